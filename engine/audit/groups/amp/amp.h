@@ -16,6 +16,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,12 @@ struct Facts {
 bool amp_mark(const Scan& s);
 Facts facts(Crawl& c, const std::string& url, const Doc* d);
 
+// The collected facts: none for a page that names no AMP URL and is no AMP
+// page itself (most pages), so such a page holds a null pointer alone.
+using FactsMap = PageMap<std::unique_ptr<const Facts>>;
+
 // All 20 outcomes from the collected facts, in the order they are made.
-Results after(Crawl& c, const PageMap<Facts>& A);
+Results after(Crawl& c, const FactsMap& A);
 
 Results run(Crawl& c);
 

@@ -36,7 +36,7 @@ const std::string kAmpLinks = "//link[translate(@rel,'AMPHTML','amphtml')='ampht
 // outcomes, worked out by the first of them the driver resolves.
 struct State {
   Crawl* c = nullptr;
-  std::shared_ptr<PageMap<Facts>> A;
+  std::shared_ptr<FactsMap> A;
   std::optional<Results> memo;
   const Results& results() {
     if (!memo) memo = after(*c, *A);
@@ -72,8 +72,13 @@ Results run(Crawl& c) {
   // Every stored HTML body names AMP URLs, an error page's too: the AMP
   // checks are about what those URLs and their canonicals answer.
   const std::vector<std::string> pages(c.html_bodies().begin(), c.html_bodies().end());
-  s->A =
-      c.collect<Facts>([&c](const std::string& u, const Doc* d) { return facts(c, u, d); }, pages);
+  s->A = c.collect<std::unique_ptr<const Facts>>(
+      [&c](const std::string& u, const Doc* d) -> std::unique_ptr<const Facts> {
+        Facts f = facts(c, u, d);
+        if (f.links.empty() && !f.amp) return nullptr;
+        return std::make_unique<const Facts>(std::move(f));
+      },
+      pages);
   Results out;
   for (const auto& [id, phrase] : EXPECT) {
     const std::string key = id;

@@ -22,11 +22,11 @@ std::string joined(const std::vector<std::string>& items, std::string_view sep) 
 
 class Pairing {
  public:
-  Pairing(Crawl& c, const PageMap<Facts>& A) : c_(c), A_(A), resp_(c.resp()), html_(c.html()) {
+  Pairing(Crawl& c, const FactsMap& A) : c_(c), A_(A), resp_(c.resp()), html_(c.html()) {
     for (const std::string& u : c.html_bodies()) {  // ascending
       auto f = A_.find(u);
-      if (f == A_.end()) continue;
-      for (const std::string& t : f->second.links)
+      if (f == A_.end() || !f->second) continue;
+      for (const std::string& t : f->second->links)
         if (!t.empty()) refs_[t].push_back(u);
     }
     for (const auto& [a, pages] : refs_) {
@@ -44,7 +44,7 @@ class Pairing {
   }
   bool is_amp(const std::string& u) const {
     auto it = A_.find(u);
-    return it != A_.end() && it->second.amp;
+    return it != A_.end() && it->second && it->second->amp;
   }
   // The stored canonical, else the first rel=canonical of the Link header.
   std::string canon(const std::string& u) const {
@@ -98,7 +98,7 @@ class Pairing {
   }
 
   Crawl& c_;
-  const PageMap<Facts>& A_;
+  const FactsMap& A_;
   const Responses& resp_;
   const PageList& html_;
   std::map<std::string, std::vector<std::string>> refs_;
@@ -113,7 +113,7 @@ bool in(std::int64_t s, std::int64_t lo, std::int64_t hi) {
 
 }  // namespace
 
-Results after(Crawl& c, const PageMap<Facts>& A) {
+Results after(Crawl& c, const FactsMap& A) {
   Results R;
   Pairing p(c, A);
   auto code = [&](const std::string& u) { return std::to_string(p.status(u)); };
@@ -221,7 +221,8 @@ Results after(Crawl& c, const PageMap<Facts>& A) {
   R.emplace_back("AM-010", p.tgt([&](const std::string& a, const std::string& t) -> std::string {
     auto f = A.find(t);
     if (f == A.end() || p.status(t) != 200) return "";
-    const auto& back = f->second.links;
+    static const std::vector<std::string> kNone;
+    const auto& back = f->second ? f->second->links : kNone;
     return std::find(back.begin(), back.end(), a) != back.end()
                ? ""
                : canonical(t) + " has no rel=amphtml back to it";

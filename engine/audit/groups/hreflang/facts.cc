@@ -72,6 +72,20 @@ Marked mark(const Doc& d) {
 
 }  // namespace
 
+std::vector<Entry>* Annotations::none() {
+  static std::vector<Entry> empty;
+  return &empty;
+}
+
+void Annotations::Free::operator()(std::vector<Entry>* list) const {
+  if (list != none()) delete list;
+}
+
+Annotations& Annotations::operator=(std::vector<Entry> list) {
+  list_.reset(list.empty() ? none() : new std::vector<Entry>(std::move(list)));
+  return *this;
+}
+
 Facts facts(Crawl& c, const std::string& u, const Doc* d) {
   Facts f;
   std::vector<std::string> where = landing_places(c, u);

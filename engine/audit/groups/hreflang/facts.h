@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audit/base/checks_base.h"
@@ -26,10 +27,29 @@ inline constexpr std::string_view OUTSIDE_HEAD = "hreflang link outside <head>";
 inline constexpr std::string_view WRONG_ELEMENT =
     "hreflang on an element other than link rel=alternate";
 
+// A page's annotations, read like a std::optional of the list: none when
+// the page had no parsed document. The many pages without annotations all
+// point at one shared empty list, so they hold one pointer each.
+class Annotations {
+ public:
+  Annotations& operator=(std::vector<Entry> list);
+  bool has_value() const { return list_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const std::vector<Entry>& operator*() const { return *list_; }
+  const std::vector<Entry>* operator->() const { return list_.get(); }
+
+ private:
+  static std::vector<Entry>* none();
+  struct Free {
+    void operator()(std::vector<Entry>* list) const;
+  };
+  std::unique_ptr<std::vector<Entry>, Free> list_;
+};
+
 struct Facts {
-  std::optional<std::vector<Entry>> ann;  // none when the page had no parsed document
-  std::string lang;                       // the html lang as the crawl gives it
-  std::string mis;                        // "" or one of the two notes above
+  Annotations ann;
+  std::string_view mis;  // "" or one of the two notes above
+  std::string lang;      // the html lang as the crawl gives it
 };
 
 using FactsMap = PageMap<Facts>;

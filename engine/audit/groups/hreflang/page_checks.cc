@@ -206,7 +206,7 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
       "HR-019",
       [&](const std::string& u) -> Ev {
         auto f = v.F.find(u);
-        return f == v.F.end() ? "" : f->second.mis;
+        return f == v.F.end() ? "" : std::string(f->second.mis);
       },
       &v.allhtml, "raw HTML");
 

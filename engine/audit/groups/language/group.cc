@@ -17,6 +17,12 @@ const Table SEVERITY = {{"ON-009", "review"}, {"ON-033", "review"}};
 // Read once when the module loads; a bad value is answered in run.
 const std::pair<std::size_t, std::string> SAMPLE = sample_size(std::getenv("ZELTO_TEXT_SAMPLE"));
 
+// A page without annotations or a sampled text adds nothing to the outcomes.
+std::unique_ptr<const Facts> kept(Facts f) {
+  if (f.annotations.empty() && f.text.empty()) return nullptr;
+  return std::make_unique<const Facts>(std::move(f));
+}
+
 Results run(Crawl& c) {
   Results out;
   auto s = std::make_shared<State>();
@@ -34,8 +40,9 @@ Results run(Crawl& c) {
   });
   if (order.size() > SAMPLE.first) order.resize(SAMPLE.first);
   s->most.insert(order.begin(), order.end());
-  s->V = c.collect<Facts>([s](const std::string& u, const Doc* d) { return facts(*s, u, d); },
-                          std::vector<std::string>(s->idx->begin(), s->idx->end()), true);
+  s->V = c.collect<std::unique_ptr<const Facts>>(
+      [s](const std::string& u, const Doc* d) { return kept(facts(*s, u, d)); },
+      std::vector<std::string>(s->idx->begin(), s->idx->end()), true);
   for (const auto& [id, phrase] : EXPECT) {
     const std::string key = id;
     store(out, id, c.later([s, key]() -> Outcome { return results(*s).at(key); }));

@@ -45,7 +45,8 @@ struct State {
   std::set<std::string> most;
   textcheck::Request buf;
   std::map<std::string, Json> det;
-  std::shared_ptr<PageMap<Facts>> V;
+  // A page's facts when it has annotations or a sampled text, else none.
+  std::shared_ptr<PageMap<std::unique_ptr<const Facts>>> V;
   std::map<std::string, Final> memo;
   textcheck::RunOptions tool;
   // The batch the tool is reading while the page pass goes on.

@@ -81,8 +81,8 @@ const std::map<std::string, Final>& results(State& s) {
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> targets;
   for (const auto& u : *s.idx) {
     auto v = s.V->find(u);
-    if (v == s.V->end()) continue;
-    for (const auto& [code, target] : v->second.annotations) {
+    if (v == s.V->end() || !v->second) continue;
+    for (const auto& [code, target] : v->second->annotations) {
       if (target.empty() || code.empty() || code == "x-default") continue;
       targets[target].emplace_back(primary(code), u);
     }
@@ -91,9 +91,9 @@ const std::map<std::string, Final>& results(State& s) {
   Json items = Json::array();
   for (const auto& u : *s.idx) {
     auto v = s.V->find(u);
-    if (v == s.V->end() || code_points(v->second.text) < kLeastText) continue;
-    items.push_back(
-        {{"id", u}, {"text", v->second.text}, {"lang", v->second.declared}, {"check", true}});
+    if (v == s.V->end() || !v->second || code_points(v->second->text) < kLeastText) continue;
+    const Facts& f = *v->second;
+    items.push_back({{"id", u}, {"text", f.text}, {"lang", f.declared}, {"check", true}});
   }
   std::optional<Json> answer = Json::object();
   std::string why;

@@ -74,9 +74,10 @@ bool noscript_end(const Scan& s) {
   return s.closed_by.ends_with("inside <noscript>");
 }
 
-Outcome outside(const RunPtr& r, ElementTest pred, std::string label) {
+Outcome outside(Crawl& c, const std::vector<std::string>& pages, ElementTest pred,
+                std::string label) {
   return check_scan(
-      r->c, r->allhtml,
+      c, pages,
       [pred = std::move(pred), label = std::move(label)](const std::string&,
                                                          const Scan& s) -> Answer {
         if (!s.landed(pred).count("body")) return {};
@@ -91,13 +92,13 @@ Outcome outside(const RunPtr& r, ElementTest pred, std::string label) {
 Results run(Crawl& c) {
   Results out;
   auto r = std::make_shared<Run>(c);
-  r->idx = sorted(c.indexable());
-  r->allhtml = sorted(c.html());
+  // Copies for the runners, let go when the checks are registered: the
+  // page pass reads the crawl's own shared lists.
+  const std::vector<std::string> idx = sorted(c.indexable());
+  const std::vector<std::string> all = sorted(c.html());
   auto doc = [&](const std::string& id, const std::vector<std::string>& pages, DocPredicate fn,
                  PageOptions o = {}) { store(out, id, check_pages(c, pages, std::move(fn), o)); };
   const PageOptions fields{"", true};
-  const auto& idx = r->idx;
-  const auto& all = r->allhtml;
 
   doc("ON-036", idx, no_title(r));
   doc("ON-035", idx, empty_title(r));
@@ -126,9 +127,9 @@ Results run(Crawl& c) {
   doc("ON-034", idx, same_title_desc(r));
   doc("ON-039", idx, lorem(r));
   store(out, "ON-042", *find(out, "ON-039"));
-  store(out, "ON-040", outside(r, is_desc, "meta description"));
+  store(out, "ON-040", outside(c, all, is_desc, "meta description"));
   store(out, "ON-045", *find(out, "ON-040"));
-  store(out, "ON-041", outside(r, is_title, "title element"));
+  store(out, "ON-041", outside(c, all, is_title, "title element"));
   store(out, "ON-046", *find(out, "ON-041"));
   doc("ON-043", all, alt_in_h1(r));
   doc("ON-048", idx, og_req(r));

@@ -17,8 +17,6 @@ namespace zelto::checks::page_basics {
 struct Run {
   explicit Run(Crawl& crawl) : c(crawl) {}
   Crawl& c;
-  std::vector<std::string> idx;      // indexable HTML pages, sorted
-  std::vector<std::string> allhtml;  // all HTML pages, sorted
   std::chrono::year_month_day now{};
   int Y = 0;
 };

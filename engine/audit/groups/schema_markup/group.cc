@@ -5,6 +5,7 @@
 
 #include "crawl/templates/zelto_templates.h"
 #include "schema_markup.h"
+#include "type_sets.h"
 
 namespace zelto::checks::schema_markup {
 
@@ -27,8 +28,6 @@ const Table SEVERITY = {
 
 const std::string BOTH_BASIS = "raw HTML, and the rendered HTML when the crawl rendered the page";
 const std::string DATES_BASIS = "raw HTML, the sitemaps' lastmod and response headers";
-
-using TypesOf = std::pair<std::string, std::set<std::string>>;
 
 // A rule over the page's raw document and its JSON-LD blocks.
 template <typename Fn>
@@ -69,23 +68,24 @@ Results run(Crawl& c) {
         check_pages(c, all, with_blocks(c, [](const std::string&, const Doc&, const Blocks& b) {
                       return org(b);
                     })));
-  auto T = c.collect<TypesOf>(
-      [&c](const std::string& u, const Doc* d) -> TypesOf {
-        return {templates::template_of_doc(u, d->raw()).first,
-                types(*d, true, page_blocks(c, u, *d).get())};
+  auto sets = std::make_shared<TypeSets>();
+  auto T = c.collect<TypeSets::Page>(
+      [&c, sets](const std::string& u, const Doc* d) {
+        return sets->add(templates::template_of_doc(u, d->raw()).first,
+                         types(*d, true, page_blocks(c, u, *d).get()));
       },
       idx);
-  store(out, "TE-022", c.later([T, &c]() -> Outcome {
+  store(out, "TE-022", c.later([T, sets, &c]() -> Outcome {
     Families fam;
     std::map<std::string, std::set<std::string>> tps;
     for (const auto& u : c.indexable()) {
       auto it = T->find(u);
       if (it == T->end()) continue;
-      auto f = std::find_if(fam.begin(), fam.end(),
-                            [&](const auto& e) { return e.first == it->second.first; });
-      if (f == fam.end()) f = fam.insert(fam.end(), {it->second.first, {}});
+      const std::string& key = sets->key(it->second);
+      auto f = std::find_if(fam.begin(), fam.end(), [&](const auto& e) { return e.first == key; });
+      if (f == fam.end()) f = fam.insert(fam.end(), {key, {}});
       f->second.push_back(u);
-      tps[u] = it->second.second;
+      tps[u] = sets->types(it->second);
     }
     return template_gaps(fam, tps, c.indexable().size());
   }));
