@@ -239,9 +239,16 @@ function withCounts(lit) {
 // The kit's counted nouns, K.count(n, 'URL', 'URLs'): each form is its own
 // source, the number first.
 const COUNT = /K\.count\([^,()]*(?:\([^()]*\))?[^,()]*,\s*'([^']+)'(?:,\s*'([^']+)')?\s*\)/g;
+// A table's counted noun, `count: 'URL'` or `count: ['URL', 'URLs']`, which
+// its bar draws through K.count.
+const TABLE_COUNT = /\bcount: (?:'([^'<>{}]+)'|\['([^'<>{}]+)'(?:, '([^'<>{}]+)')?\])/g;
 function counted(src) {
   const out = [];
   for (const m of src.matchAll(COUNT)) out.push(`{1} ${m[1]}`, `{1} ${m[2] || m[1] + 's'}`);
+  for (const m of src.matchAll(TABLE_COUNT)) {
+    const one = m[1] || m[2];
+    out.push(`{1} ${one}`, `{1} ${m[3] || one + 's'}`);
+  }
   return out;
 }
 
