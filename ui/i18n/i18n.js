@@ -29,8 +29,10 @@ const ALL = [
 ];
 // The languages whose two tables ship in lang/ (see docs/translations.md):
 // only these are offered in the language menu.
-const SHIPPED =
-    ['en', 'fr', 'de', 'es', 'pt', 'it', 'nl', 'pl', 'tr', 'ru', 'ja', 'ko', 'zh', 'id', 'vi'];
+// One line: the tests and the build read it as it stands.
+// clang-format off
+const SHIPPED = ['en', 'fr', 'de', 'es', 'pt', 'it', 'nl', 'pl', 'tr', 'ru', 'ja', 'ko', 'zh', 'id', 'vi'];
+// clang-format on
 // The pseudo-language of the tests: accented, bracketed and longer texts.
 // Chosen by the developer key, never listed.
 const PSEUDO = ['xx', 'Pseudo', 'en-US'];
