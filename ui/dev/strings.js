@@ -182,11 +182,15 @@ function holeName(expr) {
 // first; not a key, a selector, an address, code, an identifier, an SVG
 // path or a CSS value.
 const NOT_SHOWN = /^([Mm]-?\d[\d.,\s]*[a-zA-Z]|var\()/;
+// A sentence that shows a syntax ("regex => replacement", "?param=value")
+// is still a sentence: a capital, words, a full stop, and no markup or code.
+const WRITTEN_SENTENCE = /^[A-Z][a-z]+(?: (?![^ ]*(?:[{}`;<]|\$\(|\w\.\w+\())[^ ]+){2,}\.$/;
 function looksShown(t) {
   if (!/[A-Za-z]{2}/.test(t)) return false;
   if (NOT_SHOWN.test(t)) return false;
   if (/^(zelto|data-|aria-|--|#|\.|\/|https?:|mailto:|[a-z-]+:[a-z])/.test(t)) return false;
-  if (/[{}=<>]|;\S|=>|\$\(|\(\)|\w\.\w+\(|^\w+$/.test(t) && !/^[A-Z][A-Za-z]+$/.test(t))
+  if (/[{}=<>]|;\S|=>|\$\(|\(\)|\w\.\w+\(|^\w+$/.test(t) && !/^[A-Z][A-Za-z]+$/.test(t) &&
+      !WRITTEN_SENTENCE.test(t))
     return false;
   if (!/\s/.test(t) && !/^[A-Z]/.test(t)) return false;
   if (/^[a-z-]+( [a-z-]+)*$/.test(t) && t.split(' ').length <= 2) return false;  // class lists

@@ -71,6 +71,10 @@ const SETTINGS = {
   cli: 'CLI and AI Assistants',
   data: 'Data and Backups',
 };
+// Sections walked again with the rarer settings shown.
+const EXPERT = {
+  crawlExpert: 'Crawl',
+};
 
 // How the page is asked for a screen the navigation opens with options.
 const OPENED = {
@@ -83,14 +87,21 @@ const OPENED = {
 const SETTLE_MS = 120;
 const ENGINE_WAIT_MS = 10000;
 
-function settingsOpener(section) {
-  // Runs in the page: `section` comes in as the evaluate argument.
-  return [(s) => window.ZeltoSettings.open({section: s}), section];
+function settingsOpener(section, mode) {
+  // Runs in the page: the section and mode come in as the evaluate argument.
+  const open = ([s, m]) => {
+    window.ZeltoSettings.open({section: s});
+    window.ZeltoSettings.setMode(m);
+  };
+  return [open, [section, mode]];
 }
 
 const SCREENS = Object.assign(
     Object.fromEntries(NAVIGATION.map((key) => [key, key])), OPENED,
-    Object.fromEntries(Object.entries(SETTINGS).map(([key, s]) => [key, settingsOpener(s)])));
+    Object.fromEntries(
+        Object.entries(SETTINGS).map(([key, s]) => [key, settingsOpener(s, 'simple')])),
+    Object.fromEntries(
+        Object.entries(EXPERT).map(([key, s]) => [key, settingsOpener(s, 'expert')])));
 
 // Shows one screen and lets it settle.
 async function showScreen(page, how) {
