@@ -939,11 +939,12 @@ function draw(studio) {
           'div', {class: 'aumade'}, K.el('b', {}, 'Crawl'),
           K.el(
               'p', {},
-              last ? `${K.crawlName(last)} · ${
-                         K.count(
-                             last.urls,
-                             'URL')}. Before it starts, you choose to read it or to crawl again.` :
-                     `No crawl with checks yet: the audit crawls ${host || 'the site'} first.`)),
+              last ? [
+                K.el('span', {}, K.crawlName(last)), ' · ',
+                `${K.count(last.urls, 'URL')}. Before it starts, you choose to read it or to crawl again.`
+              ] :
+                     host ? `No crawl with checks yet: the audit crawls ${host} first.` :
+                            'No crawl with checks yet: the audit crawls the site first.')),
       K.el(
           'div', {class: 'aumade'}, K.el('b', {}, 'Competitors'),
           K.el('p', {}, (() => {

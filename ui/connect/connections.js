@@ -384,7 +384,8 @@ function say(k, ok, text) {
 function favicon(host) {
   const sites = window.ZeltoSites;
   const icon = host && sites && typeof sites.favicon === 'function' ? sites.favicon(host) : null;
-  return el('span', {class: 'cn-logo', 'aria-hidden': 'true'}, icon || null);
+  // A site without an icon shows its initial, which is no word to translate.
+  return el('span', {class: 'cn-logo', 'aria-hidden': 'true', translate: 'no'}, icon || null);
 }
 
 function line(text, cls) { return text ? el('p', {class: ['cn-line', cls]}, text) : null; }

@@ -126,7 +126,7 @@ const WORDS = {
     notAdded: 'Not brought',
     replaced: 'This Mac\'s is replaced',
     keeps: 'This Mac keeps its own',
-    count: 'To Bring',
+    tallied: 'To Bring',
     go: 'Bring',
     busy: 'Bringing from Zelto Online…',
     failed: 'Not Brought',
@@ -144,7 +144,7 @@ const WORDS = {
     notAdded: 'Not sent',
     replaced: 'Zelto Online\'s is replaced',
     keeps: 'Zelto Online keeps its own',
-    count: 'To Send',
+    tallied: 'To Send',
     go: 'Send',
     busy: 'Sending to Zelto Online…',
     failed: 'Not Sent',
@@ -291,7 +291,7 @@ async function open(kind, asOffer) {
       const boxes = [...body.querySelectorAll('[data-sok]')];
       const on = boxes.filter((b) => b.checked).map((b) => b.getAttribute('data-sok'));
       const has = (s) => held(((a.keys || []).find((x) => x.service === s) || {})[w.target]);
-      summary.textContent = `${K.n(on.length)} ${w.count} · ${
+      summary.textContent = `${K.n(on.length)} ${w.tallied} · ${
           K.n(on.filter((s) => !has(s)).length)} Added · ${K.n(on.filter(has).length)} Replaced`;
     };
     body.querySelectorAll('[data-sok]').forEach((b) => b.addEventListener('change', tally));

@@ -2,8 +2,8 @@
 // found), what a ticket says about one, the page groups with their open
 // tickets, the views of a crawl and the way from a tab to its section.
 // Publishes `ZeltoFamilies`, and `VIEWLIST`, `setView`, `toTechnical`,
-// `fam`, `famPath`, `famOfUrl`, `FAMS`, `SAY`, `sentence`, `openTickets`,
-// `groupFlags`, `tplPages` and `CHGW` on the window.
+// `fam`, `famPath`, `famOfUrl`, `FAMS`, `SAY`, `sentence`, `sentenceParts`,
+// `openTickets`, `groupFlags`, `tplPages` and `CHGW` on the window.
 (function() {
 'use strict';
 
@@ -141,17 +141,32 @@ function openTickets(data) {
       .sort((a, b) => rank(a) - rank(b) || (Number(b.urls) || 0) - (Number(a.urls) || 0));
 }
 
-// A ticket's sentence: "{n} {f} have no title".
+// A ticket's words drawn in the page: its sentence, or, for a check
+// without one, the check's title in an element of its own beside how many
+// URLs of which group it flags (an address pattern is the crawl's, never
+// translated).
+function sentenceParts(ticket) {
+  if (SAY[ticket.check_id]) return [sentence(ticket)];
+  const n = Number(ticket.urls) || 0;
+  const words = fam(ticket.template, n === 1 ? 2 : 1);
+  return [
+    K.el('span', {}, checkTitle(ticket)), ' · ', K.count(n, 'URL'), ' · ',
+    K.el('span', words.startsWith('/') ? {translate: 'no'} : {}, words)
+  ];
+}
+
+function checkTitle(ticket) {
+  const lib = (window.ZELTO_LIBRARY || {})[ticket.check_id];
+  const check = ((App.data && App.data.checks) || []).find((c) => c.check_id === ticket.check_id);
+  return (check && check.title) || (lib && lib.title) || ticket.check_id;
+}
+
+// A ticket's sentence as text: "{n} {f} have no title".
 function sentence(ticket) {
   const n = Number(ticket.urls) || 0;
   const words = fam(ticket.template, n === 1 ? 2 : 1);
   let text = SAY[ticket.check_id];
-  if (!text) {
-    const lib = (window.ZELTO_LIBRARY || {})[ticket.check_id];
-    const check = ((App.data && App.data.checks) || []).find((c) => c.check_id === ticket.check_id);
-    const title = (check && check.title) || (lib && lib.title) || ticket.check_id;
-    return `${title} on ${K.n(n)} ${words}`;
-  }
+  if (!text) return `${checkTitle(ticket)} on ${K.n(n)} ${words}`;
   text = text.replace('{n}', K.n(n)).replace('{f}', words);
   if (n === 1)
     for (const [many, one] of ONE_VERB) text = text.replace(many, one);
@@ -255,6 +270,7 @@ const GLOBALS = {
   FAMS,
   SAY,
   sentence,
+  sentenceParts,
   openTickets,
   groupFlags,
   tplPages,

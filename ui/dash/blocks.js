@@ -146,8 +146,8 @@ const NOT_RUN = 'The checks did not run on this crawl';
 function notRun() { return tiles([tile('Not Run', NOT_RUN)]); }
 function shortUrl(u) { return K.short ? K.short(u) : u; }
 function sentence(t) {
-  return typeof window.sentence === 'function' ? window.sentence(t) :
-                                                 String(t.summary || t.check_id);
+  return typeof window.sentenceParts === 'function' ? window.sentenceParts(t) :
+                                                      String(t.summary || t.check_id);
 }
 function groupOf(p) { return p.group || ''; }
 

@@ -182,11 +182,15 @@ function holeName(expr) {
 // first; not a key, a selector, an address, code, an identifier, an SVG
 // path or a CSS value.
 const NOT_SHOWN = /^([Mm]-?\d[\d.,\s]*[a-zA-Z]|var\()/;
+// A sentence that shows a syntax ("regex => replacement", "?param=value")
+// is still a sentence: a capital, words, a full stop, and no markup or code.
+const WRITTEN_SENTENCE = /^[A-Z][a-z]+(?: (?![^ ]*(?:[{}`;<]|\$\(|\w\.\w+\())[^ ]+){2,}\.$/;
 function looksShown(t) {
   if (!/[A-Za-z]{2}/.test(t)) return false;
   if (NOT_SHOWN.test(t)) return false;
   if (/^(zelto|data-|aria-|--|#|\.|\/|https?:|mailto:|[a-z-]+:[a-z])/.test(t)) return false;
-  if (/[{}=<>]|;\S|=>|\$\(|\(\)|\w\.\w+\(|^\w+$/.test(t) && !/^[A-Z][A-Za-z]+$/.test(t))
+  if (/[{}=<>]|;\S|=>|\$\(|\(\)|\w\.\w+\(|^\w+$/.test(t) && !/^[A-Z][A-Za-z]+$/.test(t) &&
+      !WRITTEN_SENTENCE.test(t))
     return false;
   if (!/\s/.test(t) && !/^[A-Z]/.test(t)) return false;
   if (/^[a-z-]+( [a-z-]+)*$/.test(t) && t.split(' ').length <= 2) return false;  // class lists
@@ -239,9 +243,16 @@ function withCounts(lit) {
 // The kit's counted nouns, K.count(n, 'URL', 'URLs'): each form is its own
 // source, the number first.
 const COUNT = /K\.count\([^,()]*(?:\([^()]*\))?[^,()]*,\s*'([^']+)'(?:,\s*'([^']+)')?\s*\)/g;
+// A table's counted noun, `count: 'URL'` or `count: ['URL', 'URLs']`, which
+// its bar draws through K.count.
+const TABLE_COUNT = /\bcount: (?:'([^'<>{}]+)'|\['([^'<>{}]+)'(?:, '([^'<>{}]+)')?\])/g;
 function counted(src) {
   const out = [];
   for (const m of src.matchAll(COUNT)) out.push(`{1} ${m[1]}`, `{1} ${m[2] || m[1] + 's'}`);
+  for (const m of src.matchAll(TABLE_COUNT)) {
+    const one = m[1] || m[2];
+    out.push(`{1} ${one}`, `{1} ${m[3] || one + 's'}`);
+  }
   return out;
 }
 

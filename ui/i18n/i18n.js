@@ -29,7 +29,10 @@ const ALL = [
 ];
 // The languages whose two tables ship in lang/ (see docs/translations.md):
 // only these are offered in the language menu.
+// One line: the tests and the build read it as it stands.
+// clang-format off
 const SHIPPED = ['en', 'fr', 'de', 'es', 'pt', 'it', 'nl', 'pl', 'tr', 'ru', 'ja', 'ko', 'zh', 'id', 'vi'];
+// clang-format on
 // The pseudo-language of the tests: accented, bracketed and longer texts.
 // Chosen by the developer key, never listed.
 const PSEUDO = ['xx', 'Pseudo', 'en-US'];
@@ -43,7 +46,7 @@ const LANGS = Object.fromEntries(ALL.filter(([c]) => SHIPPED.includes(c)).map(([
 const KINDS = {
   name: '(.+?)',
   path: '(/[^\\s,]*)',
-  host: '((?:[a-z0-9-]+\\.)+[a-z0-9-]+)',
+  host: '((?:[a-z0-9-]+\\.)+[a-z0-9-]+(?::\\d{1,5})?)',
   url: '(https?://\\S+)',
   date: '([^·()]*?\\d[^·()]*?)',
   time: '(\\d{1,2}:\\d{2}:\\d{2})',

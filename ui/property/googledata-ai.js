@@ -425,10 +425,10 @@ function readinessTable(data, html, host) {
 }
 
 function aiNote(data) {
-  const ga = data.ga4 && data.ga4.said ? data.ga4.said : 'the crawl\'s period';
+  const ga = data.ga4 && data.ga4.said ? `Google Analytics 4: ${data.ga4.said}.` :
+                                         'Google Analytics 4: the crawl\'s period.';
   const parts = [
-    'Every number comes from the open crawl: what each source said for the crawl\'s period.',
-    `Google Analytics 4: ${ga}.`
+    'Every number comes from the open crawl: what each source said for the crawl\'s period.', ga
   ];
   if (data.clarity && data.clarity.said) parts.push(`Microsoft Clarity: ${data.clarity.said}.`);
   return K.el('div', {class: 'gdnotes'}, parts.map((t) => K.el('p', {class: 'knone'}, t)));
@@ -439,7 +439,8 @@ function aiPage(host, data) {
     K.head(
         'AI Visibility',
         `What AI assistants send to ${
-            host}, cite and request, from Google Analytics, Microsoft Clarity and Bing, beside how ready each URL of the open crawl is for AI search.`),
+            K.siteAddress(
+                host)}, cite and request, from Google Analytics, Microsoft Clarity and Bing, beside how ready each URL of the open crawl is for AI search.`),
     K.el(
         'p', {class: 'knone'},
         'The checks of what AI crawlers may fetch and are served are in the AI Search category. ',

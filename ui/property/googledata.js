@@ -47,6 +47,12 @@ const VIEWS = {
     word: 'gscarchive',
     title: 'Search Console',
     name: 'Google Search Console',
+    about: (host) => `Google Search Console data of ${
+        host}, kept on this computer month by month, beside what the open crawl found on each URL.`,
+    noMonths:
+        'Google Search Console keeps its data for a limited time; Zelto keeps each month on this computer. Connect Google Search Console for this property in Settings, Connections, then archive.',
+    reading: (host) => `Reading the Google Search Console months kept for ${host} on this computer`,
+    choose: 'Choose a property to see its Google Search Console data.',
     section: 'searchconsole',
     keys: {
       months: 'zelto-sc-months',
@@ -65,6 +71,12 @@ const VIEWS = {
     word: 'ga4archive',
     title: 'Analytics',
     name: 'Google Analytics',
+    about: (host) => `Google Analytics data of ${
+        host}, kept on this computer month by month, beside what the open crawl found on each URL.`,
+    noMonths:
+        'Google Analytics keeps its data for a limited time; Zelto keeps each month on this computer. Connect Google Analytics for this property in Settings, Connections, then archive.',
+    reading: (host) => `Reading the Google Analytics months kept for ${host} on this computer`,
+    choose: 'Choose a property to see its Google Analytics data.',
     section: 'analytics',
     keys: {months: 'zelto-ga-months', tab: 'zelto-ga-tab', cmp: 'zelto-ga-cmp'},
     tab: 'channels',
@@ -327,11 +339,7 @@ function archiveButton(kind) {
 function head(kind, host) {
   const v = VIEWS[kind];
   return [
-    K.head(
-        v.title,
-        `${v.name} data of ${
-            host}, kept on this computer month by month, beside what the open crawl found on each URL.`,
-        host ? archiveButton(kind) : null),
+    K.head(v.title, v.about(K.siteAddress(host)), host ? archiveButton(kind) : null),
     K.el(
         'p', {class: 'knone'}, 'The checks that use this data are in the Search Traffic category. ',
         K.el(
@@ -791,11 +799,7 @@ function monthsBody(kind, host, r) {
   const v = VIEWS[kind];
   if (r.error) return K.error('Could Not Read the Months Kept', r.error);
   if (!(r.months || []).length) {
-    return K.empty(
-        'No Month Kept Yet',
-        `${v.name} keeps its data for a limited time; Zelto keeps each month on this computer. Connect ${
-            v.name} for this property in Settings, Connections, then archive.`,
-        archiveButton(kind));
+    return K.empty('No Month Kept Yet', v.noMonths, archiveButton(kind));
   }
   const tab = tabOf(kind, r);
   const types = kind === 'sc' ? typesOffered(r) : [];
@@ -860,12 +864,12 @@ async function drawMonths(kind) {
   const host = hostOf();
   const v = VIEWS[kind];
   if (!host) {
-    paint(kind, host, K.empty('No Property Open', `Choose a property to see its ${v.name} data.`));
+    paint(kind, host, K.empty('No Property Open', v.choose));
     return;
   }
   const key = reportKey(kind, host);
   if (!answered.has(key)) {
-    paint(kind, host, K.busy(`Reading the ${v.name} months kept for ${host} on this computer`));
+    paint(kind, host, K.busy(v.reading(K.siteAddress(host))));
     await readReport(kind, host);
     if (!shown(kind, host)) return;
     // The answer says the chosen search type is not kept here: ask for Web.

@@ -267,7 +267,7 @@ function changesCard(host, hist, list) {
             'No Changes',
             `Nothing changed on the ${
                 K.n(latest ? latest.shared || 0 : 0)} shared by the two latest crawls.`);
-    return card('hc-chg', 'Changes Across Crawls', 'hiChanges', why + tail, body);
+    return card('hc-chg', 'Changes Across Crawls', 'hiChanges', [why, tail], body);
   }
   const label = Object.fromEntries(FIELDS);
   const present = FIELDS.filter(([f]) => rows.some((r) => r.field === f));
@@ -318,7 +318,7 @@ function changesCard(host, hist, list) {
                       },
                       l)));
   show('');
-  return card('hc-chg', 'Changes Across Crawls', 'hiChanges', why + tail, [chips, box]);
+  return card('hc-chg', 'Changes Across Crawls', 'hiChanges', [why, tail], [chips, box]);
 }
 
 function archiveButtons(kind, host, first) {

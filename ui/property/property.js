@@ -749,7 +749,8 @@ async function draw() {
   if (!cache.has(key)) {
     K.fill(studio, screenOf([
              top,
-             busyLine(`Reading Core Web Vitals, Google Search Console and the schedules of ${host}`)
+             busyLine(`Reading Core Web Vitals, Google Search Console and the schedules of ${
+                 K.siteAddress(host)}`)
            ]));
     wireHead(studio);
     const run = m.run;

@@ -15,6 +15,15 @@ const NEXT_DAYS = 400;
 const CELL_MAX = 3;
 const DAY_MS = 86400000;
 const ARCHIVES = new Set(['cwv', 'gsc', 'ga4']);
+// The schedules' figure and list by scope, [one, many].
+const STRIP_LABEL = {
+  this: ['Schedule of This Property', 'Schedules of This Property'],
+  all: ['Schedule', 'Schedules'],
+};
+const LIST_TITLE = {
+  this: ['Schedule of This Property', 'Schedules of This Property'],
+  all: ['Schedule of All Properties', 'Schedules of All Properties'],
+};
 
 const cache = {
   answer: null,
@@ -317,7 +326,7 @@ function newSchedule() {
 function timeOf(t) { return K.time ? K.time(t) : new Date(t * 1000).toLocaleTimeString(); }
 function longDate(d) {
   return d.toLocaleDateString(
-      'en-US', {weekday: 'long', month: 'long', day: 'numeric', year: 'numeric'});
+      K.locale(), {weekday: 'long', month: 'long', day: 'numeric', year: 'numeric'});
 }
 
 function pill(text, cls, attrs) {
@@ -366,7 +375,7 @@ function grid(model) {
     const d = new Date(2024, 0, 7 + ((first + i) % 7));  // 2024-01-07 is a Sunday
     names.push(K.el(
         'div', {class: 'calwd', role: 'columnheader'},
-        d.toLocaleDateString('en-US', {weekday: 'short'})));
+        d.toLocaleDateString(K.locale(), {weekday: 'short'})));
   }
   const cells = [];
   const today = dayKey(new Date());
@@ -402,7 +411,7 @@ function grid(model) {
 }
 
 function monthTitle() {
-  return fromKey(view.month).toLocaleDateString('en-US', {month: 'long', year: 'numeric'});
+  return fromKey(view.month).toLocaleDateString(K.locale(), {month: 'long', year: 'numeric'});
 }
 
 function dayPane(model) {
@@ -488,7 +497,7 @@ function dayPane(model) {
 
 function strip(model, answer) {
   const list = schedulesInScope(answer);
-  const monthName = fromKey(view.month).toLocaleDateString('en-US', {month: 'long'});
+  const monthName = fromKey(view.month).toLocaleDateString(K.locale(), {month: 'long'});
   const inMonth = (key) => key.startsWith(view.month);
   let crawls = 0;
   let left = 0;
@@ -503,8 +512,7 @@ function strip(model, answer) {
   const host = scopeHost();
   return K.strip([
     {
-      l: `${list.length === 1 ? 'Schedule' : 'Schedules'}${
-          view.scope === 'this' ? ' of This Property' : ''}`,
+      l: STRIP_LABEL[view.scope === 'this' ? 'this' : 'all'][list.length === 1 ? 0 : 1],
       v: reading ? 'Reading' : list.length,
       sub: `${host || 'All Properties'}${disabled ? ` · ${disabled} disabled` : ''}`,
       info: 'calSchedules',
@@ -560,14 +568,13 @@ function monthEntries(model, kind) {
 
 // [title, table id, file, columns, rows, what a row opens, empty title, empty line]
 function listSpec(which, model, answer) {
-  const monthName = fromKey(view.month).toLocaleDateString('en-US', {month: 'long'});
+  const monthName = fromKey(view.month).toLocaleDateString(K.locale(), {month: 'long'});
   const edit1 = (s) => K.btn('Edit…', {'data-callistedit': s.id});
   if (which === 'schedules') {
     const list = schedulesInScope(answer);
     const one = list.length === 1;
     return {
-      title: `${one ? 'Schedule' : 'Schedules'} of ${
-          view.scope === 'this' ? 'This Property' : 'All Properties'}`,
+      title: LIST_TITLE[view.scope === 'this' ? 'this' : 'all'][one ? 0 : 1],
       id: 'calsch',
       file: 'zelto-schedules',
       cols: [

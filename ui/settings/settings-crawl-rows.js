@@ -182,8 +182,9 @@ function robotsRow(row, rare, host, c) {
   }) :
                        row({
                          name: 'robots.txt',
-                         line:
-                             `${robotsLine('respect')} Ignore and Use draft are set per property.`,
+                         line: [
+                           robotsLine('respect'), ' ', 'Ignore and Use draft are set per property.'
+                         ],
                          controls: tag('Respect'),
                        });
   return rare('robots.txt', mode !== 'respect', drawn);

@@ -144,7 +144,7 @@ test('Search Console adds up the kept months beside the period before', {skip}, 
   const text = await studioText(page);
   assert.match(
       text,
-      /Google Search Console data of 127\.0\.0\.1_8000, kept on this computer month by month/);
+      /Google Search Console data of 127\.0\.0\.1:8000, kept on this computer month by month/);
   assert.match(text, /Compared with .* to /);
   const strip = await page.textContent('#studio .kstrip');
   assert.match(strip, /120 \+20%Clicks/);

@@ -10,14 +10,15 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
-const {SCREENS, showScreen} = require('./support/screens');
+const {SCREENS, SETTINGS, engineBehind, showScreen} = require('./support/screens');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const TABLES = path.join(__dirname, 'fixtures', 'lang');
 
 const browser = browserForTests(test);
+const engine = engineBehind(test, browser.skip);
 const demoRun = (fx) => fx.answers.sites[0].crawls[0].run;
-const {skip} = browser;
+const {skip} = engine;
 
 // The engine's answer to `alerts get` on a computer without alerts.
 const ALERTS = {
@@ -30,7 +31,7 @@ const ALERTS = {
 async function ready(storage) {
   const fx = loadFixture(DEMO);
   fx.answers.store.$of.alerts = ALERTS;
-  const opened = await browser.page(fx);
+  const opened = await browser.page(...engine.page(fx));
   const {page} = opened;
   // The fixture tables stand in for the shipped ones; a language without a
   // fixture has no table.
@@ -193,20 +194,16 @@ test(
 
 // Data the walk leaves as it is: numbers, hosts, URLs, paths, dates, codes.
 const DATA = [
-  /^[\d\s.,:%+\-–—/·×()#…]+$/,
-  /^https?:\/\//,
-  /^\/\S*$/,
-  /^(?:[a-z0-9-]+\.)+[a-z]{2,}(:\d+)?$/i,
-  /^\d+(\.\d+)?\s?(ms|s|KB|MB|GB|px|min)$/,
-  /^[A-Z]{1,3}-\d{3}$/,
-  /^v\d/,
-  /\d{4}/,
-  /^[⌘⇧⌥↗›‹×☰✓!?i+−⋯⬓]$/,
-  /^\d{3}$/,
-  /127\.0\.0\.1/,
-  /^[^\s@]+@[^\s@]+$/,
-  /^macOS$/,  // a system's own name
+  /^[\d\s.,:%+\-–—/·×()#…]+$/, /^https?:\/\//, /^\/\S*$/,
+  /^(?:[a-z0-9-]+\.)+[a-z]{2,}(:\d+)?$/i, /^\d+(\.\d+)?\s?(ms|s|KB|MB|GB|px|min)$/,
+  /^[A-Z]{1,3}-\d{3}$/, /^v\d/, /\d{4}/, /^[⌘⇧⌥↗›‹×☰✓!?i+−⋯⬓]$/, /^\d{3}$/,
+  /127\.0\.0\.1/, /^[^\s@]+@[^\s@]+$/,
+  /^(macOS|kDrive)$/,  // a system's and a product's own names
   /^[A-Z][a-z]{2} \d{1,2}(, \d{1,2}:\d{2}( [AP]M)?)?$/,
+  /^\d{1,2}:\d{2}( [AP]M)?$/,  // a time of day
+  // The pseudo-language has no calendar of its own: the browser names its
+  // days in English, as it names them in each shipped language its own way.
+  /^(Sun|Mon|Tue|Wed|Thu|Fri|Sat)$/,
   /^\d[\d.,]* ?(B|KB|MB|GB)$/,     // sizes
   /^[a-z]+\/[a-z0-9.+-]+(;.*)?$/,  // content types
   /^\d{3} [A-Z][A-Za-z ]+$/,       // status lines, "404 Not Found"
@@ -259,6 +256,20 @@ async function untranslated(page, held = []) {
   }, {data: DATA.map((r) => ({source: r.source, flags: r.flags})), held});
 }
 
+test('the walks visit every screen the navigation and Settings list', {skip}, async () => {
+  const {page, problems} = await ready();
+  const listed = await page.evaluate(() => ({
+                                       navigation: window.ZeltoShell.SECTIONS.map((s) => s[0]),
+                                       settings: window.ZeltoSettings.SECTIONS,
+                                     }));
+  const walked = new Set(Object.keys(SCREENS));
+  const sections = new Set(Object.values(SETTINGS));
+  assert.deepEqual(listed.navigation.filter((k) => !walked.has(k)), [], 'navigation not walked');
+  assert.deepEqual(listed.settings.filter((n) => !sections.has(n)), [], 'Settings not walked');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test(
     'walked in the pseudo-language, the screens show no English left but data', {skip},
     async () => {
@@ -285,7 +296,7 @@ test(
       const left = {};
       for (const [name, show] of Object.entries(screens)) {
         await showScreen(page, show);
-        const rest = await untranslated(page, held);
+        const rest = await untranslated(page, [...held, ...engine.said()]);
         if (rest.length) left[name] = rest;
         await page.evaluate(() => {
           window.ZeltoSettings.close();
@@ -298,7 +309,7 @@ test(
       for (let n = 0; n < 12; n++) {
         await page.waitForTimeout(300);
         const step = await page.evaluate(() => window.ZeltoWizard.state().step);
-        const rest = await untranslated(page, held);
+        const rest = await untranslated(page, [...held, ...engine.said()]);
         if (rest.length) left[`wizard:${step}`] = rest;
         const more = await page.evaluate(() => {
           const main = document.getElementById('wz-main');

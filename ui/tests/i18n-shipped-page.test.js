@@ -13,7 +13,7 @@ const path = require('node:path');
 const {browserForTests, MISSING} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
 const {shoot} = require('./support/shots');
-const {SCREENS, showScreen} = require('./support/screens');
+const {SCREENS, engineBehind, showScreen} = require('./support/screens');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const LANG = path.join(__dirname, '..', 'i18n', 'lang');
@@ -21,7 +21,8 @@ const LANG = path.join(__dirname, '..', 'i18n', 'lang');
 const LANGUAGES = shipped();
 // With English alone there is nothing to walk, and no browser is opened.
 const browser = browserForTests(test, MISSING || (LANGUAGES.length ? false : 'only English ships'));
-const {skip} = browser;
+const engine = engineBehind(test, browser.skip);
+const {skip} = engine;
 
 const ALERTS = {
   login: false,
@@ -53,7 +54,7 @@ function shipped() {
 async function ready(code) {
   const fx = loadFixture(DEMO);
   fx.answers.store.$of.alerts = ALERTS;
-  const opened = await browser.page(fx);
+  const opened = await browser.page(...engine.page(fx));
   const {page} = opened;
   await page.evaluate((c) => {
     localStorage.clear();
@@ -112,6 +113,8 @@ async function overflowing(page) {
       if (el.closest('[hidden]')) continue;
       const box = el.getBoundingClientRect();
       if (!box.width || !box.height || !el.textContent.trim()) continue;
+      // A label hidden from sight for screen readers has no box to fit.
+      if (box.width <= 1 || box.height <= 1) continue;
       const range = document.createRange();
       range.selectNodeContents(el);
       const text = range.getBoundingClientRect();

@@ -20,6 +20,16 @@ const PROVIDERS = [
   ['moz', 'Moz', 'Page Authority', 'One Moz row per URL.'],
   ['semrush', 'Semrush', 'Authority Score', '40 Semrush API units per URL.'],
 ];
+// What each adds, whole, for its button.
+const ADDS = {
+  ahrefs:
+      'URL Rating, referring domains and backlinks per URL. Charged in your Ahrefs API units (refdomains costs 5 units a row).',
+  majestic:
+      'Trust Flow, referring domains and backlinks per URL. Uses your Majestic index item units.',
+  moz: 'Page Authority, referring domains and backlinks per URL. One Moz row per URL.',
+  semrush:
+      'Authority Score, referring domains and backlinks per URL. 40 Semrush API units per URL.',
+};
 const CHOICES = [100, 500, 1000, 5000];
 const DEFAULT_LIMIT = 500;
 const SEMRUSH_UNITS = 40;
@@ -180,9 +190,8 @@ function intro() {
           'p', {},
           'Zelto does not crawl the web for links: it reads them from your own account at one of these providers, with your API key. Connect one, then look up the URLs of this crawl.'),
       PROVIDERS.map(
-          ([key, name, rating, cost]) => K.el(
-              'div', {class: 'blprov'}, K.el('b', {}, name),
-              K.el('small', {}, `${rating}, referring domains and backlinks per URL. ${cost}`),
+          ([key, name]) => K.el(
+              'div', {class: 'blprov'}, K.el('b', {}, name), K.el('small', {}, ADDS[key]),
               connectButton('Connect…', key))),
       K.el('h3', {}, 'What the Lookup Adds'),
       K.el(

@@ -32,6 +32,17 @@ const DIFF = {
   'only in A': ['Only in Staging', 'warn'],
   'only in B': ['Only in Production', 'warn'],
 };
+// The empty result's line by mode: [too few crawls, crawls to choose].
+const EMPTY_LINE = {
+  redirects: [
+    'This needs two crawls: the old site and the new one. For staging, set Authentication and headers in New Crawl.',
+    'Choose the old site crawl and the new site crawl at the left (steps 1 and 2), then run (step 3).'
+  ],
+  staging: [
+    'This needs two crawls: staging and production. For staging, set Authentication and headers in New Crawl.',
+    'Choose the staging crawl and the production crawl at the left (steps 1 and 2), then run (step 3).'
+  ],
+};
 const STEPS = {
   redirects: ['Old Site Crawl', 'New Site Crawl'],
   diff: ['Staging Crawl', 'Production Crawl'],
@@ -435,15 +446,7 @@ function result() {
     const few = allCrawls().length < 2;
     return K.empty(
         `No ${word} Yet`,
-        few ?
-            `This needs two crawls: ${
-                st.mode === 'redirects' ?
-                    'the old site and the new one' :
-                    'staging and production'}. For staging, set Authentication and headers in New Crawl.` :
-            `Choose ${
-                st.mode === 'redirects' ?
-                    'the old site crawl and the new site crawl' :
-                    'the staging crawl and the production crawl'} at the left (steps 1 and 2), then run (step 3).`,
+        EMPTY_LINE[st.mode === 'redirects' ? 'redirects' : 'staging'][few ? 0 : 1],
         few ? K.el(
                   'button',
                   {type: 'button', class: 'btn go', on: {click: () => K.callGlobal('newCrawl')}},

@@ -167,12 +167,11 @@ function depthPane(html) {
       null;
   const help = !recorded ?
       'Crawl depth is recorded by full crawls; this crawl did not follow links from a start URL.' :
-      deep ? `${
-                 deep === 1 ?
-                     '1 HTML page is' :
-                     `${K.n(deep)} HTML pages are`} deeper than crawl depth 3. Max crawl depth: ${
-                 K.n(max)}.` :
-             `Max crawl depth: ${K.n(max)}.`;
+      deep === 1 ?
+      `1 HTML page is deeper than crawl depth 3. Max crawl depth: ${K.n(max)}.` :
+      deep ?
+      `${K.n(deep)} HTML pages are deeper than crawl depth 3. Max crawl depth: ${K.n(max)}.` :
+      `Max crawl depth: ${K.n(max)}.`;
   const seg = K.el('div', {id: 'st-seg'});
   if (window.ZeltoExtras && window.ZeltoExtras.segmentBox)
     seg.append(window.ZeltoExtras.segmentBox(() => K.callGlobal('drawAll')));

@@ -11,6 +11,8 @@ function installStandIn(fx) {
   const listeners = {};
   const calls = [];
   let nextId = 0;
+  // Calls the real engine host has not answered yet.
+  let asking = 0;
   const later = (ms) => new Promise((r) => setTimeout(r, ms));
 
   function emit(event, payload) {
@@ -25,7 +27,8 @@ function installStandIn(fx) {
     let a = fx.answers[command];
     while (a && typeof a === 'object' && a.$by) {
       const key = args[a.$by];
-      if (!(key in a.$of) && fx.engine) return TO_ENGINE;
+      // "commands": only the commands the fixture lacks go to the engine.
+      if (!(key in a.$of) && fx.engine === true) return TO_ENGINE;
       if (!(key in a.$of)) throw new Error(`no fixture for ${command} ${a.$by}=${key}`);
       a = a.$of[key];
     }
@@ -72,6 +75,7 @@ function installStandIn(fx) {
     calls,
     picks,
     emit,
+    get asking() { return asking; },
     async invoke(command, args) {
       const a = JSON.parse(JSON.stringify(args || {}));
       calls.push({command, args: a});
@@ -82,7 +86,13 @@ function installStandIn(fx) {
           fx.engine                        ? TO_ENGINE :
                                              undefined;
       if (answer === TO_ENGINE) {
-        const got = await window.__zeltoEngine(command, a);
+        asking++;
+        let got;
+        try {
+          got = await window.__zeltoEngine(command, a);
+        } finally {
+          asking--;
+        }
         if (got.error !== undefined) throw got.error;
         return got.text;
       }
