@@ -1,7 +1,6 @@
 // Exact duplicates: technical duplicates (DU-002), pages with the same text
 // (DU-003) and query parameters in another order (DU-012).
 #include <algorithm>
-#include <unordered_map>
 
 #include "core/regex.h"
 #include "core/text.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "packed_set.h"
 
 namespace zelto::checks::duplicates {
 
@@ -59,23 +60,32 @@ std::span<const std::uint32_t> FactsTable::h2(std::size_t p) const {
   return std::span<const std::uint32_t>(h2_ids_).subspan(h2_at_[p], h2_n_[p]);
 }
 
-std::span<const std::uint32_t> FactsTable::shingles(std::size_t p) const {
+void FactsTable::shingles(std::size_t p, std::vector<std::uint32_t>& out) const {
   const Run& r = shingles_[p];
-  if (r.n == 0) return {};
-  return std::span<const std::uint32_t>(blocks_[r.block]).subspan(r.at, r.n);
+  if (r.n == 0) {
+    out.clear();
+    return;
+  }
+  unpack(blocks_[r.block].data() + r.at, r.n, r.width, out);
 }
 
 FactsTable::Run FactsTable::keep_shingles(const std::vector<std::uint32_t>& values) {
-  const auto n = static_cast<std::uint32_t>(values.size());
-  if (n == 0) return {};
+  if (values.empty()) return {};
+  if (values.size() >= (1u << 26)) throw std::length_error("a page has too many shingles to keep");
+  const unsigned width = packed_width(values);
+  const std::size_t words = packed_words(values.size(), width);
   // A run never spans two blocks; a run longer than a block has its own.
-  if (blocks_.empty() || blocks_.back().size() + n > blocks_.back().capacity()) {
+  if (blocks_.empty() || blocks_.back().size() + words > blocks_.back().capacity()) {
     blocks_.emplace_back();
-    blocks_.back().reserve(std::max<std::size_t>(kBlock, n));
+    blocks_.back().reserve(std::max(kBlock, words));
   }
   auto& b = blocks_.back();
-  Run r{static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(b.size()), n};
-  b.insert(b.end(), values.begin(), values.end());
+  Run r;
+  r.block = static_cast<std::uint32_t>(blocks_.size() - 1);
+  r.at = static_cast<std::uint32_t>(b.size());
+  r.n = static_cast<std::uint32_t>(values.size());
+  r.width = width;
+  pack(values, width, b);
   return r;
 }
 

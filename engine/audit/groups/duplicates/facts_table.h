@@ -7,7 +7,8 @@
 //    their own (a site's few headings that stand on every page held once);
 //  - its fingerprints in arrays of 20-byte prints (the text print the
 //    near-duplicate check compares kept apart only for a rendered page);
-//  - its smallest shingles one after another in large blocks;
+//  - its smallest shingles packed (packed_set.h) one after another in
+//    large blocks;
 //  - the rest as bits.
 // release() lets a part go once the checks that read it are done.
 #pragma once
@@ -52,8 +53,9 @@ class FactsTable {
   const Print& text(std::size_t p) const { return text_[p]; }
   const Print& shtext(std::size_t p) const { return shtext_.empty() ? text_[p] : shtext_[p]; }
   bool has_shingles(std::size_t p) const { return flags_[p] & kShingles; }
-  // The page's smallest shingles (every one when not cut), sorted.
-  std::span<const std::uint32_t> shingles(std::size_t p) const;
+  // The page's smallest shingles (every one when not cut), sorted, into
+  // out (replacing what it held).
+  void shingles(std::size_t p, std::vector<std::uint32_t>& out) const;
   bool cut(std::size_t p) const { return flags_[p] & kCut; }
 
   void release(Part part);
@@ -79,7 +81,9 @@ class FactsTable {
   std::string_view field(std::size_t p, const Field& f) const;
   void keep_field(std::size_t p, std::string_view value, const Response* r, const Field& f);
   struct Run {
-    std::uint32_t block = 0, at = 0, n = 0;
+    std::uint32_t block = 0, at = 0;
+    std::uint32_t n : 26 = 0;
+    std::uint32_t width : 6 = 0;
   };
   Run keep_shingles(const std::vector<std::uint32_t>& values);
   static const Field TITLE, DESCRIPTION, H1;

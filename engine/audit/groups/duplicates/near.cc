@@ -100,9 +100,10 @@ constexpr std::size_t kParts = 8;
 
 Postings postings_of(const FactsTable& F, const std::vector<std::uint32_t>& fact) {
   auto bucket = [](std::uint32_t value) { return value >> 24; };
+  std::vector<std::uint32_t> s;
   auto each = [&](auto&& fn) {
     for (std::uint32_t p = 0; p < fact.size(); ++p) {
-      const auto s = F.shingles(fact[p]);
+      F.shingles(fact[p], s);
       for (std::size_t k = 0; k < std::min(K, s.size()); ++k) fn(s[k], p);
     }
   };
@@ -213,12 +214,20 @@ Final du009(const Pages& pages, const FactsTable& F, std::size_t* pairs_out,
   cut.erase(std::unique(cut.begin(), cut.end()), cut.end());
   std::unordered_map<std::uint32_t, std::optional<std::vector<std::uint32_t>>> whole;
   for (std::uint32_t p : cut) whole.emplace(p, every ? every(page(p)) : std::nullopt);
-  auto set_of = [&](std::uint32_t p) -> std::optional<std::span<const std::uint32_t>> {
-    if (!F.cut(fact[p])) return F.shingles(fact[p]);
+  // A page's full set: its kept shingles, unpacked into own, when they
+  // are every one.
+  auto set_of =
+      [&](std::uint32_t p,
+          std::vector<std::uint32_t>& own) -> std::optional<std::span<const std::uint32_t>> {
+    if (!F.cut(fact[p])) {
+      F.shingles(fact[p], own);
+      return std::span<const std::uint32_t>(own);
+    }
     const auto& w = whole.at(p);
     if (!w) return std::nullopt;
     return std::span<const std::uint32_t>(*w);
   };
+  std::vector<std::uint32_t> own_a, own_b;
   // Verification: each page's best partner.
   std::vector<std::pair<double, std::uint32_t>> best(fact.size(), {0.0, 0});
   std::vector<bool> has(fact.size(), false);
@@ -227,8 +236,8 @@ Final du009(const Pages& pages, const FactsTable& F, std::size_t* pairs_out,
     const std::uint64_t key = pairs.keys[i];
     auto a = static_cast<std::uint32_t>(key >> 32),
          b = static_cast<std::uint32_t>(key & 0xffffffffu);
-    const auto sa = set_of(a);
-    const auto sb = set_of(b);
+    const auto sa = set_of(a, own_a);
+    const auto sb = set_of(b, own_b);
     if (!sa || !sb) continue;
     double jac = jaccard(*sa, *sb);
     bool qualifies =

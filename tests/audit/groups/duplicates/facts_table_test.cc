@@ -10,6 +10,7 @@
 #include "audit/groups/duplicates/duplicates.h"
 #include "audit/groups/duplicates/facts_table.h"
 #include "audit/groups/duplicates/key_groups.h"
+#include "audit/groups/duplicates/packed_set.h"
 #include "audit/groups/duplicates/pages.h"
 #include "core/text.h"
 
@@ -123,12 +124,43 @@ TEST(FactsTable, ShinglesKeptWhole) {
   }
   for (std::size_t p = 0; p < n; ++p) {
     ASSERT_EQ(F.has_shingles(p), p % 7 != 0) << p;
-    const auto want = set_of(p);
-    const auto got = F.shingles(p);
-    ASSERT_EQ(std::vector<std::uint32_t>(got.begin(), got.end()), want) << p;
+    std::vector<std::uint32_t> got = {7};
+    F.shingles(p, got);
+    ASSERT_EQ(got, set_of(p)) << p;
     EXPECT_EQ(F.cut(p), p % 7 != 0 && p % 3 == 0) << p;
     EXPECT_EQ(F.text(p), print_of(urls[p]));
     EXPECT_EQ(F.shtext(p), p == 10 ? print_of("rendered") : print_of(urls[p])) << p;
+  }
+}
+
+// Sets packed as their first value and gaps give back the same values at
+// every width, from none (values one after another) to 32 bits.
+TEST(PackedSet, SameValuesBack) {
+  struct Case {
+    std::vector<std::uint32_t> values;
+    unsigned width;
+    const char* why;
+  };
+  std::vector<std::uint32_t> spread, wide;
+  for (std::uint32_t i = 0; i < 64; ++i) spread.push_back(i * 67108864u + (i * i) % 977);
+  for (std::uint32_t i = 0; i < 40; ++i) wide.push_back(i * 3u + (i > 20 ? 1u << 20 : 0u));
+  const std::vector<Case> cases = {
+      {{}, 0, "no values"},
+      {{42}, 0, "one value takes its word alone"},
+      {{5, 6, 7, 8}, 0, "values one after another need no gap bits"},
+      {{0, 0xffffffffu}, 32, "the widest gap there is"},
+      {{1, 3, 0xfffffffeu, 0xffffffffu}, 32, "a wide gap among narrow ones sets the width"},
+      {spread, 27, "gaps near 2^26 in 27 bits, across word boundaries"},
+      {wide, 21, "one wide gap in the middle"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(packed_width(c.values), c.width) << c.why;
+    std::vector<std::uint32_t> words = {0xdeadbeefu};
+    pack(c.values, c.width, words);
+    EXPECT_EQ(words.size(), 1 + packed_words(c.values.size(), c.width)) << c.why;
+    std::vector<std::uint32_t> back = {1, 2, 3};
+    unpack(words.data() + 1, c.values.size(), c.width, back);
+    EXPECT_EQ(back, c.values) << c.why;
   }
 }
 
