@@ -17,9 +17,6 @@ FactsTable::FactsTable(const Pages* pages, const Responses* responses)
     : pages_(pages), responses_(responses) {
   const std::size_t n = pages->size();
   flags_.assign(n, 0);
-  title_.assign(n, 0);
-  description_.assign(n, 0);
-  h1_.assign(n, 0);
   h2_at_.assign(n, 0);
   h2_n_.assign(n, 0);
   tech_.resize(n);
@@ -34,7 +31,8 @@ void FactsTable::need(std::size_t p) const {
 
 std::string_view FactsTable::field(std::size_t p, const Field& f) const {
   if (flags_[p] & f.flag) return responses_->record(pages_->position(p)).*f.stored;
-  return fields_.at((this->*f.ids)[p]);
+  const auto& ids = this->*f.ids;
+  return ids.empty() ? std::string_view() : fields_.at(ids[p]);
 }
 
 void FactsTable::keep_field(std::size_t p, std::string_view value, const Response* r,
@@ -43,7 +41,13 @@ void FactsTable::keep_field(std::size_t p, std::string_view value, const Respons
     flags_[p] |= f.flag;
     return;
   }
-  (this->*f.ids)[p] = fields_.id(value);
+  auto& ids = this->*f.ids;
+  if (value.empty()) {
+    if (!ids.empty()) ids[p] = 0;
+    return;
+  }
+  if (ids.empty()) ids.assign(flags_.size(), 0);
+  ids[p] = fields_.id(value);
 }
 
 std::string_view FactsTable::title(std::size_t p) const {

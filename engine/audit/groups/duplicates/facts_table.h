@@ -92,7 +92,9 @@ class FactsTable {
   const Responses* responses_ = nullptr;
   std::vector<std::uint16_t> flags_;
   TextPool fields_;
-  std::vector<std::uint32_t> title_, description_, h1_;  // numbers in fields_
+  // Numbers in fields_ by page; empty while every page's is the record's
+  // own or empty.
+  std::vector<std::uint32_t> title_, description_, h1_;
   TextPool headings_;
   std::vector<std::uint32_t> h2_ids_;  // every page's, one page after another
   std::vector<std::uint32_t> h2_at_;   // where page p's start in h2_ids_

@@ -97,6 +97,8 @@ TEST(FactsTable, HeadingsNumberedOnce) {
   EXPECT_EQ(F.headings().at(F.h2(0)[1]), "\xC3\xA9t\xC3\xA9");
   EXPECT_EQ(F.headings().at(F.h2(1)[0]), "related");
   EXPECT_EQ(F.headings().size(), 3u);  // the empty text, "related", "été"
+  EXPECT_EQ(F.title(0), "");           // no page has a field of its own
+  EXPECT_EQ(F.h1(1), "");
 }
 
 // Enough pages that the shingles fill several blocks, one run longer than
