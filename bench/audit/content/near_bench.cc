@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "audit/groups/duplicates/duplicates.h"
+#include "audit/groups/duplicates/facts_table.h"
+#include "audit/groups/duplicates/pages.h"
 
 namespace {
 
@@ -39,10 +41,13 @@ std::vector<std::string> page_words(int i, const std::vector<std::string>& block
 void BM_NearDuplicates(benchmark::State& state) {
   std::vector<std::string> block;
   for (int k = 0; k < kBlock; ++k) block.push_back("shared" + std::to_string(k));
-  FactsTable F;
   std::vector<std::string> idx;
+  for (int i = 0; i < kNearPages; ++i)
+    idx.push_back("https://bench.test/p" + std::to_string(100000 + i));
+  const Pages pages = Pages::of(idx);
+  FactsTable F(&pages);
   for (int i = 0; i < kNearPages; ++i) {
-    std::string u = "https://bench.test/p" + std::to_string(100000 + i);
+    const std::string& u = idx[static_cast<std::size_t>(i)];
     Facts f;
     f.has_doc = true;
     f.shingles = shingles_of(page_words(i, block));
@@ -52,13 +57,12 @@ void BM_NearDuplicates(benchmark::State& state) {
       f.shingles->shrink_to_fit();
     }
     f.shtext = print_of(u);
-    F.emplace(u, std::move(f));
-    idx.push_back(u);
+    F.put(static_cast<std::size_t>(i), f);
   }
   std::size_t pairs = 0, findings = 0;
   std::uint32_t digest = 2166136261u;
   for (auto _ : state) {
-    zelto::checks::Final out = du009(F, idx, &pairs, [&](const std::string& u) {
+    zelto::checks::Final out = du009(pages, F, &pairs, [&](const std::string& u) {
       return shingles_of(page_words(std::stoi(u.substr(u.rfind('p') + 1)) - 100000, block));
     });
     findings = out.findings.size();

@@ -1,13 +1,13 @@
 // The duplicate content group: each indexable page is read once in the page
-// pass and reduced to its Facts; the checks compare Facts after the pass.
+// pass and reduced to its Facts, which the FactsTable keeps compactly by
+// the page's place in the list of pages (facts_table.h, pages.h); the
+// checks compare them after the pass.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +28,7 @@ using Print = std::array<std::uint8_t, 20>;
 Print print_of(std::string_view data);
 std::string hex_of(const Print& p);
 
+// What the page pass reads of one page, before the table keeps it.
 struct Facts {
   std::string title, description, h1;
   bool has_doc = false;  // h2, text, words and shtext are set
@@ -43,7 +44,6 @@ struct Facts {
   std::optional<std::vector<std::uint32_t>> shingles;
   std::uint32_t shingle_count = 0;
 };
-using FactsTable = PageMap<Facts>;
 
 // The page's raw HTML with every form of its own address taken out.
 std::string own_url_out(std::string raw, std::string_view u);
@@ -60,6 +60,7 @@ Print tech_print(std::string_view raw, std::string_view u);
 std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string_view>& words,
                                                       std::string_view text = {});
 std::optional<std::vector<std::uint32_t>> shingles_of(const std::vector<std::string>& words);
+// The facts of one page, as the page pass reads them.
 Facts facts(Crawl& c, const std::string& u, const Doc* d);
 // Every shingle of u's main text, read again from its stored page as
 // facts() read it; nullopt when the page has none to give.
@@ -74,18 +75,21 @@ std::vector<std::pair<std::string, std::string>> form_pairs(std::string_view que
 // The groups shared by the first 120 characters of the others' addresses.
 std::string others(const std::vector<std::string>& members, const std::string& self);
 
-Final du001(const FactsTable& F, const std::vector<std::string>& idx);
-Final du002(Crawl& c, const FactsTable& F, const std::vector<std::string>& idx);
-Final du003(const FactsTable& F, const std::vector<std::string>& idx);
+class FactsTable;
+class Pages;
+
+Final du001(const Pages& pages, const FactsTable& F);
+Final du002(Crawl& c, const Pages& pages, const FactsTable& F);
+Final du003(const Pages& pages, const FactsTable& F);
 // pairs, when given, receives the number of candidate pairs counted; every
 // gives the full shingle set of a page whose facts keep only its smallest
 // (a page it cannot give is compared with no other).
-Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_t* pairs = nullptr,
+Final du009(const Pages& pages, const FactsTable& F, std::size_t* pairs = nullptr,
             const Shingles& every = {});
-Final du012(const std::vector<std::string>& idx);
-// DU-004 to DU-007: pages sharing a value.
-Final shared(const FactsTable& F, const std::vector<std::string>& idx,
-             const std::set<std::string>& later_page, std::string (*key)(const Facts&),
-             const std::string& label);
+Final du012(const Pages& pages);
+// DU-004 to DU-007: pages sharing a value; later_page[p] leaves page p out.
+using KeyText = std::string (*)(const FactsTable& F, std::size_t p);
+Final shared(const Pages& pages, const FactsTable& F, const std::vector<bool>& later_page,
+             KeyText key, const std::string& label);
 
 }  // namespace zelto::checks::duplicates

@@ -1,12 +1,14 @@
 // Exact duplicates: technical duplicates (DU-002), pages with the same text
 // (DU-003) and query parameters in another order (DU-012).
 #include <algorithm>
-#include <unordered_map>
 
 #include "core/regex.h"
 #include "core/text.h"
 #include "crawl/crawler/address/url.h"
 #include "duplicates.h"
+#include "facts_table.h"
+#include "key_groups.h"
+#include "pages.h"
 
 namespace zelto::checks::duplicates {
 
@@ -40,21 +42,28 @@ std::string decode(std::string_view s) {
   return repair_utf8(out);
 }
 
-// Groups of members in first-met order, by a key.
-template <typename Key>
-class Groups {
- public:
-  void add(const Key& k, const std::string& u) {
-    auto [it, fresh] = at_.emplace(k, order_.size());
-    if (fresh) order_.emplace_back();
-    order_[it->second].push_back(u);
-  }
-  const std::vector<std::vector<std::string>>& lists() const { return order_; }
+// The addresses of a group's pages.
+std::vector<std::string> urls_of(const Pages& pages, const std::vector<std::uint32_t>& group) {
+  std::vector<std::string> out;
+  out.reserve(group.size());
+  for (std::uint32_t p : group) out.push_back(pages.url(p));
+  return out;
+}
 
- private:
-  std::map<Key, std::size_t> at_;
-  std::vector<std::vector<std::string>> order_;
-};
+// A key of parts joined (see add_part).
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string key;
+  for (auto part : parts) add_part(key, part);
+  return key;
+}
+
+void add_pairs(std::string& key, const std::vector<std::pair<std::string, std::string>>& pairs) {
+  add_part(key, std::to_string(pairs.size()));
+  for (const auto& [name, value] : pairs) {
+    add_part(key, name);
+    add_part(key, value);
+  }
+}
 
 struct Parts {
   std::string authority, path, query;
@@ -90,10 +99,13 @@ std::vector<std::pair<std::string, std::string>> form_pairs(std::string_view que
 }
 
 std::string others(const std::vector<std::string>& members, const std::string& self) {
+  // Joined only as far as the cut: the members past it change nothing of
+  // what is shown (a group can hold thousands of pages).
   std::string joined;
   bool first = true;
   for (const auto& m : members) {
     if (m == self) continue;
+    if (to_u32(joined).size() > kOthersLength) break;
     joined += (first ? "" : ", ") + m;
     first = false;
   }
@@ -102,50 +114,56 @@ std::string others(const std::vector<std::string>& members, const std::string& s
   return from_u32(std::u32string_view(w).substr(0, kOthersLength));
 }
 
-Final du002(Crawl& c, const FactsTable& F, const std::vector<std::string>& idx) {
-  using Key = std::tuple<std::string, std::string, std::vector<std::pair<std::string, std::string>>,
-                         std::string>;
-  Groups<Key> groups;
-  for (const auto& u : idx) {
-    const Facts& f = F.at(u);
-    std::string print = f.tech ? hex_of(*f.tech) : "";
+Final du002(Crawl& c, const Pages& pages, const FactsTable& F) {
+  const std::size_t n = pages.size();
+  for (std::size_t p = 0; p < n; ++p) F.need(p);
+  auto groups = key_groups(n, [&](std::uint32_t p) -> std::optional<std::string> {
+    const std::string& u = pages.url(p);
+    const Print* tech = F.tech(p);
+    std::string print = tech ? hex_of(*tech) : "";
     if (print.empty()) {
       const Response* r = c.response(u);
       print = r ? r->body_hash.str() : "";
     }
-    if (print.empty()) continue;
-    Parts p = parts(u);
-    std::string host = lower(p.authority);
+    if (print.empty()) return std::nullopt;
+    Parts s = parts(u);
+    std::string host = lower(s.authority);
     if (host.starts_with("www.")) host = host.substr(4);
-    std::string path = lower(p.path);
+    std::string path = lower(s.path);
     while (!path.empty() && path.back() == '/') path.pop_back();
     if (path.empty()) path = "/";
-    auto params = form_pairs(p.query, false);
+    auto params = form_pairs(s.query, false);
     std::erase_if(params, [](const auto& kv) { return TRACKING.match(kv.first).has_value(); });
     std::sort(params.begin(), params.end());
-    groups.add({host, path, params, print}, u);
-  }
-  Final out{{}, static_cast<std::int64_t>(idx.size()), 0, TECH_BASIS};
-  for (const auto& us : groups.lists()) {
-    if (us.size() < 2) continue;
+    std::string key = joined({host, path});
+    add_pairs(key, params);
+    add_part(key, print);
+    return key;
+  });
+  Final out{{}, static_cast<std::int64_t>(n), 0, TECH_BASIS};
+  for (const auto& g : groups) {
+    const auto us = urls_of(pages, g);
     for (const auto& u : us)
       out.findings.push_back({u, "same content as " + others(us, u), std::nullopt});
   }
   return out;
 }
 
-Final du003(const FactsTable& F, const std::vector<std::string>& idx) {
-  Groups<Print> groups;
+Final du003(const Pages& pages, const FactsTable& F) {
+  const std::size_t n = pages.size();
   std::int64_t judged = 0;
-  for (const auto& u : idx) {
-    const Facts& f = F.at(u);
-    if (!f.has_doc) continue;
-    ++judged;
-    if (f.words) groups.add(f.text, u);
+  for (std::size_t p = 0; p < n; ++p) {
+    F.need(p);
+    if (F.has_doc(p)) ++judged;
   }
-  Final out{{}, judged, static_cast<std::int64_t>(idx.size()) - judged, "raw HTML"};
-  for (const auto& us : groups.lists()) {
-    if (us.size() < 2) continue;
+  auto groups = key_groups(n, [&](std::uint32_t p) -> std::optional<std::string> {
+    if (!F.has_doc(p) || !F.words(p)) return std::nullopt;
+    const Print& t = F.text(p);
+    return std::string(reinterpret_cast<const char*>(t.data()), t.size());
+  });
+  Final out{{}, judged, static_cast<std::int64_t>(n) - judged, "raw HTML"};
+  for (const auto& g : groups) {
+    const auto us = urls_of(pages, g);
     std::string head = "same text as " + std::to_string(us.size() - 1) + " other HTML page" +
                        (us.size() == 2 ? "" : "s") + ": ";
     for (const auto& u : us) out.findings.push_back({u, head + others(us, u), std::nullopt});
@@ -153,20 +171,20 @@ Final du003(const FactsTable& F, const std::vector<std::string>& idx) {
   return out;
 }
 
-Final du012(const std::vector<std::string>& idx) {
-  using Key =
-      std::tuple<std::string, std::string, std::vector<std::pair<std::string, std::string>>>;
-  Groups<Key> groups;
-  for (const auto& u : idx) {
-    Parts p = parts(u);
-    auto params = form_pairs(p.query, true);
-    if (params.size() < 2) continue;
+Final du012(const Pages& pages) {
+  const std::size_t n = pages.size();
+  auto groups = key_groups(n, [&](std::uint32_t p) -> std::optional<std::string> {
+    Parts s = parts(pages.url(p));
+    auto params = form_pairs(s.query, true);
+    if (params.size() < 2) return std::nullopt;
     std::sort(params.begin(), params.end());
-    groups.add({p.authority, p.path, params}, u);
-  }
-  Final out{{}, static_cast<std::int64_t>(idx.size()), 0, "URLs"};
-  for (const auto& us : groups.lists()) {
-    if (us.size() < 2) continue;
+    std::string key = joined({s.authority, s.path});
+    add_pairs(key, params);
+    return key;
+  });
+  Final out{{}, static_cast<std::int64_t>(n), 0, "URLs"};
+  for (const auto& g : groups) {
+    const auto us = urls_of(pages, g);
     for (const auto& u : us)
       out.findings.push_back(
           {u, "same parameters in another order as " + others(us, u), std::nullopt});

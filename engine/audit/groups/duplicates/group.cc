@@ -1,7 +1,10 @@
 // The duplicate content group: its tables and `run`, which registers the
-// page facts collector and one deferred outcome per check, and works out
+// page facts visitor and one deferred outcome per check, and works out
 // the parameter order check (DU-012) from the addresses at once.
-#include "duplicates.h"
+#include <array>
+
+#include "facts_table.h"
+#include "pages.h"
 
 namespace zelto::checks::duplicates {
 
@@ -21,45 +24,113 @@ const Table EXPECT = {
 
 const Table SEVERITY = {{"DU-001", "review"}, {"DU-009", "review"}};
 
-std::string title_of(const Facts& f) {
-  return f.title;
+using Part = FactsTable::Part;
+constexpr std::size_t kParts = 5;
+
+// The checks that read each part of the facts, which is let go when the
+// last of them is done: the page fields (DU-004 to DU-007), the headings
+// (DU-001), the technical prints (DU-002), the text prints (DU-003,
+// DU-009) and the shingles (DU-009).
+constexpr std::array<int, kParts> READERS = {4, 1, 1, 2, 1};
+
+std::string title_of(const FactsTable& F, std::size_t p) {
+  return std::string(F.title(p));
 }
-std::string description_of(const Facts& f) {
-  return f.description;
+std::string description_of(const FactsTable& F, std::size_t p) {
+  return std::string(F.description(p));
 }
-std::string h1_of(const Facts& f) {
-  return f.h1;
+std::string h1_of(const FactsTable& F, std::size_t p) {
+  return std::string(F.h1(p));
 }
-std::string title_and_description(const Facts& f) {
-  if (f.title.empty() || f.description.empty()) return "";
-  return f.title + " | " + f.description;
+std::string title_and_description(const FactsTable& F, std::size_t p) {
+  const std::string_view t = F.title(p), d = F.description(p);
+  if (t.empty() || d.empty()) return "";
+  return std::string(t) + " | " + std::string(d);
 }
+
+// What the checks after the page pass read: the pages, their facts and
+// which are page 2 onwards of a paginated series.
+struct Held {
+  explicit Held(Crawl& c)
+      : pages(std::make_shared<const PageList>(c.indexable())), F(&pages, &c.resp()) {
+    later_page.resize(pages.size());
+    for (std::size_t p = 0; p < pages.size(); ++p) later_page[p] = page_number(pages.url(p)) > 1;
+  }
+  // A check that read parts is done with them.
+  void done(std::initializer_list<Part> parts) {
+    for (Part part : parts) {
+      if (--readers[static_cast<std::size_t>(part)] == 0) F.release(part);
+    }
+  }
+  Pages pages;
+  FactsTable F;
+  std::vector<bool> later_page;
+  std::array<int, kParts> readers = READERS;
+};
+
+// Reads each page's facts into the table in the page pass, the pages met
+// in the order of their list. A page whose facts cannot be read keeps none
+// (every check over the pages then fails with it); the audit goes on.
+class FactsVisitor : public PageVisitor {
+ public:
+  explicit FactsVisitor(std::shared_ptr<Held> held) : held_(std::move(held)) {
+    set.share(held_->pages.list());
+    at_ = held_->pages.list()->begin();
+  }
+  void page(Crawl& c, const std::string& url) override {
+    const PageList& list = *held_->pages.list();
+    while (at_ != list.end() && *at_ != url) ++at_, ++p_;
+    if (at_ == list.end()) return;
+    try {
+      auto d = c.doc(url);
+      held_->F.put(p_, facts(c, url, d.get()));
+    } catch (const std::exception&) {
+    }
+    ++at_, ++p_;
+  }
+
+ private:
+  std::shared_ptr<Held> held_;
+  PageList::const_iterator at_;
+  std::size_t p_ = 0;
+};
 
 Results run(Crawl& c) {
   Results R;
-  auto idx =
-      std::make_shared<const std::vector<std::string>>(c.indexable().begin(), c.indexable().end());
-  auto F = c.collect<Facts>([&c](const std::string& u, const Doc* d) { return facts(c, u, d); },
-                            *idx, true);
-  auto later_page = std::make_shared<std::set<std::string>>();
-  for (const auto& u : *idx) {
-    if (page_number(u) > 1) later_page->insert(u);
-  }
-  auto share = [&](const char* id, std::string (*key)(const Facts&), const char* label) {
-    store(R, id, c.later([F, idx, later_page, key, label]() -> Outcome {
-      return shared(*F, *idx, *later_page, key, label);
+  auto held = std::make_shared<Held>(c);
+  c.defer_or_run(std::make_shared<FactsVisitor>(held));
+  auto share = [&](const char* id, KeyText key, const char* label) {
+    store(R, id, c.later([held, key, label]() -> Outcome {
+      Final out = shared(held->pages, held->F, held->later_page, key, label);
+      held->done({Part::fields});
+      return out;
     }));
   };
   share("DU-006", title_of, "title");
   share("DU-005", description_of, "meta description");
   share("DU-004", h1_of, "H1");
   share("DU-007", title_and_description, "title and meta description");
-  store(R, "DU-001", c.later([F, idx]() -> Outcome { return du001(*F, *idx); }));
-  store(R, "DU-003", c.later([F, idx]() -> Outcome { return du003(*F, *idx); }));
-  store(R, "DU-002", c.later([&c, F, idx]() -> Outcome { return du002(c, *F, *idx); }));
-  store(R, "DU-012", du012(*idx));
-  store(R, "DU-009", c.later([&c, F, idx]() -> Outcome {
-    return du009(*F, *idx, nullptr, [&c](const std::string& u) { return all_shingles(c, u); });
+  store(R, "DU-001", c.later([held]() -> Outcome {
+    Final out = du001(held->pages, held->F);
+    held->done({Part::headings});
+    return out;
+  }));
+  store(R, "DU-003", c.later([held]() -> Outcome {
+    Final out = du003(held->pages, held->F);
+    held->done({Part::text});
+    return out;
+  }));
+  store(R, "DU-002", c.later([&c, held]() -> Outcome {
+    Final out = du002(c, held->pages, held->F);
+    held->done({Part::tech});
+    return out;
+  }));
+  store(R, "DU-012", du012(held->pages));
+  store(R, "DU-009", c.later([&c, held]() -> Outcome {
+    Final out = du009(held->pages, held->F, nullptr,
+                      [&c](const std::string& u) { return all_shingles(c, u); });
+    held->done({Part::text, Part::shingles});
+    return out;
   }));
   return R;
 }

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <span>
 #include <unordered_map>
 
 #include "duplicates.h"
+#include "facts_table.h"
+#include "pages.h"
 #include "radix.h"
 
 namespace zelto::checks::duplicates {
@@ -18,7 +21,7 @@ constexpr std::size_t kNeighbours = 3;
 const std::string NEAR_BASIS =
     "raw HTML main text of 50 words or more (shorter pages are too short to compare)";
 
-double jaccard(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+double jaccard(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
   std::size_t i = 0, j = 0, both = 0;
   while (i < a.size() && j < b.size()) {
     if (a[i] < b[j]) {
@@ -95,11 +98,12 @@ struct Postings {
 constexpr std::size_t kBuckets = 256;
 constexpr std::size_t kParts = 8;
 
-Postings postings_of(const std::vector<const Facts*>& fact) {
+Postings postings_of(const FactsTable& F, const std::vector<std::uint32_t>& fact) {
   auto bucket = [](std::uint32_t value) { return value >> 24; };
+  std::vector<std::uint32_t> s;
   auto each = [&](auto&& fn) {
     for (std::uint32_t p = 0; p < fact.size(); ++p) {
-      const auto& s = *fact[p]->shingles;
+      F.shingles(fact[p], s);
       for (std::size_t k = 0; k < std::min(K, s.size()); ++k) fn(s[k], p);
     }
   };
@@ -150,23 +154,22 @@ Postings postings_of(const std::vector<const Facts*>& fact) {
 
 }  // namespace
 
-Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_t* pairs_out,
+Final du009(const Pages& pages, const FactsTable& F, std::size_t* pairs_out,
             const Shingles& every) {
-  // Pages with shingles, by position in address order.
-  std::vector<const std::string*> page;
-  std::vector<const Facts*> fact;
-  for (const auto& u : idx) {
-    const Facts& f = F.at(u);
-    if (!f.shingles) continue;
-    page.push_back(&u);
-    fact.push_back(&f);
+  // Pages with shingles, by position in address order: fact[i] is the
+  // place of the i-th in pages.
+  std::vector<std::uint32_t> fact;
+  for (std::uint32_t p = 0; p < pages.size(); ++p) {
+    F.need(p);
+    if (F.has_shingles(p)) fact.push_back(p);
   }
+  auto page = [&](std::uint32_t i) -> const std::string& { return pages.url(fact[i]); };
   // Posting lists in the order their values are first met, each list's
   // pages in address order: the lists ordered by their first page. Lists
   // that start on the same page keep the order of their values, which is
   // the order that page meets them (its shingles are sorted), so no entry
   // needs to hold its place in the walk over the pages.
-  Postings lists = postings_of(fact);
+  Postings lists = postings_of(F, fact);
   // Sorted in place (no two are equal): lists of one first page stay in
   // value order.
   std::sort(lists.order.begin(), lists.order.end());
@@ -204,32 +207,41 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
     const std::uint64_t key = pairs.keys[i];
     for (auto p :
          {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key & 0xffffffffu)}) {
-      if (fact[p]->shingle_count != 0) cut.push_back(p);
+      if (F.cut(fact[p])) cut.push_back(p);
     }
   }
   radix_sort(cut);
   cut.erase(std::unique(cut.begin(), cut.end()), cut.end());
   std::unordered_map<std::uint32_t, std::optional<std::vector<std::uint32_t>>> whole;
-  for (std::uint32_t p : cut) whole.emplace(p, every ? every(*page[p]) : std::nullopt);
-  auto set_of = [&](std::uint32_t p) -> const std::vector<std::uint32_t>* {
-    if (fact[p]->shingle_count == 0) return &*fact[p]->shingles;
+  for (std::uint32_t p : cut) whole.emplace(p, every ? every(page(p)) : std::nullopt);
+  // A page's full set: its kept shingles, unpacked into own, when they
+  // are every one.
+  auto set_of =
+      [&](std::uint32_t p,
+          std::vector<std::uint32_t>& own) -> std::optional<std::span<const std::uint32_t>> {
+    if (!F.cut(fact[p])) {
+      F.shingles(fact[p], own);
+      return std::span<const std::uint32_t>(own);
+    }
     const auto& w = whole.at(p);
-    return w ? &*w : nullptr;
+    if (!w) return std::nullopt;
+    return std::span<const std::uint32_t>(*w);
   };
+  std::vector<std::uint32_t> own_a, own_b;
   // Verification: each page's best partner.
-  std::vector<std::pair<double, std::uint32_t>> best(page.size(), {0.0, 0});
-  std::vector<bool> has(page.size(), false);
+  std::vector<std::pair<double, std::uint32_t>> best(fact.size(), {0.0, 0});
+  std::vector<bool> has(fact.size(), false);
   for (std::size_t i = 0; i < pairs.keys.size(); ++i) {
     if (!candidate(pairs.counts[i])) continue;
     const std::uint64_t key = pairs.keys[i];
     auto a = static_cast<std::uint32_t>(key >> 32),
          b = static_cast<std::uint32_t>(key & 0xffffffffu);
-    const std::vector<std::uint32_t>* sa = set_of(a);
-    const std::vector<std::uint32_t>* sb = set_of(b);
+    const auto sa = set_of(a, own_a);
+    const auto sb = set_of(b, own_b);
     if (!sa || !sb) continue;
     double jac = jaccard(*sa, *sb);
     bool qualifies =
-        (SIMILAR <= jac && jac < 1) || (jac == 1 && fact[a]->shtext != fact[b]->shtext);
+        (SIMILAR <= jac && jac < 1) || (jac == 1 && F.shtext(fact[a]) != F.shtext(fact[b]));
     if (!qualifies) continue;
     for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
       if (jac > best[x].first) {
@@ -239,15 +251,15 @@ Final du009(const FactsTable& F, const std::vector<std::string>& idx, std::size_
     }
   }
   Final out{{},
-            static_cast<std::int64_t>(page.size()),
-            static_cast<std::int64_t>(idx.size() - page.size()),
+            static_cast<std::int64_t>(fact.size()),
+            static_cast<std::int64_t>(pages.size() - fact.size()),
             NEAR_BASIS};
-  for (std::size_t p = 0; p < page.size(); ++p) {
+  for (std::uint32_t p = 0; p < fact.size(); ++p) {
     if (!has[p]) continue;
     char pct[16];
     std::snprintf(pct, sizeof pct, "%.0f", 100 * best[p].first);
     out.findings.push_back(
-        {*page[p], std::string(pct) + "% of its text is shared with " + *page[best[p].second],
+        {page(p), std::string(pct) + "% of its text is shared with " + page(best[p].second),
          std::nullopt});
   }
   return out;

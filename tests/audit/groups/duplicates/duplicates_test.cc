@@ -11,6 +11,8 @@
 #include <fstream>
 
 #include "audit/groups/duplicates/duplicates.h"
+#include "audit/groups/duplicates/facts_table.h"
+#include "audit/groups/duplicates/pages.h"
 #include "core/digest.h"
 #include "stored_crawl.h"
 
@@ -52,6 +54,21 @@ std::map<std::string, Final> judge(StoredCrawl& s) {
   for (const auto& [id, o] : zelto_check_group()->run(c)) out[id] = resolve(o);
   return out;
 }
+
+// Facts kept for pages outside any crawl, the pages in address order.
+struct Kept {
+  explicit Kept(const std::map<std::string, Facts>& facts)
+      : pages(Pages::of(urls(facts))), F(&pages) {
+    for (std::size_t p = 0; p < pages.size(); ++p) F.put(p, facts.at(pages.url(p)));
+  }
+  static std::vector<std::string> urls(const std::map<std::string, Facts>& facts) {
+    std::vector<std::string> out;
+    for (const auto& [u, f] : facts) out.push_back(u);
+    return out;
+  }
+  Pages pages;
+  FactsTable F;
+};
 
 std::string evidence(const Final& f, const std::string& url) {
   for (const auto& x : f.findings) {
@@ -140,17 +157,18 @@ TEST(Near, SketchesAreJudgedOnFullSetsReadAgain) {
                                                             {"E", range(1000, 1200)}};
   full["B"] = range(0, 100);
   for (std::uint32_t i = 5000; i < 5090; ++i) full["B"].push_back(i);
-  FactsTable F;
+  std::map<std::string, Facts> facts;
   for (const auto& [u, set] : full) {
     Facts f;
     f.has_doc = true;
     f.shingles = std::vector<std::uint32_t>(set.begin(), set.begin() + K);
     f.shingle_count = static_cast<std::uint32_t>(set.size());
     f.shtext = print_of(u);
-    F[u] = f;
+    facts[u] = f;
   }
+  Kept kept(facts);
   std::vector<std::string> asked;
-  Final f = du009(F, {"A", "B", "C", "D", "E"}, nullptr,
+  Final f = du009(kept.pages, kept.F, nullptr,
                   [&](const std::string& u) -> std::optional<std::vector<std::uint32_t>> {
                     asked.push_back(u);
                     if (u == "E") return std::nullopt;
@@ -187,16 +205,17 @@ TEST(Near, AgreesWithEveryPairJudgedInTurn) {
     full[u] = set;
     idx.push_back(u);
   }
-  FactsTable F;
+  std::map<std::string, Facts> facts;
   for (const auto& [u, set] : full) {
     Facts f;
     f.has_doc = true;
     f.shingles = std::vector<std::uint32_t>(set.begin(), set.begin() + K);
     f.shingle_count = static_cast<std::uint32_t>(set.size());
     f.shtext = print_of(u);
-    F[u] = f;
+    facts[u] = f;
   }
-  Final got = du009(F, idx, nullptr, [&](const std::string& u) {
+  Kept kept(facts);
+  Final got = du009(kept.pages, kept.F, nullptr, [&](const std::string& u) {
     return std::optional<std::vector<std::uint32_t>>(full.at(u));
   });
   auto shared = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
@@ -295,18 +314,18 @@ TEST(Shingles, WordsReadFromATextHashAsJoined) {
 
 // A heading repeated on one page counts that page once for the others.
 TEST(RepeatedHeadings, APageCountsOnceForTheOthers) {
-  FactsTable F;
+  std::map<std::string, Facts> facts;
   auto page = [&](const std::string& u, std::vector<std::string> h2) {
     Facts f;
     f.has_doc = true;
     f.h2 = std::move(h2);
-    F.emplace(u, std::move(f));
+    facts.emplace(u, std::move(f));
   };
   page("https://a.test/1", {"Intro", "intro"});
   page("https://a.test/2", {"INTRO", "Other"});
   page("https://a.test/3", {"Alone"});
-  const std::vector<std::string> idx = {"https://a.test/1", "https://a.test/2", "https://a.test/3"};
-  Final out = du001(F, idx);
+  Kept kept(facts);
+  Final out = du001(kept.pages, kept.F);
   ASSERT_EQ(out.findings.size(), 2u);
   EXPECT_EQ(out.findings[0].evidence, "H2 \"intro\" twice on the page");
   EXPECT_EQ(out.findings[1].url, "https://a.test/2");
@@ -446,13 +465,13 @@ TEST(Near, BestPartnerAndThresholds) {
     for (std::uint32_t i = from; i < to; ++i) v.push_back(i);
     return v;
   };
-  FactsTable F;
+  std::map<std::string, Facts> facts;
   auto put = [&](const std::string& u, std::vector<std::uint32_t> s, std::string t) {
     Facts f;
     f.has_doc = true;
     f.shingles = std::move(s);
     f.shtext = print_of(t);
-    F[u] = f;
+    facts[u] = f;
   };
   // A = 0..199; B = 0..189: 190/200 = 0.95.
   put("A", range(0, 200), "a");
@@ -461,7 +480,8 @@ TEST(Near, BestPartnerAndThresholds) {
   put("C", range(0, 194), "c");
   // D identical to A with the same text: no finding for that pair.
   put("D", range(0, 200), "a");
-  Final f = du009(F, {"A", "B", "C", "D"});
+  Kept kept(facts);
+  Final f = du009(kept.pages, kept.F);
   std::map<std::string, std::string> got;
   for (const auto& x : f.findings) got[x.url] = x.evidence;
   EXPECT_EQ(got["A"], "97% of its text is shared with C");

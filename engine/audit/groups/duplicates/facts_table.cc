@@ -1,0 +1,146 @@
+#include "facts_table.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "core/text.h"
+#include "packed_set.h"
+
+namespace zelto::checks::duplicates {
+
+const FactsTable::Field FactsTable::TITLE{&Response::title, kTitleStored, &FactsTable::title_};
+const FactsTable::Field FactsTable::DESCRIPTION{&Response::description, kDescriptionStored,
+                                                &FactsTable::description_};
+const FactsTable::Field FactsTable::H1{&Response::h1, kH1Stored, &FactsTable::h1_};
+
+FactsTable::FactsTable(const Pages* pages, const Responses* responses)
+    : pages_(pages), responses_(responses) {
+  const std::size_t n = pages->size();
+  flags_.assign(n, 0);
+  h2_at_.assign(n, 0);
+  h2_n_.assign(n, 0);
+  tech_.resize(n);
+  text_.resize(n);
+  shingles_.resize(n);
+}
+
+void FactsTable::need(std::size_t p) const {
+  if (!(flags_[p] & kKept))
+    throw std::out_of_range("no value is kept for the page " + pages_->url(p));
+}
+
+std::string_view FactsTable::field(std::size_t p, const Field& f) const {
+  if (flags_[p] & f.flag) return responses_->record(pages_->position(p)).*f.stored;
+  const auto& ids = this->*f.ids;
+  return ids.empty() ? std::string_view() : fields_.at(ids[p]);
+}
+
+void FactsTable::keep_field(std::size_t p, std::string_view value, const Response* r,
+                            const Field& f) {
+  if (r && !value.empty() && (r->*f.stored).view() == value) {
+    flags_[p] |= f.flag;
+    return;
+  }
+  auto& ids = this->*f.ids;
+  if (value.empty()) {
+    if (!ids.empty()) ids[p] = 0;
+    return;
+  }
+  if (ids.empty()) ids.assign(flags_.size(), 0);
+  ids[p] = fields_.id(value);
+}
+
+std::string_view FactsTable::title(std::size_t p) const {
+  return field(p, TITLE);
+}
+std::string_view FactsTable::description(std::size_t p) const {
+  return field(p, DESCRIPTION);
+}
+std::string_view FactsTable::h1(std::size_t p) const {
+  return field(p, H1);
+}
+
+std::span<const std::uint32_t> FactsTable::h2(std::size_t p) const {
+  return std::span<const std::uint32_t>(h2_ids_).subspan(h2_at_[p], h2_n_[p]);
+}
+
+void FactsTable::shingles(std::size_t p, std::vector<std::uint32_t>& out) const {
+  const Run& r = shingles_[p];
+  if (r.n == 0) {
+    out.clear();
+    return;
+  }
+  unpack(blocks_[r.block].data() + r.at, r.n, r.width, out);
+}
+
+FactsTable::Run FactsTable::keep_shingles(const std::vector<std::uint32_t>& values) {
+  if (values.empty()) return {};
+  if (values.size() >= (1u << 26)) throw std::length_error("a page has too many shingles to keep");
+  const unsigned width = packed_width(values);
+  const std::size_t words = packed_words(values.size(), width);
+  // A run never spans two blocks; a run longer than a block has its own.
+  if (blocks_.empty() || blocks_.back().size() + words > blocks_.back().capacity()) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::max(kBlock, words));
+  }
+  auto& b = blocks_.back();
+  Run r;
+  r.block = static_cast<std::uint32_t>(blocks_.size() - 1);
+  r.at = static_cast<std::uint32_t>(b.size());
+  r.n = static_cast<std::uint32_t>(values.size());
+  r.width = width;
+  pack(values, width, b);
+  return r;
+}
+
+void FactsTable::put(std::size_t p, const Facts& f) {
+  std::uint16_t& flags = flags_[p];
+  flags = kKept;
+  const std::size_t at = pages_->position(p);
+  const Response* r = responses_ && at != Pages::npos ? &responses_->record(at) : nullptr;
+  keep_field(p, f.title, r, TITLE);
+  keep_field(p, f.description, r, DESCRIPTION);
+  keep_field(p, f.h1, r, H1);
+  if (f.has_doc) flags |= kDoc;
+  if (f.words) flags |= kWords;
+  h2_at_[p] = static_cast<std::uint32_t>(h2_ids_.size());
+  h2_n_[p] = static_cast<std::uint32_t>(f.h2.size());
+  for (const auto& t : f.h2) h2_ids_.push_back(headings_.id(lower(t)));
+  if (f.tech) {
+    flags |= kTech;
+    tech_[p] = *f.tech;
+  }
+  text_[p] = f.text;
+  if (f.shtext != f.text && shtext_.empty()) shtext_ = text_;
+  if (!shtext_.empty()) shtext_[p] = f.shtext;
+  if (f.shingles) {
+    flags |= kShingles;
+    if (f.shingle_count != 0) flags |= kCut;
+    shingles_[p] = keep_shingles(*f.shingles);
+  }
+}
+
+void FactsTable::release(Part part) {
+  switch (part) {
+    case Part::fields:
+      fields_ = TextPool();
+      title_ = description_ = h1_ = {};
+      break;
+    case Part::headings:
+      headings_ = TextPool();
+      h2_ids_ = h2_at_ = h2_n_ = {};
+      break;
+    case Part::tech:
+      tech_ = {};
+      break;
+    case Part::text:
+      text_ = shtext_ = {};
+      break;
+    case Part::shingles:
+      blocks_ = {};
+      shingles_ = {};
+      break;
+  }
+}
+
+}  // namespace zelto::checks::duplicates

@@ -1,0 +1,109 @@
+// The facts of every page the group judges, held for the checks after the
+// page pass by the page's place in its list (see pages.h), in flat arrays:
+//  - a page's title, description and H1 are not kept again when they are
+//    those the crawl's response record already holds (most pages); others
+//    are numbers in a pool of texts, each kept once;
+//  - its H2s, lower-cased as DU-001 compares them, as numbers in a pool of
+//    their own (a site's few headings that stand on every page held once);
+//  - its fingerprints in arrays of 20-byte prints (the text print the
+//    near-duplicate check compares kept apart only for a rendered page);
+//  - its smallest shingles packed (packed_set.h) one after another in
+//    large blocks;
+//  - the rest as bits.
+// release() lets a part go once the checks that read it are done.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "audit/base/responses.h"
+#include "duplicates.h"
+#include "pages.h"
+#include "text_pool.h"
+
+namespace zelto::checks::duplicates {
+
+class FactsTable {
+ public:
+  enum class Part { fields, headings, tech, text, shingles };
+
+  FactsTable() = default;
+  // The table of pages (which must outlive it); responses, when given, are
+  // the crawl's records by address table position.
+  explicit FactsTable(const Pages* pages, const Responses* responses = nullptr);
+
+  void put(std::size_t p, const Facts& f);
+  // Throws the error a check fails with when page p kept no facts.
+  void need(std::size_t p) const;
+  std::size_t size() const { return flags_.size(); }
+
+  bool has_doc(std::size_t p) const { return flags_[p] & kDoc; }
+  bool words(std::size_t p) const { return flags_[p] & kWords; }
+  std::string_view title(std::size_t p) const;
+  std::string_view description(std::size_t p) const;
+  std::string_view h1(std::size_t p) const;
+  // Page p's H2s (lower case) in document order, as numbers in headings.
+  std::span<const std::uint32_t> h2(std::size_t p) const;
+  const TextPool& headings() const { return headings_; }
+  const Print* tech(std::size_t p) const { return flags_[p] & kTech ? &tech_[p] : nullptr; }
+  const Print& text(std::size_t p) const { return text_[p]; }
+  const Print& shtext(std::size_t p) const { return shtext_.empty() ? text_[p] : shtext_[p]; }
+  bool has_shingles(std::size_t p) const { return flags_[p] & kShingles; }
+  // The page's smallest shingles (every one when not cut), sorted, into
+  // out (replacing what it held).
+  void shingles(std::size_t p, std::vector<std::uint32_t>& out) const;
+  bool cut(std::size_t p) const { return flags_[p] & kCut; }
+
+  void release(Part part);
+
+ private:
+  enum Flag : std::uint16_t {
+    kKept = 1,
+    kDoc = 2,
+    kWords = 4,
+    kTech = 8,
+    kShingles = 16,
+    kCut = 32,
+    // The field is the response record's own.
+    kTitleStored = 64,
+    kDescriptionStored = 128,
+    kH1Stored = 256,
+  };
+  struct Field {
+    StoredText Response::*stored;
+    Flag flag;
+    std::vector<std::uint32_t> FactsTable::*ids;
+  };
+  std::string_view field(std::size_t p, const Field& f) const;
+  void keep_field(std::size_t p, std::string_view value, const Response* r, const Field& f);
+  struct Run {
+    std::uint32_t block = 0, at = 0;
+    std::uint32_t n : 26 = 0;
+    std::uint32_t width : 6 = 0;
+  };
+  Run keep_shingles(const std::vector<std::uint32_t>& values);
+  static const Field TITLE, DESCRIPTION, H1;
+
+  const Pages* pages_ = nullptr;
+  const Responses* responses_ = nullptr;
+  std::vector<std::uint16_t> flags_;
+  TextPool fields_;
+  // Numbers in fields_ by page; empty while every page's is the record's
+  // own or empty.
+  std::vector<std::uint32_t> title_, description_, h1_;
+  TextPool headings_;
+  std::vector<std::uint32_t> h2_ids_;  // every page's, one page after another
+  std::vector<std::uint32_t> h2_at_;   // where page p's start in h2_ids_
+  std::vector<std::uint32_t> h2_n_;
+  std::vector<Print> tech_, text_;
+  std::vector<Print> shtext_;  // empty while no page's differs from its text print
+  static constexpr std::size_t kBlock = 1 << 18;
+  std::vector<std::vector<std::uint32_t>> blocks_;
+  std::vector<Run> shingles_;
+};
+
+}  // namespace zelto::checks::duplicates

@@ -1,0 +1,31 @@
+// Texts held once each, many to a block, each named by a number in the
+// order they were first given (0 is the empty text): the headings and page
+// fields of a whole site, where one heading often stands on every page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "audit/base/stored_text.h"
+
+namespace zelto::checks::duplicates {
+
+class TextPool {
+ public:
+  TextPool();
+  // The number of text, given to it the first time it is met.
+  std::uint32_t id(std::string_view text);
+  std::string_view at(std::uint32_t id) const { return texts_[id].view(); }
+  std::size_t size() const { return texts_.size(); }
+
+ private:
+  std::size_t slot_of(std::string_view text) const;
+  void grow();
+  TextBlocks blocks_;
+  std::vector<StoredText> texts_;     // by number
+  std::vector<std::uint32_t> slots_;  // number + 1; 0 for an empty slot
+};
+
+}  // namespace zelto::checks::duplicates
