@@ -170,9 +170,12 @@ void Crawl::load_resp() {
     return;
   }
   // Read in address order (the order of the table's key), each address
-  // once: a repeated address keeps its first row, as a map would.
+  // once: a repeated address keeps its first row, as a map would. A page
+  // whose canonical is its own address (most pages) names the table's text
+  // rather than a copy of it.
   std::vector<std::string> urls;
   std::vector<Response> records;
+  std::vector<std::uint32_t> own_canonical;
   const auto rows = static_cast<std::size_t>(db.scalar("SELECT count(*) FROM responses").as_int());
   urls.reserve(rows);
   records.reserve(rows);
@@ -191,7 +194,12 @@ void Crawl::load_resp() {
         x.body_hash = texts.add(r[5].as_text());
         x.title = texts.add(r[6].as_text());
         x.description = texts.add(r[7].as_text());
-        x.canonical = texts.add(r[8].as_text());
+        const std::string canonical = r[8].as_text();
+        if (!canonical.empty() && canonical == url) {
+          own_canonical.push_back(static_cast<std::uint32_t>(records.size()));
+        } else {
+          x.canonical = texts.add(canonical);
+        }
         x.robots = texts.keep(r[9].as_text());
         x.h1 = texts.add(r[10].as_text());
         urls.push_back(std::move(url));
@@ -199,8 +207,12 @@ void Crawl::load_resp() {
         return true;
       });
   records.shrink_to_fit();
-  resp_.emplace(std::make_shared<const AddressTable>(std::move(urls)), std::move(records),
-                std::move(texts));
+  auto table = std::make_shared<const AddressTable>(std::move(urls));
+  for (std::uint32_t i : own_canonical) {
+    const std::string& own = table->at(i);
+    records[i].canonical = StoredText(own.data(), static_cast<std::uint32_t>(own.size()));
+  }
+  resp_.emplace(std::move(table), std::move(records), std::move(texts));
 }
 
 const Responses& Crawl::resp() {
