@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "give_back.h"
 #include "stage_times.h"
 #include "zelto_checks.h"
 
@@ -292,6 +293,7 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
   // page-pass state freed as soon as it is resolved.
   pass = PagePass();
   visitors.clear();
+  give_back_memory();
   report(true, Json{{"st", "site"}, {"p", pair(N, N)}, {"g", g_field(true)}});
   crawl.current.reset();
   crawl.deferred = false;
@@ -306,6 +308,8 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
     if (shut_out) robots_shut(f);
     if (o.sink) {
       o.sink(id, std::move(f));
+      // What the check held and its findings, once written, are let go.
+      give_back_memory();
     } else {
       out.results.emplace_back(id, std::move(f));
     }
