@@ -553,29 +553,54 @@ std::vector<std::string> Crawl::header(const std::string& url, std::string_view 
 }
 
 std::vector<std::string> Crawl::x_robots(const std::string& url) {
-  if (!x_robots_) {
-    x_robots_.emplace();
-    if (has_headers()) {
-      db.each("SELECT url, headers FROM headers", {}, [&](const sql::Row& r) {
-        if (r[1].is_null()) return true;
-        try {
-          Json pairs = loads(r[1].as_text());
-          if (!pairs.is_array()) return true;
-          for (const auto& p : pairs) {
-            if (p.is_array() && p.size() >= 2 && p[0].is_string() && p[1].is_string() &&
-                ascii_lower(p[0].get<std::string>()) == "x-robots-tag") {
-              (*x_robots_)[r[0].as_text()].push_back(p[1].get<std::string>());
-            }
-          }
-        } catch (const Error&) {
-          // A damaged headers record counts as no headers for that page.
-        }
-        return true;
-      });
-    }
+  if (!x_robots_) read_x_robots();
+  std::vector<std::string> out;
+  auto it = x_robots_->pages.find(url);
+  if (it == x_robots_->pages.end()) return out;
+  for (const StoredText& v : it->second) out.emplace_back(v.view());
+  return out;
+}
+
+void Crawl::read_x_robots() {
+  x_robots_.emplace(resp().table());
+  if (!has_headers()) {
+    x_robots_->pages.seal();
+    return;
   }
-  auto it = x_robots_->find(url);
-  return it == x_robots_->end() ? std::vector<std::string>{} : it->second;
+  // In address order, so the rows of an address (one, in a crawl's own
+  // table) follow each other and their values are joined in stored order.
+  std::string last;
+  std::vector<StoredText> values;
+  auto flush = [&] {
+    if (!values.empty()) x_robots_->pages.set(last, std::move(values));
+    values = {};
+  };
+  db.each("SELECT url, headers FROM headers ORDER BY url, rowid", {}, [&](const sql::Row& r) {
+    std::string url = r[0].as_text();
+    if (url != last) {
+      flush();
+      last = std::move(url);
+    }
+    if (r[1].is_null()) return true;
+    std::vector<StoredText> got;
+    try {
+      Json pairs = loads(r[1].as_text());
+      if (!pairs.is_array()) return true;
+      for (const auto& p : pairs) {
+        if (p.is_array() && p.size() >= 2 && p[0].is_string() && p[1].is_string() &&
+            ascii_lower(p[0].get<std::string>()) == "x-robots-tag") {
+          got.push_back(x_robots_->values.keep(p[1].get<std::string>()));
+        }
+      }
+    } catch (const Error&) {
+      // A damaged headers record counts as no headers for that page.
+      return true;
+    }
+    values.insert(values.end(), got.begin(), got.end());
+    return true;
+  });
+  flush();
+  x_robots_->pages.seal();
 }
 
 namespace {
