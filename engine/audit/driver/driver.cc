@@ -303,6 +303,14 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
     auto& [id, outcome] = R[at];
     check_stop(o);
     times.begin("site " + out.group_of[id]);
+    if (o.sink && o.stream && !shut_out) {
+      if (auto streamed = stream_findings(outcome)) {
+        times.end();
+        o.stream(id, std::move(*streamed));
+        give_back_memory();
+        continue;
+      }
+    }
     Final f = resolve_guarded(id, std::move(outcome));
     times.end();
     if (shut_out) robots_shut(f);
