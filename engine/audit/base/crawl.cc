@@ -947,6 +947,10 @@ SitemapEntries Crawl::sitemap_entries() {
   SitemapEntries out;
   if (!has_table("sitemap_entries")) return out;
   std::unordered_map<std::string, std::uint32_t> index;
+  // Room for a row each, made once: an address in several sitemaps leaves
+  // a little of it unused.
+  out.entries.reserve(
+      static_cast<std::size_t>(db.scalar("SELECT count(*) FROM sitemap_entries").as_int()));
   // Byte order of the URL texts is their character code order in UTF-8.
   db.each("SELECT url, sitemap FROM sitemap_entries ORDER BY url, rowid", {},
           [&](const sql::Row& r) {
