@@ -170,9 +170,12 @@ void Crawl::load_resp() {
     return;
   }
   // Read in address order (the order of the table's key), each address
-  // once: a repeated address keeps its first row, as a map would.
+  // once: a repeated address keeps its first row, as a map would. A page
+  // whose canonical is its own address (most pages) names the table's text
+  // rather than a copy of it.
   std::vector<std::string> urls;
   std::vector<Response> records;
+  std::vector<std::uint32_t> own_canonical;
   const auto rows = static_cast<std::size_t>(db.scalar("SELECT count(*) FROM responses").as_int());
   urls.reserve(rows);
   records.reserve(rows);
@@ -191,7 +194,12 @@ void Crawl::load_resp() {
         x.body_hash = texts.add(r[5].as_text());
         x.title = texts.add(r[6].as_text());
         x.description = texts.add(r[7].as_text());
-        x.canonical = texts.add(r[8].as_text());
+        const std::string canonical = r[8].as_text();
+        if (!canonical.empty() && canonical == url) {
+          own_canonical.push_back(static_cast<std::uint32_t>(records.size()));
+        } else {
+          x.canonical = texts.add(canonical);
+        }
         x.robots = texts.keep(r[9].as_text());
         x.h1 = texts.add(r[10].as_text());
         urls.push_back(std::move(url));
@@ -199,8 +207,12 @@ void Crawl::load_resp() {
         return true;
       });
   records.shrink_to_fit();
-  resp_.emplace(std::make_shared<const AddressTable>(std::move(urls)), std::move(records),
-                std::move(texts));
+  auto table = std::make_shared<const AddressTable>(std::move(urls));
+  for (std::uint32_t i : own_canonical) {
+    const std::string& own = table->at(i);
+    records[i].canonical = StoredText(own.data(), static_cast<std::uint32_t>(own.size()));
+  }
+  resp_.emplace(std::move(table), std::move(records), std::move(texts));
 }
 
 const Responses& Crawl::resp() {
@@ -541,29 +553,54 @@ std::vector<std::string> Crawl::header(const std::string& url, std::string_view 
 }
 
 std::vector<std::string> Crawl::x_robots(const std::string& url) {
-  if (!x_robots_) {
-    x_robots_.emplace();
-    if (has_headers()) {
-      db.each("SELECT url, headers FROM headers", {}, [&](const sql::Row& r) {
-        if (r[1].is_null()) return true;
-        try {
-          Json pairs = loads(r[1].as_text());
-          if (!pairs.is_array()) return true;
-          for (const auto& p : pairs) {
-            if (p.is_array() && p.size() >= 2 && p[0].is_string() && p[1].is_string() &&
-                ascii_lower(p[0].get<std::string>()) == "x-robots-tag") {
-              (*x_robots_)[r[0].as_text()].push_back(p[1].get<std::string>());
-            }
-          }
-        } catch (const Error&) {
-          // A damaged headers record counts as no headers for that page.
-        }
-        return true;
-      });
-    }
+  if (!x_robots_) read_x_robots();
+  std::vector<std::string> out;
+  auto it = x_robots_->pages.find(url);
+  if (it == x_robots_->pages.end()) return out;
+  for (const StoredText& v : it->second) out.emplace_back(v.view());
+  return out;
+}
+
+void Crawl::read_x_robots() {
+  x_robots_.emplace(resp().table());
+  if (!has_headers()) {
+    x_robots_->pages.seal();
+    return;
   }
-  auto it = x_robots_->find(url);
-  return it == x_robots_->end() ? std::vector<std::string>{} : it->second;
+  // In address order, so the rows of an address (one, in a crawl's own
+  // table) follow each other and their values are joined in stored order.
+  std::string last;
+  std::vector<StoredText> values;
+  auto flush = [&] {
+    if (!values.empty()) x_robots_->pages.set(last, std::move(values));
+    values = {};
+  };
+  db.each("SELECT url, headers FROM headers ORDER BY url, rowid", {}, [&](const sql::Row& r) {
+    std::string url = r[0].as_text();
+    if (url != last) {
+      flush();
+      last = std::move(url);
+    }
+    if (r[1].is_null()) return true;
+    std::vector<StoredText> got;
+    try {
+      Json pairs = loads(r[1].as_text());
+      if (!pairs.is_array()) return true;
+      for (const auto& p : pairs) {
+        if (p.is_array() && p.size() >= 2 && p[0].is_string() && p[1].is_string() &&
+            ascii_lower(p[0].get<std::string>()) == "x-robots-tag") {
+          got.push_back(x_robots_->values.keep(p[1].get<std::string>()));
+        }
+      }
+    } catch (const Error&) {
+      // A damaged headers record counts as no headers for that page.
+      return true;
+    }
+    values.insert(values.end(), got.begin(), got.end());
+    return true;
+  });
+  flush();
+  x_robots_->pages.seal();
 }
 
 namespace {
@@ -910,6 +947,10 @@ SitemapEntries Crawl::sitemap_entries() {
   SitemapEntries out;
   if (!has_table("sitemap_entries")) return out;
   std::unordered_map<std::string, std::uint32_t> index;
+  // Room for a row each, made once: an address in several sitemaps leaves
+  // a little of it unused.
+  out.entries.reserve(
+      static_cast<std::size_t>(db.scalar("SELECT count(*) FROM sitemap_entries").as_int()));
   // Byte order of the URL texts is their character code order in UTF-8.
   db.each("SELECT url, sitemap FROM sitemap_entries ORDER BY url, rowid", {},
           [&](const sql::Row& r) {

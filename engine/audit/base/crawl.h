@@ -340,8 +340,16 @@ class Crawl {
   PageList walk_links();
   std::optional<bool> has_links_;
   std::optional<bool> has_headers_;
-  // URL -> its X-Robots-Tag values, read in one pass over the stored headers.
-  std::optional<std::unordered_map<std::string, std::vector<std::string>>> x_robots_;
+  // URL -> its X-Robots-Tag values, read in one pass over the stored headers:
+  // the pages named as the address table names them, each distinct value
+  // kept once.
+  struct XRobots {
+    explicit XRobots(std::shared_ptr<const AddressTable> table) : pages(std::move(table)) {}
+    ByAddress<std::vector<StoredText>> pages;
+    TextBlocks values;
+  };
+  void read_x_robots();
+  std::optional<XRobots> x_robots_;
   std::unique_ptr<robots::Robots> robots_;
   std::unordered_map<std::string, bool> tables_;
   PageSlot slot_;

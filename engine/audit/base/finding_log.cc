@@ -1,5 +1,7 @@
 #include "finding_log.h"
 
+#include <algorithm>
+
 namespace zelto::checks {
 
 const std::string* FindingLog::keep(std::string text) {
@@ -31,6 +33,13 @@ std::vector<Finding> FindingLog::take() {
   sets_.clear();
   std::unordered_set<std::string>().swap(texts_);
   return out;
+}
+
+void FindingLog::order_by_page() {
+  auto by_url = [](const Entry& a, const Entry& b) { return *a.url < *b.url; };
+  if (!std::is_sorted(entries_.begin(), entries_.end(), by_url)) {
+    std::stable_sort(entries_.begin(), entries_.end(), by_url);
+  }
 }
 
 }  // namespace zelto::checks

@@ -26,6 +26,14 @@ class FindingLog {
   std::size_t size() const { return entries_.size(); }
   // The findings, the log emptied.
   std::vector<Finding> take();
+  // Puts the findings in page order, those of one page in the order added
+  // (the order take() gives after a stable sort by address).
+  void order_by_page();
+  // Calls fn(url, evidence, severity or nullptr) for each finding, in order.
+  template <typename Fn>
+  void each(Fn&& fn) const {
+    for (const Entry& e : entries_) fn(*e.url, *e.evidence, e.severity);
+  }
 
  private:
   struct Entry {

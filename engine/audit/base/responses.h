@@ -1,6 +1,7 @@
 // The crawl's stored responses, held compactly for the whole audit: one
 // record per address in the order of the crawl's address table, the
-// records' texts in shared blocks. Read like a map from address to record:
+// records' texts in shared blocks (a canonical naming the page's own
+// address points at the table's text). Read like a map from address to record:
 // size, count, find, at, get, iteration in address order yielding
 // (address, record).
 #pragma once

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "crawl/robots/zelto_robots.h"
 #include "finding_log.h"
+#include "streamed.h"
 
 namespace zelto::checks {
 
@@ -45,9 +46,23 @@ class PageCheck : public Pending {
     }
   }
 
+  // Whether the findings are still in the log (the outcome not worked out).
+  bool unfinished() const { return !finished_; }
+  // The counts, the findings left in the log in page order for each().
+  Final finish_streamed(std::size_t& size) {
+    finished_ = true;
+    found_.order_by_page();
+    size = found_.size();
+    Final f = std::move(result_);
+    f.needs = basis_;
+    return f;
+  }
+  const FindingLog& log() const { return found_; }
+
  protected:
   Outcome finish() override {
     // done() calls this once and keeps what it gives.
+    finished_ = true;
     Final f = std::move(result_);
     f.findings = found_.take();
     f.needs = basis_;
@@ -65,7 +80,24 @@ class PageCheck : public Pending {
   Judge judge_;
   Final result_;      // the counts
   FindingLog found_;  // the findings, held small until the site stage
+  bool finished_ = false;
 };
+
+}  // namespace
+
+std::optional<StreamedFindings> stream_findings(Outcome& o) {
+  auto* held = std::get_if<std::shared_ptr<Pending>>(&o);
+  if (!held || !*held || held->use_count() != 1) return std::nullopt;
+  auto check = std::dynamic_pointer_cast<PageCheck>(*held);
+  if (!check || !check->unfinished()) return std::nullopt;
+  o = Final{};
+  StreamedFindings out;
+  out.counts = check->finish_streamed(out.size);
+  out.each = [check](const StreamedFindings::Fn& fn) { check->log().each(fn); };
+  return out;
+}
+
+namespace {
 
 Outcome run(Crawl& c, std::shared_ptr<PageCheck> check) {
   if (c.defer_or_run(check)) return std::shared_ptr<Pending>(check);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "give_back.h"
 #include "stage_times.h"
 #include "zelto_checks.h"
 
@@ -292,6 +293,7 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
   // page-pass state freed as soon as it is resolved.
   pass = PagePass();
   visitors.clear();
+  give_back_memory();
   report(true, Json{{"st", "site"}, {"p", pair(N, N)}, {"g", g_field(true)}});
   crawl.current.reset();
   crawl.deferred = false;
@@ -301,11 +303,21 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
     auto& [id, outcome] = R[at];
     check_stop(o);
     times.begin("site " + out.group_of[id]);
+    if (o.sink && o.stream && !shut_out) {
+      if (auto streamed = stream_findings(outcome)) {
+        times.end();
+        o.stream(id, std::move(*streamed));
+        give_back_memory();
+        continue;
+      }
+    }
     Final f = resolve_guarded(id, std::move(outcome));
     times.end();
     if (shut_out) robots_shut(f);
     if (o.sink) {
       o.sink(id, std::move(f));
+      // What the check held and its findings, once written, are let go.
+      give_back_memory();
     } else {
       out.results.emplace_back(id, std::move(f));
     }

@@ -144,17 +144,41 @@ Final final_of(library::Outcome o) {
 class Folder {
  public:
   using Store = std::function<void(const std::string& id, Final f)>;
-  explicit Folder(Store store) : store_(std::move(store)) {}
+  using Stream = std::function<void(const std::string& id, const StreamedFindings& s)>;
+  Folder(Store store, Stream stream) : store_(std::move(store)), stream_(std::move(stream)) {}
 
   void add(const Plan& plan, const std::string& id, Final f) {
     if (!plan.entry_of.count(id)) return;  // left out of what is stored
     held_.emplace(id, std::move(f));
+    store_whole(plan);
+  }
+  // A check whose entry is stored next and alone is written from its
+  // findings as they are given; any other is held as a final outcome.
+  void add(const Plan& plan, const std::string& id, StreamedFindings s) {
+    auto at = plan.entry_of.find(id);
+    if (at == plan.entry_of.end()) return;
+    const Entry& e = plan.entries[at->second];
+    if (at->second == next_ && e.parts.size() == 1 && e.parts.front() == e.id) {
+      stream_(id, s);
+      ++next_;
+      store_whole(plan);
+      return;
+    }
+    Final f = std::move(s.counts);
+    f.findings.reserve(s.size);
+    s.each([&](const std::string& url, const std::string& evidence, const std::string* level) {
+      f.findings.push_back(
+          {url, evidence, level ? std::optional<std::string>(*level) : std::nullopt});
+    });
+    add(plan, id, std::move(f));
+  }
+
+ private:
+  void store_whole(const Plan& plan) {
     while (next_ < plan.entries.size() && whole(plan.entries[next_])) {
       store(plan.entries[next_++]);
     }
   }
-
- private:
   bool whole(const Entry& e) const {
     return std::all_of(e.parts.begin(), e.parts.end(),
                        [&](const std::string& part) { return held_.count(part) > 0; });
@@ -179,6 +203,7 @@ class Folder {
   }
 
   Store store_;
+  Stream stream_;
   std::map<std::string, Final> held_;
   std::size_t next_ = 0;
 };
@@ -337,7 +362,11 @@ void main_run(const MainOptions& o) {
   Json summary = Json::array();
   std::vector<std::string> dupes;
   std::vector<std::string> stored;
-  auto store_check = [&](const std::string& id, Final f) {
+  // Stores one check: its checks_run row, its findings as each() gives
+  // them (put(url, evidence, its own level or nullptr)) and its summary.
+  using Put = StreamedFindings::Fn;
+  auto store_row = [&](const std::string& id, const Final& f,
+                       const std::function<void(const Put&)>& each) {
     clear();
     stored.push_back(id);
     Row row;
@@ -383,12 +412,13 @@ void main_run(const MainOptions& o) {
       row["accept"] = entry.contains("rule") ? entry["rule"] : Json("");
     }
     std::string grp = group_of.count(id) ? group_of[id] : "";
-    for (const auto& x : f.findings) {
-      std::string level = user_level ? severity : x.severity.value_or(severity);
-      c.db.execute("INSERT INTO findings VALUES(?,?,?,?)", {id, x.url, x.evidence, level});
-    }
-    std::string state = state_of(f.findings, f.judged, f.not_checkable);
-    std::int64_t nf = static_cast<std::int64_t>(f.findings.size());
+    std::int64_t nf = 0;
+    each([&](const std::string& url, const std::string& evidence, const std::string* own) {
+      const std::string& level = user_level || !own ? severity : *own;
+      c.db.execute("INSERT INTO findings VALUES(?,?,?,?)", {id, url, evidence, level});
+      ++nf;
+    });
+    std::string state = state_of(nf, f.judged, f.not_checkable);
     c.db.execute(
         "INSERT INTO checks_run(check_id, title, acceptance, source, needs, pages_judged, "
         "pages_not_checkable, findings, ran_at, grp, state) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
@@ -405,8 +435,19 @@ void main_run(const MainOptions& o) {
                            {"source", text_of(row, "refA")},
                            {"guess", library::shared().is_guess(id)}});
   };
-  Folder folder(store_check);
+  auto store_check = [&](const std::string& id, Final f) {
+    store_row(id, f, [&](const Put& put) {
+      for (const auto& x : f.findings) put(x.url, x.evidence, x.severity ? &*x.severity : nullptr);
+    });
+  };
+  auto stream_check = [&](const std::string& id, const StreamedFindings& s) {
+    store_row(id, s.counts, s.each);
+  };
+  Folder folder(store_check, stream_check);
   ro.sink = [&](const std::string& id, Final f) { folder.add(*plan, id, std::move(f)); };
+  ro.stream = [&](const std::string& id, StreamedFindings s) {
+    folder.add(*plan, id, std::move(s));
+  };
   run_checks(c, ro);
   clear();
 

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "audit/base/checks_base.h"
+#include "audit/base/streamed.h"
 #include "core/errors.h"
 #include "core/json.h"
 
@@ -108,6 +109,10 @@ struct RunOptions {
   // stores its findings and lets them go before the next check is resolved;
   // results then stays empty. Empty: results holds every outcome.
   std::function<void(const std::string& id, Final outcome)> sink;
+  // With sink: takes instead the outcome of a page check whose findings
+  // can be written straight from the check (see stream_findings), in the
+  // same place of the order.
+  std::function<void(const std::string& id, StreamedFindings findings)> stream;
 };
 
 RunResult run_checks(Crawl& crawl, const RunOptions& options = {});

@@ -388,6 +388,94 @@ TEST(PageSets, ErrorPagesAreNoContentPages) {
   fs::remove_all(run);
 }
 
+// A page's own address as its canonical is read back as that address,
+// short addresses (kept inside the text object) and long ones alike, and
+// counts for indexability as before.
+TEST(Canonicals, OwnAddressReadsBackWhateverItsLength) {
+  const std::string long_path = "/" + std::string(120, 'p');
+  struct Row {
+    std::string url;
+    std::string canonical;
+    bool indexable;
+  } rows[] = {
+      {"http://a.t/", "http://a.t/", true},
+      {"http://a.t/x", "http://a.t/y", false},
+      {"http://a.t/y", "", true},
+      {"http://a.t" + long_path, "http://a.t" + long_path, true},
+      {"http://a.t/z", "http://a.t/Z", false},
+      {"http://a.t/Z", "http://a.t/Z", true},
+  };
+  auto run = fs::temp_directory_path() / ("zelto-crawl-canon-" + std::to_string(::getpid()));
+  fs::remove_all(run);
+  fs::create_directories(run);
+  {
+    crawl::Store st(run / "crawl.sqlite");
+    st.setting("start", "http://a.t/");
+    const std::string html = "<html><body><p>page</p></body></html>";
+    st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)",
+                  {sha1_hex(html), sql::Blob{html}});
+    for (const auto& r : rows) {
+      st.db.execute(
+          "INSERT INTO responses(url, status, content_type, body_hash, canonical) "
+          "VALUES(?,?,?,?,?)",
+          {r.url, 200, "text/html", sha1_hex(html), r.canonical});
+    }
+    st.db.commit();
+  }
+  Crawl c(run);
+  for (const auto& r : rows) {
+    EXPECT_EQ(c.resp().at(r.url).canonical.view(), r.canonical) << r.url;
+    EXPECT_EQ(c.indexable().count(r.url), r.indexable ? 1u : 0u) << r.url;
+  }
+  fs::remove_all(run);
+}
+
+// Each page's X-Robots-Tag values come back as stored, in order, whether
+// the value repeats across pages, is long, is empty, or the page has no
+// response of its own.
+TEST(XRobots, ValuesReadBackPerPageInStoredOrder) {
+  const std::string long_value = "googlebot: unavailable_after: " + std::string(80, '9');
+  using Values = std::vector<std::string>;
+  struct Row {
+    std::string url;
+    bool response;
+    std::string headers;  // the stored JSON pairs
+    Values want;
+  } rows[] = {
+      {"http://x.t/",
+       true,
+       R"([["X-Robots-Tag", "noindex"], ["x-robots-tag", "nofollow"]])",
+       {"noindex", "nofollow"}},
+      {"http://x.t/a",
+       true,
+       R"([["Content-Type", "text/html"], ["X-ROBOTS-TAG", "noindex"]])",
+       {"noindex"}},
+      {"http://x.t/b", true, R"([["X-Robots-Tag", ")" + long_value + R"("]])", {long_value}},
+      {"http://x.t/c", true, R"([["X-Robots-Tag", ""]])", {""}},
+      {"http://x.t/d", true, R"([["Link", "<http://x.t/>; rel=canonical"]])", {}},
+      {"http://x.t/e", true, "not json", {}},
+      {"http://x.t/gone", false, R"([["X-Robots-Tag", "none"]])", {"none"}},
+  };
+  auto run = fs::temp_directory_path() / ("zelto-crawl-xrobots-" + std::to_string(::getpid()));
+  fs::remove_all(run);
+  fs::create_directories(run);
+  {
+    crawl::Store st(run / "crawl.sqlite");
+    st.setting("start", "http://x.t/");
+    for (const auto& r : rows) {
+      if (r.response) {
+        st.db.execute("INSERT INTO responses(url, status) VALUES(?,?)", {r.url, 200});
+      }
+      st.db.execute("INSERT INTO headers VALUES(?,?)", {r.url, r.headers});
+    }
+    st.db.commit();
+  }
+  Crawl c(run);
+  for (const auto& r : rows) EXPECT_EQ(c.x_robots(r.url), r.want) << r.url;
+  EXPECT_EQ(c.x_robots("http://x.t/never"), Values{});
+  fs::remove_all(run);
+}
+
 TEST_F(CrawlContext, PageCacheLivesWhileOnePageIsHeld) {
   Crawl c(run);
   ASSERT_TRUE(c.doc("https://www.shop.test/"));

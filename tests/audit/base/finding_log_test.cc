@@ -46,5 +46,36 @@ TEST(FindingLog, KeepsThePageSetItNamesPagesBy) {
   EXPECT_EQ(got[0].url, "https://a.test/only");
 }
 
+// Read in place, the findings come in page order, a page's own in the order
+// added, with the level each was given: what the check's outcome lists.
+TEST(FindingLog, EachGivesThemInPageOrderKeepingAPagesOwnOrder) {
+  auto pages = list_of({"https://a.test/1", "https://a.test/2", "https://a.test/3"});
+  const std::vector<Finding> added = {
+      {"https://a.test/3", "third, first said", std::nullopt},
+      {"https://a.test/1", "first", "review"},
+      {"https://a.test/3", "third, then said", "error"},
+      {"https://elsewhere.test/", "outside the set", std::nullopt},
+      {"https://a.test/2", "second", std::nullopt},
+      {"https://a.test/1", "first again", std::nullopt},
+  };
+  const std::vector<Finding> want = {
+      {"https://a.test/1", "first", "review"},
+      {"https://a.test/1", "first again", std::nullopt},
+      {"https://a.test/2", "second", std::nullopt},
+      {"https://a.test/3", "third, first said", std::nullopt},
+      {"https://a.test/3", "third, then said", "error"},
+      {"https://elsewhere.test/", "outside the set", std::nullopt},
+  };
+  FindingLog log;
+  for (const auto& f : added) log.add(pages, f.url, f.evidence, f.severity);
+  log.order_by_page();
+  std::vector<Finding> got;
+  log.each([&](const std::string& url, const std::string& evidence, const std::string* level) {
+    got.push_back({url, evidence, level ? std::optional<std::string>(*level) : std::nullopt});
+  });
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(log.take(), want);
+}
+
 }  // namespace
 }  // namespace zelto::checks

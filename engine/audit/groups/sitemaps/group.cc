@@ -74,10 +74,13 @@ Results run(Crawl& c) {
   Results R;
   Frame f;
   f.resp = &c.resp();
-  f.entries = c.sitemap_entries();
-  f.files = c.sitemap_files();
   f.unread = c.setting("sitemaps_not_read");
   f.kept = c.has_table("sitemaps") && f.unread.empty();
+  // The walk over the links XM-007 asks for is made before the listed URLs
+  // are read: its working room is let go before theirs is taken.
+  if (f.kept && !partial_graph(c)) c.reached();
+  f.entries = c.sitemap_entries();
+  f.files = c.sitemap_files();
   f.fetched.reserve(f.entries.size());
   for (const auto& e : f.entries.entries)
     if (f.resp->count(e.url)) f.fetched.push_back(&e);

@@ -1,0 +1,34 @@
+// A page check's findings handed to the writer straight from the check's
+// log, in the order its outcome would list them, so the site stage never
+// holds a second copy of every finding as texts of their own.
+//
+//   if (auto s = stream_findings(outcome)) {
+//     s->each([&](const std::string& url, const std::string& evidence,
+//                 const std::string* severity) { ... });
+//   }
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "audit/base/outcome.h"
+
+namespace zelto::checks {
+
+struct StreamedFindings {
+  // Fn(url, evidence, severity or nullptr: the check's own level).
+  using Fn = std::function<void(const std::string&, const std::string&, const std::string*)>;
+  // The outcome without its findings: judged, not checkable and needs.
+  Final counts;
+  std::size_t size = 0;
+  // Gives every finding, in order; the texts live while this does.
+  std::function<void(const Fn&)> each;
+};
+
+// The findings of o, when o is a page check's outcome not yet worked out
+// that nothing but o holds; none otherwise (resolve o as ever). o is
+// taken: it must not be resolved after.
+std::optional<StreamedFindings> stream_findings(Outcome& o);
+
+}  // namespace zelto::checks
