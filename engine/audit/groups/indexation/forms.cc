@@ -21,7 +21,7 @@ Final in072(Frame& r, const std::set<std::string>& noindexed) {
   std::map<std::string, std::vector<std::string>> forms;
   std::int64_t judged = 0;
   for (const auto& u : r.allhtml) {
-    const Facts* f = r.facts_of(u);
+    auto f = r.facts_of(u, kForms);
     if (!f || !f->tree) continue;
     ++judged;
     for (const auto& [action, name] : f->forms) {

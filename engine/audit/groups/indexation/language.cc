@@ -160,12 +160,13 @@ Final bookmarks(const Frame& r) {
       continue;
     }
     ++out.judged;
-    for (const auto& f : r.facts_of(u)->frags) {
+    const auto mine = r.facts_of(u, kFrags);
+    for (const auto& f : mine->frags) {
       if (f.target.empty() || !r.c.html().count(f.target) || !r.tree(f.target)) continue;
-      if (has_id(r.facts_of(f.target)->ids, name_hash(f.fragment))) continue;
+      if (r.has_id(f.target, name_hash(f.fragment))) continue;
       Missing& m = missing[{f.target, f.fragment}];
       if (m.sources.empty() || m.sources.back() != u) m.sources.push_back(u);
-      if (m.based.empty() && f.href.starts_with('#') && f.target != u) m.based = u;
+      if (m.based.empty() && f.bare && f.target != u) m.based = u;
     }
   }
   for (const auto& [key, m] : missing) {
