@@ -70,6 +70,22 @@ std::optional<std::size_t> Frame::html_index(const std::string& u) const {
   return static_cast<std::size_t>(at - held.begin());
 }
 
+void PageMarks::insert(const std::string& u) {
+  auto at = r_.html_index(u);
+  if (!at) {
+    others_.insert(u);
+    return;
+  }
+  if (bits_.empty()) bits_.assign(r_.allhtml.size(), false);
+  bits_[*at] = true;
+}
+
+bool PageMarks::count(const std::string& u) const {
+  auto at = r_.html_index(u);
+  if (!at) return others_.count(u) != 0;
+  return !bits_.empty() && bits_[*at];
+}
+
 bool Frame::tree(const std::string& u) const {
   auto at = html_index(u);
   return F && at && *at < F->size() && F->tree(*at);

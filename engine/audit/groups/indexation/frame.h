@@ -88,6 +88,22 @@ struct Marks {
 };
 Marks marks_of(const Doc& d);
 
+struct Frame;
+
+// Pages marked while the page pass runs and read in the site stage: a bit
+// an HTML page, any other address by itself.
+class PageMarks {
+ public:
+  explicit PageMarks(const Frame& r) : r_(r) {}
+  void insert(const std::string& u);
+  bool count(const std::string& u) const;
+
+ private:
+  const Frame& r_;
+  std::vector<bool> bits_;  // by position in allhtml, made on the first mark
+  std::set<std::string> others_;
+};
+
 struct Frame {
   explicit Frame(Crawl& crawl);
 
@@ -99,7 +115,7 @@ struct Frame {
   Origin home;
   std::string me;  // the crawler's own robots token
   UrlStates states;
-  std::set<std::string> review111;
+  PageMarks review111{*this};
   // The page facts of every HTML page by its position in allhtml (none
   // when its page failed), complete once the page pass ended.
   std::shared_ptr<FactsTable> F;
