@@ -54,6 +54,17 @@ std::vector<bool> linked_from_inside(Crawl& c, const std::vector<std::string>& u
   return out;
 }
 
+// Adds to known the internal paginated URLs a sitemap lists, read row by
+// row rather than as the whole list of sitemap entries.
+void add_listed(Crawl& c, std::set<std::string>& known) {
+  if (!c.has_table("sitemap_entries")) return;
+  c.db.each("SELECT url FROM sitemap_entries", {}, [&](const sql::Row& row) {
+    std::string u = row[0].as_text();
+    if (c.internal(u) && paginated(u)) known.insert(std::move(u));
+    return true;
+  });
+}
+
 }  // namespace
 
 // IN-098: the page's pagination targets that answer other than 200, or
@@ -198,9 +209,7 @@ Final in107(Frame& r) {
       }
     }
   }
-  for (const auto& e : c.sitemap_entries().entries) {
-    if (c.internal(e.url) && paginated(e.url)) known.insert(e.url);
-  }
+  add_listed(c, known);
   std::vector<std::string> urls;
   urls.reserve(known.size());
   while (!known.empty()) urls.push_back(std::move(known.extract(known.begin()).value()));
