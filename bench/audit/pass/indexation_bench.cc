@@ -12,7 +12,8 @@
 //                      reachability)
 //   BM_LinkGraph       the link-graph and broken-URL checks over 100,000
 //                      pages and 3,000,000 links
-//   BM_FactsBytes      the page facts of the 10,000 pages: bytes kept per page
+//   BM_FactsBytes      the page facts of the 10,000 pages: bytes per page of
+//                      each page's record as built, and kept in the table
 //   BM_Hrefs           the five link href checks over 10,000 pages of 200
 //                      links each, in links per second (parsing included)
 //
@@ -30,6 +31,7 @@
 
 #include "audit/driver/zelto_checks.h"
 #include "audit/groups/indexation/facts.h"
+#include "audit/groups/indexation/facts_table.h"
 #include "audit/groups/indexation/frame.h"
 #include "common/audit_child.h"
 #include "common/phase_memory.h"
@@ -312,7 +314,7 @@ std::size_t bytes_of(const checks::indexation::Facts& f) {
   }
   n += f.ids.capacity() * sizeof(std::uint32_t);
   n += f.frags.capacity() * sizeof(checks::indexation::Frag);
-  for (const auto& x : f.frags) n += str(x.href) + str(x.fragment) + str(x.target);
+  for (const auto& x : f.frags) n += str(x.fragment) + str(x.target);
   for (const auto& list : f.res) {
     n += list.capacity() * sizeof(std::string);
     for (const auto& x : list) n += str(x);
@@ -323,19 +325,23 @@ std::size_t bytes_of(const checks::indexation::Facts& f) {
 }
 
 void BM_FactsBytes(benchmark::State& state) {
-  std::size_t bytes = 0, pages = 0;
+  std::size_t bytes = 0, kept = 0, pages = 0;
   for (auto _ : state) {
     checks::Crawl c(bench_dir() / "pass");
     checks::indexation::Frame r(c);
+    checks::indexation::FactsTable table(c.html().size(), c.resp().table());
     bytes = pages = 0;
     for (const auto& u : c.html()) {
       auto d = c.doc(u);
-      bytes += bytes_of(checks::indexation::facts(r, u, d.get()));
-      ++pages;
+      auto f = checks::indexation::facts(r, u, d.get());
+      bytes += bytes_of(f);
+      table.put(pages++, f);
       c.drop(u);
     }
+    kept = table.bytes();
   }
   state.counters["bytes_per_page"] = pages ? static_cast<double>(bytes) / pages : 0;
+  state.counters["kept_bytes_per_page"] = pages ? static_cast<double>(kept) / pages : 0;
 }
 BENCHMARK(BM_FactsBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 

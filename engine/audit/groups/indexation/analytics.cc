@@ -118,14 +118,14 @@ void analytics_checks(const Run& r, Results& R) {
     f.judged = static_cast<std::int64_t>(r->idx.size());
     std::int64_t tagged = 0;
     for (const auto& u : r->idx) {
-      const Facts* x = r->facts_of(u);
+      auto x = r->facts_of(u, kFlagsOnly);
       tagged += x && x->tagged;
     }
     if (tagged == 0) return f;
     std::string e = "no Google Analytics or Tag Manager ID, while " + std::to_string(tagged) +
                     " other HTML page" + (tagged == 1 ? " carries one" : "s carry one");
     for (const auto& u : r->idx) {
-      const Facts* x = r->facts_of(u);
+      auto x = r->facts_of(u, kFlagsOnly);
       if (!(x && x->tagged)) f.findings.push_back({u, e, {}});
     }
     return f;

@@ -109,7 +109,7 @@ Facts facts(Frame& r, const std::string& u, const Doc* d) {
     std::string frag = pct_decode(std::string_view(t).substr(hash + 1));
     frag = frag.substr(0, frag.find(":~:"));
     if (frag.empty() || frag == "top" || frag.starts_with('!') || frag.starts_with('/')) continue;
-    f.frags.push_back({t, frag, targets[i]});
+    f.frags.push_back({t.starts_with('#'), frag, targets[i]});
   }
   if (!f.next.empty() && f.next.front()) {
     const std::string& first = *f.next.front();
@@ -125,29 +125,27 @@ namespace {
 // cannot be taken is left without, and the audit goes on.
 class FactsPass : public PageVisitor {
  public:
-  FactsPass(Run r, std::shared_ptr<Frame::FactsTable> out)
-      : r_(std::move(r)), out_(std::move(out)) {}
+  FactsPass(Run r, std::shared_ptr<FactsTable> out) : r_(std::move(r)), out_(std::move(out)) {}
   void page(Crawl& c, const std::string& url) override {
     auto at = r_->html_index(url);
     if (!at) return;
-    auto& kept = (*out_)[*at];
     try {
       auto d = c.doc(url);
-      kept = facts(*r_, url, d.get());
+      out_->put(*at, facts(*r_, url, d.get()));
     } catch (const std::exception&) {
-      kept.reset();
+      out_->clear(*at);
     }
   }
 
  private:
   Run r_;
-  std::shared_ptr<Frame::FactsTable> out_;
+  std::shared_ptr<FactsTable> out_;
 };
 
 }  // namespace
 
-std::shared_ptr<Frame::FactsTable> collect_facts(const Run& r) {
-  auto out = std::make_shared<Frame::FactsTable>(r->allhtml.size());
+std::shared_ptr<FactsTable> collect_facts(const Run& r) {
+  auto out = std::make_shared<FactsTable>(r->allhtml.size(), r->resp.table());
   auto pass = std::make_shared<FactsPass>(r, out);
   pass->set.share(r->c.page_set(r->html_list()));
   r->c.defer_or_run(pass);

@@ -1,10 +1,10 @@
 // The page facts: what the group's site-level checks later compare across
 // pages, taken from each HTML page in the page pass and kept until the
-// audit ends, so only what those checks read, small: fragment target
-// names as CRC-32 values in a sorted array, one boolean for link targets,
-// and of the page's images, scripts and style sheets only those robots.txt
-// keeps from the agent that fetches them (all the blocked-resource checks
-// report), not every resource the page names.
+// audit ends (packed, see facts_table.h), so only what those checks read,
+// small: fragment target names as CRC-32 values in a sorted array, one
+// boolean for link targets, and of the page's images, scripts and style
+// sheets only those robots.txt keeps from the agent that fetches them (all
+// the blocked-resource checks report), not every resource the page names.
 #pragma once
 
 #include <array>
@@ -21,7 +21,7 @@ namespace zelto::checks::indexation {
 struct Frame;
 
 struct Frag {
-  std::string href;      // as written, trimmed
+  bool bare = false;     // the href, as written and trimmed, starts with "#"
   std::string fragment;  // percent-decoded, cut at ":~:"
   std::string target;    // the resolved link target, "" when none
 };

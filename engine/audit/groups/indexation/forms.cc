@@ -14,14 +14,26 @@ std::string before_query(const std::string& u) {
   return u.substr(0, u.find('?'));
 }
 
+// The HTML pages that say noindex, by position in allhtml, as their
+// addresses before any query.
+std::set<std::string> noindexed_paths(const Frame& r, const std::vector<bool>& noindex) {
+  std::set<std::string> out;
+  std::size_t i = 0;
+  for (const auto& u : r.allhtml) {
+    if (noindex[i++]) out.insert(before_query(u));
+  }
+  return out;
+}
+
 }  // namespace
 
-Final in072(Frame& r, const std::set<std::string>& noindexed) {
+Final in072(Frame& r, const std::vector<bool>& noindex) {
   Crawl& c = r.c;
+  const std::set<std::string> noindexed = noindexed_paths(r, noindex);
   std::map<std::string, std::vector<std::string>> forms;
   std::int64_t judged = 0;
   for (const auto& u : r.allhtml) {
-    const Facts* f = r.facts_of(u);
+    auto f = r.facts_of(u, kForms);
     if (!f || !f->tree) continue;
     ++judged;
     for (const auto& [action, name] : f->forms) {
@@ -51,13 +63,13 @@ Final in072(Frame& r, const std::set<std::string>& noindexed) {
 
 void form_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
-  auto noindexed = std::make_shared<std::set<std::string>>();
+  // One bit a page until the site stage, not a copy of each address.
+  auto noindex = std::make_shared<std::vector<bool>>(r->allhtml.size(), false);
   if (!r->meta_not_imported) {
-    for (const auto& u : c.html()) {
-      if (r->noindex(u)) noindexed->insert(before_query(u));
-    }
+    std::size_t i = 0;
+    for (const auto& u : r->allhtml) (*noindex)[i++] = r->noindex(u);
   }
-  store(R, "IN-072B", c.later([r, noindexed]() -> Outcome { return in072(*r, *noindexed); }));
+  store(R, "IN-072B", c.later([r, noindex]() -> Outcome { return in072(*r, *noindex); }));
 }
 
 }  // namespace zelto::checks::indexation

@@ -44,12 +44,15 @@ bool meta_missing_from_import(const Crawl& c) {
 
 }  // namespace
 
-const Facts* Frame::facts_of(const std::string& u) const {
-  if (!F) return nullptr;
+std::optional<Facts> Frame::facts_of(const std::string& u, unsigned parts) const {
   auto at = html_index(u);
-  if (!at || *at >= F->size()) return nullptr;
-  const auto& kept = (*F)[*at];
-  return kept ? &*kept : nullptr;
+  if (!F || !at || *at >= F->size()) return std::nullopt;
+  return F->get(*at, parts);
+}
+
+bool Frame::has_id(const std::string& u, std::uint32_t h) const {
+  auto at = html_index(u);
+  return F && at && *at < F->size() && F->has_id(*at, h);
 }
 
 std::vector<std::string> Frame::html_list() const {
@@ -57,21 +60,40 @@ std::vector<std::string> Frame::html_list() const {
 }
 
 std::optional<std::size_t> Frame::html_index(const std::string& u) const {
-  auto at =
-      std::lower_bound(order_.begin(), order_.end(), u,
-                       [](const std::string* page, const std::string& x) { return *page < x; });
-  if (at == order_.end() || **at != u) return std::nullopt;
-  return static_cast<std::size_t>(at - order_.begin());
+  const auto& table = allhtml.table();
+  if (!table) return std::nullopt;
+  const std::size_t p = table->find(u);
+  if (p == AddressTable::npos) return std::nullopt;
+  const auto& held = allhtml.positions();
+  auto at = std::lower_bound(held.begin(), held.end(), static_cast<std::uint32_t>(p));
+  if (at == held.end() || *at != p) return std::nullopt;
+  return static_cast<std::size_t>(at - held.begin());
+}
+
+void PageMarks::insert(const std::string& u) {
+  auto at = r_.html_index(u);
+  if (!at) {
+    others_.insert(u);
+    return;
+  }
+  if (bits_.empty()) bits_.assign(r_.allhtml.size(), false);
+  bits_[*at] = true;
+}
+
+bool PageMarks::count(const std::string& u) const {
+  auto at = r_.html_index(u);
+  if (!at) return others_.count(u) != 0;
+  return !bits_.empty() && bits_[*at];
 }
 
 bool Frame::tree(const std::string& u) const {
-  const Facts* f = facts_of(u);
-  return f && f->tree;
+  auto at = html_index(u);
+  return F && at && *at < F->size() && F->tree(*at);
 }
 
 std::string Frame::lang_of(const std::string& u) const {
-  const Facts* f = facts_of(u);
-  return f ? f->lang : "";
+  auto at = html_index(u);
+  return F && at && *at < F->size() ? F->lang(*at) : "";
 }
 
 Final Frame::with_tree(const std::function<std::string(const std::string&)>& rule,
@@ -163,8 +185,6 @@ Frame::Frame(Crawl& crawl)
       home(origin(crawl.start())) {
   std::string ua = c.setting("user_agent");
   me = ua.empty() ? "ZeltoBot" : ua.substr(0, ua.find('/'));
-  order_.reserve(allhtml.size());
-  for (const auto& u : allhtml) order_.push_back(&u);
 }
 
 std::optional<std::int64_t> Frame::status(const std::string& u) const {

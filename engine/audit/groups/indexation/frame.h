@@ -16,6 +16,7 @@
 
 #include "audit/base/checks_base.h"
 #include "facts.h"
+#include "facts_table.h"
 
 namespace zelto::checks::indexation {
 
@@ -87,6 +88,22 @@ struct Marks {
 };
 Marks marks_of(const Doc& d);
 
+struct Frame;
+
+// Pages marked while the page pass runs and read in the site stage: a bit
+// an HTML page, any other address by itself.
+class PageMarks {
+ public:
+  explicit PageMarks(const Frame& r) : r_(r) {}
+  void insert(const std::string& u);
+  bool count(const std::string& u) const;
+
+ private:
+  const Frame& r_;
+  std::vector<bool> bits_;  // by position in allhtml, made on the first mark
+  std::set<std::string> others_;
+};
+
 struct Frame {
   explicit Frame(Crawl& crawl);
 
@@ -98,16 +115,20 @@ struct Frame {
   Origin home;
   std::string me;  // the crawler's own robots token
   UrlStates states;
-  std::set<std::string> review111;
+  PageMarks review111{*this};
   // The page facts of every HTML page by its position in allhtml (none
   // when its page failed), complete once the page pass ended.
-  using FactsTable = std::vector<std::optional<Facts>>;
   std::shared_ptr<FactsTable> F;
-  const Facts* facts_of(const std::string& u) const;
+  // The facts of u with the asked parts (FactParts) filled; none when u is
+  // no HTML page or its page failed.
+  std::optional<Facts> facts_of(const std::string& u, unsigned parts = kAllParts) const;
+  // Whether u's facts hold the id h.
+  bool has_id(const std::string& u, std::uint32_t h) const;
   // The HTML pages as a list, for the runners that take one; made when
   // asked, so the frame keeps no copy of the pages.
   std::vector<std::string> html_list() const;
-  // The position of u in allhtml, when it is an HTML page.
+  // The position of u in allhtml, when it is an HTML page (every HTML page
+  // is in the crawl's address table, so its position there finds it).
   std::optional<std::size_t> html_index(const std::string& u) const;
   bool tree(const std::string& u) const;
   std::string lang_of(const std::string& u) const;
@@ -128,8 +149,6 @@ struct Frame {
 
  private:
   std::vector<LinkEntry> read_header_canon_raw(const std::string& u);
-  // The HTML pages in allhtml's order, pointing into it.
-  std::vector<const std::string*> order_;
   // The noindex answers: of the HTML pages by position in allhtml (-1 not
   // yet asked), of other URLs by URL.
   std::vector<signed char> noindex_html_;
@@ -178,7 +197,7 @@ using Run = std::shared_ptr<Frame>;
 
 // The page facts of every HTML page, filled in the page pass (at once when
 // the context does not defer).
-std::shared_ptr<Frame::FactsTable> collect_facts(const Run& r);
+std::shared_ptr<FactsTable> collect_facts(const Run& r);
 
 // The text a reader sees: every text of the document in order without
 // separators, leaving out script, style, code-like, template and noscript

@@ -50,7 +50,7 @@ bool differ(std::string_view a, std::string_view b) {
 }
 
 // The IN-029B rule; review holds the pages whose finding is a review one.
-Answer langs(Frame& r, const std::string& u, const Doc& d, std::set<std::string>& review) {
+Answer langs(Frame& r, const std::string& u, const Doc& d, PageMarks& review) {
   Crawl& c = r.c;
   std::string lang = strip(c.html_attr(u, "lang").value_or(""));
   std::string xml = strip(c.html_attr(u, "xml:lang").value_or(""));
@@ -89,12 +89,12 @@ Answer langs(Frame& r, const std::string& u, const Doc& d, std::set<std::string>
 
 void language_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
-  auto review = std::make_shared<std::set<std::string>>();
+  auto review = std::make_shared<PageMarks>(*r);
   Outcome raw = check_pages(
       c, r->html_list(),
       [r, review](const std::string& u, const Doc* d) { return langs(*r, u, *d, *review); },
       r->hdr(LANGS_BASIS));
-  store(R, "IN-029B", after(c, raw, [review](Final f) {
+  store(R, "IN-029B", after(c, raw, [r, review](Final f) {
           for (auto& x : f.findings) {
             if (review->count(x.url)) x.severity = "review";
           }
@@ -160,12 +160,13 @@ Final bookmarks(const Frame& r) {
       continue;
     }
     ++out.judged;
-    for (const auto& f : r.facts_of(u)->frags) {
+    const auto mine = r.facts_of(u, kFrags);
+    for (const auto& f : mine->frags) {
       if (f.target.empty() || !r.c.html().count(f.target) || !r.tree(f.target)) continue;
-      if (has_id(r.facts_of(f.target)->ids, name_hash(f.fragment))) continue;
+      if (r.has_id(f.target, name_hash(f.fragment))) continue;
       Missing& m = missing[{f.target, f.fragment}];
       if (m.sources.empty() || m.sources.back() != u) m.sources.push_back(u);
-      if (m.based.empty() && f.href.starts_with('#') && f.target != u) m.based = u;
+      if (m.based.empty() && f.bare && f.target != u) m.based = u;
     }
   }
   for (const auto& [key, m] : missing) {

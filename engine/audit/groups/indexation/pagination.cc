@@ -54,6 +54,17 @@ std::vector<bool> linked_from_inside(Crawl& c, const std::vector<std::string>& u
   return out;
 }
 
+// Adds to known the internal paginated URLs a sitemap lists, read row by
+// row rather than as the whole list of sitemap entries.
+void add_listed(Crawl& c, std::set<std::string>& known) {
+  if (!c.has_table("sitemap_entries")) return;
+  c.db.each("SELECT url FROM sitemap_entries", {}, [&](const sql::Row& row) {
+    std::string u = row[0].as_text();
+    if (c.internal(u) && paginated(u)) known.insert(std::move(u));
+    return true;
+  });
+}
+
 }  // namespace
 
 // IN-098: the page's pagination targets that answer other than 200, or
@@ -107,7 +118,7 @@ Final in103(const Frame& r) {
   std::vector<const std::string*> order;
   std::unordered_map<std::string_view, int> number;
   for (const auto& u : r.allhtml) {
-    const Facts* f = r.facts_of(u);
+    auto f = r.facts_of(u, kLinks);
     if (!f || !f->tree || f->next.empty() || !f->next.front()) continue;
     number.emplace(u, static_cast<int>(order.size()));
     order.push_back(&u);
@@ -115,7 +126,7 @@ Final in103(const Frame& r) {
   const int n = static_cast<int>(order.size());
   std::vector<int> next(n, -1);  // the numbered page a page's first rel=next names
   for (int i = 0; i < n; ++i) {
-    auto it = number.find(*r.facts_of(*order[i])->next.front());
+    auto it = number.find(*r.facts_of(*order[i], kLinks)->next.front());
     if (it != number.end()) next[i] = it->second;
   }
   Final out{{}, n, 0, "raw HTML"};
@@ -141,16 +152,17 @@ Final in103(const Frame& r) {
 }
 
 std::string recip(const Frame& r, const std::string& u) {
-  const Facts* mine = r.facts_of(u);
+  auto mine = r.facts_of(u, kLinks);
   std::vector<std::string> parts;
   using List = std::vector<std::optional<std::string>> Facts::*;
   const std::pair<const char*, List> sides[] = {{"next", &Facts::next}, {"prev", &Facts::prev}};
   for (int i = 0; i < 2; ++i) {
     const auto& [rel, list] = sides[i];
     const auto& [back, back_list] = sides[1 - i];
-    for (const auto& t : mine->*list) {
+    for (const auto& t : (*mine).*list) {
       if (!t || !r.c.html().count(*t) || !r.tree(*t)) continue;
-      const auto& theirs = r.facts_of(*t)->*back_list;
+      const auto other = r.facts_of(*t, kLinks);
+      const auto& theirs = (*other).*back_list;
       if (std::find(theirs.begin(), theirs.end(), std::optional<std::string>(u)) != theirs.end()) {
         continue;
       }
@@ -169,7 +181,7 @@ Final in104(const Frame& r) {
   out.needs = "raw HTML (pages with rel=next only; a series without rel=next markup is not judged)";
   std::int64_t with_tree = 0;
   for (const auto& u : r.allhtml) {
-    const Facts* f = r.facts_of(u);
+    auto f = r.facts_of(u, kLinks);
     if (!f || !f->tree) continue;
     ++with_tree;
     if (f->next.empty() || !f->next.front()) continue;
@@ -189,7 +201,7 @@ Final in107(Frame& r) {
     if (paginated(u)) known.insert(u);
   }
   for (const auto& u : r.allhtml) {
-    const Facts* f = r.facts_of(u);
+    auto f = r.facts_of(u, kLinks);
     if (!f || !f->tree) continue;
     for (const auto* list : {&f->next, &f->prev}) {
       for (const auto& t : *list) {
@@ -197,9 +209,7 @@ Final in107(Frame& r) {
       }
     }
   }
-  for (const auto& e : c.sitemap_entries().entries) {
-    if (c.internal(e.url) && paginated(e.url)) known.insert(e.url);
-  }
+  add_listed(c, known);
   std::vector<std::string> urls;
   urls.reserve(known.size());
   while (!known.empty()) urls.push_back(std::move(known.extract(known.begin()).value()));

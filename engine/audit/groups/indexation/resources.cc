@@ -10,7 +10,7 @@ Final blocked_res(const Frame& r, std::size_t kind) {
   out.needs = "raw HTML + robots.txt";
   const ResKind& k = RES[kind];
   for (const auto& u : r.idx) {
-    const Facts* f = r.facts_of(u);
+    auto f = r.facts_of(u, kRes);
     if (!f || !f->tree) continue;
     ++out.judged;
     const auto& bad = f->res[kind];
