@@ -184,7 +184,11 @@ test('the Hreflang Matrix has one row per set of the crawl\'s page facts', {skip
       window.ZeltoIntl.setView('hreflang', 'markets');
       window.drawAll();
     });
-    await page.waitForSelector('.hmview .kstate');
+    // The markets view once its answer is in: a busy state drawn first can
+    // be gone before a wait for it starts.
+    await page.waitForFunction(
+        () => document.querySelector('.hmview') && !document.querySelector('.hmview .kbusy') &&
+            !document.querySelector('[data-ktable="hreflang:matrix"]'));
     await shoot(page, 'hreflang-markets');
     assert.deepEqual(problems, []);
   } finally {
