@@ -3,8 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "audit/base/crawl.h"
 #include "audit/base/template_of.h"
@@ -52,16 +56,17 @@ struct TemplateRecord {
   }
 };
 
-// Keeps insertion order with lookup by name.
+// Keeps insertion order with lookup by name. Each name is held once: the
+// lookup refers to the item's own copy, which the deque never moves.
 template <typename T>
 struct Ordered {
-  std::vector<std::pair<std::string, T>> items;
-  std::map<std::string, std::size_t> at;
+  std::deque<std::pair<std::string, T>> items;
+  std::unordered_map<std::string_view, std::size_t> at;
   T& get(const std::string& k, const T& fresh) {
     auto it = at.find(k);
     if (it != at.end()) return items[it->second].second;
-    at[k] = items.size();
     items.emplace_back(k, fresh);
+    at.emplace(items.back().first, items.size() - 1);
     return items.back().second;
   }
   const T* find(const std::string& k) const {
@@ -171,9 +176,32 @@ PageTemplates page_templates(checks::Crawl& crawl, const fs::path& stage) {
   return p;
 }
 
+// Each distinct text once, however many findings name it.
+class TextPool {
+ public:
+  const std::string* keep(std::string s) { return &*texts_.insert(std::move(s)).first; }
+
+ private:
+  std::unordered_set<std::string> texts_;
+};
+
+// A group as held until its ticket is made: its findings' URL and evidence
+// point into the pool.
+struct HeldGroup {
+  std::string check, tpl, severity;
+  std::vector<std::pair<const std::string*, const std::string*>> finds;
+  Group expanded() const {
+    Group g{check, tpl, severity, {}};
+    g.urls.reserve(finds.size());
+    for (const auto& [url, evidence] : finds) g.urls.emplace_back(*url, *evidence);
+    return g;
+  }
+};
+
 struct Findings {
   std::map<std::string, Definition> defs;
-  Ordered<Group> groups;
+  TextPool texts;
+  Ordered<HeldGroup> groups;
   std::int64_t rows = 0;
 };
 
@@ -215,8 +243,8 @@ Findings finding_groups(checks::Crawl& crawl, const PageTemplates& p) {
     } else {
       tpl = judged[url] = checks::template_of(crawl, url).first;
     }
-    Group fresh{check, tpl, r[3].as_text(), {}};
-    f.groups.get(check + "|" + tpl, fresh).urls.emplace_back(url, r[2].as_text());
+    HeldGroup& g = f.groups.get(check + "|" + tpl, HeldGroup{check, tpl, r[3].as_text(), {}});
+    g.finds.emplace_back(f.texts.keep(std::move(url)), f.texts.keep(r[2].as_text()));
     return true;
   });
   return f;
@@ -373,10 +401,12 @@ Build build_tickets(const fs::path& run) {
     auto& [key, g] = found.groups.items[i];
     auto def = found.defs.find(g.check);
     Definition d = def != found.defs.end() ? def->second : Definition{g.check, "", ""};
-    tickets.push_back(make_ticket(key, g, d, lib.entry(g.check), values, visitors));
-    // The ticket holds what it needs of its findings: they go as it is made,
-    // so the groups and the tickets are not both held whole.
-    std::vector<Pair>().swap(g.urls);
+    tickets.push_back(make_ticket(key, g.expanded(), d, lib.entry(g.check), values, visitors));
+    // The ticket's URL list is written now and let go, and its group's
+    // findings with it, so no ticket holds its URLs past its own turn.
+    write_url_list(stage.dir, tickets.back());
+    std::vector<std::string>().swap(tickets.back().url_list);
+    std::vector<std::pair<const std::string*, const std::string*>>().swap(g.finds);
     crawl.db.execute(
         "INSERT INTO tickets(key, check_id, template, severity, urls, state, first_seen, "
         "last_seen) VALUES(?,?,?,?,?,?,?,?) ON CONFLICT(key) DO UPDATE SET urls=excluded.urls, "

@@ -86,12 +86,15 @@ std::string linear_bold(const std::string& d) {
   return out;
 }
 
+void write_url_list(const fs::path& folder, const Ticket& t) {
+  std::string list;
+  for (const auto& u : t.url_list) list += u + "\n";
+  write_text(folder / (t.base + ".urls.txt"), list);
+}
+
 void write_ticket_files(const fs::path& folder, const std::vector<Ticket>& tickets,
                         const std::string& code) {
   for (const Ticket& t : tickets) {
-    std::string list;
-    for (const auto& u : t.url_list) list += u + "\n";
-    write_text(folder / (t.base + ".urls.txt"), list);
     write_text(folder / (t.base + ".md"), "# " + t.summary + "\n\n" + t.description + "\n");
   }
   Json all = Json::array();

@@ -113,7 +113,9 @@ Ticket make_ticket(const std::string& key, const Group& g, const Definition& def
 std::string property_code(const std::optional<std::string>& site,
                           const std::filesystem::path& data);
 
-// Writes every ticket file and tracker import file into folder.
+// Writes a ticket's <base>.urls.txt into folder, one URL a line.
+void write_url_list(const std::filesystem::path& folder, const Ticket& t);
+// Writes every other ticket file and tracker import file into folder.
 void write_ticket_files(const std::filesystem::path& folder, const std::vector<Ticket>& tickets,
                         const std::string& code);
 // The Linear description: every *bold* marker doubled.
