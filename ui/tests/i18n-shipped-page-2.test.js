@@ -1,4 +1,4 @@
-// Share 2 of 4 of the shipped languages' walk (support/shipped-walk.js):
-// every fourth language, starting with the second.
+// Share 2 of 7 of the shipped languages' walk (support/shipped-walk.js):
+// every seventh language, starting with the second.
 'use strict';
-require('./support/shipped-walk').walkShipped(1, 4);
+require('./support/shipped-walk').walkShipped(1, 7);
