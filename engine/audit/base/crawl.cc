@@ -526,21 +526,36 @@ std::vector<std::pair<std::string, std::string>> Crawl::headers(const std::strin
   return out;
 }
 
+namespace {
+
+// Calls fn(name, value) for each header pair of one stored headers record
+// (a JSON array of [name, value] pairs, as the crawl wrote it); a damaged
+// record counts as no headers.
+template <typename Fn>
+void each_stored_header(std::string_view record, Fn&& fn) {
+  Json pairs;
+  try {
+    pairs = loads(record);
+  } catch (const Error&) {
+    return;
+  }
+  if (!pairs.is_array()) return;
+  for (const auto& p : pairs) {
+    if (p.is_array() && p.size() >= 2 && p[0].is_string() && p[1].is_string()) {
+      fn(p[0].get<std::string>(), p[1].get<std::string>());
+    }
+  }
+}
+
+}  // namespace
+
 void Crawl::read_headers(const std::string& url,
                          std::vector<std::pair<std::string, std::string>>& out) {
   auto row = db.query_one("SELECT headers FROM headers WHERE url=?", {url});
   if (!row || (*row)[0].is_null()) return;
-  try {
-    Json pairs = loads((*row)[0].as_text());
-    if (!pairs.is_array()) return;
-    for (const auto& p : pairs) {
-      if (p.is_array() && p.size() >= 2 && p[0].is_string() && p[1].is_string()) {
-        out.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
-      }
-    }
-  } catch (const Error&) {
-    // A damaged headers record counts as no headers for that page.
-  }
+  each_stored_header((*row)[0].as_text(), [&](std::string name, std::string value) {
+    out.emplace_back(std::move(name), std::move(value));
+  });
 }
 
 std::vector<std::string> Crawl::header(const std::string& url, std::string_view name) {
@@ -582,21 +597,9 @@ void Crawl::read_x_robots() {
       last = std::move(url);
     }
     if (r[1].is_null()) return true;
-    std::vector<StoredText> got;
-    try {
-      Json pairs = loads(r[1].as_text());
-      if (!pairs.is_array()) return true;
-      for (const auto& p : pairs) {
-        if (p.is_array() && p.size() >= 2 && p[0].is_string() && p[1].is_string() &&
-            ascii_lower(p[0].get<std::string>()) == "x-robots-tag") {
-          got.push_back(x_robots_->values.keep(p[1].get<std::string>()));
-        }
-      }
-    } catch (const Error&) {
-      // A damaged headers record counts as no headers for that page.
-      return true;
-    }
-    values.insert(values.end(), got.begin(), got.end());
+    each_stored_header(r[1].as_text(), [&](const std::string& name, const std::string& value) {
+      if (ascii_lower(name) == "x-robots-tag") values.push_back(x_robots_->values.keep(value));
+    });
     return true;
   });
   flush();
@@ -632,19 +635,9 @@ std::unordered_map<std::string, std::vector<LinkEntry>> Crawl::link_headers(std:
   db.each("SELECT url, headers FROM headers", {}, [&](const sql::Row& r) {
     if (r[1].is_null()) return true;
     std::vector<LinkEntry> entries;
-    try {
-      Json pairs = loads(r[1].as_text());
-      if (!pairs.is_array()) return true;
-      for (const auto& p : pairs) {
-        if (p.is_array() && p.size() >= 2 && p[0].is_string() && p[1].is_string() &&
-            ascii_lower(p[0].get<std::string>()) == "link") {
-          add_link_entries(p[1].get<std::string>(), want, entries);
-        }
-      }
-    } catch (const Error&) {
-      // A damaged headers record counts as no headers for that page.
-      return true;
-    }
+    each_stored_header(r[1].as_text(), [&](const std::string& name, const std::string& value) {
+      if (ascii_lower(name) == "link") add_link_entries(value, want, entries);
+    });
     if (!entries.empty()) out[r[0].as_text()] = std::move(entries);
     return true;
   });
