@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "audit/base/crawl.h"
 #include "audit/base/template_of.h"
@@ -31,7 +32,19 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view OUTPUT_SUFFIXES[] = {".md", ".urls.txt", ".csv", ".json"};
 constexpr std::size_t PRINT_SUMMARY_CHARS = 120;
-constexpr std::string_view FINDING_ROWS = "SELECT check_id, url, evidence, severity FROM findings";
+constexpr std::string_view FINDING_URLS = "SELECT url FROM findings";
+// Each check's findings in the order they were written, read through the
+// index on check_id, so one check at a time is held.
+constexpr std::string_view FINDINGS_INDEX_SQL =
+    "CREATE INDEX IF NOT EXISTS findings_check ON findings(check_id)";
+constexpr std::string_view FINDINGS_BY_CHECK =
+    "SELECT check_id, url, evidence, severity FROM findings ORDER BY check_id, rowid";
+constexpr std::string_view URL_TEMPLATE_ROW =
+    "INSERT OR REPLACE INTO url_templates(url, template, skeleton_hash) VALUES(?,?,?)";
+constexpr std::string_view URL_TEMPLATE_ROWS =
+    "SELECT url, template, skeleton_hash FROM url_templates ORDER BY rowid";
+constexpr std::size_t WRITE_ROWS = 512;
+constexpr std::uint32_t NONE = 0;  // in a by-position table: no template judged yet
 
 struct TemplateRecord {
   std::vector<std::pair<std::string, std::int64_t>> hashes;  // in counting order
@@ -75,11 +88,59 @@ struct Ordered {
   }
 };
 
+// Texts each held once and named by a number in the order first kept.
+class Names {
+ public:
+  std::uint32_t id(std::string_view text) {
+    auto it = ids_.find(text);
+    if (it != ids_.end()) return it->second;
+    texts_.emplace_back(text);
+    auto n = static_cast<std::uint32_t>(texts_.size() - 1);
+    ids_.emplace(texts_.back(), n);
+    return n;
+  }
+  const std::string& text(std::uint32_t n) const { return texts_[n]; }
+  void clear() {
+    ids_.clear();
+    texts_.clear();
+  }
+
+ private:
+  std::deque<std::string> texts_;
+  std::unordered_map<std::string_view, std::uint32_t> ids_;
+};
+
+// The template of every page judged so far: by position in the crawl's
+// address table (template number + 1, NONE when not judged), with a small
+// map for addresses off the table.
 struct PageTemplates {
-  Ordered<std::string> tpl_of;
-  std::map<std::string, std::string> hash_of;
+  std::shared_ptr<const checks::AddressTable> table;
+  Names names;
+  std::vector<std::uint32_t> by_position;
+  std::unordered_map<std::string, std::uint32_t> off_table;
   std::string grouping = "skeleton";
   Ordered<TemplateRecord> templates;
+
+  // The template number of url, nullopt when none is set.
+  std::optional<std::uint32_t> find(const std::string& url) const {
+    std::size_t at = table->find(url);
+    if (at != checks::AddressTable::npos) {
+      if (by_position[at] == NONE) return std::nullopt;
+      return by_position[at] - 1;
+    }
+    auto it = off_table.find(url);
+    if (it == off_table.end()) return std::nullopt;
+    return it->second;
+  }
+  void set(const std::string& url, std::string_view name) {
+    std::uint32_t n = names.id(name);
+    std::size_t at = table->find(url);
+    if (at != checks::AddressTable::npos) {
+      by_position[at] = n + 1;
+    } else {
+      off_table[url] = n;
+    }
+  }
 };
 
 bool ends_with(const std::string& s, std::string_view suffix) {
@@ -136,118 +197,222 @@ std::string templates_json(const PageTemplates& p) {
   return dumps(out, {.indent = 1});
 }
 
-PageTemplates page_templates(checks::Crawl& crawl, const fs::path& stage) {
-  PageTemplates p;
-  checks::each_html_template(crawl, [&](const std::string& url, const checks::TemplatePair& t) {
-    p.tpl_of.get(url, "") = t.first;
-    p.hash_of[url] = t.second;
-  });
-  std::set<std::string> skeletons;
-  for (const auto& [url, name] : p.tpl_of.items) {
-    if (name.rfind("t-", 0) == 0) skeletons.insert(name);
+// Writes url_templates rows a batch at a time.
+class UrlTemplateRows {
+ public:
+  explicit UrlTemplateRows(sql::Db& db) : db_(db) {}
+  void add(const std::string& url, const std::string& name, const std::string& hash) {
+    rows_.push_back({url, name, hash});
+    if (rows_.size() >= WRITE_ROWS) flush();
   }
-  if (skeletons.size() > MAX_SKELETON_TEMPLATES) {
-    p.grouping = "address";
-    std::vector<std::string> urls;
-    for (const auto& [url, name] : p.tpl_of.items) {
-      if (name.rfind("t-", 0) == 0) urls.push_back(url);
-    }
-    for (const auto& [url, group] : templates::address_groups(urls)) p.tpl_of.get(url, "") = group;
+  void flush() {
+    if (!rows_.empty()) db_.execute_many(URL_TEMPLATE_ROW, rows_);
+    rows_.clear();
   }
-  crawl.db.execute("DELETE FROM url_templates");
-  crawl.db.execute("DELETE FROM templates");
-  for (const auto& [url, name] : p.tpl_of.items) {
-    const std::string& hash = p.hash_of[url];
-    crawl.db.execute(
-        "INSERT OR REPLACE INTO url_templates(url, template, skeleton_hash) VALUES(?,?,?)",
-        {url, name, hash});
+
+ private:
+  sql::Db& db_;
+  std::vector<sql::Params> rows_;
+};
+
+// Pages are grouped by address when their skeletons make too many
+// templates: each such page's template is its address group.
+void group_by_address(checks::Crawl& crawl, PageTemplates& p) {
+  std::vector<std::string> urls;
+  for (const auto& url : crawl.html()) {
+    auto n = p.find(url);
+    if (n && p.names.text(*n).rfind("t-", 0) == 0) urls.push_back(url);
+  }
+  for (const auto& [url, group] : templates::address_groups(urls)) {
+    p.set(url, group);
+    crawl.db.execute("UPDATE url_templates SET template=? WHERE url=?", {group, url});
+  }
+}
+
+// The templates' records, counted over the stored rows in page order.
+void count_templates(checks::Crawl& crawl, PageTemplates& p) {
+  crawl.db.each(URL_TEMPLATE_ROWS, {}, [&](const sql::Row& r) {
+    std::string url = r[0].as_text(), name = r[1].as_text();
     TemplateRecord fresh;
     fresh.example = url;
-    p.templates.get(name, fresh).count(hash);
+    p.templates.get(name, fresh).count(r[2].as_text());
+    return true;
+  });
+}
+
+PageTemplates page_templates(checks::Crawl& crawl, const fs::path& stage) {
+  PageTemplates p;
+  p.table = crawl.html().table();
+  if (!p.table) p.table = std::make_shared<const checks::AddressTable>();
+  p.by_position.assign(p.table->size(), NONE);
+  crawl.db.execute("DELETE FROM url_templates");
+  crawl.db.execute("DELETE FROM templates");
+  UrlTemplateRows rows(crawl.db);
+  std::set<std::string> skeletons;
+  checks::each_html_template(crawl, [&](const std::string& url, const checks::TemplatePair& t) {
+    p.set(url, t.first);
+    if (t.first.rfind("t-", 0) == 0) skeletons.insert(t.first);
+    rows.add(url, t.first, t.second);
+  });
+  rows.flush();
+  if (skeletons.size() > MAX_SKELETON_TEMPLATES) {
+    p.grouping = "address";
+    group_by_address(crawl, p);
   }
+  count_templates(crawl, p);
   for (const auto& [name, r] : p.templates.items) {
     crawl.db.execute(
         "INSERT OR REPLACE INTO templates(name, skeleton_hash, pages, example) VALUES(?,?,?,?)",
         {name, r.common_hash(), r.pages, r.example});
   }
   write_atomic(stage / "templates.json", templates_json(p));
-  // The pages' skeleton hashes are stored now: the tickets read none of them.
-  std::map<std::string, std::string>().swap(p.hash_of);
   return p;
 }
 
-// Each distinct text once, however many findings name it.
-class TextPool {
- public:
-  const std::string* keep(std::string s) { return &*texts_.insert(std::move(s)).first; }
-
- private:
-  std::unordered_set<std::string> texts_;
-};
-
-// A group as held until its ticket is made: its findings' URL and evidence
-// point into the pool.
-struct HeldGroup {
-  std::string check, tpl, severity;
-  std::vector<std::pair<const std::string*, const std::string*>> finds;
-  Group expanded() const {
-    Group g{check, tpl, severity, {}};
-    g.urls.reserve(finds.size());
-    for (const auto& [url, evidence] : finds) g.urls.emplace_back(*url, *evidence);
-    return g;
-  }
-};
-
-struct Findings {
-  std::map<std::string, Definition> defs;
-  TextPool texts;
-  Ordered<HeldGroup> groups;
-  std::int64_t rows = 0;
-};
-
-Findings finding_groups(checks::Crawl& crawl, const PageTemplates& p) {
-  Findings f;
-  for (const auto& r :
-       crawl.db.query("SELECT check_id, title, acceptance, source FROM checks_run")) {
-    f.defs[r[0].as_text()] = Definition{r[1].as_text(), r[2].as_text(), r[3].as_text()};
-  }
-  // The findings are read row by row, twice when pages are grouped by
-  // address, never held all at once.
-  std::map<std::string, std::string> other;
-  if (p.grouping == "address") {
-    std::set<std::string> outside;
-    crawl.db.each(FINDING_ROWS, {}, [&](const sql::Row& r) {
-      std::string url = r[1].as_text();
-      if (!p.tpl_of.find(url)) outside.insert(url);
-      return true;
-    });
-    for (const auto& [url, group] :
-         templates::address_groups(std::vector<std::string>(outside.begin(), outside.end()))) {
-      other[url] = group;
-    }
-  }
-  const library::Library& lib = library::shared();
-  // A URL that is no page is judged once, however many findings name it.
-  std::map<std::string, std::string> judged;
-  crawl.db.each(FINDING_ROWS, {}, [&](const sql::Row& r) {
-    ++f.rows;
-    std::string check = r[0].as_text(), url = r[1].as_text();
-    if (lib.is_guess(check) || lib.retired(check)) return true;
-    std::string tpl;
-    if (const std::string* t = p.tpl_of.find(url)) {
-      tpl = *t;
-    } else if (auto it = other.find(url); it != other.end()) {
-      tpl = it->second;
-    } else if (auto it = judged.find(url); it != judged.end()) {
-      tpl = it->second;
-    } else {
-      tpl = judged[url] = checks::template_of(crawl, url).first;
-    }
-    HeldGroup& g = f.groups.get(check + "|" + tpl, HeldGroup{check, tpl, r[3].as_text(), {}});
-    g.finds.emplace_back(f.texts.keep(std::move(url)), f.texts.keep(r[2].as_text()));
+// With pages grouped by address, a finding's URL that is no HTML page
+// takes its address group among the other such URLs.
+void group_other_urls(checks::Crawl& crawl, PageTemplates& p) {
+  std::set<std::string> outside;
+  crawl.db.each(FINDING_URLS, {}, [&](const sql::Row& r) {
+    std::string url = r[0].as_text();
+    if (!p.find(url)) outside.insert(std::move(url));
     return true;
   });
-  return f;
+  for (const auto& [url, group] :
+       templates::address_groups(std::vector<std::string>(outside.begin(), outside.end()))) {
+    p.set(url, group);
+  }
+}
+
+// The template of a finding's URL; a URL that is no page is judged once,
+// however many findings name it.
+std::uint32_t template_number(checks::Crawl& crawl, PageTemplates& p, const std::string& url) {
+  if (auto n = p.find(url)) return *n;
+  p.set(url, checks::template_of(crawl, url).first);
+  return *p.find(url);
+}
+
+// One ticket as made, with what its row in the tickets table needs.
+struct Made {
+  Ticket ticket;
+  std::string severity;
+};
+
+// The findings of one check while they are read: each URL a position in
+// the address table (or past it, a text of this check's own), each
+// evidence text held once, each group a list of number pairs.
+class CheckFindings : public Finds {
+ public:
+  struct Group {
+    std::string severity;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> finds;  // (URL, evidence)
+  };
+
+  explicit CheckFindings(const checks::AddressTable& table) : table_(table) {}
+
+  void start(std::string check) {
+    check_ = std::move(check);
+    groups_.clear();
+    others_.clear();
+    evidence_.clear();
+  }
+  const std::string& check() const { return check_; }
+  void add(std::uint32_t tpl, const std::string& url, const std::string& evidence,
+           const std::string& severity) {
+    auto [it, fresh] = groups_.try_emplace(tpl);
+    if (fresh) it->second.severity = severity;
+    it->second.finds.emplace_back(url_number(url), evidence_.id(evidence));
+  }
+  std::map<std::uint32_t, Group>& groups() { return groups_; }
+
+  // Puts a group's findings in (URL, evidence) order and reads them as Finds.
+  void open(Group& g) {
+    std::sort(g.finds.begin(), g.finds.end(), [&](const auto& a, const auto& b) {
+      if (a.first != b.first) {
+        if (a.first < table_.size() && b.first < table_.size()) return a.first < b.first;
+        int c = text_of(a.first).compare(text_of(b.first));
+        if (c != 0) return c < 0;
+      }
+      return a.second != b.second && evidence_.text(a.second) < evidence_.text(b.second);
+    });
+    open_ = &g;
+  }
+  std::size_t size() const override { return open_->finds.size(); }
+  const std::string& url(std::size_t i) const override { return text_of(open_->finds[i].first); }
+  const std::string& evidence(std::size_t i) const override {
+    return evidence_.text(open_->finds[i].second);
+  }
+
+ private:
+  std::uint32_t url_number(const std::string& url) {
+    std::size_t at = table_.find(url);
+    if (at != checks::AddressTable::npos) return static_cast<std::uint32_t>(at);
+    return static_cast<std::uint32_t>(table_.size()) + others_.id(url);
+  }
+  const std::string& text_of(std::uint32_t n) const {
+    return n < table_.size() ? table_.at(n) : others_.text(n - table_.size());
+  }
+
+  const checks::AddressTable& table_;
+  std::string check_;
+  std::map<std::uint32_t, Group> groups_;
+  Names others_, evidence_;
+  const Group* open_ = nullptr;
+};
+
+struct TicketRun {
+  std::map<std::string, Definition> defs;
+  RunValues values;
+  Visitors visitors;
+  fs::path stage;
+  std::vector<Made> made;
+};
+
+// Makes the tickets of the check just read, writing each one's URL list
+// and letting its findings go.
+void make_check_tickets(CheckFindings& found, const PageTemplates& p, TicketRun& run) {
+  const std::string& check = found.check();
+  auto def = run.defs.find(check);
+  Definition d = def != run.defs.end() ? def->second : Definition{check, "", ""};
+  Json entry = library::shared().entry(check);
+  for (auto& [tpl, g] : found.groups()) {
+    Head head{check, p.names.text(tpl), g.severity};
+    found.open(g);
+    Ticket t = make_ticket(check + "|" + head.tpl, head, found, d, entry, run.values, run.visitors);
+    write_url_list(run.stage, t, found);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(g.finds);
+    run.made.push_back({std::move(t), g.severity});
+  }
+}
+
+// Reads the findings check by check and makes their tickets, in the order
+// of their keys.
+void finding_tickets(checks::Crawl& crawl, PageTemplates& p, TicketRun& run) {
+  for (const auto& r :
+       crawl.db.query("SELECT check_id, title, acceptance, source FROM checks_run")) {
+    run.defs[r[0].as_text()] = Definition{r[1].as_text(), r[2].as_text(), r[3].as_text()};
+  }
+  if (p.grouping == "address") group_other_urls(crawl, p);
+  crawl.db.execute(FINDINGS_INDEX_SQL);
+  const library::Library& lib = library::shared();
+  CheckFindings found(*p.table);
+  bool any = false, skipped = false;
+  crawl.db.each(FINDINGS_BY_CHECK, {}, [&](const sql::Row& r) {
+    std::string check = r[0].as_text();
+    if (!any || check != found.check()) {
+      if (any) make_check_tickets(found, p, run);
+      skipped = lib.is_guess(check) || lib.retired(check);
+      found.start(std::move(check));
+      any = true;
+    }
+    if (skipped) return true;
+    std::string url = r[1].as_text();
+    found.add(template_number(crawl, p, url), url, r[2].as_text(), r[3].as_text());
+    return true;
+  });
+  if (any) make_check_tickets(found, p, run);
+  std::stable_sort(run.made.begin(), run.made.end(),
+                   [](const Made& a, const Made& b) { return a.ticket.key < b.ticket.key; });
 }
 
 // Python's repr of a text, for the templates line.
@@ -384,45 +549,36 @@ Build build_tickets(const fs::path& run) {
     throw Error("The checks have not run on the crawl in " + run.string() +
                 ", so it has no findings to make tickets of; run the checks first.");
   }
-  Findings found = finding_groups(crawl, pages);
-  Visitors visitors;
-  visitors.load(crawl.db);
-  values.rendered = !crawl.rendered().empty();
+  TicketRun made;
+  made.values = std::move(values);
+  made.visitors.load(crawl.db);
+  made.values.rendered = !crawl.rendered().empty();
+  made.stage = stage.dir;
+  finding_tickets(crawl, pages, made);
 
   double now_s = now();
-  std::vector<std::size_t> order(found.groups.items.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return found.groups.items[a].first < found.groups.items[b].first;
-  });
-  const library::Library& lib = library::shared();
   std::vector<Ticket> tickets;
-  for (std::size_t i : order) {
-    auto& [key, g] = found.groups.items[i];
-    auto def = found.defs.find(g.check);
-    Definition d = def != found.defs.end() ? def->second : Definition{g.check, "", ""};
-    tickets.push_back(make_ticket(key, g.expanded(), d, lib.entry(g.check), values, visitors));
-    // The ticket's URL list is written now and let go, and its group's
-    // findings with it, so no ticket holds its URLs past its own turn.
-    write_url_list(stage.dir, tickets.back());
-    std::vector<std::string>().swap(tickets.back().url_list);
-    std::vector<std::pair<const std::string*, const std::string*>>().swap(g.finds);
+  tickets.reserve(made.made.size());
+  std::vector<sql::Params> keys;
+  for (auto& [t, severity] : made.made) {
     crawl.db.execute(
         "INSERT INTO tickets(key, check_id, template, severity, urls, state, first_seen, "
         "last_seen) VALUES(?,?,?,?,?,?,?,?) ON CONFLICT(key) DO UPDATE SET urls=excluded.urls, "
         "last_seen=excluded.last_seen, state='open'",
-        {key, g.check, g.tpl, g.severity, tickets.back().urls, "open", now_s, now_s});
+        {t.key, t.check, t.tpl, severity, t.urls, "open", now_s, now_s});
+    keys.push_back({t.key});
+    tickets.push_back(std::move(t));
   }
+  std::vector<Made>().swap(made.made);
   crawl.db.execute("CREATE TEMP TABLE seen_keys(key TEXT PRIMARY KEY)");
-  std::vector<sql::Params> keys;
-  for (const auto& [key, g] : found.groups.items) keys.push_back({key});
   if (!keys.empty()) crawl.db.execute_many("INSERT INTO seen_keys VALUES(?)", keys);
   crawl.db.execute(
       "UPDATE tickets SET state='closed' WHERE state='open' AND key NOT LIKE 'ALERT-%' AND key "
       "NOT IN (SELECT key FROM seen_keys)");
   crawl.db.commit();
 
-  write_ticket_files(stage.dir, tickets, values.code);
+  const std::string& code = made.values.code;
+  write_ticket_files(stage.dir, tickets, code);
   std::int64_t finds = crawl.db.scalar("SELECT count(*) FROM findings").as_int();
   Build b;
   b.checks = self_check(tickets, finds, pages, crawl.html().size());

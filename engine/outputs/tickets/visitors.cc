@@ -96,10 +96,14 @@ void Visitors::load(sql::Db& db) {
 }
 
 Evidence Visitors::of(const std::vector<Pair>& sorted_urls) const {
+  return of(PairFinds(sorted_urls));
+}
+
+Evidence Visitors::of(const Finds& sorted) const {
   Evidence e;
   if (!visits_.empty() || !cited_.empty()) {
-    for (const auto& p : sorted_urls) {
-      std::string k = clarity::page_key(p.first);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      std::string k = clarity::page_key(sorted.url(i));
       if (auto v = visits_.find(k); v != visits_.end() && v->second.is_object()) {
         add(e.seen_s, v->second, "sessions");
         if (member(v->second, "sessions") >= clarity::MIN_SESSIONS &&
@@ -115,7 +119,7 @@ Evidence Visitors::of(const std::vector<Pair>& sorted_urls) const {
   }
   if (ga4_.empty()) return e;
   std::set<std::string> keys;
-  for (const auto& p : sorted_urls) keys.insert(ga4_key(p.first));
+  for (std::size_t i = 0; i < sorted.size(); ++i) keys.insert(ga4_key(sorted.url(i)));
   for (const auto& k : keys) {
     auto it = ga4_.find(k);
     if (it == ga4_.end()) continue;

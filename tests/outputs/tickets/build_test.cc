@@ -10,6 +10,7 @@
 
 #include "core/files.h"
 #include "core/sqlite.h"
+#include "crawl/templates/zelto_templates.h"
 #include "outputs/tickets/zelto_tickets.h"
 #include "stored_crawl.h"
 
@@ -192,6 +193,48 @@ TEST_F(HandMadeCrawl, StoredTemplatesStandForUnchangedPagesOnly) {
                   parsed + R"(", ")" + parsed.substr(2) + R"("]])"));
   EXPECT_EQ(rows("SELECT key FROM tickets WHERE state='open'"),
             Json::parse(R"([["ON-001|t-stored"]])"));
+}
+
+// Findings are read check by check, each URL held as a page's position
+// or, off the crawl's pages, as a text: every ticket still lists its URLs
+// and samples in (URL, evidence) order, and the tickets come in key order,
+// where "ON-001-B|" and "ON-0010|" sort before "ON-001|".
+TEST_F(HandMadeCrawl, TicketsListTheirFindingsAndComeInKeyOrder) {
+  const std::string gone_a = "https://shop.test/aa-gone", gone_z = "https://shop.test/zz-gone";
+  const std::string p0 = "https://shop.test/p0", p1 = "https://shop.test/p1",
+                    p2 = "https://shop.test/p2";
+  struct Row {
+    std::string check, url, evidence;
+  } written[] = {{"ON-001", p2, "e-2"}, {"ON-001", p0, "z"},     {"ON-001", gone_z, "g"},
+                 {"ON-001", p0, "a"},   {"ON-001", gone_a, "h"}, {"ON-001", gone_a, "c"},
+                 {"ON-0010", p1, "y"},  {"ON-001-B", p1, "x"}};
+  for (const auto& r : written) finding(r.check, r.url, r.evidence);
+  build_tickets(crawl.run);
+  const std::string tpl = rows("SELECT template FROM url_templates WHERE url LIKE '%p0'")[0][0];
+  struct Expected {
+    std::string key, urls, samples;
+  } expected[] = {
+      {"ON-001-B|" + tpl, p1 + "\n", "- " + p1 + ": x\n"},
+      {"ON-0010|" + tpl, p1 + "\n", "- " + p1 + ": y\n"},
+      {"ON-001|not-fetched", gone_a + "\n" + gone_a + "\n" + gone_z + "\n",
+       "- " + gone_a + ": c\n- " + gone_a + ": h\n- " + gone_z + ": g\n"},
+      {"ON-001|" + tpl, p0 + "\n" + p0 + "\n" + p2 + "\n",
+       "- " + p0 + ": a\n- " + p0 + ": z\n- " + p2 + ": e-2\n"},
+  };
+  Json listed = Json::parse(read_file(tickets() / "tickets.json"));
+  Json stored = rows("SELECT key FROM tickets ORDER BY rowid");
+  ASSERT_EQ(listed.size(), std::size(expected));
+  ASSERT_EQ(stored.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const Expected& e = expected[i];
+    EXPECT_EQ(listed[i]["key"], e.key) << i;
+    EXPECT_EQ(stored[i][0], e.key) << "the tickets table's rows in key order, " << i;
+    std::string base = templates::ticket_base(e.key);
+    EXPECT_EQ(read_file(tickets() / (base + ".urls.txt")), e.urls) << e.key;
+    std::string d = listed[i]["description"];
+    EXPECT_NE(d.find("):*\n" + e.samples + "\n*Affected URLs:*"), std::string::npos)
+        << e.key << ": " << d;
+  }
 }
 
 TEST_F(HandMadeCrawl, AFailingBuildLeavesTheEarlierFilesWhole) {
