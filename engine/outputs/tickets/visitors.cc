@@ -60,10 +60,11 @@ void Visitors::load_clarity(sql::Db& db) {
   visits_.clear();
   cited_.clear();
   try {
-    for (const auto& row : db.query(std::string(CLARITY_SQL))) {
+    db.each(CLARITY_SQL, {}, [&](const sql::Row& row) {
       Json data = loads(row[2].as_text());
       (row[1].as_text() == "page" ? visits_ : cited_)[clarity::page_key(row[0].as_text())] = data;
-    }
+      return true;
+    });
   } catch (const std::exception&) {
     // No table, a damaged row: the tickets are built without this evidence.
     visits_.clear();
@@ -82,13 +83,14 @@ void Visitors::load(sql::Db& db) {
   load_clarity(db);
   ga4_.clear();
   try {
-    for (const auto& row : db.query(std::string(GA4_SQL))) {
+    db.each(GA4_SQL, {}, [&](const sql::Row& row) {
       Json data = loads(row[1].as_text());
       if (!data.is_object()) throw Error("not an object");
       auto& totals = ga4_[ga4_key(row[0].as_text())];
       totals.first += figure(data, "sessions");
       totals.second += figure(data, "keyEvents");
-    }
+      return true;
+    });
   } catch (const std::exception&) {
     // No table, a damaged row: the tickets are built without this evidence.
     ga4_.clear();
