@@ -48,6 +48,7 @@ class HandMadeCrawl : public ::testing::Test {
       crawl.page({.url = "https://shop.test/p" + std::to_string(i),
                   .html = "<html><body><main><h1>P</h1><p>x</p></main></body></html>"});
     }
+    more_pages();
     crawl.save();
     sql::Db db(crawl.run / "crawl.sqlite");
     db.script(
@@ -78,7 +79,25 @@ class HandMadeCrawl : public ::testing::Test {
     return out;
   }
   fs::path tickets() const { return crawl.run / "tickets"; }
+  virtual void more_pages() {}
   testing::StoredCrawl crawl{"https://shop.test/"};
+};
+
+// 42 blog posts of 42 skeletons besides the three shop pages.
+class ManySkeletons : public HandMadeCrawl {
+ protected:
+  void more_pages() override {
+    const char* tags[] = {"article", "section", "aside", "nav", "header", "footer", "div"};
+    int n = 0;
+    for (const char* first : tags) {
+      for (const char* second : tags) {
+        if (first == second) continue;
+        crawl.page({.url = "https://shop.test/blog/post-" + std::to_string(n++),
+                    .html = "<html><body><main><" + std::string(first) + "><p>x</p></" + first +
+                            "><" + second + "><h2>y</h2></" + second + "></main></body></html>"});
+      }
+    }
+  }
 };
 
 TEST_F(HandMadeCrawl, FilesMatchPythonAndTheTrackerFilesSplitAt250) {
@@ -235,6 +254,52 @@ TEST_F(HandMadeCrawl, TicketsListTheirFindingsAndComeInKeyOrder) {
     EXPECT_NE(d.find("):*\n" + e.samples + "\n*Affected URLs:*"), std::string::npos)
         << e.key << ": " << d;
   }
+}
+
+// Past 40 skeleton templates the pages are grouped by address: each
+// page's template is then its address group, and a finding's URL that is
+// no page takes its group among the other such URLs.
+TEST_F(ManySkeletons, GroupPagesAndOtherUrlsByAddress) {
+  finding("ON-001", "https://shop.test/blog/post-3", "late");
+  finding("ON-001", "https://shop.test/blog/post-10", "early");
+  finding("ON-001", "https://shop.test/p1", "a shop page");
+  finding("ON-001", "https://shop.test/gone/2", "g2");
+  finding("ON-001", "https://shop.test/gone/1", "g1");
+  Build b = build_tickets(crawl.run);
+  EXPECT_EQ(b.checks["grouping"], "address");
+  const std::string post = "https://shop.test/blog/post-";
+  struct Expected {
+    std::string key, urls, samples;
+  } expected[] = {
+      {"ON-001|/*", "https://shop.test/p1\n", "- https://shop.test/p1: a shop page\n"},
+      {"ON-001|/*/*", post + "10\n" + post + "3\n",
+       "- " + post + "10: early\n- " + post + "3: late\n"},
+      {"ON-001|/gone/*", "https://shop.test/gone/1\nhttps://shop.test/gone/2\n",
+       "- https://shop.test/gone/1: g1\n- https://shop.test/gone/2: g2\n"},
+  };
+  Json listed = Json::parse(read_file(tickets() / "tickets.json"));
+  Json stored = rows("SELECT key FROM tickets ORDER BY rowid");
+  ASSERT_EQ(listed.size(), std::size(expected));
+  ASSERT_EQ(stored.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const Expected& e = expected[i];
+    EXPECT_EQ(listed[i]["key"], e.key) << i;
+    EXPECT_EQ(stored[i][0], e.key) << i;
+    EXPECT_EQ(read_file(tickets() / (templates::ticket_base(e.key) + ".urls.txt")), e.urls)
+        << e.key;
+    std::string d = listed[i]["description"];
+    EXPECT_NE(d.find("):*\n" + e.samples + "\n*Affected URLs:*"), std::string::npos)
+        << e.key << ": " << d;
+  }
+  EXPECT_EQ(
+      rows("SELECT name, pages, example FROM templates ORDER BY rowid"),
+      Json::parse(R"([["/*/*", "42", ")" + post + R"(0"], ["/*", "3", "https://shop.test/p0"]])"));
+  EXPECT_EQ(rows("SELECT template FROM url_templates WHERE url IN ('" + post +
+                 "10', 'https://shop.test/p1') ORDER BY url"),
+            Json::parse(R"([["/*/*"], ["/*"]])"));
+  Json t = Json::parse(read_file(tickets() / "templates.json"));
+  EXPECT_EQ(t["/*/*"], (Json{{"pages", 42}, {"skeletons", 42}, {"example", post + "0"}}));
+  EXPECT_EQ(t["/*"], (Json{{"pages", 3}, {"skeletons", 1}, {"example", "https://shop.test/p0"}}));
 }
 
 TEST_F(HandMadeCrawl, AFailingBuildLeavesTheEarlierFilesWhole) {
