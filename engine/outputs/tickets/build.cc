@@ -1,26 +1,22 @@
 // One ticket build of a run folder, in its order of steps: page templates,
-// finding groups, tickets kept in the crawl database, files, self-check.
+// the findings check by check, tickets kept in the crawl database, files, self-check.
 #include <unistd.h>
 
 #include <algorithm>
-#include <deque>
 #include <map>
-#include <set>
+#include <optional>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "audit/base/crawl.h"
-#include "audit/base/template_of.h"
-#include "audit/library/zelto_library.h"
+#include "check_findings.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "crawl/templates/zelto_templates.h"
 #include "folders/paths/zelto_paths.h"
+#include "page_templates.h"
 #include "zelto_tickets.h"
 
 namespace zelto::tickets {
@@ -31,56 +27,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view OUTPUT_SUFFIXES[] = {".md", ".urls.txt", ".csv", ".json"};
 constexpr std::size_t PRINT_SUMMARY_CHARS = 120;
-constexpr std::string_view FINDING_ROWS = "SELECT check_id, url, evidence, severity FROM findings";
-
-struct TemplateRecord {
-  std::vector<std::pair<std::string, std::int64_t>> hashes;  // in counting order
-  std::int64_t pages = 0;
-  std::string example;
-  void count(const std::string& hash) {
-    ++pages;
-    for (auto& [h, n] : hashes) {
-      if (h == hash) {
-        ++n;
-        return;
-      }
-    }
-    hashes.emplace_back(hash, 1);
-  }
-  std::string common_hash() const {
-    const std::pair<std::string, std::int64_t>* best = nullptr;
-    for (const auto& h : hashes) {
-      if (!best || h.second > best->second) best = &h;
-    }
-    return best ? best->first : "";
-  }
-};
-
-// Keeps insertion order with lookup by name. Each name is held once: the
-// lookup refers to the item's own copy, which the deque never moves.
-template <typename T>
-struct Ordered {
-  std::deque<std::pair<std::string, T>> items;
-  std::unordered_map<std::string_view, std::size_t> at;
-  T& get(const std::string& k, const T& fresh) {
-    auto it = at.find(k);
-    if (it != at.end()) return items[it->second].second;
-    items.emplace_back(k, fresh);
-    at.emplace(items.back().first, items.size() - 1);
-    return items.back().second;
-  }
-  const T* find(const std::string& k) const {
-    auto it = at.find(k);
-    return it == at.end() ? nullptr : &items[it->second].second;
-  }
-};
-
-struct PageTemplates {
-  Ordered<std::string> tpl_of;
-  std::map<std::string, std::string> hash_of;
-  std::string grouping = "skeleton";
-  Ordered<TemplateRecord> templates;
-};
 
 bool ends_with(const std::string& s, std::string_view suffix) {
   return s.size() >= suffix.size() &&
@@ -120,134 +66,6 @@ std::optional<std::string> host_of(const std::string& start) {
   } catch (const std::exception&) {
     return std::nullopt;
   }
-}
-
-std::string templates_json(const PageTemplates& p) {
-  std::vector<std::size_t> order(p.templates.items.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return p.templates.items[a].second.pages > p.templates.items[b].second.pages;
-  });
-  Json out = Json::object();
-  for (std::size_t i : order) {
-    const auto& [name, r] = p.templates.items[i];
-    out[name] = Json{{"pages", r.pages}, {"skeletons", r.hashes.size()}, {"example", r.example}};
-  }
-  return dumps(out, {.indent = 1});
-}
-
-PageTemplates page_templates(checks::Crawl& crawl, const fs::path& stage) {
-  PageTemplates p;
-  checks::each_html_template(crawl, [&](const std::string& url, const checks::TemplatePair& t) {
-    p.tpl_of.get(url, "") = t.first;
-    p.hash_of[url] = t.second;
-  });
-  std::set<std::string> skeletons;
-  for (const auto& [url, name] : p.tpl_of.items) {
-    if (name.rfind("t-", 0) == 0) skeletons.insert(name);
-  }
-  if (skeletons.size() > MAX_SKELETON_TEMPLATES) {
-    p.grouping = "address";
-    std::vector<std::string> urls;
-    for (const auto& [url, name] : p.tpl_of.items) {
-      if (name.rfind("t-", 0) == 0) urls.push_back(url);
-    }
-    for (const auto& [url, group] : templates::address_groups(urls)) p.tpl_of.get(url, "") = group;
-  }
-  crawl.db.execute("DELETE FROM url_templates");
-  crawl.db.execute("DELETE FROM templates");
-  for (const auto& [url, name] : p.tpl_of.items) {
-    const std::string& hash = p.hash_of[url];
-    crawl.db.execute(
-        "INSERT OR REPLACE INTO url_templates(url, template, skeleton_hash) VALUES(?,?,?)",
-        {url, name, hash});
-    TemplateRecord fresh;
-    fresh.example = url;
-    p.templates.get(name, fresh).count(hash);
-  }
-  for (const auto& [name, r] : p.templates.items) {
-    crawl.db.execute(
-        "INSERT OR REPLACE INTO templates(name, skeleton_hash, pages, example) VALUES(?,?,?,?)",
-        {name, r.common_hash(), r.pages, r.example});
-  }
-  write_atomic(stage / "templates.json", templates_json(p));
-  // The pages' skeleton hashes are stored now: the tickets read none of them.
-  std::map<std::string, std::string>().swap(p.hash_of);
-  return p;
-}
-
-// Each distinct text once, however many findings name it.
-class TextPool {
- public:
-  const std::string* keep(std::string s) { return &*texts_.insert(std::move(s)).first; }
-
- private:
-  std::unordered_set<std::string> texts_;
-};
-
-// A group as held until its ticket is made: its findings' URL and evidence
-// point into the pool.
-struct HeldGroup {
-  std::string check, tpl, severity;
-  std::vector<std::pair<const std::string*, const std::string*>> finds;
-  Group expanded() const {
-    Group g{check, tpl, severity, {}};
-    g.urls.reserve(finds.size());
-    for (const auto& [url, evidence] : finds) g.urls.emplace_back(*url, *evidence);
-    return g;
-  }
-};
-
-struct Findings {
-  std::map<std::string, Definition> defs;
-  TextPool texts;
-  Ordered<HeldGroup> groups;
-  std::int64_t rows = 0;
-};
-
-Findings finding_groups(checks::Crawl& crawl, const PageTemplates& p) {
-  Findings f;
-  for (const auto& r :
-       crawl.db.query("SELECT check_id, title, acceptance, source FROM checks_run")) {
-    f.defs[r[0].as_text()] = Definition{r[1].as_text(), r[2].as_text(), r[3].as_text()};
-  }
-  // The findings are read row by row, twice when pages are grouped by
-  // address, never held all at once.
-  std::map<std::string, std::string> other;
-  if (p.grouping == "address") {
-    std::set<std::string> outside;
-    crawl.db.each(FINDING_ROWS, {}, [&](const sql::Row& r) {
-      std::string url = r[1].as_text();
-      if (!p.tpl_of.find(url)) outside.insert(url);
-      return true;
-    });
-    for (const auto& [url, group] :
-         templates::address_groups(std::vector<std::string>(outside.begin(), outside.end()))) {
-      other[url] = group;
-    }
-  }
-  const library::Library& lib = library::shared();
-  // A URL that is no page is judged once, however many findings name it.
-  std::map<std::string, std::string> judged;
-  crawl.db.each(FINDING_ROWS, {}, [&](const sql::Row& r) {
-    ++f.rows;
-    std::string check = r[0].as_text(), url = r[1].as_text();
-    if (lib.is_guess(check) || lib.retired(check)) return true;
-    std::string tpl;
-    if (const std::string* t = p.tpl_of.find(url)) {
-      tpl = *t;
-    } else if (auto it = other.find(url); it != other.end()) {
-      tpl = it->second;
-    } else if (auto it = judged.find(url); it != judged.end()) {
-      tpl = it->second;
-    } else {
-      tpl = judged[url] = checks::template_of(crawl, url).first;
-    }
-    HeldGroup& g = f.groups.get(check + "|" + tpl, HeldGroup{check, tpl, r[3].as_text(), {}});
-    g.finds.emplace_back(f.texts.keep(std::move(url)), f.texts.keep(r[2].as_text()));
-    return true;
-  });
-  return f;
 }
 
 // Python's repr of a text, for the templates line.
@@ -384,45 +202,36 @@ Build build_tickets(const fs::path& run) {
     throw Error("The checks have not run on the crawl in " + run.string() +
                 ", so it has no findings to make tickets of; run the checks first.");
   }
-  Findings found = finding_groups(crawl, pages);
-  Visitors visitors;
-  visitors.load(crawl.db);
-  values.rendered = !crawl.rendered().empty();
+  TicketRun made;
+  made.values = std::move(values);
+  made.visitors.load(crawl.db);
+  made.values.rendered = !crawl.rendered().empty();
+  made.stage = stage.dir;
+  finding_tickets(crawl, pages, made);
 
   double now_s = now();
-  std::vector<std::size_t> order(found.groups.items.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return found.groups.items[a].first < found.groups.items[b].first;
-  });
-  const library::Library& lib = library::shared();
   std::vector<Ticket> tickets;
-  for (std::size_t i : order) {
-    auto& [key, g] = found.groups.items[i];
-    auto def = found.defs.find(g.check);
-    Definition d = def != found.defs.end() ? def->second : Definition{g.check, "", ""};
-    tickets.push_back(make_ticket(key, g.expanded(), d, lib.entry(g.check), values, visitors));
-    // The ticket's URL list is written now and let go, and its group's
-    // findings with it, so no ticket holds its URLs past its own turn.
-    write_url_list(stage.dir, tickets.back());
-    std::vector<std::string>().swap(tickets.back().url_list);
-    std::vector<std::pair<const std::string*, const std::string*>>().swap(g.finds);
+  tickets.reserve(made.made.size());
+  std::vector<sql::Params> keys;
+  for (auto& [t, severity] : made.made) {
     crawl.db.execute(
         "INSERT INTO tickets(key, check_id, template, severity, urls, state, first_seen, "
         "last_seen) VALUES(?,?,?,?,?,?,?,?) ON CONFLICT(key) DO UPDATE SET urls=excluded.urls, "
         "last_seen=excluded.last_seen, state='open'",
-        {key, g.check, g.tpl, g.severity, tickets.back().urls, "open", now_s, now_s});
+        {t.key, t.check, t.tpl, severity, t.urls, "open", now_s, now_s});
+    keys.push_back({t.key});
+    tickets.push_back(std::move(t));
   }
+  std::vector<Made>().swap(made.made);
   crawl.db.execute("CREATE TEMP TABLE seen_keys(key TEXT PRIMARY KEY)");
-  std::vector<sql::Params> keys;
-  for (const auto& [key, g] : found.groups.items) keys.push_back({key});
   if (!keys.empty()) crawl.db.execute_many("INSERT INTO seen_keys VALUES(?)", keys);
   crawl.db.execute(
       "UPDATE tickets SET state='closed' WHERE state='open' AND key NOT LIKE 'ALERT-%' AND key "
       "NOT IN (SELECT key FROM seen_keys)");
   crawl.db.commit();
 
-  write_ticket_files(stage.dir, tickets, values.code);
+  const std::string& code = made.values.code;
+  write_ticket_files(stage.dir, tickets, code);
   std::int64_t finds = crawl.db.scalar("SELECT count(*) FROM findings").as_int();
   Build b;
   b.checks = self_check(tickets, finds, pages, crawl.html().size());

@@ -12,14 +12,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+FileError write_failed(const fs::path& file) {
+  return FileError("The ticket file " + file.string() +
+                   " could not be written; check the free space and the folder's permissions.");
+}
+
 void write_text(const fs::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
-  if (!out) {
-    throw FileError("The ticket file " + file.string() +
-                    " could not be written; check the free space and the folder's permissions.");
-  }
+  if (!out) throw write_failed(file);
 }
 
 std::string first_chars(const std::string& s, std::size_t n) {
@@ -86,10 +88,12 @@ std::string linear_bold(const std::string& d) {
   return out;
 }
 
-void write_url_list(const fs::path& folder, const Ticket& t) {
-  std::string list;
-  for (const auto& u : t.url_list) list += u + "\n";
-  write_text(folder / (t.base + ".urls.txt"), list);
+void write_url_list(const fs::path& folder, const Ticket& t, const Finds& sorted) {
+  fs::path file = folder / (t.base + ".urls.txt");
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  for (std::size_t i = 0; i < sorted.size() && out; ++i) out << sorted.url(i) << '\n';
+  out.close();
+  if (!out) throw write_failed(file);
 }
 
 void write_ticket_files(const fs::path& folder, const std::vector<Ticket>& tickets,

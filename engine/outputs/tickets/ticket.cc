@@ -47,14 +47,14 @@ std::optional<std::pair<std::string, std::string>> library_texts(const Json& ent
   return std::make_pair(means->get<std::string>(), fix->get<std::string>());
 }
 
-std::string description(const Ticket& t, const std::vector<Pair>& sorted, const Definition& def,
+std::string description(const Ticket& t, const Finds& sorted, const Definition& def,
                         const Json& entry, const RunValues& run, const Evidence& e) {
   auto texts = library_texts(entry);
   bool has_entry = texts.has_value();
   std::size_t n = sorted.size(), shown = std::min(n, SAMPLES);
   std::string samples;
   for (std::size_t i = 0; i < shown; ++i) {
-    samples += (i ? "\n" : "") + std::string("- ") + sorted[i].first + ": " + sorted[i].second;
+    samples += (i ? "\n" : "") + std::string("- ") + sorted.url(i) + ": " + sorted.evidence(i);
   }
   std::string done = has_entry ? "The check reports no flag on these URLs."
                                : (def.accept.empty() ? "See the rule." : def.accept);
@@ -115,8 +115,9 @@ Json Ticket::to_json() const {
   return j;
 }
 
-Ticket make_ticket(const std::string& key, const Group& g, const Definition& def, const Json& entry,
-                   const RunValues& run, const Visitors& visitors) {
+Ticket make_ticket(const std::string& key, const Head& g, const Finds& sorted,
+                   const Definition& def, const Json& entry, const RunValues& run,
+                   const Visitors& visitors) {
   Ticket t;
   t.key = key;
   t.code = run.code;
@@ -130,8 +131,6 @@ Ticket make_ticket(const std::string& key, const Group& g, const Definition& def
       t.priority = row.priority;
     }
   }
-  std::vector<Pair> sorted = g.urls;
-  std::sort(sorted.begin(), sorted.end());
   Evidence e = visitors.of(sorted);
   if (e.moved()) {
     for (const auto& [from, to] : UP) {
@@ -149,7 +148,6 @@ Ticket make_ticket(const std::string& key, const Group& g, const Definition& def
   t.description = description(t, sorted, def, entry, run, e);
   t.urls = static_cast<std::int64_t>(n);
   t.source = def.source;
-  for (const auto& p : sorted) t.url_list.push_back(p.first);
   t.visits = e.seen_s;
   t.cited = e.seen_c;
   t.sessions = static_cast<std::int64_t>(round_half_even(e.org_s));
@@ -157,6 +155,15 @@ Ticket make_ticket(const std::string& key, const Group& g, const Definition& def
   t.raised = e.moved();
   if (e.by_clarity) t.raised_by.push_back("clarity");
   if (e.by_ga4) t.raised_by.push_back("ga4");
+  return t;
+}
+
+Ticket make_ticket(const std::string& key, const Group& g, const Definition& def, const Json& entry,
+                   const RunValues& run, const Visitors& visitors) {
+  std::vector<Pair> sorted = g.urls;
+  std::sort(sorted.begin(), sorted.end());
+  Ticket t = make_ticket(key, g.head(), PairFinds(sorted), def, entry, run, visitors);
+  for (const auto& p : sorted) t.url_list.push_back(p.first);
   return t;
 }
 

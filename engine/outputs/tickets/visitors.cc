@@ -60,10 +60,11 @@ void Visitors::load_clarity(sql::Db& db) {
   visits_.clear();
   cited_.clear();
   try {
-    for (const auto& row : db.query(std::string(CLARITY_SQL))) {
+    db.each(CLARITY_SQL, {}, [&](const sql::Row& row) {
       Json data = loads(row[2].as_text());
       (row[1].as_text() == "page" ? visits_ : cited_)[clarity::page_key(row[0].as_text())] = data;
-    }
+      return true;
+    });
   } catch (const std::exception&) {
     // No table, a damaged row: the tickets are built without this evidence.
     visits_.clear();
@@ -82,13 +83,14 @@ void Visitors::load(sql::Db& db) {
   load_clarity(db);
   ga4_.clear();
   try {
-    for (const auto& row : db.query(std::string(GA4_SQL))) {
+    db.each(GA4_SQL, {}, [&](const sql::Row& row) {
       Json data = loads(row[1].as_text());
       if (!data.is_object()) throw Error("not an object");
       auto& totals = ga4_[ga4_key(row[0].as_text())];
       totals.first += figure(data, "sessions");
       totals.second += figure(data, "keyEvents");
-    }
+      return true;
+    });
   } catch (const std::exception&) {
     // No table, a damaged row: the tickets are built without this evidence.
     ga4_.clear();
@@ -96,10 +98,14 @@ void Visitors::load(sql::Db& db) {
 }
 
 Evidence Visitors::of(const std::vector<Pair>& sorted_urls) const {
+  return of(PairFinds(sorted_urls));
+}
+
+Evidence Visitors::of(const Finds& sorted) const {
   Evidence e;
   if (!visits_.empty() || !cited_.empty()) {
-    for (const auto& p : sorted_urls) {
-      std::string k = clarity::page_key(p.first);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      std::string k = clarity::page_key(sorted.url(i));
       if (auto v = visits_.find(k); v != visits_.end() && v->second.is_object()) {
         add(e.seen_s, v->second, "sessions");
         if (member(v->second, "sessions") >= clarity::MIN_SESSIONS &&
@@ -115,7 +121,7 @@ Evidence Visitors::of(const std::vector<Pair>& sorted_urls) const {
   }
   if (ga4_.empty()) return e;
   std::set<std::string> keys;
-  for (const auto& p : sorted_urls) keys.insert(ga4_key(p.first));
+  for (std::size_t i = 0; i < sorted.size(); ++i) keys.insert(ga4_key(sorted.url(i)));
   for (const auto& k : keys) {
     auto it = ga4_.find(k);
     if (it == ga4_.end()) continue;

@@ -46,9 +46,37 @@ inline constexpr std::string_view TABLES_SQL =
 // (URL, evidence) of one finding.
 using Pair = std::pair<std::string, std::string>;
 
+// What names a group: its check, its template and its severity.
+struct Head {
+  std::string check, tpl, severity;
+};
+
 struct Group {
   std::string check, tpl, severity;
   std::vector<Pair> urls;
+  Head head() const { return {check, tpl, severity}; }
+};
+
+// A group's findings in (URL, evidence) order, read one at a time, so a
+// ticket of a million URLs is made without a copy of them.
+class Finds {
+ public:
+  virtual ~Finds() = default;
+  virtual std::size_t size() const = 0;
+  virtual const std::string& url(std::size_t i) const = 0;
+  virtual const std::string& evidence(std::size_t i) const = 0;
+};
+
+// The findings of a list of pairs already in order.
+class PairFinds : public Finds {
+ public:
+  explicit PairFinds(const std::vector<Pair>& sorted) : pairs_(sorted) {}
+  std::size_t size() const override { return pairs_.size(); }
+  const std::string& url(std::size_t i) const override { return pairs_[i].first; }
+  const std::string& evidence(std::size_t i) const override { return pairs_[i].second; }
+
+ private:
+  const std::vector<Pair>& pairs_;
 };
 
 struct Definition {
@@ -81,6 +109,7 @@ class Visitors {
   // Reads the rows once; rows that cannot be read leave no evidence.
   void load(sql::Db& db);
   Evidence of(const std::vector<Pair>& sorted_urls) const;
+  Evidence of(const Finds& sorted) const;
   // The address cut before "?" and "#", without trailing "/".
   static std::string ga4_key(const std::string& url);
 
@@ -107,14 +136,19 @@ struct Ticket {
 // One ticket of a group. `entry` is the check library's record (empty object: none).
 Ticket make_ticket(const std::string& key, const Group& g, const Definition& def, const Json& entry,
                    const RunValues& run, const Visitors& visitors);
+// The same of findings already in order; the ticket's url_list stays
+// empty, as write_url_list writes the URLs from `sorted`.
+Ticket make_ticket(const std::string& key, const Head& g, const Finds& sorted,
+                   const Definition& def, const Json& entry, const RunValues& run,
+                   const Visitors& visitors);
 
 // The property code of a host from the crawl settings of the data folder:
 // two to six capitals or digits, else "".
 std::string property_code(const std::optional<std::string>& site,
                           const std::filesystem::path& data);
 
-// Writes a ticket's <base>.urls.txt into folder, one URL a line.
-void write_url_list(const std::filesystem::path& folder, const Ticket& t);
+// Writes a ticket's <base>.urls.txt into folder, one URL of sorted a line.
+void write_url_list(const std::filesystem::path& folder, const Ticket& t, const Finds& sorted);
 // Writes every other ticket file and tracker import file into folder.
 void write_ticket_files(const std::filesystem::path& folder, const std::vector<Ticket>& tickets,
                         const std::string& code);

@@ -10,6 +10,7 @@
 
 #include "core/files.h"
 #include "core/sqlite.h"
+#include "crawl/templates/zelto_templates.h"
 #include "outputs/tickets/zelto_tickets.h"
 #include "stored_crawl.h"
 
@@ -47,6 +48,7 @@ class HandMadeCrawl : public ::testing::Test {
       crawl.page({.url = "https://shop.test/p" + std::to_string(i),
                   .html = "<html><body><main><h1>P</h1><p>x</p></main></body></html>"});
     }
+    more_pages();
     crawl.save();
     sql::Db db(crawl.run / "crawl.sqlite");
     db.script(
@@ -77,7 +79,25 @@ class HandMadeCrawl : public ::testing::Test {
     return out;
   }
   fs::path tickets() const { return crawl.run / "tickets"; }
+  virtual void more_pages() {}
   testing::StoredCrawl crawl{"https://shop.test/"};
+};
+
+// 42 blog posts of 42 skeletons besides the three shop pages.
+class ManySkeletons : public HandMadeCrawl {
+ protected:
+  void more_pages() override {
+    const char* tags[] = {"article", "section", "aside", "nav", "header", "footer", "div"};
+    int n = 0;
+    for (const char* first : tags) {
+      for (const char* second : tags) {
+        if (first == second) continue;
+        crawl.page({.url = "https://shop.test/blog/post-" + std::to_string(n++),
+                    .html = "<html><body><main><" + std::string(first) + "><p>x</p></" + first +
+                            "><" + second + "><h2>y</h2></" + second + "></main></body></html>"});
+      }
+    }
+  }
 };
 
 TEST_F(HandMadeCrawl, FilesMatchPythonAndTheTrackerFilesSplitAt250) {
@@ -192,6 +212,94 @@ TEST_F(HandMadeCrawl, StoredTemplatesStandForUnchangedPagesOnly) {
                   parsed + R"(", ")" + parsed.substr(2) + R"("]])"));
   EXPECT_EQ(rows("SELECT key FROM tickets WHERE state='open'"),
             Json::parse(R"([["ON-001|t-stored"]])"));
+}
+
+// Findings are read check by check, each URL held as a page's position
+// or, off the crawl's pages, as a text: every ticket still lists its URLs
+// and samples in (URL, evidence) order, and the tickets come in key order,
+// where "ON-001-B|" and "ON-0010|" sort before "ON-001|".
+TEST_F(HandMadeCrawl, TicketsListTheirFindingsAndComeInKeyOrder) {
+  const std::string gone_a = "https://shop.test/aa-gone", gone_z = "https://shop.test/zz-gone";
+  const std::string p0 = "https://shop.test/p0", p1 = "https://shop.test/p1",
+                    p2 = "https://shop.test/p2";
+  struct Row {
+    std::string check, url, evidence;
+  } written[] = {{"ON-001", p2, "e-2"}, {"ON-001", p0, "z"},     {"ON-001", gone_z, "g"},
+                 {"ON-001", p0, "a"},   {"ON-001", gone_a, "h"}, {"ON-001", gone_a, "c"},
+                 {"ON-0010", p1, "y"},  {"ON-001-B", p1, "x"}};
+  for (const auto& r : written) finding(r.check, r.url, r.evidence);
+  build_tickets(crawl.run);
+  const std::string tpl = rows("SELECT template FROM url_templates WHERE url LIKE '%p0'")[0][0];
+  struct Expected {
+    std::string key, urls, samples;
+  } expected[] = {
+      {"ON-001-B|" + tpl, p1 + "\n", "- " + p1 + ": x\n"},
+      {"ON-0010|" + tpl, p1 + "\n", "- " + p1 + ": y\n"},
+      {"ON-001|not-fetched", gone_a + "\n" + gone_a + "\n" + gone_z + "\n",
+       "- " + gone_a + ": c\n- " + gone_a + ": h\n- " + gone_z + ": g\n"},
+      {"ON-001|" + tpl, p0 + "\n" + p0 + "\n" + p2 + "\n",
+       "- " + p0 + ": a\n- " + p0 + ": z\n- " + p2 + ": e-2\n"},
+  };
+  Json listed = Json::parse(read_file(tickets() / "tickets.json"));
+  Json stored = rows("SELECT key FROM tickets ORDER BY rowid");
+  ASSERT_EQ(listed.size(), std::size(expected));
+  ASSERT_EQ(stored.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const Expected& e = expected[i];
+    EXPECT_EQ(listed[i]["key"], e.key) << i;
+    EXPECT_EQ(stored[i][0], e.key) << "the tickets table's rows in key order, " << i;
+    std::string base = templates::ticket_base(e.key);
+    EXPECT_EQ(read_file(tickets() / (base + ".urls.txt")), e.urls) << e.key;
+    std::string d = listed[i]["description"];
+    EXPECT_NE(d.find("):*\n" + e.samples + "\n*Affected URLs:*"), std::string::npos)
+        << e.key << ": " << d;
+  }
+}
+
+// Past 40 skeleton templates the pages are grouped by address: each
+// page's template is then its address group, and a finding's URL that is
+// no page takes its group among the other such URLs.
+TEST_F(ManySkeletons, GroupPagesAndOtherUrlsByAddress) {
+  finding("ON-001", "https://shop.test/blog/post-3", "late");
+  finding("ON-001", "https://shop.test/blog/post-10", "early");
+  finding("ON-001", "https://shop.test/p1", "a shop page");
+  finding("ON-001", "https://shop.test/gone/2", "g2");
+  finding("ON-001", "https://shop.test/gone/1", "g1");
+  Build b = build_tickets(crawl.run);
+  EXPECT_EQ(b.checks["grouping"], "address");
+  const std::string post = "https://shop.test/blog/post-";
+  struct Expected {
+    std::string key, urls, samples;
+  } expected[] = {
+      {"ON-001|/*", "https://shop.test/p1\n", "- https://shop.test/p1: a shop page\n"},
+      {"ON-001|/*/*", post + "10\n" + post + "3\n",
+       "- " + post + "10: early\n- " + post + "3: late\n"},
+      {"ON-001|/gone/*", "https://shop.test/gone/1\nhttps://shop.test/gone/2\n",
+       "- https://shop.test/gone/1: g1\n- https://shop.test/gone/2: g2\n"},
+  };
+  Json listed = Json::parse(read_file(tickets() / "tickets.json"));
+  Json stored = rows("SELECT key FROM tickets ORDER BY rowid");
+  ASSERT_EQ(listed.size(), std::size(expected));
+  ASSERT_EQ(stored.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const Expected& e = expected[i];
+    EXPECT_EQ(listed[i]["key"], e.key) << i;
+    EXPECT_EQ(stored[i][0], e.key) << i;
+    EXPECT_EQ(read_file(tickets() / (templates::ticket_base(e.key) + ".urls.txt")), e.urls)
+        << e.key;
+    std::string d = listed[i]["description"];
+    EXPECT_NE(d.find("):*\n" + e.samples + "\n*Affected URLs:*"), std::string::npos)
+        << e.key << ": " << d;
+  }
+  EXPECT_EQ(
+      rows("SELECT name, pages, example FROM templates ORDER BY rowid"),
+      Json::parse(R"([["/*/*", "42", ")" + post + R"(0"], ["/*", "3", "https://shop.test/p0"]])"));
+  EXPECT_EQ(rows("SELECT template FROM url_templates WHERE url IN ('" + post +
+                 "10', 'https://shop.test/p1') ORDER BY url"),
+            Json::parse(R"([["/*/*"], ["/*"]])"));
+  Json t = Json::parse(read_file(tickets() / "templates.json"));
+  EXPECT_EQ(t["/*/*"], (Json{{"pages", 42}, {"skeletons", 42}, {"example", post + "0"}}));
+  EXPECT_EQ(t["/*"], (Json{{"pages", 3}, {"skeletons", 1}, {"example", "https://shop.test/p0"}}));
 }
 
 TEST_F(HandMadeCrawl, AFailingBuildLeavesTheEarlierFilesWhole) {

@@ -138,6 +138,48 @@ TEST(Visitors, ClarityEvidenceRaisesTheTicket) {
   fs::remove_all(dir);
 }
 
+TEST(Visitors, OrganicLandingRowsAddUpByPageAndADamagedRowDropsThem) {
+  fs::path dir = fs::temp_directory_path() / ("tickets-ga4-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  {
+    sql::Db db(dir / "crawl.sqlite");
+    db.script(
+        "CREATE TABLE source_rows(source TEXT, kind TEXT, key TEXT, data TEXT);"
+        "INSERT INTO source_rows VALUES('ga4', 'landing_organic', 'https://shop.test/p1/?a=1', "
+        "'{\"sessions\": 20, \"keyEvents\": 0}');"
+        "INSERT INTO source_rows VALUES('ga4', 'landing_organic', 'https://shop.test/p1#top', "
+        "'{\"sessions\": \"5\", \"keyEvents\": null}');"
+        "INSERT INTO source_rows VALUES('ga4', 'landing_organic', 'https://shop.test/p2', "
+        "'{\"sessions\": 4}');"
+        "INSERT INTO source_rows VALUES('ga4', 'landing_organic', 'https://shop.test/p3', "
+        "'{\"sessions\": 10, \"keyEvents\": 2}');"
+        "INSERT INTO source_rows VALUES('ga4', 'landing_country', 'https://shop.test/p2|DE', "
+        "'{\"sessions\": 999}');");
+  }
+  struct Case {
+    std::size_t pages;
+    double sessions, key_events;
+    bool raised;
+  } cases[] = {{1, 25, 0, false}, {2, 29, 0, false}, {3, 39, 2, true}};
+  Visitors v;
+  sql::Db db(dir / "crawl.sqlite");
+  v.load(db);
+  for (const auto& c : cases) {
+    Evidence e = v.of(group("fail", c.pages).urls);
+    EXPECT_EQ(e.org_s, c.sessions) << c.pages;
+    EXPECT_EQ(e.org_k, c.key_events) << c.pages;
+    EXPECT_EQ(e.by_ga4, c.raised) << c.pages;
+  }
+  db.execute(
+      "INSERT INTO source_rows VALUES('ga4', 'landing_organic', 'https://shop.test/p4', "
+      "'[1]')");
+  v.load(db);
+  Evidence e = v.of(group("fail", 3).urls);
+  EXPECT_EQ(e.org_s, 0) << "a row that is no object leaves no search evidence";
+  EXPECT_FALSE(e.by_ga4);
+  fs::remove_all(dir);
+}
+
 TEST(Visitors, SearchKeysDropQueryFragmentAndTrailingSlashes) {
   const std::pair<const char*, const char*> cases[] = {
       {"https://Shop.test/a/?x=1", "https://Shop.test/a"},

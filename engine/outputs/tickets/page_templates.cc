@@ -1,0 +1,137 @@
+#include "page_templates.h"
+
+#include <algorithm>
+#include <set>
+
+#include "audit/base/crawl.h"
+#include "audit/base/template_of.h"
+#include "core/files.h"
+#include "core/json.h"
+#include "crawl/templates/zelto_templates.h"
+#include "zelto_tickets.h"
+
+namespace zelto::tickets {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view FINDING_URLS = "SELECT url FROM findings";
+constexpr std::string_view URL_TEMPLATE_ROW =
+    "INSERT OR REPLACE INTO url_templates(url, template, skeleton_hash) VALUES(?,?,?)";
+constexpr std::string_view URL_TEMPLATE_ROWS =
+    "SELECT url, template, skeleton_hash FROM url_templates ORDER BY rowid";
+constexpr std::size_t WRITE_ROWS = 512;
+
+std::string templates_json(const PageTemplates& p) {
+  std::vector<std::size_t> order(p.templates.items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return p.templates.items[a].second.pages > p.templates.items[b].second.pages;
+  });
+  Json out = Json::object();
+  for (std::size_t i : order) {
+    const auto& [name, r] = p.templates.items[i];
+    out[name] = Json{{"pages", r.pages}, {"skeletons", r.hashes.size()}, {"example", r.example}};
+  }
+  return dumps(out, {.indent = 1});
+}
+
+// Writes url_templates rows a batch at a time.
+class UrlTemplateRows {
+ public:
+  explicit UrlTemplateRows(sql::Db& db) : db_(db) {}
+  void add(const std::string& url, const std::string& name, const std::string& hash) {
+    rows_.push_back({url, name, hash});
+    if (rows_.size() >= WRITE_ROWS) flush();
+  }
+  void flush() {
+    if (!rows_.empty()) db_.execute_many(URL_TEMPLATE_ROW, rows_);
+    rows_.clear();
+  }
+
+ private:
+  sql::Db& db_;
+  std::vector<sql::Params> rows_;
+};
+
+// Pages are grouped by address when their skeletons make too many
+// templates: each such page's template is its address group.
+void group_by_address(checks::Crawl& crawl, PageTemplates& p) {
+  std::vector<std::string> urls;
+  for (const auto& url : crawl.html()) {
+    auto n = p.find(url);
+    if (n && p.names.text(*n).rfind("t-", 0) == 0) urls.push_back(url);
+  }
+  for (const auto& [url, group] : templates::address_groups(urls)) {
+    p.set(url, group);
+    crawl.db.execute("UPDATE url_templates SET template=? WHERE url=?", {group, url});
+  }
+}
+
+// The templates' records, counted over the stored rows in page order.
+void count_templates(checks::Crawl& crawl, PageTemplates& p) {
+  crawl.db.each(URL_TEMPLATE_ROWS, {}, [&](const sql::Row& r) {
+    std::string url = r[0].as_text(), name = r[1].as_text();
+    TemplateRecord fresh;
+    fresh.example = url;
+    p.templates.get(name, fresh).count(r[2].as_text());
+    return true;
+  });
+}
+
+}  // namespace
+
+PageTemplates page_templates(checks::Crawl& crawl, const fs::path& stage) {
+  PageTemplates p;
+  p.table = crawl.html().table();
+  if (!p.table) p.table = std::make_shared<const checks::AddressTable>();
+  p.by_position.assign(p.table->size(), PageTemplates::NONE);
+  crawl.db.execute("DELETE FROM url_templates");
+  crawl.db.execute("DELETE FROM templates");
+  UrlTemplateRows rows(crawl.db);
+  std::set<std::string> skeletons;
+  checks::each_html_template(crawl, [&](const std::string& url, const checks::TemplatePair& t) {
+    p.set(url, t.first);
+    if (t.first.rfind("t-", 0) == 0) skeletons.insert(t.first);
+    rows.add(url, t.first, t.second);
+  });
+  rows.flush();
+  if (skeletons.size() > MAX_SKELETON_TEMPLATES) {
+    p.grouping = "address";
+    group_by_address(crawl, p);
+  }
+  count_templates(crawl, p);
+  for (const auto& [name, r] : p.templates.items) {
+    crawl.db.execute(
+        "INSERT OR REPLACE INTO templates(name, skeleton_hash, pages, example) VALUES(?,?,?,?)",
+        {name, r.common_hash(), r.pages, r.example});
+  }
+  write_atomic(stage / "templates.json", templates_json(p));
+  return p;
+}
+
+// With pages grouped by address, a finding's URL that is no HTML page
+// takes its address group among the other such URLs.
+void group_other_urls(checks::Crawl& crawl, PageTemplates& p) {
+  std::set<std::string> outside;
+  crawl.db.each(FINDING_URLS, {}, [&](const sql::Row& r) {
+    std::string url = r[0].as_text();
+    if (!p.find(url)) outside.insert(std::move(url));
+    return true;
+  });
+  for (const auto& [url, group] :
+       templates::address_groups(std::vector<std::string>(outside.begin(), outside.end()))) {
+    p.set(url, group);
+  }
+}
+
+// The template of a finding's URL; a URL that is no page is judged once,
+// however many findings name it.
+std::uint32_t template_number(checks::Crawl& crawl, PageTemplates& p, const std::string& url) {
+  if (auto n = p.find(url)) return *n;
+  p.set(url, checks::template_of(crawl, url).first);
+  return *p.find(url);
+}
+
+}  // namespace zelto::tickets
