@@ -11,6 +11,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "outputs/pack/zelto_pack.h"
+#include "rendering.h"
 #include "zelto_report.h"
 
 namespace zelto::report {
@@ -126,24 +127,6 @@ std::vector<Issue> make_issues(const Json& d, const std::filesystem::path& run, 
   return issues;
 }
 
-void add_clicks(const Json& pages, Facts& f) {
-  for (const auto& p : pages) {
-    auto it = p.find("clicks");
-    if (it == p.end()) continue;
-    f.clicks[required_text(p, "url", "a page")] =
-        is_set(&*it) && it->is_number() ? it->get<std::int64_t>() : 0;
-  }
-  for (auto& x : f.issues) {
-    if (f.clicks.empty()) continue;
-    std::int64_t sum = 0;
-    for (const auto& u : x.urls) {
-      auto c = f.clicks.find(u);
-      sum += c == f.clicks.end() ? 0 : c->second;
-    }
-    x.clicks = sum;
-  }
-}
-
 void sort_issues(std::vector<Issue>& issues) {
   std::stable_sort(issues.begin(), issues.end(), [](const Issue& a, const Issue& b) {
     if (a.fix != b.fix) return a.fix;
@@ -181,29 +164,50 @@ void fold(Facts& f) {
   f.folded = f.issues.size() - f.main.size();
 }
 
-void count_urls(const Json& pages, Facts& f) {
-  std::unordered_set<std::string_view> crawled;
-  for (const auto& p : pages) {
-    required_text(p, "url", "a page");
-    crawled.insert(p.at("url").get_ref<const std::string&>());
-  }
-  std::unordered_set<const char*> flagged;
-  for (const auto& x : f.issues) {
-    for (std::string_view u : x.urls) {
-      if (flagged.insert(u.data()).second) (crawled.count(u) ? f.flagged : f.flagged_out) += 1;
-    }
-  }
+// What the report takes from the pages, in one pass after the issues are
+// made: the counts, the flagged addresses that were crawled and their
+// clicks, the statuses and the rendering block.
+void read_pages(const PageSource& pages, Facts& f) {
+  std::unordered_set<const char*> crawled;
+  std::unordered_map<const char*, std::int64_t> clicks;
   for (const char* k : {"2", "3", "4", "5"}) f.status[k] = 0;
   std::int64_t counted = 0;
-  for (const auto& p : pages) {
-    std::string s = text_of(p, "status");
-    auto it = s.empty() ? f.status.end() : f.status.find(s.substr(0, 1));
+  RenderTally rendering;
+  pages([&](const PageRow& p) {
+    ++f.pages;
+    std::string status = p.status && is_set(p.status) ? text_form(*p.status) : "";
+    std::string type = p.content_type && is_set(p.content_type) ? text_form(*p.content_type) : "";
+    if (type.rfind("text/html", 0) == 0 && status == "200") ++f.html_pages;
+    auto it = status.empty() ? f.status.end() : f.status.find(status.substr(0, 1));
     if (it != f.status.end()) {
       ++it->second;
       ++counted;
     }
+    rendering.add(p);
+    auto known = f.addresses->find(p.url.get_ref<const std::string&>());
+    if (p.clicks) f.clicks = true;
+    if (known == f.addresses->end()) return;
+    crawled.insert(known->data());
+    if (p.clicks) clicks[known->data()] = p.clicks->is_number() ? p.clicks->get<std::int64_t>() : 0;
+  });
+  f.other = f.pages - counted;
+  f.rendering = rendering.take();
+  for (auto& x : f.issues) {
+    if (!f.clicks) break;
+    std::int64_t sum = 0;
+    for (std::string_view u : x.urls) {
+      auto c = clicks.find(u.data());
+      sum += c == clicks.end() ? 0 : c->second;
+    }
+    x.clicks = sum;
   }
-  f.other = static_cast<std::int64_t>(pages.size()) - counted;
+  std::unordered_set<const char*> flagged;
+  for (const auto& x : f.issues) {
+    for (std::string_view u : x.urls) {
+      if (flagged.insert(u.data()).second)
+        (crawled.count(u.data()) ? f.flagged : f.flagged_out) += 1;
+    }
+  }
 }
 
 bool outside_group(const Json& c) {
@@ -237,7 +241,7 @@ void category_rows(const Json& checks, Facts& f) {
 
 void take_counts(const Json& d, Facts& f) {
   auto size = [](const auto& list) { return static_cast<std::int64_t>(list.size()); };
-  f.counts = {size(f.html_pages), size(f.fixes), size(f.reviews), f.ran, size(member(d, "checks"))};
+  f.counts = {f.html_pages, size(f.fixes), size(f.reviews), f.ran, size(member(d, "checks"))};
   auto it = d.find("counts");
   if (it == d.end() || !it->is_object()) return;
   auto take = [&](const char* key, std::int64_t& into) {
@@ -287,6 +291,15 @@ std::string without_note(const std::string& title) {
 }
 
 Facts derive(const Json& d, const Json& spec, const std::filesystem::path& run) {
+  auto pages = d.find("pages");
+  if (pages == d.end() || !pages->is_array()) {
+    throw Error("The run pack has no page list, so no report can be made; pack the run again.");
+  }
+  return derive(d, spec, run, pages_of_pack(*pages));
+}
+
+Facts derive(const Json& d, const Json& spec, const std::filesystem::path& run,
+             const PageSource& pages) {
   Facts f;
   f.color = accent(spec);
   auto site = d.find("site");
@@ -296,20 +309,10 @@ Facts derive(const Json& d, const Json& spec, const std::filesystem::path& run) 
         "settings of the run are incomplete.");
   }
   f.host = host_of(site->get<std::string>());
-  auto pages_it = d.find("pages");
-  if (pages_it == d.end() || !pages_it->is_array()) {
-    throw Error("The run pack has no page list, so no report can be made; pack the run again.");
-  }
-  const Json& pages = *pages_it;
-  for (const auto& p : pages) {
-    if (text_of(p, "content_type").rfind("text/html", 0) == 0 && text_of(p, "status") == "200")
-      f.html_pages.push_back(&p);
-  }
   f.issues = make_issues(d, run, f);
-  add_clicks(pages, f);
+  read_pages(pages, f);
   sort_issues(f.issues);
   fold(f);
-  count_urls(pages, f);
   for (const auto& c : member(d, "checks")) {
     std::string s = text_of(c, "state");
     if (s != "cant" && s != "na") ++f.ran;
@@ -319,6 +322,22 @@ Facts derive(const Json& d, const Json& spec, const std::filesystem::path& run) 
   f.top = limit(spec, "top", 15, 1, 50);
   f.ex = limit(spec, "examples", 3, 0, 10);
   return f;
+}
+
+PageSource pages_of_pack(const Json& pages) {
+  return [&pages](const PageVisitor& fn) {
+    auto field = [](const Json& p, const char* key) -> const Json* {
+      auto it = p.find(key);
+      return it == p.end() ? nullptr : &*it;
+    };
+    for (const auto& p : pages) {
+      required_text(p, "url", "a page");
+      const Json* group = field(p, "group");
+      if (!is_set(group)) group = field(p, "template");
+      fn(PageRow{p.at("url"), field(p, "status"), field(p, "content_type"), field(p, "render_need"),
+                 field(p, "render_why"), group, field(p, "clicks")});
+    }
+  };
 }
 
 }  // namespace zelto::report

@@ -1,0 +1,164 @@
+// The report read from a run's store, its pages visited one at a time,
+// against the report of the same run's whole pack: the same document, word
+// for word, and the runs only the whole pack reads handed to it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "outputs/aivis/zelto_aivis.h"
+#include "outputs/pack/zelto_pack.h"
+#include "outputs/report/rendering.h"
+#include "outputs/report/store.h"
+#include "outputs/report/zelto_report.h"
+#include "run_folder.h"
+
+namespace zelto::report {
+namespace {
+
+using pack::testing::RunFolder;
+
+const BuildContext TODAY{.today = "March 5, 2025", .summary = {}};
+constexpr const char* NEEDS[] = {"javascript", "partial", "server"};
+
+// A shop whose pages need JavaScript, part of it or none, in page groups,
+// with statuses of every class and flagged addresses in and out of the crawl.
+void shop(RunFolder& r) {
+  r.setting("start", "https://shop.test/");
+  r.setting("started_at", "1741000000");
+  r.sql("CREATE TABLE templates(name TEXT, skeleton_hash TEXT, pages INT, example TEXT)");
+  r.sql("CREATE TABLE url_templates(url TEXT PRIMARY KEY, template TEXT, skeleton_hash TEXT)");
+  r.sql("INSERT INTO templates VALUES('Product','a',0,''),('Blog','b',0,'')");
+  // Added out of address order: the report lists them by address.
+  for (int i = 39; i >= 0; --i) {
+    std::string url = "https://shop.test/p" + std::to_string(i);
+    r.page(url, 200, i % 7 == 6 ? "text/html; charset=utf-8" : "text/html");
+    r.sql("UPDATE responses SET render_need=?, render_why=? WHERE url=?",
+          {NEEDS[i % 3], "why " + std::to_string(i), url});
+    const char* t = i % 4 == 0 ? "Blog" : i % 4 == 3 ? "Unlisted" : "Product";
+    if (i % 5 != 4) r.sql("INSERT INTO url_templates VALUES(?,?,'')", {url, t});
+  }
+  r.page("https://shop.test/moved", 301, "text/html");
+  r.page("https://shop.test/gone", 404, sql::Value());
+  r.page("https://shop.test/broken", 503, "text/plain");
+  r.page("https://shop.test/odd", sql::Value(), "text/html");
+  r.check("IN-080", 3, 40, 0);
+  r.check("IN-088", 2, 40, 0);
+  r.check("ME-001", 4, 40, 0, "", "render");
+  r.check("HR-015", 0, 40, 0);
+  for (const char* u : {"p1", "p2", "p3"})
+    r.finding("IN-080", "https://shop.test/" + std::string(u), "fail");
+  for (const char* u : {"p1", "p2"})
+    r.finding("IN-088", "https://shop.test/" + std::string(u), "fail");
+  for (const char* u : {"p5", "gone", "elsewhere", "p5"})
+    r.finding("ME-001", "https://shop.test/" + std::string(u), "review");
+  r.file("ledger.json",
+         R"({"start": "https://shop.test/", "user_agent": "ZeltoBot", "mode": "full"})");
+  r.file("changes.json", R"({"new": 2, "gone": 1})");
+}
+
+struct Case {
+  const char* name;
+  std::function<void(RunFolder&)> fill;
+  bool whole_pack;  // only the whole pack reads it
+};
+
+const std::vector<Case> CASES = {
+    {"a shop with pages in groups", shop, false},
+    {"a crawl stopped by the user with rendered pages",
+     [](RunFolder& r) {
+       shop(r);
+       r.setting("stopped", "Stopped by the user at 40 pages");
+       r.setting("render", "yes");
+       r.sql(
+           "INSERT INTO rendered(url, state) VALUES('https://shop.test/p1','rendered'),"
+           "('https://shop.test/p2','failed')");
+     },
+     false},
+    {"an imported crawl",
+     [](RunFolder& r) {
+       shop(r);
+       r.setting("mode", "import");
+       r.setting("export_date", "2024-07-04 18:30:00");
+     },
+     false},
+    {"a crawl without its checks run",
+     [](RunFolder& r) {
+       shop(r);
+       r.sql("DROP TABLE findings");
+       r.sql("DROP TABLE checks_run");
+     },
+     false},
+    {"a site that answered no page",
+     [](RunFolder& r) {
+       r.setting("start", "https://shop.test/");
+       r.page("https://shop.test/", 403, "text/html");
+       r.file("ledger.json", R"({"start": "https://shop.test/"})");
+     },
+     true},
+    {"a crawl with Search Console clicks",
+     [](RunFolder& r) {
+       shop(r);
+       r.source_row("gsc", "page", "https://shop.test/p1", R"({"clicks": 12, "impressions": 90})");
+     },
+     true},
+};
+
+TEST(StoreReport, TheSameDocumentAsTheWholePack) {
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.name);
+    RunFolder r;
+    c.fill(r);
+    EXPECT_EQ(read_store(r.run).has_value(), !c.whole_pack);
+    Json spec{{"top", 4}, {"examples", 2}};
+    Json d = pack::record(r.run, {.evidence = false, .page_details = false});
+    EXPECT_EQ(build(r.run, spec, TODAY).doc, build_from_pack(d, spec, TODAY).doc);
+  }
+}
+
+// The tally keeps only the rows the report prints: they are the first of
+// the summary's whole list, whatever order the pages come in.
+TEST(StoreReport, TheRenderingTallyKeepsTheSummarysFirstRows) {
+  struct Tally {
+    const char* name;
+    int pages, javascript_every;
+  };
+  const Tally tallies[] = {{"none listed", 5, 0},
+                           {"fewer than a page of rows", 7, 2},
+                           {"more rows than the report prints", 60, 3},
+                           {"every page needs JavaScript", 25, 1}};
+  for (const auto& t : tallies) {
+    SCOPED_TRACE(t.name);
+    Json pages = Json::array();
+    for (int i = 0; i < t.pages; ++i) {
+      int n = (i * 37) % t.pages;  // out of address order
+      std::string need = t.javascript_every && n % t.javascript_every == 0 ? "javascript"
+                         : n % 2                                           ? "partial"
+                                                                           : "server";
+      Json p{{"url", "https://shop.test/" + std::to_string(n % 11) + "/" + std::to_string(n)},
+             {"status", 200},
+             {"content_type", "text/html"},
+             {"render_need", need},
+             {"render_why", "why"}};
+      if (n % 3) p["group"] = n % 2 ? "Product" : "Blog";
+      pages.push_back(p);
+    }
+    pages.push_back(
+        Json{{"url", "https://shop.test/x"}, {"status", 404}, {"render_need", "partial"}});
+    Json whole = aivis::summary(Json{{"pages", pages}}).at("rendering");
+    RenderTally tally;
+    pages_of_pack(pages)([&](const PageRow& p) { tally.add(p); });
+    Json kept = tally.take();
+    EXPECT_EQ(kept.at("listed"), whole.at("pages").size());
+    Json first = Json::array();
+    for (std::size_t i = 0; i < whole.at("pages").size() && i < PAGE_ROWS; ++i)
+      first.push_back(whole.at("pages")[i]);
+    EXPECT_EQ(kept.at("pages"), first);
+    for (const char* k : {"html", "judged", "server", "partial", "javascript", "groups"})
+      EXPECT_EQ(kept.at(k), whole.at(k)) << k;
+  }
+}
+
+}  // namespace
+}  // namespace zelto::report
