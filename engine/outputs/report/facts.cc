@@ -71,12 +71,11 @@ int family_of(const std::string& id) {
   return found;
 }
 
-// Whether every address of a is one of b's (both view Facts::addresses,
-// so one address is one text).
-bool subset(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  std::unordered_set<const char*> in_b;
-  for (std::string_view u : b) in_b.insert(u.data());
-  return std::all_of(a.begin(), a.end(), [&](std::string_view u) { return in_b.count(u.data()); });
+// Whether every address of a is one of b's (both number Facts::addresses).
+bool subset(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  AddressMarks in_b;
+  for (std::uint32_t u : b) in_b.mark(u);
+  return std::all_of(a.begin(), a.end(), [&](std::uint32_t u) { return in_b.marked(u); });
 }
 
 // One issue per check with findings, in the checks' order, each with its
@@ -84,30 +83,30 @@ bool subset(const std::vector<std::string_view>& a, const std::vector<std::strin
 std::vector<Issue> make_issues(const Json& d, const std::filesystem::path& run, Facts& f) {
   struct Found {
     bool fix = false;
-    std::vector<std::string_view> urls;
-    std::unordered_set<const char*> seen;
+    std::vector<std::uint32_t> urls;
   };
   std::unordered_map<std::string, Found> by_check;
   std::string last_id;
   Found* current = nullptr;
+  AddressMarks seen;  // the current check's addresses
   pack::each_finding(d, run, false, [&](const pack::FindingRow& r) {
     std::string id = text_in(r.check_id, "check_id", "a finding");
     if (!current || id != last_id) {
-      // The findings come check by check: a finished check's seen set goes.
-      if (current) current->seen = {};
+      // The findings come check by check: a finished check's list is final.
+      if (current) {
+        seen.clear(current->urls);
+        current->urls.shrink_to_fit();
+      }
       current = &by_check[id];
       last_id = id;
+      for (std::uint32_t u : current->urls) seen.mark(u);
     }
     ++f.found[id];
     if (text_in(r.severity, "severity", "a finding") == "fail") current->fix = true;
-    const std::string& text = text_in(r.url, "url", "a finding");
-    auto known = f.addresses->find(text);
-    std::string_view url = known != f.addresses->end() ? *known : *f.addresses->insert(text).first;
-    if (current->seen.empty() && !current->urls.empty()) {
-      for (std::string_view u : current->urls) current->seen.insert(u.data());
-    }
-    if (current->seen.insert(url.data()).second) current->urls.push_back(url);
+    std::uint32_t url = f.addresses.add(text_in(r.url, "url", "a finding"));
+    if (seen.mark(url)) current->urls.push_back(url);
   });
+  if (current) current->urls.shrink_to_fit();
   std::vector<Issue> issues;
   for (const auto& c : member(d, "checks")) {
     std::string id = required_text(c, "check_id", "a check");
@@ -168,8 +167,8 @@ void fold(Facts& f) {
 // made: the counts, the flagged addresses that were crawled and their
 // clicks, the statuses and the rendering block.
 void read_pages(const PageSource& pages, Facts& f) {
-  std::unordered_set<const char*> crawled;
-  std::unordered_map<const char*, std::int64_t> clicks;
+  AddressMarks crawled;
+  std::unordered_map<std::uint32_t, std::int64_t> clicks;
   for (const char* k : {"2", "3", "4", "5"}) f.status[k] = 0;
   std::int64_t counted = 0;
   RenderTally rendering;
@@ -184,28 +183,27 @@ void read_pages(const PageSource& pages, Facts& f) {
       ++counted;
     }
     rendering.add(p);
-    auto known = f.addresses->find(p.url.get_ref<const std::string&>());
+    auto known = f.addresses.find(p.url.get_ref<const std::string&>());
     if (p.clicks) f.clicks = true;
-    if (known == f.addresses->end()) return;
-    crawled.insert(known->data());
-    if (p.clicks) clicks[known->data()] = p.clicks->is_number() ? p.clicks->get<std::int64_t>() : 0;
+    if (!known) return;
+    crawled.mark(*known);
+    if (p.clicks) clicks[*known] = p.clicks->is_number() ? p.clicks->get<std::int64_t>() : 0;
   });
   f.other = f.pages - counted;
   f.rendering = rendering.take();
   for (auto& x : f.issues) {
     if (!f.clicks) break;
     std::int64_t sum = 0;
-    for (std::string_view u : x.urls) {
-      auto c = clicks.find(u.data());
+    for (std::uint32_t u : x.urls) {
+      auto c = clicks.find(u);
       sum += c == clicks.end() ? 0 : c->second;
     }
     x.clicks = sum;
   }
-  std::unordered_set<const char*> flagged;
+  AddressMarks flagged;
   for (const auto& x : f.issues) {
-    for (std::string_view u : x.urls) {
-      if (flagged.insert(u.data()).second)
-        (crawled.count(u.data()) ? f.flagged : f.flagged_out) += 1;
+    for (std::uint32_t u : x.urls) {
+      if (flagged.mark(u)) (crawled.marked(u) ? f.flagged : f.flagged_out) += 1;
     }
   }
 }
@@ -224,17 +222,16 @@ void category_rows(const Json& checks, Facts& f) {
     for (const auto& c : checks) {
       if (!outside_group(c) && library::category(c) == name) ++row.checks;
     }
-    std::unordered_set<const char*> urls;
+    AddressMarks urls;
     bool any = false;
     for (std::size_t i : f.main) {
       const Issue& x = f.issues[i];
       if (x.cat != name) continue;
       any = true;
       ++(x.fix ? row.fix : row.review);
-      for (std::string_view u : x.urls) urls.insert(u.data());
+      for (std::uint32_t u : x.urls) row.urls += urls.mark(u) ? 1 : 0;
     }
     if (row.checks == 0 && !any) continue;
-    row.urls = static_cast<std::int64_t>(urls.size());
     f.cats.push_back(row);
   }
 }

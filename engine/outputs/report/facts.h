@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "addresses.h"
 #include "core/json.h"
 #include "page_pass.h"
 
@@ -22,8 +23,7 @@ namespace zelto::report {
 struct Issue {
   std::string id, title;
   bool fix = false;
-  std::vector<std::string_view>
-      urls;  // distinct, in the findings' order; texts in Facts::addresses
+  std::vector<std::uint32_t> urls;  // distinct, in the findings' order: Facts::addresses numbers
   Json judged = 0;
   std::string cat, rule;
   std::optional<std::int64_t> clicks;
@@ -43,9 +43,8 @@ struct Counts {
 };
 
 struct Facts {
-  // Every address an issue names, once: the issues' URL lists view these.
-  std::shared_ptr<std::unordered_set<std::string>> addresses =
-      std::make_shared<std::unordered_set<std::string>>();
+  // Every address a finding names, once: the issues' URL lists number these.
+  Addresses addresses;
   std::string color, host;
   std::int64_t pages = 0, html_pages = 0;         // URLs with a response; HTML pages answering 200
   std::vector<Issue> issues;                      // sorted, folded ones included

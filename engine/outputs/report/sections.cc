@@ -77,7 +77,7 @@ void flag_card(Html& h, const Facts& f, const Issue& x) {
   }
   if (f.ex != 0) {
     h << "<ul>"_h;
-    for (const auto& u : examples(x.urls, static_cast<std::size_t>(f.ex))) {
+    for (const auto& u : examples(f.addresses.texts(x.urls), static_cast<std::size_t>(f.ex))) {
       h << "<li><span class=mono>"_h << short_path(path_of(u)) << "</span></li>"_h;
     }
     h << "</ul>"_h;

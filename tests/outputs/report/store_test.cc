@@ -9,6 +9,7 @@
 
 #include "outputs/aivis/zelto_aivis.h"
 #include "outputs/pack/zelto_pack.h"
+#include "outputs/report/addresses.h"
 #include "outputs/report/rendering.h"
 #include "outputs/report/store.h"
 #include "outputs/report/zelto_report.h"
@@ -158,6 +159,35 @@ TEST(StoreReport, TheRenderingTallyKeepsTheSummarysFirstRows) {
     for (const char* k : {"html", "judged", "server", "partial", "javascript", "groups"})
       EXPECT_EQ(kept.at(k), whole.at(k)) << k;
   }
+}
+
+}  // namespace
+}  // namespace zelto::report
+
+namespace zelto::report {
+namespace {
+
+// Each address keeps its number and its text however the texts fall into
+// the blocks: empty ones, ones longer than a block, and enough to grow the
+// table many times over.
+TEST(ReportAddresses, EachTextKeepsItsNumberAndItsBytes) {
+  std::vector<std::string> texts = {"",
+                                    "https://shop.test/",
+                                    std::string(3 << 20, 'a'),
+                                    "https://shop.test/?q=1",
+                                    std::string(1 << 20, 'b'),
+                                    "é"};
+  for (int i = 0; i < 20000; ++i) texts.push_back("https://shop.test/p/" + std::to_string(i));
+  Addresses a;
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(a.add(texts[i]), i);
+  EXPECT_EQ(a.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(a.add(texts[i]), i);
+    EXPECT_EQ(a.find(texts[i]), i);
+    ASSERT_EQ(a.at(static_cast<std::uint32_t>(i)), texts[i]);
+  }
+  EXPECT_EQ(a.find("https://shop.test/p/20000"), std::nullopt);
+  EXPECT_EQ(a.size(), texts.size());
 }
 
 }  // namespace
