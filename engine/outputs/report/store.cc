@@ -277,7 +277,8 @@ Json frame(sql::Db& db, const fs::path& run) {
     d["checks"] = read_checks(db);
     mark_render_blocked(d["checks"], rendered);
     d["findings"] = nullptr;  // read by each_finding
-    library::fold_pack_apart(d, [&](const library::FoldVisitor& visit) { each_folded(db, visit); });
+    library::fold_checks_apart(d,
+                               [&](const library::FoldVisitor& visit) { each_folded(db, visit); });
   }
   d["rendering"] = rendering_state(db, s, rendered);
   d["counts"] = library::crawl_counts(db);
