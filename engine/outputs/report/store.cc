@@ -17,6 +17,7 @@
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "core/text.h"
+#include "gsc_clicks.h"
 #include "outputs/pack/zelto_pack.h"
 
 namespace zelto::report {
@@ -108,17 +109,12 @@ std::string fetched_on(const Json& s) {
 }
 
 // Whether the run has what only the run pack's whole reading answers: no
-// HTML page answering 200 (the access diagnosis reads every response) or
-// Search Console page figures (joined onto the pages by address).
+// HTML page answering 200 (the access diagnosis then reads every response).
 bool needs_whole_pack(sql::Db& db) {
-  std::int64_t html =
-      db.scalar(
-            "SELECT count(*) FROM responses WHERE typeof(status)='integer' AND status=200 "
-            "AND typeof(content_type)='text' AND substr(content_type,1,9)='text/html'")
-          .as_int();
-  if (html == 0) return true;
-  if (!pack::has(db, "source_rows")) return false;
-  return !db.query("SELECT 1 FROM source_rows WHERE source='gsc' AND kind='page' LIMIT 1").empty();
+  return db.scalar(
+               "SELECT count(*) FROM responses WHERE typeof(status)='integer' AND status=200 "
+               "AND typeof(content_type)='text' AND substr(content_type,1,9)='text/html'")
+             .as_int() == 0;
 }
 
 // The stored findings in the store's order, folded as the record folds them.
@@ -247,7 +243,8 @@ std::string page_sql(sql::Db& db, bool groups) {
 PageSource stored_pages(const fs::path& file, std::set<std::string> names) {
   return [file, names = std::move(names)](const PageVisitor& fn) {
     sql::Db db(file, reading());
-    Json cell[6];
+    GscClicks gsc(db);
+    Json cell[6], clicks;
     db.each(page_sql(db, !names.empty()), {}, [&](const sql::Row& r) {
       for (int i = URL; i <= GROUP; ++i) cell[i] = json_of(r[i]);
       if (!cell[URL].is_string()) {
@@ -257,9 +254,12 @@ PageSource stored_pages(const fs::path& file, std::set<std::string> names) {
       }
       bool rendered = truthy(cell[RENDER_NEED]);
       bool grouped = cell[GROUP].is_string() && names.count(cell[GROUP].get<std::string>());
+      std::optional<std::int64_t> joined;
+      if (!gsc.empty()) joined = gsc.of(cell[URL].get_ref<const std::string&>());
+      if (joined) clicks = *joined;
       fn(PageRow{cell[URL], &cell[STATUS], &cell[CONTENT_TYPE],
                  rendered ? &cell[RENDER_NEED] : nullptr, rendered ? &cell[RENDER_WHY] : nullptr,
-                 grouped ? &cell[GROUP] : nullptr, nullptr});
+                 grouped ? &cell[GROUP] : nullptr, joined ? &clicks : nullptr});
       return true;
     });
   };

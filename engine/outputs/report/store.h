@@ -18,8 +18,8 @@ struct StoreRecord {
 };
 
 // The record of run as the report reads it; nullopt for a run it cannot
-// read this way (no store, no HTML page answering 200, or Search Console
-// page figures to join), which the run pack then reads whole.
+// read this way (no store, or no HTML page answering 200), which the run
+// pack then reads whole.
 std::optional<StoreRecord> read_store(const std::filesystem::path& run);
 
 }  // namespace zelto::report

@@ -101,9 +101,20 @@ const std::vector<Case> CASES = {
     {"a crawl with Search Console clicks",
      [](RunFolder& r) {
        shop(r);
+       // Joined by address, else without trailing "/"; a later row replaces
+       // an earlier one; rows that are no record join no clicks.
        r.source_row("gsc", "page", "https://shop.test/p1", R"({"clicks": 12, "impressions": 90})");
+       r.source_row("gsc", "page", "https://shop.test/p2//", R"({"clicks": "7"})");
+       r.source_row("gsc", "page", "https://shop.test/p3", R"({"clicks": 1})");
+       r.source_row("gsc", "page", "https://shop.test/p3", R"({"clicks": 30.9})");
+       r.source_row("gsc", "page", "https://shop.test/p5", "{}");
+       r.source_row("gsc", "page", "https://shop.test/p5/", R"({"clicks": 4})");
+       r.source_row("gsc", "page", "https://shop.test/gone", "[1]");
+       r.source_row("gsc", "page", "https://shop.test/p9", R"({"impressions": 3})");
+       r.source_row("gsc", "page", "https://shop.test/p9/", R"({"clicks": 5})");
+       r.source_row("gsc", "page", "https://shop.test/p9", R"({"impressions": 4})");
      },
-     true},
+     false},
 };
 
 TEST(StoreReport, TheSameDocumentAsTheWholePack) {
@@ -116,6 +127,26 @@ TEST(StoreReport, TheSameDocumentAsTheWholePack) {
     Json d = pack::record(r.run, {.evidence = false, .page_details = false});
     EXPECT_EQ(build(r.run, spec, TODAY).doc, build_from_pack(d, spec, TODAY).doc);
   }
+}
+
+// A joined row whose clicks are no number stops both readings with the
+// same sentence.
+TEST(StoreReport, ClicksThatAreNoNumberFailAsThePackFails) {
+  RunFolder r;
+  shop(r);
+  r.source_row("gsc", "page", "https://shop.test/p1/", R"({"clicks": "many"})");
+  auto failure = [](const std::function<void()>& fn) -> std::string {
+    try {
+      fn();
+    } catch (const Error& e) {
+      return e.what();
+    }
+    return "no failure";
+  };
+  std::string whole =
+      failure([&] { pack::record(r.run, {.evidence = false, .page_details = false}); });
+  EXPECT_NE(whole, "no failure");
+  EXPECT_EQ(failure([&] { build(r.run, Json::object(), TODAY); }), whole);
 }
 
 // The tally keeps only the rows the report prints: they are the first of
