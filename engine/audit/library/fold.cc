@@ -252,14 +252,19 @@ void fold_findings(const FoldSource& aliased, const FoldSource& rest, const Fold
   flush_before(nullptr);
 }
 
-Json& fold_pack_apart(Json& pack, const FoldSource& folded, const Library& lib) {
+Json& fold_checks_apart(Json& pack, const FoldSource& folded, const Library& lib) {
   if (!pack.is_object() || !pack.contains("checks") || pack["checks"].is_null()) return pack;
   std::vector<Json> kept = fold_checks(pack["checks"], lib);
   std::map<std::string, std::int64_t> per_check;
   folded([&](FoldRow& f) { ++per_check[text(f.check_id)]; });
   put_checks(pack, kept, per_check, lib);
   pack["findings"] = nullptr;
+  return pack;
+}
 
+Json& fold_pack_apart(Json& pack, const FoldSource& folded, const Library& lib) {
+  if (!pack.is_object() || !pack.contains("checks") || pack["checks"].is_null()) return pack;
+  fold_checks_apart(pack, folded, lib);
   pack["summary"] = summary(pack["checks"], FlagSource([&](const FlagVisitor& visit) {
                               folded([&](FoldRow& f) { visit(f.check_id, f.url, f.severity); });
                             }),

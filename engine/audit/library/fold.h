@@ -37,5 +37,8 @@ void fold_findings(const FoldSource& aliased, const FoldSource& rest, const Fold
 // null, which it stays): its checks, tickets and summary come out as
 // fold_pack makes them, from the folded findings `folded` visits.
 Json& fold_pack_apart(Json& pack, const FoldSource& folded, const Library& lib = shared());
+// The same without the summary, for a reader that prints none of it (a
+// pass over the findings fewer).
+Json& fold_checks_apart(Json& pack, const FoldSource& folded, const Library& lib = shared());
 
 }  // namespace zelto::library

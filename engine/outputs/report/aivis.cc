@@ -5,13 +5,13 @@
 #include "core/regex.h"
 #include "html.h"
 #include "outputs/aivis/zelto_aivis.h"
+#include "rendering.h"
 
 namespace zelto::report {
 
 namespace {
 
 constexpr std::size_t GROUP_ROWS = 15;
-constexpr std::size_t PAGE_ROWS = 10;
 
 // What the crawl's description says was not measured, for each part of
 // the section the run has no data for.
@@ -93,10 +93,13 @@ void rendering_block(Html& h, const Json& r) {
     h << "</table>"_h;
   }
   const Json& pages = r.at("pages");
+  // A tallied block carries only the rows it prints, and their number.
+  auto listed =
+      r.contains("listed") ? whole(r.at("listed")) : static_cast<std::int64_t>(pages.size());
   if (!pages.empty()) {
     h << "<p class=\"mute\">Pages whose content is not all in the HTML"_h;
-    if (pages.size() > PAGE_ROWS) {
-      h << ", the first 10 of "_h << count(fmt(static_cast<std::int64_t>(pages.size())));
+    if (listed > static_cast<std::int64_t>(PAGE_ROWS)) {
+      h << ", the first 10 of "_h << count(fmt(listed));
     }
     h << " (the workbook lists them all):</p><ul class=\"mono\" style=\"font-size:8.5pt\">"_h;
     for (std::size_t i = 0; i < pages.size() && i < PAGE_ROWS; ++i) {

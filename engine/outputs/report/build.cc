@@ -1,7 +1,9 @@
-// build: one run folder read through the run pack into the report document.
+// build: one run folder read into the report document, from its store
+// (or, for the runs only the whole pack reads, through the run pack).
 #include "document.h"
 #include "outputs/aivis/zelto_aivis.h"
 #include "outputs/pack/zelto_pack.h"
+#include "store.h"
 
 namespace zelto::report {
 
@@ -11,15 +13,28 @@ Json Summary::to_json() const {
 
 namespace {
 
-Built build_of(const Json& d, const Json& spec, const BuildContext& ctx,
-               const std::filesystem::path& run) {
+void check_spec(const Json& spec) {
   if (!spec.is_object()) {
     throw Error("The report settings are not a JSON object; give them as {\"agency\": \"…\"}.");
   }
-  Facts f = derive(d, spec, run);
+}
+
+// The AI visibility summary of d, its rendering block the one the page
+// pass tallied (the record's pages, if it holds them, are not read again).
+std::optional<Json> summary_of(const Json& d, const Facts& f, const BuildContext& ctx) {
+  if (ctx.summary) return ctx.summary(d);
+  Json without_pages = Json::object();
+  for (const auto& [key, value] : d.items()) {
+    if (key != "pages") without_pages[key] = value;
+  }
+  Json s = aivis::summary(without_pages, f.found);
+  s["rendering"] = f.rendering;
+  return s;
+}
+
+Built build_of(const Json& d, const Json& spec, const BuildContext& ctx, Facts f) {
   std::string today = ctx.today.empty() ? today_text() : ctx.today;
-  std::optional<Json> summary =
-      ctx.summary ? ctx.summary(d) : std::optional<Json>(aivis::summary(d, f.found));
+  std::optional<Json> summary = summary_of(d, f, ctx);
   if (!d.contains("ledger")) {
     throw Error(
         "The run pack has no ledger record, so the report cannot say how the crawl was "
@@ -49,7 +64,8 @@ Built build_of(const Json& d, const Json& spec, const BuildContext& ctx,
 }  // namespace
 
 Built build_from_pack(const Json& d, const Json& spec, const BuildContext& ctx) {
-  return build_of(d, spec, ctx, {});
+  check_spec(spec);
+  return build_of(d, spec, ctx, derive(d, spec));
 }
 
 Built build(const std::filesystem::path& run, const Json& spec, const BuildContext& ctx) {
@@ -57,10 +73,16 @@ Built build(const std::filesystem::path& run, const Json& spec, const BuildConte
     throw Error("The run folder " + run.string() +
                 " does not exist, so there is no crawl to report on; choose a crawl run folder.");
   }
+  check_spec(spec);
   // The report prints neither a finding's evidence nor a page's details,
-  // and reads the findings once, one at a time, from the store.
-  return build_of(pack::record(run, {.evidence = false, .page_details = false, .findings = false}),
-                  spec, ctx, run);
+  // and reads the findings and the pages once, one at a time, from the store.
+  if (auto r = read_store(run)) {
+    Facts f = derive(r->d, spec, run, r->pages);
+    return build_of(r->d, spec, ctx, std::move(f));
+  }
+  Json d = pack::record(run, {.evidence = false, .page_details = false, .findings = false});
+  Facts f = derive(d, spec, run);
+  return build_of(d, spec, ctx, std::move(f));
 }
 
 }  // namespace zelto::report

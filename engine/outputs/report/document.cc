@@ -109,8 +109,7 @@ std::string cover(const Json& d, const Json& spec, const Facts& f, const std::st
   const Json* fetched = find(d, "fetched_on");
   h << (fetched ? *fetched : Json("")) << "</p>"_h;
   if (is_set(find(d, "stopped"))) {
-    const Json* pages = find(d, "pages");
-    std::int64_t n = is_set(pages) ? static_cast<std::int64_t>(pages->size()) : 0;
+    std::int64_t n = f.pages;
     h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl was stopped "
          "before the end: its numbers cover the "_h
       << count(fmt(n)) << " URLs fetched, not the full site.</p>"_h;
@@ -130,8 +129,7 @@ std::string cover(const Json& d, const Json& spec, const Facts& f, const std::st
 }
 
 std::string summary_section(const Json& d, const Json& spec, const Facts& f) {
-  const Json& pages = d.at("pages");
-  auto n_pages = static_cast<std::int64_t>(pages.size());
+  std::int64_t n_pages = f.pages;
   Html h;
   h << "<section><h2>Summary</h2>"_h;
   const Json* ledger = find(d, "ledger");

@@ -11,6 +11,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "outputs/pack/zelto_pack.h"
+#include "rendering.h"
 #include "zelto_report.h"
 
 namespace zelto::report {
@@ -70,12 +71,11 @@ int family_of(const std::string& id) {
   return found;
 }
 
-// Whether every address of a is one of b's (both view Facts::addresses,
-// so one address is one text).
-bool subset(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  std::unordered_set<const char*> in_b;
-  for (std::string_view u : b) in_b.insert(u.data());
-  return std::all_of(a.begin(), a.end(), [&](std::string_view u) { return in_b.count(u.data()); });
+// Whether every address of a is one of b's (both number Facts::addresses).
+bool subset(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  AddressMarks in_b;
+  for (std::uint32_t u : b) in_b.mark(u);
+  return std::all_of(a.begin(), a.end(), [&](std::uint32_t u) { return in_b.marked(u); });
 }
 
 // One issue per check with findings, in the checks' order, each with its
@@ -83,30 +83,30 @@ bool subset(const std::vector<std::string_view>& a, const std::vector<std::strin
 std::vector<Issue> make_issues(const Json& d, const std::filesystem::path& run, Facts& f) {
   struct Found {
     bool fix = false;
-    std::vector<std::string_view> urls;
-    std::unordered_set<const char*> seen;
+    std::vector<std::uint32_t> urls;
   };
   std::unordered_map<std::string, Found> by_check;
   std::string last_id;
   Found* current = nullptr;
+  AddressMarks seen;  // the current check's addresses
   pack::each_finding(d, run, false, [&](const pack::FindingRow& r) {
     std::string id = text_in(r.check_id, "check_id", "a finding");
     if (!current || id != last_id) {
-      // The findings come check by check: a finished check's seen set goes.
-      if (current) current->seen = {};
+      // The findings come check by check: a finished check's list is final.
+      if (current) {
+        seen.clear(current->urls);
+        current->urls.shrink_to_fit();
+      }
       current = &by_check[id];
       last_id = id;
+      for (std::uint32_t u : current->urls) seen.mark(u);
     }
     ++f.found[id];
     if (text_in(r.severity, "severity", "a finding") == "fail") current->fix = true;
-    const std::string& text = text_in(r.url, "url", "a finding");
-    auto known = f.addresses->find(text);
-    std::string_view url = known != f.addresses->end() ? *known : *f.addresses->insert(text).first;
-    if (current->seen.empty() && !current->urls.empty()) {
-      for (std::string_view u : current->urls) current->seen.insert(u.data());
-    }
-    if (current->seen.insert(url.data()).second) current->urls.push_back(url);
+    std::uint32_t url = f.addresses.add(text_in(r.url, "url", "a finding"));
+    if (seen.mark(url)) current->urls.push_back(url);
   });
+  if (current) current->urls.shrink_to_fit();
   std::vector<Issue> issues;
   for (const auto& c : member(d, "checks")) {
     std::string id = required_text(c, "check_id", "a check");
@@ -124,24 +124,6 @@ std::vector<Issue> make_issues(const Json& d, const std::filesystem::path& run, 
     issues.push_back(std::move(x));
   }
   return issues;
-}
-
-void add_clicks(const Json& pages, Facts& f) {
-  for (const auto& p : pages) {
-    auto it = p.find("clicks");
-    if (it == p.end()) continue;
-    f.clicks[required_text(p, "url", "a page")] =
-        is_set(&*it) && it->is_number() ? it->get<std::int64_t>() : 0;
-  }
-  for (auto& x : f.issues) {
-    if (f.clicks.empty()) continue;
-    std::int64_t sum = 0;
-    for (const auto& u : x.urls) {
-      auto c = f.clicks.find(u);
-      sum += c == f.clicks.end() ? 0 : c->second;
-    }
-    x.clicks = sum;
-  }
 }
 
 void sort_issues(std::vector<Issue>& issues) {
@@ -181,29 +163,49 @@ void fold(Facts& f) {
   f.folded = f.issues.size() - f.main.size();
 }
 
-void count_urls(const Json& pages, Facts& f) {
-  std::unordered_set<std::string_view> crawled;
-  for (const auto& p : pages) {
-    required_text(p, "url", "a page");
-    crawled.insert(p.at("url").get_ref<const std::string&>());
-  }
-  std::unordered_set<const char*> flagged;
-  for (const auto& x : f.issues) {
-    for (std::string_view u : x.urls) {
-      if (flagged.insert(u.data()).second) (crawled.count(u) ? f.flagged : f.flagged_out) += 1;
-    }
-  }
+// What the report takes from the pages, in one pass after the issues are
+// made: the counts, the flagged addresses that were crawled and their
+// clicks, the statuses and the rendering block.
+void read_pages(const PageSource& pages, Facts& f) {
+  AddressMarks crawled;
+  std::unordered_map<std::uint32_t, std::int64_t> clicks;
   for (const char* k : {"2", "3", "4", "5"}) f.status[k] = 0;
   std::int64_t counted = 0;
-  for (const auto& p : pages) {
-    std::string s = text_of(p, "status");
-    auto it = s.empty() ? f.status.end() : f.status.find(s.substr(0, 1));
+  RenderTally rendering;
+  pages([&](const PageRow& p) {
+    ++f.pages;
+    std::string status = p.status && is_set(p.status) ? text_form(*p.status) : "";
+    std::string type = p.content_type && is_set(p.content_type) ? text_form(*p.content_type) : "";
+    if (type.rfind("text/html", 0) == 0 && status == "200") ++f.html_pages;
+    auto it = status.empty() ? f.status.end() : f.status.find(status.substr(0, 1));
     if (it != f.status.end()) {
       ++it->second;
       ++counted;
     }
+    rendering.add(p);
+    auto known = f.addresses.find(p.url.get_ref<const std::string&>());
+    if (p.clicks) f.clicks = true;
+    if (!known) return;
+    crawled.mark(*known);
+    if (p.clicks) clicks[*known] = p.clicks->is_number() ? p.clicks->get<std::int64_t>() : 0;
+  });
+  f.other = f.pages - counted;
+  f.rendering = rendering.take();
+  for (auto& x : f.issues) {
+    if (!f.clicks) break;
+    std::int64_t sum = 0;
+    for (std::uint32_t u : x.urls) {
+      auto c = clicks.find(u);
+      sum += c == clicks.end() ? 0 : c->second;
+    }
+    x.clicks = sum;
   }
-  f.other = static_cast<std::int64_t>(pages.size()) - counted;
+  AddressMarks flagged;
+  for (const auto& x : f.issues) {
+    for (std::uint32_t u : x.urls) {
+      if (flagged.mark(u)) (crawled.marked(u) ? f.flagged : f.flagged_out) += 1;
+    }
+  }
 }
 
 bool outside_group(const Json& c) {
@@ -220,24 +222,23 @@ void category_rows(const Json& checks, Facts& f) {
     for (const auto& c : checks) {
       if (!outside_group(c) && library::category(c) == name) ++row.checks;
     }
-    std::unordered_set<const char*> urls;
+    AddressMarks urls;
     bool any = false;
     for (std::size_t i : f.main) {
       const Issue& x = f.issues[i];
       if (x.cat != name) continue;
       any = true;
       ++(x.fix ? row.fix : row.review);
-      for (std::string_view u : x.urls) urls.insert(u.data());
+      for (std::uint32_t u : x.urls) row.urls += urls.mark(u) ? 1 : 0;
     }
     if (row.checks == 0 && !any) continue;
-    row.urls = static_cast<std::int64_t>(urls.size());
     f.cats.push_back(row);
   }
 }
 
 void take_counts(const Json& d, Facts& f) {
   auto size = [](const auto& list) { return static_cast<std::int64_t>(list.size()); };
-  f.counts = {size(f.html_pages), size(f.fixes), size(f.reviews), f.ran, size(member(d, "checks"))};
+  f.counts = {f.html_pages, size(f.fixes), size(f.reviews), f.ran, size(member(d, "checks"))};
   auto it = d.find("counts");
   if (it == d.end() || !it->is_object()) return;
   auto take = [&](const char* key, std::int64_t& into) {
@@ -287,6 +288,15 @@ std::string without_note(const std::string& title) {
 }
 
 Facts derive(const Json& d, const Json& spec, const std::filesystem::path& run) {
+  auto pages = d.find("pages");
+  if (pages == d.end() || !pages->is_array()) {
+    throw Error("The run pack has no page list, so no report can be made; pack the run again.");
+  }
+  return derive(d, spec, run, pages_of_pack(*pages));
+}
+
+Facts derive(const Json& d, const Json& spec, const std::filesystem::path& run,
+             const PageSource& pages) {
   Facts f;
   f.color = accent(spec);
   auto site = d.find("site");
@@ -296,20 +306,10 @@ Facts derive(const Json& d, const Json& spec, const std::filesystem::path& run) 
         "settings of the run are incomplete.");
   }
   f.host = host_of(site->get<std::string>());
-  auto pages_it = d.find("pages");
-  if (pages_it == d.end() || !pages_it->is_array()) {
-    throw Error("The run pack has no page list, so no report can be made; pack the run again.");
-  }
-  const Json& pages = *pages_it;
-  for (const auto& p : pages) {
-    if (text_of(p, "content_type").rfind("text/html", 0) == 0 && text_of(p, "status") == "200")
-      f.html_pages.push_back(&p);
-  }
   f.issues = make_issues(d, run, f);
-  add_clicks(pages, f);
+  read_pages(pages, f);
   sort_issues(f.issues);
   fold(f);
-  count_urls(pages, f);
   for (const auto& c : member(d, "checks")) {
     std::string s = text_of(c, "state");
     if (s != "cant" && s != "na") ++f.ran;
@@ -319,6 +319,22 @@ Facts derive(const Json& d, const Json& spec, const std::filesystem::path& run) 
   f.top = limit(spec, "top", 15, 1, 50);
   f.ex = limit(spec, "examples", 3, 0, 10);
   return f;
+}
+
+PageSource pages_of_pack(const Json& pages) {
+  return [&pages](const PageVisitor& fn) {
+    auto field = [](const Json& p, const char* key) -> const Json* {
+      auto it = p.find(key);
+      return it == p.end() ? nullptr : &*it;
+    };
+    for (const auto& p : pages) {
+      required_text(p, "url", "a page");
+      const Json* group = field(p, "group");
+      if (!is_set(group)) group = field(p, "template");
+      fn(PageRow{p.at("url"), field(p, "status"), field(p, "content_type"), field(p, "render_need"),
+                 field(p, "render_why"), group, field(p, "clicks")});
+    }
+  };
 }
 
 }  // namespace zelto::report

@@ -14,15 +14,16 @@
 #include <unordered_set>
 #include <vector>
 
+#include "addresses.h"
 #include "core/json.h"
+#include "page_pass.h"
 
 namespace zelto::report {
 
 struct Issue {
   std::string id, title;
   bool fix = false;
-  std::vector<std::string_view>
-      urls;  // distinct, in the findings' order; texts in Facts::addresses
+  std::vector<std::uint32_t> urls;  // distinct, in the findings' order: Facts::addresses numbers
   Json judged = 0;
   std::string cat, rule;
   std::optional<std::int64_t> clicks;
@@ -42,13 +43,12 @@ struct Counts {
 };
 
 struct Facts {
-  // Every address an issue names, once: the issues' URL lists view these.
-  std::shared_ptr<std::unordered_set<std::string>> addresses =
-      std::make_shared<std::unordered_set<std::string>>();
+  // Every address a finding names, once: the issues' URL lists number these.
+  Addresses addresses;
   std::string color, host;
-  std::vector<const Json*> html_pages;  // HTML pages answering 200
-  std::vector<Issue> issues;            // sorted, folded ones included
-  std::map<std::string, std::int64_t, std::less<>> clicks;
+  std::int64_t pages = 0, html_pages = 0;         // URLs with a response; HTML pages answering 200
+  std::vector<Issue> issues;                      // sorted, folded ones included
+  bool clicks = false;                            // whether any page has Search Console clicks
   std::map<std::string, std::int64_t> found;      // check id -> its findings
   std::vector<std::size_t> main, fixes, reviews;  // positions in issues
   std::size_t folded = 0;
@@ -57,6 +57,7 @@ struct Facts {
   std::int64_t other = 0, ran = 0;
   Counts counts;
   std::vector<CategoryRow> cats;
+  Json rendering;  // the AI visibility summary's rendering block, its first page rows only
   int top = 15, ex = 3;
 };
 
@@ -65,6 +66,9 @@ struct Facts {
 // Error with a sentence for a spec "top" or "examples" that is not a whole
 // number, or a run pack without its site or pages.
 Facts derive(const Json& d, const Json& spec, const std::filesystem::path& run = {});
+// The same for a record without its page list, its pages visited apart.
+Facts derive(const Json& d, const Json& spec, const std::filesystem::path& run,
+             const PageSource& pages);
 
 // The number a spec limit asks for: a number (cut toward zero) or a text
 // holding a signed decimal integer; nullopt for anything else.

@@ -77,7 +77,7 @@ void flag_card(Html& h, const Facts& f, const Issue& x) {
   }
   if (f.ex != 0) {
     h << "<ul>"_h;
-    for (const auto& u : examples(x.urls, static_cast<std::size_t>(f.ex))) {
+    for (const auto& u : examples(f.addresses.texts(x.urls), static_cast<std::size_t>(f.ex))) {
       h << "<li><span class=mono>"_h << short_path(path_of(u)) << "</span></li>"_h;
     }
     h << "</ul>"_h;
@@ -98,8 +98,8 @@ std::string flags_section(const Facts& f) {
   Html h;
   h << "<section><h2>Flags to fix first</h2><p class=\"mute\">The "_h
     << Markup{std::to_string(cards)} << " checks "_h
-    << Markup{f.clicks.empty() ? "that flag the most URLs"
-                               : "whose flagged pages get the most Search Console clicks"}
+    << Markup{!f.clicks ? "that flag the most URLs"
+                        : "whose flagged pages get the most Search Console clicks"}
     << ", Must Fix before Review. Each names its rule and up to "_h << Markup{std::to_string(f.ex)}
     << " example URLs.</p>"_h;
   for (std::size_t k = 0; k < cards; ++k) flag_card(h, f, f.issues[f.main[k]]);
@@ -205,7 +205,7 @@ std::string method_section(const Json& d, const Facts& f, const std::string& tod
       {"User agent", ledger_text("user_agent")},
       {"Crawl mode", mode},
       {"Crawled", fetched && !fetched->is_null() ? text_form(*fetched) : ""},
-      {"URLs with a response", fmt(static_cast<std::int64_t>(d.at("pages").size()))},
+      {"URLs with a response", fmt(f.pages)},
       {"JavaScript rendering", rendered},
       {"Checks that ran", fmt(f.counts.ran) + " of " + fmt(f.counts.checks)}};
   if (!not_measured.empty()) rows.emplace_back("Not measured", not_measured);

@@ -1,0 +1,110 @@
+// GscClicks: each stored row's data parsed once and reduced to its clicks.
+#include "gsc_clicks.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <functional>
+
+#include "core/errors.h"
+#include "core/json.h"
+#include "outputs/pack/zelto_pack.h"
+
+namespace zelto::report {
+
+namespace {
+
+std::string without_trailing_slashes(std::string_view text) {
+  while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+  return std::string(text);
+}
+
+bool truthy(const Json* v) {
+  if (!v || v->is_null()) return false;
+  if (v->is_boolean()) return v->get<bool>();
+  if (v->is_number_integer()) return v->get<std::int64_t>() != 0;
+  if (v->is_number_unsigned()) return v->get<std::uint64_t>() != 0;
+  if (v->is_number_float()) return v->get<double>() != 0.0;
+  if (v->is_string()) return !v->get_ref<const std::string&>().empty();
+  return !v->empty();
+}
+
+// The clicks as the run pack reads a stored figure: numbers truncated,
+// integer text read; the sentence for anything else in error.
+std::int64_t clicks_of(const Json* v, std::string& error) {
+  if (!truthy(v)) return 0;
+  if (v->is_number()) return static_cast<std::int64_t>(std::trunc(v->get<double>()));
+  if (v->is_boolean()) return 1;
+  if (v->is_string()) {
+    const std::string& t = v->get_ref<const std::string&>();
+    try {
+      std::size_t used = 0;
+      long long n = std::stoll(t, &used);
+      if (used == t.size()) return n;
+    } catch (const std::exception&) {
+    }
+  }
+  error = "A stored Search Console figure, " + dumps(*v) +
+          ", is not a whole number; the crawl database is damaged. Import it again.";
+  return 0;
+}
+
+Json data_of(const sql::Value& cell) {
+  if (cell.is_null()) {
+    throw Error(
+        "A stored gsc page row has no data; the crawl database is damaged. Run the data source "
+        "again.");
+  }
+  return loads(cell.as_text());
+}
+
+}  // namespace
+
+GscClicks::GscClicks(sql::Db& db) {
+  if (!pack::has(db, "source_rows")) return;
+  auto each_row = [&](const std::function<void(const sql::Row&)>& fn) {
+    try {
+      db.each("SELECT key, data FROM source_rows WHERE source='gsc' AND kind='page'", {},
+              [&](const sql::Row& r) {
+                fn(r);
+                return true;
+              });
+    } catch (const sql::DbError& e) {
+      // A table without those columns holds no rows, as the run pack reads it.
+      if ((e.code() & 0xff) != SQLITE_ERROR) throw;
+      keys_ = {};
+      entries_.clear();
+    }
+  };
+  each_row([&](const sql::Row& r) {
+    std::uint32_t k = keys_.add(r[0].as_text());
+    if (k == entries_.size()) entries_.emplace_back();
+    Json data = data_of(r[1]);
+    Entry e;
+    e.truthy = truthy(&data);
+    e.joins = data.is_object() && !data.empty();
+    if (e.joins) {
+      auto c = data.find("clicks");
+      e.clicks = clicks_of(c == data.end() ? nullptr : &*c, e.error);
+    }
+    entries_[k] = std::move(e);
+  });
+  for (std::uint32_t k = 0; k < keys_.size(); ++k) {
+    std::uint32_t at = loose_.add(without_trailing_slashes(keys_.at(k)));
+    if (at == loose_key_.size()) loose_key_.push_back(k);
+    loose_key_[at] = k;
+  }
+}
+
+std::optional<std::int64_t> GscClicks::of(const std::string& url) const {
+  const Entry* e = nullptr;
+  if (auto k = keys_.find(url); k && entries_[*k].truthy) e = &entries_[*k];
+  if (!e) {
+    if (auto at = loose_.find(without_trailing_slashes(url))) e = &entries_[loose_key_[*at]];
+  }
+  if (!e || !e->joins) return std::nullopt;
+  if (!e->error.empty()) throw Error(e->error);
+  return e->clicks;
+}
+
+}  // namespace zelto::report
