@@ -32,17 +32,20 @@ void sort_checks(std::vector<Flagged>& checks) {
   for (auto& [k, c] : keyed) checks.push_back(std::move(c));
 }
 
-void order_rows(std::vector<FlagRow>& rows, const FlagRun& fr, std::int64_t keep) {
+Reach reach_of(const PageTable& pages) {
+  return [&pages](std::string_view url) -> std::pair<std::int64_t, std::int64_t> {
+    std::uint32_t at = pages.find(url);
+    if (at == PageTable::npos) return {0, 0};
+    return {pages.clicks(at).value_or(0), pages.inlinks(at)};
+  };
+}
+
+void order_rows(std::vector<FlagRow>& rows, const Reach& reach, std::int64_t keep) {
   using Key = std::tuple<std::int64_t, std::int64_t, std::size_t>;  // clicks, inlinks, place
   std::vector<Key> keyed;
   keyed.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    auto page = fr.pages.find(rows[i].url);
-    std::int64_t clicks = 0, inlinks = 0;
-    if (page != fr.pages.end()) {
-      clicks = count_or_zero(member(*page->second, "clicks"));
-      inlinks = count_or_zero(member(*page->second, "inlinks"));
-    }
+    auto [clicks, inlinks] = reach(rows[i].url);
     keyed.emplace_back(-clicks, -inlinks, i);
   }
   // Most clicks, most inlinks, then the address; rows alike keep their order.

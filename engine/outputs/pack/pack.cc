@@ -120,7 +120,10 @@ bool brief_page_key(std::string_view key) {
          key == "render_need" || key == "render_why";
 }
 
-Json page_rows(sql::Db& db, const std::unordered_set<std::string>& sitemap, bool details) {
+// The page entries in address order; html[i] says whether page i is an
+// HTML page. Without columns an entry holds its url and sitemap mark only.
+Json page_rows(sql::Db& db, const std::unordered_set<std::string>& sitemap, bool details,
+               bool columns, std::vector<bool>& html) {
   auto cols = db.columns("responses");
   bool render = std::find(cols.begin(), cols.end(), "render_need") != cols.end();
   std::string sql =
@@ -133,18 +136,27 @@ Json page_rows(sql::Db& db, const std::unordered_set<std::string>& sitemap, bool
                 "NULL, " +
                     std::string(render ? "render_need, render_why" : "NULL, NULL") +
                     " FROM responses r ORDER BY url";
+  if (!columns) sql = "SELECT url, status, content_type FROM responses ORDER BY url";
   Json pages = Json::array();
+  html.clear();
   db.each(sql, {}, [&](const sql::Row& r) {
     Json p = Json::object();
-    // Room for the columns, the sitemap mark and the page group at once: a
-    // list that doubles as keys join holds twice its places on every page.
-    p.get_ref<Json::object_t&>().reserve(details ? std::size(PAGE_KEYS) + 2 : 8);
-    for (std::size_t i = 0; i < std::size(PAGE_KEYS); ++i) {
-      if (details || brief_page_key(PAGE_KEYS[i])) p[std::string(PAGE_KEYS[i])] = json_of(r[i]);
-    }
-    if (!truthy(p["render_need"])) {
-      p.erase("render_need");
-      p.erase("render_why");
+    if (!columns) {
+      html.push_back(html_page(Json{{"status", json_of(r[1])}, {"content_type", json_of(r[2])}}));
+      p.get_ref<Json::object_t&>().reserve(sitemap.empty() ? 1 : 2);
+      p["url"] = json_of(r[0]);
+    } else {
+      // Room for the columns, the sitemap mark and the page group at once: a
+      // list that doubles as keys join holds twice its places on every page.
+      p.get_ref<Json::object_t&>().reserve(details ? std::size(PAGE_KEYS) + 2 : 8);
+      for (std::size_t i = 0; i < std::size(PAGE_KEYS); ++i) {
+        if (details || brief_page_key(PAGE_KEYS[i])) p[std::string(PAGE_KEYS[i])] = json_of(r[i]);
+      }
+      if (!truthy(p["render_need"])) {
+        p.erase("render_need");
+        p.erase("render_why");
+      }
+      html.push_back(html_page(p));
     }
     if (!sitemap.empty())
       p["in_sitemap"] = sitemap.count(p["url"].get<std::string>()) ? "Yes" : "No";
@@ -154,7 +166,7 @@ Json page_rows(sql::Db& db, const std::unordered_set<std::string>& sitemap, bool
   return pages;
 }
 
-void add_sitemap_cover(Json& ledger, const Json& pages,
+void add_sitemap_cover(Json& ledger, const Json& pages, const std::vector<bool>& html,
                        const std::unordered_set<std::string>& sitemap, const Settings& s) {
   if (sitemap.empty() ||
       !truthy(ledger.contains("sitemap_urls") ? &ledger["sitemap_urls"] : nullptr)) {
@@ -163,8 +175,8 @@ void add_sitemap_cover(Json& ledger, const Json& pages,
   if (s.text("mode", "full") != "full") return;
   if (s.text("stopped").find(BY_USER) != std::string::npos) return;
   std::int64_t fetched = 0;
-  for (const auto& p : pages) {
-    fetched += sitemap.count(p["url"].get<std::string>()) && html_page(p) ? 1 : 0;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    fetched += sitemap.count(pages[i]["url"].get<std::string>()) && html[i] ? 1 : 0;
   }
   ledger["sitemap_cover"] = Json{{"listed", sitemap.size()}, {"fetched", fetched}};
 }
@@ -500,11 +512,13 @@ void empty_results(Json& d) {
   d["summary"] = library::summary(Json::array(), Json::array());
 }
 
-void access_and_stop(Json& pages, Json& d, const Settings& s) {
+// full_pages gives the page entries with their columns, for the diagnosis
+// of a crawl without HTML pages.
+void access_and_stop(const Json& pages, const std::vector<bool>& is_html, Json& d,
+                     const Settings& s, const std::function<const Json&()>& full_pages) {
   Json diagnosis = parsed_setting(s, "access");
-  std::int64_t html = 0;
-  for (const auto& p : pages) html += html_page(p) ? 1 : 0;
-  if (html == 0 && !truthy(diagnosis)) diagnosis = access::from_responses(pages);
+  auto html = std::count(is_html.begin(), is_html.end(), true);
+  if (html == 0 && !truthy(diagnosis)) diagnosis = access::from_responses(full_pages());
   bool import = s.text("mode") == "import";
   if (truthy(diagnosis) && html == 0 && !import) {
     d["blocked"] = access::describe(diagnosis, s.text("start"));
@@ -565,8 +579,9 @@ Json record(const fs::path& run, const Members& take) {
   Settings s = read_settings(db);
   Json ledger = read_ledger(run);
   auto sitemap = sitemap_urls(db);
-  Json pages = page_rows(db, sitemap, take.page_details);
-  add_sitemap_cover(ledger, pages, sitemap, s);
+  std::vector<bool> html;  // by page place
+  Json pages = page_rows(db, sitemap, take.page_details, take.page_columns, html);
+  add_sitemap_cover(ledger, pages, html, sitemap, s);
 
   // The page list lives apart while the steps change it (it joins the record
   // at its own place when the record is complete).
@@ -582,7 +597,7 @@ Json record(const fs::path& run, const Members& take) {
 
   gsc_pages(db, pages, d, s);
   join_search(db, pages, d);
-  join_ai(db, pages, d);
+  join_ai(db, pages, d, html);
   import_facts(d, s);
   std::int64_t rendered = rendered_count(db);
   if (has(db, "findings")) {
@@ -600,7 +615,14 @@ Json record(const fs::path& run, const Members& take) {
     library::fold_pack(d);
   }
   template_counts(db, pages, d);
-  access_and_stop(pages, d, s);
+  Json full;  // read only for a crawl without HTML pages
+  access_and_stop(pages, html, d, s, [&]() -> const Json& {
+    if (take.page_columns) return pages;
+    std::vector<bool> again;
+    full = page_rows(db, sitemap, take.page_details, true, again);
+    return full;
+  });
+  full = nullptr;
   side_files(run, d);
   db.close();
 
