@@ -100,20 +100,19 @@ void gather(FlagRun& fr) {
   for (const auto& c : list_of(fr.d, "checks")) checks[c.at("check_id").get<std::string>()] = &c;
   std::unordered_map<std::string, Flagged> found;
   std::string current;
-  std::vector<FlagRow> rows;
-  // The current check's addresses: pages by their place, others by text.
-  std::unordered_set<std::uint32_t> page_urls;
-  std::unordered_set<std::string> other_urls;
-  const std::int64_t keep = cap();
   const Reach reach = reach_of(fr.pages);
+  TopRows rows(reach, cap());
+  // The current check's addresses: pages by their place, others by text.
+  std::vector<bool> page_urls(fr.pages.size(), false);
+  std::int64_t pages_flagged = 0;
+  std::unordered_set<std::string> other_urls;
   auto finish = [&] {
     if (current.empty()) return;
     Flagged& fl = found[current];
-    fl.urls = static_cast<std::int64_t>(page_urls.size() + other_urls.size());
-    order_rows(rows, reach, keep);
-    fl.rows = std::move(rows);
-    rows.clear();
-    page_urls = {};
+    fl.urls = pages_flagged + static_cast<std::int64_t>(other_urls.size());
+    fl.rows = rows.take();
+    page_urls.assign(page_urls.size(), false);
+    pages_flagged = 0;
     other_urls = {};
   };
   pack::each_finding(fr.d, fr.run, true, [&](const pack::FindingRow& f) {
@@ -141,11 +140,12 @@ void gather(FlagRun& fr) {
     const TypeEntry& t = type_of(severity);
     if (!fl.type || t.rank < fl.type->rank) fl.type = &t;
     if (entry) {
-      page_urls.insert(page);
+      pages_flagged += page_urls[page] ? 0 : 1;
+      page_urls[page] = true;
     } else {
       other_urls.insert(url);
     }
-    rows.push_back(FlagRow{std::move(url), f.evidence, std::move(severity)});
+    rows.offer(FlagRow{std::move(url), f.evidence, std::move(severity)});
   });
   finish();
   for (const auto& c : list_of(fr.d, "checks")) {

@@ -71,6 +71,31 @@ void sort_checks(std::vector<Flagged>& checks);
 void order_rows(std::vector<FlagRow>& rows, const Reach& reach, std::int64_t keep);
 // The reach of the table's pages.
 Reach reach_of(const PageTable& pages);
+
+// The first keep rows of order_rows' order among rows offered one at a
+// time, holding no more than keep of them: a check that flags every page
+// of a large crawl costs its shown rows only.
+class TopRows {
+ public:
+  TopRows(const Reach& reach, std::int64_t keep);
+  void offer(FlagRow row);
+  // The kept rows in order; the list is empty afterwards.
+  std::vector<FlagRow> take();
+
+ private:
+  struct Key {
+    std::int64_t clicks, inlinks;  // negated: most first
+    std::size_t place;             // in the order offered
+    std::size_t row;               // into rows_
+  };
+  bool before(const Key& a, const std::string& ua, const Key& b, const std::string& ub) const;
+  bool before(const Key& a, const Key& b) const;
+  const Reach& reach_;
+  std::size_t keep_;
+  std::size_t offered_ = 0;
+  std::vector<FlagRow> rows_;
+  std::vector<Key> heap_;  // the last kept row first
+};
 void sort_tickets(std::vector<const Json*>& tickets,
                   const std::unordered_map<std::string, const Flagged*>& by_id);
 
