@@ -3,6 +3,8 @@
 // again in address order.
 #include "page_table.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -64,7 +66,17 @@ PageTable PageTable::take(Json& d, const fs::path& run) {
   const Json& listed = member(d, "pages");
   if (listed.is_array()) {
     Json& pages = d["pages"];
+    std::size_t bytes = 0;
+    for (const auto& p : pages) {
+      const Json& u = member(p, "url");
+      bytes += u.is_string() ? u.get_ref<const std::string&>().size() : 0;
+    }
+    t.urls_.reserve(bytes);
     t.ends_.reserve(pages.size());
+    t.group_.reserve(pages.size());
+    t.clicks_.reserve(pages.size());
+    t.has_clicks_.reserve(pages.size());
+    t.sitemap_.reserve(pages.size());
     for (auto& p : pages) {
       t.add(p, group_ids);
       p = Json();
@@ -72,6 +84,8 @@ PageTable PageTable::take(Json& d, const fs::path& run) {
   }
   d["pages"] = Json::array();
   t.urls_.shrink_to_fit();
+  // The entries lay among what stays: their pages go back to the system.
+  ::malloc_trim(0);
   t.index();
   t.read_facts();
   t.must_fix_.assign(t.size(), 0);

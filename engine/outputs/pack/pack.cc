@@ -101,16 +101,18 @@ Json read_ledger(const fs::path& run) {
   return ledger;
 }
 
-std::unordered_set<std::string> sitemap_urls(sql::Db& db) {
-  std::unordered_set<std::string> out;
+TextSet sitemap_urls(sql::Db& db) {
+  TextSet out;
   try {
-    for (const auto& r : db.query("SELECT DISTINCT url FROM sitemap_entries")) {
-      out.insert(r[0].as_text());
-    }
+    db.each("SELECT DISTINCT url FROM sitemap_entries", {}, [&](const sql::Row& r) {
+      out.add(r[0].as_text());
+      return true;
+    });
   } catch (const sql::DbError& e) {
     if (!operational(e)) throw;
-    out.clear();
+    out = TextSet();
   }
+  out.seal();
   return out;
 }
 
@@ -122,8 +124,8 @@ bool brief_page_key(std::string_view key) {
 
 // The page entries in address order; html[i] says whether page i is an
 // HTML page. Without columns an entry holds its url and sitemap mark only.
-Json page_rows(sql::Db& db, const std::unordered_set<std::string>& sitemap, bool details,
-               bool columns, std::vector<bool>& html) {
+Json page_rows(sql::Db& db, const TextSet& sitemap, bool details, bool columns,
+               std::vector<bool>& html) {
   auto cols = db.columns("responses");
   bool render = std::find(cols.begin(), cols.end(), "render_need") != cols.end();
   std::string sql =
@@ -167,7 +169,7 @@ Json page_rows(sql::Db& db, const std::unordered_set<std::string>& sitemap, bool
 }
 
 void add_sitemap_cover(Json& ledger, const Json& pages, const std::vector<bool>& html,
-                       const std::unordered_set<std::string>& sitemap, const Settings& s) {
+                       const TextSet& sitemap, const Settings& s) {
   if (sitemap.empty() ||
       !truthy(ledger.contains("sitemap_urls") ? &ledger["sitemap_urls"] : nullptr)) {
     return;
