@@ -147,8 +147,9 @@ const fs::path& big_run() {
 void BM_HtmlSheetThroughModel(benchmark::State& state) {
   const fs::path& run = big_run();
   for (auto _ : state) {
-    Json d = pack::record(run, {.findings = false, .page_columns = false});
-    xlsx::PageTable pages = xlsx::PageTable::take(d, run);
+    pack::PageMarks marks;
+    Json d = pack::record(run, {.findings = false, .page_columns = false}, marks);
+    xlsx::PageTable pages = xlsx::PageTable::take(d, std::move(marks), run);
     xlsx::Book book;
     benchmark::DoNotOptimize(xlsx::html_sheet(book, pages));
     book.save(scratch() / "model.xlsx");

@@ -184,8 +184,9 @@ std::string text_of(const Json& v) {
 FlagRun collect_flags(const fs::path& run) {
   FlagRun fr;
   fr.run = run;
-  fr.d = pack::record(run, {.findings = false, .page_columns = false});
-  fr.pages = PageTable::take(fr.d, run);
+  pack::PageMarks marks;
+  fr.d = pack::record(run, {.findings = false, .page_columns = false}, marks);
+  fr.pages = PageTable::take(fr.d, std::move(marks), run);
   fr.clicks = fr.pages.any_clicks();
   gather(fr);
   read_compared(fr);

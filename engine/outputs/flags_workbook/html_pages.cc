@@ -246,8 +246,9 @@ Json HtmlResult::to_json() const {
 }
 
 HtmlResult build_html(const fs::path& run, const std::string& out, const std::string& name) {
-  Json d = pack::record(run, {.findings = false, .page_columns = false});
-  PageTable pages = PageTable::take(d, run);
+  pack::PageMarks marks;
+  Json d = pack::record(run, {.findings = false, .page_columns = false}, marks);
+  PageTable pages = PageTable::take(d, std::move(marks), run);
   bool any = false;
   pack::each_finding(d, run, false, [&](const pack::FindingRow& f) {
     if (f.url.is_null())

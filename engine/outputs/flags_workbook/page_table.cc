@@ -58,14 +58,15 @@ std::size_t hash_of(std::string_view url) {
 
 }  // namespace
 
-PageTable PageTable::take(Json& d, const fs::path& run) {
+PageTable PageTable::take(Json& d, pack::PageMarks marks, const fs::path& run) {
   PageTable t;
   t.store_ = run / "crawl.sqlite";
-  t.groups_.emplace_back();
-  std::unordered_map<std::string, std::uint32_t> group_ids{{"", 0}};
   const Json& listed = member(d, "pages");
   if (listed.is_array()) {
     Json& pages = d["pages"];
+    if (marks.sitemap.size() != pages.size() || marks.group.size() != pages.size()) {
+      throw Error(std::string(MISMATCH));
+    }
     std::size_t bytes = 0;
     for (const auto& p : pages) {
       const Json& u = member(p, "url");
@@ -73,15 +74,17 @@ PageTable PageTable::take(Json& d, const fs::path& run) {
     }
     t.urls_.reserve(bytes);
     t.ends_.reserve(pages.size());
-    t.group_.reserve(pages.size());
     t.clicks_.reserve(pages.size());
     t.has_clicks_.reserve(pages.size());
-    t.sitemap_.reserve(pages.size());
     for (auto& p : pages) {
-      t.add(p, group_ids);
+      t.add(p);
       p = Json();
     }
+    t.group_ = std::move(marks.group);
+    t.groups_ = std::move(marks.groups);
+    t.sitemap_ = std::move(marks.sitemap);
   }
+  if (t.groups_.empty()) t.groups_.emplace_back();
   d["pages"] = Json::array();
   t.urls_.shrink_to_fit();
   // The entries lay among what stays: their pages go back to the system.
@@ -93,17 +96,13 @@ PageTable PageTable::take(Json& d, const fs::path& run) {
   return t;
 }
 
-void PageTable::add(const Json& p, std::unordered_map<std::string, std::uint32_t>& group_ids) {
+void PageTable::add(const Json& p) {
   std::string url = text_of(member(p, "url"));
   if (urls_.size() + url.size() > std::numeric_limits<std::uint32_t>::max()) {
     throw Error("The crawl's addresses outgrew 4 GB, more than the workbook can hold.");
   }
   urls_ += url;
   ends_.push_back(static_cast<std::uint32_t>(urls_.size()));
-  std::string g = text_of(member(p, "group"));
-  auto [it, fresh] = group_ids.try_emplace(g, static_cast<std::uint32_t>(groups_.size()));
-  if (fresh) groups_.push_back(g);
-  group_.push_back(it->second);
   const Json& c = member(p, "clicks");
   if (!c.is_null() && !c.is_number_integer()) {
     throw Error("A page's clicks, " + dumps(c) +
@@ -112,8 +111,6 @@ void PageTable::add(const Json& p, std::unordered_map<std::string, std::uint32_t
   has_clicks_.push_back(!c.is_null());
   clicks_.push_back(c.is_null() ? 0 : c.get<std::int64_t>());
   any_clicks_ = any_clicks_ || !c.is_null();
-  std::string mark = text_of(member(p, "in_sitemap"));
-  sitemap_.push_back(mark.empty() ? 0 : mark == "Yes" ? 1 : 2);
 }
 
 // Open addressing over twice as many slots as pages, the last of equal

@@ -3,7 +3,9 @@
 // its addresses. The page texts stay in the store: the sheets read them
 // again, in address order (each_page) or for a few pages (fields_of).
 //
-//   PageTable t = PageTable::take(d, run);  // d's pages let go of
+//   pack::PageMarks marks;
+//   Json d = pack::record(run, {.findings = false, .page_columns = false}, marks);
+//   PageTable t = PageTable::take(d, std::move(marks), run);  // d's pages let go of
 //   std::uint32_t at = t.find(url);         // PageTable::npos: no page
 //   t.each_page([&](std::uint32_t at, const Json& page) { ... });
 #pragma once
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "outputs/pack/zelto_pack.h"
 
 namespace zelto::xlsx {
 
@@ -26,10 +29,10 @@ class PageTable {
   static constexpr std::uint32_t npos = static_cast<std::uint32_t>(-1);
 
   // The page entries of d ("pages", as the run pack gives them without their
-  // columns) moved into the table, each let go of once read, and the pages'
-  // status, content type and inlinks read from run's store. d's "pages" is
-  // an empty list afterwards.
-  static PageTable take(Json& d, const std::filesystem::path& run);
+  // columns, with their marks apart) moved into the table, each let go of
+  // once read, and the pages' status, content type and inlinks read from
+  // run's store. d's "pages" is an empty list afterwards.
+  static PageTable take(Json& d, pack::PageMarks marks, const std::filesystem::path& run);
 
   std::uint32_t size() const { return static_cast<std::uint32_t>(ends_.size()); }
   std::uint32_t find(std::string_view url) const;
@@ -75,7 +78,7 @@ class PageTable {
   std::vector<std::uint32_t> must_fix_, other_;
   bool any_clicks_ = false;
 
-  void add(const Json& page, std::unordered_map<std::string, std::uint32_t>& group_ids);
+  void add(const Json& page);
   void index();
   void read_facts();
 };

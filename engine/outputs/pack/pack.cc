@@ -123,9 +123,10 @@ bool brief_page_key(std::string_view key) {
 }
 
 // The page entries in address order; html[i] says whether page i is an
-// HTML page. Without columns an entry holds its url and sitemap mark only.
+// HTML page. Without columns an entry holds its url and sitemap mark only,
+// and with marks its url alone, the marks taking the sitemap mark.
 Json page_rows(sql::Db& db, const TextSet& sitemap, bool details, bool columns,
-               std::vector<bool>& html) {
+               std::vector<bool>& html, PageMarks* marks = nullptr) {
   auto cols = db.columns("responses");
   bool render = std::find(cols.begin(), cols.end(), "render_need") != cols.end();
   std::string sql =
@@ -145,7 +146,7 @@ Json page_rows(sql::Db& db, const TextSet& sitemap, bool details, bool columns,
     Json p = Json::object();
     if (!columns) {
       html.push_back(html_page(Json{{"status", json_of(r[1])}, {"content_type", json_of(r[2])}}));
-      p.get_ref<Json::object_t&>().reserve(sitemap.empty() ? 1 : 2);
+      p.get_ref<Json::object_t&>().reserve(sitemap.empty() || marks ? 1 : 2);
       p["url"] = json_of(r[0]);
     } else {
       // Room for the columns, the sitemap mark and the page group at once: a
@@ -160,8 +161,13 @@ Json page_rows(sql::Db& db, const TextSet& sitemap, bool details, bool columns,
       }
       html.push_back(html_page(p));
     }
-    if (!sitemap.empty())
+    if (marks) {
+      marks->sitemap.push_back(sitemap.empty()                              ? 0
+                               : sitemap.count(p["url"].get<std::string>()) ? 1
+                                                                            : 2);
+    } else if (!sitemap.empty()) {
       p["in_sitemap"] = sitemap.count(p["url"].get<std::string>()) ? "Yes" : "No";
+    }
     pages.push_back(std::move(p));
     return true;
   });
@@ -440,7 +446,7 @@ std::ptrdiff_t page_at(const Json& pages, const std::string& url) {
 // flag (guess checks left out), and each page tagged with its template.
 // Pages are named by their place in the page list, which is in address
 // order.
-void template_counts(sql::Db& db, Json& pages, Json& d) {
+void template_counts(sql::Db& db, Json& pages, Json& d, PageMarks* marks) {
   if (!d.contains("templates") || !d["templates"].is_array() || d["templates"].empty()) return;
   if (!d.contains("findings") || !has(db, "url_templates")) return;
   bool streamed = d["findings"].is_null();
@@ -482,11 +488,21 @@ void template_counts(sql::Db& db, Json& pages, Json& d) {
   for (auto& t : d["templates"]) {
     std::string name = t["name"].is_string() ? t["name"].get<std::string>() : "";
     auto id = id_of.find(name);
+    std::uint32_t mark = 0;  // the name's place in marks
+    if (marks) {
+      auto known = std::find(marks->groups.begin() + 1, marks->groups.end(), name);
+      if (known == marks->groups.end()) known = marks->groups.insert(known, name);
+      mark = static_cast<std::uint32_t>(known - marks->groups.begin());
+    }
     std::int64_t n = 0, fail = 0, review = 0;
     for (std::size_t at : order) {
       if (id == id_of.end() || template_of[at] != id->second) continue;
       ++n;
-      put(pages[at], "group", name);
+      if (marks) {
+        marks->group[at] = mark;
+      } else {
+        put(pages[at], "group", name);
+      }
       fail += worst[at] == FAIL ? 1 : 0;
       review += worst[at] == REVIEW ? 1 : 0;
     }
@@ -566,7 +582,18 @@ void side_files(const fs::path& run, Json& d) {
 
 }  // namespace
 
+Json record_of(const fs::path& run, const Members& take, PageMarks* marks);
+
 Json record(const fs::path& run, const Members& take) {
+  return record_of(run, take, nullptr);
+}
+
+Json record(const fs::path& run, const Members& take, PageMarks& marks) {
+  marks = PageMarks();
+  return record_of(run, take, &marks);
+}
+
+Json record_of(const fs::path& run, const Members& take, PageMarks* marks) {
   sql::OpenOptions o;
   o.read_only = true;
   o.create = false;
@@ -582,7 +609,8 @@ Json record(const fs::path& run, const Members& take) {
   Json ledger = read_ledger(run);
   auto sitemap = sitemap_urls(db);
   std::vector<bool> html;  // by page place
-  Json pages = page_rows(db, sitemap, take.page_details, take.page_columns, html);
+  Json pages = page_rows(db, sitemap, take.page_details, take.page_columns, html, marks);
+  if (marks) marks->group.assign(pages.size(), 0);
   add_sitemap_cover(ledger, pages, html, sitemap, s);
 
   // The page list lives apart while the steps change it (it joins the record
@@ -616,7 +644,7 @@ Json record(const fs::path& run, const Members& take) {
   } else {
     library::fold_pack(d);
   }
-  template_counts(db, pages, d);
+  template_counts(db, pages, d, marks);
   Json full;  // read only for a crawl without HTML pages
   access_and_stop(pages, html, d, s, [&]() -> const Json& {
     if (take.page_columns) return pages;

@@ -83,6 +83,17 @@ struct Members {
 // which neither serialise nor compress it.
 Json record(const std::filesystem::path& run, const Members& take = {});
 
+// The sitemap marks and page groups of a record's pages by page place, for
+// a reader that keeps the pages apart from their entries.
+struct PageMarks {
+  std::vector<std::uint8_t> sitemap;    // 0: no mark (no sitemap), 1: "Yes", 2: "No"
+  std::vector<std::uint32_t> group;     // into groups; 0: no group
+  std::vector<std::string> groups{""};  // the names; [0] names none
+};
+// record(run, take) whose page entries leave their sitemap mark and page
+// group to marks, which it fills.
+Json record(const std::filesystem::path& run, const Members& take, PageMarks& marks);
+
 // One finding as the record lists it (check_id, url, evidence, severity).
 struct FindingRow {
   const Json& check_id;

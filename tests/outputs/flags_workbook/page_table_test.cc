@@ -37,12 +37,19 @@ void fill(RunFolder& r) {
   r.finding("AB-001", "https://shop.test/a", "fail");
 }
 
+PageTable table_of(RunFolder& r) {
+  pack::PageMarks marks;
+  Json d = pack::record(r.run, {.findings = false, .page_columns = false}, marks);
+  return PageTable::take(d, std::move(marks), r.run);
+}
+
 TEST(PageTable, PagesReadAgainAreThePacksWholeEntries) {
   RunFolder r;
   fill(r);
   Json whole = pack::record(r.run, {.findings = false});
-  Json d = pack::record(r.run, {.findings = false, .page_columns = false});
-  PageTable t = PageTable::take(d, r.run);
+  pack::PageMarks marks;
+  Json d = pack::record(r.run, {.findings = false, .page_columns = false}, marks);
+  PageTable t = PageTable::take(d, std::move(marks), r.run);
   EXPECT_EQ(d["pages"], Json::array()) << "the entries are let go of";
   ASSERT_EQ(t.size(), whole["pages"].size());
   std::uint32_t seen = 0;
@@ -58,8 +65,7 @@ TEST(PageTable, PagesReadAgainAreThePacksWholeEntries) {
 TEST(PageTable, LookupsAndFactsAnswerAsTheEntries) {
   RunFolder r;
   fill(r);
-  Json d = pack::record(r.run, {.findings = false, .page_columns = false});
-  PageTable t = PageTable::take(d, r.run);
+  PageTable t = table_of(r);
   const struct {
     const char* url;
     bool html_200;
@@ -91,8 +97,7 @@ TEST(PageTable, LookupsAndFactsAnswerAsTheEntries) {
 TEST(PageTable, AStoreThatChangedUnderTheTableFailsWithASentence) {
   RunFolder r;
   fill(r);
-  Json d = pack::record(r.run, {.findings = false, .page_columns = false});
-  PageTable t = PageTable::take(d, r.run);
+  PageTable t = table_of(r);
   r.page("https://shop.test/new", 200, "text/html");
   try {
     t.each_page([](std::uint32_t, const Json&) {});

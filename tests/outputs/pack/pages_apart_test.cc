@@ -3,7 +3,8 @@
 // the whole record's entry without its columns, for runs shaped to meet
 // each step that reads the pages (sitemap cover, Search Console figures,
 // the AI crawlers' robots verdicts, page groups, a refused crawl's
-// diagnosis, an empty crawl).
+// diagnosis, an empty crawl), and with the sitemap marks and page groups
+// given apart.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -107,6 +108,29 @@ TEST(PagesApart, ARecordWithoutPageColumnsIsTheWholeRecordLessTheColumns) {
         Json expected = full_pages[i];
         for (const char* k : COLUMNS) expected.erase(k);
         EXPECT_EQ(dumps(apart_pages[i]), dumps(expected)) << s.what << ", page " << i;
+      }
+      // With the marks apart, the entries hold neither and the marks say them.
+      PageMarks marks;
+      Json marked =
+          without_moment(record(r.run, {.findings = findings, .page_columns = false}, marks));
+      Json marked_pages = marked["pages"];
+      marked["pages"] = nullptr;
+      EXPECT_EQ(dumps(marked), dumps(full)) << s.what;
+      ASSERT_EQ(marks.sitemap.size(), full_pages.size()) << s.what;
+      ASSERT_EQ(marks.group.size(), full_pages.size()) << s.what;
+      for (std::size_t i = 0; i < full_pages.size(); ++i) {
+        Json expected = full_pages[i];
+        for (const char* k : COLUMNS) expected.erase(k);
+        const char* mark[] = {nullptr, "Yes", "No"};
+        EXPECT_EQ(expected.contains("in_sitemap") ? Json(expected["in_sitemap"]) : Json(),
+                  mark[marks.sitemap[i]] ? Json(mark[marks.sitemap[i]]) : Json())
+            << s.what << ", page " << i;
+        EXPECT_EQ(expected.contains("group") ? Json(expected["group"]) : Json(),
+                  marks.group[i] ? Json(marks.groups.at(marks.group[i])) : Json())
+            << s.what << ", page " << i;
+        expected.erase("in_sitemap");
+        expected.erase("group");
+        EXPECT_EQ(dumps(marked_pages[i]), dumps(expected)) << s.what << ", page " << i;
       }
     }
   }
