@@ -1,6 +1,6 @@
-// The workbooks at scale. The HTML Pages sheet of 200,000 pages through the
-// workbook model, beside libxlsxwriter writing the same cells alone in the
-// same run (the ratio of the two is the model's cost); and the whole All
+// The workbooks at scale. The HTML Pages sheet of 200,000 stored pages
+// through the workbook model, beside libxlsxwriter writing the same cells
+// alone in the same run (the ratio of the two is the model's cost); and the whole All
 // flags workbook of a run of 200,000 pages and 1,000,000 findings. Peak
 // RSS is reported as a counter (kilobytes, the process's high-water mark).
 #include <benchmark/benchmark.h>
@@ -15,6 +15,7 @@
 #include "crawl/crawler/store/store.h"
 #include "outputs/flags_workbook/all_flags.h"
 #include "outputs/flags_workbook/zelto_xlsx.h"
+#include "outputs/pack/zelto_pack.h"
 
 namespace fs = std::filesystem;
 using namespace zelto;
@@ -56,19 +57,6 @@ const Json& pages_pack() {
     return Json{{"site", "https://site.test/"}, {"pages", pages}};
   }();
   return d;
-}
-
-void BM_HtmlSheetThroughModel(benchmark::State& state) {
-  const Json& d = pages_pack();
-  for (auto _ : state) {
-    state.PauseTiming();
-    Json pack = d;  // the sheet lets go of the pages it writes
-    state.ResumeTiming();
-    xlsx::Book book;
-    benchmark::DoNotOptimize(xlsx::html_sheet(book, pack, xlsx::FlagCounts()));
-    book.save(scratch() / "model.xlsx");
-  }
-  state.counters["peak_RSS_kB"] = static_cast<double>(bench::peak_kb());
 }
 
 // The peer: the same cells, links, filter and rule written by libxlsxwriter
@@ -151,6 +139,22 @@ const fs::path& big_run() {
     return run;
   }();
   return d;
+}
+
+// The HTML Pages sheet of the run's 200,000 pages through the model: the
+// flat page table taken from the run pack, the texts read again from the
+// store into the rows, the file written.
+void BM_HtmlSheetThroughModel(benchmark::State& state) {
+  const fs::path& run = big_run();
+  for (auto _ : state) {
+    pack::PageMarks marks;
+    Json d = pack::record(run, {.findings = false, .page_columns = false}, marks);
+    xlsx::PageTable pages = xlsx::PageTable::take(d, std::move(marks), run);
+    xlsx::Book book;
+    benchmark::DoNotOptimize(xlsx::html_sheet(book, pages));
+    book.save(scratch() / "model.xlsx");
+  }
+  state.counters["peak_RSS_kB"] = static_cast<double>(bench::peak_kb());
 }
 
 void BM_AllFlagsWorkbook(benchmark::State& state) {

@@ -83,7 +83,7 @@ std::string template_of(const Json& page) {
   return g.empty() ? text_or_empty(page, "template") : g;
 }
 
-Json rendering(const Json& pack) {
+Json rendering(const PageSource& each_page) {
   std::int64_t html = 0;
   std::map<std::string, std::int64_t> by_need;
   struct Group {
@@ -92,14 +92,14 @@ Json rendering(const Json& pack) {
   };
   std::vector<Group> groups;
   std::map<std::string, std::size_t> group_at;
-  std::vector<std::pair<const Json*, std::string>> listed;  // page, need
+  std::vector<Json> rows;  // the pages that need JavaScript, in page order
   std::int64_t judged = 0;
-  for (const auto& page : list(pack, "pages")) {
-    if (!text_form(member(page, "content_type")).starts_with("text/html")) continue;
-    if (text_form(member(page, "status")) != "200") continue;
+  each_page([&](const Json& page) {
+    if (!text_form(member(page, "content_type")).starts_with("text/html")) return;
+    if (text_form(member(page, "status")) != "200") return;
     ++html;
     std::string need = text_or_empty(page, "render_need");
-    if (need.empty()) continue;
+    if (need.empty()) return;
     ++judged;
     ++by_need[need];
     std::string t = template_of(page);
@@ -111,19 +111,16 @@ Json rendering(const Json& pack) {
     if (need == "server") ++g.server;
     if (need == "partial") ++g.partial;
     if (need == "javascript") ++g.javascript;
-    if (need == "javascript" || need == "partial") listed.emplace_back(&page, need);
-  }
+    if (need == "javascript" || need == "partial") {
+      const Json& url = required(page, "url", "a page");
+      rows.push_back(Json::array({url, t, SAY.at(need), text_or_empty(page, "render_why")}));
+    }
+  });
   std::stable_sort(groups.begin(), groups.end(),
                    [](const Group& a, const Group& b) { return a.all > b.all; });
   Json group_rows = Json::array();
   for (const auto& g : groups) {
     group_rows.push_back(Json::array({g.name, g.all, g.server, g.partial, g.javascript}));
-  }
-  std::vector<Json> rows;
-  for (const auto& [page, need] : listed) {
-    const Json& url = required(*page, "url", "a page");
-    rows.push_back(
-        Json::array({url, template_of(*page), SAY.at(need), text_or_empty(*page, "render_why")}));
   }
   std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
     bool ja = a[2] == SAY.at("javascript"), jb = b[2] == SAY.at("javascript");
@@ -221,7 +218,14 @@ Json summary(const Json& pack) {
 }
 
 Json summary(const Json& pack, const std::map<std::string, std::int64_t>& found) {
-  Json render = rendering(pack);
+  return summary(pack, found, [&](const std::function<void(const Json&)>& fn) {
+    for (const auto& page : list(pack, "pages")) fn(page);
+  });
+}
+
+Json summary(const Json& pack, const std::map<std::string, std::int64_t>& found,
+             const PageSource& pages) {
+  Json render = rendering(pages);
   const Json* bv = member(pack, "bot_view");
   static const Json nothing = Json::object();
   const Json& view = empty(bv) || !bv->is_object() ? nothing : *bv;

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -40,6 +41,11 @@ Json summary(const Json& pack);
 // The same from the number of findings of each check id, for a pack whose
 // findings were read apart; its own "findings" are not read.
 Json summary(const Json& pack, const std::map<std::string, std::int64_t>& found);
+// The same with the pages given one at a time by pages (each a page entry
+// as the pack lists them, in its order) instead of the pack's own list.
+using PageSource = std::function<void(const std::function<void(const Json&)>&)>;
+Json summary(const Json& pack, const std::map<std::string, std::int64_t>& found,
+             const PageSource& pages);
 
 // "No HTML page", "Allowed", "Partly blocked" or "Blocked" from a record's
 // robots_of and robots_allowed.

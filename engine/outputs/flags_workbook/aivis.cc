@@ -155,8 +155,16 @@ void pages(Tab& t, const Json& rows) {
 
 }  // namespace
 
-void aivis_sheet(Book& book, const Json& d, const std::map<std::string, std::int64_t>* found) {
-  Json s = found ? aivis::summary(d, *found) : aivis::summary(d);
+void aivis_sheet(Book& book, const Json& d, const std::map<std::string, std::int64_t>* found,
+                 const PageTable* listed) {
+  static const std::map<std::string, std::int64_t> none;
+  Json s = listed
+               ? aivis::summary(d, found ? *found : none,
+                                [&](const std::function<void(const Json&)>& fn) {
+                                  listed->each_page([&](std::uint32_t, const Json& p) { fn(p); });
+                                })
+           : found ? aivis::summary(d, *found)
+                   : aivis::summary(d);
   Sheet& ws = book.add_sheet(std::string(AIVIS));
   ws.tab_color(TAB_COLOR);
   for (std::size_t i = 0; i < std::size(WIDTHS); ++i) {

@@ -53,7 +53,9 @@ void read_compared(FlagRun& fr) {
     for (auto& row : fl.rows) rows[row.url].push_back(&row);
   }
   try {
-    Json prev = pack::record(folder, {.evidence = false, .page_details = false, .findings = false});
+    Json prev = pack::record(
+        folder,
+        {.evidence = false, .page_details = false, .findings = false, .page_columns = false});
     std::unordered_map<std::string, std::int64_t> urls;
     std::string check;
     std::unordered_set<std::string> seen;  // the current check's addresses
@@ -98,19 +100,19 @@ void gather(FlagRun& fr) {
   for (const auto& c : list_of(fr.d, "checks")) checks[c.at("check_id").get<std::string>()] = &c;
   std::unordered_map<std::string, Flagged> found;
   std::string current;
-  std::vector<FlagRow> rows;
-  // The current check's addresses: pages by their entry, others by text.
-  std::unordered_set<const Json*> page_urls;
+  const Reach reach = reach_of(fr.pages);
+  TopRows rows(reach, cap());
+  // The current check's addresses: pages by their place, others by text.
+  std::vector<bool> page_urls(fr.pages.size(), false);
+  std::int64_t pages_flagged = 0;
   std::unordered_set<std::string> other_urls;
-  const std::int64_t keep = cap();
   auto finish = [&] {
     if (current.empty()) return;
     Flagged& fl = found[current];
-    fl.urls = static_cast<std::int64_t>(page_urls.size() + other_urls.size());
-    order_rows(rows, fr, keep);
-    fl.rows = std::move(rows);
-    rows.clear();
-    page_urls = {};
+    fl.urls = pages_flagged + static_cast<std::int64_t>(other_urls.size());
+    fl.rows = rows.take();
+    page_urls.assign(page_urls.size(), false);
+    pages_flagged = 0;
     other_urls = {};
   };
   pack::each_finding(fr.d, fr.run, true, [&](const pack::FindingRow& f) {
@@ -119,12 +121,11 @@ void gather(FlagRun& fr) {
     const std::string& id = f.check_id.get_ref<const std::string&>();
     std::string url = f.url.get<std::string>();
     std::string severity = text_of(f.severity);
-    auto page = fr.pages.find(url);
-    const Json* entry = page == fr.pages.end() ? nullptr : page->second;
+    std::uint32_t page = fr.pages.find(url);
+    bool entry = page != PageTable::npos;
     if (entry) {
-      auto& count = fr.counts[entry];
-      (f.severity == "fail" ? count.first : count.second) += 1;
-      std::string group = text_of(member(*entry, "group"));
+      fr.pages.count_flag(page, f.severity == "fail");
+      const std::string& group = fr.pages.group(page);
       if (!group.empty()) fr.examples.try_emplace({id, group}, url);
     }
     if (id != current) {
@@ -139,11 +140,12 @@ void gather(FlagRun& fr) {
     const TypeEntry& t = type_of(severity);
     if (!fl.type || t.rank < fl.type->rank) fl.type = &t;
     if (entry) {
-      page_urls.insert(entry);
+      pages_flagged += page_urls[page] ? 0 : 1;
+      page_urls[page] = true;
     } else {
       other_urls.insert(url);
     }
-    rows.push_back(FlagRow{std::move(url), f.evidence, std::move(severity)});
+    rows.offer(FlagRow{std::move(url), f.evidence, std::move(severity)});
   });
   finish();
   for (const auto& c : list_of(fr.d, "checks")) {
@@ -182,11 +184,10 @@ std::string text_of(const Json& v) {
 FlagRun collect_flags(const fs::path& run) {
   FlagRun fr;
   fr.run = run;
-  fr.d = pack::record(run, {.findings = false});
-  for (const auto& p : list_of(fr.d, "pages")) {
-    fr.pages[text_of(member(p, "url"))] = &p;
-    if (!fr.clicks && !member(p, "clicks").is_null()) fr.clicks = true;
-  }
+  pack::PageMarks marks;
+  fr.d = pack::record(run, {.findings = false, .page_columns = false}, marks);
+  fr.pages = PageTable::take(fr.d, std::move(marks), run);
+  fr.clicks = fr.pages.any_clicks();
   gather(fr);
   read_compared(fr);
   sort_checks(fr.flagged);
@@ -221,12 +222,12 @@ Json build(const fs::path& run, const BuildOptions& o) {
   summary_sheet(book, fr);
   ticket_sheets(book, fr, o.pack);
   std::size_t html_at = book.names().size();
-  aivis_sheet(book, fr.d, &fr.found);
+  aivis_sheet(book, fr.d, &fr.found, &fr.pages);
   flag_sheets(book, fr);
   // The HTML Pages tab comes before the AI visibility tab but is written
-  // last, as it lets go of the pages the other tabs read.
-  std::int64_t html_pages = html_sheet(book, fr.d, fr.counts, html_at, !fr.found.empty());
-  fr.pages.clear();
+  // last, so its rows are not held while the other tabs are laid out.
+  std::int64_t html_pages = html_sheet(book, fr.pages, html_at, !fr.found.empty());
+  fr.pages = PageTable();
   if (o.brief) trim_to_brief(book);
 
   fs::path folder = o.out.empty() ? fs::path(paths::downloads_dir()) : fs::path(o.out);

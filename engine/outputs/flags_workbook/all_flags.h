@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "page_table.h"
 #include "sheets.h"
 #include "zelto_xlsx.h"
 
@@ -33,19 +35,18 @@ struct Flagged {
   std::vector<FlagRow> rows;  // the first cap() in sheet order
 };
 
-// Per page entry of the run pack: its Must Fix findings and its other findings.
-using FlagCounts = std::unordered_map<const Json*, std::pair<std::int64_t, std::int64_t>>;
+// A page's clicks and inlinks by its address; 0 and 0 for no page.
+using Reach = std::function<std::pair<std::int64_t, std::int64_t>(std::string_view url)>;
 
 struct FlagRun {
   std::filesystem::path run;
-  Json d;                                                   // the run pack, its findings read apart
-  std::string compared_with;                                // empty: no compared run in effect
+  Json d;                     // the run pack, its findings and pages read apart
+  std::string compared_with;  // empty: no compared run in effect
   std::unordered_map<std::string, std::int64_t> prev_urls;  // check id -> distinct addresses
   std::unordered_map<std::string, std::int64_t> prev_judged;
-  std::unordered_map<std::string, const Json*> pages;  // by url
+  PageTable pages;  // with the flag counts of every finding
   bool clicks = false;
   std::vector<Flagged> flagged;               // Summary order
-  FlagCounts counts;                          // of every finding
   std::map<std::string, std::int64_t> found;  // check id -> its findings
   // The first flagged address of each check in each page group.
   std::map<std::pair<std::string, std::string>, std::string> examples;
@@ -67,7 +68,34 @@ std::string text_of(const Json& v);  // the empty text for absent or null
 // keeps the first keep. Tickets: their check's type, most URLs, check id,
 // page group. All sorts are stable and compare texts by code point.
 void sort_checks(std::vector<Flagged>& checks);
-void order_rows(std::vector<FlagRow>& rows, const FlagRun& fr, std::int64_t keep);
+void order_rows(std::vector<FlagRow>& rows, const Reach& reach, std::int64_t keep);
+// The reach of the table's pages.
+Reach reach_of(const PageTable& pages);
+
+// The first keep rows of order_rows' order among rows offered one at a
+// time, holding no more than keep of them: a check that flags every page
+// of a large crawl costs its shown rows only.
+class TopRows {
+ public:
+  TopRows(const Reach& reach, std::int64_t keep);
+  void offer(FlagRow row);
+  // The kept rows in order; the list is empty afterwards.
+  std::vector<FlagRow> take();
+
+ private:
+  struct Key {
+    std::int64_t clicks, inlinks;  // negated: most first
+    std::size_t place;             // in the order offered
+    std::size_t row;               // into rows_
+  };
+  bool before(const Key& a, const std::string& ua, const Key& b, const std::string& ub) const;
+  bool before(const Key& a, const Key& b) const;
+  const Reach& reach_;
+  std::size_t keep_;
+  std::size_t offered_ = 0;
+  std::vector<FlagRow> rows_;
+  std::vector<Key> heap_;  // the last kept row first
+};
 void sort_tickets(std::vector<const Json*>& tickets,
                   const std::unordered_map<std::string, const Flagged*>& by_id);
 
@@ -84,15 +112,17 @@ void summary_sheet(Book& book, FlagRun& fr);
 // open tickets of flagged checks. pack names a folder of ticket copies.
 void ticket_sheets(Book& book, const FlagRun& fr, const std::string& pack);
 // The HTML Pages tab (at the end, or at index at), with flag columns when
-// the run has any finding (flagged), counts giving each page's; gives the
-// number of HTML pages before the cap. Each page of d is let go once its
-// row is written: d's pages are null after.
-std::int64_t html_sheet(Book& book, Json& d, const FlagCounts& counts,
+// the run has any finding (flagged), the table giving each page's counts;
+// gives the number of HTML pages before the cap. The page texts are read
+// again from the store, in address order, into their rows.
+std::int64_t html_sheet(Book& book, const PageTable& pages,
                         std::optional<std::size_t> at = std::nullopt, bool flagged = false);
 // The Rendering and AI Visibility tab; found, when given, counts each
-// check's findings instead of d's own list.
+// check's findings instead of d's own list, and pages, when given, lists
+// the pages instead of d's own list.
 void aivis_sheet(Book& book, const Json& d,
-                 const std::map<std::string, std::int64_t>* found = nullptr);
+                 const std::map<std::string, std::int64_t>* found = nullptr,
+                 const PageTable* pages = nullptr);
 // All flags and one sheet per flagged check; fills links["back"].
 void flag_sheets(Book& book, FlagRun& fr);
 // A brief workbook: only the overview tabs, without links into removed tabs.

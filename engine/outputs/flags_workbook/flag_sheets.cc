@@ -1,5 +1,7 @@
 // All flags and the check sheets: every kept finding, capped per check,
 // with New marks against the compared run and a link back to the Summary.
+#include <unordered_map>
+
 #include "all_flags.h"
 #include "core/numbers.h"
 
@@ -67,6 +69,29 @@ void new_rows_rule(Sheet& ws, int last_col, int new_col, std::int64_t last) {
   ws.rule({2, 1, last, last_col}, r);
 }
 
+// What the check sheets show of a page besides its reach, read from the
+// store for the pages of the shown rows alone.
+struct Shown {
+  Json status, title, depth;
+};
+
+std::unordered_map<std::uint32_t, Shown> shown_pages(const FlagRun& fr) {
+  std::unordered_map<std::uint32_t, Shown> out;
+  for (const auto& fl : fr.flagged) {
+    for (const FlagRow& f : fl.rows) {
+      std::uint32_t at = fr.pages.find(f.url);
+      if (at != PageTable::npos) out.try_emplace(at);
+    }
+  }
+  if (out.empty()) return out;
+  fr.pages.each_page(
+      [&](std::uint32_t at, const Json& p) {
+        out[at] = Shown{member(p, "status"), member(p, "title"), member(p, "depth")};
+      },
+      [&](std::uint32_t at) { return out.contains(at); });
+  return out;
+}
+
 }  // namespace
 
 void flag_sheets(Book& book, FlagRun& fr) {
@@ -85,6 +110,7 @@ void flag_sheets(Book& book, FlagRun& fr) {
   cap_look.color = 0x8A5A00;
   const StyleId cap_id = book.style(cap_look);
   const std::int64_t keep = cap();
+  const auto shown = shown_pages(fr);
 
   for (const auto& fl : fr.flagged) {
     const Json& c = *fl.check;
@@ -99,9 +125,17 @@ void flag_sheets(Book& book, FlagRun& fr) {
       const std::string& url = f.url;
       const TypeEntry& type = type_of(f.severity);
       StyleId type_id = type_look(book, type.fill, type.font, false, false);
-      auto page = fr.pages.find(url);
-      const Json* p = page == fr.pages.end() ? nullptr : page->second;
-      auto field = [&](std::string_view k) { return p ? cell_of(member(*p, k)) : Value(); };
+      std::uint32_t at = fr.pages.find(url);
+      const Shown* p = at == PageTable::npos ? nullptr : &shown.at(at);
+      auto field = [&](std::string_view k) -> Value {
+        if (!p) return {};
+        if (k == "status") return cell_of(p->status);
+        if (k == "title") return cell_of(p->title);
+        if (k == "depth") return cell_of(p->depth);
+        if (k == "inlinks") return Value(fr.pages.inlinks(at));
+        auto clicks = fr.pages.clicks(at);
+        return clicks ? Value(*clicks) : Value();
+      };
       std::string evidence = text_of(f.evidence);
       std::string mark;
       if (compared) mark = f.seen_before ? "" : "Yes";

@@ -36,26 +36,10 @@ std::string without_trailing_slashes(std::string text) {
   return text;
 }
 
-bool html_200(const Json& p) {
-  const Json& st = member(p, "status");
-  std::string status = st.is_string()           ? st.get<std::string>()
-                       : st.is_number_integer() ? dumps(st)
-                                                : "";
-  return status == "200" && text_of(member(p, "content_type")).find("html") != std::string::npos;
-}
-
 // The page's group name (the pack's "group"; "template" from other callers).
 std::string group_of(const Json& p) {
   std::string g = text_of(member(p, "group"));
   return g.empty() ? text_of(member(p, "template")) : g;
-}
-
-std::int64_t sort_number(const Json& v) {
-  Json n = to_int(v);
-  if (n.is_null()) return 0;
-  if (n.is_number_integer()) return n.get<std::int64_t>();
-  throw Error("A page's clicks or inlinks, " + dumps(v) +
-              ", is not a number, so the pages cannot be ordered.");
 }
 
 std::string note_of(std::int64_t shown, std::int64_t total, bool links_cut) {
@@ -113,19 +97,17 @@ std::string indexable(const Json& p) {
              : "Yes";
 }
 
-std::int64_t html_sheet(Book& book, Json& d, const FlagCounts& counts,
-                        std::optional<std::size_t> at, bool flagged) {
+std::int64_t html_sheet(Book& book, const PageTable& all, std::optional<std::size_t> at,
+                        bool flagged) {
   const Looks looks(book);
-  static Json none = Json::array();
-  Json& all = d.is_object() && d.contains("pages") && d["pages"].is_array() ? d["pages"] : none;
-  std::vector<const Json*> pages;
-  for (const auto& p : all) {
-    if (html_200(p)) pages.push_back(&p);
+  std::vector<std::uint32_t> pages;  // the HTML pages' places
+  for (std::uint32_t i = 0; i < all.size(); ++i) {
+    if (all.html_200(i)) pages.push_back(i);
   }
-  bool groups =
-      std::any_of(pages.begin(), pages.end(), [](const Json* p) { return !group_of(*p).empty(); });
+  bool groups = std::any_of(pages.begin(), pages.end(),
+                            [&](std::uint32_t p) { return !all.group(p).empty(); });
   bool clicks = std::any_of(pages.begin(), pages.end(),
-                            [](const Json* p) { return !member(*p, "clicks").is_null(); });
+                            [&](std::uint32_t p) { return all.clicks(p).has_value(); });
   bool flags = flagged;
 
   Sheet& ws = at ? book.insert_sheet(*at, std::string(TAB)) : book.add_sheet(std::string(TAB));
@@ -162,65 +144,52 @@ std::int64_t html_sheet(Book& book, Json& d, const FlagCounts& counts,
   }
   header(book, ws, titles, widths);
 
-  std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, const Json*>> keyed;
-  for (const Json* p : pages) {
-    keyed.push_back({{-sort_number(member(*p, "clicks")), -sort_number(member(*p, "inlinks"))}, p});
-  }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return text_of(member(*a.second, "url")) < text_of(member(*b.second, "url"));
+  // Most clicks, most inlinks, then the address.
+  std::vector<std::uint32_t> keyed = pages;
+  std::stable_sort(keyed.begin(), keyed.end(), [&](std::uint32_t a, std::uint32_t b) {
+    std::int64_t ca = all.clicks(a).value_or(0), cb = all.clicks(b).value_or(0);
+    if (ca != cb) return ca > cb;
+    if (all.inlinks(a) != all.inlinks(b)) return all.inlinks(a) > all.inlinks(b);
+    return all.url(a) < all.url(b);
   });
   std::int64_t cap_rows = std::max<std::int64_t>(0, html_cap());
   auto shown = static_cast<std::size_t>(std::min<std::int64_t>(cap_rows, std::ssize(keyed)));
   // The sheet's room at once: at 100,000 pages its text is tens of megabytes.
   std::size_t text_bytes = 0;
   for (std::size_t i = 0; i < shown; ++i) {
-    const Json& p = *keyed[i].second;
-    for (const char* k : {"url", "title", "description", "h1", "canonical", "in_sitemap"}) {
-      const Json& v = member(p, k);
-      if (v.is_string()) text_bytes += v.get_ref<const std::string&>().size();
-    }
-    text_bytes += (groups ? group_of(p).size() : 0) + std::string_view("No: canonicalized").size();
+    text_bytes += all.text_bytes(keyed[i]) + (groups ? all.group(keyed[i]).size() : 0) +
+                  std::string_view("No: canonicalized").size() + std::string_view("Yes").size();
   }
   ws.reserve(static_cast<std::int64_t>(shown), text_bytes);
   // Each shown page's row by its place in the page list: the rows are
-  // written in the order the pages are held and each page is let go once
-  // written, so the pages' memory goes back as the sheet's grows.
-  std::vector<std::int64_t> row_of(all.size(), 0);
-  for (std::size_t i = 0; i < shown; ++i) {
-    row_of[static_cast<std::size_t>(keyed[i].second - &all[0])] = static_cast<std::int64_t>(i) + 2;
-  }
+  // written as the store gives the pages, in address order.
+  std::vector<std::uint32_t> row_of(all.size(), 0);
+  for (std::size_t i = 0; i < shown; ++i) row_of[keyed[i]] = static_cast<std::uint32_t>(i) + 2;
   keyed = {};
-  for (std::size_t at_page = 0; at_page < all.size(); ++at_page) {
-    Json& p = all[at_page];
-    std::int64_t r = row_of[at_page];
-    if (r == 0) {
-      p = Json();
-      continue;
-    }
-    std::string url = text_of(member(p, "url"));
-    std::string title = text_of(member(p, "title")), desc = text_of(member(p, "description"));
-    std::vector<Json> row = {url};
-    if (groups) row.push_back(group_of(p));
-    row.insert(row.end(),
-               {title, static_cast<std::int64_t>(code_points(title)), desc,
-                static_cast<std::int64_t>(code_points(desc)), text_of(member(p, "h1")),
-                text_of(member(p, "canonical")), indexable(p), to_int(member(p, "depth")),
-                to_int(member(p, "inlinks")), text_of(member(p, "in_sitemap")),
-                to_int(member(p, "size")), to_int(member(p, "ms"))});
-    if (clicks) row.push_back(to_int(member(p, "clicks")));
-    if (flags) {
-      auto it = counts.find(&p);
-      row.push_back(it == counts.end() ? 0 : it->second.first);
-      row.push_back(it == counts.end() ? 0 : it->second.second);
-    }
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      Value v = cell_of(row[c]);
-      if (v.kind() != Value::Kind::blank) ws.set(r, static_cast<int>(c + 1), v);
-    }
-    p = Json();
-    if (at_page % 16384 == 16383) ::malloc_trim(0);
-  }
+  all.each_page(
+      [&](std::uint32_t at_page, const Json& p) {
+        std::int64_t r = row_of[at_page];
+        std::string url = text_of(member(p, "url"));
+        std::string title = text_of(member(p, "title")), desc = text_of(member(p, "description"));
+        std::vector<Json> row = {url};
+        if (groups) row.push_back(group_of(p));
+        row.insert(row.end(),
+                   {title, static_cast<std::int64_t>(code_points(title)), desc,
+                    static_cast<std::int64_t>(code_points(desc)), text_of(member(p, "h1")),
+                    text_of(member(p, "canonical")), indexable(p), to_int(member(p, "depth")),
+                    to_int(member(p, "inlinks")), text_of(member(p, "in_sitemap")),
+                    to_int(member(p, "size")), to_int(member(p, "ms"))});
+        if (clicks) row.push_back(to_int(member(p, "clicks")));
+        if (flags) {
+          row.push_back(static_cast<std::int64_t>(all.must_fix(at_page)));
+          row.push_back(static_cast<std::int64_t>(all.other_flags(at_page)));
+        }
+        for (std::size_t c = 0; c < row.size(); ++c) {
+          Value v = cell_of(row[c]);
+          if (v.kind() != Value::Kind::blank) ws.set(r, static_cast<int>(c + 1), v);
+        }
+      },
+      [&](std::uint32_t at_page) { return row_of[at_page] != 0; });
   // Links in row order: past Excel's limit the later rows keep plain text.
   for (std::int64_t r = 2; r < 2 + static_cast<std::int64_t>(shown); ++r) {
     ws.link(r, 1, std::string(ws.value_at(r, 1).text()), looks.link);
@@ -277,31 +246,24 @@ Json HtmlResult::to_json() const {
 }
 
 HtmlResult build_html(const fs::path& run, const std::string& out, const std::string& name) {
-  Json d = pack::record(run, {.findings = false});
-  std::unordered_map<std::string_view, const Json*> by_url;
-  for (const auto& p : member(d, "pages")) {
-    const Json& url = member(p, "url");
-    if (url.is_string()) by_url[url.get_ref<const std::string&>()] = &p;
-  }
-  FlagCounts counts;
+  pack::PageMarks marks;
+  Json d = pack::record(run, {.findings = false, .page_columns = false}, marks);
+  PageTable pages = PageTable::take(d, std::move(marks), run);
   bool any = false;
   pack::each_finding(d, run, false, [&](const pack::FindingRow& f) {
     if (f.url.is_null())
       throw Error("A finding has no address, so the flag counts cannot be made.");
     any = true;
-    auto page = by_url.find(text_of(f.url));
-    if (page == by_url.end()) return;
-    auto& pair = counts[page->second];
-    (f.severity == "fail" ? pair.first : pair.second) += 1;
+    std::uint32_t page = pages.find(text_of(f.url));
+    if (page != PageTable::npos) pages.count_flag(page, f.severity == "fail");
   });
-  by_url = {};
   HtmlResult r;
   r.site = site_text(member(d, "site"));
   fs::path folder = out.empty() ? fs::path(paths::downloads_dir()) : fs::path(out);
   fs::create_directories(folder);
   r.file = folder / (name.empty() ? "HTML Pages - " + fname(r.site) + ".xlsx" : name);
   Book book;
-  r.html_pages = html_sheet(book, d, counts, std::nullopt, any);
+  r.html_pages = html_sheet(book, pages, std::nullopt, any);
   book.save(r.file);
   return r;
 }

@@ -32,35 +32,67 @@ void sort_checks(std::vector<Flagged>& checks) {
   for (auto& [k, c] : keyed) checks.push_back(std::move(c));
 }
 
-void order_rows(std::vector<FlagRow>& rows, const FlagRun& fr, std::int64_t keep) {
-  using Key = std::tuple<std::int64_t, std::int64_t, std::size_t>;  // clicks, inlinks, place
-  std::vector<Key> keyed;
-  keyed.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    auto page = fr.pages.find(rows[i].url);
-    std::int64_t clicks = 0, inlinks = 0;
-    if (page != fr.pages.end()) {
-      clicks = count_or_zero(member(*page->second, "clicks"));
-      inlinks = count_or_zero(member(*page->second, "inlinks"));
-    }
-    keyed.emplace_back(-clicks, -inlinks, i);
-  }
-  // Most clicks, most inlinks, then the address; rows alike keep their order.
-  auto before = [&](const Key& a, const Key& b) {
-    if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) < std::get<0>(b);
-    if (std::get<1>(a) != std::get<1>(b)) return std::get<1>(a) < std::get<1>(b);
-    const std::string& ua = rows[std::get<2>(a)].url;
-    const std::string& ub = rows[std::get<2>(b)].url;
-    if (ua != ub) return ua < ub;
-    return std::get<2>(a) < std::get<2>(b);
+Reach reach_of(const PageTable& pages) {
+  return [&pages](std::string_view url) -> std::pair<std::int64_t, std::int64_t> {
+    std::uint32_t at = pages.find(url);
+    if (at == PageTable::npos) return {0, 0};
+    return {pages.clicks(at).value_or(0), pages.inlinks(at)};
   };
-  auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(keep, 0, std::int64_t(rows.size())));
-  std::partial_sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(n), keyed.end(),
-                    before);
+}
+
+TopRows::TopRows(const Reach& reach, std::int64_t keep)
+    : reach_(reach), keep_(static_cast<std::size_t>(std::max<std::int64_t>(keep, 0))) {}
+
+// Most clicks, most inlinks, then the address; rows alike keep their order.
+bool TopRows::before(const Key& a, const std::string& ua, const Key& b,
+                     const std::string& ub) const {
+  if (a.clicks != b.clicks) return a.clicks < b.clicks;
+  if (a.inlinks != b.inlinks) return a.inlinks < b.inlinks;
+  if (ua != ub) return ua < ub;
+  return a.place < b.place;
+}
+
+bool TopRows::before(const Key& a, const Key& b) const {
+  return before(a, rows_[a.row].url, b, rows_[b.row].url);
+}
+
+void TopRows::offer(FlagRow row) {
+  std::size_t place = offered_++;
+  if (keep_ == 0) return;
+  auto [clicks, inlinks] = reach_(row.url);
+  Key fresh{-clicks, -inlinks, place, rows_.size()};
+  // The heap's first key is the last row kept so far.
+  auto worse = [&](const Key& a, const Key& b) { return before(a, b); };
+  if (heap_.size() < keep_) {
+    rows_.push_back(std::move(row));
+    heap_.push_back(fresh);
+    std::push_heap(heap_.begin(), heap_.end(), worse);
+    return;
+  }
+  const Key& last = heap_.front();
+  if (!before(fresh, row.url, last, rows_[last.row].url)) return;
+  std::pop_heap(heap_.begin(), heap_.end(), worse);
+  fresh.row = heap_.back().row;
+  rows_[fresh.row] = std::move(row);
+  heap_.back() = fresh;
+  std::push_heap(heap_.begin(), heap_.end(), worse);
+}
+
+std::vector<FlagRow> TopRows::take() {
+  std::sort(heap_.begin(), heap_.end(), [&](const Key& a, const Key& b) { return before(a, b); });
   std::vector<FlagRow> out;
-  out.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) out.push_back(std::move(rows[std::get<2>(keyed[i])]));
-  rows = std::move(out);
+  out.reserve(heap_.size());
+  for (const Key& k : heap_) out.push_back(std::move(rows_[k.row]));
+  rows_.clear();
+  heap_.clear();
+  offered_ = 0;
+  return out;
+}
+
+void order_rows(std::vector<FlagRow>& rows, const Reach& reach, std::int64_t keep) {
+  TopRows top(reach, keep);
+  for (auto& r : rows) top.offer(std::move(r));
+  rows = top.take();
 }
 
 void sort_tickets(std::vector<const Json*>& tickets,

@@ -103,15 +103,16 @@ std::string robots_text(sql::Db& db) {
   }
 }
 
-void robots(sql::Db& db, Json& pages, Json& d) {
+void robots(sql::Db& db, Json& pages, Json& d, const std::vector<bool>& is_html) {
   std::string text = robots_text(db);
   if (text.empty()) return;
   robots::Robots rules = robots::Robots::from_setting(text);
   Json blocked = Json::object();
   for (const auto& a : AI_AGENTS) blocked[std::string(a.label)] = 0;
   std::int64_t html = 0;
-  for (auto& p : pages) {
-    if (!html_page(p)) continue;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (!is_html[i]) continue;
+    Json& p = pages[i];
     ++html;
     Json refused = Json::array();
     std::string url = p["url"].get<std::string>();
@@ -130,8 +131,15 @@ void robots(sql::Db& db, Json& pages, Json& d) {
 }  // namespace
 
 void join_ai(sql::Db& db, Json& pages, Json& d) {
+  std::vector<bool> html;
+  html.reserve(pages.size());
+  for (const auto& p : pages) html.push_back(html_page(p));
+  join_ai(db, pages, d, html);
+}
+
+void join_ai(sql::Db& db, Json& pages, Json& d, const std::vector<bool>& html) {
   bing(db, pages, d);
-  robots(db, pages, d);
+  robots(db, pages, d, html);
 }
 
 }  // namespace zelto::pack

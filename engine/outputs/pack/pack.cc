@@ -101,16 +101,18 @@ Json read_ledger(const fs::path& run) {
   return ledger;
 }
 
-std::unordered_set<std::string> sitemap_urls(sql::Db& db) {
-  std::unordered_set<std::string> out;
+TextSet sitemap_urls(sql::Db& db) {
+  TextSet out;
   try {
-    for (const auto& r : db.query("SELECT DISTINCT url FROM sitemap_entries")) {
-      out.insert(r[0].as_text());
-    }
+    db.each("SELECT DISTINCT url FROM sitemap_entries", {}, [&](const sql::Row& r) {
+      out.add(r[0].as_text());
+      return true;
+    });
   } catch (const sql::DbError& e) {
     if (!operational(e)) throw;
-    out.clear();
+    out = TextSet();
   }
+  out.seal();
   return out;
 }
 
@@ -120,7 +122,11 @@ bool brief_page_key(std::string_view key) {
          key == "render_need" || key == "render_why";
 }
 
-Json page_rows(sql::Db& db, const std::unordered_set<std::string>& sitemap, bool details) {
+// The page entries in address order; html[i] says whether page i is an
+// HTML page. Without columns an entry holds its url and sitemap mark only,
+// and with marks its url alone, the marks taking the sitemap mark.
+Json page_rows(sql::Db& db, const TextSet& sitemap, bool details, bool columns,
+               std::vector<bool>& html, PageMarks* marks = nullptr) {
   auto cols = db.columns("responses");
   bool render = std::find(cols.begin(), cols.end(), "render_need") != cols.end();
   std::string sql =
@@ -133,29 +139,43 @@ Json page_rows(sql::Db& db, const std::unordered_set<std::string>& sitemap, bool
                 "NULL, " +
                     std::string(render ? "render_need, render_why" : "NULL, NULL") +
                     " FROM responses r ORDER BY url";
+  if (!columns) sql = "SELECT url, status, content_type FROM responses ORDER BY url";
   Json pages = Json::array();
+  html.clear();
   db.each(sql, {}, [&](const sql::Row& r) {
     Json p = Json::object();
-    // Room for the columns, the sitemap mark and the page group at once: a
-    // list that doubles as keys join holds twice its places on every page.
-    p.get_ref<Json::object_t&>().reserve(details ? std::size(PAGE_KEYS) + 2 : 8);
-    for (std::size_t i = 0; i < std::size(PAGE_KEYS); ++i) {
-      if (details || brief_page_key(PAGE_KEYS[i])) p[std::string(PAGE_KEYS[i])] = json_of(r[i]);
+    if (!columns) {
+      html.push_back(html_page(Json{{"status", json_of(r[1])}, {"content_type", json_of(r[2])}}));
+      p.get_ref<Json::object_t&>().reserve(sitemap.empty() || marks ? 1 : 2);
+      p["url"] = json_of(r[0]);
+    } else {
+      // Room for the columns, the sitemap mark and the page group at once: a
+      // list that doubles as keys join holds twice its places on every page.
+      p.get_ref<Json::object_t&>().reserve(details ? std::size(PAGE_KEYS) + 2 : 8);
+      for (std::size_t i = 0; i < std::size(PAGE_KEYS); ++i) {
+        if (details || brief_page_key(PAGE_KEYS[i])) p[std::string(PAGE_KEYS[i])] = json_of(r[i]);
+      }
+      if (!truthy(p["render_need"])) {
+        p.erase("render_need");
+        p.erase("render_why");
+      }
+      html.push_back(html_page(p));
     }
-    if (!truthy(p["render_need"])) {
-      p.erase("render_need");
-      p.erase("render_why");
-    }
-    if (!sitemap.empty())
+    if (marks) {
+      marks->sitemap.push_back(sitemap.empty()                              ? 0
+                               : sitemap.count(p["url"].get<std::string>()) ? 1
+                                                                            : 2);
+    } else if (!sitemap.empty()) {
       p["in_sitemap"] = sitemap.count(p["url"].get<std::string>()) ? "Yes" : "No";
+    }
     pages.push_back(std::move(p));
     return true;
   });
   return pages;
 }
 
-void add_sitemap_cover(Json& ledger, const Json& pages,
-                       const std::unordered_set<std::string>& sitemap, const Settings& s) {
+void add_sitemap_cover(Json& ledger, const Json& pages, const std::vector<bool>& html,
+                       const TextSet& sitemap, const Settings& s) {
   if (sitemap.empty() ||
       !truthy(ledger.contains("sitemap_urls") ? &ledger["sitemap_urls"] : nullptr)) {
     return;
@@ -163,8 +183,8 @@ void add_sitemap_cover(Json& ledger, const Json& pages,
   if (s.text("mode", "full") != "full") return;
   if (s.text("stopped").find(BY_USER) != std::string::npos) return;
   std::int64_t fetched = 0;
-  for (const auto& p : pages) {
-    fetched += sitemap.count(p["url"].get<std::string>()) && html_page(p) ? 1 : 0;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    fetched += sitemap.count(pages[i]["url"].get<std::string>()) && html[i] ? 1 : 0;
   }
   ledger["sitemap_cover"] = Json{{"listed", sitemap.size()}, {"fetched", fetched}};
 }
@@ -426,7 +446,7 @@ std::ptrdiff_t page_at(const Json& pages, const std::string& url) {
 // flag (guess checks left out), and each page tagged with its template.
 // Pages are named by their place in the page list, which is in address
 // order.
-void template_counts(sql::Db& db, Json& pages, Json& d) {
+void template_counts(sql::Db& db, Json& pages, Json& d, PageMarks* marks) {
   if (!d.contains("templates") || !d["templates"].is_array() || d["templates"].empty()) return;
   if (!d.contains("findings") || !has(db, "url_templates")) return;
   bool streamed = d["findings"].is_null();
@@ -468,11 +488,21 @@ void template_counts(sql::Db& db, Json& pages, Json& d) {
   for (auto& t : d["templates"]) {
     std::string name = t["name"].is_string() ? t["name"].get<std::string>() : "";
     auto id = id_of.find(name);
+    std::uint32_t mark = 0;  // the name's place in marks
+    if (marks) {
+      auto known = std::find(marks->groups.begin() + 1, marks->groups.end(), name);
+      if (known == marks->groups.end()) known = marks->groups.insert(known, name);
+      mark = static_cast<std::uint32_t>(known - marks->groups.begin());
+    }
     std::int64_t n = 0, fail = 0, review = 0;
     for (std::size_t at : order) {
       if (id == id_of.end() || template_of[at] != id->second) continue;
       ++n;
-      put(pages[at], "group", name);
+      if (marks) {
+        marks->group[at] = mark;
+      } else {
+        put(pages[at], "group", name);
+      }
       fail += worst[at] == FAIL ? 1 : 0;
       review += worst[at] == REVIEW ? 1 : 0;
     }
@@ -500,11 +530,13 @@ void empty_results(Json& d) {
   d["summary"] = library::summary(Json::array(), Json::array());
 }
 
-void access_and_stop(Json& pages, Json& d, const Settings& s) {
+// full_pages gives the page entries with their columns, for the diagnosis
+// of a crawl without HTML pages.
+void access_and_stop(const Json& pages, const std::vector<bool>& is_html, Json& d,
+                     const Settings& s, const std::function<const Json&()>& full_pages) {
   Json diagnosis = parsed_setting(s, "access");
-  std::int64_t html = 0;
-  for (const auto& p : pages) html += html_page(p) ? 1 : 0;
-  if (html == 0 && !truthy(diagnosis)) diagnosis = access::from_responses(pages);
+  auto html = std::count(is_html.begin(), is_html.end(), true);
+  if (html == 0 && !truthy(diagnosis)) diagnosis = access::from_responses(full_pages());
   bool import = s.text("mode") == "import";
   if (truthy(diagnosis) && html == 0 && !import) {
     d["blocked"] = access::describe(diagnosis, s.text("start"));
@@ -550,7 +582,18 @@ void side_files(const fs::path& run, Json& d) {
 
 }  // namespace
 
+Json record_of(const fs::path& run, const Members& take, PageMarks* marks);
+
 Json record(const fs::path& run, const Members& take) {
+  return record_of(run, take, nullptr);
+}
+
+Json record(const fs::path& run, const Members& take, PageMarks& marks) {
+  marks = PageMarks();
+  return record_of(run, take, &marks);
+}
+
+Json record_of(const fs::path& run, const Members& take, PageMarks* marks) {
   sql::OpenOptions o;
   o.read_only = true;
   o.create = false;
@@ -565,8 +608,10 @@ Json record(const fs::path& run, const Members& take) {
   Settings s = read_settings(db);
   Json ledger = read_ledger(run);
   auto sitemap = sitemap_urls(db);
-  Json pages = page_rows(db, sitemap, take.page_details);
-  add_sitemap_cover(ledger, pages, sitemap, s);
+  std::vector<bool> html;  // by page place
+  Json pages = page_rows(db, sitemap, take.page_details, take.page_columns, html, marks);
+  if (marks) marks->group.assign(pages.size(), 0);
+  add_sitemap_cover(ledger, pages, html, sitemap, s);
 
   // The page list lives apart while the steps change it (it joins the record
   // at its own place when the record is complete).
@@ -582,7 +627,7 @@ Json record(const fs::path& run, const Members& take) {
 
   gsc_pages(db, pages, d, s);
   join_search(db, pages, d);
-  join_ai(db, pages, d);
+  join_ai(db, pages, d, html);
   import_facts(d, s);
   std::int64_t rendered = rendered_count(db);
   if (has(db, "findings")) {
@@ -599,8 +644,15 @@ Json record(const fs::path& run, const Members& take) {
   } else {
     library::fold_pack(d);
   }
-  template_counts(db, pages, d);
-  access_and_stop(pages, d, s);
+  template_counts(db, pages, d, marks);
+  Json full;  // read only for a crawl without HTML pages
+  access_and_stop(pages, html, d, s, [&]() -> const Json& {
+    if (take.page_columns) return pages;
+    std::vector<bool> again;
+    full = page_rows(db, sitemap, take.page_details, true, again);
+    return full;
+  });
+  full = nullptr;
   side_files(run, d);
   db.close();
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json.h"
 #include "core/sqlite.h"
@@ -37,6 +38,24 @@ std::function<const Json*(const std::string&)> finder(const Json& m);
 // A page entry that the pack counts as an HTML page: status 200 and a
 // content type beginning with "text/html" (case-sensitive).
 bool html_page(const Json& page);
+
+// A set of texts held flat: one buffer of the texts in order and where
+// each ends, asked by binary search. A site's sitemap addresses cost their
+// bytes and four more each.
+class TextSet {
+ public:
+  void add(std::string_view text);
+  // Sorts the texts and drops repeats; add nothing after it.
+  void seal();
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::size_t count(std::string_view text) const;
+
+ private:
+  std::string_view at(std::size_t i) const;
+  std::string texts_;
+  std::vector<std::uint64_t> ends_;
+};
 
 // Counts the page entries holding key.
 std::int64_t count_holding(const Json& pages, std::string_view key);

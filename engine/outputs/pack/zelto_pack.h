@@ -68,15 +68,31 @@ Packed pack(const std::filesystem::path& run);
 // record without them (findings = false): its "findings" is then null
 // wherever the whole record lists any, and each_finding reads them from
 // the store one row at a time, so a crawl's findings are never all held.
+// An output that reads the page columns again from the store, in address
+// order, takes the pages without them (page_columns = false): each page
+// entry then holds its url, its sitemap mark and what the joins and the
+// page groups add, and nothing else.
 struct Members {
   bool evidence = true;
   bool page_details = true;
   bool findings = true;
+  bool page_columns = true;
 };
 
 // The record of pack(run) without its byte forms: what the outputs read,
 // which neither serialise nor compress it.
 Json record(const std::filesystem::path& run, const Members& take = {});
+
+// The sitemap marks and page groups of a record's pages by page place, for
+// a reader that keeps the pages apart from their entries.
+struct PageMarks {
+  std::vector<std::uint8_t> sitemap;    // 0: no mark (no sitemap), 1: "Yes", 2: "No"
+  std::vector<std::uint32_t> group;     // into groups; 0: no group
+  std::vector<std::string> groups{""};  // the names; [0] names none
+};
+// record(run, take) whose page entries leave their sitemap mark and page
+// group to marks, which it fills.
+Json record(const std::filesystem::path& run, const Members& take, PageMarks& marks);
 
 // One finding as the record lists it (check_id, url, evidence, severity).
 struct FindingRow {
@@ -108,6 +124,9 @@ std::string state_of(std::int64_t flags, std::int64_t judged, std::int64_t not_c
 // The joins: they change the page entries and the record in place.
 void join_search(sql::Db& db, Json& pages, Json& d);
 void join_ai(sql::Db& db, Json& pages, Json& d);
+// The same for page entries that do not say whether they are HTML pages:
+// html[i] tells it of pages[i].
+void join_ai(sql::Db& db, Json& pages, Json& d, const std::vector<bool>& html);
 
 // A moment as the pack writes it, in this computer's time zone, named:
 // "Monday, March 3, 2025, 9:05 AM CST" in Chicago, "3:05 PM UTC" in UTC.

@@ -408,13 +408,14 @@ void Book::write(const fs::path& path, bool empty) const {
           write_note(ws, row, static_cast<int>(note->first & 0xFFFF), note->second);
         }
       }
-      // The library holds what it was given from here on.
+      // The library holds what it was given from here on. Each store is
+      // swapped for a new one: clearing keeps a store's room.
       if (empty) {
         links.clear();
-        s->rows_ = {};
-        s->arena_ = {};
-        s->links_ = {};
-        s->notes_ = {};
+        decltype(s->rows_)().swap(s->rows_);
+        std::string().swap(s->arena_);
+        decltype(s->links_)().swap(s->links_);
+        decltype(s->notes_)().swap(s->notes_);
       }
     }
   } catch (...) {

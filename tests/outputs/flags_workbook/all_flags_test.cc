@@ -103,12 +103,17 @@ TEST(AllFlagsRules, FindingRowsGoByMostClicksThenMostInlinksThenUrl) {
   for (const auto& p : pages) {
     stored.push_back({{"url", p.url}, {"clicks", p.clicks}, {"inlinks", p.inlinks}});
   }
-  FlagRun fr;
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>, std::less<>> reach;
   std::vector<FlagRow> rows = {{"https://s.test/unknown", "first", "fail"}};
   for (const auto& p : stored) {
-    fr.pages[p["url"]] = &p;
+    reach[p["url"].get<std::string>()] = {p["clicks"].get<std::int64_t>(),
+                                          p["inlinks"].get<std::int64_t>()};
     rows.push_back({p["url"], "", "fail"});
   }
+  auto by_url = [&](std::string_view url) -> std::pair<std::int64_t, std::int64_t> {
+    auto it = reach.find(url);
+    return it == reach.end() ? std::pair<std::int64_t, std::int64_t>{0, 0} : it->second;
+  };
   rows.push_back({"https://s.test/a", "second", "fail"});
   const std::vector<std::string> order = {
       "https://s.test/most", "https://s.test/linked", "https://s.test/a",      "https://s.test/a",
@@ -117,7 +122,7 @@ TEST(AllFlagsRules, FindingRowsGoByMostClicksThenMostInlinksThenUrl) {
   // the order they came in.
   for (std::int64_t keep : {100, 7, 3, 0}) {
     std::vector<FlagRow> kept = rows;
-    order_rows(kept, fr, keep);
+    order_rows(kept, by_url, keep);
     std::vector<std::string> urls;
     for (const auto& r : kept) urls.push_back(r.url);
     EXPECT_EQ(urls, std::vector<std::string>(order.begin(),
