@@ -51,6 +51,15 @@ Final du001(const Pages& pages, const FactsTable& F) {
   last = {};
   Final out{
       {}, static_cast<std::int64_t>(judged), static_cast<std::int64_t>(n - judged), "raw HTML"};
+  // Most pages of a site can be found: the findings are counted first so
+  // the list is made once at its size rather than grown by doubling.
+  auto found = [&](std::span<const std::uint32_t> keys) {
+    return twice(keys) != nullptr ||
+           std::any_of(keys.begin(), keys.end(), [&](std::uint32_t k) { return on_pages[k] > 1; });
+  };
+  std::size_t count = 0;
+  for (std::size_t p = 0; p < n; ++p) count += F.has_doc(p) && found(F.h2(p));
+  out.findings.reserve(count);
   for (std::size_t p = 0; p < n; ++p) {
     if (!F.has_doc(p)) continue;
     const auto keys = F.h2(p);
