@@ -112,7 +112,7 @@ Results run(Crawl& c) {
   share("DU-004", h1_of, "H1");
   share("DU-007", title_and_description, "title and meta description");
   store(R, "DU-001", c.later([held]() -> Outcome {
-    Final out = du001(held->pages, held->F);
+    Outcome out = du001(held->pages, held->F);
     held->done({Part::headings});
     return out;
   }));
