@@ -14,37 +14,15 @@ namespace {
 constexpr std::string_view kDefaultBasis = "raw HTML";
 constexpr std::string_view kHeadersBasis = "response headers";
 
-// A check over a list of pages: counts, findings, and how one page is judged.
-class PageCheck : public Pending {
+// A check's counts and findings, the findings held small until the site
+// stage, where they are written from the log without a copy.
+class LoggedCheck : public Pending {
  public:
-  using Judge = std::function<Answer(Crawl&, const std::string&)>;
-  PageCheck(std::shared_ptr<const PageList> pages, std::string basis, Judge judge)
-      : basis_(std::move(basis)), judge_(std::move(judge)) {
-    set.share(std::move(pages));
-  }
+  LoggedCheck(std::string basis, Final counts = {}, FindingLog found = {})
+      : basis_(std::move(basis)), result_(std::move(counts)), found_(std::move(found)) {}
 
   std::string basis() const override { return basis_; }
-
-  void page(Crawl& c, const std::string& url) override {
-    Answer a;
-    try {
-      a = judge_(c, url);
-    } catch (const std::exception&) {
-      a = Answer::cant();  // one failing page never ends the audit
-    }
-    switch (a.kind) {
-      case Answer::Kind::cant:
-        ++result_.not_checkable;
-        break;
-      case Answer::Kind::flag:
-        ++result_.judged;
-        found_.add(set.shared(), url, std::move(a.evidence), std::move(a.severity));
-        break;
-      case Answer::Kind::pass:
-        ++result_.judged;
-        break;
-    }
-  }
+  void page(Crawl&, const std::string&) override {}
 
   // Whether the findings are still in the log (the outcome not worked out).
   bool unfinished() const { return !finished_; }
@@ -75,12 +53,46 @@ class PageCheck : public Pending {
     return f;
   }
 
- private:
   std::string basis_;
-  Judge judge_;
   Final result_;      // the counts
-  FindingLog found_;  // the findings, held small until the site stage
+  FindingLog found_;  // the findings
+
+ private:
   bool finished_ = false;
+};
+
+// A check over a list of pages: counts, findings, and how one page is judged.
+class PageCheck : public LoggedCheck {
+ public:
+  using Judge = std::function<Answer(Crawl&, const std::string&)>;
+  PageCheck(std::shared_ptr<const PageList> pages, std::string basis, Judge judge)
+      : LoggedCheck(std::move(basis)), judge_(std::move(judge)) {
+    set.share(std::move(pages));
+  }
+
+  void page(Crawl& c, const std::string& url) override {
+    Answer a;
+    try {
+      a = judge_(c, url);
+    } catch (const std::exception&) {
+      a = Answer::cant();  // one failing page never ends the audit
+    }
+    switch (a.kind) {
+      case Answer::Kind::cant:
+        ++result_.not_checkable;
+        break;
+      case Answer::Kind::flag:
+        ++result_.judged;
+        found_.add(set.shared(), url, std::move(a.evidence), std::move(a.severity));
+        break;
+      case Answer::Kind::pass:
+        ++result_.judged;
+        break;
+    }
+  }
+
+ private:
+  Judge judge_;
 };
 
 }  // namespace
@@ -88,13 +100,20 @@ class PageCheck : public Pending {
 std::optional<StreamedFindings> stream_findings(Outcome& o) {
   auto* held = std::get_if<std::shared_ptr<Pending>>(&o);
   if (!held || !*held || held->use_count() != 1) return std::nullopt;
-  auto check = std::dynamic_pointer_cast<PageCheck>(*held);
+  auto check = std::dynamic_pointer_cast<LoggedCheck>(*held);
   if (!check || !check->unfinished()) return std::nullopt;
   o = Final{};
   StreamedFindings out;
   out.counts = check->finish_streamed(out.size);
   out.each = [check](const StreamedFindings::Fn& fn) { check->log().each(fn); };
   return out;
+}
+
+Outcome logged(Final counts, FindingLog found) {
+  std::string basis = std::move(counts.needs);
+  counts.findings.clear();
+  return std::shared_ptr<Pending>(
+      std::make_shared<LoggedCheck>(std::move(basis), std::move(counts), std::move(found)));
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "audit/base/finding_log.h"
 #include "audit/base/outcome.h"
 
 namespace zelto::checks {
@@ -30,5 +31,10 @@ struct StreamedFindings {
 // that nothing but o holds; none otherwise (resolve o as ever). o is
 // taken: it must not be resolved after.
 std::optional<StreamedFindings> stream_findings(Outcome& o);
+
+// The outcome of findings a check makes after the page pass, held as a
+// page check holds its own and written from the log the same way: counts
+// gives judged, not checkable and needs (its findings are not read).
+Outcome logged(Final counts, FindingLog found);
 
 }  // namespace zelto::checks

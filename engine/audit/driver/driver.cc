@@ -155,6 +155,14 @@ std::string basis_of(const Outcome& o) {
 // Resolves one check's outcome in the site stage. A check whose done() or
 // Later fails is not checkable, the message in its basis and on standard
 // error; the other checks go on.
+Final failed(const std::string& id, std::string basis, const std::exception& e) {
+  std::fprintf(stderr, "The check %s failed and is shown as not checkable: %s\n", id.c_str(),
+               e.what());
+  std::fflush(stderr);
+  if (basis.empty()) basis = "the stored crawl";
+  return Final{{}, 0, 1, basis + " (this check failed: " + e.what() + ")"};
+}
+
 Final resolve_guarded(const std::string& id, Outcome outcome) {
   std::string basis = basis_of(outcome);
   try {
@@ -162,11 +170,24 @@ Final resolve_guarded(const std::string& id, Outcome outcome) {
   } catch (const Stopped&) {
     throw;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "The check %s failed and is shown as not checkable: %s\n", id.c_str(),
-                 e.what());
-    std::fflush(stderr);
-    if (basis.empty()) basis = "the stored crawl";
-    return Final{{}, 0, 1, basis + " (this check failed: " + e.what() + ")"};
+    return failed(id, std::move(basis), e);
+  }
+}
+
+// Works out a Later outcome until it is none, so that findings it gives
+// as a log are written from there too; a Later that fails gives the
+// outcome resolve_guarded would.
+void open_later(const std::string& id, Outcome& outcome) {
+  while (auto* l = std::get_if<std::shared_ptr<Later>>(&outcome)) {
+    std::string basis = (*l)->basis;
+    try {
+      Outcome next = (*l)->fn();
+      outcome = std::move(next);
+    } catch (const Stopped&) {
+      throw;
+    } catch (const std::exception& e) {
+      outcome = failed(id, std::move(basis), e);
+    }
   }
 }
 
@@ -304,6 +325,7 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
     check_stop(o);
     times.begin("site " + out.group_of[id]);
     if (o.sink && o.stream && !shut_out) {
+      open_later(id, outcome);
       if (auto streamed = stream_findings(outcome)) {
         times.end();
         o.stream(id, std::move(*streamed));

@@ -77,5 +77,29 @@ TEST(FindingLog, EachGivesThemInPageOrderKeepingAPagesOwnOrder) {
   EXPECT_EQ(log.take(), want);
 }
 
+// A page is named by its position in the first address table the log
+// sees; an address of another table, or of none, comes back as given.
+TEST(FindingLog, NamesPagesOfAnyTableRight) {
+  auto first = list_of({"https://a.test/1", "https://a.test/2"});
+  auto other = list_of({"https://a.test/1", "https://b.test/9"});
+  auto others = std::make_shared<const PageList>(nullptr, std::vector<std::uint32_t>{},
+                                                 std::vector<std::string>{"https://c.test/"});
+  const std::vector<std::pair<std::shared_ptr<const PageList>, Finding>> added = {
+      {first, {"https://a.test/2", "same text", std::nullopt}},
+      {other, {"https://b.test/9", "same text", std::nullopt}},
+      {other, {"https://a.test/1", "same text", "review"}},
+      {others, {"https://c.test/", "same text", std::nullopt}},
+      {first, {"https://not-in-table.test/", "other text", std::nullopt}},
+      {first, {"https://a.test/1", "same text", "review"}},
+  };
+  FindingLog log;
+  std::vector<Finding> want;
+  for (const auto& [pages, f] : added) {
+    log.add(pages, f.url, f.evidence, f.severity);
+    want.push_back(f);
+  }
+  EXPECT_EQ(log.take(), want);
+}
+
 }  // namespace
 }  // namespace zelto::checks

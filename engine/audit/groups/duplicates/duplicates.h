@@ -78,7 +78,7 @@ std::string others(const std::vector<std::string>& members, const std::string& s
 class FactsTable;
 class Pages;
 
-Final du001(const Pages& pages, const FactsTable& F);
+Outcome du001(const Pages& pages, const FactsTable& F);
 Final du002(Crawl& c, const Pages& pages, const FactsTable& F);
 Final du003(const Pages& pages, const FactsTable& F);
 // pairs, when given, receives the number of candidate pairs counted; every

@@ -65,35 +65,12 @@ std::span<const std::uint32_t> FactsTable::h2(std::size_t p) const {
 }
 
 void FactsTable::shingles(std::size_t p, std::vector<std::uint32_t>& out) const {
-  const Run& r = shingles_[p];
-  if (r.n == 0) {
-    out.clear();
-    return;
-  }
-  unpack(blocks_[r.block].data() + r.at, r.n, r.width, out);
-}
-
-FactsTable::Run FactsTable::keep_shingles(const std::vector<std::uint32_t>& values) {
-  if (values.empty()) return {};
-  if (values.size() >= (1u << 26)) throw std::length_error("a page has too many shingles to keep");
-  const unsigned width = packed_width(values);
-  const std::size_t words = packed_words(values.size(), width);
-  // A run never spans two blocks; a run longer than a block has its own.
-  if (blocks_.empty() || blocks_.back().size() + words > blocks_.back().capacity()) {
-    blocks_.emplace_back();
-    blocks_.back().reserve(std::max(kBlock, words));
-  }
-  auto& b = blocks_.back();
-  Run r;
-  r.block = static_cast<std::uint32_t>(blocks_.size() - 1);
-  r.at = static_cast<std::uint32_t>(b.size());
-  r.n = static_cast<std::uint32_t>(values.size());
-  r.width = width;
-  pack(values, width, b);
-  return r;
+  store_.read(shingles_[p], out);
 }
 
 void FactsTable::put(std::size_t p, const Facts& f) {
+  // The shingles first: a page whose shingles cannot be kept keeps nothing.
+  const ShingleStore::Run run = f.shingles ? store_.keep(*f.shingles) : ShingleStore::Run{};
   std::uint16_t& flags = flags_[p];
   flags = kKept;
   const std::size_t at = pages_->position(p);
@@ -116,7 +93,7 @@ void FactsTable::put(std::size_t p, const Facts& f) {
   if (f.shingles) {
     flags |= kShingles;
     if (f.shingle_count != 0) flags |= kCut;
-    shingles_[p] = keep_shingles(*f.shingles);
+    shingles_[p] = run;
   }
 }
 
@@ -137,7 +114,7 @@ void FactsTable::release(Part part) {
       text_ = shtext_ = {};
       break;
     case Part::shingles:
-      blocks_ = {};
+      store_ = ShingleStore();
       shingles_ = {};
       break;
   }

@@ -8,7 +8,7 @@
 //  - its fingerprints in arrays of 20-byte prints (the text print the
 //    near-duplicate check compares kept apart only for a rendered page);
 //  - its smallest shingles packed (packed_set.h) one after another in
-//    large blocks;
+//    a store of their own (shingle_store.h), on disk where it can be;
 //  - the rest as bits.
 // release() lets a part go once the checks that read it are done.
 #pragma once
@@ -23,6 +23,7 @@
 #include "audit/base/responses.h"
 #include "duplicates.h"
 #include "pages.h"
+#include "shingle_store.h"
 #include "text_pool.h"
 
 namespace zelto::checks::duplicates {
@@ -36,6 +37,9 @@ class FactsTable {
   // the crawl's records by address table position.
   explicit FactsTable(const Pages* pages, const Responses* responses = nullptr);
 
+  // Keeps the pages' shingles in an unnamed file in folder from now on
+  // (in memory when it cannot hold one); before the first put().
+  void spill_to(const std::filesystem::path& folder) { store_.spill_to(folder); }
   void put(std::size_t p, const Facts& f);
   // Throws the error a check fails with when page p kept no facts.
   void need(std::size_t p) const;
@@ -80,12 +84,6 @@ class FactsTable {
   };
   std::string_view field(std::size_t p, const Field& f) const;
   void keep_field(std::size_t p, std::string_view value, const Response* r, const Field& f);
-  struct Run {
-    std::uint32_t block = 0, at = 0;
-    std::uint32_t n : 26 = 0;
-    std::uint32_t width : 6 = 0;
-  };
-  Run keep_shingles(const std::vector<std::uint32_t>& values);
   static const Field TITLE, DESCRIPTION, H1;
 
   const Pages* pages_ = nullptr;
@@ -101,9 +99,8 @@ class FactsTable {
   std::vector<std::uint32_t> h2_n_;
   std::vector<Print> tech_, text_;
   std::vector<Print> shtext_;  // empty while no page's differs from its text print
-  static constexpr std::size_t kBlock = 1 << 18;
-  std::vector<std::vector<std::uint32_t>> blocks_;
-  std::vector<Run> shingles_;
+  ShingleStore store_;
+  std::vector<ShingleStore::Run> shingles_;
 };
 
 }  // namespace zelto::checks::duplicates

@@ -53,6 +53,7 @@ std::string title_and_description(const FactsTable& F, std::size_t p) {
 struct Held {
   explicit Held(Crawl& c)
       : pages(std::make_shared<const PageList>(c.indexable())), F(&pages, &c.resp()) {
+    F.spill_to(c.run());
     later_page.resize(pages.size());
     for (std::size_t p = 0; p < pages.size(); ++p) later_page[p] = page_number(pages.url(p)) > 1;
   }
@@ -111,7 +112,7 @@ Results run(Crawl& c) {
   share("DU-004", h1_of, "H1");
   share("DU-007", title_and_description, "title and meta description");
   store(R, "DU-001", c.later([held]() -> Outcome {
-    Final out = du001(held->pages, held->F);
+    Outcome out = du001(held->pages, held->F);
     held->done({Part::headings});
     return out;
   }));

@@ -2,6 +2,7 @@
 // several pages (DU-004 to DU-007).
 #include <algorithm>
 
+#include "audit/base/streamed.h"
 #include "core/text.h"
 #include "facts_table.h"
 #include "key_groups.h"
@@ -33,7 +34,7 @@ const std::uint32_t* twice(std::span<const std::uint32_t> keys) {
 
 }  // namespace
 
-Final du001(const Pages& pages, const FactsTable& F) {
+Outcome du001(const Pages& pages, const FactsTable& F) {
   // Heading -> the number of pages it is on. A page's headings are counted
   // together, so the last page counted tells a repeat on the same page.
   const std::size_t n = pages.size();
@@ -51,6 +52,9 @@ Final du001(const Pages& pages, const FactsTable& F) {
   last = {};
   Final out{
       {}, static_cast<std::int64_t>(judged), static_cast<std::int64_t>(n - judged), "raw HTML"};
+  // Most pages of a site can be found: the findings are held as a page
+  // check holds its own, each a page position and one of the few texts.
+  FindingLog found;
   for (std::size_t p = 0; p < n; ++p) {
     if (!F.has_doc(p)) continue;
     const auto keys = F.h2(p);
@@ -67,9 +71,9 @@ Final du001(const Pages& pages, const FactsTable& F) {
         }
       }
     }
-    if (!evidence.empty()) out.findings.push_back({pages.url(p), evidence, std::nullopt});
+    if (!evidence.empty()) found.add(pages.list(), pages.url(p), std::move(evidence), std::nullopt);
   }
-  return out;  // pages are met in address order, one finding each
+  return logged(std::move(out), std::move(found));  // pages met in address order, one finding each
 }
 
 Final shared(const Pages& pages, const FactsTable& F, const std::vector<bool>& later_page,

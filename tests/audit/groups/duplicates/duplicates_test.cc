@@ -325,7 +325,7 @@ TEST(RepeatedHeadings, APageCountsOnceForTheOthers) {
   page("https://a.test/2", {"INTRO", "Other"});
   page("https://a.test/3", {"Alone"});
   Kept kept(facts);
-  Final out = du001(kept.pages, kept.F);
+  Final out = resolve(du001(kept.pages, kept.F));
   ASSERT_EQ(out.findings.size(), 2u);
   EXPECT_EQ(out.findings[0].evidence, "H2 \"intro\" twice on the page");
   EXPECT_EQ(out.findings[1].url, "https://a.test/2");
