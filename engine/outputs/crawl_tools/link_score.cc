@@ -17,6 +17,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "core/errors.h"
 #include "core/sqlite.h"
@@ -76,17 +77,18 @@ LinkGraph read_links(sql::Db& db, const UrlIds& ids) {
   std::string last_src;
   std::uint32_t from = UrlIds::npos;
   bool first = true;
-  sql::each_text_row(db, "SELECT src, dst, coalesce(rel, '') FROM links", [&](auto column) {
-    if (first || column(0) != last_src) {
-      last_src.assign(column(0));
-      from = ids.find(last_src);
-      first = false;
-    }
-    if (from == UrlIds::npos || !passes[from]) return;
-    std::uint32_t to = ids.find(column(1));
-    if (to == UrlIds::npos || to == from || nofollow(column(2))) return;
-    graph.add(from, to);
-  });
+  sql::each_text_row(db, "SELECT src, dst, coalesce(rel, '') FROM links ORDER BY rowid",
+                     [&](auto column) {
+                       if (first || column(0) != last_src) {
+                         last_src.assign(column(0));
+                         from = ids.find(last_src);
+                         first = false;
+                       }
+                       if (from == UrlIds::npos || !passes[from]) return;
+                       std::uint32_t to = ids.find(column(1));
+                       if (to == UrlIds::npos || to == from || nofollow(column(2))) return;
+                       graph.add(from, to);
+                     });
   graph.finish();
   return graph;
 }
@@ -172,56 +174,98 @@ void store_scores(sql::Db& db, const UrlIds& ids, const std::vector<double>& ran
   }
 }
 
-void append_integer(std::string& out, std::int64_t value) {
+std::string integer_text(std::int64_t value) {
   char buffer[24];
-  out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
-// The answer's text, written row by row as dumps writes the object
-// {"made", "scores", "ranks", "pages", "links", "damping"}: a map of a
-// million URLs is never built.
-std::string answer_of(sql::Db& db) {
-  std::string scores = "{", ranks = "{";
-  std::size_t count = 0;
+// Calls fn(key, score, rank) with each stored row's URL as a JSON string
+// and its score and rank as JSON numbers, in the order stored.
+template <class Fn>
+void each_stored(sql::Db& db, Fn fn) {
   sqlite3_stmt* stored = db.kept_statement(kStored);
   int rc;
   while ((rc = sqlite3_step(stored)) == SQLITE_ROW) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stored, 0));
-    std::string key =
-        dumps_string(text ? std::string_view(text, sqlite3_column_bytes(stored, 0)) : "");
-    if (count++) {
-      scores += ", ";
-      ranks += ", ";
-    }
-    scores += key;
-    scores += ": ";
-    append_integer(scores, sqlite3_column_int64(stored, 2));
-    ranks += key;
-    ranks += ": ";
-    ranks += dumps(Json(sqlite3_column_double(stored, 1)));
+    fn(dumps_string(text ? std::string_view(text, sqlite3_column_bytes(stored, 0)) : ""),
+       integer_text(sqlite3_column_int64(stored, 2)),
+       dumps(Json(sqlite3_column_double(stored, 1))));
   }
   sqlite3_reset(stored);
   if (rc != SQLITE_DONE) throw sql::DbError("The stored Link Score could not be read.", rc);
-  scores += '}';
-  ranks += '}';
+}
+
+// Copies pieces into a buffer sized for them beforehand, up to `end`.
+struct Filler {
+  char* at;
+  const char* end;
+  void put(std::string_view piece) {
+    if (piece.size() > static_cast<std::size_t>(end - at)) {
+      throw Error("The stored Link Score changed while it was read; ask for it again.");
+    }
+    std::memcpy(at, piece.data(), piece.size());
+    at += piece.size();
+  }
+};
+
+// The answer's text as dumps writes the object {"made", "scores", "ranks",
+// "pages", "links", "damping"}, without building it: one pass measures the
+// rows, a second writes each row's score and rank into their places in a
+// buffer of the exact size (a map of a million URLs is never held).
+std::string answer_of(sql::Db& db) {
+  db.script("BEGIN");  // both passes read the same rows
+  std::size_t count = 0, scores_size = 0, ranks_size = 0;
+  each_stored(db, [&](const std::string& key, const std::string& score, const std::string& rank) {
+    scores_size += key.size() + 2 + score.size();
+    ranks_size += key.size() + 2 + rank.size();
+    ++count;
+  });
+  if (count > 1) {
+    scores_size += 2 * (count - 1);
+    ranks_size += 2 * (count - 1);
+  }
   Json made = Json::object();
   auto kept = db.query_one("SELECT value FROM settings WHERE key = ?", {kMadeKey});
   if (kept) {
     Json parsed = Json::parse(kept->at(0).as_text(), nullptr, false);
     if (parsed.is_object()) made = parsed;
   }
-  std::string rest = dumps(Json{{"pages", made.value("pages", count)},
-                                {"links", made.value("links", 0)},
-                                {"damping", kDamping}});
-  std::string answer = "{\"made\": true, \"scores\": ";
-  answer.reserve(answer.size() + scores.size() + ranks.size() + rest.size() + 16);
-  answer += scores;
-  scores = {};
-  answer += ", \"ranks\": ";
-  answer += ranks;
-  ranks = {};
-  answer += ", ";
-  answer.append(rest, 1);
+  const std::string rest = dumps(Json{{"pages", made.value("pages", count)},
+                                      {"links", made.value("links", 0)},
+                                      {"damping", kDamping}});
+  constexpr std::string_view kHead = "{\"made\": true, \"scores\": {";
+  constexpr std::string_view kRanks = "}, \"ranks\": {";
+  constexpr std::string_view kRest = "}, ";
+  const std::size_t size =
+      kHead.size() + scores_size + kRanks.size() + ranks_size + kRest.size() + rest.size() - 1;
+  // One byte more is kept for the line end the caller adds.
+  std::string answer(size + 1, '\0');
+  answer.resize(size);
+  char* ranks_begin = answer.data() + kHead.size() + scores_size;
+  Filler scores{answer.data(), ranks_begin};
+  scores.put(kHead);
+  Filler ranks{ranks_begin, answer.data() + answer.size()};
+  ranks.put(kRanks);
+  bool first = true;
+  each_stored(db, [&](const std::string& key, const std::string& score, const std::string& rank) {
+    if (!first) {
+      scores.put(", ");
+      ranks.put(", ");
+    }
+    first = false;
+    scores.put(key);
+    scores.put(": ");
+    scores.put(score);
+    ranks.put(key);
+    ranks.put(": ");
+    ranks.put(rank);
+  });
+  db.commit();
+  ranks.put(kRest);
+  ranks.put(std::string_view(rest).substr(1));
+  if (scores.at != ranks_begin || ranks.at != answer.data() + answer.size()) {
+    throw Error("The stored Link Score changed while it was read; ask for it again.");
+  }
   return answer;
 }
 
