@@ -1,7 +1,10 @@
-// The URLs of a crawl numbered 0..N-1 in the order added, each held once:
-// the texts packed into large blocks that never move, and a table of
-// numbers by hash for the look-up. About 12 bytes a URL besides its text,
-// where a map of strings would take ten times that.
+// The URLs of a crawl numbered 0..N-1 in the order added, each held once.
+// Each URL is a record in large blocks that never move: its number, its
+// length and its text together. The table of records by hash keeps part
+// of the hash with each record's place, so a look-up reads one slot and
+// one record, and compares texts only where the hashes agree. About 32
+// bytes a URL besides its text, where a map of strings takes several times
+// that.
 #pragma once
 
 #include <cstddef>
@@ -20,21 +23,31 @@ class UrlIds {
   std::uint32_t add(std::string_view url);
   // The number of url, npos when it was never added.
   std::uint32_t find(std::string_view url) const;
-  std::string_view at(std::uint32_t id) const { return {texts_[id], sizes_[id]}; }
-  std::size_t size() const { return sizes_.size(); }
+  std::string_view at(std::uint32_t id) const { return text_of(places_[id]); }
+  std::size_t size() const { return places_.size(); }
 
  private:
-  static constexpr std::size_t kBlock = 1 << 20;
-  std::size_t slot_of(std::string_view url) const;
-  void grow();
-  const char* keep(std::string_view url);
+  // Blocks of 2^kBlockBits 8-byte units (a longer record has a block of
+  // its own); a place is block << kBlockBits | unit.
+  static constexpr unsigned kBlockBits = 17;
+  static constexpr std::size_t kBlockUnits = std::size_t{1} << kBlockBits;
 
-  std::vector<const char*> texts_;
-  std::vector<std::uint32_t> sizes_;
-  std::vector<std::uint32_t> slots_;  // id + 1; 0 for an empty slot
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* current_ = nullptr;    // the block being filled
-  std::size_t used_ = kBlock;  // of current_; full when there is none
+  const char* record_at(std::uint32_t place) const {
+    return reinterpret_cast<const char*>(blocks_[place >> kBlockBits].get() +
+                                         (place & (kBlockUnits - 1)));
+  }
+  std::uint32_t id_at(std::uint32_t place) const;
+  std::string_view text_of(std::uint32_t place) const;
+  // The slot holding url, or the empty one where it would go.
+  std::size_t slot_of(std::string_view url, std::uint64_t hash) const;
+  void grow();
+  std::uint32_t keep(std::uint32_t id, std::string_view url);
+
+  std::vector<std::uint32_t> places_;  // by number
+  // The hash's upper half above the record's place + 1; 0 for an empty slot.
+  std::vector<std::uint64_t> slots_;
+  std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
+  std::size_t used_ = kBlockUnits;  // units of the last block; full when there is none
 };
 
 }  // namespace zelto::crawltools

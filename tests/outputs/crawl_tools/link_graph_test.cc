@@ -58,17 +58,18 @@ TEST(LinkGraph, RefusesANodeItLacks) {
 
 TEST(UrlIds, NumbersInOrderAddedAndFindsOnlyWhatWasAdded) {
   UrlIds ids;
-  const std::string long_url = "https://example.com/" + std::string(400'000, 'a');
+  const std::string long_url = "https://example.com/" + std::string(1 << 21, 'a');
   std::vector<std::string> urls;
   for (int i = 0; i < 5000; ++i) urls.push_back("https://example.com/p" + std::to_string(i));
   urls.insert(urls.begin() + 2500, long_url);
+  urls.insert(urls.begin() + 4000, "https://example.com/" + std::string(700'000, 'b'));
   urls.insert(urls.begin() + 10, "");
-  for (std::size_t i = 0; i < urls.size(); ++i) ASSERT_EQ(ids.add(urls[i]), i) << urls[i];
+  for (std::size_t i = 0; i < urls.size(); ++i) ASSERT_EQ(ids.add(urls[i]), i) << "URL " << i;
   EXPECT_EQ(ids.add("https://example.com/p20"), 21u) << "a URL added again keeps its number";
   EXPECT_EQ(ids.size(), urls.size());
   for (std::size_t i = 0; i < urls.size(); ++i) {
-    EXPECT_EQ(ids.find(urls[i]), i);
-    EXPECT_EQ(ids.at(static_cast<std::uint32_t>(i)), urls[i]);
+    EXPECT_EQ(ids.find(urls[i]), i) << "URL " << i;
+    EXPECT_TRUE(ids.at(static_cast<std::uint32_t>(i)) == urls[i]) << "URL " << i;
   }
   for (const char* absent : {"https://example.com/p5000", "https://example.com/p", "x"}) {
     EXPECT_EQ(ids.find(absent), UrlIds::npos) << absent;
