@@ -1,10 +1,12 @@
 // The Link Score's URL numbering beside a plain std::unordered_map of
-// strings: numbering N generated URLs and looking up 30 link targets a
-// URL (random ones, as a site's deep links are), at 100,000 and 1,000,000
-// URLs. The counter gives the time of one step (an address numbered or
-// looked up); the ratio of the two is the figure.
+// strings: numbering N generated URLs and looking up 30 link targets a URL
+// (random ones, as a site's deep links are), at 100,000 and 1,000,000 URLs,
+// one at a time and many at once. The counter gives the time of one step
+// (an address numbered or looked up); the ratios between them are the
+// figures.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -82,6 +84,36 @@ void BM_UrlIds(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The targets looked up 256 at a time, as Link Score reads a crawl's links.
+void BM_UrlIdsMany(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto& all = urls(n);
+  const auto& to = targets(n);
+  std::uint64_t sum = 0;
+  constexpr std::size_t kBatch = 256;
+  std::vector<std::string> texts(kBatch);
+  std::string_view asked[kBatch];
+  std::uint32_t got[kBatch];
+  for (auto _ : state) {
+    zelto::crawltools::UrlIds ids;
+    for (const auto& u : all) ids.add(u);
+    Query q;
+    for (std::size_t begin = 0; begin < to.size(); begin += kBatch) {
+      const std::size_t count = std::min(kBatch, to.size() - begin);
+      for (std::size_t i = 0; i < count; ++i) {
+        texts[i] = q.of(to[begin + i]);
+        asked[i] = texts[i];
+      }
+      ids.find_many(asked, count, got);
+      for (std::size_t i = 0; i < count; ++i) sum += got[i];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["ns_per_lookup"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(to.size() + n),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_UnorderedMap(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const auto& all = urls(n);
@@ -100,6 +132,7 @@ void BM_UnorderedMap(benchmark::State& state) {
 }
 
 BENCHMARK(BM_UrlIds)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UrlIdsMany)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnorderedMap)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

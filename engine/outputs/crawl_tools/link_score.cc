@@ -68,12 +68,53 @@ std::vector<char> passing_pages(sql::Db& db, const UrlIds& ids) {
   return passes;
 }
 
+// Links waiting for their targets' numbers, looked up many at once.
+class PendingLinks {
+ public:
+  static constexpr std::size_t kBatch = 256;
+  PendingLinks(const UrlIds& ids, LinkGraph& graph) : ids_(ids), graph_(graph) {
+    texts_.reserve(kBatch * 128);
+  }
+  void add(std::uint32_t from, std::string_view dst) {
+    if (texts_.size() + dst.size() > texts_.capacity()) flush();
+    from_.push_back(from);
+    starts_.push_back(texts_.size());
+    texts_.append(dst);
+    if (from_.size() == kBatch) flush();
+  }
+  // Adds the waiting links to the graph, in the order given.
+  void flush() {
+    const std::size_t n = from_.size();
+    std::string_view dst[kBatch];
+    std::uint32_t to[kBatch];
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t end = i + 1 < n ? starts_[i + 1] : texts_.size();
+      dst[i] = std::string_view(texts_).substr(starts_[i], end - starts_[i]);
+    }
+    ids_.find_many(dst, n, to);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (to[i] != UrlIds::npos && to[i] != from_[i]) graph_.add(from_[i], to[i]);
+    }
+    from_.clear();
+    starts_.clear();
+    texts_.clear();
+  }
+
+ private:
+  const UrlIds& ids_;
+  LinkGraph& graph_;
+  std::vector<std::uint32_t> from_;
+  std::vector<std::size_t> starts_;
+  std::string texts_;
+};
+
 // The followed links between the crawl's own URLs, read in the order
 // stored; a page's links come together, so its own URL is looked up once.
 LinkGraph read_links(sql::Db& db, const UrlIds& ids) {
   std::vector<char> passes = passing_pages(db, ids);
   sql::Value most = db.scalar("SELECT max(rowid) FROM links");
   LinkGraph graph(ids.size(), most.is_null() ? 0 : static_cast<std::size_t>(most.as_int()));
+  PendingLinks pending(ids, graph);
   std::string last_src;
   std::uint32_t from = UrlIds::npos;
   bool first = true;
@@ -84,11 +125,10 @@ LinkGraph read_links(sql::Db& db, const UrlIds& ids) {
                          from = ids.find(last_src);
                          first = false;
                        }
-                       if (from == UrlIds::npos || !passes[from]) return;
-                       std::uint32_t to = ids.find(column(1));
-                       if (to == UrlIds::npos || to == from || nofollow(column(2))) return;
-                       graph.add(from, to);
+                       if (from == UrlIds::npos || !passes[from] || nofollow(column(2))) return;
+                       pending.add(from, column(1));
                      });
+  pending.flush();
   graph.finish();
   return graph;
 }

@@ -57,6 +57,31 @@ std::uint32_t UrlIds::find(std::string_view url) const {
   return held ? id_at(place_in(held)) : npos;
 }
 
+void UrlIds::find_many(const std::string_view* urls, std::size_t n, std::uint32_t* out) const {
+  if (slots_.empty()) {
+    std::fill(out, out + n, npos);
+    return;
+  }
+  constexpr std::size_t kStep = 32;
+  const std::size_t mask = slots_.size() - 1;
+  std::uint64_t hashes[kStep];
+  for (std::size_t begin = 0; begin < n; begin += kStep) {
+    const std::size_t count = std::min(kStep, n - begin);
+    for (std::size_t i = 0; i < count; ++i) {
+      hashes[i] = hash_of(urls[begin + i]);
+      __builtin_prefetch(&slots_[hashes[i] & mask]);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (std::uint64_t held = slots_[hashes[i] & mask])
+        __builtin_prefetch(record_at(place_in(held)));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint64_t held = slots_[slot_of(urls[begin + i], hashes[i])];
+      out[begin + i] = held ? id_at(place_in(held)) : npos;
+    }
+  }
+}
+
 std::uint32_t UrlIds::add(std::string_view url) {
   if (2 * (size() + 1) > slots_.size()) grow();
   const std::uint64_t hash = hash_of(url);

@@ -23,6 +23,9 @@ class UrlIds {
   std::uint32_t add(std::string_view url);
   // The number of url, npos when it was never added.
   std::uint32_t find(std::string_view url) const;
+  // find() of n URLs at once into out: their slots and records are
+  // fetched from memory together rather than one after another.
+  void find_many(const std::string_view* urls, std::size_t n, std::uint32_t* out) const;
   std::string_view at(std::uint32_t id) const { return text_of(places_[id]); }
   std::size_t size() const { return places_.size(); }
 

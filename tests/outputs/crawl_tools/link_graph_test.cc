@@ -74,7 +74,17 @@ TEST(UrlIds, NumbersInOrderAddedAndFindsOnlyWhatWasAdded) {
   for (const char* absent : {"https://example.com/p5000", "https://example.com/p", "x"}) {
     EXPECT_EQ(ids.find(absent), UrlIds::npos) << absent;
   }
+  std::vector<std::string_view> asked(urls.begin(), urls.end());
+  asked.insert(asked.begin() + 40, "https://example.com/p5000");
+  std::vector<std::uint32_t> got(asked.size());
+  ids.find_many(asked.data(), asked.size(), got.data());
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    EXPECT_EQ(got[i], ids.find(asked[i])) << "asked together, URL " << i;
+  }
   EXPECT_EQ(UrlIds().find("https://example.com/"), UrlIds::npos) << "an empty table";
+  std::uint32_t none = 0;
+  UrlIds().find_many(asked.data(), 1, &none);
+  EXPECT_EQ(none, UrlIds::npos) << "an empty table, asked together";
 }
 
 }  // namespace
