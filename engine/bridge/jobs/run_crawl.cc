@@ -371,7 +371,7 @@ Json count_or_null(sql::Db& db, const std::string& query) {
 // note.
 void run_crawl_tools(Job& job) {
   try {
-    crawltools::link_score_make(job.run_dir());
+    crawltools::link_score_store(job.run_dir());
   } catch (const std::exception& e) {
     job.tag("@NOTE", {"linkscore", std::string("Link Score was not made: ") + e.what()});
   }

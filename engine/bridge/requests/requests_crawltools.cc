@@ -48,8 +48,7 @@ Json input_json(const std::string& input, const char* what) {
 std::string answer_linkscore(const Words& args, const std::string&) {
   std::string action = action_of("linkscore", args, {"get", "make"});
   auto dir = run_dir_of(args, 1, "linkscore");
-  return dumps(action == "make" ? crawltools::link_score_make(dir)
-                                : crawltools::link_score_get(dir));
+  return action == "make" ? crawltools::link_score_make(dir) : crawltools::link_score_get(dir);
 }
 
 std::string answer_source_search(const Words& args, const std::string&) {

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/text_rows.h"
 
 namespace zelto::runs {
 
@@ -26,32 +27,6 @@ std::uint32_t LinkCounts::id_of(std::string_view url, bool own) {
   counts_.emplace_back();
   return id;
 }
-
-namespace {
-
-// Steps through a query's rows with the columns as views into SQLite's own
-// buffers (valid until the next step): three million links allocate nothing.
-template <class Fn>
-void each_text_row(sql::Db& db, const char* query, Fn fn) {
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db.handle(), query, -1, &stmt, nullptr) != SQLITE_OK) {
-    std::string why = sqlite3_errmsg(db.handle());
-    sqlite3_finalize(stmt);
-    throw sql::DbError("The crawl database could not be read: " + why + ".", SQLITE_ERROR);
-  }
-  auto column = [&](int i) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-    return text ? std::string_view(text, sqlite3_column_bytes(stmt, i)) : std::string_view();
-  };
-  int rc;
-  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) fn(column);
-  sqlite3_finalize(stmt);
-  if (rc != SQLITE_DONE) {
-    throw sql::DbError("The crawl database could not be read to its end.", rc);
-  }
-}
-
-}  // namespace
 
 LinkCounts::LinkCounts(sql::Db& db) {
   count(db);
@@ -139,12 +114,12 @@ void LinkCounts::write_cache(const fs::path& file, const std::string& key) const
 
 void LinkCounts::count(sql::Db& db) {
   ids_.reserve(static_cast<std::size_t>(db.scalar("SELECT count(*) FROM urls").as_int()) * 2);
-  each_text_row(db, "SELECT url FROM urls", [&](auto column) { id_of(column(0), true); });
+  sql::each_text_row(db, "SELECT url FROM urls", [&](auto column) { id_of(column(0), true); });
   std::vector<std::uint64_t> pairs;
   // A page's links are stored together: its own id is looked up once.
   std::string last_src;
   std::uint32_t src = 0;
-  each_text_row(db, "SELECT src, dst, pos FROM links", [&](auto column) {
+  sql::each_text_row(db, "SELECT src, dst, pos FROM links", [&](auto column) {
     if (column(0) != last_src || pairs.empty()) {
       last_src = column(0);
       src = id_of(last_src, false);

@@ -49,12 +49,14 @@ std::vector<double> pagerank(std::size_t nodes,
 std::vector<int> log_scores(const std::vector<double>& ranks);
 
 // Computes the link score of a run and stores it in the table `link_score`
-// of its crawl database; answers as link_score_get does.
-Json link_score_make(const fs::path& run_dir);
-// The stored link score: {"made": true, "scores": {url: score}, "ranks":
-// {url: rank}, "pages", "links", "damping"}; {"made": false, "why"} when
-// the crawl has none yet.
-Json link_score_get(const fs::path& run_dir);
+// of its crawl database.
+void link_score_store(const fs::path& run_dir);
+// The same, answering as link_score_get does.
+std::string link_score_make(const fs::path& run_dir);
+// The stored link score as JSON text: {"made": true, "scores": {url:
+// score}, "ranks": {url: rank}, "pages", "links", "damping"}; {"made":
+// false, "why"} when the crawl has none yet.
+std::string link_score_get(const fs::path& run_dir);
 
 // ---- CSS selectors ------------------------------------------------------------------
 
