@@ -17,6 +17,7 @@
 #include "net/site_requests.h"
 #include "sitemaps/sitemap_parse.h"
 #include "store/safe_out.h"
+#include "store/seen_urls.h"
 
 namespace zelto::crawl {
 
@@ -299,11 +300,12 @@ void store_file(Store& st, const SitemapFile& f) {
       "INSERT OR REPLACE INTO sitemaps(url,status,content_type,size,kind,n_urls,error,source) "
       "VALUES(?,?,?,?,?,?,?,?)",
       {f.url, f.status, f.content_type, f.size, f.kind, f.n_urls, f.error, f.source});
-  std::vector<sql::Params> entries, lastmods;
-  for (const auto& e : f.entries) entries.push_back({f.url, e});
-  for (const auto& [u, lm] : f.lastmods) lastmods.push_back({f.url, u, lm});
-  if (!entries.empty()) st.db.execute_many("INSERT INTO sitemap_entries VALUES(?,?)", entries);
-  if (!lastmods.empty()) st.db.execute_many("INSERT INTO sitemap_lastmod VALUES(?,?,?)", lastmods);
+  // A row at a time: a file of 50,000 entries makes no second copy of them.
+  const sql::Value sitemap(f.url);
+  for (const auto& e : f.entries)
+    st.db.execute("INSERT INTO sitemap_entries VALUES(?,?)", {sitemap, e});
+  for (const auto& [u, lm] : f.lastmods)
+    st.db.execute("INSERT INTO sitemap_lastmod VALUES(?,?,?)", {sitemap, u, lm});
 }
 
 }  // namespace
@@ -332,10 +334,11 @@ SitemapPhase read_sitemaps(Store& st, const std::string& start, double rps,
     store_file(st, f);
     ++phase.files;
   };
-  std::set<std::string> all;
+  SeenUrls all;  // the distinct pages listed, as digests
   try {
-    sitemap_urls(
-        o, [&](const std::set<std::string>& pages) { all.insert(pages.begin(), pages.end()); });
+    sitemap_urls(o, [&](const std::set<std::string>& pages) {
+      for (const auto& page : pages) all.add(page);
+    });
   } catch (const Halted&) {
     st.setting("sitemaps_not_read",
                "the crawl was stopped by the user while its sitemaps were read");
