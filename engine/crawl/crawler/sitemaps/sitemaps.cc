@@ -96,6 +96,9 @@ class Reader {
       if (o_.stop && o_.stop()) throw Halted();
       SitemapFile file = read_one(w, book);
       if (o_.record) o_.record(file);
+      // Recorded: the entries go before the pages are gathered.
+      file.entries = {};
+      file.lastmods = {};
       if (file.kind == "index" && !w.from_index) queue_children(w.url, queue);
       if (file.kind != "index") {
         std::set<std::string> pages;
@@ -277,8 +280,11 @@ class Reader {
     // A cut file ends mid-way: that is why it is not well-formed.
     if (cut && file.error.rfind("not well-formed", 0) == 0) file.error.clear();
     if (s.kind != "index") {
+      file.entries.reserve(s.urls.size());
       for (const auto& u : s.urls) file.entries.push_back(entry_form(u));
-      for (const auto& [u, lm] : s.lastmods) file.lastmods.emplace_back(entry_form(u), lm);
+      // The lastmod pairs change in place: a long file's are not held twice.
+      for (auto& lastmod : s.lastmods) lastmod.first = entry_form(lastmod.first);
+      file.lastmods = std::move(s.lastmods);
     }
     listed_ = std::move(s.urls);
     listed_count_ = s.count;
