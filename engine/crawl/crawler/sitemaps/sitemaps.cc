@@ -96,16 +96,16 @@ class Reader {
       if (o_.stop && o_.stop()) throw Halted();
       SitemapFile file = read_one(w, book);
       if (o_.record) o_.record(file);
-      // Recorded: the entries go before the pages are gathered.
-      file.entries = {};
       file.lastmods = {};
       if (file.kind == "index" && !w.from_index) queue_children(w.url, queue);
       if (file.kind != "index") {
+        // Recorded: the entries move into the pages.
         std::set<std::string> pages;
-        for (const auto& listed : listed_) {
-          auto n = normalize(listed);
-          if (n && !n->empty() && !resource_ext_pattern().search(*n)) pages.insert(*n);
+        for (std::size_t i = 0; i < file.entries.size(); ++i) {
+          std::string& entry = file.entries[i];
+          if (normal_[i] && !resource_ext_pattern().search(entry)) pages.insert(std::move(entry));
         }
+        file.entries = {};
         if (!pages.empty()) yield(pages);
       }
     }
@@ -279,15 +279,23 @@ class Reader {
     file.error = s.error;
     // A cut file ends mid-way: that is why it is not well-formed.
     if (cut && file.error.rfind("not well-formed", 0) == 0) file.error.clear();
-    if (s.kind != "index") {
-      file.entries.reserve(s.urls.size());
-      for (const auto& u : s.urls) file.entries.push_back(entry_form(u));
-      // The lastmod pairs change in place: a long file's are not held twice.
-      for (auto& lastmod : s.lastmods) lastmod.first = entry_form(lastmod.first);
-      file.lastmods = std::move(s.lastmods);
-    }
-    listed_ = std::move(s.urls);
     listed_count_ = s.count;
+    if (s.kind == "index") {
+      listed_ = std::move(s.urls);
+      return file;
+    }
+    // The addresses and lastmod pairs become their entry forms in place, so
+    // a long file is held once; normal_ keeps which entries are normalised
+    // addresses (the others are kept as written).
+    normal_.assign(s.urls.size(), false);
+    for (std::size_t i = 0; i < s.urls.size(); ++i) {
+      auto n = normalize(s.urls[i]);
+      normal_[i] = n && !n->empty();
+      if (normal_[i]) s.urls[i] = std::move(*n);
+    }
+    file.entries = std::move(s.urls);
+    for (auto& lastmod : s.lastmods) lastmod.first = entry_form(lastmod.first);
+    file.lastmods = std::move(s.lastmods);
     return file;
   }
 
@@ -297,7 +305,8 @@ class Reader {
   std::unique_ptr<http::CurlClient> client_;
   std::unique_ptr<OriginRobots> own_robots_;
   std::set<std::string> seen_;
-  std::vector<std::string> listed_;  // what the file just read lists (its first max_urls)
+  std::vector<std::string> listed_;  // the sitemaps the index just read lists (its first max_urls)
+  std::vector<bool> normal_;         // of the entries of the file just read: normalised or not
   long long listed_count_ = 0;       // and how many it lists in all
 };
 
