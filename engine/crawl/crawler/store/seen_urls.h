@@ -3,7 +3,7 @@
 // lookup instead of a statement. Each address is kept as its 128-bit XXH3
 // digest: a few bytes a URL however long, and two addresses share a digest
 // with odds far below any hardware fault. The digests lie in one flat
-// table (open addressing, at most 7/8 full): 16 to 37 bytes an address.
+// table (open addressing, at most 7/8 full): 18 to 37 bytes an address.
 #pragma once
 
 #include <cstddef>
