@@ -1,28 +1,63 @@
 #include "counter.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace zelto::acct {
 
+namespace {
+
+std::size_t hash_of(std::string_view key) {
+  return std::hash<std::string_view>{}(key);
+}
+
+}  // namespace
+
+std::uint32_t Counter::find(std::string_view key) const {
+  if (slots_.empty()) return kNone;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash_of(key) & mask;; i = (i + 1) & mask) {
+    const std::uint32_t at = slots_[i];
+    if (at == kNone || items_[at].first == key) return at;
+  }
+}
+
+void Counter::place(std::uint32_t item) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash_of(items_[item].first) & mask;
+  while (slots_[i] != kNone) i = (i + 1) & mask;
+  slots_[i] = item;
+}
+
+void Counter::rehash(std::size_t slots) {
+  slots_.assign(slots, kNone);
+  for (std::uint32_t i = 0; i < items_.size(); ++i) place(i);
+}
+
 void Counter::add(const std::string& key, std::int64_t n) {
-  auto [it, fresh] = index_.try_emplace(key, items_.size());
-  if (fresh)
-    items_.emplace_back(key, n);
+  if (std::uint32_t at = find(key); at != kNone) {
+    items_[at].second += n;
+    return;
+  }
+  items_.emplace_back(key, n);
+  const auto item = static_cast<std::uint32_t>(items_.size() - 1);
+  if (items_.size() * 2 > slots_.size())
+    rehash(std::max(kFirstSlots, slots_.size() * 2));
   else
-    items_[it->second].second += n;
+    place(item);
 }
 
 void Counter::raise(const std::string& key, std::int64_t v) {
-  auto it = index_.find(key);
-  if (it == index_.end())
+  std::uint32_t at = find(key);
+  if (at == kNone)
     add(key, v);
-  else if (items_[it->second].second < v)
-    items_[it->second].second = v;
+  else if (items_[at].second < v)
+    items_[at].second = v;
 }
 
 std::int64_t Counter::get(const std::string& key) const {
-  auto it = index_.find(key);
-  return it == index_.end() ? 0 : items_[it->second].second;
+  std::uint32_t at = find(key);
+  return at == kNone ? 0 : items_[at].second;
 }
 
 std::int64_t Counter::total() const {

@@ -34,23 +34,28 @@ std::vector<std::string> segments(const std::string& path) {
   return out;
 }
 
+// The path segments of a source address and whether it has a query.
 struct Page {
   std::vector<std::string> segs;
   bool query = false;
 };
 
+Page page_of(const std::string& key) {
+  UrlSplit parts = url_split(key);
+  return Page{segments(parts.path), !parts.query.empty()};
+}
+
 }  // namespace
 
+// Two passes over the sources, each address split again in the second:
+// no copy of the sources is held, however many pages they name.
 std::vector<Shape> shapes(const Counter& src) {
-  std::unordered_map<std::string, Page> pages;
   std::vector<std::unordered_map<std::string, std::int64_t>> at;
   for (const auto& [key, c] : src.items()) {
     if (named().count(key)) continue;
-    UrlSplit parts = url_split(key);
-    Page p{segments(parts.path), !parts.query.empty()};
+    Page p = page_of(key);
     if (p.segs.size() > at.size()) at.resize(p.segs.size());
     for (std::size_t i = 0; i < p.segs.size(); ++i) at[i][p.segs[i]] += 1;
-    pages.emplace(key, std::move(p));
   }
   // keep[i]: the texts that stay literal at position i (none: variable).
   std::vector<std::optional<std::set<std::string>>> keep(at.size());
@@ -77,7 +82,7 @@ std::vector<Shape> shapes(const Counter& src) {
     if (pseudo) {
       shape = named().at(key);
     } else {
-      const Page& p = pages.at(key);
+      const Page p = page_of(key);
       shape = "/";
       for (std::size_t i = 0; i < p.segs.size(); ++i) {
         const std::string& x = p.segs[i];

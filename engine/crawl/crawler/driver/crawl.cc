@@ -553,8 +553,9 @@ void Crawl::sitemaps_early() {
     stage("sitemaps", "stopped");
     return;
   }
-  for (const auto& u : sitemap_listed(*st_))
+  each_sitemap_listed(*st_, [this](const std::string& u) {
     add(moved(u, "html", root_host_), "html", 1, "sitemap");
+  });
   st_->db.commit();
   early_sitemaps_ = true;
   stage("sitemaps", "done", std::to_string(r.urls), std::to_string(r.files), "early");
@@ -601,14 +602,14 @@ void Crawl::sitemaps_phase() {
   }
   // The sitemaps' pages are fetched even when links are no longer followed:
   // a page held from the links goes back to the queue when a sitemap lists it.
-  for (const auto& listed : sitemap_listed(*st_)) {
+  each_sitemap_listed(*st_, [this](const std::string& listed) {
     const std::string u = moved(listed, "html", root_host_);
     add(u, "html", 1, "sitemap");
     if (!follow_) {
       st_->db.execute("UPDATE urls SET state='queued', reason=NULL WHERE url=? AND state='held'",
                       {u});
     }
-  }
+  });
   st_->db.commit();
   std::string urls = std::to_string(r.urls), files = std::to_string(r.files);
   stage("sitemaps", "running", urls, files);

@@ -17,6 +17,7 @@
 #include "net/site_requests.h"
 #include "sitemaps/sitemap_parse.h"
 #include "store/safe_out.h"
+#include "store/seen_urls.h"
 
 namespace zelto::crawl {
 
@@ -95,13 +96,16 @@ class Reader {
       if (o_.stop && o_.stop()) throw Halted();
       SitemapFile file = read_one(w, book);
       if (o_.record) o_.record(file);
+      file.lastmods = {};
       if (file.kind == "index" && !w.from_index) queue_children(w.url, queue);
       if (file.kind != "index") {
+        // Recorded: the entries move into the pages.
         std::set<std::string> pages;
-        for (const auto& listed : listed_) {
-          auto n = normalize(listed);
-          if (n && !n->empty() && !resource_ext_pattern().search(*n)) pages.insert(*n);
+        for (std::size_t i = 0; i < file.entries.size(); ++i) {
+          std::string& entry = file.entries[i];
+          if (normal_[i] && !resource_ext_pattern().search(entry)) pages.insert(std::move(entry));
         }
+        file.entries = {};
         if (!pages.empty()) yield(pages);
       }
     }
@@ -275,12 +279,23 @@ class Reader {
     file.error = s.error;
     // A cut file ends mid-way: that is why it is not well-formed.
     if (cut && file.error.rfind("not well-formed", 0) == 0) file.error.clear();
-    if (s.kind != "index") {
-      for (const auto& u : s.urls) file.entries.push_back(entry_form(u));
-      for (const auto& [u, lm] : s.lastmods) file.lastmods.emplace_back(entry_form(u), lm);
-    }
-    listed_ = std::move(s.urls);
     listed_count_ = s.count;
+    if (s.kind == "index") {
+      listed_ = std::move(s.urls);
+      return file;
+    }
+    // The addresses and lastmod pairs become their entry forms in place, so
+    // a long file is held once; normal_ keeps which entries are normalised
+    // addresses (the others are kept as written).
+    normal_.assign(s.urls.size(), false);
+    for (std::size_t i = 0; i < s.urls.size(); ++i) {
+      auto n = normalize(s.urls[i]);
+      normal_[i] = n && !n->empty();
+      if (normal_[i]) s.urls[i] = std::move(*n);
+    }
+    file.entries = std::move(s.urls);
+    for (auto& lastmod : s.lastmods) lastmod.first = entry_form(lastmod.first);
+    file.lastmods = std::move(s.lastmods);
     return file;
   }
 
@@ -290,7 +305,8 @@ class Reader {
   std::unique_ptr<http::CurlClient> client_;
   std::unique_ptr<OriginRobots> own_robots_;
   std::set<std::string> seen_;
-  std::vector<std::string> listed_;  // what the file just read lists (its first max_urls)
+  std::vector<std::string> listed_;  // the sitemaps the index just read lists (its first max_urls)
+  std::vector<bool> normal_;         // of the entries of the file just read: normalised or not
   long long listed_count_ = 0;       // and how many it lists in all
 };
 
@@ -299,11 +315,12 @@ void store_file(Store& st, const SitemapFile& f) {
       "INSERT OR REPLACE INTO sitemaps(url,status,content_type,size,kind,n_urls,error,source) "
       "VALUES(?,?,?,?,?,?,?,?)",
       {f.url, f.status, f.content_type, f.size, f.kind, f.n_urls, f.error, f.source});
-  std::vector<sql::Params> entries, lastmods;
-  for (const auto& e : f.entries) entries.push_back({f.url, e});
-  for (const auto& [u, lm] : f.lastmods) lastmods.push_back({f.url, u, lm});
-  if (!entries.empty()) st.db.execute_many("INSERT INTO sitemap_entries VALUES(?,?)", entries);
-  if (!lastmods.empty()) st.db.execute_many("INSERT INTO sitemap_lastmod VALUES(?,?,?)", lastmods);
+  // A row at a time: a file of 50,000 entries makes no second copy of them.
+  const sql::Value sitemap(f.url);
+  for (const auto& e : f.entries)
+    st.db.execute("INSERT INTO sitemap_entries VALUES(?,?)", {sitemap, e});
+  for (const auto& [u, lm] : f.lastmods)
+    st.db.execute("INSERT INTO sitemap_lastmod VALUES(?,?,?)", {sitemap, u, lm});
 }
 
 }  // namespace
@@ -332,10 +349,11 @@ SitemapPhase read_sitemaps(Store& st, const std::string& start, double rps,
     store_file(st, f);
     ++phase.files;
   };
-  std::set<std::string> all;
+  SeenUrls all;  // the distinct pages listed, as digests
   try {
-    sitemap_urls(
-        o, [&](const std::set<std::string>& pages) { all.insert(pages.begin(), pages.end()); });
+    sitemap_urls(o, [&](const std::set<std::string>& pages) {
+      for (const auto& page : pages) all.add(page);
+    });
   } catch (const Halted&) {
     st.setting("sitemaps_not_read",
                "the crawl was stopped by the user while its sitemaps were read");

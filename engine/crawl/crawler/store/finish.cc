@@ -9,6 +9,7 @@
 #include <zstd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -287,15 +288,63 @@ class Packer {
   std::string out_;
 };
 
-std::int64_t check_frames(const fs::path& out, const std::string& dict, const Index& index,
-                          const std::vector<std::string>& written, SaveProgress& save) {
+// The index lines a save appended, read back one at a time from where it
+// began appending: the save holds no list of what it wrote.
+class IndexLines {
+ public:
+  IndexLines(const fs::path& idx, std::int64_t from)
+      : path_(idx), f_(std::fopen(idx.c_str(), "rb")) {
+    if (!f_ || ::fseeko(f_, from, SEEK_SET) != 0)
+      throw FileError("The file " + idx.string() + " could not be read back.");
+  }
+  ~IndexLines() {
+    if (f_) std::fclose(f_);
+    std::free(line_);
+  }
+  IndexLines(const IndexLines&) = delete;
+  IndexLines& operator=(const IndexLines&) = delete;
+
+  // The next line's digest and entry; a line that is not one the save
+  // wrote is an error.
+  std::pair<std::string, Entry> next() {
+    ssize_t n = ::getline(&line_, &cap_, f_);
+    std::string_view line = n > 0 ? std::string_view(line_, static_cast<std::size_t>(n)) : "";
+    if (!line.ends_with('\n')) throw torn();
+    line.remove_suffix(1);
+    auto second = line.rfind('\t');
+    auto first = second == std::string_view::npos || second == 0 ? std::string_view::npos
+                                                                 : line.rfind('\t', second - 1);
+    if (first == std::string_view::npos) throw torn();
+    std::string_view offset = line.substr(first + 1, second - first - 1);
+    std::string_view length = line.substr(second + 1);
+    if (!all_digits(offset) || !all_digits(length)) throw torn();
+    return {std::string(line.substr(0, first)),
+            Entry{std::stoll(std::string(offset)), std::stoll(std::string(length))}};
+  }
+
+ private:
+  FileError torn() const {
+    return FileError("The file " + path_.string() + " changed while the page bodies were saved.");
+  }
+  fs::path path_;
+  std::FILE* f_;
+  char* line_ = nullptr;
+  std::size_t cap_ = 0;
+};
+
+// Reads back the n frames this save wrote, as its index lines from byte
+// `from` of bodies.index give them, and counts those that do not give
+// their body again.
+std::int64_t check_frames(const fs::path& out, const std::string& dict, std::int64_t from,
+                          std::int64_t n, SaveProgress& save) {
   ZSTD_DCtx* dctx = ZSTD_createDCtx();
   ZSTD_DDict* ddict = dict.empty() ? nullptr : ZSTD_createDDict(dict.data(), dict.size());
-  std::int64_t failures = 0, k = 0, n = static_cast<std::int64_t>(written.size());
+  std::int64_t failures = 0, k = 0;
   Fd fd(out / "bodies.zst", O_RDONLY);
   try {
-    for (const auto& digest : written) {
-      const Entry& e = index.entries.at(digest);
+    IndexLines lines(out / "bodies.index", from);
+    for (; k < n;) {
+      const auto [digest, e] = lines.next();
       std::string frame(static_cast<std::size_t>(e.length), '\0');
       if (::pread(fd.get(), frame.data(), frame.size(), e.offset) != e.length)
         throw FileError("A stored page body could not be read back from bodies.zst.");
@@ -382,11 +431,14 @@ PackFigures pack_with(Store& st, const fs::path& out, SaveProgress& save) {
   if (!dict.empty()) packer.use_dictionary(dict);
 
   int mode = O_WRONLY | O_CREAT | (figures.resumed ? O_APPEND : O_TRUNC);
-  std::vector<std::string> written;
+  // The bodies this save packs are new to the index (the table holds each
+  // hash once): they are counted, and their lines read back for the check.
+  std::int64_t written = 0, lines_from = 0;
   {
     Fd zst(out / "bodies.zst", mode);
     Fd idx(out / "bodies.index", mode);
     std::int64_t end = ::lseek(zst.get(), 0, SEEK_END);
+    lines_from = ::lseek(idx.get(), 0, SEEK_END);
     std::int64_t i = 0;
     // The byte length of every body, also of one stored as text.
     st.db.each(
@@ -406,8 +458,7 @@ PackFigures pack_with(Store& st, const fs::path& out, SaveProgress& save) {
           figures.raw_bytes += size;
           write_all(idx.get(), index_line(digest, e), out / "bodies.index");
           told("line");
-          index.put(digest, e);
-          written.push_back(digest);
+          ++written;
           return true;
         });
     zst.sync();
@@ -415,8 +466,8 @@ PackFigures pack_with(Store& st, const fs::path& out, SaveProgress& save) {
   }
   sync_path(out);
   save("html", total, total, true);
-  figures.entries = static_cast<std::int64_t>(index.order.size());
-  figures.roundtrip_failures = check_frames(out, dict, index, written, save);
+  figures.entries = static_cast<std::int64_t>(index.order.size()) + written;
+  figures.roundtrip_failures = check_frames(out, dict, lines_from, written, save);
   return figures;
 }
 

@@ -1,7 +1,6 @@
 #include "store/ledger.h"
 
 #include <algorithm>
-#include <set>
 
 #include "address/url.h"
 #include "common/constants.h"
@@ -26,36 +25,54 @@ std::vector<std::string> split_commas(const std::string& text) {
   }
 }
 
-std::set<std::string> listed_urls(Store& st) {
-  std::set<std::string> listed;
+// The sitemaps' pages within the crawl's sections go into a temporary table
+// of the connection (in the temporary file, not the crawl database), so the
+// ledger compares them with the crawled pages in the database, in address
+// order, and holds no list of a whole site.
+void fill_listed(Store& st) {
+  st.db.execute(
+      "CREATE TEMP TABLE IF NOT EXISTS ledger_listed(url TEXT PRIMARY KEY) WITHOUT ROWID");
+  st.db.execute("DELETE FROM temp.ledger_listed");
   std::string sections = st.setting("sections").value_or("");
   std::vector<std::string> prefixes;
   if (!sections.empty()) prefixes = split_commas(sections);
-  for (auto& url : sitemap_listed(st)) {
+  each_sitemap_listed(st, [&](const std::string& url) {
     if (!prefixes.empty()) {
       std::string path = path_of(url);
       bool keep = std::any_of(prefixes.begin(), prefixes.end(),
                               [&](const std::string& p) { return path.rfind(p, 0) == 0; });
-      if (!keep) continue;
+      if (!keep) return;
     }
-    listed.insert(std::move(url));
-  }
-  return listed;
+    st.db.execute("INSERT OR IGNORE INTO temp.ledger_listed VALUES(?)", {url});
+  });
 }
 
-Json sorted_first(const std::set<std::string>& urls) {
-  Json arr = Json::array();
-  for (const auto& u : urls) {
-    if (arr.size() >= kMaxListed) break;
-    arr.push_back(u);
-  }
-  return arr;
+// Listed but not crawled (no answer 200 with HTML): all of them counted,
+// the first kMaxListed kept.
+std::int64_t sitemap_only(Store& st, Json& first) {
+  std::int64_t n = 0;
+  st.db.each(
+      "SELECT url FROM temp.ledger_listed l WHERE NOT EXISTS (SELECT 1 FROM responses r WHERE "
+      "r.url=l.url AND r.status=200 AND r.content_type LIKE 'text/html%') ORDER BY url",
+      {}, [&](const sql::Row& r) {
+        if (first.size() < kMaxListed) first.push_back(r[0].as_text());
+        ++n;
+        return true;
+      });
+  return n;
 }
 
-std::set<std::string> minus(const std::set<std::string>& a, const std::set<std::string>& b) {
-  std::set<std::string> out;
-  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(out, out.end()));
-  return out;
+// Crawled but not listed: the first kMaxListed.
+Json crawl_only(Store& st) {
+  Json first = Json::array();
+  st.db.each(
+      "SELECT url FROM responses WHERE status=200 AND content_type LIKE 'text/html%' AND "
+      "url NOT IN (SELECT url FROM temp.ledger_listed) ORDER BY url LIMIT ?",
+      {static_cast<long long>(kMaxListed)}, [&](const sql::Row& r) {
+        first.push_back(r[0].as_text());
+        return true;
+      });
+  return first;
 }
 
 std::int64_t old_raw_bytes(const fs::path& out) {
@@ -105,13 +122,13 @@ Json write_ledger(Store& st, const std::filesystem::path& out, const std::string
   std::int64_t zst_bytes = fs::exists(out / "bodies.zst")
                                ? static_cast<std::int64_t>(fs::file_size(out / "bodies.zst"))
                                : 0;
-  std::set<std::string> listed = listed_urls(st);
-  std::set<std::string> crawled;
-  st.db.each("SELECT url FROM responses WHERE status=200 AND content_type LIKE 'text/html%'", {},
-             [&](const sql::Row& r) {
-               crawled.insert(r[0].as_text());
-               return true;
-             });
+  fill_listed(st);
+  const std::int64_t listed = st.db.scalar("SELECT count(*) FROM temp.ledger_listed").as_int();
+  const std::int64_t html_200 =
+      st.db
+          .scalar(
+              "SELECT count(*) FROM responses WHERE status=200 AND content_type LIKE 'text/html%'")
+          .as_int();
   Json states = Json::object();
   st.db.each("SELECT state, count(*) FROM urls GROUP BY state", {}, [&](const sql::Row& r) {
     states[r[0].as_text()] = r[1].as_int();
@@ -119,16 +136,17 @@ Json write_ledger(Store& st, const std::filesystem::path& out, const std::string
   });
   std::int64_t html_failed =
       st.db.scalar("SELECT count(*) FROM urls WHERE kind='html' AND state='failed'").as_int();
-  std::set<std::string> sitemap_only = minus(listed, crawled);
-  std::set<std::string> crawl_only;
-  if (!listed.empty()) crawl_only = minus(crawled, listed);
   std::string mode = st.setting("mode").value_or("");
   if (mode.empty()) mode = "full";
-  if (mode == "watch" || mode == "sample" || mode == "list") {
-    sitemap_only.clear();
-    crawl_only.clear();
+  // A watch, a sample or a list crawl compares nothing with the sitemaps.
+  const bool compared = mode != "watch" && mode != "sample" && mode != "list";
+  Json only_listed = Json::array(), only_crawled = Json::array();
+  std::int64_t n_only_listed = 0;
+  if (compared) {
+    n_only_listed = sitemap_only(st, only_listed);
+    if (listed > 0) only_crawled = crawl_only(st);
   }
-  const auto html_200 = static_cast<std::int64_t>(crawled.size());
+  st.db.execute("DROP TABLE temp.ledger_listed");
   std::string ua = st.setting("user_agent").value_or("");
 
   Json ledger = Json::object();
@@ -138,17 +156,16 @@ Json write_ledger(Store& st, const std::filesystem::path& out, const std::string
   ledger["states"] = states;
   ledger["html_200"] = html_200;
   ledger["html_failed"] = html_failed;
-  ledger["sitemap_urls"] = static_cast<std::int64_t>(listed.size());
-  ledger["sitemap_only"] = sorted_first(sitemap_only);
-  ledger["crawl_only"] = sorted_first(crawl_only);
+  ledger["sitemap_urls"] = listed;
+  ledger["sitemap_only"] = only_listed;
+  ledger["crawl_only"] = only_crawled;
   if (mode == "sample") {
     ledger["completeness_score"] = nullptr;
     std::string sample = st.setting("sample_result").value_or("");
     ledger["sample"] = sample.empty() ? Json::object() : loads(sample);
   } else {
     double denominator =
-        std::max<double>(1, static_cast<double>(html_200 + html_failed +
-                                                static_cast<std::int64_t>(sitemap_only.size())));
+        std::max<double>(1, static_cast<double>(html_200 + html_failed + n_only_listed));
     ledger["completeness_score"] = round_half_even(static_cast<double>(html_200) / denominator, 4);
   }
   ledger["bodies"] = figures.entries;

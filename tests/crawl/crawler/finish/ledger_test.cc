@@ -83,6 +83,54 @@ TEST_F(LedgerTest, ModesAndSections) {
   EXPECT_EQ(list["resources_skipped"], 7);
 }
 
+// Past the 5,000 addresses a list shows, the lists stay in byte order and
+// every page only the sitemaps list still counts against completeness.
+TEST_F(LedgerTest, LongListsKeepByteOrderAndCountEveryPage) {
+  struct Case {
+    int only_listed, only_crawled, both;
+    std::size_t shown_listed, shown_crawled;
+    std::int64_t sitemap_urls;
+    double score;
+    std::string first_listed;  // the first "sitemap only" address, in byte order
+  };
+  const Case cases[] = {
+      // The page named with raw bytes is listed percent-encoded, so it is
+      // both crawled only and listed only.
+      {5003, 2, 1, 5000, 3, 5004, 0.0006, "https://site.test/%C3%A90"},
+      {3, 5001, 0, 3, 5000, 3, 0.9994, "https://site.test/l/0"},
+      {0, 4, 0, 0, 0, 0, 1.0, ""},  // no sitemap: nothing is "crawl only"
+  };
+  for (const Case& c : cases) {
+    store->db.execute("DELETE FROM responses");
+    store->db.execute("DELETE FROM urls");
+    store->db.execute("DELETE FROM sitemap_entries");
+    // Written out of order, in two forms that normalise alike, and with
+    // bytes above ASCII, which sort after every ASCII letter.
+    for (int i = c.only_listed - 1; i >= 0; --i) {
+      listed("https://site.test/l/" + std::to_string(i));
+      if (i % 1000 == 0) listed("https://SITE.test/l/" + std::to_string(i));
+    }
+    for (int i = c.only_crawled - 1; i >= 0; --i) page("https://site.test/c/" + std::to_string(i));
+    for (int i = 0; i < c.both; ++i) {
+      page("https://site.test/\xC3\xA9" + std::to_string(i));
+      listed("https://site.test/\xC3\xA9" + std::to_string(i));
+    }
+    Json l = ledger();
+    EXPECT_EQ(l["sitemap_urls"], c.sitemap_urls);
+    ASSERT_EQ(l["sitemap_only"].size(), c.shown_listed);
+    ASSERT_EQ(l["crawl_only"].size(), c.shown_crawled);
+    for (const char* key : {"sitemap_only", "crawl_only"}) {
+      const Json& list = l[key];
+      for (std::size_t i = 1; i < list.size(); ++i)
+        ASSERT_LT(list[i - 1].get<std::string>(), list[i].get<std::string>()) << key << " " << i;
+    }
+    if (c.shown_listed) {
+      EXPECT_EQ(l["sitemap_only"][0], c.first_listed);
+    }
+    EXPECT_NEAR(l["completeness_score"].get<double>(), c.score, 1e-9);
+  }
+}
+
 TEST_F(LedgerTest, NoPagesAtAllScoresZeroPointZero) {
   Json l = ledger();
   EXPECT_EQ(zelto::dumps(l["completeness_score"]), "0.0");

@@ -113,7 +113,8 @@ TEST_F(SitemapPhaseTest, IndexWithGzipCopyIntoRows) {
                   "' AND lastmod='2005-01-01'"),
             2);
   EXPECT_TRUE(server.requests_to("/sitemap.xml").empty()) << "robots.txt named a sitemap";
-  auto listed = sitemap_listed(*st);
+  std::vector<std::string> listed;
+  each_sitemap_listed(*st, [&](std::string u) { listed.push_back(std::move(u)); });
   EXPECT_EQ(listed.size(), 5u);
   EXPECT_FALSE(st->db.in_transaction()) << "the phase commits";
 }
