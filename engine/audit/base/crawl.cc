@@ -701,12 +701,16 @@ std::vector<std::pair<std::string, std::string>> Crawl::inlink_sources(const std
 
 std::vector<std::string> Crawl::link_targets() {
   std::vector<std::string> out;
-  if (!has_links()) return out;
+  each_link_target([&](const std::string& t) { out.push_back(t); });
+  return out;
+}
+
+void Crawl::each_link_target(const std::function<void(const std::string&)>& fn) {
+  if (!has_links()) return;
   db.each("SELECT DISTINCT dst FROM links", {}, [&](const sql::Row& r) {
-    out.push_back(r[0].as_text());
+    fn(r[0].as_text());
     return true;
   });
-  return out;
 }
 
 namespace {

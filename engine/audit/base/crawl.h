@@ -243,6 +243,9 @@ class Crawl {
   std::int64_t inlinks_of(std::string_view url);
   std::vector<std::pair<std::string, std::string>> inlink_sources(const std::string& url);
   std::vector<std::string> link_targets();
+  // Calls fn with each target link_targets() holds, in its order, holding
+  // none of them.
+  void each_link_target(const std::function<void(const std::string&)>& fn);
   // The URLs on the site reached from the start page by followed links
   // (rel without nofollow) or recorded redirects, the start page included:
   // one breadth-first walk over the stored links, made once.

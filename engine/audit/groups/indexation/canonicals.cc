@@ -134,9 +134,9 @@ void protocol_checks(const Run& r, Results& R) {
     for (const auto& u : l200) in026b.findings.push_back({u, k200, {}});
     in026b.judged = static_cast<std::int64_t>(l200.size());
     if (c.has_links()) {
-      for (const auto& t : c.link_targets()) {
+      c.each_link_target([&](const std::string& t) {
         if (t.starts_with("http://") && c.internal(t)) ll.insert(t);
-      }
+      });
     }
     std::map<std::string, std::string> messages;
     for (const auto& u : l200) messages[u] = k200;
