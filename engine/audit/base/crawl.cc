@@ -118,13 +118,17 @@ bool Crawl::has_table(std::string_view name) {
 }
 
 std::shared_ptr<const PageList> Crawl::page_set(const std::vector<std::string>& pages) {
-  auto list = std::make_shared<const PageList>(page_list(pages.begin(), pages.end()));
+  return page_set(page_list(pages.begin(), pages.end()));
+}
+
+std::shared_ptr<const PageList> Crawl::page_set(const PageList& pages) {
   for (const auto& own : {html_, indexable_, html_bodies_}) {
-    if (own && *own == *list) return own;
+    if (own && (own.get() == &pages || *own == pages)) return own;
   }
   for (const auto& known : page_sets_) {
-    if (*known == *list) return known;
+    if (known.get() == &pages || *known == pages) return known;
   }
+  auto list = std::make_shared<const PageList>(pages);
   if (page_sets_.size() == kPageSets) page_sets_.erase(page_sets_.begin());
   page_sets_.push_back(list);
   return list;
