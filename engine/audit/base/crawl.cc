@@ -966,6 +966,21 @@ SitemapEntries Crawl::sitemap_entries() {
   return out;
 }
 
+void Crawl::each_sitemap_url(const std::function<void(const std::string&)>& fn) {
+  if (!has_table("sitemap_entries")) return;
+  std::string last;
+  bool first = true;
+  db.each("SELECT url, sitemap FROM sitemap_entries ORDER BY url, rowid", {},
+          [&](const sql::Row& r) {
+            std::string url = r[0].as_text();
+            if (!first && url == last) return true;
+            first = false;
+            fn(url);
+            last = std::move(url);
+            return true;
+          });
+}
+
 std::vector<SitemapFileRecord> Crawl::sitemap_files() {
   std::vector<SitemapFileRecord> out;
   if (!has_table("sitemaps")) return out;

@@ -271,6 +271,9 @@ class Crawl {
   std::unordered_map<std::string, std::string> failed_urls();
   std::vector<Probe> probes();
   SitemapEntries sitemap_entries();
+  // Calls fn with each URL sitemap_entries() lists, in its order, holding
+  // none of them.
+  void each_sitemap_url(const std::function<void(const std::string&)>& fn);
   std::vector<SitemapFileRecord> sitemap_files();
   std::pair<std::vector<std::string>, std::string> search_bots() const;
   bool internal(const std::string& url);
