@@ -118,13 +118,17 @@ bool Crawl::has_table(std::string_view name) {
 }
 
 std::shared_ptr<const PageList> Crawl::page_set(const std::vector<std::string>& pages) {
-  auto list = std::make_shared<const PageList>(page_list(pages.begin(), pages.end()));
+  return page_set(page_list(pages.begin(), pages.end()));
+}
+
+std::shared_ptr<const PageList> Crawl::page_set(const PageList& pages) {
   for (const auto& own : {html_, indexable_, html_bodies_}) {
-    if (own && *own == *list) return own;
+    if (own && (own.get() == &pages || *own == pages)) return own;
   }
   for (const auto& known : page_sets_) {
-    if (*known == *list) return known;
+    if (known.get() == &pages || *known == pages) return known;
   }
+  auto list = std::make_shared<const PageList>(pages);
   if (page_sets_.size() == kPageSets) page_sets_.erase(page_sets_.begin());
   page_sets_.push_back(list);
   return list;
@@ -701,12 +705,16 @@ std::vector<std::pair<std::string, std::string>> Crawl::inlink_sources(const std
 
 std::vector<std::string> Crawl::link_targets() {
   std::vector<std::string> out;
-  if (!has_links()) return out;
+  each_link_target([&](const std::string& t) { out.push_back(t); });
+  return out;
+}
+
+void Crawl::each_link_target(const std::function<void(const std::string&)>& fn) {
+  if (!has_links()) return;
   db.each("SELECT DISTINCT dst FROM links", {}, [&](const sql::Row& r) {
-    out.push_back(r[0].as_text());
+    fn(r[0].as_text());
     return true;
   });
-  return out;
 }
 
 namespace {
@@ -729,9 +737,7 @@ const PageList& Crawl::reached() {
 PageList Crawl::walk_links() {
   if (start_.empty() || !has_links()) return {};
   // URLs as numbers: a page of the crawl by its position in the address
-  // table, any other address by a number after them. Each page's followed
-  // targets are one run of a table laid out by source: nothing sorted, and
-  // the links read once into room made for them.
+  // table, any other address by a number after them.
   const Responses& all = resp();
   const AddressTable& table = *all.table();
   const auto n_table = static_cast<std::uint32_t>(table.size());
@@ -758,37 +764,35 @@ PageList Crawl::walk_links() {
     const auto* t = std::get_if<std::string>(&v.raw());
     return t ? std::string_view(*t) : std::string_view();
   };
-  // The followed links and redirects, read in one pass into room counted
-  // beforehand: the targets in the order read, each source's as one run
-  // (the crawl stores a page's links together).
-  std::size_t redirects = 0;
-  for (const auto& [u, rec] : all) redirects += rec.redirect_to.empty() ? 0 : 1;
-  std::vector<std::uint32_t> to;
-  to.reserve(static_cast<std::size_t>(db.scalar("SELECT count(*) FROM links").as_int()) +
-             redirects);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;  // source, its first target
-  auto add = [&](std::uint32_t a, std::uint32_t b) {
-    if (runs.empty() || runs.back().first != a)
-      runs.emplace_back(a, static_cast<std::uint32_t>(to.size()));
-    to.push_back(b);
+  // The followed links and redirects, each source's targets as one run of
+  // the graph: read twice, once to count each source's links and once to
+  // lay them out, so the graph is the only room they take however the crawl
+  // interleaved its pages' links.
+  auto each_followed = [&](auto&& fn) {
+    db.each("SELECT src, dst, rel FROM links", {}, [&](const sql::Row& r) {
+      if (text(r[1]).empty() || nofollow(r[2].as_text())) return true;
+      const std::uint32_t a = id_of(text(r[0]));
+      fn(a, id_of(text(r[1])));
+      return true;
+    });
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const Response& rec = all.record(i);
+      if (!rec.redirect_to.empty()) fn(static_cast<std::uint32_t>(i), id_of(rec.redirect_to));
+    }
   };
-  db.each("SELECT src, dst, rel FROM links", {}, [&](const sql::Row& r) {
-    if (text(r[1]).empty() || nofollow(r[2].as_text())) return true;
-    const std::uint32_t a = id_of(text(r[0]));
-    add(a, id_of(text(r[1])));
-    return true;
-  });
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    const Response& rec = all.record(i);
-    if (!rec.redirect_to.empty()) add(static_cast<std::uint32_t>(i), id_of(rec.redirect_to));
-  }
+  LinkRuns graph;
+  graph.reserve(n_table);
+  each_followed([&](std::uint32_t a, std::uint32_t) { graph.count(a); });
+  graph.lay_out();
+  each_followed([&](std::uint32_t a, std::uint32_t b) { graph.add(a, b); });
   std::string from = normalize(start_);
   if (from.empty()) from = start_;
   const std::uint32_t root = id_of(from);
   const std::size_t n_ids = n_table + names.size();
-  const LinkRuns graph = link_runs(n_ids, std::move(runs), std::move(to));
   std::vector<bool> seen(n_ids, false);
-  std::vector<std::uint32_t> queue{root};
+  std::vector<std::uint32_t> queue;
+  queue.reserve(n_ids);
+  queue.push_back(root);
   seen[root] = true;
   for (std::size_t at = 0; at < queue.size(); ++at) {
     const auto [begin, end] = graph.targets(queue[at]);
@@ -960,6 +964,21 @@ SitemapEntries Crawl::sitemap_entries() {
           });
   for (auto& e : out.entries) e.in.shrink_to_fit();
   return out;
+}
+
+void Crawl::each_sitemap_url(const std::function<void(const std::string&)>& fn) {
+  if (!has_table("sitemap_entries")) return;
+  std::string last;
+  bool first = true;
+  db.each("SELECT url, sitemap FROM sitemap_entries ORDER BY url, rowid", {},
+          [&](const sql::Row& r) {
+            std::string url = r[0].as_text();
+            if (!first && url == last) return true;
+            first = false;
+            fn(url);
+            last = std::move(url);
+            return true;
+          });
 }
 
 std::vector<SitemapFileRecord> Crawl::sitemap_files() {

@@ -243,6 +243,9 @@ class Crawl {
   std::int64_t inlinks_of(std::string_view url);
   std::vector<std::pair<std::string, std::string>> inlink_sources(const std::string& url);
   std::vector<std::string> link_targets();
+  // Calls fn with each target link_targets() holds, in its order, holding
+  // none of them.
+  void each_link_target(const std::function<void(const std::string&)>& fn);
   // The URLs on the site reached from the start page by followed links
   // (rel without nofollow) or recorded redirects, the start page included:
   // one breadth-first walk over the stored links, made once.
@@ -268,6 +271,9 @@ class Crawl {
   std::unordered_map<std::string, std::string> failed_urls();
   std::vector<Probe> probes();
   SitemapEntries sitemap_entries();
+  // Calls fn with each URL sitemap_entries() lists, in its order, holding
+  // none of them.
+  void each_sitemap_url(const std::function<void(const std::string&)>& fn);
   std::vector<SitemapFileRecord> sitemap_files();
   std::pair<std::vector<std::string>, std::string> search_bots() const;
   bool internal(const std::string& url);
@@ -279,7 +285,14 @@ class Crawl {
   // once when the context does not defer.
   template <typename T>
   std::shared_ptr<PageMap<T>> collect(std::function<T(const std::string&, const Doc*)> fn,
-                                      const std::vector<std::string>& pages, bool always = false);
+                                      const std::vector<std::string>& pages, bool always = false) {
+    return collect_over<T>(std::move(fn), page_set(pages), always);
+  }
+  template <typename T>
+  std::shared_ptr<PageMap<T>> collect(std::function<T(const std::string&, const Doc*)> fn,
+                                      const PageList& pages, bool always = false) {
+    return collect_over<T>(std::move(fn), page_set(pages), always);
+  }
   Outcome later(std::function<Outcome()> fn, std::string basis = "") {
     return checks::later(std::move(fn), std::move(basis));
   }
@@ -288,6 +301,7 @@ class Crawl {
   // same pages, so many checks over one page list hold it once; a list of
   // the HTML, HTML-body or indexable pages shares the context's own list.
   std::shared_ptr<const PageList> page_set(const std::vector<std::string>& pages);
+  std::shared_ptr<const PageList> page_set(const PageList& pages);
   // The list of pages as positions in the crawl's address table (any order,
   // repeats allowed), not shared.
   template <typename It>
@@ -313,6 +327,9 @@ class Crawl {
     std::optional<std::shared_ptr<const Doc>> rendered;
     std::optional<std::vector<std::pair<std::string, std::string>>> headers;
   };
+  template <typename T>
+  std::shared_ptr<PageMap<T>> collect_over(std::function<T(const std::string&, const Doc*)> fn,
+                                           std::shared_ptr<const PageList> set, bool always);
   std::optional<sql::Row> rendered_row(const std::string& url, std::string_view columns);
   PageSlot& slot(const std::string& url);
   // encoding(url, body) of the stored body, sniffed once per page.
@@ -384,9 +401,8 @@ class Collector : public PageVisitor {
 };
 
 template <typename T>
-std::shared_ptr<PageMap<T>> Crawl::collect(std::function<T(const std::string&, const Doc*)> fn,
-                                           const std::vector<std::string>& pages, bool always) {
-  auto set = page_set(pages);
+std::shared_ptr<PageMap<T>> Crawl::collect_over(std::function<T(const std::string&, const Doc*)> fn,
+                                                std::shared_ptr<const PageList> set, bool always) {
   auto out = std::make_shared<PageMap<T>>(page_table(set));
   auto visitor = std::make_shared<Collector<T>>(std::move(fn), always, out);
   visitor->set.share(std::move(set));

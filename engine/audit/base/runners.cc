@@ -129,7 +129,9 @@ std::string or_default(std::string basis, std::string_view fallback) {
 
 }  // namespace
 
-Outcome check_pages(Crawl& c, const std::vector<std::string>& pages, DocPredicate fn,
+namespace {
+
+Outcome pages_check(Crawl& c, std::shared_ptr<const PageList> pages, DocPredicate fn,
                     PageOptions options) {
   bool fields = options.fields;
   auto judge = [fn = std::move(fn), fields](Crawl& cc, const std::string& u) -> Answer {
@@ -138,15 +140,10 @@ Outcome check_pages(Crawl& c, const std::vector<std::string>& pages, DocPredicat
     return fn(u, d.get());
   };
   return run(c, std::make_shared<PageCheck>(
-                    c.page_set(pages), or_default(options.basis, kDefaultBasis), std::move(judge)));
+                    std::move(pages), or_default(options.basis, kDefaultBasis), std::move(judge)));
 }
 
-Outcome check_pages(Crawl& c, const std::vector<std::string>& pages, DocPredicate fn,
-                    std::string basis) {
-  return check_pages(c, pages, std::move(fn), PageOptions{std::move(basis), false});
-}
-
-Outcome check_scan(Crawl& c, const std::vector<std::string>& pages, ScanPredicate fn,
+Outcome scan_check(Crawl& c, std::shared_ptr<const PageList> pages, ScanPredicate fn,
                    std::string basis) {
   auto judge = [fn = std::move(fn)](Crawl& cc, const std::string& u) -> Answer {
     auto s = cc.scan(u);
@@ -154,24 +151,66 @@ Outcome check_scan(Crawl& c, const std::vector<std::string>& pages, ScanPredicat
     return fn(u, *s);
   };
   return run(
-      c, std::make_shared<PageCheck>(c.page_set(pages), or_default(std::move(basis), kDefaultBasis),
+      c, std::make_shared<PageCheck>(std::move(pages), or_default(std::move(basis), kDefaultBasis),
                                      std::move(judge)));
 }
 
-Outcome needs_headers(Crawl& c, const std::vector<std::string>& pages, UrlPredicate fn,
-                      std::string basis, bool body) {
+Outcome headers_check(Crawl& c, std::size_t n_pages,
+                      const std::function<std::shared_ptr<const PageList>()>& pages,
+                      UrlPredicate fn, std::string basis, bool body) {
   basis = or_default(std::move(basis), kHeadersBasis);
   if (!c.has_headers()) {
     return Final{{},
                  0,
-                 static_cast<std::int64_t>(pages.size()),
+                 static_cast<std::int64_t>(n_pages),
                  basis + " (this crawl kept no response headers)"};
   }
   auto judge = [fn = std::move(fn), body](Crawl& cc, const std::string& u) -> Answer {
     if (body && !cc.raw(u)) return Answer::cant();
     return fn(u);
   };
-  return run(c, std::make_shared<PageCheck>(c.page_set(pages), basis, std::move(judge)));
+  return run(c, std::make_shared<PageCheck>(pages(), basis, std::move(judge)));
+}
+
+}  // namespace
+
+Outcome check_pages(Crawl& c, const std::vector<std::string>& pages, DocPredicate fn,
+                    PageOptions options) {
+  return pages_check(c, c.page_set(pages), std::move(fn), std::move(options));
+}
+
+Outcome check_pages(Crawl& c, const PageList& pages, DocPredicate fn, PageOptions options) {
+  return pages_check(c, c.page_set(pages), std::move(fn), std::move(options));
+}
+
+Outcome check_pages(Crawl& c, const std::vector<std::string>& pages, DocPredicate fn,
+                    std::string basis) {
+  return check_pages(c, pages, std::move(fn), PageOptions{std::move(basis), false});
+}
+
+Outcome check_pages(Crawl& c, const PageList& pages, DocPredicate fn, std::string basis) {
+  return check_pages(c, pages, std::move(fn), PageOptions{std::move(basis), false});
+}
+
+Outcome check_scan(Crawl& c, const std::vector<std::string>& pages, ScanPredicate fn,
+                   std::string basis) {
+  return scan_check(c, c.page_set(pages), std::move(fn), std::move(basis));
+}
+
+Outcome check_scan(Crawl& c, const PageList& pages, ScanPredicate fn, std::string basis) {
+  return scan_check(c, c.page_set(pages), std::move(fn), std::move(basis));
+}
+
+Outcome needs_headers(Crawl& c, const std::vector<std::string>& pages, UrlPredicate fn,
+                      std::string basis, bool body) {
+  return headers_check(
+      c, pages.size(), [&] { return c.page_set(pages); }, std::move(fn), std::move(basis), body);
+}
+
+Outcome needs_headers(Crawl& c, const PageList& pages, UrlPredicate fn, std::string basis,
+                      bool body) {
+  return headers_check(
+      c, pages.size(), [&] { return c.page_set(pages); }, std::move(fn), std::move(basis), body);
 }
 
 Final needs_links(Crawl& c, Final outcome) {

@@ -81,6 +81,13 @@ Outcome check_scan(Crawl& c, const std::vector<std::string>& pages, ScanPredicat
                    std::string basis = "");
 Outcome needs_headers(Crawl& c, const std::vector<std::string>& pages, UrlPredicate fn,
                       std::string basis, bool body = true);
+// The same over a page list already made (the crawl's own lists are shared,
+// not copied).
+Outcome check_pages(Crawl& c, const PageList& pages, DocPredicate fn, PageOptions options = {});
+Outcome check_pages(Crawl& c, const PageList& pages, DocPredicate fn, std::string basis);
+Outcome check_scan(Crawl& c, const PageList& pages, ScanPredicate fn, std::string basis = "");
+Outcome needs_headers(Crawl& c, const PageList& pages, UrlPredicate fn, std::string basis,
+                      bool body = true);
 
 // Immediate: fn(item) gives a finding (std::optional<Finding>) or nothing;
 // every item is judged.

@@ -1,5 +1,6 @@
 // The link graph by source: links read grouped by source and links whose
-// sources come back later give each source its targets in the order read.
+// sources come back later give each source its targets in the order read;
+// a source never counted, below or past the counted ones, has none.
 #include <gtest/gtest.h>
 
 #include "audit/base/link_runs.h"
@@ -26,16 +27,15 @@ TEST(LinkRuns, GivesEachSourceItsTargetsInTheOrderRead) {
        {{0, 1}, {2, 3}, {0, 2}, {3, 0}, {2, 1}, {0, 3}},
        {{1, 2, 3}, {}, {3, 1}, {0}}},
       {"no links", {}, {{}, {}, {}, {}}},
+      {"only the first source links", {{0, 3}, {0, 0}}, {{3, 0}, {}, {}, {}}},
+      {"only the last source links", {{3, 1}, {3, 3}}, {{}, {}, {}, {1, 3}}},
+      {"a source between links none", {{1, 0}, {3, 2}, {1, 3}}, {{}, {0, 3}, {}, {2}}},
   };
   for (const auto& c : cases) {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
-    std::vector<std::uint32_t> to;
-    for (const auto& [a, b] : c.edges) {
-      if (runs.empty() || runs.back().first != a)
-        runs.emplace_back(a, static_cast<std::uint32_t>(to.size()));
-      to.push_back(b);
-    }
-    const LinkRuns g = link_runs(4, runs, to);
+    LinkRuns g;
+    for (const auto& [a, b] : c.edges) g.count(a);
+    g.lay_out();
+    for (const auto& [a, b] : c.edges) g.add(a, b);
     for (std::uint32_t u = 0; u < 4; ++u)
       EXPECT_EQ(targets_of(g, u), c.want[u]) << c.name << " " << u;
   }

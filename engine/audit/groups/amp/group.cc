@@ -71,7 +71,7 @@ Results run(Crawl& c) {
   s->c = &c;
   // Every stored HTML body names AMP URLs, an error page's too: the AMP
   // checks are about what those URLs and their canonicals answer.
-  const std::vector<std::string> pages(c.html_bodies().begin(), c.html_bodies().end());
+  const PageList& pages = c.html_bodies();
   s->A = c.collect<std::unique_ptr<const Facts>>(
       [&c](const std::string& u, const Doc* d) -> std::unique_ptr<const Facts> {
         Facts f = facts(c, u, d);

@@ -26,8 +26,9 @@ const std::string NOT_CHECKED =
 Results not_checked(Crawl& c) {
   std::int64_t n = 0;
   if (c.has_links()) {
-    for (const std::string& t : c.link_targets())
+    c.each_link_target([&](const std::string& t) {
       if (!c.internal(t)) ++n;
+    });
   }
   Results out;
   for (const auto& [id, phrase] : EXPECT) store(out, id, Final{{}, 0, n, NOT_CHECKED});

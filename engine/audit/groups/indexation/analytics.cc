@@ -106,11 +106,11 @@ void analytics_checks(const Run& r, Results& R) {
   PageOptions all{"", true};  // a page without a kept body has no ids and passes
   store(R, "IN-016B",
         check_pages(
-            c, r->html_list(),
+            c, r->allhtml,
             [r](const std::string& u, const Doc*) -> Answer { return r->tags(u).ga; }, all));
   store(R, "IN-017B",
         check_pages(
-            c, r->html_list(),
+            c, r->allhtml,
             [r](const std::string& u, const Doc*) -> Answer { return r->tags(u).gtm; }, all));
   store(R, "IN-018B", c.later([r]() -> Outcome {
     Final f;

@@ -64,7 +64,7 @@ Answer base_other(const std::string& u, const Doc* d, const std::vector<Node>& a
 
 void base_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
-  const auto pages = r->html_list();
+  const PageList& pages = r->allhtml;
   store(R, "IN-090", check_pages(c, pages, [r](const std::string& u, const Doc* d) {
           return base_bad(r->bases(u, *d));
         }));

@@ -104,7 +104,7 @@ void protocol_checks(const Run& r, Results& R) {
   // every check of the page; every HTML page is judged.
   store(R, "IN-025",
         check_pages(
-            c, r->html_list(),
+            c, r->allhtml,
             [r](const std::string& u, const Doc*) -> Answer {
               if (!is_https(u)) return {};
               std::string h = http_canon(r, u);
@@ -134,9 +134,9 @@ void protocol_checks(const Run& r, Results& R) {
     for (const auto& u : l200) in026b.findings.push_back({u, k200, {}});
     in026b.judged = static_cast<std::int64_t>(l200.size());
     if (c.has_links()) {
-      for (const auto& t : c.link_targets()) {
+      c.each_link_target([&](const std::string& t) {
         if (t.starts_with("http://") && c.internal(t)) ll.insert(t);
-      }
+      });
     }
     std::map<std::string, std::string> messages;
     for (const auto& u : l200) messages[u] = k200;
@@ -212,7 +212,7 @@ DocPredicate fragment_canon(const Run& r) {
 
 void canonical_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
-  const auto pages = r->html_list();
+  const PageList& pages = r->allhtml;
   const std::string headers = "raw HTML + headers";
   store(R, "IN-009", check_pages(c, pages, relative_canon(r), r->hdr(headers)));
   store(R, "IN-010", check_pages(c, pages, malformed_canon(r), r->hdr(headers)));
@@ -257,7 +257,7 @@ void canonical_checks(const Run& r, Results& R) {
             headers));
   store(R, "IN-052",
         needs_headers(
-            c, std::vector<std::string>(r->idx.begin(), r->idx.end()),
+            c, r->idx,
             [r](const std::string& u) -> Answer {
               // Presence only: a canonical the crawl could not record (a
               // file:// address, an empty href) is there, and IN-010 says

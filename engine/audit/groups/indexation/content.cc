@@ -270,7 +270,7 @@ std::optional<std::string> past_cut(Crawl& c, const std::string& u) {
 
 void content_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
-  const auto pages = r->html_list();
+  const PageList& pages = r->allhtml;
   // A soft 404 is a page that answers 200 while it says "not found" (other
   // success answers are HTML pages too).
   store(R, "IN-078", check_pages(c, pages, [r](const std::string& u, const Doc* d) -> Answer {
@@ -279,7 +279,7 @@ void content_checks(const Run& r, Results& R) {
         }));
   store(R, "IN-083", *find(R, "IN-078"));
   // Error output is at its worst on an error page: IN-118 reads those too.
-  const std::vector<std::string> bodies(c.html_bodies().begin(), c.html_bodies().end());
+  const PageList& bodies = c.html_bodies();
   store(R, "IN-118",
         check_pages(c, bodies, [](const std::string&, const Doc* d) { return debug_output(d); }));
   store(R, "IN-121", check_pages(c, pages, [r](const std::string& u, const Doc* d) -> Answer {

@@ -32,7 +32,7 @@ Answer charset(Crawl& c, const std::string& u) {
 
 void declaration_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
-  const auto pages = r->html_list();
+  const PageList& pages = r->allhtml;
   store(R, "IN-053",
         needs_headers(
             c, pages, [&c](const std::string& u) { return charset(c, u); }, "raw HTML + headers",

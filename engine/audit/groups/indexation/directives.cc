@@ -256,7 +256,7 @@ UrlPredicate mism(const Run& r) {
 
 void directive_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
-  const auto pages = r->html_list();
+  const PageList& pages = r->allhtml;
   store(R, "IN-036", noindex_and_nofollow(r));
   store(R, "IN-061",
         check_pages(c, pages, count_dir(r, "nofollow"), r->hdr(std::string(kHeaders))));

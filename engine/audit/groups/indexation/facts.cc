@@ -147,7 +147,7 @@ class FactsPass : public PageVisitor {
 std::shared_ptr<FactsTable> collect_facts(const Run& r) {
   auto out = std::make_shared<FactsTable>(r->allhtml.size(), r->resp.table());
   auto pass = std::make_shared<FactsPass>(r, out);
-  pass->set.share(r->c.page_set(r->html_list()));
+  pass->set.share(r->c.page_set(r->allhtml));
   r->c.defer_or_run(pass);
   return out;
 }

@@ -55,10 +55,6 @@ bool Frame::has_id(const std::string& u, std::uint32_t h) const {
   return F && at && *at < F->size() && F->has_id(*at, h);
 }
 
-std::vector<std::string> Frame::html_list() const {
-  return {allhtml.begin(), allhtml.end()};
-}
-
 std::optional<std::size_t> Frame::html_index(const std::string& u) const {
   const auto& table = allhtml.table();
   if (!table) return std::nullopt;

@@ -124,9 +124,6 @@ struct Frame {
   std::optional<Facts> facts_of(const std::string& u, unsigned parts = kAllParts) const;
   // Whether u's facts hold the id h.
   bool has_id(const std::string& u, std::uint32_t h) const;
-  // The HTML pages as a list, for the runners that take one; made when
-  // asked, so the frame keeps no copy of the pages.
-  std::vector<std::string> html_list() const;
   // The position of u in allhtml, when it is an HTML page (every HTML page
   // is in the crawl's address table, so its position there finds it).
   std::optional<std::size_t> html_index(const std::string& u) const;

@@ -139,7 +139,7 @@ Answer missing_head(const Scan& s) {
 
 void head_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
-  const auto pages = r->html_list();
+  const PageList& pages = r->allhtml;
   auto scan = [&](Answer (*fn)(const Scan&)) {
     return check_scan(
         c, pages, [fn](const std::string&, const Scan& s) { return fn(s); }, "raw HTML");
@@ -183,17 +183,14 @@ void head_checks(const Run& r, Results& R) {
             },
             "raw HTML"));
   store(R, "IN-058", scan(multi_head));
-  store(R, "IN-093",
-        check_pages(c, std::vector<std::string>(r->idx.begin(), r->idx.end()),
-                    [r](const std::string& u, const Doc* d) -> Answer {
-                      for (const auto& [name, content] : r->marks(u, *d).metas) {
-                        if (name == "viewport" &&
-                            content.value_or("").find("width=") != std::string::npos) {
-                          return {};
-                        }
-                      }
-                      return "no viewport meta with width=";
-                    }));
+  store(R, "IN-093", check_pages(c, r->idx, [r](const std::string& u, const Doc* d) -> Answer {
+          for (const auto& [name, content] : r->marks(u, *d).metas) {
+            if (name == "viewport" && content.value_or("").find("width=") != std::string::npos) {
+              return {};
+            }
+          }
+          return "no viewport meta with width=";
+        }));
 }
 
 }  // namespace zelto::checks::indexation

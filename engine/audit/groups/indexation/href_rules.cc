@@ -68,7 +68,7 @@ bool raw_non_ascii(const std::string& h) {
 
 // The hrefs of a page that fn flags, as one finding on the page.
 Outcome hrefs(const Run& r, LinkRule fn) {
-  return check_pages(r->c, r->html_list(), [r, fn](const std::string& u, const Doc* d) -> Answer {
+  return check_pages(r->c, r->allhtml, [r, fn](const std::string& u, const Doc* d) -> Answer {
     std::vector<const std::string*> bad;
     const auto& hs = r->link_hrefs(u, *d);
     for (std::size_t i = 0; i < hs.size(); ++i) {

@@ -91,7 +91,7 @@ void language_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
   auto review = std::make_shared<PageMarks>(*r);
   Outcome raw = check_pages(
-      c, r->html_list(),
+      c, r->allhtml,
       [r, review](const std::string& u, const Doc* d) { return langs(*r, u, *d, *review); },
       r->hdr(LANGS_BASIS));
   store(R, "IN-029B", after(c, raw, [r, review](Final f) {

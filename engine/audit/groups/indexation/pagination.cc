@@ -235,7 +235,7 @@ void pagination_checks(const Run& r, Results& R) {
   }
   store(R, "IN-098",
         check_pages(
-            c, r->html_list(),
+            c, r->allhtml,
             [r](const std::string& u, const Doc* d) -> Answer { return pag_links(*r, u, *d); },
             "raw HTML + responses"));
   store(R, "IN-099",

@@ -4,8 +4,9 @@
 // The link graph is read in passes over the stored links, never per page
 // and never whole: a large crawl keeps millions of links.
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "core/text.h"
@@ -18,10 +19,51 @@ namespace {
 
 // What the internal links to one URL add up to.
 struct Inlinks {
-  std::size_t pairs = 0;
-  std::int64_t followed = 0;
-  std::int64_t nofollowed = 0;
+  std::uint32_t followed = 0;
+  std::uint32_t nofollowed = 0;
   bool from_noindex_only = true;
+  std::int64_t pairs() const { return std::int64_t{followed} + nofollowed; }
+};
+
+// URLs held by their position in the crawl's address table, any other
+// address by itself: a bit or a value a page.
+template <typename T>
+class ByPosition {
+ public:
+  explicit ByPosition(const AddressTable& table) : table_(table), pages_(table.size()) {}
+  // The value of u, made when absent.
+  T& operator[](std::string_view u) {
+    const std::size_t i = table_.find(u);
+    if (i == AddressTable::npos) return others_.try_emplace(std::string(u)).first->second;
+    return pages_[i];
+  }
+  // The value of u, nullptr when u is not a page of the table and absent.
+  const T* find(std::string_view u) const {
+    const std::size_t i = table_.find(u);
+    if (i != AddressTable::npos) return &pages_[i];
+    auto it = others_.find(u);
+    return it == others_.end() ? nullptr : &it->second;
+  }
+  const std::map<std::string, T, std::less<>>& others() const { return others_; }
+
+ private:
+  const AddressTable& table_;
+  std::vector<T> pages_;
+  std::map<std::string, T, std::less<>> others_;
+};
+
+// The URLs of a set: a bit a page of the table, any other address by itself.
+class UrlSet {
+ public:
+  explicit UrlSet(const AddressTable& table) : marks_(table) {}
+  void insert(std::string_view u) { marks_[u] = 1; }
+  bool count(std::string_view u) const {
+    const char* at = marks_.find(u);
+    return at && *at;
+  }
+
+ private:
+  ByPosition<char> marks_;
 };
 
 // Calls fn(source, target, rel) for every link whose source is internal.
@@ -52,12 +94,13 @@ std::string joined(const std::set<std::string>& s) {
 void reach_checks(const Run& r, Results& R) {
   using Views = std::unordered_set<std::string_view>;
   Crawl& c = r->c;
-  // The internal link targets, held once and looked up through views.
-  std::vector<std::string> targets = c.link_targets();
-  targets.erase(std::remove_if(targets.begin(), targets.end(),
-                               [&](const std::string& t) { return !c.internal(t); }),
-                targets.end());
-  const std::unordered_set<std::string_view> linked(targets.begin(), targets.end());
+  const AddressTable& table = *r->resp.table();
+  // The internal link targets: the crawl's pages as bits, any other
+  // address by itself.
+  UrlSet linked(table);
+  c.each_link_target([&](const std::string& t) {
+    if (c.internal(t)) linked.insert(t);
+  });
   std::set<std::string> canon_targets;
   for (const auto& u : r->allhtml) {
     std::string t = r->canon_of(u);
@@ -75,30 +118,31 @@ void reach_checks(const Run& r, Results& R) {
   store(R, "IN-043", needs_links(c, in043));
 
   // First pass: how the indexable pages, and the linked URLs the crawl did
-  // not fetch, are linked.
-  // Hashed views of the URLs the walks test each link against.
-  Views idx(r->idx.begin(), r->idx.end());
-  Views wanted = idx;
-  for (const auto& t : targets) {
-    if (!r->resp.count(t)) wanted.insert(t);
-  }
-  std::unordered_map<std::string, Inlinks> counts;
+  // not fetch (the internal targets outside the address table), are linked.
+  auto is_idx = [&](std::string_view u) {
+    const std::size_t i = table.find(u);
+    return i != AddressTable::npos && r->idx.holds(i);
+  };
+  auto wanted = [&](const std::string& t) {
+    const std::size_t i = table.find(t);
+    return i == AddressTable::npos ? linked.count(t) : r->idx.holds(i);
+  };
+  ByPosition<Inlinks> counts(table);
   std::string last_source;
   bool last_noindex = false;
   each_internal_link(c, [&](const std::string& s, const std::string& t, const std::string& rel) {
-    if (!wanted.count(t)) return;
+    if (!wanted(t)) return;
     if (s != last_source) {
       last_source = s;
       last_noindex = c.html().count(s) && r->resp.count(s) && r->noindex(s);
     }
     Inlinks& k = counts[t];
-    ++k.pairs;
     (rel == "nofollow" ? k.nofollowed : k.followed) += 1;
     k.from_noindex_only = k.from_noindex_only && last_noindex;
   });
   auto count_of = [&](const std::string& u) -> const Inlinks* {
-    auto it = counts.find(u);
-    return it == counts.end() ? nullptr : &it->second;
+    const Inlinks* k = counts.find(u);
+    return k && k->pairs() > 0 ? k : nullptr;
   };
 
   std::set<std::string> noindex_only;
@@ -115,7 +159,7 @@ void reach_checks(const Run& r, Results& R) {
     for (const auto& u : noindex_only) {
       f.findings.push_back({u,
                             "every internal link to it is on a noindex page (" +
-                                std::to_string(count_of(u)->pairs) + " links)",
+                                std::to_string(count_of(u)->pairs()) + " links)",
                             {}});
     }
     store(R, "IN-044B", needs_links(c, f));
@@ -146,8 +190,8 @@ void reach_checks(const Run& r, Results& R) {
   iso.insert(redirect_only.begin(), redirect_only.end());
 
   std::set<std::string> nofollow_only;
-  for (const auto& [u, k] : counts) {
-    if (!r->resp.count(u) && k.pairs > 0 && k.followed == 0) nofollow_only.insert(u);
+  for (const auto& [u, k] : counts.others()) {
+    if (k.pairs() > 0 && k.followed == 0) nofollow_only.insert(u);
   }
   Final in073{{}, static_cast<std::int64_t>(r->idx.size() + nofollow_only.size()), 0, "links"};
   for (const auto& u : r->idx) {
@@ -161,7 +205,7 @@ void reach_checks(const Run& r, Results& R) {
   }
   for (const auto& u : nofollow_only) {
     in073.findings.push_back({u,
-                              std::to_string(count_of(u)->pairs) +
+                              std::to_string(count_of(u)->pairs()) +
                                   " nofollow internal inlinks and no followed one; not crawled "
                                   "(the crawl follows no nofollow link), so whether it is "
                                   "indexable is unknown",
@@ -174,9 +218,9 @@ void reach_checks(const Run& r, Results& R) {
   std::map<std::string, std::set<std::string>> only_isolated;
   if (!iso.empty()) {
     Views isolated(iso.begin(), iso.end());
-    std::unordered_set<std::string> mixed;
+    UrlSet mixed(table);
     each_internal_link(c, [&](const std::string& s, const std::string& t, const std::string&) {
-      if (!idx.count(t) || isolated.count(t) || mixed.count(t)) return;
+      if (!is_idx(t) || isolated.count(t) || mixed.count(t)) return;
       if (!isolated.count(s)) {
         mixed.insert(t);
         only_isolated.erase(t);

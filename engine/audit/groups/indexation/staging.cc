@@ -121,7 +121,7 @@ void staging_checks(const Run& r, Results& R) {
   if (c.has_links()) {
     const std::string own = without_www(host_of(c.start()).value_or(""));
     std::set<std::string> bad;
-    for (const auto& t : c.link_targets()) {
+    c.each_link_target([&](const std::string& t) {
       bool yes = true;
       try {
         yes = leaky(own, t);
@@ -129,7 +129,7 @@ void staging_checks(const Run& r, Results& R) {
         // a target the splitter refuses counts as leaking
       }
       if (yes) bad.insert(t);
-    }
+    });
     std::vector<std::tuple<std::int64_t, std::string, std::string>> rows;
     for (const auto& t : bad) {
       c.db.each("SELECT rowid, src, dst FROM links WHERE dst=?", {t}, [&](const sql::Row& row) {

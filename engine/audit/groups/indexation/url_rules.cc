@@ -3,7 +3,11 @@
 // length, punctuation and stray hyphens. Each rule reads the URL text and
 // the stored response records and link counts, never a body.
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "core/text.h"
 #include "frame.h"
@@ -34,16 +38,15 @@ std::vector<std::string> matching(const Regex& pattern, std::string_view u) {
 
 }  // namespace
 
-Final url_check(const std::vector<std::string>& pages, const UrlRule& fn,
-                std::string needs = "URLs") {
-  return check_items(
-      pages,
-      [&](const std::string& u) -> std::optional<Finding> {
-        std::string e = fn(u);
-        if (e.empty()) return std::nullopt;
-        return Finding{u, e, std::nullopt};
-      },
-      std::move(needs));
+Final url_check(const PageList& pages, const UrlRule& fn, std::string needs = "URLs") {
+  Final f;
+  f.needs = std::move(needs);
+  for (const auto& u : pages) {
+    ++f.judged;
+    std::string e = fn(u);
+    if (!e.empty()) f.findings.push_back(Finding{u, e, std::nullopt});
+  }
+  return f;
 }
 
 std::vector<std::string> repeated(std::string_view u) {
@@ -93,19 +96,49 @@ std::string stray_hyphen(std::string_view u) {
   return "";
 }
 
-// The site's own URLs answering with an HTML content type, sorted.
-std::vector<std::string> internal_html(Crawl& c) {
-  std::vector<std::string> out;
-  for (const auto& [u, r] : c.resp()) {
-    if (r.ctype.starts_with("text/html") && c.internal(u)) out.push_back(u);
+// The site's own URLs answering with an HTML content type, in code-point
+// order (that of the address table).
+PageList internal_html(Crawl& c) {
+  const Responses& all = c.resp();
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto [u, r] = all.value_at(i);
+    if (r.ctype.starts_with("text/html") && c.internal(u))
+      out.push_back(static_cast<std::uint32_t>(i));
   }
-  std::sort(out.begin(), out.end());
-  return out;
+  out.shrink_to_fit();
+  return PageList(all.table(), std::move(out));
 }
+
+// The pages of a list grouped by their text in lower case: find(l) gives
+// every page whose lower case is l. Held as a hash and a position a page.
+class ByLowerCase {
+ public:
+  explicit ByLowerCase(const PageList& pages) : pages_(pages) {
+    keys_.reserve(pages.size());
+    for (std::uint32_t i : pages.positions()) keys_.emplace_back(hash_of(lower(table().at(i))), i);
+    std::sort(keys_.begin(), keys_.end());
+  }
+  std::vector<std::string> find(const std::string& l) const {
+    std::vector<std::string> out;
+    auto at = std::lower_bound(keys_.begin(), keys_.end(), std::make_pair(hash_of(l), 0u));
+    for (; at != keys_.end() && at->first == hash_of(l); ++at) {
+      const std::string& u = table().at(at->second);
+      if (lower(u) == l) out.push_back(u);
+    }
+    return out;
+  }
+
+ private:
+  static std::uint64_t hash_of(const std::string& s) { return std::hash<std::string>{}(s); }
+  const AddressTable& table() const { return *pages_.table(); }
+  const PageList& pages_;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> keys_;
+};
 
 void url_checks(const Run& r, Results& R) {
   Crawl& c = r->c;
-  const std::vector<std::string> internal = internal_html(c);
+  const PageList internal = internal_html(c);
   auto is200 = [r](const std::string& u) { return r->status(u) == 200; };
   auto url = [&](const std::string& id, const UrlRule& fn) {
     store(R, id, url_check(internal, fn));
@@ -163,13 +196,12 @@ void url_checks(const Run& r, Results& R) {
   url("IN-023B", [](const std::string& u) -> std::string {
     return path_of(u).find('_') == std::string::npos ? "" : "underscore in the path";
   });
-  std::map<std::string, std::vector<std::string>> lowered;
-  for (const auto& u : internal) lowered[lower(u)].push_back(u);
+  const ByLowerCase lowered(internal);
   url("IN-024B", [&lowered, is200](const std::string& u) -> std::string {
     std::string l = lower(u);
     if (l == u || !is200(u)) return "";
     std::vector<std::string> others;
-    for (const auto& o : lowered[l]) {
+    for (const auto& o : lowered.find(l)) {
       if (o != u) others.push_back(o);
     }
     if (std::none_of(others.begin(), others.end(), is200)) return "";

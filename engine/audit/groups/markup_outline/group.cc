@@ -236,12 +236,12 @@ DocPredicate element_check(Crawl& c, Answer (*fn)(const Doc&, const Elements&)) 
 
 Results run(Crawl& c) {
   Results out;
-  std::vector<std::string> idx(c.indexable().begin(), c.indexable().end());
-  std::vector<std::string> all(c.html().begin(), c.html().end());
+  const PageList& idx = c.indexable();
+  const PageList& all = c.html();
   auto scan_check = [&](const std::string& id, ScanPredicate fn) {
     store(out, id, check_scan(c, all, std::move(fn), "raw HTML"));
   };
-  auto doc = [&](const std::string& id, const std::vector<std::string>& pages, DocPredicate fn,
+  auto doc = [&](const std::string& id, const PageList& pages, DocPredicate fn,
                  std::string basis = "") {
     store(out, id, check_pages(c, pages, std::move(fn), std::move(basis)));
   };

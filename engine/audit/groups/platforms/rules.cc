@@ -81,12 +81,12 @@ Final Rules::linking(const Regex& rx, const std::string& say) const {
   const std::int64_t pages = static_cast<std::int64_t>(c.html().size());
   if (!c.has_links()) return Final{{}, 0, pages, "links (no links in this crawl)"};
   std::map<std::string, std::int64_t> counts;  // code-point order of the source
-  for (const auto& target : c.link_targets()) {
-    if (target.empty() || !rx.search(target)) continue;
+  c.each_link_target([&](const std::string& target) {
+    if (target.empty() || !rx.search(target)) return;
     for (const auto& [source, unused] : c.inlink_sources(target)) {
       if (c.html().count(source)) ++counts[source];
     }
-  }
+  });
   Final f{{}, pages, 0, "links"};
   for (const auto& [source, n] : counts) {
     f.findings.push_back({source, std::to_string(n) + " link" + (n > 1 ? "s" : "") + " to " + say});

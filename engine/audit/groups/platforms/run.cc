@@ -38,9 +38,9 @@ std::int64_t html_count(Crawl& c) {
 Final shopify_links(Crawl& c, const Rules& rules) {
   std::set<std::string> targets;
   if (c.has_links()) {
-    for (const auto& t : c.link_targets()) {
+    c.each_link_target([&](const std::string& t) {
       if (!t.empty() && c.internal(t) && COLL_PRODUCT.search(path_of(t))) targets.insert(t);
-    }
+    });
   }
   Final f{{}, html_count(c), 0, "links"};
   for (const auto& t : targets) f.findings.push_back(rules.li900(t));

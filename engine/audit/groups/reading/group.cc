@@ -63,8 +63,7 @@ Results run(Crawl& c) {
   s->V.resize(s->order.size());
   {
     auto visitor = std::make_shared<PageFactsVisitor>(s);
-    const std::vector<std::string> pages(c.html().begin(), c.html().end());
-    visitor->set.share(c.page_set(pages));
+    visitor->set.share(c.page_set(c.html()));
     c.defer_or_run(visitor);
   }
   Results out;

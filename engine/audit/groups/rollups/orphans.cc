@@ -12,10 +12,9 @@ namespace {
 constexpr const char* kSitemap = "the sitemap";
 
 // Candidate URL -> the source that lists it (a sitemap first).
-std::map<std::string, std::string> candidates(Crawl& c, bool sources) {
+std::map<std::string, std::string> candidates(Crawl& c) {
   std::map<std::string, std::string> out;
-  for (const auto& e : c.sitemap_entries().entries) out.emplace(e.url, kSitemap);
-  if (!sources) return out;
+  c.each_sitemap_url([&](const std::string& url) { out.emplace(url, kSitemap); });
   c.db.each("SELECT url, source FROM source_pages", {}, [&](const sql::Row& row) {
     auto stored = row[0].as_text();
     auto key = normalize(stored);
@@ -29,16 +28,32 @@ std::map<std::string, std::string> candidates(Crawl& c, bool sources) {
 
 Final orphans(Crawl& c) {
   bool sources = c.has_table("source_pages");
-  auto listed = candidates(c, sources);
-  auto total = static_cast<std::int64_t>(listed.size());
-  if (auto why = partial_graph(c)) return {{}, 0, total, *why};
-  if (!c.has_links()) return {{}, 0, total, "links (none in this crawl)"};
+  // The candidates in URL order: merged into a map when outside sources
+  // list pages too, else read from the sitemaps as they are stored.
+  std::map<std::string, std::string> listed;
+  if (sources) listed = candidates(c);
+  const std::string sitemap = kSitemap;
+  auto each_listed = [&](auto&& fn) {
+    if (sources) {
+      for (const auto& [url, source] : listed) fn(url, source);
+    } else {
+      c.each_sitemap_url([&](const std::string& url) { fn(url, sitemap); });
+    }
+  };
+  std::int64_t total = 0;
+  auto why = partial_graph(c);
+  if (why || !c.has_links()) {
+    each_listed([&](const std::string&, const std::string&) { ++total; });
+    if (why) return {{}, 0, total, *why};
+    return {{}, 0, total, "links (none in this crawl)"};
+  }
   const PageList& reached = c.reached();
   const auto& resp = c.resp();
   const auto& indexable = c.indexable();
   Final f;
-  for (const auto& [url, source] : listed) {
-    if (reached.contains(url) || !resp.count(url)) continue;
+  each_listed([&](const std::string& url, const std::string& source) {
+    ++total;
+    if (reached.contains(url) || !resp.count(url)) return;
     ++f.judged;
     if (indexable.contains(url))
       f.findings.push_back(
@@ -46,7 +61,7 @@ Final orphans(Crawl& c) {
                     ", no followed internal link from the pages the start page leads to reaches "
                     "it (directly or through a redirect; nofollow links and a page's links to "
                     "itself do not count), and it answers 200 and is indexable"});
-  }
+  });
   f.not_checkable = total - f.judged;
   f.needs = std::string("URLs from the sitemap") +
             (sources ? ", Search Console and logs" : " (Search Console and logs not connected)") +

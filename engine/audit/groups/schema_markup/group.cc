@@ -50,8 +50,8 @@ Lastmods read_lastmod(Crawl& c) {
 
 Results run(Crawl& c) {
   Results out;
-  std::vector<std::string> idx(c.indexable().begin(), c.indexable().end());
-  std::vector<std::string> all(c.html().begin(), c.html().end());
+  const PageList& idx = c.indexable();
+  const PageList& all = c.html();
   auto r = std::make_shared<Run>();
   r->c = &c;
 
