@@ -29,32 +29,14 @@ const std::string OTHER_PAGES = "Other pages";
 std::optional<Json> LIB;
 std::filesystem::path LIB_FILE;
 
-// Empty as the summary reads optional values: missing, null, false, 0, "",
-// [] and {}.
-bool empty(const Json* v) {
-  if (!v || v->is_null()) return true;
-  if (v->is_boolean()) return !v->get<bool>();
-  if (v->is_number()) return v->get<double>() == 0;
-  if (v->is_string() || v->is_array() || v->is_object()) return v->empty();
-  return false;
-}
-
 const Json* member(const Json& m, std::string_view k) {
   if (!m.is_object()) return nullptr;
   auto it = m.find(k);
   return it == m.end() ? nullptr : &*it;
 }
 
-// The text form: a text itself, anything else as printed (200 -> "200").
-std::string text_form(const Json* v) {
-  if (!v || v->is_null()) return "";
-  if (v->is_string()) return v->get<std::string>();
-  return dumps(*v);
-}
-
 std::string text_or_empty(const Json& m, std::string_view k) {
-  const Json* v = member(m, k);
-  return empty(v) ? std::string() : text_form(v);
+  return aivis::text_or_empty(member(m, k));
 }
 
 std::int64_t count_or_zero(const Json& m, std::string_view k) {
@@ -84,57 +66,27 @@ std::string template_of(const Json& page) {
 }
 
 Json rendering(const PageSource& each_page) {
-  std::int64_t html = 0;
-  std::map<std::string, std::int64_t> by_need;
-  struct Group {
-    std::string name;
-    std::int64_t server = 0, partial = 0, javascript = 0, all = 0;
-  };
-  std::vector<Group> groups;
-  std::map<std::string, std::size_t> group_at;
+  RenderCounts counts;
   std::vector<Json> rows;  // the pages that need JavaScript, in page order
-  std::int64_t judged = 0;
   each_page([&](const Json& page) {
-    if (!text_form(member(page, "content_type")).starts_with("text/html")) return;
-    if (text_form(member(page, "status")) != "200") return;
-    ++html;
-    std::string need = text_or_empty(page, "render_need");
+    std::string need = counts.judge(member(page, "content_type"), member(page, "status"),
+                                    member(page, "render_need"));
     if (need.empty()) return;
-    ++judged;
-    ++by_need[need];
     std::string t = template_of(page);
-    std::string name = t.empty() ? OTHER_PAGES : t;
-    auto [it, fresh] = group_at.emplace(name, groups.size());
-    if (fresh) groups.push_back({name});
-    Group& g = groups[it->second];
-    ++g.all;
-    if (need == "server") ++g.server;
-    if (need == "partial") ++g.partial;
-    if (need == "javascript") ++g.javascript;
+    counts.group(t, need);
     if (need == "javascript" || need == "partial") {
       const Json& url = required(page, "url", "a page");
       rows.push_back(Json::array({url, t, SAY.at(need), text_or_empty(page, "render_why")}));
     }
   });
-  std::stable_sort(groups.begin(), groups.end(),
-                   [](const Group& a, const Group& b) { return a.all > b.all; });
-  Json group_rows = Json::array();
-  for (const auto& g : groups) {
-    group_rows.push_back(Json::array({g.name, g.all, g.server, g.partial, g.javascript}));
-  }
   std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
     bool ja = a[2] == SAY.at("javascript"), jb = b[2] == SAY.at("javascript");
     if (ja != jb) return ja;
     return text_form(&a[0]) < text_form(&b[0]);
   });
-  auto n = [&](const char* need) { return by_need.count(need) ? by_need.at(need) : 0; };
-  return Json{{"html", html},
-              {"judged", judged},
-              {"server", n("server")},
-              {"partial", n("partial")},
-              {"javascript", n("javascript")},
-              {"groups", group_rows},
-              {"pages", Json(rows)}};
+  Json out = counts.take();
+  out["pages"] = Json(rows);
+  return out;
 }
 
 Json ai_checks(const Json& pack, const std::map<std::string, std::int64_t>& found) {
@@ -178,6 +130,64 @@ std::filesystem::path default_library_file() {
 }  // namespace
 
 const std::map<std::string, std::string> SAY = say_of();
+
+bool empty(const Json* v) {
+  if (!v || v->is_null()) return true;
+  if (v->is_boolean()) return !v->get<bool>();
+  if (v->is_number()) return v->get<double>() == 0;
+  if (v->is_string() || v->is_array() || v->is_object()) return v->empty();
+  return false;
+}
+
+std::string text_form(const Json* v) {
+  if (!v || v->is_null()) return "";
+  if (v->is_string()) return v->get<std::string>();
+  return dumps(*v);
+}
+
+std::string text_or_empty(const Json* v) {
+  return empty(v) ? std::string() : text_form(v);
+}
+
+std::string RenderCounts::judge(const Json* content_type, const Json* status,
+                                const Json* render_need) {
+  if (!text_form(content_type).starts_with("text/html")) return "";
+  if (text_form(status) != "200") return "";
+  ++html_;
+  std::string need = text_or_empty(render_need);
+  if (need.empty()) return need;
+  ++judged_;
+  ++by_need_[need];
+  return need;
+}
+
+void RenderCounts::group(const std::string& group, const std::string& need) {
+  std::string name = group.empty() ? OTHER_PAGES : group;
+  auto [it, fresh] = group_at_.emplace(name, groups_.size());
+  if (fresh) groups_.push_back({name});
+  Group& g = groups_[it->second];
+  ++g.all;
+  if (need == "server") ++g.server;
+  if (need == "partial") ++g.partial;
+  if (need == "javascript") ++g.javascript;
+}
+
+Json RenderCounts::take() const {
+  std::vector<Group> groups = groups_;
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const Group& a, const Group& b) { return a.all > b.all; });
+  Json group_rows = Json::array();
+  for (const auto& g : groups) {
+    group_rows.push_back(Json::array({g.name, g.all, g.server, g.partial, g.javascript}));
+  }
+  auto n = [&](const char* need) { return by_need_.count(need) ? by_need_.at(need) : 0; };
+  return Json{{"html", html_},
+              {"judged", judged_},
+              {"server", n("server")},
+              {"partial", n("partial")},
+              {"javascript", n("javascript")},
+              {"groups", group_rows}};
+}
 
 void library_file_for_tests(const std::filesystem::path& file) {
   LIB_FILE = file;

@@ -19,6 +19,7 @@
 // a listed page) fails the whole summary with a sentence.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -46,6 +47,41 @@ Json summary(const Json& pack, const std::map<std::string, std::int64_t>& found)
 using PageSource = std::function<void(const std::function<void(const Json&)>&)>;
 Json summary(const Json& pack, const std::map<std::string, std::int64_t>& found,
              const PageSource& pages);
+
+// Empty as the summary reads optional values: missing, null, false, 0, "",
+// [] and {}.
+bool empty(const Json* v);
+// The text form the summary prints: a text itself, anything else as printed
+// (200 -> "200"); "" for a missing or null value.
+std::string text_form(const Json* v);
+// The text form of a value that is not empty, else "".
+std::string text_or_empty(const Json* v);
+
+// The counts of the summary's rendering block, taken one page at a time:
+// the HTML pages (status 200, text/html), those with a render need, by
+// need, and by page group.
+class RenderCounts {
+ public:
+  // Counts a page as an HTML page when it is one, and as judged when it
+  // also has a render need; gives that need ("" when it is not counted so).
+  std::string judge(const Json* content_type, const Json* status, const Json* render_need);
+  // Counts a judged page of render need `need` under its page group
+  // (`group`, "Other pages" when that is empty).
+  void group(const std::string& group, const std::string& need);
+  // {"html", "judged", "server", "partial", "javascript", "groups"}, the
+  // group rows by their pages, most first.
+  Json take() const;
+
+ private:
+  struct Group {
+    std::string name;
+    std::int64_t server = 0, partial = 0, javascript = 0, all = 0;
+  };
+  std::int64_t html_ = 0, judged_ = 0;
+  std::map<std::string, std::int64_t> by_need_;
+  std::vector<Group> groups_;
+  std::map<std::string, std::size_t> group_at_;
+};
 
 // "No HTML page", "Allowed", "Partly blocked" or "Blocked" from a record's
 // robots_of and robots_allowed.

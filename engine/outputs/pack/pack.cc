@@ -40,8 +40,6 @@ constexpr std::string_view PAGE_KEYS[] = {"url",       "status",      "content_t
 constexpr std::pair<std::string_view, std::string_view> SIDE_FILES[] = {
     {"bot_view", "bot_view.json"}, {"changes", "changes.json"}, {"logs", "logs.json"}};
 
-constexpr std::string_view BY_USER = "by the user";
-
 // Sets a key of a page entry, growing its member list by one place rather
 // than doubling it: every page of a large crawl gets the key at once.
 void put(Json& page, const char* key, Json value) {
@@ -56,49 +54,6 @@ Json json_of(const sql::Value& v) {
   if (v.is_int()) return v.as_int();
   if (v.is_real()) return v.as_real();
   return v.as_text();
-}
-
-// The settings as key -> text (null for a NULL value), robots_txt left out.
-struct Settings {
-  Json map = Json::object();
-  std::string text(std::string_view k, std::string fallback = "") const {
-    auto it = map.find(k);
-    return it == map.end() || it->is_null() ? fallback : it->get<std::string>();
-  }
-  bool present(std::string_view k) const {
-    auto it = map.find(k);
-    return it != map.end() && !it->is_null();
-  }
-};
-
-Settings read_settings(sql::Db& db) {
-  Settings s;
-  for (const auto& r : db.query("SELECT key, value FROM settings")) {
-    s.map[r[0].as_text()] = r[1].is_null() ? Json(nullptr) : Json(r[1].as_text());
-  }
-  s.map.erase("robots_txt");
-  return s;
-}
-
-Json read_json_file(const fs::path& p) {
-  try {
-    return loads(read_file(p));
-  } catch (const ParseError& e) {
-    throw Error("The run's file " + p.string() + " is not valid JSON (" + e.what() +
-                "); the run cannot be packed until it is repaired or removed.");
-  }
-}
-
-Json read_ledger(const fs::path& run) {
-  fs::path p = run / "ledger.json";
-  if (!fs::exists(p)) return Json{{"interrupted", true}};
-  Json ledger = read_json_file(p);
-  if (!ledger.is_object()) {
-    throw Error("The run's file " + p.string() + " is not a record; the run cannot be packed.");
-  }
-  ledger.erase("sitemap_only");
-  ledger.erase("crawl_only");
-  return ledger;
 }
 
 TextSet sitemap_urls(sql::Db& db) {
@@ -195,36 +150,6 @@ std::string crawl_id_of(const fs::path& run) {
   return p.filename().string();
 }
 
-double number_text(const std::string& text, std::string_view what) {
-  if (text.empty()) return 0;
-  try {
-    std::size_t used = 0;
-    double v = std::stod(text, &used);
-    if (used == text.size()) return v;
-  } catch (const std::exception&) {
-  }
-  throw Error("The crawl's stored " + std::string(what) + ", \"" + text +
-              "\", is not a number; the crawl database is damaged.");
-}
-
-// An integer figure of a stored row: numbers truncated, integer text read.
-std::int64_t integer_of(const Json* v) {
-  if (!truthy(v)) return 0;
-  if (v->is_number()) return static_cast<std::int64_t>(std::trunc(v->get<double>()));
-  if (v->is_boolean()) return 1;
-  if (v->is_string()) {
-    const std::string& t = v->get_ref<const std::string&>();
-    try {
-      std::size_t used = 0;
-      long long n = std::stoll(t, &used);
-      if (used == t.size()) return n;
-    } catch (const std::exception&) {
-    }
-  }
-  throw Error("A stored Search Console figure, " + dumps(*v) +
-              ", is not a whole number; the crawl database is damaged. Import it again.");
-}
-
 // Search Console page figures: clicks and impressions, and the "gsc" summary.
 void gsc_pages(sql::Db& db, Json& pages, Json& d, const Settings& s) {
   Json m = source_rows(db, "gsc", "page");
@@ -240,14 +165,15 @@ void gsc_pages(sql::Db& db, Json& pages, Json& d, const Settings& s) {
       if (it != loose.end()) r = it->second;
     }
     if (!r || !r->is_object() || r->empty()) continue;
-    put(p, "clicks", integer_of(r->contains("clicks") ? &(*r)["clicks"] : nullptr));
-    put(p, "impressions", integer_of(r->contains("impressions") ? &(*r)["impressions"] : nullptr));
+    put(p, "clicks", whole_figure(r->contains("clicks") ? &(*r)["clicks"] : nullptr));
+    put(p, "impressions",
+        whole_figure(r->contains("impressions") ? &(*r)["impressions"] : nullptr));
   }
   Json gsc = Json::object();
   gsc["pages"] = m.size();
   gsc["matched"] = count_holding(pages, "clicks");
   std::string days = s.text("gsc_days");
-  std::int64_t n = days.empty() ? 0 : static_cast<std::int64_t>(number_text(days, "gsc_days"));
+  std::int64_t n = days.empty() ? 0 : static_cast<std::int64_t>(stored_number(days, "gsc_days"));
   gsc["days"] = n == 0 ? Json(nullptr) : Json(n);
   static const Regex PERIOD(R"((\d{4}-\d{2}-\d{2}) to (\d{4}-\d{2}-\d{2}))");
   if (auto mt = PERIOD.search(s.text("source_gsc"))) {
@@ -271,69 +197,8 @@ void import_facts(Json& d, const Settings& s) {
   }
 }
 
-// The stored findings in the store's order (check, then address), one row
-// at a time; `where` narrows them.
-void each_stored_finding(sql::Db& db, bool evidence, const std::string& where,
-                         const library::FoldVisitor& fn) {
-  std::string sql = std::string("SELECT check_id, url, ") + (evidence ? "evidence" : "NULL") +
-                    ", severity FROM findings" + where + " ORDER BY check_id, url";
-  library::FoldRow row;
-  db.each(sql, {}, [&](const sql::Row& r) {
-    row.check_id = json_of(r[0]);
-    row.url = json_of(r[1]);
-    row.evidence = json_of(r[2]);
-    row.severity = json_of(r[3]);
-    fn(row);
-    return true;
-  });
-}
-
-// The findings of the store folded as the record folds its list, in the
-// record's order, one at a time (only those of alias ids are held).
-void each_folded(sql::Db& db, bool evidence, const library::FoldVisitor& fn) {
-  const Json& aliases = library::shared().aliases();
-  std::string ids;
-  for (const auto& [alias, primary] : aliases.items()) {
-    std::string quoted = "'";
-    for (char c : alias) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    ids += (ids.empty() ? "" : ",") + quoted + "'";
-  }
-  library::fold_findings(
-      [&](const library::FoldVisitor& visit) {
-        if (!ids.empty())
-          each_stored_finding(db, evidence, " WHERE check_id IN (" + ids + ")", visit);
-      },
-      [&](const library::FoldVisitor& visit) { each_stored_finding(db, evidence, "", visit); }, fn);
-}
-
 void checks_and_findings(sql::Db& db, Json& d, const Members& take) {
-  auto cols = db.columns("checks_run");
-  auto pick = [&](std::string_view c) {
-    return std::find(cols.begin(), cols.end(), c) != cols.end() ? std::string(c)
-                                                                : std::string("''");
-  };
-  std::string sql =
-      "SELECT check_id, title, acceptance, source, pages_judged, pages_not_checkable, findings, " +
-      pick("needs") + ", " + pick("state") + ", " + pick("grp") +
-      " FROM checks_run ORDER BY check_id";
-  Json checks = Json::array();
-  for (const auto& r : db.query(sql)) {
-    Json c = Json::object();
-    c["check_id"] = r[0].as_text();
-    c["title"] = json_of(r[1]);
-    c["acceptance"] = json_of(r[2]);
-    c["source"] = json_of(r[3]);
-    c["severity_rule"] = "";
-    c["pages_judged"] = json_of(r[4]);
-    c["not_checkable"] = json_of(r[5]);
-    c["findings"] = json_of(r[6]);
-    c["needs"] = r[7].is_null() ? "" : r[7].as_text();
-    std::string state = r[8].is_null() ? "" : r[8].as_text();
-    c["state"] = !state.empty() ? state : state_of(r[6].as_int(), r[4].as_int(), r[5].as_int());
-    c["grp"] = r[9].is_null() ? "" : r[9].as_text();
-    checks.push_back(std::move(c));
-  }
-  d["checks"] = std::move(checks);
+  d["checks"] = read_checks(db);
   if (!take.findings) {
     d["findings"] = nullptr;  // read by each_finding
     return;
@@ -348,44 +213,11 @@ void checks_and_findings(sql::Db& db, Json& d, const Members& take) {
   d["findings"] = std::move(findings);
 }
 
-std::int64_t rendered_count(sql::Db& db) {
-  if (!has(db, "rendered")) return 0;
-  return db.scalar("SELECT count(*) FROM rendered WHERE state='rendered'").as_int();
-}
-
-void mark_render_blocked(Json& d, std::int64_t rendered) {
-  std::int64_t blocked = 0;
-  for (auto& c : d["checks"]) {
-    std::string state = c["state"].get<std::string>();
-    if (checks::blocked_by_rendering(state, c["needs"].get<std::string>(), rendered)) {
-      c["why"] = "render";
-      blocked += state == "cant" ? 1 : 0;
-    }
-  }
-  d["blocked_by_rendering"] = blocked;
-}
-
-Json rendering_state(sql::Db& db, const Settings& s, std::int64_t rendered) {
-  std::string text = s.text("render");
-  if (text.empty()) text = "no";
-  text = ascii_lower(text);
-  std::int64_t tried =
-      has(db, "rendered") ? db.scalar("SELECT count(*) FROM rendered").as_int() : 0;
-  bool skipped = text.rfind("skipped", 0) == 0;
-  std::string reason = skipped && text.size() > 8 ? strip(text.substr(8)) : "";
-  return Json{{"on", rendered > 0},
-              {"pages", rendered},
-              {"tried", tried},
-              {"failed", tried - rendered},
-              {"stopped", text.rfind("stopped", 0) == 0},
-              {"skipped", reason}};
-}
-
 Json tickets_of(sql::Db& db, const fs::path& run) {
   std::unordered_map<std::string, Json> lookup;
   fs::path file = run / "tickets" / "tickets.json";
   if (fs::exists(file)) {
-    Json list = read_json_file(file);
+    Json list = read_run_file(file);
     if (!list.is_array())
       throw Error("The run's file " + file.string() + " is not a list of tickets.");
     for (const auto& t : list) {
@@ -543,27 +375,18 @@ void access_and_stop(const Json& pages, const std::vector<bool>& is_html, Json& 
     if (d.contains("checks")) empty_results(d);
   }
   if (pages.empty() && !import && d.contains("checks")) empty_results(d);
-  std::string stopped = s.text("stopped");
-  if (stopped.find(BY_USER) != std::string::npos) {
-    std::string stage = s.text("stopped_stage");
-    bool ran = d.contains("checks") && d["checks"].is_array() && !d["checks"].empty();
-    d["stopped"] = Json{{"stage", stage.empty() ? "crawling" : stage},
-                        {"said", stopped},
-                        {"checks", !s.text("checks_stopped").empty() ? "not run"
-                                   : ran                             ? "ran"
-                                                                     : "not run"}};
-  }
+  add_stopped(d, s);
   d["ai_review"] = parsed_setting(s, "ai_review");
 }
 
 void side_files(const fs::path& run, Json& d) {
   for (const auto& [key, name] : SIDE_FILES) {
     fs::path p = run / name;
-    if (fs::exists(p)) d[std::string(key)] = read_json_file(p);
+    if (fs::exists(p)) d[std::string(key)] = read_run_file(p);
   }
   fs::path events = run / "alerts" / "events.json";
   if (!fs::exists(events)) return;
-  Json list = read_json_file(events);
+  Json list = read_run_file(events);
   if (!list.is_array())
     throw Error("The run's file " + events.string() + " is not a list of alerts.");
   Json kept = Json::array();
@@ -620,7 +443,7 @@ Json record_of(const fs::path& run, const Members& take, PageMarks* marks) {
   d["crawl_id"] = crawl_id_of(run);
   d["site"] = s.present("start") ? Json(s.text("start")) : Json(nullptr);
   d["mode"] = s.text("mode", "full");
-  d["fetched_on"] = date_text(number_text(s.text("started_at"), "start time"));
+  d["fetched_on"] = date_text(stored_number(s.text("started_at"), "start time"));
   d["packed_on"] = date_text(now());
   d["ledger"] = std::move(ledger);
   d["pages"] = nullptr;
@@ -632,7 +455,7 @@ Json record_of(const fs::path& run, const Members& take, PageMarks* marks) {
   std::int64_t rendered = rendered_count(db);
   if (has(db, "findings")) {
     checks_and_findings(db, d, take);
-    mark_render_blocked(d, rendered);
+    d["blocked_by_rendering"] = mark_render_blocked(d["checks"], rendered);
   }
   d["rendering"] = rendering_state(db, s, rendered);
   d["counts"] = library::crawl_counts(db);

@@ -6,10 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "audit/library/fold.h"
 #include "core/json.h"
 #include "core/sqlite.h"
 
 namespace zelto::pack {
+
+// What the stop setting of a run says when the user stopped it.
+inline constexpr std::string_view BY_USER = "by the user";
 
 // True for the database errors that mean "not there" (a missing table or
 // column): SQLite's plain SQLITE_ERROR. Those count as no rows.
@@ -56,6 +60,11 @@ class TextSet {
   std::string texts_;
   std::vector<std::uint64_t> ends_;
 };
+
+// The stored findings in the store's order (check, then address), one row
+// at a time; `where` narrows them.
+void each_stored_finding(sql::Db& db, bool evidence, const std::string& where,
+                         const library::FoldVisitor& fn);
 
 // Counts the page entries holding key.
 std::int64_t count_holding(const Json& pages, std::string_view key);

@@ -25,6 +25,10 @@
 #include "core/json.h"
 #include "core/sqlite.h"
 
+namespace zelto::library {
+struct FoldRow;
+}
+
 namespace zelto::pack {
 
 // Tag of the current bundle format: the associated data of every locked
@@ -127,6 +131,52 @@ void join_ai(sql::Db& db, Json& pages, Json& d);
 // The same for page entries that do not say whether they are HTML pages:
 // html[i] tells it of pages[i].
 void join_ai(sql::Db& db, Json& pages, Json& d, const std::vector<bool>& html);
+
+// ---- Reading steps of the record ---------------------------------------
+// The steps record() reads the store and the run folder with, for a reader
+// that makes some of the record's members itself straight from the store.
+
+// The run's settings as key -> text (null for a NULL value), robots_txt
+// left out.
+struct Settings {
+  Json map = Json::object();
+  // The setting's text; fallback when it is missing or null.
+  std::string text(std::string_view k, std::string fallback = "") const;
+  // Whether the setting is there and not null.
+  bool present(std::string_view k) const;
+};
+Settings read_settings(sql::Db& db);
+
+// A JSON file of the run folder. Throws Error naming it when it is not JSON.
+Json read_run_file(const std::filesystem::path& p);
+// The run's ledger.json without its sitemap_only and crawl_only lists;
+// {"interrupted": true} when the run has none. Throws Error when the file
+// is not a JSON record.
+Json read_ledger(const std::filesystem::path& run);
+
+// A stored setting's text as a number (0 for an empty text). Throws Error
+// naming `what` for any other text.
+double stored_number(const std::string& text, std::string_view what);
+// A stored Search Console figure as a whole number: numbers truncated,
+// integer text read, anything unset 0. Throws Error for anything else.
+std::int64_t whole_figure(const Json* v);
+
+// The checks_run rows as the record lists its checks, by check id.
+Json read_checks(sql::Db& db);
+// How many pages the crawl rendered (0 without a rendered table).
+std::int64_t rendered_count(sql::Db& db);
+// Marks each of the checks that rendering kept from running ("why":
+// "render"); gives how many of those could not be checked ("cant").
+std::int64_t mark_render_blocked(Json& checks, std::int64_t rendered);
+// The record's "rendering" member: on, pages, tried, failed, stopped, skipped.
+Json rendering_state(sql::Db& db, const Settings& s, std::int64_t rendered);
+// Adds the record's "stopped" member when the user stopped the run.
+void add_stopped(Json& d, const Settings& s);
+
+// The store's findings folded as the record folds its list, in the
+// record's order, one at a time (only those of alias ids are held); with
+// evidence false each row's evidence is null.
+void each_folded(sql::Db& db, bool evidence, const std::function<void(library::FoldRow&)>& fn);
 
 // A moment as the pack writes it, in this computer's time zone, named:
 // "Monday, March 3, 2025, 9:05 AM CST" in Chicago, "3:05 PM UTC" in UTC.

@@ -3,12 +3,12 @@
 
 #include <sqlite3.h>
 
-#include <cmath>
 #include <functional>
 
 #include "core/errors.h"
 #include "core/json.h"
 #include "outputs/pack/zelto_pack.h"
+#include "zelto_report.h"
 
 namespace zelto::report {
 
@@ -19,34 +19,15 @@ std::string without_trailing_slashes(std::string_view text) {
   return std::string(text);
 }
 
-bool truthy(const Json* v) {
-  if (!v || v->is_null()) return false;
-  if (v->is_boolean()) return v->get<bool>();
-  if (v->is_number_integer()) return v->get<std::int64_t>() != 0;
-  if (v->is_number_unsigned()) return v->get<std::uint64_t>() != 0;
-  if (v->is_number_float()) return v->get<double>() != 0.0;
-  if (v->is_string()) return !v->get_ref<const std::string&>().empty();
-  return !v->empty();
-}
-
-// The clicks as the run pack reads a stored figure: numbers truncated,
-// integer text read; the sentence for anything else in error.
+// The clicks as the run pack reads a stored figure; the sentence for
+// anything that is not a whole number in error.
 std::int64_t clicks_of(const Json* v, std::string& error) {
-  if (!truthy(v)) return 0;
-  if (v->is_number()) return static_cast<std::int64_t>(std::trunc(v->get<double>()));
-  if (v->is_boolean()) return 1;
-  if (v->is_string()) {
-    const std::string& t = v->get_ref<const std::string&>();
-    try {
-      std::size_t used = 0;
-      long long n = std::stoll(t, &used);
-      if (used == t.size()) return n;
-    } catch (const std::exception&) {
-    }
+  try {
+    return pack::whole_figure(v);
+  } catch (const Error& e) {
+    error = e.what();
+    return 0;
   }
-  error = "A stored Search Console figure, " + dumps(*v) +
-          ", is not a whole number; the crawl database is damaged. Import it again.";
-  return 0;
 }
 
 Json data_of(const sql::Value& cell) {
@@ -81,7 +62,7 @@ GscClicks::GscClicks(sql::Db& db) {
     if (k == entries_.size()) entries_.emplace_back();
     Json data = data_of(r[1]);
     Entry e;
-    e.truthy = truthy(&data);
+    e.truthy = is_set(&data);
     e.joins = data.is_object() && !data.empty();
     if (e.joins) {
       auto c = data.find("clicks");

@@ -5,11 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "core/json.h"
+#include "outputs/aivis/zelto_aivis.h"
 #include "page_pass.h"
 
 namespace zelto::report {
@@ -25,18 +25,12 @@ class RenderTally {
   Json take() const;
 
  private:
-  struct Group {
-    std::string name;
-    std::int64_t server = 0, partial = 0, javascript = 0, all = 0;
-  };
   struct Row {
     std::string url_text;
     Json row;
   };
-  std::int64_t html_ = 0, judged_ = 0, listed_ = 0;
-  std::map<std::string, std::int64_t> by_need_;
-  std::vector<Group> groups_;
-  std::map<std::string, std::size_t> group_at_;
+  aivis::RenderCounts counts_;
+  std::int64_t listed_ = 0;
   std::vector<Row> javascript_, partial_;  // the first rows by address, each kind
 };
 

@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "gsc_clicks.h"
 #include "outputs/pack/zelto_pack.h"
+#include "zelto_report.h"
 
 namespace zelto::report {
 
@@ -26,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view BY_USER = "by the user";
 // The side files the report prints from.
 constexpr std::pair<std::string_view, std::string_view> SIDE_FILES[] = {
     {"bot_view", "bot_view.json"}, {"changes", "changes.json"}};
@@ -47,63 +47,10 @@ Json json_of(const sql::Value& v) {
   return v.as_text();
 }
 
-bool truthy(const Json& v) {
-  if (v.is_null()) return false;
-  if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number()) return v.get<double>() != 0;
-  if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
-  return true;
-}
-
-// The settings as key -> text (null for a NULL value).
-Json read_settings(sql::Db& db) {
-  Json map = Json::object();
-  for (const auto& r : db.query("SELECT key, value FROM settings")) {
-    map[r[0].as_text()] = r[1].is_null() ? Json(nullptr) : Json(r[1].as_text());
-  }
-  return map;
-}
-
-std::string setting(const Json& s, std::string_view k, std::string fallback = "") {
-  auto it = s.find(k);
-  return it == s.end() || it->is_null() ? fallback : it->get<std::string>();
-}
-
-Json read_json_file(const fs::path& p) {
-  try {
-    return loads(read_file(p));
-  } catch (const ParseError& e) {
-    throw Error("The run's file " + p.string() + " is not valid JSON (" + e.what() +
-                "); the run cannot be packed until it is repaired or removed.");
-  }
-}
-
-Json read_ledger(const fs::path& run) {
-  fs::path p = run / "ledger.json";
-  if (!fs::exists(p)) return Json{{"interrupted", true}};
-  Json ledger = read_json_file(p);
-  if (!ledger.is_object()) {
-    throw Error("The run's file " + p.string() + " is not a record; the run cannot be packed.");
-  }
-  return ledger;
-}
-
-double number_text(const std::string& text, std::string_view what) {
-  if (text.empty()) return 0;
-  try {
-    std::size_t used = 0;
-    double v = std::stod(text, &used);
-    if (used == text.size()) return v;
-  } catch (const std::exception&) {
-  }
-  throw Error("The crawl's stored " + std::string(what) + ", \"" + text +
-              "\", is not a number; the crawl database is damaged.");
-}
-
-std::string fetched_on(const Json& s) {
-  if (setting(s, "mode") != "import")
-    return pack::date_text(number_text(setting(s, "started_at"), "start time"));
-  std::string when = setting(s, "export_date");
+std::string fetched_on(const pack::Settings& s) {
+  if (s.text("mode") != "import")
+    return pack::date_text(pack::stored_number(s.text("started_at"), "start time"));
+  std::string when = s.text("export_date");
   if (when.empty()) when = "not in the export";
   return pack::export_date_text(when).value_or(when);
 }
@@ -115,107 +62,6 @@ bool needs_whole_pack(sql::Db& db) {
                "SELECT count(*) FROM responses WHERE typeof(status)='integer' AND status=200 "
                "AND typeof(content_type)='text' AND substr(content_type,1,9)='text/html'")
              .as_int() == 0;
-}
-
-// The stored findings in the store's order, folded as the record folds them.
-void each_folded(sql::Db& db, const library::FoldVisitor& fn) {
-  const Json& aliases = library::shared().aliases();
-  std::string ids;
-  for (const auto& [alias, primary] : aliases.items()) {
-    std::string quoted = "'";
-    for (char c : alias) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    ids += (ids.empty() ? "" : ",") + quoted + "'";
-  }
-  auto stored = [&](const std::string& where, const library::FoldVisitor& visit) {
-    library::FoldRow row;
-    db.each(
-        "SELECT check_id, url, NULL, severity FROM findings" + where + " ORDER BY check_id, url",
-        {}, [&](const sql::Row& r) {
-          row.check_id = json_of(r[0]);
-          row.url = json_of(r[1]);
-          row.evidence = nullptr;
-          row.severity = json_of(r[3]);
-          visit(row);
-          return true;
-        });
-  };
-  library::fold_findings(
-      [&](const library::FoldVisitor& visit) {
-        if (!ids.empty()) stored(" WHERE check_id IN (" + ids + ")", visit);
-      },
-      [&](const library::FoldVisitor& visit) { stored("", visit); }, fn);
-}
-
-Json read_checks(sql::Db& db) {
-  auto cols = db.columns("checks_run");
-  auto pick = [&](std::string_view c) {
-    return std::find(cols.begin(), cols.end(), c) != cols.end() ? std::string(c)
-                                                                : std::string("''");
-  };
-  std::string sql =
-      "SELECT check_id, title, acceptance, source, pages_judged, pages_not_checkable, findings, " +
-      pick("needs") + ", " + pick("state") + ", " + pick("grp") +
-      " FROM checks_run ORDER BY check_id";
-  Json checks = Json::array();
-  for (const auto& r : db.query(sql)) {
-    Json c = Json::object();
-    c["check_id"] = r[0].as_text();
-    c["title"] = json_of(r[1]);
-    c["acceptance"] = json_of(r[2]);
-    c["source"] = json_of(r[3]);
-    c["severity_rule"] = "";
-    c["pages_judged"] = json_of(r[4]);
-    c["not_checkable"] = json_of(r[5]);
-    c["findings"] = json_of(r[6]);
-    c["needs"] = r[7].is_null() ? "" : r[7].as_text();
-    std::string state = r[8].is_null() ? "" : r[8].as_text();
-    c["state"] =
-        !state.empty() ? state : pack::state_of(r[6].as_int(), r[4].as_int(), r[5].as_int());
-    c["grp"] = r[9].is_null() ? "" : r[9].as_text();
-    checks.push_back(std::move(c));
-  }
-  return checks;
-}
-
-std::int64_t rendered_count(sql::Db& db) {
-  if (!pack::has(db, "rendered")) return 0;
-  return db.scalar("SELECT count(*) FROM rendered WHERE state='rendered'").as_int();
-}
-
-void mark_render_blocked(Json& checks, std::int64_t rendered) {
-  for (auto& c : checks) {
-    if (checks::blocked_by_rendering(c["state"].get<std::string>(), c["needs"].get<std::string>(),
-                                     rendered))
-      c["why"] = "render";
-  }
-}
-
-Json rendering_state(sql::Db& db, const Json& s, std::int64_t rendered) {
-  std::string text = setting(s, "render");
-  if (text.empty()) text = "no";
-  text = ascii_lower(text);
-  std::int64_t tried =
-      pack::has(db, "rendered") ? db.scalar("SELECT count(*) FROM rendered").as_int() : 0;
-  bool skipped = text.rfind("skipped", 0) == 0;
-  std::string reason = skipped && text.size() > 8 ? strip(text.substr(8)) : "";
-  return Json{{"on", rendered > 0},
-              {"pages", rendered},
-              {"tried", tried},
-              {"failed", tried - rendered},
-              {"stopped", text.rfind("stopped", 0) == 0},
-              {"skipped", reason}};
-}
-
-void add_stopped(Json& d, const Json& s) {
-  std::string stopped = setting(s, "stopped");
-  if (stopped.find(BY_USER) == std::string::npos) return;
-  std::string stage = setting(s, "stopped_stage");
-  bool ran = d.contains("checks") && d["checks"].is_array() && !d["checks"].empty();
-  d["stopped"] = Json{{"stage", stage.empty() ? "crawling" : stage},
-                      {"said", stopped},
-                      {"checks", !setting(s, "checks_stopped").empty() ? "not run"
-                                 : ran                                 ? "ran"
-                                                                       : "not run"}};
 }
 
 // The page groups the run pack tags pages with: templates it lists, for a
@@ -252,7 +98,7 @@ PageSource stored_pages(const fs::path& file, std::set<std::string> names) {
             "The run pack has a page without its \"url\" text, so no report can be made; pack "
             "the run again.");
       }
-      bool rendered = truthy(cell[RENDER_NEED]);
+      bool rendered = is_set(&cell[RENDER_NEED]);
       bool grouped = cell[GROUP].is_string() && names.count(cell[GROUP].get<std::string>());
       std::optional<std::int64_t> joined;
       if (!gsc.empty()) joined = gsc.of(cell[URL].get_ref<const std::string&>());
@@ -266,26 +112,26 @@ PageSource stored_pages(const fs::path& file, std::set<std::string> names) {
 }
 
 Json frame(sql::Db& db, const fs::path& run) {
-  Json s = read_settings(db);
+  pack::Settings s = pack::read_settings(db);
   Json d = Json::object();
-  d["site"] = s.contains("start") && !s["start"].is_null() ? s["start"] : Json(nullptr);
-  d["mode"] = setting(s, "mode", "full");
+  d["site"] = s.present("start") ? Json(s.text("start")) : Json(nullptr);
+  d["mode"] = s.text("mode", "full");
   d["fetched_on"] = fetched_on(s);
-  d["ledger"] = read_ledger(run);
-  std::int64_t rendered = rendered_count(db);
+  d["ledger"] = pack::read_ledger(run);
+  std::int64_t rendered = pack::rendered_count(db);
   if (pack::has(db, "findings")) {
-    d["checks"] = read_checks(db);
-    mark_render_blocked(d["checks"], rendered);
+    d["checks"] = pack::read_checks(db);
+    pack::mark_render_blocked(d["checks"], rendered);
     d["findings"] = nullptr;  // read by each_finding
-    library::fold_checks_apart(d,
-                               [&](const library::FoldVisitor& visit) { each_folded(db, visit); });
+    library::fold_checks_apart(
+        d, [&](const library::FoldVisitor& visit) { pack::each_folded(db, false, visit); });
   }
-  d["rendering"] = rendering_state(db, s, rendered);
+  d["rendering"] = pack::rendering_state(db, s, rendered);
   d["counts"] = library::crawl_counts(db);
-  add_stopped(d, s);
+  pack::add_stopped(d, s);
   for (const auto& [key, name] : SIDE_FILES) {
     fs::path p = run / name;
-    if (fs::exists(p)) d[std::string(key)] = read_json_file(p);
+    if (fs::exists(p)) d[std::string(key)] = pack::read_run_file(p);
   }
   return d;
 }

@@ -79,6 +79,29 @@ class HandMadeCrawl : public ::testing::Test {
     return out;
   }
   fs::path tickets() const { return crawl.run / "tickets"; }
+  // A ticket as the build lists it: its key, its URL file and the evidence
+  // samples its description shows.
+  struct Expected {
+    std::string key, urls, samples;
+  };
+  // The build's tickets are `expected`, in order, in both its list file and
+  // its tickets table, each with its URL file and samples.
+  void expect_tickets(const std::vector<Expected>& expected) {
+    Json listed = Json::parse(read_file(tickets() / "tickets.json"));
+    Json stored = rows("SELECT key FROM tickets ORDER BY rowid");
+    ASSERT_EQ(listed.size(), expected.size());
+    ASSERT_EQ(stored.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const Expected& e = expected[i];
+      EXPECT_EQ(listed[i]["key"], e.key) << i;
+      EXPECT_EQ(stored[i][0], e.key) << "the tickets table's rows in key order, " << i;
+      EXPECT_EQ(read_file(tickets() / (templates::ticket_base(e.key) + ".urls.txt")), e.urls)
+          << e.key;
+      std::string d = listed[i]["description"];
+      EXPECT_NE(d.find("):*\n" + e.samples + "\n*Affected URLs:*"), std::string::npos)
+          << e.key << ": " << d;
+    }
+  }
   virtual void more_pages() {}
   testing::StoredCrawl crawl{"https://shop.test/"};
 };
@@ -230,30 +253,14 @@ TEST_F(HandMadeCrawl, TicketsListTheirFindingsAndComeInKeyOrder) {
   for (const auto& r : written) finding(r.check, r.url, r.evidence);
   build_tickets(crawl.run);
   const std::string tpl = rows("SELECT template FROM url_templates WHERE url LIKE '%p0'")[0][0];
-  struct Expected {
-    std::string key, urls, samples;
-  } expected[] = {
+  expect_tickets({
       {"ON-001-B|" + tpl, p1 + "\n", "- " + p1 + ": x\n"},
       {"ON-0010|" + tpl, p1 + "\n", "- " + p1 + ": y\n"},
       {"ON-001|not-fetched", gone_a + "\n" + gone_a + "\n" + gone_z + "\n",
        "- " + gone_a + ": c\n- " + gone_a + ": h\n- " + gone_z + ": g\n"},
       {"ON-001|" + tpl, p0 + "\n" + p0 + "\n" + p2 + "\n",
        "- " + p0 + ": a\n- " + p0 + ": z\n- " + p2 + ": e-2\n"},
-  };
-  Json listed = Json::parse(read_file(tickets() / "tickets.json"));
-  Json stored = rows("SELECT key FROM tickets ORDER BY rowid");
-  ASSERT_EQ(listed.size(), std::size(expected));
-  ASSERT_EQ(stored.size(), std::size(expected));
-  for (std::size_t i = 0; i < std::size(expected); ++i) {
-    const Expected& e = expected[i];
-    EXPECT_EQ(listed[i]["key"], e.key) << i;
-    EXPECT_EQ(stored[i][0], e.key) << "the tickets table's rows in key order, " << i;
-    std::string base = templates::ticket_base(e.key);
-    EXPECT_EQ(read_file(tickets() / (base + ".urls.txt")), e.urls) << e.key;
-    std::string d = listed[i]["description"];
-    EXPECT_NE(d.find("):*\n" + e.samples + "\n*Affected URLs:*"), std::string::npos)
-        << e.key << ": " << d;
-  }
+  });
 }
 
 // Past 40 skeleton templates the pages are grouped by address: each
@@ -268,29 +275,13 @@ TEST_F(ManySkeletons, GroupPagesAndOtherUrlsByAddress) {
   Build b = build_tickets(crawl.run);
   EXPECT_EQ(b.checks["grouping"], "address");
   const std::string post = "https://shop.test/blog/post-";
-  struct Expected {
-    std::string key, urls, samples;
-  } expected[] = {
+  expect_tickets({
       {"ON-001|/*", "https://shop.test/p1\n", "- https://shop.test/p1: a shop page\n"},
       {"ON-001|/*/*", post + "10\n" + post + "3\n",
        "- " + post + "10: early\n- " + post + "3: late\n"},
       {"ON-001|/gone/*", "https://shop.test/gone/1\nhttps://shop.test/gone/2\n",
        "- https://shop.test/gone/1: g1\n- https://shop.test/gone/2: g2\n"},
-  };
-  Json listed = Json::parse(read_file(tickets() / "tickets.json"));
-  Json stored = rows("SELECT key FROM tickets ORDER BY rowid");
-  ASSERT_EQ(listed.size(), std::size(expected));
-  ASSERT_EQ(stored.size(), std::size(expected));
-  for (std::size_t i = 0; i < std::size(expected); ++i) {
-    const Expected& e = expected[i];
-    EXPECT_EQ(listed[i]["key"], e.key) << i;
-    EXPECT_EQ(stored[i][0], e.key) << i;
-    EXPECT_EQ(read_file(tickets() / (templates::ticket_base(e.key) + ".urls.txt")), e.urls)
-        << e.key;
-    std::string d = listed[i]["description"];
-    EXPECT_NE(d.find("):*\n" + e.samples + "\n*Affected URLs:*"), std::string::npos)
-        << e.key << ": " << d;
-  }
+  });
   EXPECT_EQ(
       rows("SELECT name, pages, example FROM templates ORDER BY rowid"),
       Json::parse(R"([["/*/*", "42", ")" + post + R"(0"], ["/*", "3", "https://shop.test/p0"]])"));

@@ -23,6 +23,16 @@ Group group(const std::string& severity, std::size_t n, const std::string& check
   return g;
 }
 
+// A fresh folder named for this test process holding a crawl database
+// whose source_rows table holds what `inserts` adds to it.
+fs::path source_rows_folder(const std::string& name, const std::string& inserts) {
+  fs::path dir = fs::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  sql::Db db(dir / "crawl.sqlite");
+  db.script("CREATE TABLE source_rows(source TEXT, kind TEXT, key TEXT, data TEXT);" + inserts);
+  return dir;
+}
+
 TEST(Ticket, KindAndPriorityFollowTheSeverity) {
   struct Case {
     const char* severity;
@@ -101,23 +111,18 @@ TEST(Ticket, LinearBoldMarkersAreDoubled) {
 // Clarity rows of a crawl database: sessions and friction by page key,
 // citations in AI answers, and the raise they give.
 TEST(Visitors, ClarityEvidenceRaisesTheTicket) {
-  fs::path dir = fs::temp_directory_path() / ("tickets-clarity-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  {
-    sql::Db db(dir / "crawl.sqlite");
-    db.script(
-        "CREATE TABLE source_rows(source TEXT, kind TEXT, key TEXT, data TEXT);"
-        "INSERT INTO source_rows VALUES('clarity', 'page', 'HTTPS://SHOP.test/p1?utm_source=x', "
-        "'{\"sessions\": 20, \"friction\": 12}');"
-        "INSERT INTO source_rows VALUES('clarity', 'page', 'https://shop.test/p2', "
-        "'{\"sessions\": 31, \"friction\": 10}');"
-        "INSERT INTO source_rows VALUES('clarity', 'page', 'https://shop.test/p3', "
-        "'{\"sessions\": 500, \"friction\": 9.99}');"
-        "INSERT INTO source_rows VALUES('clarity', 'cited', 'https://shop.test/p2', "
-        "'{\"citations\": 4}');"
-        "INSERT INTO source_rows VALUES('clarity', 'device', 'https://shop.test/p1|mobile', "
-        "'{\"sessions\": 999}');");
-  }
+  fs::path dir = source_rows_folder(
+      "tickets-clarity",
+      "INSERT INTO source_rows VALUES('clarity', 'page', 'HTTPS://SHOP.test/p1?utm_source=x', "
+      "'{\"sessions\": 20, \"friction\": 12}');"
+      "INSERT INTO source_rows VALUES('clarity', 'page', 'https://shop.test/p2', "
+      "'{\"sessions\": 31, \"friction\": 10}');"
+      "INSERT INTO source_rows VALUES('clarity', 'page', 'https://shop.test/p3', "
+      "'{\"sessions\": 500, \"friction\": 9.99}');"
+      "INSERT INTO source_rows VALUES('clarity', 'cited', 'https://shop.test/p2', "
+      "'{\"citations\": 4}');"
+      "INSERT INTO source_rows VALUES('clarity', 'device', 'https://shop.test/p1|mobile', "
+      "'{\"sessions\": 999}');");
   struct Case {
     std::size_t pages;
     const char* visits;
@@ -139,23 +144,18 @@ TEST(Visitors, ClarityEvidenceRaisesTheTicket) {
 }
 
 TEST(Visitors, OrganicLandingRowsAddUpByPageAndADamagedRowDropsThem) {
-  fs::path dir = fs::temp_directory_path() / ("tickets-ga4-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  {
-    sql::Db db(dir / "crawl.sqlite");
-    db.script(
-        "CREATE TABLE source_rows(source TEXT, kind TEXT, key TEXT, data TEXT);"
-        "INSERT INTO source_rows VALUES('ga4', 'landing_organic', 'https://shop.test/p1/?a=1', "
-        "'{\"sessions\": 20, \"keyEvents\": 0}');"
-        "INSERT INTO source_rows VALUES('ga4', 'landing_organic', 'https://shop.test/p1#top', "
-        "'{\"sessions\": \"5\", \"keyEvents\": null}');"
-        "INSERT INTO source_rows VALUES('ga4', 'landing_organic', 'https://shop.test/p2', "
-        "'{\"sessions\": 4}');"
-        "INSERT INTO source_rows VALUES('ga4', 'landing_organic', 'https://shop.test/p3', "
-        "'{\"sessions\": 10, \"keyEvents\": 2}');"
-        "INSERT INTO source_rows VALUES('ga4', 'landing_country', 'https://shop.test/p2|DE', "
-        "'{\"sessions\": 999}');");
-  }
+  fs::path dir = source_rows_folder(
+      "tickets-ga4",
+      "INSERT INTO source_rows VALUES('ga4', 'landing_organic', 'https://shop.test/p1/?a=1', "
+      "'{\"sessions\": 20, \"keyEvents\": 0}');"
+      "INSERT INTO source_rows VALUES('ga4', 'landing_organic', 'https://shop.test/p1#top', "
+      "'{\"sessions\": \"5\", \"keyEvents\": null}');"
+      "INSERT INTO source_rows VALUES('ga4', 'landing_organic', 'https://shop.test/p2', "
+      "'{\"sessions\": 4}');"
+      "INSERT INTO source_rows VALUES('ga4', 'landing_organic', 'https://shop.test/p3', "
+      "'{\"sessions\": 10, \"keyEvents\": 2}');"
+      "INSERT INTO source_rows VALUES('ga4', 'landing_country', 'https://shop.test/p2|DE', "
+      "'{\"sessions\": 999}');");
   struct Case {
     std::size_t pages;
     double sessions, key_events;

@@ -1,0 +1,205 @@
+// The reading steps of the record that other readers of a run share: its
+// settings, ledger and run files, stored numbers, checks, rendering, stop
+// record and folded findings.
+#include <algorithm>
+#include <cmath>
+
+#include "audit/base/outcome.h"
+#include "audit/library/fold.h"
+#include "audit/library/zelto_library.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "pack_steps.h"
+#include "zelto_pack.h"
+
+namespace zelto::pack {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Json json_of(const sql::Value& v) {
+  if (v.is_null()) return nullptr;
+  if (v.is_int()) return v.as_int();
+  if (v.is_real()) return v.as_real();
+  return v.as_text();
+}
+
+}  // namespace
+
+std::string Settings::text(std::string_view k, std::string fallback) const {
+  auto it = map.find(k);
+  return it == map.end() || it->is_null() ? fallback : it->get<std::string>();
+}
+
+bool Settings::present(std::string_view k) const {
+  auto it = map.find(k);
+  return it != map.end() && !it->is_null();
+}
+
+Settings read_settings(sql::Db& db) {
+  Settings s;
+  for (const auto& r : db.query("SELECT key, value FROM settings")) {
+    s.map[r[0].as_text()] = r[1].is_null() ? Json(nullptr) : Json(r[1].as_text());
+  }
+  s.map.erase("robots_txt");
+  return s;
+}
+
+Json read_run_file(const fs::path& p) {
+  try {
+    return loads(read_file(p));
+  } catch (const ParseError& e) {
+    throw Error("The run's file " + p.string() + " is not valid JSON (" + e.what() +
+                "); the run cannot be packed until it is repaired or removed.");
+  }
+}
+
+Json read_ledger(const fs::path& run) {
+  fs::path p = run / "ledger.json";
+  if (!fs::exists(p)) return Json{{"interrupted", true}};
+  Json ledger = read_run_file(p);
+  if (!ledger.is_object()) {
+    throw Error("The run's file " + p.string() + " is not a record; the run cannot be packed.");
+  }
+  ledger.erase("sitemap_only");
+  ledger.erase("crawl_only");
+  return ledger;
+}
+
+double stored_number(const std::string& text, std::string_view what) {
+  if (text.empty()) return 0;
+  try {
+    std::size_t used = 0;
+    double v = std::stod(text, &used);
+    if (used == text.size()) return v;
+  } catch (const std::exception&) {
+  }
+  throw Error("The crawl's stored " + std::string(what) + ", \"" + text +
+              "\", is not a number; the crawl database is damaged.");
+}
+
+std::int64_t whole_figure(const Json* v) {
+  if (!truthy(v)) return 0;
+  if (v->is_number()) return static_cast<std::int64_t>(std::trunc(v->get<double>()));
+  if (v->is_boolean()) return 1;
+  if (v->is_string()) {
+    const std::string& t = v->get_ref<const std::string&>();
+    try {
+      std::size_t used = 0;
+      long long n = std::stoll(t, &used);
+      if (used == t.size()) return n;
+    } catch (const std::exception&) {
+    }
+  }
+  throw Error("A stored Search Console figure, " + dumps(*v) +
+              ", is not a whole number; the crawl database is damaged. Import it again.");
+}
+
+Json read_checks(sql::Db& db) {
+  auto cols = db.columns("checks_run");
+  auto pick = [&](std::string_view c) {
+    return std::find(cols.begin(), cols.end(), c) != cols.end() ? std::string(c)
+                                                                : std::string("''");
+  };
+  std::string sql =
+      "SELECT check_id, title, acceptance, source, pages_judged, pages_not_checkable, findings, " +
+      pick("needs") + ", " + pick("state") + ", " + pick("grp") +
+      " FROM checks_run ORDER BY check_id";
+  Json checks = Json::array();
+  for (const auto& r : db.query(sql)) {
+    Json c = Json::object();
+    c["check_id"] = r[0].as_text();
+    c["title"] = json_of(r[1]);
+    c["acceptance"] = json_of(r[2]);
+    c["source"] = json_of(r[3]);
+    c["severity_rule"] = "";
+    c["pages_judged"] = json_of(r[4]);
+    c["not_checkable"] = json_of(r[5]);
+    c["findings"] = json_of(r[6]);
+    c["needs"] = r[7].is_null() ? "" : r[7].as_text();
+    std::string state = r[8].is_null() ? "" : r[8].as_text();
+    c["state"] = !state.empty() ? state : state_of(r[6].as_int(), r[4].as_int(), r[5].as_int());
+    c["grp"] = r[9].is_null() ? "" : r[9].as_text();
+    checks.push_back(std::move(c));
+  }
+  return checks;
+}
+
+std::int64_t rendered_count(sql::Db& db) {
+  if (!has(db, "rendered")) return 0;
+  return db.scalar("SELECT count(*) FROM rendered WHERE state='rendered'").as_int();
+}
+
+std::int64_t mark_render_blocked(Json& checks, std::int64_t rendered) {
+  std::int64_t blocked = 0;
+  for (auto& c : checks) {
+    std::string state = c["state"].get<std::string>();
+    if (checks::blocked_by_rendering(state, c["needs"].get<std::string>(), rendered)) {
+      c["why"] = "render";
+      blocked += state == "cant" ? 1 : 0;
+    }
+  }
+  return blocked;
+}
+
+Json rendering_state(sql::Db& db, const Settings& s, std::int64_t rendered) {
+  std::string text = s.text("render");
+  if (text.empty()) text = "no";
+  text = ascii_lower(text);
+  std::int64_t tried =
+      has(db, "rendered") ? db.scalar("SELECT count(*) FROM rendered").as_int() : 0;
+  bool skipped = text.rfind("skipped", 0) == 0;
+  std::string reason = skipped && text.size() > 8 ? strip(text.substr(8)) : "";
+  return Json{{"on", rendered > 0},
+              {"pages", rendered},
+              {"tried", tried},
+              {"failed", tried - rendered},
+              {"stopped", text.rfind("stopped", 0) == 0},
+              {"skipped", reason}};
+}
+
+void add_stopped(Json& d, const Settings& s) {
+  std::string stopped = s.text("stopped");
+  if (stopped.find(BY_USER) == std::string::npos) return;
+  std::string stage = s.text("stopped_stage");
+  bool ran = d.contains("checks") && d["checks"].is_array() && !d["checks"].empty();
+  d["stopped"] = Json{{"stage", stage.empty() ? "crawling" : stage},
+                      {"said", stopped},
+                      {"checks", !s.text("checks_stopped").empty() ? "not run"
+                                 : ran                             ? "ran"
+                                                                   : "not run"}};
+}
+
+void each_stored_finding(sql::Db& db, bool evidence, const std::string& where,
+                         const library::FoldVisitor& fn) {
+  std::string sql = std::string("SELECT check_id, url, ") + (evidence ? "evidence" : "NULL") +
+                    ", severity FROM findings" + where + " ORDER BY check_id, url";
+  library::FoldRow row;
+  db.each(sql, {}, [&](const sql::Row& r) {
+    row.check_id = json_of(r[0]);
+    row.url = json_of(r[1]);
+    row.evidence = json_of(r[2]);
+    row.severity = json_of(r[3]);
+    fn(row);
+    return true;
+  });
+}
+
+void each_folded(sql::Db& db, bool evidence, const library::FoldVisitor& fn) {
+  const Json& aliases = library::shared().aliases();
+  std::string ids;
+  for (const auto& [alias, primary] : aliases.items()) {
+    std::string quoted = "'";
+    for (char c : alias) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    ids += (ids.empty() ? "" : ",") + quoted + "'";
+  }
+  library::fold_findings(
+      [&](const library::FoldVisitor& visit) {
+        if (!ids.empty())
+          each_stored_finding(db, evidence, " WHERE check_id IN (" + ids + ")", visit);
+      },
+      [&](const library::FoldVisitor& visit) { each_stored_finding(db, evidence, "", visit); }, fn);
+}
+
+}  // namespace zelto::pack
