@@ -66,16 +66,11 @@ const Table SEVERITY = {
 
 const std::string FLESCH_BASIS = "raw HTML in English (the Flesch formula is for English text)";
 
-std::vector<std::string> sorted(const PageList& urls) {
-  return {urls.begin(), urls.end()};  // std::set of UTF-8 is code-point order
-}
-
 bool noscript_end(const Scan& s) {
   return s.closed_by.ends_with("inside <noscript>");
 }
 
-Outcome outside(Crawl& c, const std::vector<std::string>& pages, ElementTest pred,
-                std::string label) {
+Outcome outside(Crawl& c, const PageList& pages, ElementTest pred, std::string label) {
   return check_scan(
       c, pages,
       [pred = std::move(pred), label = std::move(label)](const std::string&,
@@ -92,11 +87,10 @@ Outcome outside(Crawl& c, const std::vector<std::string>& pages, ElementTest pre
 Results run(Crawl& c) {
   Results out;
   auto r = std::make_shared<Run>(c);
-  // Copies for the runners, let go when the checks are registered: the
-  // page pass reads the crawl's own shared lists.
-  const std::vector<std::string> idx = sorted(c.indexable());
-  const std::vector<std::string> all = sorted(c.html());
-  auto doc = [&](const std::string& id, const std::vector<std::string>& pages, DocPredicate fn,
+  // The crawl's own lists, shared by the runners rather than copied.
+  const PageList& idx = c.indexable();
+  const PageList& all = c.html();
+  auto doc = [&](const std::string& id, const PageList& pages, DocPredicate fn,
                  PageOptions o = {}) { store(out, id, check_pages(c, pages, std::move(fn), o)); };
   const PageOptions fields{"", true};
 

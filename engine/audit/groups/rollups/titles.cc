@@ -1,7 +1,11 @@
 // TE-018B: indexable pages whose title or H1 is missing or shared, without
 // regard to letter case, with another indexable page.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "audit/base/helpers.h"
 #include "core/text.h"
@@ -14,13 +18,45 @@ namespace {
 constexpr const char* kBasis =
     "titles and H1s of indexable pages (the H1 after rendering when the crawl rendered the page)";
 
-std::string part(const std::string& what, const std::string& text,
-                 const std::map<std::string, int>& tally) {
-  if (text.empty()) return "no " + what;
-  int n = tally.at(lower(text));
+// n: how many pages share the text, 0 when the page has none.
+std::string part(const std::string& what, std::uint32_t n) {
+  if (n == 0) return "no " + what;
   if (n < 2) return "";
   return what + " shared with " + std::to_string(n - 1) + " other indexable page" +
          (n > 2 ? "s" : "");
+}
+
+// How many of the pages share each page's text, by page position (0 for an
+// empty text). Equal texts are found by a 64-bit hash; inside a run of equal
+// hashes the texts themselves are compared, so a collision never merges two.
+std::vector<std::uint32_t> shared_counts(std::size_t n,
+                                         const std::function<std::string(std::size_t)>& text_at) {
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
+  keyed.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string t = text_at(i);
+    if (!t.empty()) keyed.emplace_back(std::hash<std::string>{}(t), static_cast<std::uint32_t>(i));
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::uint32_t> counts(n, 0);
+  for (std::size_t a = 0; a < keyed.size();) {
+    std::size_t b = a + 1;
+    while (b < keyed.size() && keyed[b].first == keyed[a].first) ++b;
+    const std::string first = b - a > 1 ? text_at(keyed[a].second) : "";
+    bool one_text = true;
+    for (std::size_t k = a + 1; k < b && one_text; ++k)
+      one_text = text_at(keyed[k].second) == first;
+    if (one_text) {
+      for (std::size_t k = a; k < b; ++k)
+        counts[keyed[k].second] = static_cast<std::uint32_t>(b - a);
+    } else {
+      std::map<std::string, std::uint32_t> tally;
+      for (std::size_t k = a; k < b; ++k) ++tally[text_at(keyed[k].second)];
+      for (std::size_t k = a; k < b; ++k) counts[keyed[k].second] = tally[text_at(keyed[k].second)];
+    }
+    a = b;
+  }
+  return counts;
 }
 
 }  // namespace
@@ -59,27 +95,31 @@ Outcome titles_h1s(Crawl& c) {
       without_h1, true);
   return c.later([crawl, found]() -> Outcome {
     const PageList& pages = crawl->indexable();
-    std::vector<std::pair<std::string, std::string>> th;  // (title, H1) per page
-    std::map<std::string, int> titles, h1s;
-    for (const auto& url : pages) {
-      const Response* r = crawl->response(url);
-      std::string title = r ? strip(r->title) : "", h1 = r ? strip(r->h1) : "";
+    std::vector<const std::string*> urls;
+    urls.reserve(pages.size());
+    for (const auto& url : pages) urls.push_back(&url);
+    auto title_at = [&](std::size_t i) {
+      const Response* r = crawl->response(*urls[i]);
+      return r ? strip(r->title) : std::string();
+    };
+    auto h1_at = [&](std::size_t i) {
+      const Response* r = crawl->response(*urls[i]);
+      std::string h1 = r ? strip(r->h1) : "";
       if (h1.empty()) {
-        auto it = found->find(url);
+        auto it = found->find(*urls[i]);
         if (it != found->end()) h1 = it->second;
       }
-      if (!title.empty()) ++titles[lower(title)];
-      if (!h1.empty()) ++h1s[lower(h1)];
-      th.emplace_back(title, h1);
-    }
+      return h1;
+    };
+    const auto titles =
+        shared_counts(urls.size(), [&](std::size_t i) { return lower(title_at(i)); });
+    const auto h1s = shared_counts(urls.size(), [&](std::size_t i) { return lower(h1_at(i)); });
     Final f{{}, static_cast<std::int64_t>(pages.size()), 0, kBasis};
-    std::size_t i = 0;
-    for (const auto& url : pages) {
+    for (std::size_t i = 0; i < urls.size(); ++i) {
       std::string evidence;
-      for (const auto& p : {part("title", th[i].first, titles), part("H1", th[i].second, h1s)})
+      for (const auto& p : {part("title", titles[i]), part("H1", h1s[i])})
         if (!p.empty()) evidence += (evidence.empty() ? "" : "; ") + p;
-      if (!evidence.empty()) f.findings.push_back({url, evidence});
-      ++i;
+      if (!evidence.empty()) f.findings.push_back({*urls[i], evidence});
     }
     return f;
   });
