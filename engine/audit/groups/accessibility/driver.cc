@@ -90,12 +90,7 @@ const std::string Driver::NEEDS =
     "the rendered page where the crawl rendered it (axe-core in Chrome for the rules that depend "
     "on style sheets), else the raw HTML";
 
-Driver::Driver(Crawl& c)
-    : c_(c), allhtml_(c.html().begin(), c.html().end()), pages_(allhtml_.size()) {}
-
-void Driver::registered() {
-  std::vector<std::string>().swap(allhtml_);
-}
+Driver::Driver(Crawl& c) : c_(c), pages_(c.html().size()) {}
 
 std::shared_ptr<const Doc> Driver::tree(const std::string& u) {
   std::shared_ptr<const Doc> d;
@@ -113,7 +108,7 @@ Outcome Driver::over_pages(Judge F, const std::string& note) {
     return F(u, *d);
   };
   std::string basis = note.empty() ? NEEDS : NEEDS + " (" + note + ")";
-  return check_pages(c_, allhtml_, std::move(judge), PageOptions{basis, false});
+  return check_pages(c_, c_.html(), std::move(judge), PageOptions{basis, false});
 }
 
 Outcome Driver::not_yet(const std::string& what) {

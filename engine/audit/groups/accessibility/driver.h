@@ -89,9 +89,6 @@ class Driver : public std::enable_shared_from_this<Driver> {
   bool noname(Node e, const Doc& d);
   bool aria_named(Node e, const Doc& d);
 
-  // Lets the page list go once every check is registered: the page pass
-  // reads the crawl context's own set, which the checks share.
-  void registered();
   Crawl& crawl() { return c_; }
 
  private:
@@ -101,7 +98,6 @@ class Driver : public std::enable_shared_from_this<Driver> {
                              std::shared_ptr<const Doc> held = nullptr);
 
   Crawl& c_;
-  std::vector<std::string> allhtml_;
   std::size_t pages_ = 0;  // the number of HTML pages
 };
 

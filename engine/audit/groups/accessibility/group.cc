@@ -283,7 +283,6 @@ class Rows {
             "inline spacing locked with !important below the WCAG 1.4.12 values");
     counted("PE-059", D.with_role({"none", "presentation"}), E(focusable_presentational),
             "presentational elements that are focusable or carry global ARIA");
-    D.registered();
     return std::move(r_);
   }
 

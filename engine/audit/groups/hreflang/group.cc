@@ -43,10 +43,8 @@ struct Memo {
 };
 
 Results run(Crawl& c) {
-  const auto& html = c.html();
-  std::vector<std::string> pages(html.begin(), html.end());
   auto F = c.collect<Facts>([&c](const std::string& u, const Doc* d) { return facts(c, u, d); },
-                            pages, true);
+                            c.html(), true);
   auto memo = std::make_shared<Memo>(Memo{c, F, {}});
   Results out;
   for (const auto& [id, phrase] : EXPECT) {

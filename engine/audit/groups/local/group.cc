@@ -54,7 +54,7 @@ Results run(Crawl& c) {
   auto pages = std::make_shared<Pages>(c.html().begin(), c.html().end());
   auto F = std::make_shared<FactsMap>(pages);
   auto visitor = std::make_shared<FactsVisitor>(F);
-  visitor->set.share(c.page_set({c.html().begin(), c.html().end()}));
+  visitor->set.share(c.page_set(c.html()));
   c.defer_or_run(visitor);
   // Filled by the first outcome resolved; an error leaves it empty, so the
   // next resolution runs the site stage again.
