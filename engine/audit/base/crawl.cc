@@ -214,7 +214,9 @@ void Crawl::load_resp() {
   auto table = std::make_shared<const AddressTable>(std::move(urls));
   for (std::uint32_t i : own_canonical) {
     const std::string& own = table->at(i);
-    records[i].canonical = StoredText(own.data(), static_cast<std::uint32_t>(own.size()));
+    records[i].canonical = own.size() < StoredText::kLong
+                               ? StoredText(own.data(), static_cast<std::uint32_t>(own.size()))
+                               : texts.add(own);
   }
   resp_.emplace(std::move(table), std::move(records), std::move(texts));
 }
