@@ -195,7 +195,7 @@ void Crawl::load_resp() {
         x.ctype = texts.keep(r[2].as_text());
         x.size = r[3].as_int();
         x.redirect_to = texts.add(r[4].as_text());
-        x.body_hash = texts.add(r[5].as_text());
+        x.body_hash = BodyHash::of(r[5].as_text(), texts);
         x.title = texts.add(r[6].as_text());
         x.description = texts.add(r[7].as_text());
         const std::string canonical = r[8].as_text();
@@ -214,7 +214,9 @@ void Crawl::load_resp() {
   auto table = std::make_shared<const AddressTable>(std::move(urls));
   for (std::uint32_t i : own_canonical) {
     const std::string& own = table->at(i);
-    records[i].canonical = StoredText(own.data(), static_cast<std::uint32_t>(own.size()));
+    records[i].canonical = own.size() < StoredText::kLong
+                               ? StoredText(own.data(), static_cast<std::uint32_t>(own.size()))
+                               : texts.add(own);
   }
   resp_.emplace(std::move(table), std::move(records), std::move(texts));
 }
@@ -308,7 +310,7 @@ std::shared_ptr<const std::string> Crawl::raw(const std::string& url) {
   if (!r || r->body_hash.empty()) return nullptr;
   std::optional<std::string> body;
   try {
-    body = body_store().get(r->body_hash);
+    body = body_store().get(r->body_hash.str());
   } catch (const bodies::BodyError&) {
     body = std::nullopt;  // a damaged frame: the page is not checkable
   }

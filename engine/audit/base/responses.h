@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "address_table.h"
+#include "body_hash.h"
 #include "position_iterator.h"
 #include "stored_text.h"
 
@@ -28,12 +29,12 @@ struct Response {
   StoredText ctype;
   std::int64_t size = 0;
   StoredText redirect_to;
-  StoredText body_hash;
   StoredText title;
   StoredText description;
   StoredText canonical;
   StoredText robots;
   StoredText h1;
+  BodyHash body_hash;
 };
 
 class Responses {

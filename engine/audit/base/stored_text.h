@@ -6,12 +6,17 @@
 //               keep() stores a text once however often it is given (for
 //               the few texts that repeat over a whole site: a content type,
 //               a robots value).
-//   StoredText  a view of one stored text: read as a std::string_view, and
-//               converts to std::string where one is wanted.
+//   StoredText  a view of one stored text in 8 bytes: read as a
+//               std::string_view, and converts to std::string where one is
+//               wanted. It packs the text's address (user-space addresses
+//               take 48 bits) with its length in the top 16 bits; a text of
+//               kLong bytes or more, which only TextBlocks stores, keeps its
+//               length in the four bytes before it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,16 +27,28 @@ namespace zelto::checks {
 
 class StoredText {
  public:
-  StoredText() = default;
-  StoredText(const char* data, std::uint32_t size) : data_(data), size_(size) {}
+  // The least length kept before the text rather than in the view.
+  static constexpr std::size_t kLong = 0xFFFF;
 
-  std::string_view view() const { return {data_, size_}; }
+  StoredText() = default;
+  // A view of size bytes at data, which outlive it; size below kLong.
+  StoredText(const char* data, std::uint32_t size);
+
+  std::string_view view() const { return {data(), size()}; }
   operator std::string_view() const { return view(); }
   operator std::string() const { return std::string(view()); }
   std::string str() const { return std::string(view()); }
-  const char* data() const { return data_; }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  const char* data() const {
+    return bits_ == 0 ? "" : reinterpret_cast<const char*>(bits_ & kAddress);
+  }
+  std::size_t size() const {
+    const std::size_t n = bits_ >> kShift;
+    if (n != kLong) return n;
+    std::uint32_t long_size;
+    std::memcpy(&long_size, data() - sizeof long_size, sizeof long_size);
+    return long_size;
+  }
+  bool empty() const { return bits_ == 0; }
   bool starts_with(std::string_view s) const { return view().starts_with(s); }
   std::size_t find(std::string_view s, std::size_t from = 0) const { return view().find(s, from); }
   std::string substr(std::size_t from, std::size_t n = std::string::npos) const {
@@ -57,9 +74,20 @@ class StoredText {
   }
 
  private:
-  const char* data_ = "";
-  std::uint32_t size_ = 0;
+  friend class TextBlocks;
+  static constexpr int kShift = 48;
+  static constexpr std::uint64_t kAddress = (std::uint64_t{1} << kShift) - 1;
+  static_assert(sizeof(void*) == 8, "texts are packed with 64-bit addresses");
+
+  // The view of a text at data; size_field is its size, or kLong when the
+  // size is kept before it. Empty texts are all the zero view.
+  static StoredText packed(const char* data, std::size_t size_field);
+  // The view of a long text at data, its size in the four bytes before it.
+  static StoredText packed_long(const char* data);
+
+  std::uint64_t bits_ = 0;
 };
+static_assert(sizeof(StoredText) == 8);
 
 class TextBlocks {
  public:
@@ -75,6 +103,9 @@ class TextBlocks {
   std::size_t bytes() const { return held_; }
 
  private:
+  // Writes text at at, after its size when it is long; the view of it.
+  static StoredText put(char* at, std::string_view text);
+
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t used_ = kBlock;  // of the last block; full when none
   std::size_t held_ = 0;

@@ -118,10 +118,21 @@ TEST(TextBlocks, KeepsEveryTextWhereItWasStored) {
     t += std::to_string(i);
     kept.emplace_back(t, texts.add(t));
   }
-  const std::string long_text(TextBlocks::kBlock + 5, 'x');
-  const StoredText stored_long = texts.add(long_text);
-  for (const auto& [want, got] : kept) ASSERT_EQ(got.view(), want);
-  EXPECT_EQ(stored_long.view(), long_text);
+  // Lengths about the one past which a view keeps its length beside the
+  // text, and texts long enough to take a block of their own.
+  for (std::size_t n : {StoredText::kLong - 1, StoredText::kLong, StoredText::kLong + 1,
+                        std::size_t{3} * StoredText::kLong, TextBlocks::kBlock / 4,
+                        TextBlocks::kBlock / 4 + 1, TextBlocks::kBlock + 5}) {
+    std::string t(n, 'x');
+    t.back() = 'y';
+    kept.emplace_back(t, texts.add(t));
+    kept.emplace_back("short after " + std::to_string(n),
+                      texts.add("short after " + std::to_string(n)));
+  }
+  for (const auto& [want, got] : kept) {
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_EQ(got.view(), want);
+  }
   EXPECT_TRUE(texts.add("").empty());
 
   const StoredText a = texts.keep("text/html; charset=utf-8");
