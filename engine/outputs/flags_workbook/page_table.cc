@@ -36,13 +36,6 @@ sql::Db open_store(const fs::path& store) {
   return sql::Db(store, o);
 }
 
-Json json_of(const sql::Value& v) {
-  if (v.is_null()) return nullptr;
-  if (v.is_int()) return v.as_int();
-  if (v.is_real()) return v.as_real();
-  return v.as_text();
-}
-
 std::string_view text_view(const sql::Value& v) {
   return v.is_text() ? std::string_view(std::get<std::string>(v.raw())) : std::string_view();
 }
@@ -195,7 +188,7 @@ void PageTable::each_page(const PageVisitor& fn,
       Json p = Json::object();
       for (std::size_t i = 0; i < std::size(COLUMNS); ++i) {
         p[COLUMNS[i]] =
-            i == INLINKS ? Json(static_cast<std::int64_t>(inlinks_[at])) : json_of(r[i]);
+            i == INLINKS ? Json(static_cast<std::int64_t>(inlinks_[at])) : pack::json_of(r[i]);
       }
       const Json& need = p["render_need"];
       if (need.is_null() || need == false || need == 0 || need == "") {

@@ -49,13 +49,6 @@ void put(Json& page, const char* key, Json value) {
   page[key] = std::move(value);
 }
 
-Json json_of(const sql::Value& v) {
-  if (v.is_null()) return nullptr;
-  if (v.is_int()) return v.as_int();
-  if (v.is_real()) return v.as_real();
-  return v.as_text();
-}
-
 TextSet sitemap_urls(sql::Db& db) {
   TextSet out;
   try {

@@ -15,13 +15,6 @@ namespace zelto::pack {
 // What the stop setting of a run says when the user stopped it.
 inline constexpr std::string_view BY_USER = "by the user";
 
-// True for the database errors that mean "not there" (a missing table or
-// column): SQLite's plain SQLITE_ERROR. Those count as no rows.
-bool operational(const sql::DbError& e);
-
-// The text with every trailing "/" removed.
-std::string without_trailing_slashes(std::string_view text);
-
 // Present and not null, false, zero, or an empty text, list or object.
 bool truthy(const Json* v);
 bool truthy(const Json& v);

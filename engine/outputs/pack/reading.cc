@@ -18,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Json json_of(const sql::Value& v) {
-  if (v.is_null()) return nullptr;
-  if (v.is_int()) return v.as_int();
-  if (v.is_real()) return v.as_real();
-  return v.as_text();
-}
-
 }  // namespace
 
 std::string Settings::text(std::string_view k, std::string fallback) const {

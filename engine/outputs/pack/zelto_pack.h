@@ -147,6 +147,14 @@ struct Settings {
 };
 Settings read_settings(sql::Db& db);
 
+// A stored cell as JSON: null, a whole number, a real number or a text.
+Json json_of(const sql::Value& v);
+// True for the database errors that mean "not there" (a missing table or
+// column): SQLite's plain SQLITE_ERROR. Those count as no rows.
+bool operational(const sql::DbError& e);
+// The text with every trailing "/" removed.
+std::string without_trailing_slashes(std::string_view text);
+
 // A JSON file of the run folder. Throws Error naming it when it is not JSON.
 Json read_run_file(const std::filesystem::path& p);
 // The run's ledger.json without its sitemap_only and crawl_only lists;

@@ -1,8 +1,6 @@
 // GscClicks: each stored row's data parsed once and reduced to its clicks.
 #include "gsc_clicks.h"
 
-#include <sqlite3.h>
-
 #include <functional>
 
 #include "core/errors.h"
@@ -13,11 +11,6 @@
 namespace zelto::report {
 
 namespace {
-
-std::string without_trailing_slashes(std::string_view text) {
-  while (!text.empty() && text.back() == '/') text.remove_suffix(1);
-  return std::string(text);
-}
 
 // The clicks as the run pack reads a stored figure; the sentence for
 // anything that is not a whole number in error.
@@ -52,7 +45,7 @@ GscClicks::GscClicks(sql::Db& db) {
               });
     } catch (const sql::DbError& e) {
       // A table without those columns holds no rows, as the run pack reads it.
-      if ((e.code() & 0xff) != SQLITE_ERROR) throw;
+      if (!pack::operational(e)) throw;
       keys_ = {};
       entries_.clear();
     }
@@ -71,7 +64,7 @@ GscClicks::GscClicks(sql::Db& db) {
     entries_[k] = std::move(e);
   });
   for (std::uint32_t k = 0; k < keys_.size(); ++k) {
-    std::uint32_t at = loose_.add(without_trailing_slashes(keys_.at(k)));
+    std::uint32_t at = loose_.add(pack::without_trailing_slashes(keys_.at(k)));
     if (at == loose_key_.size()) loose_key_.push_back(k);
     loose_key_[at] = k;
   }
@@ -81,7 +74,7 @@ std::optional<std::int64_t> GscClicks::of(const std::string& url) const {
   const Entry* e = nullptr;
   if (auto k = keys_.find(url); k && entries_[*k].truthy) e = &entries_[*k];
   if (!e) {
-    if (auto at = loose_.find(without_trailing_slashes(url))) e = &entries_[loose_key_[*at]];
+    if (auto at = loose_.find(pack::without_trailing_slashes(url))) e = &entries_[loose_key_[*at]];
   }
   if (!e || !e->joins) return std::nullopt;
   if (!e->error.empty()) throw Error(e->error);

@@ -40,13 +40,6 @@ sql::OpenOptions reading() {
   return o;
 }
 
-Json json_of(const sql::Value& v) {
-  if (v.is_null()) return nullptr;
-  if (v.is_int()) return v.as_int();
-  if (v.is_real()) return v.as_real();
-  return v.as_text();
-}
-
 std::string fetched_on(const pack::Settings& s) {
   if (s.text("mode") != "import")
     return pack::date_text(pack::stored_number(s.text("started_at"), "start time"));
@@ -92,7 +85,7 @@ PageSource stored_pages(const fs::path& file, std::set<std::string> names) {
     GscClicks gsc(db);
     Json cell[6], clicks;
     db.each(page_sql(db, !names.empty()), {}, [&](const sql::Row& r) {
-      for (int i = URL; i <= GROUP; ++i) cell[i] = json_of(r[i]);
+      for (int i = URL; i <= GROUP; ++i) cell[i] = pack::json_of(r[i]);
       if (!cell[URL].is_string()) {
         throw Error(
             "The run pack has a page without its \"url\" text, so no report can be made; pack "
