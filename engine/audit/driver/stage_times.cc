@@ -54,7 +54,8 @@ StageTimes::~StageTimes() {
                         {"cpu", s.cpu},
                         {"wall", s.wall},
                         {"peak_kib", s.peak},
-                        {"heap_kib", s.heap}}) +
+                        {"heap_kib", s.heap},
+                        {"rise_kib", s.rise}}) +
              "\n";
   }
   if (std::FILE* f = std::fopen(file_.c_str(), "a")) {
@@ -70,7 +71,7 @@ void StageTimes::begin(const std::string& stage) {
   if (file_.empty()) return;
   end();
   current_ = stage;
-  started_ = {seconds_on(CLOCK_PROCESS_CPUTIME_ID), seconds_on(CLOCK_MONOTONIC)};
+  started_ = {seconds_on(CLOCK_PROCESS_CPUTIME_ID), seconds_on(CLOCK_MONOTONIC), peak_kib()};
 }
 
 void StageTimes::end() {
@@ -80,6 +81,7 @@ void StageTimes::end() {
   it->second.cpu += seconds_on(CLOCK_PROCESS_CPUTIME_ID) - started_.cpu;
   it->second.wall += seconds_on(CLOCK_MONOTONIC) - started_.wall;
   it->second.peak = peak_kib();
+  it->second.rise += it->second.peak - started_.peak;
   it->second.heap = heap_kib();
   current_.clear();
 }
