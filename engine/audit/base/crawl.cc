@@ -705,18 +705,22 @@ std::vector<std::pair<std::string, std::string>> Crawl::inlink_sources(const std
   return out;
 }
 
-std::vector<std::string> Crawl::link_targets() {
-  std::vector<std::string> out;
-  each_link_target([&](const std::string& t) { out.push_back(t); });
-  return out;
-}
-
 void Crawl::each_link_target(const std::function<void(const std::string&)>& fn) {
   if (!has_links()) return;
   db.each("SELECT DISTINCT dst FROM links", {}, [&](const sql::Row& r) {
     fn(r[0].as_text());
     return true;
   });
+}
+
+std::vector<bool> Crawl::linked_among(const std::vector<std::string>& urls) {
+  std::vector<bool> out(urls.size(), false);
+  if (urls.empty()) return out;
+  each_link_target([&](const std::string& t) {
+    auto it = std::lower_bound(urls.begin(), urls.end(), t);
+    if (it != urls.end() && *it == t) out[static_cast<std::size_t>(it - urls.begin())] = true;
+  });
+  return out;
 }
 
 namespace {

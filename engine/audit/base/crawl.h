@@ -242,10 +242,11 @@ class Crawl {
   const LinkCounts& inlinks();
   std::int64_t inlinks_of(std::string_view url);
   std::vector<std::pair<std::string, std::string>> inlink_sources(const std::string& url);
-  std::vector<std::string> link_targets();
-  // Calls fn with each target link_targets() holds, in its order, holding
-  // none of them.
+  // Calls fn with each distinct link target, holding none of them.
   void each_link_target(const std::function<void(const std::string&)>& fn);
+  // Which of urls (ascending, each once) some stored link points at, mark
+  // by mark: the site's link targets are streamed by, never held.
+  std::vector<bool> linked_among(const std::vector<std::string>& urls);
   // The URLs on the site reached from the start page by followed links
   // (rel without nofollow) or recorded redirects, the start page included:
   // one breadth-first walk over the stored links, made once.

@@ -133,7 +133,9 @@ TEST_F(CrawlContext, HeadersLinksAndRobots) {
   EXPECT_EQ(c.inlinks_of("https://www.shop.test/a"), 2);
   EXPECT_EQ(c.inlinks_of("https://www.shop.test/zzz"), 0);
   EXPECT_EQ(c.inlink_sources("https://www.shop.test/a").size(), 2u);
-  EXPECT_EQ(c.link_targets().size(), 2u);
+  EXPECT_EQ(c.linked_among({"https://www.shop.test/a", "https://www.shop.test/zzz"}),
+            (std::vector<bool>{true, false}));
+  EXPECT_TRUE(c.linked_among({}).empty());
 
   EXPECT_TRUE(c.disallowed("https://www.shop.test/private/x"));
   EXPECT_FALSE(c.disallowed("https://www.shop.test/public"));

@@ -43,8 +43,6 @@ Final not_indexable(const Stage& s) {
 
 Final store_locator(const Stage& s) {
   const auto& [locs, how, folders] = s.locs;
-  std::vector<std::string> linked = s.c.link_targets();
-  std::sort(linked.begin(), linked.end());
   std::string home = s.c.start().empty() ? "" : normalize(s.c.start());
   std::vector<std::string> lp;
   for (const auto& u : locs) {
@@ -54,6 +52,14 @@ Final store_locator(const Stage& s) {
     return Final{{}, 0, static_cast<std::int64_t>(lp.size()), *part};
   }
   if (lp.empty()) return Stage::none("not applicable: no location page found (" + how + ")");
+  std::vector<std::string> sorted = lp;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  const std::vector<bool> marks = s.c.linked_among(sorted);
+  auto linked = [&](const std::string& u) {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), u);
+    return marks[static_cast<std::size_t>(it - sorted.begin())];
+  };
   SitemapEntries in_maps = s.c.sitemap_entries();
   std::set<std::string> sitemap_only;
   if (s.c.has_table("urls")) {
@@ -68,7 +74,7 @@ Final store_locator(const Stage& s) {
       "the links of the crawled HTML (Google follows a link only when it is an <a> element with an "
       "href)";
   for (const auto& u : lp) {
-    if (u == home || std::binary_search(linked.begin(), linked.end(), u)) continue;
+    if (u == home || linked(u)) continue;
     bool listed = in_maps.find(u) || sitemap_only.count(u);
     out.findings.push_back(
         {u, std::string("no <a href> on the crawled pages points to this location page") +

@@ -277,6 +277,11 @@ TEST(Checks, TargetsJudgedByWhatTheCrawlKnowsOfThem) {
   };
   cases.back().site.links = {{S + "/", S + "/nothing/", ""}};
   cases.push_back(
+      {"one of two hreflang targets has an <a href> link",
+       cases.back().site,
+       {{"HR-039", {F("/en/a/", "reached only through hreflang: no <a href> links to it")}}}});
+  cases.back().site.links = {{S + "/", S + "/nothing/", ""}, {S + "/en/a/", S + "/x/", ""}};
+  cases.push_back(
       {"an x-default target that fails, and a set that disagrees on its x-default",
        {{page("/en/a/", html("en", {{"en", a}, {"de", S + "/de/a/"}, {"x-default", S + "/gone/"}})),
          page("/de/a/", html("de", {{"de", S + "/de/a/"}, {"en", a}})),
