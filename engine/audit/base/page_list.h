@@ -40,6 +40,8 @@ class PageList {
     return positions_ == o.positions_ && others_ == o.others_ && same_table(o);
   }
   const std::vector<std::uint32_t>& positions() const { return positions_; }
+  // Whether every page of the list is in its address table.
+  bool on_table_only() const { return others_.empty(); }
   const std::shared_ptr<const AddressTable>& table() const { return table_; }
 
   class const_iterator {

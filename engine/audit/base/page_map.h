@@ -1,8 +1,9 @@
 // Values kept by page for the page pass, without a copy of each page's
 // address.
 //
-//   PageTable  the pages of one shared page list in URL order, as pointers
-//              to the list's own texts: a page's position is its index.
+//   PageTable  the pages of one shared page list in URL order, read
+//              through the list's own positions: a page's position is its
+//              index.
 //              The crawl context makes one table per list and hands it to
 //              every collection over that list (Crawl::page_table).
 //   PageMap    page -> value: the values in a vector by position in its
@@ -33,13 +34,17 @@ namespace zelto::checks {
 class PageTable {
  public:
   explicit PageTable(std::shared_ptr<const PageList> pages) : pages_(std::move(pages)) {
+    if (pages_->on_table_only()) return;
     urls_.reserve(pages_->size());
     for (const auto& u : *pages_) urls_.push_back(&u);
   }
-  std::size_t size() const { return urls_.size(); }
-  const std::string& url(std::size_t i) const { return *urls_[i]; }
+  std::size_t size() const { return pages_->size(); }
+  const std::string& url(std::size_t i) const {
+    return urls_.empty() ? pages_->table()->at(pages_->positions()[i]) : *urls_[i];
+  }
   // The position of u, or size() when the list does not hold it.
   std::size_t position(std::string_view u) const {
+    if (urls_.empty()) return position_on_table(u);
     auto it = std::lower_bound(urls_.begin(), urls_.end(), u,
                                [](const std::string* a, std::string_view b) { return *a < b; });
     return it != urls_.end() && **it == u ? static_cast<std::size_t>(it - urls_.begin()) : size();
@@ -47,8 +52,21 @@ class PageTable {
   const std::shared_ptr<const PageList>& pages() const { return pages_; }
 
  private:
+  // A list of the table's own pages is read through its positions (no
+  // copy of a pointer a page): u's place in the table, then that place
+  // among the list's.
+  std::size_t position_on_table(std::string_view u) const {
+    const auto& table = pages_->table();
+    if (!table) return size();
+    const std::size_t at = table->find(u);
+    if (at == AddressTable::npos) return size();
+    const auto& positions = pages_->positions();
+    auto it = std::lower_bound(positions.begin(), positions.end(), at);
+    return it != positions.end() && *it == at ? static_cast<std::size_t>(it - positions.begin())
+                                              : size();
+  }
   std::shared_ptr<const PageList> pages_;  // keeps the texts alive
-  std::vector<const std::string*> urls_;
+  std::vector<const std::string*> urls_;   // only for a list with pages off the table
 };
 
 template <typename T>

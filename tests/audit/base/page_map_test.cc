@@ -118,5 +118,26 @@ TEST(PageMap, AMapOfFlagsKeepsPlainValues) {
   EXPECT_EQ(m.size(), 2u);
 }
 
+// A table's places are the list's own, whether the list holds part of its
+// address table or pages the table does not hold.
+TEST(PageTable, NumbersTheListsPagesNotTheAddressTables) {
+  auto table = std::make_shared<const AddressTable>(std::vector<std::string>{
+      "https://a.test/", "https://a.test/b", "https://a.test/c", "https://a.test/d"});
+  const std::vector<std::string> part = {"https://a.test/b", "https://a.test/d"};
+  const std::vector<std::string> mixed = {"https://a.test/", "https://a.test/bb",
+                                          "https://a.test/d", "https://z.test/"};
+  for (const auto& urls : {part, mixed}) {
+    PageTable t(std::make_shared<const PageList>(PageList::of(table, urls.begin(), urls.end())));
+    ASSERT_EQ(t.size(), urls.size());
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+      EXPECT_EQ(t.url(i), urls[i]);
+      EXPECT_EQ(t.position(urls[i]), i);
+    }
+    for (const char* absent : {"https://a.test/c", "https://a.test/e", ""})
+      EXPECT_EQ(t.position(absent), t.size()) << absent;
+  }
+  EXPECT_EQ(PageTable(std::make_shared<const PageList>()).position("https://a.test/"), 0u);
+}
+
 }  // namespace
 }  // namespace zelto::checks

@@ -84,7 +84,7 @@ class PairCounts {
 // The posting lists of the values of every page's smallest shingles met on
 // two pages or more (a value met on one page pairs nothing), each list's
 // pages in address order, the lists in ascending value. The entries
-// (value << 32 | page) are made an eighth of the values at a time, placed
+// (value << 32 | page) are made a thirty-second of the values at a time, placed
 // by the top byte of their value and sorted a bucket at a time, so neither
 // all entries (about 50 MB at 100,000 pages) nor a second list as long is
 // ever held.
@@ -96,7 +96,7 @@ struct Postings {
 };
 
 constexpr std::size_t kBuckets = 256;
-constexpr std::size_t kParts = 8;
+constexpr std::size_t kParts = 32;
 
 Postings postings_of(const FactsTable& F, const std::vector<std::uint32_t>& fact) {
   auto bucket = [](std::uint32_t value) { return value >> 24; };
