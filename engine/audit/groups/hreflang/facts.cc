@@ -86,7 +86,7 @@ Annotations& Annotations::operator=(std::vector<Entry> list) {
   return *this;
 }
 
-Facts facts(Crawl& c, const std::string& u, const Doc* d) {
+Facts facts(Crawl& c, const std::string& u, const Doc* d, TextBlocks& langs) {
   Facts f;
   std::vector<std::string> where = landing_places(c, u);
   for (const auto& place : where) {
@@ -123,7 +123,7 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
     a.swap(kept);
   }
   f.ann = std::move(a);
-  f.lang = c.html_attr(u, "lang").value_or("");
+  f.lang = langs.keep(c.html_attr(u, "lang").value_or(""));
   return f;
 }
 

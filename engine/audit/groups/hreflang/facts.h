@@ -49,12 +49,13 @@ class Annotations {
 struct Facts {
   Annotations ann;
   std::string_view mis;  // "" or one of the two notes above
-  std::string lang;      // the html lang as the crawl gives it
+  StoredText lang;       // the html lang as the crawl gives it, kept in the run's texts
 };
 
 using FactsMap = PageMap<Facts>;
 
-// The collector of one page (d null when the page has no parsed document).
-Facts facts(Crawl& c, const std::string& u, const Doc* d);
+// The collector of one page (d null when the page has no parsed document);
+// its html lang is kept in langs, which the facts must not outlive.
+Facts facts(Crawl& c, const std::string& u, const Doc* d, TextBlocks& langs);
 
 }  // namespace zelto::checks::hreflang

@@ -24,6 +24,7 @@ namespace {
 struct Memo {
   Crawl& c;
   std::shared_ptr<FactsMap> F;
+  std::shared_ptr<TextBlocks> langs;  // the texts of F's html langs
   std::map<std::string, Final> results;
   std::set<std::string> taken;  // the ids handed over
   bool made = false;
@@ -43,9 +44,12 @@ struct Memo {
 };
 
 Results run(Crawl& c) {
-  auto F = c.collect<Facts>([&c](const std::string& u, const Doc* d) { return facts(c, u, d); },
-                            c.html(), true);
-  auto memo = std::make_shared<Memo>(Memo{c, F, {}});
+  // Most pages share one of a few html langs, each kept once.
+  auto langs = std::make_shared<TextBlocks>();
+  auto F = c.collect<Facts>(
+      [&c, langs](const std::string& u, const Doc* d) { return facts(c, u, d, *langs); }, c.html(),
+      true);
+  auto memo = std::make_shared<Memo>(Memo{c, F, langs, {}});
   Results out;
   for (const auto& [id, phrase] : EXPECT) {
     out.emplace_back(id, c.later([memo, id = id]() -> Outcome { return memo->take(id); }));

@@ -241,7 +241,7 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
 
   auto html_lang = [&v](const std::string& u) -> std::string {
     auto f = v.F.find(u);
-    return f == v.F.end() ? "" : f->second.lang;
+    return f == v.F.end() ? "" : f->second.lang.str();
   };
   R["HR-026"] = v.pages_with_tree("HR-026", [&](const std::string& u) -> Ev {
     std::string lang = html_lang(u);

@@ -97,7 +97,8 @@ TEST(Facts, AnnotationsTargetsAndMisplacedMarkup) {
     Site site;
     site.pages = {Page{U, c.html}};
     Crawl crawl(indexation::testing::write_site("facts", site));
-    Facts f = facts(crawl, U, crawl.doc(U).get());
+    TextBlocks langs;
+    Facts f = facts(crawl, U, crawl.doc(U).get(), langs);
     ASSERT_TRUE(f.ann.has_value()) << c.name;
     std::vector<std::pair<std::string, std::string>> got;
     for (const auto& e : *f.ann) {
@@ -114,7 +115,8 @@ TEST(Facts, APageWithoutADocumentHasNoAnnotations) {
   Site site;
   site.pages = {Page{U, ""}};
   Crawl crawl(indexation::testing::write_site("facts-empty", site));
-  Facts f = facts(crawl, U, nullptr);
+  TextBlocks langs;
+  Facts f = facts(crawl, U, nullptr, langs);
   EXPECT_FALSE(f.ann.has_value());
   EXPECT_EQ(f.mis, "");
 }

@@ -374,8 +374,9 @@ TEST(Guard, ATestThatThrowsOnOnePageLeavesTheOthersJudged) {
                 page("/b/", html("de", {{"de", S + "/b/"}, {"en", S + "/a/"}}))};
   auto run = indexation::testing::write_site("guard", site);
   Crawl c(run);
+  TextBlocks langs;
   FactsMap facts_map;
-  for (const auto& u : c.html()) facts_map[u] = facts(c, u, c.doc(u).get());
+  for (const auto& u : c.html()) facts_map[u] = facts(c, u, c.doc(u).get(), langs);
   View v(c, facts_map);
   auto bad = [&](const std::string& u) -> Ev {
     if (u == S + "/b/") throw std::runtime_error("damaged record");
