@@ -2,8 +2,10 @@
 // is two 4-byte numbers, its page (a position in the crawl's address table,
 // or a kept copy of an address the table does not hold) and its evidence
 // and level (one kept copy of each distinct pair: a group's checks often
-// give one text on thousands of pages). take() gives them as findings, in
-// the order they were added.
+// give one text on thousands of pages). Pages next to each other in the
+// table with the same evidence and level, as a check that flags most of a
+// site gives them, are held as a run: its first finding and a count. take()
+// gives them as findings, in the order they were added.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +29,7 @@ class FindingLog {
   // URL the table does not hold is kept as its own copy).
   void add(const std::shared_ptr<const PageList>& pages, const std::string& url,
            std::string evidence, std::optional<std::string> severity);
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const { return size_; }
   // The findings, the log emptied.
   std::vector<Finding> take();
   // Puts the findings in page order, those of one page in the order added
@@ -36,19 +38,29 @@ class FindingLog {
   // Calls fn(url, evidence, severity or nullptr) for each finding, in order.
   template <typename Fn>
   void each(Fn&& fn) const {
-    for (const Entry& e : entries_) {
-      const Said& s = said_[e.said];
-      fn(url_of(e), *s.evidence, s.severity);
+    for (auto e = entries_.begin(); e != entries_.end(); ++e) {
+      const Said& s = said_[e->said];
+      std::uint32_t first = e->page, more = 0;
+      if (starts_run(first)) {
+        first &= ~kRun;
+        more = (++e)->page;
+      }
+      for (std::uint32_t k = 0; k <= more; ++k) fn(url_of(first + k), *s.evidence, s.severity);
     }
   }
 
  private:
   // A page with this bit set is an index into kept_urls_.
   static constexpr std::uint32_t kKept = 0x80000000u;
+  // A table page with this bit set starts a run; the entry after it holds
+  // how many pages follow it.
+  static constexpr std::uint32_t kRun = 0x40000000u;
+  static constexpr std::uint32_t kNoNext = 0xffffffffu;
   struct Entry {
     std::uint32_t page;
     std::uint32_t said;
   };
+  static bool starts_run(std::uint32_t page) { return (page & (kKept | kRun)) == kRun; }
   struct Said {
     const std::string* evidence;
     const std::string* severity;  // nullptr: the check's own level
@@ -56,9 +68,12 @@ class FindingLog {
   const std::string* keep(std::string text);
   std::uint32_t page_of(const std::shared_ptr<const PageList>& pages, const std::string& url);
   std::uint32_t said_of(const std::string* evidence, const std::string* severity);
-  const std::string& url_of(const Entry& e) const {
-    return (e.page & kKept) ? *kept_urls_[e.page & ~kKept] : table_->at(e.page);
+  const std::string& url_of(std::uint32_t page) const {
+    return (page & kKept) ? *kept_urls_[page & ~kKept] : table_->at(page);
   }
+  // Every run held as its findings one by one.
+  void expand_runs();
+  bool in_page_order() const;
 
   std::shared_ptr<const AddressTable> table_;
   std::unordered_set<std::string> texts_;
@@ -67,6 +82,12 @@ class FindingLog {
   std::map<std::pair<const std::string*, const std::string*>, std::uint32_t> said_at_;
   // Grows a block at a time: no doubling copy while the pass runs.
   std::deque<Entry> entries_;
+  std::size_t size_ = 0;
+  // The last finding added: its said, the table page a run would go on
+  // with (kNoNext when none) and whether it already ends a run.
+  std::uint32_t last_said_ = 0;
+  std::uint32_t next_page_ = kNoNext;
+  bool last_in_run_ = false;
 };
 
 }  // namespace zelto::checks

@@ -101,5 +101,60 @@ TEST(FindingLog, NamesPagesOfAnyTableRight) {
   EXPECT_EQ(log.take(), want);
 }
 
+// Findings on pages next to each other with one evidence and level are
+// held as runs; they come back one by one, in the order added or, put in
+// page order, with a later finding on a page inside a run after the run's.
+TEST(FindingLog, RunsOfPagesComeBackOneByOne) {
+  const std::string A = "https://a.test/";
+  auto pages = list_of({A + "1", A + "2", A + "3", A + "4", A + "5"});
+  struct Case {
+    const char* name;
+    std::vector<Finding> added;
+    std::vector<Finding> in_page_order;
+  };
+  const std::vector<Case> cases = {
+      {"one run, then another text, then the run's text again",
+       {{A + "1", "no data", std::nullopt},
+        {A + "2", "no data", std::nullopt},
+        {A + "3", "no data", std::nullopt},
+        {A + "4", "other", std::nullopt},
+        {A + "5", "no data", std::nullopt}},
+       {}},
+      {"a level apart breaks the run",
+       {{A + "1", "no data", std::nullopt}, {A + "2", "no data", "review"}},
+       {}},
+      {"a page skipped breaks the run",
+       {{A + "1", "no data", std::nullopt}, {A + "3", "no data", std::nullopt}},
+       {}},
+      {"a page again inside a run",
+       {{A + "1", "no data", std::nullopt},
+        {A + "2", "no data", std::nullopt},
+        {A + "3", "no data", std::nullopt},
+        {A + "2", "said twice", std::nullopt},
+        {"https://off.test/", "no data", std::nullopt},
+        {A + "1", "no data", std::nullopt}},
+       {{A + "1", "no data", std::nullopt},
+        {A + "1", "no data", std::nullopt},
+        {A + "2", "no data", std::nullopt},
+        {A + "2", "said twice", std::nullopt},
+        {A + "3", "no data", std::nullopt},
+        {"https://off.test/", "no data", std::nullopt}}},
+  };
+  for (const auto& c : cases) {
+    FindingLog log;
+    for (const auto& f : c.added) log.add(pages, f.url, f.evidence, f.severity);
+    EXPECT_EQ(log.size(), c.added.size()) << c.name;
+    FindingLog sorted;
+    for (const auto& f : c.added) sorted.add(pages, f.url, f.evidence, f.severity);
+    sorted.order_by_page();
+    // Added after sorting, a finding next to the last one still counts.
+    sorted.add(pages, A + "5", "last", std::nullopt);
+    EXPECT_EQ(log.take(), c.added) << c.name;
+    auto want = c.in_page_order.empty() ? c.added : c.in_page_order;
+    want.push_back({A + "5", "last", std::nullopt});
+    EXPECT_EQ(sorted.take(), want) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace zelto::checks
