@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <deque>
 #include <span>
 #include <unordered_map>
 
@@ -37,12 +38,15 @@ double jaccard(std::span<const std::uint32_t> a, std::span<const std::uint32_t> 
 
 // The candidate pairs, each with how many of the smallest shingles its two
 // pages share, in the order they were first counted: an open-addressing
-// table of places into two flat lists (a pair costs about 20 bytes here,
-// where a node-based map and a list of records took about 64).
+// table of places into two lists that grow a block at a time, so no list
+// is ever copied whole (a pair costs about 15 bytes here, where a
+// node-based map and a list of records took about 64). A pair is counted
+// at most twice in one posting list, and a page has K = 64 values, so its
+// count fits in a byte.
 class PairCounts {
  public:
   void count(std::uint64_t key) {
-    if ((keys.size() + 1) * 2 > slots_.size()) grow();
+    if ((keys.size() + 1) * 4 > slots_.size() * 3) grow();
     std::uint32_t& at = slots_[slot_of(key)];
     if (at == kEmpty) {
       at = static_cast<std::uint32_t>(keys.size());
@@ -51,11 +55,12 @@ class PairCounts {
     }
     ++counts[at];
   }
+  static_assert(2 * K <= 255, "a pair's count must fit in a byte");
   // The table is let go; the lists stay.
   void forget_places() { slots_ = {}; }
 
-  std::vector<std::uint64_t> keys;    // (page a << 32) | page b, a < b
-  std::vector<std::uint32_t> counts;  // shared values of keys[i]
+  std::deque<std::uint64_t> keys;   // (page a << 32) | page b, a < b
+  std::deque<std::uint8_t> counts;  // shared values of keys[i]
 
  private:
   static constexpr std::uint32_t kEmpty = 0xffffffffu;
@@ -73,7 +78,10 @@ class PairCounts {
     return i;
   }
   void grow() {
-    slots_.assign(std::max<std::size_t>(1024, slots_.size() * 2), kEmpty);
+    const std::size_t n = std::max<std::size_t>(1024, slots_.size() * 2);
+    // The table is made again from keys, so the old one goes first.
+    std::vector<std::uint32_t>().swap(slots_);
+    slots_.assign(n, kEmpty);
     for (std::size_t at = 0; at < keys.size(); ++at) {
       slots_[slot_of(keys[at])] = static_cast<std::uint32_t>(at);
     }
@@ -89,10 +97,12 @@ class PairCounts {
 // all entries (about 50 MB at 100,000 pages) nor a second list as long is
 // ever held.
 struct Postings {
-  std::vector<std::uint32_t> pages;  // the lists one after another
-  std::vector<std::uint32_t> from;   // where list n starts in pages; from[n + 1] its end
-  // Each list as (its first page << 32 | n): sorted, the lists in turn.
-  std::vector<std::uint64_t> order;
+  // Each grows a block at a time: none is ever copied whole.
+  std::deque<std::uint32_t> pages;  // the lists one after another
+  std::deque<std::uint32_t> from;   // where list n starts in pages; from[n + 1] its end
+  // The lists by number, to be put in the order of their first pages.
+  std::deque<std::uint32_t> order;
+  std::uint32_t first_page(std::uint32_t n) const { return pages[from[n]]; }
 };
 
 constexpr std::size_t kBuckets = 256;
@@ -138,9 +148,7 @@ Postings postings_of(const FactsTable& F, const std::vector<std::uint32_t>& fact
         std::size_t j = i + 1;
         while (j < one.size() && (one[j] >> 32) == (one[i] >> 32)) ++j;
         if (j - i > 1) {
-          const auto n = static_cast<std::uint64_t>(out.from.size() - 1);
-          const auto first_page = static_cast<std::uint32_t>(one[i]);
-          out.order.push_back((static_cast<std::uint64_t>(first_page) << 32) | n);
+          out.order.push_back(static_cast<std::uint32_t>(out.from.size() - 1));
           for (std::size_t k = i; k < j; ++k)
             out.pages.push_back(static_cast<std::uint32_t>(one[k]));
           out.from.push_back(static_cast<std::uint32_t>(out.pages.size()));
@@ -170,16 +178,18 @@ Final du009(const Pages& pages, const FactsTable& F, std::size_t* pairs_out,
   // the order that page meets them (its shingles are sorted), so no entry
   // needs to hold its place in the walk over the pages.
   Postings lists = postings_of(F, fact);
-  // Sorted in place (no two are equal): lists of one first page stay in
-  // value order.
-  std::sort(lists.order.begin(), lists.order.end());
+  // By first page, then number: lists of one first page stay in value
+  // order.
+  std::sort(lists.order.begin(), lists.order.end(), [&lists](std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t pa = lists.first_page(a), pb = lists.first_page(b);
+    return pa != pb ? pa < pb : a < b;
+  });
   // Candidate counts, in first-counted order.
   PairCounts pairs;
   auto count = [&](std::uint32_t a, std::uint32_t b) {
     pairs.count((static_cast<std::uint64_t>(a) << 32) | b);
   };
-  for (std::uint64_t o : lists.order) {
-    const auto list = static_cast<std::size_t>(o & 0xffffffffu);
+  for (const std::uint32_t list : lists.order) {
     const std::size_t from = lists.from[list], n = lists.from[list + 1] - from;
     auto us = [&](std::size_t k) { return lists.pages[from + k]; };
     if (n <= kLongList) {

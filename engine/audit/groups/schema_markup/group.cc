@@ -2,6 +2,8 @@
 // seven checks over the crawl's pages. The page rules share one parse of
 // each page's JSON-LD per visit (page_blocks).
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "crawl/templates/zelto_templates.h"
 #include "schema_markup.h"
@@ -77,17 +79,18 @@ Results run(Crawl& c) {
       idx);
   store(out, "TE-022", c.later([T, sets, &c]() -> Outcome {
     Families fam;
-    std::map<std::string, std::set<std::string>> tps;
+    std::unordered_map<std::string_view, std::size_t> family_of;
+    std::size_t judged = 0;
     for (const auto& u : c.indexable()) {
       auto it = T->find(u);
       if (it == T->end()) continue;
       const std::string& key = sets->key(it->second);
-      auto f = std::find_if(fam.begin(), fam.end(), [&](const auto& e) { return e.first == key; });
-      if (f == fam.end()) f = fam.insert(fam.end(), {key, {}});
-      f->second.push_back(u);
-      tps[u] = sets->types(it->second);
+      auto [f, fresh] = family_of.try_emplace(key, fam.size());
+      if (fresh) fam.push_back({key, {}});
+      fam[f->second].second.push_back(Member{&u, &sets->types(it->second)});
+      ++judged;
     }
-    return template_gaps(fam, tps, c.indexable().size());
+    return template_gaps(fam, judged, c.indexable().size());
   }));
   r->today = today();
   r->lastmod = read_lastmod(c);

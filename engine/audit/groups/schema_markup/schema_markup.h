@@ -108,9 +108,16 @@ std::vector<std::string> forms(double f);
 // The visible body text, white space collapsed.
 std::string shown(const Doc& d);
 
-// TE-022.
-using Families = std::vector<std::pair<std::string, std::vector<std::string>>>;
-Final template_gaps(const Families& fam, const std::map<std::string, std::set<std::string>>& tps,
-                    std::size_t pages);
+// TE-022: each template's pages, the templates in the order of their first
+// page. A page is named by the crawl's own copy of its address, and its
+// types are the set the run's TypeSets keeps once for every page that has
+// them.
+struct Member {
+  const std::string* url;
+  const std::set<std::string>* types;
+};
+using Families = std::vector<std::pair<std::string, std::vector<Member>>>;
+// judged: the pages of fam; pages: the indexable pages.
+Final template_gaps(const Families& fam, std::size_t judged, std::size_t pages);
 
 }  // namespace zelto::checks::schema_markup
