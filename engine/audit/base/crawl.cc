@@ -713,14 +713,15 @@ void Crawl::each_link_target(const std::function<void(const std::string&)>& fn) 
   });
 }
 
-std::vector<bool> Crawl::linked_among(const std::vector<std::string>& urls) {
-  std::vector<bool> out(urls.size(), false);
-  if (urls.empty()) return out;
-  each_link_target([&](const std::string& t) {
-    auto it = std::lower_bound(urls.begin(), urls.end(), t);
-    if (it != urls.end() && *it == t) out[static_cast<std::size_t>(it - urls.begin())] = true;
-  });
-  return out;
+LinkMarks Crawl::linked_among(const std::vector<std::string>& urls) {
+  std::vector<bool> marks(urls.size(), false);
+  if (!urls.empty()) {
+    each_link_target([&](const std::string& t) {
+      auto it = std::lower_bound(urls.begin(), urls.end(), t);
+      if (it != urls.end() && *it == t) marks[static_cast<std::size_t>(it - urls.begin())] = true;
+    });
+  }
+  return LinkMarks(urls, std::move(marks));
 }
 
 namespace {

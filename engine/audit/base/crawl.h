@@ -56,6 +56,7 @@
 //    ended on another URL (final_url in another normal form).
 #pragma once
 
+#include <algorithm>
 #include <any>
 #include <cstdint>
 #include <filesystem>
@@ -166,6 +167,23 @@ struct Anchor {
 using LinkEntry = std::pair<std::string, std::map<std::string, std::string>>;
 
 // A crawl that cannot be audited (no crawl database in the run folder).
+// Which of a list of addresses (ascending, each once, held by the caller
+// for as long as the marks are read) some stored link points at.
+class LinkMarks {
+ public:
+  LinkMarks(const std::vector<std::string>& urls, std::vector<bool> marks)
+      : urls_(urls), marks_(std::move(marks)) {}
+  // false for an address the list does not hold.
+  bool linked(std::string_view url) const {
+    auto it = std::lower_bound(urls_.begin(), urls_.end(), url);
+    return it != urls_.end() && *it == url && marks_[static_cast<std::size_t>(it - urls_.begin())];
+  }
+
+ private:
+  const std::vector<std::string>& urls_;
+  std::vector<bool> marks_;
+};
+
 class CrawlError : public Error {
  public:
   using Error::Error;
@@ -244,9 +262,9 @@ class Crawl {
   std::vector<std::pair<std::string, std::string>> inlink_sources(const std::string& url);
   // Calls fn with each distinct link target, holding none of them.
   void each_link_target(const std::function<void(const std::string&)>& fn);
-  // Which of urls (ascending, each once) some stored link points at, mark
-  // by mark: the site's link targets are streamed by, never held.
-  std::vector<bool> linked_among(const std::vector<std::string>& urls);
+  // Which of urls (ascending, each once) some stored link points at: the
+  // site's link targets are streamed by, never held.
+  LinkMarks linked_among(const std::vector<std::string>& urls);
   // The URLs on the site reached from the start page by followed links
   // (rel without nofollow) or recorded redirects, the start page included:
   // one breadth-first walk over the stored links, made once.

@@ -133,9 +133,11 @@ TEST_F(CrawlContext, HeadersLinksAndRobots) {
   EXPECT_EQ(c.inlinks_of("https://www.shop.test/a"), 2);
   EXPECT_EQ(c.inlinks_of("https://www.shop.test/zzz"), 0);
   EXPECT_EQ(c.inlink_sources("https://www.shop.test/a").size(), 2u);
-  EXPECT_EQ(c.linked_among({"https://www.shop.test/a", "https://www.shop.test/zzz"}),
-            (std::vector<bool>{true, false}));
-  EXPECT_TRUE(c.linked_among({}).empty());
+  const std::vector<std::string> asked = {"https://www.shop.test/a", "https://www.shop.test/zzz"};
+  const LinkMarks marks = c.linked_among(asked);
+  EXPECT_TRUE(marks.linked("https://www.shop.test/a"));
+  EXPECT_FALSE(marks.linked("https://www.shop.test/zzz"));
+  EXPECT_FALSE(marks.linked("https://www.shop.test/not-asked"));
 
   EXPECT_TRUE(c.disallowed("https://www.shop.test/private/x"));
   EXPECT_FALSE(c.disallowed("https://www.shop.test/public"));

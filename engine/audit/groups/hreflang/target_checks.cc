@@ -89,17 +89,11 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       },
       false);
 
-  // v.targets is sorted, so each target's mark is found by its place.
-  const std::vector<bool> linked = v.c.linked_among(v.targets);
-  auto has_link = [&](const std::string& t) {
-    auto it = std::lower_bound(v.targets.begin(), v.targets.end(), t);
-    return it != v.targets.end() && *it == t &&
-           linked[static_cast<std::size_t>(it - v.targets.begin())];
-  };
+  const LinkMarks links = v.c.linked_among(v.targets);  // v.targets is sorted
   R["HR-039"] = v.per_target(
       "HR-039",
       [&](const std::string& t) -> Ev {
-        if (!v.internal(v.info(t), t) || has_link(t)) return "";
+        if (!v.internal(v.info(t), t) || links.linked(t)) return "";
         return "reached only through hreflang: no <a href> links to it";
       },
       true, "raw HTML + links");

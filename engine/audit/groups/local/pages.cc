@@ -55,11 +55,7 @@ Final store_locator(const Stage& s) {
   std::vector<std::string> sorted = lp;
   std::sort(sorted.begin(), sorted.end());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  const std::vector<bool> marks = s.c.linked_among(sorted);
-  auto linked = [&](const std::string& u) {
-    auto it = std::lower_bound(sorted.begin(), sorted.end(), u);
-    return marks[static_cast<std::size_t>(it - sorted.begin())];
-  };
+  const LinkMarks links = s.c.linked_among(sorted);
   SitemapEntries in_maps = s.c.sitemap_entries();
   std::set<std::string> sitemap_only;
   if (s.c.has_table("urls")) {
@@ -74,7 +70,7 @@ Final store_locator(const Stage& s) {
       "the links of the crawled HTML (Google follows a link only when it is an <a> element with an "
       "href)";
   for (const auto& u : lp) {
-    if (u == home || linked(u)) continue;
+    if (u == home || links.linked(u)) continue;
     bool listed = in_maps.find(u) || sitemap_only.count(u);
     out.findings.push_back(
         {u, std::string("no <a href> on the crawled pages points to this location page") +
