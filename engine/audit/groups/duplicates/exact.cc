@@ -2,12 +2,12 @@
 // (DU-003) and query parameters in another order (DU-012).
 #include <algorithm>
 
+#include "audit/base/key_groups.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "crawl/crawler/address/url.h"
 #include "duplicates.h"
 #include "facts_table.h"
-#include "key_groups.h"
 #include "pages.h"
 
 namespace zelto::checks::duplicates {

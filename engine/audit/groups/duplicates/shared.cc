@@ -2,10 +2,10 @@
 // several pages (DU-004 to DU-007).
 #include <algorithm>
 
+#include "audit/base/key_groups.h"
 #include "audit/base/streamed.h"
 #include "core/text.h"
 #include "facts_table.h"
-#include "key_groups.h"
 #include "pages.h"
 
 namespace zelto::checks::duplicates {

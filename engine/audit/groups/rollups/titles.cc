@@ -1,13 +1,13 @@
 // TE-018B: indexable pages whose title or H1 is missing or shared, without
 // regard to letter case, with another indexable page.
-#include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "audit/base/helpers.h"
+#include "audit/base/key_groups.h"
 #include "core/text.h"
 #include "crawl/crawler/html/document.h"
 #include "rollups.h"
@@ -27,35 +27,18 @@ std::string part(const std::string& what, std::uint32_t n) {
 }
 
 // How many of the pages share each page's text, by page position (0 for an
-// empty text). Equal texts are found by a 64-bit hash; inside a run of equal
-// hashes the texts themselves are compared, so a collision never merges two.
+// empty text), from the groups of equal texts.
 std::vector<std::uint32_t> shared_counts(std::size_t n,
                                          const std::function<std::string(std::size_t)>& text_at) {
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed;
-  keyed.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::string t = text_at(i);
-    if (!t.empty()) keyed.emplace_back(std::hash<std::string>{}(t), static_cast<std::uint32_t>(i));
-  }
-  std::sort(keyed.begin(), keyed.end());
   std::vector<std::uint32_t> counts(n, 0);
-  for (std::size_t a = 0; a < keyed.size();) {
-    std::size_t b = a + 1;
-    while (b < keyed.size() && keyed[b].first == keyed[a].first) ++b;
-    const std::string first = b - a > 1 ? text_at(keyed[a].second) : "";
-    bool one_text = true;
-    for (std::size_t k = a + 1; k < b && one_text; ++k)
-      one_text = text_at(keyed[k].second) == first;
-    if (one_text) {
-      for (std::size_t k = a; k < b; ++k)
-        counts[keyed[k].second] = static_cast<std::uint32_t>(b - a);
-    } else {
-      std::map<std::string, std::uint32_t> tally;
-      for (std::size_t k = a; k < b; ++k) ++tally[text_at(keyed[k].second)];
-      for (std::size_t k = a; k < b; ++k) counts[keyed[k].second] = tally[text_at(keyed[k].second)];
-    }
-    a = b;
-  }
+  auto groups = key_groups(n, [&](std::uint32_t p) -> std::optional<std::string> {
+    std::string t = text_at(p);
+    if (t.empty()) return std::nullopt;
+    counts[p] = 1;
+    return t;
+  });
+  for (const auto& g : groups)
+    for (std::uint32_t p : g) counts[p] = static_cast<std::uint32_t>(g.size());
   return counts;
 }
 

@@ -6,10 +6,10 @@
 
 #include <map>
 
+#include "audit/base/key_groups.h"
 #include "audit/base/responses.h"
 #include "audit/groups/duplicates/duplicates.h"
 #include "audit/groups/duplicates/facts_table.h"
-#include "audit/groups/duplicates/key_groups.h"
 #include "audit/groups/duplicates/packed_set.h"
 #include "audit/groups/duplicates/pages.h"
 #include "core/text.h"

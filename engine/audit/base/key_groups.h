@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace zelto::checks::duplicates {
+namespace zelto::checks {
 
 // Page p's key, nullopt when the page has none.
 using KeyOf = std::function<std::optional<std::string>(std::uint32_t p)>;
@@ -24,4 +24,4 @@ std::vector<std::vector<std::uint32_t>> key_groups(std::size_t n, const KeyOf& k
 // are (each part led by its length).
 void add_part(std::string& key, std::string_view part);
 
-}  // namespace zelto::checks::duplicates
+}  // namespace zelto::checks

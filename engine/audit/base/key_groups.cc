@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-namespace zelto::checks::duplicates {
+namespace zelto::checks {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::vector<std::vector<std::uint32_t>> key_groups(std::size_t n, const KeyOf& k
   return out;
 }
 
-}  // namespace zelto::checks::duplicates
+}  // namespace zelto::checks
