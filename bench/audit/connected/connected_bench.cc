@@ -10,10 +10,10 @@
 #include <random>
 #include <string>
 
-#include "audit/base/crawl.h"
 #include "audit/groups/connected/connected.h"
 #include "common/stored_pages.h"
 #include "core/json.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include <filesystem>
 
-#include "audit/base/zstd_frame.h"
 #include "audit/groups/lighthouse/lighthouse.h"
 #include "core/files.h"
 #include "core/sqlite.h"
+#include "crawl/stored_crawl/zstd_frame.h"
 #include "sources/lighthouse/zelto_lighthouse.h"
 #include "stored_crawl.h"
 

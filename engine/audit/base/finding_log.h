@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "outcome.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks {
 

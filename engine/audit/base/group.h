@@ -18,8 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "audit/base/crawl.h"
-#include "audit/base/outcome.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks {
 

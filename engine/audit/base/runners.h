@@ -36,9 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "audit/base/crawl.h"
-#include "audit/base/outcome.h"
-#include "audit/base/scan.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "audit/base/finding_log.h"
-#include "audit/base/outcome.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks {
 

@@ -16,8 +16,6 @@
 #include <map>
 #include <set>
 
-#include "audit/base/crawl.h"
-#include "audit/base/template_of.h"
 #include "core/clock.h"
 #include "core/endpoints.h"
 #include "core/errors.h"
@@ -29,6 +27,7 @@
 #include "core/text.h"
 #include "core/url_split.h"
 #include "crawl/settings/zelto_settings.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "folders/paths/zelto_paths.h"
 #include "folders/runs/zelto_runs.h"
 #include "folders/secrets/zelto_secrets.h"

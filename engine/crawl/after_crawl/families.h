@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "audit/base/crawl.h"
 #include "crawl/robots/zelto_robots.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "zelto_fetch.h"
 
 namespace zelto::fetch {

@@ -5,11 +5,11 @@
 // next opens, so the two renders share no cache, cookies or storage.
 #include "render_again.h"
 
-#include "audit/base/helpers.h"
 #include "browser/client/zelto_browser.h"
-#include "browser/render/zelto_render.h"
 #include "crawl/crawler/common/constants.h"
 #include "crawl/crawler/html/html.h"
+#include "crawl/render/render.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::fetch {
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <set>
 
-#include "audit/base/template_of.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "crawl/templates/zelto_templates.h"
 #include "zelto_alerts.h"
 

@@ -1,8 +1,8 @@
 // The per-page change rules and the text forms of alert values.
 #include <cmath>
 
-#include "audit/base/helpers.h"
 #include "core/numbers.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "zelto_alerts.h"
 
 namespace zelto::alerts {

@@ -24,9 +24,9 @@
 #include <utility>
 #include <vector>
 
-#include "audit/base/crawl.h"
 #include "core/json.h"
 #include "core/sqlite.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "page_rules.h"
 
 namespace zelto::alerts {

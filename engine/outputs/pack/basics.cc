@@ -7,8 +7,8 @@
 #include <cctype>
 #include <ctime>
 
-#include "audit/base/outcome.h"
 #include "core/clock.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "zelto_pack.h"
 
 namespace zelto::pack {

@@ -13,7 +13,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "audit/base/outcome.h"
 #include "audit/library/fold.h"
 #include "audit/library/zelto_library.h"
 #include "core/clock.h"
@@ -21,6 +20,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "crawl/access/zelto_access.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "pack_steps.h"
 #include "zelto_pack.h"
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audit/base/outcome.h"
 #include "audit/library/fold.h"
 #include "audit/library/zelto_library.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "pack_steps.h"
 #include "zelto_pack.h"
 

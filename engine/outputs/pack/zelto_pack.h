@@ -122,7 +122,7 @@ Packed pack_site(const std::vector<std::string>& runs, const std::vector<std::st
 // True when the database's schema holds an object named t (case matters).
 bool has(sql::Db& db, std::string_view t);
 
-// The state word of a check from its counts, as the check base gives it.
+// The state word of a check from its counts, as the stored crawl gives it.
 std::string state_of(std::int64_t flags, std::int64_t judged, std::int64_t not_checkable);
 
 // The joins: they change the page entries and the record in place.

@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 
-#include "audit/base/outcome.h"
 #include "audit/library/counts.h"
 #include "audit/library/fold.h"
 #include "audit/library/retired_views.h"
@@ -17,6 +16,7 @@
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "gsc_clicks.h"
 #include "outputs/pack/zelto_pack.h"
 #include "zelto_report.h"

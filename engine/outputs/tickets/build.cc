@@ -7,7 +7,6 @@
 #include <optional>
 #include <string_view>
 
-#include "audit/base/crawl.h"
 #include "check_findings.h"
 #include "core/clock.h"
 #include "core/errors.h"
@@ -15,6 +14,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/url_split.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "folders/paths/zelto_paths.h"
 #include "page_templates.h"
 #include "zelto_tickets.h"

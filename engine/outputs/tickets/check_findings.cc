@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "audit/base/crawl.h"
 #include "audit/library/zelto_library.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::tickets {
 

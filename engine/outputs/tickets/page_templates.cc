@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <set>
 
-#include "audit/base/crawl.h"
-#include "audit/base/template_of.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "crawl/templates/zelto_templates.h"
 #include "zelto_tickets.h"
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "audit/base/address_table.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks {
 class Crawl;

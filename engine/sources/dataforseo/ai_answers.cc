@@ -3,12 +3,12 @@
 // own cited pages that the crawl never fetched, asked once for their status.
 #include <set>
 
-#include "audit/base/helpers.h"
 #include "core/endpoints.h"
 #include "core/http.h"
 #include "core/text.h"
 #include "core/url_clean.h"
 #include "crawl/crawler/common/constants.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "run_state.h"
 #include "sources/client/source_store.h"
 #include "sources/client/zelto_calls.h"

@@ -1,9 +1,9 @@
 // The copies check: one sentence of each key page searched on Google as an
 // exact phrase, and the pages of other sites that carry it, with the facts
 // of the first five.
-#include "audit/base/helpers.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "run_state.h"
 #include "sources/client/source_names.h"
 

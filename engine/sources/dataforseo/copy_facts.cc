@@ -2,12 +2,12 @@
 // not to be indexed, names a canonical, links back, sentences shared.
 #include <filesystem>
 
-#include "audit/base/helpers.h"
 #include "copy_fetch.h"
 #include "core/files.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "crawl/crawler/html/charset.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "sources/client/source_names.h"
 #include "zelto_dataforseo.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "audit/base/crawl.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "zelto_dataforseo.h"
 
 namespace zelto::dataforseo {

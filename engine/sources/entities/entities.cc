@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "audit/base/crawl.h"
-#include "audit/base/helpers.h"
 #include "core/endpoints.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
 #include "sources/search_console/zelto_gsc.h"

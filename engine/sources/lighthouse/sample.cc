@@ -4,9 +4,9 @@
 #include <fstream>
 #include <map>
 
-#include "audit/base/crawl.h"
 #include "core/text.h"
 #include "core/url_split.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "crawl/templates/zelto_templates.h"
 #include "zelto_lighthouse.h"
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <set>
 
-#include "audit/base/crawl.h"
 #include "core/endpoints.h"
 #include "core/numbers.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
 #include "zelto_gsc.h"

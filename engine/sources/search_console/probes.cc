@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <set>
 
-#include "audit/base/crawl.h"
-#include "audit/base/helpers.h"
 #include "core/endpoints.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "crawl/crawler/common/constants.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
 #include "zelto_gsc.h"

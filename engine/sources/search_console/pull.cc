@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "audit/base/crawl.h"
 #include "core/endpoints.h"
 #include "core/numbers.h"
 #include "core/percent.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
 #include "sources/google/zelto_google.h"

@@ -7,12 +7,12 @@
 
 #include <algorithm>
 
-#include "audit/base/helpers.h"
 #include "core/digest.h"
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "crawl/crawler/store/finish.h"
 #include "crawl/crawler/store/store.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks::testing {
 

@@ -1,8 +1,7 @@
-// The template pair of a URL of a stored crawl, through the check base.
+// The template pair of a URL of a stored crawl.
 #include <gtest/gtest.h>
 
-#include "audit/base/crawl.h"
-#include "audit/base/template_of.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "stored_crawl.h"
 
 namespace zelto::checks {

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <thread>
 
-#include "audit/base/zstd_frame.h"
 #include "core/files.h"
+#include "crawl/stored_crawl/zstd_frame.h"
 #include "fixture_server.h"
 #include "folders/secrets/zelto_secrets.h"
 #include "scratch_folder.h"

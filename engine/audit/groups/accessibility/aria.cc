@@ -7,9 +7,9 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "audit/base/walk.h"
 #include "checks.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks::accessibility {
 

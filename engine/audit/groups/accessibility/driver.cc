@@ -6,8 +6,8 @@
 
 #include <unordered_set>
 
-#include "audit/base/walk.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks::accessibility {
 

@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "audit/base/walk.h"
 #include "checks.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks::accessibility {
 

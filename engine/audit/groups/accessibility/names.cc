@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "audit/base/helpers.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "model.h"
 
 namespace zelto::checks::accessibility {

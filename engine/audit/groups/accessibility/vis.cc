@@ -8,8 +8,8 @@
 // queries.
 #include <libxml/tree.h>
 
-#include "audit/base/walk.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "model.h"
 
 namespace zelto::checks::accessibility {

@@ -4,11 +4,11 @@
 #include <set>
 
 #include "answer_engines.h"
-#include "audit/base/helpers.h"
 #include "core/c_text.h"
 #include "core/text.h"
 #include "core/url_clean.h"
 #include "core/url_split.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks::answer_engines {
 

@@ -6,8 +6,8 @@
 #include <set>
 
 #include "answer_engines.h"
-#include "audit/base/helpers.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks::answer_engines {
 

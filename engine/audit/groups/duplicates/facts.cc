@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audit/base/walk.h"
 #include "core/ascii_find.h"
 #include "core/digest.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "crawl/crawler/address/url.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "duplicates.h"
 #include "radix.h"
 

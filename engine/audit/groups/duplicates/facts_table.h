@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "audit/base/responses.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "duplicates.h"
 #include "pages.h"
 #include "shingle_store.h"

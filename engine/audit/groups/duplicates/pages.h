@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "audit/base/page_list.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks::duplicates {
 

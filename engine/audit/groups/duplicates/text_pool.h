@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "audit/base/stored_text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks::duplicates {
 

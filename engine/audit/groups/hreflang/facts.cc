@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "audit/base/walk.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "text.h"
 
 namespace zelto::checks::hreflang {

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <map>
 
-#include "audit/base/walk.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "frame.h"
 #include "tables.h"
 #include "tokens.h"

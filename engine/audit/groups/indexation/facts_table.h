@@ -22,8 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "audit/base/address_table.h"
-#include "audit/base/stored_text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "facts.h"
 
 namespace zelto::checks::indexation {

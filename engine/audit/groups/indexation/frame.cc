@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audit/base/walk.h"
 #include "core/json.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "tables.h"
 
 namespace zelto::checks::indexation {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "audit/base/outcome.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks::indexation {
 

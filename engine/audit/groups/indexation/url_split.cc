@@ -5,9 +5,9 @@
 #include <unicode/unistr.h>
 #include <algorithm>
 
-#include "audit/base/helpers.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "urls.h"
 
 namespace zelto::checks::indexation {

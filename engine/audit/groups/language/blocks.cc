@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "audit/base/walk.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "language.h"
 
 namespace zelto::checks::language {

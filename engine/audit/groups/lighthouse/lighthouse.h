@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "audit/base/checks_base.h"
-#include "audit/base/lighthouse_data.h"
 #include "core/json.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks::lighthouse_group {
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <map>
 
-#include "audit/base/helpers.h"
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "logs.h"
 
 namespace zelto::checks::logs_group {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "audit/base/helpers.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks::page_basics {
 

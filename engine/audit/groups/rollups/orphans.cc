@@ -2,8 +2,8 @@
 // indexable, but that no followed internal link reaches.
 #include <map>
 
-#include "audit/base/helpers.h"
 #include "audit/base/runners.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "rollups.h"
 
 namespace zelto::checks::rollups_group {

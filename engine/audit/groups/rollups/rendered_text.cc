@@ -7,9 +7,9 @@
 #include <set>
 #include <unordered_set>
 
-#include "audit/base/helpers.h"
 #include "core/text.h"
 #include "crawl/crawler/html/document.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "crawl/templates/zelto_templates.h"
 #include "rollups.h"
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "audit/base/helpers.h"
 #include "audit/base/key_groups.h"
 #include "core/text.h"
 #include "crawl/crawler/html/document.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "rollups.h"
 
 namespace zelto::checks::rollups_group {

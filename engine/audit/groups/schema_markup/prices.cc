@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "audit/base/walk.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "schema_markup.h"
 
 namespace zelto::checks::schema_markup {

@@ -1,9 +1,9 @@
 // Reading a page's structured data: its JSON-LD blocks, the walks over a
 // parsed value, and the type names of JSON-LD, microdata and RDFa.
-#include "audit/base/walk.h"
 #include "core/errors.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "schema_markup.h"
 
 namespace zelto::checks::schema_markup {

@@ -1,8 +1,8 @@
 // Presence (RI-001) and validity (RI-002) of a page's structured data.
 #include <algorithm>
 
-#include "audit/base/walk.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "schema_markup.h"
 
 namespace zelto::checks::schema_markup {

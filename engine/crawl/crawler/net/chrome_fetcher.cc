@@ -10,8 +10,8 @@
 
 #include "address/url.h"
 #include "browser/client/zelto_browser.h"
-#include "browser/render/render_in_crawl.h"
 #include "core/http.h"
+#include "crawl/render/render_in_crawl.h"
 #include "folders/paths/zelto_paths.h"
 #include "net/fetch_limits.h"
 #include "net/identity.h"

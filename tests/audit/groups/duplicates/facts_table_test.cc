@@ -7,12 +7,12 @@
 #include <map>
 
 #include "audit/base/key_groups.h"
-#include "audit/base/responses.h"
 #include "audit/groups/duplicates/duplicates.h"
 #include "audit/groups/duplicates/facts_table.h"
 #include "audit/groups/duplicates/packed_set.h"
 #include "audit/groups/duplicates/pages.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks::duplicates {
 namespace {

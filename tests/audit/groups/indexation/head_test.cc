@@ -125,9 +125,9 @@ const std::vector<std::string> kCorpus = {
 };
 
 TEST(Head, AgreesWithParse5OnWhatLeavesTheHead) {
-  const std::string node_dir = std::string(ZELTO_SOURCE_DIR) + "/tests/audit/base/node";
+  const std::string node_dir = std::string(ZELTO_SOURCE_DIR) + "/tests/crawl/stored_crawl/node";
   if (!std::ifstream(node_dir + "/node_modules/parse5/package.json")) {
-    GTEST_SKIP() << "parse5 is not installed in tests/audit/base/node; run scripts/setup.";
+    GTEST_SKIP() << "parse5 is not installed in tests/crawl/stored_crawl/node; run scripts/setup.";
   }
   const std::string dir = ::testing::TempDir();
   { std::ofstream(dir + "/head-corpus.json") << dumps(Json(kCorpus)); }

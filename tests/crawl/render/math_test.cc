@@ -2,7 +2,7 @@
 // requests waited in the pacing, and the cross-site cookie test.
 #include <gtest/gtest.h>
 
-#include "browser/render/zelto_render.h"
+#include "crawl/render/render.h"
 
 namespace {
 

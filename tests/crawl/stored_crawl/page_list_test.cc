@@ -6,10 +6,10 @@
 
 #include <set>
 
-#include "audit/base/page_list.h"
-#include "audit/base/responses.h"
-#include "audit/base/stored_text.h"
-#include "audit/base/url_states.h"
+#include "crawl/stored_crawl/page_list.h"
+#include "crawl/stored_crawl/responses.h"
+#include "crawl/stored_crawl/stored_text.h"
+#include "crawl/stored_crawl/url_states.h"
 
 namespace zelto::checks {
 namespace {

@@ -2,7 +2,7 @@
 // pages are on its table, off it, or it has no table at all.
 #include <gtest/gtest.h>
 
-#include "audit/base/page_map.h"
+#include "crawl/stored_crawl/page_map.h"
 
 namespace zelto::checks {
 namespace {

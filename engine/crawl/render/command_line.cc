@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "core/options.h"
-#include "zelto_render.h"
+#include "render.h"
 
 namespace {
 

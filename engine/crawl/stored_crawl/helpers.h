@@ -34,12 +34,12 @@
 #include <string_view>
 #include <vector>
 
-#include "audit/base/scan.h"
 #include "core/json.h"
 #include "core/regex.h"
 #include "crawl/crawler/address/url.h"
 #include "crawl/crawler/html/document.h"
 #include "crawl/crawler/html/html.h"
+#include "scan.h"
 
 namespace zelto::checks {
 

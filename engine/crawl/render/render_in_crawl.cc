@@ -8,7 +8,7 @@
 
 #include "browser/client/zelto_browser.h"
 #include "browser/page_audit/zelto_audit.h"
-#include "zelto_render.h"
+#include "render.h"
 
 namespace {
 

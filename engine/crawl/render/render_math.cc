@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "zelto_render.h"
+#include "render.h"
 
 namespace zelto::render {
 

@@ -3,7 +3,7 @@
 // a source never counted, below or past the counted ones, has none.
 #include <gtest/gtest.h>
 
-#include "audit/base/link_runs.h"
+#include "crawl/stored_crawl/link_runs.h"
 
 namespace zelto::checks {
 namespace {

@@ -83,7 +83,7 @@ void BM_RenderJobAgainstPlainPlaywright(benchmark::State& state) {
                           bridge + "' -m zelto_render '" + (dir / "run").string() +
                           "' --rps 1000 --no-audit --workers " + std::to_string(kWorkers) +
                           " >/dev/null";
-  const std::string plain = "node '" ZELTO_SOURCE_DIR "/bench/browser/render/plain_render.js' '" +
+  const std::string plain = "node '" ZELTO_SOURCE_DIR "/bench/crawl/render/plain_render.js' '" +
                             std::string(ZELTO_ENGINE_DIR) + "/app/browser/node_modules' '" +
                             urls.string() + "' " + std::to_string(kWorkers) + " '" +
                             zelto::paths::chrome_path().value_or("/usr/bin/chromium") + "'";

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "audit/base/crawl.h"
 #include "core/json.h"
+#include "crawl.h"
 
 namespace zelto::checks {
 

@@ -2,7 +2,7 @@
 // the same findings, and the work is done once.
 #include <gtest/gtest.h>
 
-#include "audit/base/outcome.h"
+#include "crawl/stored_crawl/outcome.h"
 
 namespace zelto::checks {
 namespace {

@@ -12,15 +12,14 @@
 #include <fstream>
 #include <random>
 
-#include "audit/base/checks_base.h"
-#include "audit/base/template_of.h"
 #include "browser/client/zelto_browser.h"
 #include "browser/page_audit/zelto_audit.h"
 #include "core/numbers.h"
 #include "crawl/crawler/address/url.h"
 #include "crawl/crawler/common/constants.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "folders/paths/zelto_paths.h"
-#include "zelto_render.h"
+#include "render.h"
 
 namespace zelto::render {
 

@@ -1,6 +1,6 @@
 // A body hash gives back exactly the text the crawl stored, whether it was
 // a SHA-1 in hex (kept as its bytes) or anything else.
-#include "audit/base/body_hash.h"
+#include "crawl/stored_crawl/body_hash.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "browser/page_audit/zelto_audit.h"
 #include "core/clock.h"
 #include "core/digest.h"
-#include "zelto_render.h"
+#include "render.h"
 
 namespace zelto::render {
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "audit/base/checks_base.h"
-#include "core/digest.h"
 #include "crawl/crawler/store/store.h"
+#include "crawl/stored_crawl/stored_crawl.h"
+#include "crawl_fixture.h"
 
 namespace zelto::checks {
 namespace {
@@ -16,80 +16,6 @@ namespace fs = std::filesystem;
 std::set<std::string> set_of(const PageList& pages) {
   return {pages.begin(), pages.end()};
 }
-
-class CrawlContext : public ::testing::Test {
- protected:
-  void SetUp() override {
-    run = fs::temp_directory_path() / ("zelto-crawl-ctx-" + std::to_string(::getpid()));
-    fs::remove_all(run);
-    fs::create_directories(run);
-    crawl::Store st(run / "crawl.sqlite");
-    st.setting("start", "https://www.shop.test/");
-    st.setting("robots_txt",
-               "User-agent: *\nDisallow: /private\nUser-agent: ZeltoBot\nDisallow: /\n");
-    page(st, "https://www.shop.test/", 200,
-         "<html lang=en-GB><body><a href=/a>A</a>"
-         "<a href='b?x=1'>B</a><a href='mailto:x@y.z'>M</a></body></html>");
-    page(st, "https://www.shop.test/a", 200,
-         "<html><head><meta name=robots content=noindex></head><body>a</body></html>", "noindex");
-    page(st, "https://www.shop.test/b?x=1", 200,
-         "<html><head><base href='https://www.shop.test/dir/'></head><body>"
-         "<a href=c>C</a></body></html>");
-    page(st, "https://www.shop.test/c", 200, "<p>c</p>", "", "https://www.shop.test/");
-    st.db.execute("INSERT INTO responses(url, status, redirect_to) VALUES(?,?,?)",
-                  {"https://www.shop.test/old", 301, "https://www.shop.test/new"});
-    st.db.execute("INSERT INTO responses(url, status, redirect_to) VALUES(?,?,?)",
-                  {"https://www.shop.test/new", 302, "https://www.shop.test/old"});
-    st.db.execute(
-        "INSERT INTO headers VALUES(?,?)",
-        {"https://www.shop.test/c",
-         R"([["X-Robots-Tag", "otherbot: noindex"], ["X-Robots-Tag", "googlebot: noindex"],)"
-         R"( ["Link", "<https://www.shop.test/>; rel=\"canonical\", <https://www.shop.test/de>; rel=alternate; hreflang=de"]])"});
-    for (auto [src, dst] : std::vector<std::pair<const char*, const char*>>{
-             {"https://www.shop.test/", "https://www.shop.test/a"},
-             {"https://www.shop.test/", "https://www.shop.test/b?x=1"},
-             {"https://elsewhere.test/", "https://www.shop.test/a"},
-             {"https://shop.test/x", "https://www.shop.test/a"}}) {
-      st.db.execute("INSERT INTO links(src, dst, anchor, rel) VALUES(?,?,?,?)",
-                    {src, dst, "", "nofollow"});
-    }
-    st.db.execute("INSERT INTO probes(url, status, purpose) VALUES(?,?,?)",
-                  {"https://www.shop.test/404-probe", 404, "soft404"});
-    st.db.execute("INSERT INTO sitemap_entries VALUES(?,?)",
-                  {"https://www.shop.test/sitemap.xml", "https://www.shop.test/a"});
-    // The crawl store's schema holds the rendered table.
-    const char* insert =
-        "INSERT INTO rendered(url, state, body_hash, body, final_url, audit) "
-        "VALUES(?,?,?,?,?,?)";
-    // The render job's body is one zstd frame; a row written by hand holds
-    // the HTML as it is (the next row).
-    std::string html = "<html><body><h1>Rendered</h1></body></html>";
-    std::string frame(ZSTD_compressBound(html.size()), '\0');
-    frame.resize(ZSTD_compress(frame.data(), frame.size(), html.data(), html.size(), 10));
-    st.db.execute(insert, {"https://www.shop.test/", "rendered", "", sql::Blob{frame},
-                           "https://www.shop.test/", R"({"v": 1, "checks": {}})"});
-    st.db.execute(insert, {"https://www.shop.test/a", "rendered", "", sql::Blob{"<p>a</p>"},
-                           "https://www.shop.test/elsewhere", R"({"v": 1, "error": "no answer"})"});
-    st.db.execute("INSERT INTO rendered(url, state) VALUES(?,?)",
-                  {"https://www.shop.test/c", "failed"});
-    st.add_url("https://www.shop.test/private", "html", 1, "https://www.shop.test/");
-    st.set_state("https://www.shop.test/private", "skipped", "robots");
-    st.db.commit();
-  }
-  void TearDown() override { fs::remove_all(run); }
-
-  static void page(crawl::Store& st, const std::string& url, int status, const std::string& html,
-                   const std::string& robots = "", const std::string& canonical = "") {
-    std::string hash = sha1_hex(html);
-    st.db.execute(
-        "INSERT INTO responses(url, status, content_type, body_hash, robots, canonical) "
-        "VALUES(?,?,?,?,?,?)",
-        {url, status, "text/html", hash, robots, canonical});
-    st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {hash, sql::Blob{html}});
-  }
-
-  fs::path run;
-};
 
 TEST_F(CrawlContext, PagesResponsesAndIndexability) {
   Crawl c(run);
@@ -234,36 +160,6 @@ TEST_F(CrawlContext, AddsTheAuditTablesAndColumns) {
   EXPECT_FALSE(fs::exists(run / "missing" / "crawl.sqlite"));
 }
 
-// Dozens of checks over one page list hold it once, in whatever order they
-// name the pages; another list, or a visitor that adds a page, gets its own.
-TEST_F(CrawlContext, VisitorsOverOnePageListShareIt) {
-  Crawl c(run);
-  c.deferred = true;
-  std::vector<std::string> pages(c.html().begin(), c.html().end());
-  auto pass = [](const std::string&, const Doc*) -> Answer { return {}; };
-  check_pages(c, pages, pass);
-  std::vector<std::string> reversed(pages.rbegin(), pages.rend());
-  check_pages(c, reversed, pass);
-  check_scan(c, pages, [](const std::string&, const Scan&) -> Answer { return {}; });
-  std::vector<std::string> fewer(pages.begin() + 1, pages.end());
-  check_pages(c, fewer, pass);
-  std::vector<std::string> repeated = fewer;
-  repeated.push_back(fewer.front());
-  check_pages(c, repeated, pass);
-  ASSERT_EQ(c.pending.size(), 5u);
-  EXPECT_EQ(c.pending[0]->set.shared(), c.pending[1]->set.shared());
-  EXPECT_EQ(c.pending[0]->set.shared(), c.pending[2]->set.shared());
-  EXPECT_NE(c.pending[0]->set.shared(), c.pending[3]->set.shared());
-  EXPECT_EQ(c.pending[3]->set.size(), pages.size() - 1);
-  // A page named twice is one page: the same set as the list without it.
-  EXPECT_EQ(c.pending[3]->set.shared(), c.pending[4]->set.shared());
-  EXPECT_EQ(c.pending[4]->set.size(), pages.size() - 1);
-
-  c.pending[1]->set.insert(pages.begin(), pages.begin() + 1);  // copies before it adds
-  EXPECT_EQ(c.pending[0]->set.size(), pages.size());
-  EXPECT_NE(c.pending[0]->set.shared(), c.pending[1]->set.shared());
-}
-
 // The page being judged reads its stored headers once; another URL asked
 // meanwhile is read afresh and leaves the page's copy alone.
 TEST_F(CrawlContext, ThePageBeingJudgedKeepsItsHeaders) {
@@ -283,74 +179,6 @@ TEST_F(CrawlContext, ThePageBeingJudgedKeepsItsHeaders) {
   c.drop(page);
   c.current.reset();
   EXPECT_TRUE(c.header(page, "link").empty());  // read afresh once dropped
-}
-
-TEST_F(CrawlContext, RunnersOutsideThePagePass) {
-  Crawl c(run);
-  std::vector<std::string> pages(c.html().begin(), c.html().end());
-  pages.push_back("https://www.shop.test/not-stored");
-  Final f = std::get<Final>(check_scan(c, pages, [](const std::string&, const Scan& s) -> Answer {
-    return s.landed(is_robots_meta).count("head") ? "robots meta" : "";
-  }));
-  EXPECT_EQ(f.judged, 4);
-  EXPECT_EQ(f.not_checkable, 1);
-  EXPECT_EQ(f.findings.size(), 1u);
-
-  Final h = std::get<Final>(needs_headers(
-      c, pages, [](const std::string&) -> Answer { return {}; }, "headers"));
-  EXPECT_EQ(h.judged, 4);  // no stored body: not checkable
-  EXPECT_EQ(h.not_checkable, 1);
-
-  // fields: pages without a document still reach the predicate; cant() counts apart.
-  Final g = std::get<Final>(check_pages(
-      c, pages,
-      [&](const std::string& u, const Doc* d) -> Answer {
-        if (!d) return c.response(u) ? "stored" : Answer::cant();
-        return {};
-      },
-      PageOptions{"responses", true}));
-  EXPECT_EQ(g.judged, 4);
-  EXPECT_EQ(g.not_checkable, 1);
-  EXPECT_EQ(g.needs, "responses");
-
-  Final links = needs_links(c, Final{{}, 3, 0, "links"});
-  EXPECT_EQ(links.judged, 3);
-  EXPECT_EQ(partial_graph(c), std::nullopt);
-  {
-    sql::Db db(run / "crawl.sqlite");
-    db.execute("INSERT INTO urls(url, state) VALUES('https://www.shop.test/q', 'queued')");
-    db.commit();
-  }
-  Crawl c2(run);
-  EXPECT_EQ(partial_graph(c2), "the crawl did not fetch 1 queued URL (page limit)");
-}
-
-TEST(Runners, NoLinksAndRobotsShutOut) {
-  auto run = fs::temp_directory_path() / ("zelto-crawl-empty-" + std::to_string(::getpid()));
-  fs::remove_all(run);
-  fs::create_directories(run);
-  {
-    crawl::Store st(run / "crawl.sqlite");
-    st.setting("start", "https://s.test/");
-    st.setting("robots_txt", "User-agent: *\nDisallow: /\n");
-    st.db.commit();
-  }
-  Crawl c(run);
-  Final f = needs_links(c, Final{{}, 2, 1, "links"});
-  EXPECT_EQ(f.judged, 0);
-  EXPECT_EQ(f.not_checkable, 3);
-  EXPECT_EQ(state_of(f.findings, f.judged, f.not_checkable), "cant");
-  EXPECT_EQ(partial_graph(c), "this crawl kept no links");
-
-  Results r;
-  store(r, "A", Final{{}, 0, 0, "raw HTML"});
-  store(r, "B", Final{{{"https://s.test/robots.txt", "blocks all", {}}}, 1, 0, "robots.txt"});
-  auto out = robots_not_checkable(c, r);
-  EXPECT_EQ(std::get<Final>(out[0].second).not_checkable, 1);
-  EXPECT_EQ(std::get<Final>(out[0].second).needs,
-            "raw HTML (robots.txt kept the crawler out, so no page was fetched)");
-  EXPECT_EQ(std::get<Final>(out[1].second).findings.size(), 1u);
-  fs::remove_all(run);
 }
 
 // A 404 or 500 answer's body is the server's error page: only the checks

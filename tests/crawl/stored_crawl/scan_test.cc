@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "audit/base/scan.h"
 #include "core/json.h"
+#include "crawl/stored_crawl/scan.h"
 
 namespace zelto::checks {
 namespace {
@@ -210,7 +210,7 @@ Parse5Run run_parse5() {
 
 TEST(Scan, PlacesElementsAsParse5WithScriptingOff) {
   if (!parse5_installed())
-    GTEST_SKIP() << "parse5 is not installed in tests/audit/base/node; run scripts/setup.";
+    GTEST_SKIP() << "parse5 is not installed in tests/crawl/stored_crawl/node; run scripts/setup.";
   Parse5Run run = run_parse5();
   ASSERT_EQ(run.status, 0) << "the parse5 helper failed: " << run.err;
   auto reference = loads(run.out);

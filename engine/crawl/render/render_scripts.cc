@@ -1,6 +1,6 @@
 // The page scripts of the render: the init script that runs before every
 // document's own scripts, the settle wait and the render-end record.
-#include "zelto_render.h"
+#include "render.h"
 
 namespace zelto::render {
 

@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "audit/base/checks_base.h"
 #include "core/sqlite.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks::history {
 namespace {

@@ -4,7 +4,7 @@
 // and handed to the browser program on its standard input only.
 #include "crawl/access/zelto_access.h"
 #include "crawl/crawler/address/url.h"
-#include "zelto_render.h"
+#include "render.h"
 
 namespace zelto::render {
 

@@ -1,5 +1,5 @@
 // Reads a JSON list of HTML texts on stdin and prints, for each, where
-// parse5 (scripting off, as in the check base's head scan) puts every
+// parse5 (scripting off, as in the stored crawl's head scan) puts every
 // element that has a start tag in the source: [tag, "head"|"body", in
 // noscript], in source order. Implied elements and html/head/body are left
 // out: their start tags only merge attributes into the existing element. An

@@ -72,18 +72,18 @@
 #include <utility>
 #include <vector>
 
-#include "audit/base/by_address.h"
-#include "audit/base/link_counts.h"
-#include "audit/base/outcome.h"
-#include "audit/base/page_list.h"
-#include "audit/base/page_map.h"
-#include "audit/base/responses.h"
-#include "audit/base/scan.h"
-#include "audit/base/url_states.h"
+#include "by_address.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "crawl/crawler/html/document.h"
+#include "link_counts.h"
+#include "outcome.h"
+#include "page_list.h"
+#include "page_map.h"
+#include "responses.h"
+#include "scan.h"
+#include "url_states.h"
 
 namespace zelto::bodies {
 class RawBodies;

@@ -1,8 +1,8 @@
 // Page and URL helpers: tables of inputs and what the checks rely on.
 #include <gtest/gtest.h>
 
-#include "audit/base/helpers.h"
 #include "crawl/crawler/html/html.h"
+#include "crawl/stored_crawl/helpers.h"
 
 namespace zelto::checks {
 namespace {
