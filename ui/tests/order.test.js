@@ -158,6 +158,8 @@ const SCRIPTS = [
   'analyst/sizing',
   'analyst/draft',
   'analyst/audit',
+  'analyst/audit-screen',
+  'analyst/audit-ask',
   'analyst/picker',
   'analyst/quoril',
   'analyst/plan',
