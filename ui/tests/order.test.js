@@ -122,6 +122,8 @@ const SCRIPTS = [
   'tools/backlinks',
   'tools/structure',
   'tools/search',
+  'tools/map-model',
+  'tools/map-layout',
   'tools/map',
   'tools/robots',
   'tools/migrate',
