@@ -166,6 +166,7 @@ const SCRIPTS = [
   'analyst/quoril',
   'analyst/plan',
   'analyst/compare-model',
+  'analyst/compare-lists',
   'analyst/compare',
   'calendar',
   'queue/progress',
