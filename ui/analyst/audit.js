@@ -3,10 +3,12 @@
 // competitors and their crawls, search data, the Action Plan, the analysis
 // draft and the PDF), waiting for crawls and for the user where a step
 // needs them, one audit at a time, each record kept under "zelto-audit:" +
-// host so an audit stopped by closing the window resumes from its step.
-// The DataForSEO cap of an audit is spent by the engine, which refuses a
-// request past it; the record only shows what the engine says was spent.
-// Publishes `ZeltoAudit`.
+// host so an audit stopped by closing the window resumes from its step,
+// and the audit repeated every month. The DataForSEO cap of an audit is
+// spent by the engine, which refuses a request past it; the record only
+// shows what the engine says was spent. The screen is
+// analyst/audit-screen.js's, the Run a Full Audit dialog
+// analyst/audit-ask.js's. Publishes `ZeltoAudit`.
 (function() {
 'use strict';
 
@@ -46,7 +48,6 @@ const PRIMARY_MAX = 5;
 const SECONDARY_MAX = 7;
 const RECENT_DAYS = 30;
 const DAY_S = 86400;
-const SIZES = [500, 750, 1000, 2500, 5000];
 const CAP_DEFAULT = 3;
 const DRAFT_BY = 'Draft (no analyst review)';
 
@@ -819,224 +820,7 @@ async function pending() {
 const PENDING_AFTER_MS = 15000;
 if (!window.ZELTO_ONLINE) setTimeout(() => pending().catch(() => null), PENDING_AFTER_MS);
 
-// ---- The screen ----------------------------------------------------------------------
-
-function go() {
-  if (window.ZeltoShell) window.ZeltoShell.go('audit');
-}
-
-function redraw() {
-  if (App.section === 'audit') {
-    const studio = window.document.getElementById('studio');
-    if (studio) draw(studio);
-  }
-}
-
-const ICON = {
-  done: '✓',
-  skip: '–',
-  fail: '!',
-  ask: '?'
-};
-
-function stepNode(s, i) {
-  const parts = String(s.said || '').split(' · ').filter(Boolean);
-  return K.el(
-      'li', {class: ['austep', s.state], 'data-step': s.k},
-      K.el(
-          'span', {class: 'auicon', 'aria-hidden': 'true'},
-          s.state === 'run' ? K.el('span', {class: 'kspin'}) : ICON[s.state] || String(i + 1)),
-      K.el(
-          'div', {class: 'aubody'}, K.el('b', {}, titleOf(s.k)),
-          K.el('span', {class: 'ausr'}, ` (${s.state})`),
-          parts.length ?
-              K.el(
-                  'p', {},
-                  parts.map(
-                      (p, j) => K.el('span', {class: 'aupart'}, j ? ' · ' : '', boldNumbers(p)))) :
-              K.el('p', {class: 'knone'}, (STEPS.find((x) => x[0] === s.k) || [])[2]),
-          s.state === 'ask' ? K.btn('Review Competitors…', {'data-aureview': true}) : null,
-          s.state !== 'wait' && s.at ?
-              K.el('small', {class: 'knone'}, K.time ? K.time(s.at / 1000) : '') :
-              null));
-}
-
-function boldNumbers(text) {
-  const out = [];
-  const re = /(\$\d[\d,.]*(?: \/ \$\d[\d,.]*)?|\b\d[\d,.]*(?= [A-Za-z%]))/g;
-  let at = 0;
-  let m;
-  while ((m = re.exec(text))) {
-    const before = text.slice(Math.max(0, m.index - 4), m.index);
-    if (/[A-Z][a-z]{2} $|: ?$/.test(before) ||
-        /^ ?[AP]M/.test(text.slice(re.lastIndex, re.lastIndex + 3)))
-      continue;
-    out.push(text.slice(at, m.index), K.el('b', {}, m[0]));
-    at = re.lastIndex;
-  }
-  out.push(text.slice(at));
-  return out;
-}
-
-function shown(host) {
-  if (current && current.host === host) return current;
-  return stored(host);
-}
-
-function made(r) {
-  const row = (label, k, btn) => {
-    const s = step(r, k);
-    if (!s) return null;
-    const text = s.state === 'done' ? s.said :
-        s.state === 'fail'          ? s.said || 'Failed' :
-        s.state === 'skip'          ? s.said || 'Skipped' :
-                                      'When the audit gets there';
-    return K.el(
-        'div', {class: 'aumade'}, K.el('b', {}, label),
-        K.el('p', {class: s.state === 'fail' ? 'bad' : null}, text),
-        btn ? K.btn(
-                  btn[0], {
-                    'data-augo': btn[1],
-                    disabled: s.state !== 'done',
-                    title: s.state !== 'done' ? text : null
-                  },
-                  !!r.finished && k === 'analysis') :
-              null);
-  };
-  return K.card('au-made', 'What the Audit Made', null, null, null, null, null, [
-    row('Analysis', 'analysis', ['Open Analysis', 'analysis']),
-    row('Action Plan', 'plan', ['Open Action Plan', 'plan']),
-    row('PDF Report', 'report', ['Open the PDF', 'pdf']),
-    row('Competitors', 'competitors', ['Competitors', 'competitors']),
-    row('Search Data', 'market', null),
-    r.finished && r.level === 'full' ?
-        K.el('div', {class: 'schact'}, K.btn('Repeat Every Month…', {'data-aumonthly': true})) :
-        null,
-  ]);
-}
-
-function draw(studio) {
-  const m = meta();
-  const host = bare((m && m.host) || (current && current.host) || '');
-  const r = host ? shown(host) : null;
-  const level = r ? r.level : 'full';
-  const head = `${level === 'full' ? 'Full Audit' : 'Site Audit'}${host ? ` · ${host}` : ''}`;
-  const body = [];
-  let purpose;
-  let action;
-  if (!r) {
-    purpose =
-        'Every step of an SEO audit in one run, in order. The rest of Zelto stays usable while it runs.';
-    action = K.btn('Run a Full Audit…', {'data-auask': true, disabled: !host}, true);
-    body.push(K.card(
-        'au-what', 'What a Full Audit Does', null, null, null, null, null,
-        K.el(
-            'ol', {class: 'aulist'},
-            STEPS.map((s) => K.el('li', {}, K.el('b', {}, s[1]), ' ', s[2])))));
-    const last = host ? usable(host)[0] : null;
-    body.push(K.card('au-from', 'What It Starts From', null, null, null, null, null, [
-      K.el(
-          'div', {class: 'aumade'}, K.el('b', {}, 'Crawl'),
-          K.el(
-              'p', {},
-              last ? [
-                K.el('span', {}, K.crawlName(last)), ' · ',
-                `${K.count(last.urls, 'URL')}. Before it starts, you choose to read it or to crawl again.`
-              ] :
-                     host ? `No crawl with checks yet: the audit crawls ${host} first.` :
-                            'No crawl with checks yet: the audit crawls the site first.')),
-      K.el(
-          'div', {class: 'aumade'}, K.el('b', {}, 'Competitors'),
-          K.el('p', {}, (() => {
-                 const l = listsOf(host);
-                 return l.comps.length || l.secondary.length ?
-                     `${K.count(l.comps.length, 'primary competitor', 'primary competitors')}, ${
-                         K.n(l.secondary.length)} secondary` :
-                     'None listed: list them before it starts, or let DataForSEO find them.';
-               })())),
-      K.el(
-          'p', {class: 'knone'},
-          `No audit of ${
-              host ||
-              'this property'} yet. Every step shows here while it runs, with what it found and what it cost.`),
-    ]));
-  } else {
-    const runningNow = current === r && !r.finished;
-    purpose = `Started ${K.dt(r.started / 1000)}${
-        r.finished ? ` · ended ${K.dt(r.finished / 1000)}` :
-            runningNow ? ' · You can use the rest of Zelto meanwhile.' :
-                         ''}`;
-    action = r.finished ? K.btn('Run Again…', {'data-auask': true}) :
-        runningNow      ? K.btn('Stop the Audit', {'data-austop': true}) :
-                          K.btn('Resume', {'data-auresume': true}, true);
-    if (r.held === 'competitors' && runningNow) {
-      body.push(K.banner(
-          'warn', 'The audit waits for you',
-          `DataForSEO found competitors of ${
-              r.host}. Review them: none is crawled and no search data is bought for them until you choose.`,
-          K.btn('Review Competitors…', {'data-aureview': true})));
-    } else if (!r.finished && !runningNow) {
-      body.push(K.banner(
-          'warn', 'This audit stopped when Zelto closed',
-          'Resume goes on from the first step that did not end.'));
-    }
-    const done = r.steps.filter((s) => s.state === 'done' || s.state === 'skip').length;
-    const failed = r.steps.filter((s) => s.state === 'fail').length;
-    const tiles = [
-      {
-        l: 'Steps Done',
-        v: `${done} / ${r.steps.length}`,
-        tone: r.finished && !failed ? 'ok' : null
-      },
-      {l: failed === 1 ? 'Step Failed' : 'Steps Failed', v: failed, tone: failed ? 'bad' : null},
-    ];
-    if (r.level === 'full')
-      tiles.push({
-        l: 'Primary Competitors',
-        v: (r.comps || []).length,
-        sub: `${K.n((r.secondary || []).length)} secondary`,
-        go: 'competitors'
-      });
-    if (r.plan) tiles.push({l: 'Action Plan Items', v: (r.plan.items || []).length, go: 'plan'});
-    if (r.level === 'full' && r.market)
-      tiles.push(
-          {l: 'DataForSEO Spent', v: `$${r.spent.toFixed(2)} / $${Number(r.cap).toFixed(2)}`});
-    body.push(K.strip(tiles));
-    body.push(K.el(
-        'div', {class: 'aucols'},
-        K.card(
-            'au-steps', 'Steps', null, null, null, null, null,
-            K.el('ol', {class: 'austeps'}, r.steps.map(stepNode))),
-        made(r)));
-  }
-  const view = K.el(
-      'div', {class: 'ov', 'data-screen': 'audit'},
-      K.head(
-          head, purpose, action, undefined, undefined, K.info ? K.info('fullaudit', true) : null),
-      body);
-  K.fill(studio, view);
-  wire(studio, r);
-}
-
-function wire(root, r) {
-  const on = (sel, fn) => {
-    for (const el of root.querySelectorAll(sel)) el.addEventListener('click', () => fn(el));
-  };
-  on('[data-auask]', () => ask(bare((meta() || {}).host)));
-  on('[data-austop]', () => stop());
-  on('[data-auresume]', () => resume(r));
-  on('[data-aureview]', () => review(r && r.host));
-  on('[data-augo]', (el) => {
-    const where = el.dataset.augo;
-    if (where === 'pdf') {
-      if (r.pdf) window.engine.openPath(r.pdf).catch(() => window.engine.reveal(r.pdf));
-      return;
-    }
-    if (window.ZeltoShell) window.ZeltoShell.go(where);
-  });
-  on('[data-aumonthly]', () => monthly(r));
-  on('.kstrip [data-go]', (el) => window.ZeltoShell && window.ZeltoShell.go(el.dataset.go));
-}
+// ---- Every month -------------------------------------------------------------------
 
 // Stores a monthly schedule of this audit's crawl; the window finishes the
 // analysis and the PDF when it opens.
@@ -1076,286 +860,47 @@ async function monthly(r) {
   }
 }
 
-// ---- The Run a Full Audit dialog ---------------------------------------------------------
+// ---- The screen ----------------------------------------------------------------------
 
-// The crawl time of the property's largest crawl, in words.
-function tookText(c) {
-  const secs = Number(c && c.finished_at) - Number(c && c.started_at);
-  if (!(secs > 0)) return '';
-  const d = Math.floor(secs / DAY_S);
-  const h = Math.floor((secs % DAY_S) / 3600);
-  const m = Math.round((secs % 3600) / 60);
-  return d ? `${d} d ${h} h` : h ? `${h} h ${m} min` : `${Math.max(1, m)} min`;
+function go() {
+  if (window.ZeltoShell) window.ZeltoShell.go('audit');
 }
 
-function money(v) { return `$${(Number(v) || 0).toFixed(2)}`; }
-
-// The dialog's status: what the competitor crawls and the search data will
-// cost, recomputed after each change.
-async function askStatus(host, f) {
-  const lines = [];
-  const pick = f.pick || {primary: [], secondary: [], discover: 0};
-  const discovering = f.market && pick.discover > 0;
-  if (discovering)
-    lines.push(K.el(
-        'p', {},
-        'The competitors are found when the audit runs, and it waits for you to review them before any is crawled: up to 5 primary and 7 secondary.'));
-  const kept = pick.primary.filter(recentCrawl);
-  if (kept.length)
-    lines.push(K.el(
-        'p', {}, `${kept.length} with a crawl from the last 30 days: kept, not crawled again.`));
-  const toCrawl = pick.primary.length ? pick.primary.length - kept.length :
-      discovering                     ? PRIMARY_MAX :
-                                        0;
-  if (toCrawl) {
-    const total = toCrawl * f.size;
-    lines.push(K.el(
-        'p', {},
-        `Competitor crawls: ${K.count(toCrawl, 'site')}, at most ${
-            K.count(f.size, 'URL')} each, so up to ${K.count(total, 'URL')} to fetch besides ${
-            host}.`));
-    if (total >= 5000)
-      lines.push(K.el(
-          'p', {class: 'swarn'},
-          'That is a lot of crawling: lower the URLs per competitor, or list fewer competitors.'));
+// The screen is drawn by analyst/audit-screen.js.
+function redraw() {
+  const A = window.ZeltoAudit;
+  if (App.section === 'audit' && A.draw) {
+    const studio = window.document.getElementById('studio');
+    if (studio) A.draw(studio);
   }
-  if (f.market) {
-    const listed = pick.primary.concat(pick.secondary);
-    try {
-      const est = await store(
-          'market', 'estimate', host,
-          {comps: listed, discover: discovering ? Math.max(0, 12 - listed.length) : 0, cap: f.cap});
-      const per = (est.rows || [])
-                      .filter((r) => r.kind === 'ranked' || r.kind === 'backlinks')
-                      .reduce((t, r) => t + (Number(r.unit) || 0), 0);
-      lines.push(K.el(
-          'p', {},
-          `DataForSEO: up to about ${
-              money(est.rounded)}, rounded up to be safe; never more than your cap of ${
-              money(f.cap)}. About ${
-              money(
-                  per)} per competitor; 500 searches read per site, the biggest ones, whatever its size.`));
-      if (Number(est.rounded) > f.cap)
-        lines.push(K.el(
-            'p', {class: 'kerr'},
-            `The estimate is over your cap: Zelto stops at ${
-                money(
-                    f.cap)}, so the search data of the last sites may be missing. Raise the cap or list fewer competitors.`));
-      else if (Number(est.rounded) >= 5)
-        lines.push(K.el(
-            'p', {class: 'swarn'}, `A large audit: about ${money(est.rounded)} at DataForSEO.`));
-    } catch (e) {
-      // Without an estimate the rest still says what the audit does.
-    }
-  }
-  return lines;
-}
-
-function ask(hostIn) {
-  const host = bare(hostIn);
-  if (!host) return;
-  const last = usable(host)[0];
-  const recent = last && nowMs() / 1000 - Number(last.started_at) < RECENT_DAYS * DAY_S;
-  const size = Number(K.get('zelto-audit-compurls', '')) || 750;
-  const cap = Number(K.get('zelto-audit-cap', '')) || CAP_DEFAULT;
-  const largest = (siteOf(host) ? siteOf(host).crawls || [] : [])
-                      .slice()
-                      .sort((a, b) => (Number(b.urls) || 0) - (Number(a.urls) || 0))[0];
-  const took = tookText(largest);
-  const banner = K.el('div', {class: 'au-banner'});
-  const dfs = K.el('div', {class: 'au-dfs'});
-  const status = K.el('div', {class: 'au-status', 'aria-live': 'polite'});
-  const pickerEl = K.el('div', {id: 'au-cp'});
-  const p =
-      window.ZeltoAudit.picker ? window.ZeltoAudit.picker(host, undefined, {quiet: true}) : null;
-  const body = [
-    banner,
-    K.el(
-        'ol', {},
-        [
-          `${
-              last ?
-                  'Reads the crawl chosen below, or crawls the site again' :
-                  `Crawls ${
-                      host}`} with every check on: JavaScript rendering of every HTML page, Lighthouse, accessibility, external links.`,
-          'Reads Google Search Console, Analytics and Bing when they are connected, and Core Web Vitals.',
-          'Takes the competitors below: crawls a sample of each primary one (5 URLs per page group); the secondary ones get the search data only.',
-          'Reads the search data: rankings with AI Overviews, the searches each site ranks for, keyword gaps, backlinks.',
-          'Drafts the Action Plan and the analysis, and makes the branded PDF.',
-        ].map((t) => K.el('li', {}, t))),
-    last ?
-        K.el(
-            'fieldset', {class: 'au-crawl'}, K.el('legend', {}, 'Crawl'),
-            K.el(
-                'label', {},
-                K.el('input', {type: 'radio', name: 'au-crawl', value: 'use', checked: !!recent}),
-                ` Use the crawl of ${K.crawlDate(last)} · ${
-                    K.count(last.urls, 'URL')} · its checks and tickets`),
-            K.el(
-                'label', {},
-                K.el('input', {type: 'radio', name: 'au-crawl', value: 'again', checked: !recent}),
-                ` Crawl ${host} again first: ${
-                    K.count(Number(largest && largest.urls) || 0, 'URL')} last time${
-                    took ? `, it took ${took}` : ''}. Other crawls wait until it ends.`)) :
-                           null,
-    K.el('fieldset', {class: 'au-comps'}, K.el('legend', {}, 'Competitors'), pickerEl),
-    dfs,
-    K.el(
-        'label', {class: 'schf'}, 'URLs per Competitor Crawl',
-        K.info ? K.info('cpPick', true) : null,
-        K.el(
-            'select', {id: 'au-size'},
-            SIZES.map((n) => K.el('option', {value: String(n), selected: n === size}, K.n(n))))),
-    status,
-  ];
-  const dlg = K.dialog({
-    title: `Run a Full Audit of ${host}?`,
-    wide: true,
-    body,
-    actions: [K.btn('Cancel', {'data-kclose': true}), K.btn('Run Full Audit', {id: 'au-go'}, true)],
-  });
-  const f = {connected: false, market: true, cap, size, pick: null};
-  const read = () => {
-    const box = dlg.el.querySelector('#au-market');
-    const capEl = dlg.el.querySelector('#au-cap');
-    f.market = f.connected && (!box || box.checked);
-    const raw = capEl ? Number(capEl.value) : cap;
-    f.cap = !raw ? CAP_DEFAULT : Math.min(50, Math.max(0.5, Math.round(raw * 2) / 2));
-    f.size = Number(dlg.el.querySelector('#au-size').value) || 750;
-  };
-  let timer = null;
-  let asked = 0;
-  const recompute = () => {
-    clearTimeout(timer);
-    timer = setTimeout(async () => {
-      read();
-      const n = ++asked;
-      const lines = await askStatus(host, f);
-      if (n === asked) K.fill(status, lines);
-    }, 250);
-  };
-  if (p) {
-    window.ZeltoAudit.mount(pickerEl, p, (pick) => {
-      f.pick = pick;
-      recompute();
-    });
-    f.pick = window.ZeltoAudit.pickOf(p);
-  }
-  dlg.el.addEventListener('change', recompute);
-  dlg.el.addEventListener('input', recompute);
-  store('dataforseo', 'get', host)
-      .then((a) => !!(a && a.connected))
-      .catch(() => false)
-      .then(async (connected) => {
-        f.connected = connected;
-        if (!connected) {
-          K.fill(
-              dfs,
-              K.el(
-                  'p', {class: 'knone'},
-                  'Connect DataForSEO (Settings › Connections › More connections) for competitors found automatically, rankings with AI Overviews, keyword gaps and backlinks. Without it, the audit does everything else.'));
-          return recompute();
-        }
-        let mk = null;
-        try {
-          mk = await store('market', 'get', host);
-        } catch (e) {
-          mk = null;
-        }
-        const markets = (mk && mk.markets) || [];
-        const chosen = Number((mk && mk.market && mk.market.location_code) || 2840);
-        K.fill(
-            dfs,
-            K.el(
-                'label', {class: 'cpauto'},
-                K.el('input', {type: 'checkbox', id: 'au-market', checked: true}),
-                ' Search data from DataForSEO'),
-            markets.length ? K.el(
-                                 'label', {class: 'schf'}, 'Market',
-                                 K.el(
-                                     'select', {id: 'au-mkt'},
-                                     markets.map(
-                                         (m) => K.el(
-                                             'option', {
-                                               value: `${m.location_code}|${m.language_code}`,
-                                               selected: Number(m.location_code) === chosen
-                                             },
-                                             m.name)))) :
-                             null,
-            K.el('label', {class: 'schf'}, 'Cap (US Dollars)', K.el('input', {
-              id: 'au-cap',
-              type: 'number',
-              min: '0.5',
-              max: '50',
-              step: '0.5',
-              value: String(cap)
-            })),
-            K.el(
-                'p', {class: 'knone'},
-                'Charged by DataForSEO to your account, at its prices. Zelto stops at the cap.'));
-        recompute();
-      });
-  window.engine.connections('status')
-      .then((st) => {
-        const g = (st && st.google) || {};
-        const acct = ((st && st.sites) || {})[host] && st.sites[host].account;
-        const revoked = g.expired || (Array.isArray(g.revoked) && acct && g.revoked.includes(acct));
-        if (g.connected && revoked)
-          K.fill(
-              banner,
-              K.banner(
-                  'warn', 'Google Search Console and Google Analytics 4',
-                  `Google revoked the sign-in of ${
-                      acct || g.email ||
-                      'your Google account'}. Sign in again in Settings, Connections, or the audit reads no Google Search Console or Analytics data.`));
-      })
-      .catch(() => null);
-  dlg.el.querySelector('#au-go').addEventListener('click', async () => {
-    read();
-    const choice = dlg.el.querySelector('input[name="au-crawl"]:checked');
-    K.set('zelto-audit-cap', String(f.cap));
-    K.set('zelto-audit-compurls', String(f.size));
-    const pick =
-        p ? await window.ZeltoAudit.keepPick(p) : {primary: [], secondary: [], discover: 15};
-    const mkt = dlg.el.querySelector('#au-mkt');
-    if (mkt && mkt.value) {
-      const [location, language] = mkt.value.split('|');
-      await store('market', 'settings', host, {
-        location_code: Number(location),
-        language_code: language
-      }).catch(() => null);
-    }
-    const C = window.ZeltoConnections;
-    if (C && typeof C.gate === 'function') {
-      const goOn = await C.gate(host, 'audit');
-      if (!goOn) return;
-    }
-    dlg.close();
-    start(host, 'full', {
-      comps: pick.primary,
-      secondary: pick.secondary,
-      discover: f.market ? pick.discover : 0,
-      market: f.market,
-      cap: f.cap,
-      compUrls: f.size,
-      use: choice && choice.value === 'use',
-      again: choice && choice.value === 'again'
-    });
-  });
 }
 
 window.ZeltoAudit = {
   start,
   run,
   resume,
-  ask,
-  draw,
   crawlEnded,
   pending,
   review,
   stop,
+  monthly,
   draftItems,
   STEPS,
+  PRIMARY_MAX,
+  CAP_DEFAULT,
+  RECENT_DAYS,
+  // What the screen and the dialog read.
+  stored,
+  step,
+  titleOf,
+  listsOf,
+  siteOf,
+  usable,
+  recentCrawl,
+  meta,
+  bare,
+  store,
+  lastLine,
   running: () => !!(current && !current.finished),
   host: () => (current ? current.host : ''),
   record: () => current,
@@ -1376,6 +921,4 @@ window.ZeltoAudit = {
   },
   draft: (...args) => (window.ZeltoDraft ? window.ZeltoDraft.draft(...args) : ''),
 };
-if (window.ZeltoScreens && window.ZeltoScreens.register)
-  window.ZeltoScreens.register('audit', (studio) => draw(studio), {crawl: false});
 })();

@@ -9,7 +9,7 @@ const {KIT, loadWindow} = require('./support/window');
 
 function load(lists) {
   const l = lists || {};
-  return loadWindow([...KIT, 'analyst/compare-model.js', 'analyst/compare.js'], {
+  return loadWindow([...KIT, 'analyst/compare-model.js', 'analyst/compare-lists.js'], {
            App: {sites: [], section: ''},
            ZeltoSites: {
              competitorsOf: () => l.primary || [],

@@ -10,7 +10,10 @@ const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
 function load(extra) {
   return loadWindow(
-      [...KIT, 'tools/extras.js', 'tools/structure.js', 'tools/search.js', 'tools/map.js'],
+      [
+        ...KIT, 'tools/extras.js', 'tools/structure.js', 'tools/search.js', 'tools/map-model.js',
+        'tools/map-layout.js', 'tools/map.js'
+      ],
       Object.assign({App: {}, URL}, extra || {}));
 }
 

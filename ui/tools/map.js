@@ -1,17 +1,32 @@
 // map.js: the Crawl Map (section "map"): every URL of a crawl as a dot on
-// a canvas, hung from the page where the crawl first found it (`graph
-// get`), so the tree from the start URL is the shortest click path; URLs no
-// crawled link reaches hang from a hub that says how they were found. Two
-// layouts (a radial tree relaxed by a small force simulation, and depth
-// rings), colours and sizes by a field of the page rows, zoom, pan, hover
-// paths, selection, branch focus, search, and CSV and PNG exports
-// (`csvfile put`). Nothing is asked of the site. Publishes `ZeltoMap`
-// (`draw`, `state`, and the pure `build`, `classOf`, `radiusOf`, `layout`).
+// a canvas, placed by the model and the layouts of map-model.js and
+// map-layout.js. The graph read once per crawl (`graph get`), colours and
+// sizes by a field of the page rows, zoom, pan, hover paths, selection,
+// branch focus, search, the side pane with the key and the depths, and CSV
+// and PNG exports (`csvfile put`). Nothing is asked of the site. Adds
+// `draw` and `state` to `ZeltoMap`.
 (function() {
 'use strict';
 
 const K = window.K;
 const App = window.App;
+const M = window.ZeltoMap;
+if (!M || !M.layout) return;
+const {
+  DEPTH_PALETTE,
+  GREY,
+  HUBS,
+  ORPHAN,
+  build,
+  classOf,
+  colourOf,
+  isHub,
+  keyOf,
+  layout,
+  radiusOf,
+  relax,
+  themeColour
+} = M;
 
 // The engine's own not-yet line, its subject starting the sentence.
 function notYetBox(ny) {
@@ -23,44 +38,12 @@ function goTo(...args) {
   if (window.ZeltoShell) window.ZeltoShell.go(...args);
 }
 
-const HUBS = {
-  sitemap: ['Only in XML Sitemaps', 'No link on the crawled pages reaches them'],
-  limit: ['Linked From Beyond the Map', 'Their linking page is past the URLs shown'],
-  other: ['Found Without a Link', 'Found through a redirect, a canonical or the start'],
-};
-const DEPTH_PALETTE = [
-  '#2F6FEB', '#3C8DF0', '#3FA7D6', '#3BBFAE', '#4CC38A', '#8BC34A', '#C9B800', '#E0A100', '#E5794D',
-  '#E5484D'
-];
-const GROUP_PALETTE = [
-  '#5B8DEF', '#E5794D', '#3BBFAE', '#C77DDB', '#E0A100', '#4CC38A', '#E5484D', '#8E7CF0', '#3FA7D6',
-  '#B8A04A', '#D45D9A'
-];
-const CLICK_PALETTE = ['#9AA3B5', '#7FB0F5', '#3F7DF0', '#1F3FB8'];
-const GREY = '#8A8E9A';
-const ORPHAN = '#A78BFA';
-const THEME = {
-  ok: ['--ok', '#22A35A'],
-  warn: ['--warn', '#F97316'],
-  bad: ['--bad', '#E5484D'],
-  accent: ['--accent', '#5B4BDB']
-};
 const COLOURINGS = [
   ['depth', 'Crawl Depth'], ['status', 'Status Code'], ['group', 'Page Group'],
   ['index', 'Indexability'], ['flags', 'Flags'], ['clicks', 'Search Clicks']
 ];
 const LIMITS = [500, 1000, 2500, 5000];
 const ALL_LIMIT = 6000;
-const TOP_GROUPS = 11;
-const FRAME_MS = 10;
-const CELL = 26;
-const GOLDEN = Math.PI * (3 - Math.sqrt(5));
-// The organic layout: the space between a branch's leaves and its parent's,
-// the widest cone a node's branches spread in (facing away from its
-// parent), and the angle each branch adds to it.
-const BRANCH_GAP = 26;
-const CONE = 1.3 * Math.PI;
-const BRANCH_ANGLE = 0.8;
 const LABEL_CAP_AT = 70;
 
 const KEYS = {
@@ -101,426 +84,6 @@ function setPref(key, v) { K.set(KEYS[key], JSON.stringify(v)); }
 function redraw() {
   if (App.section === 'map') K.callGlobal('drawAll');
 }
-
-// ---- The model ------------------------------------------------------------------------------
-
-function groupName(row) {
-  const fam = window.ZeltoFamilies;
-  const name = fam && typeof fam.famOfUrl === 'function' ? fam.famOfUrl(row) : row && row.group;
-  return name ? String(name).replace(/^Page group /, '') : '';
-}
-
-// The node list with its hubs, the root, the walk order and levels.
-function build(graph, byUrl) {
-  const rows = byUrl || {};
-  const nodes = (graph.nodes || []).map(([url, depth, status, kind, inlinks, parent, via]) => ({
-                                          url,
-                                          depth,
-                                          status,
-                                          kind,
-                                          inlinks: Number(inlinks) || 0,
-                                          parent,
-                                          via: via || '',
-                                          children: [],
-                                        }));
-  const n = nodes.length;
-  let root = nodes.findIndex((x) => x.depth === 0);
-  if (root < 0) root = n ? 0 : -1;
-  const hubs = {};
-  const hub = (key) => {
-    if (hubs[key] === undefined) {
-      hubs[key] = nodes.length;
-      nodes.push({
-        hub: key,
-        url: '',
-        label: HUBS[key][0],
-        depth: 1,
-        status: 0,
-        kind: 'hub',
-        inlinks: 0,
-        parent: root,
-        via: '',
-        children: []
-      });
-    }
-    return hubs[key];
-  };
-  for (let i = 0; i < n; i++) {
-    if (i === root) continue;
-    const p = nodes[i].parent;
-    if (Number.isInteger(p) && p >= 0 && p < n && p !== i) continue;
-    const via = nodes[i].via;
-    nodes[i].parent =
-        hub(via === 'sitemap'         ? 'sitemap' :
-                /^https?:/i.test(via) ? 'limit' :
-                                        'other');
-  }
-  if (root >= 0) nodes[root].parent = -1;
-  for (let i = 0; i < nodes.length; i++)
-    if (i !== root && nodes[i].parent >= 0) nodes[nodes[i].parent].children.push(i);
-  const level = new Array(nodes.length).fill(-1);
-  const order = [];
-  if (root >= 0) {
-    level[root] = 0;
-    order.push(root);
-    for (let at = 0; at < order.length; at++) {
-      for (const c of nodes[order[at]].children) {
-        if (level[c] >= 0) continue;
-        level[c] = level[order[at]] + 1;
-        order.push(c);
-      }
-    }
-  }
-  for (let i = 0; i < nodes.length; i++) {
-    if (level[i] >= 0) continue;
-    const other = hub('other');
-    if (level[other] < 0) {
-      level[other] = 1;
-      order.push(other);
-      nodes[root].children.push(other);
-    }
-    const old = nodes[i].parent;
-    if (old >= 0) nodes[old].children = nodes[old].children.filter((c) => c !== i);
-    nodes[i].parent = other;
-    nodes[other].children.push(i);
-    level[i] = 2;
-    order.push(i);
-  }
-  const counts = {};
-  let clicks = false;
-  for (const x of nodes) {
-    if (x.kind !== 'html') continue;
-    const row = rows[x.url] || {};
-    x.row = row;
-    x.group = groupName(row);
-    if (x.group) counts[x.group] = (counts[x.group] || 0) + 1;
-    if (typeof row.clicks === 'number') clicks = true;
-  }
-  const top = Object.entries(counts)
-                  .sort((a, b) => b[1] - a[1] || (a[0] < b[0] ? -1 : 1))
-                  .slice(0, TOP_GROUPS)
-                  .map(([g]) => g);
-  const hubOf = new Set(Object.values(hubs));
-  return {
-    nodes,
-    root,
-    order,
-    level,
-    hubs,
-    hubOf,
-    top,
-    clicks,
-    orphan: (i) => hubOf.has(nodes[i].parent)
-  };
-}
-
-function isHub(m, i) { return m.nodes[i].kind === 'hub'; }
-
-// The class of a node in a colouring (the first rule that applies).
-function classOf(m, i, colour) {
-  const x = m.nodes[i];
-  if (x.kind === 'hub') return 'hub';
-  const html = x.kind === 'html';
-  const row = x.row || {};
-  const s = Number(x.status) || 0;
-  switch (colour) {
-    case 'status':
-      if (!html && s >= 200 && s <= 299) return 'ring';
-      if (!s) return 'none';
-      return s < 300 ? '2xx' : s < 400 ? '3xx' : s < 500 ? '4xx' : '5xx';
-    case 'group':
-      if (!html) return 'nothtml';
-      if (!x.group) return 'gnone';
-      return m.top.includes(x.group) ? `g${m.top.indexOf(x.group)}` : 'gother';
-    case 'index':
-      if (!html) return 'nothtml';
-      return row.indexability === 'Indexable' ? 'idx' : 'nonidx';
-    case 'flags': {
-      if (!html) return 'nothtml';
-      const f = (App.findingsByUrl || {})[x.url] || [];
-      return f.some((y) => y.severity === 'fail') ? 'fail' : f.length ? 'warn' : 'ok';
-    }
-    case 'clicks': {
-      if (!html) return 'nothtml';
-      const c = row.clicks;
-      if (typeof c !== 'number') return 'cna';
-      return c === 0 ? 'c0' : c < 10 ? 'c1' : c < 100 ? 'c10' : 'c100';
-    }
-    default:
-      return m.orphan(i) ? 'orph' : `d${Math.min(m.level[i], 9)}`;
-  }
-}
-
-// The key of a colouring: [class, label] in key order.
-function keyOf(m, colour) {
-  if (colour === 'status')
-    return [
-      ['2xx', '2xx'], ['3xx', '3xx'], ['4xx', '4xx'], ['5xx', '5xx'], ['none', 'No Response'],
-      ['ring', 'Not HTML']
-    ];
-  if (colour === 'group')
-    return [
-      ...m.top.map((g, i) => [`g${i}`, g]), ['gother', 'Other Page Groups'],
-      ['gnone', 'No Page Group'], ['nothtml', 'Not HTML']
-    ];
-  if (colour === 'index')
-    return [['idx', 'Indexable'], ['nonidx', 'Non-Indexable'], ['nothtml', 'Not HTML']];
-  if (colour === 'flags')
-    return [['fail', 'Must Fix'], ['warn', 'Review'], ['ok', 'No Flags'], ['nothtml', 'Not HTML']];
-  if (colour === 'clicks')
-    return [
-      ['c100', '100+ Clicks'], ['c10', '10 to 99 Clicks'], ['c1', '1 to 9 Clicks'],
-      ['c0', 'No Clicks'], ['cna', 'Not in Search Console'], ['nothtml', 'Not HTML']
-    ];
-  const out = [];
-  for (let d = 0; d <= 9; d++)
-    out.push([`d${d}`, d === 0 ? 'Start URL' : d === 9 ? 'Depth 9+' : `Depth ${d}`]);
-  out.push(['orph', 'No Link to Them']);
-  return out;
-}
-
-function themeColour(name) {
-  const [variable, fallback] = THEME[name];
-  const g = document.getElementById('grid') || document.documentElement;
-  const v = getComputedStyle(g).getPropertyValue(variable).trim();
-  return v || fallback;
-}
-
-function colourOf(cls) {
-  if (/^d\d$/.test(cls)) return DEPTH_PALETTE[Number(cls.slice(1))];
-  if (/^g\d+$/.test(cls)) return GROUP_PALETTE[Number(cls.slice(1))];
-  const fixed = {
-    orph: ORPHAN,
-    none: GREY,
-    nothtml: GREY,
-    gother: GREY,
-    gnone: GREY,
-    cna: GREY,
-    c0: CLICK_PALETTE[0],
-    c1: CLICK_PALETTE[1],
-    c10: CLICK_PALETTE[2],
-    c100: CLICK_PALETTE[3]
-  };
-  if (fixed[cls]) return fixed[cls];
-  const tone = {
-    '2xx': 'ok',
-    '3xx': 'warn',
-    '4xx': 'bad',
-    '5xx': 'bad',
-    idx: 'ok',
-    nonidx: 'warn',
-    fail: 'bad',
-    warn: 'warn',
-    ok: 'ok',
-    hub: 'accent'
-  }[cls];
-  return tone ? themeColour(tone) : GREY;
-}
-
-function radiusOf(m, i, size) {
-  const x = m.nodes[i];
-  if (x.kind === 'hub' || i === m.root) return 8;
-  if (size === 'clicks') {
-    const c = Number((x.row || {}).clicks) || 0;
-    return Math.max(2.4, Math.min(15, 2.2 + Math.sqrt(c) * 0.85));
-  }
-  return Math.max(2.4, Math.min(15, 2.2 + Math.sqrt(x.inlinks) * 0.5));
-}
-
-// ---- Layouts --------------------------------------------------------------------------------
-
-// The radial tree of the organic layout: a node's leaves sit in a small
-// cloud around it; each branch child sits just past that cloud and its own,
-// within a cone facing away from the node's parent (the root's children all
-// around it), the cone shared by the square root of each branch's size.
-// The relaxation then pushes apart what overlaps.
-function organic(m, size) {
-  const n = m.nodes.length;
-  const cloud = new Array(n).fill(0), count = new Array(n).fill(1);
-  const parts = (i) => {
-    const kids = m.nodes[i].children;
-    return [
-      kids.filter((c) => !m.nodes[c].children.length),
-      kids.filter((c) => m.nodes[c].children.length)
-    ];
-  };
-  const spacingOf = (i) => (isHub(m, i) ? 11 : 7);
-  for (let at = m.order.length - 1; at >= 0; at--) {
-    const i = m.order[at];
-    const [leaves] = parts(i);
-    cloud[i] = leaves.length ? spacingOf(i) * Math.sqrt(leaves.length) + 7 : 7;
-    for (const c of m.nodes[i].children) count[i] += count[c];
-  }
-  const pos = new Array(n).fill(null).map(() => [0, 0]);
-  const facing = new Array(n).fill(-Math.PI / 2);
-  for (const i of m.order) {
-    const [leaves, branches] = parts(i);
-    const spacing = spacingOf(i);
-    leaves.forEach((c, k) => {
-      const d = spacing * Math.sqrt(k + 1), a = facing[i] + k * GOLDEN;
-      pos[c] = [pos[i][0] + d * Math.cos(a), pos[i][1] + d * Math.sin(a)];
-      facing[c] = a;
-    });
-    if (!branches.length) continue;
-    const whole = i === m.root;
-    const cone = whole ? 2 * Math.PI : Math.min(CONE, BRANCH_ANGLE * branches.length);
-    const weights = branches.map((c) => Math.sqrt(count[c]));
-    const total = weights.reduce((sum, w) => sum + w, 0);
-    let a = whole ? facing[i] : facing[i] - cone / 2;
-    branches.forEach((c, k) => {
-      const share = (cone * weights[k]) / total;
-      const mid = a + share / 2;
-      const d = cloud[i] + cloud[c] + BRANCH_GAP;
-      pos[c] = [pos[i][0] + d * Math.cos(mid), pos[i][1] + d * Math.sin(mid)];
-      facing[c] = mid;
-      a += share;
-    });
-  }
-  const rest = m.nodes.map(
-      (x, i) =>
-          (x.parent >= 0 ? Math.hypot(pos[i][0] - pos[x.parent][0], pos[i][1] - pos[x.parent][1]) :
-                           0));
-  return {
-    pos,
-    vel: pos.map(() => [0, 0]),
-    rest,
-    alpha: n > 1 ? 1 : 0,
-    radius: (i) => radiusOf(m, i, size)
-  };
-}
-
-// One step of the relaxation, at most FRAME_MS of work; gives the new alpha.
-function relax(m, L, size) {
-  const started = performance.now();
-  const n = m.nodes.length;
-  const rad = (i) => radiusOf(m, i, size);
-  const cells = new Map();
-  for (let i = 0; i < n; i++) {
-    const key = Math.floor(L.pos[i][0] / CELL) * 100003 + Math.floor(L.pos[i][1] / CELL);
-    if (!cells.has(key)) cells.set(key, []);
-    cells.get(key).push(i);
-  }
-  const a = L.alpha;
-  for (let i = 0; i < n; i++) {
-    if (performance.now() - started > FRAME_MS) break;
-    const cx = Math.floor(L.pos[i][0] / CELL), cy = Math.floor(L.pos[i][1] / CELL);
-    for (let dx = -1; dx <= 1; dx++) {
-      for (let dy = -1; dy <= 1; dy++) {
-        for (const j of cells.get((cx + dx) * 100003 + cy + dy) || []) {
-          if (j <= i) continue;
-          let ox = L.pos[j][0] - L.pos[i][0], oy = L.pos[j][1] - L.pos[i][1];
-          const lim = rad(i) + rad(j) + 4;
-          let d2 = ox * ox + oy * oy;
-          if (d2 >= 2.2 * lim * lim) continue;
-          if (d2 < 0.01) {
-            ox = (i % 7) - 2.9;
-            oy = (j % 5) - 1.9;
-            d2 = ox * ox + oy * oy;
-          }
-          const d = Math.sqrt(d2);
-          const push = (1.48 * lim - d) / d * 0.22 * a;
-          if (push <= 0) continue;
-          L.vel[i][0] -= ox * push;
-          L.vel[i][1] -= oy * push;
-          L.vel[j][0] += ox * push;
-          L.vel[j][1] += oy * push;
-        }
-      }
-    }
-  }
-  for (let i = 0; i < n; i++) {
-    const p = m.nodes[i].parent;
-    if (i === m.root || p < 0) continue;
-    const ox = L.pos[i][0] - L.pos[p][0], oy = L.pos[i][1] - L.pos[p][1];
-    const d = Math.hypot(ox, oy) || 0.01;
-    const target =
-        Math.max(10 + rad(i) + rad(p), L.rest[i] * (m.nodes[i].children.length ? 0.95 : 0.92));
-    const f = (d - target) / d * 0.08 * a;
-    L.vel[i][0] -= ox * f;
-    L.vel[i][1] -= oy * f;
-    L.vel[p][0] += ox * f * 0.35;
-    L.vel[p][1] += oy * f * 0.35;
-  }
-  for (let i = 0; i < n; i++) {
-    if (i === m.root) {
-      L.vel[i] = [0, 0];
-      continue;
-    }
-    L.vel[i][0] *= 0.62;
-    L.vel[i][1] *= 0.62;
-    L.pos[i][0] += Math.max(-30, Math.min(30, L.vel[i][0]));
-    L.pos[i][1] += Math.max(-30, Math.min(30, L.vel[i][1]));
-  }
-  return a * 0.975;
-}
-
-function rings(m) {
-  const n = m.nodes.length;
-  const detached = new Array(n).fill(false);
-  for (const i of m.order) {
-    const p = m.nodes[i].parent;
-    detached[i] = isHub(m, i) || m.orphan(i) || (p >= 0 && detached[p]);
-  }
-  const weight = new Array(n).fill(1);
-  for (let at = m.order.length - 1; at >= 0; at--) {
-    const i = m.order[at];
-    const kids = m.nodes[i].children.filter((c) => !detached[c]);
-    if (kids.length) weight[i] = kids.reduce((s, c) => s + weight[c], 0);
-  }
-  let deepest = 1;
-  for (let i = 0; i < n; i++)
-    if (!detached[i]) deepest = Math.max(deepest, m.level[i]);
-  const orphans = m.nodes.filter((x, i) => m.orphan(i)).length;
-  const spacing = Math.max(
-      90, weight[m.root] * 11 / (2 * Math.PI * Math.min(2, deepest)),
-      orphans * 12 / (2 * Math.PI * (deepest + 1.4)));
-  const pos = new Array(n).fill(null).map(() => [0, 0]);
-  const sector = new Array(n).fill(null);
-  if (m.root >= 0) sector[m.root] = [0, 2 * Math.PI];
-  for (const i of m.order) {
-    if (detached[i] || !sector[i]) continue;
-    const [a0, a1] = sector[i];
-    const kids = m.nodes[i].children.filter((c) => !detached[c]);
-    const total = kids.reduce((s, c) => s + weight[c], 0) || 1;
-    let a = a0;
-    for (const c of kids) {
-      const w = (a1 - a0) * weight[c] / total;
-      sector[c] = [a, a + w];
-      a += w;
-    }
-    if (i !== m.root) {
-      const mid = (a0 + a1) / 2 - Math.PI / 2, rr = m.level[i] * spacing;
-      pos[i] = [rr * Math.cos(mid), rr * Math.sin(mid)];
-    }
-  }
-  const band = (deepest + 1.4) * spacing;
-  let start = -Math.PI / 2;
-  for (const h of Object.values(m.hubs)) {
-    const mine = m.nodes[h].children;
-    const arc = orphans ? 2 * Math.PI * mine.length / orphans : 0;
-    const slots = Math.max(1, Math.floor(arc * band / 12));
-    mine.forEach((c, k) => {
-      const row = Math.floor(k / slots), col = k % slots;
-      const inRow = Math.min(slots, mine.length - row * slots);
-      const ang = start + arc * (col + 0.5) / inRow, rr = band + 12 * row;
-      pos[c] = [rr * Math.cos(ang), rr * Math.sin(ang)];
-    });
-    const mid = start + arc / 2;
-    pos[h] = [(band - 0.45 * spacing) * Math.cos(mid), (band - 0.45 * spacing) * Math.sin(mid)];
-    start += arc;
-  }
-  for (const i of m.order) {
-    const p = m.nodes[i].parent;
-    if (!detached[i] || isHub(m, i) || m.orphan(i) || p < 0) continue;
-    const sib = m.nodes[p].children;
-    const d = Math.hypot(pos[p][0], pos[p][1]) + 22;
-    const ang = Math.atan2(pos[p][1], pos[p][0]) + (sib.indexOf(i) - (sib.length - 1) / 2) * 9 / d;
-    pos[i] = [d * Math.cos(ang), d * Math.sin(ang)];
-  }
-  return {pos, vel: null, rest: null, alpha: 0, spacing, deepest, band};
-}
-
-function layout(m, shape, size) { return shape === 'rings' ? rings(m) : organic(m, size); }
 
 // ---- Loading --------------------------------------------------------------------------------
 
@@ -1352,14 +915,6 @@ function draw(studio) {
   wire(view);
 }
 
-window.ZeltoMap = {
-  draw,
-  state: () => st,
-  build,
-  classOf,
-  radiusOf,
-  layout,
-  keyOf
-};
+Object.assign(M, {draw, state: () => st});
 if (window.ZeltoScreens && window.ZeltoScreens.register) window.ZeltoScreens.register('map', draw);
 })();
