@@ -62,6 +62,7 @@ const SCRIPTS = [
   'crawl/grids',
   'crawl/live',
   'crawl/controls',
+  'crawl/quit',
   'crawl/rendering',
   'property/sites',
   'property/site-cells',
