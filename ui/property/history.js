@@ -220,7 +220,7 @@ function card(id, title, info, why, body, actions) {
 function crawlsCard(host, list) {
   const P = window.ZeltoProperty;
   const cols = P && P.crawlCols ? P.crawlCols(list[0], [], [], list) :
-                              [{k: 'date', l: 'Crawl', h: (c) => K.crawlDate(c)}];
+                                  [{k: 'date', l: 'Crawl', h: (c) => K.crawlDate(c)}];
   return card(
       'hc-crawls', 'Crawls', 'hiCrawls',
       'Open Tickets: the work list of each crawl, one ticket per check and page group that still has flags.',
