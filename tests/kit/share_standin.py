@@ -24,7 +24,9 @@ the length of its body.
                                  "tok-1">, else 401; state "account_status"
                                  answers instead when set; kept as above
   DELETE /api/mirror/blob/<id>   as DELETE /blob/<id>
-  GET    /v/<id>                 UI/viewer.html
+  GET    /v/<id>                 UI/viewer.html; /viewer/<name>.js and
+                                 /viewer/viewer.css its scripts and style sheet
+                                 from UI/viewer/
   GET    /i18n.js, /lang/...     from UI; /skins.css is UI/settings/skins.css,
                                  /views.css UI/kit/kit.css, /views.js
                                  UI/crawl/views.js, /kit/<name>.js UI/kit/<name>.js
@@ -187,6 +189,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             name = "crawl/views.js"
         elif re.fullmatch(r"/kit/[a-z]+\.js", path):
             name = path[1:]
+        elif re.fullmatch(r"/viewer/[a-z]+\.js", path):
+            name = path[1:]
+        elif path == "/viewer/viewer.css":
+            name = path[1:]
         elif path in ASSETS:
             name = path[1:]
         elif path.startswith("/lang/") and ".." not in path:
@@ -197,7 +203,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if page is not None:
             return self.send_bytes(200, page.encode(), "text/html; charset=utf-8")
         if name and os.path.isfile(os.path.join(UI, name)):
-            kind = ASSETS.get(path, "text/javascript" if name.endswith(".js") else "application/json")
+            kind = ASSETS.get(path, "text/javascript" if name.endswith(".js") else
+                              "text/css" if name.endswith(".css") else "application/json")
             with open(os.path.join(UI, name), "rb") as f:
                 return self.send_bytes(200, f.read(), kind)
         self.answer(404, {})

@@ -2,26 +2,18 @@
 // Columns and Filter buttons, the row menu (copy a URL or a row, open it,
 // its inlinks or outlinks), marked rows (Command or Shift click), arrow
 // keys and Command-C. Adds nothing to `ZeltoGrid`: it listens from the
-// start, with the helpers cols.js shares as `ZeltoGrid.parts` (the open
-// popover as `pop()` and `popFor()`).
+// start, over the grids and popovers `ZeltoGrid` publishes.
 (function() {
 'use strict';
 
 const K = window.K;
 const base = window.ZeltoGrid;
-if (!base || !base.parts) return;
-const {
-  SEARCH_DELAY_MS,
-  registered,
-  redraw,
-  clear,
-  pop,
-  popFor,
-  closePop,
-  select,
-  filterPop,
-  columnsPop
-} = base.parts;
+if (!base) return;
+const {redraw, clear, filterPop, columnsPop, popShown} = base;
+const closePop = base.close;
+const registered = base.registered;
+
+const SEARCH_DELAY_MS = 120;
 
 // ---- Document handlers ------------------------------------------------------------------
 
@@ -41,7 +33,7 @@ function onClick(ev) {
     const id = gridOf(f || c);
     if (!id) return;
     const kind = f ? 'filter' : 'cols';
-    if (popFor() && popFor().id === id && popFor().kind === kind && !pop().hidden) {
+    if (popShown(id, kind)) {
       closePop();
       return;
     }
@@ -59,7 +51,7 @@ function onInput(ev) {
   const t = ev.target;
   if (!t || !t.matches || !t.matches('[data-gq]')) return;
   const id = gridOf(t);
-  const reg = registered[id];
+  const reg = registered(id);
   if (!reg || typeof reg.setQ !== 'function') return;
   clearTimeout(searchTimer);
   searchTimer = setTimeout(() => {
@@ -81,7 +73,7 @@ function onInput(ev) {
 function onChange(ev) {
   const t = ev.target;
   if (!t || !t.matches || !t.matches('[data-gview]')) return;
-  const reg = registered[gridOf(t)];
+  const reg = registered(gridOf(t));
   if (reg && typeof reg.setView === 'function') {
     reg.setView(t.value);
     redraw(reg.id);
@@ -261,12 +253,12 @@ function onDocument() {
   doc.addEventListener('click', onMarkClick, true);
   doc.addEventListener('keydown', onKeys);
   doc.addEventListener('mousedown', (ev) => {
-    if (!pop() || pop().hidden) return;
+    if (!popShown()) return;
     if (ev.target.closest && ev.target.closest('[data-gfilter],[data-gcols]')) return;
     closePop();
   });
   doc.addEventListener('keydown', (ev) => {
-    if (ev.key === 'Escape' && pop() && !pop().hidden) {
+    if (ev.key === 'Escape' && popShown()) {
       ev.stopPropagation();
       closePop();
     }

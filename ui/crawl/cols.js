@@ -11,7 +11,6 @@ const K = window.K;
 const STORE_KEY = 'zelto-grid';
 const VIEWS_KEY = 'zelto-views';
 const URLSET_KEY = 'zelto-urlset';
-const SEARCH_DELAY_MS = 120;
 const VALUE_DELAY_MS = 200;
 const ROW_LIMIT = 1000;
 
@@ -852,18 +851,12 @@ window.ZeltoGrid = {
   registered: (id) => registered[id] || null,
   close: closePop,
   pathOf,
-};
-// What cols-keys.js draws with.
-window.ZeltoGrid.parts = {
-  SEARCH_DELAY_MS,
-  registered,
   redraw,
-  clear,
-  pop: () => pop,
-  popFor: () => popFor,
-  closePop,
-  select,
   filterPop,
-  columnsPop
+  columnsPop,
+  // Whether a popover is shown; with a grid and a kind ("filter", "cols"),
+  // whether it is that grid's popover of that kind.
+  popShown: (id, kind) => !!pop && !pop.hidden &&
+      (id === undefined || !!(popFor && popFor.id === id && popFor.kind === kind)),
 };
 })();

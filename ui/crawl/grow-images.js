@@ -1,15 +1,17 @@
 // grow-images.js: the images decision of a running crawl's live screen:
 // sample, skip or keep the images, with the counts per sample size from
 // `imgsample get <run>`. Adds `imgState` and `imgDecide` to `ZeltoGrow`,
-// drawing with the helpers grow.js shares as `ZeltoGrow.parts`.
+// drawing with the stages, pace and sizes `ZeltoGrow` publishes.
 (function() {
 'use strict';
 
 const K = window.K;
 const base = window.ZeltoGrow;
-if (!base || !base.parts) return;
-const {ACTIVE_PHASES, TOAST_MS, num, plural, pace, paceText, leftText, size, stageOf, refresh} =
-    base.parts;
+if (!base) return;
+const {ACTIVE_PHASES, TOAST_MS, pace, paceText, leftText, size, stageOf, refresh} = base;
+
+function num(v) { return Number(v) || 0; }
+function plural(n, one, many) { return K.count(n, one, many); }
 
 // ---- The images decision
 // ---------------------------------------------------------------------------

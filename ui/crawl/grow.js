@@ -810,18 +810,8 @@ window.ZeltoGrow = {
   paceText,
   leftText,
   size,
-};
-// What grow-images.js draws with.
-window.ZeltoGrow.parts = {
+  stageOf,
   ACTIVE_PHASES,
   TOAST_MS,
-  num,
-  plural,
-  pace,
-  paceText,
-  leftText,
-  size,
-  stageOf,
-  refresh
 };
 })();

@@ -4,19 +4,17 @@
 // structured data. Adds the tab drawers (`detailsTab`, `searchTab`,
 // `findingsTab`, `serpTab`, `linksTab`, `headersTab`, `sourceTab`,
 // `imagesTab`, `schemaTab`) and `twoColumns` to `ZeltoInspector`, drawing
-// with the helpers inspector.js shares as `ZeltoInspector.parts`.
+// with the page answers, rows and header pieces `ZeltoInspector` publishes.
 (function() {
 'use strict';
 
 const K = window.K;
 const App = window.App;
 const base = window.ZeltoInspector;
-if (!base || !base.parts) return;
+if (!base) return;
 const {
   MARK_CAP,
   WHOLE_PAGE,
-  engine,
-  tag,
   rowOf,
   isHtmlRow,
   serpTag,
@@ -29,13 +27,15 @@ const {
   structuredData,
   assignFlags,
   imageRows,
-  inspectUrl,
   inspectCheck,
   setTab,
   button,
-  pageFindings,
-  dtable
-} = base.parts;
+  pageFindings
+} = base;
+const {inspectUrl, dtable} = window;
+
+function engine() { return window.engine; }
+function tag(text, tone, title) { return K.el('span', {class: ['ktag', tone], title}, text); }
 
 // The checks whose findings mark a length in the Details tab.
 const LENGTH_CHECKS = {

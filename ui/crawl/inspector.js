@@ -64,7 +64,6 @@ const WHOLE_PAGE = 'Whole Page';
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
 function engine() { return window.engine; }
-function tag(text, tone, title) { return K.el('span', {class: ['ktag', tone], title}, text); }
 
 // ---- The page answers: the last 50 asked, an error kept as {error} ------------
 
@@ -735,32 +734,14 @@ window.ZeltoInspector = {
   imageRows,
   parseHtml,
   inspectCheck,
-  CACHE_LIMIT,
-};
-// What inspector-tabs.js draws with.
-window.ZeltoInspector.parts = {
-  MARK_CAP,
-  WHOLE_PAGE,
-  engine,
-  tag,
   rowOf,
   isHtmlRow,
-  serpTag,
-  linkRows,
-  linkNote,
-  findMarks,
-  findCounter,
-  fetchTime,
-  parseHtml,
-  structuredData,
-  assignFlags,
-  imageRows,
-  inspectUrl,
-  inspectCheck,
   setTab,
   button,
   pageFindings,
-  dtable
+  CACHE_LIMIT,
+  MARK_CAP,
+  WHOLE_PAGE,
 };
 
 if (doc()) {

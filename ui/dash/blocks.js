@@ -564,8 +564,8 @@ function shown(field, v) {
 // The change mark of a 28-day comparison (higher is better), or null.
 function mark28(c) {
   const P = window.ZeltoProperty;
-  if (!c || c.before === null || !P || !P.parts || !P.parts.chg) return null;
-  const m = P.parts.chg(c.now, c.before, 'up', `${K.n(c.before)} in the 28 days before`);
+  if (!c || c.before === null || !P || !P.chg) return null;
+  const m = P.chg(c.now, c.before, 'up', `${K.n(c.before)} in the 28 days before`);
   return m ? el('span', {class: ['pchg', m.cls], title: m.tip}, m.text) : null;
 }
 function tile28(rows, i, label) {

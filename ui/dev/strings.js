@@ -25,7 +25,9 @@ const UI = path.resolve(__dirname, '..');
 const ROOT = path.resolve(UI, '..');
 const LANG = path.join(UI, 'i18n', 'lang');
 const FAMILIES = path.join(ROOT, 'engine', 'audit', 'library', 'catalogue', 'families');
-const SKIP_SCRIPTS = /^(vendor\/|library-map|needs-map)/;
+// The link viewer's scripts (viewer/) stay out of the source lists, as its
+// page's texts do: the share service serves them, not the window.
+const SKIP_SCRIPTS = /^(vendor\/|viewer\/|library-map|needs-map)/;
 const HTML_ATTRS = /\b(?:placeholder|title|aria-label)="([^"]*)"/g;
 const CHECK_FIELDS = ['title', 'means', 'fix', 'rule'];
 // Texts that read differently by where they stand: on a button or menu item

@@ -3,12 +3,12 @@
 // the actions of its messages), a message said there, and the window
 // opened, fitted and closed; and whether the pet can take a question.
 // Adds `stateRecord`, `sendSay`, `mountDesktop` and `askable` to
-// `ZeltoPets`, with the helpers pets.js shares as `ZeltoPets.parts`.
+// `ZeltoPets`, with the settings, bridge and pet `ZeltoPets` publishes.
 (function() {
 'use strict';
 
 const base = window.ZeltoPets;
-if (!base || !base.parts) return;
+if (!base) return;
 const {
   SETTING_KEYS,
   read,
@@ -27,7 +27,7 @@ const {
   ask,
   menuItems,
   startPolling
-} = base.parts;
+} = base;
 
 const ACTIONS_MAX = 40;
 const STATE_VARS = [

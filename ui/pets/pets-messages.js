@@ -2,14 +2,44 @@
 // stopped, failed or blocked), the warnings a live crawl's record gives once
 // each, the toolbar pill's text and the scheduled crawls that started since
 // the last look. Adds `eventMessage`, `liveWarnings`, `pillText` and
-// `scheduledStarts` to `ZeltoPets`, with the helpers pets.js shares as
-// `ZeltoPets.parts`.
+// `scheduledStarts` to `ZeltoPets`, with the messages' state and the app
+// services `ZeltoPets` publishes; a message's action opens the crawl.
 (function() {
 'use strict';
 
 const base = window.ZeltoPets;
-if (!base || !base.parts) return;
-const {M, nf, call, openCrawl, openMustFix, BLOCK_TIMES, DISK_LOW} = base.parts;
+if (!base) return;
+const {M, nf, call} = base;
+
+const BLOCK_TIMES = 3;
+const DISK_LOW = 10e9;
+const FIX_LIMIT = 1000;
+
+// ---- Where a message leads ----------------------------------------------------
+
+function liveRunning() {
+  const app = window.App;
+  return !!(app && Array.isArray(app.lives) && app.lives.some((l) => l && !l.ended));
+}
+
+function openCrawl(run) {
+  if (liveRunning()) {
+    if (window.K) window.K.toast('A crawl is running: open another when it ends');
+    return;
+  }
+  if (typeof window.loadCrawl === 'function') window.loadCrawl(run);
+}
+
+function openMustFix(run) {
+  openCrawl(run);
+  const app = window.App;
+  if (app) {
+    app.filter = 'fix';
+    app.limit = FIX_LIMIT;
+  }
+  if (window.ZeltoShell && !liveRunning()) window.ZeltoShell.go('issues');
+}
+
 
 // The message of a crawl event: done, stopped, failed or blocked.
 function eventMessage(kind, info) {

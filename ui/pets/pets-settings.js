@@ -2,13 +2,13 @@
 // with a sample message, the grid of pets, the size slider, style, toolbar,
 // animation, speaking up, the shortcut, where the pet lives and its
 // position, and their wiring. Adds `settingsRows`, `wire`, `grid`,
-// `preview`, `sizeSlider` and `set` to `ZeltoPets`, with the helpers
-// pets.js shares as `ZeltoPets.parts`.
+// `preview`, `sizeSlider` and `set` to `ZeltoPets`, with the settings and
+// the pet's drawing `ZeltoPets` publishes.
 (function() {
 'use strict';
 
 const base = window.ZeltoPets;
-if (!base || !base.parts) return;
+if (!base) return;
 const {
   PETS,
   SIZES,
@@ -25,13 +25,14 @@ const {
   call,
   V,
   loadArt,
-  el,
   art,
   still,
   backToCorner,
-  stateRecord,
   mount
-} = base.parts;
+} = base;
+const el = (...a) => window.K.el(...a);
+// Held by pets-desktop.js, reached when called.
+const stateRecord = window.K.later('ZeltoPets', 'stateRecord');
 
 // ---- Settings pieces --------------------------------------------------------
 

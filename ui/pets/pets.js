@@ -61,9 +61,6 @@ const BUBBLE_LEFT_MS = 6000;
 const MOOD_MS = 1800;
 const POLL_MS = 3000;
 const SLOTS_MS = 20000;
-const BLOCK_TIMES = 3;
-const DISK_LOW = 10e9;
-const FIX_LIMIT = 1000;
 const SETTING_KEYS = [
   'zelto-pet',
   'zelto-pet-style',
@@ -235,29 +232,6 @@ function call(what, arg) {
   } catch (e) {
     return null;
   }
-}
-
-function liveRunning() {
-  const app = window.App;
-  return !!(app && Array.isArray(app.lives) && app.lives.some((l) => l && !l.ended));
-}
-
-function openCrawl(run) {
-  if (liveRunning()) {
-    if (window.K) window.K.toast('A crawl is running: open another when it ends');
-    return;
-  }
-  if (typeof window.loadCrawl === 'function') window.loadCrawl(run);
-}
-
-function openMustFix(run) {
-  openCrawl(run);
-  const app = window.App;
-  if (app) {
-    app.filter = 'fix';
-    app.limit = FIX_LIMIT;
-  }
-  if (window.ZeltoShell && !liveRunning()) window.ZeltoShell.go('issues');
 }
 
 // ---- The pet on screen -----------------------------------------------------
@@ -803,6 +777,26 @@ window.ZeltoPets = {
   toggle,
   art,
   loadArt,
+  // The settings, the bridge, the messages (M) and the pet on screen (V)
+  // its siblings draw with.
+  SIZE_DEFAULT,
+  SETTING_KEYS,
+  read,
+  write,
+  readJson,
+  bridge,
+  invoke,
+  emit,
+  call,
+  nf,
+  M,
+  V,
+  still,
+  isDark,
+  hideBubble,
+  backToCorner,
+  menuItems,
+  startPolling,
   menuDo: (label) => {
     const item = menuItems(true).concat(menuItems(false)).find((i) => i.l === label);
     if (item) item.fn();
@@ -821,47 +815,6 @@ window.ZeltoPets = {
       M.seenSlots = null;
     }
   },
-};
-// What pets-messages.js, pets-settings.js and pets-desktop.js draw with.
-window.ZeltoPets.parts = {
-  nf,
-  openCrawl,
-  openMustFix,
-  BLOCK_TIMES,
-  DISK_LOW,
-  PETS,
-  SIZES,
-  SIZE_DEFAULT,
-  KEYS,
-  write,
-  S,
-  keyName,
-  px,
-  desktopOK,
-  on,
-  emit,
-  speak,
-  call,
-  V,
-  loadArt,
-  el,
-  art,
-  still,
-  backToCorner,
-  stateRecord,
-  mount,
-  SETTING_KEYS,
-  read,
-  readJson,
-  bridge,
-  invoke,
-  M,
-  isDark,
-  hideBubble,
-  status,
-  ask,
-  menuItems,
-  startPolling
 };
 
 // ---- Window mode: the desktop pet's own page ---------------------------------

@@ -175,7 +175,7 @@ function scheduleOn(sch, host, kind) {
 // The change mark of a figure against the one before (the property view's).
 function mark(now, before, better) {
   const P = window.ZeltoProperty;
-  const m = P && P.parts ? P.parts.chg(now, before, better) : null;
+  const m = P && P.chg ? P.chg(now, before, better) : null;
   return m ? [K.el('span', {class: ['pchg', m.cls]}, m.text), ' '] : null;
 }
 
@@ -219,8 +219,8 @@ function card(id, title, info, why, body, actions) {
 // property view wires the rows.
 function crawlsCard(host, list) {
   const P = window.ZeltoProperty;
-  const cols = P && P.parts ? P.parts.crawlCols(list[0], [], [], list) :
-                              [{k: 'date', l: 'Crawl', h: (c) => K.crawlDate(c)}];
+  const cols = P && P.crawlCols ? P.crawlCols(list[0], [], [], list) :
+                                  [{k: 'date', l: 'Crawl', h: (c) => K.crawlDate(c)}];
   return card(
       'hc-crawls', 'Crawls', 'hiCrawls',
       'Open Tickets: the work list of each crawl, one ticket per check and page group that still has flags.',

@@ -4,32 +4,24 @@
 // plan, competitors, analysis, schedules, files, routes and the client
 // pack. Adds them to `ZeltoProperty` (with `cwvReadings`, `shownReading`,
 // `rate`, `showValue`, `trendHeads`, `monthBars`), drawing with the
-// helpers property.js shares as `ZeltoProperty.parts`.
+// crawls, change marks and columns `ZeltoProperty` publishes.
 (function() {
 'use strict';
 
 const K = window.K;
 const App = window.App;
 const base = window.ZeltoProperty;
-if (!base || !base.parts) return;
-const {
-  ERROR_TOAST_MS,
-  bare,
-  sites,
-  info,
-  btn,
-  notYetLine,
-  meta,
-  crawlsOf,
-  chg,
-  forget,
-  crawlCols,
-  pickBar,
-  notYetToast,
-  stripOf,
-  issues,
-  draw
-} = base.parts;
+if (!base) return;
+const {ERROR_TOAST_MS, btn, notYetLine, meta, crawlsOf, chg, forget, crawlCols, pickBar, draw} =
+    base;
+// Held by property-head.js, reached when called.
+const notYetToast = K.later('ZeltoProperty', 'notYetToast');
+const stripOf = K.later('ZeltoProperty', 'stripOf');
+const issues = K.later('ZeltoProperty', 'issues');
+
+function bare(host) { return window.K.siteKey(host); }
+function sites() { return window.ZeltoSites; }
+function info(key) { return K.info(key); }
 
 const TREND_READINGS = 6;
 const CHART_MONTHS = 16;

@@ -2,15 +2,22 @@
 // colour and actions), the banners of the open crawl's state and the strip
 // of counts. Adds `head`, `stripOf`, `stripItems`, `issues`,
 // `crawlRest` and `notYetToast` to `ZeltoProperty`, drawing with the
-// helpers property.js shares as `ZeltoProperty.parts`.
+// crawls, buttons and redraw `ZeltoProperty` publishes.
 (function() {
 'use strict';
 
 const K = window.K;
 const App = window.App;
 const base = window.ZeltoProperty;
-if (!base || !base.parts) return;
-const {card, doc, call, sites, info, btn, running, draw} = base.parts;
+if (!base) return;
+const {btn, running, draw} = base;
+// Held by property-cards.js, reached when called.
+const card = K.later('ZeltoProperty', 'card');
+
+function doc() { return window.document || null; }
+function call(name, ...args) { return window.K.callGlobal(name, ...args); }
+function sites() { return window.ZeltoSites; }
+function info(key) { return K.info(key); }
 
 // ---- Head -----------------------------------------------------------------------------
 

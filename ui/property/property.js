@@ -863,28 +863,12 @@ window.ZeltoProperty = {
   htmlCol,
   tixCol,
   comparableBefore,
-};
-// What property-head.js and property-cards.js draw with.
-window.ZeltoProperty.parts = {
-  ERROR_TOAST_MS,
-  bare,
-  sites,
-  info,
+  // What the head and the cards draw with.
+  crawlsOf,
+  running,
+  meta,
   btn,
   notYetLine,
-  meta,
-  crawlsOf,
-  chg,
-  forget,
-  crawlCols,
-  pickBar,
-  notYetToast,
-  stripOf,
-  issues,
-  draw,
-  card,
-  doc,
-  call,
-  running
+  ERROR_TOAST_MS,
 };
 })();

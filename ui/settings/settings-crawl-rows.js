@@ -3,50 +3,79 @@
 // speed, agent, rendering and additional data, and the saved profiles with
 // the per-crawl row. Adds the row builders (`headRows`, `scopeRows`,
 // `limitRows`, `ruleRows`, `speedRows`, `renderRows`, `dataRows`,
-// `profileRows`, `perCrawlRows` …) to `ZeltoCrawlSettings`, drawing with
-// the helpers settings-crawl.js shares as `ZeltoCrawlSettings.parts`.
+// `profileRows`, `perCrawlRows` …) to `ZeltoCrawlSettings`, drawing from
+// the state, setups and row pieces `ZeltoCrawlSettings` publishes.
 (function() {
 'use strict';
 
 const K = window.K;
 const base = window.ZeltoCrawlSettings;
-if (!base || !base.parts) return;
+if (!base) return;
 const {
-  el,
-  tag,
   DEFAULTS_MAX_SPEED,
   OWN_MAX,
-  BOT_WORDS,
-  BOT_AGENTS,
   LIMITS,
   RARE_LIMITS,
-  PARAMS,
-  SHOP_EXAMPLE,
-  OWN_SITE_TEXT,
-  NO_CHECKS_CHANGED,
-  C,
-  memory,
   siteKeys,
   propertySetup,
   setupOf,
   isEmpty,
   ownTag,
   entryOf,
-  sub,
-  toggle,
-  seg,
-  btn,
-  select,
-  checks,
   wz,
-  label,
-  tipNote,
-  needCount,
+  tipHow,
   regexArea,
   computerRows,
-  rows,
   on
-} = base.parts;
+} = base;
+const C = base.state;
+
+const BOT_WORDS = /bot|spider/;
+const BOT_AGENTS = ['chatgpt-user', 'claude-user', 'perplexity-user', 'meta-externalagent'];
+const PARAMS = [['keep', 'Crawl'], ['drop', 'Ignore']];
+const SHOP_EXAMPLE = '^https://www\\.example\\.com/shop/';
+const OWN_SITE_TEXT =
+    'This is my site, or I have permission: crawl above 3 URL/s. Too many requests can slow or block a site.';
+const NO_CHECKS_CHANGED =
+    'Every check runs with its own level. Open a check and choose Turn Off or Change Level… to change one.';
+
+function memory() { return window.ZeltoWizardMemory; }
+
+// ---- Small builders ----------------------------------------------------------
+
+const el = (...a) => K.el(...a);
+const tag = K.tag;
+// The controls of Settings' row builders (their extra attributes as a map,
+// {disabled: true, …}); this section is drawn only by Settings.
+const SP = (window.ZeltoSettings && window.ZeltoSettings.parts) || {};
+const {sub, toggle, seg, btn} = SP;
+const select = SP.choice;
+const checks = (prefix, table, off, label) =>
+    el('div', {class: 'scks', role: 'group', 'aria-label': label},
+       Object.entries(table).map(
+           ([k, t]) =>
+               el('label', {},
+                  el('input', {type: 'checkbox', [`data-${prefix}`]: k, checked: !off.includes(k)}),
+                  ` ${t}`)));
+
+function labels() {
+  const w = window.ZeltoWizard || null;
+  const R = window.ZeltoWizardRules;
+  return (w && w.LABELS) || (R && R.LABELS) || {};
+}
+const label = (key) => labels()[key] || [key, ''];
+
+// The "How It Works" note of a wizard row: the tip "cs" + its key.
+function tipNote(key) {
+  const how = tipHow(key === 'positions' ? 'linkpos' : `cs${key[0].toUpperCase()}${key.slice(1)}`);
+  return how.length ? {how} : undefined;
+}
+
+function needCount(kind) {
+  const map =
+      window.ZELTO_NEEDS && typeof window.ZELTO_NEEDS === 'object' ? window.ZELTO_NEEDS : {};
+  return Object.values(map).filter((e) => Array.isArray(e) && e[1] === kind).length;
+}
 
 // ---- Head, platform and scope ---------------------------------------------------
 

@@ -41,8 +41,6 @@ const SPEED_MIN = 0.1;
 const SLOTS_EVERY_MS = 10000;
 const FAN_OUT_MS = 1500;
 
-const BOT_WORDS = /bot|spider/;
-const BOT_AGENTS = ['chatgpt-user', 'claude-user', 'perplexity-user', 'meta-externalagent'];
 const DOWNLOADS = {
   chrome: 'https://www.google.com/chrome/',
   node: 'https://nodejs.org/en/download',
@@ -56,12 +54,6 @@ const RARE_LIMITS = [
   ['maxLen', 'c-mlen'],
   ['maxQuery', 'c-mq'],
 ];
-const PARAMS = [['keep', 'Crawl'], ['drop', 'Ignore']];
-const SHOP_EXAMPLE = '^https://www\\.example\\.com/shop/';
-const OWN_SITE_TEXT =
-    'This is my site, or I have permission: crawl above 3 URL/s. Too many requests can slow or block a site.';
-const NO_CHECKS_CHANGED =
-    'Every check runs with its own level. Open a check and choose Turn Off or Change Level… to change one.';
 
 // ---- State ---------------------------------------------------------------
 
@@ -321,25 +313,13 @@ function entryOf(host) {
 // ---- Small builders ----------------------------------------------------------
 
 const el = (...a) => K.el(...a);
-const tag = (text, tone) => el('span', {class: ['ktag', tone]}, text);
+const tag = K.tag;
 // The controls of Settings' row builders (their extra attributes as a map,
 // {disabled: true, …}); this section is drawn only by Settings.
 const SP = (window.ZeltoSettings && window.ZeltoSettings.parts) || {};
-const {sub, toggle, seg, btn} = SP;
+const {sub, btn} = SP;
 const select = SP.choice;
-const checks = (prefix, table, off, label) =>
-    el('div', {class: 'scks', role: 'group', 'aria-label': label},
-       Object.entries(table).map(
-           ([k, t]) =>
-               el('label', {},
-                  el('input', {type: 'checkbox', [`data-${prefix}`]: k, checked: !off.includes(k)}),
-                  ` ${t}`)));
 
-function labels() {
-  const w = wizard();
-  const R = window.ZeltoWizardRules;
-  return (w && w.LABELS) || (R && R.LABELS) || {};
-}
 function wz(name, fallback) {
   const w = wizard();
   const R = window.ZeltoWizardRules;
@@ -347,25 +327,12 @@ function wz(name, fallback) {
   if (R && R[name] !== undefined) return R[name];
   return fallback;
 }
-const label = (key) => labels()[key] || [key, ''];
 
 // The text of a tip as the paragraphs of a row's "How It Works" note.
 function tipHow(name) {
   const tips = window.ZeltoInfo;
   const tip = tips && tips[name];
   return Array.isArray(tip) && tip[1] ? [tip[1]] : [];
-}
-
-// The "How It Works" note of a wizard row: the tip "cs" + its key.
-function tipNote(key) {
-  const how = tipHow(key === 'positions' ? 'linkpos' : `cs${key[0].toUpperCase()}${key.slice(1)}`);
-  return how.length ? {how} : undefined;
-}
-
-function needCount(kind) {
-  const map =
-      window.ZELTO_NEEDS && typeof window.ZELTO_NEEDS === 'object' ? window.ZELTO_NEEDS : {};
-  return Object.values(map).filter((e) => Array.isArray(e) && e[1] === kind).length;
 }
 
 // A regular-expression text area: 5 rows in Expert, else as many as its
@@ -868,42 +835,24 @@ window.ZeltoCrawlSettings = {
   forget: () => {
     C.doc = null;
   },
-};
-// What settings-crawl-rows.js draws with.
-window.ZeltoCrawlSettings.parts = {
-  el,
-  tag,
+  // What the rows draw from: the section's state (the record, the typed
+  // texts that failed, the sheet's state), the properties and their setups,
+  // the limits, the row pieces and the wiring helper.
+  state: C,
   DEFAULTS_MAX_SPEED,
   OWN_MAX,
-  BOT_WORDS,
-  BOT_AGENTS,
   LIMITS,
   RARE_LIMITS,
-  PARAMS,
-  SHOP_EXAMPLE,
-  OWN_SITE_TEXT,
-  NO_CHECKS_CHANGED,
-  C,
-  memory,
   siteKeys,
   propertySetup,
   setupOf,
   isEmpty,
-  ownTag,
   entryOf,
-  sub,
-  toggle,
-  seg,
-  btn,
-  select,
-  checks,
+  ownTag,
   wz,
-  label,
-  tipNote,
-  needCount,
+  tipHow,
   regexArea,
   computerRows,
-  rows,
-  on
+  on,
 };
 })();

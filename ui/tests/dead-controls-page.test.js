@@ -44,8 +44,8 @@ async function offers(page, run) {
     window.ZeltoPets.speak({tone: 'info', keep: true, ask: true, lines: ['Ask in plain words.']});
     return {
       form: !!document.querySelector('.npbubble form.npask'),
-      menu: window.ZeltoPets.parts.menuItems ?
-          window.ZeltoPets.parts.menuItems(true).some((i) => i && /^Ask/.test(i.l)) :
+      menu: window.ZeltoPets.menuItems ?
+          window.ZeltoPets.menuItems(true).some((i) => i && /^Ask/.test(i.l)) :
           null
     };
   });

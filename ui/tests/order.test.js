@@ -68,6 +68,7 @@ const SCRIPTS = [
   'crawl/grids',
   'crawl/live',
   'crawl/controls',
+  'crawl/quit',
   'crawl/rendering',
   'property/sites',
   'property/site-cells',
@@ -232,9 +233,22 @@ test('scripts load in their fixed order, and each exists', () => {
 // Scripts another script adds when it needs them.
 const ON_DEMAND = ['pets/pets-art.js'];
 
+// The link viewer's scripts, in the order viewer.html loads them from the
+// share service's /viewer/.
+const VIEWER = ['viewer/kit.js', 'viewer/tabs.js', 'viewer/viewer.js'];
+
 test('every script of the page is loaded by it', () => {
-  const files = pageFiles('.js', {vendor: true}).filter((f) => !ON_DEMAND.includes(f));
+  const files = pageFiles('.js', {
+                  vendor: true
+                }).filter((f) => !ON_DEMAND.includes(f) && !f.startsWith('viewer/'));
   for (const f of files) assert.ok(html.includes(`<script src="${f}">`), `${f} is never loaded`);
+});
+
+test('the link viewer loads each of its scripts, in their order', () => {
+  const viewer = fs.readFileSync(path.join(UI, 'viewer.html'), 'utf8');
+  const loaded = [...viewer.matchAll(/<script src="\/([^"]+)"><\/script>/g)].map((m) => m[1]);
+  assert.deepEqual(loaded, VIEWER);
+  assert.deepEqual(pageFiles('.js').filter((f) => f.startsWith('viewer/')), [...VIEWER].sort());
 });
 
 test('style sheets load in their fixed order around the frame block', () => {
