@@ -27,7 +27,7 @@
 #include "audit/base/crawl.h"
 #include "core/json.h"
 #include "core/sqlite.h"
-#include "page_rules.h"
+#include "crawl/crawler/driver/page_rules.h"
 
 namespace zelto::alerts {
 

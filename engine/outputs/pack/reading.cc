@@ -5,10 +5,9 @@
 #include <cmath>
 
 #include "audit/base/outcome.h"
-#include "audit/library/fold.h"
-#include "audit/library/zelto_library.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "folders/check_library/check_library.h"
 #include "pack_steps.h"
 #include "zelto_pack.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "audit/base/crawl.h"
-#include "audit/library/zelto_library.h"
+#include "folders/check_library/check_library.h"
 
 namespace zelto::tickets {
 
