@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "outputs/workbook_reader/workbook_reader.h"
+#include "folders/workbook_reader/workbook_reader.h"
 #include "sources/dataimport/zelto_dataimport.h"
 
 namespace {

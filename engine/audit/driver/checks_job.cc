@@ -3,7 +3,7 @@
 #include <cstring>
 #include <exception>
 
-#include "audit/ai_reader/zelto_reader.h"
+#include "sources/ai_reader/ai_reader.h"
 #include "zelto_checks.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "audit/ai_reader/zelto_reader.h"
 #include "core/options.h"
+#include "sources/ai_reader/ai_reader.h"
 #include "zelto_checks.h"
 
 namespace zelto::checks {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <system_error>
 
-#include "audit/library/library.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "folders/check_library/check_library.h"
 #include "workbook.h"
 #include "zelto_checks.h"
 

@@ -3,8 +3,8 @@
 // group is built, as the catalogue's scripts are written from the catalogue.
 #include <set>
 
-#include "audit/library/counts.h"
 #include "core/files.h"
+#include "folders/check_library/check_library.h"
 #include "zelto_checks.h"
 
 namespace zelto::checks {

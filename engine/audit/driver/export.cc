@@ -2,9 +2,9 @@
 // definitions file the audit reads.
 #include <cstdio>
 
-#include "audit/library/library.h"
 #include "core/clock.h"
 #include "core/files.h"
+#include "folders/check_library/check_library.h"
 #include "zelto_checks.h"
 
 namespace zelto::checks {

@@ -7,12 +7,11 @@
 #include <functional>
 #include <map>
 
-#include "audit/ai_reader/zelto_reader.h"
-#include "audit/library/library.h"
-#include "audit/library/merge.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "folders/check_library/check_library.h"
+#include "sources/ai_reader/ai_reader.h"
 #include "zelto_checks.h"
 
 namespace zelto::checks {

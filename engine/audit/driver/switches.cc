@@ -1,6 +1,6 @@
 // The check switches of a crawl, and the check tree of a run.
-#include "audit/library/library.h"
 #include "core/sqlite.h"
+#include "folders/check_library/check_library.h"
 #include "zelto_checks.h"
 
 namespace zelto::checks {

@@ -1,12 +1,12 @@
 // Reading one sheet of a checklist workbook through the engine's one .xlsx
-// reader (outputs/workbook_reader): its stored values, row by row.
+// reader (folders/workbook_reader): its stored values, row by row.
 #include "workbook.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "core/json.h"
-#include "outputs/workbook_reader/workbook_reader.h"
+#include "folders/workbook_reader/workbook_reader.h"
 
 namespace zelto::checks {
 

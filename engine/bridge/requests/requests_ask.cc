@@ -1,11 +1,11 @@
 // "ask --menu=LIST --question=TEXT" or "ask --menu=LIST --warm" (in either
 // order): the window's question box, answered as one JSON record.
-#include "audit/ai_reader/zelto_reader.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "folders/secrets/zelto_secrets.h"
 #include "frame/requests.h"
 #include "front/ask/zelto_ask.h"
+#include "sources/ai_reader/ai_reader.h"
 
 namespace zelto::bridge {
 

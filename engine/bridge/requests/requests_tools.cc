@@ -16,13 +16,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "audit/ai_reader/zelto_reader.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
 #include "folders/paths/zelto_paths.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
+#include "sources/ai_reader/ai_reader.h"
 
 namespace zelto::bridge {
 namespace fs = std::filesystem;

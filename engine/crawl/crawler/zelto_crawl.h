@@ -11,6 +11,7 @@
 #include "crawl/crawler/driver/access_report.h"
 #include "crawl/crawler/driver/growth.h"
 #include "crawl/crawler/driver/options.h"
+#include "crawl/crawler/driver/page_rules.h"
 #include "crawl/crawler/driver/refusal.h"
 #include "html/charset.h"
 #include "html/css_refs.h"

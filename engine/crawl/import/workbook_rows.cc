@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/json.h"
-#include "outputs/workbook_reader/workbook_reader.h"
+#include "folders/workbook_reader/workbook_reader.h"
 #include "zelto_import.h"
 
 namespace zelto::import {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "folders/workbook_reader/workbook_reader.h"
 #include "grade.h"
-#include "outputs/workbook_reader/workbook_reader.h"
 #include "readers.h"
 #include "store_import.h"
 

@@ -5,8 +5,8 @@
 // and what was rendered in Chrome.
 #include <map>
 
-#include "audit/library/counts.h"
 #include "core/json.h"
+#include "folders/check_library/check_library.h"
 #include "link_counts.h"
 #include "row_json.h"
 #include "run_files.h"

@@ -24,12 +24,12 @@
 #include <map>
 #include <optional>
 
-#include "audit/library/counts.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/regex.h"
 #include "core/safe_name.h"
 #include "core/sqlite.h"
+#include "folders/check_library/check_library.h"
 #include "folders/paths/zelto_paths.h"
 #include "run_files.h"
 #include "zelto_runs.h"

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "audit/ai_reader/zelto_reader.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -12,6 +11,7 @@
 #include "core/options.h"
 #include "core/text.h"
 #include "folders/secrets/zelto_secrets.h"
+#include "sources/ai_reader/ai_reader.h"
 #include "zelto_ask.h"
 
 namespace zelto::ask {

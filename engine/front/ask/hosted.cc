@@ -2,8 +2,8 @@
 // sent to Anthropic's Messages API, the first text block read back.
 #include <cstdlib>
 
-#include "audit/ai_reader/zelto_reader.h"
 #include "core/http.h"
+#include "sources/ai_reader/ai_reader.h"
 #include "zelto_ask.h"
 
 namespace zelto::ask {

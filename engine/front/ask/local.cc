@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "audit/ai_reader/zelto_reader.h"
 #include "core/numbers.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "sources/ai_reader/ai_reader.h"
 #include "zelto_ask.h"
 
 namespace zelto::ask {

@@ -144,7 +144,7 @@ int terminal_width();
 std::string terminal_safe(std::string_view text);
 // The table at a given width (table() asks terminal_width()).
 void table_at(const Cols& cols, const Json& rows, std::ostream& out, int width);
-std::string csv_text(const Json& v);
+using rows::csv_text;
 // Standard output as a buffered stream that throws BrokenPipe when the
 // reader has gone.
 std::ostream& out();

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "audit/library/zelto_library.h"
 #include "cli.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "folders/check_library/check_library.h"
 
 namespace zelto::cli {
 

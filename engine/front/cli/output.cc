@@ -1,5 +1,5 @@
-// Rows on the terminal and in files: the column lists of the row kinds, the
-// terminal table fitted to the width of the terminal, and JSON and CSV.
+// Rows on the terminal and in files: the terminal table fitted to the width
+// of the terminal, and JSON and CSV (the CSV of outputs/rows).
 //
 // Two guards that the plain rules lack: text from crawled pages written
 // into a table loses its control characters (a title holding "\x1b[31m"
@@ -20,34 +20,6 @@
 #include "core/text.h"
 
 namespace zelto::cli {
-
-const std::vector<std::pair<std::string, Cols>> COLS = {
-    {"pages",
-     {{"url", "Address", 0},
-      {"status", "Status", 1},
-      {"content_type", "Content type", 0},
-      {"size", "Bytes", 1},
-      {"inlinks", "Inlinks", 1},
-      {"title", "Title", 0}}},
-    {"findings",
-     {{"check_id", "Check", 0},
-      {"type", "Type", 0},
-      {"url", "Address", 0},
-      {"evidence", "Evidence", 0}}},
-    {"tickets",
-     {{"state", "State", 0},
-      {"severity", "Severity", 0},
-      {"check_id", "Check", 0},
-      {"template", "Template", 0},
-      {"urls", "URLs", 1},
-      {"summary", "Summary", 0}}},
-    {"alerts",
-     {{"severity", "Severity", 0},
-      {"rule", "Rule", 0},
-      {"url", "Address", 0},
-      {"before", "Before", 0},
-      {"after", "After", 0}}},
-};
 
 namespace {
 
@@ -108,13 +80,6 @@ std::string pad(const std::string& text, std::size_t width, bool right) {
 }
 
 }  // namespace
-
-const Cols& cols_of(std::string_view kind) {
-  for (const auto& [name, cols] : COLS) {
-    if (name == kind) return cols;
-  }
-  return COLS.back().second;
-}
 
 std::ostream& out() {
   static FdBuf buf(STDOUT_FILENO);
@@ -209,36 +174,13 @@ void table(const Cols& cols, const Json& rows, std::ostream& out) {
   table_at(cols, rows, out, terminal_width());
 }
 
-std::string csv_text(const Json& v) {
-  if (v.is_null()) return "";
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_boolean()) return v.get<bool>() ? "True" : "False";
-  if (v.is_number_float()) return float_repr(v.get<double>());
-  return dumps(v, {.ensure_ascii = false});
-}
-
 void emit(const Json& rows, const Cols& cols, std::string_view fmt, std::ostream& out) {
   if (fmt == "json") {
     out << dumps(rows, {.indent = 1, .ensure_ascii = false}) << '\n';
     return;
   }
   if (fmt != "csv") return table(cols, rows, out);
-  std::vector<std::string> names;
-  for (const Column& c : cols) names.push_back(c.key);
-  if (!rows.empty() && rows[0].is_object()) {
-    for (const auto& [key, value] : rows[0].items()) {
-      if (std::find(names.begin(), names.end(), key) == names.end()) names.push_back(key);
-    }
-  }
-  out << csv_row(names, false);
-  std::vector<std::string> cells(names.size());
-  for (const Json& row : rows) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      auto it = row.find(names[i]);
-      cells[i] = it == row.end() ? std::string() : csv_text(*it);
-    }
-    out << csv_row(cells, true);
-  }
+  rows::csv(rows, cols, out);
 }
 
 }  // namespace zelto::cli

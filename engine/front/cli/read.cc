@@ -16,9 +16,6 @@
 
 namespace zelto::cli {
 
-const std::map<std::string, std::string, std::less<>> SEV = {
-    {"fail", "Fix"}, {"review", "Review"}, {"advisory", "Review"}, {"optional", "Optional"}};
-
 namespace {
 
 std::string sev_word(const Json& severity) {

@@ -3,8 +3,7 @@
 // alerts as tables, CSV or JSON, exports them, runs the SEO gate, and hands
 // `mcp` to the MCP server.
 //
-// Other modules use the row output: COLS, the column lists of the row
-// kinds, and emit, which writes rows as JSON, CSV or a terminal table.
+// Its rows are written as JSON, CSV (outputs/rows) or a terminal table.
 #pragma once
 
 #include <functional>
@@ -16,23 +15,17 @@
 #include <vector>
 
 #include "core/json.h"
+#include "outputs/rows/rows.h"
 
 namespace zelto::cli {
 
-struct Column {
-  std::string key;    // the row's field; also the CSV field name
-  std::string title;  // the table heading
-  int right = 0;      // non-zero: right-aligned in a table
-};
-using Cols = std::vector<Column>;
-
-// Severity -> the word the tables show: "fail" is "Fix", "review" and
-// "advisory" are "Review", "optional" is "Optional".
-extern const std::map<std::string, std::string, std::less<>> SEV;
-
-// Row kind -> columns: "pages", "findings", "tickets", "alerts", in order.
-extern const std::vector<std::pair<std::string, Cols>> COLS;
-const Cols& cols_of(std::string_view kind);
+// The row kinds, their columns and the severity words are the rows
+// module's; the terminal command writes its rows with them.
+using rows::Cols;
+using rows::COLS;
+using rows::cols_of;
+using rows::Column;
+using rows::SEV;
 
 // Rows (a JSON array of objects) as "json", "csv" or, for any other word, a
 // terminal table fitted to the terminal. Crawled text never becomes a

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audit/library/retired_views.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "folders/check_library/check_library.h"
 
 namespace zelto::mcp {
 

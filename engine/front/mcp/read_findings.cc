@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <map>
 
-#include "audit/library/retired_views.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "crawl_access.h"
+#include "folders/check_library/check_library.h"
 #include "tools.h"
 
 namespace zelto::mcp {

@@ -6,11 +6,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "audit/library/library.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "folders/check_library/check_library.h"
 #include "zelto_alerts.h"
 
 namespace zelto::alerts {

@@ -26,8 +26,8 @@
 
 #include "core/json.h"
 #include "core/sqlite.h"
+#include "crawl/crawler/driver/page_rules.h"
 #include "crawl/stored_crawl/stored_crawl.h"
-#include "page_rules.h"
 
 namespace zelto::alerts {
 

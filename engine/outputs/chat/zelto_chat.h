@@ -22,6 +22,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/webhook_address.h"
 
 namespace zelto::chat {
 
@@ -63,7 +64,8 @@ Json targets(const fs::path& data, const std::string& host,
              const std::optional<fs::path>& runs = std::nullopt);
 
 // ---- addresses ----
-bool webhook_ok(std::string_view service, const std::optional<std::string>& url);
+// The shape a channel's address must have (core/webhook_address.h).
+using zelto::webhook_ok;
 std::string item_of(std::string_view cid);
 // The channel's address from the secret store; "" when none is kept.
 std::string url_of(std::string_view cid);

@@ -7,16 +7,16 @@
 #include <map>
 #include <sstream>
 
-#include "audit/library/library.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "crawl/templates/zelto_templates.h"
-#include "front/cli/zelto_cli.h"
+#include "folders/check_library/check_library.h"
 #include "outputs/export/zelto_export.h"
 #include "outputs/flags_workbook/zelto_xlsx.h"
 #include "outputs/pack/zelto_pack.h"
 #include "outputs/report/zelto_report.h"
+#include "outputs/rows/rows.h"
 #include "parts.h"
 
 namespace zelto::client_pack {
@@ -116,7 +116,7 @@ Json make_flag_files(const fs::path& run, const fs::path& folder) {
   for (const Json& c : d.value("checks", Json::array()))
     titles[text_of(c["check_id"])] = text_of(c["title"]);
   const library::Library& lib = library::shared();
-  const cli::Cols& cols = cli::cols_of("findings");
+  const rows::Cols& cols = rows::cols_of("findings");
   fs::create_directories(folder);
   std::string check;
   Json rows = Json::array();
@@ -124,7 +124,7 @@ Json make_flag_files(const fs::path& run, const fs::path& folder) {
   auto flush = [&] {
     if (rows.empty()) return;
     std::ostringstream text;
-    cli::emit(rows, cols, "csv", text);
+    rows::csv(rows, cols, text);
     write_atomic(folder / check_file(check, titles[check]), text.str());
     ++files;
     flags += static_cast<std::int64_t>(rows.size());
@@ -138,9 +138,9 @@ Json make_flag_files(const fs::path& run, const fs::path& folder) {
     }
     if (lib.retired(id)) return;
     std::string sev = text_of(f.severity);
-    auto word = cli::SEV.find(sev);
+    auto word = rows::SEV.find(sev);
     rows.push_back(Json{{"check_id", id},
-                        {"type", word == cli::SEV.end() ? sev : word->second},
+                        {"type", word == rows::SEV.end() ? sev : word->second},
                         {"url", f.url},
                         {"evidence", f.evidence}});
   });

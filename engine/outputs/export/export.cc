@@ -7,8 +7,8 @@
 
 #include "core/files.h"
 #include "core/text.h"
-#include "front/cli/zelto_cli.h"
 #include "outputs/pack/zelto_pack.h"
+#include "outputs/rows/rows.h"
 #include "zelto_export.h"
 
 namespace zelto::xport {
@@ -70,8 +70,8 @@ void with_type(Json& rows, const char* from, const char* to) {
     if (sev == r.end()) continue;
     Json word = *sev;
     if (sev->is_string()) {
-      auto w = cli::SEV.find(sev->get<std::string>());
-      if (w != cli::SEV.end()) word = w->second;
+      auto w = rows::SEV.find(sev->get<std::string>());
+      if (w != rows::SEV.end()) word = w->second;
     }
     r[to] = std::move(word);
   }
@@ -98,7 +98,7 @@ void tables(Json& d, const Dest& dest, const fs::path& out, const Naming& n, Jso
     if (dest.flat) flatten(rows);
     std::ostringstream text;
     if (dest.bom) text << "\xEF\xBB\xBF";
-    cli::emit(rows, cli::cols_of(kind), "csv", text);
+    rows::csv(rows, rows::cols_of(kind), text);
     std::string name = n.file(content, "", ".csv");
     write_atomic(out / name, text.str());
     files.push_back(file_record(out, name, static_cast<long>(rows.size())));

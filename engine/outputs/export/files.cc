@@ -6,12 +6,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "audit/library/library.h"
 #include "core/clock.h"
 #include "core/csv.h"
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "core/text.h"
+#include "folders/check_library/check_library.h"
 #include "outputs/pack/zelto_pack.h"
 #include "zelto_export.h"
 

@@ -4,10 +4,10 @@
 // Markdown or HTML. A bold marker is one asterisk no asterisk touches, then
 // characters that are neither asterisks nor line feeds, then one more:
 // "*Done when:*" is a marker, "**x**" is none.
-#include "audit/library/library.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "crawl/templates/zelto_templates.h"
+#include "folders/check_library/check_library.h"
 #include "zelto_export.h"
 
 namespace zelto::xport {

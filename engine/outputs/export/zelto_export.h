@@ -24,10 +24,10 @@
 #include <utility>
 #include <vector>
 
-#include "audit/library/library.h"
 #include "core/errors.h"
 #include "core/http.h"
 #include "core/json.h"
+#include "folders/check_library/check_library.h"
 
 namespace zelto::xport {
 

@@ -1,6 +1,6 @@
 // Filing checks under the library's categories, and tab names of checks.
-#include "audit/library/categories.h"
 #include "core/text.h"
+#include "folders/check_library/check_library.h"
 #include "zelto_xlsx.h"
 
 namespace zelto::xlsx {

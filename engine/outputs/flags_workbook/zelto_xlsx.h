@@ -42,7 +42,7 @@ inline constexpr std::uint32_t LINK_FONT = 0x1A56DB;
 inline constexpr std::string_view AIVIS = "Rendering and AI Visibility";
 
 // The category of a check entry, the one the client report files it under:
-// the check library's (audit/library/categories.h).
+// the check library's (folders/check_library/categories.h).
 std::string category(const Json& check);
 
 // The tab name of a check: id and title without [ ] : * ? / \, at most 31

@@ -21,9 +21,9 @@
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/options.h"
+#include "core/sibling_module.h"
 #include "folders/paths/zelto_paths.h"
 #include "folders/secrets/zelto_secrets.h"
-#include "share/zelto_mirror/zelto_mirror.h"
 #include "zelto_pack.h"
 
 namespace zelto::pack {
@@ -117,24 +117,19 @@ std::optional<std::string> upload_token(const std::string& option) {
   }
 }
 
-// Stores the sealed blob on the share service at `base`: with a token typed
-// on standard input on the direct route, else on the route of the moment
-// (the secret item, or the online account). A failed upload ends here,
-// after blob.bin and before any key file: the key of that blob is kept
-// nowhere.
-std::string send_to_mirror(const std::string& base, const std::optional<std::string>& typed,
-                           const std::string& bid, std::string blob, const std::string& key,
-                           const fs::path& out) {
-  ::setenv("ZELTO_MIRROR", base.c_str(), 1);
-  std::optional<mirror::Route> over;
-  if (typed) over = mirror::Route{"direct", mirror::base() + "/blob/", *typed};
-  try {
-    mirror::put(bid, blob, 600, over ? &*over : nullptr);
-  } catch (const mirror::Failure& e) {
-    throw Error(std::string(e.what()) + " The sealed blob is in " + (out / "blob.bin").string() +
-                ", but its key was not kept; pack again to try once more.");
+// The share service client's upload, loaded by name on first use.
+const Upload& upload() {
+  using UploadFn = const Upload* (*)();
+  static const Upload* bound = [] {
+    auto fn = reinterpret_cast<UploadFn>(sibling_symbol("zelto_mirror", "zelto_mirror_upload"));
+    return fn ? fn() : nullptr;
+  }();
+  if (!bound) {
+    throw Error(
+        "The share service client (libzelto_mirror.so) cannot be loaded, so nothing was "
+        "uploaded; reinstall Zelto.");
   }
-  return mirror::link("v", bid, key);
+  return *bound;
 }
 
 int run(int argc, char** argv) {
@@ -219,7 +214,7 @@ int run(int argc, char** argv) {
     // is consumed whatever happens next.
     std::optional<std::string> typed;
     if (token_option == "-") typed = upload_token(token_option);
-    std::string link = send_to_mirror(given(o, "upload"), typed, bid, sealed.blob, key, out_dir);
+    std::string link = upload().send(given(o, "upload"), typed, bid, sealed.blob, key, out_dir);
     // The address carries the key: readable by its owner only, like key.txt.
     write_atomic(out_dir / "link.txt", link + "\n", 0600);
     summary["link"] = link;

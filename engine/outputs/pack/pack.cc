@@ -13,14 +13,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "audit/library/fold.h"
-#include "audit/library/zelto_library.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "crawl/access/zelto_access.h"
 #include "crawl/stored_crawl/stored_crawl.h"
+#include "folders/check_library/check_library.h"
 #include "pack_steps.h"
 #include "zelto_pack.h"
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "audit/library/fold.h"
 #include "core/json.h"
 #include "core/sqlite.h"
+#include "folders/check_library/check_library.h"
 
 namespace zelto::pack {
 

@@ -4,11 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audit/library/fold.h"
-#include "audit/library/zelto_library.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "crawl/stored_crawl/stored_crawl.h"
+#include "folders/check_library/check_library.h"
 #include "pack_steps.h"
 #include "zelto_pack.h"
 

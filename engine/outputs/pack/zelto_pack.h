@@ -222,4 +222,23 @@ std::string key_text(std::string_view key);
 // account of the blob ids of locked bundles made here.
 std::string account_id();
 
+// ---- The upload --------------------------------------------------------
+
+// The command line's --upload: the share service client (the share role,
+// above this one) stores a sealed blob and gives its link. It is
+// libzelto_mirror.so's, bound by name (zelto_mirror_upload) when a pack is
+// uploaded, so this module does not link it.
+struct Upload {
+  // Stores `blob` as `bid` on the share service at `base` (with `typed`,
+  // a token typed on standard input, on the direct route; else on the
+  // route of the moment) and returns its link carrying `key`. A failed
+  // upload throws Error saying that the blob in `out` has no kept key.
+  std::string (*send)(const std::string& base, const std::optional<std::string>& typed,
+                      const std::string& bid, std::string blob, const std::string& key,
+                      const std::filesystem::path& out);
+};
+
 }  // namespace zelto::pack
+
+// The upload of the share service client, for callers that load it by name.
+extern "C" const zelto::pack::Upload* zelto_mirror_upload();

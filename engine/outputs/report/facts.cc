@@ -6,10 +6,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "audit/library/categories.h"
 #include "core/errors.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "folders/check_library/check_library.h"
 #include "outputs/pack/zelto_pack.h"
 #include "rendering.h"
 #include "zelto_report.h"

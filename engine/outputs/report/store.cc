@@ -7,16 +7,14 @@
 #include <set>
 #include <string>
 
-#include "audit/library/counts.h"
-#include "audit/library/fold.h"
-#include "audit/library/retired_views.h"
-#include "audit/library/zelto_library.h"
+
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "crawl/stored_crawl/stored_crawl.h"
+#include "folders/check_library/check_library.h"
 #include "gsc_clicks.h"
 #include "outputs/pack/zelto_pack.h"
 #include "zelto_report.h"

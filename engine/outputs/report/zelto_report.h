@@ -43,7 +43,7 @@ inline const std::vector<std::vector<std::string_view>> SAME = {{"IN-080", "IN-0
 inline constexpr std::string_view OUTSIDE_GROUPS[] = {"logs", "connected", "services", "history"};
 
 // A check record's report category and the order of the categories: the
-// check library's (audit/library/categories.h), as the workbooks file them.
+// check library's (folders/check_library/categories.h), as the workbooks file them.
 
 // ---- Value formatting ----------------------------------------------------
 

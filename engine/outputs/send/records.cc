@@ -1,10 +1,10 @@
 // The ground of the send and the sync: the run's tickets with their state
 // and URL lists, the labels that tie an issue to its ticket, and the
 // sent-issue record file, changed under a lock and replaced whole.
-#include "audit/library/library.h"
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "crawl/templates/zelto_templates.h"
+#include "folders/check_library/check_library.h"
 #include "zelto_send.h"
 
 namespace zelto::send {

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "audit/library/zelto_library.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "crawl/settings/zelto_settings.h"
+#include "folders/check_library/check_library.h"
 #include "folders/paths/zelto_paths.h"
 #include "kit.h"
 #include "outputs/pack/zelto_pack.h"

@@ -13,8 +13,8 @@
 #include "core/json.h"
 #include "core/percent.h"
 #include "core/regex.h"
+#include "folders/workbook_reader/workbook_reader.h"
 #include "outputs/workbook/workbook.h"
-#include "outputs/workbook_reader/workbook_reader.h"
 #include "sources/google/zelto_google.h"
 #include "zelto_sheet.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "audit/library/zelto_library.h"
+#include "folders/check_library/check_library.h"
 #include "outputs/flags_workbook/aivis_entry.h"
 #include "tabs.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "audit/library/zelto_library.h"
 #include "crawl/stored_crawl/stored_crawl.h"
+#include "folders/check_library/check_library.h"
 
 namespace zelto::tickets {
 

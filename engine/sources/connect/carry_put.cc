@@ -8,8 +8,8 @@
 #include "core/base64.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "core/webhook_address.h"
 #include "folders/secrets/zelto_secrets.h"
-#include "outputs/chat/zelto_chat.h"
 #include "zelto_connect.h"
 
 namespace zelto::connect {
@@ -88,7 +88,7 @@ std::string carry_ok(std::string_view service, const Json& v) {
       !list_ok(service, text)) {
     return NOT_TAKEN;
   }
-  if ((service == "slack" || service == "teams") && !chat::webhook_ok(service, text)) {
+  if ((service == "slack" || service == "teams") && !webhook_ok(service, text)) {
     return std::string("not a webhook address of ") +
            (service == "slack" ? "Slack" : "Microsoft Teams");
   }

@@ -18,7 +18,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "crawl/import/zelto_import.h"
-#include "outputs/workbook_reader/workbook_reader.h"
+#include "folders/workbook_reader/workbook_reader.h"
 #include "sources/clarity/zelto_clarity.h"
 
 namespace zelto::dataimport {

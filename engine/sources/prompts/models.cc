@@ -1,8 +1,8 @@
 // The models each provider offers now, asked one provider after the other.
-#include "audit/ai_reader/zelto_reader.h"
 #include "core/http.h"
 #include "core/text.h"
 #include "folders/secrets/zelto_secrets.h"
+#include "sources/ai_reader/ai_reader.h"
 #include "zelto_prompts.h"
 
 namespace zelto::prompts {

@@ -10,7 +10,6 @@
 #include <set>
 #include <thread>
 
-#include "audit/ai_reader/zelto_reader.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -22,6 +21,7 @@
 #include "folders/paths/zelto_paths.h"
 #include "folders/runs/zelto_runs.h"
 #include "folders/secrets/zelto_secrets.h"
+#include "sources/ai_reader/ai_reader.h"
 #include "zelto_prompts.h"
 
 namespace zelto::prompts {

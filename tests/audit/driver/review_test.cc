@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include "audit/driver/zelto_checks.h"
-#include "audit/library/library.h"
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "fixture.h"
+#include "folders/check_library/check_library.h"
 
 namespace zelto::checks {
 namespace {

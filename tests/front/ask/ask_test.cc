@@ -223,7 +223,7 @@ std::string shell_run(const std::string& cmd) {
 }
 
 TEST(Ask, TheSchemaCompilesInAjvAndTheHostAnswers) {
-  const fs::path ajv = fs::path(ZELTO_SOURCE_DIR) / "tests/audit/ai_reader/node";
+  const fs::path ajv = fs::path(ZELTO_SOURCE_DIR) / "tests/sources/ai_reader/node";
   if (fs::exists(ajv / "node_modules/ajv")) {
     const std::string s = dumps(schema({"a", "b"}));
     fs::path file =

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "audit/library/categories.h"
 #include "core/files.h"
+#include "folders/check_library/check_library.h"
 #include "outputs/flags_workbook/all_flags.h"
 #include "outputs/flags_workbook/zelto_xlsx.h"
 #include "run_folder.h"
@@ -33,7 +33,7 @@ Json rules_on(const Json& sheet, const std::string& range) {
 }
 
 // The workbook files every check where the client report does: under the
-// check library's category (audit/library/categories.h).
+// check library's category (folders/check_library/categories.h).
 TEST(AllFlagsRules, ChecksAreFiledAsTheReportFilesThem) {
   const Json checks[] = {
       {{"grp", "hreflang"}, {"check_id", "HR-031"}},

@@ -8,9 +8,9 @@
 
 #include <fstream>
 
+#include "folders/workbook_reader/workbook_reader.h"
 #include "outputs/workbook/normal_font.h"
 #include "outputs/workbook/workbook.h"
-#include "outputs/workbook_reader/workbook_reader.h"
 #include "sheet_io.h"
 
 namespace zelto::workbook {

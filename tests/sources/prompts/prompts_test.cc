@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "audit/ai_reader/zelto_reader.h"
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "folders/secrets/zelto_secrets.h"
 #include "model_server.h"
+#include "sources/ai_reader/ai_reader.h"
 #include "sources/prompts/zelto_prompts.h"
 #include "stored_crawl.h"
 

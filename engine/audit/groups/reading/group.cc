@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <iostream>
 
-#include "audit/ai_reader/zelto_reader.h"
 #include "pick.h"
 #include "reading.h"
 #include "site.h"
+#include "sources/ai_reader/ai_reader.h"
 
 namespace zelto::checks::reading {
 

@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <iostream>
 
-#include "audit/ai_reader/zelto_reader.h"
 #include "audit/groups/hreflang/hreflang.h"
-#include "audit/library/evidence.h"
 #include "core/numbers.h"
 #include "core/url_split.h"
+#include "folders/check_library/check_library.h"
 #include "pick.h"
 #include "reading.h"
 #include "site.h"
+#include "sources/ai_reader/ai_reader.h"
 
 namespace zelto::checks::reading {
 

@@ -1,8 +1,7 @@
 #include "crawl_compare.h"
 
-#include <dlfcn.h>
-
 #include "core/files.h"
+#include "core/sibling_module.h"
 #include "core/sqlite.h"
 
 namespace zelto::crawl {
@@ -16,14 +15,7 @@ using RulesFn = const alerts::ChangeRules* (*)();
 // The change rules of the alerts module beside this one, loaded once.
 const alerts::ChangeRules* change_rules() {
   static const alerts::ChangeRules* rules = []() -> const alerts::ChangeRules* {
-    Dl_info info{};
-    if (!::dladdr(reinterpret_cast<void*>(&change_rules), &info) || !info.dli_fname) {
-      return nullptr;
-    }
-    fs::path lib = fs::path(info.dli_fname).parent_path() / "libzelto_alerts.so";
-    void* h = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_GLOBAL);
-    if (!h) return nullptr;
-    auto fn = reinterpret_cast<RulesFn>(::dlsym(h, "zelto_alerts_rules"));
+    auto fn = reinterpret_cast<RulesFn>(sibling_symbol("zelto_alerts", "zelto_alerts_rules"));
     return fn ? fn() : nullptr;
   }();
   return rules;

@@ -11,7 +11,8 @@
 //
 // The rules come from libzelto_alerts.so, loaded by name from this module's
 // own folder (the alerts module links the crawl, so the crawl cannot link
-// it). seen() may be called from several fetch threads.
+// it) through the table of page_rules.h. seen() may be called from several
+// fetch threads.
 #pragma once
 
 #include <filesystem>
@@ -23,7 +24,7 @@
 #include <vector>
 
 #include "core/json.h"
-#include "outputs/alerts/page_rules.h"
+#include "page_rules.h"
 
 namespace zelto::crawl {
 

@@ -83,7 +83,7 @@ void run_cases(const std::vector<Case>& cases) {
 }
 
 TEST(Group, IdsAndPhrasesAgreeWithTheCatalogue) {
-  const fs::path catalogue = fs::path(ZELTO_SOURCE_DIR) / "engine/audit/library/catalogue";
+  const fs::path catalogue = fs::path(ZELTO_SOURCE_DIR) / "engine/folders/check_library/catalogue";
   std::map<std::string, Json> entries;
   for (const auto& f : fs::directory_iterator(catalogue / "families")) {
     Json family = loads(read_file(f.path()));

@@ -25,7 +25,7 @@ using testing::Site;
 // check are aliases of it.
 TEST(Group, ItsPrimariesAreTheCataloguesIndexationSet) {
   namespace fs = std::filesystem;
-  const fs::path catalogue = fs::path(ZELTO_SOURCE_DIR) / "engine/audit/library/catalogue";
+  const fs::path catalogue = fs::path(ZELTO_SOURCE_DIR) / "engine/folders/check_library/catalogue";
   std::map<std::string, Json> entries;
   std::set<std::string> filed;
   for (const auto& f : fs::directory_iterator(catalogue / "families")) {

@@ -94,7 +94,7 @@ Json report(Json audits, Json extra = Json::object()) {
 
 TEST(Group, IdsAndPhrasesAgreeWithTheCatalogue) {
   const std::filesystem::path families =
-      std::filesystem::path(ZELTO_SOURCE_DIR) / "engine/audit/library/catalogue/families";
+      std::filesystem::path(ZELTO_SOURCE_DIR) / "engine/folders/check_library/catalogue/families";
   std::map<std::string, Json> entries;
   for (const auto& f : std::filesystem::directory_iterator(families)) {
     const Json family = loads(read_file(f.path()));

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "audit/ai_reader/zelto_reader.h"
 #include "audit/groups/reading/pick.h"
 #include "core/sqlite.h"
+#include "sources/ai_reader/ai_reader.h"
 #include "stored_crawl.h"
 
 extern "C" const zelto::checks::Group* zelto_check_group();

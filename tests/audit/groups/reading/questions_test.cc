@@ -3,10 +3,10 @@
 // and its excerpt, and the answer form.
 #include <gtest/gtest.h>
 
-#include "audit/ai_reader/zelto_reader.h"
 #include "audit/groups/reading/reading.h"
 #include "core/sqlite.h"
 #include "model_server.h"
+#include "sources/ai_reader/ai_reader.h"
 #include "stored_crawl.h"
 
 extern "C" const zelto::checks::Group* zelto_check_group();

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <map>
 
-#include "audit/ai_reader/zelto_reader.h"
 #include "audit/groups/reading/reading.h"
-#include "audit/library/library.h"
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "core/text.h"
+#include "folders/check_library/check_library.h"
+#include "sources/ai_reader/ai_reader.h"
 #include "stored_crawl.h"
 
 extern "C" const zelto::checks::Group* zelto_check_group();
@@ -58,7 +58,8 @@ TEST(Tables, ExpectAndKinds) {
 // beside the check's own title, which need not contain it.
 std::map<std::string, std::string> catalogue_phrases() {
   namespace fs = std::filesystem;
-  const fs::path families = fs::path(ZELTO_SOURCE_DIR) / "engine/audit/library/catalogue/families";
+  const fs::path families =
+      fs::path(ZELTO_SOURCE_DIR) / "engine/folders/check_library/catalogue/families";
   std::map<std::string, std::string> out;
   for (const auto& f : fs::directory_iterator(families)) {
     const Json family = loads(read_file(f.path()));

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "ai_reader.h"
 #include "core/digest.h"
 #include "core/http.h"
 #include "core/text.h"
-#include "zelto_reader.h"
 
 namespace zelto::reader {
 

@@ -1,5 +1,5 @@
 // The shipped check library: the files the build generates from
-// engine/audit/library/catalogue, read back and counted independently of the generator.
+// engine/folders/check_library/catalogue, read back and counted independently of the generator.
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -10,7 +10,8 @@ namespace zelto::library::test {
 namespace {
 
 const std::filesystem::path kSource = ZELTO_SOURCE_DIR;
-const std::filesystem::path kCatalogue = kSource / "engine" / "audit" / "library" / "catalogue";
+const std::filesystem::path kCatalogue =
+    kSource / "engine" / "folders" / "check_library" / "catalogue";
 const std::filesystem::path kApp = std::filesystem::path(ZELTO_ENGINE_DIR) / "app";
 const std::filesystem::path kUi = ZELTO_UI_GENERATED;
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
+#include "ai_reader.h"
 #include "core/text.h"
-#include "zelto_reader.h"
 
 namespace zelto::reader {
 

@@ -1,8 +1,8 @@
 // The reader's state in words: which reader answers, or why none does.
 #include <algorithm>
 
+#include "ai_reader.h"
 #include "core/numbers.h"
-#include "zelto_reader.h"
 
 namespace zelto::reader {
 

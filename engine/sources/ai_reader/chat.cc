@@ -2,11 +2,11 @@
 // prompts' calls, beside the reader's schema-shaped ones.
 #include <algorithm>
 
+#include "ai_reader.h"
 #include "core/http.h"
 #include "core/percent.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "zelto_reader.h"
 
 namespace zelto::reader::chat {
 

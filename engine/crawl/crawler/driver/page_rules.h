@@ -5,9 +5,9 @@
 //   for (auto& ch : page_changes(url, p, c)) ch.rule, ch.before, ch.after, ch.text
 //
 // Both the change alerts and the crawl's comparison with an earlier crawl
-// use these rules. The crawl binds them by name from libzelto_alerts.so
-// (zelto_alerts_rules), so this header holds nothing the crawl would have
-// to link.
+// use these rules. The crawl declares them here and binds them by name from
+// libzelto_alerts.so (zelto_alerts_rules), which defines them, so this
+// header holds nothing the crawl would have to link.
 #pragma once
 
 #include <string>

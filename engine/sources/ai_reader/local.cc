@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "ai_reader.h"
 #include "core/http.h"
-#include "zelto_reader.h"
 
 namespace zelto::reader {
 

@@ -2,10 +2,10 @@
 // memory limit, against a loopback Ollama server's /api/tags.
 #include <gtest/gtest.h>
 
-#include "audit/ai_reader/zelto_reader.h"
 #include "folders/secrets/zelto_secrets.h"
 #include "model_server.h"
 #include "reader_env.h"
+#include "sources/ai_reader/ai_reader.h"
 
 #include <unistd.h>
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "audit/library/zelto_library.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "folders/check_library/check_library.h"
 
 namespace zelto::library::test {
 

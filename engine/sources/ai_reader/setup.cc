@@ -10,11 +10,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ai_reader.h"
 #include "core/http.h"
 #include "core/text.h"
 #include "folders/paths/zelto_paths.h"
 #include "folders/secrets/zelto_secrets.h"
-#include "zelto_reader.h"
 
 namespace zelto::reader {
 

@@ -1,5 +1,6 @@
 // The check library module: every output names, explains, counts and folds
-// checks through it.
+// checks through it. This header is its surface; the others below are its
+// parts, reached through it.
 //
 //   library.h         entries, aliases, guess marks, retired checks, addresses
 //   categories.h      the category every deliverable files a check under

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "audit/ai_reader/zelto_reader.h"
 #include "model_server.h"
 #include "reader_env.h"
+#include "sources/ai_reader/ai_reader.h"
 
 namespace zelto::reader {
 namespace {

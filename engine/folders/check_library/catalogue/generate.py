@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the check library files from the catalogue in engine/audit/library/catalogue/.
+"""Writes the check library files from the catalogue in engine/folders/check_library/catalogue/.
 
-    generate.py --catalogue engine/audit/library/catalogue --app <engine>/app --ui <ui folder>
+    generate.py --catalogue engine/folders/check_library/catalogue --app <engine>/app --ui <ui folder>
 
 Writes, byte for byte the same on every run:
     <app>/checks/library.json       entries, aliases and the category order
@@ -203,7 +203,7 @@ def outputs(meta, aliases, retired, checks):
     lib_map = collections.OrderedDict((cid, [checks[cid][1]["title"], checks[cid][1]["path"]]) for cid in ids)
     needs_map = collections.OrderedDict(
         (cid, [checks[cid][1]["group"], checks[cid][1]["needs"], checks[cid][1]["category"]]) for cid in ids)
-    banner = "// Generated from engine/audit/library/catalogue by its generate.py; edit the catalogue, not this file.\n"
+    banner = "// Generated from engine/folders/check_library/catalogue by its generate.py; edit the catalogue, not this file.\n"
     return {
         ("app", "checks/library.json"): json_text(library),
         ("app", "checks/retired.json"): json_text({"ids": sorted(set(retired))}),

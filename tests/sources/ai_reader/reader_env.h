@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "audit/ai_reader/zelto_reader.h"
+#include "sources/ai_reader/ai_reader.h"
 
 namespace zelto::reader::test {
 

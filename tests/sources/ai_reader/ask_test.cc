@@ -7,9 +7,9 @@
 #include <fstream>
 #include <thread>
 
-#include "audit/ai_reader/zelto_reader.h"
 #include "model_server.h"
 #include "reader_env.h"
+#include "sources/ai_reader/ai_reader.h"
 
 namespace zelto::reader {
 namespace {

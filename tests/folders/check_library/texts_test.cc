@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "audit/driver/zelto_checks.h"
-#include "audit/library/library.h"
 #include "core/text.h"
+#include "folders/check_library/check_library.h"
 
 namespace zelto::checks {
 namespace {
