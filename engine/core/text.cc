@@ -413,7 +413,7 @@ std::string repair_utf8(std::string_view bytes) {
   return out;
 }
 
-std::string first_code_points(std::string_view text, std::size_t n) {
+std::string_view first_code_points_view(std::string_view text, std::size_t n) {
   std::size_t count = 0, i = 0;
   for (; i < text.size(); ++i) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
@@ -421,7 +421,24 @@ std::string first_code_points(std::string_view text, std::size_t n) {
       ++count;
     }
   }
-  return std::string(text.substr(0, i));
+  return text.substr(0, i);
+}
+
+std::string first_code_points(std::string_view text, std::size_t n) {
+  return std::string(first_code_points_view(text, n));
+}
+
+std::string first_code_points_repaired(std::string_view text, std::size_t n) {
+  std::u32string u = to_u32(text);
+  if (u.size() > n) u.resize(n);
+  return from_u32(u);
+}
+
+std::string cut_code_points(std::string_view text, std::size_t n) {
+  if (text.size() <= n) return std::string(text);  // n bytes hold at most n code points
+  const std::u32string u = to_u32(text);
+  if (u.size() <= n) return std::string(text);
+  return from_u32(std::u32string_view(u).substr(0, n));
 }
 
 std::size_t code_points(std::string_view text) {

@@ -45,8 +45,21 @@ std::string repair_utf8(std::string_view bytes);
 // Number of code points (Python's len(str)) of UTF-8 text.
 std::size_t code_points(std::string_view text);
 
-// The first n code points of UTF-8 text (all of it when it is shorter).
+// The first n code points of UTF-8 text (all of it when it is shorter): the
+// bytes as they stand up to the n+1-th byte that starts a sequence.
 std::string first_code_points(std::string_view text, std::size_t n);
+// The same as a view into text.
+std::string_view first_code_points_view(std::string_view text, std::size_t n);
+
+// The first n code points of text read as UTF-8 with every ill-formed
+// sequence as U+FFFD (as to_u32 reads it): always well-formed, even when
+// nothing is cut.
+std::string first_code_points_repaired(std::string_view text, std::size_t n);
+
+// The text itself when it holds at most n code points (counted as to_u32
+// reads it), else first_code_points_repaired(text, n): only a cut text is
+// repaired.
+std::string cut_code_points(std::string_view text, std::size_t n);
 
 // Unicode general category of a code point as Python's
 // unicodedata.category gives it ("Lu", "Nd", "Zs"…).

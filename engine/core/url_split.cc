@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/regex.h"
+#include "core/text.h"
 
 namespace zelto {
 namespace {
@@ -87,6 +88,19 @@ UrlSplit url_split(std::string_view input) {
   }
   out.path = std::string(rest);
   return out;
+}
+
+std::string_view netloc_host(std::string_view netloc) {
+  if (auto at = netloc.rfind('@'); at != std::string_view::npos) netloc.remove_prefix(at + 1);
+  if (netloc.starts_with('[')) {
+    auto close = netloc.find(']');
+    return close == std::string_view::npos ? netloc.substr(1) : netloc.substr(1, close - 1);
+  }
+  return netloc.substr(0, netloc.find(':'));
+}
+
+std::string url_split_host(std::string_view url) {
+  return ascii_lower(netloc_host(url_split(url).netloc));
 }
 
 }  // namespace zelto

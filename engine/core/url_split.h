@@ -27,4 +27,17 @@ struct UrlSplit {
 // hold no IPv6 (or IPvFuture) address, as the standard splitter does.
 UrlSplit url_split(std::string_view url);
 
+// The host in a network location, as it is written: what follows the last
+// "@", up to the first ":" (the port); for a host in square brackets (an
+// IPv6 literal) what stands inside them, or all after "[" when "]" is
+// missing.
+//
+//   netloc_host("u:p@Shop.Test:8080")   // "Shop.Test"
+//   netloc_host("[::1]:80")             // "::1"
+std::string_view netloc_host(std::string_view netloc);
+
+// netloc_host of url_split(url) in ASCII lower case; "" when there is
+// none. Throws as url_split does.
+std::string url_split_host(std::string_view url);
+
 }  // namespace zelto

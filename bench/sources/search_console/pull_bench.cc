@@ -141,7 +141,7 @@ void BM_Pull(benchmark::State& state) {
     fs::path dir = fresh_db("pull");
     zelto::sql::Db db(dir / "crawl.sqlite");
     // The client's own exchange, given explicitly: a client that needs no token.
-    zelto::sources::Calls calls({.http = &zelto::sources::Calls::_http});
+    zelto::sources::Calls calls({.http = &zelto::sources::Calls::json_exchange});
     state.ResumeTiming();
     zelto::gsc::gsc(db, dir.string(), options, calls);
     db.commit();

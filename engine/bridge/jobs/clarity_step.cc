@@ -5,7 +5,7 @@
 namespace zelto::bridge {
 
 bool clarity_connected(const std::string& start) {
-  std::string host = clarity::host_of(start);
+  std::string host = clarity::bare_host(start);
   return !host.empty() && clarity::token_for(host).has_value();
 }
 

@@ -15,7 +15,7 @@ constexpr int HOPS_MAX = 10;
 
 // The host of an absolute address, lower case, without "www." (a port
 // kept); empty for anything else.
-std::string host_of(const std::string& url) {
+std::string host_and_port(const std::string& url) {
   std::size_t scheme = url.find("://");
   if (scheme == std::string::npos) return "";
   std::string rest = url.substr(scheme + 3);
@@ -38,7 +38,8 @@ std::string landing_of(const std::filesystem::path& run_dir, const std::string& 
     if (!row) break;
     long long status = (*row)[0].maybe_int().value_or(0);
     std::string to = (*row)[1].maybe_text().value_or("");
-    if (status < 300 || status >= 400 || host_of(to).empty() || !seen.insert(to).second) break;
+    if (status < 300 || status >= 400 || host_and_port(to).empty() || !seen.insert(to).second)
+      break;
     at = to;
   }
   return at;
@@ -49,7 +50,7 @@ std::string landing_of(const std::filesystem::path& run_dir, const std::string& 
 Json moved_hosts(const std::filesystem::path& runs, const std::vector<std::string>& hosts) {
   Json moved = Json::object();
   for (const std::string& given : hosts) {
-    std::string host = host_of("https://" + given);
+    std::string host = host_and_port("https://" + given);
     if (host.empty() || moved.contains(host)) continue;
     Json site;
     try {
@@ -69,8 +70,8 @@ Json moved_hosts(const std::filesystem::path& runs, const std::vector<std::strin
     } catch (const Error&) {
       continue;  // an unreadable crawl tells nothing
     }
-    std::string to = host_of(landing);
-    if (!to.empty() && to != host_of(start)) moved[host] = to;
+    std::string to = host_and_port(landing);
+    if (!to.empty() && to != host_and_port(start)) moved[host] = to;
   }
   return moved;
 }

@@ -71,7 +71,7 @@ Json compare(const std::string& run, const Json& record) {
     if (fs::is_regular_file(dir / "crawl.sqlite")) {
       marked = markup_of(dir);
       sql::Db db(dir / "crawl.sqlite", {.read_only = true, .create = false});
-      site = checks::local::host_of(
+      site = checks::local::bare_host(
           db.scalar("SELECT value FROM settings WHERE key = 'start'").as_text());
     }
   }

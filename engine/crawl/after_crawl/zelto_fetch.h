@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/byte_units.h"
 #include "core/http.h"
 #include "core/json.h"
 #include "core/regex.h"
@@ -43,7 +44,7 @@ inline constexpr std::string_view RENDERED_AGAIN = "rendered without blocked res
 inline constexpr std::string_view IMAGE_LICENSE = "image license metadata";
 
 // The byte cap of a stored (and of a read) body.
-inline constexpr std::size_t CAP = 262144;
+inline constexpr std::size_t CAP = 256 * KiB;
 // The body of a row for a request robots.txt does not allow.
 inline constexpr std::string_view DISALLOWED = "disallowed by robots.txt";
 // The crawler's user agent followed by " (Linux; Android 14; Mobile)".

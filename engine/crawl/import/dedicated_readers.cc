@@ -29,12 +29,6 @@ std::string media_type(const std::string& cell) {
   return lower(trim(cell.substr(0, cell.find(';'))));
 }
 
-std::string first_chars(const std::string& text, std::size_t count) {
-  std::u32string cps = to_u32(text);
-  if (cps.size() <= count) return text;
-  return from_u32(std::u32string_view(cps).substr(0, count));
-}
-
 // --- Screaming Frog ---
 
 // A record's cells by the header key of their column; the right-most column
@@ -71,7 +65,7 @@ std::vector<Link> inlinks_of(const std::string& path) {
     std::string follow = table.cell(r, "Follow");
     if (follow.empty()) follow = "True";
     links.push_back({table.cell(r, "Source"), table.cell(r, "Destination"),
-                     first_chars(table.cell(r, "Anchor"), kAnchorChars),
+                     cut_code_points(table.cell(r, "Anchor"), kAnchorChars),
                      lower(follow) == "true" ? "" : "nofollow"});
   }
   return links;

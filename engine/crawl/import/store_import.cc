@@ -38,15 +38,6 @@ std::string one_line(const Json& value) {
   return dumps(value);
 }
 
-std::string host_of(std::string_view url) {
-  try {
-    auto parts = crawl::split_url(url);
-    return parts.host.value_or("");
-  } catch (const std::exception&) {
-    return "";
-  }
-}
-
 bool empty_value(const Json& v) {
   return v.is_null() || (v.is_number() && v.get<double>() == 0) || (v.is_string() && v.empty()) ||
          (v.is_boolean() && !v.get<bool>());
@@ -176,7 +167,7 @@ Json store(const ImportResult& result, const fs::path& out, const std::optional<
   st.setting("source_fields", one_line(Json(meta.fields)));
   st.setting("source_options", one_line(meta.options.is_object() ? meta.options : Json::object()));
 
-  std::string root = site ? host_of(*site) : "";
+  std::string root = site ? crawl::host_of(*site) : "";
   long long kept = 0, duplicates = 0, other_sites = 0, no_status = 0;
   std::vector<std::pair<std::string, long long>> hosts;
   std::unordered_set<std::string> stored;
@@ -193,7 +184,7 @@ Json store(const ImportResult& result, const fs::path& out, const std::optional<
     }
     if (!ours) {
       ++other_sites;
-      std::string host = host_of(raw);
+      std::string host = crawl::host_of(raw);
       if (host.empty()) host = "?";
       auto it =
           std::find_if(hosts.begin(), hosts.end(), [&](const auto& h) { return h.first == host; });

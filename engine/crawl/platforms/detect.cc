@@ -38,18 +38,6 @@ int over_bonus(const Hit& hit, const std::set<std::string>& keys) {
 
 }  // namespace
 
-std::string_view first_chars(std::string_view text, std::size_t n) {
-  if (text.size() <= n) return text;
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (seen == n) return text.substr(0, i);
-      ++seen;
-    }
-  }
-  return text;
-}
-
 bool found_in(const Regex& rx, std::string_view subject) {
   return rx.test(subject);  // a search stopped at the limit gives no match
 }
@@ -102,7 +90,7 @@ Hits detect(const Pairs& headers, std::string_view html, std::string_view robots
   }
   std::vector<std::string> cookie_list;
   for (const auto& c : cookies ? *cookies : cookie_names_of(all)) cookie_list.push_back(lower(c));
-  const std::string_view body = first_chars(html, HTML_CAP);
+  const std::string_view body = first_code_points_view(html, HTML_CAP);
   const std::string host = url.empty() ? std::string() : url_host(url);
 
   Hits hits;

@@ -211,9 +211,6 @@ class UrlSplitError : public Error {
 };
 std::string url_host(std::string_view url);
 
-// The first n characters (code points) of UTF-8 text.
-std::string_view first_chars(std::string_view text, std::size_t n);
-
 // True when rx is found in subject. A search that gives up at the match
 // limit (tag soup against a backtracking pattern) counts as not found.
 bool found_in(const Regex& rx, std::string_view subject);

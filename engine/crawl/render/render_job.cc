@@ -60,14 +60,6 @@ std::string rate_text(double rps) {
   return buf;
 }
 
-std::string host_of(const std::string& url) {
-  try {
-    return crawl::split_url(url).host.value_or("");
-  } catch (const std::exception&) {
-    return "";
-  }
-}
-
 void add_columns(sql::Db& db) {
   std::set<std::string> have;
   for (const auto& row : db.query("PRAGMA table_info(rendered)")) have.insert(row[1].as_text());
@@ -284,7 +276,7 @@ void main(const JobOptions& o) {
     throw Error("The crawl in " + o.run.string() +
                 " names no start address, so its pages cannot be rendered.");
   }
-  const std::string root_host = host_of((*start)[0].as_text());
+  const std::string root_host = crawl::host_of((*start)[0].as_text());
   std::vector<std::string> urls = page_list(db, o);
   std::set<std::string> done;
   for (const auto& row : db.query("SELECT url FROM rendered WHERE state='rendered'"))

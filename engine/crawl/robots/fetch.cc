@@ -44,14 +44,8 @@ double wait_after(const http::Response& answer, double table) {
   return std::max(table, std::min(*seconds, MAX_RETRY_AFTER));
 }
 
-std::string first_chars(const std::string& text, std::size_t n) {
-  std::u32string u = to_u32(text);
-  if (u.size() <= n) return text;
-  return from_u32(std::u32string_view(u).substr(0, n));
-}
-
 Fetched failure(const std::string& kind, const std::string& message, int i) {
-  std::string text = std::string(UNAVAILABLE) + kind + ": " + first_chars(message, 160) +
+  std::string text = std::string(UNAVAILABLE) + kind + ": " + cut_code_points(message, 160) +
                      " (no response after " + std::to_string(i + 1) + " tr" +
                      (i == 0 ? "y" : "ies") +
                      "; unreachable: everything disallowed, RFC 9309 2.3.1.4)";

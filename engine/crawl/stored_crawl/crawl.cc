@@ -57,15 +57,6 @@ bool is_html_type(std::string_view ctype) {
   return t.starts_with("text/html") || t.starts_with("application/xhtml+xml");
 }
 
-std::string host_of(std::string_view url) {
-  try {
-    auto parts = crawl::split_url(url);
-    return parts.host.value_or("");
-  } catch (const Error&) {
-    return "";
-  }
-}
-
 }  // namespace
 
 Crawl::Crawl(const fs::path& run) : db(open_crawl_db(run)), run_(run) {
@@ -86,7 +77,7 @@ Crawl::Crawl(const fs::path& run) : db(open_crawl_db(run)), run_(run) {
   if (start_.empty() && has_table("urls")) {
     start_ = db.scalar("SELECT url FROM urls ORDER BY depth, rowid LIMIT 1").as_text();
   }
-  start_host_ = host_of(start_);
+  start_host_ = crawl::host_of(start_);
   if (start_host_.starts_with("www.")) start_host_ = start_host_.substr(4);
 }
 

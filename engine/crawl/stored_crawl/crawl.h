@@ -73,6 +73,7 @@
 #include <vector>
 
 #include "by_address.h"
+#include "core/byte_units.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/sqlite.h"
@@ -104,7 +105,7 @@ extern const std::string_view SCHEMA;
 // Googlebot stops reading an HTML file. What lies past it is judged only by
 // the checks that read the raw body (its size, what sits past the cut), so
 // a page of tens of megabytes costs the audit what a 2 MB page costs.
-inline constexpr std::size_t kPageLimit = 2097152;
+inline constexpr std::size_t kPageLimit = 2 * MiB;
 
 // The part of body the checks parse: all of it up to kPageLimit bytes,
 // else its first kPageLimit bytes, less the start of a UTF-8 character cut

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/byte_units.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "zelto_runlog.h"
@@ -17,7 +18,7 @@ void install_tees(RunLog* log);  // tee.cc
 
 namespace {
 
-constexpr long long DEFAULT_CAP = 4194304;
+constexpr long long DEFAULT_CAP = 4 * MiB;
 
 long long read_cap() {
   const char* raw = std::getenv("ZELTO_RUNLOG_CAP");

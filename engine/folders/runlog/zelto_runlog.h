@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/byte_units.h"
+
 namespace zelto::runlog {
 
 // The replacement text of a masked secret.
@@ -30,7 +32,7 @@ inline constexpr std::string_view NAME = "crawl.log";
 
 // Defaults of tail().
 inline constexpr std::size_t TAIL_LINES = 500;
-inline constexpr std::size_t TAIL_BYTES = 2097152;
+inline constexpr std::size_t TAIL_BYTES = 2 * MiB;
 
 // The size cap in bytes: ZELTO_RUNLOG_CAP read once as a decimal integer
 // when set and not empty, else 4194304. Throws zelto::Error with a sentence

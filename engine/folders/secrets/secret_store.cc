@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "fallback_file.h"
 #include "folders/paths/child.h"
 #include "folders/paths/zelto_paths.h"
@@ -38,16 +39,6 @@ std::string strip(std::string_view s) {
   return std::string(s.substr(first, last - first + 1));
 }
 
-// The first `chars` characters of UTF-8 text, never cutting one in half.
-std::string first_chars(const std::string& s, std::size_t chars) {
-  std::size_t i = 0;
-  for (std::size_t n = 0; i < s.size() && n < chars; ++n) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-  }
-  return s.substr(0, i);
-}
-
 // Runs secret-tool with `args`; nullopt when it is not installed, cannot
 // start or does not end within the time limit.
 std::optional<paths::ChildResult> secret_tool(const std::vector<std::string>& args,
@@ -67,7 +58,8 @@ bool keep_in_file(std::string_view item, std::string_view value) {
   try {
     file_keep(item, value);
   } catch (const std::exception& e) {
-    LAST_ERROR = "Zelto cannot write " + _linux_file() + ": " + first_chars(e.what(), kReasonChars);
+    LAST_ERROR =
+        "Zelto cannot write " + _linux_file() + ": " + first_code_points(e.what(), kReasonChars);
     return false;
   }
   LAST_ERROR.clear();

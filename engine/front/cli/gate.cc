@@ -40,12 +40,6 @@ const GateSummary* find(const SummaryMap& map, const std::string& id) {
   return nullptr;
 }
 
-std::string first_chars(const std::string& text, std::size_t count) {
-  std::u32string points = to_u32(text);
-  if (points.size() > count) points.resize(count);
-  return from_u32(points);
-}
-
 std::string ljust(const std::string& text, std::size_t width) {
   std::size_t length = code_points(text);
   return length >= width ? text : text + std::string(width - length, ' ');
@@ -146,16 +140,16 @@ std::string gate_text(const Json& r) {
   for (const Json& e : r["new"]) {
     text += "  new    " + ljust(e["check"].get<std::string>(), 8) + " " + rjust(n(e["urls"]), 6) +
             " " + std::string(plural(e["urls"], "URL ", "URLs")) + "  " +
-            first_chars(e["title"].get<std::string>(), 90) + "\n";
+            first_code_points_repaired(e["title"].get<std::string>(), 90) + "\n";
   }
   for (const Json& e : r["grew"]) {
     text += "  grew   " + ljust(e["check"].get<std::string>(), 8) + " " + n(e["was"]) + " -> " +
             counted(e["urls"], "URL", "URLs") + "  " +
-            first_chars(e["title"].get<std::string>(), 80) + "\n";
+            first_code_points_repaired(e["title"].get<std::string>(), 80) + "\n";
   }
   for (const Json& e : r["fixed"]) {
     text += "  fixed  " + ljust(e["check"].get<std::string>(), 8) + " " +
-            first_chars(e["title"].get<std::string>(), 90) + "\n";
+            first_code_points_repaired(e["title"].get<std::string>(), 90) + "\n";
   }
   return text;
 }

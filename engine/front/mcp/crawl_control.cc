@@ -72,7 +72,7 @@ struct Prepared {
 Prepared prepare(const Context& ctx, const Json& raw_url) {
   Prepared p;
   p.url = site_url(raw_url.get<std::string>());
-  p.host = host_of(p.url);
+  p.host = host_and_port(p.url);
   Json d = settings::load(ctx.data);
   std::vector<std::string> problems = settings::validate(d);
   if (!problems.empty()) {

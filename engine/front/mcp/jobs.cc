@@ -32,7 +32,7 @@ fs::path module_library(const Context& ctx, const std::string& name) {
   return ctx.here / ("lib" + name + ".so");
 }
 
-std::string host_of(const std::string& url) {
+std::string host_and_port(const std::string& url) {
   UrlSplit parts = url_split(url);
   std::string netloc = parts.netloc;
   std::size_t at = netloc.rfind('@');
@@ -65,7 +65,7 @@ std::string site_url(const std::string& raw) {
   if (url.find("://") == std::string::npos) url = "https://" + url;
   std::string host;
   try {
-    host = host_of(url);
+    host = host_and_port(url);
   } catch (const Error&) {
     throw ToolError(URL_MESSAGE);
   }

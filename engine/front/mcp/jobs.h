@@ -22,7 +22,7 @@ fs::path module_library(const Context& ctx, const std::string& name);
 
 // The lower-case host without one leading "www.", with ":port" unless the
 // port is 0, 80 or 443; "" without an authority.
-std::string host_of(const std::string& url);
+std::string host_and_port(const std::string& url);
 
 // A site URL as start_crawl and watch take it: blanks removed, "https://"
 // put in front when there is no "://"; ToolError unless it is http(s) with a

@@ -18,7 +18,7 @@ const char* const HOST_EXAMPLE = "property is a host, for example example.com";
 
 std::string host_arg(const std::string& property) {
   std::string p = property.find("://") == std::string::npos ? "https://" + property : property;
-  return host_of(p);
+  return host_and_port(p);
 }
 
 Json answer_for(const Context& ctx, const Json& property) {

@@ -53,7 +53,7 @@ WatchList read_list(const fs::path& file, const std::string& host) {
     seen.push_back(url);
     std::string h;
     try {
-      h = host_of(url);
+      h = host_and_port(url);
     } catch (const Error&) {
       h.clear();
     }
@@ -97,7 +97,7 @@ std::string prefix_of(const std::string& name) {
 
 Json watch(Context& ctx, const Json& a) {
   std::string site = site_url(a["site_url"].get<std::string>());
-  std::string host = host_of(site);
+  std::string host = host_and_port(site);
   fs::path list_path = a["watch_list_path"].get<std::string>();
   std::error_code ec;
   if (!fs::is_regular_file(list_path, ec)) throw ToolError(LIST_MESSAGE);

@@ -92,7 +92,9 @@ std::string path_of(const std::string& url) {
   return rest;
 }
 
-std::string host_of(const std::string& url) {
+// What follows "://" up to the path, query or fragment, lower case and
+// without one leading "www." (user information and port kept).
+std::string authority_without_www(const std::string& url) {
   auto scheme = url.find("://");
   if (scheme == std::string::npos) return "";
   auto end = url.find_first_of("/?#", scheme + 3);
@@ -271,7 +273,7 @@ std::pair<std::string, std::int64_t> chain_end(
 }
 
 bool same_place(const std::string& x, const std::string& y) {
-  return host_of(x) == host_of(y) && path_of(x) == path_of(y);
+  return authority_without_www(x) == authority_without_www(y) && path_of(x) == path_of(y);
 }
 
 std::string live_of(const std::unordered_map<std::string, const Page*>& by_url,
@@ -368,8 +370,8 @@ Json compare_redirects(const fs::path& runs, const std::string& run, const Json&
               {"rows", rows},
               {"counts", count_json},
               {"verified", !verify.empty()},
-              {"old", olds.empty() ? "" : host_of(olds.front().url)},
-              {"new", news.empty() ? "" : host_of(news.front().url)}};
+              {"old", olds.empty() ? "" : authority_without_www(olds.front().url)},
+              {"new", news.empty() ? "" : authority_without_www(news.front().url)}};
 }
 
 }  // namespace zelto::crawltools

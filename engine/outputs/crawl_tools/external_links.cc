@@ -40,7 +40,9 @@ std::string lower(std::string s) {
   return s;
 }
 
-std::string host_of(const std::string& url) {
+// The host after "://", lower case, without user information, port (kept
+// for a bracketed host) or one leading "www.".
+std::string bare_host(const std::string& url) {
   auto scheme = url.find("://");
   if (scheme == std::string::npos) return "";
   auto end = url.find_first_of("/?#", scheme + 3);
@@ -99,7 +101,7 @@ Json external_links(const fs::path& run_dir, const Json& input) {
   std::string site_host = site;
   for (char& c : site_host)
     if (c == '_') c = ':';  // a site key names its port after "_"
-  site_host = host_of("http://" + site_host);
+  site_host = bare_host("http://" + site_host);
   std::unordered_set<std::string> own;
   std::unordered_map<std::string, std::int64_t> depth;
   db.each("SELECT url, depth FROM urls", {}, [&](const sql::Row& r) {
@@ -142,7 +144,7 @@ Json external_links(const fs::path& run_dir, const Json& input) {
             std::string dst = r[1].as_text(), src = r[0].as_text();
             std::string l = lower(dst.substr(0, 8));
             if (!(l.rfind("http://", 0) == 0 || l.rfind("https://", 0) == 0)) return true;
-            if (own.count(dst) || !html.count(src) || host_of(dst) == site_host) return true;
+            if (own.count(dst) || !html.count(src) || bare_host(dst) == site_host) return true;
             Url& u = urls[dst];
             u.pages.insert(src);
             ++u.links;
@@ -156,7 +158,7 @@ Json external_links(const fs::path& run_dir, const Json& input) {
             auto c = checked.find(dst);
             if (l.rfind("http://", 0) == 0 && c != checked.end() &&
                 lower(c->second.final_url).rfind("https://", 0) == 0 &&
-                host_of(c->second.final_url) == host_of(dst)) {
+                bare_host(c->second.final_url) == bare_host(dst)) {
               ++insecure;
             }
             links.push_back({dst, src, r[2].as_text(), rel});
@@ -188,7 +190,7 @@ Json external_links(const fs::path& run_dir, const Json& input) {
     if (!depths.contains(d)) depths[d] = Json::object();
     depths[d][kind] = depths[d].value(kind, 0) + 1;
     for (const auto& p : u.pages) linking.insert(p);
-    std::string h = host_of(url);
+    std::string h = bare_host(url);
     if (!site_host.empty() && h != site_host && h.size() > site_host.size() &&
         h.ends_with("." + site_host)) {
       ++subdomains;

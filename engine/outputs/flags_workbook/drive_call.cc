@@ -12,12 +12,6 @@ namespace {
 constexpr double WAIT_SECONDS = 180;
 constexpr std::size_t MESSAGE_CHARS = 200;
 
-std::string first_chars(const std::string& text, std::size_t n) {
-  std::u32string u = to_u32(text);
-  if (u.size() > n) u.resize(n);
-  return from_u32(u);
-}
-
 // A map as a Python literal: {'k': 'v', 'n': 3}.
 std::string map_literal(const Json& m) {
   std::string out = "{";
@@ -40,7 +34,7 @@ DriveError drive_error(int status, const std::string& body) {
     auto e = parsed.find("error");
     record = e == parsed.end() ? Json::object() : *e;
   } else {
-    record = Json{{"message", first_chars(text, MESSAGE_CHARS)}};
+    record = Json{{"message", first_code_points_repaired(text, MESSAGE_CHARS)}};
   }
   std::string message;
   if (record.is_object()) {
@@ -48,10 +42,10 @@ DriveError drive_error(int status, const std::string& body) {
     if (m != record.end() && m->is_string() && !m->get<std::string>().empty()) {
       message = m->get<std::string>();
     } else {
-      message = first_chars(map_literal(record), MESSAGE_CHARS);
+      message = first_code_points_repaired(map_literal(record), MESSAGE_CHARS);
     }
   } else {
-    message = first_chars(dumps(record), MESSAGE_CHARS);
+    message = first_code_points_repaired(dumps(record), MESSAGE_CHARS);
   }
   return DriveError(status, message, text);
 }

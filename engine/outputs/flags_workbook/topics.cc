@@ -9,16 +9,6 @@ namespace {
 
 constexpr std::string_view NOT_IN_TAB_NAMES = "[]:*?/\\";
 
-// The first n code points of a UTF-8 text.
-std::string first_chars(std::string_view text, std::size_t n) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (chars++ == n) return std::string(text.substr(0, i));
-  }
-  return std::string(text);
-}
-
 }  // namespace
 
 std::string category(const Json& check) {
@@ -32,8 +22,8 @@ std::string sheet_name(std::string_view check_id, std::string_view title,
     if (NOT_IN_TAB_NAMES.find(c) != std::string_view::npos) c = ' ';
   }
   base = strip(base);
-  std::string name = rstrip(first_chars(base, 31));
-  std::string stem = rstrip(first_chars(base, 25));
+  std::string name = rstrip(first_code_points(base, 31));
+  std::string stem = rstrip(first_code_points(base, 25));
   // A suffixed name that is itself taken moves on to the next free number.
   for (std::size_t n = used.size(); used.contains(lower(name)); ++n) {
     name = stem + " (" + std::to_string(n) + ")";

@@ -8,25 +8,6 @@
 
 namespace zelto::pack {
 
-namespace {
-
-// The host of an address as the standard split gives it: lower case, no
-// user information, no port; empty when there is none.
-std::string host_of(std::string_view url) {
-  UrlSplit u = url_split(url);
-  std::string_view net = u.netloc;
-  if (auto at = net.rfind('@'); at != std::string_view::npos) net.remove_prefix(at + 1);
-  if (!net.empty() && net[0] == '[') {
-    auto close = net.find(']');
-    net = close == std::string_view::npos ? net.substr(1) : net.substr(1, close - 1);
-  } else if (auto colon = net.find(':'); colon != std::string_view::npos) {
-    net = net.substr(0, colon);
-  }
-  return ascii_lower(net);
-}
-
-}  // namespace
-
 Packed pack_site(const std::vector<std::string>& runs, const std::vector<std::string>& labels) {
   Json crawls = Json::array();
   for (std::size_t i = 0; i < runs.size() && i < labels.size(); ++i) {
@@ -38,7 +19,7 @@ Packed pack_site(const std::vector<std::string>& runs, const std::vector<std::st
     throw Error("A site bundle needs at least one crawl with a label; none was given.");
   }
   const Json& site = crawls[0]["site"];
-  std::string host = site.is_string() ? host_of(site.get<std::string>()) : "";
+  std::string host = site.is_string() ? url_split_host(site.get<std::string>()) : "";
   if (host.empty()) {
     throw Error(
         "The first crawl of the bundle has no site address with a host name, so the "

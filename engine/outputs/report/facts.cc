@@ -55,7 +55,9 @@ std::string accent(const Json& spec) {
   return HEX.test(it->get<std::string>()) ? it->get<std::string>() : std::string(DEFAULT_COLOR);
 }
 
-std::string host_of(const std::string& site) {
+// The site without "http(s)://", "www." and slashes at either end; the
+// site itself when nothing is left.
+std::string site_without_scheme(const std::string& site) {
   static const Regex SCHEME(R"(^https?://(www\.)?)");
   std::string h = strip_chars(SCHEME.sub("", site, 1), "/");
   return h.empty() ? site : h;
@@ -305,7 +307,7 @@ Facts derive(const Json& d, const Json& spec, const std::filesystem::path& run,
         "The run has no start address recorded, so its report has no site to name; the crawl "
         "settings of the run are incomplete.");
   }
-  f.host = host_of(site->get<std::string>());
+  f.host = site_without_scheme(site->get<std::string>());
   f.issues = make_issues(d, run, f);
   read_pages(pages, f);
   sort_issues(f.issues);

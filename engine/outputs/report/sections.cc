@@ -37,11 +37,6 @@ Markup tag_of(const Issue& x) {
   return Markup{x.fix ? "MUST FIX" : "REVIEW"};
 }
 
-std::string first_chars(const std::string& s, std::size_t n) {
-  std::u32string u = to_u32(s);
-  return u.size() <= n ? s : from_u32(u.substr(0, n));
-}
-
 std::string share(const Issue& x) {
   double judged = x.judged.is_number() ? x.judged.get<double>() : 0;
   return pct(double(x.urls.size()), judged);
@@ -59,7 +54,7 @@ void flag_card(Html& h, const Facts& f, const Issue& x) {
   }
   h << "</div>"_h;
   if (!x.rule.empty())
-    h << "<div class=\"rule\">"_h << first_chars(x.rule, RULE_CHARS) << "</div>"_h;
+    h << "<div class=\"rule\">"_h << cut_code_points(x.rule, RULE_CHARS) << "</div>"_h;
   if (!x.also.empty()) {
     h << "<div class=\"rule\">Also flagged: "_h;
     for (std::size_t k = 0; k < x.also.size(); ++k) {

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/numbers.h"
+#include "core/py_literal.h"
 #include "core/text.h"
 #include "core/url_split.h"
 #include "crawl/stored_crawl/stored_crawl.h"
@@ -52,45 +53,15 @@ std::string crawl_date(sql::Db& db) {
   }
 }
 
-std::optional<std::string> host_of(const std::string& start) {
+// The host of the start address; nothing when it has none or cannot be split.
+std::optional<std::string> start_host(const std::string& start) {
   try {
-    std::string net = url_split(start).netloc;
-    net = net.substr(net.rfind('@') == std::string::npos ? 0 : net.rfind('@') + 1);
-    if (!net.empty() && net[0] == '[') {
-      net = net.substr(1, net.find(']') - 1);
-    } else {
-      net = net.substr(0, net.find(':'));
-    }
-    if (net.empty()) return std::nullopt;
-    return ascii_lower(net);
+    std::string host = url_split_host(start);
+    if (host.empty()) return std::nullopt;
+    return host;
   } catch (const std::exception&) {
     return std::nullopt;
   }
-}
-
-// Python's repr of a text, for the templates line.
-std::string repr(const std::string& s) {
-  char q = s.find('\'') != std::string::npos && s.find('"') == std::string::npos ? '"' : '\'';
-  std::string out(1, q);
-  for (unsigned char c : s) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == static_cast<unsigned char>(q)) {
-      out += std::string("\\") + q;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7f) {
-      static const char* HEX = "0123456789abcdef";
-      out += std::string("\\x") + HEX[c >> 4] + HEX[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + q;
 }
 
 std::string padded(const std::string& s, std::size_t width, bool right) {
@@ -98,11 +69,6 @@ std::string padded(const std::string& s, std::size_t width, bool right) {
   if (n >= width) return s;
   std::string pad(width - n, ' ');
   return right ? pad + s : s + pad;
-}
-
-std::string first_chars(const std::string& s, std::size_t n) {
-  std::u32string u = to_u32(s);
-  return u.size() <= n ? s : from_u32(u.substr(0, n));
 }
 
 Json self_check(const std::vector<Ticket>& tickets, std::int64_t finds, const PageTemplates& p,
@@ -145,12 +111,12 @@ std::string printout(const std::string& checks_text, const std::vector<Ticket>& 
                    [](const auto& a, const auto& b) { return a.second > b.second; });
   out += "templates: {";
   for (std::size_t i = 0; i < counts.size(); ++i) {
-    out += (i ? ", " : "") + repr(counts[i].first) + ": " + std::to_string(counts[i].second);
+    out += (i ? ", " : "") + py_repr(counts[i].first) + ": " + std::to_string(counts[i].second);
   }
   out += "}\n";
   for (const Ticket& t : tickets) {
     out += "  " + padded(t.kind, 6, false) + " " + padded(format_thousands(t.urls), 5, true) +
-           "  " + first_chars(t.summary, PRINT_SUMMARY_CHARS) + "\n";
+           "  " + cut_code_points(t.summary, PRINT_SUMMARY_CHARS) + "\n";
   }
   return out;
 }
@@ -194,7 +160,7 @@ Build build_tickets(const fs::path& run) {
     throw Error("The crawl in " + run.string() +
                 " records no start address, so its tickets cannot be made; crawl the site again.");
   }
-  std::optional<std::string> site = host_of((*start)[0].as_text());
+  std::optional<std::string> site = start_host((*start)[0].as_text());
   values.site = site.value_or("");
   values.code = property_code(site, paths::data_dir());
   PageTemplates pages = page_templates(crawl, stage.dir);

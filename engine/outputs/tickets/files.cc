@@ -24,11 +24,6 @@ void write_text(const fs::path& file, const std::string& text) {
   if (!out) throw write_failed(file);
 }
 
-std::string first_chars(const std::string& s, std::size_t n) {
-  std::u32string u = to_u32(s);
-  return u.size() <= n ? s : from_u32(u.substr(0, n));
-}
-
 std::string lower_kind(const std::string& kind) {
   return ascii_lower(kind);
 }
@@ -41,8 +36,8 @@ std::string jira_file(const std::vector<Ticket>& tickets, std::size_t from, std:
   std::string text = csv_row(head);
   for (std::size_t i = from; i < to; ++i) {
     const Ticket& t = tickets[i];
-    std::vector<std::string> row = {first_chars(t.summary, SUMMARY_CELL_CHARS),
-                                    first_chars(t.description, CELL_CHARS),
+    std::vector<std::string> row = {cut_code_points(t.summary, SUMMARY_CELL_CHARS),
+                                    cut_code_points(t.description, CELL_CHARS),
                                     "Task",
                                     t.priority,
                                     "seo",
@@ -60,8 +55,8 @@ std::string linear_file(const std::vector<Ticket>& tickets, const std::string& c
   for (const Ticket& t : tickets) {
     std::string labels =
         "SEO, Zelto, " + t.check + ", " + t.kind + (code.empty() ? "" : ", " + code);
-    text += csv_row({first_chars(t.summary, SUMMARY_CELL_CHARS),
-                     first_chars(linear_bold(t.description), CELL_CHARS), t.priority, labels});
+    text += csv_row({cut_code_points(t.summary, SUMMARY_CELL_CHARS),
+                     cut_code_points(linear_bold(t.description), CELL_CHARS), t.priority, labels});
   }
   return text;
 }

@@ -23,11 +23,6 @@ constexpr std::pair<std::string_view, std::string_view> UP[] = {
     {"Low", "Medium"}, {"Medium", "High"}, {"High", "High"}};
 constexpr std::size_t SAMPLES = 3;
 
-std::string first_chars(const std::string& s, std::size_t n) {
-  std::u32string u = to_u32(s);
-  return u.size() <= n ? s : from_u32(u.substr(0, n));
-}
-
 std::string grouped(double v) {
   return format_thousands(static_cast<std::int64_t>(round_half_even(v)));
 }
@@ -143,7 +138,7 @@ Ticket make_ticket(const std::string& key, const Head& g, const Finds& sorted,
   t.base = templates::ticket_base(key);
   std::size_t n = sorted.size();
   t.summary = (run.code.empty() ? "" : "[" + run.code + "] ") + "[" + g.check + "] " +
-              first_chars(def.title, TITLE_CHARS) + " on " + g.tpl + " (" + std::to_string(n) +
+              cut_code_points(def.title, TITLE_CHARS) + " on " + g.tpl + " (" + std::to_string(n) +
               " URL" + (n == 1 ? "" : "s") + ")";
   t.description = description(t, sorted, def, entry, run, e);
   t.urls = static_cast<std::int64_t>(n);

@@ -31,6 +31,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/byte_units.h"
 #include "core/safe_name.h"
 #include "core/sqlite.h"
 #include "core/text.h"
@@ -44,7 +45,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t READ_AHEAD = 1 << 20;
-constexpr std::uint64_t SYNC_EVERY = 8388608;
+constexpr std::uint64_t SYNC_EVERY = 8 * MiB;
 // Space a download always leaves free on the disk of the runs folder.
 constexpr std::uint64_t KEEP_FREE = 64ull << 20;
 

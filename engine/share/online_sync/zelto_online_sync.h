@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/byte_units.h"
 #include "core/http.h"
 #include "core/json.h"
 
@@ -36,7 +37,7 @@ namespace zelto::online {
 inline constexpr std::string_view TOKEN = "zelto-online-token";
 inline constexpr std::string_view TOKEN_LABEL = "Zelto Online, this computer's key";
 inline constexpr std::string_view UA = "ZeltoMac-Sync/1";
-inline constexpr std::uint64_t PART = 33554432;  // one upload part, 32 MiB
+inline constexpr std::uint64_t PART = 32 * MiB;  // one upload part
 
 // The vendor's endpoint, or ZELTO_ENDPOINT_ZELTO_ONLINE when set.
 std::string DEFAULT_SERVER();

@@ -37,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/byte_units.h"
 #include "core/errors.h"
 #include "core/json.h"
 
@@ -45,11 +46,11 @@ namespace zelto::link {
 inline constexpr std::string_view ACCOUNT = "app";
 inline constexpr std::string_view TAG = "zelto-mirror-1";
 inline constexpr std::string_view FILE_TAG = "zelto-file-1";
-inline constexpr std::uint64_t MAX_PART = 199229440;
-inline constexpr std::uint64_t MAX_FILE = 2147483648ULL;
-inline constexpr std::int64_t DEFAULT_PIECE = 157286400;
+inline constexpr std::uint64_t MAX_PART = 190 * MiB;
+inline constexpr std::uint64_t MAX_FILE = 2 * GiB;
+inline constexpr std::int64_t DEFAULT_PIECE = 150 * MiB;
 inline constexpr std::size_t GAPS = 100;
-inline constexpr std::uint64_t HEADROOM = 1048576;
+inline constexpr std::uint64_t HEADROOM = MiB;
 inline constexpr double PUT_SECONDS = 900;
 inline constexpr std::string_view KEY_ITEM_PREFIX = "zelto-link-";
 inline constexpr std::size_t NONCE_BYTES = 12;

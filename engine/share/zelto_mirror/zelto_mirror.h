@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/byte_units.h"
 #include "core/errors.h"
 
 namespace zelto::mirror {
@@ -29,9 +30,9 @@ namespace zelto::mirror {
 // The share service's address when ZELTO_MIRROR is not set.
 inline constexpr std::string_view MIRROR = "https://share.zelto.app";
 // The largest body the account route takes (80 MiB).
-inline constexpr std::uint64_t VIA_ACCOUNT_MAX = 83886080;
+inline constexpr std::uint64_t VIA_ACCOUNT_MAX = 80 * MiB;
 // The largest part the direct route takes (200 MiB).
-inline constexpr std::uint64_t DIRECT_MAX = 209715200;
+inline constexpr std::uint64_t DIRECT_MAX = 200 * MiB;
 inline constexpr std::string_view TOKEN_ITEM = "zelto-mirror-token";
 inline constexpr std::string_view NO_WAY =
     "Share links go through your Zelto Online account: sign in to Zelto Online in Settings, then "

@@ -54,7 +54,7 @@ std::string bare_value(const Json& h) {
   return bare(std::string_view(text_of(h)));
 }
 
-std::string host_of(const Json& url) {
+std::string bare_host(const Json& url) {
   const std::string t = text_of(url);
   std::size_t i = 0;
   while (i < t.size() && ((t[i] >= 'a' && t[i] <= 'z') || (t[i] >= 'A' && t[i] <= 'Z'))) ++i;
@@ -121,7 +121,7 @@ Json crawl_row(std::string_view run) {
     busy = NOT_FINISHED;
   const Json start = s.contains("start") ? s["start"] : Json();
   return {{"run", std::string(run)},
-          {"host", host_of(start)},
+          {"host", bare_host(start)},
           {"start", text_of(start)},
           {"started_at", seconds_of(s.contains("started_at") ? s["started_at"] : Json())},
           {"bytes", size(files)},
@@ -142,7 +142,7 @@ std::vector<std::string> runs_of_host(std::string_view host) {
     if (name.starts_with(".") || name.starts_with("_")) continue;
     if (!regular_db(RUNS() / name)) continue;
     const Json s = settings_of(RUNS() / name);
-    if (host_of(s.contains("start") ? s["start"] : Json()) == host) out.push_back(name);
+    if (bare_host(s.contains("start") ? s["start"] : Json()) == host) out.push_back(name);
   }
   return out;
 }
@@ -151,7 +151,7 @@ std::string runs_host(std::string_view name) {
   const fs::path dir = RUNS() / std::string(name);
   if (!regular_db(dir)) return "";
   const Json s = settings_of(dir);
-  return host_of(s.contains("start") ? s["start"] : Json());
+  return bare_host(s.contains("start") ? s["start"] : Json());
 }
 
 }  // namespace zelto::share

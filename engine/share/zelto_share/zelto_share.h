@@ -39,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/byte_units.h"
 #include "core/errors.h"
 #include "core/json.h"
 
@@ -51,7 +52,7 @@ namespace fs = std::filesystem;
 inline constexpr std::string_view FORMAT = "zelto-share";
 inline constexpr int VERSION = 1;
 inline constexpr std::string_view MANIFEST = "zelto-share.json";
-inline constexpr std::uint64_t MAX_MANIFEST = 4194304;
+inline constexpr std::uint64_t MAX_MANIFEST = 4 * MiB;
 inline constexpr unsigned char ZSTD_MAGIC[4] = {0x28, 0xB5, 0x2F, 0xFD};
 inline constexpr std::string_view BODIES[3] = {"bodies.zst", "bodies.index", "dict.zst"};
 inline constexpr std::string_view SKIP[2] = {"job.json", "files.json"};
@@ -99,7 +100,7 @@ using Say = std::function<void(const std::string& line)>;
 std::string bare_value(const Json& h);
 std::string bare(std::string_view h);
 // The bare host of "<scheme>://host[:/?#…]", else "".
-std::string host_of(const Json& url);
+std::string bare_host(const Json& url);
 // True when the run folder's job.json names a live job of the engine host.
 bool alive(const fs::path& run_dir);
 std::uint64_t size(const std::vector<fs::path>& paths);

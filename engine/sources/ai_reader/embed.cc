@@ -22,13 +22,6 @@ bool word_char(char32_t ch) {
   return letter || u_getNumericValue(static_cast<UChar32>(ch)) != U_NO_NUMERIC_VALUE;
 }
 
-std::string first_chars(const std::string& s, std::size_t n) {
-  if (s.size() <= n) return s;  // n bytes hold at most n characters
-  std::u32string u = to_u32(s);
-  if (u.size() <= n) return s;
-  return from_u32(std::u32string_view(u).substr(0, n));
-}
-
 }  // namespace
 
 Bag word_bag(std::string_view text) {
@@ -84,7 +77,7 @@ std::optional<Vectors> Reader::embed(const std::vector<std::string>& texts) {
   for (std::size_t i = 0; i < texts.size(); i += kBatch) {
     Json input = Json::array();
     for (std::size_t k = i; k < std::min(texts.size(), i + kBatch); ++k)
-      input.push_back(first_chars(texts[k], kTextCap));
+      input.push_back(cut_code_points(texts[k], kTextCap));
     Json body = Json::object();
     body["model"] = *embed_model;
     body["input"] = input;

@@ -40,7 +40,7 @@ Json on_site(Json&& pages, const std::string& site, bool devices, bool all_when_
     const std::string& k = members[i].first;
     std::size_t bar = k.find('|');
     if (devices && bar == std::string::npos) continue;
-    if (host_of(devices ? k.substr(0, bar) : k) == site) kept.push_back(i);
+    if (bare_host(devices ? k.substr(0, bar) : k) == site) kept.push_back(i);
   }
   if (kept.empty() && all_when_none) return std::move(pages);
   if (kept.size() == members.size()) return std::move(pages);
@@ -60,19 +60,10 @@ std::string bare(std::string_view h) {
   return t;
 }
 
-std::string host_of(std::string_view u) {
+std::string bare_host(std::string_view u) {
   std::string text(u);
   if (text.find("//") == std::string::npos) text = "https://" + text;
-  std::string netloc = url_split(text).netloc;
-  std::size_t at = netloc.rfind('@');
-  if (at != std::string::npos) netloc.erase(0, at + 1);
-  std::string host;
-  if (netloc.starts_with("[")) {
-    host = netloc.substr(1, netloc.find(']') - 1);
-  } else {
-    host = netloc.substr(0, netloc.find(':'));
-  }
-  return bare(host);
+  return bare(netloc_host(url_split(text).netloc));
 }
 
 std::string site_key(std::string_view host) {

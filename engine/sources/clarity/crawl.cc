@@ -90,7 +90,7 @@ Json crawl(const std::filesystem::path& run) {
   sql::Db db(file, {.busy_timeout = 30, .create = false});
   auto start_row = db.query_one("SELECT value FROM settings WHERE key = 'start'");
   std::string start = start_row ? (*start_row)[0].as_text() : "";
-  std::string host = host_of(start);
+  std::string host = bare_host(start);
   if (!token_for(host)) {
     put_setting(db, "source_clarity",
                 "not connected: no Microsoft Clarity project is connected for " + host +

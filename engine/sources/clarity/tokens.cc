@@ -67,7 +67,7 @@ std::string main_host(const std::vector<std::string>& pages) {
   std::vector<std::pair<std::string, long>> counts;
   std::map<std::string, std::size_t> at;
   for (const auto& p : pages) {
-    std::string h = host_of(p);
+    std::string h = bare_host(p);
     auto [it, fresh] = at.try_emplace(h, counts.size());
     if (fresh) counts.emplace_back(h, 0);
     ++counts[it->second].second;

@@ -149,8 +149,8 @@ Json ask(const std::string& key, double days = 1, const std::vector<std::string>
 
 // ---- archive ----------------------------------------------------------------
 
-std::string bare(std::string_view h);     // lower case, no port, no leading "www."
-std::string host_of(std::string_view u);  // the bare host of an address
+std::string bare(std::string_view h);       // lower case, no port, no leading "www."
+std::string bare_host(std::string_view u);  // the bare host of an address ("https://" assumed)
 std::string site_key(std::string_view host);
 std::filesystem::path data_dir();
 // <data>/clarity/<site key>; throws zelto::Error for a site key that is

@@ -67,7 +67,7 @@ Json error_code(const Json& answer) {
 Calls::Calls(CallsOptions options)
     : own_http_(!options.http),
       recorded(std::move(options.recorded)),
-      http(options.http ? std::move(options.http) : Http(&Calls::_http)),
+      http(options.http ? std::move(options.http) : Http(&Calls::json_exchange)),
       wait(options.wait),
       tries(options.tries),
       pause(options.pause ? std::move(options.pause) : Pause(sleep_for)) {
@@ -78,8 +78,8 @@ bool Calls::out_of_time() const {
   return until && monotonic() >= *until;
 }
 
-Json Calls::_http(const std::string& url, const std::optional<Json>& body,
-                  const http::Headers& headers, double secs) {
+Json Calls::json_exchange(const std::string& url, const std::optional<Json>& body,
+                          const http::Headers& headers, double secs) {
   http::Request q;
   q.url = url;
   q.headers.add("Content-Type", "application/json");

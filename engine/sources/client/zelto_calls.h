@@ -31,9 +31,9 @@
 
 namespace zelto::sources {
 
-inline constexpr double GOOGLE_WAIT = 60;  // seconds one outside call may take
-inline constexpr int GOOGLE_TRIES = 3;     // tries of one call
-inline constexpr double WAIT_CAP = 30;     // seconds of one connect or one wait for data
+inline constexpr double CALL_WAIT = 60;  // seconds one outside call may take
+inline constexpr int CALL_TRIES = 3;     // tries of one call
+inline constexpr double WAIT_CAP = 30;   // seconds of one connect or one wait for data
 
 // Whether an answer code is tried again: the integers 429, 500, 502, 503,
 // 504 and the text "no answer" (the integer 503 is in it, the text "503" not).
@@ -58,7 +58,7 @@ class HttpStatusError : public http::RequestError {
 // and wait. Gives the answer for a 2xx or 3xx status; throws HttpStatusError
 // for an error status, GoogleTimeout after `secs`, and the client's
 // RequestError for other transport failures.
-http::Response fetch(const http::Request& req, double secs = GOOGLE_WAIT);
+http::Response fetch(const http::Request& req, double secs = CALL_WAIT);
 
 // The exchange a client uses for every try: the URL, the JSON body (a POST
 // when present, else a GET), extra headers, and the try's limit in seconds.
@@ -68,9 +68,9 @@ using Pause = std::function<void(double seconds)>;
 
 struct CallsOptions {
   std::optional<std::filesystem::path> recorded;  // the replay folder
-  Http http;                                      // empty: Calls::_http
-  double wait = GOOGLE_WAIT;
-  int tries = GOOGLE_TRIES;
+  Http http;                                      // empty: Calls::json_exchange
+  double wait = CALL_WAIT;
+  int tries = CALL_TRIES;
   std::optional<double> budget;  // seconds; absent or 0: no budget
   Pause pause;                   // empty: sleep the calling thread
 };
@@ -98,8 +98,8 @@ class Calls {
   // no User-Agent of its own. Gives the parsed answer of any JSON type, or
   // an error answer for an error status; throws transport failures and
   // ParseError for a body that is not JSON.
-  static Json _http(const std::string& url, const std::optional<Json>& body,
-                    const http::Headers& headers, double secs);
+  static Json json_exchange(const std::string& url, const std::optional<Json>& body,
+                            const http::Headers& headers, double secs);
 
   bool live() const { return !recorded && own_http_; }
 

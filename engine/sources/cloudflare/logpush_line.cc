@@ -83,7 +83,7 @@ std::string web_time(const Json& rec) {
 std::optional<std::string> line(const Json& rec, std::string_view host) {
   std::string record_host =
       absent(rec, "ClientRequestHost") ? "" : text_of(rec["ClientRequestHost"]);
-  if (host_of(record_host) != host) return std::nullopt;
+  if (host_key(record_host) != host) return std::nullopt;
   auto when = web_time(rec);
   return field(rec, "ClientIP", "-") + " - - [" + when + "] \"" +
          field(rec, "ClientRequestMethod", "GET") + " " + quoted(rec, "ClientRequestURI", "/") +

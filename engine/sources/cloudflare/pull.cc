@@ -145,7 +145,7 @@ std::int64_t rebuild(const fs::path& cache, std::string_view host, int days, con
 }  // namespace
 
 Json pull(std::string_view host_text, int days, const std::string& out_path) {
-  std::string host = host_of(host_text);
+  std::string host = host_key(host_text);
   Json entry = load_state().value(host, Json::object());
   if (!entry.is_object() || entry.empty())
     throw CFError("Cloudflare logs are not set up for " + host + ".");

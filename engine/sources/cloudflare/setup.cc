@@ -103,7 +103,7 @@ std::string destination(std::string_view account, std::string_view key_id, std::
 }
 
 Json setup(std::string_view host_text) {
-  std::string host = host_of(host_text);
+  std::string host = host_key(host_text);
   cache_dir(host);  // refuses "", "." and ".."
   auto tok = token();
   Json check = verify();

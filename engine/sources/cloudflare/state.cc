@@ -14,7 +14,7 @@
 
 namespace zelto::cloudflare {
 
-std::string host_of(std::string_view h) {
+std::string host_key(std::string_view h) {
   std::string text(h);
   if (text.find("://") == std::string::npos) text = "https://" + text;
   std::string host;

@@ -42,7 +42,7 @@ std::int64_t files_in(const std::filesystem::path& folder) {
 }  // namespace
 
 Json status(std::string_view host_text) {
-  std::string host = host_of(host_text);
+  std::string host = host_key(host_text);
   Json entry = entry_of(load_state(), host);
   if (entry.empty()) return {{"ok", true}, {"set", false}, {"host", host}};
   auto path = job_path(entry, host);
@@ -65,7 +65,7 @@ Json status(std::string_view host_text) {
 }
 
 Json remove(std::string_view host_text) {
-  std::string host = host_of(host_text);
+  std::string host = host_key(host_text);
   StateLock lock;
   Json state = load_state();
   Json entry = entry_of(state, host);

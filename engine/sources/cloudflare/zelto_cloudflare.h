@@ -114,7 +114,7 @@ std::vector<std::pair<std::string, std::int64_t>> r2_list(std::string_view accou
 
 // A site's host key: the host of a host name or URL, lower case, without
 // port and one leading "www."; "" when there is none.
-std::string host_of(std::string_view host);
+std::string host_key(std::string_view host);
 
 // <data>/cloudflare.json, one entry per host key.
 std::filesystem::path state_path();

@@ -224,7 +224,7 @@ std::string apply_source(sql::Db& db, const std::string& src, const Gathered& g,
 Json apply(const std::string& run, const std::vector<std::string>& skip,
            const std::optional<std::vector<std::string>>& only) {
   std::string start = run_start(run);
-  std::string host = host_of(start);
+  std::string host = site_host(start);
   Json descriptions = kept(host);
   fs::path site = kept_dir(host);
   sql::Db db(fs::path(run) / "crawl.sqlite", {.busy_timeout = kBusySeconds, .create = false});

@@ -118,7 +118,7 @@ Json detect(const std::string& path, const ReadOptions& options, const std::stri
 
 Json add(const std::string& run, const std::string& path, const AddOptions& options) {
   std::string start = run_start(run);
-  std::string host = host_of(start);
+  std::string host = site_host(start);
   fs::path site = kept_dir(host);
   Json r = read(path, {.source = options.source,
                        .traffic = options.traffic,

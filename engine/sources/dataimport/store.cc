@@ -88,14 +88,9 @@ std::string run_start(const std::string& run) {
   return start;
 }
 
-std::string host_of(const std::string& address) {
-  std::string netloc =
-      url_split(address.find("//") != std::string::npos ? address : "https://" + address).netloc;
-  auto at = netloc.rfind('@');
-  if (at != std::string::npos) netloc.erase(0, at + 1);
-  std::string host = netloc.starts_with('[') ? netloc.substr(1, netloc.find(']') - 1)
-                                             : netloc.substr(0, netloc.find(':'));
-  return lower(host);
+std::string site_host(const std::string& address) {
+  const bool scheme = address.find("//") != std::string::npos;
+  return lower(netloc_host(url_split(scheme ? address : "https://" + address).netloc));
 }
 
 }  // namespace zelto::dataimport

@@ -214,7 +214,7 @@ class Refusal : public Error {
 std::string site_key(const std::string& host);
 // The host of an address, lower case; an address without "//" is read as
 // https. "" when it has none.
-std::string host_of(const std::string& address);
+std::string site_host(const std::string& address);
 // The crawl's start address, "" when it has none. Throws for a run folder
 // without a crawl database.
 std::string run_start(const std::string& run);

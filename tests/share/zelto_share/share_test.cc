@@ -440,7 +440,7 @@ TEST(ShareHosts, BareAndHostOfGiveTheOneFormOfAHost) {
                {"https:///x", ""},
                {nullptr, ""},
                {"https://a.b#f", "a.b"}};
-  for (const auto& c : hosts) EXPECT_EQ(share::host_of(c.url), c.host) << zelto::dumps(c.url);
+  for (const auto& c : hosts) EXPECT_EQ(share::bare_host(c.url), c.host) << zelto::dumps(c.url);
 }
 
 TEST_F(Share, AJobRecordMeansRunningOnlyWhileItsEngineProcessLives) {

@@ -91,8 +91,8 @@ TEST(SiteKey, HostsAndTheirFolders) {
       {"", "", ""},
   };
   for (const HostCase& c : cases) {
-    EXPECT_EQ(host_of(c.address), c.host) << c.address;
-    EXPECT_EQ(site_key(host_of(c.address)), c.key) << c.address;
+    EXPECT_EQ(site_host(c.address), c.host) << c.address;
+    EXPECT_EQ(site_key(site_host(c.address)), c.key) << c.address;
   }
   EXPECT_EQ(site_key("a  b"), "a__b") << "each character its own underscore";
 }

@@ -2,6 +2,7 @@
 // for every agent, and the URLs it kept out of the crawl.
 #include <algorithm>
 
+#include "core/byte_units.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "crawl/robots/reader.h"
@@ -52,7 +53,7 @@ Final unreachable(const std::optional<std::string>& status, const std::string& t
   Final f{{}, 1, 0, "robots.txt status"};
   if (down) {
     f.findings.push_back({where, "robots.txt " + (digits ? "answered " + s : s), {}});
-  } else if (size > 512000) {
+  } else if (size > 500 * KiB) {
     f.findings.push_back({where,
                           "robots.txt is " + format_thousands(static_cast<std::int64_t>(size)) +
                               " bytes: Google reads the first 500 KiB and ignores the rest",

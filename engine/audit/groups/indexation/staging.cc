@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/text.h"
+#include "core/url_split.h"
 #include "frame.h"
 #include "tables.h"
 #include "tokens.h"
@@ -28,19 +29,12 @@ const psl_ctx_t* suffixes() {
   return psl;
 }
 
-// The host as the URL splitter gives it: no user, port or IPv6 brackets,
-// lower case. Nothing when the split refuses the URL.
-std::optional<std::string> host_of(std::string_view url) {
+// The host as the group's URL splitter gives it: no user, port or IPv6
+// brackets, lower case. Nothing when the split refuses the URL.
+std::optional<std::string> split_host(std::string_view url) {
   auto p = urlsplit(url);
   if (!p) return std::nullopt;
-  std::string h =
-      p->netloc.substr(p->netloc.rfind('@') == std::string::npos ? 0 : p->netloc.rfind('@') + 1);
-  if (h.starts_with("[")) {
-    h = h.substr(1, h.find(']') - 1);
-  } else {
-    h = h.substr(0, h.find(':'));
-  }
-  return lower(h);
+  return lower(netloc_host(p->netloc));
 }
 
 std::string without_www(const std::string& h) {
@@ -106,7 +100,7 @@ bool leaky_host(const std::string& h, const std::string& own) {
 }
 
 bool leaky(const std::string& own, const std::string& dst) {
-  auto h = host_of(dst);
+  auto h = split_host(dst);
   if (!h) throw std::invalid_argument("The link target " + dst + " cannot be split.");
   if (h->empty() || without_www(*h) == own) return false;
   if (!leaky_host(*h, own)) return false;
@@ -119,7 +113,7 @@ void staging_checks(const Run& r, Results& R) {
   f.needs = "links";
   f.judged = static_cast<std::int64_t>(c.html().size());
   if (c.has_links()) {
-    const std::string own = without_www(host_of(c.start()).value_or(""));
+    const std::string own = without_www(split_host(c.start()).value_or(""));
     std::set<std::string> bad;
     c.each_link_target([&](const std::string& t) {
       bool yes = true;

@@ -162,7 +162,7 @@ Final profile(const Stage& s) {
     std::string key = normalize(page.get<std::string>());
     by_page[key.empty() ? page.get<std::string>() : key] = &prof;
   }
-  std::string site = host_of(s.c.start());
+  std::string site = bare_host(s.c.start());
   Final out;
   for (const auto& u : s.lb_pages) {
     auto it = by_page.find(u);

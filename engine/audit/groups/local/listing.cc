@@ -34,7 +34,7 @@ std::filesystem::path data_dir() {
 }
 
 std::string site_folder(std::string_view start) {
-  return NOT_FOLDER_CHAR.sub("", host_of(start));
+  return NOT_FOLDER_CHAR.sub("", bare_host(start));
 }
 
 std::optional<Json> listings(Crawl& c) {
@@ -76,7 +76,7 @@ std::vector<std::pair<std::string, std::string>> nap_differences(const NodeFacts
     }
   }
   if (!url.empty()) {
-    std::string h = host_of(url);
+    std::string h = bare_host(url);
     if (!h.empty() && h != site) {
       out.emplace_back("website", "website: the profile links to " + url);
     }

@@ -58,7 +58,9 @@ std::set<std::string> street_words(std::string_view s);
 // A word's short form from STREET, the word itself when it has none.
 const std::string& street_short(const std::string& word);
 std::optional<int> decimals(const Json& v);
-std::string host_of(std::string_view url);
+// The host of an address, lower case, without user information, port or
+// one leading "www."; "" when it has no "//" authority.
+std::string bare_host(std::string_view url);
 
 // JSON values.
 bool truthy(const Json& v);

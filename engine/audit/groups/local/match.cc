@@ -74,7 +74,7 @@ std::optional<int> decimals(const Json& v) {
   return static_cast<int>(code_points(t.substr(dot + 1)));
 }
 
-std::string host_of(std::string_view url) {
+std::string bare_host(std::string_view url) {
   std::string s;
   std::size_t i = 0;
   while (i < url.size() && static_cast<unsigned char>(url[i]) <= 0x20) ++i;

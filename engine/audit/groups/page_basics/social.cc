@@ -2,13 +2,12 @@
 // first megabyte of a large page), a card type or a complete Open Graph
 // card, over-long titles and descriptions, an og:url that is not the
 // canonical.
+#include "core/byte_units.h"
 #include "page_basics.h"
 
 namespace zelto::checks::page_basics {
 
 namespace {
-
-constexpr std::int64_t MB = 1048576;
 
 bool present(const std::vector<std::string>& values) {
   for (const auto& v : values) {
@@ -49,9 +48,9 @@ DocPredicate og_req(RunPtr r) {
     }
     if (!missing.empty()) return "missing or empty: " + join(missing);
     const Response* resp = r->c.response(u);
-    if (!resp || resp->size <= MB) return {};
+    if (!resp || resp->size <= MiB) return {};
     auto raw = r->c.raw(u);
-    std::string_view head = raw ? std::string_view(*raw).substr(0, MB) : std::string_view();
+    std::string_view head = raw ? std::string_view(*raw).substr(0, MiB) : std::string_view();
     std::vector<std::string> late;
     for (const auto& p : OG4) {
       if (head.find(p) == std::string_view::npos) late.push_back(p);

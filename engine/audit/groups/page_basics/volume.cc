@@ -1,5 +1,6 @@
 // Content volume and readability: an empty body, too few words, Flesch
 // bands for English text, a low text share of the HTML, very long pages.
+#include "core/byte_units.h"
 #include "core/numbers.h"
 #include "page_basics.h"
 #include "text_measures.h"
@@ -45,7 +46,7 @@ DocPredicate ratio(RunPtr r) {
     double n = static_cast<double>(length(page_text(r->c, u, *d, false).text));
     std::size_t m = page_text(r->c, u, *seen(*r, u, d), false).words;
     if (n / size > 0.1) return {};
-    if (m >= 200 && size <= 1572864) return {};
+    if (m >= 200 && size <= 1536 * KiB) return {};
     return "text is " + format_fixed(100 * n / size, 1) + "% of the HTML, with " +
            std::to_string(m) + " words";
   };

@@ -19,7 +19,7 @@ bool hosted(std::string_view url) {
 }
 
 std::string shown(std::string_view text) {
-  return std::string(zelto::platforms::first_chars(text, kShown));
+  return first_code_points(text, kShown);
 }
 
 }  // namespace

@@ -41,8 +41,6 @@ std::string bracket(const std::vector<std::optional<std::string>>& items);
 std::string json_text(const Json& v);
 // n and the noun, with an "s" when n is 2 or more.
 std::string counted(std::size_t n, const std::string& noun);
-// The first n code points of s, without a mark.
-std::string first_chars(std::string_view s, std::size_t n);
 // Length of s in code points.
 std::size_t chars_of(std::string_view s);
 

@@ -140,12 +140,6 @@ std::string counted(std::size_t n, const std::string& noun) {
   return std::to_string(n) + " " + noun + (n >= 2 ? "s" : "");
 }
 
-std::string first_chars(std::string_view s, std::size_t n) {
-  if (s.size() <= n) return std::string(s);
-  const std::u32string u = to_u32(s);
-  return u.size() <= n ? std::string(s) : from_u32(std::u32string_view(u).substr(0, n));
-}
-
 std::size_t chars_of(std::string_view s) {
   return code_points(s);
 }

@@ -107,7 +107,8 @@ Picked p_trouble(Crawl& c, const std::string& u, const Doc& d) {
   for (const Node& h : d.root().xpath("//h1|//h2")) heads.push_back(text(h));
   if (!TROUBLE.test(title_of(c, u) + " " + joined(heads, " "))) return std::nullopt;
   std::vector<std::string> parts;
-  for (const auto& [h, t] : sections(d)) parts.push_back("## " + h + "\n" + first_chars(t, 300));
+  for (const auto& [h, t] : sections(d))
+    parts.push_back("## " + h + "\n" + cut_code_points(t, 300));
   return std::make_pair(std::string("a troubleshooting page"), clip(joined(parts, "\n")));
 }
 
@@ -160,13 +161,13 @@ Picked p_byline(Crawl&, const std::string&, const Doc& d) {
   }
   std::vector<std::optional<std::string>> texts, hrefs;
   for (std::size_t i = 0; i < bylines.size() && i < 3; ++i) {
-    texts.push_back(first_chars(text(bylines[i]), 80));
+    texts.push_back(cut_code_points(text(bylines[i]), 80));
     hrefs.push_back(bylines[i].attr("href"));
   }
   return std::make_pair(
       std::string("an article with ") + (bylines.empty() ? "no byline" : "a byline"),
       clip("BYLINE: " + bracket(texts) + " LINKS: " + bracket(hrefs) +
-           "\nAUTHOR IN STRUCTURED DATA: " + first_chars(json_text(authors), 300) +
+           "\nAUTHOR IN STRUCTURED DATA: " + cut_code_points(json_text(authors), 300) +
            "\nTEXT START: " + head(page_text(d), 800)));
 }
 
@@ -274,7 +275,8 @@ std::pair<std::vector<std::string>, std::vector<std::string>> dates_of(const Doc
     if (times == 4) break;
     const std::string shown = text(t);
     if (strip(shown).empty()) continue;
-    visible.push_back("<time datetime=" + quote(t.get("datetime")) + "> " + first_chars(shown, 40));
+    visible.push_back("<time datetime=" + quote(t.get("datetime")) + "> " +
+                      cut_code_points(shown, 40));
     ++times;
   }
   for (const auto& o : jsonld(d))
@@ -284,7 +286,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> dates_of(const Doc
         std::string form = v.is_string()         ? v.get<std::string>()
                            : v.is_number_float() ? float_repr(v.get<double>())
                                                  : text_form(v);
-        structured.push_back(std::string(key) + " " + first_chars(form, 10));
+        structured.push_back(std::string(key) + " " + cut_code_points(form, 10));
       }
   return {visible, structured};
 }
@@ -325,7 +327,7 @@ Picked p_faq(Crawl&, const std::string&, const Doc& d) {
     if (o.contains("@type") && o["@type"] == "FAQPage") nodes.push_back(o);
   Json pairs = Json::array();
   auto add = [&](const std::string& q, const std::string& a) {
-    pairs.push_back(Json::array({q, first_chars(a, 200)}));
+    pairs.push_back(Json::array({q, cut_code_points(a, 200)}));
   };
   for (const auto& [h, t] : sections(d))
     if (QUESTION.test(h)) add(h, t);
@@ -381,7 +383,7 @@ Picked p_question_heads(Crawl&, const std::string&, const Doc& d) {
   std::size_t n = 0;
   for (const auto& [h, t] : sections(d)) {
     if (h.empty() || !QUESTION.test(h)) continue;
-    if (++n <= 6) blocks.push_back("Q: " + h + "\nA: " + first_chars(t, 400));
+    if (++n <= 6) blocks.push_back("Q: " + h + "\nA: " + cut_code_points(t, 400));
   }
   if (n == 0) return std::nullopt;
   return std::make_pair(counted(n, "heading") + " that ask a question", clip(joined(blocks, "\n")));
@@ -398,7 +400,8 @@ Picked p_repeat(Crawl&, const std::string&, const Doc& d) {
   }
   if (!twice) return std::nullopt;
   std::vector<std::string> blocks;
-  for (const auto& [h, t] : sections(d)) blocks.push_back("## " + h + "\n" + first_chars(t, 400));
+  for (const auto& [h, t] : sections(d))
+    blocks.push_back("## " + h + "\n" + cut_code_points(t, 400));
   return std::make_pair(std::string("the same sentence start more than once"),
                         clip(joined(blocks, "\n")));
 }
@@ -424,7 +427,7 @@ Picked p_pronoun(Crawl&, const std::string&, const Doc& d) {
   std::size_t n = 0;
   for (const auto& [h, t] : sections(d)) {
     if (h.empty() || !PRONOUN.match(t)) continue;
-    if (++n <= 5) blocks.push_back("## " + h + "\n" + first_chars(t, 300));
+    if (++n <= 5) blocks.push_back("## " + h + "\n" + cut_code_points(t, 300));
   }
   if (n == 0) return std::nullopt;
   return std::make_pair(counted(n, "section") + " opening with a pronoun",

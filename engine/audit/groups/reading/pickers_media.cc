@@ -90,7 +90,8 @@ Picked p_custom_control(Crawl&, const std::string&, const Doc& d) {
   if (set.empty()) return std::nullopt;
   std::vector<std::string> items;
   for (std::size_t i = 0; i < set.size() && i < kShown; ++i)
-    items.push_back("<" + set[i].tag() + " " + brace(set[i]) + ">" + first_chars(text(set[i]), 60));
+    items.push_back("<" + set[i].tag() + " " + brace(set[i]) + ">" +
+                    cut_code_points(text(set[i]), 60));
   return std::make_pair(counted(set.size(), "element") + " acting as controls",
                         clip(joined(items, " | ")));
 }
@@ -102,8 +103,9 @@ Picked p_css_bg(Crawl&, const std::string&, const Doc& d) {
   if (set.empty()) return std::nullopt;
   std::vector<std::string> items;
   for (std::size_t i = 0; i < set.size() && i < kShown; ++i)
-    items.push_back("<" + set[i].tag() + " style=" + quote(first_chars(set[i].get("style"), 120)) +
-                    "> " + first_chars(text(set[i]), 80));
+    items.push_back("<" + set[i].tag() +
+                    " style=" + quote(cut_code_points(set[i].get("style"), 120)) + "> " +
+                    cut_code_points(text(set[i]), 80));
   return std::make_pair(counted(set.size(), "element") + " with a CSS background picture",
                         clip(joined(items, " | ")));
 }
@@ -123,7 +125,7 @@ Picked p_img_alt_empty(Crawl&, const std::string&, const Doc& d) {
     const Node parent = img.parent();
     items.push_back("<img src=" + quote(img.attr("src")) +
                     " width=" + img.attr("width").value_or("None") +
-                    "> near: " + first_chars(parent ? text(parent) : "", 120));
+                    "> near: " + cut_code_points(parent ? text(parent) : "", 120));
   }
   return std::make_pair(counted(kept.size(), "image") + " with alt=\"\" in the main content",
                         clip(joined(items, " | ")));
@@ -142,7 +144,7 @@ Picked p_multimodal(Crawl&, const std::string&, const Doc& d) {
     std::string src = el.get("src");
     if (src.empty()) src = el.get("href");
     shown.push_back("<" + el.tag() + " alt=" + quote(el.attr("alt")) +
-                    " src=" + quote(first_chars(src, 80)) + ">");
+                    " src=" + quote(cut_code_points(src, 80)) + ">");
   }
   return std::make_pair(
       std::to_string(items.size()) + " image, video, PDF or frame (some with no alt attribute)",
@@ -159,7 +161,7 @@ Picked p_audio(Crawl&, const std::string&, const Doc& d) {
   for (const Node& a : d.root().xpath("//a[@href]")) {
     const std::string t = text(a), href = a.get("href");
     if (TRANSCRIPT.test(t + " " + href) && links.size() < 5)
-      links.push_back(first_chars(t, 60) + " -> " + href);
+      links.push_back(cut_code_points(t, 60) + " -> " + href);
   }
   std::vector<std::string> items;
   for (std::size_t i = 0; i < set.size() && i < 4; ++i)
@@ -183,11 +185,11 @@ Picked p_hidden(Crawl&, const std::string&, const Doc& d) {
       auto found = root.xpath("//*[@id=$i]", {{"i", ids[0]}});
       if (!found.empty() && chars_of(text(found[0])) > 19) continue;
     }
-    labels.push_back(first_chars(text(ctl), 120));
+    labels.push_back(cut_code_points(text(ctl), 120));
   }
   for (const Node& panel : root.xpath("//*[@role='tabpanel']")) {
     const std::string t = text(panel);
-    if (chars_of(t) <= 19 && !in_chrome(panel)) labels.push_back(first_chars(t, 120));
+    if (chars_of(t) <= 19 && !in_chrome(panel)) labels.push_back(cut_code_points(t, 120));
   }
   if (labels.empty()) return std::nullopt;
   std::vector<std::string> shown(labels.begin(), labels.begin() + std::min(labels.size(), kShown));
@@ -243,7 +245,7 @@ Picked p_semantic(Crawl&, const std::string&, const Doc& d) {
     std::vector<std::string> rows;
     for (const Node& tr : tables[i].xpath(".//tr")) {
       std::vector<std::string> cells;
-      for (const Node& td : tr.xpath("./td")) cells.push_back(first_chars(text(td), 40));
+      for (const Node& td : tr.xpath("./td")) cells.push_back(cut_code_points(text(td), 40));
       rows.push_back(joined(cells, " | "));
     }
     digests.push_back(joined(rows, " / "));
@@ -296,7 +298,7 @@ std::string svg_label(const Node& e) {
   const std::string drawn = joined(
       split_whitespace(joined(e.xpath_strings(".//*[local-name()='text']//text()"), " ")), " ");
   return "<svg name=" + quote(name) + " role=" + quote(e.attr("role")) +
-         " words drawn in it: " + quote(first_chars(drawn, 160)) + ">";
+         " words drawn in it: " + quote(cut_code_points(drawn, 160)) + ">";
 }
 
 }  // namespace
@@ -316,7 +318,7 @@ Picked p_chart(Crawl&, const std::string&, const Doc& d) {
   std::vector<std::optional<std::string>> captions;
   for (const Node& f : d.root().xpath("//figcaption")) {
     if (captions.size() == 3) break;
-    captions.push_back(first_chars(text(f), 150));
+    captions.push_back(cut_code_points(text(f), 150));
   }
   std::vector<std::string> items;
   for (std::size_t i = 0; i < kept.size() && i < 5; ++i) {

@@ -82,7 +82,7 @@ Picked p_steps(Crawl& c, const std::string& u, const Doc& d) {
   for (std::size_t i = 0; i < best.size(); ++i) all += (i ? " " : "") + best[i];
   return std::make_pair(std::to_string(best.size()) +
                             " paragraphs that start like numbered steps (\"" +
-                            first_chars(best[0], 40) + "\"), no <ol>",
+                            cut_code_points(best[0], 40) + "\"), no <ol>",
                         clip(all));
 }
 
@@ -123,7 +123,7 @@ Picked p_geo(Crawl& c, const std::string& u, const Doc&) {
     vary = lower(vary);
   }
   if (vary.find("accept-language") == std::string::npos) return std::nullopt;
-  return std::make_pair("the page varies by Accept-Language (Vary: " + first_chars(vary, 60) +
+  return std::make_pair("the page varies by Accept-Language (Vary: " + cut_code_points(vary, 60) +
                             "); Googlebot sends no Accept-Language, so other-language versions "
                             "may not be crawled: give each its own URL with hreflang",
                         std::string());
@@ -198,8 +198,8 @@ Picked p_speakable(Crawl&, const std::string&, const Doc& d) {
   if (matched || unreadable) return std::nullopt;
   std::string all;
   for (std::size_t i = 0; i < sels.size(); ++i) all += (i ? ", " : "") + sels[i].second;
-  return std::make_pair("speakable selectors match nothing on the page: " + first_chars(all, 120),
-                        std::string());
+  return std::make_pair(
+      "speakable selectors match nothing on the page: " + cut_code_points(all, 120), std::string());
 }
 
 Picked p_rel_links(Crawl& c, const std::string& u, const Doc& d) {
@@ -221,7 +221,7 @@ Picked p_rel_links(Crawl& c, const std::string& u, const Doc& d) {
   if (flags.empty()) return std::nullopt;
   return std::make_pair(counted(flags.size(), "affiliate or paid-looking link") +
                             " with neither sponsored nor nofollow, first " +
-                            first_chars(flags[0], 120),
+                            cut_code_points(flags[0], 120),
                         std::string());
 }
 
@@ -235,7 +235,7 @@ Picked p_aria_current(Crawl&, const std::string& u, const Doc& d) {
     if (!a.get("aria-current").empty()) continue;
     return std::make_pair(
         "a link to this very page in the navigation or breadcrumbs without aria-current: \"" +
-            first_chars(text(a), 60) + "\"",
+            cut_code_points(text(a), 60) + "\"",
         std::string());
   }
   return std::nullopt;
@@ -268,7 +268,7 @@ Picked p_alt_missing(Crawl&, const std::string&, const Doc& d) {
   if (placeholder > 0) {
     said += (said.empty() ? "" : "; ") + counted(placeholder, "image") +
             " whose alt text is a generic word, a number or a file name" +
-            (placeholder == 1 ? ": \"" : ", first \"") + first_chars(first, 60) + "\"";
+            (placeholder == 1 ? ": \"" : ", first \"") + cut_code_points(first, 60) + "\"";
   }
   return std::make_pair(said, std::string());
 }
@@ -278,12 +278,12 @@ Picked p_answer_late(Crawl&, const std::string&, const Doc& d) {
   std::string probe, label;
   const Node m = page_main(d);
   if (m && m.tag() != "body" && m.tag() != "html") {  // has_main
-    probe = first_chars(element_text(m), 60);
+    probe = cut_code_points(element_text(m), 60);
     label = "the main content";
   } else {
     auto h1 = d.root().xpath("//h1");
     if (!h1.empty()) {
-      probe = first_chars(text(h1[0]), 60);
+      probe = cut_code_points(text(h1[0]), 60);
       label = "the H1";
     }
   }

@@ -24,13 +24,6 @@ namespace {
 const std::string_view kJsonLd = "application/ld+json";  // the type, ASCII case aside
 const Regex COMMENT_WRAP(R"(^\s*<!--|-->\s*$)");
 
-// The first n code points of s.
-std::string first_chars(const std::string& s, std::size_t n) {
-  std::u32string u = to_u32(s);
-  if (u.size() <= n) return s;
-  return from_u32(std::u32string_view(u).substr(0, n));
-}
-
 }  // namespace
 
 Blocks jsonld(const Doc& d) {
@@ -57,7 +50,7 @@ Blocks jsonld(const Doc& d) {
       try {
         out.push_back({parse_json(text, true), CONTROL});
       } catch (const ParseError&) {
-        out.push_back({std::nullopt, NOT_PARSED + first_chars(strict.what(), 80)});
+        out.push_back({std::nullopt, NOT_PARSED + cut_code_points(strict.what(), 80)});
       }
     }
   }

@@ -23,12 +23,6 @@ bool has_data(const Doc& d, const Blocks* blocks) {
   return !types(d, false, blocks).empty();
 }
 
-std::string first_chars(const std::string& s, std::size_t n) {
-  std::u32string u = to_u32(s);
-  if (u.size() <= n) return s;
-  return from_u32(std::u32string_view(u).substr(0, n));
-}
-
 }  // namespace
 
 Answer none(Crawl& c, const std::string& u, const Doc& d, const Blocks& b) {
@@ -114,7 +108,7 @@ Answer errors(const Doc& d, const Blocks& blocks) {
     }
     std::string joined;
     for (const auto& e : distinct) joined += (joined.empty() ? "" : "; ") + e;
-    return first_chars(joined, kEvidenceLength);
+    return cut_code_points(joined, kEvidenceLength);
   }
   if (soft) return Answer::review(CONTROL);
   return {};

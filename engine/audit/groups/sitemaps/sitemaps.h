@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "audit/base/checks_base.h"
+#include "core/byte_units.h"
 
 namespace zelto::checks::sitemaps_group {
 
@@ -25,7 +26,7 @@ extern const Table SEVERITY;
 
 // The sitemaps.org limits: a file over 52,428,800 bytes uncompressed or
 // over 50,000 URLs is too big.
-inline constexpr std::int64_t SIZE_LIMIT = 52428800;
+inline constexpr std::int64_t SIZE_LIMIT = 50 * MiB;
 inline constexpr std::int64_t ENTRY_LIMIT = 50000;
 
 // What run derives once and every section reads.

@@ -409,6 +409,14 @@ SplitUrl split_url(std::string_view url) {
   return out;
 }
 
+std::string host_of(std::string_view url) {
+  try {
+    return split_url(url).host.value_or("");
+  } catch (const UrlError&) {
+    return "";
+  }
+}
+
 namespace {
 
 // Dropping user information can unbalance a bracket ("http://[:x@y]/"): a

@@ -55,6 +55,10 @@ struct SplitUrl {
 // Splits an address; throws UrlError for an address that cannot be split.
 SplitUrl split_url(std::string_view url);
 
+// The host of split_url(url) (lower case); "" when it has none or the
+// address cannot be split.
+std::string host_of(std::string_view url);
+
 // An address and its parts, split once and handed to everyone who reads it
 // (scope, growth, groups, account, store).
 struct Address {

@@ -121,14 +121,6 @@ std::string_view link_kind(std::string_view target) {
   return resource_ext_pattern().search(target) ? "resource" : "html";
 }
 
-std::string host_of(std::string_view url) {
-  try {
-    return split_url(url).host.value_or("");
-  } catch (const UrlError&) {
-    return "";
-  }
-}
-
 // The host and the port an address gives ("127.0.0.1:9"), as a person
 // checks where a site should answer.
 std::string address_of(std::string_view url) {

@@ -158,7 +158,7 @@ void platform_start(Store& st, bool resume) {
 
 void platform_robots(const std::string& robots_txt, const std::string& start_url) {
   if (robots_txt.starts_with(robots::UNAVAILABLE)) return;
-  platform_record().robots = std::string(platforms::first_chars(robots_txt, kRobotsChars));
+  platform_record().robots = first_code_points(robots_txt, kRobotsChars);
   platform_seen({}, start_url);
 }
 

@@ -191,7 +191,7 @@ void platform_facts(Json& out, const SiteAnswer& home, const std::string& robots
   }
   try {
     platforms::Hits found = platforms::detect(
-        home.headers, body, platforms::first_chars(robots_text, kRobotsChars), home.url);
+        home.headers, body, first_code_points_view(robots_text, kRobotsChars), home.url);
     Json list = Json::array();
     for (const platforms::Hit& hit : found) list.push_back(platforms::to_json(hit));
     out["platform"] = platforms::said(found);

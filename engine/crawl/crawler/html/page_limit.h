@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/byte_units.h"
+
 namespace zelto::crawl {
 
-inline constexpr std::size_t kPageLimit = 2097152;
+inline constexpr std::size_t kPageLimit = 2 * MiB;
 
 // The part of body that is parsed: all of it up to kPageLimit bytes, else
 // its first kPageLimit bytes, less the start of a UTF-8 character cut in

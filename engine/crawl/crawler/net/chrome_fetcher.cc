@@ -50,14 +50,6 @@ bool display_in_environment() {
   return false;
 }
 
-std::string host_of(const std::string& url) {
-  try {
-    return split_url(url).host.value_or("");
-  } catch (const UrlError&) {
-    return "";
-  }
-}
-
 }  // namespace
 
 const std::string ChromeFetcher::PASSED =

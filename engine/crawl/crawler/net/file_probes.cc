@@ -1,4 +1,5 @@
 #include "net/file_probes.h"
+#include "core/byte_units.h"
 
 #include <cxxabi.h>
 
@@ -31,7 +32,7 @@ constexpr std::array<FileProbe, 4> PROBES{{
     {"", "text/markdown", "markdown version"},
 }};
 
-constexpr std::size_t kFileBody = 262144;
+constexpr std::size_t kFileBody = 256 * KiB;
 constexpr std::size_t kLangBody = 8192;
 constexpr double kProbeTimeout = 20;
 

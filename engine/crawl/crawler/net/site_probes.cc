@@ -1,4 +1,5 @@
 #include "net/site_probes.h"
+#include "core/byte_units.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -188,7 +189,7 @@ void probe_http(Store& st, const std::string& start, double rps) {
     std::string location = r.headers.get("Location").value_or("");
     std::string type = r.headers.get("Content-Type").value_or("");
     type = ascii_lower(strip(type.substr(0, type.find(';'))));
-    std::string body = r.body.substr(0, 262144);
+    std::string body = r.body.substr(0, 256 * KiB);
     st.db.execute("INSERT INTO probes VALUES(?,?,?,?,?,?)",
                   {url, r.status, location.empty() ? "" : http::resolve_location(url, location),
                    kHttpPurpose, type, sql::Blob{body}});

@@ -1,4 +1,5 @@
 #include "store/finish.h"
+#include "core/byte_units.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -30,7 +31,7 @@ namespace zelto::crawl {
 
 namespace {
 
-constexpr std::size_t kDictSize = 112640;
+constexpr std::size_t kDictSize = 110 * KiB;
 constexpr int kDictSamples = 300;
 constexpr int kMinDictSamples = 10;
 // The dictionary trainer reads the first kDictSampleMax bytes of each

@@ -80,7 +80,7 @@ TEST(LocalRules, HostOf) {
       {"  \thttps://sh\nop.example/", "shop.example"},
       {"", ""},
   };
-  for (const auto& r : rows) EXPECT_EQ(host_of(r.url), r.host) << r.url;
+  for (const auto& r : rows) EXPECT_EQ(bare_host(r.url), r.host) << r.url;
 }
 
 TEST(LocalRules, Types) {

@@ -137,7 +137,7 @@ TEST_F(ReaderPickers, CssBackgrounds) {
                        "<div style='background-image:none; mask:url(/m.svg)'> "},
                       {body("<div style='" + long_style + "'></div>"),
                        "1 element with a CSS background picture",
-                       "<div style=" + quote(first_chars(long_style, 120)) + "> "},
+                       "<div style=" + quote(cut_code_points(long_style, 120)) + "> "},
                       {body("<div style='background:url(/a.png)'>outer<span "
                             "style='background:url(/b.png)'>in</span></div>"),
                        "2 elements with a CSS background picture",
@@ -184,7 +184,7 @@ TEST_F(ReaderPickers, Multimodal) {
             {body("<main><canvas></canvas><a href='/menu.pdf'>Menu</a></main>"), "2" + why,
              "<canvas alt=None src=''> | <a alt=None src='/menu.pdf'>\nTEXT: Menu"},
             {body("<main><img src='" + long_src + "'></main>"), "1" + why,
-             "<img alt=None src=" + quote(first_chars(long_src, 80)) + ">*"},
+             "<img alt=None src=" + quote(cut_code_points(long_src, 80)) + ">*"},
             {body("<div><video src='v.mp4'></video></div><main><img src='a.png' width='1.5'>"
                   "<img src='b.png' width='33.5'></main><aside><img src='c.png'></aside>"
                   "<img alt='price table' src='p.png'>"),

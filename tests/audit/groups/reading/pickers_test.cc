@@ -583,7 +583,7 @@ TEST_F(Pickers, RelLinks) {
           {body(a("//shop.example/p?aff=1")), say(1, "//shop.example/p?aff=1")},
           {body(a(partner) + a("https://b.example/?aff=2") + a(partner)), say(3, partner)},
           {body(a("https://shop.example/" + std::string(150, 'p') + "?aff=1")),
-           say(1, first_chars("https://shop.example/" + std::string(150, 'p'), 120))},
+           say(1, cut_code_points("https://shop.example/" + std::string(150, 'p'), 120))},
       },
       c);
 }

@@ -386,6 +386,23 @@ TEST(PathOf, GivesThePathOrRootAndNothingForABrokenAddress) {
   EXPECT_THROW(parse_address("http://[::1/x"), UrlError);
 }
 
+// The host every crawl part compares sites by: split_url's, or "" for an
+// address without one or one that cannot be split.
+TEST(HostOf, GivesTheSplitHostOrNothing) {
+  struct {
+    const char* url;
+    const char* host;
+  } cases[] = {
+      {"http://E.com/x", "e.com"},
+      {"https://u:p@Shop.Example:8443/a", "shop.example"},
+      {"http://[2001:DB8::1]:8080/", "2001:db8::1"},
+      {"http:///x", ""},
+      {"/relative/path", ""},
+      {"http://[::1/x", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(host_of(c.url), c.host) << c.url;
+}
+
 // The URL account reads the path and query of the crawl's own split of a
 // queued address, instead of splitting it again with the standard splitter:
 // on every normal form the two give the same.
