@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "browser/client/zelto_browser.h"
+#include "browser/client/client.h"
 #include "folders/paths/zelto_paths.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "core/json.h"
 #include "crawl/crawler/store/store.h"
 #include "outputs/flags_workbook/all_flags.h"
-#include "outputs/flags_workbook/zelto_xlsx.h"
+#include "outputs/flags_workbook/flags_workbook.h"
 #include "outputs/pack/zelto_pack.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "audit/ai_reader/zelto_reader.h"
-#include "zelto_checks.h"
+#include "driver.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "audit/ai_reader/zelto_reader.h"
 #include "core/options.h"
-#include "zelto_checks.h"
+#include "driver.h"
 
 namespace zelto::checks {
 

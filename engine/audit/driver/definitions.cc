@@ -6,8 +6,8 @@
 #include "audit/library/library.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "driver.h"
 #include "workbook.h"
-#include "zelto_checks.h"
 
 namespace zelto::checks {
 

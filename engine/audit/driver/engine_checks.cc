@@ -5,7 +5,7 @@
 
 #include "audit/library/counts.h"
 #include "core/files.h"
-#include "zelto_checks.h"
+#include "driver.h"
 
 namespace zelto::checks {
 

@@ -5,7 +5,7 @@
 #include "audit/library/library.h"
 #include "core/clock.h"
 #include "core/files.h"
-#include "zelto_checks.h"
+#include "driver.h"
 
 namespace zelto::checks {
 

@@ -13,7 +13,7 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "zelto_checks.h"
+#include "driver.h"
 
 namespace zelto::checks {
 

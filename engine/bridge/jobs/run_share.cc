@@ -18,7 +18,7 @@
 #include "frame/engine_folders.h"
 #include "frame/job_frame.h"
 #include "frame/requests.h"
-#include "share/zelto_share/zelto_share.h"
+#include "share/share_files/share_files.h"
 
 namespace zelto::bridge {
 

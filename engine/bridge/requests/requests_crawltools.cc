@@ -20,7 +20,7 @@
 #include "folders/paths/zelto_paths.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
-#include "outputs/crawl_tools/zelto_crawltools.h"
+#include "outputs/crawl_tools/crawl_tools.h"
 
 namespace zelto::bridge {
 

@@ -34,7 +34,7 @@
 #include "folders/secrets/zelto_secrets.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 
 namespace zelto::bridge {
 

@@ -31,7 +31,7 @@
 #include "frame/engine_folders.h"
 #include "frame/module_entry.h"
 #include "frame/requests.h"
-#include "outputs/crawl_tools/zelto_crawltools.h"
+#include "outputs/crawl_tools/crawl_tools.h"
 
 namespace zelto::bridge {
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "client.h"
 #include "folders/paths/zelto_paths.h"
-#include "zelto_browser.h"
 
 extern char** environ;
 

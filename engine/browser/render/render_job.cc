@@ -14,8 +14,8 @@
 
 #include "audit/base/checks_base.h"
 #include "audit/base/template_of.h"
-#include "browser/client/zelto_browser.h"
-#include "browser/page_audit/zelto_audit.h"
+#include "browser/client/client.h"
+#include "browser/page_audit/page_audit.h"
 #include "core/numbers.h"
 #include "crawl/crawler/address/url.h"
 #include "crawl/crawler/common/constants.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "after_crawl.h"
 #include "audit/base/crawl.h"
 #include "crawl/robots/zelto_robots.h"
-#include "zelto_fetch.h"
 
 namespace zelto::fetch {
 

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "after_crawl.h"
 #include "core/endpoints.h"
 #include "core/json.h"
 #include "core/sqlite.h"
@@ -14,7 +15,6 @@
 #include "crawl/crawler/address/url.h"
 #include "crawl/crawler/common/constants.h"
 #include "folders/secrets/zelto_secrets.h"
-#include "zelto_fetch.h"
 
 namespace zelto::fetch {
 

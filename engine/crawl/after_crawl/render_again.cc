@@ -6,7 +6,7 @@
 #include "render_again.h"
 
 #include "audit/base/helpers.h"
-#include "browser/client/zelto_browser.h"
+#include "browser/client/client.h"
 #include "browser/render/zelto_render.h"
 #include "crawl/crawler/common/constants.h"
 #include "crawl/crawler/html/html.h"

@@ -14,7 +14,7 @@
 #include "crawl/templates/zelto_templates.h"
 #include "front/cli/zelto_cli.h"
 #include "outputs/export/zelto_export.h"
-#include "outputs/flags_workbook/zelto_xlsx.h"
+#include "outputs/flags_workbook/flags_workbook.h"
 #include "outputs/pack/zelto_pack.h"
 #include "outputs/report/zelto_report.h"
 #include "parts.h"

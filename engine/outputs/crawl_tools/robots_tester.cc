@@ -11,9 +11,9 @@
 #include "core/safe_name.h"
 #include "core/sqlite.h"
 #include "crawl/robots/zelto_robots.h"
+#include "crawl_tools.h"
 #include "folders/bodies/zelto_bodies.h"
 #include "folders/runs/zelto_runs.h"
-#include "zelto_crawltools.h"
 
 namespace zelto::crawltools {
 

@@ -23,7 +23,7 @@
 #include "core/options.h"
 #include "folders/paths/zelto_paths.h"
 #include "folders/secrets/zelto_secrets.h"
-#include "share/zelto_mirror/zelto_mirror.h"
+#include "share/mirror/mirror.h"
 #include "zelto_pack.h"
 
 namespace zelto::pack {

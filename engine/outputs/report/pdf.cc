@@ -3,7 +3,7 @@
 // printed with the report's paper, margins and footer.
 #include <cstdio>
 
-#include "browser/client/zelto_browser.h"
+#include "browser/client/client.h"
 #include "core/files.h"
 #include "folders/paths/zelto_paths.h"
 #include "zelto_report.h"

@@ -12,7 +12,7 @@
 #include "folders/paths/zelto_paths.h"
 #include "sources/connect/zelto_connect.h"
 #include "sources/google/zelto_google.h"
-#include "sources/search_console/zelto_gsc.h"
+#include "sources/search_console/search_console.h"
 #include "zelto_archive.h"
 
 namespace zelto::archive {

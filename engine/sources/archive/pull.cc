@@ -10,11 +10,11 @@
 #include "core/errors.h"
 #include "core/percent.h"
 #include "core/text.h"
-#include "sources/analytics/zelto_ga4.h"
+#include "sources/analytics/analytics.h"
 #include "sources/client/source_store.h"
 #include "sources/connect/zelto_connect.h"
 #include "sources/google/zelto_google.h"
-#include "sources/search_console/zelto_gsc.h"
+#include "sources/search_console/search_console.h"
 #include "zelto_archive.h"
 
 namespace zelto::archive {

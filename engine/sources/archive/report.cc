@@ -7,7 +7,7 @@
 
 #include "core/errors.h"
 #include "core/regex.h"
-#include "sources/analytics/zelto_ga4.h"
+#include "sources/analytics/analytics.h"
 #include "zelto_archive.h"
 
 namespace zelto::archive {

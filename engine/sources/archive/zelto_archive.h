@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/json.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 
 namespace zelto::archive {
 

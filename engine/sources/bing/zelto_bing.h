@@ -13,7 +13,7 @@
 #include "core/json.h"
 #include "core/options.h"
 #include "core/sqlite.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 
 namespace zelto::bing {
 

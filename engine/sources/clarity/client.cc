@@ -8,8 +8,8 @@
 #include "core/endpoints.h"
 #include "core/percent.h"
 #include "core/text.h"
+#include "sources/client/client.h"
 #include "sources/client/source_store.h"
-#include "sources/client/zelto_calls.h"
 #include "zelto_clarity.h"
 
 namespace zelto::clarity {

@@ -5,7 +5,7 @@
 #include "core/percent.h"
 #include "core/text.h"
 #include "folders/secrets/zelto_secrets.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 #include "zelto_cloudflare.h"
 
 namespace zelto::cloudflare {

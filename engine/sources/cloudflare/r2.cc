@@ -7,7 +7,7 @@
 
 #include "core/percent.h"
 #include "core/text.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 #include "zelto_cloudflare.h"
 
 namespace zelto::cloudflare {

@@ -2,7 +2,7 @@
 // one GET, exactly the caller's headers, redirects followed. Credentials
 // ride in the caller's headers; no failure text holds the address.
 #include "core/json.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 #include "zelto_connect.h"
 
 namespace zelto::connect {

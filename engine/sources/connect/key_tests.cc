@@ -8,8 +8,8 @@
 #include "folders/secrets/zelto_secrets.h"
 #include "sources/bing/zelto_bing.h"
 #include "sources/clarity/zelto_clarity.h"
+#include "sources/client/client.h"
 #include "sources/client/source_names.h"
-#include "sources/client/zelto_calls.h"
 #include "sources/zodaduv/zelto_zodaduv.h"
 #include "zelto_connect.h"
 

@@ -8,7 +8,7 @@
 #include "core/percent.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 #include "sources/google/zelto_google.h"
 #include "zelto_connect.h"
 

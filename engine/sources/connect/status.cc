@@ -5,7 +5,7 @@
 #include "folders/secrets/zelto_secrets.h"
 #include "sources/bing/zelto_bing.h"
 #include "sources/clarity/zelto_clarity.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 #include "sources/google/zelto_google.h"
 #include "zelto_connect.h"
 

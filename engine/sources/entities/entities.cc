@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
-#include "sources/search_console/zelto_gsc.h"
+#include "sources/search_console/search_console.h"
 
 namespace zelto::entities {
 

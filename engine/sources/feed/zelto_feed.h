@@ -7,7 +7,7 @@
 
 #include "core/options.h"
 #include "core/sqlite.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 
 namespace zelto::feed {
 

@@ -20,7 +20,7 @@
 #include "core/files.h"
 #include "form.h"
 #include "loopback.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 #include "zelto_google.h"
 
 extern char** environ;

@@ -6,8 +6,8 @@
 #include "core/files.h"
 #include "folders/paths/zelto_paths.h"
 #include "form.h"
+#include "sources/client/client.h"
 #include "sources/client/source_store.h"
-#include "sources/client/zelto_calls.h"
 #include "zelto_google.h"
 
 namespace zelto::google {

@@ -10,7 +10,7 @@
 #include "core/percent.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 #include "zelto_lighthouse.h"
 
 namespace zelto::lighthouse {

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "browser/client/zelto_browser.h"
+#include "browser/client/client.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "folders/paths/zelto_paths.h"

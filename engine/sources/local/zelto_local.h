@@ -27,7 +27,7 @@
 #include "core/files.h"
 #include "core/http.h"
 #include "core/json.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 
 namespace zelto::local {
 

@@ -28,7 +28,7 @@
 #include "core/errors.h"
 #include "core/http.h"
 #include "core/json.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 
 namespace zelto::market {
 

@@ -11,7 +11,7 @@
 #include "core/errors.h"
 #include "crawl/crawler/common/constants.h"
 #include "folders/paths/zelto_paths.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 #include "zelto_ranges.h"
 
 namespace zelto::ranges {

@@ -9,8 +9,8 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "folders/paths/zelto_paths.h"
+#include "search_console.h"
 #include "sources/client/source_store.h"
-#include "zelto_gsc.h"
 
 namespace zelto::gsc {
 

@@ -8,9 +8,9 @@
 #include "audit/base/crawl.h"
 #include "core/endpoints.h"
 #include "core/numbers.h"
+#include "search_console.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
-#include "zelto_gsc.h"
 
 namespace zelto::gsc {
 

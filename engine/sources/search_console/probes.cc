@@ -11,9 +11,9 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "crawl/crawler/common/constants.h"
+#include "search_console.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
-#include "zelto_gsc.h"
 
 namespace zelto::gsc {
 

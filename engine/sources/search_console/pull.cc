@@ -12,10 +12,10 @@
 #include "core/numbers.h"
 #include "core/percent.h"
 #include "core/text.h"
+#include "search_console.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
 #include "sources/google/zelto_google.h"
-#include "zelto_gsc.h"
 
 namespace zelto::gsc {
 

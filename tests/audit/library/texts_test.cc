@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "audit/library/library.h"
 #include "core/text.h"
 

@@ -13,7 +13,7 @@
 #include "demo_crawl.h"
 #include "fixture_server.h"
 #include "folders/runs/zelto_runs.h"
-#include "outputs/flags_workbook/zelto_xlsx.h"
+#include "outputs/flags_workbook/flags_workbook.h"
 #include "outputs/report/zelto_report.h"
 #include "workbook_io.h"
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "browser/client/zelto_browser.h"
+#include "browser/client/client.h"
 #include "core/files.h"
 #include "fixture_server.h"
 #include "outputs/pack/zelto_pack.h"

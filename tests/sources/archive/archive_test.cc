@@ -10,7 +10,7 @@
 #include <set>
 
 #include "../pull_fixture.h"
-#include "sources/search_console/zelto_gsc.h"
+#include "sources/search_console/search_console.h"
 
 namespace zelto::archive {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/files.h"
 #include "fixture_server.h"
 #include "folders/secrets/zelto_secrets.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 #include "sources/connect/zelto_connect.h"
 
 namespace zelto::connect {

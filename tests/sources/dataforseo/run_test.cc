@@ -10,7 +10,7 @@
 #include "scratch_folder.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
-#include "sources/runner/zelto_sources.h"
+#include "sources/runner/runner.h"
 #include "stored_crawl.h"
 
 namespace zelto::dataforseo {

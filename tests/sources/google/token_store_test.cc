@@ -8,7 +8,7 @@
 #include "folders/secrets/zelto_secrets.h"
 #include "google_standin_process.h"
 #include "scratch_folder.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 #include "sources/google/zelto_google.h"
 
 namespace zelto::google {

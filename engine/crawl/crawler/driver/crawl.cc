@@ -20,7 +20,7 @@
 #include "core/text.h"
 #include "crawl/access/zelto_access.h"
 #include "crawl/robots/zelto_robots.h"
-#include "crawl/url_account/zelto_acct.h"
+#include "crawl/url_account/url_account.h"
 #include "crawl_compare.h"
 #include "crawl_reports.h"
 #include "crawl_watch.h"

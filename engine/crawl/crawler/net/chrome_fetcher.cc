@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "address/url.h"
-#include "browser/client/zelto_browser.h"
+#include "browser/client/client.h"
 #include "browser/render/render_in_crawl.h"
 #include "core/http.h"
 #include "folders/paths/zelto_paths.h"
