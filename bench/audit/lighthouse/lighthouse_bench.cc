@@ -16,7 +16,7 @@
 #include "audit/groups/lighthouse/lighthouse.h"
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "sources/lighthouse/zelto_lighthouse.h"
+#include "sources/lighthouse/lighthouse.h"
 #include "stored_crawl.h"
 
 namespace {

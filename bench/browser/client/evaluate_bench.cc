@@ -11,7 +11,7 @@
 #include <string>
 
 #include "browser/client/client.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 
 namespace {
 

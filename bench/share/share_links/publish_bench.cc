@@ -25,7 +25,7 @@
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "crawl/crawler/store/store.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "scratch_folder.h"
 #include "share/share_links/share_links.h"
 #include "share_standin_process.h"

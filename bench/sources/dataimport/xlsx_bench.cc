@@ -12,7 +12,7 @@
 #include <string>
 
 #include "outputs/workbook_reader/workbook_reader.h"
-#include "sources/dataimport/zelto_dataimport.h"
+#include "sources/dataimport/dataimport.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "core/http.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/paths/paths.h"
+#include "folders/secrets/secrets.h"
 #include "zelto_reader.h"
 
 namespace zelto::reader {

@@ -9,7 +9,7 @@
 
 #include "core/errors.h"
 #include "frame/job_frame.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 #include "share/mirror/mirror.h"
 #include "share/share_links/share_links.h"
 

@@ -13,7 +13,7 @@
 
 #include "core/errors.h"
 #include "core/safe_name.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "folders/runs/made_files.h"
 #include "frame/engine_folders.h"
 #include "frame/job_frame.h"

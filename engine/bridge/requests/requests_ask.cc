@@ -3,9 +3,9 @@
 #include "audit/ai_reader/zelto_reader.h"
 #include "core/errors.h"
 #include "core/json.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "frame/requests.h"
-#include "front/ask/zelto_ask.h"
+#include "front/ask/ask.h"
 
 namespace zelto::bridge {
 

@@ -17,7 +17,7 @@
 //                                 site (put: the draft on stdin, tested)
 #include "core/errors.h"
 #include "core/json.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 #include "outputs/crawl_tools/crawl_tools.h"

@@ -14,7 +14,7 @@
 #include "core/json.h"
 #include "frame/requests.h"
 #include "share/mirror/mirror.h"
-#include "share/online_sync/zelto_online_sync.h"
+#include "share/online_sync/online_sync.h"
 
 namespace zelto::bridge {
 

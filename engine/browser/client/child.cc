@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "client.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 
 extern char** environ;
 

@@ -19,7 +19,7 @@
 #include "core/numbers.h"
 #include "crawl/crawler/address/url.h"
 #include "crawl/crawler/common/constants.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "zelto_render.h"
 
 namespace zelto::render {

@@ -3,7 +3,7 @@
 
 #include "after_crawl.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "after_crawl.h"
 #include "audit/base/crawl.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 
 namespace zelto::fetch {
 

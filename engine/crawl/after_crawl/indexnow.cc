@@ -14,7 +14,7 @@
 #include "core/text.h"
 #include "crawl/crawler/address/url.h"
 #include "crawl/crawler/common/constants.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 
 namespace zelto::fetch {
 

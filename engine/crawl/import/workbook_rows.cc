@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "core/json.h"
+#include "import.h"
 #include "outputs/workbook_reader/workbook_reader.h"
-#include "zelto_import.h"
 
 namespace zelto::import {
 

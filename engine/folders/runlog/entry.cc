@@ -9,7 +9,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
-#include "zelto_runlog.h"
+#include "runlog.h"
 
 namespace zelto::runlog {
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "ask.h"
 #include "audit/ai_reader/zelto_reader.h"
 #include "core/clock.h"
 #include "core/errors.h"
@@ -11,8 +12,7 @@
 #include "core/numbers.h"
 #include "core/options.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "zelto_ask.h"
+#include "folders/secrets/secrets.h"
 
 namespace zelto::ask {
 

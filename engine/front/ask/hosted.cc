@@ -2,9 +2,9 @@
 // sent to Anthropic's Messages API, the first text block read back.
 #include <cstdlib>
 
+#include "ask.h"
 #include "audit/ai_reader/zelto_reader.h"
 #include "core/http.h"
-#include "zelto_ask.h"
 
 namespace zelto::ask {
 

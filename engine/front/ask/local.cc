@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ask.h"
 #include "audit/ai_reader/zelto_reader.h"
 #include "core/numbers.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "zelto_ask.h"
 
 namespace zelto::ask {
 

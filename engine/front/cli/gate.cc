@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "audit/library/zelto_library.h"
-#include "cli.h"
+#include "commands.h"
 #include "core/errors.h"
 #include "core/text.h"
 

@@ -6,11 +6,11 @@
 #include <map>
 #include <set>
 
+#include "alerts.h"
 #include "audit/base/template_of.h"
 #include "core/clock.h"
 #include "core/errors.h"
-#include "crawl/templates/zelto_templates.h"
-#include "zelto_alerts.h"
+#include "crawl/templates/templates.h"
 
 namespace zelto::alerts {
 

@@ -1,9 +1,9 @@
 // The per-page change rules and the text forms of alert values.
 #include <cmath>
 
+#include "alerts.h"
 #include "audit/base/helpers.h"
 #include "core/numbers.h"
-#include "zelto_alerts.h"
 
 namespace zelto::alerts {
 

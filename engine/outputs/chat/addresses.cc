@@ -3,11 +3,11 @@
 // the secret store.
 #include <cstdlib>
 
+#include "chat.h"
 #include "core/endpoints.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "zelto_chat.h"
+#include "folders/secrets/secrets.h"
 
 namespace zelto::chat {
 

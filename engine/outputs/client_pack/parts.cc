@@ -11,12 +11,12 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "crawl/templates/zelto_templates.h"
-#include "front/cli/zelto_cli.h"
-#include "outputs/export/zelto_export.h"
+#include "crawl/templates/templates.h"
+#include "front/cli/cli.h"
+#include "outputs/export/export.h"
 #include "outputs/flags_workbook/flags_workbook.h"
-#include "outputs/pack/zelto_pack.h"
-#include "outputs/report/zelto_report.h"
+#include "outputs/pack/pack.h"
+#include "outputs/report/report.h"
 #include "parts.h"
 
 namespace zelto::client_pack {

@@ -42,8 +42,8 @@
 #include "core/errors.h"
 #include "core/sqlite.h"
 #include "crawl_tools.h"
-#include "folders/bodies/zelto_bodies.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/bodies/bodies.h"
+#include "folders/paths/paths.h"
 
 namespace zelto::crawltools {
 

@@ -11,7 +11,7 @@
 #include "core/safe_name.h"
 #include "core/sqlite.h"
 #include "crawl_tools.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/runs/runs.h"
 #include "search_pages.h"
 
 namespace zelto::crawltools {

@@ -22,8 +22,8 @@
 #include "core/errors.h"
 #include "core/sqlite.h"
 #include "crawl_tools.h"
-#include "folders/bodies/zelto_bodies.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/bodies/bodies.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::crawltools {
 

@@ -54,7 +54,7 @@
 #include "core/errors.h"
 #include "core/sqlite.h"
 #include "crawl_tools.h"
-#include "folders/bodies/zelto_bodies.h"
+#include "folders/bodies/bodies.h"
 #include "search_pages.h"
 
 namespace zelto::crawltools {

@@ -10,7 +10,7 @@
 
 #include "core/sqlite.h"
 #include "crawl_tools.h"
-#include "folders/bodies/zelto_bodies.h"
+#include "folders/bodies/bodies.h"
 
 namespace zelto::crawltools {
 

@@ -7,9 +7,9 @@
 
 #include "core/files.h"
 #include "core/text.h"
-#include "front/cli/zelto_cli.h"
-#include "outputs/pack/zelto_pack.h"
-#include "zelto_export.h"
+#include "export.h"
+#include "front/cli/cli.h"
+#include "outputs/pack/pack.h"
 
 namespace zelto::xport {
 

@@ -12,8 +12,8 @@
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "core/text.h"
-#include "outputs/pack/zelto_pack.h"
-#include "zelto_export.h"
+#include "export.h"
+#include "outputs/pack/pack.h"
 
 namespace zelto::xport {
 

@@ -7,8 +7,8 @@
 #include "audit/library/library.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "crawl/templates/zelto_templates.h"
-#include "zelto_export.h"
+#include "crawl/templates/templates.h"
+#include "export.h"
 
 namespace zelto::xport {
 

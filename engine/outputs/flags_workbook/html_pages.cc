@@ -12,8 +12,8 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "flags_workbook.h"
-#include "folders/paths/zelto_paths.h"
-#include "outputs/pack/zelto_pack.h"
+#include "folders/paths/paths.h"
+#include "outputs/pack/pack.h"
 
 namespace zelto::xlsx {
 

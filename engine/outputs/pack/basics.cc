@@ -9,7 +9,7 @@
 
 #include "audit/base/outcome.h"
 #include "core/clock.h"
-#include "zelto_pack.h"
+#include "pack.h"
 
 namespace zelto::pack {
 

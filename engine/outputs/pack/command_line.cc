@@ -21,10 +21,10 @@
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/options.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/paths/paths.h"
+#include "folders/secrets/secrets.h"
+#include "pack.h"
 #include "share/mirror/mirror.h"
-#include "zelto_pack.h"
 
 namespace zelto::pack {
 

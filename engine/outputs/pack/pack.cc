@@ -20,9 +20,9 @@
 #include "core/files.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "crawl/access/zelto_access.h"
+#include "crawl/access/access.h"
+#include "pack.h"
 #include "pack_steps.h"
-#include "zelto_pack.h"
 
 namespace zelto::pack {
 

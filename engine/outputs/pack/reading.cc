@@ -9,8 +9,8 @@
 #include "audit/library/zelto_library.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "pack.h"
 #include "pack_steps.h"
-#include "zelto_pack.h"
 
 namespace zelto::pack {
 

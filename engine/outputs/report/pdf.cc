@@ -5,8 +5,8 @@
 
 #include "browser/client/client.h"
 #include "core/files.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_report.h"
+#include "folders/paths/paths.h"
+#include "report.h"
 
 namespace zelto::report {
 

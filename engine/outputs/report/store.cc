@@ -18,8 +18,8 @@
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "gsc_clicks.h"
-#include "outputs/pack/zelto_pack.h"
-#include "zelto_report.h"
+#include "outputs/pack/pack.h"
+#include "report.h"
 
 namespace zelto::report {
 

@@ -4,8 +4,8 @@
 #include "audit/library/library.h"
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "crawl/templates/zelto_templates.h"
-#include "zelto_send.h"
+#include "crawl/templates/templates.h"
+#include "send.h"
 
 namespace zelto::send {
 

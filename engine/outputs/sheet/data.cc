@@ -9,10 +9,10 @@
 #include "audit/library/zelto_library.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "crawl/settings/zelto_settings.h"
-#include "folders/paths/zelto_paths.h"
+#include "crawl/settings/settings.h"
+#include "folders/paths/paths.h"
 #include "kit.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 
 namespace zelto::sheet {
 

@@ -15,8 +15,8 @@
 #include "core/regex.h"
 #include "outputs/workbook/workbook.h"
 #include "outputs/workbook_reader/workbook_reader.h"
-#include "sources/google/zelto_google.h"
-#include "zelto_sheet.h"
+#include "sheet.h"
+#include "sources/google/google.h"
 
 namespace zelto::sheet {
 

@@ -15,9 +15,9 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "page_templates.h"
-#include "zelto_tickets.h"
+#include "tickets.h"
 
 namespace zelto::tickets {
 

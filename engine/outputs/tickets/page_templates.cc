@@ -7,8 +7,8 @@
 #include "audit/base/template_of.h"
 #include "core/files.h"
 #include "core/json.h"
-#include "crawl/templates/zelto_templates.h"
-#include "zelto_tickets.h"
+#include "crawl/templates/templates.h"
+#include "tickets.h"
 
 namespace zelto::tickets {
 

@@ -10,9 +10,9 @@
 #include "core/json.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "mirror.h"
-#include "share/online_sync/zelto_online_sync.h"
+#include "share/online_sync/online_sync.h"
 
 namespace zelto::mirror {
 

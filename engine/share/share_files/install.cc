@@ -26,7 +26,7 @@
 #include "below.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "crawl/settings/zelto_settings.h"
+#include "crawl/settings/settings.h"
 #include "reader.h"
 #include "share_files.h"
 

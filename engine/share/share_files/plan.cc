@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/files.h"
-#include "crawl/settings/zelto_settings.h"
+#include "crawl/settings/settings.h"
 #include "share_files.h"
 
 namespace zelto::share {

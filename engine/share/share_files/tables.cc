@@ -1,7 +1,7 @@
 // The share module's folders and the plain tests behind its two patterns.
 #include <cstdlib>
 
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "share_files.h"
 
 namespace zelto::share {

@@ -1,5 +1,5 @@
 // Turning a link off: every blob it stored deleted, then the link forgotten.
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "share/mirror/mirror.h"
 #include "share_links.h"
 

@@ -8,7 +8,7 @@
 #include "core/regex.h"
 #include "core/sqlite.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "share_links.h"
 #include "values.h"
 

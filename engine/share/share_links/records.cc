@@ -7,8 +7,8 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/paths/paths.h"
+#include "folders/secrets/secrets.h"
 #include "share_links.h"
 
 namespace zelto::link {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/digest.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 #include "share_links.h"
 
 namespace zelto::link {

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "core/regex.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "share_links.h"
 
 namespace zelto::link {

@@ -3,8 +3,8 @@
 
 #include "core/clock.h"
 #include "core/digest.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "outputs/pack/zelto_pack.h"
+#include "folders/secrets/secrets.h"
+#include "outputs/pack/pack.h"
 #include "records.h"
 #include "share/mirror/mirror.h"
 #include "share/share_links/share_links.h"

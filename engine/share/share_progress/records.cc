@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "core/files.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/paths/paths.h"
+#include "folders/secrets/secrets.h"
 #include "share/mirror/mirror.h"
 
 namespace zelto::follow {

@@ -9,7 +9,7 @@
 
 #include "core/files.h"
 #include "core/safe_name.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/runs/runs.h"
 #include "records.h"
 #include "share_progress.h"
 

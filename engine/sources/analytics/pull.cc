@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
-#include "sources/google/zelto_google.h"
+#include "sources/google/google.h"
 
 namespace zelto::ga4 {
 

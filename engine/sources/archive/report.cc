@@ -5,10 +5,10 @@
 #include <map>
 #include <set>
 
+#include "archive.h"
 #include "core/errors.h"
 #include "core/regex.h"
 #include "sources/analytics/analytics.h"
-#include "zelto_archive.h"
 
 namespace zelto::archive {
 

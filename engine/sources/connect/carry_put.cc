@@ -5,12 +5,12 @@
 // answer; nothing is printed.
 #include <algorithm>
 
+#include "connect.h"
 #include "core/base64.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "outputs/chat/zelto_chat.h"
-#include "zelto_connect.h"
+#include "folders/secrets/secrets.h"
+#include "outputs/chat/chat.h"
 
 namespace zelto::connect {
 

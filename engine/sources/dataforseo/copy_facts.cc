@@ -8,8 +8,8 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "crawl/crawler/html/charset.h"
+#include "dataforseo.h"
 #include "sources/client/source_names.h"
-#include "zelto_dataforseo.h"
 
 namespace zelto::dataforseo {
 

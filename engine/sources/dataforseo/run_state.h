@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audit/base/crawl.h"
-#include "zelto_dataforseo.h"
+#include "dataforseo.h"
 
 namespace zelto::dataforseo {
 

@@ -1,4 +1,4 @@
-#include "zelto_entities.h"
+#include "entities.h"
 
 #include <algorithm>
 

@@ -19,9 +19,9 @@
 #include "core/endpoints.h"
 #include "core/files.h"
 #include "form.h"
+#include "google.h"
 #include "loopback.h"
 #include "sources/client/client.h"
-#include "zelto_google.h"
 
 extern char** environ;
 

@@ -7,8 +7,8 @@
 #include "audit/base/crawl.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "crawl/templates/zelto_templates.h"
-#include "zelto_lighthouse.h"
+#include "crawl/templates/templates.h"
+#include "lighthouse.h"
 
 namespace zelto::lighthouse {
 

@@ -2,8 +2,8 @@
 #include "audit/ai_reader/zelto_reader.h"
 #include "core/http.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "zelto_prompts.h"
+#include "folders/secrets/secrets.h"
+#include "prompts.h"
 
 namespace zelto::prompts {
 

@@ -15,7 +15,7 @@
 #include "search_console.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
-#include "sources/google/zelto_google.h"
+#include "sources/google/google.h"
 
 namespace zelto::gsc {
 

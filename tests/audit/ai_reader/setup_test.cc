@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audit/ai_reader/zelto_reader.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "model_server.h"
 #include "reader_env.h"
 

@@ -13,7 +13,7 @@
 #include "browser/client/client.h"
 #include "core/http_async.h"
 #include "fixture_server.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/files.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "outputs/flags_workbook/drive.h"
 #include "outputs/flags_workbook/flags_workbook.h"
 #include "outputs/workbook/workbook.h"

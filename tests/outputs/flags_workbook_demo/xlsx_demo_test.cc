@@ -17,7 +17,7 @@
 #include "demo_crawl.h"
 #include "fixture_server.h"
 #include "outputs/flags_workbook/flags_workbook.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 #include "workbook_io.h"
 
 namespace zelto::xlsx {

@@ -8,7 +8,7 @@
 
 #include "core/files.h"
 #include "core/json.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "scratch_folder.h"
 #include "share/mirror/mirror.h"
 #include "share_standin_process.h"

@@ -14,7 +14,7 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "engine_process.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "google_standin_process.h"
 #include "share_home.h"
 

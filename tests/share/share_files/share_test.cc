@@ -11,7 +11,7 @@
 
 #include "core/files.h"
 #include "core/json.h"
-#include "crawl/settings/zelto_settings.h"
+#include "crawl/settings/settings.h"
 #include "share/share_files/share_files.h"
 #include "share_home.h"
 

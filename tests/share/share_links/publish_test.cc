@@ -11,7 +11,7 @@
 
 #include "core/files.h"
 #include "core/gzip.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "link_home.h"
 #include "share/mirror/mirror.h"
 #include "share/share_links/share_links.h"

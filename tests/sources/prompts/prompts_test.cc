@@ -14,9 +14,9 @@
 #include "audit/ai_reader/zelto_reader.h"
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "model_server.h"
-#include "sources/prompts/zelto_prompts.h"
+#include "sources/prompts/prompts.h"
 #include "stored_crawl.h"
 
 namespace zelto::prompts {

@@ -12,7 +12,7 @@
 #include "browser/client/client.h"
 #include "browser/render/render_in_crawl.h"
 #include "core/http.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "net/fetch_limits.h"
 #include "net/identity.h"
 #include "store/safe_out.h"
