@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 
 namespace zelto::bench {
 

@@ -14,7 +14,7 @@
 #include "core/sqlite.h"
 #include "engine_process.h"
 #include "scratch_folder.h"
-#include "share/zelto_link/zelto_link.h"
+#include "share/share_links/share_links.h"
 #include "share_standin_process.h"
 #include "stored_crawl.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "folders/bodies/zelto_bodies.h"
+#include "folders/bodies/bodies.h"
 
 namespace {
 

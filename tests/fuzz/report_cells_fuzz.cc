@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sources/dataimport/zelto_dataimport.h"
+#include "sources/dataimport/dataimport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zelto::dataimport;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/text.h"
-#include "sources/dataimport/zelto_dataimport.h"
+#include "sources/dataimport/dataimport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view raw(reinterpret_cast<const char*>(data), size);

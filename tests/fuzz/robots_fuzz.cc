@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/errors.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);

@@ -11,7 +11,7 @@
 #include "google_standin_process.h"
 #include "scratch_folder.h"
 #include "sources/client/source_store.h"
-#include "sources/google/zelto_google.h"
+#include "sources/google/google.h"
 
 namespace zelto::sources::testing {
 

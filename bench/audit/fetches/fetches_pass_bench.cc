@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "common/audit_child.h"
 #include "common/stored_pages.h"
 #include "core/digest.h"

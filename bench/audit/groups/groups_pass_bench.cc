@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "common/audit_child.h"
 #include "common/stored_pages.h"
 #include "core/digest.h"

@@ -16,7 +16,7 @@
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "crawl/stored_crawl/zstd_frame.h"
-#include "sources/lighthouse/zelto_lighthouse.h"
+#include "sources/lighthouse/lighthouse.h"
 #include "stored_crawl.h"
 
 namespace {

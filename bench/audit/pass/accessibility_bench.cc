@@ -28,7 +28,7 @@
 #include <map>
 #include <string>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "common/audit_child.h"
 #include "common/phase_memory.h"
 #include "core/digest.h"

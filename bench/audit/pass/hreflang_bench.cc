@@ -24,7 +24,7 @@
 #include <filesystem>
 #include <string>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "audit/groups/hreflang/facts.h"
 #include "audit/groups/hreflang/view.h"
 #include "common/audit_child.h"

@@ -29,7 +29,7 @@
 #include <filesystem>
 #include <string>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "audit/groups/indexation/facts.h"
 #include "audit/groups/indexation/facts_table.h"
 #include "audit/groups/indexation/frame.h"

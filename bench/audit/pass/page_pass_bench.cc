@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "core/digest.h"
 #include "crawl/crawler/store/finish.h"
 #include "crawl/crawler/store/store.h"

@@ -34,7 +34,7 @@
 #include <chrono>
 #include <map>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "audit/groups/reading/pick.h"
 #include "audit/groups/reading/reading.h"
 #include "audit/groups/reading/site.h"

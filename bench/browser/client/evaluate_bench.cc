@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "browser/client/zelto_browser.h"
-#include "folders/paths/zelto_paths.h"
+#include "browser/client/client.h"
+#include "folders/paths/paths.h"
 
 namespace {
 

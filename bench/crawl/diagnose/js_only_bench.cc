@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "crawl/diagnose/zelto_diagnose.h"
+#include "crawl/diagnose/diagnose.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "core/text.h"
-#include "crawl/import/zelto_import.h"
+#include "crawl/import/import.h"
 
 namespace {
 

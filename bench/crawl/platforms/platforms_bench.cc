@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "crawl/platforms/zelto_platforms.h"
+#include "crawl/platforms/platforms.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fixture_server.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The matcher's cost per address on a large robots.txt.
 #include <benchmark/benchmark.h>
 
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 #include "hostile_robots.h"
 
 namespace {

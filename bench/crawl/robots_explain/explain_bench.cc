@@ -4,8 +4,8 @@
 // per-rule counts, its paths and notes).
 #include <benchmark/benchmark.h>
 
-#include "crawl/robots/zelto_robots.h"
-#include "crawl/robots_explain/zelto_robots_explain.h"
+#include "crawl/robots/robots.h"
+#include "crawl/robots_explain/robots_explain.h"
 
 namespace {
 

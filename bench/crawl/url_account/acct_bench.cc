@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "crawl/url_account/zelto_acct.h"
+#include "crawl/url_account/url_account.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 #include "core/sqlite.h"
 #include "fixture_server.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/runs/runs.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/sqlite.h"
-#include "front/mcp/zelto_mcp.h"
+#include "front/mcp/mcp.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "crawl/crawler/store/store.h"
-#include "outputs/alerts/zelto_alerts.h"
+#include "outputs/alerts/alerts.h"
 
 namespace fs = std::filesystem;
 using namespace zelto;

@@ -20,7 +20,7 @@
 #include "core/digest.h"
 #include "core/json.h"
 #include "core/sqlite.h"
-#include "outputs/crawl_tools/zelto_crawltools.h"
+#include "outputs/crawl_tools/crawl_tools.h"
 
 namespace {
 

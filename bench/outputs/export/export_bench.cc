@@ -14,8 +14,8 @@
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "crawl/crawler/store/store.h"
-#include "outputs/export/zelto_export.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/export/export.h"
+#include "outputs/pack/pack.h"
 
 namespace fs = std::filesystem;
 using namespace zelto;

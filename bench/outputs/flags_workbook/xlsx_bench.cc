@@ -14,8 +14,8 @@
 #include "core/json.h"
 #include "crawl/crawler/store/store.h"
 #include "outputs/flags_workbook/all_flags.h"
-#include "outputs/flags_workbook/zelto_xlsx.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/flags_workbook/flags_workbook.h"
+#include "outputs/pack/pack.h"
 
 namespace fs = std::filesystem;
 using namespace zelto;

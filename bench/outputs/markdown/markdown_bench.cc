@@ -16,8 +16,8 @@
 
 #include "common/stored_pages.h"
 #include "crawl/crawler/store/finish.h"
-#include "folders/bodies/zelto_bodies.h"
-#include "outputs/markdown/zelto_markdown.h"
+#include "folders/bodies/bodies.h"
+#include "outputs/markdown/markdown.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "crawl/crawler/store/store.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 
 namespace fs = std::filesystem;
 using namespace zelto;

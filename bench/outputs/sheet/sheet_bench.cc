@@ -12,7 +12,7 @@
 #include "common/audited_run.h"
 #include "core/json.h"
 #include "crawl/crawler/store/store.h"
-#include "outputs/sheet/zelto_sheet.h"
+#include "outputs/sheet/sheet.h"
 #include "outputs/workbook/workbook.h"
 
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 #include "core/digest.h"
 #include "core/sqlite.h"
 #include "crawl/crawler/store/store.h"
-#include "outputs/tickets/zelto_tickets.h"
+#include "outputs/tickets/tickets.h"
 
 namespace fs = std::filesystem;
 using namespace zelto;

@@ -20,7 +20,7 @@
 
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "sources/clarity/zelto_clarity.h"
+#include "sources/clarity/clarity.h"
 
 namespace fs = std::filesystem;
 using zelto::Json;

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "folders/workbook_reader/workbook_reader.h"
-#include "sources/dataimport/zelto_dataimport.h"
+#include "sources/dataimport/dataimport.h"
 
 namespace {
 

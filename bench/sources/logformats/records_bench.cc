@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "sources/logformats/zelto_logformats.h"
+#include "sources/logformats/logformats.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "crawl/crawler/store/finish.h"
 #include "crawl/crawler/store/store.h"
 #include "model_server.h"
-#include "sources/prompts/zelto_prompts.h"
+#include "sources/prompts/prompts.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include "core/sqlite.h"
 #include "sources/client/source_store.h"
-#include "sources/search_console/zelto_gsc.h"
+#include "sources/search_console/search_console.h"
 
 namespace {
 

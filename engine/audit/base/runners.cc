@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 #include "finding_log.h"
 #include "streamed.h"
 

@@ -3,7 +3,7 @@
 
 #include <system_error>
 
-#include "zelto_checks.h"
+#include "driver.h"
 
 namespace zelto::checks {
 

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "sources/ai_reader/ai_reader.h"
-#include "zelto_checks.h"
+#include "driver.h"
 
 namespace {
 

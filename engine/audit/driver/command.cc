@@ -9,7 +9,7 @@
 
 #include "core/options.h"
 #include "sources/ai_reader/ai_reader.h"
-#include "zelto_checks.h"
+#include "driver.h"
 
 namespace zelto::checks {
 

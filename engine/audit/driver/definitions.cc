@@ -7,7 +7,6 @@
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
 #include "workbook.h"
-#include "zelto_checks.h"
 
 namespace zelto::checks {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "driver.h"
 #include "give_back.h"
 #include "stage_times.h"
-#include "zelto_checks.h"
 
 namespace zelto::checks {
 

@@ -5,7 +5,7 @@
 
 #include "core/files.h"
 #include "folders/check_library/check_library.h"
-#include "zelto_checks.h"
+#include "driver.h"
 
 namespace zelto::checks {
 

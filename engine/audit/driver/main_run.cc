@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
 #include "sources/ai_reader/ai_reader.h"
-#include "zelto_checks.h"
+#include "driver.h"
 
 namespace zelto::checks {
 

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "core/clock.h"
-#include "zelto_checks.h"
+#include "driver.h"
 
 namespace zelto::checks {
 

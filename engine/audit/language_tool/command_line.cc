@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "zelto_textcheck.h"
+#include "language_tool.h"
 
 extern "C" int zelto_main(int argc, char** argv) {
   using namespace zelto;

@@ -11,7 +11,7 @@
 #include <nuspell/dictionary.hxx>
 
 #include "grammar.h"
-#include "zelto_textcheck.h"
+#include "language_tool.h"
 
 namespace zelto::textcheck {
 

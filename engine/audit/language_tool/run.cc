@@ -15,7 +15,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
-#include "zelto_textcheck.h"
+#include "language_tool.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 
 #include <system_error>
 
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 
 namespace zelto::bridge {
 

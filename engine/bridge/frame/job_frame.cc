@@ -16,8 +16,8 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "engine_folders.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/runlog/zelto_runlog.h"
+#include "folders/paths/paths.h"
+#include "folders/runlog/runlog.h"
 
 namespace zelto::bridge {
 namespace fs = std::filesystem;

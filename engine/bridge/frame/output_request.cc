@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "frame/engine_folders.h"
 
 namespace zelto::bridge {

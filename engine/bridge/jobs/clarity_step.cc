@@ -1,6 +1,6 @@
 #include "clarity_step.h"
 
-#include "sources/clarity/zelto_clarity.h"
+#include "sources/clarity/clarity.h"
 
 namespace zelto::bridge {
 

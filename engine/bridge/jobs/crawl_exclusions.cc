@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "crawl/settings/zelto_settings.h"
+#include "crawl/settings/settings.h"
 
 namespace zelto::bridge {
 

@@ -12,8 +12,8 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/paths/paths.h"
+#include "folders/runs/runs.h"
 #include "frame/job_frame.h"
 
 namespace zelto::bridge {

@@ -9,10 +9,10 @@
 
 #include "core/errors.h"
 #include "core/json.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/paths/paths.h"
+#include "folders/runs/runs.h"
 #include "frame/job_frame.h"
-#include "sources/backlinks/zelto_backlinks.h"
+#include "sources/backlinks/backlinks.h"
 
 namespace zelto::bridge {
 

@@ -12,9 +12,9 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
-#include "crawl/botview/zelto_botview.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/runs/zelto_runs.h"
+#include "crawl/botview/botview.h"
+#include "folders/paths/paths.h"
+#include "folders/runs/runs.h"
 #include "frame/job_frame.h"
 
 namespace zelto::bridge {

@@ -41,8 +41,8 @@
 #include "frame/job_frame.h"
 #include "frame/module_entry.h"
 #include "lighthouse_step.h"
-#include "outputs/chat/zelto_chat.h"
-#include "outputs/crawl_tools/zelto_crawltools.h"
+#include "outputs/chat/chat.h"
+#include "outputs/crawl_tools/crawl_tools.h"
 #include "render_step.h"
 #include "resume_changes.h"
 

@@ -9,9 +9,9 @@
 
 #include "core/errors.h"
 #include "frame/job_frame.h"
-#include "outputs/pack/zelto_pack.h"
-#include "share/zelto_link/zelto_link.h"
-#include "share/zelto_mirror/zelto_mirror.h"
+#include "outputs/pack/pack.h"
+#include "share/mirror/mirror.h"
+#include "share/share_links/share_links.h"
 
 namespace zelto::bridge {
 

@@ -6,10 +6,10 @@
 // The job's lines are the run's "@AI" lines and its summary, which is also
 // the job's result.
 #include "core/errors.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/paths/paths.h"
+#include "folders/runs/runs.h"
 #include "frame/job_frame.h"
-#include "sources/prompts/zelto_prompts.h"
+#include "sources/prompts/prompts.h"
 
 namespace zelto::bridge {
 

@@ -19,9 +19,9 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/runs/zelto_runs.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/paths/paths.h"
+#include "folders/runs/runs.h"
+#include "folders/secrets/secrets.h"
 #include "frame/job_frame.h"
 #include "frame/requests.h"
 

@@ -13,12 +13,12 @@
 
 #include "core/errors.h"
 #include "core/safe_name.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "folders/runs/made_files.h"
 #include "frame/engine_folders.h"
 #include "frame/job_frame.h"
 #include "frame/requests.h"
-#include "share/zelto_share/zelto_share.h"
+#include "share/share_files/share_files.h"
 
 namespace zelto::bridge {
 

@@ -10,7 +10,7 @@
 
 #include "core/errors.h"
 #include "frame/job_frame.h"
-#include "share/online_sync/zelto_online_sync.h"
+#include "share/online_sync/online_sync.h"
 
 namespace zelto::bridge {
 

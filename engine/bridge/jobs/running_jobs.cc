@@ -10,7 +10,7 @@
 
 #include "core/files.h"
 #include "core/safe_name.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 
 namespace zelto::bridge {
 namespace fs = std::filesystem;

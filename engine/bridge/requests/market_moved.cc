@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "folders/runs/run_files.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::bridge {
 

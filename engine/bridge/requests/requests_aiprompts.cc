@@ -7,11 +7,11 @@
 // secret store.
 #include "core/errors.h"
 #include "core/json.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/paths/paths.h"
+#include "folders/runs/runs.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
-#include "sources/prompts/zelto_prompts.h"
+#include "sources/prompts/prompts.h"
 
 namespace zelto::bridge {
 

@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "frame/requests.h"
-#include "sources/archive/zelto_archive.h"
+#include "sources/archive/archive.h"
 
 namespace zelto::bridge {
 

@@ -2,9 +2,9 @@
 // order): the window's question box, answered as one JSON record.
 #include "core/errors.h"
 #include "core/json.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "frame/requests.h"
-#include "front/ask/zelto_ask.h"
+#include "front/ask/ask.h"
 #include "sources/ai_reader/ai_reader.h"
 
 namespace zelto::bridge {

@@ -11,7 +11,7 @@
 #include "core/json.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
-#include "outputs/chat/zelto_chat.h"
+#include "outputs/chat/chat.h"
 
 namespace zelto::bridge {
 

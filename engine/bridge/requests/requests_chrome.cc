@@ -2,7 +2,7 @@
 // is on this computer, found as the render job finds it.
 //   -> {"installed": true|false}
 #include "core/json.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "frame/requests.h"
 
 namespace zelto::bridge {

@@ -2,7 +2,7 @@
 // dashboard, and the day's pull of its Clarity project. A refusal of
 // Clarity's answers {"ok": false, "error"}.
 #include "frame/requests.h"
-#include "sources/clarity/zelto_clarity.h"
+#include "sources/clarity/clarity.h"
 
 namespace zelto::bridge {
 

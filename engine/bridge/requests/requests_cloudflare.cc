@@ -3,7 +3,7 @@
 // refusal by Cloudflare is the answer {"ok": false, "error": "…"}.
 #include "core/errors.h"
 #include "frame/requests.h"
-#include "sources/cloudflare/zelto_cloudflare.h"
+#include "sources/cloudflare/cloudflare.h"
 
 namespace zelto::bridge {
 

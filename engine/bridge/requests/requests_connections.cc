@@ -2,7 +2,7 @@
 // answered by the connections module (service keys, Google accounts, the
 // per-site choices). Keys and choices come as the input.
 #include "frame/requests.h"
-#include "sources/connect/zelto_connect.h"
+#include "sources/connect/connect.h"
 
 namespace zelto::bridge {
 

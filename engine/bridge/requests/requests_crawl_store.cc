@@ -17,8 +17,8 @@
 #include "core/json.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "crawl/settings/zelto_settings.h"
-#include "folders/paths/zelto_paths.h"
+#include "crawl/settings/settings.h"
+#include "folders/paths/paths.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 

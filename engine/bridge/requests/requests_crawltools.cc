@@ -17,10 +17,10 @@
 //                                 site (put: the draft on stdin, tested)
 #include "core/errors.h"
 #include "core/json.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
-#include "outputs/crawl_tools/zelto_crawltools.h"
+#include "outputs/crawl_tools/crawl_tools.h"
 
 namespace zelto::bridge {
 

@@ -26,14 +26,14 @@
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "crawl/settings/zelto_settings.h"
+#include "crawl/settings/settings.h"
 #include "crawl/stored_crawl/stored_crawl.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/runs/zelto_runs.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/paths/paths.h"
+#include "folders/runs/runs.h"
+#include "folders/secrets/secrets.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 
 namespace zelto::bridge {
 

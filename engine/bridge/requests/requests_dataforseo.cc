@@ -11,7 +11,7 @@
 #include "core/text.h"
 #include "frame/requests.h"
 #include "sources/client/source_store.h"
-#include "sources/dataforseo/zelto_dataforseo.h"
+#include "sources/dataforseo/dataforseo.h"
 
 namespace zelto::bridge {
 

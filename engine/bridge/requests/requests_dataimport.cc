@@ -8,10 +8,10 @@
 // "run" is the name of a run folder in the runs folder.
 #include "core/errors.h"
 #include "core/json.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
-#include "sources/dataimport/zelto_dataimport.h"
+#include "sources/dataimport/dataimport.h"
 
 namespace zelto::bridge {
 

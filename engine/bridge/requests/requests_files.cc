@@ -21,8 +21,8 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "core/safe_name.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/paths/paths.h"
+#include "folders/runs/runs.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "folders/runs/made_files.h"
 #include "frame/engine_folders.h"
 #include "frame/module_entry.h"

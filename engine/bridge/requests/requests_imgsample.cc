@@ -8,7 +8,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "crawl/crawler/entries/image_sample_entry.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "frame/engine_folders.h"
 #include "frame/module_entry.h"
 #include "frame/requests.h"

@@ -1,7 +1,7 @@
 // links plan|get|off ID: the window's share links, answered by the link
 // module (plan reads the spec on standard input).
 #include "frame/requests.h"
-#include "share/zelto_link/zelto_link.h"
+#include "share/share_links/share_links.h"
 
 namespace zelto::bridge {
 

@@ -20,13 +20,13 @@
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "crawl/crawler/html/html.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/paths/paths.h"
+#include "folders/runs/runs.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 #include "sources/client/source_store.h"
-#include "sources/dataforseo/zelto_dataforseo.h"
-#include "sources/local/zelto_local.h"
+#include "sources/dataforseo/dataforseo.h"
+#include "sources/local/local.h"
 
 namespace zelto::bridge {
 

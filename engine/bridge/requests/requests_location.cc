@@ -16,7 +16,7 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "core/safe_name.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 #include "jobs/running_jobs.h"

@@ -32,8 +32,8 @@
 #include "frame/requests.h"
 #include "requests/audit_pending.h"
 #include "requests/market_moved.h"
-#include "sources/archive/zelto_tracked.h"
-#include "sources/market/zelto_market.h"
+#include "sources/archive/tracked.h"
+#include "sources/market/market.h"
 
 namespace zelto::bridge {
 

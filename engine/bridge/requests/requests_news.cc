@@ -3,7 +3,7 @@
 #include "core/json.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
-#include "sources/news/zelto_news.h"
+#include "sources/news/news.h"
 
 namespace zelto::bridge {
 

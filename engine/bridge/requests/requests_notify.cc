@@ -5,7 +5,7 @@
 #include "core/json.h"
 #include "frame/module_entry.h"
 #include "frame/requests.h"
-#include "outputs/notify/zelto_notify.h"
+#include "outputs/notify/notify.h"
 
 namespace zelto::bridge {
 

@@ -3,7 +3,7 @@
 // answered by the online account module. A failure the user reads comes
 // back as its sentence on standard error with exit status 1.
 #include "frame/requests.h"
-#include "share/online_sync/zelto_online_sync.h"
+#include "share/online_sync/online_sync.h"
 
 namespace zelto::bridge {
 

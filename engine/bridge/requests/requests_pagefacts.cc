@@ -26,12 +26,12 @@
 #include "core/text.h"
 #include "crawl/crawler/entries/page_facts_entry.h"
 #include "crawl/crawler/html/html.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/paths/paths.h"
+#include "folders/runs/runs.h"
 #include "frame/engine_folders.h"
 #include "frame/module_entry.h"
 #include "frame/requests.h"
-#include "outputs/crawl_tools/zelto_crawltools.h"
+#include "outputs/crawl_tools/crawl_tools.h"
 
 namespace zelto::bridge {
 

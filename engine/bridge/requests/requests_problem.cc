@@ -5,7 +5,7 @@
 #include "core/json.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
-#include "outputs/problem_report/zelto_problem_report.h"
+#include "outputs/problem_report/problem_report.h"
 
 namespace zelto::bridge {
 

@@ -2,7 +2,7 @@
 // status answers {"lists": [...]}, update the refresh's outcome itself
 // ({"updated_on", "failed", "lists"}), so the window reads "lists" from both.
 #include "frame/requests.h"
-#include "sources/ranges/zelto_ranges.h"
+#include "sources/ranges/ranges.h"
 
 namespace zelto::bridge {
 

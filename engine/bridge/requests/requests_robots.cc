@@ -11,8 +11,8 @@
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "core/text.h"
-#include "crawl/robots_explain/zelto_robots_explain.h"
-#include "folders/paths/zelto_paths.h"
+#include "crawl/robots_explain/robots_explain.h"
+#include "folders/paths/paths.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 

@@ -13,7 +13,7 @@
 //   csvfile put NAME            stdin to NAME in the downloads folder
 #include "core/errors.h"
 #include "core/json.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/runs/runs.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 

@@ -13,8 +13,8 @@
 // there, and `why` says so.
 #include "core/json.h"
 #include "frame/requests.h"
-#include "share/online_sync/zelto_online_sync.h"
-#include "share/zelto_mirror/zelto_mirror.h"
+#include "share/mirror/mirror.h"
+#include "share/online_sync/online_sync.h"
 
 namespace zelto::bridge {
 

@@ -4,7 +4,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "frame/requests.h"
-#include "share/zelto_share/zelto_share.h"
+#include "share/share_files/share_files.h"
 
 namespace zelto::bridge {
 

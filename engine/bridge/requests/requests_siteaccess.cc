@@ -4,7 +4,7 @@
 // carries a saved value (a header shows the saved-value mark instead).
 #include "core/errors.h"
 #include "core/json.h"
-#include "crawl/access/zelto_access.h"
+#include "crawl/access/access.h"
 #include "frame/requests.h"
 
 namespace zelto::bridge {

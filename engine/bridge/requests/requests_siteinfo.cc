@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "crawl/crawler/entries/site_facts_entry.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/runs/runs.h"
 #include "frame/module_entry.h"
 #include "frame/requests.h"
 

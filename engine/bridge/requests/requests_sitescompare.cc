@@ -11,7 +11,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/runs/runs.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 

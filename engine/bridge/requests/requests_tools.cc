@@ -19,7 +19,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 #include "sources/ai_reader/ai_reader.h"

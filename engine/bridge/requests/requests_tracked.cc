@@ -1,12 +1,12 @@
 // "tracked get|put|pull HOST": a property's tracked searches (the archive
-// module keeps them; see sources/archive/zelto_tracked.h).
+// module keeps them; see sources/archive/tracked.h).
 //   get   HOST         -> {queries, days, suggest, max, read, path}
 //   put   HOST + input -> the same, after keeping {"queries": [text…]}
 //   pull  HOST         -> the same, after reading their last 90 days
 #include "core/errors.h"
 #include "core/json.h"
 #include "frame/requests.h"
-#include "sources/archive/zelto_tracked.h"
+#include "sources/archive/tracked.h"
 
 namespace zelto::bridge {
 

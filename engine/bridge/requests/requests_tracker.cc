@@ -10,7 +10,7 @@
 //   status|connect|forget jira      the Jira connection (jobs/run_send.cc)
 #include "core/errors.h"
 #include "core/json.h"
-#include "crawl/access/zelto_access.h"
+#include "crawl/access/access.h"
 #include "frame/requests.h"
 
 namespace zelto::bridge {

@@ -8,7 +8,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "frame/requests.h"
-#include "share/zelto_follow/zelto_follow.h"
+#include "share/share_progress/share_progress.h"
 
 namespace zelto::bridge {
 

@@ -10,7 +10,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "folders/paths/child.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "frame/engine_folders.h"
 #include "schedule_times.h"
 

@@ -7,10 +7,10 @@
 #include <exception>
 #include <string>
 
+#include "client.h"
 #include "core/http_async.h"
 #include "core/json.h"
 #include "task.h"
-#include "zelto_browser.h"
 
 namespace zelto::browser {
 

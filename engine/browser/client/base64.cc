@@ -1,6 +1,6 @@
 #include <array>
 
-#include "zelto_browser.h"
+#include "client.h"
 
 namespace zelto::browser {
 

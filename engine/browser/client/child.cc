@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "folders/paths/zelto_paths.h"
-#include "zelto_browser.h"
+#include "client.h"
+#include "folders/paths/paths.h"
 
 extern char** environ;
 

@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
+#include "page_audit.h"
 #include "page_scripts.h"
-#include "zelto_audit.h"
 
 namespace zelto::audit {
 

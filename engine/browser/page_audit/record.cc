@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "core/files.h"
+#include "page_audit.h"
 #include "page_scripts.h"
-#include "zelto_audit.h"
 
 namespace zelto::audit {
 

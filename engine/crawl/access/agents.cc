@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "zelto_access.h"
+#include "access.h"
 
 namespace zelto::access {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <regex>
 
+#include "access.h"
 #include "core/errors.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "zelto_access.h"
+#include "folders/secrets/secrets.h"
 
 namespace zelto::access {
 

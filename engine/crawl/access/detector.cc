@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "access.h"
 #include "core/text.h"
-#include "zelto_access.h"
 
 namespace zelto::access {
 

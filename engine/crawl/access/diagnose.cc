@@ -3,8 +3,8 @@
 #include <array>
 #include <map>
 
+#include "access.h"
 #include "core/text.h"
-#include "zelto_access.h"
 
 namespace zelto::access {
 

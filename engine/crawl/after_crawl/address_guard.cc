@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "after_crawl.h"
 #include "crawl/crawler/net/external_check.h"
-#include "zelto_fetch.h"
 
 namespace zelto::fetch {
 

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "after_crawl.h"
 #include "core/options.h"
 #include "core/text.h"
-#include "zelto_fetch.h"
 
 namespace {
 

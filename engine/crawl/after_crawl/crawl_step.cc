@@ -1,9 +1,9 @@
 // The entry the crawl job calls for its "Extra requests" step.
 #include <cstdio>
 
+#include "after_crawl.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "zelto_fetch.h"
+#include "folders/secrets/secrets.h"
 
 namespace {
 

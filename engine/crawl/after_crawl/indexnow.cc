@@ -7,14 +7,14 @@
 #include <set>
 #include <sstream>
 
+#include "after_crawl.h"
 #include "core/endpoints.h"
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "crawl/crawler/address/url.h"
 #include "crawl/crawler/common/constants.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "zelto_fetch.h"
+#include "folders/secrets/secrets.h"
 
 namespace zelto::fetch {
 

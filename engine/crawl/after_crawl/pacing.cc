@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "after_crawl.h"
 #include "core/url_split.h"
-#include "zelto_fetch.h"
 
 namespace zelto::fetch {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
+#include "after_crawl.h"
 #include "core/text.h"
 #include "crawl/crawler/address/url.h"
 #include "crawl/crawler/common/constants.h"
-#include "zelto_fetch.h"
 
 namespace zelto::fetch {
 

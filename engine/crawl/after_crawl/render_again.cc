@@ -5,7 +5,7 @@
 // next opens, so the two renders share no cache, cookies or storage.
 #include "render_again.h"
 
-#include "browser/client/zelto_browser.h"
+#include "browser/client/client.h"
 #include "crawl/crawler/common/constants.h"
 #include "crawl/crawler/html/html.h"
 #include "crawl/render/render.h"

@@ -1,9 +1,9 @@
 // One paced GET whose every outcome, failures included, comes back as a
 // probe result.
+#include "after_crawl.h"
 #include "core/text.h"
 #include "crawl/crawler/address/url.h"
 #include "crawl/crawler/net/identity.h"
-#include "zelto_fetch.h"
 
 namespace zelto::fetch {
 

@@ -1,7 +1,7 @@
 // The AI agents the bot view asks as, the tokens judged from robots.txt
 // alone, the visitor, the simulation header and the elements that are no
 // visible text.
-#include "zelto_botview.h"
+#include "botview.h"
 
 namespace zelto::botview {
 

@@ -3,8 +3,8 @@
 // requests a second.
 #include <algorithm>
 
+#include "botview.h"
 #include "core/options.h"
-#include "zelto_botview.h"
 
 namespace zelto::botview {
 namespace {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <map>
 
+#include "botview.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "crawl/crawler/html/charset.h"
 #include "crawl/crawler/html/html.h"
-#include "zelto_botview.h"
 
 namespace zelto::botview {
 

@@ -3,7 +3,7 @@
 // header on every request.
 #include <thread>
 
-#include "zelto_botview.h"
+#include "botview.h"
 
 namespace zelto::botview {
 

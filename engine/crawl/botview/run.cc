@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <map>
 
+#include "botview.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "crawl/robots/zelto_robots.h"
-#include "zelto_botview.h"
+#include "crawl/robots/robots.h"
 
 namespace zelto::botview {
 

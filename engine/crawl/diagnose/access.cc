@@ -4,8 +4,8 @@
 
 #include "core/numbers.h"
 #include "core/url_split.h"
+#include "diagnose.h"
 #include "facts.h"
-#include "zelto_diagnose.h"
 
 namespace zelto::diagnose {
 

@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "core/options.h"
-#include "zelto_diagnose.h"
+#include "diagnose.h"
 
 namespace zelto::diagnose {
 

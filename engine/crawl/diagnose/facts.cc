@@ -9,8 +9,8 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "folders/bodies/zelto_bodies.h"
-#include "zelto_diagnose.h"
+#include "diagnose.h"
+#include "folders/bodies/bodies.h"
 
 namespace zelto::diagnose {
 

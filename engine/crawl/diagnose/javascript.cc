@@ -4,9 +4,9 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
+#include "diagnose.h"
 #include "facts.h"
-#include "folders/bodies/zelto_bodies.h"
-#include "zelto_diagnose.h"
+#include "folders/bodies/bodies.h"
 
 namespace zelto::diagnose {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/text.h"
-#include "zelto_diagnose.h"
+#include "diagnose.h"
 
 namespace zelto::diagnose {
 

@@ -11,7 +11,7 @@
 #include "core/options.h"
 #include "core/url_split.h"
 #include "crawl/crawler/address/url.h"
-#include "zelto_import.h"
+#include "import.h"
 
 namespace zelto::import {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "zelto_import.h"
+#include "import.h"
 
 namespace zelto::import {
 

@@ -7,7 +7,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "zelto_import.h"
+#include "import.h"
 
 namespace zelto::import {
 

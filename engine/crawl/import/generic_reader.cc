@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/text.h"
-#include "zelto_import.h"
+#include "import.h"
 
 namespace zelto::import {
 

@@ -17,8 +17,8 @@
 #include "crawl/crawler/net/identity.h"
 #include "crawl/crawler/net/origin_robots.h"
 #include "crawl/crawler/sitemaps/sitemaps.h"
-#include "crawl/robots/zelto_robots.h"
-#include "zelto_import.h"
+#include "crawl/robots/robots.h"
+#include "import.h"
 
 namespace zelto::import {
 

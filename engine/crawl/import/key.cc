@@ -2,7 +2,7 @@
 #include <unicode/uchar.h>
 
 #include "core/text.h"
-#include "zelto_import.h"
+#include "import.h"
 
 namespace zelto::import {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "zelto_import.h"
+#include "import.h"
 
 namespace zelto::import {
 

@@ -1,6 +1,6 @@
 // The import preview: how an export will be read, before it is imported.
 #include "core/url_split.h"
-#include "zelto_import.h"
+#include "import.h"
 
 namespace zelto::import {
 

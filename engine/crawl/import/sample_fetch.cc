@@ -10,7 +10,7 @@
 #include "crawl/crawler/common/constants.h"
 #include "crawl/crawler/html/extract.h"
 #include "crawl/crawler/net/identity.h"
-#include "zelto_import.h"
+#include "import.h"
 
 namespace zelto::import {
 

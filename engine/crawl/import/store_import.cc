@@ -15,7 +15,7 @@
 #include "core/files.h"
 #include "crawl/crawler/address/url.h"
 #include "crawl/crawler/store/store.h"
-#include "zelto_import.h"
+#include "import.h"
 
 namespace zelto::import {
 

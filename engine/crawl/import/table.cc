@@ -3,7 +3,7 @@
 #include <map>
 
 #include "core/text.h"
-#include "zelto_import.h"
+#include "import.h"
 
 namespace zelto::import {
 

@@ -4,7 +4,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
-#include "zelto_import.h"
+#include "import.h"
 
 namespace zelto::import {
 

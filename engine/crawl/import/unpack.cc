@@ -13,7 +13,7 @@
 #include "core/gzip.h"
 #include "core/inflate_limits.h"
 #include "core/text.h"
-#include "zelto_import.h"
+#include "import.h"
 
 namespace zelto::import {
 

@@ -5,7 +5,7 @@
 
 #include "core/json.h"
 #include "folders/workbook_reader/workbook_reader.h"
-#include "zelto_import.h"
+#include "import.h"
 
 namespace zelto::import {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "core/errors.h"
-#include "zelto_platforms.h"
+#include "platforms.h"
 
 namespace zelto::platforms {
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "core/text.h"
-#include "zelto_platforms.h"
+#include "platforms.h"
 
 namespace zelto::platforms {
 

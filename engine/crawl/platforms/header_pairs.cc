@@ -1,6 +1,6 @@
 // Header pairs and cookie names over every header shape detection accepts.
 #include "core/text.h"
-#include "zelto_platforms.h"
+#include "platforms.h"
 
 namespace zelto::platforms {
 

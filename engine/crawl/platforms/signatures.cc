@@ -1,6 +1,6 @@
 // The platform signature table and its compiled form. The host names in
-// its patterns and texts come from hosts:: (zelto_platforms.h).
-#include "zelto_platforms.h"
+// its patterns and texts come from hosts:: (platforms.h).
+#include "platforms.h"
 
 namespace zelto::platforms {
 

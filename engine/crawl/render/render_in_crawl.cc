@@ -6,8 +6,8 @@
 #include <exception>
 #include <memory>
 
-#include "browser/client/zelto_browser.h"
-#include "browser/page_audit/zelto_audit.h"
+#include "browser/client/client.h"
+#include "browser/page_audit/page_audit.h"
 #include "render.h"
 
 namespace {

@@ -12,13 +12,13 @@
 #include <fstream>
 #include <random>
 
-#include "browser/client/zelto_browser.h"
-#include "browser/page_audit/zelto_audit.h"
+#include "browser/client/client.h"
+#include "browser/page_audit/page_audit.h"
 #include "core/numbers.h"
 #include "crawl/crawler/address/url.h"
 #include "crawl/crawler/common/constants.h"
 #include "crawl/stored_crawl/stored_crawl.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "render.h"
 
 namespace zelto::render {

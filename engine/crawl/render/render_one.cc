@@ -7,7 +7,7 @@
 #include <exception>
 #include <set>
 
-#include "browser/page_audit/zelto_audit.h"
+#include "browser/page_audit/page_audit.h"
 #include "core/clock.h"
 #include "core/digest.h"
 #include "render.h"

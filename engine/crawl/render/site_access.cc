@@ -2,7 +2,7 @@
 // header and the site access stored for the site (extra headers, cookies,
 // a user and password), both read from the secret store in this process
 // and handed to the browser program on its standard input only.
-#include "crawl/access/zelto_access.h"
+#include "crawl/access/access.h"
 #include "crawl/crawler/address/url.h"
 #include "render.h"
 

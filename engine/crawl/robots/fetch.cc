@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "core/text.h"
-#include "zelto_robots.h"
+#include "robots.h"
 
 namespace zelto::robots {
 

@@ -6,7 +6,7 @@
 // "%C3%A9", "%2F" stays "%2F", "%E9" stays "%E9"), and a raw byte that is
 // neither unreserved nor reserved is encoded ("/ツ" becomes "/%E3%83%84", a
 // lone "%" becomes "%25"). Decoding happens once: "%2541" stays "%2541".
-#include "zelto_robots.h"
+#include "robots.h"
 
 namespace zelto::robots {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "zelto_robots.h"
+#include "robots.h"
 
 namespace zelto::robots {
 

@@ -19,7 +19,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "reader.h"
-#include "zelto_robots.h"
+#include "robots.h"
 
 namespace zelto::robots {
 

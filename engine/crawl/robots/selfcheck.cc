@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "zelto_robots.h"
+#include "robots.h"
 
 namespace zelto::robots {
 

@@ -9,7 +9,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 #include "walk.h"
 
 namespace zelto::robots_explain {

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 #include "walk.h"
 
 namespace zelto::robots_explain {

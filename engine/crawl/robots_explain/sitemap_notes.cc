@@ -10,7 +10,7 @@
 #include "core/numbers.h"
 #include "core/reference.h"
 #include "core/text.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 #include "walk.h"
 
 namespace zelto::robots_explain {

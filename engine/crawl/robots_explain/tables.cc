@@ -1,7 +1,7 @@
 // The explainer's vocabulary: the crawlers it names, the directives the
 // main engines ignore, the misspellings it recognises and where Google
 // documents its reading of robots.txt.
-#include "zelto_robots_explain.h"
+#include "robots_explain.h"
 
 namespace zelto::robots_explain {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/json.h"
-#include "crawl/robots/zelto_robots.h"
-#include "zelto_robots_explain.h"
+#include "crawl/robots/robots.h"
+#include "robots_explain.h"
 
 namespace zelto::robots_explain {
 

@@ -8,7 +8,7 @@
 
 #include "core/errors.h"
 #include "core/options.h"
-#include "zelto_settings.h"
+#include "settings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "json_values.h"
-#include "zelto_settings.h"
+#include "settings.h"
 
 namespace zelto::settings {
 

@@ -1,7 +1,7 @@
 // The settings one crawl of a property uses.
 #include "core/errors.h"
 #include "json_values.h"
-#include "zelto_settings.h"
+#include "settings.h"
 
 namespace zelto::settings {
 

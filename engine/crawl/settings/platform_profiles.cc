@@ -3,9 +3,9 @@
 // version of the profile would add.
 #include "core/clock.h"
 #include "core/errors.h"
-#include "crawl/platforms/zelto_platforms.h"
+#include "crawl/platforms/platforms.h"
 #include "json_values.h"
-#include "zelto_settings.h"
+#include "settings.h"
 
 namespace zelto::settings {
 

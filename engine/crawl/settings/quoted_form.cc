@@ -1,7 +1,7 @@
 // The quoted form of a value inside problem texts, written the way Python's
 // repr writes it, so the texts read the same whichever program made them.
 #include "core/py_literal.h"
-#include "zelto_settings.h"
+#include "settings.h"
 
 namespace zelto::settings {
 

@@ -2,7 +2,7 @@
 // texts, and the lists of allowed words.
 #include <algorithm>
 
-#include "zelto_settings.h"
+#include "settings.h"
 
 namespace zelto::settings {
 

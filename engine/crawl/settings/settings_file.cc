@@ -9,9 +9,9 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "json_values.h"
-#include "zelto_settings.h"
+#include "settings.h"
 
 namespace zelto::settings {
 

@@ -6,9 +6,9 @@
 #include "core/errors.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "crawl/platforms/zelto_platforms.h"
+#include "crawl/platforms/platforms.h"
 #include "json_values.h"
-#include "zelto_settings.h"
+#include "settings.h"
 
 namespace zelto::settings {
 

@@ -1,7 +1,7 @@
 #include "template_of.h"
 
 #include "crawl.h"
-#include "crawl/templates/zelto_templates.h"
+#include "crawl/templates/templates.h"
 
 namespace zelto::checks {
 

@@ -7,7 +7,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "zelto_templates.h"
+#include "templates.h"
 
 namespace zelto::templates {
 

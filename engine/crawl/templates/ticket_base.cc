@@ -3,7 +3,7 @@
 // letters; others become head, slug of the group and a short hash of it.
 #include "core/digest.h"
 #include "core/regex.h"
-#include "zelto_templates.h"
+#include "templates.h"
 
 namespace zelto::templates {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include <fstream>
+#include "bodies.h"
 #include "core/errors.h"
 #include "core/files.h"
-#include "zelto_bodies.h"
 
 namespace zelto::bodies {
 namespace fs = std::filesystem;

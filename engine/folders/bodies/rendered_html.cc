@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "zelto_bodies.h"
+#include "bodies.h"
 
 namespace zelto::bodies {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "zelto_paths.h"
+#include "paths.h"
 
 namespace zelto::paths {
 namespace {

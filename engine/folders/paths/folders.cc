@@ -11,7 +11,7 @@
 #include "core/files.h"
 #include "core/safe_name.h"
 #include "environment.h"
-#include "zelto_paths.h"
+#include "paths.h"
 
 namespace zelto::paths {
 namespace fs = std::filesystem;

@@ -17,8 +17,8 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "paths.h"
 #include "processes.h"
-#include "zelto_paths.h"
 
 namespace zelto::paths {
 namespace fs = std::filesystem;

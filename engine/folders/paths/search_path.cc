@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "environment.h"
-#include "zelto_paths.h"
+#include "paths.h"
 
 namespace zelto::paths {
 namespace fs = std::filesystem;

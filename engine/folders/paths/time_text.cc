@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "zelto_paths.h"
+#include "paths.h"
 
 namespace zelto::paths {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/byte_units.h"
 #include "core/errors.h"
 #include "core/text.h"
-#include "zelto_runlog.h"
+#include "runlog.h"
 
 namespace zelto::runlog {
 

@@ -24,7 +24,7 @@
 #include "core/errors.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "zelto_runlog.h"
+#include "runlog.h"
 
 namespace zelto::runlog {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "core/clock.h"
 #include "core/text.h"
-#include "zelto_runlog.h"
+#include "runlog.h"
 
 namespace zelto::runlog {
 namespace {

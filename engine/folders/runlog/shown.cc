@@ -7,7 +7,7 @@
 // too while "@Q2" and "@EXT done" stay.
 #include <array>
 
-#include "zelto_runlog.h"
+#include "runlog.h"
 
 namespace zelto::runlog {
 namespace {

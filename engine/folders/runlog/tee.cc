@@ -17,7 +17,7 @@
 #include <streambuf>
 #include <vector>
 
-#include "zelto_runlog.h"
+#include "runlog.h"
 
 namespace zelto::runlog {
 

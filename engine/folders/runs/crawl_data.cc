@@ -10,7 +10,7 @@
 #include "link_counts.h"
 #include "row_json.h"
 #include "run_files.h"
-#include "zelto_runs.h"
+#include "runs.h"
 
 namespace zelto::runs {
 

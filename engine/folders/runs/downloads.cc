@@ -14,8 +14,8 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/safe_name.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_runs.h"
+#include "folders/paths/paths.h"
+#include "runs.h"
 
 namespace zelto::runs {
 

@@ -2,7 +2,7 @@
 // site's list gives them (the crawl's setting "extractions"), then any name
 // only the table `extractions` has, each with its value per URL.
 #include "core/sqlite.h"
-#include "zelto_runs.h"
+#include "runs.h"
 
 namespace zelto::runs {
 

@@ -9,9 +9,9 @@
 #include "core/errors.h"
 #include "core/http.h"
 #include "core/text.h"
-#include "folders/bodies/zelto_bodies.h"
+#include "folders/bodies/bodies.h"
 #include "run_files.h"
-#include "zelto_runs.h"
+#include "runs.h"
 
 namespace zelto::runs {
 

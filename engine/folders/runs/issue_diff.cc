@@ -6,7 +6,7 @@
 
 #include "core/errors.h"
 #include "run_files.h"
-#include "zelto_runs.h"
+#include "runs.h"
 
 namespace zelto::runs {
 

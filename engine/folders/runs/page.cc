@@ -2,10 +2,10 @@
 // positions, the first LINK_CAP of each and the whole count), its findings,
 // the raw HTML as fetched and the HTML Chrome rendered.
 #include "core/errors.h"
-#include "folders/bodies/zelto_bodies.h"
+#include "folders/bodies/bodies.h"
 #include "row_json.h"
 #include "run_files.h"
-#include "zelto_runs.h"
+#include "runs.h"
 
 namespace zelto::runs {
 

@@ -9,7 +9,7 @@
 #include "core/files.h"
 #include "core/safe_name.h"
 #include "run_files.h"
-#include "zelto_runs.h"
+#include "runs.h"
 
 namespace zelto::runs {
 

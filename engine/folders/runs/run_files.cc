@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "core/errors.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 
 namespace zelto::runs {
 

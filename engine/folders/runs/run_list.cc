@@ -30,9 +30,9 @@
 #include "core/safe_name.h"
 #include "core/sqlite.h"
 #include "folders/check_library/check_library.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "run_files.h"
-#include "zelto_runs.h"
+#include "runs.h"
 
 namespace zelto::runs {
 

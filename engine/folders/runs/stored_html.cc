@@ -4,9 +4,9 @@
 #include <unordered_set>
 
 #include "core/errors.h"
-#include "folders/bodies/zelto_bodies.h"
+#include "folders/bodies/bodies.h"
 #include "run_files.h"
-#include "zelto_runs.h"
+#include "runs.h"
 
 namespace zelto::runs {
 

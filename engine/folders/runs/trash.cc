@@ -5,9 +5,9 @@
 #include <gio/gio.h>
 
 #include "core/errors.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "run_files.h"
-#include "zelto_runs.h"
+#include "runs.h"
 
 namespace zelto::runs {
 

@@ -9,7 +9,7 @@
 #include "core/http.h"
 #include "core/text.h"
 #include "run_files.h"
-#include "zelto_runs.h"
+#include "runs.h"
 
 namespace zelto::runs {
 

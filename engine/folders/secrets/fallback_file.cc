@@ -13,8 +13,8 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_secrets.h"
+#include "folders/paths/paths.h"
+#include "secrets.h"
 
 namespace zelto::secrets {
 namespace fs = std::filesystem;

@@ -12,8 +12,8 @@
 #include "core/text.h"
 #include "fallback_file.h"
 #include "folders/paths/child.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_secrets.h"
+#include "folders/paths/paths.h"
+#include "secrets.h"
 
 namespace zelto::secrets {
 

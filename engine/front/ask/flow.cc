@@ -10,9 +10,9 @@
 #include "core/numbers.h"
 #include "core/options.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "sources/ai_reader/ai_reader.h"
-#include "zelto_ask.h"
+#include "ask.h"
 
 namespace zelto::ask {
 

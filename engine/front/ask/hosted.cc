@@ -4,7 +4,7 @@
 
 #include "core/http.h"
 #include "sources/ai_reader/ai_reader.h"
-#include "zelto_ask.h"
+#include "ask.h"
 
 namespace zelto::ask {
 

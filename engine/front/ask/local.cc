@@ -8,7 +8,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "sources/ai_reader/ai_reader.h"
-#include "zelto_ask.h"
+#include "ask.h"
 
 namespace zelto::ask {
 

@@ -1,8 +1,8 @@
 // The side of the question box that faces the model: the instruction, the
 // list under it, the answer schema and the check of every answer.
+#include "ask.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "zelto_ask.h"
 
 namespace zelto::ask {
 

@@ -7,10 +7,10 @@
 // --extra-requests), passed to the job as they stand.
 #include <cctype>
 
-#include "cli.h"
+#include "commands.h"
 #include "core/errors.h"
 #include "core/numbers.h"
-#include "crawl/settings/zelto_settings.h"
+#include "crawl/settings/settings.h"
 
 namespace zelto::cli {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "child_process.h"
-#include "cli.h"
+#include "commands.h"
 #include "core/errors.h"
 #include "core/text.h"
 

@@ -4,7 +4,7 @@
 // argument under the subcommand's usage, with status 2.
 #include <algorithm>
 
-#include "cli.h"
+#include "commands.h"
 #include "core/errors.h"
 #include "core/options.h"
 

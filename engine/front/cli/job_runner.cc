@@ -28,7 +28,7 @@
 #include <cstdio>
 
 #include "child_process.h"
-#include "cli.h"
+#include "commands.h"
 #include "core/errors.h"
 #include "core/text.h"
 

@@ -6,7 +6,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "cli.h"
+#include "commands.h"
 #include "core/errors.h"
 
 namespace zelto::cli {

@@ -4,7 +4,7 @@
 // system in the engine host's order.
 #include <algorithm>
 
-#include "cli.h"
+#include "commands.h"
 #include "core/text.h"
 
 namespace zelto::cli {

@@ -2,7 +2,7 @@
 // of three digits, shares as whole percentages, halves to even.
 #include <cmath>
 
-#include "cli.h"
+#include "commands.h"
 #include "core/numbers.h"
 
 namespace zelto::cli {

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <streambuf>
 
-#include "cli.h"
+#include "commands.h"
 #include "core/csv.h"
 #include "core/errors.h"
 #include "core/text.h"

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <map>
 
-#include "cli.h"
+#include "commands.h"
 #include "core/errors.h"
 #include "core/regex.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "folders/runs/made_files.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::cli {
 

@@ -6,7 +6,7 @@
 // The share link carries its key after "#": it is printed on standard
 // output only, never in the verbose lines (which the runner does not echo
 // for this job) or in a message.
-#include "cli.h"
+#include "commands.h"
 
 namespace zelto::cli {
 

@@ -1,7 +1,7 @@
 // `zelto sites`: every site with crawls on this computer, a heading and a
 // table of its crawls each (kind, date, pages of URLs, flags, tickets,
 // grade), or the engine host's list as JSON.
-#include "cli.h"
+#include "commands.h"
 #include "core/errors.h"
 
 namespace zelto::cli {

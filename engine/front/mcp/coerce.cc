@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "core/text.h"
-#include "zelto_mcp.h"
+#include "mcp.h"
 
 namespace zelto::mcp {
 

@@ -13,9 +13,9 @@
 
 #include "core/options.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "internal_error.h"
-#include "zelto_mcp.h"
+#include "mcp.h"
 
 namespace zelto::mcp {
 

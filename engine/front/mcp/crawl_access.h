@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/sqlite.h"
-#include "zelto_mcp.h"
+#include "mcp.h"
 
 namespace zelto::mcp {
 

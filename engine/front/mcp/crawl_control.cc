@@ -24,9 +24,9 @@
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "crawl/settings/zelto_settings.h"
+#include "crawl/settings/settings.h"
 #include "crawl_access.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "jobs.h"
 #include "tools.h"
 

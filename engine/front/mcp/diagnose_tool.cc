@@ -1,6 +1,6 @@
 // diagnose_crawl: the crawl diagnosis of a run folder behind the crawl's
 // answer header, and whether its job still runs.
-#include "crawl/diagnose/zelto_diagnose.h"
+#include "crawl/diagnose/diagnose.h"
 #include "crawl_access.h"
 #include "jobs.h"
 #include "tools.h"

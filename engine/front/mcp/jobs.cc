@@ -18,7 +18,7 @@
 #include "core/url_split.h"
 #include "crawl_access.h"
 #include "folders/paths/child.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 
 namespace zelto::mcp {
 

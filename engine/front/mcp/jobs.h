@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "zelto_mcp.h"
+#include "mcp.h"
 
 namespace zelto::mcp {
 

@@ -15,7 +15,7 @@
 
 #include "internal_error.h"
 #include "jsonrpc.h"
-#include "zelto_mcp.h"
+#include "mcp.h"
 
 namespace zelto::mcp {
 

@@ -1,6 +1,6 @@
 // Input schemas from the tools' parameters, and the tool table in the form
 // of the MCP tool list (the "tools" mode prints it; tools/list answers it).
-#include "zelto_mcp.h"
+#include "mcp.h"
 
 namespace zelto::mcp {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/clock.h"
-#include "crawl/settings/zelto_settings.h"
+#include "crawl/settings/settings.h"
 #include "jobs.h"
 #include "tools.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "zelto_mcp.h"
+#include "mcp.h"
 
 namespace zelto::mcp {
 

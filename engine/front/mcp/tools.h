@@ -2,7 +2,7 @@
 // owns its family (read_*.cc, crawl_control.cc, watch.cc, settings_tools.cc).
 #pragma once
 
-#include "zelto_mcp.h"
+#include "mcp.h"
 
 namespace zelto::mcp {
 

@@ -15,7 +15,7 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "crawl/settings/zelto_settings.h"
+#include "crawl/settings/settings.h"
 #include "crawl_access.h"
 #include "jobs.h"
 #include "tools.h"

@@ -3,10 +3,10 @@
 #include <dlfcn.h>
 #include <algorithm>
 
+#include "aivis.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "zelto_aivis.h"
 
 namespace zelto::aivis {
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "alerts.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -12,8 +13,7 @@
 #include "core/numbers.h"
 #include "core/options.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "zelto_alerts.h"
+#include "folders/secrets/secrets.h"
 
 namespace zelto::alerts {
 

@@ -11,7 +11,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
-#include "zelto_alerts.h"
+#include "alerts.h"
 
 namespace zelto::alerts {
 

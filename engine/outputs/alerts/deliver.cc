@@ -9,8 +9,8 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "crawl/stored_crawl/stored_crawl.h"
-#include "crawl/templates/zelto_templates.h"
-#include "zelto_alerts.h"
+#include "crawl/templates/templates.h"
+#include "alerts.h"
 
 namespace zelto::alerts {
 

@@ -1,9 +1,9 @@
 // The message forms of one alert event: e-mail text, a Slack section, an
 // Adaptive Card text block for Teams, an ntfy message, and the event itself
 // for the feed and the webhook.
+#include "alerts.h"
 #include "core/text.h"
-#include "outputs/chat/zelto_chat.h"
-#include "zelto_alerts.h"
+#include "outputs/chat/chat.h"
 
 namespace zelto::alerts {
 

@@ -3,7 +3,7 @@
 
 #include "core/numbers.h"
 #include "crawl/stored_crawl/stored_crawl.h"
-#include "zelto_alerts.h"
+#include "alerts.h"
 
 namespace zelto::alerts {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "alerts.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "zelto_alerts.h"
 
 namespace zelto::alerts {
 

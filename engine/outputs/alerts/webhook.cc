@@ -1,9 +1,9 @@
 // One JSON post to a webhook address. The address is a secret: it goes to
 // http(s) only, no redirect is followed (a hop could carry it elsewhere),
 // and no message made here holds it.
+#include "alerts.h"
 #include "core/http.h"
 #include "core/text.h"
-#include "zelto_alerts.h"
 
 namespace zelto::alerts {
 

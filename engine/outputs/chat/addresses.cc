@@ -2,8 +2,7 @@
 // channel's address in the secret store (their shape is
 // core/webhook_address.h's).
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "zelto_chat.h"
+#include "folders/secrets/secrets.h"
 
 namespace zelto::chat {
 

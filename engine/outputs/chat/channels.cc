@@ -4,9 +4,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "chat.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "zelto_chat.h"
+#include "folders/secrets/secrets.h"
 
 namespace zelto::chat {
 

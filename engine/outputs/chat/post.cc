@@ -1,8 +1,8 @@
 // One chat message to one channel: the Slack or Teams body, the post, and
 // a result whose error texts the user reads as they stand.
+#include "chat.h"
 #include "core/http.h"
 #include "core/text.h"
-#include "zelto_chat.h"
 
 namespace zelto::chat {
 

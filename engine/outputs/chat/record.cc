@@ -1,9 +1,9 @@
 // chat.json: the channel list and the routes, read leniently into the
 // normalised chat record and written whole (a per-process temporary name,
 // then a rename).
+#include "chat.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "zelto_chat.h"
 
 namespace zelto::chat {
 

@@ -1,9 +1,9 @@
 // Which channels a site's messages go to: its property route, else the
 // route of the first portfolio that lists it and has one, else the default
 // channels.
+#include "chat.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "zelto_chat.h"
 
 namespace zelto::chat {
 

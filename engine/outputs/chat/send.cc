@@ -2,10 +2,10 @@
 // message's kind, and the crawl end message.
 #include <cmath>
 
+#include "chat.h"
 #include "core/http.h"
 #include "core/numbers.h"
 #include "core/sqlite.h"
-#include "zelto_chat.h"
 
 namespace zelto::chat {
 

@@ -2,8 +2,8 @@
 // folder, each refused with a sentence when it cannot be read.
 #include <algorithm>
 
+#include "client_pack.h"
 #include "core/errors.h"
-#include "zelto_client_pack.h"
 
 namespace zelto::client_pack {
 

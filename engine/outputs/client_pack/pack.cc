@@ -3,10 +3,10 @@
 // folder and the temporary file go whatever happens.
 #include "core/errors.h"
 #include "core/files.h"
-#include "folders/paths/zelto_paths.h"
-#include "outputs/export/zelto_export.h"
-#include "outputs/report/zelto_report.h"
-#include "outputs/tickets/zelto_tickets.h"
+#include "folders/paths/paths.h"
+#include "outputs/export/export.h"
+#include "outputs/report/report.h"
+#include "outputs/tickets/tickets.h"
 #include "parts.h"
 
 namespace zelto::client_pack {

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "client_pack.h"
 #include "core/json.h"
-#include "zelto_client_pack.h"
 
 namespace zelto::client_pack {
 

@@ -1,8 +1,8 @@
 // The engine host's "report pack": the run folder, the request's input and
 // the data folder in, the answer or the failure's sentence out.
+#include "client_pack.h"
 #include "core/c_text.h"
 #include "core/errors.h"
-#include "zelto_client_pack.h"
 
 extern "C" char* zelto_client_pack_request(const char* run, const char* input, const char* data,
                                            int* status) {

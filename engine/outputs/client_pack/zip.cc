@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "client_pack.h"
 #include "core/errors.h"
-#include "zelto_client_pack.h"
 
 namespace zelto::client_pack {
 

@@ -41,9 +41,9 @@
 
 #include "core/errors.h"
 #include "core/sqlite.h"
-#include "folders/bodies/zelto_bodies.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_crawltools.h"
+#include "crawl_tools.h"
+#include "folders/bodies/bodies.h"
+#include "folders/paths/paths.h"
 
 namespace zelto::crawltools {
 

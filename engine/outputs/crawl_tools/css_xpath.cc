@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "core/errors.h"
-#include "zelto_crawltools.h"
+#include "crawl_tools.h"
 
 namespace zelto::crawltools {
 

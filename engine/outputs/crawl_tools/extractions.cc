@@ -10,9 +10,9 @@
 #include "core/files.h"
 #include "core/safe_name.h"
 #include "core/sqlite.h"
-#include "folders/runs/zelto_runs.h"
+#include "crawl_tools.h"
+#include "folders/runs/runs.h"
 #include "search_pages.h"
-#include "zelto_crawltools.h"
 
 namespace zelto::crawltools {
 

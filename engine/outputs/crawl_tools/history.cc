@@ -21,9 +21,9 @@
 
 #include "core/errors.h"
 #include "core/sqlite.h"
-#include "folders/bodies/zelto_bodies.h"
-#include "folders/runs/zelto_runs.h"
-#include "zelto_crawltools.h"
+#include "crawl_tools.h"
+#include "folders/bodies/bodies.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::crawltools {
 

@@ -22,9 +22,9 @@
 #include "core/errors.h"
 #include "core/sqlite.h"
 #include "core/text_rows.h"
+#include "crawl_tools.h"
 #include "link_graph.h"
 #include "url_ids.h"
-#include "zelto_crawltools.h"
 
 namespace zelto::crawltools {
 

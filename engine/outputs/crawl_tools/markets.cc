@@ -30,8 +30,8 @@
 
 #include "core/errors.h"
 #include "core/sqlite.h"
-#include "folders/bodies/zelto_bodies.h"
-#include "zelto_crawltools.h"
+#include "crawl_tools.h"
+#include "folders/bodies/bodies.h"
 
 namespace zelto::crawltools {
 

@@ -10,10 +10,10 @@
 #include "core/files.h"
 #include "core/safe_name.h"
 #include "core/sqlite.h"
-#include "crawl/robots/zelto_robots.h"
-#include "folders/bodies/zelto_bodies.h"
-#include "folders/runs/zelto_runs.h"
-#include "zelto_crawltools.h"
+#include "crawl/robots/robots.h"
+#include "crawl_tools.h"
+#include "folders/bodies/bodies.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::crawltools {
 

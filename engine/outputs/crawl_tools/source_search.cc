@@ -35,9 +35,9 @@
 #include "core/errors.h"
 #include "core/regex.h"
 #include "core/sqlite.h"
-#include "folders/bodies/zelto_bodies.h"
+#include "crawl_tools.h"
+#include "folders/bodies/bodies.h"
 #include "search_pages.h"
-#include "zelto_crawltools.h"
 
 namespace zelto::crawltools {
 

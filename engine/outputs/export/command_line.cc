@@ -7,9 +7,9 @@
 
 #include "core/c_text.h"
 #include "core/options.h"
-#include "folders/paths/zelto_paths.h"
+#include "export.h"
+#include "folders/paths/paths.h"
 #include "folders/runs/made_files.h"
-#include "zelto_export.h"
 
 namespace zelto::xport {
 

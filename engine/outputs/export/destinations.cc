@@ -3,7 +3,7 @@
 // their own columns. Priorities follow Must Fix or Review alone, never the
 // ticket's stored priority.
 #include "core/text.h"
-#include "zelto_export.h"
+#include "export.h"
 
 namespace zelto::xport {
 

@@ -18,9 +18,9 @@
 
 #include "core/endpoints.h"
 #include "core/percent.h"
-#include "sources/client/zelto_calls.h"
-#include "sources/google/zelto_google.h"
-#include "zelto_export.h"
+#include "export.h"
+#include "sources/client/client.h"
+#include "sources/google/google.h"
 
 namespace zelto::xport {
 

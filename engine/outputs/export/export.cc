@@ -7,9 +7,9 @@
 
 #include "core/files.h"
 #include "core/text.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 #include "outputs/rows/rows.h"
-#include "zelto_export.h"
+#include "export.h"
 
 namespace zelto::xport {
 

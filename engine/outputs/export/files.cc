@@ -12,8 +12,8 @@
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
-#include "outputs/pack/zelto_pack.h"
-#include "zelto_export.h"
+#include "outputs/pack/pack.h"
+#include "export.h"
 
 namespace zelto::xport {
 

@@ -19,10 +19,10 @@
 #include <algorithm>
 
 #include "core/files.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "export.h"
+#include "folders/paths/paths.h"
+#include "folders/secrets/secrets.h"
 #include "remote.h"
-#include "zelto_export.h"
 
 namespace zelto::xport {
 

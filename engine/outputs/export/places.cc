@@ -6,9 +6,9 @@
 // user made, and ~/kDrive.
 #include <cstdlib>
 
-#include "folders/paths/zelto_paths.h"
-#include "sources/google/zelto_google.h"
-#include "zelto_export.h"
+#include "export.h"
+#include "folders/paths/paths.h"
+#include "sources/google/google.h"
 
 namespace zelto::xport {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "zelto_export.h"
+#include "export.h"
 
 namespace zelto::xport {
 

@@ -6,9 +6,9 @@
 // "*Done when:*" is a marker, "**x**" is none.
 #include "core/files.h"
 #include "core/text.h"
-#include "crawl/templates/zelto_templates.h"
+#include "crawl/templates/templates.h"
 #include "folders/check_library/check_library.h"
-#include "zelto_export.h"
+#include "export.h"
 
 namespace zelto::xport {
 

@@ -1,9 +1,9 @@
 // The Rendering and AI Visibility tab: the crawl's AI visibility summary
 // laid out in four sections, one below the other: Rendering, AI Crawlers,
 // AI Search Checks, and the pages whose content is not all in the HTML.
+#include "outputs/aivis/aivis.h"
 #include "all_flags.h"
 #include "core/numbers.h"
-#include "outputs/aivis/zelto_aivis.h"
 
 namespace zelto::xlsx {
 

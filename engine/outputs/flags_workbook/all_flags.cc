@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <ctime>
 
-#include "folders/paths/zelto_paths.h"
-#include "outputs/pack/zelto_pack.h"
+#include "folders/paths/paths.h"
+#include "outputs/pack/pack.h"
 
 namespace zelto::xlsx {
 

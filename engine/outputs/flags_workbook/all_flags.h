@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/json.h"
+#include "flags_workbook.h"
 #include "page_table.h"
 #include "sheets.h"
-#include "zelto_xlsx.h"
 
 namespace zelto::xlsx {
 

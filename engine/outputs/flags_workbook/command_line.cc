@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "core/options.h"
+#include "flags_workbook.h"
 #include "folders/runs/made_files.h"
-#include "zelto_xlsx.h"
 
 namespace zelto::xlsx {
 

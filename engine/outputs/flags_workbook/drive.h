@@ -10,7 +10,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
-#include "sources/google/zelto_google.h"
+#include "sources/google/google.h"
 
 namespace zelto::xlsx {
 

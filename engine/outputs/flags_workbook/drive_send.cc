@@ -7,7 +7,7 @@
 #include "core/endpoints.h"
 #include "core/http.h"
 #include "drive.h"
-#include "zelto_xlsx.h"
+#include "flags_workbook.h"
 
 namespace zelto::xlsx {
 

@@ -11,9 +11,9 @@
 #include "all_flags.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
-#include "outputs/pack/zelto_pack.h"
-#include "zelto_xlsx.h"
+#include "flags_workbook.h"
+#include "folders/paths/paths.h"
+#include "outputs/pack/pack.h"
 
 namespace zelto::xlsx {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "core/json.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 
 namespace zelto::xlsx {
 

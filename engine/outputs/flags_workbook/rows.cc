@@ -5,7 +5,7 @@
 
 #include "all_flags.h"
 #include "core/text.h"
-#include "crawl/templates/zelto_templates.h"
+#include "crawl/templates/templates.h"
 
 namespace zelto::xlsx {
 

@@ -1,6 +1,6 @@
 #include "sheets.h"
 
-#include "zelto_xlsx.h"
+#include "flags_workbook.h"
 
 namespace zelto::xlsx {
 

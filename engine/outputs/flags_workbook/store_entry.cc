@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "zelto_xlsx.h"
+#include "flags_workbook.h"
 
 namespace zelto::xlsx {
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "core/text.h"
-#include "zelto_xlsx.h"
+#include "flags_workbook.h"
 
 namespace zelto::xlsx {
 

@@ -4,7 +4,7 @@
 
 #include "all_flags.h"
 #include "core/numbers.h"
-#include "crawl/templates/zelto_templates.h"
+#include "crawl/templates/templates.h"
 
 namespace zelto::xlsx {
 

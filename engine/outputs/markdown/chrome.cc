@@ -7,8 +7,8 @@
 
 #include "core/text.h"
 #include "crawl/crawler/html/link_position.h"
+#include "markdown.h"
 #include "tree.h"
-#include "zelto_markdown.h"
 
 namespace zelto::markdown {
 

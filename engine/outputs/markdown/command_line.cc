@@ -8,7 +8,7 @@
 #include "core/c_text.h"
 #include "core/options.h"
 #include "folders/runs/made_files.h"
-#include "zelto_markdown.h"
+#include "markdown.h"
 
 namespace zelto::markdown {
 

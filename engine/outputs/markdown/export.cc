@@ -16,7 +16,7 @@
 
 #include "core/clock.h"
 #include "core/json.h"
-#include "folders/bodies/zelto_bodies.h"
+#include "folders/bodies/bodies.h"
 #include "internal.h"
 
 namespace zelto::markdown {

@@ -11,7 +11,7 @@
 //    number and ".md".
 #include "core/reference.h"
 #include "core/text.h"
-#include "zelto_markdown.h"
+#include "markdown.h"
 
 namespace zelto::markdown {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "zelto_markdown.h"
+#include "markdown.h"
 
 namespace zelto::markdown {
 

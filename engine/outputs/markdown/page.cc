@@ -9,8 +9,8 @@
 #include "core/text.h"
 #include "crawl/crawler/html/charset.h"
 #include "crawl/crawler/html/html.h"
+#include "markdown.h"
 #include "white_space.h"
-#include "zelto_markdown.h"
 
 namespace zelto::markdown {
 

@@ -10,8 +10,8 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "folders/paths/child.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_notify.h"
+#include "folders/paths/paths.h"
+#include "notify.h"
 
 namespace zelto::notify {
 

@@ -9,7 +9,7 @@
 
 #include "core/clock.h"
 #include "crawl/stored_crawl/stored_crawl.h"
-#include "zelto_pack.h"
+#include "pack.h"
 
 namespace zelto::pack {
 

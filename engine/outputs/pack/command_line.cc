@@ -22,9 +22,9 @@
 #include "core/numbers.h"
 #include "core/options.h"
 #include "core/sibling_module.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "zelto_pack.h"
+#include "folders/paths/paths.h"
+#include "folders/secrets/secrets.h"
+#include "pack.h"
 
 namespace zelto::pack {
 

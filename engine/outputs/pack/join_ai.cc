@@ -6,9 +6,9 @@
 #include <unordered_map>
 
 #include "core/text.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
+#include "pack.h"
 #include "pack_steps.h"
-#include "zelto_pack.h"
 
 namespace zelto::pack {
 

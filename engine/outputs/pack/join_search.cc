@@ -7,8 +7,8 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
+#include "pack.h"
 #include "pack_steps.h"
-#include "zelto_pack.h"
 
 namespace zelto::pack {
 

@@ -17,11 +17,10 @@
 #include "core/files.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "crawl/access/zelto_access.h"
+#include "crawl/access/access.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "folders/check_library/check_library.h"
 #include "pack_steps.h"
-#include "zelto_pack.h"
 
 namespace zelto::pack {
 

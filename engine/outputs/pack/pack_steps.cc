@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "zelto_pack.h"
+#include "pack.h"
 
 namespace zelto::pack {
 

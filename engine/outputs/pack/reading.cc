@@ -9,7 +9,6 @@
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "folders/check_library/check_library.h"
 #include "pack_steps.h"
-#include "zelto_pack.h"
 
 namespace zelto::pack {
 

@@ -8,7 +8,7 @@
 
 #include "core/digest.h"
 #include "core/gzip.h"
-#include "zelto_pack.h"
+#include "pack.h"
 
 namespace zelto::pack {
 

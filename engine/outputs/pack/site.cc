@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "zelto_pack.h"
+#include "pack.h"
 
 namespace zelto::pack {
 

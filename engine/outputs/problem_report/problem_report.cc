@@ -19,9 +19,9 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/safe_name.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/runlog/zelto_runlog.h"
-#include "zelto_problem_report.h"
+#include "folders/paths/paths.h"
+#include "folders/runlog/runlog.h"
+#include "problem_report.h"
 
 namespace zelto::problem_report {
 namespace fs = std::filesystem;

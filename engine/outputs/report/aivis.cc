@@ -2,9 +2,9 @@
 // visibility summary: the rendering block, the AI crawlers and the AI
 // Search checks. What the run has no data for is left out of the report,
 // and the crawl's description names it as not measured.
+#include "outputs/aivis/aivis.h"
 #include "core/regex.h"
 #include "html.h"
-#include "outputs/aivis/zelto_aivis.h"
 #include "rendering.h"
 
 namespace zelto::report {

@@ -1,8 +1,8 @@
 // build: one run folder read into the report document, from its store
 // (or, for the runs only the whole pack reads, through the run pack).
 #include "document.h"
-#include "outputs/aivis/zelto_aivis.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/aivis/aivis.h"
+#include "outputs/pack/pack.h"
 #include "store.h"
 
 namespace zelto::report {

@@ -7,9 +7,9 @@
 
 #include "core/files.h"
 #include "core/options.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "folders/runs/made_files.h"
-#include "zelto_report.h"
+#include "report.h"
 
 namespace zelto::report {
 

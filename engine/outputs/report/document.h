@@ -7,7 +7,7 @@
 
 #include "core/json.h"
 #include "facts.h"
-#include "zelto_report.h"
+#include "report.h"
 
 namespace zelto::report {
 

@@ -10,9 +10,9 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 #include "rendering.h"
-#include "zelto_report.h"
+#include "report.h"
 
 namespace zelto::report {
 

@@ -8,7 +8,7 @@
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "zelto_report.h"
+#include "report.h"
 
 namespace zelto::report {
 

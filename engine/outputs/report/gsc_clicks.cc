@@ -5,8 +5,8 @@
 
 #include "core/errors.h"
 #include "core/json.h"
-#include "outputs/pack/zelto_pack.h"
-#include "zelto_report.h"
+#include "outputs/pack/pack.h"
+#include "report.h"
 
 namespace zelto::report {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/json.h"
-#include "zelto_report.h"
+#include "report.h"
 
 namespace zelto::report {
 

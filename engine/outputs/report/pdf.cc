@@ -3,10 +3,10 @@
 // printed with the report's paper, margins and footer.
 #include <cstdio>
 
-#include "browser/client/zelto_browser.h"
+#include "browser/client/client.h"
 #include "core/files.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_report.h"
+#include "folders/paths/paths.h"
+#include "report.h"
 
 namespace zelto::report {
 

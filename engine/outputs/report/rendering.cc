@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "outputs/aivis/zelto_aivis.h"
+#include "outputs/aivis/aivis.h"
 
 namespace zelto::report {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/json.h"
-#include "outputs/aivis/zelto_aivis.h"
+#include "outputs/aivis/aivis.h"
 #include "page_pass.h"
 
 namespace zelto::report {

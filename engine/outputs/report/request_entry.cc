@@ -12,8 +12,8 @@
 #include "core/digest.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_report.h"
+#include "folders/paths/paths.h"
+#include "report.h"
 
 namespace zelto::report {
 

@@ -16,8 +16,8 @@
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "folders/check_library/check_library.h"
 #include "gsc_clicks.h"
-#include "outputs/pack/zelto_pack.h"
-#include "zelto_report.h"
+#include "outputs/pack/pack.h"
+#include "report.h"
 
 namespace zelto::report {
 

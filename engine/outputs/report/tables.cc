@@ -1,7 +1,7 @@
 // The dates the report prints: today, in this computer's time zone, as the
 // cover writes it and as the file name stamps it.
 #include "core/clock.h"
-#include "zelto_report.h"
+#include "report.h"
 
 namespace zelto::report {
 

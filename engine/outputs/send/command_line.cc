@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "core/options.h"
-#include "zelto_send.h"
+#include "send.h"
 
 namespace zelto::send {
 

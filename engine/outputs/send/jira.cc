@@ -8,7 +8,7 @@
 #include "core/endpoints.h"
 #include "core/http.h"
 #include "core/text.h"
-#include "zelto_send.h"
+#include "send.h"
 
 namespace zelto::send {
 

@@ -3,9 +3,9 @@
 // sent-issue record file, changed under a lock and replaced whole.
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "crawl/templates/zelto_templates.h"
+#include "crawl/templates/templates.h"
 #include "folders/check_library/check_library.h"
-#include "zelto_send.h"
+#include "send.h"
 
 namespace zelto::send {
 

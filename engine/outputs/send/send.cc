@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/clock.h"
-#include "zelto_send.h"
+#include "send.h"
 
 namespace zelto::send {
 

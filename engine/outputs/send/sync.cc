@@ -8,7 +8,7 @@
 
 #include "core/clock.h"
 #include "core/sqlite.h"
-#include "zelto_send.h"
+#include "send.h"
 
 namespace zelto::send {
 

@@ -7,7 +7,7 @@
 
 #include "core/options.h"
 #include "folders/runs/made_files.h"
-#include "zelto_sheet.h"
+#include "sheet.h"
 
 namespace zelto::sheet {
 

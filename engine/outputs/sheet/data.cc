@@ -8,11 +8,11 @@
 
 #include "core/regex.h"
 #include "core/text.h"
-#include "crawl/settings/zelto_settings.h"
+#include "crawl/settings/settings.h"
 #include "folders/check_library/check_library.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "kit.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 
 namespace zelto::sheet {
 

@@ -10,8 +10,8 @@
 
 #include "core/endpoints.h"
 #include "core/text.h"
-#include "sources/google/zelto_google.h"
-#include "zelto_sheet.h"
+#include "sheet.h"
+#include "sources/google/google.h"
 
 namespace zelto::sheet {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "core/c_text.h"
-#include "zelto_sheet.h"
+#include "sheet.h"
 
 namespace zelto::sheet {
 

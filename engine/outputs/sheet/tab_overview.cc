@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "core/numbers.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "tabs.h"
 
 namespace zelto::sheet {

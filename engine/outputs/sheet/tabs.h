@@ -9,7 +9,7 @@
 
 #include "data.h"
 #include "kit.h"
-#include "zelto_sheet.h"
+#include "sheet.h"
 
 namespace zelto::sheet {
 

@@ -16,9 +16,9 @@
 #include "core/text.h"
 #include "core/url_split.h"
 #include "crawl/stored_crawl/stored_crawl.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "page_templates.h"
-#include "zelto_tickets.h"
+#include "tickets.h"
 
 namespace zelto::tickets {
 

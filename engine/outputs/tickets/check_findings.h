@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "page_templates.h"
-#include "zelto_tickets.h"
+#include "tickets.h"
 
 namespace zelto::checks {
 class Crawl;

@@ -6,7 +6,7 @@
 
 #include "core/errors.h"
 #include "core/options.h"
-#include "zelto_tickets.h"
+#include "tickets.h"
 
 namespace zelto::tickets {
 

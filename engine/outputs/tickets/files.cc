@@ -4,7 +4,7 @@
 #include "core/csv.h"
 #include "core/errors.h"
 #include "core/text.h"
-#include "zelto_tickets.h"
+#include "tickets.h"
 
 namespace zelto::tickets {
 

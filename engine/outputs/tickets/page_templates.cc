@@ -6,8 +6,8 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "crawl/stored_crawl/stored_crawl.h"
-#include "crawl/templates/zelto_templates.h"
-#include "zelto_tickets.h"
+#include "crawl/templates/templates.h"
+#include "tickets.h"
 
 namespace zelto::tickets {
 

@@ -1,8 +1,8 @@
 // The property code of a site, from the property crawl settings.
 #include "core/regex.h"
 #include "core/text.h"
-#include "crawl/settings/zelto_settings.h"
-#include "zelto_tickets.h"
+#include "crawl/settings/settings.h"
+#include "tickets.h"
 
 namespace zelto::tickets {
 

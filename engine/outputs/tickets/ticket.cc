@@ -5,8 +5,8 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
-#include "crawl/templates/zelto_templates.h"
-#include "zelto_tickets.h"
+#include "crawl/templates/templates.h"
+#include "tickets.h"
 
 namespace zelto::tickets {
 

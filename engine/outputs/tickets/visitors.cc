@@ -4,8 +4,8 @@
 #include <set>
 
 #include "core/errors.h"
-#include "sources/clarity/zelto_clarity.h"
-#include "zelto_tickets.h"
+#include "sources/clarity/clarity.h"
+#include "tickets.h"
 
 namespace zelto::tickets {
 

@@ -10,9 +10,9 @@
 
 #include "core/regex.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
+#include "online_sync.h"
 #include "settings_sync.h"
-#include "zelto_online_sync.h"
 
 namespace zelto::online {
 

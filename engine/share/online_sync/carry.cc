@@ -9,10 +9,10 @@
 
 #include "core/files.h"
 #include "core/percent.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/connect/zelto_connect.h"
-#include "sources/google/zelto_google.h"
-#include "zelto_online_sync.h"
+#include "folders/secrets/secrets.h"
+#include "online_sync.h"
+#include "sources/connect/connect.h"
+#include "sources/google/google.h"
 
 namespace zelto::online {
 

@@ -8,8 +8,8 @@
 #include <exception>
 
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "zelto_online_sync.h"
+#include "folders/secrets/secrets.h"
+#include "online_sync.h"
 
 namespace zelto::online {
 

@@ -3,7 +3,7 @@
 // "both"; the wire values the window reads).
 #include <map>
 
-#include "zelto_online_sync.h"
+#include "online_sync.h"
 
 namespace zelto::online {
 

@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "core/options.h"
+#include "online_sync.h"
 #include "settings_sync.h"
-#include "zelto_online_sync.h"
 
 namespace zelto::online {
 

@@ -35,8 +35,8 @@
 #include "core/safe_name.h"
 #include "core/sqlite.h"
 #include "core/text.h"
+#include "online_sync.h"
 #include "transfer.h"
-#include "zelto_online_sync.h"
 
 namespace zelto::online {
 

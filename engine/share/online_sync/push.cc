@@ -20,8 +20,8 @@
 
 #include "core/numbers.h"
 #include "core/percent.h"
+#include "online_sync.h"
 #include "transfer.h"
-#include "zelto_online_sync.h"
 
 namespace zelto::online {
 

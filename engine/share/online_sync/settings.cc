@@ -10,8 +10,8 @@
 
 #include "core/files.h"
 #include "core/regex.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_online_sync.h"
+#include "folders/paths/paths.h"
+#include "online_sync.h"
 
 namespace zelto::online {
 

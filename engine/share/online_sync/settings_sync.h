@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/json.h"
-#include "zelto_online_sync.h"
+#include "online_sync.h"
 
 namespace zelto::online {
 

@@ -13,8 +13,8 @@
 #include "ai_reader.h"
 #include "core/http.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/paths/paths.h"
+#include "folders/secrets/secrets.h"
 
 namespace zelto::reader {
 

@@ -3,14 +3,14 @@
 // that fails midway leaves none), and the status line.
 #include <cstdio>
 
+#include "analytics.h"
 #include "core/endpoints.h"
 #include "core/numbers.h"
 #include "core/percent.h"
 #include "core/text.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
-#include "sources/google/zelto_google.h"
-#include "zelto_ga4.h"
+#include "sources/google/google.h"
 
 namespace zelto::ga4 {
 

@@ -1,7 +1,7 @@
 // One runReport report, page after page until GA4's rowCount is reached.
+#include "analytics.h"
 #include "core/reference.h"
 #include "sources/client/source_store.h"
-#include "zelto_ga4.h"
 
 namespace zelto::ga4 {
 

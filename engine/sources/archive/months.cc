@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <map>
 
+#include "archive.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
-#include "sources/connect/zelto_connect.h"
-#include "sources/google/zelto_google.h"
-#include "sources/search_console/zelto_gsc.h"
-#include "zelto_archive.h"
+#include "folders/paths/paths.h"
+#include "sources/connect/connect.h"
+#include "sources/google/google.h"
+#include "sources/search_console/search_console.h"
 
 namespace zelto::archive {
 

@@ -6,16 +6,16 @@
 #include <array>
 #include <map>
 
+#include "archive.h"
 #include "core/endpoints.h"
 #include "core/errors.h"
 #include "core/percent.h"
 #include "core/text.h"
-#include "sources/analytics/zelto_ga4.h"
+#include "sources/analytics/analytics.h"
 #include "sources/client/source_store.h"
-#include "sources/connect/zelto_connect.h"
-#include "sources/google/zelto_google.h"
-#include "sources/search_console/zelto_gsc.h"
-#include "zelto_archive.h"
+#include "sources/connect/connect.h"
+#include "sources/google/google.h"
+#include "sources/search_console/search_console.h"
 
 namespace zelto::archive {
 

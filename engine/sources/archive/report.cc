@@ -5,10 +5,10 @@
 #include <map>
 #include <set>
 
+#include "archive.h"
 #include "core/errors.h"
 #include "core/regex.h"
-#include "sources/analytics/zelto_ga4.h"
-#include "zelto_archive.h"
+#include "sources/analytics/analytics.h"
 
 namespace zelto::archive {
 

@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <set>
 
+#include "archive.h"
 #include "core/clock.h"
 #include "core/endpoints.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/percent.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
-#include "sources/google/zelto_google.h"
-#include "sources/search_console/zelto_gsc.h"
-#include "zelto_archive.h"
-#include "zelto_tracked.h"
+#include "folders/paths/paths.h"
+#include "sources/google/google.h"
+#include "sources/search_console/search_console.h"
+#include "tracked.h"
 
 namespace zelto::archive {
 

@@ -5,12 +5,12 @@
 #include <cctype>
 #include <random>
 
+#include "backlinks.h"
 #include "core/csv.h"
 #include "core/endpoints.h"
 #include "core/percent.h"
 #include "core/text.h"
 #include "sources/client/source_store.h"
-#include "zelto_backlinks.h"
 
 namespace zelto::backlinks {
 

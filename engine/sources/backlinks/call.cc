@@ -4,9 +4,9 @@
 #include <chrono>
 #include <thread>
 
+#include "backlinks.h"
 #include "core/endpoints.h"
 #include "core/text.h"
-#include "zelto_backlinks.h"
 
 namespace zelto::backlinks {
 

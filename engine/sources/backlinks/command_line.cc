@@ -1,8 +1,8 @@
 // The backlinks job's command line: RUN --provider ID [--limit N].
 #include <cstdio>
 
+#include "backlinks.h"
 #include "core/options.h"
-#include "zelto_backlinks.h"
 
 namespace zelto::backlinks {
 

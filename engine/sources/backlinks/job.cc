@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backlinks.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "sources/client/source_store.h"
-#include "zelto_backlinks.h"
 
 namespace zelto::backlinks {
 

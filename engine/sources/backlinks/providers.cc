@@ -1,6 +1,6 @@
 // The providers' table: secret item, display name, rating label, batch size
 // and adapter of each.
-#include "zelto_backlinks.h"
+#include "backlinks.h"
 
 namespace zelto::backlinks {
 

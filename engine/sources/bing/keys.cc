@@ -1,10 +1,10 @@
 // The Bing keys in the secret store and the sites each key may read.
+#include "bing.h"
 #include "core/base64.h"
 #include "core/endpoints.h"
 #include "core/percent.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
-#include "zelto_bing.h"
 
 namespace zelto::bing {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "bing.h"
 #include "core/csv.h"
 #include "core/endpoints.h"
 #include "core/files.h"
@@ -13,7 +14,6 @@
 #include "core/url_split.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
-#include "zelto_bing.h"
 
 namespace zelto::bing {
 

@@ -2,10 +2,10 @@
 // by page key.
 #include <algorithm>
 
+#include "clarity.h"
 #include "core/reference.h"
 #include "keyed.h"
 #include "sources/client/source_store.h"
-#include "zelto_clarity.h"
 
 namespace zelto::clarity {
 

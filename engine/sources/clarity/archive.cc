@@ -2,15 +2,15 @@
 // written whole through a temporary file so a reader never meets half a day.
 #include <algorithm>
 
+#include "clarity.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "core/url_split.h"
 #include "day_reader.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "keyed.h"
 #include "sources/client/source_store.h"
-#include "zelto_clarity.h"
 
 namespace zelto::clarity {
 

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "clarity.h"
 #include "core/endpoints.h"
 #include "core/percent.h"
 #include "core/text.h"
+#include "sources/client/client.h"
 #include "sources/client/source_store.h"
-#include "sources/client/zelto_calls.h"
-#include "zelto_clarity.h"
 
 namespace zelto::clarity {
 

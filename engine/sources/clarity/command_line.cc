@@ -4,8 +4,8 @@
 // {"ok": false, "error": …}.
 #include <cstdio>
 
+#include "clarity.h"
 #include "core/options.h"
-#include "zelto_clarity.h"
 
 namespace zelto::clarity {
 

@@ -2,10 +2,10 @@
 // one live question over 3 days, bound to its site) and its key test.
 #include <cwctype>
 
+#include "clarity.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "grouped.h"
-#include "zelto_clarity.h"
 
 namespace zelto::clarity {
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "clarity.h"
 #include "core/clock.h"
 #include "core/reference.h"
 #include "grouped.h"
 #include "window_state.h"
-#include "zelto_clarity.h"
 
 namespace zelto::clarity {
 

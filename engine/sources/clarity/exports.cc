@@ -2,9 +2,9 @@
 // and a flat table of one row per page read into metrics records.
 #include <algorithm>
 
+#include "clarity.h"
 #include "keyed.h"
 #include "sources/client/source_store.h"
-#include "zelto_clarity.h"
 
 namespace zelto::clarity {
 

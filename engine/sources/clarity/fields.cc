@@ -1,10 +1,10 @@
 // Field names and cell values as Clarity's answers and exports write them.
 #include <cstdlib>
 
+#include "clarity.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "sources/client/source_store.h"
-#include "zelto_clarity.h"
 
 namespace zelto::clarity {
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <type_traits>
 
-#include "zelto_clarity.h"
+#include "clarity.h"
 
 namespace zelto::clarity {
 

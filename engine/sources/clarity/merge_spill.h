@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zelto_clarity.h"
+#include "clarity.h"
 
 namespace zelto::clarity {
 

@@ -1,10 +1,10 @@
 // Page keys: the one form under which a page's behaviour data is filed, so
 // Clarity's addresses, exports and the crawl's addresses meet.
+#include "clarity.h"
 #include "core/percent.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "zelto_clarity.h"
 
 namespace zelto::clarity {
 

@@ -4,10 +4,10 @@
 #include <map>
 #include <set>
 
+#include "clarity.h"
 #include "core/text.h"
 #include "keyed.h"
 #include "sources/client/source_store.h"
-#include "zelto_clarity.h"
 
 namespace zelto::clarity {
 

@@ -1,8 +1,8 @@
 // The day's pull of a site (two live insights questions, then the AI
 // Visibility tables) and the pull of every connected project.
+#include "clarity.h"
 #include "core/clock.h"
 #include "core/files.h"
-#include "zelto_clarity.h"
 
 namespace zelto::clarity {
 

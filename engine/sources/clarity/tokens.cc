@@ -2,10 +2,10 @@
 // site its project records.
 #include <map>
 
+#include "clarity.h"
 #include "core/base64.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "sources/client/source_store.h"
-#include "zelto_clarity.h"
 
 namespace zelto::clarity {
 

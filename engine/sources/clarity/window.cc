@@ -6,11 +6,11 @@
 #include <exception>
 #include <map>
 
+#include "clarity.h"
 #include "core/clock.h"
 #include "day_reader.h"
 #include "keyed.h"
 #include "window_state.h"
-#include "zelto_clarity.h"
 
 namespace zelto::clarity {
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "clarity.h"
 #include "merge_spill.h"
-#include "zelto_clarity.h"
 
 namespace zelto::clarity {
 

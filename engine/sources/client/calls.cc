@@ -4,10 +4,10 @@
 #include <cmath>
 #include <thread>
 
+#include "client.h"
 #include "core/files.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "zelto_calls.h"
 
 namespace zelto::sources {
 

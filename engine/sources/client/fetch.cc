@@ -3,8 +3,8 @@
 // wait for data at 30 seconds, so no thread is needed to give up on it.
 #include <cstdio>
 
+#include "client.h"
 #include "core/endpoints.h"
-#include "zelto_calls.h"
 
 namespace zelto::sources {
 

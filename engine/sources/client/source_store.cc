@@ -4,7 +4,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 
 namespace zelto::sources {
 

@@ -2,11 +2,11 @@
 // zone that serves a host.
 #include <cstdlib>
 
+#include "cloudflare.h"
 #include "core/percent.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/client/zelto_calls.h"
-#include "zelto_cloudflare.h"
+#include "folders/secrets/secrets.h"
+#include "sources/client/client.h"
 
 namespace zelto::cloudflare {
 namespace {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cloudflare.h"
 #include "core/options.h"
-#include "zelto_cloudflare.h"
 
 namespace zelto::cloudflare {
 namespace {

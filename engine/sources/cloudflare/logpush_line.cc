@@ -3,10 +3,10 @@
 #include <array>
 #include <cmath>
 
+#include "cloudflare.h"
 #include "core/errors.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "zelto_cloudflare.h"
 
 namespace zelto::cloudflare {
 namespace {

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <set>
 
+#include "cloudflare.h"
 #include "core/clock.h"
 #include "core/gzip.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "zelto_cloudflare.h"
 
 namespace zelto::cloudflare {
 namespace {

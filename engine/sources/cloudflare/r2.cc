@@ -5,10 +5,10 @@
 
 #include <memory>
 
+#include "cloudflare.h"
 #include "core/percent.h"
 #include "core/text.h"
-#include "sources/client/zelto_calls.h"
-#include "zelto_cloudflare.h"
+#include "sources/client/client.h"
 
 namespace zelto::cloudflare {
 namespace {

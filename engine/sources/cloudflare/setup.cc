@@ -2,10 +2,10 @@
 // job of the crawler requests (proving ownership of the bucket when
 // Cloudflare asks), and the host's state entry.
 
+#include "cloudflare.h"
 #include "core/clock.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "zelto_cloudflare.h"
 
 namespace zelto::cloudflare {
 namespace {

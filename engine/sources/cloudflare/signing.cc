@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "cloudflare.h"
 #include "core/digest.h"
 #include "core/percent.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "zelto_cloudflare.h"
 
 namespace zelto::cloudflare {
 namespace {

@@ -4,13 +4,13 @@
 // folder.
 #include <fstream>
 
+#include "cloudflare.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/http.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_cloudflare.h"
+#include "folders/paths/paths.h"
 
 namespace zelto::cloudflare {
 

@@ -1,7 +1,7 @@
 // Whether a host's crawler requests are being logged, and turning that
 // logging off.
+#include "cloudflare.h"
 #include "core/text.h"
-#include "zelto_cloudflare.h"
 
 namespace zelto::cloudflare {
 namespace {

@@ -4,12 +4,12 @@
 // Nothing here writes; the secret store is read afresh on every call.
 #include <set>
 
+#include "connect.h"
 #include "core/base64.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/google/zelto_google.h"
-#include "zelto_connect.h"
+#include "folders/secrets/secrets.h"
+#include "sources/google/google.h"
 
 namespace zelto::connect {
 

@@ -5,12 +5,13 @@
 // answer; nothing is printed.
 #include <algorithm>
 
+#include "connect.h"
 #include "core/base64.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "core/webhook_address.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "zelto_connect.h"
+#include "folders/secrets/secrets.h"
+#include "connect.h"
 
 namespace zelto::connect {
 

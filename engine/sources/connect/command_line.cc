@@ -4,11 +4,11 @@
 #include <iostream>
 #include <iterator>
 
+#include "connect.h"
 #include "core/options.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/clarity/zelto_clarity.h"
-#include "zelto_connect.h"
+#include "folders/secrets/secrets.h"
+#include "sources/clarity/clarity.h"
 
 namespace zelto::connect {
 

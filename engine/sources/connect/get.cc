@@ -1,9 +1,9 @@
 // The one way the connections actions read an outside service's JSON API:
 // one GET, exactly the caller's headers, redirects followed. Credentials
 // ride in the caller's headers; no failure text holds the address.
+#include "connect.h"
 #include "core/json.h"
-#include "sources/client/zelto_calls.h"
-#include "zelto_connect.h"
+#include "sources/client/client.h"
 
 namespace zelto::connect {
 

@@ -5,12 +5,12 @@
 
 #include <cstdio>
 
+#include "connect.h"
 #include "core/endpoints.h"
 #include "core/percent.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/client/zelto_calls.h"
-#include "sources/google/zelto_google.h"
-#include "zelto_connect.h"
+#include "folders/secrets/secrets.h"
+#include "sources/client/client.h"
+#include "sources/google/google.h"
 
 namespace zelto::connect {
 

@@ -1,17 +1,17 @@
 // Testing a saved key live: one small request that only a good key passes,
 // answered in one sentence. The key rides in a header, never in an
 // address, so no failure text or log line of the client can hold it.
+#include "connect.h"
 #include "core/endpoints.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/bing/zelto_bing.h"
-#include "sources/clarity/zelto_clarity.h"
+#include "folders/secrets/secrets.h"
+#include "sources/bing/bing.h"
+#include "sources/clarity/clarity.h"
+#include "sources/client/client.h"
 #include "sources/client/source_names.h"
-#include "sources/client/zelto_calls.h"
-#include "sources/zodaduv/zelto_zodaduv.h"
-#include "zelto_connect.h"
+#include "sources/zodaduv/zodaduv.h"
 
 namespace zelto::connect {
 

@@ -2,13 +2,13 @@
 // and is never part of an answer or an error text.
 #include <cwctype>
 
+#include "connect.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/bing/zelto_bing.h"
-#include "sources/clarity/zelto_clarity.h"
-#include "zelto_connect.h"
+#include "folders/paths/paths.h"
+#include "folders/secrets/secrets.h"
+#include "sources/bing/bing.h"
+#include "sources/clarity/clarity.h"
 
 namespace zelto::connect {
 

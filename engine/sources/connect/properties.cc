@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <tuple>
 
+#include "connect.h"
 #include "core/endpoints.h"
 #include "core/percent.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "sources/client/zelto_calls.h"
-#include "sources/google/zelto_google.h"
-#include "zelto_connect.h"
+#include "sources/client/client.h"
+#include "sources/google/google.h"
 
 namespace zelto::connect {
 

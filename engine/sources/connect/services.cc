@@ -1,8 +1,8 @@
 // The connectable services and where their keys live.
 #include <cstdlib>
 
-#include "folders/paths/zelto_paths.h"
-#include "zelto_connect.h"
+#include "connect.h"
+#include "folders/paths/paths.h"
 
 namespace zelto::connect {
 

@@ -2,10 +2,10 @@
 // Console property, Analytics property and Google account each site uses.
 // Every change reads, changes and writes the file under one lock, so two
 // windows setting two sites at once both keep their site.
+#include "connect.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_connect.h"
+#include "folders/paths/paths.h"
 
 namespace zelto::connect {
 

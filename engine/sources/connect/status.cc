@@ -2,12 +2,12 @@
 // refresh per signed-in Google account, where a refusal (400 or 401) marks
 // the account as revoked. Only flags, names, hosts and e-mail addresses
 // reach the answer.
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/bing/zelto_bing.h"
-#include "sources/clarity/zelto_clarity.h"
-#include "sources/client/zelto_calls.h"
-#include "sources/google/zelto_google.h"
-#include "zelto_connect.h"
+#include "connect.h"
+#include "folders/secrets/secrets.h"
+#include "sources/bing/bing.h"
+#include "sources/clarity/clarity.h"
+#include "sources/client/client.h"
+#include "sources/google/google.h"
 
 namespace zelto::connect {
 

@@ -10,8 +10,8 @@
 #include "crawl/crawler/common/constants.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "run_state.h"
+#include "sources/client/client.h"
 #include "sources/client/source_store.h"
-#include "sources/client/zelto_calls.h"
 
 namespace zelto::dataforseo {
 

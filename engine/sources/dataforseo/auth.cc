@@ -3,7 +3,7 @@
 
 #include "core/base64.h"
 #include "core/text.h"
-#include "zelto_dataforseo.h"
+#include "dataforseo.h"
 
 namespace zelto::dataforseo {
 

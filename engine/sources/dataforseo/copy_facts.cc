@@ -9,7 +9,6 @@
 #include "crawl/crawler/html/charset.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "sources/client/source_names.h"
-#include "zelto_dataforseo.h"
 
 namespace zelto::dataforseo {
 

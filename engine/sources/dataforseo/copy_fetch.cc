@@ -10,7 +10,7 @@
 #include "crawl/crawler/address/url.h"
 #include "crawl/crawler/common/constants.h"
 #include "crawl/crawler/net/external_check.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 
 namespace zelto::dataforseo {
 

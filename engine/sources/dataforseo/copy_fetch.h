@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "zelto_dataforseo.h"
+#include "dataforseo.h"
 
 namespace zelto::dataforseo {
 

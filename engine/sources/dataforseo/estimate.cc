@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/numbers.h"
-#include "zelto_dataforseo.h"
+#include "dataforseo.h"
 
 namespace zelto::dataforseo {
 

@@ -5,9 +5,9 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
+#include "dataforseo.h"
+#include "folders/paths/paths.h"
 #include "sources/client/source_names.h"
-#include "zelto_dataforseo.h"
 
 namespace zelto::dataforseo {
 

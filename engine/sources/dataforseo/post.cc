@@ -4,8 +4,8 @@
 #include "core/endpoints.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "dataforseo.h"
 #include "sources/client/source_store.h"
-#include "zelto_dataforseo.h"
 
 namespace zelto::dataforseo {
 

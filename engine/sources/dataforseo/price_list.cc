@@ -1,6 +1,6 @@
 // The price kinds of a run with their labels, and DataForSEO's listed
 // prices of each, as read on DFS_LIST_READ.
-#include "zelto_dataforseo.h"
+#include "dataforseo.h"
 
 namespace zelto::dataforseo {
 

@@ -12,8 +12,8 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/numbers.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_dataforseo.h"
+#include "dataforseo.h"
+#include "folders/paths/paths.h"
 
 namespace zelto::dataforseo {
 

@@ -10,7 +10,7 @@
 #include "core/url_split.h"
 #include "run_state.h"
 #include "sources/client/source_store.h"
-#include "sources/search_console/zelto_gsc.h"
+#include "sources/search_console/search_console.h"
 
 namespace zelto::dataforseo {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "crawl/stored_crawl/stored_crawl.h"
-#include "zelto_dataforseo.h"
+#include "dataforseo.h"
 
 namespace zelto::dataforseo {
 

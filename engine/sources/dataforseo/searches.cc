@@ -5,7 +5,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
-#include "zelto_dataforseo.h"
+#include "dataforseo.h"
 
 namespace zelto::dataforseo {
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "core/text.h"
-#include "zelto_dataforseo.h"
+#include "dataforseo.h"
 
 namespace zelto::dataforseo {
 

@@ -4,7 +4,7 @@
 // an address that begins "http://" or "https://" left as it is.
 #include "core/reference.h"
 #include "core/regex.h"
-#include "zelto_dataimport.h"
+#include "dataimport.h"
 
 namespace zelto::dataimport {
 

@@ -8,9 +8,9 @@
 
 #include "core/numbers.h"
 #include "core/sqlite.h"
-#include "sources/search_console/zelto_gsc.h"
+#include "dataimport.h"
+#include "sources/search_console/search_console.h"
 #include "store.h"
-#include "zelto_dataimport.h"
 
 namespace zelto::dataimport {
 

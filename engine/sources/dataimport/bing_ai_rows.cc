@@ -3,7 +3,7 @@
 // same exports.
 #include "branches.h"
 #include "core/text.h"
-#include "sources/bing/zelto_bing.h"
+#include "sources/bing/bing.h"
 
 namespace zelto::dataimport {
 

@@ -1,7 +1,7 @@
 // The branches of the table conversion, each for one family of tables.
 #pragma once
 
-#include "zelto_dataimport.h"
+#include "dataimport.h"
 
 namespace zelto::dataimport {
 

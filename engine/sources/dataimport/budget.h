@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "zelto_dataimport.h"
+#include "dataimport.h"
 
 namespace zelto::dataimport {
 

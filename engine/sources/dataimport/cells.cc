@@ -9,7 +9,7 @@
 
 #include "core/regex.h"
 #include "core/text.h"
-#include "zelto_dataimport.h"
+#include "dataimport.h"
 
 namespace zelto::dataimport {
 

@@ -2,7 +2,7 @@
 // given its merged form with its own shares kept, and a table of pages
 // cited in AI answers, both read by the behaviour analytics module.
 #include "branches.h"
-#include "sources/clarity/zelto_clarity.h"
+#include "sources/clarity/clarity.h"
 
 namespace zelto::dataimport {
 

@@ -7,7 +7,7 @@
 
 #include "clarity.h"
 #include "core/regex.h"
-#include "zelto_dataimport.h"
+#include "dataimport.h"
 
 namespace zelto::dataimport {
 

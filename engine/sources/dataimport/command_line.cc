@@ -9,7 +9,7 @@
 #include <iostream>
 
 #include "core/options.h"
-#include "zelto_dataimport.h"
+#include "dataimport.h"
 
 namespace zelto::dataimport {
 

@@ -17,9 +17,9 @@
 #include "core/inflate_limits.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "crawl/import/zelto_import.h"
+#include "crawl/import/import.h"
 #include "folders/workbook_reader/workbook_reader.h"
-#include "sources/clarity/zelto_clarity.h"
+#include "sources/clarity/clarity.h"
 
 namespace zelto::dataimport {
 

@@ -4,7 +4,7 @@
 #include "clarity.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "zelto_dataimport.h"
+#include "dataimport.h"
 
 namespace zelto::dataimport {
 

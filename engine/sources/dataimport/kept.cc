@@ -11,8 +11,8 @@
 #include "core/files.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "dataimport.h"
 #include "store.h"
-#include "zelto_dataimport.h"
 
 namespace zelto::dataimport {
 

@@ -1,7 +1,7 @@
 // Reading one downloaded report: every table of the file, its header row,
 // its descriptions and their conversion; derived page rows folded into the
 // pages of Search Console, and the date window the data covers.
-#include "zelto_dataimport.h"
+#include "dataimport.h"
 
 namespace zelto::dataimport {
 

@@ -6,8 +6,8 @@
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_dataimport.h"
+#include "dataimport.h"
+#include "folders/paths/paths.h"
 
 namespace zelto::dataimport {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "zelto_dataimport.h"
+#include "dataimport.h"
 
 namespace zelto::dataimport {
 

@@ -6,8 +6,8 @@
 
 #include "budget.h"
 #include "core/text.h"
-#include "crawl/import/zelto_import.h"
-#include "zelto_dataimport.h"
+#include "crawl/import/import.h"
+#include "dataimport.h"
 
 namespace zelto::dataimport {
 

@@ -3,7 +3,7 @@
 // in which all of them are compared.
 #include "core/regex.h"
 #include "core/text.h"
-#include "zelto_dataimport.h"
+#include "dataimport.h"
 
 namespace zelto::dataimport {
 

@@ -1,4 +1,4 @@
-#include "zelto_entities.h"
+#include "entities.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
-#include "sources/search_console/zelto_gsc.h"
+#include "sources/search_console/search_console.h"
 
 namespace zelto::entities {
 

@@ -12,8 +12,8 @@
 #include "core/csv.h"
 #include "core/endpoints.h"
 #include "core/text.h"
+#include "feed.h"
 #include "sources/client/source_store.h"
-#include "zelto_feed.h"
 
 namespace zelto::feed {
 

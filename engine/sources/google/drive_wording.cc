@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "zelto_google.h"
+#include "google.h"
 
 namespace zelto::google {
 

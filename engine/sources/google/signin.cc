@@ -19,9 +19,9 @@
 #include "core/endpoints.h"
 #include "core/files.h"
 #include "form.h"
+#include "google.h"
 #include "loopback.h"
-#include "sources/client/zelto_calls.h"
-#include "zelto_google.h"
+#include "sources/client/client.h"
 
 extern char** environ;
 

@@ -4,11 +4,11 @@
 #include "core/base64.h"
 #include "core/endpoints.h"
 #include "core/files.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "form.h"
+#include "google.h"
+#include "sources/client/client.h"
 #include "sources/client/source_store.h"
-#include "sources/client/zelto_calls.h"
-#include "zelto_google.h"
 
 namespace zelto::google {
 

@@ -2,8 +2,8 @@
 // [--urls FILE] [--reports DIR] [--timeout S] [--crux-responses DIR].
 // The Chrome UX Report key is read from the secret item zelto-crux-key.
 #include "core/options.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "zelto_lighthouse.h"
+#include "folders/secrets/secrets.h"
+#include "lighthouse.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
-#include "zelto_lighthouse.h"
+#include "lighthouse.h"
 
 namespace zelto::lighthouse {
 

@@ -10,8 +10,8 @@
 #include "core/percent.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "sources/client/zelto_calls.h"
-#include "zelto_lighthouse.h"
+#include "lighthouse.h"
+#include "sources/client/client.h"
 
 namespace zelto::lighthouse {
 

@@ -6,8 +6,8 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_lighthouse.h"
+#include "folders/paths/paths.h"
+#include "lighthouse.h"
 
 namespace zelto::lighthouse {
 

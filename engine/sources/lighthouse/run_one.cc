@@ -5,11 +5,11 @@
 
 #include <chrono>
 
-#include "browser/client/zelto_browser.h"
+#include "browser/client/client.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_lighthouse.h"
+#include "folders/paths/paths.h"
+#include "lighthouse.h"
 
 namespace zelto::lighthouse {
 

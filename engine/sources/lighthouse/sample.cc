@@ -7,8 +7,8 @@
 #include "core/text.h"
 #include "core/url_split.h"
 #include "crawl/stored_crawl/stored_crawl.h"
-#include "crawl/templates/zelto_templates.h"
-#include "zelto_lighthouse.h"
+#include "crawl/templates/templates.h"
+#include "lighthouse.h"
 
 namespace zelto::lighthouse {
 

@@ -1,7 +1,7 @@
 // Collecting what DataForSEO finished since a run left tasks queued: the
 // answers go into the record they were asked for, at no cost, and only
 // what is still queued stays in pending.json.
-#include "zelto_local.h"
+#include "local.h"
 
 namespace zelto::local {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/options.h"
-#include "zelto_local.h"
+#include "local.h"
 
 namespace zelto::local {
 

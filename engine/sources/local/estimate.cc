@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "zelto_local.h"
+#include "local.h"
 
 namespace zelto::local {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/text.h"
-#include "zelto_local.h"
+#include "local.h"
 
 namespace zelto::local {
 

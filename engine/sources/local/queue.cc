@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "core/text.h"
-#include "zelto_local.h"
+#include "local.h"
 
 namespace zelto::local {
 

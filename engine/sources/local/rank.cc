@@ -6,7 +6,7 @@
 
 #include "core/regex.h"
 #include "core/text.h"
-#include "zelto_local.h"
+#include "local.h"
 
 namespace zelto::local {
 

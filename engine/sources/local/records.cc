@@ -4,8 +4,8 @@
 
 #include "core/regex.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_local.h"
+#include "folders/paths/paths.h"
+#include "local.h"
 
 namespace zelto::local {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/dataforseo/zelto_dataforseo.h"
-#include "zelto_local.h"
+#include "folders/secrets/secrets.h"
+#include "local.h"
+#include "sources/dataforseo/dataforseo.h"
 
 namespace zelto::local {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/options.h"
-#include "zelto_logformats.h"
+#include "logformats.h"
 
 namespace zelto::logformats {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "zelto_logformats.h"
+#include "logformats.h"
 
 namespace zelto::logformats {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "core/text.h"
+#include "logformats.h"
 #include "text_form.h"
-#include "zelto_logformats.h"
 
 namespace zelto::logformats {
 

@@ -5,7 +5,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "line_source.h"
-#include "zelto_logformats.h"
+#include "logformats.h"
 
 namespace zelto::logformats {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "core/numbers.h"
-#include "zelto_logformats.h"
+#include "logformats.h"
 
 namespace zelto::logformats {
 

@@ -18,7 +18,7 @@
 
 #include "core/gzip.h"
 #include "line_source.h"
-#include "zelto_logformats.h"
+#include "logformats.h"
 
 namespace zelto::logformats {
 

@@ -11,8 +11,8 @@
 #include "core/clock.h"
 #include "core/text.h"
 #include "core/url_split.h"
+#include "logformats.h"
 #include "text_form.h"
-#include "zelto_logformats.h"
 
 namespace zelto::logformats {
 

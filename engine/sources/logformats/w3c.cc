@@ -7,7 +7,7 @@
 
 #include "core/percent.h"
 #include "core/text.h"
-#include "zelto_logformats.h"
+#include "logformats.h"
 
 namespace zelto::logformats {
 

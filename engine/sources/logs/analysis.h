@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "core/json.h"
-#include "zelto_logs.h"
+#include "logs.h"
 
 namespace zelto::logs {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "core/regex.h"
-#include "crawl/botview/zelto_botview.h"
-#include "zelto_logs.h"
+#include "crawl/botview/botview.h"
+#include "logs.h"
 
 namespace zelto::logs {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "core/options.h"
-#include "zelto_logs.h"
+#include "logs.h"
 
 namespace zelto::logs {
 namespace {

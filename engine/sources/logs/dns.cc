@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "core/errors.h"
-#include "zelto_logs.h"
+#include "logs.h"
 
 namespace zelto::logs {
 namespace {

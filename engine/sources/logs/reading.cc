@@ -14,8 +14,8 @@
 #include "core/regex.h"
 #include "core/sqlite.h"
 #include "core/text.h"
-#include "sources/logformats/zelto_logformats.h"
-#include "sources/ranges/zelto_ranges.h"
+#include "sources/logformats/logformats.h"
+#include "sources/ranges/ranges.h"
 
 namespace zelto::logs {
 namespace {

@@ -6,7 +6,7 @@
 #include "analysis.h"
 #include "core/clock.h"
 #include "crawl/crawler/common/constants.h"
-#include "sources/ranges/zelto_ranges.h"
+#include "sources/ranges/ranges.h"
 
 namespace zelto::logs {
 namespace {

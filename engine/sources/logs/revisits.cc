@@ -3,7 +3,7 @@
 // hold 80% of its visits.
 #include <algorithm>
 
-#include "zelto_logs.h"
+#include "logs.h"
 
 namespace zelto::logs {
 namespace {

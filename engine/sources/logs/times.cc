@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "core/clock.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_logs.h"
+#include "folders/paths/paths.h"
+#include "logs.h"
 
 namespace zelto::logs {
 

@@ -1,7 +1,7 @@
 // Which lists and which DNS domains prove an operator's addresses, and the
 // rule the result states.
 #include "core/text.h"
-#include "zelto_logs.h"
+#include "logs.h"
 
 namespace zelto::logs {
 

@@ -6,7 +6,7 @@
 #include "core/files.h"
 #include "core/options.h"
 #include "core/text.h"
-#include "zelto_market.h"
+#include "market.h"
 
 namespace zelto::market {
 

@@ -8,8 +8,8 @@
 #include "core/clock.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "market.h"
 #include "sources/client/source_store.h"
-#include "zelto_market.h"
 
 namespace zelto::market {
 

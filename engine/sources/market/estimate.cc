@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/numbers.h"
-#include "zelto_market.h"
+#include "market.h"
 
 namespace zelto::market {
 

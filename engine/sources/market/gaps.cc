@@ -4,7 +4,7 @@
 #include <map>
 
 #include "core/text.h"
-#include "zelto_market.h"
+#include "market.h"
 
 namespace zelto::market {
 

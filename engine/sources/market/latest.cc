@@ -3,8 +3,8 @@
 // login is stored.
 #include "core/files.h"
 #include "core/text.h"
+#include "market.h"
 #include "sources/client/source_store.h"
-#include "zelto_market.h"
 
 namespace zelto::market {
 

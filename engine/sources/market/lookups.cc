@@ -1,8 +1,8 @@
 // The three Labs and Backlinks readers of the data API: a site's competing
 // domains, the searches a domain ranks for, and a domain's backlink summary.
 #include "core/numbers.h"
+#include "market.h"
 #include "sources/client/source_store.h"
-#include "zelto_market.h"
 
 namespace zelto::market {
 

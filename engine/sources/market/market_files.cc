@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/files.h"
-#include "zelto_market.h"
+#include "market.h"
 
 namespace zelto::market {
 

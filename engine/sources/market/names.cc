@@ -2,8 +2,8 @@
 // form in which domains are compared and stored, and the safe form of the
 // names of paid requests (and so of their recorded answers).
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
-#include "zelto_market.h"
+#include "folders/paths/paths.h"
+#include "market.h"
 
 namespace zelto::market {
 

@@ -11,9 +11,9 @@
 
 #include "core/numbers.h"
 #include "core/text.h"
+#include "market.h"
 #include "sources/client/source_store.h"
-#include "sources/dataforseo/zelto_dataforseo.h"
-#include "zelto_market.h"
+#include "sources/dataforseo/dataforseo.h"
 
 namespace zelto::market {
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "core/text.h"
-#include "zelto_market.h"
+#include "market.h"
 
 namespace zelto::market {
 

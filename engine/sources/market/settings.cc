@@ -4,8 +4,8 @@
 
 #include "core/regex.h"
 #include "core/text.h"
+#include "market.h"
 #include "sources/client/source_store.h"
-#include "zelto_market.h"
 
 namespace zelto::market {
 

@@ -1,8 +1,8 @@
 // The competitors found for a domain, kept in its suggested.json for 30
 // days in the same market, so a discovery asks for them only once.
 #include "core/clock.h"
+#include "market.h"
 #include "sources/client/source_store.h"
-#include "zelto_market.h"
 
 namespace zelto::market {
 

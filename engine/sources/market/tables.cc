@@ -2,7 +2,7 @@
 // never counted as competitors.
 #include <algorithm>
 
-#include "zelto_market.h"
+#include "market.h"
 
 namespace zelto::market {
 

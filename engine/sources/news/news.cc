@@ -24,7 +24,7 @@
 #include "core/files.h"
 #include "core/http.h"
 #include "core/json.h"
-#include "zelto_news.h"
+#include "news.h"
 
 namespace zelto::news {
 

@@ -3,7 +3,7 @@
 
 #include "core/errors.h"
 #include "core/options.h"
-#include "zelto_prompts.h"
+#include "prompts.h"
 
 namespace zelto::prompts {
 namespace {

@@ -1,9 +1,9 @@
 // The models each provider offers now, asked one provider after the other.
 #include "core/http.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "sources/ai_reader/ai_reader.h"
-#include "zelto_prompts.h"
+#include "prompts.h"
 
 namespace zelto::prompts {
 

@@ -2,7 +2,7 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "crawl/crawler/html/html.h"
-#include "zelto_prompts.h"
+#include "prompts.h"
 
 namespace zelto::prompts {
 

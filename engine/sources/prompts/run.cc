@@ -18,11 +18,11 @@
 #include "core/regex.h"
 #include "core/sqlite.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/runs/zelto_runs.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/paths/paths.h"
+#include "folders/runs/runs.h"
+#include "folders/secrets/secrets.h"
 #include "sources/ai_reader/ai_reader.h"
-#include "zelto_prompts.h"
+#include "prompts.h"
 
 namespace zelto::prompts {
 

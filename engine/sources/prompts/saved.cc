@@ -1,7 +1,7 @@
 // The saved prompts file of the data folder: one list of records per site.
 #include "core/errors.h"
 #include "core/files.h"
-#include "zelto_prompts.h"
+#include "prompts.h"
 
 namespace zelto::prompts {
 

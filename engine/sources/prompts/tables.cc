@@ -1,5 +1,5 @@
 // The providers and the texts every model call shares.
-#include "zelto_prompts.h"
+#include "prompts.h"
 
 namespace zelto::prompts {
 

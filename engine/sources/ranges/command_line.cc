@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "core/options.h"
-#include "zelto_ranges.h"
+#include "ranges.h"
 
 namespace zelto::ranges {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <regex>
 
-#include "zelto_ranges.h"
+#include "ranges.h"
 
 namespace zelto::ranges {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/endpoints.h"
 #include "core/errors.h"
-#include "zelto_ranges.h"
+#include "ranges.h"
 
 namespace zelto::ranges {
 namespace {

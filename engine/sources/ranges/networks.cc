@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "core/errors.h"
-#include "zelto_ranges.h"
+#include "ranges.h"
 
 namespace zelto::ranges {
 namespace {

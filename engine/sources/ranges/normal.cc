@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "entries.h"
-#include "zelto_ranges.h"
+#include "ranges.h"
 
 namespace zelto::ranges {
 namespace {

@@ -2,7 +2,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "entries.h"
-#include "zelto_ranges.h"
+#include "ranges.h"
 
 namespace zelto::ranges {
 namespace {

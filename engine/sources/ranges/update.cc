@@ -10,9 +10,9 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "crawl/crawler/common/constants.h"
-#include "folders/paths/zelto_paths.h"
-#include "sources/client/zelto_calls.h"
-#include "zelto_ranges.h"
+#include "folders/paths/paths.h"
+#include "ranges.h"
+#include "sources/client/client.h"
 
 namespace zelto::ranges {
 namespace {

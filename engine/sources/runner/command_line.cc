@@ -5,15 +5,15 @@
 
 #include "core/errors.h"
 #include "core/py_literal.h"
-#include "sources/analytics/zelto_ga4.h"
-#include "sources/bing/zelto_bing.h"
+#include "runner.h"
+#include "sources/analytics/analytics.h"
+#include "sources/bing/bing.h"
 #include "sources/client/source_store.h"
-#include "sources/dataforseo/zelto_dataforseo.h"
-#include "sources/entities/zelto_entities.h"
-#include "sources/feed/zelto_feed.h"
-#include "sources/google/zelto_google.h"
-#include "sources/search_console/zelto_gsc.h"
-#include "zelto_sources.h"
+#include "sources/dataforseo/dataforseo.h"
+#include "sources/entities/entities.h"
+#include "sources/feed/feed.h"
+#include "sources/google/google.h"
+#include "sources/search_console/search_console.h"
 
 namespace zelto::sources {
 

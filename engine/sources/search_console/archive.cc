@@ -8,9 +8,9 @@
 #include "core/files.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
+#include "search_console.h"
 #include "sources/client/source_store.h"
-#include "zelto_gsc.h"
 
 namespace zelto::gsc {
 

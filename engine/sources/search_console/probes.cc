@@ -12,7 +12,6 @@
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
-#include "zelto_gsc.h"
 
 namespace zelto::gsc {
 

@@ -14,8 +14,7 @@
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
-#include "sources/google/zelto_google.h"
-#include "zelto_gsc.h"
+#include "sources/google/google.h"
 
 namespace zelto::gsc {
 

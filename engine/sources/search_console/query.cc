@@ -1,7 +1,7 @@
 // One search analytics report, read page after page (25,000 rows each)
 // until a short page or an error answer ends it.
+#include "search_console.h"
 #include "sources/client/source_store.h"
-#include "zelto_gsc.h"
 
 namespace zelto::gsc {
 

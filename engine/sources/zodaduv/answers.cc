@@ -3,7 +3,7 @@
 // notifications are passed over and the last message with an id is taken.
 #include "core/regex.h"
 #include "core/text.h"
-#include "zelto_zodaduv.h"
+#include "zodaduv.h"
 
 namespace zelto::zodaduv {
 

@@ -2,7 +2,7 @@
 // "test"; one record on standard output, a failure as {"ok": false, "error"}.
 #include <cstdio>
 
-#include "zelto_zodaduv.h"
+#include "zodaduv.h"
 
 namespace zelto::zodaduv {
 

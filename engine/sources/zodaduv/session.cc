@@ -7,7 +7,7 @@
 #include "core/endpoints.h"
 #include "core/text.h"
 #include "sources/client/source_store.h"
-#include "zelto_zodaduv.h"
+#include "zodaduv.h"
 
 namespace zelto::zodaduv {
 

@@ -4,7 +4,7 @@
 
 #include "core/text.h"
 #include "sources/client/source_store.h"
-#include "zelto_zodaduv.h"
+#include "zodaduv.h"
 
 namespace zelto::zodaduv {
 

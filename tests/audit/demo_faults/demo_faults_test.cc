@@ -29,7 +29,7 @@
 #include <set>
 #include <string>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "core/files.h"
 #include "core/json.h"
 #include "core/sqlite.h"

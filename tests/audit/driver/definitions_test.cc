@@ -2,7 +2,7 @@
 // default severities and the advisory note.
 #include <gtest/gtest.h>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "core/files.h"
 #include "fixture.h"
 

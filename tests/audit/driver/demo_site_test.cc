@@ -1,7 +1,7 @@
 // The audit over a stored crawl of the demo site, through the command line.
 #include <gtest/gtest.h>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "fixture.h"

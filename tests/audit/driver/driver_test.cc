@@ -2,7 +2,7 @@
 // every form, the page pass, progress reports, missing groups.
 #include <gtest/gtest.h>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "core/files.h"
 #include "crawl/crawler/store/finish.h"
 #include "crawl/crawler/store/store.h"

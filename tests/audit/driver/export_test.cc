@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "core/files.h"
 #include "fixture.h"
 

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "fixture.h"

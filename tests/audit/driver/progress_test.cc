@@ -1,7 +1,7 @@
 // The progress reporter: throttling, the record's fields, the file and lines.
 #include <gtest/gtest.h>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "core/files.h"
 #include "fixture.h"
 

@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "audit/language_tool/zelto_textcheck.h"
+#include "audit/language_tool/language_tool.h"
 
 namespace zelto::textcheck {
 namespace {

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <thread>
 
-#include "browser/client/zelto_browser.h"
+#include "browser/client/client.h"
 #include "core/http_async.h"
 #include "fixture_server.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "../../folders/paths/scratch.h"
-#include "crawl/access/zelto_access.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "crawl/access/access.h"
+#include "folders/secrets/secrets.h"
 
 namespace zelto::access {
 namespace {

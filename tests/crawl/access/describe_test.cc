@@ -2,7 +2,7 @@
 // the evidence is reworded and the given record is left alone.
 #include <gtest/gtest.h>
 
-#include "crawl/access/zelto_access.h"
+#include "crawl/access/access.h"
 
 namespace zelto::access {
 namespace {

@@ -2,7 +2,7 @@
 // evidence the verdict names.
 #include <gtest/gtest.h>
 
-#include "crawl/access/zelto_access.h"
+#include "crawl/access/access.h"
 
 namespace zelto::access {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "core/sqlite.h"
-#include "crawl/after_crawl/zelto_fetch.h"
+#include "crawl/after_crawl/after_crawl.h"
 #include "crawl/crawler/common/constants.h"
 #include "fixture_server.h"
 

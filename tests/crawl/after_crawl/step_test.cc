@@ -8,7 +8,7 @@
 
 #include "core/json.h"
 #include "core/sqlite.h"
-#include "crawl/after_crawl/zelto_fetch.h"
+#include "crawl/after_crawl/after_crawl.h"
 #include "crawl/crawler/common/constants.h"
 #include "fixture_server.h"
 #include "stored_crawl.h"

@@ -9,7 +9,7 @@
 
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "crawl/botview/zelto_botview.h"
+#include "crawl/botview/botview.h"
 #include "fixture_server.h"
 #include "stored_crawl.h"
 

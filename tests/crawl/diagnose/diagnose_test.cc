@@ -9,7 +9,7 @@
 #include <map>
 
 #include "core/errors.h"
-#include "crawl/diagnose/zelto_diagnose.h"
+#include "crawl/diagnose/diagnose.h"
 #include "run_folder.h"
 
 namespace zelto::diagnose {

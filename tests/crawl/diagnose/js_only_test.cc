@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text.h"
-#include "crawl/diagnose/zelto_diagnose.h"
+#include "crawl/diagnose/diagnose.h"
 
 namespace zelto::diagnose {
 namespace {

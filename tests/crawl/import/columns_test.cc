@@ -4,7 +4,7 @@
 // name, by the user's map and by value, and addresses made absolute.
 #include <gtest/gtest.h>
 
-#include "crawl/import/zelto_import.h"
+#include "crawl/import/import.h"
 
 namespace zelto::import {
 namespace {

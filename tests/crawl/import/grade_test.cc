@@ -15,7 +15,7 @@
 #include "../../folders/paths/scratch.h"
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "crawl/import/zelto_import.h"
+#include "crawl/import/import.h"
 
 namespace zelto::import {
 namespace {

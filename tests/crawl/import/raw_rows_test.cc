@@ -13,7 +13,7 @@
 #include "../../folders/paths/scratch.h"
 #include "core/json.h"
 #include "core/text.h"
-#include "crawl/import/zelto_import.h"
+#include "crawl/import/import.h"
 
 namespace zelto::import {
 namespace {

@@ -1,7 +1,7 @@
 // Cell values: the status read from a cell's text and the trimming set.
 #include <gtest/gtest.h>
 
-#include "crawl/import/zelto_import.h"
+#include "crawl/import/import.h"
 
 namespace zelto::import {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "../../folders/paths/scratch.h"
 #include "core/json.h"
-#include "crawl/import/zelto_import.h"
+#include "crawl/import/import.h"
 
 namespace zelto::import {
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "core/files.h"
-#include "crawl/platforms/zelto_platforms.h"
+#include "crawl/platforms/platforms.h"
 
 namespace zelto::platforms {
 namespace {

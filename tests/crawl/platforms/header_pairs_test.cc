@@ -1,7 +1,7 @@
 // Header pairs and cookie names over every header shape.
 #include <gtest/gtest.h>
 
-#include "crawl/platforms/zelto_platforms.h"
+#include "crawl/platforms/platforms.h"
 
 namespace zelto::platforms {
 namespace {

@@ -1,7 +1,7 @@
 // The crawl profiles against the signature table they name.
 #include <gtest/gtest.h>
 
-#include "crawl/platforms/zelto_platforms.h"
+#include "crawl/platforms/platforms.h"
 
 namespace zelto::platforms {
 namespace {

@@ -4,8 +4,8 @@
 // the audit's own page functions.
 #include <gtest/gtest.h>
 
-#include "browser/client/zelto_browser.h"
-#include "browser/page_audit/zelto_audit.h"
+#include "browser/client/client.h"
+#include "browser/page_audit/page_audit.h"
 #include "core/json.h"
 #include "fixture_server.h"
 #include "render_site.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "core/json.h"
-#include "crawl/access/zelto_access.h"
+#include "crawl/access/access.h"
 #include "fixture_server.h"
 #include "render_site.h"
 

@@ -2,7 +2,7 @@
 // texts, the ASCII JSON form, the rule list and the installed axe-core.
 #include <gtest/gtest.h>
 
-#include "browser/page_audit/zelto_audit.h"
+#include "browser/page_audit/page_audit.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // a scripted transport, then against a real server on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 #include "fixture_server.h"
 
 using zelto::robots::Fetched;

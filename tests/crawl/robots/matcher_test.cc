@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 
 using zelto::robots::Robots;
 

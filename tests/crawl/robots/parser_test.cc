@@ -1,7 +1,7 @@
 // Parsing robots.txt into groups and sitemaps.
 #include <gtest/gtest.h>
 
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 
 using zelto::robots::product_token;
 using zelto::robots::Robots;

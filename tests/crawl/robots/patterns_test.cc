@@ -1,7 +1,7 @@
 // Canonical percent-encoding and rule patterns.
 #include <gtest/gtest.h>
 
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 
 using zelto::robots::canon;
 using zelto::robots::compile_rule;

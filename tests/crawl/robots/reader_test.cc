@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 
 namespace zelto::robots {
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "crawl/robots/reader.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 
 namespace zelto::robots {
 namespace {

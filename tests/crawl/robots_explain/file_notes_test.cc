@@ -2,7 +2,7 @@
 // warning on a group that drops the * group's rules.
 #include <gtest/gtest.h>
 
-#include "crawl/robots_explain/zelto_robots_explain.h"
+#include "crawl/robots_explain/robots_explain.h"
 
 using zelto::Json;
 namespace rx = zelto::robots_explain;

@@ -2,7 +2,7 @@
 // rules, other and unknown directives, Unicode line boundaries.
 #include <gtest/gtest.h>
 
-#include "crawl/robots_explain/zelto_robots_explain.h"
+#include "crawl/robots_explain/robots_explain.h"
 
 using zelto::Json;
 namespace rx = zelto::robots_explain;

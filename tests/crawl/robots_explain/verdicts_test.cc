@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "crawl/robots_explain/zelto_robots_explain.h"
+#include "crawl/robots_explain/robots_explain.h"
 
 using zelto::Json;
 namespace rx = zelto::robots_explain;

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "crawl/settings/zelto_settings.h"
+#include "crawl/settings/settings.h"
 #include "temp_folder.h"
 
 namespace zelto::settings {

@@ -1,7 +1,7 @@
 // Crawl job arguments from a property's settings, and the run log notes.
 #include <gtest/gtest.h>
 
-#include "crawl/settings/zelto_settings.h"
+#include "crawl/settings/settings.h"
 
 namespace zelto::settings {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "crawl/platforms/zelto_platforms.h"
-#include "crawl/settings/zelto_settings.h"
+#include "crawl/platforms/platforms.h"
+#include "crawl/settings/settings.h"
 
 namespace zelto::settings {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "crawl/settings/zelto_settings.h"
+#include "crawl/settings/settings.h"
 #include "temp_folder.h"
 
 namespace zelto::settings {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "crawl/settings/zelto_settings.h"
+#include "crawl/settings/settings.h"
 
 namespace zelto::settings {
 namespace {

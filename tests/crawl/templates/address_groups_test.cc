@@ -4,7 +4,7 @@
 #include <map>
 
 #include "core/errors.h"
-#include "crawl/templates/zelto_templates.h"
+#include "crawl/templates/templates.h"
 
 namespace zelto::templates {
 namespace {

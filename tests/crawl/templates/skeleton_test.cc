@@ -7,7 +7,7 @@
 
 #include "core/digest.h"
 #include "crawl/crawler/html/html.h"
-#include "crawl/templates/zelto_templates.h"
+#include "crawl/templates/templates.h"
 
 namespace zelto::templates {
 namespace {

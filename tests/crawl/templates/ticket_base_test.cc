@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/digest.h"
-#include "crawl/templates/zelto_templates.h"
+#include "crawl/templates/templates.h"
 
 namespace zelto::templates {
 namespace {

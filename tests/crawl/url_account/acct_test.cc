@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/sqlite.h"
-#include "crawl/url_account/zelto_acct.h"
+#include "crawl/url_account/url_account.h"
 
 namespace zelto::acct {
 namespace {

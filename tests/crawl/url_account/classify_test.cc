@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/errors.h"
-#include "crawl/url_account/zelto_acct.h"
+#include "crawl/url_account/url_account.h"
 
 namespace zelto::acct {
 namespace {

@@ -1,7 +1,7 @@
 // The link and resource mix of a few pages.
 #include <gtest/gtest.h>
 
-#include "crawl/url_account/zelto_acct.h"
+#include "crawl/url_account/url_account.h"
 
 namespace zelto::acct {
 namespace {

@@ -1,7 +1,7 @@
 // URL shapes of the discovery sources of one kind.
 #include <gtest/gtest.h>
 
-#include "crawl/url_account/zelto_acct.h"
+#include "crawl/url_account/url_account.h"
 
 namespace zelto::acct {
 namespace {

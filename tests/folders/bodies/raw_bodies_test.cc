@@ -10,7 +10,7 @@
 #include "../paths/scratch.h"
 #include "core/digest.h"
 #include "core/errors.h"
-#include "folders/bodies/zelto_bodies.h"
+#include "folders/bodies/bodies.h"
 
 namespace zelto::bodies {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
 

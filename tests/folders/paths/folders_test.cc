@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "scratch.h"
 
 namespace zelto::paths {

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "folders/paths/paths.h"
 #include "folders/paths/processes.h"
-#include "folders/paths/zelto_paths.h"
 #include "scratch.h"
 
 extern char** environ;

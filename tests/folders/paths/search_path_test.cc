@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "scratch.h"
 
 namespace zelto::paths {

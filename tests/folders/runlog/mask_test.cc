@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "folders/runlog/zelto_runlog.h"
+#include "folders/runlog/runlog.h"
 
 namespace zelto::runlog {
 namespace {

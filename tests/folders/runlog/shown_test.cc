@@ -1,7 +1,7 @@
 // Which standard-output lines the run log keeps, and how "@URL" shortens.
 #include <gtest/gtest.h>
 
-#include "folders/runlog/zelto_runlog.h"
+#include "folders/runlog/runlog.h"
 
 namespace zelto::runlog {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "folders/runlog/zelto_runlog.h"
+#include "folders/runlog/runlog.h"
 #include "log_fixture.h"
 
 namespace zelto::runlog {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "folders/runlog/zelto_runlog.h"
+#include "folders/runlog/runlog.h"
 #include "log_fixture.h"
 
 namespace zelto::runlog {

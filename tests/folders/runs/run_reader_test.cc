@@ -12,7 +12,7 @@
 #include "core/sqlite.h"
 #include "engine_process.h"
 #include "fixture_server.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::testing {
 namespace {

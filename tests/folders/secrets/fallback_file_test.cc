@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "../paths/scratch.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 
 namespace zelto::secrets {
 namespace {

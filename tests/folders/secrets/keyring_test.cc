@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "../paths/scratch.h"
-#include "folders/paths/zelto_paths.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/paths/paths.h"
+#include "folders/secrets/secrets.h"
 
 namespace zelto::secrets {
 namespace {

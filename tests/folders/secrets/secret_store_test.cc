@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "../paths/scratch.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 
 namespace zelto::secrets {
 namespace {

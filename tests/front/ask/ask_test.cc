@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "core/files.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "front/ask/zelto_ask.h"
+#include "folders/secrets/secrets.h"
+#include "front/ask/ask.h"
 #include "model_server.h"
 
 namespace zelto::ask {

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "front/cli/cli.h"
+#include "front/cli/commands.h"
 
 namespace zelto::cli {
 namespace {

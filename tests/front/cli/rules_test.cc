@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "front/cli/cli.h"
+#include "front/cli/commands.h"
 
 namespace zelto::cli {
 namespace {

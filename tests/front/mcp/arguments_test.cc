@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/json.h"
-#include "front/mcp/zelto_mcp.h"
+#include "front/mcp/mcp.h"
 
 namespace zelto::mcp_test {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json.h"
-#include "front/mcp/zelto_mcp.h"
+#include "front/mcp/mcp.h"
 #include "runs_fixture.h"
 #include "server_process.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/files.h"
 #include "core/json.h"
-#include "front/mcp/zelto_mcp.h"
+#include "front/mcp/mcp.h"
 #include "runs_fixture.h"
 
 namespace zelto::mcp_test {

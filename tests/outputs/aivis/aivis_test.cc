@@ -7,7 +7,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
-#include "outputs/aivis/zelto_aivis.h"
+#include "outputs/aivis/aivis.h"
 
 namespace zelto::aivis {
 namespace {

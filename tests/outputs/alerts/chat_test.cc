@@ -16,7 +16,7 @@
 
 #include "core/files.h"
 #include "fixture_server.h"
-#include "outputs/chat/zelto_chat.h"
+#include "outputs/chat/chat.h"
 
 namespace zelto::chat {
 namespace {

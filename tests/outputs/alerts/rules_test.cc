@@ -2,7 +2,7 @@
 // tables of cases.
 #include <gtest/gtest.h>
 
-#include "outputs/alerts/zelto_alerts.h"
+#include "outputs/alerts/alerts.h"
 
 namespace zelto::alerts {
 namespace {

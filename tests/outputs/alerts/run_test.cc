@@ -12,7 +12,7 @@
 
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "outputs/alerts/zelto_alerts.h"
+#include "outputs/alerts/alerts.h"
 #include "stored_crawl.h"
 
 namespace zelto::alerts {

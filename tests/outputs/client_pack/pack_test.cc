@@ -19,10 +19,10 @@
 #include "core/files.h"
 #include "demo_crawl.h"
 #include "fixture_server.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "google_standin_process.h"
-#include "outputs/export/zelto_export.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/export/export.h"
+#include "outputs/pack/pack.h"
 #include "workbook_io.h"
 
 namespace zelto {

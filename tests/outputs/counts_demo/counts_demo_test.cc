@@ -12,9 +12,9 @@
 #include "core/numbers.h"
 #include "demo_crawl.h"
 #include "fixture_server.h"
-#include "folders/runs/zelto_runs.h"
-#include "outputs/flags_workbook/zelto_xlsx.h"
-#include "outputs/report/zelto_report.h"
+#include "folders/runs/runs.h"
+#include "outputs/flags_workbook/flags_workbook.h"
+#include "outputs/report/report.h"
 #include "workbook_io.h"
 
 namespace zelto {

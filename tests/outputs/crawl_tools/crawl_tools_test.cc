@@ -8,7 +8,7 @@
 
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "outputs/crawl_tools/zelto_crawltools.h"
+#include "outputs/crawl_tools/crawl_tools.h"
 #include "scratch_folder.h"
 #include "stored_crawl.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/json.h"
 #include "core/sqlite.h"
-#include "outputs/crawl_tools/zelto_crawltools.h"
+#include "outputs/crawl_tools/crawl_tools.h"
 #include "stored_crawl.h"
 
 namespace zelto::crawltools {

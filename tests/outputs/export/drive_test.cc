@@ -7,9 +7,9 @@
 
 #include "core/base64.h"
 #include "core/files.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "google_standin_process.h"
-#include "outputs/export/zelto_export.h"
+#include "outputs/export/export.h"
 #include "scratch_folder.h"
 
 namespace zelto::xport {

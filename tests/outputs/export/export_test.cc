@@ -6,7 +6,7 @@
 
 #include "core/clock.h"
 #include "demo_crawl.h"
-#include "outputs/export/zelto_export.h"
+#include "outputs/export/export.h"
 #include "run_fixture.h"
 #include "scratch_folder.h"
 

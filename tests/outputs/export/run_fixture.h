@@ -12,7 +12,7 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "core/sqlite.h"
-#include "crawl/templates/zelto_templates.h"
+#include "crawl/templates/templates.h"
 #include "stored_crawl.h"
 
 namespace zelto::xport::test {

@@ -17,7 +17,7 @@
 #include "core/files.h"
 #include "demo_crawl.h"
 #include "fixture_server.h"
-#include "outputs/export/zelto_export.h"
+#include "outputs/export/export.h"
 #include "run_fixture.h"
 #include "scratch_folder.h"
 

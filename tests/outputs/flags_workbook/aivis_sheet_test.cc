@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include "core/files.h"
-#include "outputs/aivis/zelto_aivis.h"
+#include "outputs/aivis/aivis.h"
 #include "outputs/flags_workbook/all_flags.h"
-#include "outputs/flags_workbook/zelto_xlsx.h"
+#include "outputs/flags_workbook/flags_workbook.h"
 #include "workbook_io.h"
 
 namespace zelto::xlsx {

@@ -8,7 +8,7 @@
 #include "core/files.h"
 #include "folders/check_library/check_library.h"
 #include "outputs/flags_workbook/all_flags.h"
-#include "outputs/flags_workbook/zelto_xlsx.h"
+#include "outputs/flags_workbook/flags_workbook.h"
 #include "run_folder.h"
 #include "workbook_io.h"
 

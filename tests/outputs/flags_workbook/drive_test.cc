@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "core/files.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "outputs/flags_workbook/drive.h"
-#include "outputs/flags_workbook/zelto_xlsx.h"
+#include "outputs/flags_workbook/flags_workbook.h"
 #include "outputs/workbook/workbook.h"
 #include "run_folder.h"
 #include "workbook_io.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/files.h"
-#include "outputs/flags_workbook/zelto_xlsx.h"
+#include "outputs/flags_workbook/flags_workbook.h"
 #include "run_folder.h"
 #include "workbook_io.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "outputs/flags_workbook/page_table.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 #include "run_folder.h"
 
 namespace zelto::xlsx {

@@ -16,8 +16,8 @@
 #include "core/sqlite.h"
 #include "demo_crawl.h"
 #include "fixture_server.h"
-#include "outputs/flags_workbook/zelto_xlsx.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/flags_workbook/flags_workbook.h"
+#include "outputs/pack/pack.h"
 #include "workbook_io.h"
 
 namespace zelto::xlsx {

@@ -5,7 +5,7 @@
 #include <libxml/tree.h>
 
 #include "crawl/crawler/html/html.h"
-#include "outputs/markdown/zelto_markdown.h"
+#include "outputs/markdown/markdown.h"
 
 namespace zelto::markdown {
 namespace {

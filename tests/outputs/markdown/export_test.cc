@@ -11,7 +11,7 @@
 #include "crawl/crawler/store/finish.h"
 #include "crawl/crawler/store/store.h"
 #include "demo_crawl.h"
-#include "outputs/markdown/zelto_markdown.h"
+#include "outputs/markdown/markdown.h"
 #include "stored_crawl.h"
 
 namespace zelto::markdown {

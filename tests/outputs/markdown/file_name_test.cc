@@ -2,7 +2,7 @@
 // of addresses in one export, in order.
 #include <gtest/gtest.h>
 
-#include "outputs/markdown/zelto_markdown.h"
+#include "outputs/markdown/markdown.h"
 
 namespace zelto::markdown {
 namespace {

@@ -2,7 +2,7 @@
 // table test, the compact ASCII JSON and its gzip.
 #include <gtest/gtest.h>
 
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 #include "run_folder.h"
 #include "zone_scope.h"
 

@@ -13,7 +13,7 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "fixture_server.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 #include "run_folder.h"
 #include "scratch_folder.h"
 #include "share_standin_process.h"

@@ -2,7 +2,7 @@
 // only connection to a real crawl database, a page list and a record.
 #include <gtest/gtest.h>
 
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 #include "run_folder.h"
 
 namespace zelto::pack {

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 #include "run_folder.h"
 
 namespace zelto::pack {

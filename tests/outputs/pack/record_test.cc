@@ -4,7 +4,7 @@
 // refusal block, the stop record and the side files.
 #include <gtest/gtest.h>
 
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 #include "run_folder.h"
 #include "zone_scope.h"
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "core/digest.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 #include "run_folder.h"
 
 namespace zelto::pack {

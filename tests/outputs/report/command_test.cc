@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <fstream>
 
-#include "browser/client/zelto_browser.h"
+#include "browser/client/client.h"
 #include "core/files.h"
 #include "fixture_server.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 #include "outputs/report/facts.h"
-#include "outputs/report/zelto_report.h"
+#include "outputs/report/report.h"
 #include "run_folder.h"
 
 namespace zelto::report {

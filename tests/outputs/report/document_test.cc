@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "outputs/report/facts.h"
-#include "outputs/report/zelto_report.h"
+#include "outputs/report/report.h"
 
 namespace zelto::report {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "outputs/report/facts.h"
-#include "outputs/report/zelto_report.h"
+#include "outputs/report/report.h"
 
 namespace zelto::report {
 namespace {

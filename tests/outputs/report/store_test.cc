@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "outputs/aivis/zelto_aivis.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/aivis/aivis.h"
+#include "outputs/pack/pack.h"
 #include "outputs/report/addresses.h"
 #include "outputs/report/rendering.h"
+#include "outputs/report/report.h"
 #include "outputs/report/store.h"
-#include "outputs/report/zelto_report.h"
 #include "run_folder.h"
 
 namespace zelto::report {

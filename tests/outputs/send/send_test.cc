@@ -18,7 +18,7 @@
 #include "core/text.h"
 #include "demo_crawl.h"
 #include "fixture_server.h"
-#include "outputs/send/zelto_send.h"
+#include "outputs/send/send.h"
 #include "scratch_folder.h"
 
 namespace zelto::send {

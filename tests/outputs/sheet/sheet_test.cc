@@ -8,8 +8,8 @@
 
 #include "core/files.h"
 #include "outputs/sheet/data.h"
+#include "outputs/sheet/sheet.h"
 #include "outputs/sheet/tabs.h"
-#include "outputs/sheet/zelto_sheet.h"
 #include "run_folder.h"
 #include "sheet_io.h"
 #include "workbook_io.h"

@@ -12,7 +12,7 @@
 #include "core/json.h"
 #include "demo_crawl.h"
 #include "fixture_server.h"
-#include "outputs/pack/zelto_pack.h"
+#include "outputs/pack/pack.h"
 #include "sheet_io.h"
 #include "workbook_io.h"
 

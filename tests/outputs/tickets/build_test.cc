@@ -10,8 +10,8 @@
 
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "crawl/templates/zelto_templates.h"
-#include "outputs/tickets/zelto_tickets.h"
+#include "crawl/templates/templates.h"
+#include "outputs/tickets/tickets.h"
 #include "stored_crawl.h"
 
 namespace zelto::tickets {

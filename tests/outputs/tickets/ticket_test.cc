@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "core/sqlite.h"
-#include "outputs/tickets/zelto_tickets.h"
+#include "outputs/tickets/tickets.h"
 
 namespace zelto::tickets {
 namespace {

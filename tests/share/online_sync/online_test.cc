@@ -15,7 +15,7 @@
 #include "fixture_server.h"
 #include "online_standin_process.h"
 #include "scratch_folder.h"
-#include "share/online_sync/zelto_online_sync.h"
+#include "share/online_sync/online_sync.h"
 #include "test_home.h"
 
 using zelto::Json;

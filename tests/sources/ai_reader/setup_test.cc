@@ -2,7 +2,7 @@
 // memory limit, against a loopback Ollama server's /api/tags.
 #include <gtest/gtest.h>
 
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "model_server.h"
 #include "reader_env.h"
 #include "sources/ai_reader/ai_reader.h"

@@ -2,7 +2,7 @@
 // stand-in: six reports paged by rowCount, their rows and keys, and the
 // status lines of every way the pull ends.
 #include "../pull_fixture.h"
-#include "sources/analytics/zelto_ga4.h"
+#include "sources/analytics/analytics.h"
 #include "sources/client/source_names.h"
 
 namespace zelto::ga4 {

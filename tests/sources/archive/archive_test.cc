@@ -2,7 +2,7 @@
 // (sums, the position weighted by impressions, the period before), and
 // Archive Now against the Google stand-in writing the months the crawl's
 // archive loader then reads.
-#include "sources/archive/zelto_archive.h"
+#include "sources/archive/archive.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <set>
 
 #include "../pull_fixture.h"
-#include "sources/search_console/zelto_gsc.h"
+#include "sources/search_console/search_console.h"
 
 namespace zelto::archive {
 namespace {

@@ -1,13 +1,13 @@
 // A property's tracked searches: the list kept in a scratch data folder,
 // the suggestions from a kept month, one Search Console request for their
 // days against the Google stand-in, and the day lines of the kept months.
-#include "sources/archive/zelto_tracked.h"
+#include "sources/archive/tracked.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "../pull_fixture.h"
-#include "sources/archive/zelto_archive.h"
+#include "sources/archive/archive.h"
 
 namespace zelto::archive {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/percent.h"
 #include "provider_standins.h"
-#include "sources/backlinks/zelto_backlinks.h"
+#include "sources/backlinks/backlinks.h"
 
 namespace zelto::backlinks {
 

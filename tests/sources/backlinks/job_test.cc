@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "provider_standins.h"
 #include "scratch_folder.h"
-#include "sources/backlinks/zelto_backlinks.h"
+#include "sources/backlinks/backlinks.h"
 #include "stored_crawl.h"
 
 namespace zelto::backlinks {

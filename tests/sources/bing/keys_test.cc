@@ -4,10 +4,10 @@
 
 #include "bing_standin.h"
 #include "core/base64.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "google_standin_process.h"
 #include "scratch_folder.h"
-#include "sources/bing/zelto_bing.h"
+#include "sources/bing/bing.h"
 
 namespace zelto::bing {
 namespace {

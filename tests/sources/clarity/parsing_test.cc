@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "sources/clarity/zelto_clarity.h"
+#include "sources/clarity/clarity.h"
 #include "url_split_reference.h"
 
 namespace zelto::clarity {

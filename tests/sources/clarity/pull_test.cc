@@ -6,10 +6,10 @@
 #include "core/clock.h"
 #include "core/sqlite.h"
 #include "fixture_server.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "google_standin_process.h"
 #include "scratch_folder.h"
-#include "sources/clarity/zelto_clarity.h"
+#include "sources/clarity/clarity.h"
 
 namespace zelto::clarity {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core/sqlite.h"
 #include "scratch_folder.h"
-#include "sources/clarity/zelto_clarity.h"
+#include "sources/clarity/clarity.h"
 
 namespace zelto::clarity {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/files.h"
 #include "model_server.h"
 #include "scratch_folder.h"
-#include "sources/client/zelto_calls.h"
+#include "sources/client/client.h"
 
 namespace zelto::sources {
 namespace {

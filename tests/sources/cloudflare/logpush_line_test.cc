@@ -4,8 +4,8 @@
 
 #include "../../folders/paths/scratch.h"
 #include "core/errors.h"
-#include "sources/cloudflare/zelto_cloudflare.h"
-#include "sources/logformats/zelto_logformats.h"
+#include "sources/cloudflare/cloudflare.h"
+#include "sources/logformats/logformats.h"
 
 namespace zelto::cloudflare {
 namespace {

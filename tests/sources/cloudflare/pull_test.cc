@@ -5,9 +5,9 @@
 
 #include "core/base64.h"
 #include "core/gzip.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/cloudflare/zelto_cloudflare.h"
-#include "sources/logformats/zelto_logformats.h"
+#include "folders/secrets/secrets.h"
+#include "sources/cloudflare/cloudflare.h"
+#include "sources/logformats/logformats.h"
 #include "standins.h"
 
 namespace zelto::cloudflare {

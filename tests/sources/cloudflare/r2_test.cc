@@ -14,7 +14,7 @@
 #include "../../folders/paths/scratch.h"
 #include "core/files.h"
 #include "core/json.h"
-#include "sources/cloudflare/zelto_cloudflare.h"
+#include "sources/cloudflare/cloudflare.h"
 #include "standins.h"
 
 namespace zelto::cloudflare {

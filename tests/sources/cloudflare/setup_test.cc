@@ -3,8 +3,8 @@
 // entry, and a repeated setup that creates nothing.
 #include <gtest/gtest.h>
 
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/cloudflare/zelto_cloudflare.h"
+#include "folders/secrets/secrets.h"
+#include "sources/cloudflare/cloudflare.h"
 #include "standins.h"
 
 namespace zelto::cloudflare {

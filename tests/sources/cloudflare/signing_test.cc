@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../../folders/paths/scratch.h"
-#include "sources/cloudflare/zelto_cloudflare.h"
+#include "sources/cloudflare/cloudflare.h"
 
 namespace zelto::cloudflare {
 namespace {

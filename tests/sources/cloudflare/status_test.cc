@@ -1,8 +1,8 @@
 // Status and removal of a host's logging, against the API stand-in.
 #include <gtest/gtest.h>
 
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/cloudflare/zelto_cloudflare.h"
+#include "folders/secrets/secrets.h"
+#include "sources/cloudflare/cloudflare.h"
 #include "standins.h"
 
 namespace zelto::cloudflare {

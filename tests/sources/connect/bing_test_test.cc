@@ -2,9 +2,9 @@
 // stand-in, and the site in view matched against each key's sites.
 #include "bing_standin.h"
 #include "connect_fixture.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/bing/zelto_bing.h"
-#include "sources/connect/zelto_connect.h"
+#include "folders/secrets/secrets.h"
+#include "sources/bing/bing.h"
+#include "sources/connect/connect.h"
 
 namespace zelto::connect {
 namespace {

@@ -4,10 +4,10 @@
 #include "connect_fixture.h"
 #include "core/base64.h"
 #include "core/files.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/bing/zelto_bing.h"
-#include "sources/connect/zelto_connect.h"
-#include "sources/google/zelto_google.h"
+#include "folders/secrets/secrets.h"
+#include "sources/bing/bing.h"
+#include "sources/connect/connect.h"
+#include "sources/google/google.h"
 
 namespace zelto::connect {
 namespace {

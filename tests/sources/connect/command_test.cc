@@ -5,8 +5,8 @@
 #include "connect_fixture.h"
 #include "core/files.h"
 #include "core/text.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/connect/zelto_connect.h"
+#include "folders/secrets/secrets.h"
+#include "sources/connect/connect.h"
 
 namespace zelto::connect {
 namespace {

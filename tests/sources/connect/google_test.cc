@@ -1,8 +1,8 @@
 // Google accounts in the status answer and signing out, against the Google
 // stand-in over TLS with its test CA.
+#include "sources/google/google.h"
 #include "connect_fixture.h"
-#include "sources/connect/zelto_connect.h"
-#include "sources/google/zelto_google.h"
+#include "sources/connect/connect.h"
 
 namespace zelto::connect {
 namespace {

@@ -5,9 +5,9 @@
 #include "connect_fixture.h"
 #include "core/files.h"
 #include "fixture_server.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/client/zelto_calls.h"
-#include "sources/connect/zelto_connect.h"
+#include "folders/secrets/secrets.h"
+#include "sources/client/client.h"
+#include "sources/connect/connect.h"
 
 namespace zelto::connect {
 namespace {

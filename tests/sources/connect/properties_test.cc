@@ -4,8 +4,8 @@
 #include "connect_fixture.h"
 #include "core/files.h"
 #include "fixture_server.h"
-#include "sources/connect/zelto_connect.h"
-#include "sources/google/zelto_google.h"
+#include "sources/connect/connect.h"
+#include "sources/google/google.h"
 
 namespace zelto::connect {
 namespace {

@@ -3,9 +3,9 @@
 
 #include "connect_fixture.h"
 #include "core/files.h"
-#include "folders/secrets/zelto_secrets.h"
-#include "sources/clarity/zelto_clarity.h"
-#include "sources/connect/zelto_connect.h"
+#include "folders/secrets/secrets.h"
+#include "sources/clarity/clarity.h"
+#include "sources/connect/connect.h"
 
 namespace zelto::connect {
 namespace {

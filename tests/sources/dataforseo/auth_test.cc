@@ -1,7 +1,7 @@
 // The stored login's credential: both forms DataForSEO shows give one.
 #include <gtest/gtest.h>
 
-#include "sources/dataforseo/zelto_dataforseo.h"
+#include "sources/dataforseo/dataforseo.h"
 
 namespace zelto::dataforseo {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "core/json.h"
 #include "model_server.h"
-#include "sources/dataforseo/zelto_dataforseo.h"
+#include "sources/dataforseo/dataforseo.h"
 
 namespace zelto::dataforseo::testing {
 

@@ -6,11 +6,11 @@
 #include "core/files.h"
 #include "dfs_standin.h"
 #include "fixture_server.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "scratch_folder.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
-#include "sources/runner/zelto_sources.h"
+#include "sources/runner/runner.h"
 #include "stored_crawl.h"
 
 namespace zelto::dataforseo {

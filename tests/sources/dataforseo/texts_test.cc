@@ -6,7 +6,7 @@
 
 #include "core/files.h"
 #include "scratch_folder.h"
-#include "sources/dataforseo/zelto_dataforseo.h"
+#include "sources/dataforseo/dataforseo.h"
 
 namespace zelto::dataforseo {
 namespace {

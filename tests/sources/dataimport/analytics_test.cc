@@ -6,7 +6,7 @@
 
 #include "../../folders/paths/scratch.h"
 #include "archives.h"
-#include "sources/dataimport/zelto_dataimport.h"
+#include "sources/dataimport/dataimport.h"
 
 namespace zelto::dataimport {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "sources/dataimport/zelto_dataimport.h"
+#include "sources/dataimport/dataimport.h"
 
 namespace zelto::dataimport {
 namespace {

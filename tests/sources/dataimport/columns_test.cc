@@ -3,7 +3,7 @@
 // first 15 rows with the Search Console shape told by its data.
 #include <gtest/gtest.h>
 
-#include "sources/dataimport/zelto_dataimport.h"
+#include "sources/dataimport/dataimport.h"
 
 namespace zelto::dataimport {
 namespace {

@@ -10,7 +10,7 @@
 #include "archives.h"
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "sources/dataimport/zelto_dataimport.h"
+#include "sources/dataimport/dataimport.h"
 
 namespace zelto::dataimport {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "../../core/formats/python_oracle.h"
 #include "core/json.h"
-#include "sources/dataimport/zelto_dataimport.h"
+#include "sources/dataimport/dataimport.h"
 
 namespace zelto::dataimport {
 namespace {

@@ -1,11 +1,11 @@
 // Google Natural Language on a stored crawl's key pages.
 #include <gtest/gtest.h>
 
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "google_standin_process.h"
 #include "scratch_folder.h"
 #include "sources/client/source_store.h"
-#include "sources/entities/zelto_entities.h"
+#include "sources/entities/entities.h"
 #include "stored_crawl.h"
 
 namespace zelto::entities {

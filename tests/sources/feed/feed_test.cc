@@ -7,7 +7,7 @@
 #include "google_standin_process.h"
 #include "scratch_folder.h"
 #include "sources/client/source_store.h"
-#include "sources/feed/zelto_feed.h"
+#include "sources/feed/feed.h"
 
 namespace zelto::feed {
 namespace {

@@ -1,7 +1,7 @@
 // The reasons of Google's error answers and the rules' order where several fit.
 #include <gtest/gtest.h>
 
-#include "sources/google/zelto_google.h"
+#include "sources/google/google.h"
 
 namespace zelto::google {
 namespace {

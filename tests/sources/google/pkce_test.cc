@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sources/google/form.h"
-#include "sources/google/zelto_google.h"
+#include "sources/google/google.h"
 
 namespace zelto::google {
 namespace {

@@ -5,11 +5,11 @@
 #include <thread>
 
 #include "core/base64.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "google_standin_process.h"
 #include "scratch_folder.h"
-#include "sources/client/zelto_calls.h"
-#include "sources/google/zelto_google.h"
+#include "sources/client/client.h"
+#include "sources/google/google.h"
 
 namespace zelto::google {
 namespace {

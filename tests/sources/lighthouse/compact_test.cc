@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "sources/lighthouse/zelto_lighthouse.h"
+#include "sources/lighthouse/lighthouse.h"
 
 namespace zelto::lighthouse {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/files.h"
 #include "fixture_server.h"
 #include "scratch_folder.h"
-#include "sources/lighthouse/zelto_lighthouse.h"
+#include "sources/lighthouse/lighthouse.h"
 
 namespace zelto::lighthouse {
 namespace {

@@ -14,9 +14,9 @@
 #include "core/files.h"
 #include "crawl/stored_crawl/zstd_frame.h"
 #include "fixture_server.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "scratch_folder.h"
-#include "sources/lighthouse/zelto_lighthouse.h"
+#include "sources/lighthouse/lighthouse.h"
 #include "stored_crawl.h"
 
 namespace zelto::lighthouse {

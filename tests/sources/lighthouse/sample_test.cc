@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "sources/lighthouse/zelto_lighthouse.h"
+#include "sources/lighthouse/lighthouse.h"
 #include "stored_crawl.h"
 
 namespace zelto::lighthouse {

@@ -1,7 +1,7 @@
 // The cost estimate and its rounding, as worked examples.
 #include <gtest/gtest.h>
 
-#include "sources/local/zelto_local.h"
+#include "sources/local/local.h"
 
 namespace zelto::local {
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "python_oracle.h"
-#include "sources/local/zelto_local.h"
+#include "sources/local/local.h"
 
 namespace zelto::local {
 namespace {

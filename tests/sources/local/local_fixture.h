@@ -12,7 +12,7 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "scratch_folder.h"
-#include "sources/local/zelto_local.h"
+#include "sources/local/local.h"
 
 namespace zelto::local::testing {
 

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "local_fixture.h"
 #include "model_server.h"
 

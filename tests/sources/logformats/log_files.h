@@ -7,7 +7,7 @@
 
 #include "../../folders/paths/scratch.h"
 #include "../dataimport/archives.h"
-#include "sources/logformats/zelto_logformats.h"
+#include "sources/logformats/logformats.h"
 
 namespace zelto::logformats::testing {
 

@@ -3,7 +3,7 @@
 // notation, and IIS's "+" against CloudFront's double percent-encoding.
 #include <gtest/gtest.h>
 
-#include "sources/logformats/zelto_logformats.h"
+#include "sources/logformats/logformats.h"
 
 namespace zelto::logformats {
 namespace {

@@ -2,7 +2,7 @@
 // with ports, brackets and forwarded lists, and times in every notation.
 #include <gtest/gtest.h>
 
-#include "sources/logformats/zelto_logformats.h"
+#include "sources/logformats/logformats.h"
 
 namespace zelto::logformats {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "sources/logs/zelto_logs.h"
+#include "sources/logs/logs.h"
 
 namespace zelto::logs {
 namespace {

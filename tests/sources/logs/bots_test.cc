@@ -2,7 +2,7 @@
 // operator.
 #include <gtest/gtest.h>
 
-#include "sources/logs/zelto_logs.h"
+#include "sources/logs/logs.h"
 
 namespace zelto::logs {
 namespace {

@@ -18,7 +18,7 @@
 #include "../../folders/paths/scratch.h"
 #include "core/errors.h"
 #include "core/files.h"
-#include "sources/logs/zelto_logs.h"
+#include "sources/logs/logs.h"
 
 namespace zelto::logs {
 namespace {

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "core/files.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "market_standin.h"
-#include "sources/market/zelto_market.h"
+#include "sources/market/market.h"
 
 namespace zelto::market {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/files.h"
 #include "market_standin.h"
-#include "sources/market/zelto_market.h"
+#include "sources/market/market.h"
 
 namespace zelto::market {
 namespace {

@@ -13,10 +13,10 @@
 
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "folders/secrets/zelto_secrets.h"
+#include "folders/secrets/secrets.h"
 #include "model_server.h"
 #include "sources/ai_reader/ai_reader.h"
-#include "sources/prompts/zelto_prompts.h"
+#include "sources/prompts/prompts.h"
 #include "stored_crawl.h"
 
 namespace zelto::prompts {

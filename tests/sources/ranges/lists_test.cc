@@ -3,7 +3,7 @@
 
 #include "../../folders/paths/scratch.h"
 #include "core/errors.h"
-#include "sources/ranges/zelto_ranges.h"
+#include "sources/ranges/ranges.h"
 
 namespace zelto::ranges {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
-#include "sources/ranges/zelto_ranges.h"
+#include "sources/ranges/ranges.h"
 
 namespace zelto::ranges {
 namespace {

@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "core/errors.h"
-#include "sources/ranges/zelto_ranges.h"
+#include "sources/ranges/ranges.h"
 
 namespace zelto::ranges {
 namespace {

@@ -9,7 +9,7 @@
 #include "../../kit/fixture_server.h"
 #include "core/errors.h"
 #include "core/files.h"
-#include "sources/ranges/zelto_ranges.h"
+#include "sources/ranges/ranges.h"
 
 namespace zelto::ranges {
 namespace {

@@ -4,7 +4,7 @@
 #include "core/files.h"
 #include "scratch_folder.h"
 #include "sources/client/source_store.h"
-#include "sources/search_console/zelto_gsc.h"
+#include "sources/search_console/search_console.h"
 
 namespace zelto::gsc {
 namespace {

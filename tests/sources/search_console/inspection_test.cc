@@ -3,7 +3,7 @@
 // 127.0.0.1, against the Google stand-in.
 #include "../pull_fixture.h"
 #include "fixture_server.h"
-#include "sources/search_console/zelto_gsc.h"
+#include "sources/search_console/search_console.h"
 #include "stored_crawl.h"
 
 namespace zelto::gsc {

@@ -3,7 +3,7 @@
 // lines of every way the pull ends.
 #include "../pull_fixture.h"
 #include "sources/client/source_names.h"
-#include "sources/search_console/zelto_gsc.h"
+#include "sources/search_console/search_console.h"
 
 namespace zelto::gsc {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "model_server.h"
-#include "sources/zodaduv/zelto_zodaduv.h"
+#include "sources/zodaduv/zodaduv.h"
 
 namespace zelto::zodaduv {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/text.h"
 
-#include "sources/clarity/zelto_clarity.h"
+#include "sources/clarity/clarity.h"
 #include "visitors.h"
 
 namespace zelto::checks::clarity_group {

@@ -6,7 +6,7 @@
 
 #include "audit/base/group.h"
 #include "core/url_split.h"
-#include "sources/clarity/zelto_clarity.h"
+#include "sources/clarity/clarity.h"
 #include "visitors.h"
 
 namespace zelto::checks::clarity_group {

@@ -6,7 +6,7 @@
 #include "audit/base/group.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 #include "emerging.h"
 
 namespace zelto::checks::emerging_group {

@@ -3,7 +3,7 @@
 
 #include "audit/base/group.h"
 #include "core/text.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 #include "fetches.h"
 
 namespace zelto::checks::fetches_group {

@@ -8,7 +8,7 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 #include "fetches.h"
 
 namespace zelto::checks::fetches_group {

@@ -6,7 +6,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "crawl/robots/reader.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 #include "frame.h"
 #include "robots_file.h"
 #include "tables.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "audit/base/checks_base.h"
-#include "audit/language_tool/zelto_textcheck.h"
+#include "audit/language_tool/language_tool.h"
 #include "core/json.h"
 
 namespace zelto::checks::language {

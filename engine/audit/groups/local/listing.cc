@@ -2,7 +2,7 @@
 // the page's LocalBusiness markup.
 #include "core/files.h"
 #include "core/text.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "local.h"
 
 namespace zelto::checks::local {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "crawl/platforms/zelto_platforms.h"
+#include "crawl/platforms/platforms.h"
 #include "platforms.h"
 
 namespace zelto::checks::platforms_group {

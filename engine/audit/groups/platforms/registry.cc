@@ -1,5 +1,5 @@
 // The group's registry and the patterns its rules share.
-#include "crawl/platforms/zelto_platforms.h"
+#include "crawl/platforms/platforms.h"
 #include "platforms.h"
 
 namespace zelto::checks::platforms_group {

@@ -1,6 +1,6 @@
 // The group's run: notes for the platforms the crawl does not show, and
 // the checks of those it does.
-#include "crawl/platforms/zelto_platforms.h"
+#include "crawl/platforms/platforms.h"
 #include "platforms.h"
 
 namespace zelto::checks::platforms_group {

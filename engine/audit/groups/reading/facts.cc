@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "crawl/templates/zelto_templates.h"
+#include "crawl/templates/templates.h"
 #include "pick.h"
 #include "reading.h"
 

@@ -3,7 +3,7 @@
 // search.
 #include "core/text.h"
 #include "core/url_split.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 #include "site.h"
 
 namespace zelto::checks::reading {

@@ -3,7 +3,7 @@
 // (IN-113), structured data per page family (TE-003), target markets
 // against hreflang (TE-018) and the browser audits of the most linked
 // pages (CO-031).
-#include "browser/page_audit/zelto_audit.h"
+#include "browser/page_audit/page_audit.h"
 #include "core/text.h"
 #include "site.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "core/text.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 #include "site.h"
 
 namespace zelto::checks::reading {

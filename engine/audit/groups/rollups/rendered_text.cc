@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "crawl/crawler/html/document.h"
 #include "crawl/stored_crawl/stored_crawl.h"
-#include "crawl/templates/zelto_templates.h"
+#include "crawl/templates/templates.h"
 #include "rollups.h"
 
 namespace zelto::checks::rollups_group {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "crawl/templates/zelto_templates.h"
+#include "crawl/templates/templates.h"
 #include "schema_markup.h"
 #include "type_sets.h"
 

@@ -13,7 +13,7 @@
 
 #include "core/text.h"
 #include "core/url_split.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 #include "sitemaps.h"
 
 namespace zelto::checks::sitemaps_group {

@@ -2,7 +2,7 @@
 // key of the page templates module ("s-…", a body-class word, "unparsed").
 #pragma once
 
-#include "crawl/templates/zelto_templates.h"
+#include "crawl/templates/templates.h"
 
 namespace zelto::crawl {
 

@@ -3,7 +3,7 @@
 #include <regex>
 #include <set>
 
-#include "crawl/access/zelto_access.h"
+#include "crawl/access/access.h"
 #include "net/identity.h"
 #include "net/online.h"
 #include "platform_seen.h"

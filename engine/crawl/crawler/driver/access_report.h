@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/json.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 
 namespace zelto::crawl {
 

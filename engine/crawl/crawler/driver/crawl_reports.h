@@ -12,7 +12,7 @@
 
 #include "../address/url.h"
 #include "../store/store.h"
-#include "crawl/url_account/zelto_acct.h"
+#include "crawl/url_account/url_account.h"
 
 namespace zelto::crawl {
 

@@ -3,7 +3,7 @@
 #include "platform_seen.h"
 
 #include "core/text.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 #include "net/fetcher.h"
 #include "net/identity.h"
 #include "store/safe_out.h"

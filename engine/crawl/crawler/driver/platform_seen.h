@@ -17,7 +17,7 @@
 
 #include "core/http.h"
 #include "core/json.h"
-#include "crawl/platforms/zelto_platforms.h"
+#include "crawl/platforms/platforms.h"
 
 namespace zelto::crawl {
 

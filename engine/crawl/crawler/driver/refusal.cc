@@ -1,7 +1,7 @@
 #include "refusal.h"
 
 #include "core/text.h"
-#include "crawl/access/zelto_access.h"
+#include "crawl/access/access.h"
 #include "net/fetcher.h"
 #include "net/identity.h"
 #include "net/site_requests.h"

@@ -2,8 +2,8 @@
 
 #include "common/constants.h"
 #include "core/text.h"
-#include "crawl/access/zelto_access.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/access/access.h"
+#include "crawl/robots/robots.h"
 
 namespace zelto::crawl {
 

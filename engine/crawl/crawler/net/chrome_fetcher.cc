@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "address/url.h"
-#include "browser/client/zelto_browser.h"
+#include "browser/client/client.h"
 #include "core/http.h"
 #include "crawl/render/render_in_crawl.h"
-#include "folders/paths/zelto_paths.h"
+#include "folders/paths/paths.h"
 #include "net/fetch_limits.h"
 #include "net/identity.h"
 #include "store/safe_out.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "crawl/crawler/store/store.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 
 namespace zelto::crawl {
 

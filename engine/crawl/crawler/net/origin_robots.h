@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 
 namespace zelto::crawl {
 

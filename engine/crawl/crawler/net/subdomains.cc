@@ -14,7 +14,7 @@
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "folders/runs/run_files.h"
-#include "folders/runs/zelto_runs.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::crawl {
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "core/http.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 #include "net/identity.h"
 #include "net/online.h"
 #include "net/origin_robots.h"

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "stored_crawl.h"

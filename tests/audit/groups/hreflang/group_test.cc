@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "audit/groups/hreflang/facts.h"
 #include "audit/groups/hreflang/tables.h"
 #include "audit/groups/hreflang/view.h"

@@ -3,7 +3,7 @@
 // of the group builds on.
 #include <gtest/gtest.h>
 
-#include "crawl/robots/zelto_robots.h"
+#include "crawl/robots/robots.h"
 #include "site.h"
 
 namespace zelto::checks::indexation {

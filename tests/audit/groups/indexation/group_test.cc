@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "audit/groups/indexation/tables.h"
 #include "core/files.h"
 #include "core/json.h"

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "core/digest.h"
 #include "core/json.h"
 #include "crawl/crawler/store/store.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "stored_crawl.h"
 
 namespace zelto::checks {

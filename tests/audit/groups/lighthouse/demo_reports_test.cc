@@ -7,7 +7,7 @@
 #include <map>
 
 #include "audit/groups/lighthouse/lighthouse.h"
-#include "sources/lighthouse/zelto_lighthouse.h"
+#include "sources/lighthouse/lighthouse.h"
 #include "stored_crawl.h"
 
 namespace zelto::checks::lighthouse_group {

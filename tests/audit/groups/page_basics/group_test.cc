@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "audit/driver/zelto_checks.h"
+#include "audit/driver/driver.h"
 #include "core/sqlite.h"
 #include "group_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "audit/groups/reading/site.h"
-#include "browser/page_audit/zelto_audit.h"
+#include "browser/page_audit/page_audit.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/sqlite.h"

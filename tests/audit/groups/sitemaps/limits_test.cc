@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "crawl/crawler/zelto_crawl.h"
+#include "crawl/crawler/crawler.h"
 #include "fixture_server.h"
 #include "stored_sitemaps.h"
 

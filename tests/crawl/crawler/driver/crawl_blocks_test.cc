@@ -11,7 +11,7 @@
 
 #include "core/json.h"
 #include "core/sqlite.h"
-#include "crawl/access/zelto_access.h"
+#include "crawl/access/access.h"
 #include "crawl_runner.h"
 #include "fixture_server.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/http_async.h"
-#include "crawl/crawler/zelto_crawl.h"
+#include "crawl/crawler/crawler.h"
 
 namespace zelto::crawl::test {
 

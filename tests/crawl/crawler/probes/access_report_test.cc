@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "../../../folders/paths/scratch.h"
+#include "crawl/crawler/crawler.h"
 #include "crawl/crawler/driver/access_report.h"
-#include "crawl/crawler/zelto_crawl.h"
 
 namespace zelto::crawl::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "../../../folders/paths/scratch.h"
+#include "crawl/crawler/crawler.h"
 #include "crawl/crawler/net/external_check.h"
-#include "crawl/crawler/zelto_crawl.h"
 #include "fixture_server.h"
 
 namespace zelto::crawl::test {

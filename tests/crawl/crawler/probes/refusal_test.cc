@@ -3,8 +3,8 @@
 // on it and the crawl carries no signature.
 #include <gtest/gtest.h>
 
+#include "crawl/crawler/crawler.h"
 #include "crawl/crawler/driver/platform_seen.h"
-#include "crawl/crawler/zelto_crawl.h"
 #include "fixture_server.h"
 
 namespace zelto::crawl::test {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../../../folders/paths/scratch.h"
-#include "crawl/crawler/zelto_crawl.h"
+#include "crawl/crawler/crawler.h"
 #include "fixture_server.h"
 
 namespace zelto::crawl::test {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "crawl/crawler/zelto_crawl.h"
+#include "crawl/crawler/crawler.h"
 #include "fixture_server.h"
 
 namespace zelto::crawl::test {

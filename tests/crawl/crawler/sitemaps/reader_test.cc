@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "crawl/crawler/crawler.h"
 #include "crawl/crawler/sitemaps/sitemap_listed.h"
-#include "crawl/crawler/zelto_crawl.h"
 #include "fixture_server.h"
 
 namespace zelto::crawl::test {

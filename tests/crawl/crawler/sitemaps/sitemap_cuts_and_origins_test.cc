@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "crawl/crawler/zelto_crawl.h"
+#include "crawl/crawler/crawler.h"
 #include "fixture_server.h"
 #include "hostile_sitemaps.h"
 

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "crawl/crawler/zelto_crawl.h"
+#include "crawl/crawler/crawler.h"
 
 namespace zelto::crawl {
 namespace {

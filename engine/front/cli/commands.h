@@ -1,0 +1,201 @@
+// The inner surface of the terminal command, shared by its files and its
+// tests. The module's public surface (what other modules load) is
+// cli.h.
+//
+// The parsed command line is one JSON record (`Args`): one member per
+// argument of the chosen subcommand plus "cmd" and, for the read
+// subcommands, "what". A handler that needs a non-zero exit status throws
+// Exit (through die); zelto_main turns it into the status.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli.h"
+#include "core/json.h"
+
+namespace zelto::cli {
+
+using Args = Json;
+
+// Ends the command: zelto_main prints "zelto: " + message on standard error
+// (nothing when the message is empty) and exits with `code`.
+struct Exit {
+  int code = 1;
+  std::string message;
+};
+
+// The reader of standard output went away: end with status 0, silently.
+struct BrokenPipe {};
+
+[[noreturn]] void die(const std::string& msg, int code = 1);
+
+// Exit statuses.
+inline constexpr int EXIT_USAGE = 2;
+inline constexpr int EXIT_GATE = 3;
+inline constexpr int EXIT_ABORTED = 130;
+
+// ------------------------------------------------------------ module values
+
+// The engine folder (one level above the app folder holding this module)
+// and the engine host beside this module.
+const std::filesystem::path& engine_folder();
+const std::filesystem::path& bridge_path();
+// Standard error is a terminal (read once).
+bool stderr_is_tty();
+
+// ------------------------------------------------------------ grammar
+
+// Parses the words after the program name. Throws HelpText for -h/--help,
+// UsageError for a wrong command line.
+struct HelpText {
+  std::string text;
+};
+Args parse_command_line(const std::vector<std::string>& words);
+// The top-level help (usage, description, subcommands, epilog).
+std::string top_help();
+
+// ------------------------------------------------------------ engine calls
+
+// One request to the engine host: its whole standard output, or die with
+// the last line of its standard error ("the engine stopped" when empty).
+std::string bridge(const std::vector<std::string>& words);
+std::filesystem::path runs_dir();
+// Every crawl record of the "sites" answer, site after site.
+Json all_crawls();
+// Last non-blank line of a failed engine host's standard error.
+std::string failure_line(std::string_view err);
+
+// ------------------------------------------------------------ numbers
+
+std::string n(const Json& v);
+std::string share(const Json& a, const Json& b);
+// The decimal text of a parsed number as the crawl job receives it: "3"
+// for the whole-number default, the shortest round-trip text otherwise.
+std::string number_text(const Json& v);
+// Fixed point, halves to even ("%.0f" of seconds and the like).
+std::string fixed(double v, int decimals);
+// The word for a count: `one` when the count is exactly 1 (a number, or
+// the text "1"), else `many`.
+std::string_view plural(const Json& count, std::string_view one, std::string_view many);
+// The count through n and its word: "1 URL", "1,204 URLs", " URLs" for null.
+std::string counted(const Json& count, std::string_view one, std::string_view many);
+
+// ------------------------------------------------------------ jobs
+
+struct JobOutcome {
+  Json result;
+  double seconds = 0;
+  bool stopped = false;
+};
+
+// The state the job runner keeps while reading one job's lines; separate
+// from the process so the line rules can be tested on their own.
+struct JobState {
+  bool crawling_first = false;
+  bool crawling = false;
+  bool stopping = false;
+  double t0 = 0;
+  long long fetched = 0, queued = 0, found = 0;
+  std::optional<Json> result;
+  std::vector<std::string> tail;
+  bool progress = false;
+  std::size_t drawn = 0;  // characters of the progress line on the terminal
+};
+
+// Where the job runner writes; the real one writes standard error.
+struct JobScreen {
+  bool tty = false;
+  int width = 160;
+  std::string text;  // what was written (for tests); the real screen writes at once
+  bool to_stderr = false;
+  void write(const std::string& s);
+};
+
+// The rules of one output line (tail, RESULT, @Q, @URL, STEP, verbose).
+void take_line(JobState& st, JobScreen& screen, const Args& a, std::string line, double now);
+// The progress text for the state at time `now`.
+std::string progress_text(const JobState& st, const Args& a, double now);
+void say(JobState& st, JobScreen& screen, const std::string& msg);
+// Splits a chunk of output into lines at LF, CR LF and lone CR; `pending`
+// keeps an unfinished line (and a CR that may begin a CR LF).
+std::vector<std::string> split_chunk(std::string& pending, std::string_view chunk, bool last);
+
+JobOutcome run_job(const std::vector<std::string>& args, const Args& a,
+                   bool crawling_first = false);
+
+// ------------------------------------------------------------ names
+
+Json resolve(const std::string& ref);
+std::string site_key(const std::string& ref);
+// The pick among the crawl list for a reference; null when nothing matches.
+// `exact` tells whether the reference was a crawl name.
+Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact = nullptr);
+
+// ------------------------------------------------------------ output
+
+// Width of the terminal for tables: COLUMNS, else the terminal on standard
+// output, else 160.
+int terminal_width();
+// C0 and C1 control characters (and DEL) removed, for text on a terminal.
+std::string terminal_safe(std::string_view text);
+// The table at a given width (table() asks terminal_width()).
+void table_at(const Cols& cols, const Json& rows, std::ostream& out, int width);
+using rows::csv_text;
+// Standard output as a buffered stream that throws BrokenPipe when the
+// reader has gone.
+std::ostream& out();
+// Standard error for messages (unbuffered, flushed per line).
+void err_line(const std::string& line);
+
+// ------------------------------------------------------------ handlers
+
+void cmd_sites(const Args& a);
+void cmd_crawl(const Args& a);
+void cmd_check(const Args& a);
+void cmd_import(const Args& a);
+void cmd_publish(const Args& a);
+void cmd_read(const Args& a);
+void cmd_export(const Args& a);
+void cmd_mcp(const Args& a);
+
+// The crawl summary text (two or three lines, no final line break).
+std::string summary(const Json& r, double sec, bool stopped);
+// The record `summary` reads, for a finished crawl job: the job's result
+// with the crawl's counts from the sites answer.
+Json crawl_result(const Json& job_result);
+
+// The SEO gate on two runs: prints its report; throws Exit(3) when it fails.
+void gate(const std::string& crawl_run, const std::string& baseline_run, const Args& a);
+struct GateSummary {
+  long long urls = 0;
+  std::string severity, title;
+  long long judged = 0;
+};
+// Check id -> summary, in file order (a later duplicate replaces the values).
+using SummaryMap = std::vector<std::pair<std::string, GateSummary>>;
+SummaryMap summary_of(const std::filesystem::path& runs, const std::string& run);
+// The gate's result record for two summary maps.
+Json gate_result(const std::string& crawl, const std::string& baseline, const SummaryMap& a,
+                 const SummaryMap& b, const std::string& fail_on, double max_growth);
+std::string gate_text(const Json& result);
+
+struct Selection {
+  Json crawl;
+  Json rows;
+  long long total = 0;
+  // How many rows match when rows holds only the first of them (-1: rows
+  // holds every matching row).
+  long long matching = -1;
+  std::string label, label_one;  // what the rows are, for many and for one
+  Cols cols;
+};
+// The rows of a read kind for a crawl's data (the part of select after the
+// engine requests).
+Selection select_rows(const std::string& what, const Args& a, const Json& crawl, const Json& data);
+Selection select(const std::string& what, const Args& a);
+
+}  // namespace zelto::cli
