@@ -837,7 +837,7 @@ window.ZeltoCrawlSettings = {
   },
   // What the rows draw from: the section's state (the record, the typed
   // texts that failed, the sheet's state), the properties and their setups,
-  // the limits, the row pieces and the wiring helper.
+  // the limits, the row pieces and the wiring of a pane.
   state: C,
   DEFAULTS_MAX_SPEED,
   OWN_MAX,
