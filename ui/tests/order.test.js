@@ -189,6 +189,7 @@ const SCRIPTS = [
   'dash/series',
   'dash/tracked',
   'dash/blocks',
+  'dash/blocks-property',
   'dash/dash',
   'shell/palette',
 ].map((s) => `${s}.js`);
