@@ -300,7 +300,6 @@ function gridState() {
   return null;
 }
 
-
 // ---- The frame -----------------------------------------------------------------------
 
 function wireFrame() {
@@ -323,7 +322,6 @@ function wireFrame() {
   wireSwitcher();
   wireFilterBar();
 }
-
 
 // ---- The property switcher -----------------------------------------------------------
 

@@ -21,7 +21,6 @@ function S() { return W.state(); }
 function $(id) { return window.document.getElementById(id); }
 function el(...a) { return window.K.el(...a); }
 
-
 function accessLine() {
   const a = S().acc;
   const site = siteOf();
@@ -263,7 +262,6 @@ function drawFetch() {
       R.LABELS.chrome[0], R.LABELS.chrome[1], toggle('wz-chrome', S().chrome, 'On', onChrome)));
   return out;
 }
-
 
 Object.assign(W, {drawFetch});
 })();

@@ -21,7 +21,6 @@ function S() { return W.state(); }
 function $(id) { return window.document.getElementById(id); }
 function el(...a) { return window.K.el(...a); }
 
-
 function allSettings() {
   const L = R.LABELS;
   const c = S().c;
@@ -376,7 +375,6 @@ function drawScope() {
   if (S().allSet) out.push(...allSettings());
   return out;
 }
-
 
 Object.assign(W, {drawScope});
 })();

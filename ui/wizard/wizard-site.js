@@ -23,7 +23,6 @@ function S() { return W.state(); }
 function $(id) { return window.document.getElementById(id); }
 function el(...a) { return window.K.el(...a); }
 
-
 function analysisRows() {
   const i = S().info;
   const rows = [];
@@ -400,7 +399,6 @@ function drawList() {
   out.push(...PORTFOLIO.row(ctx));
   return out;
 }
-
 
 Object.assign(W, {subLabel, drawSite, drawList});
 })();

@@ -189,7 +189,6 @@ function question(key, title, text, options) {
                     label, rec ? el('span', {class: 'wzrec'}, ' Recommended') : null))));
 }
 
-
 function drawKind() {
   const cards = [
     ['site', 'Spider', 'Follows internal links and, if enabled, XML Sitemaps.', true],
