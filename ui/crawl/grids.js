@@ -1,15 +1,20 @@
 // grids.js: the open crawl's URL and flag tables in the main grid: the URL
 // filters, the filter bar, the tables themselves and the redraw of every
 // view. Adds `wireFilterBar`, `redraw` and `drawAll` to `ZeltoApp` (app.js
-// publishes `drawAll` on `window`), with the helpers app.js shares as
-// `ZeltoApp.parts`.
+// publishes `drawAll` on `window`).
 (function() {
 'use strict';
 
 const K = window.K;
 const base = window.ZeltoApp;
-if (!base || !base.parts) return;
-const {run, App, ROW_LIMIT, doc, byId, call, count, share, gridState} = base.parts;
+if (!base || !window.App) return;
+const App = window.App;
+const {ROW_LIMIT, gridState} = base;
+
+function doc() { return window.document || null; }
+function byId(id) { return doc() ? doc().getElementById(id) : null; }
+function call(name, ...args) { return K.callGlobal(name, ...args); }
+function count(n, singular, plural) { return K.count(n, singular, plural); }
 
 // ---- The URL and flag tables ----------------------------------------------------------
 

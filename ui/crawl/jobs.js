@@ -3,28 +3,30 @@
 // per crawl, their busy blocks and progress, their ends, the re-check of a
 // crawl and the failed result's sentence. Adds `run`, `busyBlocks`,
 // `releaseBusy`, `recheckCrawl`, `startFromRow`, `failedResult`, `panel`
-// and `checksProgress` to `ZeltoApp` (app.js publishes them on `window`),
-// with the helpers app.js shares as `ZeltoApp.parts`.
+// and `checksProgress` to `ZeltoApp` (app.js publishes them on `window`).
 (function() {
 'use strict';
 
 const K = window.K;
 const base = window.ZeltoApp;
-if (!base || !base.parts) return;
-const {
-  App,
-  QUEUE_AFTER_CHECKS_MS,
-  byId,
-  call,
-  tr,
-  lastLine,
-  crawlMeta,
-  loadSites,
-  loadCrawl,
-  redraw,
-  refetch,
-  start
-} = base.parts;
+if (!base || !window.App) return;
+const App = window.App;
+const {crawlMeta, loadSites} = window;
+
+// Held by grids.js, reached when called.
+const redraw = K.later('ZeltoApp', 'redraw');
+
+// The queue asked to start when the checks end waits this long.
+const QUEUE_AFTER_CHECKS_MS = 1500;
+
+function byId(id) { return window.document ? window.document.getElementById(id) : null; }
+function call(name, ...args) { return K.callGlobal(name, ...args); }
+function lastLine(error) { return K.lastLine(error); }
+// The translation, or the English text when there is none.
+function tr(text) {
+  const lang = window.ZeltoLang;
+  return (lang && typeof lang.tr === 'function' && lang.tr(text)) || text;
+}
 
 // ---- Busy jobs -----------------------------------------------------------------
 

@@ -900,8 +900,8 @@ function refreshLiveScreen() {
 // error under the Overview head, or the waiting line. The app's grid state
 // says which.
 function waitingScreen() {
-  const parts = window.ZeltoApp && window.ZeltoApp.parts;
-  const state = parts && typeof parts.gridState === 'function' ? parts.gridState() : null;
+  const app = window.ZeltoApp;
+  const state = app && typeof app.gridState === 'function' ? app.gridState() : null;
   if (!state) return null;
   const failed = App.loadError && App.loadError.run === App.run;
   return K.el(

@@ -2,23 +2,20 @@
 // latest crawl and schedules, the family of a property with its competitor
 // block (flags per URL against the main, the bars), and the portfolio
 // sections with their heads. Adds `familyNode`, `sectionsOf`,
-// `sectionHead` and `sectionNode` to `ZeltoHome`, drawing with the helpers
-// home-view.js shares as `ZeltoHome.parts`.
+// `sectionHead` and `sectionNode` to `ZeltoHome`, drawing with what
+// home-view.js adds to it.
 (function() {
 'use strict';
 
 const K = window.K;
 const App = window.App;
 const base = window.ZeltoHome;
-if (!base || !base.parts) return;
+if (!base || typeof base.draw !== 'function') return;
 const {
   toggleKept,
   FOLDED_KEY,
   FOLDED_ORGS_KEY,
   NO_FOLDER,
-  call,
-  sites,
-  bare,
   metaOf,
   listKey,
   flagsOf,
@@ -31,15 +28,19 @@ const {
   scheduleList,
   info,
   btn,
-  head,
   mode,
-  bar,
   picked,
-  isPicked,
-  pickBox,
-  dragGrip,
   draw
-} = base.parts;
+} = base;
+
+// Held by home-select.js and home-order.js, reached when called.
+const isPicked = K.later('ZeltoHome', 'isPicked');
+const pickBox = K.later('ZeltoHome', 'pickBox');
+const dragGrip = K.later('ZeltoHome', 'dragGrip');
+
+function call(name, ...args) { return K.callGlobal(name, ...args); }
+function sites() { return window.ZeltoSites; }
+function bare(host) { return K.siteKey(host); }
 
 // ---- Property cards ----------------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 // home-live.js: Home's cards of the crawls running now (their numbers
 // refreshed every second), of the scheduled crawls and of the crawl queue.
 // Adds `liveCard`, `startLiveTimer`, `scheduleBlock` and `queueCard` to
-// `ZeltoHome`, drawing with the helpers home-view.js shares as
-// `ZeltoHome.parts`.
+// `ZeltoHome`, drawing with the schedules and builders home-view.js adds to
+// it.
 (function() {
 'use strict';
 
@@ -11,8 +11,12 @@ const App = window.App;
 const LIVE_TICK_MS = 1000;
 
 const base = window.ZeltoHome;
-if (!base || !base.parts) return;
-const {doc, byId, sites, schedules, info, btn, bar} = base.parts;
+if (!base || typeof base.draw !== 'function') return;
+const {schedules, info, btn} = base;
+
+function doc() { return window.document || null; }
+function byId(id) { return doc() ? doc().getElementById(id) : null; }
+function sites() { return window.ZeltoSites; }
 
 // ---- Live crawl cards ---------------------------------------------------------------
 

@@ -3,7 +3,9 @@
 // computer as family cards (a property and its competitors), portfolio
 // sections or the property list; searching, filtering by portfolio,
 // sorting, folding and the first-run screen. Adds `draw` and `forget` to
-// `ZeltoHome` (the queue's script may have made it first).
+// `ZeltoHome` (the queue's script may have made it first), with what the
+// scripts of Home's parts draw with: the stored choices, the counts of a
+// property, the kept schedules and Home's mode and selection.
 (function() {
 'use strict';
 
@@ -23,13 +25,18 @@ const sectionHead = window.K.later('ZeltoHome', 'sectionHead');
 const sectionNode = window.K.later('ZeltoHome', 'sectionNode');
 const moreButton = window.K.later('ZeltoHome', 'moreButton');
 
+// Held by home-select.js and home-bar.js, reached when called.
+const dropGone = window.K.later('ZeltoHome', 'dropGone');
+const selectionBar = window.K.later('ZeltoHome', 'selectionBar');
+const deletePicked = window.K.later('ZeltoHome', 'deletePicked');
+const bar = window.K.later('ZeltoHome', 'bar');
+
 const VIEW_KEY = 'zelto-home-view';
 const FILTER_KEY = 'zelto-home-filter';
 const FOLDED_KEY = 'zelto-home-folded';
 const FOLDED_ORGS_KEY = 'zelto-home-folded-orgs';
 const INFO_KEY = 'zelto-info-seen';
 const SCHEDULES_KEEP_MS = 30000;
-const SEARCH_WAIT_MS = 150;
 const NO_FOLDER = '-';
 const PER_URL_MARGIN = 1.1;
 const NOT_FINISHED_TIP_MAX = 8;
@@ -457,263 +464,18 @@ function strip(list) {
   return node;
 }
 
-// ---- Bar of search, filters and sort ---------------------------------------------------
+// ---- Home's choices on the screen ---------------------------------------------------
 
+// The not-finished mode: only the properties whose latest crawl did not
+// finish.
 const mode = {
   notFinished: false
 };
-let searchTimer = null;
-
-function folderOptions(filter) {
-  const S = sites();
-  const opts = [['', 'All']];
-  for (const f of S.orgList()) opts.push([f.id, S.orgPath(f)]);
-  opts.push([NO_FOLDER, 'No Portfolio']);
-  return opts.map(
-      ([value, label]) => K.el('option', {value, selected: filter.folder === value}, label));
-}
-
-function bar(list, shown, filter, familiesShown) {
-  const parts = [];
-  if (viewMode() === 'cards') parts.push(pickBox(familiesShown, '', 'Select all properties shown'));
-  const q = K.el('input', {
-    type: 'search',
-    id: 'hm-q',
-    class: 'ktq',
-    value: filter.q,
-    placeholder: 'Search properties and portfolios',
-    'aria-label': 'Search properties and portfolios',
-    'aria-keyshortcuts': '/',
-    spellcheck: 'false',
-  });
-  q.addEventListener('input', () => {
-    clearTimeout(searchTimer);
-    searchTimer = setTimeout(() => {
-      writeFilter(Object.assign(readFilter(), {q: q.value}));
-      draw();
-      const again = byId('hm-q');
-      if (again) {
-        again.focus();
-        again.setSelectionRange(again.value.length, again.value.length);
-      }
-    }, SEARCH_WAIT_MS);
-  });
-  q.addEventListener('keydown', (ev) => {
-    if (ev.key === 'Escape' && q.value) {
-      ev.preventDefault();
-      writeFilter(Object.assign(readFilter(), {q: ''}));
-      draw();
-    }
-  });
-  parts.push(q);
-  const folded = new Set(listKey(FOLDED_KEY));
-  const allFolded = familiesShown.length > 0 && familiesShown.every((h) => folded.has(h));
-  parts.push(btn(allFolded ? 'Expand All' : 'Collapse All', {
-    id: 'hm-foldall',
-    on: {
-      click: () => {
-        const keep = new Set(folded);
-        familiesShown.forEach((h) => (allFolded ? keep.delete(h) : keep.add(h)));
-        K.set(FOLDED_KEY, [...keep]);
-        draw();
-      }
-    }
-  }));
-  if (shown.length < list.length)
-    parts.push(K.el(
-        'span', {class: 'hmcount'},
-        `${K.n(shown.length)} / ${K.count(list.length, 'property', 'properties')}`));
-  if (mode.notFinished) {
-    parts.push(K.tag('Crawls Not Finished', 'warn'));
-    parts.push(btn('Show All', {
-      id: 'hm-all',
-      on: {
-        click: () => {
-          mode.notFinished = false;
-          draw();
-        }
-      }
-    }));
-  }
-  const folder = K.el('select', {id: 'hm-folder'}, folderOptions(filter));
-  folder.addEventListener('change', () => {
-    writeFilter(Object.assign(readFilter(), {folder: folder.value}));
-    draw();
-  });
-  parts.push(K.el('label', {class: 'hmsel'}, 'Portfolio ', folder));
-  if (viewMode() === 'cards') {
-    const sort = K.el(
-        'select', {id: 'hm-sort'},
-        SORTS.map(
-            ([value, label]) => K.el('option', {value, selected: filter.sort === value}, label)));
-    sort.addEventListener('change', () => {
-      writeFilter(Object.assign(readFilter(), {sort: sort.value}));
-      draw();
-    });
-    parts.push(K.el('label', {class: 'hmsel'}, 'Sort By ', sort));
-  }
-  return K.el('div', {class: 'hmbar', role: 'search'}, parts);
-}
-
-// ---- Selection ------------------------------------------------------------------------------
-
-const SELECTION_TOAST_MS = 4000;
+// The selection: properties (of '') or the competitors of one property.
 const picked = {
   of: '',
   hosts: new Set()
 };
-
-function isPicked(host) { return picked.hosts.has(bare(host)); }
-
-// Ticks or unticks hosts of one kind: properties (of '') or the
-// competitors of one property. Ticking the other kind clears the other.
-function pickHosts(hosts, of, on) {
-  if (on && picked.hosts.size && picked.of !== of) {
-    picked.hosts.clear();
-    K.toast(
-        'A selection holds properties, or the competitors of one property: the earlier one is cleared.',
-        SELECTION_TOAST_MS);
-  }
-  if (on) picked.of = of;
-  for (const h of hosts) {
-    if (on)
-      picked.hosts.add(bare(h));
-    else
-      picked.hosts.delete(bare(h));
-  }
-  if (!picked.hosts.size) picked.of = '';
-  draw();
-}
-
-function dropGone() {
-  const known = new Set((App.sites || []).map((s) => bare(s.host)));
-  for (const h of [...picked.hosts])
-    if (!known.has(h)) picked.hosts.delete(h);
-  if (!picked.hosts.size) picked.of = '';
-}
-
-function pickBox(hosts, of, label) {
-  const list = hosts.map(bare);
-  const n = picked.of === of ? list.filter((h) => picked.hosts.has(h)).length : 0;
-  const box = K.el('input', {
-    type: 'checkbox',
-    class: 'hmpick',
-    'aria-label': label,
-    title: label,
-    checked: list.length > 0 && n === list.length,
-  });
-  box.indeterminate = n > 0 && n < list.length;
-  box.addEventListener('click', (ev) => ev.stopPropagation());
-  box.addEventListener('change', () => pickHosts(list, of, box.checked));
-  return box;
-}
-
-function selectionBar() {
-  if (!picked.hosts.size) return null;
-  const n = picked.hosts.size;
-  const text = picked.of ? `${K.count(n, 'competitor')} of ${picked.of} selected` :
-                           `${K.count(n, 'property', 'properties')} selected`;
-  return K.el(
-      'div', {class: 'hmselbar', role: 'region', 'aria-label': 'Selection'}, K.el('b', {}, text),
-      btn('Clear Selection', {
-        on: {
-          click: () => {
-            picked.hosts.clear();
-            picked.of = '';
-            draw();
-          }
-        }
-      }),
-      btn(`Delete Selected (${K.n(n)})…`, {class: ['btn', 'kdanger'], on: {click: deletePicked}}));
-}
-
-// Hands the selection to the delete of properties; it clears afterwards.
-function deletePicked() {
-  sites().deleteProperties([...picked.hosts], {of: picked.of}, () => {
-    picked.hosts.clear();
-    picked.of = '';
-    draw();
-  });
-}
-
-// ---- Drag into order ---------------------------------------------------------------------------
-
-const DRAG_EDGE_PX = 60;
-const DRAG_SCROLL_PX = 18;
-const ORDER_TOAST_MS = 4000;
-
-function columnsOf(list) {
-  const cols = window.getComputedStyle(list).gridTemplateColumns || '';
-  return cols.split(' ').filter(Boolean).length;
-}
-
-function dragGrip(host) {
-  const grip = K.el(
-      'span',
-      {class: 'hmgrip', title: 'Drag to put in your order', 'aria-hidden': 'true', translate: 'no'},
-      '⠿');
-  grip.addEventListener('pointerdown', (ev) => startDrag(ev, grip));
-  return grip;
-}
-
-function startDrag(ev, grip) {
-  if (ev.button !== 0) return;
-  const card = grip.closest('.hmfam');
-  const list = card && card.parentElement;
-  const studio = byId('studio');
-  if (!card || !list || !studio) return;
-  ev.preventDefault();
-  grip.setPointerCapture(ev.pointerId);
-  card.classList.add('hmdrag');
-  doc().body.classList.add('hmdragging');
-  const wide = columnsOf(list) > 1;
-  let moved = false;
-  const move = (e) => {
-    const box = studio.getBoundingClientRect();
-    if (e.clientY - box.top < DRAG_EDGE_PX) studio.scrollTop -= DRAG_SCROLL_PX;
-    if (box.bottom - e.clientY < DRAG_EDGE_PX) studio.scrollTop += DRAG_SCROLL_PX;
-    const over = [...list.children].find((el) => {
-      if (el === card || !el.classList.contains('hmfam')) return false;
-      const r = el.getBoundingClientRect();
-      return e.clientX >= r.left && e.clientX <= r.right && e.clientY >= r.top &&
-          e.clientY <= r.bottom;
-    });
-    if (!over) return;
-    const r = over.getBoundingClientRect();
-    const after = wide ? e.clientX > r.left + r.width / 2 : e.clientY > r.top + r.height / 2;
-    const target = after ? over.nextSibling : over;
-    if (target === card || (target && target.previousSibling === card && !after) ||
-        (after && over.nextSibling === card))
-      return;
-    list.insertBefore(card, target);
-    moved = true;
-  };
-  // Moving the card in the page drops the grip's pointer capture, so the
-  // drag listens on the document.
-  const up = () => {
-    doc().removeEventListener('pointermove', move);
-    doc().removeEventListener('pointerup', up);
-    doc().removeEventListener('pointercancel', up);
-    card.classList.remove('hmdrag');
-    doc().body.classList.remove('hmdragging');
-    if (moved) keepOrder();
-  };
-  doc().addEventListener('pointermove', move);
-  doc().addEventListener('pointerup', up);
-  doc().addEventListener('pointercancel', up);
-}
-
-// The cards on the screen in order, then the stored order's other hosts.
-function keepOrder() {
-  const S = sites();
-  const shown =
-      [...doc().querySelectorAll('#studio .hmfam')].map((el) => el.getAttribute('data-host'));
-  const rest = (S.projects().order || []).map(bare).filter((h) => !shown.includes(h));
-  const order = [...shown, ...rest];
-  writeFilter(Object.assign(readFilter(), {sort: 'mine'}));
-  K.toast('Your order is kept. Sort By, My Order shows it.', ORDER_TOAST_MS);
-  Promise.resolve(S.saveOrder(order)).catch(() => {});
-}
 
 // ---- Empty states ----------------------------------------------------------------------------
 
@@ -991,37 +753,23 @@ window.ZeltoHome = Object.assign(window.ZeltoHome || {}, {
   barWidth,
   stripItems,
   SORTS,
-});
-// What home-cards.js and home-live.js draw with.
-window.ZeltoHome.parts = {
-  toggleKept,
   FOLDED_KEY,
   FOLDED_ORGS_KEY,
   NO_FOLDER,
-  call,
-  sites,
-  bare,
-  metaOf,
+  viewMode,
+  readFilter,
+  writeFilter,
   listKey,
+  toggleKept,
+  metaOf,
   flagsOf,
   urlsOf,
-  flagsPerUrl,
-  perUrlClass,
-  barWidth,
   schedules,
   schedulesKnown,
   scheduleList,
   info,
   btn,
-  head,
   mode,
-  bar,
   picked,
-  isPicked,
-  pickBox,
-  dragGrip,
-  draw,
-  doc,
-  byId
-};
+});
 })();

@@ -8,8 +8,8 @@ const {KIT, loadWindow} = require('./support/window');
 const {fakeBridge} = require('./support/bridge');
 
 const SCRIPTS = [
-  ...KIT, 'engine.js', 'app.js', 'crawl/jobs.js', 'crawl/grids.js', 'crawl/live.js',
-  'crawl/controls.js'
+  ...KIT, 'engine.js', 'app.js', 'crawl/derive.js', 'crawl/jobs.js', 'crawl/grids.js',
+  'crawl/actions.js', 'crawl/new-crawl.js', 'crawl/live.js', 'crawl/controls.js'
 ];
 function page(answers, extra) {
   const bridge = fakeBridge(answers || {});
@@ -328,8 +328,9 @@ test('the preference mirror', async (t) => {
 test('the crawl status of an open crawl', () => {
   const win = loadWindow(
       [
-        ...KIT, 'engine.js', 'app.js', 'crawl/jobs.js', 'crawl/grids.js', 'crawl/live.js',
-        'crawl/controls.js', 'crawl/views.js'
+        ...KIT, 'engine.js', 'app.js', 'crawl/derive.js', 'crawl/jobs.js', 'crawl/grids.js',
+        'crawl/actions.js', 'crawl/new-crawl.js', 'crawl/live.js', 'crawl/controls.js',
+        'crawl/views.js'
       ],
       {__ZELTO__: fakeBridge({})});
   const ran = {summary: {checks: 12, flags: 3}, checks: [{check_id: 'A', state: 'ran'}], pages: []};

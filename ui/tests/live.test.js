@@ -9,8 +9,8 @@ const {fakeBridge} = require('./support/bridge');
 function page() {
   const win = loadWindow(
       [
-        ...KIT, 'engine.js', 'app.js', 'crawl/jobs.js', 'crawl/grids.js', 'crawl/live.js',
-        'crawl/controls.js'
+        ...KIT, 'engine.js', 'app.js', 'crawl/derive.js', 'crawl/jobs.js', 'crawl/grids.js',
+        'crawl/actions.js', 'crawl/new-crawl.js', 'crawl/live.js', 'crawl/controls.js'
       ],
       {__ZELTO__: fakeBridge({})});
   const record = (fields) =>

@@ -33,8 +33,8 @@ async function readSite(overrides) {
 
 // The wizard's speed and Chrome switch as the start would hand them on.
 const fetchOf = (page) => page.evaluate(() => {
-  const parts = window.ZeltoWizard.parts.S();
-  return {speed: Number(parts.speed), chrome: !!parts.chrome};
+  const state = window.ZeltoWizard.state();
+  return {speed: Number(state.speed), chrome: !!state.chrome};
 });
 
 test(
@@ -82,7 +82,7 @@ test('a JavaScript framework asks about rendering with HTML Only recommended', {
   assert.match(q, /HTML Only Recommended/);
   await page.click(
       '.wzq:has(h4:text-is("Enable JavaScript Rendering?")) button:text-is("JavaScript Rendering")');
-  assert.equal(await page.evaluate(() => window.ZeltoWizard.parts.S().reader), 'render');
+  assert.equal(await page.evaluate(() => window.ZeltoWizard.state().reader), 'render');
   assert.deepEqual(problems, []);
   await page.close();
 });

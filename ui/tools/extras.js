@@ -628,7 +628,6 @@ App.issueSort = String(K.get(SORT_KEY, 'clicks') || 'clicks');
 }
 if (typeof baseLoad === 'function') window.loadCrawl = loadCrawl;
 window.drawGrid = drawGrid;
-if (window.ZeltoApp && window.ZeltoApp.parts) window.ZeltoApp.parts.loadCrawl = loadCrawl;
 if (doc()) {
   const ready = () => {
     rememberOptions();

@@ -2,30 +2,21 @@
 // system keyring through `siteaccess`) and the start of the crawl: every
 // step checked, the setup remembered, the platform, portfolio and queue
 // applied. Adds `begin`, `loadAccess`, `saveAccess` and `removeAccess` to
-// `ZeltoWizard`, with the helpers wizard.js shares as `ZeltoWizard.parts`.
+// `ZeltoWizard`.
 (function() {
 'use strict';
 
 const R = window.ZeltoWizardRules;
 const PLATFORM = window.ZeltoWizardPlatform;
 const PORTFOLIO = window.ZeltoWizardPortfolio;
-const base = window.ZeltoWizard;
-if (!base || !base.parts) return;
-const {
-  $,
-  S,
-  lastLine,
-  siteOf,
-  saveSetup,
-  ctx,
-  field,
-  steps,
-  draw,
-  drawSoon,
-  showError,
-  close,
-  api
-} = base.parts;
+const W = window.ZeltoWizard;
+if (!W || typeof W.state !== 'function') return;
+const {siteOf, keepSetup, ctx, steps, draw, drawSoon, showError, close} = W;
+const {field} = window.ZeltoWizardFields;
+
+function S() { return W.state(); }
+function $(id) { return window.document.getElementById(id); }
+function lastLine(e) { return window.K.lastLine(e); }
 
 // ---- Site access -------------------------------------------------------------------
 
@@ -88,9 +79,8 @@ async function auditAfterCrawl() {
     host: siteOf().replace(/^www\./, ''),
     level: S().level === 'full' ? 'full' : 'audit'
   };
-  const p = S().level === 'full' && typeof base.competitorPick === 'function' ?
-      base.competitorPick() :
-      null;
+  const p =
+      S().level === 'full' && typeof W.competitorPick === 'function' ? W.competitorPick() : null;
   if (p && typeof A.keepPick === 'function') {
     const pick = await A.keepPick(p);
     pending.o = {comps: pick.primary, secondary: pick.secondary, discover: pick.discover};
@@ -142,14 +132,14 @@ async function begin(queueOnly) {
   if (portfolioError) window.K.toast(portfolioError, 8000, null, 'bad');
   await auditAfterCrawl();
   const request = R.requestOf(S());
-  api.opts = R.optsOf(S());
-  saveSetup();
+  W.opts = R.optsOf(S());
+  keepSetup();
   const queue = window.ZeltoQueue;
   close();
   if (queue && typeof queue.add === 'function') {
     const job = queue.fromForm(request);
     const subJobs = [...picked].map((host) => queue.fromForm(request, {url: `https://${host}/`}));
-    api.opts = null;
+    W.opts = null;
     if (queueOnly) {
       const added = [job, ...subJobs].filter((j) => queue.add(j));
       if (added.length) {
@@ -165,8 +155,8 @@ async function begin(queueOnly) {
     return;
   }
   if (typeof window.startCrawl === 'function') window.startCrawl(request);
-  api.opts = null;
+  W.opts = null;
 }
 
-Object.assign(base, {loadAccess, saveAccess, removeAccess, begin});
+Object.assign(W, {loadAccess, saveAccess, removeAccess, begin});
 })();

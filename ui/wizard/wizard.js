@@ -3,27 +3,34 @@
 // review, then the start. It reads the site once before the crawl
 // (`siteinfo`, `subdomains`), remembers each site's setup in local storage
 // (never a typed secret: the authentication box goes to the system keyring
-// through `siteaccess`), and hands the crawl to `startCrawl`.
+// through `siteaccess`), and hands the crawl to `startCrawl`. This script
+// holds the open sheet's state, its frame and the moves between steps, the
+// inputs that change the site, and opening and closing; the steps, the
+// analysis and the review add to `ZeltoWizard` and reach the state through
+// `ZeltoWizard.state()`.
 (function() {
 'use strict';
 
 const R = window.ZeltoWizardRules;
 const M = window.ZeltoWizardMemory;
 const P = window.ZeltoWizardProfiles;
-const PLATFORM = window.ZeltoWizardPlatform;
 const SOURCES = window.ZeltoWizardSources;
 const CHECKS = window.ZeltoWizardChecks;
-const PORTFOLIO = window.ZeltoWizardPortfolio;
-const SIZE = window.ZeltoWizardSize;
+const F = window.ZeltoWizardFields;
 
 // Held by wizard-start.js, reached when called.
 const loadAccess = window.K.later('ZeltoWizard', 'loadAccess');
-const saveAccess = window.K.later('ZeltoWizard', 'saveAccess');
-const removeAccess = window.K.later('ZeltoWizard', 'removeAccess');
 const begin = window.K.later('ZeltoWizard', 'begin');
 
-// Held by wizard-steps.js, reached when called.
-const subLabel = window.K.later('ZeltoWizard', 'subLabel');
+// Held by wizard-review.js, reached when called.
+const drawSummary = window.K.later('ZeltoWizard', 'drawSummary');
+
+// Held by wizard-analysis.js, reached when called.
+const analyse = window.K.later('ZeltoWizard', 'analyse');
+const stopAnalysis = window.K.later('ZeltoWizard', 'stopAnalysis');
+
+// Held by wizard-site.js, wizard-scope.js and wizard-fetch.js, reached when
+// called.
 const drawSite = window.K.later('ZeltoWizard', 'drawSite');
 const drawList = window.K.later('ZeltoWizard', 'drawList');
 const drawScope = window.K.later('ZeltoWizard', 'drawScope');
@@ -33,12 +40,10 @@ const REFOCUS_WAIT_MS = 50;
 
 let S = null;  // the state while the sheet is open
 let analyseTimer = null;
-let ticker = null;
 let pendingDraw = false;
 
 function $(id) { return window.document.getElementById(id); }
 function el(...a) { return window.K.el(...a); }
-function lastLine(e) { return window.K.lastLine(e); }
 
 // ---- State ----------------------------------------------------------------------
 
@@ -49,30 +54,6 @@ function settingsDefaults(s) {
   const defs = M.defaults();
   R.applySetup(s, defs);
   if (M.renderChosen() || 'reader' in defs) s.answered.add('js');
-}
-
-// An agent by the name the Speed and Rendering step lists it under
-// ("ZeltoBot" for "zeltobot").
-function agentName(key) {
-  const access = window.ZeltoAccess;
-  const rows = (access && access.AGENTS) || [['zeltobot', 'ZeltoBot']];
-  const row = rows.find(([k]) => k === key);
-  return row ? row[1] : String(key);
-}
-
-// What a rendering choice renders, in Review's words: "5 HTML pages per
-// page group" for "g5".
-// The review's rendering line for a sampled choice.
-const RENDERED = {
-  g3: 'Rendered in Chrome: 3 HTML pages per page group',
-  g5: 'Rendered in Chrome: 5 HTML pages per page group',
-  g10: 'Rendered in Chrome: 10 HTML pages per page group',
-};
-
-function renderedLine(render) {
-  if (RENDERED[render]) return RENDERED[render];
-  const choice = R.renderChoices().find(([k]) => k === render);
-  return ['Rendered in Chrome:', ' ', choice ? choice[1] : String(render)];
 }
 
 function siteOf() {
@@ -153,7 +134,8 @@ async function fillFromFile(recalled) {
   if (applied || M.propertyPlatform(site)) drawSoon();
 }
 
-function saveSetup() {
+// Keeps the open sheet's setup as its site's.
+function keepSetup() {
   const key = siteOf();
   if (!key) return;
   M.rememberSetup(key, Object.assign(R.setupOf(S), {start: S.start, picked: [...S.picked]}));
@@ -166,81 +148,10 @@ const ctx = {
   drawSoon: () => drawSoon(),
   go: (step) => go(step),
   siteOf: () => siteOf(),
-  field: (...a) => field(...a),
+  field: (...a) => F.field(...a),
 };
 
-function ownershipLine() {
-  const site = siteOf();
-  return M.setupOf(site).own ?
-      `${site}'s own crawl settings, used by its Re-Crawl and its scheduled crawls. A change here is saved as its own when the crawl starts.` :
-      `The defaults for every property, from Settings › Crawl. A change here is saved as ${
-          site}'s own when the crawl starts.`;
-}
-
 // ---- Drawing --------------------------------------------------------------------
-
-function field(label, help, control, id) {
-  return el(
-      'div', {class: 'wzrow', 'data-row': id || ''},
-      el('div', {class: 'wzlabel'},
-         el('label',
-            {for: id || null
-            },
-            label),
-         help ? el('p', {class: 'wzhelp'}, help) : null),
-      el('div', {class: 'wzctl'}, control));
-}
-
-function input(id, value, on, attrs) {
-  return el(
-      'input',
-      Object.assign(
-          {
-            id,
-            value: value === undefined ? '' : String(value),
-            spellcheck: 'false',
-            on: {input: (e) => on(e.target.value)}
-          },
-          attrs || {}));
-}
-
-function area(id, value, on, rows) {
-  const t =
-      el('textarea',
-         {id, rows: rows || 3, spellcheck: 'false', on: {input: (e) => on(e.target.value)}});
-  t.value = value || '';
-  return t;
-}
-
-function toggle(id, on, label, change) {
-  return el(
-      'label', {class: 'wzswitch'}, el('input', {
-        type: 'checkbox',
-        id,
-        checked: on || null,
-        on: {change: (e) => change(e.target.checked)}
-      }),
-      ' ', label);
-}
-
-// A segmented choice; `unavailable` maps a key this engine cannot do yet to
-// the sentence that says so, and that choice is shown disabled.
-function choice(options, current, pick, label, unavailable) {
-  const later = unavailable || {};
-  return el(
-      'div', {class: 'seg', role: 'group', 'aria-label': label},
-      Object.entries(options).map(
-          ([k, text]) =>
-              el('button', {
-                type: 'button',
-                class: k === current ? 'on' : '',
-                'aria-pressed': String(k === current),
-                disabled: later[k] ? true : null,
-                title: later[k] || null,
-                on: {click: () => pick(k)}
-              },
-                 text)));
-}
 
 function set(changes, redraw) {
   Object.assign(S, changes);
@@ -254,10 +165,28 @@ function setC(changes, redraw) {
   if (redraw !== false) draw();
 }
 
-function mark(tone) {
+// A question with its answers, each [label, recommended, act, chosen]: once
+// answered, the chosen answer shows pressed.
+function question(key, title, text, options) {
+  const answered = S.answered.has(key);
   return el(
-      'span', {class: `wzmark ${tone}`, 'aria-hidden': 'true'},
-      {ok: '✓', warn: '!', bad: '×'}[tone] || '·');
+      'div', {class: 'wzq'}, el('h4', {}, title), text ? el('p', {}, text) : null,
+      el('div', {class: 'wzqb'},
+         options.map(
+             ([label, rec, act, chosen]) =>
+                 el('button', {
+                   type: 'button',
+                   class: ['btn', answered && chosen ? 'on' : null],
+                   'aria-pressed': chosen === undefined ? null : String(answered && !!chosen),
+                   on: {
+                     click: () => {
+                       S.answered.add(key);
+                       act();
+                       set({});
+                     }
+                   }
+                 },
+                    label, rec ? el('span', {class: 'wzrec'}, ' Recommended') : null))));
 }
 
 function drawKind() {
@@ -285,160 +214,6 @@ function drawKind() {
 }
 
 function drawChecks() { return CHECKS.step(ctx); }
-
-// One review row: its name, its value and an Edit link to its step
-// (`all`: the step opens with all its settings shown).
-function reviewRow(rows, name, value, step, all) {
-  rows.push(
-      el('div', {class: 'wzrow'}, el('div', {class: 'wzlabel'}, el('b', {}, name)),
-         el('div', {class: 'wzctl'}, value, ' ',
-            el('button', {
-              type: 'button',
-              class: 'kbtnlink',
-              'aria-label': `Edit ${name}`,
-              on: {
-                click: () => {
-                  if (all) S.allSet = true;
-                  go(step);
-                }
-              }
-            },
-               'Edit'))));
-}
-
-// The answers of this crawl: what, where from and which checks.
-function reviewRows() {
-  const rows = [];
-  const row = (name, value, step) => reviewRow(rows, name, value, step, false);
-  if (S.kind === 'list') {
-    row('Property', siteOf(), 'list');
-    row('URL List',
-        S.list ? S.list.split('/').pop() + (S.listTitle ? ' (header skipped)' : '') :
-                 `Pasted list · ${
-                     R.plural(
-                         R.pastedUrls(S.paste, siteOf()).urls.length -
-                             R.pastedUrls(S.paste, siteOf()).outside,
-                         'URL', 'URLs')}`,
-        'list');
-    row('URL Limit', S.max ? Number(S.max).toLocaleString('en-US') : 'No limit', 'fetch');
-  } else {
-    row('Start URL', R.startOf(S), 'site');
-  }
-  row('Portfolio', PORTFOLIO.reviewText(ctx), S.kind === 'list' ? 'list' : 'site');
-  if (S.kind === 'site') {
-    row('Level', R.LEVELS[S.level], 'scope');
-    if (S.level === 'full') row('Competitors', CHECKS.competitorsText(ctx), 'scope');
-    row('Scope',
-        S.scope === 'sample' ?
-            `Sample per Page Group: ${R.plural(Number(S.sample), 'URL', 'URLs')} each` :
-            S.scope === 'sections' ? `Specific Folders: ${S.sections}` :
-                                     'Full Site',
-        'scope');
-    if (S.picked.size) row('Subdomains', [...S.picked].map(subLabel).join(', '), 'site');
-    const pasted = R.lines(S.seedsPaste).length;
-    const seeds = S.seeds ? S.seeds.split('/').pop() + (S.seedsTitle ? ' (header skipped)' : '') :
-        pasted            ? `Pasted list · ${R.plural(pasted, 'URL', 'URLs')}` :
-                            '';
-    if (seeds) row('Seed URLs', seeds, 'scope');
-    const p = R.parseStart(S.start);
-    if (p && p.folder !== '/')
-      row('Start Folder', S.c.outside ? `Crawl outside ${p.folder}` : `Only URLs under ${p.folder}`,
-          'scope');
-    const platform = PLATFORM.reviewText(ctx);
-    if (platform) row('Platform Settings', platform, 'site');
-  }
-  const a = S.acc;
-  if (a && (a.headers.length || a.cookies || a.user)) {
-    const parts = [
-      a.headers.length && 'Custom headers', a.cookies && 'cookies', a.user && 'HTTP authentication'
-    ].filter(Boolean);
-    row('Authentication', parts.map((x, n) => (n ? x : x[0].toUpperCase() + x.slice(1))).join(', '),
-        'fetch');
-  }
-  if (S.profile) row('Profile', S.profile, S.kind === 'list' ? 'fetch' : 'scope');
-  if (S.est && S.kind === 'site') row('Size Estimate', estimateLine(), 'scope');
-  for (const [name, value] of CHECKS.reviewRows(ctx)) row(name, value, 'checks');
-  return rows;
-}
-
-// How this crawl fetches: the settings the property keeps, each only when
-// set, then speed, agent and rendering always.
-function settingsRows() {
-  const rows = [];
-  const row = (name, value, step) => reviewRow(rows, name, value, step || 'scope', true);
-  const o = R.optsOf(S);
-  const c = S.c;
-  const site = S.kind === 'site';
-  const n = (v) => Number(v).toLocaleString('en-US');
-  if (site) {
-    row('XML Sitemaps', S.sitemaps ? 'Crawled' : 'Not crawled');
-    if (c.robots !== 'respect') row('robots.txt', R.ROBOTS[c.robots]);
-    if (S.max) row(R.LABELS.max[0], n(S.max));
-  }
-  if (c.depth) row(R.LABELS.depth[0], n(c.depth));
-  if (c.maxFolder) row(R.LABELS.maxFolder[0], n(c.maxFolder));
-  if (c.maxLen) row(R.LABELS.maxLen[0], `${n(c.maxLen)} characters`);
-  if (c.maxQuery) row(R.LABELS.maxQuery[0], n(c.maxQuery));
-  if (o.scope.sitemaps.length) row('Added XML Sitemaps', o.scope.sitemaps.join(' · '));
-  if (c.nopos.length) row('Links Not Followed', c.nopos.map((k) => R.POSITIONS[k] || k).join(', '));
-  if (c.order === 'depth') row(R.LABELS.order[0], R.ORDER.depth);
-  if (c.skip.length) row('Resources Not Crawled', c.skip.map((k) => R.FILES[k] || k).join(', '));
-  if (o.scope.include.length) row(R.LABELS.include[0], o.scope.include.join(' · '));
-  if (o.scope.exclude.length) row(R.LABELS.exclude[0], o.scope.exclude.join(' · '));
-  if (c.params === 'drop') row(R.LABELS.params[0], 'Ignored');
-  if (c.nofollow) row(R.LABELS.nofollow[0], 'Yes');
-  if (o.scope.rewrite.length) row(R.LABELS.rewrite[0], o.scope.rewrite.join(' · '));
-  if (c.lower) row(R.LABELS.lower[0], 'Yes');
-  row('Speed', `${S.speed} URL/s${Number(S.speed) > R.SAFE_MAX ? ' (your site)' : ''}`, 'fetch');
-  row('User Agent',
-      (S.agent === 'custom' ? `Custom: ${S.ua}` : agentName(S.agent)) +
-          (S.chrome && S.agent !== 'chrome' ? ' (sent by Chrome)' : ''),
-      'fetch');
-  if (S.chrome) row('Fetch With Chrome', 'Yes', 'fetch');
-  const render = o.render;
-  row('JavaScript Rendering',
-      S.chrome                       ? 'Rendered in Chrome: all HTML pages (Fetch With Chrome)' :
-          site && S.level === 'full' ? 'Rendered in Chrome: all HTML pages (Full Audit)' :
-          render === 'off'           ? 'Off' :
-          render === 'all'           ? 'Rendered in Chrome: all HTML pages' :
-                                       renderedLine(render),
-      'fetch');
-  return rows;
-}
-
-// Where recalled settings came from: the site's first crawl that is not
-// running, by its date, or the latest crawl.
-function recalledLine() {
-  const site = ((window.App && window.App.sites) ||
-                []).find((x) => window.K.siteAddress(x.host) === window.K.siteAddress(siteOf()));
-  const crawl = site && (site.crawls || []).find((x) => x.state !== 'running');
-  const day = crawl && window.K && typeof window.K.crawlDate === 'function' ?
-      window.K.crawlDate(crawl) :
-      '';
-  return day ? `Settings from the crawl of ${day}. ` : 'Settings from the latest crawl. ';
-}
-
-function drawSummary() {
-  const out = [];
-  if (S.recalledFrom) {
-    out.push(el(
-        'p', {class: 'wzhelp'}, recalledLine(),
-        el('button', {type: 'button', class: 'kbtnlink', id: 'wz-reset', on: {click: resetSetup}},
-           'Reset to Defaults')));
-  }
-  if (S.autoNote) {
-    out.push(el(
-        'p', {class: 'wzhelp', role: 'status'}, `${S.autoNote}. `,
-        el('button', {type: 'button', class: 'kbtnlink', on: {click: () => go('fetch')}}, 'Edit')));
-  }
-  out.push(el('div', {class: 'wzbox'}, el('h3', {}, siteOf() || 'New Crawl'), reviewRows()));
-  out.push(
-      el('div', {class: 'wzbox', id: 'wz-review-settings'},
-         el('h3', {}, `Crawl Settings of ${siteOf()}`), el('p', {class: 'wzhelp'}, ownershipLine()),
-         settingsRows()));
-  out.push(...SIZE.block(ctx));
-  return out;
-}
 
 const DRAWERS = {
   kind: drawKind,
@@ -759,139 +534,9 @@ async function chooseSeeds() {
   if (S) drawSoon();
 }
 
-// ---- The pre-crawl analysis -------------------------------------------------------
-
-// True when the site's first crawl of its own ended blocked.
-function firstCrawlBlocked() {
-  const site = ((window.App && window.App.sites) ||
-                []).find((x) => window.K.siteAddress(x.host) === window.K.siteAddress(siteOf()));
-  const first = site && (site.crawls || []).find((c) => (c.kind || 'crawl') === 'crawl');
-  return !!first && first.state === 'blocked';
-}
-
-function automatic(info) {
-  const notes = [];
-  if (!S.answered.has('js') && info.javascript === 'needed') {
-    if (S.reader !== 'render')
-      notes.push('JavaScript rendering enabled: the content appears only after JavaScript runs');
-    S.reader = 'render';
-    S.renderHow = 'all';
-  } else if (!S.answered.has('js') && !info.error) {
-    S.reader = 'html';
-  }
-  const prot = info.protection;
-  const shopify = /shopify/i.test(String(info.platform || ''));
-  if (!S.answered.has('prot') && (prot || shopify || firstCrawlBlocked())) {
-    const vendor = (prot && (prot.names || [])[0]) || 'Bot protection';
-    if ((prot && prot.blocked) || firstCrawlBlocked()) {
-      if (!S.chrome || S.speed !== 1)
-        notes.push(`${vendor} blocked ZeltoBot: Fetch With Chrome enabled at 1 URL/s`);
-      S.chrome = true;
-      S.speed = 1;
-    } else if (S.speed > 1) {
-      S.speed = 1;
-      notes.push(
-          prot ? `${vendor} detected: speed set to 1 URL/s` :
-                 'Shopify detected: speed set to 1 URL/s');
-    }
-  }
-  S.autoNote = notes.join('. ');
-}
-
-async function analyse(again) {
-  const eng = window.engine;
-  const p = R.parseStart(S && S.start);
-  if (!eng || !p) return;
-  const site = p.key;
-  if (again) {
-    S.info = null;
-    S.subs = null;
-  }
-  const target = p.exact ? p.href : site;
-  S.info = { for: site, loading: true, t0: Date.now() };
-  clearInterval(ticker);
-  ticker = setInterval(() => {
-    const secs = $('wz-secs');
-    if (!S || !S.info || !S.info.loading)
-      clearInterval(ticker);
-    else if (secs)
-      secs.textContent = `${Math.round((Date.now() - S.info.t0) / 1000)} s`;
-  }, 1000);
-  draw();
-  const current = () => S && siteOf() === site;
-  eng.variants(target)
-      .then((v) => {
-        if (current() && S.info && S.info.loading) {
-          Object.assign(S.info, {pick: v.pick, variants: v.variants, answers_200: v.answers_200});
-          drawSoon();
-        }
-      })
-      .catch(() => {});
-  let info;
-  try {
-    info = await eng.siteinfo(target);
-  } catch (e) {
-    info = {error: lastLine(e)};
-  }
-  if (!current()) return;
-  S.info = Object.assign({for: site
-  }, info);
-  automatic(S.info);
-  drawSoon();
-  estimate(site);
-  if (!S.subs && !p.local) {
-    S.subs = { for: site, loading: true };
-    let subs;
-    try {
-      subs = await eng.subdomains(site);
-    } catch (e) {
-      const ny = eng.notYet && eng.notYet(e);
-      subs = ny ? {notYet: 'Not available yet'} : {error: lastLine(e)};
-    }
-    if (current()) {
-      S.subs = Object.assign({for: site
-      }, subs);
-      drawSoon();
-    }
-  }
-}
-
-// The size estimate from the sitemap count and the site's earlier crawls.
-async function estimate(site) {
-  const listed =
-      S && S.info && Number(S.info.sitemap_urls) > 0 ? Number(S.info.sitemap_urls) : null;
-  S.estBusy = true;
-  S.estError = '';
-  try {
-    const est = await window.engine.store('estimate', 'get', site, {sitemap_urls: listed});
-    if (S && siteOf() === site) {
-      S.est = est && est.urls ? est : null;
-      S.estBusy = false;
-      drawSoon();
-    }
-  } catch (e) {
-    // No estimate: the lines go without it, Before You Start says why.
-    if (S && siteOf() === site) {
-      S.estBusy = false;
-      S.estError = lastLine(e);
-      drawSoon();
-    }
-  }
-}
-
-function estimateLine() {
-  const e = S.est;
-  if (!e) return '';
-  const mb = Math.max(1, Math.round(Number(e.disk_bytes) / 1e6));
-  return `About ${R.plural(Number(e.urls), 'URL', 'URLs')} (${
-      R.plural(
-          Number(e.pages), 'HTML page',
-          'HTML pages')}), about ${mb.toLocaleString('en-US')} MB on disk`;
-}
-
 // ---- Setup memory --------------------------------------------------------------------
 
-function resetSetup() {
+function resetToDefaults() {
   const keepers = {
     kind: S.kind,
     host: S.host,
@@ -935,7 +580,7 @@ async function askClose() {
 function close() {
   S = null;
   clearTimeout(analyseTimer);
-  clearInterval(ticker);
+  stopAnalysis();
   const wz = $('wz');
   if (wz) {
     wz.hidden = true;
@@ -1034,40 +679,26 @@ const api = {
   plat: {PLAT: M.PLAT, platDate: M.platDate},
 };
 window.ZeltoWizard = api;
-// What wizard-steps.js and wizard-start.js draw with.
-window.ZeltoWizard.parts = {
-  $,
-  S: () => S,
-  el,
+// What the wizard's steps, its analysis, its review and its start reach.
+Object.assign(api, {
   siteOf,
   ctx,
-  ownershipLine,
-  field,
-  input,
-  area,
-  toggle,
-  choice,
   set,
   setC,
-  mark,
+  question,
   steps,
   go,
   next,
+  draw,
+  drawSoon,
+  showError,
   onHost,
   onPaste,
   onSpeed,
   onChrome,
   chooseList,
   chooseSeeds,
-  analyse,
-  saveAccess,
-  removeAccess,
-  lastLine,
-  saveSetup,
-  draw,
-  drawSoon,
-  showError,
-  close,
-  api
-};
+  keepSetup,
+  resetToDefaults
+});
 })();

@@ -1,0 +1,256 @@
+// actions.js: the Crawl menu of the open crawl (re-crawl, resume, the
+// checks run again, re-fetches of failed, 5xx and 4xx URLs, export, share,
+// delete) and the frame's buttons of panels drawn by later scripts (import,
+// export, install, share links), each with the neutral not-yet state while
+// its script is missing. Adds `actionItems`, `drawActionsMenu`, `refetch`,
+// `notYetPanel`, `openImport`, `openExport`, `wireMenu` and `wirePanels`
+// to `ZeltoApp` (app.js publishes some on `window`).
+(function() {
+'use strict';
+
+const K = window.K;
+const base = window.ZeltoApp;
+if (!base || !window.App) return;
+const App = window.App;
+const {crawlMeta, loadSites, siteKey} = window;
+
+// Held by grids.js, reached when called.
+const redraw = K.later('ZeltoApp', 'redraw');
+
+// Held by jobs.js, reached when called.
+const run = K.later('ZeltoApp', 'run');
+const recheckCrawl = K.later('ZeltoApp', 'recheckCrawl');
+const panel = K.later('ZeltoApp', 'panel');
+
+// Held by new-crawl.js, reached when called.
+const newCrawl = K.later('ZeltoApp', 'newCrawl');
+
+function doc() { return window.document || null; }
+function byId(id) { return doc() ? doc().getElementById(id) : null; }
+function call(name, ...args) { return K.callGlobal(name, ...args); }
+function lastLine(error) { return K.lastLine(error); }
+function count(n, singular, plural) { return K.count(n, singular, plural); }
+
+// ---- Actions on the open crawl ----------------------------------------------------
+
+function refetchCount(which) {
+  const pages = (App.data && App.data.pages) || [];
+  const test = {
+    failed: (p) => !Number(p.status),
+    '5xx': (p) => Number(p.status) >= 500,
+    '4xx': (p) => Number(p.status) >= 400 && Number(p.status) < 500,
+  }[which];
+  return pages.filter(test).length;
+}
+
+function refetch(which, urls) {
+  const meta = crawlMeta() || {};
+  const n = urls ? urls.length : refetchCount(which);
+  const title = n === 1 ? `Re-fetching 1 URL of ${meta.host}` :
+                          `Re-fetching ${K.n(n)} ${which} URLs of ${meta.host}`;
+  return run(
+      'refetch', title, (onLine) => window.engine.refetch(App.run, which, urls || [], onLine));
+}
+
+async function deleteCrawl() {
+  const meta = crawlMeta();
+  if (!meta) return;
+  const ok = await window.engine.confirm(
+      `Move the crawl of ${K.crawlDate(meta)} to the Trash? Put Back in the Trash brings it back.`,
+      'Delete');
+  if (!ok) return;
+  try {
+    const answer = await window.engine.store('crawldelete', 'delete', meta.run);
+    if (!answer || answer.ok !== true) {
+      K.toast((answer && answer.error) || 'The crawl could not be moved to the Trash.', 6000);
+      return;
+    }
+  } catch (e) {
+    const notYet = window.engine.notYet(e);
+    K.toast(notYet ? notYet.text : lastLine(e), 6000);
+    return;
+  }
+  K.toast('The crawl is in the Trash.', 5000);
+  App.run = null;
+  App.data = null;
+  await loadSites();
+  redraw();
+}
+
+// The menu's items: [label, line, action, disabled, dangerous].
+function actionItems() {
+  const meta = crawlMeta();
+  const crawling = (App.lives || []).length > 0;
+  const whileCrawling = crawling ? 'Available when the crawl running now ends' : null;
+  const items = [
+    ['New Crawl…', 'Full site, sample, folders or URL list', newCrawl, false],
+    [
+      'Import a Crawl…',
+      'From Screaming Frog, Sitebulb, Ahrefs, Semrush, Lumar and other crawlers, or any CSV',
+      openImport, false
+    ],
+  ];
+  if (!meta) return items;
+  items.push([
+    'Export…', 'The PDF report, the workbook, the pages as Markdown and more', openExport, !App.data
+  ]);
+  if (window.ZeltoShare) {
+    items.push([
+      'Share as a Zelto File…', 'One file another computer with Zelto installs',
+      () => window.ZeltoShare.open({runs: [meta.run]}), false
+    ]);
+  }
+  if (meta.kind === 'import') {
+    items.push(['note', 'An imported crawl cannot be re-crawled. Use New Crawl.']);
+    return items;
+  }
+  if (K.resumable(meta)) {
+    const left = Number(meta.left) || 0;
+    items.push([
+      K.pastLimit(meta) ? 'Continue Past the Limit…' : 'Resume This Crawl',
+      whileCrawling ||
+          (left ? `${count(left, 'URL')} left in its queue, then the checks run again` :
+                  K.resumeSay(meta).replace(/^\S+\s/, '')),
+      () => call('resumeCrawl', meta.run, {focus: true}), crawling
+    ]);
+  }
+  const host = K.siteAddress(siteKey(meta.start || meta.host));
+  items.push([
+    `Re-Crawl ${host}…`, 'A new crawl from the start, with the property\'s crawl settings',
+    () => newCrawl(meta.start || `https://${meta.host}/`), false
+  ]);
+  const siteCrawls = !!call('liveOf', meta.start || meta.host);
+  items.push([
+    'Run the Checks Again', 'On the URLs this crawl fetched: nothing is fetched again',
+    () => recheckCrawl(meta.run), App.busy || siteCrawls
+  ]);
+  for (const [which, label, some, none] of [
+           [
+             'failed', 'Re-Fetch Failed URLs', 'No response: timeouts, DNS and connection errors',
+             'No failed URLs in this crawl'
+           ],
+           ['5xx', 'Re-Fetch 5xx URLs', 'Server errors', 'No 5xx URLs in this crawl'],
+           ['4xx', 'Re-Fetch 4xx URLs', 'Client errors (404, 410…)', 'No 4xx URLs in this crawl'],
+  ]) {
+    const n = refetchCount(which);
+    items.push([
+      `${label} (${K.n(n)})`, whileCrawling || (n ? some : none), () => refetch(which),
+      crawling || !n || App.busy
+    ]);
+  }
+  items.push(['note', 'Re-fetched URLs are updated in this crawl, then all checks run again.']);
+  items.push([
+    'Delete This Crawl…', whileCrawling || 'To the Trash, where Put Back brings it back',
+    deleteCrawl, crawling, true
+  ]);
+  return items;
+}
+
+function drawActionsMenu() {
+  const menu = byId('rcmenu');
+  if (!menu) return;
+  K.fill(menu, actionItems().map(([label, line, action, disabled, danger]) => {
+    if (label === 'note') return K.el('p', {class: 'knone'}, line);
+    return K.el(
+        'button', {
+          type: 'button',
+          role: 'menuitem',
+          class: danger ? 'bad' : null,
+          disabled: !!disabled,
+          on: {
+            click: () => {
+              menu.hidden = true;
+              action();
+            }
+          }
+        },
+        K.el('span', {}, label), K.el('small', {}, line));
+  }));
+}
+
+function wireMenu() {
+  const menuButton = byId('b-recrawl');
+  const menu = byId('rcmenu');
+  menuButton.addEventListener('click', (ev) => {
+    ev.stopPropagation();
+    if (menu.hidden) drawActionsMenu();
+    menu.hidden = !menu.hidden;
+  });
+  doc().addEventListener('click', (ev) => {
+    if (!menu.hidden && !menu.contains(ev.target)) menu.hidden = true;
+  });
+}
+
+// ---- Panels of parts still to come --------------------------------------------------
+
+// The neutral not-yet state in the central panel, with a way to close it.
+function notYetPanel(what, capability) {
+  panel(K.el(
+      'div', {class: 'knotyetpanel'}, K.notYetState({what, capability}),
+      K.el('button', {type: 'button', class: 'btn', id: 'p-cancel'}, 'Close')));
+}
+
+// Share Progress (b-share) is wired by its own script, follow.js.
+const LATER_PANELS = {};
+
+// The panels whose scripts come after this one: the import panel and the
+// export sheet, reached when pressed.
+function openImport() {
+  const imp = window.ZeltoImport;
+  if (imp && typeof imp.open === 'function') return imp.open();
+  return notYetPanel('Importing a crawl', 'crawl import');
+}
+
+function openExport() {
+  if (typeof window.exportPanel === 'function') return window.exportPanel();
+  return notYetPanel('Exporting a crawl', 'the export module');
+}
+
+// The install dialog of Zelto files; the switcher's popover goes first.
+function openInstall() {
+  const pop = byId('swpop');
+  if (pop) pop.hidden = true;
+  if (window.ZeltoShare) return window.ZeltoShare.install();
+  return notYetPanel('Installing a Zelto file', 'share files');
+}
+
+// The share link dialog, for the host of the open crawl (without "www.").
+function openLinks() {
+  const links = window.ZeltoLinks;
+  if (!links || typeof links.open !== 'function')
+    return notYetPanel('A shared link', 'encrypted share links');
+  const site = String((App.data && App.data.site) || '');
+  const m = /^[a-z]+:\/\/([^/:?#]+)/i.exec(site);
+  const host = m ? m[1].toLowerCase().replace(/^www\./, '') : '';
+  return links.open(host ? {hosts: [host]} : {});
+}
+
+const OWN_PANELS = {
+  'b-install': openInstall,
+  'b-import': openImport,
+  'b-export': openExport,
+  'b-publish': openLinks,
+};
+
+function wirePanels() {
+  for (const [id, [what, capability]] of Object.entries(LATER_PANELS)) {
+    const b = byId(id);
+    if (b) b.addEventListener('click', () => notYetPanel(what, capability));
+  }
+  for (const [id, open] of Object.entries(OWN_PANELS)) {
+    const b = byId(id);
+    if (b) b.addEventListener('click', () => open());
+  }
+}
+
+Object.assign(base, {
+  actionItems,
+  drawActionsMenu,
+  refetch,
+  notYetPanel,
+  openImport,
+  openExport,
+  wireMenu,
+  wirePanels
+});
+})();
