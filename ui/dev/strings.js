@@ -24,7 +24,7 @@ const {shortRule} = require('../crawl/rule-text');
 const UI = path.resolve(__dirname, '..');
 const ROOT = path.resolve(UI, '..');
 const LANG = path.join(UI, 'i18n', 'lang');
-const FAMILIES = path.join(ROOT, 'engine', 'audit', 'library', 'catalogue', 'families');
+const FAMILIES = path.join(ROOT, 'engine', 'folders', 'check_library', 'catalogue', 'families');
 // The link viewer's scripts (viewer/) stay out of the source lists, as its
 // page's texts do: the share service serves them, not the window.
 const SKIP_SCRIPTS = /^(vendor\/|viewer\/|library-map|needs-map)/;

@@ -14,7 +14,7 @@ const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const ALIASES =
-    path.join(__dirname, '..', '..', 'engine', 'audit', 'library', 'catalogue', 'aliases.json');
+    path.join(__dirname, '..', '..', 'engine', 'folders', 'check_library', 'catalogue', 'aliases.json');
 
 const browser = browserForTests(test);
 const {skip} = browser;

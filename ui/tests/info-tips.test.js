@@ -12,7 +12,7 @@ const {ROOT, BRIDGE, engineFolders} = require('./support/engine-run');
 const {KIT, loadWindow, UI} = require('./support/window');
 const {pageFiles} = require('../dev/page-files');
 
-const FAMILIES = path.join(ROOT, 'engine', 'audit', 'library', 'catalogue', 'families');
+const FAMILIES = path.join(ROOT, 'engine', 'folders', 'check_library', 'catalogue', 'families');
 const TIP_FILES = pageFiles('.js').filter((f) => /^tips\/info-tips-.*\.js$/.test(f));
 
 // Where the scripts name a tip key: [file test, pattern, key of a match].

@@ -9,7 +9,7 @@ const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {UI} = require('./window');
 
-const CATALOGUE = path.join(UI, '..', 'engine', 'audit', 'library', 'catalogue');
+const CATALOGUE = path.join(UI, '..', 'engine', 'folders', 'check_library', 'catalogue');
 const NAMES = ['library-map.js', 'needs-map.js'];
 let folder = null;
 
