@@ -5,6 +5,7 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "driver.h"
 #include "folders/check_library/check_library.h"
 #include "workbook.h"
 

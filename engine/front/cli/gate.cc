@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli.h"
+#include "commands.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "folders/check_library/check_library.h"

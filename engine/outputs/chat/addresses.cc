@@ -1,6 +1,7 @@
 // Webhook addresses: the secret item of each channel and the lookup of a
 // channel's address in the secret store (their shape is
 // core/webhook_address.h's).
+#include "chat.h"
 #include "core/text.h"
 #include "folders/secrets/secrets.h"
 

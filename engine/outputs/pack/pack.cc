@@ -20,6 +20,7 @@
 #include "crawl/access/access.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "folders/check_library/check_library.h"
+#include "pack.h"
 #include "pack_steps.h"
 
 namespace zelto::pack {

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "folders/check_library/check_library.h"
+#include "pack.h"
 #include "pack_steps.h"
 
 namespace zelto::pack {

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "crawl/crawler/html/charset.h"
 #include "crawl/stored_crawl/stored_crawl.h"
+#include "dataforseo.h"
 #include "sources/client/source_names.h"
 
 namespace zelto::dataforseo {

@@ -8,6 +8,7 @@
 #include "core/endpoints.h"
 #include "core/numbers.h"
 #include "crawl/stored_crawl/stored_crawl.h"
+#include "search_console.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
 

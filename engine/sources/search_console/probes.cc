@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "crawl/crawler/common/constants.h"
 #include "crawl/stored_crawl/stored_crawl.h"
+#include "search_console.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
 

@@ -12,6 +12,7 @@
 #include "core/percent.h"
 #include "core/text.h"
 #include "crawl/stored_crawl/stored_crawl.h"
+#include "search_console.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
 #include "sources/google/google.h"
