@@ -55,8 +55,8 @@ std::string accent(const Json& spec) {
   return HEX.test(it->get<std::string>()) ? it->get<std::string>() : std::string(DEFAULT_COLOR);
 }
 
-// The site without "http(s)://", "www." and slashes at either end; the
-// site itself when nothing is left.
+// The site without a leading "http(s)://" (and "www." after it) and
+// without slashes at either end; the site itself when nothing is left.
 std::string site_without_scheme(const std::string& site) {
   static const Regex SCHEME(R"(^https?://(www\.)?)");
   std::string h = strip_chars(SCHEME.sub("", site, 1), "/");
