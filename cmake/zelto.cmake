@@ -9,11 +9,13 @@ set(ZELTO_ENGINE_APP "${ZELTO_ENGINE_DIR}/app")
 set(ZELTO_INSTALL_ENGINE "lib/zelto/engine")
 file(MAKE_DIRECTORY "${ZELTO_ENGINE_APP}")
 # Modules include each other's public headers by their path below engine/
-# ("crawl/crawler/store/store.h"). Only those headers are reachable that
-# way: each is a one-line forwarding header in this folder, the one include
+# ("crawl/crawler/crawler.h"). Only those headers are reachable that way:
+# each is a one-line forwarding header in this folder, the one include
 # folder every module gets from core. A module's own folder is on its own
 # include path only, so including another module's private header fails to
-# build. Tests and benchmarks see the whole engine/ folder.
+# build; a public header that gathers private ones of its module reaches
+# them by their path beside it ("../store/store.h"). Tests and benchmarks
+# see the whole engine/ folder.
 set(ZELTO_PUBLIC_INCLUDE "${CMAKE_BINARY_DIR}/include")
 file(MAKE_DIRECTORY "${ZELTO_PUBLIC_INCLUDE}")
 set_property(GLOBAL PROPERTY ZELTO_PUBLISHED "")

@@ -19,7 +19,7 @@
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "core/text.h"
-#include "crawl/crawler/html/html.h"
+#include "crawl/crawler/crawler.h"
 #include "folders/paths/paths.h"
 #include "folders/runs/runs.h"
 #include "frame/engine_folders.h"

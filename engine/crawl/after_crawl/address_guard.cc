@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "after_crawl.h"
-#include "crawl/crawler/net/external_check.h"
+#include "crawl/crawler/crawler.h"
 
 namespace zelto::fetch {
 

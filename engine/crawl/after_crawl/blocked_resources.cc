@@ -9,7 +9,7 @@
 
 #include "core/json.h"
 #include "core/url_split.h"
-#include "crawl/crawler/common/constants.h"
+#include "crawl/crawler/crawler.h"
 #include "families.h"
 #include "render_again.h"
 

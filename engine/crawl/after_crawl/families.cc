@@ -6,9 +6,7 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "core/url_split.h"
-#include "crawl/crawler/address/url.h"
-#include "crawl/crawler/common/constants.h"
-#include "crawl/crawler/html/codecs.h"
+#include "crawl/crawler/crawler.h"
 #include "families.h"
 
 namespace zelto::fetch {

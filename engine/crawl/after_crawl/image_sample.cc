@@ -6,9 +6,7 @@
 #include <sstream>
 
 #include "core/json.h"
-#include "crawl/crawler/address/groups.h"
-#include "crawl/crawler/address/scope.h"
-#include "crawl/crawler/common/constants.h"
+#include "crawl/crawler/crawler.h"
 #include "families.h"
 
 namespace zelto::fetch {

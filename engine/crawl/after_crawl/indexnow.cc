@@ -12,8 +12,7 @@
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "core/text.h"
-#include "crawl/crawler/address/url.h"
-#include "crawl/crawler/common/constants.h"
+#include "crawl/crawler/crawler.h"
 #include "folders/secrets/secrets.h"
 
 namespace zelto::fetch {

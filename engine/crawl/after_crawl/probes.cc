@@ -5,8 +5,7 @@
 
 #include "after_crawl.h"
 #include "core/text.h"
-#include "crawl/crawler/address/url.h"
-#include "crawl/crawler/common/constants.h"
+#include "crawl/crawler/crawler.h"
 
 namespace zelto::fetch {
 

@@ -6,8 +6,7 @@
 #include "render_again.h"
 
 #include "browser/client/client.h"
-#include "crawl/crawler/common/constants.h"
-#include "crawl/crawler/html/html.h"
+#include "crawl/crawler/crawler.h"
 #include "crawl/render/render.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 

@@ -2,8 +2,7 @@
 // probe result.
 #include "after_crawl.h"
 #include "core/text.h"
-#include "crawl/crawler/address/url.h"
-#include "crawl/crawler/net/identity.h"
+#include "crawl/crawler/crawler.h"
 
 namespace zelto::fetch {
 

@@ -6,8 +6,7 @@
 #include "botview.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "crawl/crawler/html/charset.h"
-#include "crawl/crawler/html/html.h"
+#include "crawl/crawler/crawler.h"
 
 namespace zelto::botview {
 

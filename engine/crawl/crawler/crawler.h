@@ -1,36 +1,24 @@
-// The public surface of the crawler module, gathered from its parts.
+// The crawler as the other modules use it: addresses, the page reader, the
+// few requests made outside a crawl, the sitemaps and the crawl folder. The
+// layers' other headers are the crawler's own. Each header reached from here
+// includes its siblings by their path beside it, so that this one header
+// stands for the layers.
 #pragma once
 
 #include "address/groups.h"
-#include "address/page_family.h"
-#include "address/rewrite.h"
-#include "address/sampler.h"
 #include "address/scope.h"
 #include "address/url.h"
-#include "crawl/crawler/common/constants.h"
-#include "crawl/crawler/driver/access_report.h"
-#include "crawl/crawler/driver/growth.h"
-#include "crawl/crawler/driver/options.h"
-#include "crawl/crawler/driver/page_rules.h"
-#include "crawl/crawler/driver/refusal.h"
+#include "common/constants.h"
+#include "driver/page_rules.h"
 #include "html/charset.h"
-#include "html/css_refs.h"
+#include "html/codecs.h"
 #include "html/document.h"
 #include "html/extract.h"
 #include "html/html.h"
 #include "html/link_position.h"
-#include "html/render_need.h"
+#include "html/page_limit.h"
 #include "net/external_check.h"
-#include "net/fetch_limits.h"
-#include "net/fetcher.h"
-#include "net/file_probes.h"
 #include "net/identity.h"
-#include "net/online.h"
 #include "net/origin_robots.h"
-#include "net/site_probes.h"
-#include "net/site_requests.h"
-#include "sitemaps/sitemap_notice.h"
-#include "sitemaps/sitemap_parse.h"
 #include "sitemaps/sitemaps.h"
-#include "sitemaps/url_list.h"
-#include "store/images.h"
+#include "store/store.h"

@@ -10,7 +10,7 @@
 #include "core/clock.h"
 #include "core/options.h"
 #include "core/url_split.h"
-#include "crawl/crawler/address/url.h"
+#include "crawl/crawler/crawler.h"
 #include "import.h"
 
 namespace zelto::import {

@@ -12,11 +12,7 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/sqlite.h"
-#include "crawl/crawler/address/url.h"
-#include "crawl/crawler/common/constants.h"
-#include "crawl/crawler/net/identity.h"
-#include "crawl/crawler/net/origin_robots.h"
-#include "crawl/crawler/sitemaps/sitemaps.h"
+#include "crawl/crawler/crawler.h"
 #include "crawl/robots/robots.h"
 #include "import.h"
 

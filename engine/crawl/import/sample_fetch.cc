@@ -7,9 +7,7 @@
 #include "core/clock.h"
 #include "core/http.h"
 #include "core/text.h"
-#include "crawl/crawler/common/constants.h"
-#include "crawl/crawler/html/extract.h"
-#include "crawl/crawler/net/identity.h"
+#include "crawl/crawler/crawler.h"
 #include "import.h"
 
 namespace zelto::import {

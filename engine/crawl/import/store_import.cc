@@ -13,8 +13,7 @@
 #include "core/clock.h"
 #include "core/csv.h"
 #include "core/files.h"
-#include "crawl/crawler/address/url.h"
-#include "crawl/crawler/store/store.h"
+#include "crawl/crawler/crawler.h"
 #include "import.h"
 
 namespace zelto::import {

@@ -3,7 +3,7 @@
 // a user and password), both read from the secret store in this process
 // and handed to the browser program on its standard input only.
 #include "crawl/access/access.h"
-#include "crawl/crawler/address/url.h"
+#include "crawl/crawler/crawler.h"
 #include "render.h"
 
 namespace zelto::render {

@@ -77,7 +77,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/sqlite.h"
-#include "crawl/crawler/html/document.h"
+#include "crawl/crawler/crawler.h"
 #include "link_counts.h"
 #include "outcome.h"
 #include "page_list.h"

@@ -10,7 +10,7 @@
 #endif
 
 #include "core/text.h"
-#include "crawl/crawler/address/url.h"
+#include "crawl/crawler/crawler.h"
 
 namespace zelto::checks {
 

@@ -36,9 +36,7 @@
 
 #include "core/json.h"
 #include "core/regex.h"
-#include "crawl/crawler/address/url.h"
-#include "crawl/crawler/html/document.h"
-#include "crawl/crawler/html/html.h"
+#include "crawl/crawler/crawler.h"
 #include "scan.h"
 
 namespace zelto::checks {

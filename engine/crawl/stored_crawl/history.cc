@@ -6,7 +6,7 @@
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "crawl.h"
-#include "crawl/crawler/address/url.h"
+#include "crawl/crawler/crawler.h"
 
 namespace zelto::checks::history {
 

@@ -14,7 +14,7 @@
 
 #include <string_view>
 
-#include "crawl/crawler/html/document.h"
+#include "crawl/crawler/crawler.h"
 #include "crawl/crawler/html/libxml_tree.h"
 
 namespace zelto::checks {

@@ -2,7 +2,7 @@
 // and everything stored about one URL.
 #include "core/sqlite.h"
 #include "core/text.h"
-#include "crawl/crawler/address/url.h"
+#include "crawl/crawler/crawler.h"
 #include "crawl_access.h"
 #include "tools.h"
 

@@ -26,7 +26,7 @@
 
 #include "core/json.h"
 #include "core/sqlite.h"
-#include "crawl/crawler/driver/page_rules.h"
+#include "crawl/crawler/crawler.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::alerts {

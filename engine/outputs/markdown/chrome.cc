@@ -6,7 +6,7 @@
 #include <array>
 
 #include "core/text.h"
-#include "crawl/crawler/html/link_position.h"
+#include "crawl/crawler/crawler.h"
 #include "markdown.h"
 #include "tree.h"
 

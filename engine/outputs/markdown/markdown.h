@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "crawl/crawler/html/document.h"
+#include "crawl/crawler/crawler.h"
 
 namespace zelto::markdown {
 

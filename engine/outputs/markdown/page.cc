@@ -7,8 +7,7 @@
 
 #include "core/reference.h"
 #include "core/text.h"
-#include "crawl/crawler/html/charset.h"
-#include "crawl/crawler/html/html.h"
+#include "crawl/crawler/crawler.h"
 #include "markdown.h"
 #include "white_space.h"
 

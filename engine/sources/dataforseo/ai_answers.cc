@@ -7,7 +7,7 @@
 #include "core/http.h"
 #include "core/text.h"
 #include "core/url_clean.h"
-#include "crawl/crawler/common/constants.h"
+#include "crawl/crawler/crawler.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "run_state.h"
 #include "sources/client/client.h"

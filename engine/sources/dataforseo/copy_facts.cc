@@ -6,7 +6,7 @@
 #include "core/files.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "crawl/crawler/html/charset.h"
+#include "crawl/crawler/crawler.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "dataforseo.h"
 #include "sources/client/source_names.h"

@@ -7,9 +7,7 @@
 #include "core/endpoints.h"
 #include "core/http.h"
 #include "core/text.h"
-#include "crawl/crawler/address/url.h"
-#include "crawl/crawler/common/constants.h"
-#include "crawl/crawler/net/external_check.h"
+#include "crawl/crawler/crawler.h"
 #include "sources/client/client.h"
 
 namespace zelto::dataforseo {

@@ -5,7 +5,7 @@
 
 #include "analysis.h"
 #include "core/clock.h"
-#include "crawl/crawler/common/constants.h"
+#include "crawl/crawler/crawler.h"
 #include "sources/ranges/ranges.h"
 
 namespace zelto::logs {

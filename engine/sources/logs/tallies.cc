@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "analysis.h"
-#include "crawl/crawler/address/url.h"
+#include "crawl/crawler/crawler.h"
 
 namespace zelto::logs {
 namespace {

@@ -1,7 +1,7 @@
 // The page texts a saved prompt hands to its model.
 #include "core/errors.h"
 #include "core/text.h"
-#include "crawl/crawler/html/html.h"
+#include "crawl/crawler/crawler.h"
 #include "prompts.h"
 
 namespace zelto::prompts {

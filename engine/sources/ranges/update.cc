@@ -9,7 +9,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
-#include "crawl/crawler/common/constants.h"
+#include "crawl/crawler/crawler.h"
 #include "folders/paths/paths.h"
 #include "ranges.h"
 #include "sources/client/client.h"

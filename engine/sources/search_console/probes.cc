@@ -8,7 +8,7 @@
 #include "core/endpoints.h"
 #include "core/numbers.h"
 #include "core/text.h"
-#include "crawl/crawler/common/constants.h"
+#include "crawl/crawler/crawler.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "search_console.h"
 #include "sources/client/source_names.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/regex.h"
-#include "crawl/crawler/html/document.h"
+#include "crawl/crawler/crawler.h"
 
 namespace zelto::checks::accessibility {
 

@@ -5,7 +5,7 @@
 #include "audit/base/key_groups.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "crawl/crawler/address/url.h"
+#include "crawl/crawler/crawler.h"
 #include "duplicates.h"
 #include "facts_table.h"
 #include "pages.h"

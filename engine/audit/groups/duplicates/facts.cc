@@ -10,7 +10,7 @@
 #include "core/digest.h"
 #include "core/regex.h"
 #include "core/text.h"
-#include "crawl/crawler/address/url.h"
+#include "crawl/crawler/crawler.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "duplicates.h"
 #include "radix.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "crawl/crawler/address/url.h"
+#include "crawl/crawler/crawler.h"
 #include "external.h"
 
 namespace zelto::checks::external_group {

@@ -4,7 +4,7 @@
 
 #include "core/json.h"
 #include "core/text.h"
-#include "crawl/crawler/html/charset.h"
+#include "crawl/crawler/crawler.h"
 #include "fetches.h"
 
 namespace zelto::checks::fetches_group {

@@ -2,7 +2,7 @@
 // checks to the check base's runners and computes the home page favicon
 // check (HT-041) itself.
 #include "core/text.h"
-#include "crawl/crawler/address/url.h"
+#include "crawl/crawler/crawler.h"
 #include "markup_outline.h"
 
 namespace zelto::checks::markup_outline {

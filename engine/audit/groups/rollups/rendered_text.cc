@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "core/text.h"
-#include "crawl/crawler/html/document.h"
+#include "crawl/crawler/crawler.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "crawl/templates/templates.h"
 #include "rollups.h"

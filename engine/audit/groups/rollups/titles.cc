@@ -8,7 +8,7 @@
 
 #include "audit/base/key_groups.h"
 #include "core/text.h"
-#include "crawl/crawler/html/document.h"
+#include "crawl/crawler/crawler.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "rollups.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "crawl/crawler/address/url.h"
+#include "url.h"
 
 namespace zelto::crawl {
 

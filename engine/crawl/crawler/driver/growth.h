@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../address/url.h"
 #include "core/regex.h"
-#include "crawl/crawler/address/url.h"
 
 namespace zelto::crawl {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../common/crawl_options.h"
 #include "core/regex.h"
-#include "crawl/crawler/common/crawl_options.h"
 
 namespace zelto {
 class OptionParser;

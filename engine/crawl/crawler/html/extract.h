@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "crawl/crawler/html/html.h"
+#include "html.h"
 
 namespace zelto::crawl {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "codecs.h"
 #include "core/errors.h"
-#include "crawl/crawler/html/codecs.h"
-#include "crawl/crawler/html/document.h"
+#include "document.h"
 
 struct _xmlError;
 

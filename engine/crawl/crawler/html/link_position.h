@@ -15,7 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "crawl/crawler/html/document.h"
+#include "document.h"
 
 namespace zelto::crawl {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "crawl/crawler/html/document.h"
+#include "document.h"
 
 namespace zelto::crawl {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "../store/store.h"
 #include "core/http_async.h"
-#include "crawl/crawler/store/store.h"
 
 namespace zelto::crawl {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "crawl/crawler/store/store.h"
+#include "../store/store.h"
 #include "crawl/robots/robots.h"
 
 namespace zelto::crawl {

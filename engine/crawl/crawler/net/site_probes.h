@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "crawl/crawler/store/store.h"
+#include "../store/store.h"
 
 namespace zelto::crawl {
 

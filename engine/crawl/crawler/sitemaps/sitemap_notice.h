@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "crawl/crawler/store/store.h"
+#include "../store/store.h"
 
 namespace zelto::crawl {
 

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "sitemaps/sitemap_parse.h"
+#include "sitemap_parse.h"
 
 namespace zelto::crawl {
 

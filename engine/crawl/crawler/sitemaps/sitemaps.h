@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "../store/store.h"
 #include "core/errors.h"
-#include "crawl/crawler/sitemaps/sitemap_parse.h"
-#include "crawl/crawler/store/store.h"
+#include "sitemap_parse.h"
 
 namespace zelto::crawl {
 

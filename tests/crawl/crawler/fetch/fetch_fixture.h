@@ -9,6 +9,8 @@
 
 #include "core/http_async.h"
 #include "crawl/crawler/crawler.h"
+#include "crawl/crawler/net/fetcher.h"
+#include "crawl/crawler/net/site_requests.h"
 
 namespace zelto::crawl::test {
 

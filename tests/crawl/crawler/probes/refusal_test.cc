@@ -5,6 +5,8 @@
 
 #include "crawl/crawler/crawler.h"
 #include "crawl/crawler/driver/platform_seen.h"
+#include "crawl/crawler/driver/refusal.h"
+#include "crawl/crawler/net/fetcher.h"
 #include "fixture_server.h"
 
 namespace zelto::crawl::test {

@@ -3,6 +3,9 @@
 
 #include "../../../folders/paths/scratch.h"
 #include "crawl/crawler/crawler.h"
+#include "crawl/crawler/net/file_probes.h"
+#include "crawl/crawler/net/site_probes.h"
+#include "crawl/crawler/net/site_requests.h"
 #include "fixture_server.h"
 
 namespace zelto::crawl::test {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "crawl/crawler/crawler.h"
+#include "crawl/crawler/sitemaps/url_list.h"
 #include "fixture_server.h"
 
 namespace zelto::crawl::test {

@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "crawl/crawler/crawler.h"
+#include "crawl/crawler/net/fetcher.h"
+#include "crawl/crawler/net/site_requests.h"
 
 namespace zelto::crawl {
 namespace {
