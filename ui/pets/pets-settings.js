@@ -99,9 +99,9 @@ function sizeSlider() {
 // The Appearance rows of the Settings sheet, drawn with its row builder.
 function settingsRows(row) {
   // Settings' own controls: these rows are drawn only by Settings.
-  const parts = (window.ZeltoSettings && window.ZeltoSettings.parts) || {};
-  const seg = (attr, options, current) => parts.seg(attr, options, current);
-  const sw = (id, value, label) => parts.toggle(id, value, label);
+  const settings = window.ZeltoSettings || {};
+  const seg = (attr, options, current) => settings.seg(attr, options, current);
+  const sw = (id, value, label) => settings.toggle(id, value, label);
   const out = [
     preview(), row({
       name: 'Pet',

@@ -47,9 +47,7 @@ const el = (...a) => K.el(...a);
 const tag = K.tag;
 // The controls of Settings' row builders (their extra attributes as a map,
 // {disabled: true, …}); this section is drawn only by Settings.
-const SP = (window.ZeltoSettings && window.ZeltoSettings.parts) || {};
-const {sub, toggle, seg, btn} = SP;
-const select = SP.choice;
+const {sub, toggle, seg, btn, choice: select} = window.ZeltoSettings || {};
 const checks = (prefix, table, off, label) =>
     el('div', {class: 'scks', role: 'group', 'aria-label': label},
        Object.entries(table).map(

@@ -316,9 +316,7 @@ const el = (...a) => K.el(...a);
 const tag = K.tag;
 // The controls of Settings' row builders (their extra attributes as a map,
 // {disabled: true, …}); this section is drawn only by Settings.
-const SP = (window.ZeltoSettings && window.ZeltoSettings.parts) || {};
-const {sub, btn} = SP;
-const select = SP.choice;
+const {sub, btn, choice: select} = window.ZeltoSettings || {};
 
 function wz(name, fallback) {
   const w = wizard();

@@ -3,40 +3,47 @@
 // accent, theme, density, URLs, text size and the pets), Notifications, the
 // Crawl defaults while Settings › Crawl is missing, and the hosted sections.
 // Adds the sections' row builders (`generalRows`, `appearanceRows`,
-// `notificationRows`, `crawlRows`, `hostedRows`) and `updateState`,
-// `shownAccents`, `langName`, `textSize` to `ZeltoSettings`, with the
-// helpers settings.js shares as `ZeltoSettings.parts`.
+// `notificationRows`, `crawlRows`, `hostedRows`, each given the sheet's
+// state) and `updateState`, `shownAccents`, `langName`, `textSize` to
+// `ZeltoSettings`, drawn with its row builders.
 (function() {
 'use strict';
 
 const K = window.K;
 const base = window.ZeltoSettings;
-if (!base || !base.parts) return;
-const {
-  RENDER_MENU,
-  SOUNDS,
-  ACCENT_NAMES,
-  ACCENT_NEAR,
-  HOSTED,
-  VENDOR,
-  S,
-  el,
-  notYetNode,
-  row,
-  rare,
-  sub,
-  toggle,
-  choice,
-  seg,
-  btn,
-  home,
-  open,
-  on,
-  ZeltoRender,
-  ZeltoExternal,
-  ZeltoLighthouse,
-  start
-} = base.parts;
+if (!base) return;
+const {row, rare, sub, toggle, choice, seg, btn} = base;
+const el = (...a) => K.el(...a);
+
+// ---- Tables --------------------------------------------------------------
+
+const SOUNDS =
+    [['', 'No Sound'], ...['Glass', 'Hero', 'Ping', 'Purr', 'Submarine'].map((s) => [s, s])];
+
+const ACCENT_NAMES = {
+  theme: 'Theme default',
+  violet: 'Violet',
+  plum: 'Plum',
+  blue: 'Blue',
+  teal: 'Teal',
+  green: 'Green',
+  graphite: 'Graphite',
+};
+// Accents closer than this to the look's own colour are left out.
+const ACCENT_NEAR = 80;
+
+// Where a hosted section's pane comes from, and what it says while its
+// script is not part of this window yet.
+const HOSTED = {
+  'Scheduled Crawls': ['the crawl schedule', 'the crawl scheduler'],
+  'Branded Report': ['the branded report settings', 'the branded report'],
+  Connections: ['the connections panel', 'the connections module'],
+  'Zelto Online': ['the online account', 'online sync'],
+};
+
+const VENDOR = {
+  mail: 'support@zelto.app'
+};
 
 // ---- Section General ------------------------------------------------------
 
@@ -45,7 +52,7 @@ function langName(lang, code) {
   return langs[code] || code;
 }
 
-function generalRows() {
+function generalRows(S) {
   const lang = window.ZeltoLang;
   const langs = Object.entries((lang && lang.LANGS) || {en: 'English'});
   const current = lang && typeof lang.get === 'function' ? lang.get() : 'en';
@@ -81,7 +88,7 @@ function generalRows() {
     line: 'Automatic follows the date format.',
     controls: choice('s-clock', 'Clock', K.CLOCKS || [], K.get('zelto-clock', 'auto')),
   }));
-  out.push(updateRow());
+  out.push(updateRow(S));
   out.push(row({
     name: 'Share Anonymous Glossary Usage',
     line: 'Sends a random ID, the check viewed and the language.',
@@ -110,7 +117,7 @@ function updateState(last) {
   return last.current ? `You have the latest version, ${last.current}. ` : '';
 }
 
-function updateRow() {
+function updateRow(S) {
   const up = window.ZeltoUpdate;
   const last = up && typeof up.last === 'function' ? up.last() : null;
   const on = up && typeof up.on === 'function' ? up.on() : K.get('zelto-updates', 'on') !== 'off';
@@ -295,31 +302,32 @@ function notificationRows() {
 
 // ---- Section Crawl (the defaults this script keeps) ------------------------
 
-function crawlRows() {
+function crawlRows(S) {
   const crawl = window.ZeltoCrawlSettings;
   if (crawl && typeof crawl.rows === 'function') return crawl.rows(row, rare, S);
   return [
     row({
       name: 'JavaScript Rendering',
       line: 'How many HTML pages of each page group new crawls open in Chrome.',
-      controls: choice('s-render', 'JavaScript Rendering', RENDER_MENU, ZeltoRender()),
+      controls:
+          choice('s-render', 'JavaScript Rendering', window.ZeltoRenderMenu, window.ZeltoRender()),
     }),
     row({
       name: 'Check External Links',
       line: 'New crawls ask each link to another site whether it answers.',
-      controls: toggle('s-external', ZeltoExternal(), 'Check External Links'),
+      controls: toggle('s-external', window.ZeltoExternal(), 'Check External Links'),
     }),
     row({
       name: 'Lighthouse',
       line: 'New crawls measure a page of each page group with Lighthouse.',
-      controls: toggle('s-lighthouse', ZeltoLighthouse(), 'Lighthouse'),
+      controls: toggle('s-lighthouse', window.ZeltoLighthouse(), 'Lighthouse'),
     }),
   ];
 }
 
 // ---- Hosted sections -----------------------------------------------------
 
-function hostedRows(name) {
+function hostedRows(name, S) {
   const extras = window.ZeltoExtras;
   if (name === 'Scheduled Crawls' && extras && typeof extras.schedulePane === 'function')
     return extras.schedulePane(row);
@@ -343,7 +351,7 @@ function hostedRows(name) {
     });
   }
   const [what, comes] = HOSTED[name];
-  return notYetNode({what: what[0].toUpperCase() + what.slice(1), capability: comes});
+  return K.notYetState({what: what[0].toUpperCase() + what.slice(1), capability: comes});
 }
 
 Object.assign(base, {

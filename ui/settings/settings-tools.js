@@ -1,5 +1,5 @@
 // settings-tools.js: two sections of the Settings sheet, drawn with its row
-// builders (`ZeltoSettings.parts`) and registered with
+// builders (`ZeltoSettings.row`, `btn`, …) and registered with
 // `ZeltoSettings.register`:
 // - "Zelto Go": what keeps working while the window is closed (opening at
 //   login, the alerts, the phone summary and the shared crawls), over the
@@ -16,10 +16,11 @@
 const K = window.K;
 const settings = window.ZeltoSettings;
 if (!settings || typeof settings.register !== 'function') return;
-const P = settings.parts;
-const {row, btn, sub, toggle, choice, copyable} = P;
+const {row, btn, sub, toggle, choice} = settings;
 const el = (...a) => K.el(...a);
 const tag = (text, tone) => el('span', {class: ['ktag', tone]}, text);
+const copyable = (text) =>
+    el('div', {class: 'scopy'}, el('code', {}, text), btn('Copy', {'data-copy': text}));
 
 // ---- Tables --------------------------------------------------------------
 
@@ -100,13 +101,27 @@ const G = {
 
 function engine() { return window.engine || null; }
 function mac() { return window.ZeltoOS === 'mac'; }
-const paint = () => P.paint();
+const paint = () => settings.repaint();
+const lastLine = (e) => K.lastLine(e);
+
+function notYetOf(e) {
+  const en = engine();
+  return en && typeof en.notYet === 'function' ? en.notYet(e) : null;
+}
+
 // The neutral not-yet state, its sentence starting with a capital.
 function notYetHtml(ny) {
   const what = String((ny && ny.what) || '');
-  return P.notYetNode(Object.assign({}, ny, {what: what.charAt(0).toUpperCase() + what.slice(1)}));
+  return K.notYetState(Object.assign({}, ny, {what: what.charAt(0).toUpperCase() + what.slice(1)}));
 }
-const fail = (prefix) => (e) => K.toast(`${prefix}${P.lastLine(e)}`, FAIL_MS);
+
+function errorNode(title, text) {
+  return el(
+      'div', {class: 'kstate kerr', role: 'alert'}, title ? el('h3', {}, title) : null,
+      text ? el('p', {}, text) : null);
+}
+
+const fail = (prefix) => (e) => K.toast(`${prefix}${lastLine(e)}`, FAIL_MS);
 
 // ---- Section Zelto Go: reading -------------------------------------------
 
@@ -128,11 +143,11 @@ async function loadGo() {
   ]);
   G.go = {
     companion: companionOf(c),
-    alerts: a.e ? {alerts: [], notYet: P.notYetOf(a.e)} : a.v || {alerts: []},
+    alerts: a.e ? {alerts: [], notYet: notYetOf(a.e)} : a.v || {alerts: []},
     shares: f.e ? [] : sharesNow(),
   };
   // A failed read is said; the section still draws what it has.
-  if (a.e && !G.go.alerts.notYet) K.toast(P.lastLine(a.e), FAIL_MS);
+  if (a.e && !G.go.alerts.notYet) K.toast(lastLine(a.e), FAIL_MS);
   const unread = !a.e && a.v && Number(a.v.unread) > 0;
   if (unread) en.store('alerts', 'read').catch(() => {});
   paint();
@@ -140,8 +155,8 @@ async function loadGo() {
 
 function companionOf(c) {
   if (!c.e) return c.v || {};
-  const ny = P.notYetOf(c.e);
-  return ny ? {on: false, notYet: ny} : {on: false, error: P.lastLine(c.e)};
+  const ny = notYetOf(c.e);
+  return ny ? {on: false, notYet: ny} : {on: false, error: lastLine(c.e)};
 }
 
 function sharesNow() {
@@ -155,7 +170,7 @@ function sharesNow() {
 // but not the list.
 function pendingOf(al) {
   if (al.notYet) return al.notYet;
-  return al.pending ? P.notYetOf(al.pending) : null;
+  return al.pending ? notYetOf(al.pending) : null;
 }
 
 // ---- Section Zelto Go: drawing -------------------------------------------
@@ -165,7 +180,7 @@ function goRows() {
     if (!G.go) setTimeout(loadGo, 0);
     return row({name: KEEP, line: 'Reading Zelto Go\'s state on this computer.'});
   }
-  if (G.go.error) return P.errorNode('Reading Zelto Go Failed', G.go.error);
+  if (G.go.error) return errorNode('Reading Zelto Go Failed', G.go.error);
   const al = G.go.alerts || {};
   // Without the switches' record there is nothing of this section to show.
   if (al.notYet) return notYetHtml(al.notYet);
@@ -380,7 +395,7 @@ function wireGo(panes) {
                'Closing the window quits Zelto again');
      }));
   on('#s-dock', alertSwitch('dock', al.dock !== false, (v) => {
-       P.invokeQuiet('keep_dock', {on: v});
+       settings.invokeQuiet('keep_dock', {on: v});
        K.toast(v ? 'The Dock icon stays' : 'Menu bar only when the window is closed');
      }));
   on('#s-login', alertSwitch('login', !!al.login, (v) => {
@@ -453,7 +468,7 @@ async function phoneSwitch() {
           c && c.error ? `Zelto Go on, not sent: ${c.error}` :
                          'Zelto Go on: scan the code with your phone');
   } catch (e) {
-    K.toast(`Zelto Go: ${P.lastLine(e)}`, FAIL_MS);
+    K.toast(`Zelto Go: ${lastLine(e)}`, FAIL_MS);
   }
   paint();
 }
@@ -496,7 +511,7 @@ async function loadTools(st) {
     try {
       st.tools = await en.tools('status');
     } catch (e) {
-      st.tools = {error: P.lastLine(e), notYet: P.notYetOf(e)};
+      st.tools = {error: lastLine(e), notYet: notYetOf(e)};
     }
   }
   if (st.section === 'CLI and AI Assistants' || st.section === 'Crawl') paint();
@@ -506,7 +521,7 @@ function toolRows(st) {
   const s = st.tools;
   if (!s) return el('p', {class: 'knone'}, 'Reading what is installed on this computer…');
   if (s.notYet) return notYetHtml(s.notYet);
-  if (s.error) return P.errorNode('Reading the Tools Failed', s.error);
+  if (s.error) return errorNode('Reading the Tools Failed', s.error);
   const out = [];
   if (G.toolError) out.push(el('p', {class: 'swarn', role: 'alert'}, G.toolError));
   out.push(cliRow(s.cli || {}));
@@ -643,8 +658,8 @@ async function toolAction(st, action) {
     G.toolError = '';
     K.toast(TOOL_DONE[action]);
   } catch (e) {
-    const ny = P.notYetOf(e);
-    G.toolError = ny ? ny.text : P.lastLine(e);
+    const ny = notYetOf(e);
+    G.toolError = ny ? ny.text : lastLine(e);
   }
   G.toolBusy = '';
   paint();

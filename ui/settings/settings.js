@@ -70,34 +70,6 @@ const RENDER_MENU = [
 ];
 const RENDER_DEFAULT = 'g5';
 
-const SOUNDS =
-    [['', 'No Sound'], ...['Glass', 'Hero', 'Ping', 'Purr', 'Submarine'].map((s) => [s, s])];
-
-const ACCENT_NAMES = {
-  theme: 'Theme default',
-  violet: 'Violet',
-  plum: 'Plum',
-  blue: 'Blue',
-  teal: 'Teal',
-  green: 'Green',
-  graphite: 'Graphite',
-};
-// Accents closer than this to the look's own colour are left out.
-const ACCENT_NEAR = 80;
-
-// Where a hosted section's pane comes from, and what it says while its
-// script is not part of this window yet.
-const HOSTED = {
-  'Scheduled Crawls': ['the crawl schedule', 'the crawl scheduler'],
-  'Branded Report': ['the branded report settings', 'the branded report'],
-  Connections: ['the connections panel', 'the connections module'],
-  'Zelto Online': ['the online account', 'online sync'],
-};
-
-const VENDOR = {
-  mail: 'support@zelto.app'
-};
-
 // ---- Storage and start-up ------------------------------------------------
 
 function session(key, value) {
@@ -170,14 +142,7 @@ function engine() { return window.engine || null; }
 
 function lastLine(e) { return window.K.lastLine(e); }
 
-function notYetOf(e) {
-  const en = engine();
-  return en && typeof en.notYet === 'function' ? en.notYet(e) : null;
-}
-
 const el = (...a) => K.el(...a);
-
-function notYetNode(ny) { return K.notYetState(ny); }
 
 // ---- Row builder ---------------------------------------------------------
 
@@ -256,8 +221,6 @@ const seg = (attr, options, current, label, off) =>
 // A button; `more` holds its attributes ({id: …, 'data-x': …}).
 const btn = (label, more, primary) => el(
     'button', Object.assign({type: 'button', class: ['btn', primary && 'go']}, more || {}), label);
-const copyable = (text) =>
-    el('div', {class: 'scopy'}, el('code', {}, text), btn('Copy', {'data-copy': text}));
 
 // ---- Sections drawn by other scripts ------------------------------------
 
@@ -268,12 +231,6 @@ const OWN = {};
 function register(name, section) {
   if (!SECTIONS.some(([n]) => n === name)) return;
   if (section && typeof section.rows === 'function') OWN[name] = section;
-}
-
-function errorNode(title, text) {
-  return el(
-      'div', {class: 'kstate kerr', role: 'alert'}, title ? el('h3', {}, title) : null,
-      text ? el('p', {}, text) : null);
 }
 
 // ---- Section Data and Backups ---------------------------------------------
@@ -448,7 +405,7 @@ function paneNode() {
   S.rare = [];
   const name = S.section;
   const own = OWN[name];
-  const body = own ? own.rows(S) : (DRAW[name] || (() => hostedRows(name)))();
+  const body = own ? own.rows(S) : DRAW[name] ? DRAW[name](S) : hostedRows(name, S);
   const purpose = purposeOf(name);
   return el(
       'section', {class: 'spane', 'aria-label': name}, el('h2', {}, name),
@@ -860,37 +817,9 @@ window.ZeltoSettings = {
   draw,
   mode: () => S.mode,
   setMode,
-  row,
-  rare,
   register,
-  // The row builders and answer helpers, for the sections other scripts draw.
-  parts: {
-    row,
-    btn,
-    sub,
-    toggle,
-    choice,
-    copyable,
-    lastLine,
-    notYetOf,
-    notYetNode,
-    errorNode,
-    invokeQuiet,
-    paint,
-  },
-  SECTIONS: SECTIONS.map(([n]) => n),
-};
-// What settings-sections.js draws with, beside the builders other sections use.
-Object.assign(window.ZeltoSettings.parts, {
-  RENDER_MENU,
-  SOUNDS,
-  ACCENT_NAMES,
-  ACCENT_NEAR,
-  HOSTED,
-  VENDOR,
-  S,
-  el,
-  notYetNode,
+  // The row builders (`row`, `rare` and the controls a row holds), for the
+  // sections other scripts draw.
   row,
   rare,
   sub,
@@ -898,14 +827,11 @@ Object.assign(window.ZeltoSettings.parts, {
   choice,
   seg,
   btn,
-  home,
-  open,
-  on,
-  ZeltoRender,
-  ZeltoExternal,
-  ZeltoLighthouse,
-  start
-});
+  // Redraws the shown section, the sheet open or not.
+  repaint: paint,
+  invokeQuiet,
+  SECTIONS: SECTIONS.map(([n]) => n),
+};
 
 // ---- Page wiring ----------------------------------------------------------
 
