@@ -13,8 +13,8 @@ const {loadFixture} = require('./support/fixtures');
 const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
-const ALIASES =
-    path.join(__dirname, '..', '..', 'engine', 'folders', 'check_library', 'catalogue', 'aliases.json');
+const ALIASES = path.join(
+    __dirname, '..', '..', 'engine', 'folders', 'check_library', 'catalogue', 'aliases.json');
 
 const browser = browserForTests(test);
 const {skip} = browser;

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <exception>
 
-#include "sources/ai_reader/ai_reader.h"
 #include "driver.h"
+#include "sources/ai_reader/ai_reader.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "core/options.h"
-#include "sources/ai_reader/ai_reader.h"
 #include "driver.h"
+#include "sources/ai_reader/ai_reader.h"
 
 namespace zelto::checks {
 

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "core/files.h"
-#include "folders/check_library/check_library.h"
 #include "driver.h"
+#include "folders/check_library/check_library.h"
 
 namespace zelto::checks {
 

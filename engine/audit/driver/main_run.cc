@@ -10,9 +10,9 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "driver.h"
 #include "folders/check_library/check_library.h"
 #include "sources/ai_reader/ai_reader.h"
-#include "driver.h"
 
 namespace zelto::checks {
 

@@ -1,7 +1,7 @@
 // The check switches of a crawl, and the check tree of a run.
 #include "core/sqlite.h"
-#include "folders/check_library/check_library.h"
 #include "driver.h"
+#include "folders/check_library/check_library.h"
 
 namespace zelto::checks {
 

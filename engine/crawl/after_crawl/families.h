@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "after_crawl.h"
 #include "crawl/robots/robots.h"
 #include "crawl/stored_crawl/stored_crawl.h"
-#include "after_crawl.h"
 
 namespace zelto::fetch {
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "ask.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -12,7 +13,6 @@
 #include "core/text.h"
 #include "folders/secrets/secrets.h"
 #include "sources/ai_reader/ai_reader.h"
-#include "ask.h"
 
 namespace zelto::ask {
 

@@ -2,9 +2,9 @@
 // sent to Anthropic's Messages API, the first text block read back.
 #include <cstdlib>
 
+#include "ask.h"
 #include "core/http.h"
 #include "sources/ai_reader/ai_reader.h"
-#include "ask.h"
 
 namespace zelto::ask {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ask.h"
 #include "core/numbers.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "sources/ai_reader/ai_reader.h"
-#include "ask.h"
 
 namespace zelto::ask {
 

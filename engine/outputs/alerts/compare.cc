@@ -6,12 +6,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "alerts.h"
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
-#include "alerts.h"
 
 namespace zelto::alerts {
 

@@ -6,11 +6,11 @@
 #include <map>
 #include <set>
 
+#include "alerts.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "crawl/templates/templates.h"
-#include "alerts.h"
 
 namespace zelto::alerts {
 

@@ -1,9 +1,9 @@
 // The per-page change rules and the text forms of alert values.
 #include <cmath>
 
+#include "alerts.h"
 #include "core/numbers.h"
 #include "crawl/stored_crawl/stored_crawl.h"
-#include "alerts.h"
 
 namespace zelto::alerts {
 

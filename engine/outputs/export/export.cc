@@ -7,9 +7,9 @@
 
 #include "core/files.h"
 #include "core/text.h"
+#include "export.h"
 #include "outputs/pack/pack.h"
 #include "outputs/rows/rows.h"
-#include "export.h"
 
 namespace zelto::xport {
 

@@ -11,9 +11,9 @@
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "core/text.h"
+#include "export.h"
 #include "folders/check_library/check_library.h"
 #include "outputs/pack/pack.h"
-#include "export.h"
 
 namespace zelto::xport {
 

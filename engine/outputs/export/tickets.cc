@@ -7,8 +7,8 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "crawl/templates/templates.h"
-#include "folders/check_library/check_library.h"
 #include "export.h"
+#include "folders/check_library/check_library.h"
 
 namespace zelto::xport {
 

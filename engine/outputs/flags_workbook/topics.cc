@@ -1,7 +1,7 @@
 // Filing checks under the library's categories, and tab names of checks.
 #include "core/text.h"
-#include "folders/check_library/check_library.h"
 #include "flags_workbook.h"
+#include "folders/check_library/check_library.h"
 
 namespace zelto::xlsx {
 

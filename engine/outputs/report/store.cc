@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 
-
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"

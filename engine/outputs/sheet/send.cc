@@ -15,8 +15,8 @@
 #include "core/regex.h"
 #include "folders/workbook_reader/workbook_reader.h"
 #include "outputs/workbook/workbook.h"
-#include "sources/google/google.h"
 #include "sheet.h"
+#include "sources/google/google.h"
 
 namespace zelto::sheet {
 

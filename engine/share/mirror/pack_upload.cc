@@ -2,8 +2,8 @@
 // sealed blob stored on the share service, then its link.
 #include <cstdlib>
 
-#include "outputs/pack/pack.h"
 #include "mirror.h"
+#include "outputs/pack/pack.h"
 
 namespace zelto::mirror {
 

@@ -11,7 +11,6 @@
 #include "core/text.h"
 #include "core/webhook_address.h"
 #include "folders/secrets/secrets.h"
-#include "connect.h"
 
 namespace zelto::connect {
 

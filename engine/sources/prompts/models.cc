@@ -2,8 +2,8 @@
 #include "core/http.h"
 #include "core/text.h"
 #include "folders/secrets/secrets.h"
-#include "sources/ai_reader/ai_reader.h"
 #include "prompts.h"
+#include "sources/ai_reader/ai_reader.h"
 
 namespace zelto::prompts {
 

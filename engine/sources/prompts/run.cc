@@ -21,8 +21,8 @@
 #include "folders/paths/paths.h"
 #include "folders/runs/runs.h"
 #include "folders/secrets/secrets.h"
-#include "sources/ai_reader/ai_reader.h"
 #include "prompts.h"
+#include "sources/ai_reader/ai_reader.h"
 
 namespace zelto::prompts {
 
