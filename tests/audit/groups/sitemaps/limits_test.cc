@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "crawl/crawler/common/crawl_options.h"
 #include "crawl/crawler/crawler.h"
 #include "fixture_server.h"
 #include "stored_sitemaps.h"

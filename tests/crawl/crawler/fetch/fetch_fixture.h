@@ -9,7 +9,10 @@
 
 #include "core/http_async.h"
 #include "crawl/crawler/crawler.h"
+#include "crawl/crawler/net/fetch_limits.h"
 #include "crawl/crawler/net/fetcher.h"
+#include "crawl/crawler/net/online.h"
+#include "crawl/crawler/net/site_probes.h"
 #include "crawl/crawler/net/site_requests.h"
 
 namespace zelto::crawl::test {

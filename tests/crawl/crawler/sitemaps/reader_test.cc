@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "crawl/crawler/common/crawl_options.h"
 #include "crawl/crawler/crawler.h"
+#include "crawl/crawler/net/site_requests.h"
 #include "crawl/crawler/sitemaps/sitemap_listed.h"
 #include "fixture_server.h"
 

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
+#include "crawl/crawler/common/crawl_options.h"
 #include "crawl/crawler/crawler.h"
+#include "crawl/crawler/net/site_requests.h"
 #include "fixture_server.h"
 #include "hostile_sitemaps.h"
 
