@@ -85,10 +85,10 @@ class CheckTreeTest(unittest.TestCase):
         self.assertEqual(status, 0, out)
 
     def test_a_folder_named_zelto_fails(self):
-        self.tree.write("engine/share/mirror/mirror.cc", "\n")
+        self.tree.write("engine/share/zelto_mirror/mirror.cc", "\n")
         status, out = self.tree.check("names")
         self.assertEqual(status, 1, out)
-        self.assertIn("engine/share/mirror/ is named zelto_*", out)
+        self.assertIn("engine/share/zelto_mirror/ is named zelto_*", out)
 
     def test_the_table_allows_what_a_row_names(self):
         self.tree.write("docs/architecture.md", TABLE.format(pack_uses="`folders/paths`"))
