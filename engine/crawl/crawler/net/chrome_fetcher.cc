@@ -1,16 +1,14 @@
 #include "net/chrome_fetcher.h"
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "address/url.h"
 #include "browser/client/client.h"
 #include "core/http.h"
+#include "core/sibling_module.h"
 #include "crawl/render/render_in_crawl.h"
 #include "folders/paths/paths.h"
 #include "net/fetch_limits.h"
@@ -162,14 +160,8 @@ namespace {
 
 // The render module beside this one, loaded once by name.
 ZeltoRenderPageFn render_entry() {
-  static ZeltoRenderPageFn fn = []() -> ZeltoRenderPageFn {
-    Dl_info info{};
-    if (!::dladdr(reinterpret_cast<void*>(&render_entry), &info) || !info.dli_fname) return nullptr;
-    std::string lib =
-        (std::filesystem::path(info.dli_fname).parent_path() / "libzelto_render.so").string();
-    void* h = ::dlopen(lib.c_str(), RTLD_NOW | RTLD_GLOBAL);
-    return h ? reinterpret_cast<ZeltoRenderPageFn>(::dlsym(h, "zelto_render_page")) : nullptr;
-  }();
+  static ZeltoRenderPageFn fn =
+      reinterpret_cast<ZeltoRenderPageFn>(sibling_symbol("zelto_render", "zelto_render_page"));
   return fn;
 }
 
