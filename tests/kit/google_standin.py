@@ -73,8 +73,12 @@ own files over TLS (an IndexNow key file): {PATH: {"status", "body",
 location is the stand-in's own port.
 
 FAULTS.json scripts error answers: a list of {"method", "path" (a prefix),
-"nth" (which matching request, from 1), "status", "body"}; a "reason"
-puts Google's error answer with that reason in place of the body.
+"nth" (which matching request, from 1; "every": true for all of them),
+"status", "body"}; a "reason"
+puts Google's error answer with that reason in place of the body; a
+"shape" of "cut" sends half of a report page and closes the connection
+before the length it declared, and "bomb" a gzip body that inflates to
+80 MB.
 
 --drive DRIVE.json puts files on the Drive before the first request: a list
 of {"id", "name", "mimeType", "parents" (default ["root"]), "trashed"}.
@@ -236,7 +240,7 @@ class State:
             if fl["method"] != method or not path.startswith(fl["path"]):
                 continue
             self.seen[i] = self.seen.get(i, 0) + 1
-            if self.seen[i] == fl.get("nth", 1):
+            if fl.get("every") or self.seen[i] == fl.get("nth", 1):
                 return fl
         return None
 
@@ -247,16 +251,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def answer(self, status, body, location=None):
+    def answer(self, status, body, location=None, shape=None):
         data = body if isinstance(body, bytes) else json.dumps(body).encode()
+        length = len(data)
+        if shape == "bomb":
+            data = gzip_bomb(BOMB_BYTES)
+            length = len(data)
+        elif shape == "cut":
+            length = len(data) + 4096
+            data = data[: len(data) // 2]
         self.send_response(status)
         if location:
             self.send_header("Location", location)
         self.send_header("Content-Type", "application/json; charset=UTF-8")
-        self.send_header("Content-Length", str(len(data)))
+        if shape == "bomb":
+            self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(length))
         self.send_header("Connection", "close")
         self.end_headers()
         self.wfile.write(data)
+        if shape == "cut":
+            self.wfile.flush()
+            self.connection.shutdown(2)
 
     def do_GET(self):
         self.handle_any("GET")
@@ -305,8 +321,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except Exception as e:  # a malformed request the send should not make
                 status, out = 400, {"error": {"code": 400, "message": "stand-in: %s" % e}}
             fl = st.fault(method, url.path)
+            shape = None
             if fl:
                 status, out = fl["status"], fl.get("body", {"error": {"code": fl["status"]}})
+                shape = fl.get("shape")
+                if shape:
+                    out = {"rows": [{"keys": ["x"], "clicks": 1}] * 50,
+                           "responseAggregationType": "byPage"}
                 if "reason" in fl:
                     out = google_drive_files.reason_body(fl)
                 if isinstance(out, str):
@@ -320,7 +341,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if isinstance(out, dict) and "rows" not in out:
                 entry["answer"] = out
             st.log(entry)
-        self.answer(status, out, location)
+        self.answer(status, out, location, shape)
 
     def route(self, st, method, url, body, entry):
         q = urllib.parse.parse_qs(url.query)
@@ -491,6 +512,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 entry["json"] = data
                 return 200, {"totalUpdatedCells": len(data["data"])}
         return 404, {"error": {"code": 404, "message": "Requested entity was not found."}}
+
+
+BOMB_BYTES = 80 << 20  # decoded: more than the 64 MB a client reads
+
+
+def gzip_bomb(size):
+    """A small gzip member that inflates to `size` zero bytes."""
+    import zlib
+    z = zlib.compressobj(9, zlib.DEFLATED, 31)
+    chunk = bytes(1 << 20)
+    out = [z.compress(chunk) for _ in range(size >> 20)]
+    out.append(z.flush())
+    return b"".join(out)
 
 
 def refusal(status):

@@ -5,7 +5,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -74,6 +76,33 @@ ModelReply ModelReply::json(std::string body, int status) {
   ModelReply r;
   r.status = status;
   r.body = std::move(body);
+  return r;
+}
+
+ModelReply ModelReply::bomb(std::size_t bytes) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+  const std::string zeros(1 << 20, '\0');
+  std::string out;
+  char buf[1 << 16];
+  for (std::size_t left = bytes; left > 0 || z.avail_in > 0;) {
+    std::size_t take = std::min(left, zeros.size());
+    left -= take;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(take);
+    int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buf);
+      z.avail_out = sizeof buf;
+      deflate(&z, flush);
+      out.append(buf, sizeof buf - z.avail_out);
+    } while (z.avail_out == 0);
+    if (flush == Z_FINISH) break;
+  }
+  deflateEnd(&z);
+  ModelReply r;
+  r.body = std::move(out);
+  r.encoding = "gzip";
   return r;
 }
 
@@ -163,9 +192,10 @@ struct ModelServer::State {
       return;
     }
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason_of(reply.status) +
-                      "\r\nContent-Type: " + reply.content_type +
-                      "\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                      "\r\nContent-Type: " + reply.content_type + "\r\nContent-Length: " +
+                      std::to_string(std::max(reply.declared, reply.body.size())) +
                       "\r\nConnection: close\r\n";
+    if (!reply.encoding.empty()) out += "Content-Encoding: " + reply.encoding + "\r\n";
     if (reply.status == 307) {
       auto j = nlohmann::json::parse(reply.body, nullptr, false);
       if (j.is_object() && j.contains("location"))

@@ -36,6 +36,12 @@ struct ModelReply {
   std::string body;
   std::string content_type = "application/json";
   bool hold = false;  // send nothing; wait until the client closes the connection
+  // A Content-Length larger than the body: the answer is cut off there.
+  std::size_t declared = 0;
+  std::string encoding;  // a Content-Encoding header ("gzip") for a body already coded
+
+  // A gzip body that inflates to `bytes` zero bytes, a few kilobytes on the wire.
+  static ModelReply bomb(std::size_t bytes);
 
   static ModelReply json(std::string body, int status = 200);
   static ModelReply held();

@@ -15,6 +15,31 @@
 
 namespace zelto::sources::testing {
 
+// The ways a pull fails after its tries, as the stand-in scripts them on
+// every request to `path`, and the words its status line says them in.
+struct Failure {
+  std::string name;
+  Json fault;
+  std::string said;
+};
+inline std::vector<Failure> pull_failures(const std::string& path) {
+  auto on = [&](Json f) {
+    f["method"] = "POST";
+    f["path"] = path;
+    f["every"] = true;
+    return f;
+  };
+  return {
+      {"401", on({{"status", 401}}), "answered 401 (the sign-in or key was refused)"},
+      {"429", on({{"status", 429}}), "answered 429 (too many requests) to every try"},
+      {"500", on({{"status", 500}}), "answered 500 (a failure on its side) to every try"},
+      {"garbage", on({{"status", 200}, {"body", "<html>Service Unavailable"}}),
+       "answered with something that is not JSON (garbage)"},
+      {"cut", on({{"status", 200}, {"shape", "cut"}}), "broke its answer off before the end"},
+      {"bomb", on({{"status", 200}, {"shape", "bomb"}}), "sent an answer too large to read"},
+  };
+}
+
 class PullFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,6 +65,22 @@ class PullFixture : public ::testing::Test {
     google_ = std::make_unique<testkit::GoogleStandIn>(
         dir_ / "stand-in", std::vector<std::string>{option, (dir_ / "reports.json").string(),
                                                     "--refresh-token", refresh});
+    for (const char* name : {"GOOGLE_OAUTH", "GOOGLE_SEARCH_CONSOLE", "GOOGLE_URL_INSPECTION",
+                             "GOOGLE_ANALYTICS_DATA"}) {
+      setenv(("ZELTO_ENDPOINT_" + std::string(name)).c_str(), google_->base().c_str(), 1);
+    }
+    setenv("ZELTO_CA_FILE", google_->ca().c_str(), 1);
+  }
+  // Starts the stand-in again (a new process, the old one stopped) with
+  // FAULTS.json scripted, keeping the report option.
+  void restart(const std::string& option, const Json& reports, const Json& faults) {
+    google_.reset();
+    write_atomic(dir_ / "reports.json", dumps(reports));
+    write_atomic(dir_ / "faults.json", dumps(faults));
+    google_ = std::make_unique<testkit::GoogleStandIn>(
+        dir_ / "stand-in-again",
+        std::vector<std::string>{option, (dir_ / "reports.json").string(), "--faults",
+                                 (dir_ / "faults.json").string(), "--refresh-token", "refresh-1"});
     for (const char* name : {"GOOGLE_OAUTH", "GOOGLE_SEARCH_CONSOLE", "GOOGLE_URL_INSPECTION",
                              "GOOGLE_ANALYTICS_DATA"}) {
       setenv(("ZELTO_ENDPOINT_" + std::string(name)).c_str(), google_->base().c_str(), 1);

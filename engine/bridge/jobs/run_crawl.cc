@@ -45,6 +45,7 @@
 #include "outputs/crawl_tools/crawl_tools.h"
 #include "render_step.h"
 #include "resume_changes.h"
+#include "tickets_step.h"
 
 namespace zelto::bridge {
 
@@ -333,26 +334,6 @@ std::string run_ai_review_step(Job& job, int step, int steps,
     why = e.what();
   }
   job.tag("@NOTE", {"ai review", why});
-  return "failed";
-}
-
-using ZeltoTicketsStepFn = int (*)(const char*, char*, std::size_t);
-
-// The last step of the chain: the tickets of the audit's findings. A job
-// asked to finish later or quitting skips them; a build that fails is named
-// in a note and the crawl still counts as done.
-std::string run_tickets_step(Job& job, int step, int steps) {
-  if (finishing_later(job, "Tickets")) return "skipped";
-  job.step(step, steps, "Tickets");
-  std::vector<char> answer(4096, '\0');
-  try {
-    auto entry = module_entry_as<ZeltoTicketsStepFn>("libzelto_tickets.so", "zelto_tickets_step",
-                                                     "ticket module", "ticket step entry");
-    if (entry(job.run_dir().c_str(), answer.data(), answer.size()) == 0) return "done";
-  } catch (const Error& e) {
-    std::snprintf(answer.data(), answer.size(), "%s", e.what());
-  }
-  job.tag("@NOTE", {"tickets", answer.data()});
   return "failed";
 }
 

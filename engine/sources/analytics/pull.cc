@@ -117,9 +117,10 @@ void ga4(sql::Db& db, const std::string&, const Options& a, const sources::Calls
   auto [token, failure] = google::pull_token(calls.live());
   if (!failure.empty()) {
     sources::setting(db, "source_ga4",
-                     "not connected: Google did not answer the sign-in (" +
-                         first_code_points(failure, SIGN_IN_CHARS) +
-                         "); the next crawl asks again");
+                     sources::failed_read(db, SOURCE,
+                                          "Google did not answer the sign-in (" +
+                                              first_code_points(failure, SIGN_IN_CHARS) +
+                                              "); the next crawl asks again"));
     return;
   }
   if (calls.live() && !token) {
@@ -137,18 +138,35 @@ void ga4(sql::Db& db, const std::string&, const Options& a, const sources::Calls
               ctx.d1.c_str());
   std::fflush(stdout);
   auto [first, error] = ask(ctx, REPORTS[0]);
-  db.execute("DELETE FROM source_rows WHERE source='ga4'");
   if (!first) {
-    std::string why = google::failure_reason(error.value("code", Json("no answer")));
-    sources::setting(db, "source_ga4",
-                     "not connected: Google Analytics " + why + " for property " + property);
+    std::string why = sources::failure_said(error);
+    sources::setting(
+        db, "source_ga4",
+        sources::failed_read(db, SOURCE,
+                             "Google Analytics " + why + " for property " + property +
+                                 (sources::passes_by_itself(error)
+                                      ? "; the next crawl asks again"
+                                      : "; check the account and the property in Settings, "
+                                        "Connections, then run the checks again")));
     return;
   }
-  store(db, REPORTS[0], *first, start);
+  // Every report is asked before a row is written; a further report that
+  // failed leaves its kind's earlier rows as they were.
+  std::vector<std::pair<const Report*, std::vector<Row>>> got = {{&REPORTS[0], *first}};
+  std::vector<std::string> kept;
   for (std::size_t i = 1; i < std::size(REPORTS); ++i) {
     auto [rows, e] = ask(ctx, REPORTS[i]);
-    if (rows) store(db, REPORTS[i], *rows, start);
+    if (rows) {
+      got.emplace_back(&REPORTS[i], std::move(*rows));
+    } else {
+      kept.push_back(REPORTS[i].kind);
+    }
   }
+  std::string spared;
+  for (const auto& k : kept) spared += (spared.empty() ? "'" : ", '") + k + "'";
+  db.execute("DELETE FROM source_rows WHERE source='ga4'" +
+             (spared.empty() ? std::string() : " AND kind NOT IN (" + spared + ")"));
+  for (const auto& [r, rows] : got) store(db, *r, rows, start);
   std::string line = "property " + property + ", " + ctx.d0 + " to " + ctx.d1 + ": " +
                      format_thousands(static_cast<std::int64_t>(first->size())) +
                      " organic landing pages";

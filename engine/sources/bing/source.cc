@@ -58,14 +58,39 @@ std::string site_for(const Options& a, const std::string& start) {
   return u.scheme + "://" + u.netloc + "/";
 }
 
-std::size_t store_stats(sql::Db& db, const sources::Calls& calls, const std::string& site,
-                        const std::string& key, const std::string& method, std::string_view kind) {
-  std::string url = endpoint("BING_WEBMASTER") + std::string(API_PATH) + method +
+// The statistics the source reads, in order: the API method, the row kind
+// and the words a failure names them by.
+struct Stats {
+  const char* method;
+  std::string_view kind;
+  const char* words;
+};
+const Stats STATS[] = {
+    {"GetPageStats", "page", "page statistics"},
+    {"GetQueryStats", "query", "query statistics"},
+};
+
+// Stores one method's rows in place of the kind's earlier rows; gives the
+// number stored and, for a failed call or an answer without its "d" list,
+// the error (the earlier rows then stay as they were).
+std::pair<std::size_t, Json> store_stats(sql::Db& db, const sources::Calls& calls,
+                                         const std::string& site, const std::string& key,
+                                         const Stats& st) {
+  std::string url = endpoint("BING_WEBMASTER") + std::string(API_PATH) + st.method +
                     "?siteUrl=" + percent_encode(site, "") + "&apikey=" + key;
-  auto answer = calls.json("bing-" + method, url);
-  if (!answer || !answer->is_object()) return 0;
+  auto answer = calls.json(std::string("bing-") + st.method, url);
+  // A replay without the recording has nothing to add; that is no failure.
+  if (!answer) return {0, nullptr};
+  if (!answer->is_object() || answer->contains("error")) {
+    Json e = answer->is_object() ? answer->value("error", Json()) : Json();
+    return {0, e.is_object() ? e : Json{{"code", "no answer"}}};
+  }
   auto d = answer->find("d");
-  if (d == answer->end() || !d->is_array()) return 0;
+  if (d == answer->end() || !d->is_array()) {
+    return {0, Json{{"code", std::string(sources::WRONG_SHAPE)}}};
+  }
+  sources::Replacing replacing(db, "bing_stats");
+  db.execute("DELETE FROM source_rows WHERE source='bing' AND kind=?", {st.kind});
   std::size_t n = 0;
   for (const auto& e : *d) {
     if (!e.is_object()) continue;
@@ -75,11 +100,12 @@ std::size_t store_stats(sql::Db& db, const sources::Calls& calls, const std::str
     };
     auto q = e.find("Query");
     std::string row_key = q != e.end() && q->is_string() ? q->get<std::string>() : "";
-    sources::put(db, SOURCE, kind, row_key,
+    sources::put(db, SOURCE, st.kind, row_key,
                  Json{{"clicks", field("Clicks")}, {"impressions", field("Impressions")}});
     ++n;
   }
-  return n;
+  replacing.keep();
+  return {n, nullptr};
 }
 
 std::vector<fs::path> export_files(const Options& a, const sources::Calls& calls) {
@@ -121,6 +147,12 @@ std::vector<Json> read_export(const fs::path& file) {
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+// What to do after a failure: wait for it to pass, or mend the key.
+std::string again_or_check(const Json& error) {
+  if (error.is_null() || sources::passes_by_itself(error)) return "; the next crawl asks again";
+  return "; check the key in Settings, Connections, then run the checks again";
 }
 
 std::string summary(sql::Db& db, const std::string& site, std::int64_t pages) {
@@ -166,11 +198,18 @@ void bing(sql::Db& db, const std::string&, const Options& a, const sources::Call
     return;
   }
   std::int64_t pages = 0;
+  std::vector<std::string> failures;
+  Json page_error = nullptr;
   if (key || replay) {
-    db.execute("DELETE FROM source_rows WHERE source='bing' AND kind IN ('page', 'query')");
-    pages = static_cast<std::int64_t>(
-        store_stats(db, calls, site, key.value_or(""), "GetPageStats", "page"));
-    store_stats(db, calls, site, key.value_or(""), "GetQueryStats", "query");
+    for (const auto& st : STATS) {
+      auto [n, error] = store_stats(db, calls, site, key.value_or(""), st);
+      if (!error.is_null()) {
+        failures.push_back(std::string(st.words) + ": " + sources::failure_said(error));
+        if (st.kind == "page") page_error = error;
+      } else if (st.kind == "page") {
+        pages = static_cast<std::int64_t>(n);
+      }
+    }
   }
   for (const auto& file : exports) {
     auto rows = read_export(file);
@@ -179,11 +218,19 @@ void bing(sql::Db& db, const std::string&, const Options& a, const sources::Call
     db.execute("DELETE FROM source_rows WHERE source='bing' AND kind=?", {kind});
     for (const auto& row : rows) sources::put(db, SOURCE, kind, row_key(row), row);
   }
-  if (!key && !replay) {
-    pages =
-        db.scalar("SELECT count(*) FROM source_rows WHERE source='bing' AND kind='page'").as_int();
+  if ((!key && !replay) || !page_error.is_null()) pages = sources::rows_held(db, SOURCE, "page");
+  if (!page_error.is_null() && pages == 0 && sources::rows_held(db, SOURCE) == 0) {
+    sources::setting(db, "source_bing",
+                     "not connected: Bing Webmaster Tools " + sources::failure_said(page_error) +
+                         " for " + site + again_or_check(page_error));
+    return;
   }
-  sources::setting(db, "source_bing", summary(db, site, pages));
+  std::string line = summary(db, site, pages);
+  if (!failures.empty()) {
+    line += "; the last read failed (" + sources::join(failures, "; ") +
+            "), so the earlier rows of what failed are kept" + again_or_check(page_error);
+  }
+  sources::setting(db, "source_bing", line);
 }
 
 }  // namespace zelto::bing

@@ -32,12 +32,66 @@ std::string without_addresses(const std::string& text) {
   return address.sub("the address", request_to.sub("The request ", text));
 }
 
-Json no_answer(const std::string& text) {
-  return error_answer(std::string(NO_ANSWER),
-                      first_code_points(without_addresses(text), FAILURE_CHARS));
+// "no answer" with what stood in its place: `kind` names the failure
+// ("TooLarge", "ParseError", "ProtocolError", "ReadTimeout" ...) so it can
+// be worded as what it was.
+Json no_answer(const std::string& text, const std::string& kind) {
+  Json a = error_answer(std::string(NO_ANSWER),
+                        first_code_points(without_addresses(text), FAILURE_CHARS));
+  a["error"]["kind"] = kind;
+  return a;
+}
+
+// What a failure was, by its code and kind, and what to do about it.
+struct Wording {
+  std::string_view kind;
+  std::string_view said;
+};
+const Wording NO_ANSWER_WORDS[] = {
+    {"TooLarge", "sent an answer too large to read (a bomb or a runaway answer)"},
+    {"ParseError", "answered with something that is not JSON (garbage)"},
+    {"ReadError", "broke its answer off before the end"},
+    {"DecodingError", "sent an answer that could not be decoded"},
+    {"ProtocolError", "answered in a way HTTP does not allow"},
+    {"ConnectError", "could not be reached"},
+    {"TLSError", "could not be reached safely (its secure connection failed)"},
+    {"CertificateError", "could not be reached safely (its certificate was refused)"},
+};
+
+std::string status_words(long long code) {
+  std::string n = std::to_string(code);
+  if (code == 401) return "answered 401 (the sign-in or key was refused)";
+  if (code == 403) return "answered 403 (the account or key may not read it)";
+  if (code == 429) return "answered 429 (too many requests) to every try";
+  if (code >= 500) return "answered " + n + " (a failure on its side) to every try";
+  return "answered " + n;
 }
 
 }  // namespace
+
+std::string failure_said(const Json& error) {
+  Json code = error.is_object() ? error.value("code", Json("no answer")) : Json("no answer");
+  if (code.is_number_integer()) return status_words(code.get<long long>());
+  if (code == std::string(TIME_LIMIT)) return "was not asked: the step's time was up";
+  if (code == std::string(WRONG_SHAPE)) return "answered in a shape it does not document";
+  if (code == std::string(NO_ANSWER)) {
+    std::string kind = error.value("kind", std::string());
+    for (const auto& w : NO_ANSWER_WORDS) {
+      if (w.kind == kind) return std::string(w.said);
+    }
+    return "did not answer in time";
+  }
+  return "answered " + (code.is_string() ? code.get<std::string>() : dumps(code));
+}
+
+bool passes_by_itself(const Json& error) {
+  Json code = error.is_object() ? error.value("code", Json("no answer")) : Json("no answer");
+  if (code.is_number_integer()) {
+    auto c = code.get<long long>();
+    return c == 429 || c >= 500;
+  }
+  return code == std::string(NO_ANSWER) || code == std::string(TIME_LIMIT);
+}
 
 bool in_retry(const Json& code) {
   if (code.is_number_integer()) {
@@ -113,11 +167,11 @@ std::optional<Json> Calls::json(const std::string& name, const std::string& url,
     try {
       last = http(url, body, headers, wait);
     } catch (const http::RequestError& e) {
-      last = no_answer(e.what());
+      last = no_answer(e.what(), e.kind());
     } catch (const ParseError& e) {
-      last = no_answer(e.what());
+      last = no_answer(e.what(), "ParseError");
     }
-    if (!last->is_object()) last = error_answer(std::string(NO_ANSWER), std::string(NO_JSON));
+    if (!last->is_object()) last = no_answer(std::string(NO_JSON), "ParseError");
     if (!in_retry(error_code(*last)) || i == tries - 1) return last;
     pause(2 * std::pow(3.0, i));
   }

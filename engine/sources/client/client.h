@@ -35,6 +35,20 @@ inline constexpr double CALL_WAIT = 60;  // seconds one outside call may take
 inline constexpr int CALL_TRIES = 3;     // tries of one call
 inline constexpr double WAIT_CAP = 30;   // seconds of one connect or one wait for data
 
+// The code of an answer that parsed but does not hold what the service
+// documents (a report without its rows or its aggregation type).
+inline constexpr std::string_view WRONG_SHAPE = "wrong shape";
+
+// A failure as words for a sentence after the service's name: "answered
+// 401 (the sign-in or key was refused)", "answered with something that is
+// not JSON (garbage)", "sent an answer too large to read …", "broke its
+// answer off before the end", "did not answer in time" …, from an error
+// map {"code", "message", "kind"} as the client gives it.
+std::string failure_said(const Json& error);
+
+// Whether a failure may pass by itself (a refused sign-in or key does not).
+bool passes_by_itself(const Json& error);
+
 // Whether an answer code is tried again: the integers 429, 500, 502, 503,
 // 504 and the text "no answer" (the integer 503 is in it, the text "503" not).
 bool in_retry(const Json& code);

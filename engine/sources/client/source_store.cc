@@ -52,6 +52,50 @@ std::string site_of(sql::Db& db) {
       "can be read for it; crawl the site again.");
 }
 
+Replacing::Replacing(sql::Db& db, std::string_view name) : db_(db), name_(name) {
+  // Inside the command's one transaction, so releasing it commits nothing.
+  if (!db_.in_transaction()) db_.execute("BEGIN");
+  db_.execute("SAVEPOINT " + name_);
+}
+
+Replacing::~Replacing() {
+  if (!open_) return;
+  try {
+    keep();
+  } catch (const std::exception&) {
+    // A connection already committed has no savepoint left to release.
+  }
+}
+
+void Replacing::undo() {
+  if (!open_) return;
+  open_ = false;
+  db_.execute("ROLLBACK TO " + name_);
+  db_.execute("RELEASE " + name_);
+}
+
+void Replacing::keep() {
+  if (!open_) return;
+  open_ = false;
+  db_.execute("RELEASE " + name_);
+}
+
+std::int64_t rows_held(sql::Db& db, std::string_view source, std::string_view kind) {
+  if (!db.has_table("source_rows")) return 0;
+  if (kind.empty()) {
+    return db.scalar("SELECT count(*) FROM source_rows WHERE source=?", {source}).as_int();
+  }
+  return db.scalar("SELECT count(*) FROM source_rows WHERE source=? AND kind=?", {source, kind})
+      .as_int();
+}
+
+std::string failed_read(sql::Db& db, std::string_view source, const std::string& happened) {
+  std::int64_t kept = rows_held(db, source);
+  if (kept == 0) return "not connected: " + happened;
+  return "the last read failed: " + happened + " (the " + std::to_string(kept) +
+         " rows of the earlier read are kept, and the checks use them)";
+}
+
 std::optional<std::string> keychain(std::string_view item) {
   return secrets::secret_get(item);
 }

@@ -40,6 +40,37 @@ void setting(sql::Db& db, std::string_view k, std::string_view v);
 // sentence when the crawl has none.
 std::string site_of(sql::Db& db);
 
+// A read whose rows replace a source's earlier rows only when it ends well.
+// Made before the read deletes anything, it opens a savepoint; undo() puts
+// back every row and setting the read changed since (the earlier rows, and
+// rows an import left, stay as they were), keep() holds the changes for
+// the command's commit. Neither called: the changes stay for the caller,
+// as keep(). A commit of the connection ends the savepoint too, so a read
+// keeps or undoes before it commits.
+class Replacing {
+ public:
+  Replacing(sql::Db& db, std::string_view name);
+  Replacing(const Replacing&) = delete;
+  Replacing& operator=(const Replacing&) = delete;
+  ~Replacing();
+  void undo();
+  void keep();
+
+ private:
+  sql::Db& db_;
+  std::string name_;
+  bool open_ = true;
+};
+
+// The rows a source holds in the crawl (of one kind when `kind` is given).
+std::int64_t rows_held(sql::Db& db, std::string_view source, std::string_view kind = "");
+
+// The setting a failed read leaves. Without earlier rows of the source:
+// "not connected: " + what happened (the crawl has none of its data).
+// With them: the failure, then that the earlier rows are kept and the
+// checks use them, so it does not begin "not connected".
+std::string failed_read(sql::Db& db, std::string_view source, const std::string& happened);
+
 // The secret store, under the names the sources use. keychain_write takes
 // the label before the value and does not report a refusal (the store's
 // LAST_ERROR keeps the reason).

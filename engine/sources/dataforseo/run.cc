@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
@@ -65,6 +66,23 @@ std::vector<std::string> key_pages(checks::Crawl& c, long long count) {
   auto n = static_cast<std::size_t>(std::max<long long>(0, count));
   if (pages.size() > n) pages.resize(n);
   return pages;
+}
+
+// Drops the earlier rows of every kind this run brought rows of, in one
+// statement, so a run that failed or whose cap was spent before a kind was
+// asked keeps what was paid for before. Gives the earlier rows left.
+std::int64_t replace_older(sql::Db& db, double started) {
+  db.execute(
+      "DELETE FROM source_rows WHERE source='dataforseo' AND (fetched_at IS NULL OR fetched_at < "
+      "?1) AND kind IN (SELECT DISTINCT kind FROM source_rows WHERE source='dataforseo' AND "
+      "fetched_at >= ?1)",
+      {started});
+  return db
+      .scalar(
+          "SELECT count(*) FROM source_rows WHERE source='dataforseo' AND (fetched_at IS NULL OR "
+          "fetched_at < ?)",
+          {started})
+      .as_int();
 }
 
 }  // namespace
@@ -155,8 +173,8 @@ void dataforseo(sql::Db& db, const std::string& run, const Options& a,
   std::string host = site_host(site);
   auto prompts = read_prompts(a, calls, replay);
   PaidCalls paid(calls, login, a.get_float("max_cost", 1.0));
-  db.execute("DELETE FROM source_rows WHERE source='dataforseo'");
-  db.commit();
+  // Rows of an earlier run stay until this run brings rows of their kind.
+  const double started = now();
   RunState r{.db = db, .a = a, .calls = calls, .paid = paid};
   r.crawl = std::make_unique<checks::Crawl>(run);
   r.site = site;
@@ -170,7 +188,15 @@ void dataforseo(sql::Db& db, const std::string& run, const Options& a,
     section(r);
     db.commit();
   }
+  std::int64_t kept = replace_older(db, started);
   summary(r);
+  if (kept > 0) {
+    sources::setting(
+        db, "source_dataforseo",
+        db.scalar("SELECT value FROM settings WHERE key='source_dataforseo'").as_text() + "; " +
+            std::to_string(kept) +
+            " rows of an earlier run are kept for what this run did not ask");
+  }
 }
 
 }  // namespace zelto::dataforseo

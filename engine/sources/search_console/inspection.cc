@@ -95,10 +95,12 @@ std::size_t inspect_pages(sql::Db& db, checks::Crawl* c, long long cap, const Co
       got.emplace_back(u, res->value("inspectionResult", Json::object()));
     }
   }
+  bool cut = std::find(failed.begin(), failed.end(), "inspection") != failed.end();
+  // Inspections that all failed leave the earlier pull's in place.
+  if (!got.empty() || !cut)
+    db.execute("DELETE FROM source_rows WHERE source='gsc' AND kind='inspection'");
   for (const auto& [u, result] : got) sources::put(db, "gsc", "inspection", u, result);
-  if (std::find(failed.begin(), failed.end(), "inspection") != failed.end()) {
-    sources::setting(db, "source_gsc_failed", sources::join(failed, ","));
-  }
+  if (cut) sources::setting(db, "source_gsc_failed", sources::join(failed, ","));
   db.commit();
   return got.size();
 }

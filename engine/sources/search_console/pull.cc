@@ -2,7 +2,9 @@
 // monthly archive, and the status line. Rows go into source_rows page by
 // page as they arrive, through the one kept insert statement, inside the
 // command's one transaction; the earlier pull's rows are deleted in that
-// same transaction first, so a pull that fails leaves them as they were.
+// same transaction first, and put back when that report fails, so a pull
+// that fails leaves the earlier pull's rows (and imported rows) as they
+// were; only a report read to its end replaces its kind.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -96,9 +98,11 @@ Json data_of(const Json& row, const Report& r) {
   return d;
 }
 
-void clear(sql::Db& db) {
-  db.execute("DELETE FROM source_rows WHERE source='gsc'");
-  db.execute("DELETE FROM source_pages WHERE source='Search Console'");
+// The kinds a report replaces; inspections and months are replaced by
+// their own steps.
+void clear_kind(sql::Db& db, const Report& r) {
+  db.execute("DELETE FROM source_rows WHERE source='gsc' AND kind=?", {r.kind});
+  if (&r == &PAGE_REPORT) db.execute("DELETE FROM source_pages WHERE source='Search Console'");
 }
 
 Json dims_of(const Report& r) {
@@ -110,7 +114,13 @@ Json dims_of(const Report& r) {
 // Asks one report and stores its rows as they come; gives the error. The
 // page report's pages are listed in source_pages too.
 Json store_report(sql::Db& db, const Context& ctx, const Report& r, std::int64_t& count) {
-  return query_pages(ctx, r.name, dims_of(r), nullptr, r.typ, [&](const Json& rows) {
+  // A further report that fails part way keeps the rows it read when the
+  // crawl had none of its kind (the report is named as failed); with
+  // earlier rows, those come back. The page report is all or nothing.
+  const bool earlier = sources::rows_held(db, SOURCE, r.kind) > 0;
+  sources::Replacing replacing(db, "gsc_report");
+  clear_kind(db, r);
+  Json error = query_pages(ctx, r.name, dims_of(r), nullptr, r.typ, [&](const Json& rows) {
     for (const auto& row : rows) {
       std::string key = key_of(row, r.dims.size());
       sources::put(db, SOURCE, r.kind, key, data_of(row, r));
@@ -120,6 +130,8 @@ Json store_report(sql::Db& db, const Context& ctx, const Report& r, std::int64_t
       ++count;
     }
   });
+  if (!error.is_null() && (earlier || &r == &PAGE_REPORT)) replacing.undo();
+  return error;
 }
 
 std::string property_of(const Options& a, const std::string& host) {
@@ -141,11 +153,11 @@ void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::C
   std::string property = property_of(a, host);
   auto [token, failure] = google::pull_token(calls.live());
   if (!failure.empty()) {
-    clear(db);
     sources::setting(db, "source_gsc",
-                     "not connected: Google did not answer the sign-in of " + account_name() +
-                         " (" + first_code_points(failure, SIGN_IN_CHARS) + ")" +
-                         std::string(AGAIN));
+                     sources::failed_read(db, SOURCE,
+                                          "Google did not answer the sign-in of " + account_name() +
+                                              " (" + first_code_points(failure, SIGN_IN_CHARS) +
+                                              ")" + std::string(AGAIN)));
     return;
   }
   if (calls.live() && !token) {
@@ -160,15 +172,19 @@ void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::C
   ctx.url = endpoint("GOOGLE_SEARCH_CONSOLE") + "/webmasters/v3/sites/" +
             percent_encode(property, "") + "/searchAnalytics/query";
   say("reading the pages of " + property + ", " + ctx.d0 + " to " + ctx.d1);
-  clear(db);
   std::int64_t pages = 0;
   Json error = store_report(db, ctx, PAGE_REPORT, pages);
   if (!error.is_null()) {
-    clear(db);
-    std::string reason = google::failure_reason(error.value("code", Json("no answer")));
-    sources::setting(db, "source_gsc",
-                     "not connected: Google Search Console " + reason + " for " + property +
-                         (reason.starts_with("did not") ? std::string(AGAIN) : ""));
+    std::string reason = sources::failure_said(error);
+    say("the page report failed: it " + reason);
+    sources::setting(
+        db, "source_gsc",
+        sources::failed_read(db, SOURCE,
+                             "Google Search Console " + reason + " for " + property +
+                                 (sources::passes_by_itself(error)
+                                      ? std::string(AGAIN)
+                                      : "; check the account and the property in Settings, "
+                                        "Connections, then run the checks again")));
     return;
   }
   sources::setting(db, "gsc_days", std::to_string(days));

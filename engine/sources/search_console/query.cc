@@ -25,6 +25,18 @@ Json body_of(const Context& ctx, const Json& dims, const Json& filters, const st
   return body;
 }
 
+// A report page as the API documents it: "rows", a list of objects each
+// with its "keys" list, and, with or without rows, "responseAggregationType".
+bool documented(const Json& answer) {
+  auto rows = answer.find("rows");
+  if (rows == answer.end()) return answer.contains("responseAggregationType");
+  if (!rows->is_array()) return false;
+  for (const auto& r : *rows) {
+    if (!r.is_object() || !r.contains("keys") || !r["keys"].is_array()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Json query_pages(const Context& ctx, const std::string& name, const Json& dims, const Json& filters,
@@ -37,7 +49,11 @@ Json query_pages(const Context& ctx, const std::string& name, const Json& dims, 
       return !sources::is_set(error) ? Json{{"code", "no answer"}} : error;
     }
     auto rows = answer->find("rows");
-    std::size_t n = rows != answer->end() && rows->is_array() ? rows->size() : 0;
+    if (!documented(*answer)) {
+      return Json{{"code", std::string(sources::WRONG_SHAPE)},
+                  {"message", "the answer holds neither rows nor an aggregation type"}};
+    }
+    std::size_t n = rows != answer->end() ? rows->size() : 0;
     if (n > 0) page(*rows);
     if (n < static_cast<std::size_t>(ROW_LIMIT)) return nullptr;
   }

@@ -91,14 +91,18 @@ TEST_F(Pull, ReadsTheSixReportsPagedByRowCount) {
             R"(https://example.com/p0?x=1|DE {"sessions": 0.0, "keyEvents": 0.0})");
 }
 
-TEST_F(Pull, ARefusedFirstReportDeletesTheRowsAndAsksNoMore) {
+TEST_F(Pull, ARefusedFirstReportKeepsTheRowsAndAsksNoMore) {
   start({{"fail", {{ORGANIC, 403}}}});
   sign_in();
   sources::put(*db_, "ga4", "views", "old", Json::object());
   sources::setting(*db_, "source_ga4_failed", "earlier");
   pull();
-  EXPECT_EQ(setting("source_ga4"), "not connected: Google Analytics answered 403 for property 123");
-  EXPECT_EQ(count("views"), 0);
+  EXPECT_EQ(setting("source_ga4"),
+            "the last read failed: Google Analytics answered 403 (the account or key may not read "
+            "it) for property 123; check the account and the property in Settings, Connections, "
+            "then run the checks again (the 1 rows of the earlier read are kept, and the checks "
+            "use them)");
+  EXPECT_EQ(count("views"), 1);
   EXPECT_EQ(setting("source_ga4_failed"), "earlier");
   EXPECT_EQ(report_requests().size(), 1u);
 }

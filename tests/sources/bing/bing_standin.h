@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "core/json.h"
@@ -15,6 +16,9 @@ struct BingStandIn {
   std::map<std::string, Json> sites;
   // The answer of each statistics method.
   std::map<std::string, Json> stats;
+  // When set, every statistics method answers this (an error status, a cut
+  // or a bomb) in place of its answer.
+  std::optional<testkit::ModelReply> fail;
   testkit::ModelServer server{[this](const testkit::ModelCall& c) { return answer(c); }};
 
   BingStandIn() { setenv("ZELTO_ENDPOINT_BING_WEBMASTER", server.origin().c_str(), 1); }
@@ -39,6 +43,7 @@ struct BingStandIn {
       if (s == sites.end()) return testkit::ModelReply::json(R"({"Message": "bad key"})", 401);
       return testkit::ModelReply::json(dumps(s->second));
     }
+    if (fail) return *fail;
     auto s = stats.find(m);
     if (s == stats.end()) return testkit::ModelReply::json(R"({"Message": "no"})", 400);
     return testkit::ModelReply::json(dumps(s->second));

@@ -112,15 +112,77 @@ TEST_F(BingSource, SiteOptionIsAskedForWhileTheKeyFollowsTheStart) {
   EXPECT_TRUE(status().starts_with("sc-domain:other.com: 0 pages"));
 }
 
-TEST_F(BingSource, AFailedCallLeavesNoStatisticsRows) {
+TEST_F(BingSource, AFailedCallKeepsTheEarlierStatisticsRows) {
   BingStandIn bing;
   bing.sites["K1"] = Json::parse(R"({"d": []})");
   bing_keys_write({Json{{"name", "1"}, {"key", "K1"}}});
   sources::put(*db_, "bing", "page", "old", Json::object());
   run({});
-  EXPECT_TRUE(rows("page").empty());
-  EXPECT_TRUE(status().find(": 0 pages with Bing traffic") != std::string::npos) << status();
+  EXPECT_EQ(rows("page").size(), 1u) << "a refused call is no answer of 0 pages";
+  EXPECT_EQ(status(),
+            "https://example.com/: 1 pages with Bing traffic, no AI Performance export (CSV) "
+            "added; the last read failed (page statistics: answered 400; query statistics: "
+            "answered 400), so the earlier rows of what failed are kept; check the key in "
+            "Settings, Connections, then run the checks again");
   EXPECT_EQ(status().find("K1"), std::string::npos);
+}
+
+TEST_F(BingSource, AFirstReadThatFailsSaysSoInsteadOfZeroPages) {
+  BingStandIn bing;
+  bing.sites["K1"] = Json::parse(R"({"d": []})");
+  bing.fail = testkit::ModelReply::json(R"({"Message": "busy"})", 503);
+  bing_keys_write({Json{{"name", "1"}, {"key", "K1"}}});
+  run({});
+  EXPECT_EQ(status(),
+            "not connected: Bing Webmaster Tools answered 503 (a failure on its side) to every "
+            "try for https://example.com/; the next crawl asks again");
+}
+
+TEST_F(BingSource, EveryFailureAfterASuccessfulReadKeepsTheEarlierRows) {
+  auto cut = testkit::ModelReply::json(kPages);
+  cut.body.resize(cut.body.size() / 2);
+  cut.declared = 4096;
+  struct Case {
+    const char* name;
+    testkit::ModelReply reply;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"401", testkit::ModelReply::json(R"({"Message": "no"})", 401),
+       "answered 401 (the sign-in or key was refused)"},
+      {"429", testkit::ModelReply::json(R"({"Message": "slow down"})", 429),
+       "answered 429 (too many requests) to every try"},
+      {"500", testkit::ModelReply::json(R"({"Message": "oops"})", 500),
+       "answered 500 (a failure on its side) to every try"},
+      {"garbage", testkit::ModelReply::json("<html>Service Unavailable"),
+       "answered with something that is not JSON (garbage)"},
+      {"cut", cut, "broke its answer off before the end"},
+      {"bomb", testkit::ModelReply::bomb(80 << 20), "sent an answer too large to read"},
+      {"wrong shape", testkit::ModelReply::json(R"({"Message": "fine", "rows": []})"),
+       "answered in a shape it does not document"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BingStandIn bing;
+    bing.sites["K1"] = Json::parse(R"({"d": [{"Url": "https://example.com/"}]})");
+    bing.stats["GetPageStats"] = Json::parse(kPages);
+    bing.stats["GetQueryStats"] = Json::parse(kQueries);
+    bing_keys_write({Json{{"name", "main"}, {"key", "K1"}}});
+    run({});
+    db_->commit();
+    ASSERT_EQ(rows("page").size(), 3u);
+    auto pages = rows("page");
+    auto queries = rows("query");
+    bing.fail = c.reply;
+    run({});
+    db_->commit();
+    EXPECT_EQ(rows("page"), pages) << "counted before and after";
+    EXPECT_EQ(rows("query"), queries);
+    EXPECT_NE(status().find(std::string("page statistics: ") + c.said), std::string::npos)
+        << status();
+    EXPECT_TRUE(status().starts_with("https://example.com/: 3 pages with Bing traffic"))
+        << status();
+  }
 }
 
 TEST_F(BingSource, ExportsWithoutAKeyKeepTheStatistics) {

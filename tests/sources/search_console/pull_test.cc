@@ -90,16 +90,19 @@ TEST_F(Pull, APropertyIsEncodedWholeInThePath) {
   EXPECT_TRUE(setting("source_gsc").starts_with("https://shop.example/, "));
 }
 
-TEST_F(Pull, ARefusedPageReportLeavesNoRows) {
+TEST_F(Pull, ARefusedPageReportKeepsTheEarlierRows) {
   start({{"fail", {{"page", 403}}}});
   sign_in();
   sources::put(*db_, "gsc", "page", "old", Json::object());
   db_->execute("INSERT INTO source_pages VALUES('old', 'Search Console')");
   pull();
   EXPECT_EQ(setting("source_gsc"),
-            "not connected: Google Search Console answered 403 for sc-domain:example.com");
-  EXPECT_EQ(count("page"), 0);
-  EXPECT_EQ(db_->scalar("SELECT count(*) FROM source_pages").as_int(), 0);
+            "the last read failed: Google Search Console answered 403 (the account or key may "
+            "not read it) for sc-domain:example.com; check the account and the property in "
+            "Settings, Connections, then run the checks again (the 1 rows of the earlier read "
+            "are kept, and the checks use them)");
+  EXPECT_EQ(count("page"), 1);
+  EXPECT_EQ(db_->scalar("SELECT count(*) FROM source_pages").as_int(), 1);
   EXPECT_EQ(report_requests().size(), 1u) << "no further report is asked";
 }
 
@@ -130,9 +133,15 @@ TEST_F(Pull, AnEndedSignInIsSaidWithGooglesAnswer) {
   sources::put(*db_, "gsc", "page", "old", Json::object());
   pull();
   EXPECT_EQ(setting("source_gsc"),
+            "the last read failed: Google did not answer the sign-in of the Google account (The "
+            "service answered with the status 400.); the next crawl asks again (the 1 rows of the "
+            "earlier read are kept, and the checks use them)");
+  EXPECT_EQ(count("page"), 1) << "a failed sign-in deletes nothing";
+  db_->execute("DELETE FROM source_rows");
+  pull();
+  EXPECT_EQ(setting("source_gsc"),
             "not connected: Google did not answer the sign-in of the Google account (The service "
             "answered with the status 400.); the next crawl asks again");
-  EXPECT_EQ(count("page"), 0);
 }
 
 TEST_F(Pull, ASpentBudgetNamesThePartsLeft) {

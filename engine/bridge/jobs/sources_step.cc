@@ -1,0 +1,207 @@
+#include "sources_step.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "child_step.h"
+#include "core/sqlite.h"
+#include "frame/engine_folders.h"
+#include "sources/bing/bing.h"
+#include "sources/client/source_names.h"
+#include "sources/client/source_store.h"
+#include "sources/connect/connect.h"
+#include "sources/entities/entities.h"
+#include "sources/google/google.h"
+
+namespace zelto::bridge {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A Google pull may take the sources command's whole budget (900 s) with
+// its URL inspections quiet; past that and a margin it has stalled.
+constexpr double SOURCE_STALL_S = 1200;
+
+constexpr const char* GSC = "Google Search Console";
+constexpr const char* GA4 = "Google Analytics 4";
+constexpr const char* BING = "Bing Webmaster Tools";
+constexpr const char* FEED = "Product feed";
+constexpr const char* ENTITIES = "Google Natural Language entities";
+constexpr const char* DATAFORSEO = "DataForSEO";
+
+// The settings each source leaves, in the order a line names them.
+struct Said {
+  std::string_view word;
+  std::vector<std::string_view> keys;
+};
+const Said SAID[] = {
+    {"gsc", {"source_gsc", "source_gsc_failed"}},
+    {"ga4", {"source_ga4", "source_ga4_failed"}},
+    {"bing", {"source_bing"}},
+    {"feed", {"source_feed"}},
+    {"entities", {"source_entities"}},
+    {"dataforseo", {"source_dataforseo", "source_dataforseo_ai"}},
+};
+
+// The site's choices in Connections (Search Console and Analytics
+// properties, Google account, product feed), or an empty object.
+Json site_choices(const std::string& start) {
+  Json record = connect::sites_record();
+  if (!record.is_object() || !record.contains("sites") || !record["sites"].is_object()) {
+    return Json::object();
+  }
+  std::string key = connect::site_key(sources::bare_host(start));
+  auto at = record["sites"].find(key);
+  return at != record["sites"].end() && at->is_object() ? *at : Json::object();
+}
+
+std::string choice(const Json& site, const char* key) {
+  auto at = site.find(key);
+  return at != site.end() && at->is_string() ? at->get<std::string>() : "";
+}
+
+bool google_signed_in() {
+  Json st = google::google_store();
+  return st.contains("accounts") && st["accounts"].is_object() && !st["accounts"].empty();
+}
+
+bool stored(std::string_view item) {
+  return !sources::keychain(item).value_or("").empty();
+}
+
+void add_google(SourcePlan& plan, const Json& site) {
+  std::string account = choice(site, "account");
+  if (!google_signed_in()) {
+    std::string why =
+        "no Google account is signed in; connect Google in Settings, Connections, then run the "
+        "checks again";
+    plan.left.push_back({GSC, why});
+    plan.left.push_back({GA4, why});
+    return;
+  }
+  SourceRead gsc{"gsc", GSC, {}, account};
+  if (std::string p = choice(site, "gsc"); !p.empty()) gsc.options = {"--property", p};
+  plan.read.push_back(gsc);
+  std::string ga4 = choice(site, "ga4");
+  if (ga4.empty()) {
+    plan.left.push_back(
+        {GA4, "the site has no Analytics property chosen; choose it in Settings, Connections"});
+  } else {
+    plan.read.push_back({"ga4", GA4, {"--property", ga4}, account});
+  }
+}
+
+// The source's settings after its read, as one sentence; empty when it
+// left none.
+std::string brought(const fs::path& run_dir, const std::string& word) {
+  try {
+    sql::Db db(run_dir / "crawl.sqlite", {.read_only = true, .create = false});
+    std::string out;
+    for (const auto& s : SAID) {
+      if (s.word != word) continue;
+      for (auto key : s.keys) {
+        auto row = db.query_one("SELECT value FROM settings WHERE key=?", {std::string(key)});
+        if (!row || (*row)[0].is_null()) continue;
+        std::string v = (*row)[0].as_text();
+        if (v.empty()) continue;
+        if (key.ends_with("_failed")) v = "failed parts: " + v;
+        out += (out.empty() ? "" : "; ") + v;
+      }
+    }
+    return out;
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+// Runs one source as a child step with the site's Google account, if one
+// is chosen, as the account the Google sources read with.
+std::string run_one(Job& job, const SourceRead& s) {
+  std::vector<std::string> words = {(app_dir() / "bridge").string(), "-m", "zelto_sources",
+                                    job.run_dir().string(), s.word};
+  words.insert(words.end(), s.options.begin(), s.options.end());
+  const char* before = std::getenv("ZELTO_GOOGLE_ACCOUNT");
+  std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
+  if (!s.account.empty()) ::setenv("ZELTO_GOOGLE_ACCOUNT", s.account.c_str(), 1);
+  std::string what = "Reading " + s.name;
+  std::string outcome = run_child_step(
+      job, words, {s.name.c_str(), s.name.c_str(), "sources", what.c_str(), SOURCE_STALL_S});
+  if (kept) {
+    ::setenv("ZELTO_GOOGLE_ACCOUNT", kept->c_str(), 1);
+  } else {
+    ::unsetenv("ZELTO_GOOGLE_ACCOUNT");
+  }
+  return outcome;
+}
+
+// A cap as the sources command reads it: "%g" keeps 2.5 and 5 short.
+std::string cap_text(double cap) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", cap);
+  return buf;
+}
+
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+SourcePlan plan_sources(const std::string& start, std::optional<double> dataforseo_cap) {
+  SourcePlan plan;
+  Json site = site_choices(start);
+  add_google(plan, site);
+  if (bing::bing_keys().empty()) {
+    plan.left.push_back(
+        {BING, "no Bing Webmaster Tools key is stored; add one in Settings, Connections"});
+  } else {
+    plan.read.push_back({"bing", BING, {}, ""});
+  }
+  if (std::string feed = choice(site, "feed"); !feed.empty()) {
+    plan.read.push_back({"feed", FEED, {"--feed", feed}, ""});
+  } else {
+    plan.left.push_back({FEED, "the site has no product feed address set up"});
+  }
+  if (stored(entities::KEY_ITEM)) {
+    plan.read.push_back({"entities", ENTITIES, {}, ""});
+  } else {
+    plan.left.push_back({ENTITIES,
+                         "no Google Cloud key for Natural Language is stored; add it in Settings, "
+                         "Connections"});
+  }
+  if (dataforseo_cap) {
+    plan.read.push_back({"dataforseo", DATAFORSEO, {"--max-cost", cap_text(*dataforseo_cap)}, ""});
+  }
+  return plan;
+}
+
+Json run_source_steps(Job& job, const SourcePlan& plan, int first, int steps) {
+  for (const auto& l : plan.left) say(l.name + ": not read, " + l.why + ".");
+  Json out = Json::object();
+  int step = first;
+  for (const auto& s : plan.read) {
+    StopKind kind = job.stop_kind();
+    if (job.stop_requested() || kind == StopKind::Later || kind == StopKind::Quitting) {
+      job.tag("@SKIPPED", {s.name, "the job was asked to stop"});
+      out[s.word] = "skipped";
+      ++step;
+      continue;
+    }
+    job.step(step++, steps, "Reading " + s.name);
+    say("Reading " + s.name + " for " + sources::bare_host(job.host()) + ".");
+    std::string outcome = run_one(job, s);
+    std::string got = brought(job.run_dir(), s.word);
+    if (outcome == "done") {
+      say(s.name + " brought: " + (got.empty() ? "nothing it could store" : got) + ".");
+      out[s.word] = got.empty() ? Json("done") : Json(got);
+    } else {
+      say(s.name + " was not read (" + outcome + "); what the crawl held from it before is kept.");
+      out[s.word] = outcome;
+    }
+  }
+  return out;
+}
+
+}  // namespace zelto::bridge

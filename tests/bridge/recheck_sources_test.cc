@@ -1,0 +1,185 @@
+// "recheck RUN --sources" through the real engine host: a crawl of a small
+// site, then Search Console and Analytics 4 from the Google stand-in and
+// Bing Webmaster Tools from its stand-in, connected in a scratch secrets
+// file and the per-site choices of Connections, each read through the
+// sources command; the connected checks judge what they brought and the
+// tickets are built again.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "../sources/bing/bing_standin.h"
+#include "core/endpoints.h"
+#include "core/files.h"
+#include "core/sqlite.h"
+#include "engine_process.h"
+#include "fixture_server.h"
+#include "google_standin_process.h"
+#include "sources/bing/bing.h"
+#include "sources/google/google.h"
+
+namespace zelto::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+Json result_of(const Answer& a) {
+  auto at = a.out.rfind("RESULT ");
+  return at == std::string::npos ? Json() : Json::parse(a.out.substr(at + 7));
+}
+
+class RecheckSources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string links;
+    for (int i = 0; i < 12; ++i) links += "<a href='/p" + std::to_string(i) + "'>p</a>";
+    server.answer("/", testkit::Answer::html("<title>Home</title>" + links));
+    for (int i = 0; i < 12; ++i) {
+      server.answer("/p" + std::to_string(i),
+                    testkit::Answer::html("<title>Page " + std::to_string(i) +
+                                          "</title><a href='/'>home</a>"));
+    }
+    // Every outside address of the engine is a closed loopback port unless
+    // a stand-in takes it below.
+    testkit::loopback_only_endpoints();
+    for (const auto& e : ENDPOINTS) {
+      std::string name = "ZELTO_ENDPOINT_" + std::string(e.name);
+      engine.env()[name] = std::getenv(name.c_str());
+    }
+    Answer a = engine.run({"crawl", server.url("/"), "--rps=100"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    run = result_of(a)["run"].get<std::string>();
+  }
+
+  // Google signed in, the site's Analytics property chosen, a Bing key
+  // whose account lists the site: all in the engine's own folders.
+  void connect() {
+    setenv("ZELTO_DATA", engine.data().c_str(), 1);
+    setenv("ZELTO_RUNS", engine.runs().c_str(), 1);
+    setenv("ZELTO_SECRETS_FILE", "1", 1);
+    engine.env()["ZELTO_SECRETS_FILE"] = "1";
+    write_atomic(engine.root() / "gsc.json", Json{{"page_base", server.origin()}}.dump());
+    write_atomic(engine.root() / "ga4.json",
+                 Json{{"rows", {{"landingPage/sessionDefaultChannelGroup", 12}}}}.dump());
+    google = std::make_unique<testkit::GoogleStandIn>(
+        engine.root() / "google",
+        std::vector<std::string>{"--gsc", (engine.root() / "gsc.json").string(), "--ga4",
+                                 (engine.root() / "ga4.json").string(), "--refresh-token",
+                                 "refresh-1"});
+    for (const char* name : {"GOOGLE_OAUTH", "GOOGLE_SEARCH_CONSOLE", "GOOGLE_URL_INSPECTION",
+                             "GOOGLE_ANALYTICS_DATA"}) {
+      engine.env()["ZELTO_ENDPOINT_" + std::string(name)] = google->base();
+    }
+    engine.env()["ZELTO_CA_FILE"] = google->ca().string();
+    google::google_store_write(nlohmann::ordered_json{{"accounts",
+                                                       {{"me@example.com",
+                                                         {{"client_id", "c"},
+                                                          {"client_secret", "s"},
+                                                          {"refresh_token", "refresh-1"},
+                                                          {"email", "me@example.com"}}}}},
+                                                      {"default", "me@example.com"}});
+    std::string site = server.origin().substr(7);
+    write_atomic(engine.runs() / "_connections.json",
+                 Json{{"sites", {{site, {{"gsc", ""}, {"ga4", "123"}, {"account", ""}}}}}}.dump());
+    bing.sites["B1"] = zelto::Json{{"d", {{{"Url", server.url("/")}}}}};
+    bing.stats["GetPageStats"] =
+        zelto::Json{{"d",
+                     {{{"Query", server.url("/p1")}, {"Clicks", 4}, {"Impressions", 40}},
+                      {{"Query", server.url("/p2")}, {"Clicks", 1}, {"Impressions", 12}}}}};
+    bing.stats["GetQueryStats"] =
+        zelto::Json{{"d", {{{"Query", "shoes"}, {"Clicks", 1}, {"Impressions", 9}}}}};
+    bing::bing_keys_write({zelto::Json{{"name", "main"}, {"key", "B1"}}});
+    engine.env()["ZELTO_ENDPOINT_BING_WEBMASTER"] = bing.server.origin();
+  }
+
+  std::int64_t rows(const std::string& source, const std::string& kind) {
+    sql::Db db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
+    if (!db.has_table("source_rows")) return 0;
+    return db.scalar("SELECT count(*) FROM source_rows WHERE source=? AND kind=?", {source, kind})
+        .as_int();
+  }
+  std::int64_t findings(const std::string& check) {
+    sql::Db db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
+    return db.scalar("SELECT count(*) FROM findings WHERE check_id=?", {check}).as_int();
+  }
+  std::int64_t judged(const std::string& check) {
+    sql::Db db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
+    auto r = db.query_one("SELECT pages_judged FROM checks_run WHERE check_id=?", {check});
+    return r ? (*r)[0].as_int() : -1;
+  }
+
+  testkit::FixtureServer server;
+  Engine engine;
+  std::string run;
+  std::unique_ptr<testkit::GoogleStandIn> google;
+  bing::testing::BingStandIn bing;
+};
+
+TEST_F(RecheckSources, ReadsEveryConnectedSourceThenRunsTheChecksAndTheTickets) {
+  ASSERT_EQ(findings("OR-002"), 0) << "no Analytics data before";
+  connect();
+  Answer a = engine.run({"recheck", run, "--sources"});
+  ASSERT_EQ(a.status, 0) << a.err << a.out;
+  Json result = result_of(a);
+  EXPECT_EQ(result["checks"], "done");
+  EXPECT_EQ(result["tickets"], "done");
+
+  EXPECT_EQ(rows("gsc", "page"), 3) << a.out;
+  EXPECT_GT(rows("gsc", "query_page"), 0);
+  EXPECT_GT(rows("gsc", "inspection"), 0) << "the URL inspection of key pages ran";
+  EXPECT_EQ(rows("ga4", "landing_organic"), 12) << a.out;
+  EXPECT_EQ(rows("bing", "page"), 2) << a.out;
+  EXPECT_EQ(rows("bing", "query"), 1);
+
+  for (const char* line :
+       {"Reading Google Search Console for", "Google Search Console brought: sc-domain:127.0.0.1",
+        "Reading Google Analytics 4 for", "Google Analytics 4 brought: property 123",
+        "Reading Bing Webmaster Tools for", "Bing Webmaster Tools brought: " /* site: pages */,
+        "Product feed: not read, the site has no product feed address set up.",
+        "Google Natural Language entities: not read, no Google Cloud key"}) {
+    EXPECT_NE(a.out.find(line), std::string::npos) << line << "\n" << a.out;
+  }
+  EXPECT_EQ(a.out.find("DataForSEO"), std::string::npos) << "only with --dataforseo CAP";
+  // Sessions of 10 and 11 with 10 and 11 seconds of engagement in all.
+  EXPECT_EQ(findings("OR-002"), 2) << "the connected checks judge the Analytics rows";
+  EXPECT_GT(judged("OR-002"), 0);
+  EXPECT_EQ(result["sources"]["gsc"].get<std::string>().rfind("sc-domain:", 0), 0u)
+      << result.dump();
+}
+
+TEST_F(RecheckSources, WithoutSourcesOnlyTheChecksAndTheTicketsRun) {
+  Answer a = engine.run({"recheck", run});
+  ASSERT_EQ(a.status, 0) << a.err;
+  Json result = result_of(a);
+  EXPECT_EQ(result["tickets"], "done");
+  EXPECT_FALSE(result.contains("sources"));
+  EXPECT_EQ(a.out.find("Reading "), std::string::npos);
+}
+
+TEST_F(RecheckSources, ASourceNotConnectedIsNamedAndItsRowsStay) {
+  {
+    sql::Db db(engine.runs() / run / "crawl.sqlite");
+    db.script(
+        "CREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, "
+        "fetched_at REAL);");
+    db.execute("INSERT INTO source_rows VALUES('gsc', 'page', ?, '{}', 0)", {server.url("/")});
+    db.commit();
+  }
+  Answer a = engine.run({"recheck", run, "--sources"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_NE(a.out.find("Google Search Console: not read, no Google account is signed in"),
+            std::string::npos)
+      << a.out;
+  EXPECT_EQ(rows("gsc", "page"), 1) << "an imported row is not deleted by a source not read";
+}
+
+TEST_F(RecheckSources, ACapOutsideItsRangeIsRefused) {
+  Answer a = engine.run({"recheck", run, "--sources", "--dataforseo", "500"});
+  EXPECT_NE(a.status, 0);
+  EXPECT_NE(a.err.find("--dataforseo takes a cap in US dollars from 0.5 to 50"), std::string::npos)
+      << a.err;
+}
+
+}  // namespace
+}  // namespace zelto::testing
