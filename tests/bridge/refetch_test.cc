@@ -126,7 +126,8 @@ TEST_F(Refetch, ServerErrorsFetchedAgainReplaceTheirAnswersLedgerAndFindings) {
   EXPECT_EQ(result["ok"], true);
   EXPECT_EQ(result["refetched"], 2);
   EXPECT_EQ(result["checks"], "done");
-  EXPECT_NE(a.out.find("STEP 1/2 Re-fetching 2 URLs"), std::string::npos) << a.out;
+  EXPECT_EQ(result["tickets"], "done") << "the tickets follow the findings again";
+  EXPECT_NE(a.out.find("STEP 1/3 Re-fetching 2 URLs"), std::string::npos) << a.out;
 
   EXPECT_EQ(status_of("/a"), 200);
   EXPECT_EQ(status_of("/b"), 200);

@@ -1,5 +1,6 @@
 // The refetch job: URLs of a stored crawl fetched again, their stored
-// answers replaced, then the checks run again on the crawl.
+// answers replaced, then the checks run again on the crawl and its tickets
+// are built again.
 //
 //   refetch RUN --which failed|5xx|4xx
 //   refetch RUN --which list (--url ADDRESS)... | --urls FILE
@@ -21,6 +22,7 @@
 #include "frame/engine_folders.h"
 #include "frame/job_frame.h"
 #include "frame/module_entry.h"
+#include "tickets_step.h"
 
 namespace zelto::bridge {
 
@@ -28,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSteps = 2;
+constexpr int kSteps = 3;
 constexpr const char* USAGE =
     "refetch RUN --which failed|5xx|4xx, or refetch RUN --which list (--url ADDRESS... | --urls "
     "FILE)";
@@ -164,6 +166,8 @@ JobOutcome run_refetch(Job& job) {
   Json fetched = refetch_step(job, r);
   bool stopped = job.check_stop();
   std::string checks = checks_step(job);
+  // Tickets follow findings that were written whole.
+  std::string tickets = checks == "done" ? run_tickets_step(job, 3, kSteps) : "skipped";
   std::string said = fetched.value("stopped", std::string());
   Json result = {{"ok", !stopped},
                  {"run", r.run},
@@ -171,7 +175,8 @@ JobOutcome run_refetch(Job& job) {
                  {"urls", fetched.value("urls", 0)},
                  {"refetched", fetched.value("refetched", 0)},
                  {"stopped", said.empty() ? Json(nullptr) : Json(said)},
-                 {"checks", checks}};
+                 {"checks", checks},
+                 {"tickets", tickets}};
   return {result, stopped ? EXIT_STOPPED : 0};
 }
 
