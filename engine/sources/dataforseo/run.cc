@@ -68,15 +68,50 @@ std::vector<std::string> key_pages(checks::Crawl& c, long long count) {
   return pages;
 }
 
-// Drops the earlier rows of every kind this run brought rows of, in one
-// statement, so a run that failed or whose cap was spent before a kind was
-// asked keeps what was paid for before. Gives the earlier rows left.
+// A row that says a call was not answered (a failure, or the cap reached
+// before it was asked), as SQL on the row's data.
+constexpr std::string_view FAILED_ROW =
+    "(json_extract(%.data, '$.failed') IS NOT NULL OR json_extract(%.data, '$.answered') IS 0)";
+
+std::string failed_row(std::string_view table) {
+  std::string out(FAILED_ROW);
+  for (auto at = out.find('%'); at != std::string::npos; at = out.find('%', at)) {
+    out.replace(at, 1, table);
+  }
+  return out;
+}
+
+// The rows of this run replace the earlier run's, kind and key by kind and
+// key, except where this run has only a failure and the earlier run an
+// answer: that answer was paid for and stays. An earlier row whose key this
+// run did not write stays too, unless this run answered rows of its kind
+// (the key pages or prompts changed). Gives the earlier rows left.
 std::int64_t replace_older(sql::Db& db, double started) {
+  const std::string older = "(%.fetched_at IS NULL OR %.fetched_at < ?1)";
+  auto of = [](std::string text, std::string_view table) {
+    for (auto at = text.find('%'); at != std::string::npos; at = text.find('%', at)) {
+      text.replace(at, 1, table);
+    }
+    return text;
+  };
+  const std::string same = "n.source='dataforseo' AND n.kind=o.kind AND n.key IS o.key";
+  db.execute("DELETE FROM source_rows AS o WHERE o.source='dataforseo' AND " + of(older, "o") +
+                 " AND NOT EXISTS (SELECT 1 FROM source_rows n WHERE " + same +
+                 " AND n.fetched_at >= ?1) AND o.kind IN (SELECT kind FROM source_rows a WHERE "
+                 "a.source='dataforseo' AND a.fetched_at >= ?1 AND NOT " +
+                 failed_row("a") + ")",
+             {started});
   db.execute(
-      "DELETE FROM source_rows WHERE source='dataforseo' AND (fetched_at IS NULL OR fetched_at < "
-      "?1) AND kind IN (SELECT DISTINCT kind FROM source_rows WHERE source='dataforseo' AND "
-      "fetched_at >= ?1)",
+      "DELETE FROM source_rows AS n WHERE n.source='dataforseo' AND n.fetched_at >= ?1 AND " +
+          failed_row("n") +
+          " AND EXISTS (SELECT 1 FROM source_rows o WHERE o.source='dataforseo' AND "
+          "o.kind=n.kind AND o.key IS n.key AND " +
+          of(older, "o") + " AND NOT " + failed_row("o") + ")",
       {started});
+  db.execute("DELETE FROM source_rows AS o WHERE o.source='dataforseo' AND " + of(older, "o") +
+                 " AND EXISTS (SELECT 1 FROM source_rows n WHERE " + same +
+                 " AND n.fetched_at >= ?1)",
+             {started});
   return db
       .scalar(
           "SELECT count(*) FROM source_rows WHERE source='dataforseo' AND (fetched_at IS NULL OR "
@@ -175,6 +210,8 @@ void dataforseo(sql::Db& db, const std::string& run, const Options& a,
   PaidCalls paid(calls, login, a.get_float("max_cost", 1.0));
   // Rows of an earlier run stay until this run brings rows of their kind.
   const double started = now();
+  // The crawl is opened on a connection of its own, which must not wait on this one.
+  db.commit();
   RunState r{.db = db, .a = a, .calls = calls, .paid = paid};
   r.crawl = std::make_unique<checks::Crawl>(run);
   r.site = site;

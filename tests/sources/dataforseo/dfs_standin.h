@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/json.h"
@@ -44,6 +45,9 @@ struct PathScript {
 struct DfsStandIn {
   std::map<std::string, PathScript> paths;      // by path below /v3/
   std::map<std::string, std::string> resolved;  // goto link: the address
+  // When set, every call answers this (an error status, garbage, a cut
+  // answer or a bomb) in place of its script.
+  std::optional<testkit::ModelReply> fail;
   std::mutex mu;
   testkit::ModelServer server{[this](const testkit::ModelCall& c) { return answer(c); }};
 
@@ -56,6 +60,7 @@ struct DfsStandIn {
 
   testkit::ModelReply answer(const testkit::ModelCall& c) {
     std::lock_guard lock(mu);
+    if (fail) return *fail;
     std::string p = path_of(c.target);
     Json body = loads(c.body);
     if (p == GOTO_PATH) return converter(body);

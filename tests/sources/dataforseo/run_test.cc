@@ -3,6 +3,8 @@
 // stand-in's own answers, and a price file that cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/files.h"
 #include "dfs_standin.h"
 #include "fixture_server.h"
@@ -193,6 +195,59 @@ TEST_F(DataForSeoRun, ACapOfZeroSendsNothing) {
   EXPECT_TRUE(dfs_.log().empty());
   EXPECT_EQ(setting("source_dataforseo").substr(setting("source_dataforseo").size() - 11),
             "$0.00 spent");
+}
+
+// The rows that hold an answer, sorted (a row a run makes without a call,
+// such as a page without a sentence to search, is written again at the end).
+std::vector<std::string> answered(const std::vector<std::string>& rows) {
+  std::vector<std::string> out;
+  for (const auto& r : rows) {
+    if (r.find("\"failed\"") == std::string::npos &&
+        r.find("\"answered\": false") == std::string::npos) {
+      out.push_back(r);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(DataForSeoRun, AFailedOrCappedRerunKeepsWhatWasPaidFor) {
+  secrets::secret_set(SECRET_ITEM, "me@x.com:pa55", "l");
+  script(0.002);
+  run_live({"--max-cost", "1"});
+  const auto before = rows();
+  const auto paid = answered(before);
+  ASSERT_GT(paid.size(), 5u);
+  auto cut = testkit::ModelReply::json(R"({"version": "0.1", "status_code": 20000, "tasks": [)");
+  cut.declared = 4096;
+  struct Case {
+    const char* name;
+    std::optional<testkit::ModelReply> reply;
+    const char* cap;
+  };
+  const std::vector<Case> cases = {
+      {"401", testkit::ModelReply::json(R"({"status_code": 40100})", 401), "1"},
+      {"429", testkit::ModelReply::json("slow down", 429), "1"},
+      {"500", testkit::ModelReply::json("upstream trouble", 500), "1"},
+      {"garbage", testkit::ModelReply::json("<html>Bad Gateway"), "1"},
+      {"cut", cut, "1"},
+      {"bomb", testkit::ModelReply::bomb(80 << 20), "1"},
+      {"a cap too low to ask anything", std::nullopt, "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dfs_.fail = c.reply;
+    run_live({"--max-cost", c.cap});
+    EXPECT_EQ(answered(rows()), paid) << "what was paid for is still there";
+    EXPECT_EQ(rows().size(), before.size()) << "counted before and after";
+    EXPECT_NE(setting("source_dataforseo").find("rows of an earlier run are kept"),
+              std::string::npos)
+        << setting("source_dataforseo");
+  }
+  dfs_.fail.reset();
+  script(0.002);
+  run_live({"--max-cost", "1"});
+  EXPECT_EQ(answered(rows()).size(), paid.size()) << "a run that is answered replaces them";
 }
 
 TEST_F(DataForSeoRun, EverySectionStoresItsRowsAndAReplayGivesTheSame) {
