@@ -21,11 +21,48 @@ const Regex& ai_sources() {
   return pattern;
 }
 
-Json landing_record() {
-  return Json{{"sessions", 0.0},
-              {"engagedSessions", 0.0},
-              {"userEngagementDuration", 0.0},
-              {"keyEvents", 0.0}};
+// A landing record; without an engagement column Zelto reads, the
+// engagement is left out (unknown), never 0.
+Json landing_record(bool engagement) {
+  Json r{{"sessions", 0.0}, {"engagedSessions", 0.0}};
+  if (engagement) r["userEngagementDuration"] = 0.0;
+  r["keyEvents"] = 0.0;
+  return r;
+}
+
+// How a file gives the engagement time: a total, an average per session,
+// or an average per active user with the active users; nothing otherwise.
+enum class Engagement { Total, PerSession, PerUser, Unknown };
+
+Engagement engagement_of(const ColumnMap& f) {
+  if (present(f, "engagement_total")) return Engagement::Total;
+  if (present(f, "engagement_avg")) return Engagement::PerSession;
+  if (present(f, "engagement_user") && present(f, "active_users")) return Engagement::PerUser;
+  return Engagement::Unknown;
+}
+
+double engagement_seconds(const Record& r, const ColumnMap& f, Engagement how, double sessions) {
+  switch (how) {
+    case Engagement::Total:
+      return secs(cell(r, f, "engagement_total")).value_or(0);
+    case Engagement::PerSession:
+      return secs(cell(r, f, "engagement_avg")).value_or(0) * sessions;
+    case Engagement::PerUser:
+      return secs(cell(r, f, "engagement_user")).value_or(0) *
+             num(cell(r, f, "active_users")).value_or(0);
+    case Engagement::Unknown:
+      break;
+  }
+  return 0;
+}
+
+// Engaged sessions as given, else from the engagement rate (a share or a
+// percentage) and the sessions.
+double engaged_of(const Record& r, const ColumnMap& f, double sessions) {
+  if (present(f, "engaged")) return num(cell(r, f, "engaged")).value_or(0);
+  std::optional<double> rate = num(cell(r, f, "engagement_rate"));
+  if (!rate) return 0;
+  return (*rate > 1 ? *rate / 100 : *rate) * sessions;
 }
 
 // The traffic of one row: "ai", "organic", "" for neither, or the option.
@@ -63,21 +100,21 @@ void add_to(Json& entry, const char* field, double value) {
 long landing(const std::vector<Record>& rows, const ColumnMap& f,
              const std::optional<std::string>& traffic, const Absu& absu, Imported& out) {
   long got = 0;
-  bool total = present(f, "engagement_total");
+  const Engagement how = engagement_of(f);
   for (const Record& r : rows) {
     std::string u = strip(cell(r, f, "url").text);
     std::string b = bucket(r, f, traffic);
     if (u.empty() || (b != "organic" && b != "ai")) continue;
     double s = num(cell(r, f, "sessions")).value_or(0);
-    double engagement = total ? secs(cell(r, f, "engagement_total")).value_or(0)
-                              : secs(cell(r, f, "engagement_avg")).value_or(0) * s;
     std::optional<double> v = num(cell(r, f, "bounce"));
     if (v && *v > 1) *v /= 100;
     Json& entry = out.at("ga4", "landing_" + b)[absu(u)];
-    if (entry.is_null()) entry = landing_record();
+    if (entry.is_null()) entry = landing_record(how != Engagement::Unknown);
     add_to(entry, "sessions", s);
-    add_to(entry, "engagedSessions", num(cell(r, f, "engaged")).value_or(0));
-    add_to(entry, "userEngagementDuration", engagement);
+    add_to(entry, "engagedSessions", engaged_of(r, f, s));
+    if (entry.contains("userEngagementDuration")) {
+      add_to(entry, "userEngagementDuration", engagement_seconds(r, f, how, s));
+    }
     add_to(entry, "keyEvents", num(cell(r, f, "key_events")).value_or(0));
     if (v) {
       double sessions = entry["sessions"].get<double>();

@@ -56,7 +56,7 @@ struct Field {
   std::vector<std::string> words;  // contained words
   std::string exclude;             // pattern ruling a worded header out; "" for none
 };
-// The 21 fields, in order.
+// The 24 fields, in order.
 extern const std::vector<Field> FIELDS;
 
 // The words of LABEL for (source, kind), or nothing.

@@ -72,6 +72,18 @@ const std::vector<Field> FIELDS = {
      {"average engagement time per session", "avg. engagement time per session"},
      {"engagement time per session"},
      ""},
+    // Analytics 4's landing page report names its engagement per active
+    // user ("Average engagement time" in older exports), with the users.
+    {"engagement_user",
+     {"average engagement time per active user", "avg. engagement time per active user",
+      "average engagement time", "avg. engagement time"},
+     {"engagement time per active user", "engagement time per user"},
+     ""},
+    {"active_users",
+     {"active users", "users", "total users"},
+     {"active users"},
+     "new |per |returning"},
+    {"engagement_rate", {"engagement rate"}, {"engagement rate"}, ""},
     {"key_events", {"key events", "conversions"}, {"key events"}, "rate|per "},
     {"bounce", {"bounce rate"}, {"bounce rate"}, ""},
     {"views",

@@ -123,6 +123,35 @@ TEST(Analytics, ALandingRecordAddsUp) {
       << "the total wins over the average";
 }
 
+TEST(Analytics, TheLandingPageReportsEngagementColumnsAreRead) {
+  struct Case {
+    std::string header, row;
+    Json want;  // userEngagementDuration and engagedSessions of /a; null: not there
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"Landing page,Sessions,Active users,Average engagement time per active user,Engaged "
+       "sessions",
+       "/a,10,8,45,6", Json::array({360.0, 6.0}), "the report's current column names"},
+      {"Landing page,Sessions,Users,Average engagement time,Engagement rate", "/a,10,4,1m 0s,60%",
+       Json::array({240.0, 6.0}), "an older export's names, and the rate"},
+      {"Landing page,Sessions,Average engagement time per session,Engagement rate",
+       "/a,10,0:00:20,0.5", Json::array({200.0, 5.0}), "per session"},
+      {"Landing page,Sessions,Engagement quality score", "/a,10,77", Json::array({nullptr, 0.0}),
+       "a column Zelto does not know leaves the time unknown, never 0"},
+      {"Landing page,Sessions,Average engagement time per active user", "/a,10,45",
+       Json::array({nullptr, 0.0}), "an average per user without the users is unknown too"},
+  };
+  for (const Case& c : cases) {
+    Json r = read_text(c.header + "\n" + c.row + "\n", "organic");
+    const Json& a = r["rows"]["ga4"]["landing_organic"]["/a"];
+    EXPECT_EQ(a.contains("userEngagementDuration") ? a["userEngagementDuration"] : Json(nullptr),
+              c.want[0])
+        << c.why << ": " << a.dump();
+    EXPECT_EQ(a["engagedSessions"], c.want[1]) << c.why;
+  }
+}
+
 TEST(Analytics, OrganicDaysAndPageViews) {
   Json r = read_text(
       "Date,Session default channel group,Sessions\n"

@@ -36,7 +36,12 @@ Landings landing(Crawl& c, const std::string& kind) {
     Landing& l = out[it->second].second;
     l.sessions += number_of(row, "sessions");
     l.engaged += number_of(row, "engagedSessions");
-    l.duration += number_of(row, "userEngagementDuration");
+    if (row.is_object() && row.contains("userEngagementDuration") &&
+        !row["userEngagementDuration"].is_null()) {
+      l.duration += number_of(row, "userEngagementDuration");
+    } else {
+      l.timed = false;
+    }
     l.key_events += number_of(row, "keyEvents");
     l.bounced += number_of(row, "bounceRate") * number_of(row, "sessions");
   }
@@ -117,11 +122,19 @@ void analytics(Frame& f) {
                             std::to_string(static_cast<int>(MIN_SESSIONS)) + " or more sessions" +
                             f.closing();
   const std::int64_t judged = static_cast<std::int64_t>(land.size());
-  Final engagement{{}, judged, few, basis};
+  std::int64_t untimed = 0;
+  for (const auto& [u, l] : land) untimed += l.timed ? 0 : 1;
+  Final engagement{{},
+                   judged - untimed,
+                   few + untimed,
+                   untimed == 0 ? basis
+                                : basis + "; " + std::to_string(untimed) +
+                                      " pages without their engagement time (the imported file "
+                                      "has no engagement column Zelto reads)"};
   Final bounce{{}, judged, few, basis};
   for (const auto& [u, l] : land) {
     double average = l.sessions == 0 ? 0 : l.duration / l.sessions;
-    if (average <= SHORT_ENGAGEMENT) {
+    if (l.timed && average <= SHORT_ENGAGEMENT) {
       engagement.findings.push_back({u, std::to_string(round_to_int(average)) +
                                             " s average engagement over " + sessions_text(l)});
     }

@@ -14,6 +14,9 @@ namespace zelto::checks::connected {
 
 struct Landing {
   double sessions = 0, engaged = 0, duration = 0, key_events = 0, bounced = 0, bounce_rate = 0;
+  // Every row gave its engagement time (an imported file may not hold it:
+  // the time is then unknown, not 0).
+  bool timed = true;
 };
 
 // Page -> landing record, in the order the pages first appear.

@@ -54,6 +54,23 @@ TEST_F(Analytics, EngagementAndBounceOfOrganicLandingPages) {
             std::string("GA4 organic landing pages with 10 or more sessions (") + WHY + ")");
 }
 
+TEST_F(Analytics, ImportedPagesWithoutTheirEngagementTimeAreNotJudgedAsZero) {
+  setting("source_ga4", WHY);
+  page("/");
+  row("landing_organic", SITE + "/imported/", Json{{"sessions", 40.0}, {"bounceRate", 0.2}}, "ga4");
+  landing(SITE + "/short/", 20, 40, 0.1);
+  auto out = audit();
+  EXPECT_EQ(found(out["OR-002"]),
+            (std::map<std::string, std::string>{
+                {"/short/", "2 s average engagement over 20 organic sessions"}}))
+      << "no \"0 s average engagement\" for the page whose time is unknown";
+  EXPECT_EQ(out["OR-002"].judged, 1);
+  EXPECT_EQ(out["OR-002"].not_checkable, 1);
+  EXPECT_NE(out["OR-002"].needs.find("1 pages without their engagement time"), std::string::npos)
+      << out["OR-002"].needs;
+  EXPECT_EQ(out["OR-006"].judged, 2) << "the bounce rate is known for both";
+}
+
 TEST_F(Analytics, NoLandingRowsJudgeNothing) {
   setting("source_ga4", WHY);
   page("/");
