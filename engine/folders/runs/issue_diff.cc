@@ -1,8 +1,11 @@
 // Flags of one crawl against an earlier one: the checks that flag URLs now
 // and did not before ("new"), those that did and no longer do ("fixed"),
 // each as [check id, title, URLs flagged], and both flag counts. Known only
-// when the checks ran on both crawls.
+// when the checks ran on both crawls. A check that did not run on the newer
+// crawl (switched off, or unable to judge a page: Lighthouse off, a source
+// not connected) is not "fixed": it says nothing of the flags it had.
 #include <map>
+#include <set>
 
 #include "core/errors.h"
 #include "run_files.h"
@@ -16,6 +19,7 @@ struct CheckFlags {
   std::map<std::string, std::pair<std::string, long long>> by_check;  // id -> (title, URLs)
   long long flags = 0;
   bool ran = false;
+  std::set<std::string> judged;  // checks that judged this crawl, with flags or without
 };
 
 CheckFlags flags_of(const fs::path& dir) {
@@ -30,13 +34,20 @@ CheckFlags flags_of(const fs::path& dir) {
                 "GROUP BY f.check_id")) {
     f.by_check[row[0].as_text()] = {row[1].as_text(), row[2].as_int()};
   }
+  for (const sql::Row& row :
+       db.query("SELECT check_id FROM checks_run WHERE coalesce(state, '') <> 'cant'")) {
+    f.judged.insert(row[0].as_text());
+  }
   return f;
 }
 
-Json only_in(const CheckFlags& a, const CheckFlags& b) {
+// The checks that flag in `a` and not in `b`; with `judged_in_b`, only
+// those that judged `b`.
+Json only_in(const CheckFlags& a, const CheckFlags& b, bool judged_in_b = false) {
   Json out = Json::array();
   for (const auto& [id, flagged] : a.by_check) {
-    if (!b.by_check.count(id)) out.push_back(Json::array({id, flagged.first, flagged.second}));
+    if (b.by_check.count(id) || (judged_in_b && !b.judged.count(id))) continue;
+    out.push_back(Json::array({id, flagged.first, flagged.second}));
   }
   return out;
 }
@@ -59,8 +70,9 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
                  "The checks have not run on both crawls, so their flags cannot be "
                  "compared."}};
   }
-  return Json{{"known", true},      {"new", only_in(now, before)}, {"fixed", only_in(before, now)},
-              {"flags", now.flags}, {"was_flags", before.flags},   {"compared_with", earlier}};
+  return Json{
+      {"known", true},      {"new", only_in(now, before)}, {"fixed", only_in(before, now, true)},
+      {"flags", now.flags}, {"was_flags", before.flags},   {"compared_with", earlier}};
 }
 
 }  // namespace zelto::runs

@@ -381,6 +381,25 @@ TEST_F(RunReader, IssueDiffNamesNewAndFixedChecks) {
   expect_refused(engine.run({"issuediff", "get", "after\t../x"}), "not a single folder name");
 }
 
+TEST_F(RunReader, ChecksThatDidNotRunAreNotResolved) {
+  fs::path before = copy_run("before", -10), after = copy_run("after", 10);
+  sql(before / "crawl.sqlite",
+      "DELETE FROM findings; DELETE FROM checks_run; "
+      "INSERT INTO checks_run(check_id, title, state) VALUES ('lh', 'Lighthouse check', 'found'), "
+      "('off', 'Switched off', 'found'), ('gone', 'Mended', 'found'); "
+      "INSERT INTO findings VALUES ('lh', 'u1', '', 'fail'), ('off', 'u1', '', 'warn'), "
+      "('gone', 'u2', '', 'warn');");
+  // Lighthouse off this time: its check could judge no page; "off" was
+  // switched off and has no row at all.
+  sql(after / "crawl.sqlite",
+      "DELETE FROM findings; DELETE FROM checks_run; "
+      "INSERT INTO checks_run(check_id, title, state) VALUES ('lh', 'Lighthouse check', 'cant'), "
+      "('gone', 'Mended', 'clean');");
+  Json diff = answer_json(engine.run({"issuediff", "get", "after\tbefore"}));
+  EXPECT_EQ(diff["fixed"], Json::parse(R"([["gone", "Mended", 1]])"))
+      << "only a check that judged the newer crawl is resolved";
+}
+
 TEST(Downloads, SavedUnderTheirNameNeverOverAnother) {
   Engine engine;
   fs::path downloads = engine.root() / "downloads";
