@@ -598,14 +598,25 @@ async function importFile() {
     }
     d.close();
     M.imports = null;
-    K.toast(
-        'Imported: ' + (a.applied || []).map((s) => SOURCES[s] || s).join(', ') +
-            '. Running the checks again.',
-        6000);
-    if (App().run && typeof window.recheckCrawl === 'function') window.recheckCrawl();
+    const done = importedLine(a.applied, !!choice.run);
+    K.toast(done.text, 6000);
+    if (done.recheck && App().run === choice.run && typeof window.recheckCrawl === 'function')
+      window.recheckCrawl();
     redraw();
   });
   detect();
+}
+
+// The engine answers an import with `applied`: each source the file gave
+// to the open crawl, to its note there ("removed" when its rows left).
+// The line the window says, and whether the checks run again on that crawl.
+function importedLine(applied, toCrawl) {
+  const names = Object.keys(applied && typeof applied === 'object' ? applied : {})
+                    .filter((s) => applied[s] !== 'removed')
+                    .map((s) => SOURCES[s] || s);
+  if (!toCrawl || !names.length)
+    return {text: 'Kept for this site: the next crawl reads it.', recheck: false};
+  return {text: `Imported: ${names.join(', ')}. Running the checks again.`, recheck: true};
 }
 
 function detection(a, base, choice) {
@@ -851,6 +862,7 @@ function moreChange(t) {
 }
 
 Object.assign(C, {
+  importedLine,
   serverForm,
   summaryText,
   needsStrip,
