@@ -41,6 +41,7 @@ Frame::Frame(Crawl& c, std::vector<LighthouseRow> sampled) : c_(c), rows_(std::m
     if (r.state == "ok") ok_.push_back(r.url);
   }
   field_ = crux(c_);
+  refused_ = crux_refused(c_);
   const std::int64_t failed = rows() - static_cast<std::int64_t>(ok_.size());
   needs_ = "Lighthouse on " + std::to_string(ok_.size()) + " sampled pages";
   if (failed != 0) needs_ += " (" + std::to_string(failed) + " could not be audited)";

@@ -31,6 +31,8 @@ class Frame {
   std::vector<std::pair<std::string, Final>> judge(const std::vector<Check>& checks);
 
   const Field& field() const { return field_; }
+  // Why the field data could not be read ("" when it was, or was not asked).
+  const std::string& field_refused() const { return refused_; }
   const std::vector<std::string>& ok() const { return ok_; }
   const std::map<std::string, std::string>& families() const { return fam_; }
   std::string family(const std::string& url) const;
@@ -54,6 +56,7 @@ class Frame {
   std::vector<std::string> ok_;
   std::map<std::string, std::string> fam_;
   Field field_;
+  std::string refused_;
   std::map<std::string, Json> kept_;
   std::string needs_;
 };

@@ -91,7 +91,12 @@ Results not_run(Crawl& c) {
 // The 32 checks judged page by page, in the order they are filled.
 std::vector<Frame::Check> wire(Crawl& c, Frame& f) {
   const std::string crux = f.field().empty() ? "" : kCruxSuffix;
-  const std::string inp = f.field().empty() ? kInpNote : kCruxSuffix;
+  const std::string inp =
+      !f.field_refused().empty()
+          ? kCruxSuffix + " (not read: " + f.field_refused() +
+                "; check the Chrome UX Report API key in Settings, Connections, More connections)"
+      : f.field().empty() ? kInpNote
+                          : kCruxSuffix;
   const std::vector<std::string> images = {"image-delivery-insight"};
   const std::vector<std::string> lcp = {"lcp-discovery-insight"};
   const std::vector<std::string> tree = {"network-dependency-tree-insight"};
@@ -126,7 +131,7 @@ std::vector<Frame::Check> wire(Crawl& c, Frame& f) {
       {"PE-077", audit("non-composited-animations", animations)},
       {"PE-078", on_audits(bfcache), {"bf-cache"}},
       {"PE-080", on_audits(third_party), {"third-parties-insight"}},
-      {"TE-017B", weight(f.field()), {}, inp},
+      {"TE-017B", weight(f.field(), f.field_refused()), {}, inp},
       {"TE-050", audit("deprecations", deprecations)},
   };
 }

@@ -72,8 +72,10 @@ PageRule si();
 PageRule ttfb(const Field& field);
 PageRule cls(const Field& field);
 PageRule perf();
-// TE-017B's Core Web Vitals: field values decide, lab values only raise a review.
-PageRule weight(const Field& field);
+// TE-017B's Core Web Vitals: field values decide, lab values only raise a
+// review. With the field data refused (`refused` not empty), a page without
+// field values is not checkable rather than clean: its INP is unknown.
+PageRule weight(const Field& field, const std::string& refused = "");
 Answer blocking(const Json& a);
 Answer main_thread(const Json& a);
 Answer bootup(const Json& a);

@@ -156,8 +156,9 @@ PageRule perf() {
   return {judge, {}};
 }
 
-PageRule weight(const Field& field) {
-  auto judge = [&field](const std::string& url, const Json& A, const Json&) -> Answer {
+PageRule weight(const Field& field, const std::string& refused) {
+  auto judge = [&field, refused](const std::string& url, const Json& A, const Json&) -> Answer {
+    if (!refused.empty() && !field.count(url)) return std::nullopt;
     auto lab_of = [&A](const char* aid) -> std::optional<double> {
       if (!usable(A, aid)) return std::nullopt;
       return lab(A, aid);

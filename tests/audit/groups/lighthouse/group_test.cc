@@ -50,6 +50,11 @@ class Site {
     setting_ = std::move(value);
     return *this;
   }
+  // A Chrome UX Report row that was not read: its state ("error 401").
+  Site& unread(const std::string& url, std::string state) {
+    unread_[url] = std::move(state);
+    return *this;
+  }
   std::map<std::string, Final> run() {
     s_.save();
     {
@@ -71,6 +76,8 @@ class Site {
       }
       for (const auto& [url, m] : crux_)
         db.execute("INSERT INTO crux VALUES (?, 'url', 'PHONE', ?, 'ok', 0)", {url, dumps(m)});
+      for (const auto& [url, state] : unread_)
+        db.execute("INSERT INTO crux VALUES (?, 'url', 'PHONE', '{}', ?, 0)", {url, state});
       db.commit();
     }
     Crawl c(s_.run);
@@ -83,6 +90,7 @@ class Site {
   StoredCrawl s_;
   std::vector<Sampled> rows_;
   std::map<std::string, Json> crux_;
+  std::map<std::string, std::string> unread_;
   std::optional<std::string> setting_;
 };
 
@@ -322,6 +330,34 @@ TEST(Redirects, TheStartAddressMayRedirectToACrawledPage) {
   ASSERT_EQ(pe006.findings.size(), 1u);
   EXPECT_EQ(pe006.findings[0].evidence, "the main document redirects: " + S + "old ends on " + S +
                                             "home (Lighthouse, page family page)");
+}
+
+TEST(FieldData, ARefusedChromeUxReportKeyLeavesTheVitalsNotCheckable) {
+  auto lab_good = [] {
+    return report(
+        {{"largest-contentful-paint", {{"n", 1000}}}, {"cumulative-layout-shift", {{"n", 0}}}});
+  };
+  Site fine;
+  fine.page(S);
+  fine.sampled({S, "start address", "ok", lab_good()});
+  fine.unread(S, "no data");
+  EXPECT_EQ(fine.run()["TE-017B"].not_checkable, 0)
+      << "no field data for the page: the lab decides";
+
+  for (const char* state : {"error 401", "error 403"}) {
+    SCOPED_TRACE(state);
+    Site s;
+    s.page(S);
+    s.sampled({S, "start address", "ok", lab_good()});
+    s.unread(S, state);
+    const Final t = s.run()["TE-017B"];
+    EXPECT_TRUE(t.findings.empty());
+    EXPECT_EQ(t.not_checkable, 1) << "a refused key does not turn the page's vitals clean";
+    EXPECT_NE(t.needs.find(std::string("not read: the Chrome UX Report refused the key (") +
+                           (state + 6) + ")"),
+              std::string::npos)
+        << t.needs;
+  }
 }
 
 TEST(PageSizes, OverSizeNotesGoBeforeTheVitals) {
