@@ -59,12 +59,4 @@ std::map<std::string, Json> crux(Crawl& c) {
   return out;
 }
 
-std::string crux_refused(Crawl& c) {
-  if (!c.has_table("crux")) return "";
-  auto row = c.db.query_one(
-      "SELECT state FROM crux WHERE state IN ('error 401', 'error 403') ORDER BY state LIMIT 1");
-  if (!row) return "";
-  return "the Chrome UX Report refused the key (" + (*row)[0].as_text().substr(6) + ")";
-}
-
 }  // namespace zelto::checks

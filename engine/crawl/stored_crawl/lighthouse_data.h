@@ -28,9 +28,5 @@ struct LighthouseRow {
 std::vector<LighthouseRow> lighthouse_rows(Crawl& c);
 Json lighthouse(Crawl& c, const std::string& url);
 std::map<std::string, Json> crux(Crawl& c);
-// Why the Chrome UX Report read failed for the whole crawl: its key refused
-// (401, 403), as "the Chrome UX Report refused the key (401)"; "" when it
-// was read or never asked. Field data is then unknown, not absent.
-std::string crux_refused(Crawl& c);
 
 }  // namespace zelto::checks

@@ -35,6 +35,21 @@ const std::string& phrase_of(const std::string& cid) {
   return none;
 }
 
+namespace {
+
+// Why the Chrome UX Report read failed for the whole crawl: its key refused
+// (401, 403), as "the Chrome UX Report refused the key (401)"; "" when it
+// was read or never asked. Field data is then unknown, not absent.
+std::string crux_refused(Crawl& c) {
+  if (!c.has_table("crux")) return "";
+  auto row = c.db.query_one(
+      "SELECT state FROM crux WHERE state IN ('error 401', 'error 403') ORDER BY state LIMIT 1");
+  if (!row) return "";
+  return "the Chrome UX Report refused the key (" + (*row)[0].as_text().substr(6) + ")";
+}
+
+}  // namespace
+
 Frame::Frame(Crawl& c, std::vector<LighthouseRow> sampled) : c_(c), rows_(std::move(sampled)) {
   for (const LighthouseRow& r : rows_) {
     fam_[r.url] = r.family;
