@@ -1,0 +1,38 @@
+#include "tickets_step.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "core/errors.h"
+#include "frame/module_entry.h"
+
+namespace zelto::bridge {
+
+namespace {
+
+using ZeltoTicketsStepFn = int (*)(const char*, char*, std::size_t);
+
+constexpr std::size_t ANSWER_BYTES = 4096;
+
+}  // namespace
+
+std::string run_tickets_step(Job& job, int step, int steps) {
+  StopKind kind = job.stop_kind();
+  if (kind == StopKind::Later || kind == StopKind::Quitting) {
+    job.tag("@SKIPPED", {"Tickets", "the job was asked to finish later"});
+    return "skipped";
+  }
+  job.step(step, steps, "Tickets");
+  std::vector<char> answer(ANSWER_BYTES, '\0');
+  try {
+    auto entry = module_entry_as<ZeltoTicketsStepFn>("libzelto_tickets.so", "zelto_tickets_step",
+                                                     "ticket module", "ticket step entry");
+    if (entry(job.run_dir().c_str(), answer.data(), answer.size()) == 0) return "done";
+  } catch (const Error& e) {
+    std::snprintf(answer.data(), answer.size(), "%s", e.what());
+  }
+  job.tag("@NOTE", {"tickets", answer.data()});
+  return "failed";
+}
+
+}  // namespace zelto::bridge
