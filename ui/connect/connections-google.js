@@ -287,7 +287,11 @@ async function googleRemove(account) {
 
 async function siteSet(choice, said) {
   const host = currentHost();
-  await guarded(() => eng().connections('site-set', host, '', choice));
+  const a = await guarded(() => eng().connections('site-set', host, '', choice));
+  if (a && a.ok === false) {
+    say('google', false, a.error || 'The choice was not saved.');
+    return;
+  }
   if (S.status && S.status.ok) {
     S.status.sites = S.status.sites || {};
     S.status.sites[host] = Object.assign({gsc: '', ga4: '', account: ''}, choice);
