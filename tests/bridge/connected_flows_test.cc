@@ -204,8 +204,9 @@ TEST(ConnectedImport, ChecksAndTicketsRunAndTheTerminalPrintsTheSummary) {
   const fs::path file = home / "internal_all.csv";
   write(file, kExport);
   const std::string env = testkit::engine_env(kEngine, 0, home);
-  testkit::DemoCrawl job = testkit::run_command(
-      env + " import screamingfrog " + testkit::shell_quote(file.string()) + " --no-grade 2>&1");
+  testkit::DemoCrawl job =
+      testkit::run_command(env + " import screamingfrog " + testkit::shell_quote(file.string()) +
+                           " --no-grade --sync-jira 2>&1");
   ASSERT_EQ(job.status, 0) << job.output;
   auto at = job.output.rfind("RESULT ");
   ASSERT_NE(at, std::string::npos) << job.output;
@@ -217,6 +218,9 @@ TEST(ConnectedImport, ChecksAndTicketsRunAndTheTerminalPrintsTheSummary) {
   EXPECT_GT(result.value("tickets", 0), 0) << result.dump();
   EXPECT_EQ(result["steps"]["checks"], "done") << result.dump();
   EXPECT_EQ(result["steps"]["tickets"], "done") << result.dump();
+  // The Jira step runs as after a crawl: with no Jira connected it says so.
+  EXPECT_EQ(result["steps"]["jira"], "skipped") << result.dump();
+  EXPECT_NE(job.output.find("Jira is not connected"), std::string::npos) << job.output;
 
   // The terminal command over the same folders: the crawl summary, status 0.
   const std::string zelto = (kEngine / ".." / "bin" / "zelto").string();
