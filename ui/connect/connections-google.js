@@ -58,6 +58,29 @@ function ga4Label(answer, id) {
   return p ? `${p.account} › ${p.name} (${p.id})` : String(id);
 }
 
+// What the next crawl or recheck of the site reads from Google: the
+// properties chosen for it, by name.
+function nextRead(host, site, p) {
+  const parts = [
+    site.gsc && `Google Search Console ${site.gsc}`,
+    site.ga4 && `Google Analytics 4 ${ga4Label(p || {}, site.ga4)}`,
+  ].filter(Boolean);
+  if (!parts.length)
+    return line(
+        `The next crawl or recheck of ${host} reads nothing from Google: choose a property.`);
+  return line(`The next crawl or recheck of ${host} reads ${parts.join(' and ')}.`, 'good');
+}
+
+// Where the installation's own OAuth client file goes, as the engine says.
+function clientLines(g) {
+  const where = g.client_file || 'google-client.json in the Zelto data folder';
+  return [
+    line('Google sign-in is not configured in this build.'),
+    line(`To sign in with your own Google Cloud OAuth client (type Desktop app), save its JSON file as ${
+        where}, or name the file in the ZELTO_GOOGLE_CLIENT environment variable. Zelto finds it when you press Check Again, without a restart.`),
+  ];
+}
+
 function chooser(host, g) {
   const out = [];
   if (!host) {
@@ -111,6 +134,7 @@ function chooser(host, g) {
              K.btn('Use Suggestion', {'data-cn-gsuggest': true})));
     }
     if ((p.errors || []).length) out.push(line(p.errors.join('; '), 'bad'));
+    out.push(nextRead(host, site, p));
   }
   out.push(message('google'));
   const accounts = g.accounts && g.accounts.length ? g.accounts : [''];
@@ -142,8 +166,9 @@ function googleCard() {
       on: false,
       logo: 'google.com',
       lines: [
-        line('Google sign-in is not configured in this build.'),
-        supportAddress() ? K.btn('Contact Support', {'data-cn-support': true}) : null,
+        ...clientLines(g),
+        el('div', {class: 'cn-acts'}, K.btn('Check Again', {'data-cn-gclient': true}),
+           supportAddress() ? K.btn('Contact Support', {'data-cn-support': true}) : null),
       ],
       detail: null,
       noButton: true,
@@ -262,7 +287,11 @@ async function googleRemove(account) {
 
 async function siteSet(choice, said) {
   const host = currentHost();
-  await guarded(() => eng().connections('site-set', host, '', choice));
+  const a = await guarded(() => eng().connections('site-set', host, '', choice));
+  if (a && a.ok === false) {
+    say('google', false, a.error || 'The choice was not saved.');
+    return;
+  }
   if (S.status && S.status.ok) {
     S.status.sites = S.status.sites || {};
     S.status.sites[host] = Object.assign({gsc: '', ga4: '', account: ''}, choice);
@@ -309,6 +338,7 @@ Object.assign(C, {
       }
     ],
     ['data-cn-gcancel', () => googleCancel()],
+    ['data-cn-gclient', () => C.reload()],
     ['data-cn-gtest', () => googleTest()],
     ['data-cn-gremove', (v) => googleRemove(v)],
     [

@@ -118,7 +118,7 @@ function byId(id) { return doc() ? doc().getElementById(id) : null; }
 function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 function sites() { return window.ZeltoSites; }
 function bare(host) { return window.K.siteKey(host); }
-function latestOf(site) { return (site.crawls || [])[0] || null; }
+function latestOf(site) { return window.K.latestCrawl(site); }
 function metaOf(site) {
   const c = latestOf(site);
   return c ? Object.assign({host: site.host}, c) : null;

@@ -230,6 +230,16 @@ K.stuckStep = function(c) {
   return null;
 };
 
+// The crawl of a site that Home, the property and its screens read: the
+// newest one that ended (the list is newest first). An import, or a crawl
+// still running, only when the site has no crawl that ended.
+K.latestCrawl = function(site) {
+  const crawls = (site && site.crawls) || [];
+  const ended = (c) => c.kind !== 'import' && c.state !== 'running' && c.state !== 'interrupted' &&
+      c.state !== 'damaged' && !K.liveCrawl(c);
+  return crawls.find(ended) || crawls[0] || null;
+};
+
 function notLiveNorImport(c) { return c.kind !== 'import' && !K.liveCrawl(c); }
 
 K.pastLimit = (c) => notLiveNorImport(c) && c.state === 'limit' && Number(c.left) > 0;

@@ -336,10 +336,66 @@ function archiveButton(kind) {
              'Archive Now');
 }
 
+// ---- What the next crawl reads ---------------------------------------------------------
+
+const WATCH_MS = 500;
+let conn = null;  // {host, status}: the connections status read for the property shown
+
+// The connections status for the property, read once per drawing of the view.
+async function readConnections(kind, host) {
+  const eng = window.engine;
+  if (!host || !eng || typeof eng.connections !== 'function') return;
+  let status = null;
+  try {
+    status = await eng.connections('status');
+  } catch (e) {
+    status = null;
+  }
+  conn = {host, status};
+  if (shown(kind, host)) paintFromMemory(kind, host);
+}
+
+// Opens Connections on the Google card for the property, and reads the
+// choice again once the sheet closes.
+function chooseProperty(kind, host) {
+  const C = window.ZeltoConnections;
+  if (!C || typeof C.open !== 'function') return;
+  C.open({label: VIEWS[kind].title, host, focus: 'google'});
+  const watch = setInterval(() => {
+    const open = window.document.getElementById('cm');
+    if (open && !open.hidden) return;
+    clearInterval(watch);
+    readConnections(kind, host);
+  }, WATCH_MS);
+}
+
+// The line under the head: the property of this service that the next
+// crawl or recheck of the site reads, with the button that chooses it.
+function nextRead(kind, host) {
+  if (!host || !conn || conn.host !== host || !conn.status) return null;
+  const v = VIEWS[kind];
+  const g = conn.status.google || {};
+  const site = (conn.status.sites || {})[K.siteKey(host)] || {};
+  const chosen = kind === 'sc' ? site.gsc : site.ga4;
+  let text = `No ${v.name} property is chosen for ${host}: the next crawl or recheck reads none.`;
+  if (chosen) {
+    text = `The next crawl or recheck of ${host} reads ${v.name} ${chosen}.`;
+  } else if (!g.client && !g.connected) {
+    text = `Google sign-in is not configured in this build, so the next crawl or recheck of ${
+        host} reads no ${v.name} data.`;
+  }
+  return K.el(
+      'p', {class: 'knone', 'data-gd-source': kind}, text, ' ',
+      K.el(
+          'button', {type: 'button', class: 'klink', on: {click: () => chooseProperty(kind, host)}},
+          chosen ? 'Change the Property…' : 'Choose the Property…'));
+}
+
 function head(kind, host) {
   const v = VIEWS[kind];
   return [
     K.head(v.title, v.about(K.siteAddress(host)), host ? archiveButton(kind) : null),
+    nextRead(kind, host),
     K.el(
         'p', {class: 'knone'}, 'The checks that use this data are in the Search Traffic category. ',
         K.el(
@@ -868,6 +924,7 @@ async function drawMonths(kind) {
     return;
   }
   const key = reportKey(kind, host);
+  readConnections(kind, host);
   if (!answered.has(key)) {
     paint(kind, host, K.busy(v.reading(K.siteAddress(host))));
     await readReport(kind, host);

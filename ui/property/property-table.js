@@ -20,7 +20,7 @@ const RUNNING_FLAGS_TIP = 'The checks run when the crawl ends';
 const READING_TIP = 'Reading the schedules on this computer';
 
 function bare(host) { return K.siteKey(host); }
-function latestOf(site) { return (site.crawls || [])[0] || null; }
+function latestOf(site) { return window.K.latestCrawl(site); }
 function metaOf(site) {
   const c = latestOf(site);
   return c ? Object.assign({host: site.host}, c) : null;

@@ -49,7 +49,7 @@ function favicon(host) {
   return typeof src === 'string' && src ? image(host, src) : placeholder(host);
 }
 
-function latest(site) { return (site.crawls || [])[0] || null; }
+function latest(site) { return window.K.latestCrawl(site); }
 
 // ---- The projects record ----------------------------------------------------
 
@@ -323,13 +323,12 @@ function openCrawl(run) {
 }
 
 // Opens a property in the property view: the open crawl when it is of
-// this site, else its newest crawl that is not running, else its newest.
+// this site, else its latest crawl (the newest that ended, `K.latestCrawl`).
 async function openProperty(host) {
   const site = (App.sites || []).find((s) => bare(s.host) === bare(host));
   const crawls = site ? site.crawls || [] : [];
   if (!crawls.length) return;
-  const pick = crawls.find((c) => c.run === App.run) || crawls.find((c) => c.state !== 'running') ||
-      crawls[0];
+  const pick = crawls.find((c) => c.run === App.run) || window.K.latestCrawl(site);
   const S = window.ZeltoSites;
   if (S && typeof S.opened === 'function') S.opened(site.host);
   if (App.run !== pick.run || !App.data) await window.loadCrawl(pick.run);

@@ -114,9 +114,10 @@ function openProperty(host) {
   openNewest(crawls, App.data && !PROPERTY_SECTIONS.has(App.section) ? App.section : 'overview');
 }
 
-// The newest crawl that is not running (else the newest), in that section.
+// The site's latest crawl (the newest that ended, `K.latestCrawl`), in that
+// section.
 function openNewest(crawls, section) {
-  const pick = crawls.find((c) => c.state !== 'running') || crawls[0];
+  const pick = window.K.latestCrawl({crawls});
   if (!pick) return;
   call('browseAway');
   call('loadCrawl', pick.run);

@@ -143,6 +143,35 @@ test('the panel lists its groups with nothing connected and no key built in', {s
   }
 });
 
+test(
+    'without the installation\'s Google client file the card says where it goes, and finds one put there',
+    {skip}, async () => {
+      const home = scratch();
+      const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+      try {
+        await openPanel(page);
+        const where = path.join(home.dir, '.local', 'share', 'Zelto', 'google-client.json');
+        const before = await cardText(page, 'google');
+        assert.match(before, /Google sign-in is not configured in this build\./);
+        assert.ok(before.includes(where), before);
+        assert.match(before, /ZELTO_GOOGLE_CLIENT/);
+        assert.match(before, /Error/);
+        await shoot(page, 'connections-google-no-client');
+        fs.mkdirSync(path.dirname(where), {recursive: true});
+        fs.writeFileSync(where, '{"installed": {"client_id": "x", "client_secret": "y"}}');
+        await page.click('#csheet [data-cn-gclient]');
+        await page.waitForFunction(
+            () => !/not configured in this build/.test(
+                document.querySelector('#csheet [data-svc="google"]').textContent));
+        assert.match(await cardText(page, 'google'), /Not Connected/);
+        assert.deepEqual(await seriousViolations(page, '#cm'), []);
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+        home.done();
+      }
+    });
+
 test('a key is saved, tested, kept from the screen and removed', {skip}, async () => {
   const crux = await cruxStandIn();
   const home = scratch(crux);

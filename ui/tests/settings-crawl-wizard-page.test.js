@@ -206,23 +206,21 @@ test(
       folders.done();
     });
 
-test(
-    'Settings › Crawl offers robots.txt\'s Use Draft as not available, as New Crawl does', {skip},
-    async () => {
-      const folders = engineFolders('zelto-crawlset-draft-');
-      const {page, problems} = await ready(folders.env, {});
-      await openCrawl(page, KEY);
-      const buttons = await page.$$eval(
-          '[data-crobots]', (bs) => bs.map((b) => ({
-                                             value: b.getAttribute('data-crobots'),
-                                             disabled: b.disabled,
-                                             title: b.title,
-                                           })));
-      const draft = buttons.find((b) => b.value === 'draft');
-      assert.equal(draft.disabled, true);
-      assert.match(draft.title, /later version of Zelto/);
-      assert.deepEqual(buttons.filter((b) => b.disabled).map((b) => b.value), ['draft']);
-      assert.deepEqual(problems, []);
-      await page.close();
-      folders.done();
-    });
+test('Settings › Crawl offers robots.txt\'s Use Draft, as New Crawl does', {skip}, async () => {
+  const folders = engineFolders('zelto-crawlset-draft-');
+  const {page, problems} = await ready(folders.env, {});
+  await openCrawl(page, KEY);
+  const buttons =
+      await page.$$eval('[data-crobots]', (bs) => bs.map((b) => ({
+                                                           value: b.getAttribute('data-crobots'),
+                                                           disabled: b.disabled,
+                                                           title: b.title,
+                                                         })));
+  const draft = buttons.find((b) => b.value === 'draft');
+  assert.equal(draft.disabled, false);
+  assert.doesNotMatch(draft.title || '', /later version of Zelto/);
+  assert.deepEqual(buttons.filter((b) => b.disabled).map((b) => b.value), []);
+  assert.deepEqual(problems, []);
+  await page.close();
+  folders.done();
+});

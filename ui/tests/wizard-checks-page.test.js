@@ -183,10 +183,10 @@ test(
     async () => {
       const {page, problems} = await toChecks(fixture());
       if (await page.isChecked('#wz-lighthouse')) await page.click('#wz-lighthouse');
-      // The server log checks wait for a log the crawl cannot read yet.
+      // The server log checks wait for a log file to be chosen.
       const log = page.locator('[data-need="log"]');
-      assert.match(await log.textContent(), /Requires a Server Log/);
-      assert.match(await log.textContent(), /later version of Zelto/);
+      assert.match(await log.textContent(), /Requires a Server Log.*Choose…/);
+      assert.doesNotMatch(await log.textContent(), /later version of Zelto/);
       const key = page.locator('[data-need="indexnow"]');
       assert.match(await key.textContent(), /Requires Your IndexNow Key.*Connect…/);
       // The AI reader's checks are counted apart, as a crawl's counts hold them.
@@ -286,19 +286,20 @@ test('Full Audit forces external links and Lighthouse on and says why', {skip}, 
   await page.close();
 });
 
-test('DataForSEO is not available with a crawl of this engine, key or not', {skip}, async () => {
-  for (const fx
-           of [fixture(),
-               fixture({keys: {dataforseo: true}, builtin: ['crux'], bing: [], sites: {}})]) {
-    const {page, problems} = await toChecks(fx);
-    assert.match(
-        await stage(page),
-        /DataForSEOGoogle and Bing index checks.*comes with a later version of Zelto.*Not Available/);
-    assert.equal(await page.isDisabled('#wz-dfs'), true);
-    assert.deepEqual(problems, []);
-    await page.close();
-  }
-});
+test(
+    'DataForSEO is offered with a crawl: Connect… without a key, the switch with one', {skip},
+    async () => {
+      const none = await toChecks(fixture());
+      assert.match(await stage(none.page), /DataForSEOGoogle and Bing index checks.*Connect…/);
+      assert.doesNotMatch(await stage(none.page), /later version of Zelto/);
+      await none.page.close();
+      const {page, problems} = await toChecks(
+          fixture({keys: {dataforseo: true}, builtin: ['crux'], bing: [], sites: {}}));
+      assert.match(await stage(page), /Off for this crawl\. Turn it on to see the estimate\./);
+      assert.equal(await page.isDisabled('#wz-dfs'), false);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
 test(
     'DataForSEO, once the engine asks it: connect without a key, the not-yet state with one',

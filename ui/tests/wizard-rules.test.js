@@ -173,21 +173,25 @@ test('a finished setup hands the crawl its options', () => {
   assert.equal(R.optsOf(state({start: 'a.example', lighthouse: false})).lighthouse, false);
 });
 
-// The crawl job's words never carry what this engine does not do yet; each
-// such source has the sentence the wizard shows in its place.
-test('a setup asks the crawl for nothing this engine does not do yet', () => {
+// The crawl job's words carry the server log, the DataForSEO cap and the
+// robots.txt draft the setup asks for; the Jira sync is the settings', not
+// the wizard's.
+test('a setup asks the crawl for the server log, DataForSEO and the draft', () => {
   const s = state(
       {start: 'https://example.com/', speed: 8, ownSite: true, log: '/logs/access.log', dfs: 2});
   s.c.robots = 'draft';
   const words = [...win.engine.crawlArgs(R.requestOf(s))];
-  const later = ['--robots-draft', '--log', '--dataforseo', '--sync-jira'];
-  for (const flag of later)
-    assert.ok(!words.some((w) => w.split('=')[0] === flag), `${flag} in ${words.join(' ')}`);
+  const at = (flag) => words.findIndex((w) => w.split('=')[0] === flag);
+  assert.ok(at('--robots-draft') >= 0, words.join(' '));
+  assert.match(words.slice(at('--log')).join(' '), /^--log[= ]\/logs\/access\.log/);
+  assert.match(words.slice(at('--dataforseo')).join(' '), /^--dataforseo[= ]2/);
+  assert.equal(at('--sync-jira'), -1);
   assert.ok(words.includes('--own-site'), 'the own-site confirmation is the engine\'s');
-  for (const key of ['log', 'dataforseo', 'robotsDraft'])
-    assert.match(R.NOT_IN_ENGINE[key], /later version of Zelto/, key);
+  assert.deepEqual(Object.keys(R.NOT_IN_ENGINE), []);
   s.c.robots = 'ignore';
-  assert.ok([...win.engine.crawlArgs(R.requestOf(s))].includes('--ignore-robots'));
+  const ignoring = [...win.engine.crawlArgs(R.requestOf(s))];
+  assert.ok(ignoring.includes('--ignore-robots'));
+  assert.ok(!ignoring.includes('--robots-draft'));
 });
 
 test('the remembered setup keeps settings only and reads back over a fresh state', () => {

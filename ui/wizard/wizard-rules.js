@@ -86,16 +86,10 @@ function renderChoices() {
   return Array.isArray(menu) && menu.length ? menu : RENDER_CHOICES;
 }
 const CHROME_RENDERS = 'Fetch With Chrome renders every HTML page.';
-// What the crawl job of this engine cannot do yet: the wizard offers none of
-// it and says so, and never asks the engine for it.
-const NOT_IN_ENGINE = {
-  log:
-      'Reading a server log with the crawl comes with a later version of Zelto: this engine does not read one yet.',
-  dataforseo:
-      'DataForSEO with a crawl comes with a later version of Zelto: this engine does not ask it yet.',
-  robotsDraft:
-      'Use Draft comes with a later version of Zelto: this engine has no robots.txt tester to save a draft yet.',
-};
+// What the crawl job of this engine cannot do yet, by option: the wizard
+// offers none of it and says so, and never asks the engine for it. Every
+// option of the crawl form is answered now.
+const NOT_IN_ENGINE = {};
 const CHROME_UA = 'Fetch With Chrome is on: Chrome sends this user agent with every request.';
 const BOT_AGENTS = new Set([
   'googlebot', 'googlebot-desktop', 'bingbot', 'bingbot-mobile', 'applebot', 'duckduckbot',

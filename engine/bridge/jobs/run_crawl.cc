@@ -12,8 +12,11 @@
 // module (libzelto_checks.so)
 // checks what was fetched, leaving out the check groups of "--skip-groups"; with "--ai-review" the
 // AI review follows the checks; then the tickets, and with "--sync-jira" the Jira sync of the
-// issues sent for the site (run_send.cc). Options the crawl module does not take are
-// the host's: they are taken here and, where this engine has nothing for them yet, named in a note.
+// issues sent for the site (run_send.cc). "--dataforseo CAP" reads DataForSEO within that cap
+// and "--log FILE" the server log against the new crawl, both before the checks
+// (dataforseo_step.h, server_log_step.h); "--robots-draft" has the crawl obey the draft saved in
+// robots.txt tester ("--robots-draft-file" a draft file) instead of the live file
+// (robots_draft_step.h). Options the crawl module does not take are the host's, taken here.
 // "--ignore-robots" has the crawl fetch what robots.txt disallows; "--own-site" is
 // the user's word that the site is theirs, which the page asks before a rate above
 // 3 URL/s: the rate is taken as given either way.
@@ -36,6 +39,7 @@
 #include "core/sqlite.h"
 #include "crawl/crawler/entries/crawl_job.h"
 #include "crawl_exclusions.h"
+#include "dataforseo_step.h"
 #include "folders/runs/run_files.h"
 #include "frame/engine_folders.h"
 #include "frame/job_frame.h"
@@ -46,6 +50,8 @@
 #include "render_step.h"
 #include "resume_changes.h"
 #include "tickets_step.h"
+#include "robots_draft_step.h"
+#include "server_log_step.h"
 
 namespace zelto::bridge {
 
@@ -122,12 +128,15 @@ constexpr CrawlOption CRAWL_OPTIONS[] = {
 };
 
 struct Translated {
-  Words crawl;  // the crawl module's words after START and OUT
-  std::vector<std::string> ignored;
-  std::string render;  // the value of --render
-  bool extra = false;  // --extra-requests: the extra fetch step before the checks
-  std::string hosts;   // --hosts: the site's other origins for that step
-  double rps = 3;      // the crawl's --rps, which paces that step too
+  Words crawl;                       // the crawl module's words after START and OUT
+  std::optional<double> dataforseo;  // --dataforseo: DataForSEO within this cap, in dollars
+  std::string log;                   // --log: the server log read against the crawl
+  bool robots_draft = false;         // --robots-draft: obey the site's saved draft
+  std::string robots_draft_file;     // --robots-draft-file: obey this draft file
+  std::string render;                // the value of --render
+  bool extra = false;                // --extra-requests: the extra fetch step before the checks
+  std::string hosts;                 // --hosts: the site's other origins for that step
+  double rps = 3;                    // the crawl's --rps, which paces that step too
   std::optional<std::string> skip_groups;  // --skip-groups: groups the checks leave out
   bool ai_review = false;                  // --ai-review: the AI review after the checks
   bool ignore_robots = false;              // --ignore-robots: fetch what robots.txt disallows
@@ -203,11 +212,23 @@ Translated translate(const Words& words, const char* usage) {
       t.lighthouse_pages = static_cast<int>(parsed.get_int(dest));
       continue;
     }
-    if (o.name == "--rps") t.rps = parsed.get_float(dest);
-    if (o.host) {
-      t.ignored.push_back(std::string(o.name));
+    if (o.name == "--dataforseo") {
+      t.dataforseo = dataforseo_cap(parsed.get(dest), usage);
       continue;
     }
+    if (o.name == "--log") {
+      t.log = parsed.get(dest);
+      continue;
+    }
+    if (o.name == "--robots-draft") {
+      t.robots_draft = true;
+      continue;
+    }
+    if (o.name == "--robots-draft-file") {
+      t.robots_draft_file = parsed.get(dest);
+      continue;
+    }
+    if (o.name == "--rps") t.rps = parsed.get_float(dest);
     if (!o.value) {
       t.crawl.push_back(std::string(o.name));
       continue;
@@ -513,6 +534,8 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   const std::string key = host_key(start);
   // Everything that can refuse the start comes before the run folder.
   Translated t = translate(options, resume ? RESUME_USAGE : CRAWL_USAGE);
+  const std::optional<std::string> draft =
+      robots_draft_for(job.data(), key, t.robots_draft, t.robots_draft_file);
   job.lock_site(key, run);
   job.open_run(run, key);
   const fs::path db_path = job.run_dir() / "crawl.sqlite";
@@ -520,13 +543,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
     job.tag("@KEPT", {std::to_string(fetched_before(db_path))});
     keep_stored_rate(t, db_path);
   }
-  if (!t.ignored.empty()) {
-    std::string names;
-    for (const auto& n : t.ignored) names += (names.empty() ? "" : ", ") + n;
-    std::printf("@NOTE\thost\tThis engine does not have %s yet; the crawl runs without them.\n",
-                names.c_str());
-    std::fflush(stdout);
-  }
+  if (t.robots_draft && !draft) note_no_saved_draft(job, key);
 
   if (t.lighthouse && !lighthouse_allowed()) {
     t.lighthouse = false;
@@ -540,7 +557,8 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   const RenderAsk render = render_ask(t.render);
   const bool clarity = clarity_connected(start);
   const int steps = 3 + (render.on ? 1 : 0) + (t.extra ? 1 : 0) + (t.lighthouse ? 1 : 0) +
-                    (clarity ? 1 : 0) + (t.ai_review ? 1 : 0) + (t.sync_jira ? 1 : 0);
+                    (clarity ? 1 : 0) + (t.dataforseo ? 1 : 0) + (t.log.empty() ? 0 : 1) +
+                    (t.ai_review ? 1 : 0) + (t.sync_jira ? 1 : 0);
   // The checks run in this process and read the groups to leave out here.
   if (t.skip_groups) ::setenv("ZELTO_SKIP_GROUPS", t.skip_groups->c_str(), 1);
   const char* reader_env = std::getenv("ZELTO_READER");
@@ -562,6 +580,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   // site, so the rendering step does not meet its challenge again.
   hooks.render_pages = render.on && render.per_group == 0 ? 1 : 0;
   hooks.ignore_robots = t.ignore_robots ? 1 : 0;
+  hooks.robots_draft = draft ? draft->c_str() : nullptr;
   int status = load_crawl()(static_cast<int>(words.size()), argv.data(), &hooks);
   if (status == 2) {
     // The crawl module refused its words before it crawled: a new crawl
@@ -586,6 +605,10 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   }
   Json visits = nullptr;
   if (clarity) visits = run_clarity_as_step(job, step++, steps);
+  Json paid = nullptr;
+  if (t.dataforseo) paid = run_dataforseo_as_step(job, step++, steps, *t.dataforseo);
+  Json server_log = nullptr;
+  if (!t.log.empty()) server_log = run_server_log_as_step(job, step++, steps, t.log);
   Json checks = run_checks_step(job, step++, steps);
   Json review = nullptr;
   if (t.ai_review) review = run_ai_review_step(job, step++, steps, reader);
@@ -609,6 +632,9 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (t.extra) result["extra_requests"] = extra;
   if (t.lighthouse) result["lighthouse"] = lighthouse;
   if (clarity) result["clarity"] = visits;
+  if (t.dataforseo) result["dataforseo"] = paid;
+  if (!t.log.empty()) result["server_log"] = server_log;
+  if (draft) result["robots_draft"] = true;
   if (t.ai_review) result["ai_review"] = review;
   if (t.sync_jira) result["jira"] = jira;
   if (!indexnow.is_null()) result["indexnow"] = indexnow;

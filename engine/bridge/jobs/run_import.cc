@@ -1,23 +1,35 @@
 // The import job: another crawler's export read, stored as a crawl of its
-// site and graded, by the import module in this process.
+// site and graded, by the import module in this process; then the checks
+// run on what it stored and the tickets are built, as after a crawl, and
+// with --sync-jira the site's issues in Jira are updated.
 //
 //   import TOOL FILE [--map JSON] [--tool-name NAME] [--inlinks FILE]
 //          [--export-date DATE] [--no-grade] [--sync-jira]
 //
 // The run folder is named after the site once the module has read the
-// export; the module grades unless the job carries --no-grade. Sending
-// tickets to Jira after the import is the ticket module's, and is left to it.
+// export; the module grades unless the job carries --no-grade. The result
+// carries the crawl's summary as the crawl list gives it: label, run,
+// html200, urls, findings, checks, open, tickets and grade (the grade's
+// verdicts, or the sentence saying why there is none).
+#include <algorithm>
 #include <cstdio>
 
+#include "checks_step.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/sqlite.h"
 #include "folders/runs/run_files.h"
+#include "folders/runs/runs.h"
 #include "frame/job_frame.h"
 #include "frame/module_entry.h"
+#include "tickets_step.h"
 
 namespace zelto::bridge {
+
+// The Jira sync after the tickets (run_send.cc).
+std::string run_jira_sync(Job& job, int step, int steps);
 
 namespace {
 
@@ -32,6 +44,7 @@ using ImportJobFn = int (*)(int, char**, const char* (*)(void*, const char*), vo
 
 struct Opening {
   Job* job;
+  int steps;
   std::string dir;
   std::string error;
 };
@@ -50,7 +63,7 @@ const char* open_import_run(void* ctx, const char* site) {
     if (key.empty()) key = "import";
     Job& job = *opening->job;
     job.open_run(run_name(job.runs(), key), key);
-    job.step(1, 1, "Importing");
+    job.step(1, opening->steps, "Importing");
     opening->dir = job.run_dir().string();
     return opening->dir.c_str();
   } catch (const std::exception& e) {
@@ -75,6 +88,33 @@ std::vector<std::string> module_words(const Words& args) {
   return words;
 }
 
+// The grade's verdicts the module stored, as a list of texts; null when
+// the import was not graded.
+Json stored_grade(const fs::path& run_dir) {
+  try {
+    sql::Db db(run_dir / "crawl.sqlite", {.read_only = true, .create = false});
+    auto row = db.query_one("SELECT value FROM settings WHERE key='grade'");
+    if (!row || (*row)[0].is_null()) return nullptr;
+    Json verdicts = Json::parse((*row)[0].as_text(), nullptr, false);
+    return verdicts.is_array() ? verdicts : Json(nullptr);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// The result: the steps' outcomes and the crawl's summary as the crawl list
+// gives it.
+Json import_result(Job& job, const Json& checks, const Json& tickets) {
+  Json entry = runs::crawl_entry(job.run_dir());
+  Json result = {{"ok", true}, {"run", job.run()}};
+  for (const char* key : {"label", "html200", "urls", "findings", "open", "tickets", "counts"})
+    result[key] = entry.is_object() ? entry.value(key, Json(nullptr)) : Json(nullptr);
+  result["checks"] = entry.is_object() ? entry.value("checks", Json(nullptr)) : Json(nullptr);
+  result["steps"] = {{"checks", checks}, {"tickets", tickets}};
+  result["grade"] = stored_grade(job.run_dir());
+  return result;
+}
+
 }  // namespace
 
 JobOutcome run_import(Job& job) {
@@ -92,19 +132,26 @@ JobOutcome run_import(Job& job) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  Opening opening{&job, "", ""};
+  const bool sync_jira = std::find(args.begin(), args.end(), "--sync-jira") != args.end();
+  const int steps = 3 + (sync_jira ? 1 : 0);
+  Opening opening{&job, steps, "", ""};
   char error[4096] = "";
   int status = entry(static_cast<int>(words.size()), argv.data(), open_import_run, &opening, error,
                      sizeof error);
   if (status == 2) throw UsageError(error, USAGE);
   if (status == 1) throw Error(!opening.error.empty() ? opening.error : std::string(error));
-  Json result = {{"ok", true}, {"run", job.run()}};
   if (status == 3) {
     // Stored; what is not built yet (grading) is said, not passed over.
     std::printf("@NOTE\thost\t%s\n", error);
     std::fflush(stdout);
-    result["grade"] = error;
   }
+  Json checks = run_checks_as_step(job, 2, steps);
+  Json tickets = run_tickets_step(job, 3, steps);
+  Json jira = nullptr;
+  if (sync_jira) jira = run_jira_sync(job, 4, steps);
+  Json result = import_result(job, checks, tickets);
+  if (status == 3 && result["grade"].is_null()) result["grade"] = Json::array({error});
+  if (sync_jira) result["steps"]["jira"] = jira;
   return {result, 0};
 }
 

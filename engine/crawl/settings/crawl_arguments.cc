@@ -89,9 +89,8 @@ std::vector<std::string> bridge_args(std::string_view url, const Json& s) {
     if (truthy(value)) add(args, row.option, text_of(value));
   }
   const Json& robots = member(s, "robots");
-  // "draft" asks for nothing: no robots.txt draft can be saved yet, so the
-  // crawl obeys the live file rather than naming an option it lacks.
   if (robots == "ignore") args.emplace_back("--ignore-robots");
+  if (robots == "draft") args.emplace_back("--robots-draft");
   return args;
 }
 

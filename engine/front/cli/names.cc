@@ -1,7 +1,7 @@
 // A crawl or site word from the command line turned into one stored crawl:
 // a crawl's own name first, else the site's host (scheme, path, letter case
-// and one "www." set aside), picking the site's first crawl made by this
-// system in the engine host's order.
+// and one "www." set aside), picking the site's newest crawl made by this
+// system that ended, in the engine host's order (newest first).
 #include <algorithm>
 
 #include "commands.h"
@@ -35,16 +35,20 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
   // port typed with its colon finds it too.
   std::string engine_key = key;
   std::replace(engine_key.begin(), engine_key.end(), ':', '_');
-  // A damaged crawl is picked only when the site has no other.
+  // The site's newest crawl that ended; an import or a crawl still running
+  // only when the site has no such crawl, a damaged crawl only when it has
+  // no other.
   Json first = nullptr, damaged = nullptr;
   for (const Json& c : crawls) {
     const std::string host = c.value("host", std::string());
     if (host != key && host != engine_key) continue;
-    if (c.value("state", std::string()) == "damaged") {
+    const std::string state = c.value("state", std::string());
+    if (state == "damaged") {
       if (damaged.is_null()) damaged = c;
       continue;
     }
-    if (c.value("kind", std::string()) == "crawl") return c;
+    const bool ended = state != "running" && state != "interrupted";
+    if (c.value("kind", std::string()) == "crawl" && ended) return c;
     if (first.is_null()) first = c;
   }
   return first.is_null() ? damaged : first;

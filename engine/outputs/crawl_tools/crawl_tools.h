@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -141,6 +142,9 @@ Json robots_get(const fs::path& data, const fs::path& run_dir);
 // crawl found, for seven crawlers, beside the live file.
 Json robots_put(const fs::path& data, const fs::path& run_dir, const std::string& draft);
 Json robots_delete(const fs::path& data, const fs::path& run_dir);
+// The draft saved for a site (its host key), for a crawl that obeys it;
+// nullopt when none is saved or the saved one is blank.
+std::optional<std::string> saved_robots_draft(const fs::path& data, const std::string& site);
 // What zelto_robots decides for one address: {"allowed", "line"} (the
 // deciding rule's line, or null).
 Json robots_decide(const std::string& text, const std::string& url, const std::string& agent);

@@ -74,6 +74,18 @@ bool allowed(const robots::Robots& r, const std::string& url, const char* agent)
 
 }  // namespace
 
+std::optional<std::string> saved_robots_draft(const fs::path& data, const std::string& site) {
+  std::string text;
+  if (!try_read_file(safe_child(data / kFolder, site + ".json", "site key"), text))
+    return std::nullopt;
+  Json kept = Json::parse(text, nullptr, false);
+  if (!kept.is_object() || !kept.contains("draft") || !kept["draft"].is_string())
+    return std::nullopt;
+  std::string draft = kept["draft"].get<std::string>();
+  if (draft.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+  return draft;
+}
+
 Json robots_get(const fs::path& data, const fs::path& run_dir) {
   return record(data, run_dir);
 }

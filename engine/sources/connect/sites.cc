@@ -58,6 +58,15 @@ Json site_set(const std::string& host, const std::string& input) {
   Json chosen = Json::object();
   for (const char* key : CHOICES) chosen[key] = choice(in, key);
   std::filesystem::path path = sites_path();
+  // A first choice may come before the first crawl made the runs folder.
+  std::error_code made;
+  std::filesystem::create_directories(path.parent_path(), made);
+  if (made) {
+    throw Refusal("The runs folder " + path.parent_path().string() + " cannot be made (" +
+                  made.message() +
+                  "), so the site's choices cannot be kept; check that its parent folder is "
+                  "writable.");
+  }
   FileLock lock(path.string() + ".lock");
   Json record = sites_record();
   if (!record.is_object()) {

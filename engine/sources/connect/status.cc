@@ -32,7 +32,11 @@ Json google_state() {
     accounts.push_back(email);
     if (refused(email)) revoked.push_back(email);
   }
-  return Json{{"client", std::filesystem::exists(client_file())},
+  // Where the installation's own OAuth client file is looked for, read
+  // again on every status, so a file put there counts without a restart.
+  const std::filesystem::path client = client_file();
+  return Json{{"client", std::filesystem::exists(client)},
+              {"client_file", client.string()},
               {"connected", !accounts.empty()},
               {"email", st.value("default", "")},
               {"accounts", accounts},

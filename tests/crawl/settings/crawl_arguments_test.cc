@@ -54,11 +54,9 @@ TEST(BridgeArgs, Examples) {
       {"robots ignore",
        R"({"robots": "ignore"})",
        {"--rps", "3.0", "--max", "0", "--agent", "zeltobot", "--ignore-robots"}},
-      // No robots.txt draft can be saved yet, so a crawl is never asked
-      // for one: it obeys the live file.
       {"robots draft",
        R"({"robots": "draft"})",
-       {"--rps", "3.0", "--max", "0", "--agent", "zeltobot"}},
+       {"--rps", "3.0", "--max", "0", "--agent", "zeltobot", "--robots-draft"}},
       {"own site keeps its rate",
        R"({"own_site": true, "rps": 20})",
        {"--rps", "20", "--max", "0", "--agent", "zeltobot", "--own-site"}},

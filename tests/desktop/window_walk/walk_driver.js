@@ -8,6 +8,12 @@
 //                           screen; the report ends the run
 //   "quit <start address>"  a slow crawl, then the quit question and "Save
 //                           and quit"; the quit flow ends the run
+//   "sources <start address> <tag>"  New Crawl's data sources step with the
+//                           server log and DataForSEO offered (its cost
+//                           line shown, then off again), then Connections
+//                           with the site's Search Console property chosen;
+//                           the screenshots carry the tag (the window's
+//                           width); the report ends the run
 (function () {
   'use strict';
   // The pet window has no part in this run.
@@ -224,6 +230,65 @@
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });
   }
 
+  // New Crawl to its step Checks and Data Sources, DataForSEO on to show its
+  // estimate, then off again: this run crawls nothing.
+  async function sourcesStep(address, tag, report) {
+    window.newCrawl();
+    await until(() => $('#wz') && !$('#wz').hidden, 'the crawl wizard');
+    $('#wz-main').click();
+    const host = $('#wz-host');
+    host.value = address;
+    host.dispatchEvent(new Event('input', { bubbles: true }));
+    await until(() => $('.wzfacts[aria-label="Pre-Crawl Analysis"]'), 'the pre-crawl analysis');
+    $('#wz-main').click();
+    $('#wz-main').click();
+    $('#wz-main').click();
+    await until(() => $('#wz-stage .wzrow[data-row="wz-log"]'), 'the data sources step');
+    await until(() => $('#wz-dfs'), 'the DataForSEO block');
+    const heading = [...document.querySelectorAll('#wz-stage h3')].find((h) => h.textContent === 'Data Sources');
+    heading.scrollIntoView({ block: 'start' });
+    await sleep(200);
+    await shot(`new-crawl-sources-${tag}`);
+    $('#wz-dfs').click();
+    await until(() => /Estimate: /.test($('#wz-stage').textContent), 'the DataForSEO estimate');
+    const row = (id) => { const r = $(`#wz-stage .wzrow[data-row="${id}"]`); return r ? r.textContent : ''; };
+    report.sources = { log: row('wz-log'), dataforseo: $('#wz-stage').textContent.includes('Spending Cap'),
+      stage: $('#wz-stage').textContent };
+    $('#wz-dfs').scrollIntoView({ block: 'center' });
+    await sleep(200);
+    await shot(`new-crawl-dataforseo-${tag}`);
+    $('#wz-dfs').click();
+    report.sources.dfsOff = Number(window.ZeltoWizard.state().dfs) === 0;
+  }
+
+  // Connections for the site: its Search Console property chosen in the
+  // Google card, then what the next crawl reads.
+  async function chooseProperty(address, tag, report) {
+    const site = window.K.siteKey(address.replace(/^https?:\/\//, '').replace(/\/$/, ''));
+    window.ZeltoConnections.open({ label: 'Back', host: site, focus: 'google' });
+    await until(() => $('#c-gsc') && $('#c-gsc').options.length > 1, 'the Search Console properties');
+    const select = $('#c-gsc');
+    select.value = select.options[1].value;
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+    await until(() => /The next crawl or recheck of .* reads Google Search Console/.test($('#cm').textContent),
+        'the saved property');
+    report.connections = { chosen: select.options[1].value,
+      line: [...document.querySelectorAll('#cm .cn-line')].map((p) => p.textContent)
+          .find((t) => t.startsWith('The next crawl')) };
+    $('#c-gsc').scrollIntoView({ block: 'center' });
+    await shot(`connections-google-${tag}`);
+  }
+
+  async function sources(start, tag, report) {
+    await until(() => window.App && window.App.loaded, 'the properties');
+    await sourcesStep(start, tag, report);
+    window.ZeltoWizard.close ? window.ZeltoWizard.close() : ($('#wz').hidden = true);
+    await chooseProperty(start, tag, report);
+    report.width = window.innerWidth;
+    await note('sources shown');
+    await Z.invoke('selftest_report', { report: JSON.stringify(report) });
+  }
+
   async function quit(start) {
     await until(() => window.App && window.App.loaded, 'the properties');
     await typeAddress(start, '1');
@@ -249,9 +314,10 @@
   async function main() {
     const mode = await Z.invoke('selftest_mode', {});
     const report = { mode };
-    const [run, start] = String(mode).split(' ');
+    const [run, start, tag] = String(mode).split(' ');
     try {
       if (run === 'quit') await quit(start);
+      else if (run === 'sources') await sources(start, tag || 'wide', report);
       else await walk(start, report);
     } catch (e) {
       report.failure = String(e && e.message ? `${e.message} (${e.stack})` : e);

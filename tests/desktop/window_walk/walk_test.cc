@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -57,16 +58,16 @@ class TempDir {
   fs::path root_;
 };
 
-// The demo site on a free loopback port, until the test ends.
+// The demo site (or another served folder) on a free loopback port, until
+// the test ends.
 class DemoSite {
  public:
-  explicit DemoSite(const fs::path& dir) {
-    fs::path port_file = dir / "port";
+  explicit DemoSite(const fs::path& dir,
+                    const fs::path& root = fs::path(ZELTO_SOURCE_DIR) / "demo" / "site") {
+    fs::path port_file = dir / ("port-" + root.filename().string());
     ProcessSpec spec;
     spec.program = ZELTO_SERVE;
-    spec.args = {"--root",      std::string(ZELTO_SOURCE_DIR) + "/demo/site",
-                 "--host",      "127.0.0.1",
-                 "--port-file", port_file.string()};
+    spec.args = {"--root", root.string(), "--host", "127.0.0.1", "--port-file", port_file.string()};
     spec.env = current_environment();
     child_ = spawn(spec);
     for (int i = 0; i < 200 && read_text(port_file).empty(); ++i)
@@ -91,7 +92,8 @@ struct Walk {
   fs::path out, data;
 };
 
-Walk run_walk(const fs::path& root, const std::string& mode) {
+Walk run_walk(const fs::path& root, const std::string& mode,
+              const std::vector<std::pair<std::string, std::string>>& more = {}) {
   Walk walk{{}, root / "out", root / "data"};
   fs::create_directories(walk.out);
   fs::create_directories(walk.data);
@@ -118,6 +120,7 @@ Walk run_walk(const fs::path& root, const std::string& mode) {
            {"ZELTO_SECRETS_FILE", "1"},
            {"ZELTO_ENDPOINT_BING_WEBMASTER", "http://127.0.0.1:9"}})
     spec.env.push_back(name + "=" + value);
+  for (const auto& [name, value] : more) spec.env.push_back(name + "=" + value);
   walk.done = collect(spawn(spec));
   return walk;
 }
@@ -347,6 +350,135 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
     ASSERT_GT(picture.size(), 8u) << screen;
     EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n") << screen;
   }
+}
+
+// Google's token, Search Console sites and Analytics account summaries, as
+// their documented answers read, served by zelto-serve from a folder's
+// _server.json; the account's token and a DataForSEO login in the walk's
+// secret file; the installation's own OAuth client file where Connections
+// looks for it.
+void write_google_standin(const fs::path& folder) {
+  fs::create_directories(folder);
+  std::ofstream(folder / "index.html") << "google stand-in";
+  std::ofstream(folder / "_server.json") << R"({
+  "POST /token": {"content_type": "application/json",
+                  "body": "{\"access_token\": \"walk-access\", \"expires_in\": 3599}"},
+  "/webmasters/v3/sites": {"content_type": "application/json",
+    "body": "{\"siteEntry\": [{\"siteUrl\": \"sc-domain:127.0.0.1\", \"permissionLevel\": \"siteOwner\"}, {\"siteUrl\": \"https://harbortea.example/\", \"permissionLevel\": \"siteFullUser\"}]}"},
+  "/v1beta/accountSummaries": {"content_type": "application/json",
+    "body": "{\"accountSummaries\": [{\"account\": \"accounts/77\", \"displayName\": \"Harbor Tea\", \"propertySummaries\": [{\"property\": \"properties/4242\", \"displayName\": \"Harbor Tea shop\"}]}]}"}
+})";
+}
+
+std::vector<std::pair<std::string, std::string>> google_and_keys(const fs::path& root,
+                                                                 const std::string& google) {
+  // The token store as the secret store keeps it, base64 of
+  // {"accounts": {"walk@example.com": {"email": "walk@example.com", "client_id":
+  // "walk-client", "client_secret": "walk-secret", "refresh_token": "walk-refresh"}},
+  // "default": "walk@example.com"}.
+  const std::string token =
+      "eyJhY2NvdW50cyI6IHsid2Fsa0BleGFtcGxlLmNvbSI6IHsiZW1haWwiOiAid2Fsa0BleGFtcGxlLmNvbSIsICJjbGll"
+      "bnRfaWQiOiAid2Fsay1jbGllbnQiLCAiY2xpZW50X3NlY3JldCI6ICJ3YWxrLXNlY3JldCIsICJyZWZyZXNoX3Rva2Vu"
+      "IjogIndhbGstcmVmcmVzaCJ9fSwgImRlZmF1bHQiOiAid2Fsa0BleGFtcGxlLmNvbSJ9";
+  nlohmann::json secrets = {{"zelto-google-token", token},
+                            {"zelto-dataforseo", "walk@example.com:walk-password"}};
+  std::ofstream(root / "data" / "secrets.json") << secrets.dump();
+  fs::permissions(root / "data" / "secrets.json", fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::replace);
+  fs::create_directories(root / "home" / "share" / "Zelto");
+  std::ofstream(root / "home" / "share" / "Zelto" / "google-client.json")
+      << R"({"installed": {"client_id": "walk-client", "client_secret": "walk-secret"}})";
+  return {{"ZELTO_SECRETS_FILE", "1"},
+          {"ZELTO_ENDPOINT_GOOGLE_OAUTH", google},
+          {"ZELTO_ENDPOINT_GOOGLE_SEARCH_CONSOLE", google},
+          {"ZELTO_ENDPOINT_GOOGLE_ANALYTICS_ADMIN", google},
+          {"ZELTO_ENDPOINT_DATAFORSEO", google + "/v3"}};
+}
+
+// New Crawl's data sources step offers the server log and DataForSEO with
+// its cost line, and Connections chooses the site's Search Console
+// property and says what the next crawl reads: in a wide window, then in
+// one 1,100 px wide.
+TEST(WindowWalk, DataSourcesAndTheSearchConsolePropertyWideAndNarrow) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  TempDir tmp;
+  DemoSite demo(tmp.root());
+  ASSERT_NE(demo.origin(), "http://127.0.0.1:/") << "zelto-serve did not start";
+  fs::create_directories(tmp.root() / "data");
+  write_google_standin(tmp.root() / "google");
+  DemoSite google(tmp.root(), tmp.root() / "google");
+  std::string base = google.origin();
+  base.pop_back();
+  const auto env = google_and_keys(tmp.root(), base);
+  for (const char* tag : {"wide", "narrow"}) {
+    if (std::string(tag) == "narrow") {
+      fs::create_directories(tmp.root() / "home" / "config" / "app.zelto.desktop");
+      std::ofstream(tmp.root() / "home" / "config" / "app.zelto.desktop" / ".window-state.json")
+          << R"({"main": {"width": 1100, "height": 860}})";
+    }
+    Walk walk = run_walk(tmp.root(), "sources " + demo.origin() + " " + tag, env);
+    ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
+    ASSERT_TRUE(fs::exists(walk.out / "report.json")) << walk.done.err;
+    Json report = Json::parse(read_text(walk.out / "report.json"));
+    ASSERT_FALSE(report.contains("failure")) << report["failure"].get<std::string>();
+    const Json& sources = report["sources"];
+    EXPECT_NE(sources["log"].get<std::string>().find("Choose File…"), std::string::npos)
+        << sources.dump();
+    EXPECT_EQ(sources["log"].get<std::string>().find("Not Available"), std::string::npos);
+    EXPECT_TRUE(sources["dataforseo"].get<bool>()) << sources.dump();
+    EXPECT_NE(sources["stage"].get<std::string>().find("Estimate: "), std::string::npos);
+    EXPECT_EQ(sources["stage"].get<std::string>().find("later version of Zelto"),
+              std::string::npos);
+    EXPECT_TRUE(sources["dfsOff"].get<bool>());
+    EXPECT_EQ(report["connections"]["chosen"], "sc-domain:127.0.0.1") << report.dump();
+    EXPECT_NE(report["connections"]["line"].get<std::string>().find(
+                  "reads Google Search Console sc-domain:127.0.0.1"),
+              std::string::npos)
+        << report.dump();
+    if (std::string(tag) == "narrow") {
+      EXPECT_LE(report["width"].get<int>(), 1100);
+    }
+    if (const char* keep = std::getenv("ZELTO_WALK_KEEP")) {
+      fs::create_directories(keep);
+      for (const auto& file : fs::directory_iterator(walk.out))
+        if (file.path().extension() == ".png")
+          fs::copy_file(file.path(), fs::path(keep) / file.path().filename(),
+                        fs::copy_options::overwrite_existing);
+    }
+    for (const std::string screen :
+         {"new-crawl-sources-", "new-crawl-dataforseo-", "connections-google-"}) {
+      std::string picture = read_text(walk.out / ("screenshot-" + screen + tag + ".png"));
+      ASSERT_GT(picture.size(), 8u) << screen << tag;
+      EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n") << screen;
+    }
+  }
+  // The choice the window saved is the site's, as the engine keeps it.
+  ProcessSpec spec;
+  spec.program = fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge";
+  spec.args = {"connections", "status"};
+  auto status_env = env;
+  status_env.emplace_back("ZELTO_DATA", (tmp.root() / "data").string());
+  status_env.emplace_back("ZELTO_RUNS", (tmp.root() / "data" / "runs").string());
+  status_env.emplace_back("XDG_DATA_HOME", (tmp.root() / "home" / "share").string());
+  for (const std::string& kept : current_environment()) {
+    const std::string name = kept.substr(0, kept.find('='));
+    if (std::none_of(status_env.begin(), status_env.end(),
+                     [&](const auto& set) { return set.first == name; }))
+      spec.env.push_back(kept);
+  }
+  for (const auto& [name, value] : status_env) spec.env.push_back(name + "=" + value);
+  Finished f = collect(spawn(spec));
+  ASSERT_TRUE(f.exit.ok()) << f.err;
+  Json status = Json::parse(f.out);
+  std::string key = demo.origin().substr(7);
+  key.pop_back();
+  std::replace(key.begin(), key.end(), ':', '_');
+  std::string kept_at;
+  for (const auto& file : fs::recursive_directory_iterator(tmp.root()))
+    if (file.path().filename() == "_connections.json") kept_at += file.path().string() + " ";
+  ASSERT_TRUE(status["sites"].contains(key)) << status.dump() << " kept in: " << kept_at;
+  EXPECT_EQ(status["sites"][key]["gsc"], "sc-domain:127.0.0.1") << status.dump();
+  EXPECT_TRUE(status["google"]["client"].get<bool>()) << status.dump();
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ TEST(Names, SiteKeys) {
   for (const Case& c : cases) EXPECT_EQ(site_key(c.ref), c.key) << c.ref;
 }
 
-TEST(Names, PickPrefersNamesThenTheSitesFirstCrawl) {
+TEST(Names, PickPrefersNamesThenTheSitesNewestEndedCrawl) {
   Json crawls = Json::array({
       {{"run", "b.test"}, {"host", "a.test"}, {"kind", "crawl"}},
       {{"run", "imp"}, {"host", "b.test"}, {"kind", "import"}},
@@ -274,6 +274,13 @@ TEST(Names, PickPrefersNamesThenTheSitesFirstCrawl) {
       {{"run", "only-import"}, {"host", "c.test"}, {"kind", "import"}},
       {{"run", "port"}, {"host", "d.test:8080"}, {"kind", "crawl"}},
       {{"run", "local"}, {"host", "127.0.0.1_8080"}, {"kind", "crawl"}},
+      // Newest first: a crawl still running and a newer import give way
+      // to the newest crawl that ended.
+      {{"run", "e-running"}, {"host", "e.test"}, {"kind", "crawl"}, {"state", "running"}},
+      {{"run", "e-import"}, {"host", "e.test"}, {"kind", "import"}, {"state", "done"}},
+      {{"run", "e-cut"}, {"host", "e.test"}, {"kind", "crawl"}, {"state", "interrupted"}},
+      {{"run", "e-done"}, {"host", "e.test"}, {"kind", "crawl"}, {"state", "stopped"}},
+      {{"run", "f-running"}, {"host", "f.test"}, {"kind", "crawl"}, {"state", "running"}},
   });
   bool exact = false;
   EXPECT_EQ(pick_crawl(crawls, "b.test", &exact)["run"], "b.test");  // a name wins
@@ -281,6 +288,8 @@ TEST(Names, PickPrefersNamesThenTheSitesFirstCrawl) {
   EXPECT_EQ(pick_crawl(crawls, "https://www.B.test/x", &exact)["run"], "b2");
   EXPECT_FALSE(exact);
   EXPECT_EQ(pick_crawl(crawls, "c.test")["run"], "only-import");
+  EXPECT_EQ(pick_crawl(crawls, "e.test")["run"], "e-done");
+  EXPECT_EQ(pick_crawl(crawls, "f.test")["run"], "f-running");  // the only one
   EXPECT_EQ(pick_crawl(crawls, "d.test:8080")["run"], "port");
   EXPECT_TRUE(pick_crawl(crawls, "d.test").is_null());
   // The engine's own key of a site with a port.

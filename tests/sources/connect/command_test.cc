@@ -51,7 +51,11 @@ TEST_F(Command, StatusOnNothingSavedIsOneLineWithEveryServiceFalse) {
     EXPECT_TRUE(page.get<std::string>().starts_with("https://")) << word;
   }
   EXPECT_EQ(where, order) << "the help pages follow the services' order";
-  EXPECT_EQ(a["google"], Json::parse(R"({"client": false, "connected": false, "email": "",
+  Json google = a["google"];
+  EXPECT_TRUE(google["client_file"].get<std::string>().ends_with("/google-client.json"))
+      << google.dump();
+  google.erase("client_file");
+  EXPECT_EQ(google, Json::parse(R"({"client": false, "connected": false, "email": "",
       "accounts": [], "expired": false, "revoked": []})"));
   EXPECT_EQ(a["bing"], Json::array());
   EXPECT_EQ(a["clarity"], Json::array());
@@ -103,6 +107,12 @@ TEST_F(Command, PropertiesWithoutAnAccountAreNotConnected) {
 
 TEST_F(Command, TheClientFileIsSeenInTheHomeDataFolder) {
   std::filesystem::create_directories(dir_ / "home-data");
+  auto before = run({"status"});
+  ASSERT_EQ(before.status, 0) << before.err;
+  EXPECT_EQ(Json::parse(before.out)["google"]["client"], false);
+  EXPECT_EQ(Json::parse(before.out)["google"]["client_file"],
+            (dir_ / "home-data" / "google-client.json").string());
+  // A file put where the status says is seen by the next status.
   write_atomic(dir_ / "home-data" / "google-client.json", "{}");
   auto r = run({"status"});
   ASSERT_EQ(r.status, 0) << r.err;

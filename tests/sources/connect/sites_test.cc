@@ -43,6 +43,14 @@ TEST_F(Sites, HostsAndValuesAsStored) {
   }
 }
 
+// A choice made before the first crawl, when the runs folder is not there
+// yet, is kept: the folder is made.
+TEST_F(Sites, AFirstChoiceBeforeAnyCrawlMakesTheRunsFolder) {
+  std::filesystem::remove_all(dir_ / "runs");
+  EXPECT_EQ(site_set("a.com", R"({"gsc": "sc-domain:a.com"})"), Json({{"ok", true}}));
+  EXPECT_EQ(sites_record()["sites"]["a.com"]["gsc"], "sc-domain:a.com");
+}
+
 TEST_F(Sites, ASecondChoiceReplacesTheSiteWholeAndKeepsItsPlace) {
   site_set("a.com", R"({"gsc": "g", "account": "me@x"})");
   site_set("b.com", "{}");

@@ -1,8 +1,10 @@
 // The stored robots.txt: whether it could be read, its lines, a Crawl-delay
 // for every agent, and the URLs it kept out of the crawl.
 #include <algorithm>
+#include <optional>
 
 #include "core/byte_units.h"
+#include "core/errors.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "crawl/robots/reader.h"
@@ -147,8 +149,26 @@ std::string crawl_delay_for_all(const std::string& txt) {
 
 namespace {
 
+// A page the crawl left out because the draft robots.txt it obeyed
+// disallows it: what the draft says, then what the live file says.
+std::optional<std::string> why_draft(const Run& r, const std::string& u) {
+  Crawl& c = r->c;
+  std::string draft = c.setting("robots_draft");
+  if (draft.empty() || !r->robots_applies(u)) return std::nullopt;
+  try {
+    if (robots::Robots(draft).allowed(u, r->me)) return std::nullopt;
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  return "disallowed by the draft robots.txt this crawl obeyed for " + r->me +
+         " (not crawled); the live robots.txt " +
+         (c.disallowed(u) ? "disallows it for Googlebot too"
+                          : "allows it for Googlebot: publishing the draft would block it");
+}
+
 std::string why_dis(const Run& r, const std::string& u) {
   Crawl& c = r->c;
+  if (auto draft = why_draft(r, u)) return *draft;
   if (c.robots().disallow_all) {
     std::string s = c.setting("robots_status");
     return "disallowed: robots.txt could not be fetched (" + s +

@@ -68,6 +68,7 @@ constexpr int kWorkers = 4;
 constexpr double kTimeout = 20;
 // The settings row that keeps a crawl's choice to ignore robots.txt.
 constexpr std::string_view ROBOTS_MODE = "robots_mode";
+constexpr std::string_view ROBOTS_DRAFT = "robots_draft";
 
 // Media types whose bodies are kept for the checks.
 constexpr std::string_view kKeptTypes[] = {"text/",
@@ -187,6 +188,7 @@ class Crawl {
   void identify();
   bool read_robots();
   bool ignoring_robots();
+  robots::Robots obeyed_rules(robots::Robots live);
   void probe_start();
   void seed();
   void sitemaps_early();
@@ -462,7 +464,7 @@ bool Crawl::read_robots() {
   st_->setting("robots_status", got.status);
   st_->setting("robots_url", got.rules.final_url.empty() ? url : got.rules.final_url);
   st_->db.commit();
-  robots_->put(start_, std::move(got.rules));
+  robots_->put(start_, obeyed_rules(std::move(got.rules)));
   if (ignoring_robots()) return true;
   if (robots_->allowed(start_, agent_.token)) return true;
   Json d = got.text.starts_with(robots::UNAVAILABLE)
@@ -472,6 +474,23 @@ bool Crawl::read_robots() {
   blocked_ = d;
   halt_.store(true);
   return false;
+}
+
+// The rules the crawl obeys for the start origin: the live file's, or the
+// draft the crawl was given (kept for a resume, which obeys it again). The
+// draft is stored under its own key; robots_txt keeps the live file.
+robots::Robots Crawl::obeyed_rules(robots::Robots live) {
+  std::optional<std::string> draft = a_.robots_draft;
+  if (!draft && a_.resume) draft = st_->setting(ROBOTS_DRAFT);
+  if (!draft) return live;
+  st_->setting(ROBOTS_DRAFT, *draft);
+  st_->db.commit();
+  emit(
+      "@NOTE\trobots\tThis crawl obeys the draft robots.txt saved in robots.txt tester, as asked: "
+      "it fetches what the draft allows. The checks still read the live robots.txt.");
+  robots::Robots rules(*draft);
+  rules.final_url = live.final_url;
+  return rules;
 }
 
 // Whether this crawl sets robots.txt aside: asked for now, or by the crawl

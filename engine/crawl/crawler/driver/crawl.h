@@ -44,6 +44,10 @@ struct CrawlArgs {
   // live file is still read and stored for the checks. A resume of such a
   // crawl keeps ignoring it.
   bool ignore_robots = false;
+  // A draft robots.txt obeyed in place of the start origin's live file; the
+  // live file is still read and stored for the checks, the draft is stored
+  // as robots_draft. A resume of such a crawl keeps obeying it.
+  std::optional<std::string> robots_draft;
   // A re-fetch (with resume): these stored addresses only, each one's earlier
   // answer, headers, links and resources replaced; nothing new is queued, no
   // sitemap or resource phase runs, and the crawl's own end is kept.

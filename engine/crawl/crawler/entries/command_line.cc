@@ -174,6 +174,7 @@ extern "C" int zelto_crawl_job(int argc, char** argv, ZeltoCrawlHooks* hooks) {
     a.own_signals = false;
     a.render_pages = hooks->render_pages != 0;
     a.ignore_robots = hooks->ignore_robots != 0;
+    if (hooks->robots_draft) a.robots_draft = std::string(hooks->robots_draft);
     a.stop_asked = [hooks] { return hooks->stop_asked(hooks->ctx) != 0; };
     a.next_count = [hooks] { return hooks->next_count(hooks->ctx); };
     a.stop_words = [hooks] {

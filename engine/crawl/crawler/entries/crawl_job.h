@@ -21,6 +21,10 @@ struct ZeltoCrawlHooks {
   // Non-zero: the crawl fetches what robots.txt disallows (the engine
   // host's --ignore-robots); the checks still read the live file.
   int ignore_robots;
+  // Not null: the robots.txt text the crawl obeys in place of the live file
+  // of the start address's origin (the engine host's --robots-draft); the
+  // live file is still read and stored for the checks.
+  const char* robots_draft;
   // Out: on status 0 the JSON {"fetched": n, "stopped": text}; otherwise the
   // sentence that says why the crawl failed.
   char answer[4096];

@@ -1,7 +1,7 @@
-// What the crawl engine does not do yet, in Debian's Chromium (on Linux) over
-// the recorded demo answers: the New Crawl sheet shows robots.txt's Use
-// Draft, the server log and DataForSEO as not available, with the sentence
-// that says so, and the crawl it starts asks for none of them.
+// What the crawl engine reads with a crawl, in Debian's Chromium (on Linux)
+// over the recorded demo answers: the New Crawl sheet offers robots.txt's
+// Use Draft, the server log and DataForSEO, and the crawl it starts asks for
+// none of them unless chosen.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -24,7 +24,7 @@ function rowOf(page, id) {
   }, id);
 }
 
-test('Use Draft, the server log and DataForSEO are shown as not available', {skip}, async () => {
+test('Use Draft, the server log and DataForSEO are offered', {skip}, async () => {
   const fx = loadFixture(DEMO);
   fx.answers.siteinfo = siteInfo(SITE);
   const {page, problems} = await browser.page(fx);
@@ -56,12 +56,13 @@ test('Use Draft, the server log and DataForSEO are shown as not available', {ski
     await page.click('#wz-main');
   }
   assert.ok(seen.draft, 'the scope step lists robots.txt');
-  assert.equal(seen.draft.disabled, true);
-  assert.match(seen.draft.title, LATER);
-  assert.match(seen.log || '', /Not Available/);
-  assert.match(seen.log || '', LATER);
-  assert.match(seen.dfs || '', LATER);
-  assert.doesNotMatch(seen.log, /Choose File/);
+  assert.equal(seen.draft.disabled, false);
+  assert.doesNotMatch(seen.draft.title || '', LATER);
+  assert.match(seen.log || '', /Server Log/);
+  assert.match(seen.log || '', /Choose File…/);
+  assert.doesNotMatch(seen.log, /Not Available/);
+  assert.doesNotMatch(seen.log, LATER);
+  assert.doesNotMatch(seen.dfs || '', LATER);
   await page.click('#wz-main');
   await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
   const args =

@@ -1,0 +1,121 @@
+#include "dataforseo_step.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "child_step.h"
+#include "core/errors.h"
+#include "core/sqlite.h"
+#include "frame/engine_folders.h"
+#include "sources/dataforseo/dataforseo.h"
+
+namespace zelto::bridge {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Seconds without an output line before the step is ended: the AI answers
+// DataForSEO waits for can take minutes each.
+constexpr double STALL_S = 900;
+// The prompts handed to the source, in the run folder while it runs.
+constexpr const char* PROMPTS_FILE = "dataforseo-prompts.txt";
+
+// A cap as the sources command reads it: "%g" keeps 0.5 and 5 short.
+std::string cap_text(double cap) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", cap);
+  return buf;
+}
+
+// Writes the site's kept prompts beside the crawl; empty when it has none.
+fs::path write_prompts(Job& job) {
+  std::vector<std::string> kept = dataforseo::kept_prompts(job.host());
+  if (kept.empty()) return {};
+  fs::path file = job.run_dir() / PROMPTS_FILE;
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  for (const std::string& p : kept) out << p << '\n';
+  out.close();
+  if (!out) {
+    throw Error("The AI prompts kept for " + job.host() + " could not be written to " +
+                file.string() + "; check the free space of the runs folder.");
+  }
+  return file;
+}
+
+// What the source left in the crawl: its rows, its summary line and the
+// dollars it says it spent.
+void read_back(Job& job, Json& out) {
+  try {
+    sql::Db db(job.run_dir() / "crawl.sqlite", {.read_only = true, .create = false});
+    out["rows"] =
+        db.has_table("source_rows")
+            ? db.scalar("SELECT count(*) FROM source_rows WHERE source='dataforseo'").as_int()
+            : 0;
+    auto row = db.query_one("SELECT value FROM settings WHERE key='source_dataforseo'");
+    std::string state = row ? (*row)[0].as_text() : "";
+    out["state"] = state;
+    auto at = state.rfind(", $");
+    if (at != std::string::npos) out["spent"] = std::stod(state.substr(at + 3));
+  } catch (const std::exception&) {
+    // A crawl database that cannot be read leaves the counts unknown.
+  }
+}
+
+}  // namespace
+
+double dataforseo_cap(const std::string& value, const char* usage) {
+  double cap = 0;
+  std::size_t used = 0;
+  try {
+    cap = std::stod(value, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != value.size() || !std::isfinite(cap) || cap <= 0) {
+    throw UsageError(
+        "--dataforseo takes the spending cap in US dollars, a number above 0 such as 1 or 0.5, "
+        "not \"" +
+            value + "\"",
+        usage);
+  }
+  return cap;
+}
+
+Json run_dataforseo_as_step(Job& job, int step, int steps, double cap) {
+  Json out = {{"outcome", "skipped"}, {"rows", nullptr}, {"state", nullptr}, {"spent", nullptr}};
+  StopKind kind = job.stop_kind();
+  if (kind == StopKind::Later || kind == StopKind::Quitting) {
+    job.tag("@SKIPPED", {"DataForSEO", "the job was asked to finish later"});
+    return out;
+  }
+  job.step(step, steps, "DataForSEO (within $" + cap_text(cap) + ")");
+  fs::path prompts;
+  try {
+    prompts = write_prompts(job);
+  } catch (const Error& e) {
+    job.tag("@NOTE", {"dataforseo", e.what()});
+  }
+  std::vector<std::string> words = {(app_dir() / "bridge").string(),
+                                    "-m",
+                                    "zelto_sources",
+                                    job.run_dir().string(),
+                                    "dataforseo",
+                                    "--max-cost",
+                                    cap_text(cap)};
+  if (!prompts.empty()) {
+    words.push_back("--prompts");
+    words.push_back(prompts.string());
+  }
+  out["outcome"] = run_child_step(
+      job, words, {"DataForSEO", "DataForSEO", "dataforseo", "Reading DataForSEO", STALL_S});
+  std::error_code ec;
+  if (!prompts.empty()) fs::remove(prompts, ec);
+  read_back(job, out);
+  if (out["state"].is_string() && !out["state"].get<std::string>().empty())
+    job.note("DataForSEO: " + out["state"].get<std::string>() + ".");
+  return out;
+}
+
+}  // namespace zelto::bridge

@@ -1,0 +1,34 @@
+#include "server_log_step.h"
+
+#include "core/errors.h"
+#include "sources/logs/logs.h"
+
+namespace zelto::bridge {
+
+Json run_server_log_as_step(Job& job, int step, int steps, const std::string& log) {
+  Json out = {{"outcome", "skipped"}, {"requests", nullptr}};
+  StopKind kind = job.stop_kind();
+  if (kind == StopKind::Later || kind == StopKind::Quitting) {
+    job.tag("@SKIPPED", {"Server log", "the job was asked to finish later"});
+    return out;
+  }
+  job.step(step, steps, "Reading the server log");
+  try {
+    if (!std::filesystem::is_regular_file(log)) {
+      throw Error("no such file: " + log + " (name a log file, plain, gzip or zip, not a folder).");
+    }
+    Json summary = logs::analyse(job.run_dir(), log);
+    out["outcome"] = "done";
+    out["requests"] =
+        summary.is_object() && summary.contains("requests") ? summary["requests"] : Json(nullptr);
+  } catch (const std::exception& e) {
+    job.tag("@NOTE",
+            {"logs", std::string("The server log was not read, so the log checks do not run on "
+                                 "this crawl: ") +
+                         e.what()});
+    out["outcome"] = "failed";
+  }
+  return out;
+}
+
+}  // namespace zelto::bridge

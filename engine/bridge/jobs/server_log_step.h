@@ -1,0 +1,19 @@
+// The server log as a step of the crawl chain, after the crawl and before
+// the checks, which judge it: the log the crawl was given ("--log FILE") is
+// read against the new crawl by the logs job's own analysis and written as
+// the crawl's logs.json. A finish-later stop skips it; a log that cannot be
+// read is named in a note and the log checks say why they did not run.
+#pragma once
+
+#include <string>
+
+#include "../frame/job_frame.h"
+#include "core/json.h"
+
+namespace zelto::bridge {
+
+// {"outcome": "done", "failed" or "skipped", "requests": the log's
+// requests read, or null}.
+Json run_server_log_as_step(Job& job, int step, int steps, const std::string& log);
+
+}  // namespace zelto::bridge
