@@ -30,7 +30,8 @@ Json for_property(const Json& d, std::string_view host) {
           "The properties in the crawl settings are not an object of hosts; correct the "
           "settings file.");
     }
-    copy_level(out, member(properties, host), "settings of \"" + std::string(host) + "\"");
+    copy_level(out, member(properties, property_name(host)),
+               "settings of \"" + std::string(host) + "\"");
   }
 
   Json exclude = Json::array();

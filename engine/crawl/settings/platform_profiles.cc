@@ -63,7 +63,8 @@ std::string today_text(std::string_view today) {
 Json apply_in_place(Json& d, std::string_view host, std::string_view key, const Json& profile,
                     bool strict, std::string_view today) {
   Json& properties = properties_of(d);
-  const std::string name(host);
+  const std::string name = property_name(host);
+  host = name;
   const bool is_new = !properties.contains(name);
   if (!is_new && truthy(member(properties[name], "platform"))) remove_profile(d, host);
 
@@ -120,7 +121,7 @@ Json apply_profile(Json& d, std::string_view host, std::string_view key, bool st
 }
 
 Json remove_profile(Json& d, std::string_view host) {
-  const std::string name(host);
+  const std::string name = property_name(host);
   if (!truthy(member(d, "properties")) || !truthy(member(d["properties"], name))) {
     return summary(Json::object(), nullptr);
   }
@@ -173,7 +174,7 @@ Json remove_profile(Json& d, std::string_view host) {
 }
 
 Json profile_update(const Json& d, std::string_view host) {
-  const Json& property = member(member(d, "properties"), host);
+  const Json& property = member(member(d, "properties"), property_name(host));
   const Json& receipt = member(property, "platform");
   if (!truthy(receipt)) return nullptr;
   const Json& name = member(receipt, "name");

@@ -5,8 +5,11 @@
 //   "exclude"     regex patterns that every crawl leaves out
 //   "defaults"    setting key -> value, for every property
 //   "properties"  host -> {setting key -> value}, each property's own
-// A property is a site, named by its host in lower case without "www."; the
-// functions here use the host verbatim.
+// A property is a site, stored under its address (Site::address of
+// core/site.h: "example.com", "127.0.0.1:45939"); every function here takes
+// any spelling of the site (the run-folder key "127.0.0.1_45939" too) and
+// reads or writes that one entry. load merges the entries an older writer
+// left under other spellings of the same site.
 //
 // Readers and writers:
 //   load -> change -> save      one writer at a time (save takes the lock)
@@ -90,7 +93,10 @@ Json empty();
 
 // The document of a data folder, or the empty document when there is no
 // file. Always the four members in order, "version" equal to VERSION, and
-// check levels spelled "Must fix" rewritten as "Must Fix". Throws
+// check levels spelled "Must fix" rewritten as "Must Fix", and the
+// properties named by their property_name: entries that spell one site in
+// different ways become one, where both hold a setting the entry later in
+// the file (the one written last) wins. Throws
 // zelto::Error for a file that cannot be read, is not UTF-8 JSON, is not an
 // object ("<path> is not a JSON object"), or whose "properties" or "checks"
 // is not an object.
@@ -100,6 +106,10 @@ Json load(const fs::path& data);
 // folder), atomically and under the file's lock. A document with problems
 // throws ProblemsError; then nothing is created or written.
 void save(const fs::path& data, const Json& d);
+
+// The name a property is stored under: the address of the site the
+// spelling names (address_of of core/site.h).
+std::string property_name(std::string_view host);
 
 // Loads, lets change alter the document, and saves it, all under the
 // file's lock. Returns the saved document. When change throws or the

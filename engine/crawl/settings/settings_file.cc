@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/site.h"
 #include "core/text.h"
 #include "folders/paths/paths.h"
 #include "json_values.h"
@@ -48,6 +49,24 @@ void rewrite_levels(Json& level, const fs::path& file, const std::string& where)
   for (auto& [check, value] : levels["level"].items()) {
     if (value == "Must fix") value = "Must Fix";
   }
+}
+
+// The properties under their property_name, in the order each site first
+// appears; a setting written under two spellings keeps the later entry's
+// value. An entry that is not an object is kept as it is for validation to
+// name.
+Json merged_properties(const Json& properties) {
+  Json out = Json::object();
+  for (const auto& [host, settings] : properties.items()) {
+    Json& kept = out[property_name(host)];
+    if (!settings.is_object() || !(kept.is_null() || kept.is_object())) {
+      kept = settings;
+      continue;
+    }
+    if (kept.is_null()) kept = Json::object();
+    for (const auto& [key, value] : settings.items()) kept[key] = value;
+  }
+  return out;
 }
 
 // The document with exactly the four members in order, version VERSION.
@@ -107,6 +126,10 @@ fs::path path(const fs::path& data) {
   return data / kFileName;
 }
 
+std::string property_name(std::string_view host) {
+  return address_of(host);
+}
+
 fs::path data_folder() {
   return paths::data_dir();
 }
@@ -139,6 +162,7 @@ Json load(const fs::path& data) {
     throw Error("The member \"properties\" of " + file.string() +
                 " is not an object of hosts; correct it or remove the file.");
   }
+  d["properties"] = merged_properties(d["properties"]);
   rewrite_levels(d["defaults"], file, "the defaults");
   for (auto& [host, settings] : d["properties"].items()) {
     rewrite_levels(settings, file, "\"" + host + "\"");

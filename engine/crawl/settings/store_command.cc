@@ -108,8 +108,9 @@ void set_keys(Json& d, const std::string& host, const Json& changes) {
 
 void change(Json& d, const Json& request) {
   if (request.contains("exclude")) d["exclude"] = request["exclude"];
-  const std::string host =
-      member(request, "property").is_string() ? request["property"].get<std::string>() : "";
+  const std::string host = member(request, "property").is_string()
+                               ? property_name(request["property"].get<std::string>())
+                               : "";
   if (request.contains("set")) set_keys(d, host, request["set"]);
   if (!request.contains("profile")) return;
   const Json& profile = request["profile"];

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/site.h"
 #include "folders/paths/paths.h"
 
 namespace zelto::runs {
@@ -77,28 +78,10 @@ std::string ipv6_key(const std::string& host) {
   return key;
 }
 
-std::string safe_chars(const std::string& text) {
-  std::string key;
-  for (char c : text) {
-    char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    bool ok = (l >= 'a' && l <= 'z') || (l >= '0' && l <= '9') || l == '.' || l == '-';
-    key += ok ? l : '_';
-  }
-  return key;
-}
-
 }  // namespace
 
 std::string host_key(const std::string& address) {
-  const std::string authority = authority_of(address);
-  if (authority.starts_with("[")) {
-    auto [host, port] = host_and_port(authority);
-    std::string key = ipv6_key(host);
-    if (!key.empty()) return port.empty() ? key : key + "_" + safe_chars(port);
-  }
-  std::string key = safe_chars(authority);
-  if (key.starts_with("www.")) key = key.substr(4);
-  return key;
+  return site_of(address).key();
 }
 
 std::string start_refusal(const std::string& address) {

@@ -38,10 +38,9 @@ sql::Db open_crawl_db(const fs::path& run_dir);
 // A JSON file's value, or null when it is missing or not JSON.
 Json read_json_file(const fs::path& file);
 
-// The site key of an address or host: lower case, no scheme, path or
-// leading "www.", a port joined by "_". An IPv6 literal becomes "ipv6-"
-// and its eight groups joined by "-" ("[::1]:8080" gives
-// "ipv6-0-0-0-0-0-0-0-1_8080").
+// The site key (Site::key of core/site.h) of any spelling of a site: lower
+// case, no scheme, path, leading "www." or usual port, another port joined
+// by "_" ("[::1]:8080" gives "ipv6-0-0-0-0-0-0-0-1_8080").
 std::string host_key(const std::string& address);
 
 // Why a crawl cannot start at address, as a sentence saying what to give

@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "core/errors.h"
 #include "core/numbers.h"
+#include "core/site.h"
 #include "crawl/settings/settings.h"
 
 namespace zelto::cli {
@@ -59,7 +60,7 @@ void check_rate(const Json& rps, const std::string& url) {
   if (!own_site(url)) {
     die(asked + " is more than " + rate_text(settings::MAX_RPS) +
             " requests a second, the most Zelto asks of a site that is not yours: give " +
-            rate_text(settings::MAX_RPS) + " or less, or mark " + site_key(url) +
+            rate_text(settings::MAX_RPS) + " or less, or mark " + address_of(url) +
             " as your own site (own_site in the crawl settings) to crawl it at up to " +
             rate_text(settings::OWN_SITE_RPS),
         EXIT_USAGE);

@@ -91,6 +91,9 @@ Child spawn_engine(const std::vector<std::string>& words, bool job) {
   for (char** e = environ; *e; ++e)
     if (!std::string_view(*e).starts_with("ZELTO_PARENT_PID=")) env_text.emplace_back(*e);
   if (job) env_text.push_back("ZELTO_PARENT_PID=" + std::to_string(::getpid()));
+  // The run log names who started a job; one started from here, the terminal.
+  const char* by = std::getenv("ZELTO_STARTED_BY");
+  if (job && !(by && *by)) env_text.push_back("ZELTO_STARTED_BY=terminal");
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);

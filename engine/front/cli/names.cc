@@ -5,21 +5,13 @@
 #include <algorithm>
 
 #include "commands.h"
+#include "core/site.h"
 #include "core/text.h"
 
 namespace zelto::cli {
 
 std::string site_key(const std::string& ref) {
-  std::string key = ref;
-  if (key.starts_with("http://")) {
-    key.erase(0, 7);
-  } else if (key.starts_with("https://")) {
-    key.erase(0, 8);
-  }
-  key = key.substr(0, key.find('/'));
-  key = lower(key);
-  if (key.starts_with("www.")) key.erase(0, 4);
-  return key;
+  return site_of(ref).key();
 }
 
 Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
@@ -30,18 +22,16 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
       return c;
     }
   }
-  const std::string key = site_key(ref);
-  // The engine keys a site with a port as host_port ("127.0.0.1_8080"), so a
-  // port typed with its colon finds it too.
-  std::string engine_key = key;
-  std::replace(engine_key.begin(), engine_key.end(), ':', '_');
+  // Any spelling of the site ("127.0.0.1:8080", "127.0.0.1_8080", a start
+  // address) finds its crawls, and only that port's.
+  const Site site = site_of(ref);
   // The site's newest crawl that ended; an import or a crawl still running
   // only when the site has no such crawl, a damaged crawl only when it has
   // no other.
   Json first = nullptr, damaged = nullptr;
   for (const Json& c : crawls) {
     const std::string host = c.value("host", std::string());
-    if (host != key && host != engine_key) continue;
+    if (site.empty() || site_of(host) != site) continue;
     const std::string state = c.value("state", std::string());
     if (state == "damaged") {
       if (damaged.is_null()) damaged = c;

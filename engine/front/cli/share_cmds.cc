@@ -7,6 +7,7 @@
 // output only, never in the verbose lines (which the runner does not echo
 // for this job) or in a message.
 #include "commands.h"
+#include "core/site.h"
 
 namespace zelto::cli {
 
@@ -53,7 +54,8 @@ void cmd_import(const Args& a) {
 
 void cmd_publish(const Args& given) {
   Json crawl = resolve(given["site"].get<std::string>());
-  const std::string host = crawl.value("host", std::string());
+  // The site's address, as a person reads it: "127.0.0.1:45939".
+  const std::string host = site_of(crawl.value("host", std::string())).address();
   // The job's own lines may carry the link; they are not echoed here.
   Args a = given;
   a["verbose"] = false;

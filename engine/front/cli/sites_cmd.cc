@@ -3,6 +3,7 @@
 // grade), or the engine host's list as JSON.
 #include "commands.h"
 #include "core/errors.h"
+#include "core/site.h"
 
 namespace zelto::cli {
 
@@ -61,7 +62,7 @@ void cmd_sites(const Args& a) {
     }
     const Json& crawls = site["crawls"];
     out() << "\n"
-          << terminal_safe(n(site["host"])) << ", " << crawls.size() << " crawl"
+          << terminal_safe(address_of(n(site["host"]))) << ", " << crawls.size() << " crawl"
           << (crawls.size() == 1 ? "" : "s") << '\n';
     Json rows = Json::array();
     std::vector<std::string> damaged;

@@ -114,6 +114,8 @@ Context make_context(std::optional<fs::path> runs) {
   // Every process this server starts sees the same folders.
   ::setenv("ZELTO_RUNS", fs::absolute(ctx.runs).c_str(), 1);
   ::setenv("ZELTO_DATA", fs::absolute(ctx.data).c_str(), 1);
+  // The run log of every job this server starts names the assistant.
+  ::setenv("ZELTO_STARTED_BY", "assistant", 1);
   return ctx;
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/site.h"
 #include "core/text.h"
 #include "core/url_split.h"
 #include "crawl_access.h"
@@ -33,31 +34,7 @@ fs::path module_library(const Context& ctx, const std::string& name) {
 }
 
 std::string host_and_port(const std::string& url) {
-  UrlSplit parts = url_split(url);
-  std::string netloc = parts.netloc;
-  std::size_t at = netloc.rfind('@');
-  if (at != std::string::npos) netloc.erase(0, at + 1);
-  std::string host, port;
-  if (netloc.starts_with("[")) {
-    std::size_t close = netloc.find(']');
-    host = netloc.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-    if (close != std::string::npos && close + 1 < netloc.size() && netloc[close + 1] == ':') {
-      port = netloc.substr(close + 2);
-    }
-  } else {
-    std::size_t colon = netloc.find(':');
-    host = netloc.substr(0, colon);
-    if (colon != std::string::npos) port = netloc.substr(colon + 1);
-  }
-  host = ascii_lower(host);
-  if (host.starts_with("www.")) host.erase(0, 4);
-  bool digits = !port.empty() && port.size() <= 5;
-  for (char c : port) digits = digits && c >= '0' && c <= '9';
-  if (digits) {
-    long n = std::stol(port);
-    if (n > 0 && n <= 65535 && n != 80 && n != 443) host += ":" + std::to_string(n);
-  }
-  return host;
+  return site_of(url).address();
 }
 
 std::string site_url(const std::string& raw) {

@@ -17,8 +17,31 @@ namespace {
 const char* const HOST_EXAMPLE = "property is a host, for example example.com";
 
 std::string host_arg(const std::string& property) {
-  std::string p = property.find("://") == std::string::npos ? "https://" + property : property;
-  return host_and_port(p);
+  return settings::property_name(property);
+}
+
+// "5", "2.5": a rate as people write it.
+std::string rate_text(double rps) {
+  std::string t = float_repr(rps);
+  return t.ends_with(".0") ? t.substr(0, t.size() - 2) : t;
+}
+
+// A rate the crawl would not use: above MAX_RPS for a site not marked as
+// the person's own, the crawler lowers it. Refused before anyone is asked
+// to agree to it, so a stored speed is the speed the next crawl runs at.
+void refuse_unusable_rate(const Json& d, const std::string& host, const Json& changes) {
+  if (!changes.is_object() || !changes.contains("rps") || !changes["rps"].is_number()) return;
+  const double rps = changes["rps"].get<double>();
+  const Json& level = host.empty() ? d["defaults"] : d["properties"][host];
+  const bool own = level.value("own_site", false) == true ||
+                   (!host.empty() && d["defaults"].value("own_site", false) == true &&
+                    !level.contains("own_site"));
+  if (own || rps <= settings::MAX_RPS) return;
+  throw ToolError(
+      "A speed of " + rate_text(rps) + " URL/s is above the " + rate_text(settings::MAX_RPS) +
+      " URL/s a crawl of " + (host.empty() ? std::string("a site") : host) +
+      " may use while it is not marked as your own site; ask for " + rate_text(settings::MAX_RPS) +
+      " URL/s or less, or set own_site true for a site you run.");
 }
 
 Json answer_for(const Context& ctx, const Json& property) {
@@ -134,6 +157,7 @@ Json set_settings(Context& ctx, const Json& a) {
   apply(changed, host, changes, exclude);
   std::vector<std::string> problems = settings::validate(changed);
   if (!problems.empty()) throw ToolError(settings::ProblemsError(problems).what());
+  refuse_unusable_rate(changed, host, changes);
   if (!given(a["confirm_token"])) {
     Json before = host.empty() ? d["defaults"] : settings::for_property(d, host);
     std::vector<std::string> risky = loosened(before, changes);

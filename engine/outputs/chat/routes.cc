@@ -3,16 +3,15 @@
 // channels.
 #include "chat.h"
 #include "core/files.h"
+#include "core/site.h"
 #include "core/text.h"
 
 namespace zelto::chat {
 
 namespace {
 
-std::string host_key(std::string host) {
-  host = lower(host);
-  if (host.starts_with("www.")) host = host.substr(4);
-  return host;
+std::string host_key(const std::string& host) {
+  return address_of(host);
 }
 
 Json portfolios(const fs::path& runs) {

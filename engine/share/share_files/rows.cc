@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "core/files.h"
+#include "core/site.h"
 #include "core/text.h"
 #include "folders/paths/paths.h"
 #include "share_files.h"
@@ -45,9 +46,7 @@ double seconds_of(const Json& v) {
 }  // namespace
 
 std::string bare(std::string_view h) {
-  std::string t = lower(strip(h));
-  if (t.starts_with("www.")) t.erase(0, 4);
-  return t;
+  return address_of(h);
 }
 
 std::string bare_value(const Json& h) {
@@ -59,11 +58,7 @@ std::string bare_host(const Json& url) {
   std::size_t i = 0;
   while (i < t.size() && ((t[i] >= 'a' && t[i] <= 'z') || (t[i] >= 'A' && t[i] <= 'Z'))) ++i;
   if (i == 0 || t.compare(i, 3, "://") != 0) return "";
-  const std::size_t start = i + 3;
-  const std::size_t end = t.find_first_of("/:?#", start);
-  const std::string host = t.substr(start, end == t.npos ? t.npos : end - start);
-  if (host.empty()) return "";
-  return bare(std::string_view(host));
+  return site_of(t).address();
 }
 
 bool alive(const fs::path& run_dir) {
@@ -131,6 +126,7 @@ Json crawl_row(std::string_view run) {
 }
 
 std::vector<std::string> runs_of_host(std::string_view host) {
+  const Site wanted = site_of(host);
   std::vector<std::string> out;
   std::error_code ec;
   if (!fs::is_directory(RUNS(), ec)) return out;
@@ -142,7 +138,9 @@ std::vector<std::string> runs_of_host(std::string_view host) {
     if (name.starts_with(".") || name.starts_with("_")) continue;
     if (!regular_db(RUNS() / name)) continue;
     const Json s = settings_of(RUNS() / name);
-    if (bare_host(s.contains("start") ? s["start"] : Json()) == host) out.push_back(name);
+    // By host and port: a bare host never takes in a crawl of another port.
+    if (!wanted.empty() && site_of(bare_host(s.contains("start") ? s["start"] : Json())) == wanted)
+      out.push_back(name);
   }
   return out;
 }

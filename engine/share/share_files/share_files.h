@@ -88,7 +88,8 @@ const fs::path& RUNS();
 const fs::path& DATA();
 
 // RUN_RE ^[A-Za-z0-9][A-Za-z0-9._:-]{0,159}$ and HOST_RE
-// ^[a-z0-9-]+(\.[a-z0-9-]+)+$ as plain tests.
+// ^[a-z0-9-]+(\.[a-z0-9-]+)+(:[1-9][0-9]{0,4})?$ as plain tests: a property
+// host may carry its port, as a site's address does ("127.0.0.1:45939").
 bool run_name_ok(std::string_view run);
 bool host_ok(std::string_view host);
 
@@ -96,10 +97,12 @@ using Say = std::function<void(const std::string& line)>;
 
 // ---------------------------------------------------------------- crawls
 
-// Trimmed, lower case, one leading "www." removed.
+// The site's address (Site::address of core/site.h: lower case, no "www."
+// or usual port, "127.0.0.1:45939"); text that names no site trimmed and in
+// lower case.
 std::string bare_value(const Json& h);
 std::string bare(std::string_view h);
-// The bare host of "<scheme>://host[:/?#…]", else "".
+// The site address of "<scheme>://host[:port][/?#…]", else "".
 std::string bare_host(const Json& url);
 // True when the run folder's job.json names a live job of the engine host.
 bool alive(const fs::path& run_dir);

@@ -43,6 +43,14 @@ bool run_name_ok(std::string_view run) {
 }
 
 bool host_ok(std::string_view host) {
+  if (auto colon = host.rfind(':'); colon != host.npos) {
+    const std::string_view port = host.substr(colon + 1);
+    if (port.empty() || port.size() > 5 || port[0] == '0') return false;
+    for (char c : port)
+      if (c < '0' || c > '9') return false;
+    if (std::stol(std::string(port)) > 65535) return false;
+    host = host.substr(0, colon);
+  }
   int labels = 0;
   std::size_t start = 0;
   while (true) {

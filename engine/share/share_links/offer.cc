@@ -6,6 +6,7 @@
 
 #include "core/files.h"
 #include "core/regex.h"
+#include "core/site.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "folders/paths/paths.h"
@@ -80,7 +81,8 @@ Json crawls_of(const std::string& host) {
   const fs::path runs = settings().runs;
   std::error_code ec;
   if (!fs::is_directory(runs, ec)) return Json::array();
-  static const Regex start_host("^[a-z]+://([^/:?#]+)", Regex::IGNORECASE);
+  const Site wanted = site_of(host);
+  if (wanted.empty()) return Json::array();
   std::vector<std::pair<double, Json>> kept;
   for (const auto& entry : fs::directory_iterator(runs)) {
     const std::string name = entry.path().filename().string();
@@ -107,9 +109,9 @@ Json crawls_of(const std::string& host) {
       continue;
     }
     const Json& start = member(st, "start");
-    std::optional<Match> m =
-        start_host.match(start.is_string() ? start.get<std::string>() : std::string());
-    if (!m || bare(m->group(1)) != host) continue;
+    // By host and port: "127.0.0.1" never takes in the crawls of "127.0.0.1:40737".
+    const std::string text = start.is_string() ? start.get<std::string>() : std::string();
+    if (text.find("://") == std::string::npos || site_of(text) != wanted) continue;
     kept.emplace_back(-seconds_of(member(st, "started_at")), Json::array({name, st}));
   }
   std::stable_sort(kept.begin(), kept.end(),

@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/site.h"
 #include "core/text.h"
 #include "folders/paths/paths.h"
 #include "folders/secrets/secrets.h"
@@ -162,9 +163,7 @@ std::string bare(const Json& h) {
   } else {
     s = dumps(h);
   }
-  s = lower(strip(s));
-  if (s.starts_with("www.")) s = s.substr(4);
-  return s;
+  return address_of(s);
 }
 
 }  // namespace zelto::link

@@ -103,6 +103,36 @@ TEST(Load, RewritesTheOlderLevelSpelling) {
   EXPECT_EQ(d["properties"]["d.com"]["checks"]["level"], "Must fix");
 }
 
+// The window once wrote a site with a port under its folder key, the
+// settings command and the assistant under its address: one property
+// each, read as one, the entry written later winning a setting both hold.
+TEST(Load, MergesTheSpellingsOfOneSite) {
+  TempFolder tmp;
+  write_text(path(tmp.path()), R"({"properties": {
+      "127.0.0.1_45939": {"color": "#9C90FF", "rps": 1},
+      "b.com": {"rps": 2},
+      "127.0.0.1:45939": {"rps": 3, "own_site": true},
+      "WWW.B.com": {"code": "BC"},
+      "127.0.0.1": {"rps": 0.5},
+      "127.0.0.1:40737": {"rps": 2.5}}})");
+  Json d = load(tmp.path());
+  EXPECT_EQ(dumps(d["properties"]),
+            R"({"127.0.0.1:45939": {"color": "#9C90FF", "rps": 3, "own_site": true}, )"
+            R"("b.com": {"rps": 2, "code": "BC"}, "127.0.0.1": {"rps": 0.5}, )"
+            R"("127.0.0.1:40737": {"rps": 2.5}})");
+  // Any spelling finds the one property; other ports are other sites.
+  for (const char* host : {"127.0.0.1_45939", "127.0.0.1:45939", "http://127.0.0.1:45939/x"})
+    EXPECT_EQ(for_property(d, host).value("color", ""), "#9C90FF") << host;
+  EXPECT_EQ(for_property(d, "127.0.0.1")["rps"], 0.5);
+  EXPECT_EQ(for_property(d, "127.0.0.1_40737")["rps"], 2.5);
+  // A change under the key spelling is stored once, under the address.
+  store_put(tmp.path(), R"({"property": "127.0.0.1_45939", "set": {"code": "LO"}})");
+  Json saved = loads(read_file(path(tmp.path())));
+  EXPECT_FALSE(saved["properties"].contains("127.0.0.1_45939"));
+  EXPECT_EQ(dumps(saved["properties"]["127.0.0.1:45939"]),
+            R"({"color": "#9C90FF", "rps": 3, "own_site": true, "code": "LO"})");
+}
+
 TEST(Save, WritesTheFileFormat) {
   TempFolder tmp;
   save(tmp.path(), empty());
@@ -227,8 +257,10 @@ TEST(ForProperty, MergesDefaultsPropertyAndExclusions) {
        R"({"defaults": {"rps": 2, "agent": "googlebot"}, "properties": {"a.com": {"code": "AC", "rps": 1.5}}})",
        "a.com",
        R"({"lighthouse": true, "rps": 1.5, "agent": "googlebot", "code": "AC", "exclude": []})"},
-      {"host used verbatim", R"({"properties": {"a.com": {"max_urls": 1}}})", "www.a.com",
-       R"({"lighthouse": true, "exclude": []})"},
+      {"any spelling of the site finds it", R"({"properties": {"a.com": {"max_urls": 1}}})",
+       "https://WWW.a.com/x", R"({"lighthouse": true, "max_urls": 1, "exclude": []})"},
+      {"another port is another site", R"({"properties": {"a.com": {"max_urls": 1}}})",
+       "a.com:8080", R"({"lighthouse": true, "exclude": []})"},
       {"rate above the ceiling", R"({"properties": {"a.com": {"rps": 10}}})", "a.com",
        R"({"lighthouse": true, "rps": 3.0, "exclude": []})"},
       {"own site keeps its rate", R"({"properties": {"a.com": {"rps": 10, "own_site": true}}})",

@@ -257,10 +257,11 @@ TEST(Names, SiteKeys) {
       {"example.com", "example.com"},
       {"https://WWW.Example.com/a/b?q=1", "example.com"},
       {"http://www.example.com", "example.com"},
-      {"HTTPS://example.com/", "https:"},  // the scheme in capitals stays
+      {"HTTPS://example.com/", "example.com"},  // the scheme in capitals too
       {"www.www.example.com", "www.example.com"},
-      {"example.com:8080/x", "example.com:8080"},
-      {"user@example.com", "user@example.com"},
+      {"example.com:8080/x", "example.com_8080"},  // the run-folder key of the site
+      {"example.com:443", "example.com"},          // the usual port is no port
+      {"user@example.com", "example.com"},
   };
   for (const Case& c : cases) EXPECT_EQ(site_key(c.ref), c.key) << c.ref;
 }

@@ -195,7 +195,7 @@ TEST_F(Control, SettingsChangesThatLoosenACrawlWaitForTheToken) {
   EXPECT_EQ(plain["properties"]["shop.test"]["max_urls"], 500);
   const std::vector<Json> loosening = {{{"robots", "ignore"}},
                                        {{"own_site", true}},
-                                       {{"rps", 10}},
+                                       {{"own_site", true}, {"rps", 10}},
                                        {{"agent", "googlebot"}},
                                        {{"checks", {{"off", {"IN-002"}}}}}};
   for (const Json& change : loosening) {
@@ -211,9 +211,20 @@ TEST_F(Control, SettingsChangesThatLoosenACrawlWaitForTheToken) {
       EXPECT_EQ(second["properties"]["shop.test"][it.key()], it.value());
     }
     EXPECT_EQ(second["properties"]["shop.test"]["max_urls"], 500);
-    call("set_settings",
-         {{"changes", {{change.begin().key(), nullptr}}}, {"property", "shop.test"}});
+    Json undo = Json::object();
+    for (auto it = change.begin(); it != change.end(); ++it) undo[it.key()] = nullptr;
+    call("set_settings", {{"changes", undo}, {"property", "shop.test"}});
   }
+  // A speed the crawl would not use is refused before anyone is asked, and
+  // nothing is stored: the next crawl runs at the speed the file holds.
+  EXPECT_EQ(refusal("set_settings", {{"changes", {{"rps", 5}}}, {"property", "shop.test:443"}}),
+            "A speed of 5 URL/s is above the 3 URL/s a crawl of shop.test may use while it is "
+            "not marked as your own site; ask for 3 URL/s or less, or set own_site true for a "
+            "site you run.");
+  EXPECT_EQ(refusal("set_settings", {{"changes", {{"rps", 3.5}}}}).rfind("A speed of 3.5 URL/s", 0),
+            0u);
+  EXPECT_EQ(call("get_settings", Json::object())["properties"]["shop.test"],
+            Json({{"max_urls", 500}}));
   Json slower = call("set_settings", {{"changes", {{"rps", 1}}}});
   EXPECT_EQ(slower["defaults"]["rps"], 1) << "slowing down needs no yes";
   EXPECT_EQ(refusal("set_settings", {{"property", "intranet"}}),

@@ -85,7 +85,7 @@ TEST_F(Share, CrawlRowsSayWhyACrawlCannotGoIn) {
   ASSERT_EQ(p["crawls"].size(), 4u);
   EXPECT_EQ(p["crawls"][0]["busy"], "Not Finished");
   EXPECT_EQ(p["crawls"][1]["busy"], "");
-  EXPECT_EQ(p["crawls"][1]["host"], "shop.test");
+  EXPECT_EQ(p["crawls"][1]["host"], "shop.test:8080");
   EXPECT_EQ(p["crawls"][1]["started_at"], 100.0);
   EXPECT_EQ(p["crawls"][2],
             Json({{"run", "gone"}, {"missing", true}, {"busy", "Not on This Computer"}}));
@@ -434,7 +434,8 @@ TEST(ShareHosts, BareAndHostOfGiveTheOneFormOfAHost) {
   const struct {
     Json url;
     std::string host;
-  } hosts[] = {{"HTTPS://WWW.Shop.Test:8080/x", "shop.test"},
+  } hosts[] = {{"HTTPS://WWW.Shop.Test:8080/x", "shop.test:8080"},
+               {"https://shop.test:443/x", "shop.test"},
                {"ftp://a.b?x", "a.b"},
                {"shop.test/x", ""},
                {"https:///x", ""},

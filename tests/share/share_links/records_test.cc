@@ -105,9 +105,14 @@ TEST_F(Links, ThePropertysFinishedCrawlsNewestFirst) {
   Json c = zl::crawls_of("shop.test");
   std::vector<std::string> names;
   for (const Json& e : c) names.push_back(e[0].get<std::string>());
-  EXPECT_EQ(names, (std::vector<std::string>{"newer", "older", "no-start-time"}));
+  // "newer" is of another site: the same host on port 8443.
+  EXPECT_EQ(names, (std::vector<std::string>{"older", "no-start-time"}));
   EXPECT_EQ(c[0][1]["rps"], "4") << "every setting comes along";
-  EXPECT_TRUE(zl::crawls_of("www.shop.test").empty());
+  EXPECT_EQ(zl::crawls_of("WWW.shop.test"), c) << "any spelling of the site";
+  const Json port = zl::crawls_of("shop.test:8443");
+  ASSERT_EQ(port.size(), 1u);
+  EXPECT_EQ(port[0][0], "newer");
+  EXPECT_EQ(zl::crawls_of("shop.test_8443"), port) << "the site's folder key";
   fs::remove_all(runs());
   EXPECT_TRUE(zl::crawls_of("shop.test").empty());
 }

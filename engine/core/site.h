@@ -1,0 +1,46 @@
+// One web site as every module names it. A site is written three ways:
+// the address a person reads ("127.0.0.1:45939", "example.com",
+// "[::1]:8080"), the key a run folder is named by ("127.0.0.1_45939",
+// "ipv6-0-0-0-0-0-0-0-1_8080") and the bare host; a full start address
+// ("https://www.Example.com/shop") names its site too. `site_of` reads any
+// of them once; two spellings name the same site when their scheme-less
+// host AND port agree.
+//
+// Rules, with the input that motivated each:
+// - case and one leading "www." do not count: "WWW.Example.com" is
+//   "example.com";
+// - the usual ports do not count: "example.com:443" and "http://example.com:80/"
+//   are "example.com" (the key has no scheme, so both 80 and 443 are usual);
+// - any other port does: "127.0.0.1:40737" and "127.0.0.1:45939" are two
+//   sites, and neither is "127.0.0.1";
+// - an IPv6 literal is kept in its short form: "[0:0::1]" is "[::1]".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelto {
+
+struct Site {
+  std::string host;  // lower case, no "www.", an IPv6 literal without brackets
+  std::string port;  // decimal digits; empty for the usual port
+
+  bool empty() const { return host.empty(); }
+  // The spelling for people: "127.0.0.1:45939", "[::1]:8080", "example.com".
+  std::string address() const;
+  // The spelling for folder names: only [a-z0-9.-], the port joined by "_".
+  std::string key() const;
+  bool operator==(const Site&) const = default;
+};
+
+// The site any spelling names; an empty Site when it names none.
+Site site_of(std::string_view spelling);
+
+// The address of the site a spelling names; text that names no site comes
+// back trimmed and in lower case, so it still compares with itself.
+std::string address_of(std::string_view spelling);
+
+// True when both spellings name one (non-empty) site.
+bool same_site(std::string_view a, std::string_view b);
+
+}  // namespace zelto

@@ -1,0 +1,121 @@
+// `zelto publish` of one site among sites that share a host and differ by
+// port: the real `zelto` against the share service stand-in on 127.0.0.1,
+// each crawl with its own number of URLs so the printed total names the
+// crawls that went into the locked copy.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/sqlite.h"
+#include "scratch_folder.h"
+#include "share_standin_process.h"
+#include "stored_crawl.h"
+
+namespace zelto::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The stored crawls: run folder, start address, URLs.
+struct Stored {
+  const char* run;
+  const char* start;
+  int pages;
+};
+const Stored CRAWLS[] = {
+    {"127.0.0.1_40737-1", "http://127.0.0.1:40737/", 3},
+    {"127.0.0.1_40737-2", "http://127.0.0.1:40737/", 5},
+    {"127.0.0.1_45939-1", "http://127.0.0.1:45939/", 7},
+    {"127.0.0.1-1", "http://127.0.0.1/", 11},
+    {"shop.test_8443-1", "https://shop.test:8443/", 13},
+    {"shop.test-1", "https://www.shop.test/", 17},
+};
+
+class PublishSites : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = testkit::scratch_folder("zelto-cli", "publish-sites");
+    fs::create_directories(root_ / "runs");
+    fs::create_directories(root_ / "data");
+    double at = 1700000000;
+    for (const Stored& c : CRAWLS) store(c, at += 1000);
+    std::ofstream(root_ / "data" / "secrets.json") << R"({"zelto-mirror-token": "mt-1"})";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  void store(const Stored& c, double at) {
+    testing::StoredCrawl s(c.start);
+    for (int i = 0; i < c.pages; ++i)
+      s.page({.url = std::string(c.start) + "p" + std::to_string(i), .html = "<title>t</title>"});
+    s.save();
+    const fs::path run = root_ / "runs" / c.run;
+    fs::create_directories(run);
+    fs::copy_file(s.run / "crawl.sqlite", run / "crawl.sqlite");
+    sql::Db db(run / "crawl.sqlite");
+    db.execute("INSERT OR REPLACE INTO settings VALUES('started_at', ?)", {std::to_string(at)});
+    db.execute("INSERT OR REPLACE INTO settings VALUES('finished_at', ?)",
+               {std::to_string(at + 60)});
+    db.commit();
+    std::ofstream(run / "ledger.json") << "{}";
+  }
+
+  // The first line `zelto publish SITE` prints, after "N seconds: ".
+  std::string published(const std::string& site, const testkit::ShareStandIn& share) {
+    const fs::path out = root_ / "out.txt", err = root_ / "err.txt";
+    const std::string zelto = std::string(ZELTO_ENGINE_DIR) + "/../bin/zelto";
+    const std::string cmd = "env -u COLUMNS ZELTO_SECRETS_FILE=1 ZELTO_MIRROR=" + share.base() +
+                            " ZELTO_RUNS=" + quote((root_ / "runs").string()) +
+                            " ZELTO_DATA=" + quote((root_ / "data").string()) + " " + quote(zelto) +
+                            " publish " + quote(site) + " >" + quote(out.string()) + " 2>" +
+                            quote(err.string()) + " </dev/null";
+    const int status = std::system(cmd.c_str());
+    const std::string text = read_text(out);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "failed: " + read_text(err);
+    const std::string first = text.substr(0, text.find('\n'));
+    const auto colon = first.find(": ");
+    return colon == std::string::npos ? first : first.substr(colon + 2);
+  }
+
+  fs::path root_;
+};
+
+TEST_F(PublishSites, EachSiteCarriesItsOwnCrawlsOnly) {
+  testkit::ShareStandIn share(root_ / "share");
+  struct Case {
+    std::string site;
+    std::string line_starts;
+    const char* why;
+  } cases[] = {
+      {"127.0.0.1:40737", "2 crawls of 127.0.0.1:40737, 8 URLs,", "a site with a port, as typed"},
+      {"127.0.0.1_40737", "2 crawls of 127.0.0.1:40737, 8 URLs,", "the same site by its key"},
+      {"http://127.0.0.1:45939/p2", "1 crawl of 127.0.0.1:45939, 7 URLs,", "by a page address"},
+      {"127.0.0.1", "1 crawl of 127.0.0.1, 11 URLs,", "a bare host takes in no other port"},
+      {"SHOP.test", "1 crawl of shop.test, 17 URLs,", "a bare host with www. and case"},
+      {"shop.test:8443", "1 crawl of shop.test:8443, 13 URLs,", "the same name on another port"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = published(c.site, share);
+    EXPECT_EQ(line.rfind(c.line_starts, 0), 0u) << c.why << ": " << line;
+  }
+}
+
+}  // namespace
+}  // namespace zelto::cli
