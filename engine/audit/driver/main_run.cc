@@ -144,7 +144,10 @@ class Folder {
  public:
   using Store = std::function<void(const std::string& id, Final f)>;
   using Stream = std::function<void(const std::string& id, const StreamedFindings& s)>;
-  Folder(Store store, Stream stream) : store_(std::move(store)), stream_(std::move(stream)) {}
+  // levels: each check's level from its group's severity table, read when
+  // an entry is stored (it is filled once the groups are prepared).
+  Folder(Store store, Stream stream, const std::map<std::string, std::string>& levels)
+      : store_(std::move(store)), stream_(std::move(stream)), levels_(levels) {}
 
   void add(const Plan& plan, const std::string& id, Final f) {
     if (!plan.entry_of.count(id)) return;  // left out of what is stored
@@ -192,7 +195,18 @@ class Folder {
       return;
     }
     library::Results parts;
-    for (const auto& part : e.parts) parts.emplace_back(part, outcome_of(take(part)));
+    for (const auto& part : e.parts) {
+      library::Outcome o = outcome_of(take(part));
+      // An alias's findings keep its group's level through the fold: the
+      // reading group's placeholder alt texts stay a review under IM-002,
+      // whose own findings (no alt attribute) fail.
+      auto level = levels_.find(part);
+      if (part != e.id && level != levels_.end() && !level->second.empty()) {
+        for (auto& x : o.findings)
+          if (!x.severity) x.severity = level->second;
+      }
+      parts.emplace_back(part, std::move(o));
+    }
     for (auto& [id, o] : library::merge_results(std::move(parts))) {
       if (id == e.id) {
         store_(id, final_of(std::move(o)));
@@ -203,6 +217,7 @@ class Folder {
 
   Store store_;
   Stream stream_;
+  const std::map<std::string, std::string>& levels_;
   std::map<std::string, Final> held_;
   std::size_t next_ = 0;
 };
@@ -442,7 +457,7 @@ void main_run(const MainOptions& o) {
   auto stream_check = [&](const std::string& id, const StreamedFindings& s) {
     store_row(id, s.counts, s.each);
   };
-  Folder folder(store_check, stream_check);
+  Folder folder(store_check, stream_check, severities);
   ro.sink = [&](const std::string& id, Final f) { folder.add(*plan, id, std::move(f)); };
   ro.stream = [&](const std::string& id, StreamedFindings s) {
     folder.add(*plan, id, std::move(s));
