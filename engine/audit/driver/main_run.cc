@@ -195,20 +195,37 @@ class Folder {
       return;
     }
     library::Results parts;
+    // The level of each URL the aliases alone flag: "review" when every
+    // alias flagging it raises it for review (its finding's own level, else
+    // its group's), as the reading group's placeholder alt texts are under
+    // IM-002, whose images without any alt fail; the fold keeps no alias's
+    // level by itself.
+    std::map<std::string, bool> all_review;
     for (const auto& part : e.parts) {
       library::Outcome o = outcome_of(take(part));
-      // An alias's findings keep its group's level through the fold: the
-      // reading group's placeholder alt texts stay a review under IM-002,
-      // whose own findings (no alt attribute) fail.
-      auto level = levels_.find(part);
-      if (part != e.id && level != levels_.end() && !level->second.empty()) {
-        for (auto& x : o.findings)
-          if (!x.severity) x.severity = level->second;
+      if (part != e.id) {
+        auto level = levels_.find(part);
+        const std::string group_level = level == levels_.end() ? "" : level->second;
+        for (const auto& x : o.findings) {
+          bool review = x.severity ? *x.severity == "review" : group_level == "review";
+          auto [at, fresh] = all_review.emplace(x.url, review);
+          if (!fresh) at->second = at->second && review;
+        }
       }
       parts.emplace_back(part, std::move(o));
     }
+    if (!all_review.empty()) {
+      for (const auto& [part, o] : parts) {
+        if (part != e.id) continue;
+        for (const auto& x : o.findings) all_review.erase(x.url);
+      }
+    }
     for (auto& [id, o] : library::merge_results(std::move(parts))) {
       if (id == e.id) {
+        for (auto& x : o.findings) {
+          auto at = all_review.find(x.url);
+          if (!x.severity && at != all_review.end() && at->second) x.severity = "review";
+        }
         store_(id, final_of(std::move(o)));
         return;
       }

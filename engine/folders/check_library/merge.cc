@@ -10,11 +10,8 @@ Results::iterator find_id(Results& out, const std::string& cid) {
   return std::find_if(out.begin(), out.end(), [&](const auto& item) { return item.first == cid; });
 }
 
-// An alias's finding keeps the level it was given (its group's, when the
-// group judges the case for review): folded into a primary id whose own
-// findings fail, a case its rule raises for review stays a review.
 Finding pair_of(const Finding& f) {
-  return Finding{f.url, f.evidence, f.severity};
+  return Finding{f.url, f.evidence, std::nullopt};
 }
 
 // The findings of an alias that another check of the library raises under

@@ -39,7 +39,7 @@ using Results = std::vector<std::pair<std::string, Outcome>>;
 // Goes through the alias map in its order; each alias id of the results is
 // removed and its outcome merged into its primary id (one step, no chains
 // followed). The primary keeps its own findings and gains the alias's
-// findings on URLs it does not flag, each with its own level (on a URL both
+// findings on URLs it does not flag, cut to (URL, evidence) (on a URL both
 // flag, the evidence that says more: merged_evidence), less those that
 // another check raises under its own id (an empty title, ON-035's, is no
 // missing title of ON-036); it takes the

@@ -181,7 +181,7 @@ TEST(Group, ProgramNamesInProseAreNotSpelt) {
   if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
   const std::string O = "https://docs.s.test";
   const std::string prose =
-      "Set a breakpoint with pdb.set_trace in handlers.py on docs.python.org, pass close_fds "
+      "Stop the program with pdb.set_trace in handlers.py on docs.python.org, pass close_fds "
       "when you start the child, and read screenName from the answer; utf8 names the encoding. "
       "The value is read again on every call, so a change made by another part of the program "
       "is seen at once.";

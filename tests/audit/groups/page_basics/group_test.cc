@@ -376,5 +376,38 @@ TEST(PageBasicsAudit, ALongTitleIsAdvisory) {
             "page_basics");
 }
 
+// Through the audit's main run: one finding for one fact. An empty title
+// element is ON-035's alone (the accessibility group's title test, folded
+// into ON-036 "no title", names it too), and a placeholder alt text that
+// the reading group raises for review stays a review under IM-002, whose
+// images without any alt fail.
+TEST(PageBasicsAudit, OneFindingForAnEmptyTitleAndAltTextsAtTheirLevel) {
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/", .html = page("<title>" + n_chars(40) + "</title>", "<p>Home</p>")});
+  s.page({.url = O + "/empty", .html = page("<title></title>", "<p>Empty title</p>")});
+  s.page({.url = O + "/logo",
+          .html = page("<title>" + n_chars(40) + "</title>", "<p><img src=l.png alt=Logo></p>")});
+  s.page({.url = O + "/noalt",
+          .html = page("<title>" + n_chars(40) + "</title>", "<p><img src=n.png></p>")});
+  s.save();
+  const fs::path app = fs::path(ZELTO_ENGINE_DIR) / "app";
+  main_run({.run = s.run, .list = app / "checks.json", .folder = app});
+  sql::Db db(s.run / "crawl.sqlite", {.read_only = true, .create = false});
+  auto rows = [&](const std::string& sql) {
+    std::vector<std::string> out;
+    for (const auto& r : db.query(sql)) {
+      std::string line;
+      for (std::size_t i = 0; i < r.size(); ++i) line += (i ? " | " : "") + r[i].as_text();
+      out.push_back(line);
+    }
+    return out;
+  };
+  EXPECT_EQ(rows("SELECT check_id, url FROM findings WHERE url='" + O +
+                 "/empty' AND check_id IN ('ON-035','ON-036') ORDER BY check_id"),
+            (std::vector<std::string>{"ON-035 | " + O + "/empty"}));
+  auto alt = rows("SELECT url, severity FROM findings WHERE check_id='IM-002' ORDER BY url");
+  EXPECT_EQ(alt, (std::vector<std::string>{O + "/logo | review", O + "/noalt | fail"}));
+}
+
 }  // namespace
 }  // namespace zelto::checks
