@@ -49,6 +49,7 @@ Facts facts(State& s, const std::string& u, const Doc* d) {
   f.declared = lower(strip(s.c->html_attr(u, "lang").value_or("")));
   if (s.most.count(u)) {
     f.text = cut_at_word(blocks(d, kSampleText), kSampleText);
+    f.code = code_words(d);
     return f;
   }
   if (f.annotations.empty()) return f;

@@ -176,7 +176,8 @@ TEST(Group, CodeAndSignaturesAreNotSpelt) {
 
 // Names that read as words to the word breaks but are the names of files,
 // hosts, settings and variables, in prose, bold parameter lists and link
-// texts: none is a misspelling. A real one beside them still is.
+// texts, and a name the page's own code holds: none is a misspelling. A
+// real one beside them still is.
 TEST(Group, ProgramNamesInProseAreNotSpelt) {
   if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
   const std::string O = "https://docs.s.test";
@@ -190,7 +191,8 @@ TEST(Group, ProgramNamesInProseAreNotSpelt) {
           .html = page("en", "",
                        prose + "</p><dl class=field-list><dt>Parameters</dt><dd><p><strong>"
                                "preexec_fn</strong> (<em>callable</em>) runs first.</p></dd></dl>"
-                               "<p>See <a href=\"#\">max_workers</a> and <a>setTimeout</a>.")});
+                               "<p>See <a href=\"#\">max_workers</a> and <a>setTimeout</a>. "
+                               "Call <code>dlopen(path)</code> first: dlopen loads the library.")});
   s.page({.url = O + "/q.html", .html = page("en", "", prose + " We will recieve it.")});
   std::map<std::string, Final> r = judge(s);
   const Final& sp = r.at("ON-033");
