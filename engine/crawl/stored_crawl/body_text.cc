@@ -77,6 +77,18 @@ bool menu_markup(const xmlNode* n) {
   return false;
 }
 
+// A link within the page whose whole text is one or two characters: a
+// footnote's way back ("↩"), a permalink ("¶", "#"), a mark to follow,
+// not a word or symbol of the prose.
+bool page_mark(const xmlNode* n) {
+  if (!element_named(n, "a")) return false;
+  crawl::Node a(const_cast<xmlNode*>(n));
+  auto href = a.attr("href");
+  if (!href || !strip(*href).starts_with("#")) return false;
+  std::string t = strip(a.text_content());
+  return !t.empty() && code_points(t) <= 2;
+}
+
 template <std::size_t N>
 bool named_among(const xmlNode* n, const std::array<std::string_view, N>& names) {
   return std::any_of(names.begin(), names.end(),
@@ -85,15 +97,15 @@ bool named_among(const xmlNode* n, const std::array<std::string_view, N>& names)
 
 // The text nodes below el, each followed by a space, without going into
 // (or reading at all, for el itself) the elements named in skip or, when
-// prose is set, program text, table cells and menu paths; then the white
-// space collapsed.
+// prose is set, program text (which leaves one U+FFFC in its place), table
+// cells, menu paths and in-page marks; then the white space collapsed.
 template <std::size_t N>
 std::string text_below(const xmlNode* el, const std::array<std::string_view, N>& skip,
                        bool prose = false) {
   auto skipped = [&](const xmlNode* n) {
     if (named_among(n, skip)) return true;
     return prose && n->type == XML_ELEMENT_NODE &&
-           (code_markup(n) || named_among(n, kCells) || menu_markup(n));
+           (code_markup(n) || named_among(n, kCells) || menu_markup(n) || page_mark(n));
   };
   std::string joined;
   if (skipped(el)) return joined;
@@ -105,7 +117,10 @@ std::string text_below(const xmlNode* el, const std::array<std::string_view, N>&
           joined += ' ';
           return false;
         }
-        return n->type == XML_ELEMENT_NODE && !skipped(n);
+        if (n->type != XML_ELEMENT_NODE) return false;
+        if (!skipped(n)) return true;
+        if (prose && code_markup(n)) joined += " \uFFFC ";
+        return false;
       },
       [](const xmlNode*) {});
   return collapse_whitespace(joined);

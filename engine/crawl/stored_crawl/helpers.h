@@ -79,8 +79,10 @@ std::vector<std::string_view> word_views(std::string_view s);
 std::size_t word_count(std::string_view s);
 std::string body_text(const crawl::Doc& d, bool main_only = true);
 // The main content's text as body_text reads it, without program text
-// (code_text.h), table cells and menu paths: the prose a visitor reads as
-// sentences.
+// (code_text.h), table cells, menu paths and links within the page whose
+// whole text is a mark of one or two characters (a footnote's "↩"): the
+// prose a visitor reads as sentences. Each piece of program text left out
+// stands as one U+FFFC between blanks, so a symbol beside it can be told.
 std::string prose_text(const crawl::Doc& d);
 
 std::vector<std::string> canon_raw(const crawl::Doc& d);

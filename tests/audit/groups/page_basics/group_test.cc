@@ -70,14 +70,18 @@ class PageBasics : public ::testing::Test {
     add("/emoji",
         page("<title>Sale ✅</title><meta name=description content='Fast delivery 🚚'>", ""));
     add("/decor", page("", "<p>Next → Read more → Wow!!! Really!!!!</p>"));
-    // Symbols that mean something: a shell's "!!", a result arrow in a
-    // function table, menu paths written with and without menu markup.
+    // Symbols that mean something: a shell's "!!", arrows between names in
+    // code, a result arrow in a function table, menu paths written with and
+    // without menu markup, a footnote's way back.
     add("/decor-notation",
-        page("",
-             "<p>Run <code>!!</code> to repeat, or <kbd>git log main..@{u}</kbd>.</p>"
-             "<table><tr><td><code>abs(x)</code> → <code>int</code></td><td>✓</td></tr>"
-             "</table><p>Open Preferences→Team, then <span class=\"menuselection\">File → "
-             "Save As</span>.</p>"));
+        page(
+            "",
+            "<p>Run <code>!!</code> to repeat, or <kbd>git log main..@{u}</kbd>.</p>"
+            "<p>Resolved as default \u2190 <code>./foo.mjs</code> \u2190 <code>./bar.mjs</code></p>"
+            "<table><tr><td><code>abs(x)</code> → <code>int</code></td><td>✓</td></tr>"
+            "</table><p>Open Preferences→Team, then <span class=\"menuselection\">File → "
+            "Save As</span>.<sup><a href=#fn1>1</a></sup></p><ol><li id=fn1>A note. "
+            "<a href=#fnref1 class=data-footnote-backref>\u21a9</a></li></ol>"));
     // A documentation generator's permalink after the heading's words.
     add("/h1perma", page("<meta name=description content='Harbor tea'>",
                          "<h1>Harbor tea<a class=headerlink href='#harbor-tea' "
