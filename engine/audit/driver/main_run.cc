@@ -144,7 +144,10 @@ class Folder {
  public:
   using Store = std::function<void(const std::string& id, Final f)>;
   using Stream = std::function<void(const std::string& id, const StreamedFindings& s)>;
-  Folder(Store store, Stream stream) : store_(std::move(store)), stream_(std::move(stream)) {}
+  // levels: each check's level from its group's severity table, read when
+  // an entry is stored (it is filled once the groups are prepared).
+  Folder(Store store, Stream stream, const std::map<std::string, std::string>& levels)
+      : store_(std::move(store)), stream_(std::move(stream)), levels_(levels) {}
 
   void add(const Plan& plan, const std::string& id, Final f) {
     if (!plan.entry_of.count(id)) return;  // left out of what is stored
@@ -192,9 +195,37 @@ class Folder {
       return;
     }
     library::Results parts;
-    for (const auto& part : e.parts) parts.emplace_back(part, outcome_of(take(part)));
+    // The level of each URL the aliases alone flag: "review" when every
+    // alias flagging it raises it for review (its finding's own level, else
+    // its group's), as the reading group's placeholder alt texts are under
+    // IM-002, whose images without any alt fail; the fold keeps no alias's
+    // level by itself.
+    std::map<std::string, bool> all_review;
+    for (const auto& part : e.parts) {
+      library::Outcome o = outcome_of(take(part));
+      if (part != e.id) {
+        auto level = levels_.find(part);
+        const std::string group_level = level == levels_.end() ? "" : level->second;
+        for (const auto& x : o.findings) {
+          bool review = x.severity ? *x.severity == "review" : group_level == "review";
+          auto [at, fresh] = all_review.emplace(x.url, review);
+          if (!fresh) at->second = at->second && review;
+        }
+      }
+      parts.emplace_back(part, std::move(o));
+    }
+    if (!all_review.empty()) {
+      for (const auto& [part, o] : parts) {
+        if (part != e.id) continue;
+        for (const auto& x : o.findings) all_review.erase(x.url);
+      }
+    }
     for (auto& [id, o] : library::merge_results(std::move(parts))) {
       if (id == e.id) {
+        for (auto& x : o.findings) {
+          auto at = all_review.find(x.url);
+          if (!x.severity && at != all_review.end() && at->second) x.severity = "review";
+        }
         store_(id, final_of(std::move(o)));
         return;
       }
@@ -203,6 +234,7 @@ class Folder {
 
   Store store_;
   Stream stream_;
+  const std::map<std::string, std::string>& levels_;
   std::map<std::string, Final> held_;
   std::size_t next_ = 0;
 };
@@ -442,7 +474,7 @@ void main_run(const MainOptions& o) {
   auto stream_check = [&](const std::string& id, const StreamedFindings& s) {
     store_row(id, s.counts, s.each);
   };
-  Folder folder(store_check, stream_check);
+  Folder folder(store_check, stream_check, severities);
   ro.sink = [&](const std::string& id, Final f) { folder.add(*plan, id, std::move(f)); };
   ro.stream = [&](const std::string& id, StreamedFindings s) {
     folder.add(*plan, id, std::move(s));

@@ -36,6 +36,13 @@ namespace zelto::textcheck {
 extern const std::string NO_TOOL;
 extern const std::string NO_ANSWER;
 
+// Whether the spelling checker reads word, one token of ICU's word breaks:
+// a token holding a dot, an underscore or a digit, or a capital after a
+// small letter, is the name of a file, a host, a setting or a program's
+// variable ("pdb.set_trace", "close_fds", "screenName", "utf8"), never a
+// misspelt word.
+bool spellable(const std::string& word);
+
 // The answer of the tool for a batch (what the child writes to OUT).
 Json answer(const Json& items);
 

@@ -1,6 +1,7 @@
 // What the tool answers for each item: the recognised language and, for
 // items to check, the words the dictionary of that language questions.
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <cld2/public/compact_lang_det.h>
@@ -67,6 +68,25 @@ std::pair<std::string, Json> recognise(const std::string& text) {
   return {CLD2::LanguageCode(top), hyp};
 }
 
+}  // namespace
+
+bool spellable(const std::string& word) {
+  if (word.find_first_of("._0123456789") != std::string::npos) return false;
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(word);
+  bool after_lower = false;
+  for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+    UChar32 ch = u.char32At(i);
+    if (u_isdigit(ch)) return false;
+    // Inner capitals after a small letter: "screenName", "iPhone", a
+    // name put together by a program, not a word of the language.
+    if (after_lower && u_isupper(ch)) return false;
+    after_lower = u_islower(ch);
+  }
+  return true;
+}
+
+namespace {
+
 std::vector<std::string> questioned(const nuspell::Dictionary& dict, const std::string& text,
                                     const std::string& primary) {
   std::vector<std::string> out;
@@ -84,7 +104,7 @@ std::vector<std::string> questioned(const nuspell::Dictionary& dict, const std::
     u.tempSubStringBetween(start, end).toUTF8String(w);
     // An e-mail address or a web address is one token to ICU, and no word.
     if (w.find('@') != std::string::npos || w.find("://") != std::string::npos) continue;
-    if (!dict.spell(w)) out.push_back(w);
+    if (spellable(w) && !dict.spell(w)) out.push_back(w);
   }
   return out;
 }

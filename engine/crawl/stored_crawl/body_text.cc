@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 
+#include "code_text.h"
 #include "core/text.h"
 #include "helpers.h"
 #include "walk.h"
@@ -58,14 +59,53 @@ Scopes scopes_of(const xmlNode* top, bool main_only) {
   return s;
 }
 
-// The text nodes below el, each followed by a space, without going into
-// (or reading at all, for el itself) the elements named in skip; then the
-// white space collapsed.
+// Table cells, where symbols stand for values (a function's result, yes
+// and no), and the menu paths of documentation generators (Sphinx's
+// span.menuselection, DocBook's guimenu), where an arrow leads from one
+// menu to the next.
+constexpr std::array<std::string_view, 2> kCells = {"td", "th"};
+constexpr std::array<std::string_view, 5> kMenuClasses = {"menuselection", "guimenu", "guisubmenu",
+                                                          "guimenuitem", "guilabel"};
+
+bool menu_markup(const xmlNode* n) {
+  auto cls = crawl::Node(const_cast<xmlNode*>(n)).attr("class");
+  if (!cls) return false;
+  for (const auto& word : split_whitespace(*cls)) {
+    if (std::find(kMenuClasses.begin(), kMenuClasses.end(), word) != kMenuClasses.end())
+      return true;
+  }
+  return false;
+}
+
+// A link within the page whose whole text is one or two characters: a
+// footnote's way back ("↩"), a permalink ("¶", "#"), a mark to follow,
+// not a word or symbol of the prose.
+bool page_mark(const xmlNode* n) {
+  if (!element_named(n, "a")) return false;
+  crawl::Node a(const_cast<xmlNode*>(n));
+  auto href = a.attr("href");
+  if (!href || !strip(*href).starts_with("#")) return false;
+  std::string t = strip(a.text_content());
+  return !t.empty() && code_points(t) <= 2;
+}
+
 template <std::size_t N>
-std::string text_below(const xmlNode* el, const std::array<std::string_view, N>& skip) {
+bool named_among(const xmlNode* n, const std::array<std::string_view, N>& names) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](std::string_view name) { return element_named(n, name); });
+}
+
+// The text nodes below el, each followed by a space, without going into
+// (or reading at all, for el itself) the elements named in skip or, when
+// prose is set, program text (which leaves one U+FFFC in its place), table
+// cells, menu paths and in-page marks; then the white space collapsed.
+template <std::size_t N>
+std::string text_below(const xmlNode* el, const std::array<std::string_view, N>& skip,
+                       bool prose = false) {
   auto skipped = [&](const xmlNode* n) {
-    return std::any_of(skip.begin(), skip.end(),
-                       [&](std::string_view name) { return element_named(n, name); });
+    if (named_among(n, skip)) return true;
+    return prose && n->type == XML_ELEMENT_NODE &&
+           (code_markup(n) || named_among(n, kCells) || menu_markup(n) || page_mark(n));
   };
   std::string joined;
   if (skipped(el)) return joined;
@@ -77,7 +117,10 @@ std::string text_below(const xmlNode* el, const std::array<std::string_view, N>&
           joined += ' ';
           return false;
         }
-        return n->type == XML_ELEMENT_NODE && !skipped(n);
+        if (n->type != XML_ELEMENT_NODE) return false;
+        if (!skipped(n)) return true;
+        if (prose && code_markup(n)) joined += " \uFFFC ";
+        return false;
       },
       [](const xmlNode*) {});
   return collapse_whitespace(joined);
@@ -85,7 +128,9 @@ std::string text_below(const xmlNode* el, const std::array<std::string_view, N>&
 
 }  // namespace
 
-std::string body_text(const crawl::Doc& d, bool main_only) {
+namespace {
+
+std::string main_text(const crawl::Doc& d, bool main_only, bool prose) {
   crawl::Node root = d.root();
   // As reading an empty page by query would: the caller learns the page
   // has no element at all.
@@ -93,10 +138,20 @@ std::string body_text(const crawl::Doc& d, bool main_only) {
   const Scopes s = scopes_of(reinterpret_cast<const xmlNode*>(d.raw()), main_only);
   if (main_only) {
     const xmlNode* main = s.main ? s.main : s.role ? s.role : s.articles == 1 ? s.article : nullptr;
-    if (main != nullptr) return text_below(main, kNeverText);
+    if (main != nullptr) return text_below(main, kNeverText, prose);
   }
   const xmlNode* body = s.body ? s.body : root.raw();
-  return main_only ? text_below(body, kNotMain) : text_below(body, kNeverText);
+  return main_only ? text_below(body, kNotMain, prose) : text_below(body, kNeverText, prose);
+}
+
+}  // namespace
+
+std::string body_text(const crawl::Doc& d, bool main_only) {
+  return main_text(d, main_only, false);
+}
+
+std::string prose_text(const crawl::Doc& d) {
+  return main_text(d, true, true);
 }
 
 }  // namespace zelto::checks

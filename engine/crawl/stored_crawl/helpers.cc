@@ -257,9 +257,15 @@ std::vector<std::string> descs(const crawl::Doc& d) {
   return meta(d, "description");
 }
 
+std::string heading_text(const crawl::Node& h) {
+  std::string out;
+  for (const auto& t : h.xpath_strings(HEADING_TEXT)) out += t;
+  return collapse_whitespace(out);
+}
+
 std::vector<std::string> h1s(const crawl::Doc& d) {
   std::vector<std::string> out;
-  for (const auto& h : d.root().xpath("//h1")) out.push_back(collapse_whitespace(h.text_content()));
+  for (const auto& h : d.root().xpath("//h1")) out.push_back(heading_text(h));
   return out;
 }
 

@@ -78,12 +78,28 @@ std::vector<std::string_view> word_views(std::string_view s);
 // words(s).size(), without making the list.
 std::size_t word_count(std::string_view s);
 std::string body_text(const crawl::Doc& d, bool main_only = true);
+// The main content's text as body_text reads it, without program text
+// (code_text.h), table cells, menu paths and links within the page whose
+// whole text is a mark of one or two characters (a footnote's "↩"): the
+// prose a visitor reads as sentences. Each piece of program text left out
+// stands as one U+FFFC between blanks, so a symbol beside it can be told.
+std::string prose_text(const crawl::Doc& d);
 
 std::vector<std::string> canon_raw(const crawl::Doc& d);
 std::vector<std::string> robots_metas(const crawl::Doc& d);
 std::set<std::string> robots_directives(std::string_view value);
 std::vector<std::string> titles(const crawl::Doc& d);
 std::vector<std::string> descs(const crawl::Doc& d);
+// The text of a heading element without its permalink: the anchor a
+// documentation generator puts after the words, "¶", "#" or "§" linking
+// to the heading itself (Sphinx's a.headerlink), which a reader never
+// reads as part of the heading. White space runs are one blank.
+inline constexpr const char* HEADING_TEXT =
+    ".//text()[not(ancestor::a[starts-with(normalize-space(@href), '#') and "
+    "(contains(concat(' ', normalize-space(@class), ' '), ' headerlink ') or "
+    "normalize-space(.) = '\u00b6' or normalize-space(.) = '#' or "
+    "normalize-space(.) = '\u00a7')])]";
+std::string heading_text(const crawl::Node& h);
 std::vector<std::string> h1s(const crawl::Doc& d);
 std::vector<std::string> meta(const crawl::Doc& d, std::string_view name);
 std::vector<std::string> prop(const crawl::Doc& d, std::string_view property);

@@ -14,12 +14,23 @@ Finding pair_of(const Finding& f) {
   return Finding{f.url, f.evidence, std::nullopt};
 }
 
-Outcome merged(const Outcome& main, const Outcome& alias) {
+// The findings of an alias that another check of the library raises under
+// its own id: the accessibility group's title test also names an empty
+// title and several title elements, which ON-035 and ON-027 raise, while
+// its primary ON-036 means a page with no title element. Folded, the
+// same fact would be raised twice, once under a title that says otherwise.
+bool raised_elsewhere(const std::string& alias_id, const Finding& f) {
+  if (alias_id != "PE-035") return false;
+  return f.evidence == "empty title element" || f.evidence.ends_with(" title elements");
+}
+
+Outcome merged(const Outcome& main, const std::string& alias_id, const Outcome& alias) {
   Outcome out;
   out.findings = main.findings;
   std::map<std::string, std::size_t> main_at;
   for (std::size_t i = 0; i < main.findings.size(); ++i) main_at.emplace(main.findings[i].url, i);
   for (const Finding& f : alias.findings) {
+    if (raised_elsewhere(alias_id, f)) continue;
     auto at = main_at.find(f.url);
     if (at == main_at.end()) {
       out.findings.push_back(pair_of(f));
@@ -54,11 +65,12 @@ Results merge_results(Results R, const Library& lib) {
     if (main_it == out.end()) {
       Outcome moved = alias;
       moved.findings.clear();
-      for (const Finding& f : alias.findings) moved.findings.push_back(pair_of(f));
+      for (const Finding& f : alias.findings)
+        if (!raised_elsewhere(alias_id, f)) moved.findings.push_back(pair_of(f));
       out.emplace_back(main_id, std::move(moved));
       continue;
     }
-    main_it->second = merged(main_it->second, alias);
+    main_it->second = merged(main_it->second, alias_id, alias);
   }
   return out;
 }

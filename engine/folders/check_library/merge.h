@@ -40,7 +40,9 @@ using Results = std::vector<std::pair<std::string, Outcome>>;
 // removed and its outcome merged into its primary id (one step, no chains
 // followed). The primary keeps its own findings and gains the alias's
 // findings on URLs it does not flag, cut to (URL, evidence) (on a URL both
-// flag, the evidence that says more: merged_evidence); it takes the
+// flag, the evidence that says more: merged_evidence), less those that
+// another check raises under its own id (an empty title, ON-035's, is no
+// missing title of ON-036); it takes the
 // larger judged count, the smaller not-checkable count once either side
 // judged pages (the larger when neither did), and the alias's needs only
 // when the alias alone judged pages. R itself is left unchanged.

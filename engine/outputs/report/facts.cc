@@ -123,6 +123,14 @@ std::vector<Issue> make_issues(const Json& d, const std::filesystem::path& run, 
     x.judged = judged != c.end() && is_set(&*judged) ? *judged : Json(0);
     x.cat = library::category(c);
     x.rule = text_of(c, "acceptance");
+    const Json& entry = library::shared().entry(id);
+    auto from_library = [&](const char* key) {
+      std::string v = text_of(entry, key);
+      return v.empty() ? text_of(c, key) : v;
+    };
+    x.means = from_library("means");
+    x.how = from_library("fix");
+    x.source = text_of(c, "source");
     issues.push_back(std::move(x));
   }
   return issues;

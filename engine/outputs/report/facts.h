@@ -26,6 +26,9 @@ struct Issue {
   std::vector<std::uint32_t> urls;  // distinct, in the findings' order: Facts::addresses numbers
   Json judged = 0;
   std::string cat, rule;
+  // What a flag of the check means, how to fix it and where its rule comes
+  // from: the library's texts, as the workbook and the tickets give them.
+  std::string means, how, source;
   std::optional<std::int64_t> clicks;
   std::vector<std::size_t> also;   // positions in Facts::issues
   std::optional<std::size_t> dup;  // the issue this one is folded into

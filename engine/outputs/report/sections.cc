@@ -1,6 +1,7 @@
 // The flag, change and crawl-method sections that end the report.
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "core/text.h"
 #include "document.h"
@@ -42,6 +43,16 @@ std::string share(const Issue& x) {
   return pct(double(x.urls.size()), judged);
 }
 
+// What the check's flag means, how to fix it and its source, one line
+// each, those the library holds.
+void about(Html& h, const Issue& x) {
+  if (!x.means.empty())
+    h << "<div class=\"rule\"><b>What it means:</b> "_h << x.means << "</div>"_h;
+  if (!x.how.empty()) h << "<div class=\"rule\"><b>How to fix:</b> "_h << x.how << "</div>"_h;
+  if (!x.source.empty())
+    h << "<div class=\"rule\"><b>Source:</b> <span class=mono>"_h << x.source << "</span></div>"_h;
+}
+
 void flag_card(Html& h, const Facts& f, const Issue& x) {
   auto n = static_cast<std::int64_t>(x.urls.size());
   h << "<div class=\"flag "_h << kind_word(x) << "\"><div class=\"t\"><span>"_h << x.title
@@ -55,6 +66,7 @@ void flag_card(Html& h, const Facts& f, const Issue& x) {
   h << "</div>"_h;
   if (!x.rule.empty())
     h << "<div class=\"rule\">"_h << cut_code_points(x.rule, RULE_CHARS) << "</div>"_h;
+  about(h, x);
   if (!x.also.empty()) {
     h << "<div class=\"rule\">Also flagged: "_h;
     for (std::size_t k = 0; k < x.also.size(); ++k) {
@@ -111,13 +123,23 @@ std::string all_flags_section(const Facts& f) {
   h << "<section><h2>All flags</h2><table><tr><th class=\"one\">ID</th><th>Check</th><th>"
        "Category</th><th class=\"one\">Type</th><th class=\"n\">URLs</th><th class=\"n\">Share"
        "</th></tr>"_h;
-  for (const Issue& x : f.issues) {
+  // The checks shown as cards above carry their texts there; every other
+  // one gets them in a row of its own below its counts.
+  std::set<std::size_t> carded(
+      f.main.begin(), f.main.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                           f.main.size(), static_cast<std::size_t>(f.top))));
+  for (std::size_t i = 0; i < f.issues.size(); ++i) {
+    const Issue& x = f.issues[i];
     h << "<tr><td class=\"mono one\">"_h << x.id << "</td><td>"_h << x.title;
     if (x.dup) h << " <span class=\"mute\">(listed with "_h << f.issues[*x.dup].id << ")</span>"_h;
     h << "</td><td>"_h << x.cat << "</td><td class=\"one\"><span class=\"tag "_h << kind_word(x)
       << "\">"_h << tag_of(x) << "</span></td><td class=\"n\">"_h
       << Markup{fmt(static_cast<std::int64_t>(x.urls.size()))} << "</td><td class=\"n\">"_h
       << Markup{share(x)} << "</td></tr>"_h;
+    if (carded.count(i) || (x.means.empty() && x.how.empty() && x.source.empty())) continue;
+    h << "<tr class=\"about\"><td></td><td colspan=\"5\">"_h;
+    about(h, x);
+    h << "</td></tr>"_h;
   }
   h << "</table></section>"_h;
   return h.take();

@@ -3,6 +3,7 @@
 // never reaches the document unescaped.
 #include <gtest/gtest.h>
 
+#include "folders/check_library/check_library.h"
 #include "outputs/report/facts.h"
 #include "outputs/report/report.h"
 
@@ -36,6 +37,33 @@ Json check(const std::string& id, const std::string& title, int judged = 10,
 
 Json finding(const std::string& id, const std::string& path, const std::string& sev = "fail") {
   return Json{{"check_id", id}, {"url", "https://shop.test" + path}, {"severity", sev}};
+}
+
+// Text as the document writes it: &, <, >, " and ' escaped.
+std::string escaped(const std::string& s) {
+  std::string out;
+  for (char ch : s) {
+    switch (ch) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#x27;";
+        break;
+      default:
+        out += ch;
+    }
+  }
+  return out;
 }
 
 std::string between(const std::string& doc, const std::string& from, const std::string& to) {
@@ -120,6 +148,40 @@ TEST(Document, SummaryWordsFollowTheCounts) {
             std::string::npos);
   EXPECT_NE(top1.doc.find("<td>Blocked <span class=\"mute\">(listed with IN-080)</span></td>"),
             std::string::npos);
+}
+
+// Every flagged check the report lists carries what its flag means, how to
+// fix it and its source: the cards above, and each check of the All flags
+// table beyond them in a row of its own.
+TEST(Document, EveryListedCheckSaysWhatItMeansAndHowToFixIt) {
+  Json pages = Json::array({page("/"), page("/a")});
+  Json checks = Json::array({check("IN-080", "Noindex page"), check("IN-088", "Blocked"),
+                             check("RE-001", "Chain", 5, "redirects")});
+  for (auto& c : checks)
+    c["source"] = "https://developers.google.com/search/" + c["check_id"].get<std::string>();
+  Json findings = Json::array({finding("IN-080", "/"), finding("IN-080", "/a"),
+                               finding("IN-088", "/b"), finding("RE-001", "/gone", "review")});
+  Built b = build_from_pack(pack_of(pages, checks, findings), Json{{"top", "1"}}, kMarch5);
+  const Json& lib = library::shared().entry("RE-001");
+  ASSERT_TRUE(lib.is_object() && lib.contains("means")) << "the library holds RE-001";
+  const std::string table = between(b.doc, "<h2>All flags</h2>", "</section>");
+  for (const char* id : {"IN-088", "RE-001"}) {
+    const Json& e = library::shared().entry(id);
+    SCOPED_TRACE(id);
+    EXPECT_NE(table.find("<b>What it means:</b> " + escaped(e["means"].get<std::string>())),
+              std::string::npos);
+    EXPECT_NE(table.find("<b>How to fix:</b> " + escaped(e["fix"].get<std::string>())),
+              std::string::npos);
+    EXPECT_NE(table.find("https://developers.google.com/search/" + std::string(id)),
+              std::string::npos);
+  }
+  const std::string cards = between(b.doc, "<h2>Flags to fix first</h2>", "</section>");
+  const Json& first = library::shared().entry("IN-080");
+  EXPECT_NE(cards.find("<b>What it means:</b> " + escaped(first["means"].get<std::string>())),
+            std::string::npos);
+  EXPECT_EQ(table.find("<b>What it means:</b> " + escaped(first["means"].get<std::string>())),
+            std::string::npos)
+      << "the card's texts are not said twice";
 }
 
 TEST(Document, EmptyRunSaysSoWithoutFailing) {

@@ -72,7 +72,44 @@ std::vector<std::string> blocked_resources(Frame& r, const std::vector<std::stri
   return out;
 }
 
+// The start tag that the reading limit cuts in two on a page longer than
+// the part the checks parse: the text from the part's last "<" when no ">"
+// follows it; empty when the page is read whole or the cut falls between
+// tags. A link written there ends where the reading stopped
+// (href="#the-pyth"), so it names no target the page really links to.
+// Whether the stored answer of u is longer than the part the checks parse.
+bool over_limit(Crawl& c, const std::string& u) {
+  const Response* resp = c.response(u);
+  return resp != nullptr && resp->size > static_cast<std::int64_t>(kPageLimit);
+}
+
+std::string cut_tag(Crawl& c, const std::string& u) {
+  if (!over_limit(c, u)) return "";
+  auto body = c.raw(u);
+  if (!body || body->size() <= kPageLimit) return "";
+  std::string_view head = page_head(*body, c.encoding(u, *body));
+  auto open = head.rfind('<');
+  if (open == std::string_view::npos || head.find('>', open) != std::string_view::npos) return "";
+  return std::string(head.substr(open));
+}
+
 }  // namespace
+
+bool named_past_limit(Crawl& c, const std::string& u, const std::string& name) {
+  if (name.empty() || !over_limit(c, u)) return false;
+  auto body = c.raw(u);
+  if (!body || body->size() <= kPageLimit || name.empty()) return false;
+  std::string_view rest = std::string_view(*body).substr(kPageLimit - kPageLimit / 64);
+  for (const char* attr : {"id=", "name="}) {
+    for (const char* q : {"\"", "'"}) {
+      if (rest.find(std::string(attr) + q + name + q) != std::string_view::npos) return true;
+    }
+    for (const char* end : {" ", ">", "/", "\t", "\n"}) {
+      if (rest.find(std::string(attr) + name + end) != std::string_view::npos) return true;
+    }
+  }
+  return false;
+}
 
 Facts facts(Frame& r, const std::string& u, const Doc* d) {
   Crawl& c = r.c;
@@ -102,8 +139,10 @@ Facts facts(Frame& r, const std::string& u, const Doc* d) {
 
   const auto& hrefs = r.link_hrefs(u, *d);
   const auto& targets = r.link_targets(u, *d);
+  const std::string cut = cut_tag(c, u);
   for (std::size_t i = 0; i < hrefs.size(); ++i) {
     std::string t = strip(hrefs[i]);
+    if (!cut.empty() && !t.empty() && cut.find(t) != std::string::npos) continue;
     auto hash = t.find('#');
     if (hash == std::string::npos || t.starts_with("#!")) continue;
     std::string frag = pct_decode(std::string_view(t).substr(hash + 1));

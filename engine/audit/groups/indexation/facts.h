@@ -62,6 +62,12 @@ std::vector<std::string> relnp(const Doc& d, std::string_view rel);
 std::vector<std::pair<std::string, std::string>> get_forms(const std::vector<Node>& forms,
                                                            const std::string& u,
                                                            const Resolver& resolve);
+// The links of the start tag that the reading limit cuts are left out of
+// frags: only what the page really says is judged.
 Facts facts(Frame& r, const std::string& u, const Doc* d);
+// True when the stored body of u, longer than the part the checks parse,
+// names an id or a@name of that name past (or just before) the cut: an
+// element the limit kept from the parsed tree, not one the page lacks.
+bool named_past_limit(Crawl& c, const std::string& u, const std::string& name);
 
 }  // namespace zelto::checks::indexation

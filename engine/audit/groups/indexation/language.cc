@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/text.h"
+#include "facts.h"
 #include "frame.h"
 #include "tables.h"
 #include "tokens.h"
@@ -164,6 +165,7 @@ Final bookmarks(const Frame& r) {
     for (const auto& f : mine->frags) {
       if (f.target.empty() || !r.c.html().count(f.target) || !r.tree(f.target)) continue;
       if (r.has_id(f.target, name_hash(f.fragment))) continue;
+      if (named_past_limit(r.c, f.target, f.fragment)) continue;
       Missing& m = missing[{f.target, f.fragment}];
       if (m.sources.empty() || m.sources.back() != u) m.sources.push_back(u);
       if (m.based.empty() && f.bare && f.target != u) m.based = u;

@@ -194,8 +194,12 @@ std::string why_dis(const Run& r, const std::string& u) {
     return "not crawled: the robots.txt of " + host + " redirects to " + ru +
            ", this host's own robots.txt, which disallows it for " + r->me;
   }
-  return "not crawled: the robots.txt of " + host + " disallows it for " + r->me +
-         ", but this host's own robots.txt applies and was not read";
+  // Another origin (host, port or scheme) obeys its own robots.txt, which
+  // the crawl read but does not keep: it disallowed the address, or did
+  // not answer, and a robots.txt that does not answer allows nothing.
+  return "not crawled: the robots.txt of " + split(u).netloc + ", which applies to it, " +
+         "disallows it for " + r->me + " or did not answer (a robots.txt that does not answer " +
+         "allows nothing)";
 }
 
 Final disallowed_urls(const Run& r) {

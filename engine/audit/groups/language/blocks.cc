@@ -116,4 +116,19 @@ std::string blocks(const Doc* d, std::size_t limit) {
   return out;
 }
 
+std::set<std::string> code_words(const Doc* d) {
+  std::set<std::string> out;
+  if (!d || !d->root()) return out;
+  walk(
+      *d,
+      [&](const xmlNode* n) {
+        if (n->type != XML_ELEMENT_NODE) return false;
+        if (!code_markup(n)) return true;
+        for (const auto& w : word_views(text(Node(const_cast<xmlNode*>(n))))) out.insert(lower(w));
+        return false;
+      },
+      [](const xmlNode*) {});
+  return out;
+}
+
 }  // namespace zelto::checks::language

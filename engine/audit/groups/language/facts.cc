@@ -1,6 +1,8 @@
 // Per-page facts: hreflang annotations in the head, the declared language,
 // the main text of sampled pages; other annotated pages are queued for
 // language recognition in batches of 200.
+#include <cctype>
+
 #include "core/text.h"
 #include "language.h"
 
@@ -18,6 +20,20 @@ std::string cut(const std::string& s, std::size_t n) {
   return first_code_points(s, n);
 }
 
+// The first n code points of s, less the word the cut falls in: the
+// checkers read only whole words, and a word's first letters ("succes"
+// of "success") are no word on the page.
+std::string cut_at_word(const std::string& s, std::size_t n) {
+  std::string head = first_code_points(s, n);
+  if (head.size() == s.size()) return head;
+  auto space = [](char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; };
+  if (space(s[head.size()]) || (!head.empty() && space(head.back()))) return head;
+  std::size_t end = head.size();
+  while (end > 0 && !space(head[end - 1])) --end;
+  head.resize(end);
+  return head;
+}
+
 }  // namespace
 
 Facts facts(State& s, const std::string& u, const Doc* d) {
@@ -32,7 +48,8 @@ Facts facts(State& s, const std::string& u, const Doc* d) {
   }
   f.declared = lower(strip(s.c->html_attr(u, "lang").value_or("")));
   if (s.most.count(u)) {
-    f.text = cut(blocks(d, kSampleText), kSampleText);
+    f.text = cut_at_word(blocks(d, kSampleText), kSampleText);
+    f.code = code_words(d);
     return f;
   }
   if (f.annotations.empty()) return f;

@@ -23,6 +23,11 @@ extern const std::string GRAMMAR_OFF;
 // signature markup (code_text.h); once limit code points are gathered no
 // further block is added (the caller keeps only that many).
 std::string blocks(const Doc* d, std::size_t limit = std::string::npos);
+// The words, lower-cased, that the page's program text (code, pre, kbd,
+// samp, var and signature markup) holds: a word the prose shares with
+// them ("dlopen", "execvpe", "getaddrinfo") is a name of the program the
+// page documents, not a misspelling.
+std::set<std::string> code_words(const Doc* d);
 
 std::string name(const std::string& code);
 std::string primary(const std::string& code);
@@ -35,7 +40,8 @@ std::pair<std::size_t, std::string> sample_size(const char* value);
 struct Facts {
   std::vector<std::pair<std::string, std::string>> annotations;  // (code, target)
   std::string declared;
-  std::string text;  // sampled pages only
+  std::string text;            // sampled pages only
+  std::set<std::string> code;  // sampled pages only: code_words
 };
 
 // The run's state shared by the collector and the deferred outcomes.

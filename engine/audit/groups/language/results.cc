@@ -141,9 +141,14 @@ const std::map<std::string, Final>& results(State& s) {
   Final grammar{{}, 0, 0, source};
   for (const auto& u : read) {
     const Json& a = got[u];
+    auto v = s.V->find(u);
+    const std::set<std::string>* code = v != s.V->end() && v->second ? &v->second->code : nullptr;
     std::vector<std::string> listed;
     for (const auto& w : distinct(a.value("spell", Json::array()))) {
-      if (listable(w) && per_word[lower(w)] < kCommonWord) listed.push_back(w);
+      const std::string l = lower(w);
+      if (!listable(w) || per_word[l] >= kCommonWord) continue;
+      if (code && code->count(l)) continue;
+      listed.push_back(w);
     }
     if (!listed.empty()) {
       std::string words;

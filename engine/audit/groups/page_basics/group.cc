@@ -294,6 +294,10 @@ std::string cut(std::string_view s, std::size_t n) {
   return from_u32(std::u32string_view(t).substr(0, n));
 }
 
+std::string count_of(std::size_t n, std::string_view noun) {
+  return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
+}
+
 std::string collapse(std::string_view s) {
   std::string out;
   for (const auto& w : split_whitespace(s)) {

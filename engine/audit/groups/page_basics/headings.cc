@@ -79,7 +79,7 @@ DocPredicate long_h1(RunPtr r) {
     std::size_t n = length(L.front());
     std::size_t w = split_whitespace(L.front()).size();
     if (n <= 70 && w <= 10) return {};
-    return "H1 " + std::to_string(n) + " characters, " + std::to_string(w) + " words";
+    return "H1 " + std::to_string(n) + " characters, " + count_of(w, "word");
   };
 }
 
@@ -89,7 +89,7 @@ DocPredicate short_h1(RunPtr r) {
     if (L.empty() || L.front().empty()) return {};
     std::size_t w = split_whitespace(L.front()).size();
     if (w > 2) return {};
-    return "H1 " + std::to_string(w) + " words";
+    return "H1 " + count_of(w, "word");
   };
 }
 
@@ -187,8 +187,9 @@ DocPredicate long_page_no_h2(RunPtr r) {
     std::size_t n = page_text(r->c, u, *d, true).words;
     if (n < LONG_PAGE || !heads(r->c, u, *d).h2.empty()) return {};
     return format_thousands(static_cast<std::int64_t>(n)) +
-           " words of main text and no H2 (team line: " +
-           format_thousands(static_cast<std::int64_t>(LONG_PAGE)) + " words)";
+           " words of main text and no H2 (a page of " +
+           format_thousands(static_cast<std::int64_t>(LONG_PAGE)) +
+           " words or more is read more easily in sections)";
   };
 }
 

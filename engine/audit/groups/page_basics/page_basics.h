@@ -126,6 +126,8 @@ std::optional<std::chrono::year_month_day> parse(std::string_view t);
 // Code-point helpers.
 std::size_t length(std::string_view s);
 std::string cut(std::string_view s, std::size_t n);
+// n and the noun, in the singular for one: "1 word", "2 words".
+std::string count_of(std::size_t n, std::string_view noun);
 std::string collapse(std::string_view s);
 
 }  // namespace zelto::checks::page_basics

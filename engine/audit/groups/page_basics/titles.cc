@@ -17,6 +17,17 @@ const Regex EMOJI(
     "[\\x{1F000}-\\x{1FAFF}\\x{2600}-\\x{27BF}\\x{2B00}-\\x{2BFF}\\x{FE0F}\\x{2190}-\\x{21FF}"
     "\\x{2700}-\\x{27BF}\\x{2300}-\\x{23FF}\\x{25A0}-\\x{25FF}]");
 const Regex BANGS("!{2,}");
+// A symbol written between two words with no space ("Preferences→Team",
+// "a→b") is notation: a path through menus or a mapping, not decoration.
+const Regex JOINED(
+    "(?<=\\S)[\\x{2190}\\x{2192}\\x{2194}\\x{2196}-\\x{21FF}\\x{27A1}\\x{2794}\\x{279C}"
+    "\\x{27A4}\\x{2B05}-\\x{2B07}\\x{2605}\\x{2606}\\x{2714}\\x{2713}\\x{2705}\\x{274C}"
+    "\\x{2716}\\x{25BA}\\x{25B6}\\x{2023}\\x{261B}\\x{261E}\\x{1F449}\\x{1F448}](?=\\S)");
+// A symbol beside program text ("`a` ← `b`", which prose_text writes with
+// U+FFFC in place of the code) is notation between names.
+const Regex NEAR_CODE(
+    "(?<=\\x{FFFC} )[\\x{2190}-\\x{21FF}\\x{27A1}\\x{2794}\\x{279C}\\x{27A4}\\x{2B05}-\\x{2B07}]|"
+    "[\\x{2190}-\\x{21FF}\\x{27A1}\\x{2794}\\x{279C}\\x{27A4}\\x{2B05}-\\x{2B07}](?= \\x{FFFC})");
 
 }  // namespace
 
@@ -137,9 +148,11 @@ DocPredicate emoji(RunPtr r) {
   };
 }
 
-DocPredicate decor(RunPtr r) {
-  return [r](const std::string& u, const Doc* d) -> Answer {
-    const std::string& t = page_text(r->c, u, *d, true).text;
+DocPredicate decor(RunPtr) {
+  return [](const std::string&, const Doc* d) -> Answer {
+    // Prose only: program text, table cells and menu paths use symbols
+    // for what they mean (a result arrow, "!!" in a shell).
+    const std::string t = NEAR_CODE.sub("", JOINED.sub("", prose_text(*d)));
     auto S = DECOR.findall(t);
     auto B = BANGS.findall(t);
     std::vector<std::string> parts;

@@ -26,7 +26,7 @@ DocPredicate low_content(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
     std::size_t n = page_text(r->c, u, *d, true).words;
     if (n >= 200) return {};
-    return std::to_string(n) + " words of main text";
+    return count_of(n, "word") + " of main text";
   };
 }
 
@@ -34,7 +34,10 @@ DocPredicate band(RunPtr r, double lo, double hi) {
   return [r, lo, hi](const std::string& u, const Doc* d) -> Answer {
     auto score = page_text(r->c, u, *d, true).flesch();
     if (!score || !(lo <= *score && *score < hi)) return {};
-    return "Flesch Reading Ease " + format_fixed(*score, 0);
+    // A score just under zero prints as 0, never "-0".
+    std::string shown = format_fixed(*score, 0);
+    if (shown == "-0") shown = "0";
+    return "Flesch Reading Ease " + shown;
   };
 }
 
@@ -48,7 +51,7 @@ DocPredicate ratio(RunPtr r) {
     if (n / size > 0.1) return {};
     if (m >= 200 && size <= 1536 * KiB) return {};
     return "text is " + format_fixed(100 * n / size, 1) + "% of the HTML, with " +
-           std::to_string(m) + " words";
+           count_of(m, "word");
   };
 }
 

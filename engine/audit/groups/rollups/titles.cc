@@ -47,7 +47,7 @@ std::vector<std::uint32_t> shared_counts(std::size_t n,
 std::string h1_of(const crawl::Doc* d) {
   if (!d) return "";
   for (const crawl::Node& h : d->root().xpath("//h1")) {
-    auto text = collapse_whitespace(h.text_content());
+    auto text = heading_text(h);
     if (text.empty()) {
       for (const auto& alt : h.xpath_strings(".//img/@alt")) {
         auto a = strip(alt);

@@ -20,6 +20,16 @@ std::string cut(std::string_view text, std::size_t n) {
   return from_u32(u);
 }
 
+// A usual address the crawl only tried, because nothing names a sitemap
+// (no robots.txt line, setting or index), that answered "not here" (a 4xx
+// status, or an HTML page in place of a sitemap): no sitemap is there,
+// which XM-018 says, rather than a sitemap that cannot be read.
+bool nothing_there(const SitemapFileRecord& r) {
+  if (r.source != "guessed") return false;
+  if (r.status >= 400 && r.status < 500) return true;
+  return r.status >= 200 && r.status < 300 && r.error.starts_with("an HTML page");
+}
+
 }  // namespace
 
 Final in_several(const Frame& f) {
@@ -63,8 +73,10 @@ Final over_entries(const Frame& f) {
 
 Final unreadable(Crawl& c, const Frame& f) {
   if (!f.kept) return f.no_table();
-  Final out{{}, static_cast<std::int64_t>(f.files.size()), 0, "sitemaps"};
+  Final out{{}, 0, 0, "sitemaps"};
   for (const auto& r : f.files) {
+    if (nothing_there(r)) continue;
+    ++out.judged;
     if (!r.error.empty()) {
       out.findings.push_back({r.url, r.error});
     } else if (c.internal(r.url) && c.disallowed(r.url)) {

@@ -161,6 +161,36 @@ TEST(Bookmarks, FragmentsAgainstTheTargetsIds) {
   EXPECT_EQ(f.judged, 5);
 }
 
+// A page longer than the part the checks parse (its first 2 MiB): the
+// link whose start tag the cut falls in reads "#the-pyth", and an id past
+// the cut is not in the parsed tree. Neither is a missing bookmark; a
+// fragment the page names nowhere still is.
+TEST(Bookmarks, WhatTheReadingLimitCutsIsNotJudged) {
+  const std::size_t limit = 2u << 20;
+  const std::string start = "<body><a href=#nowhere>n</a><p>";
+  const std::string cut_open = "</p><a href=\"#the-pyth";
+  std::string big = start + std::string(limit - start.size() - cut_open.size(), 'x') + cut_open;
+  ASSERT_EQ(big.size(), limit);
+  big += "on-section\">x</a><h2 id=\"the-python-section\">T</h2><h2 id=late>L</h2></body>";
+  Site site;
+  site.pages = {
+      {"https://s.test/", "<body><a href=/big#late>a</a><a href=/big#truly-missing>b</a></body>"},
+      {"https://s.test/big", big},
+  };
+  auto got = testing::audit(testing::write_site("bookmarks-cut", site));
+  const Final& f = got.at("IN-027B");
+  std::vector<std::pair<std::string, std::string>> want = {
+      {"https://s.test/big",
+       "#nowhere matches no id in this page's raw HTML; linked from 1 page: https://s.test/big"},
+      {"https://s.test/big",
+       "#truly-missing matches no id in this page's raw HTML; linked from 1 page: "
+       "https://s.test/"},
+  };
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& x : f.findings) found.emplace_back(x.url, x.evidence);
+  EXPECT_EQ(found, want);
+}
+
 TEST(Bookmarks, NameHashesAgreeWithNpmCrc32) {
   EXPECT_FALSE(has_id({}, 1));
   EXPECT_TRUE(has_id({1, 5, 9}, 5));

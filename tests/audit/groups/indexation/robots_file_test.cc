@@ -126,15 +126,18 @@ TEST(DisallowedUrls, SkippedAndCrawledUrlsWithTheirReason) {
                  {"https://shop.test/private/a", "skipped", "robots"},
                  {"https://shop.test/gbot-ok/b", "skipped", "robots.txt"},
                  {"https://other.test/c", "skipped", "robots"},
+                 // Another port is another origin with a robots.txt of its own.
+                 {"https://shop.test:8443/d", "skipped", "robots"},
                  {"https://shop.test/queued", "queued", ""}};
   auto got = testing::audit(testing::write_site("disallowed", site));
   const Final& f = got.at("IN-040");
-  EXPECT_EQ(f.judged, 7);
+  EXPECT_EQ(f.judged, 8);
   EXPECT_EQ(f.findings,
             (std::vector<Finding>{
                 {"https://other.test/c",
-                 "not crawled: the robots.txt of shop.test disallows it for ZeltoBot, but this "
-                 "host's own robots.txt applies and was not read",
+                 "not crawled: the robots.txt of other.test, which applies to it, disallows it "
+                 "for ZeltoBot or did not answer (a robots.txt that does not answer allows "
+                 "nothing)",
                  {}},
                 {"https://shop.test/gbot-ok/b",
                  "disallowed by robots.txt for ZeltoBot (not crawled); for Googlebot it is "
@@ -143,6 +146,11 @@ TEST(DisallowedUrls, SkippedAndCrawledUrlsWithTheirReason) {
                 {"https://shop.test/private/a",
                  "disallowed by robots.txt for ZeltoBot (not crawled); for Googlebot it is "
                  "disallowed too",
+                 {}},
+                {"https://shop.test:8443/d",
+                 "not crawled: the robots.txt of shop.test:8443, which applies to it, disallows "
+                 "it for ZeltoBot or did not answer (a robots.txt that does not answer allows "
+                 "nothing)",
                  {}},
                 {"https://shop.test/gbot-no/y",
                  "crawled (ZeltoBot may), but robots.txt disallows it for Googlebot",

@@ -174,5 +174,52 @@ TEST(Group, CodeAndSignaturesAreNotSpelt) {
   EXPECT_TRUE(sp.findings.empty()) << sp.findings.front().evidence;
 }
 
+// Names that read as words to the word breaks but are the names of files,
+// hosts, settings and variables, in prose, bold parameter lists and link
+// texts, and a name the page's own code holds: none is a misspelling. A
+// real one beside them still is.
+TEST(Group, ProgramNamesInProseAreNotSpelt) {
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://docs.s.test";
+  const std::string prose =
+      "Stop the program with pdb.set_trace in handlers.py on docs.python.org, pass close_fds "
+      "when you start the child, and read screenName from the answer; utf8 names the encoding. "
+      "The value is read again on every call, so a change made by another part of the program "
+      "is seen at once.";
+  StoredCrawl s(O + "/p.html");
+  s.page({.url = O + "/p.html",
+          .html = page("en", "",
+                       prose + "</p><dl class=field-list><dt>Parameters</dt><dd><p><strong>"
+                               "preexec_fn</strong> (<em>callable</em>) runs first.</p></dd></dl>"
+                               "<p>See <a href=\"#\">max_workers</a> and <a>setTimeout</a>. "
+                               "Call <code>dlopen(path)</code> first: dlopen loads the library.")});
+  s.page({.url = O + "/q.html", .html = page("en", "", prose + " We will recieve it.")});
+  std::map<std::string, Final> r = judge(s);
+  const Final& sp = r.at("ON-033");
+  EXPECT_EQ(sp.judged, 2);
+  ASSERT_EQ(sp.findings.size(), 1u);
+  EXPECT_EQ(sp.findings[0].url, O + "/q.html");
+  EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: recieve");
+}
+
+// The sample of a long page ends at a word boundary: the first letters of
+// the word the limit falls in are not on the page.
+TEST(Group, TheSampleEndsBetweenWords) {
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://long.s.test";
+  const std::string sentence = "Our shop packs every parcel by hand with success. ";  // 50
+  // "Hi " and 399 sentences, then the 20,000th code point is the last "s"
+  // of "success": a cut there leaves "succes".
+  std::string text = "Hi ";
+  for (int i = 0; i < 401; ++i) text += sentence;
+  ASSERT_EQ(text.substr(19994, 8), "success.");
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/", .html = page("en", "", text)});
+  std::map<std::string, Final> r = judge(s);
+  const Final& sp = r.at("ON-033");
+  EXPECT_EQ(sp.judged, 1);
+  EXPECT_TRUE(sp.findings.empty()) << sp.findings.front().evidence;
+}
+
 }  // namespace
 }  // namespace zelto::checks::language

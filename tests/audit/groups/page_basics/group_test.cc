@@ -70,6 +70,23 @@ class PageBasics : public ::testing::Test {
     add("/emoji",
         page("<title>Sale ✅</title><meta name=description content='Fast delivery 🚚'>", ""));
     add("/decor", page("", "<p>Next → Read more → Wow!!! Really!!!!</p>"));
+    // Symbols that mean something: a shell's "!!", arrows between names in
+    // code, a result arrow in a function table, menu paths written with and
+    // without menu markup, a footnote's way back.
+    add("/decor-notation",
+        page(
+            "",
+            "<p>Run <code>!!</code> to repeat, or <kbd>git log main..@{u}</kbd>.</p>"
+            "<p>Resolved as default \u2190 <code>./foo.mjs</code> \u2190 <code>./bar.mjs</code></p>"
+            "<table><tr><td><code>abs(x)</code> → <code>int</code></td><td>✓</td></tr>"
+            "</table><p>Open Preferences→Team, then <span class=\"menuselection\">File → "
+            "Save As</span>.<sup><a href=#fn1>1</a></sup></p><ol><li id=fn1>A note. "
+            "<a href=#fnref1 class=data-footnote-backref>\u21a9</a></li></ol>"));
+    // A documentation generator's permalink after the heading's words.
+    add("/h1perma", page("<meta name=description content='Harbor tea'>",
+                         "<h1>Harbor tea<a class=headerlink href='#harbor-tea' "
+                         "title='Link to this heading'>\u00b6</a></h1>"));
+    add("/h1perma70", page("", "<h1>" + n_chars(70) + "<a href='#x'>\u00b6</a></h1>"));
     add("/lorem", page("",
                        "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do "
                        "eiusmod tempor incididunt ut labore.</p>"));
@@ -195,6 +212,10 @@ TEST_F(PageBasics, EvidenceTable) {
       {"ON-039", "/lorem-script", "", "script is no text"},
       {"ON-004", "/notitle", "no H1 element", ""},
       {"ON-001", "/h1long", "H1 71 characters, 2 words", ""},
+      {"ON-001", "/h1perma70", "", "the permalink mark is no part of the heading"},
+      {"ON-002", "/h1perma", "H1 2 words", "without the permalink mark"},
+      {"ON-054", "/h1perma", "meta description repeats the H1", "without the permalink mark"},
+      {"CO-042", "/decor-notation", "", "code, table cells and menu paths"},
       {"ON-001", "/h1eleven", "H1 32 characters, 11 words", ""},
       {"ON-002", "/h1short", "H1 2 words", ""},
       {"ON-002", "/h1long", "H1 2 words", ""},
@@ -205,7 +226,10 @@ TEST_F(PageBasics, EvidenceTable) {
       {"ON-014", "/noalt", "2 images without alt attribute", ""},
       {"ON-005", "/h2long", "H2 of 72 characters", ""},
       {"ON-007", "/h2empty", "H2 element with no text", ""},
-      {"ON-008", "/w1000", "1,000 words of main text and no H2 (team line: 1,000 words)", ""},
+      {"ON-008", "/w1000",
+       "1,000 words of main text and no H2 (a page of 1,000 words or more is read more easily in "
+       "sections)",
+       ""},
       {"ON-008", "/w999", "", ""},
       {"ON-008", "/w1000h2", "", "an empty H2 counts"},
       {"ON-016", "/w199", "199 words of main text", "nav is no main text"},
@@ -327,7 +351,7 @@ TEST(PageBasicsRun, FieldsJudgeTitlesWithoutADocument) {
   s.page({.url = O + "/", .html = "", .title = "  " + n_chars(61) + "  ", .h1 = "Hi"});
   auto j = testing::judge(s);
   EXPECT_EQ(j.evidence("ON-037", O + "/"), "title 61 characters");
-  EXPECT_EQ(j.evidence("ON-002", O + "/"), "H1 1 words");
+  EXPECT_EQ(j.evidence("ON-002", O + "/"), "H1 1 word");
   EXPECT_EQ(j.by_id.at("ON-036").not_checkable, 1);
 }
 
@@ -354,6 +378,39 @@ TEST(PageBasicsAudit, ALongTitleIsAdvisory) {
   EXPECT_EQ(rows[0][2].as_text(), "advisory");
   EXPECT_EQ(db.scalar("SELECT grp FROM checks_run WHERE check_id='ON-037'").as_text(),
             "page_basics");
+}
+
+// Through the audit's main run: one finding for one fact. An empty title
+// element is ON-035's alone (the accessibility group's title test, folded
+// into ON-036 "no title", names it too), and a placeholder alt text that
+// the reading group raises for review stays a review under IM-002, whose
+// images without any alt fail.
+TEST(PageBasicsAudit, OneFindingForAnEmptyTitleAndAltTextsAtTheirLevel) {
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/", .html = page("<title>" + n_chars(40) + "</title>", "<p>Home</p>")});
+  s.page({.url = O + "/empty", .html = page("<title></title>", "<p>Empty title</p>")});
+  s.page({.url = O + "/logo",
+          .html = page("<title>" + n_chars(40) + "</title>", "<p><img src=l.png alt=Logo></p>")});
+  s.page({.url = O + "/noalt",
+          .html = page("<title>" + n_chars(40) + "</title>", "<p><img src=n.png></p>")});
+  s.save();
+  const fs::path app = fs::path(ZELTO_ENGINE_DIR) / "app";
+  main_run({.run = s.run, .list = app / "checks.json", .folder = app});
+  sql::Db db(s.run / "crawl.sqlite", {.read_only = true, .create = false});
+  auto rows = [&](const std::string& sql) {
+    std::vector<std::string> out;
+    for (const auto& r : db.query(sql)) {
+      std::string line;
+      for (std::size_t i = 0; i < r.size(); ++i) line += (i ? " | " : "") + r[i].as_text();
+      out.push_back(line);
+    }
+    return out;
+  };
+  EXPECT_EQ(rows("SELECT check_id, url FROM findings WHERE url='" + O +
+                 "/empty' AND check_id IN ('ON-035','ON-036') ORDER BY check_id"),
+            (std::vector<std::string>{"ON-035 | " + O + "/empty"}));
+  auto alt = rows("SELECT url, severity FROM findings WHERE check_id='IM-002' ORDER BY url");
+  EXPECT_EQ(alt, (std::vector<std::string>{O + "/logo | review", O + "/noalt | fail"}));
 }
 
 }  // namespace

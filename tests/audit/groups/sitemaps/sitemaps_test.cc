@@ -286,6 +286,38 @@ TEST(Unreadable, ErrorsAndFilesGooglebotMayNotFetch) {
                                   {S + "private/sitemap.xml", "disallowed for Googlebot"}}));
 }
 
+// The usual addresses the crawl tries when nothing names a sitemap: a 404
+// or an HTML page there means no sitemap is there (XM-018's finding), not
+// a sitemap that cannot be read; a sitemap found there that is broken, or
+// a named one that is gone, still is.
+TEST(Unreadable, TriedAddressesWithNothingThereAreNoFiles) {
+  Stored s;
+  s.file({.url = S + "sitemap_index.xml",
+          .status = 404,
+          .size = 0,
+          .n_urls = 0,
+          .error = "status 404",
+          .source = "guessed"})
+      .file({.url = S + "sitemap.xml",
+             .status = 200,
+             .size = 0,
+             .n_urls = 0,
+             .error = "an HTML page titled \u201cNot found\u201d (text/html, 120 bytes) instead "
+                      "of a sitemap, 1 tries",
+             .source = "guessed"})
+      .file({.url = S + "wp-sitemap.xml",
+             .kind = "unknown",
+             .n_urls = 0,
+             .error = "not well-formed (invalid token) at line 1",
+             .source = "guessed"})
+      .file({.url = S + "named.xml", .status = 404, .size = 0, .n_urls = 0, .error = "status 404"});
+  Final f = outcome(s.run(), "XM-014");
+  EXPECT_EQ(f.judged, 2);
+  EXPECT_EQ(f.findings, (std::vector<Finding>{
+                            {S + "wp-sitemap.xml", "not well-formed (invalid token) at line 1"},
+                            {S + "named.xml", "status 404"}}));
+}
+
 TEST(EmptyFiles, A200WithoutErrorListingNothing) {
   Stored s;
   s.file({.url = S + "empty.xml", .kind = "empty", .n_urls = 0})
