@@ -17,6 +17,7 @@
 #include "core/inflate_limits.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "core/zip_member.h"
 #include "crawl/import/import.h"
 #include "folders/workbook_reader/workbook_reader.h"
 #include "sources/clarity/clarity.h"
@@ -35,6 +36,9 @@ constexpr std::string_view kTextEndings[] = {".csv", ".tsv", ".txt"};
 constexpr std::string_view kSkipped = "__MACOSX";
 constexpr std::string_view kSheetJoin = " \xE2\x80\xBA ";  // " › "
 constexpr std::size_t kChunk = 1 << 16;
+// The report files read from one zip archive at most: each becomes a table
+// of its own, and a report answers for every table.
+constexpr std::size_t kMaxMembers = 1000;
 
 std::string base_name(const std::string& path) {
   auto slash = path.rfind('/');
@@ -100,36 +104,30 @@ bool skipped_member(const std::string& path) {
 
 std::string read_member(zip_t* archive, zip_int64_t index, const std::string& member,
                         const std::string& name, Budget& budget) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  zip_stat_index(archive, index, 0, &st);
-  std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-  if (st.valid & ZIP_STAT_SIZE) budget.check(member, st.size, packed);  // what it declares
-  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(archive, index, 0),
-                                                         zip_fclose);
-  if (!file) {
-    int code = zip_error_code_zip(zip_get_error(archive));
-    if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP) {
+  try {
+    ZipMember file(archive, static_cast<zip_uint64_t>(index));
+    zip_stat_t st;
+    zip_stat_init(&st);
+    zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &st);
+    std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+    budget.check(member, file.declared(), packed);  // what it declares
+    std::string out;
+    std::array<char, kChunk> chunk{};
+    while (std::size_t got = file.read(chunk.data(), chunk.size())) {
+      // The ratio of what has been inflated to what has been read so far.
+      budget.check(member, file.inflated(), file.packed());
+      out.append(chunk.data(), got);
+    }
+    budget.spend(out.size());
+    return out;
+  } catch (const ZipMemberError& e) {
+    if (e.why() == ZipMemberError::Why::password) {
       throw ReportError(member + " in " + name +
                         " is protected by a password, which Zelto does not read: unpack it "
                         "yourself and choose the file inside.");
     }
-    throw ReportError(member + " in " + name + " cannot be opened (" + zip_strerror(archive) +
-                      "); download the report again.");
+    throw ReportError(member + " in " + name + " " + e.what() + "; download the report again.");
   }
-  std::string out;
-  std::array<char, kChunk> chunk{};
-  zip_int64_t got;
-  while ((got = zip_fread(file.get(), chunk.data(), chunk.size())) > 0) {
-    budget.check(member, out.size() + static_cast<std::uint64_t>(got), packed);
-    out.append(chunk.data(), static_cast<std::size_t>(got));
-  }
-  if (got < 0) {
-    throw ReportError(member + " in " + name + " is damaged (" + zip_file_strerror(file.get()) +
-                      "); download the report again.");
-  }
-  budget.spend(out.size());
-  return out;
 }
 
 std::vector<Table> zip_tables(std::string bytes, const std::string& name, Budget& budget,
@@ -147,9 +145,20 @@ std::vector<Table> zip_tables(std::string bytes, const std::string& name, Budget
     return xlsx_tables(std::move(bytes), name, limits);
   }
   std::sort(members.begin(), members.end());  // UTF-8 bytes sort as code points
+  std::erase_if(members, [](const auto& m) {
+    std::string lower = ascii_lower(m.first);
+    return skipped_member(m.first) ||
+           !(ends_with_any(lower, kWorkbookEndings) || ends_with_any(lower, kTextEndings));
+  });
+  if (members.size() > kMaxMembers) {
+    throw ReportError(
+        name + " holds " + format_thousands(static_cast<std::int64_t>(members.size())) +
+        " report files, more than the " + format_thousands(static_cast<std::int64_t>(kMaxMembers)) +
+        " Zelto reads from one zip archive: put fewer reports in each archive, or "
+        "unpack it and choose the reports you need.");
+  }
   std::vector<Table> out;
   for (const auto& [member, index] : members) {
-    if (skipped_member(member)) continue;
     std::string data = read_member(archive.get(), index, member, name, budget);
     std::string lower = ascii_lower(member);
     if (ends_with_any(lower, kWorkbookEndings)) {
@@ -270,7 +279,7 @@ std::vector<Table> xlsx_tables(std::string data, const std::string& name, const 
   std::vector<std::string> titles = book.worksheets();
   for (std::size_t i = 0; i < titles.size(); ++i) {
     Table t{shown + std::string(kSheetJoin) + titles[i], {}};
-    book.rows(i, [&](sheets::CellRow&& row) {
+    book.rows(i, [&](std::int64_t, sheets::CellRow&& row) {
       Cells cells;
       cells.reserve(row.size());
       bool any = false;
