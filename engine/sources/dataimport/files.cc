@@ -20,6 +20,7 @@
 #include "core/zip_member.h"
 #include "crawl/import/import.h"
 #include "folders/workbook_reader/workbook_reader.h"
+#include "mapped_file.h"
 #include "sources/clarity/clarity.h"
 
 namespace zelto::dataimport {
@@ -50,15 +51,66 @@ bool ends_with_any(const std::string& lower, std::span<const std::string_view> e
                      [&](std::string_view e) { return lower.ends_with(e); });
 }
 
-Table text_table(std::string name, std::string bytes, const Limits& limits) {
+// The table of decoded text, each cell made once as its row is read.
+Table text_table_of(std::string name, std::string_view text, const Limits& limits,
+                    const std::function<void(std::size_t)>& release = {}) {
   Table t{std::move(name), {}};
-  for (auto& row : csv_rows_within(std::move(bytes), t.name, limits.max_cells)) {
-    Cells cells;
-    cells.reserve(row.size());
-    for (auto& text : row) cells.emplace_back(std::move(text));
-    t.rows.push_back(std::move(cells));
-  }
+  csv_each_within(
+      text, t.name, limits.max_cells,
+      [&](std::vector<std::string>&& row) {
+        Cells cells;
+        cells.reserve(row.size());
+        for (auto& cell : row) cells.emplace_back(std::move(cell));
+        t.rows.push_back(std::move(cells));
+      },
+      release);
   return t;
+}
+
+Table text_table(std::string name, std::string bytes, const Limits& limits) {
+  std::string text = import::table_text("", std::move(bytes));
+  return text_table_of(std::move(name), text, limits);
+}
+
+// True when the mapped bytes are strict UTF-8, checked a step at a time so
+// the pages checked can go again.
+bool utf8_in_place(const MappedFile& file) {
+  constexpr std::size_t kStep = 1 << 20;
+  std::string_view bytes = file.bytes();
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = std::min(bytes.size(), at + kStep);
+    // End the step before a character's first byte, never inside one.
+    while (end < bytes.size() && end > at &&
+           (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+      --end;
+    if (end == at) return false;
+    if (!is_valid_utf8(bytes.substr(at, end - at))) return false;
+    at = end;
+    file.release(at);
+  }
+  return true;
+}
+
+// A plain text report read from its file in place: nothing is held but
+// the cells. nullopt when the file is not text Zelto reads this way (packed,
+// a workbook, JSON, or not UTF-8), for the whole-file reading.
+std::optional<std::vector<Table>> text_in_place(const std::string& path, const std::string& name,
+                                                const Limits& limits) {
+  MappedFile file(path, name);
+  std::string_view bytes = file.bytes();
+  std::size_t first = bytes.substr(0, 4096).find_first_not_of(" \t\n\v\f\r");
+  if (bytes.starts_with(kGzip) || bytes.starts_with(kZip) || bytes.starts_with(kExcel97) ||
+      bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+      (first != std::string_view::npos && (bytes[first] == '[' || bytes[first] == '{'))) {
+    return std::nullopt;
+  }
+  if (!utf8_in_place(file)) return std::nullopt;
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  std::size_t skip = bytes.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
+  std::vector<Table> out;
+  out.push_back(text_table_of(name, bytes.substr(skip), limits,
+                              [&](std::size_t offset) { file.release(offset + skip); }));
+  return out;
 }
 
 std::string gunzip_report(const std::string& packed, const std::string& name, Budget& budget) {
@@ -302,6 +354,7 @@ std::vector<Table> tables(const std::string& path, const Limits& limits) {
   Budget budget(name, limits);
   std::error_code ec;
   if (std::uint64_t size = fs::file_size(path, ec); !ec) budget.check_file(size);
+  if (auto in_place = text_in_place(path, name, limits)) return std::move(*in_place);
   std::string bytes = read_file(path);
   return tables_of(std::move(bytes), name, limits);
 }
