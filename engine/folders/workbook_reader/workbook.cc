@@ -114,7 +114,10 @@ bool is_integer_text(std::string_view v) {
 struct Workbook::Impl {
   Archive archive;
   std::vector<Sheet> sheets;
-  std::vector<std::string> shared;
+  // The shared strings end to end, and where each ends: millions of short
+  // strings cost their bytes and eight more each, not a string apiece.
+  std::string shared_text;
+  std::vector<std::uint64_t> shared_ends;
   std::vector<Format> styles;  // cell format index -> what its number format makes
   bool date1904 = false;
 
@@ -149,7 +152,10 @@ struct Workbook::Impl {
   void read_shared(const std::string& member) {
     Part part(archive, member);
     while (part.next()) {
-      if (part.is_start("si")) shared.push_back(string_item(part));
+      if (part.is_start("si")) {
+        shared_text += string_item(part);
+        shared_ends.push_back(shared_text.size());
+      }
     }
   }
 
@@ -182,8 +188,9 @@ struct Workbook::Impl {
     if (type == "s") {
       char* end = nullptr;
       unsigned long index = std::strtoul(v->c_str(), &end, 10);
-      if (end == v->c_str() || index >= shared.size()) return {};
-      return {Cell::Kind::Text, shared[index], 0};
+      if (end == v->c_str() || index >= shared_ends.size()) return {};
+      std::uint64_t from = index == 0 ? 0 : shared_ends[index - 1];
+      return {Cell::Kind::Text, shared_text.substr(from, shared_ends[index] - from), 0};
     }
     if (type == "str") return {Cell::Kind::Text, *v, 0};
     if (type == "e") return {Cell::Kind::Error, *v, 0};

@@ -227,5 +227,36 @@ TEST(Workbooks, SparseWorkbookMakesOnlyTheRowsAndCellsItHolds) {
   EXPECT_EQ(said["preview"], loads(R"([["", "near", ""], ["", "", "far"]])"));
 }
 
+// Four million shared strings and one cell using the last of them.
+constexpr const char* kSharedScript = R"(
+import sys, zipfile
+parts = {
+ '[Content_Types].xml': '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
+ 'xl/workbook.xml': '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>',
+ 'xl/_rels/workbook.xml.rels': '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>',
+ 'xl/worksheets/sheet1.xml': '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" t="s"><v>3999999</v></c></row></sheetData></worksheet>',
+}
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+  for name, body in parts.items(): z.writestr(name, body)
+  with z.open('xl/sharedStrings.xml', 'w') as f:
+    f.write(b'<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">')
+    for block in range(400):
+      f.write(''.join('<si><t>%d</t></si>' % (block * 10000 + i) for i in range(10000)).encode())
+    f.write(b'</sst>')
+)";
+
+TEST(Workbooks, MillionsOfSharedStringsCostTheirBytes) {
+  ScratchDir dir;
+  fs::path book = dir / "shared.xlsx";
+  python(dir, kSharedScript, book.string());
+  testkit::Measured m =
+      testkit::measure_child([&] { return dumps(as_json(raw_rows(book.string()))); }, 60);
+  ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
+  ASSERT_EQ(m.exit_code, 0) << m.said;
+  EXPECT_EQ(m.said, R"([["3999999"]])");
+  EXPECT_LT(m.peak_bytes, 120u << 20) << "peak " << m.peak_bytes;
+  RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
+}
+
 }  // namespace
 }  // namespace zelto::import
