@@ -2,21 +2,14 @@
 # never by the ordinary build or `make test`. Each harness is one executable
 # fuzz_<name> in <build>/fuzz/, with its seed corpus in tests/fuzz/corpus/<name>/.
 set(ZELTO_FUZZ_DIR "${CMAKE_SOURCE_DIR}/tests/fuzz")
-foreach(name robots sitemap extract normalize bodies report_tables report_csv report_xlsx
-        report_cells)
+include("${ZELTO_FUZZ_DIR}/harness_list.cmake")
+foreach(name ${ZELTO_FUZZ_HARNESSES})
   add_executable(fuzz_${name} "${ZELTO_FUZZ_DIR}/${name}_fuzz.cc")
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   target_include_directories(fuzz_${name} PRIVATE "${CMAKE_SOURCE_DIR}/engine")
+  target_link_libraries(fuzz_${name} PRIVATE ${ZELTO_FUZZ_LIBS_${name}})
   set_target_properties(fuzz_${name} PROPERTIES BUILD_RPATH "${ZELTO_ENGINE_APP}"
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz")
-endforeach()
-target_link_libraries(fuzz_robots PRIVATE zelto_robots)
-target_link_libraries(fuzz_sitemap PRIVATE zelto_crawl)
-target_link_libraries(fuzz_extract PRIVATE zelto_crawl)
-target_link_libraries(fuzz_normalize PRIVATE zelto_crawl)
-target_link_libraries(fuzz_bodies PRIVATE zelto_bodies)
-foreach(name report_tables report_csv report_xlsx report_cells)
-  target_link_libraries(fuzz_${name} PRIVATE zelto_dataimport)
 endforeach()
 
 # Clang 14 cannot emit coverage counters into coroutine frames under UBSan

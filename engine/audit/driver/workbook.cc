@@ -41,17 +41,19 @@ std::vector<SheetRow> read_sheet(const fs::path& file, const std::string& sheet)
   }
   std::vector<SheetRow> rows;
   std::size_t width = 0;
-  bool heading = true;
-  book.rows(static_cast<std::size_t>(found - names.begin()), [&](sheets::CellRow&& cells) {
-    if (std::exchange(heading, false)) return;  // row 1 holds the headings
-    SheetRow row;
-    for (const Cell& c : cells) {
-      row.cells.push_back(cell_text(c));
-      if (c.kind != Cell::Kind::Empty) row.empty = false;
-    }
-    width = std::max(width, row.cells.size());
-    rows.push_back(std::move(row));
-  });
+  book.rows(static_cast<std::size_t>(found - names.begin()),
+            [&](std::int64_t number, sheets::CellRow&& cells) {
+              if (number <= 1) return;  // row 1 holds the headings
+              // A row the file leaves out stays in its place as an empty row.
+              while (static_cast<std::int64_t>(rows.size()) + 2 < number) rows.emplace_back();
+              SheetRow row;
+              for (const Cell& c : cells) {
+                row.cells.push_back(cell_text(c));
+                if (c.kind != Cell::Kind::Empty) row.empty = false;
+              }
+              width = std::max(width, row.cells.size());
+              rows.push_back(std::move(row));
+            });
   // Every row is as wide as the widest.
   for (SheetRow& row : rows) row.cells.resize(width);
   return rows;

@@ -25,19 +25,37 @@ bool starts_character(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
 }
 
+constexpr std::size_t kPassedEvery = 1 << 20;
+
 class Reader {
  public:
   Reader(std::string_view text, char delimiter) : text_(text), delimiter_(delimiter) {}
 
   Rows read() {
-    while (at_ < text_.size()) read_record();
+    while (at_ < text_.size()) {
+      read_record();
+      rows_.push_back(std::move(record_));
+    }
     return std::move(rows_);
+  }
+
+  void each(const std::function<void(Row&&)>& take,
+            const std::function<void(std::size_t)>& passed) {
+    passed_ = &passed;
+    std::size_t told = 0;
+    while (at_ < text_.size()) {
+      read_record();
+      take(std::move(record_));
+      if (passed && at_ - told >= kPassedEvery) passed(told = at_);
+    }
   }
 
  private:
   void add(char c) {
     field_.push_back(c);
     if (starts_character(c) && ++field_chars_ > kMaxFieldChars) throw FieldTooLong();
+    // A field running over megabytes tells how far it has come too.
+    if ((++added_ & (kPassedEvery - 1)) == 0 && passed_ && *passed_) (*passed_)(at_);
   }
   void end_field() {
     record_.push_back(std::move(field_));
@@ -45,6 +63,8 @@ class Reader {
     field_chars_ = 0;
   }
   // Past a record's line end: LF, CR or CR LF.
+  // (The text before what a caller is told may leave memory for a while; it
+  // comes back when read again.)
   void skip_line_end() {
     if (text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n') ++at_;
     ++at_;
@@ -54,15 +74,11 @@ class Reader {
     record_.clear();
     if (text_[at_] == '\n' || text_[at_] == '\r') {  // an empty line: no fields
       skip_line_end();
-      rows_.push_back({});
       return;
     }
     while (true) {
       if (at_ < text_.size() && text_[at_] == '"') read_quoted();
-      while (at_ < text_.size() && text_[at_] != delimiter_ && text_[at_] != '\n' &&
-             text_[at_] != '\r') {
-        add(text_[at_++]);
-      }
+      read_plain();
       end_field();
       if (at_ >= text_.size()) break;
       if (text_[at_] == delimiter_) {
@@ -72,7 +88,33 @@ class Reader {
       skip_line_end();
       break;
     }
-    rows_.push_back(std::move(record_));
+  }
+
+  // The unquoted text up to the next delimiter or line end, copied in one
+  // allocation of its exact size, in steps that tell how far they came.
+  void read_plain() {
+    std::size_t end = at_;
+    for (;;) {
+      std::size_t step = std::min(text_.size(), end + kPassedEvery);
+      while (end < step && text_[end] != delimiter_ && text_[end] != '\n' && text_[end] != '\r')
+        ++end;
+      if (end < step || step == text_.size()) break;
+      tell(end);
+    }
+    field_.reserve(field_.size() + (end - at_));
+    while (at_ < end) {
+      std::size_t step = std::min(end, at_ + kPassedEvery);
+      for (std::size_t i = at_; i < step; ++i) {
+        if (starts_character(text_[i]) && ++field_chars_ > kMaxFieldChars) throw FieldTooLong();
+      }
+      field_.append(text_.substr(at_, step - at_));
+      at_ = step;
+      if (at_ < end) tell(at_);
+    }
+  }
+
+  void tell(std::size_t offset) {
+    if (passed_ && *passed_) (*passed_)(offset);
   }
 
   void read_quoted() {
@@ -95,6 +137,8 @@ class Reader {
   std::size_t at_ = 0;
   std::string field_;
   std::size_t field_chars_ = 0;
+  std::size_t added_ = 0;
+  const std::function<void(std::size_t)>* passed_ = nullptr;
   Row record_;
   Rows rows_;
 };
@@ -140,6 +184,11 @@ char choose_delimiter(std::string_view text) {
 
 Rows csv_records(std::string_view text, char delimiter) {
   return Reader(text, delimiter).read();
+}
+
+void csv_each_record(std::string_view text, char delimiter, const std::function<void(Row&&)>& each,
+                     const std::function<void(std::size_t)>& passed) {
+  Reader(text, delimiter).each(each, passed);
 }
 
 Rows raw_rows(const std::string& path) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,13 @@ char choose_delimiter(std::string_view text);
 
 // The records of a CSV text, read leniently as spreadsheets write them.
 Rows csv_records(std::string_view text, char delimiter);
+
+// The same handed to `each` one at a time as they are read, so no more
+// than one record is held. `passed`, when given, is told every megabyte or
+// so how far the text has been read: the caller may let go of what lies
+// before.
+void csv_each_record(std::string_view text, char delimiter, const std::function<void(Row&&)>& each,
+                     const std::function<void(std::size_t)>& passed = {});
 
 // The rows of an export, blank rows left out. Throws ExportError for an
 // Excel 97 workbook or a zip archive without a table member.

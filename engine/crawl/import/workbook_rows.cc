@@ -1,5 +1,6 @@
 // The rows of a workbook export: the worksheet with the most non-empty rows,
 // each cell written as text the way the export's other forms write it.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -43,7 +44,7 @@ Rows workbook_rows(const std::string& path, std::optional<std::string> content,
   Rows kept;
   for (std::size_t i = 0, n = book.worksheets().size(); i < n; ++i) {
     Rows rows;
-    book.rows(i, [&](sheets::CellRow&& cells) {
+    book.rows(i, [&](std::int64_t, sheets::CellRow&& cells) {
       Row row;
       row.reserve(cells.size());
       bool any = false;
@@ -55,6 +56,11 @@ Rows workbook_rows(const std::string& path, std::optional<std::string> content,
     });
     if (rows.size() > kept.size()) kept = std::move(rows);
   }
+  // Every row as wide as the widest: the width comes from the cells present,
+  // never from the width the sheet declares.
+  std::size_t width = 0;
+  for (const Row& row : kept) width = std::max(width, row.size());
+  for (Row& row : kept) row.resize(width);
   return kept;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "core/files.h"
 #include "core/inflate_limits.h"
@@ -25,6 +26,12 @@ std::string owned(xmlChar* text) {
 bool Budget::allows(std::uint64_t more) const {
   return inflate_within({limits_.max_bytes, limits_.ratio_floor, limits_.max_ratio}, used_ + more,
                         packed_);
+}
+
+bool Budget::allows(std::uint64_t more, const ZipMember& member) const {
+  return allows(more) && inflate_within({std::numeric_limits<std::uint64_t>::max(),
+                                         limits_.ratio_floor, limits_.max_ratio},
+                                        member.inflated(), member.packed());
 }
 
 void Budget::refuse() const {
@@ -72,41 +79,40 @@ bool Archive::has(const std::string& name) const {
   return zip_name_locate(zip_, name.c_str(), 0) >= 0;
 }
 
-zip_file_t* Archive::open(const std::string& name) {
+std::unique_ptr<ZipMember> Archive::open(const std::string& name) {
   // The size the archive declares for the part is held to the limits
-  // before a byte is inflated; the bytes inflated are counted as they come.
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat(zip_, name.c_str(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-      !budget_.allows(st.size)) {
-    budget_.refuse();
+  // before a byte is inflated; the bytes inflated are counted as they come
+  // against the packed bytes read so far, and never pass the size declared.
+  zip_int64_t index = zip_name_locate(zip_, name.c_str(), 0);
+  std::unique_ptr<ZipMember> file;
+  try {
+    if (index >= 0) file = std::make_unique<ZipMember>(zip_, static_cast<zip_uint64_t>(index));
+  } catch (const ZipMemberError& e) {
+    throw WorkbookError(shown_ + ": the part " + name + " " + e.what() +
+                        "; save the workbook again from the spreadsheet program.");
   }
-  zip_file_t* file = zip_fopen(zip_, name.c_str(), 0);
   if (!file) {
     throw WorkbookError(shown_ + " lacks the part " + name +
                         " or it cannot be read; the workbook is damaged: save it again "
                         "from the spreadsheet program.");
   }
+  if (!budget_.allows(file->declared())) budget_.refuse();
   return file;
 }
 
 std::string Archive::read(const std::string& name) {
-  zip_file_t* file = open(name);
+  std::unique_ptr<ZipMember> file = open(name);
   std::string out;
   std::array<char, 1 << 16> chunk{};
-  zip_int64_t got;
-  while ((got = zip_fread(file, chunk.data(), chunk.size())) > 0) {
-    if (!budget_.allows(static_cast<std::uint64_t>(got))) {
-      zip_fclose(file);
-      budget_.refuse();
+  try {
+    while (std::size_t got = file->read(chunk.data(), chunk.size())) {
+      if (!budget_.allows(got, *file)) budget_.refuse();
+      budget_.spend(got);
+      out.append(chunk.data(), got);
     }
-    budget_.spend(static_cast<std::uint64_t>(got));
-    out.append(chunk.data(), static_cast<std::size_t>(got));
-  }
-  zip_fclose(file);
-  if (got < 0) {
-    throw WorkbookError(shown_ + ": the part " + name +
-                        " is damaged; save the workbook again from the spreadsheet program.");
+  } catch (const ZipMemberError& e) {
+    throw WorkbookError(shown_ + ": the part " + name + " " + e.what() +
+                        "; save the workbook again from the spreadsheet program.");
   }
   return out;
 }
@@ -114,32 +120,37 @@ std::string Archive::read(const std::string& name) {
 Part::Part(Archive& archive, const std::string& name) : archive_(archive), name_(name) {
   file_ = archive.open(name);
   reader_ = xmlReaderForIO(&Part::pull, nullptr, this, nullptr, nullptr, kParseOptions);
-  if (!reader_) {
-    zip_fclose(file_);
-    throw Error("The XML parser could not start.");
-  }
+  if (!reader_) throw Error("The XML parser could not start.");
 }
 
 Part::~Part() {
   if (reader_) xmlFreeTextReader(reader_);
-  if (file_) zip_fclose(file_);
 }
 
 int Part::pull(void* self, char* buffer, int length) {
   auto* part = static_cast<Part*>(self);
-  zip_int64_t got = zip_fread(part->file_, buffer, static_cast<zip_uint64_t>(length));
-  if (got < 0) return -1;
-  if (!part->archive_.budget().allows(static_cast<std::uint64_t>(got))) {
+  std::size_t got = 0;
+  try {
+    got = part->file_->read(buffer, static_cast<std::size_t>(length));
+  } catch (const ZipMemberError& e) {
+    part->damaged_ = e.what();
+    return -1;
+  }
+  if (!part->archive_.budget().allows(got, *part->file_)) {
     part->over_budget_ = true;
     return -1;
   }
-  part->archive_.budget().spend(static_cast<std::uint64_t>(got));
+  part->archive_.budget().spend(got);
   return static_cast<int>(got);
 }
 
 bool Part::next() {
   int rc = xmlTextReaderRead(reader_);
   if (over_budget_) archive_.budget().refuse();
+  if (!damaged_.empty()) {
+    throw WorkbookError(archive_.shown() + ": the part " + name_ + " " + damaged_ +
+                        "; save the workbook again from the spreadsheet program.");
+  }
   if (rc < 0) {
     throw WorkbookError(archive_.shown() + ": the part " + name_ +
                         " is not well-formed XML; save the workbook again from the "

@@ -6,8 +6,11 @@
 #include <libxml/xmlreader.h>
 #include <zip.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "core/zip_member.h"
 
 #include "workbook_reader.h"
 
@@ -19,6 +22,9 @@ class Budget {
   Budget(std::string shown, std::uint64_t packed, const ReadLimits& limits)
       : shown_(std::move(shown)), packed_(packed), limits_(limits) {}
   bool allows(std::uint64_t more) const;
+  // The same, and the member's own inflated bytes within the ratio to the
+  // packed bytes read so far.
+  bool allows(std::uint64_t more, const ZipMember& member) const;
   void spend(std::uint64_t more) { used_ += more; }
   [[noreturn]] void refuse() const;
 
@@ -38,7 +44,7 @@ class Archive {
   Archive& operator=(const Archive&) = delete;
 
   bool has(const std::string& name) const;
-  zip_file_t* open(const std::string& name);
+  std::unique_ptr<ZipMember> open(const std::string& name);
   // A whole member, inflated within the limits.
   std::string read(const std::string& name);
   Budget& budget() { return budget_; }
@@ -79,9 +85,10 @@ class Part {
   bool has_local_name(const char* local) const;
   Archive& archive_;
   std::string name_;
-  zip_file_t* file_ = nullptr;
+  std::unique_ptr<ZipMember> file_;
   xmlTextReaderPtr reader_ = nullptr;
   bool over_budget_ = false;
+  std::string damaged_;  // why the member could not be read, when it could not
 };
 
 }  // namespace zelto::sheets

@@ -14,6 +14,10 @@ namespace {
 constexpr const char* kRelNs =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr std::string_view kChartsheet = "/chartsheet";
+// The last row and column a worksheet may have (XFD1048576): a cell placed
+// past them takes the next place instead.
+constexpr std::int64_t kLastRow = 1 << 20;
+constexpr int kLastColumn = 1 << 14;
 
 struct Sheet {
   std::string name;
@@ -95,7 +99,7 @@ int column_of(std::string_view ref) {
   std::size_t i = 0;
   for (; i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z'; ++i) {
     col = col * 26 + (ref[i] - 'A' + 1);
-    if (col > (1 << 20)) return -1;
+    if (col > kLastColumn) return -1;
   }
   return i == 0 ? -1 : col - 1;
 }
@@ -110,7 +114,10 @@ bool is_integer_text(std::string_view v) {
 struct Workbook::Impl {
   Archive archive;
   std::vector<Sheet> sheets;
-  std::vector<std::string> shared;
+  // The shared strings end to end, and where each ends: millions of short
+  // strings cost their bytes and eight more each, not a string apiece.
+  std::string shared_text;
+  std::vector<std::uint64_t> shared_ends;
   std::vector<Format> styles;  // cell format index -> what its number format makes
   bool date1904 = false;
 
@@ -145,7 +152,10 @@ struct Workbook::Impl {
   void read_shared(const std::string& member) {
     Part part(archive, member);
     while (part.next()) {
-      if (part.is_start("si")) shared.push_back(string_item(part));
+      if (part.is_start("si")) {
+        shared_text += string_item(part);
+        shared_ends.push_back(shared_text.size());
+      }
     }
   }
 
@@ -178,8 +188,9 @@ struct Workbook::Impl {
     if (type == "s") {
       char* end = nullptr;
       unsigned long index = std::strtoul(v->c_str(), &end, 10);
-      if (end == v->c_str() || index >= shared.size()) return {};
-      return {Cell::Kind::Text, shared[index], 0};
+      if (end == v->c_str() || index >= shared_ends.size()) return {};
+      std::uint64_t from = index == 0 ? 0 : shared_ends[index - 1];
+      return {Cell::Kind::Text, shared_text.substr(from, shared_ends[index] - from), 0};
     }
     if (type == "str") return {Cell::Kind::Text, *v, 0};
     if (type == "e") return {Cell::Kind::Error, *v, 0};
@@ -196,24 +207,16 @@ struct Workbook::Impl {
     return {Cell::Kind::Number, "", number};
   }
 
-  void rows(std::size_t index, const std::function<void(CellRow&&)>& each) {
+  void rows(std::size_t index, const std::function<void(std::int64_t, CellRow&&)>& each) {
     Part part(archive, sheets.at(index).part);
-    std::size_t width = 0;
-    long next_row = 1;
+    std::int64_t next_row = 1;
     while (part.next()) {
-      if (part.is_start("dimension")) {
-        std::string ref = part.attribute("ref").value_or("");
-        auto colon = ref.find(':');
-        int last = column_of(colon == std::string::npos ? ref : ref.substr(colon + 1));
-        if (last >= 0) width = static_cast<std::size_t>(last) + 1;
-      } else if (part.is_start("row")) {
-        auto r = part.attribute("r");
-        long number = r ? std::atol(r->c_str()) : next_row;
-        if (number < next_row || number > (1L << 24)) number = next_row;
-        for (; next_row < number; ++next_row) each(CellRow(width));
-        each(read_row(part, width));
-        next_row = number + 1;
-      }
+      if (!part.is_start("row")) continue;
+      auto r = part.attribute("r");
+      std::int64_t number = r ? std::atoll(r->c_str()) : next_row;
+      if (number < next_row || number > kLastRow) number = next_row;
+      each(number, read_row(part));
+      next_row = number + 1;
     }
   }
 
@@ -249,12 +252,9 @@ struct Workbook::Impl {
     return out;
   }
 
-  CellRow read_row(Part& part, std::size_t width) {
+  CellRow read_row(Part& part) {
     CellRow row;
-    if (part.empty_element()) {
-      row.resize(width);
-      return row;
-    }
+    if (part.empty_element()) return row;
     int start = part.depth();
     std::size_t next_col = 0;
     while (part.next()) {
@@ -282,7 +282,6 @@ struct Workbook::Impl {
       if (row.size() < at) row.resize(at);
       row.push_back(std::move(cell));
     }
-    if (row.size() < width) row.resize(width);
     return row;
   }
 };
@@ -308,7 +307,7 @@ std::vector<std::string> Workbook::worksheets() const {
   return names;
 }
 
-void Workbook::rows(std::size_t index, const std::function<void(CellRow&&)>& each) {
+void Workbook::rows(std::size_t index, const std::function<void(std::int64_t, CellRow&&)>& each) {
   impl_->rows(index, each);
 }
 

@@ -65,10 +65,11 @@ class Workbook {
   // The worksheets' names, in workbook order (chart sheets left out).
   std::vector<std::string> worksheets() const;
 
-  // Each row of worksheet `index` in order from the sheet's first row,
-  // missing rows given as empty rows; each row's cells from column A, an
-  // empty cell as Kind::Empty, padded to the width the sheet declares.
-  void rows(std::size_t index, const std::function<void(CellRow&&)>& each);
+  // Each row the file holds for worksheet `index`, in order, with its
+  // 1-based row number; rows the file leaves out are not made. A row's
+  // cells run from column A to its last cell present, an empty cell as
+  // Kind::Empty: the width the sheet declares is not trusted.
+  void rows(std::size_t index, const std::function<void(std::int64_t, CellRow&&)>& each);
 
   // The hyperlinks of worksheet `index`, in the order the sheet lists them.
   std::vector<Link> links(std::size_t index);

@@ -32,6 +32,15 @@ std::string verdict(const Json& c) {
     return joined;
   }
   if (need(c, "kind") == "import") return "not graded";
+  // A crawl that stopped early (the disk guard, a block) is no complete
+  // crawl, whatever share of the fetched pages answered.
+  if (c.value("stopped", false)) {
+    std::string why = c.value("stopped_why", std::string());
+    std::int64_t left = c.value("left", std::int64_t{0});
+    return "stopped early" + (why.empty() ? std::string() : " (" + terminal_safe(why) + ")") +
+           ", " + n(Json(left)) + " URL" + (left == 1 ? "" : "s") +
+           " left unfetched: crawl again to finish";
+  }
   const Json& completeness = need(c, "completeness");
   if (completeness.is_null()) return "ledger, completeness n/a";
   return "ledger, completeness " + fixed(completeness.get<double>() * 100, 2) + "%";

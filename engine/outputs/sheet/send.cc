@@ -61,6 +61,21 @@ const Json& files_of(const Json& answer) {
   return it != answer.end() && it->is_array() ? *it : empty;
 }
 
+// The file id in a Drive answer; an answer without one is Drive's fault,
+// told as a sentence rather than the JSON library's words.
+std::string id_of(const Json& answer, const std::string& doing) {
+  if (answer.is_object()) {
+    auto it = answer.find("id");
+    if (it != answer.end() && it->is_string() && !it->get<std::string>().empty()) {
+      return it->get<std::string>();
+    }
+  }
+  throw Error("Google Drive answered " + doing +
+              " without the file's id, so Zelto cannot go on. Nothing was changed on this "
+              "computer; try again in a minute, and if it goes on, check the file in Google "
+              "Drive.");
+}
+
 std::string cell_text(const sheets::Cell& c) {
   switch (c.kind) {
     case sheets::Cell::Kind::Empty:
@@ -82,9 +97,7 @@ Json link_entries(const std::string& path, const std::map<std::string, std::int6
     std::vector<sheets::Link> links = book.links(i);
     if (links.empty()) continue;
     std::map<std::string, std::string> values;
-    std::int64_t row = 0;
-    book.rows(i, [&](sheets::CellRow&& cells) {
-      ++row;
+    book.rows(i, [&](std::int64_t row, sheets::CellRow&& cells) {
       for (std::size_t c = 0; c < cells.size(); ++c) {
         if (cells[c].kind == sheets::Cell::Kind::Empty) continue;
         values[workbook::column_letters(static_cast<int>(c) + 1) + std::to_string(row)] =
@@ -143,11 +156,11 @@ Json send(const Json& r, const std::string& email, Http http) {
   Reply found = http("GET", D + "?q=" + quote(folder_q) + "&fields=files(id)&spaces=drive", {}, {});
   std::string folder;
   if (!files_of(found.data).empty()) {
-    folder = files_of(found.data)[0].at("id").get<std::string>();
+    folder = id_of(files_of(found.data)[0], "the search for the Zelto folder");
   } else {
     Json meta{{"name", FOLDER}, {"mimeType", FOLDER_MIME}, {"parents", Json::array({"root"})}};
     Reply made = http("POST", D + "?fields=id", {.json = meta}, {});
-    folder = made.data.at("id").get<std::string>();
+    folder = id_of(made.data, "the making of the Zelto folder");
   }
 
   std::string name = r.at("name").get<std::string>();
@@ -181,7 +194,7 @@ Json send(const Json& r, const std::string& email, Http http) {
   put.set("Content-Type", std::string(XLSX));
   put.set("Content-Length", size);
   Reply up = http("PUT", loc, {.bytes = std::move(bytes)}, put);
-  std::string sid = up.data.at("id").get<std::string>();
+  std::string sid = id_of(up.data, "the upload of the workbook");
   std::string url = up.data.contains("webViewLink") && up.data["webViewLink"].is_string() &&
                             !up.data["webViewLink"].get<std::string>().empty()
                         ? up.data["webViewLink"].get<std::string>()

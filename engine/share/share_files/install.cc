@@ -39,7 +39,15 @@ constexpr std::uint64_t KEEP_FREE = 64ull << 20;
 constexpr std::uint64_t MAX_MEMBERS = 1000000;
 constexpr std::size_t MAX_NOTES = 50;
 constexpr double SAY_EVERY = 0.5;
-constexpr double STALE_AFTER = 24 * 3600;
+// A staging folder whose install no longer holds its lock is left over from
+// an install that was killed; the minute covers the moment between making
+// a staging folder and locking it.
+constexpr double STALE_AFTER = 60;
+// The bytes a crawl's members may hold beyond what the manifest declares
+// for the crawl: its database is snapshotted after the sizes are summed.
+constexpr std::uint64_t DECLARED_SLACK = 64ull << 20;
+// The longest file name this computer's file systems take, in bytes.
+constexpr std::size_t NAME_MAX_BYTES = 255;
 constexpr const char* INCOMING = ".incoming-";
 constexpr std::size_t LOGO_MAX = 300000;
 
@@ -82,14 +90,25 @@ std::int64_t bytes_of(const Json& v) {
   throw Error("A crawl's size in the Zelto file is not a number.");
 }
 
-// A member's content copied to fd in chunks of 1 MiB.
-void copy_member(Opened& f, int fd, const std::string& name) {
+[[noreturn]] void refuse_oversized(const std::string& name) {
+  throw Refusal("The file \"" + name +
+                "\" of the Zelto file holds more than the Zelto file declares for it, so the "
+                "Zelto file is damaged or made to mislead: it was not installed. Ask the sender "
+                "to make it again.");
+}
+
+// A member's content copied to fd in chunks of 1 MiB, never more than the
+// `claimed` bytes its header gives.
+void copy_member(Opened& f, int fd, const std::string& name, std::uint64_t claimed) {
   std::string buf(CHUNK, '\0');
+  std::uint64_t copied = 0;
   while (true) {
     const la_ssize_t n = archive_read_data(f.archive(), buf.data(), buf.size());
     if (n == 0) break;
     if (n < 0)
       throw Error("The Zelto file is damaged or cut short (" + f.why() + "); ask for it again.");
+    copied += static_cast<std::uint64_t>(n);
+    if (copied > claimed) refuse_oversized(name);
     const char* p = buf.data();
     std::size_t left = static_cast<std::size_t>(n);
     while (left > 0) {
@@ -429,6 +448,15 @@ Json install(const fs::path& path, const Say& say) {
 
   Notes notes;
   std::map<std::string, Staging> staging;
+  std::map<std::string, std::uint64_t> claimed_of;  // destination -> bytes its members claim
+  auto declared_of = [&](const std::string& run) -> std::uint64_t {
+    for (const Json& c : crawls) {
+      if (c.value("run", Json()) == run)
+        return static_cast<std::uint64_t>(
+            std::max<std::int64_t>(0, bytes_of(c.value("bytes", Json()))));
+    }
+    return 0;
+  };
   std::int64_t done = 0, data_count = 0;
   auto last = std::chrono::steady_clock::time_point{};
   bool first = true;
@@ -461,12 +489,26 @@ Json install(const fs::path& path, const Say& say) {
         continue;
       }
       const std::vector<std::string> parts = split(name);
+      if (std::any_of(parts.begin(), parts.end(), [](const std::string& part) {
+            return portable(part).size() > NAME_MAX_BYTES;
+          })) {
+        notes.member(first_code_points(name, 80) + "…",
+                     "a part of its name is longer than 255 bytes, more than a file name may "
+                     "be");
+        continue;
+      }
       const std::int64_t claimed = archive_entry_size(e);
       if (parts.size() >= 3 && parts[0] == "runs") {
         auto d = std::find_if(dests.begin(), dests.end(),
                               [&](const auto& x) { return x.first == parts[1]; });
         if (d == dests.end() || d->second.second == "here") continue;
         const std::string& dest = d->second.first;
+        // What the crawl's members claim together stays within what the
+        // manifest declares for the crawl.
+        std::uint64_t& held = claimed_of[dest];
+        if (claimed >= 0) held += static_cast<std::uint64_t>(claimed);
+        if (claimed < 0 || held > declared_of(parts[1]) * 2 + DECLARED_SLACK)
+          refuse_oversized(name);
         if (!staging.contains(dest)) staging.emplace(dest, make_staging(runs, dest));
         Staging& s = staging.at(dest);
         if (claimed < 0 || static_cast<std::uint64_t>(claimed) + KEEP_FREE > free_space(s.dir.fd()))
@@ -479,7 +521,7 @@ Json install(const fs::path& path, const Say& say) {
           throw Error("The file " + portable_path(parts, 2) + " of the crawl " + parts[1] +
                       " could not be written: " + std::strerror(errno) + ".");
         Dir closer(fd);
-        copy_member(f, fd, name);
+        copy_member(f, fd, name, static_cast<std::uint64_t>(claimed));
         done += claimed;
         const auto t = std::chrono::steady_clock::now();
         if (first || std::chrono::duration<double>(t - last).count() > SAY_EVERY) {
@@ -522,7 +564,7 @@ Json install(const fs::path& path, const Say& say) {
         {
           Dir closer(fd);
           try {
-            copy_member(f, fd, name);
+            copy_member(f, fd, name, static_cast<std::uint64_t>(claimed));
           } catch (...) {
             ::unlinkat(at.fd(), part.c_str(), 0);
             throw;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ class Budget {
 
 // Refuses a report of more than `max_cells` cells, naming it.
 [[noreturn]] void refuse_cells(const std::string& name, std::uint64_t max_cells);
+
+// The rows of decoded delimited text read in place, each handed to `each`
+// as it is read (wholly blank ones left out), refused (naming `name`) when
+// it could hold more than `max_cells` cells. `release`, when given, is told
+// how far the text has been read, over and over.
+void csv_each_within(std::string_view text, const std::string& name, std::uint64_t max_cells,
+                     const std::function<void(std::vector<std::string>&&)>& each,
+                     const std::function<void(std::size_t)>& release = {});
 
 // csv_rows of bytes the caller hands over, refused (naming `name`) when it
 // could hold more than `max_cells` cells.

@@ -17,8 +17,10 @@
 #include "core/inflate_limits.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "core/zip_member.h"
 #include "crawl/import/import.h"
 #include "folders/workbook_reader/workbook_reader.h"
+#include "mapped_file.h"
 #include "sources/clarity/clarity.h"
 
 namespace zelto::dataimport {
@@ -35,6 +37,9 @@ constexpr std::string_view kTextEndings[] = {".csv", ".tsv", ".txt"};
 constexpr std::string_view kSkipped = "__MACOSX";
 constexpr std::string_view kSheetJoin = " \xE2\x80\xBA ";  // " › "
 constexpr std::size_t kChunk = 1 << 16;
+// The report files read from one zip archive at most: each becomes a table
+// of its own, and a report answers for every table.
+constexpr std::size_t kMaxMembers = 1000;
 
 std::string base_name(const std::string& path) {
   auto slash = path.rfind('/');
@@ -46,15 +51,66 @@ bool ends_with_any(const std::string& lower, std::span<const std::string_view> e
                      [&](std::string_view e) { return lower.ends_with(e); });
 }
 
-Table text_table(std::string name, std::string bytes, const Limits& limits) {
+// The table of decoded text, each cell made once as its row is read.
+Table text_table_of(std::string name, std::string_view text, const Limits& limits,
+                    const std::function<void(std::size_t)>& release = {}) {
   Table t{std::move(name), {}};
-  for (auto& row : csv_rows_within(std::move(bytes), t.name, limits.max_cells)) {
-    Cells cells;
-    cells.reserve(row.size());
-    for (auto& text : row) cells.emplace_back(std::move(text));
-    t.rows.push_back(std::move(cells));
-  }
+  csv_each_within(
+      text, t.name, limits.max_cells,
+      [&](std::vector<std::string>&& row) {
+        Cells cells;
+        cells.reserve(row.size());
+        for (auto& cell : row) cells.emplace_back(std::move(cell));
+        t.rows.push_back(std::move(cells));
+      },
+      release);
   return t;
+}
+
+Table text_table(std::string name, std::string bytes, const Limits& limits) {
+  std::string text = import::table_text("", std::move(bytes));
+  return text_table_of(std::move(name), text, limits);
+}
+
+// True when the mapped bytes are strict UTF-8, checked a step at a time so
+// the pages checked can go again.
+bool utf8_in_place(const MappedFile& file) {
+  constexpr std::size_t kStep = 1 << 20;
+  std::string_view bytes = file.bytes();
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = std::min(bytes.size(), at + kStep);
+    // End the step before a character's first byte, never inside one.
+    while (end < bytes.size() && end > at &&
+           (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+      --end;
+    if (end == at) return false;
+    if (!is_valid_utf8(bytes.substr(at, end - at))) return false;
+    at = end;
+    file.release(at);
+  }
+  return true;
+}
+
+// A plain text report read from its file in place: nothing is held but
+// the cells. nullopt when the file is not text Zelto reads this way (packed,
+// a workbook, JSON, or not UTF-8), for the whole-file reading.
+std::optional<std::vector<Table>> text_in_place(const std::string& path, const std::string& name,
+                                                const Limits& limits) {
+  MappedFile file(path, name);
+  std::string_view bytes = file.bytes();
+  std::size_t first = bytes.substr(0, 4096).find_first_not_of(" \t\n\v\f\r");
+  if (bytes.starts_with(kGzip) || bytes.starts_with(kZip) || bytes.starts_with(kExcel97) ||
+      bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+      (first != std::string_view::npos && (bytes[first] == '[' || bytes[first] == '{'))) {
+    return std::nullopt;
+  }
+  if (!utf8_in_place(file)) return std::nullopt;
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  std::size_t skip = bytes.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
+  std::vector<Table> out;
+  out.push_back(text_table_of(name, bytes.substr(skip), limits,
+                              [&](std::size_t offset) { file.release(offset + skip); }));
+  return out;
 }
 
 std::string gunzip_report(const std::string& packed, const std::string& name, Budget& budget) {
@@ -100,36 +156,30 @@ bool skipped_member(const std::string& path) {
 
 std::string read_member(zip_t* archive, zip_int64_t index, const std::string& member,
                         const std::string& name, Budget& budget) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  zip_stat_index(archive, index, 0, &st);
-  std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-  if (st.valid & ZIP_STAT_SIZE) budget.check(member, st.size, packed);  // what it declares
-  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(archive, index, 0),
-                                                         zip_fclose);
-  if (!file) {
-    int code = zip_error_code_zip(zip_get_error(archive));
-    if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_ENCRNOTSUPP) {
+  try {
+    ZipMember file(archive, static_cast<zip_uint64_t>(index));
+    zip_stat_t st;
+    zip_stat_init(&st);
+    zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &st);
+    std::uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+    budget.check(member, file.declared(), packed);  // what it declares
+    std::string out;
+    std::array<char, kChunk> chunk{};
+    while (std::size_t got = file.read(chunk.data(), chunk.size())) {
+      // The ratio of what has been inflated to what has been read so far.
+      budget.check(member, file.inflated(), file.packed());
+      out.append(chunk.data(), got);
+    }
+    budget.spend(out.size());
+    return out;
+  } catch (const ZipMemberError& e) {
+    if (e.why() == ZipMemberError::Why::password) {
       throw ReportError(member + " in " + name +
                         " is protected by a password, which Zelto does not read: unpack it "
                         "yourself and choose the file inside.");
     }
-    throw ReportError(member + " in " + name + " cannot be opened (" + zip_strerror(archive) +
-                      "); download the report again.");
+    throw ReportError(member + " in " + name + " " + e.what() + "; download the report again.");
   }
-  std::string out;
-  std::array<char, kChunk> chunk{};
-  zip_int64_t got;
-  while ((got = zip_fread(file.get(), chunk.data(), chunk.size())) > 0) {
-    budget.check(member, out.size() + static_cast<std::uint64_t>(got), packed);
-    out.append(chunk.data(), static_cast<std::size_t>(got));
-  }
-  if (got < 0) {
-    throw ReportError(member + " in " + name + " is damaged (" + zip_file_strerror(file.get()) +
-                      "); download the report again.");
-  }
-  budget.spend(out.size());
-  return out;
 }
 
 std::vector<Table> zip_tables(std::string bytes, const std::string& name, Budget& budget,
@@ -147,9 +197,20 @@ std::vector<Table> zip_tables(std::string bytes, const std::string& name, Budget
     return xlsx_tables(std::move(bytes), name, limits);
   }
   std::sort(members.begin(), members.end());  // UTF-8 bytes sort as code points
+  std::erase_if(members, [](const auto& m) {
+    std::string lower = ascii_lower(m.first);
+    return skipped_member(m.first) ||
+           !(ends_with_any(lower, kWorkbookEndings) || ends_with_any(lower, kTextEndings));
+  });
+  if (members.size() > kMaxMembers) {
+    throw ReportError(
+        name + " holds " + format_thousands(static_cast<std::int64_t>(members.size())) +
+        " report files, more than the " + format_thousands(static_cast<std::int64_t>(kMaxMembers)) +
+        " Zelto reads from one zip archive: put fewer reports in each archive, or "
+        "unpack it and choose the reports you need.");
+  }
   std::vector<Table> out;
   for (const auto& [member, index] : members) {
-    if (skipped_member(member)) continue;
     std::string data = read_member(archive.get(), index, member, name, budget);
     std::string lower = ascii_lower(member);
     if (ends_with_any(lower, kWorkbookEndings)) {
@@ -270,7 +331,7 @@ std::vector<Table> xlsx_tables(std::string data, const std::string& name, const 
   std::vector<std::string> titles = book.worksheets();
   for (std::size_t i = 0; i < titles.size(); ++i) {
     Table t{shown + std::string(kSheetJoin) + titles[i], {}};
-    book.rows(i, [&](sheets::CellRow&& row) {
+    book.rows(i, [&](std::int64_t, sheets::CellRow&& row) {
       Cells cells;
       cells.reserve(row.size());
       bool any = false;
@@ -293,6 +354,7 @@ std::vector<Table> tables(const std::string& path, const Limits& limits) {
   Budget budget(name, limits);
   std::error_code ec;
   if (std::uint64_t size = fs::file_size(path, ec); !ec) budget.check_file(size);
+  if (auto in_place = text_in_place(path, name, limits)) return std::move(*in_place);
   std::string bytes = read_file(path);
   return tables_of(std::move(bytes), name, limits);
 }

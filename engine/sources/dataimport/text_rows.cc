@@ -14,10 +14,21 @@ namespace zelto::dataimport {
 namespace {
 
 constexpr std::size_t kSampleLines = 3;
+// The sample is looked for in at most this much text: a file of one huge
+// line is sampled from its start.
+constexpr std::size_t kSampleWindow = 16 << 20;
+constexpr std::size_t kCountStep = 1 << 20;
 constexpr char kSeparators[] = {',', '\t', ';'};
 
 bool starts_character(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+// A cell of white space only, looked at without copying it: a visible
+// ASCII character is never white space.
+bool blank_cell(const std::string& cell) {
+  bool visible = std::any_of(cell.begin(), cell.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+  return !visible && strip(cell).empty();
 }
 
 bool sample_line(const std::string& line) {
@@ -29,16 +40,18 @@ bool sample_line(const std::string& line) {
 std::vector<std::string> sample(std::string_view text) {
   for (std::size_t window = 1 << 16;; window *= 2) {
     bool whole = window >= text.size();
+    // The last line of a window may go on past it: count it only when the
+    // window is whole, or when no window is larger.
+    bool last = whole || window >= kSampleWindow;
     std::size_t cut = whole ? text.size() : window;
     while (cut > 0 && cut < text.size() && !starts_character(text[cut])) --cut;
     std::vector<std::string> lines;
     std::vector<std::string> all = splitlines(text.substr(0, cut));
-    // The last line of a window may go on past it: count it only when whole.
-    std::size_t usable = whole ? all.size() : (all.empty() ? 0 : all.size() - 1);
+    std::size_t usable = last ? all.size() : (all.empty() ? 0 : all.size() - 1);
     for (std::size_t i = 0; i < usable && lines.size() < kSampleLines; ++i) {
       if (sample_line(all[i])) lines.push_back(all[i]);
     }
-    if (whole || lines.size() == kSampleLines) return lines;
+    if (last || lines.size() == kSampleLines) return lines;
   }
 }
 
@@ -67,22 +80,49 @@ std::vector<std::vector<std::string>> csv_rows(std::string_view raw) {
   return csv_rows_within(std::string(raw), "", std::numeric_limits<std::uint64_t>::max());
 }
 
+// Every cell ends at a separator or a line end (CR LF is one), and the
+// line end closing the last line opens no cell: their count bounds the
+// cells before any is made.
+std::uint64_t cell_bound(std::string_view text, char sep,
+                         const std::function<void(std::size_t)>& release) {
+  std::uint64_t ends = 0;
+  for (std::size_t at = 0; at < text.size(); at += kCountStep) {
+    std::string_view step = text.substr(at, kCountStep);
+    for (std::size_t i = 0; i < step.size(); ++i) {
+      char c = step[i];
+      if (c == sep || c == '\n') {
+        ++ends;
+      } else if (c == '\r') {
+        std::size_t next = at + i + 1;
+        if (next >= text.size() || text[next] != '\n') ++ends;
+      }
+    }
+    if (release) release(at + step.size());
+  }
+  if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) --ends;
+  return 1 + ends;
+}
+
+void csv_each_within(std::string_view text, const std::string& name, std::uint64_t max_cells,
+                     const std::function<void(std::vector<std::string>&&)>& each,
+                     const std::function<void(std::size_t)>& release) {
+  char sep = separator(text);
+  if (cell_bound(text, sep, release) > max_cells) refuse_cells(name, max_cells);
+  import::csv_each_record(
+      text, sep,
+      [&](std::vector<std::string>&& row) {
+        if (std::all_of(row.begin(), row.end(), blank_cell)) return;
+  each(std::move(row));
+},
+      release);
+}  // namespace zelto::dataimport
+
 std::vector<std::vector<std::string>> csv_rows_within(std::string raw, const std::string& name,
                                                       std::uint64_t max_cells) {
   std::string text = import::table_text("", std::move(raw));
-  char sep = separator(text);
-  // Every cell ends at a separator or a line end: their count bounds the
-  // cells before any is made.
-  std::uint64_t bound =
-      1 + static_cast<std::uint64_t>(std::count_if(text.begin(), text.end(), [&](char c) {
-        return c == sep || c == '\n' || c == '\r';
-      }));
-  if (bound > max_cells) refuse_cells(name, max_cells);
-  std::vector<std::vector<std::string>> rows = import::csv_records(text, sep);
-  std::erase_if(rows, [](const std::vector<std::string>& row) {
-    return std::all_of(row.begin(), row.end(),
-                       [](const std::string& c) { return strip(c).empty(); });
-  });
+  std::vector<std::vector<std::string>> rows;
+  csv_each_within(text, name, max_cells,
+                  [&](std::vector<std::string>&& row) { rows.push_back(std::move(row)); });
   return rows;
 }
 

@@ -158,6 +158,10 @@ bool starts_with_markup(const std::string& bytes) {
 
 }  // namespace
 
+std::size_t read_products(sql::Db& db, const std::string& bytes) {
+  return starts_with_markup(bytes) ? read_xml(db, bytes) : read_delimited(db, bytes);
+}
+
 void feed(sql::Db& db, const std::string&, const Options& a, const sources::Calls& calls) {
   std::string address = a.get("feed");
   if (address.empty() && calls.recorded && !calls.recorded->empty()) {
@@ -178,7 +182,7 @@ void feed(sql::Db& db, const std::string&, const Options& a, const sources::Call
     return;
   }
   db.execute("DELETE FROM source_rows WHERE source='feed'");
-  std::size_t n = starts_with_markup(bytes) ? read_xml(db, bytes) : read_delimited(db, bytes);
+  std::size_t n = read_products(db, bytes);
   std::string name = local ? fs::path(address).filename().string() : address;
   sources::setting(db, "source_feed", name + ": " + std::to_string(n) + " products");
 }

@@ -14,6 +14,11 @@ namespace zelto::feed {
 inline constexpr std::size_t MAX_FEED = std::size_t(200) << 20;  // bytes read at most
 inline constexpr int MAX_REDIRECTS = 5;
 
+// The products of a feed's bytes (XML when it starts with markup, else
+// delimited text) put into `db`'s source rows; how many. Throws Error with
+// a sentence for a feed that is not well-formed or is empty.
+std::size_t read_products(sql::Db& db, const std::string& bytes);
+
 // The source of the sources command: reads --feed (a local file or an
 // address; else feed.xml of the replay folder). Commits nothing.
 void feed(sql::Db& db, const std::string& run, const Options& a, const sources::Calls& calls);

@@ -37,7 +37,10 @@ std::pair<std::vector<std::string>, std::string> drive_reasons(const std::string
 }
 
 std::string drive_said(int code, const std::string& raw, const std::string& email) {
-  auto [reasons, message] = drive_reasons(raw);
+  // Named, not a structured binding: clang 14 lets no lambda capture one.
+  const auto said = drive_reasons(raw);
+  const auto& reasons = said.first;
+  const std::string& message = said.second;
   auto has = [&](std::initializer_list<std::string_view> any) {
     for (const auto& r : reasons) {
       for (auto a : any) {

@@ -24,9 +24,10 @@ Json document(const std::string& path) {
   Json files = Json::array();
   for (std::size_t i = 0; i < stats.files.size() && i < kFilesShown; ++i)
     files.push_back(stats.files[i]);
-  return Json{{"file", path},  {"files", files},        {"lines", stats.lines},
-              {"read", read},  {"not_read", stats.bad}, {"formats", said(stats)},
-              {"first", first}};
+  Json notes = stats.notes;
+  return Json{{"file", path},   {"files", files},        {"lines", stats.lines},
+              {"read", read},   {"not_read", stats.bad}, {"formats", said(stats)},
+              {"first", first}, {"notes", notes}};
 }
 
 int run(int argc, char** argv) {

@@ -45,19 +45,86 @@ LineSource::Got LineSource::next_line(std::string& out) {
   }
 }
 
-std::string LineSource::rest(std::size_t cap) {
-  std::string out = buffer_.substr(at_);
-  at_ = buffer_.size();
-  char chunk[kChunk];
-  while (std::size_t got = read(chunk, sizeof chunk)) {
-    out.append(chunk, got);
-    if (out.size() > cap) {
-      throw LogError("A log that is one JSON array is larger than " + std::to_string(cap >> 20) +
-                     " MiB; split it into JSON lines (one object a line) and read it again.");
-    }
+int LineSource::peek() {
+  while (at_ >= buffer_.size()) {
+    if (!fill()) return -1;
   }
-  done_ = true;
-  return out;
+  return static_cast<unsigned char>(buffer_[at_]);
+}
+
+bool LineSource::opens_array() {
+  std::size_t i = at_;
+  auto byte = [&](std::size_t k) -> int {
+    while (k >= buffer_.size()) {
+      std::size_t before = at_;
+      if (!fill()) return -1;
+      k -= before - at_;  // fill() drops what was read: keep k on the same byte
+      i -= before - at_;
+    }
+    return static_cast<unsigned char>(buffer_[k]);
+  };
+  auto skip_space = [&] {
+    for (int c = byte(i); c == ' ' || c == '\t' || c == '\r' || c == '\n'; c = byte(i)) ++i;
+  };
+  skip_space();
+  if (byte(i) != '[') return false;
+  ++i;
+  skip_space();
+  int c = byte(i);
+  if (c != '{' && c != ']') return false;
+  at_ = i;  // past the opening bracket and the space after it
+  in_array_ = true;
+  return true;
+}
+
+LineSource::Got LineSource::next_element(std::string& out) {
+  out.clear();
+  if (!in_array_) return Got::end;
+  // Past the separators before the element.
+  for (int c = peek(); c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; c = peek()) {
+    ++at_;
+  }
+  int c = peek();
+  if (c < 0 || c == ']') {
+    in_array_ = false;
+    done_ = true;
+    buffer_.clear();
+    at_ = 0;
+    return Got::end;
+  }
+  bool too_long = false, in_string = false, escaped = false;
+  int depth = 0;
+  for (c = peek(); c >= 0; c = peek()) {
+    char ch = static_cast<char>(c);
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (ch == '\\') {
+        escaped = true;
+      } else if (ch == '"') {
+        in_string = false;
+      }
+    } else if (ch == '"') {
+      in_string = true;
+    } else if (ch == '{' || ch == '[') {
+      ++depth;
+    } else if (ch == '}' || ch == ']') {
+      if (depth == 0) break;  // the array's own end after a bare value
+      --depth;
+    } else if (ch == ',' && depth == 0) {
+      break;
+    }
+    if (!too_long) {
+      out.push_back(ch);
+      if (out.size() > kMaxLine) {
+        too_long = true;
+        out.clear();
+      }
+    }
+    ++at_;
+    if (depth == 0 && !in_string && (ch == '}' || ch == ']')) break;
+  }
+  return too_long ? Got::too_long : Got::line;
 }
 
 }  // namespace zelto::logformats

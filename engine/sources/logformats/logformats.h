@@ -12,9 +12,9 @@
 //
 // Memory stays bounded however long the log: lines are read one at a time
 // (a line past kMaxLine bytes is counted as bad and skipped without being
-// held), gzip is inflated as read, and a zip member is held whole only up
-// to kMaxMember bytes. The one exception is a source that is a single JSON
-// array, read whole up to kMaxMember.
+// held), gzip and zip members are inflated as read, and a source that is
+// one JSON array is read one element at a time (an element past kMaxLine
+// bytes counted as bad and skipped).
 #pragma once
 
 #include <cstdint>
@@ -31,8 +31,7 @@
 
 namespace zelto::logformats {
 
-inline constexpr std::size_t kMaxLine = 1 << 20;                 // 1 MiB
-inline constexpr std::size_t kMaxMember = std::size_t(1) << 30;  // 1 GiB
+inline constexpr std::size_t kMaxLine = 1 << 20;  // 1 MiB
 
 // One request. `time` is seconds since the epoch; a record handed out by
 // `records` always has one.
@@ -53,6 +52,7 @@ struct Stats {
   // Records per format key, in the order the keys first appeared.
   std::vector<std::pair<std::string, std::int64_t>> formats;
   std::vector<std::string> files;  // every source read, in reading order
+  std::vector<std::string> notes;  // a sentence for each source skipped, in reading order
 
   void add_format(std::string_view key);
   std::int64_t count(std::string_view key) const;
@@ -107,11 +107,16 @@ struct Source {
 // The sources under a path, one at a time, in a fixed order.
 class Opened {
  public:
-  explicit Opened(std::filesystem::path path);
+  // What is skipped in a folder (a FIFO, a link out of it, a file that
+  // cannot be read) is told in `notes`; in one file it is a LogError.
+  explicit Opened(std::filesystem::path path, std::vector<std::string>* notes = nullptr);
   ~Opened();
   Opened(Opened&&) noexcept;
   // The next source, or false when there are no more. Throws LogError.
   bool next(Source& out);
+  // True when the path is a folder, whose sources are skipped with a note
+  // when they cannot be read.
+  bool in_folder() const;
 
  private:
   struct Impl;

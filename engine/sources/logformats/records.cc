@@ -220,12 +220,11 @@ struct Records::Impl {
   std::vector<std::string> fields;
   std::optional<Csv> csv;
   bool first = true;
-  std::vector<Record> queued;  // the records of a JSON array, handed out in order
-  std::size_t queued_at = 0;
+  bool in_array = false;  // the open source is one JSON array, read element by element
   std::string line;
   Record spare;  // the record a combined line is read into
 
-  Impl(std::filesystem::path path, Stats& s) : opened(std::move(path)), stats(s) {}
+  Impl(std::filesystem::path path, Stats& s) : opened(std::move(path), &s.notes), stats(s) {}
 
   bool next_source() {
     if (!opened.next(source)) return false;
@@ -234,6 +233,7 @@ struct Records::Impl {
     csv.reset();
     first = true;
     open = true;
+    in_array = source.text->opens_array();
     return true;
   }
 
@@ -249,29 +249,29 @@ struct Records::Impl {
     return false;
   }
 
-  void read_array(std::string text) {
-    open = false;
-    Json doc;
+  // One element of a source that is a JSON array: true with `out` filled
+  // when it gave a record.
+  bool take_element(Record& out) {
+    auto got = source.text->next_element(line);
+    if (got == LineSource::Got::end) {
+      in_array = false;
+      open = false;
+      source = Source();
+      return false;
+    }
+    ++stats.lines;
+    if (got == LineSource::Got::too_long) {
+      ++stats.bad;
+      return false;
+    }
+    if (!ascii_only(line) && !is_valid_utf8(line)) line = repair_utf8(line);
+    std::optional<Record> rec;
     try {
-      doc = loads(text);
+      Json element = loads(line);
+      if (element.is_object()) rec = from_obj(element);
     } catch (const Error&) {
-      ++stats.lines;
-      ++stats.bad;
-      return;
     }
-    if (!doc.is_array()) {
-      ++stats.lines;
-      ++stats.bad;
-      return;
-    }
-    queued.clear();
-    queued_at = 0;
-    for (const auto& element : doc) {
-      ++stats.lines;
-      auto rec = element.is_object() ? from_obj(element) : std::nullopt;
-      Record r;
-      if (hand_out(rec, std::string("json"), r)) queued.push_back(std::move(r));
-    }
+    return hand_out(rec, std::string("json"), out);
   }
 
   std::optional<Record> classify(const std::string& raw, std::optional<std::string>& kind,
@@ -336,10 +336,6 @@ struct Records::Impl {
     if (first) {
       first = false;
       std::string s = lstrip(raw);
-      if (s.starts_with("[") && !COMBINED.test(raw)) {
-        read_array(s + source.text->rest(kMaxMember));
-        return false;
-      }
       if (!s.starts_with("{") && !s.starts_with("#") && !COMBINED.test(raw) && !ALB.test(raw)) {
         if ((csv = csv_header(raw))) return false;
       }
@@ -365,12 +361,27 @@ struct Records::Impl {
 
   bool next(Record& out) {
     for (;;) {
-      if (queued_at < queued.size()) {
-        out = std::move(queued[queued_at++]);
-        return true;
+      try {
+        if (next_in_source(out)) return true;
+        if (!open && !next_source()) return false;
+      } catch (const LogError& e) {
+        // In a folder, a source that fails half-way is noted and left.
+        if (!opened.in_folder()) throw;
+        stats.notes.push_back(e.what());
+        open = false;
+        in_array = false;
+        source = Source();
       }
-      if (!open && !next_source()) return false;
-      if (!open) continue;
+    }
+  }
+
+  // The next record of the open source; false when it gave none this time.
+  bool next_in_source(Record& out) {
+    while (open) {
+      if (in_array) {
+        if (take_element(out)) return true;
+        continue;
+      }
       auto got = source.text->next_line(line);
       if (got == LineSource::Got::end) {
         open = false;
@@ -389,6 +400,7 @@ struct Records::Impl {
       if (!ascii && !is_valid_utf8(line)) line = repair_utf8(line);
       if (take_line(line, out, ascii)) return true;
     }
+    return false;
   }
 };
 

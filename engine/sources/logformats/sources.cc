@@ -1,10 +1,14 @@
 // The sources under a log path: a folder is walked depth first in code-point
 // order of its names (names beginning with "." skipped, each folder entered
-// once by device and inode, so a link back into a parent ends nothing); a
-// file is told apart by its first four bytes alone: gzip is inflated as it
-// is read, a zip archive gives its members (folders, hidden names and
-// "__MACOSX" skipped; a member is held whole, capped), anything else is
-// plain text with a leading byte-order mark removed.
+// once by device and inode, so a link back into a parent ends nothing).
+// Only regular files and folders are read: a link is followed only to a
+// place inside the chosen folder, and whatever cannot be read (a FIFO, a
+// device, a dangling link, a file without permission, a damaged archive) is
+// skipped with a note. A file is told apart by its first four bytes alone:
+// gzip is inflated as it is read, a zip archive gives its members (folders,
+// hidden names and "__MACOSX" skipped; each member streamed), anything else
+// is plain text with a leading byte-order mark removed. Inflating is held to
+// a ratio of the packed bytes read so far, so a bomb stops early.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +20,8 @@
 #include <cstring>
 #include <set>
 
-#include "core/gzip.h"
+#include "core/inflate_limits.h"
+#include "core/zip_member.h"
 #include "line_source.h"
 #include "logformats.h"
 
@@ -26,9 +31,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Past this many inflated bytes a gzip log is refused: a few kilobytes may
-// claim terabytes.
-constexpr std::uint64_t kMaxInflated = std::uint64_t(64) << 30;
+// Past 64 MiB inflated, a packed log may inflate to at most 200 times the
+// packed bytes read so far (access logs pack to a tenth or so, zeros to a
+// thousandth), and never past 64 GiB.
+constexpr InflateLimits kInflate{
+    .max_bytes = std::uint64_t(64) << 30, .ratio_floor = std::uint64_t(64) << 20, .max_ratio = 200};
+
+[[noreturn]] void refuse_bomb(const std::string& what) {
+  throw LogError(what + " inflates to more than " + size_words(kInflate.max_bytes) +
+                 ", or to more than " + std::to_string(kInflate.max_ratio) +
+                 " times its packed size, which no real log does; Zelto stopped reading it. "
+                 "Unpack it yourself and check what it holds.");
+}
 
 [[noreturn]] void fail_file(const fs::path& path, const std::string& doing) {
   throw LogError("Zelto could not " + doing + " the log " + path.string() + ": " +
@@ -37,8 +51,25 @@ constexpr std::uint64_t kMaxInflated = std::uint64_t(64) << 30;
 
 class Fd {
  public:
-  explicit Fd(const fs::path& path) : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  // Opened without waiting, so a FIFO cannot hang the reader; anything but
+  // a regular file is refused.
+  explicit Fd(const fs::path& path)
+      : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
     if (fd_ < 0) fail_file(path, "open");
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+      int saved = errno;
+      ::close(fd_);
+      errno = saved;
+      fail_file(path, "open");
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd_);
+      throw LogError(path.string() +
+                     " is not a regular file (it is a FIFO, a socket or a device), so Zelto "
+                     "does not read it as a log. Choose the log file itself.");
+    }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   }
   ~Fd() { ::close(fd_); }
   std::size_t read(char* into, std::size_t size) {
@@ -78,9 +109,14 @@ class PlainSource : public LineSource {
   bool first_ = true;
 };
 
+// Packed bytes for a gzip stream: up to `size`, 0 at the end.
+using ReadPacked = std::function<std::size_t(char*, std::size_t)>;
+
 class GzipSource : public LineSource {
  public:
-  explicit GzipSource(const fs::path& path) : path_(path), fd_(path) {
+  // `shown`: "The gzip log /var/log/a.gz", for sentences.
+  GzipSource(std::string shown, ReadPacked packed)
+      : shown_(std::move(shown)), packed_read_(std::move(packed)) {
     std::memset(&z_, 0, sizeof z_);
     if (inflateInit2(&z_, 15 + 32) != Z_OK) throw LogError("zlib could not start inflating.");
   }
@@ -92,8 +128,9 @@ class GzipSource : public LineSource {
     z_.avail_out = static_cast<uInt>(size);
     while (z_.avail_out == size) {
       if (z_.avail_in == 0) {
-        z_.avail_in = static_cast<uInt>(fd_.read(in_, sizeof in_));
+        z_.avail_in = static_cast<uInt>(packed_read_(in_, sizeof in_));
         z_.next_in = reinterpret_cast<Bytef*>(in_);
+        packed_ += z_.avail_in;
         if (z_.avail_in == 0) {
           if (!ended_) damaged("it ends before its compressed data does");
           return 0;
@@ -113,41 +150,21 @@ class GzipSource : public LineSource {
     }
     std::size_t got = size - z_.avail_out;
     total_ += got;
-    if (total_ > kMaxInflated) {
-      throw LogError("The gzip log " + path_.string() + " inflates to more than 64 GiB; Zelto " +
-                     "stopped reading it. Unpack it yourself if it is genuine.");
-    }
+    if (!inflate_within(kInflate, total_, packed_)) refuse_bomb(shown_);
     return got;
   }
 
  private:
   [[noreturn]] void damaged(const std::string& why) {
-    throw LogError("The gzip log " + path_.string() + " cannot be unpacked: " + why +
+    throw LogError(shown_ + " cannot be unpacked: " + why +
                    ". Check the file or unpack it with gzip to see what is wrong.");
   }
-  fs::path path_;
-  Fd fd_;
+  std::string shown_;
+  ReadPacked packed_read_;
   z_stream z_;
   char in_[1 << 16];
   bool ended_ = false;
-  std::uint64_t total_ = 0;
-};
-
-class MemorySource : public LineSource {
- public:
-  explicit MemorySource(std::string text) : text_(std::move(text)) {}
-
- protected:
-  std::size_t read(char* into, std::size_t size) override {
-    std::size_t n = std::min(size, text_.size() - at_);
-    std::memcpy(into, text_.data() + at_, n);
-    at_ += n;
-    return n;
-  }
-
- private:
-  std::string text_;
-  std::size_t at_ = 0;
+  std::uint64_t total_ = 0, packed_ = 0;
 };
 
 std::string first_bytes(const fs::path& path) {
@@ -177,42 +194,79 @@ bool skipped_member(const std::string& name) {
   return base.starts_with(".") || name.find("__MACOSX") != std::string::npos;
 }
 
-std::string member_bytes(Archive& a, zip_int64_t index, const std::string& name) {
-  auto refuse = [&](const std::string& why) -> LogError {
-    return LogError("The member " + name + " of the zip log " + a.path.string() +
-                    " cannot be read: " + why + ". Unpack the archive and read its files instead.");
-  };
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(a.zip, static_cast<zip_uint64_t>(index), 0, &st) != 0) {
-    throw refuse(zip_strerror(a.zip));
-  }
-  if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxMember) throw refuse("it is larger than 1 GiB");
-  zip_file_t* f = zip_fopen_index(a.zip, static_cast<zip_uint64_t>(index), 0);
-  if (!f) throw refuse(zip_strerror(a.zip));
-  std::string out;
-  char chunk[1 << 16];
-  zip_int64_t n;
-  while ((n = zip_fread(f, chunk, sizeof chunk)) > 0) {
-    out.append(chunk, static_cast<std::size_t>(n));
-    if (out.size() > kMaxMember) {
-      zip_fclose(f);
-      throw refuse("it is larger than 1 GiB");
-    }
-  }
-  std::string why = n < 0 ? zip_file_strerror(f) : "";
-  zip_fclose(f);
-  if (n < 0) throw refuse(why);
-  if (out.size() >= 2 && out[0] == '\x1f' && out[1] == '\x8b') {
+// One zip member's bytes, streamed: inflated within the size it declares
+// and the ratio to the packed bytes read so far. The first bytes are read
+// ahead to tell a gzip member from plain text.
+class MemberReader {
+ public:
+  MemberReader(std::shared_ptr<Archive> archive, zip_int64_t index, std::string name)
+      : archive_(std::move(archive)), name_(std::move(name)) {
     try {
-      auto g = gunzip(out, {.cap = kMaxMember});
-      if (g.cut) throw refuse("it inflates to more than 1 GiB");
-      out = std::move(g.data);
-    } catch (const GzipError& e) {
-      throw refuse(e.what());
+      member_ = std::make_unique<ZipMember>(archive_->zip, static_cast<zip_uint64_t>(index));
+    } catch (const ZipMemberError& e) {
+      throw refused(e.what());
     }
+    head_.resize(2);
+    head_.resize(fill(head_.data(), head_.size()));
   }
-  return out;
+  bool gzip() const { return head_.size() == 2 && head_[0] == '\x1f' && head_[1] == '\x8b'; }
+  std::string shown() const {
+    return "The member " + name_ + " of the zip log " + archive_->path.string();
+  }
+  std::size_t read(char* into, std::size_t size) {
+    if (head_at_ < head_.size()) {
+      std::size_t n = std::min(size, head_.size() - head_at_);
+      std::memcpy(into, head_.data() + head_at_, n);
+      head_at_ += n;
+      return n;
+    }
+    return fill(into, size);
+  }
+
+ private:
+  std::size_t fill(char* into, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+      std::size_t n = 0;
+      try {
+        n = member_->read(into + got, size - got);
+      } catch (const ZipMemberError& e) {
+        throw refused(e.what());
+      }
+      if (n == 0) break;
+      got += n;
+      if (!inflate_within(kInflate, member_->inflated(), member_->packed())) refuse_bomb(shown());
+    }
+    return got;
+  }
+  LogError refused(const std::string& why) const {
+    return LogError(shown() + " cannot be read: it " + why +
+                    ". Unpack the archive and read its files instead.");
+  }
+  std::shared_ptr<Archive> archive_;
+  std::string name_;
+  std::unique_ptr<ZipMember> member_;
+  std::string head_;
+  std::size_t head_at_ = 0;
+};
+
+class MemberSource : public LineSource {
+ public:
+  explicit MemberSource(std::shared_ptr<MemberReader> reader) : reader_(std::move(reader)) {}
+
+ protected:
+  std::size_t read(char* into, std::size_t size) override { return reader_->read(into, size); }
+
+ private:
+  std::shared_ptr<MemberReader> reader_;
+};
+
+std::unique_ptr<LineSource> member_source(std::shared_ptr<Archive> archive, zip_int64_t index,
+                                          const std::string& name) {
+  auto reader = std::make_shared<MemberReader>(std::move(archive), index, name);
+  if (!reader->gzip()) return std::make_unique<MemberSource>(reader);
+  return std::make_unique<GzipSource>(
+      reader->shown(), [reader](char* into, std::size_t size) { return reader->read(into, size); });
 }
 
 }  // namespace
@@ -227,7 +281,52 @@ Source::~Source() = default;
 struct Opened::Impl {
   std::vector<fs::path> pending;  // a stack: the next path is at the back
   std::set<std::pair<dev_t, ino_t>> folders_seen;
-  std::unique_ptr<Archive> archive;
+  std::shared_ptr<Archive> archive;
+  fs::path root;                              // the chosen folder, resolved; empty for one file
+  std::vector<std::string>* notes = nullptr;  // where a skipped entry is told
+
+  void note(const std::string& said) {
+    if (notes) notes->push_back(said);
+  }
+
+  // Where an entry of the chosen folder leads, when it may be read: a
+  // folder or a regular file inside the chosen folder, found through links
+  // that stay inside it. Anything else is noted and skipped.
+  std::optional<fs::path> inside(const fs::path& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      note("Zelto skipped " + path.string() + ": it cannot be read (" + std::strerror(errno) +
+           ").");
+      return std::nullopt;
+    }
+    fs::path place = path;
+    if (S_ISLNK(st.st_mode)) {
+      std::error_code ec;
+      place = fs::canonical(path, ec);
+      if (ec) {
+        note("Zelto skipped " + path.string() +
+             ": it is a link to something that does not exist or cannot be reached.");
+        return std::nullopt;
+      }
+      auto [end, _] = std::mismatch(root.begin(), root.end(), place.begin(), place.end());
+      if (end != root.end()) {
+        note("Zelto skipped " + path.string() + ": it is a link to " + place.string() +
+             ", outside the chosen folder, and Zelto follows no link out of it.");
+        return std::nullopt;
+      }
+      if (::stat(place.c_str(), &st) != 0) {
+        note("Zelto skipped " + path.string() + ": it cannot be read (" + std::strerror(errno) +
+             ").");
+        return std::nullopt;
+      }
+    }
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+      note("Zelto skipped " + path.string() +
+           ": it is not a regular file (it is a FIFO, a socket or a device).");
+      return std::nullopt;
+    }
+    return place;
+  }
 
   bool next_member(Source& out) {
     while (archive && archive->next < zip_get_num_entries(archive->zip, 0)) {
@@ -235,7 +334,7 @@ struct Opened::Impl {
       const char* raw = zip_get_name(archive->zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
       std::string name = raw ? raw : "";
       if (skipped_member(name)) continue;
-      out = Source(name, std::make_unique<MemorySource>(member_bytes(*archive, i, name)));
+      out = Source(name, member_source(archive, i, name));
       return true;
     }
     archive.reset();
@@ -264,11 +363,14 @@ struct Opened::Impl {
     std::string head = first_bytes(path);
     std::string base = path.filename().string();
     if (head.size() >= 2 && head[0] == '\x1f' && head[1] == '\x8b') {
-      out = Source(base, std::make_unique<GzipSource>(path));
+      auto fd = std::make_shared<Fd>(path);
+      out = Source(base, std::make_unique<GzipSource>(
+                             "The gzip log " + path.string(),
+                             [fd](char* into, std::size_t size) { return fd->read(into, size); }));
       return true;
     }
     if (head == std::string("PK\x03\x04", 4)) {
-      auto a = std::make_unique<Archive>();
+      auto a = std::make_shared<Archive>();
       a->path = path;
       int err = 0;
       a->zip = zip_open(path.c_str(), ZIP_RDONLY, &err);
@@ -288,25 +390,41 @@ struct Opened::Impl {
   }
 };
 
-Opened::Opened(fs::path path) : impl_(std::make_unique<Impl>()) {
+Opened::Opened(fs::path path, std::vector<std::string>* notes) : impl_(std::make_unique<Impl>()) {
+  impl_->notes = notes;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) impl_->root = fs::canonical(path, ec);
   impl_->pending.push_back(path);
 }
 Opened::~Opened() = default;
 Opened::Opened(Opened&&) noexcept = default;
 
+bool Opened::in_folder() const {
+  return !impl_->root.empty();
+}
+
 bool Opened::next(Source& out) {
-  if (impl_->next_member(out)) return true;
-  while (!impl_->pending.empty()) {
-    fs::path path = impl_->pending.back();
-    impl_->pending.pop_back();
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-      impl_->enter_folder(path);
-      continue;
+  for (;;) {
+    try {
+      if (impl_->next_member(out)) return true;
+      if (impl_->pending.empty()) return false;
+      fs::path path = impl_->pending.back();
+      impl_->pending.pop_back();
+      bool top = impl_->pending.empty() && impl_->folders_seen.empty();
+      if (top && impl_->root.empty()) return impl_->open_file(path, out);
+      std::optional<fs::path> place = top ? impl_->root : impl_->inside(path);
+      if (!place) continue;
+      std::error_code ec;
+      if (fs::is_directory(*place, ec)) {
+        impl_->enter_folder(*place);
+        continue;
+      }
+      if (impl_->open_file(*place, out)) return true;
+    } catch (const LogError& e) {
+      if (!in_folder()) throw;
+      impl_->note(e.what());
     }
-    if (impl_->open_file(path, out)) return true;
   }
-  return false;
 }
 
 }  // namespace zelto::logformats

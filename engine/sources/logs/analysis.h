@@ -46,6 +46,7 @@ struct Reading {
   std::int64_t lines = 0, bad = 0, dup = 0;
   std::string formats;
   std::vector<std::string> files;
+  std::vector<std::string> notes;  // what the log reader skipped, a sentence each
   std::optional<double> first, last;
   std::map<std::string, std::int64_t> other;
   std::vector<Row> rows;

@@ -139,11 +139,15 @@ void read_records(const std::filesystem::path& log, Reading& r) {
   }
   r.lines = stats.lines;
   r.bad = stats.bad;
-  if (stats.lines - stats.bad == 0)
+  if (stats.lines - stats.bad == 0) {
+    std::string skipped;
+    for (const std::string& note : stats.notes) skipped += " " + note;
     throw Error(std::string(kNoFormat) +
-                (stats.count("common") ? std::string(kCommonOnly) : std::string()) + ".");
+                (stats.count("common") ? std::string(kCommonOnly) : std::string()) + "." + skipped);
+  }
   r.formats = logformats::said(stats);
   r.files = stats.files;
+  r.notes = stats.notes;
 }
 
 std::vector<ranges::Network> list_networks(const std::string& list) {
@@ -210,6 +214,7 @@ Reading read_log(const std::filesystem::path& run, const std::filesystem::path& 
   line += "), " + format_thousands(static_cast<std::int64_t>(r.rows.size())) +
           " requests naming the " + std::to_string(keep().size()) + " bots";
   options.say(line);
+  for (const std::string& note : r.notes) options.say(note);
   verify(r, options);
   return r;
 }

@@ -199,6 +199,14 @@ Json read_all(const Json& kept) {
 
 }  // namespace
 
+Json feed_items(const std::string& body) {
+  return read_feed(body);
+}
+
+Json incidents(const std::string& body, const std::string& address) {
+  return read_updates(body, address);
+}
+
 Json news(bool refresh, const std::filesystem::path& data) {
   std::filesystem::path cache = data / kCacheFile;
   Json kept = Json::object();

@@ -12,6 +12,8 @@
 #include "../../folders/paths/scratch.h"
 #include "core/json.h"
 #include "crawl/import/import.h"
+#include "folders/workbook_reader/workbook_reader.h"
+#include "measured_child.h"
 
 namespace zelto::import {
 namespace {
@@ -160,7 +162,7 @@ TEST(Workbooks, HostileWorkbooksStopWithASentence) {
     python(dir, kHostileScript, (dir / name).string());
     try {
       auto book = sheets::Workbook::open_file((dir / name).string(), name, small);
-      book.rows(0, [](sheets::CellRow&&) {});
+      book.rows(0, [](std::int64_t, sheets::CellRow&&) {});
       ADD_FAILURE() << name << " was read";
     } catch (const sheets::WorkbookError& e) {
       EXPECT_TRUE(
@@ -176,6 +178,84 @@ TEST(Workbooks, HostileWorkbooksStopWithASentence) {
   }
   std::ofstream(dir / "fake.xlsx") << "Address,Status\n";
   EXPECT_THROW(raw_rows((dir / "fake.xlsx").string()), sheets::WorkbookError);
+}
+
+}  // namespace
+}  // namespace zelto::import
+
+namespace zelto::import {
+namespace {
+
+// A workbook of a few hundred bytes that declares the whole grid and holds
+// one cell in its last row and column.
+constexpr const char* kSparseScript = R"(
+import sys, zipfile
+parts = {
+ '[Content_Types].xml': '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
+ 'xl/workbook.xml': '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>',
+ 'xl/_rels/workbook.xml.rels': '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
+ 'xl/worksheets/sheet1.xml': '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><dimension ref="A1:XFD1048576"/><sheetData><row r="3"><c r="B3" t="inlineStr"><is><t>near</t></is></c></row><row r="1048576"><c r="C1048576" t="inlineStr"><is><t>far</t></is></c></row></sheetData></worksheet>',
+}
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+  for name, body in parts.items(): z.writestr(name, body)
+)";
+
+TEST(Workbooks, SparseWorkbookMakesOnlyTheRowsAndCellsItHolds) {
+  ScratchDir dir;
+  fs::path book = dir / "sparse.xlsx";
+  python(dir, kSparseScript, book.string());
+  ASSERT_LT(fs::file_size(book), 2000u);
+  testkit::Measured m = testkit::measure_child(
+      [&] {
+        std::vector<std::int64_t> numbers;
+        std::size_t cells = 0;
+        auto wb = sheets::Workbook::open_file(book.string(), "sparse.xlsx");
+        wb.rows(0, [&](std::int64_t number, sheets::CellRow&& row) {
+          numbers.push_back(number);
+          cells += row.size();
+        });
+        Json preview = as_json(raw_rows(book.string()));
+        return dumps(Json{{"numbers", numbers}, {"cells", cells}, {"preview", preview}});
+      },
+      10);
+  ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
+  ASSERT_EQ(m.exit_code, 0) << m.said;
+  EXPECT_LT(m.seconds, 1.0);
+  Json said = loads(m.said);
+  EXPECT_EQ(said["numbers"], Json::array({3, 1048576}));
+  EXPECT_EQ(said["cells"], 5);  // B3 from column A, C1048576 from column A
+  EXPECT_EQ(said["preview"], loads(R"([["", "near", ""], ["", "", "far"]])"));
+}
+
+// Four million shared strings and one cell using the last of them.
+constexpr const char* kSharedScript = R"(
+import sys, zipfile
+parts = {
+ '[Content_Types].xml': '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
+ 'xl/workbook.xml': '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>',
+ 'xl/_rels/workbook.xml.rels': '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>',
+ 'xl/worksheets/sheet1.xml': '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" t="s"><v>3999999</v></c></row></sheetData></worksheet>',
+}
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+  for name, body in parts.items(): z.writestr(name, body)
+  with z.open('xl/sharedStrings.xml', 'w') as f:
+    f.write(b'<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">')
+    for block in range(400):
+      f.write(''.join('<si><t>%d</t></si>' % (block * 10000 + i) for i in range(10000)).encode())
+    f.write(b'</sst>')
+)";
+
+TEST(Workbooks, MillionsOfSharedStringsCostTheirBytes) {
+  ScratchDir dir;
+  fs::path book = dir / "shared.xlsx";
+  python(dir, kSharedScript, book.string());
+  testkit::Measured m =
+      testkit::measure_child([&] { return dumps(as_json(raw_rows(book.string()))); }, 60);
+  ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
+  ASSERT_EQ(m.exit_code, 0) << m.said;
+  EXPECT_EQ(m.said, R"([["3999999"]])");
+  EXPECT_LT(m.peak_bytes, 120u << 20) << "peak " << m.peak_bytes;
+  RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
 }
 
 }  // namespace

@@ -517,6 +517,19 @@ TEST_F(Zelto, ExportAndSites) {
   EXPECT_NE(sites.out.find("ledger, completeness n/a"), std::string::npos);
   Ran json = sh("zelto sites --json");
   EXPECT_EQ(loads(json.out)[0]["crawls"].size(), 2u);
+  // A crawl the disk guard stopped says so, not a completeness.
+  auto stop = [](const char* why) {
+    sql::Db db(runs() / "shop.test-1" / "crawl.sqlite");
+    db.execute("INSERT OR REPLACE INTO settings VALUES('stopped', ?)", {why});
+    db.commit();
+  };
+  stop("the disk was nearly full");
+  Ran stopped = sh("zelto sites");
+  stop("");
+  EXPECT_NE(stopped.out.find("stopped early (the disk was nearly full), 0 URLs left unfetched: "
+                             "crawl again to finish"),
+            std::string::npos)
+      << stopped.out;
 }
 
 }  // namespace

@@ -384,6 +384,30 @@ TEST_F(SheetSend, AnUploadThatDoesNotStartIsSaid) {
   }
 }
 
+TEST_F(SheetSend, AnAnswerWithoutAnIdIsWorded) {
+  workbook::Book book;
+  book.add_sheet("Overview").set(1, 1, "x");
+  fs::path file = dir / "noid.xlsx";
+  book.save(file);
+  // The folder search finds a folder but gives no id for it.
+  Http http = [](const std::string&, const std::string&, const Body&, const http::Headers&) {
+    Reply a;
+    a.data = Json{{"files", Json::array({Json{{"name", "Zelto"}}})}};
+    return a;
+  };
+  try {
+    send(Json{{"path", file.string()}, {"name", "noid.xlsx"}}, "", http);
+    FAIL() << "an answer without an id was taken";
+  } catch (const Error& e) {
+    std::string said = e.what();
+    EXPECT_TRUE(
+        said.starts_with("Google Drive answered the search for the Zelto folder without "
+                         "the file's id"))
+        << said;
+    EXPECT_EQ(said.find("json.exception"), std::string::npos) << said;
+  }
+}
+
 // Google's own Node client, its OAuth2 transport doing the documented
 // resumable upload and its Drive client listing, against the same stand-in.
 TEST_F(SheetSend, GooglesOwnClientUploadsResumablyToTheStandIn) {

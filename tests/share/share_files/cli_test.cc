@@ -160,7 +160,7 @@ TEST(ShareCommandLine, HostileFilesWriteNothingOutsideTheirFoldersAndSaySoEach) 
                   " " + quote(outside) + " 2>&1"),
             "");
   const Json cases = zelto::loads(zelto::read_file(made / "cases.json"));
-  ASSERT_EQ(cases.size(), 14u);
+  ASSERT_EQ(cases.size(), 16u);
   for (const Json& c : cases) {
     fs::remove_all(receiver.runs());
     fs::remove_all(receiver.data());
@@ -197,6 +197,17 @@ TEST(ShareCommandLine, HostileFilesWriteNothingOutsideTheirFoldersAndSaySoEach) 
     EXPECT_FALSE(fs::exists(receiver.data() / "market" / "shop.test" / "evil.json")) << why;
     if (why == "a database with a trigger") {
       EXPECT_FALSE(fs::exists(receiver.runs() / "R")) << why;
+    }
+    // A bad name is one note: the crawl still goes in.
+    if (why == "a name part of 300 bytes") {
+      EXPECT_EQ(a.status, 0) << why << ": " << a.err;
+      EXPECT_TRUE(fs::exists(receiver.runs() / "R" / "crawl.sqlite")) << why;
+    }
+    // Nothing larger than the manifest allows was left anywhere.
+    for (const auto& entry : fs::recursive_directory_iterator(receiver.root())) {
+      if (entry.is_regular_file() && !entry.path().string().starts_with(made.string())) {
+        EXPECT_LT(entry.file_size(), 64u << 20) << why << ": " << entry.path();
+      }
     }
   }
 }

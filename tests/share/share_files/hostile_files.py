@@ -107,7 +107,13 @@ case("a data member the manifest does not list", "does not list it", "unlisted.z
      [("data/market/shop.test/evil.json", b"{}")])
 huge = tarfile.TarInfo("runs/R/huge.bin")
 huge.size = 10 * 1000 ** 3
-case("a member claiming 10 GB", "", "huge.zelto", [], tail=huge.tobuf(tarfile.PAX_FORMAT) + b"x" * 4096)
+case("a member claiming 10 GB", "holds more than the Zelto file declares for it", "huge.zelto", [],
+     tail=huge.tobuf(tarfile.PAX_FORMAT) + b"x" * 4096)
+case("a member of 100 MiB where the manifest declares 1,000 bytes",
+     "holds more than the Zelto file declares for it", "beyond.zelto",
+     [("runs/R/zeros.bin", bytes(100 << 20))], compress=True)
+case("a name part of 300 bytes", "longer than 255 bytes", "long.zelto",
+     [("runs/R/" + "n" * 300, b"x")])
 case("a database with a trigger", "holds a trigger", "trigger.zelto", [],
      db=crawl_db("CREATE TRIGGER t AFTER INSERT ON urls BEGIN DELETE FROM settings; END;"))
 # The four manifest messages.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 
 #include "core/files.h"
@@ -287,6 +288,22 @@ TEST_F(Share, AStagingFolderLeftByAKilledInstallIsNeverMixedIntoTheCrawl) {
   EXPECT_EQ(share::install(out, say_)["added"], Json({"r1"}));
   EXPECT_FALSE(fs::exists(runs() / "r1" / "planted.txt"));
   EXPECT_FALSE(fs::exists(runs() / ".incoming-r1"));
+}
+
+TEST_F(Share, AStagingFolderOfAnotherKilledInstallGoesAtTheNextInstall) {
+  make_crawl(runs(), "r1", "https://shop.test/", 10);
+  const fs::path out = home() / "out" / "s.zelto";
+  share::make(out, {.runs = {"r1"}}, say_);
+  fs::remove_all(runs() / "r1");
+  // Left by an install of another crawl that was killed two minutes ago; no
+  // install holds its lock.
+  const fs::path left = runs() / ".incoming-other";
+  write_text(left / "crawl.sqlite", "half written");
+  const auto two_minutes_ago = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+  fs::last_write_time(left / "crawl.sqlite", two_minutes_ago);
+  fs::last_write_time(left, two_minutes_ago);
+  EXPECT_EQ(share::install(out, say_)["added"], Json({"r1"}));
+  EXPECT_FALSE(fs::exists(left));
 }
 
 TEST_F(Share, ColoursCodesCompetitorsAndThePortfolioAreOnlyAddedWhereNothingIsHere) {

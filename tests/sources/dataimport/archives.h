@@ -6,8 +6,10 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -67,6 +69,59 @@ inline void write_bytes(const std::filesystem::path& path, const std::string& by
 inline std::string read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace zelto::dataimport::testing
+
+namespace zelto::dataimport::testing {
+
+// A zip archive of one deflated member made chunk by chunk (never held
+// whole), whose local and central headers declare `declared` bytes instead
+// of the member's real size: the lie a hostile archive tells.
+inline void write_lying_zip(const std::filesystem::path& path, const std::string& name,
+                            std::size_t chunks,
+                            const std::function<void(std::string&, std::size_t)>& chunk,
+                            std::uint32_t declared) {
+  std::ofstream out(path, std::ios::binary);
+  auto u16 = [&](std::uint32_t v) { out.put(char(v & 0xFF)).put(char((v >> 8) & 0xFF)); };
+  auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  auto header = [&](bool central, std::uint32_t crc, std::uint32_t packed) {
+    u32(central ? 0x02014b50 : 0x04034b50);
+    if (central) u16(20);
+    u16(20), u16(0), u16(8), u16(0), u16(0);  // version, flags, deflate, time, date
+    u32(crc), u32(packed), u32(declared), u16(static_cast<std::uint32_t>(name.size())), u16(0);
+    if (central) u16(0), u16(0), u16(0), u32(0), u32(0);  // comment, disk, attributes, offset
+    out << name;
+  };
+  header(false, 0, 0);  // rewritten once the data is known
+  z_stream z{};
+  deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  std::string in, packed(1 << 16, '\0');
+  std::uint32_t crc = 0, packed_size = 0;
+  for (std::size_t i = 0; i <= chunks; ++i) {
+    in.clear();
+    if (i < chunks) chunk(in, i);
+    crc = static_cast<std::uint32_t>(
+        crc32(crc, reinterpret_cast<const Bytef*>(in.data()), static_cast<uInt>(in.size())));
+    z.next_in = reinterpret_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(packed.data());
+      z.avail_out = static_cast<uInt>(packed.size());
+      deflate(&z, i < chunks ? Z_NO_FLUSH : Z_FINISH);
+      std::size_t n = packed.size() - z.avail_out;
+      out.write(packed.data(), static_cast<std::streamsize>(n));
+      packed_size += static_cast<std::uint32_t>(n);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  auto central_at = static_cast<std::uint32_t>(out.tellp());
+  header(true, crc, packed_size);
+  auto end_at = static_cast<std::uint32_t>(out.tellp());
+  u32(0x06054b50), u16(0), u16(0), u16(1), u16(1), u32(end_at - central_at), u32(central_at);
+  u16(0);
+  out.seekp(0);
+  header(false, crc, packed_size);
 }
 
 }  // namespace zelto::dataimport::testing

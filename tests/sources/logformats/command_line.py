@@ -49,11 +49,11 @@ def main():
                 "read": 25, "not_read": 25, "formats": "Apache or Nginx combined (25 lines)",
                 "first": {"ip": "1.2.3.4", "time": 1704164645.0, "path": "/caf\u00e9",
                           "status": 200, "ua": "Googlebot", "host": "",
-                          "request": "GET /caf\u00e9 HTTP/1.1"}}
+                          "request": "GET /caf\u00e9 HTTP/1.1"}, "notes": []}
         if first != want:
             problems.append(f"the folder's summary: {json.dumps(first)}")
         if second != {"file": empty, "files": ["empty.log"], "lines": 0, "read": 0, "not_read": 0,
-                      "formats": "no format Zelto reads", "first": None}:
+                      "formats": "no format Zelto reads", "first": None, "notes": []}:
             problems.append(f"the empty file's summary: {json.dumps(second)}")
         missing = os.path.join(folder, "missing.log")
         done = run(args.build, env, empty, missing, logs)

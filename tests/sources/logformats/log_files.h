@@ -14,6 +14,7 @@ namespace zelto::logformats::testing {
 using zelto::dataimport::testing::gzip_member;
 using zelto::dataimport::testing::Member;
 using zelto::dataimport::testing::write_bytes;
+using zelto::dataimport::testing::write_lying_zip;
 using zelto::dataimport::testing::write_zip;
 using zelto::testing::ScratchDir;
 

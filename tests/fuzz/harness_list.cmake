@@ -1,0 +1,23 @@
+# Every harness of tests/fuzz (<name>_fuzz.cc, seeds in corpus/<name>/) and
+# the engine libraries it links: shared by the replays of `make test` and
+# the fuzz build of scripts/test-fuzz.
+set(ZELTO_FUZZ_HARNESSES robots sitemap extract normalize bodies report_tables report_csv
+    report_xlsx report_cells logs share_file import_rows json link_header structured_data feeds
+    bot_lists clarity)
+set(ZELTO_FUZZ_LIBS_robots zelto_robots)
+set(ZELTO_FUZZ_LIBS_sitemap zelto_crawl)
+set(ZELTO_FUZZ_LIBS_extract zelto_crawl)
+set(ZELTO_FUZZ_LIBS_normalize zelto_crawl)
+set(ZELTO_FUZZ_LIBS_bodies zelto_bodies)
+foreach(name report_tables report_csv report_xlsx report_cells)
+  set(ZELTO_FUZZ_LIBS_${name} zelto_dataimport)
+endforeach()
+set(ZELTO_FUZZ_LIBS_logs zelto_logformats)
+set(ZELTO_FUZZ_LIBS_share_file zelto_share)
+set(ZELTO_FUZZ_LIBS_import_rows zelto_import)
+set(ZELTO_FUZZ_LIBS_json zelto_core)
+set(ZELTO_FUZZ_LIBS_link_header zelto_core)
+set(ZELTO_FUZZ_LIBS_structured_data checks_schema_markup)
+set(ZELTO_FUZZ_LIBS_feeds zelto_feed zelto_news)
+set(ZELTO_FUZZ_LIBS_bot_lists zelto_ranges)
+set(ZELTO_FUZZ_LIBS_clarity zelto_clarity)

@@ -1,0 +1,172 @@
+// Hostile report files, each made by the test and read in a child measured
+// by wait4: a one-cell CSV of 900 MiB in under twice its size, ten million
+// cells counted right with CR LF line ends, a zip member that lies about its
+// size stopped at its claim, and a zip of 100,000 members refused at once.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "../../folders/paths/scratch.h"
+#include "archives.h"
+#include "core/json.h"
+#include "measured_child.h"
+#include "sources/dataimport/dataimport.h"
+
+namespace zelto::dataimport {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::write_bytes;
+using testing::write_lying_zip;
+using zelto::testing::ScratchDir;
+constexpr std::uint64_t kMiB = 1 << 20;
+
+// The tables of a report, or the sentence the reading stopped with.
+std::string tables_said(const fs::path& path, const Limits& limits = {}) {
+  Json out = Json::array();
+  for (const Table& t : tables(path.string(), limits)) {
+    std::uint64_t cells = 0, longest = 0;
+    for (const Cells& row : t.rows) {
+      cells += row.size();
+      for (const Cell& c : row) longest = std::max<std::uint64_t>(longest, c.text.size());
+    }
+    out.push_back(
+        Json{{"name", t.name}, {"rows", t.rows.size()}, {"cells", cells}, {"longest", longest}});
+  }
+  return dumps(out);
+}
+
+TEST(HostileReports, AOneCellCsvOf900MiBIsReadInUnderTwiceItsSize) {
+  ScratchDir dir;
+  const fs::path csv = dir / "one.csv";
+  {
+    std::ofstream out(csv, std::ios::binary);
+    std::string block(kMiB, 'x');
+    for (int i = 0; i < 900; ++i) out << block;
+  }
+  const std::uint64_t size = fs::file_size(csv);
+  testkit::Measured m = testkit::measure_child([&] { return tables_said(csv); }, 120);
+  fs::remove(csv);
+  ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
+  ASSERT_EQ(m.exit_code, 0) << m.said;
+  EXPECT_EQ(loads(m.said), loads(R"([{"name": "one.csv", "rows": 1, "cells": 1,
+                                     "longest": 943718400}])"));
+  EXPECT_LT(m.peak_bytes, 2 * size) << "peak " << m.peak_bytes << " for " << size << " bytes";
+  RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
+}
+
+TEST(HostileReports, TenMillionCellsAreReadAndCountedOnceWithCrLf) {
+  ScratchDir dir;
+  const fs::path csv = dir / "digits.csv";
+  {
+    // 1,000,000 rows of ten one-digit cells, CR LF after every row.
+    std::ofstream out(csv, std::ios::binary);
+    std::string rows;
+    for (int r = 0; r < 1000; ++r) rows += "1,2,3,4,5,6,7,8,9,0\r\n";
+    for (int i = 0; i < 1000; ++i) out << rows;
+  }
+  testkit::Measured m = testkit::measure_child([&] { return tables_said(csv); }, 120);
+  ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
+  ASSERT_EQ(m.exit_code, 0) << m.said;
+  EXPECT_EQ(loads(m.said)[0]["cells"], 10'000'000);
+  RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
+  // One more cell is one too many.
+  std::ofstream(csv, std::ios::binary | std::ios::app) << "1\r\n";
+  m = testkit::measure_child([&] { return tables_said(csv); }, 120);
+  ASSERT_TRUE(m.finished);
+  EXPECT_EQ(m.exit_code, 1) << m.said;
+  EXPECT_EQ(m.said,
+            "digits.csv holds more than 10,000,000 cells, more than Zelto reads in one report: "
+            "export a shorter period or fewer columns.");
+}
+
+TEST(HostileReports, LineEndsCountOnceAgainstTheCellCap) {
+  ScratchDir dir;
+  struct Case {
+    std::string text;
+    bool read;
+    const char* why;
+  } cases[] = {
+      {[] {
+         std::string t;
+         for (int i = 0; i < 60; ++i) t += "a\r\n";
+         return t;
+       }(),
+       true, "60 one-cell CR LF rows are 60 cells, not 121"},
+      {[] {
+         std::string t;
+         for (int i = 0; i < 10; ++i) t += "a,b,c,d,e,f,g,h,i,j\n";
+         return t;
+       }(),
+       true, "exactly the cap, with a line end after the last row"},
+      {[] {
+         std::string t;
+         for (int i = 0; i < 10; ++i) t += "a,b,c,d,e,f,g,h,i,j\r";
+         return t + "k";
+       }(),
+       false, "one past the cap, with old Mac line ends"},
+  };
+  for (const Case& c : cases) {
+    write_bytes(dir / "r.csv", c.text);
+    try {
+      std::vector<Table> got = tables((dir / "r.csv").string(), {.max_cells = 100});
+      EXPECT_TRUE(c.read) << c.why;
+    } catch (const ReportError& e) {
+      EXPECT_FALSE(c.read) << c.why << ": " << e.what();
+    }
+  }
+}
+
+TEST(HostileReports, AZipMemberThatLiesAboutItsSizeStopsAtItsClaim) {
+  ScratchDir dir;
+  // 512 MiB inflated from about 5 MB, declared as 100 bytes.
+  write_lying_zip(
+      dir / "report.zip", "pages.csv", 512 * kMiB / 4096,
+      [](std::string& out, std::size_t i) {
+        out.assign(4096, ',');
+        std::uint32_t x = static_cast<std::uint32_t>(i) * 2654435761u + 1;
+        for (int k = 0; k < 24; ++k) {
+          x = x * 1664525u + 1013904223u;
+          out[x % 4096] = static_cast<char>('a' + (x >> 24) % 26);
+        }
+      },
+      100);
+  testkit::Measured m = testkit::measure_child([&] { return tables_said(dir / "report.zip"); }, 60);
+  ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
+  EXPECT_EQ(m.exit_code, 1) << m.said;
+  EXPECT_EQ(m.said,
+            "pages.csv in report.zip holds more than the 100 bytes the archive declares for it, "
+            "so the archive is damaged or made to mislead; download the report again.");
+  EXPECT_LT(m.peak_bytes, 200 * kMiB);
+  RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
+}
+
+TEST(HostileReports, AZipOfAHundredThousandMembersIsRefusedAtOnce) {
+  ScratchDir dir;
+  {
+    int err = 0;
+    zip_t* archive = zip_open((dir / "many.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_TRUE(archive);
+    static const std::string body = "Page,Clicks\n/a,1\n";
+    for (int i = 0; i < 100'000; ++i) {
+      zip_source_t* source = zip_source_buffer(archive, body.data(), body.size(), 0);
+      std::string name = "r" + std::to_string(i) + ".csv";
+      zip_file_add(archive, name.c_str(), source, 0);
+      zip_set_file_compression(archive, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+  }
+  testkit::Measured m = testkit::measure_child([&] { return tables_said(dir / "many.zip"); }, 60);
+  ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
+  EXPECT_EQ(m.exit_code, 1) << m.said;
+  EXPECT_EQ(m.said,
+            "many.zip holds 100,000 report files, more than the 1,000 Zelto reads from one zip "
+            "archive: put fewer reports in each archive, or unpack it and choose the reports you "
+            "need.");
+  EXPECT_LT(m.cpu_seconds, 5.0);
+  EXPECT_LT(m.peak_bytes, 200 * kMiB);
+  RecordProperty("cpu_seconds", std::to_string(m.cpu_seconds));
+}
+
+}  // namespace
+}  // namespace zelto::dataimport
