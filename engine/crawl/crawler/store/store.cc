@@ -43,11 +43,22 @@ constexpr std::size_t kCommitBytes = 16u << 20;
 // nothing committed), copied into the database once it holds 8,192 pages
 // (32 MiB), and cut back to 64 MiB after each copy.
 constexpr std::string_view kLogMode = R"(
-PRAGMA journal_mode=WAL;
 PRAGMA synchronous=NORMAL;
 PRAGMA wal_autocheckpoint=8192;
 PRAGMA journal_size_limit=67108864;
 )";
+
+// Enters the write-ahead log. Another process in the middle of reading the
+// database (past the connection's wait for it) keeps it in the rollback
+// journal, with a sync at each commit: slower, never less safe.
+void enter_log(sql::Db& db) {
+  std::optional<sql::Row> mode;
+  try {
+    mode = db.query_one("PRAGMA journal_mode=WAL");
+  } catch (const sql::DbError&) {
+  }
+  if (mode && (*mode)[0].as_text() == "wal") db.script(kLogMode);
+}
 
 constexpr std::string_view kLinksIndex = "CREATE INDEX IF NOT EXISTS links_dst ON links(dst)";
 
@@ -126,7 +137,7 @@ Store::Store(const std::filesystem::path& path) : db(open_db(path)) {
   // through the temporary store, which must not be memory. Set before the
   // live counts below, as changing it drops temporary tables.
   db.script("PRAGMA cache_size=-4096; PRAGMA temp_store=FILE");
-  db.script(kLogMode);
+  enter_log(db);
   db.script(SCHEMA);
   add_missing_columns(db, "external", {{"content_type", "TEXT"}, {"ms", "INT"}});
   add_missing_columns(db, "links", {{"pos", "TEXT"}});
