@@ -150,6 +150,49 @@ TEST(Gensite, TheSameSeedGivesTheSameSite) {
   EXPECT_FALSE(all_files(tmp.path() / "a") == all_files(tmp.path() / "c"));
 }
 
+TEST(Gensite, RealisticArticlesHave30To80LinksSomeRedirectedOrBroken) {
+  TempFolder tmp;
+  fs::path site = tmp.path() / "site";
+  ASSERT_EQ(generate(site, 400, 3, {"--realistic"}).status, 0);
+  EXPECT_EQ(page_paths(site).size(), 400u);
+  size_t articles = 0, slashless = 0, broken = 0, duplicates = 0;
+  std::set<std::string> texts;
+  for (const auto& e : fs::recursive_directory_iterator(site)) {
+    if (e.path().filename() != "index.html" ||
+        slurp(e.path()).find("class=\"breadcrumbs\"") == std::string::npos)
+      continue;
+    ++articles;
+    std::string html = slurp(e.path());
+    std::vector<std::string> hrefs = values_of(html, "href");
+    size_t links = 0;
+    for (const auto& ref : hrefs) {
+      if (ref.starts_with("/assets/") || ref.starts_with("{{origin}}")) continue;
+      ++links;
+      // A slashless path names a written page (a server redirects it); a
+      // gone one names none.
+      const fs::path page = site / ref.substr(1) / "index.html";
+      if (ref.back() != '/' && ref != "/sitemap.xml") {
+        ++slashless;
+        EXPECT_TRUE(fs::is_regular_file(page)) << ref;
+      }
+      if (ref.find("/gone-") != std::string::npos) {
+        ++broken;
+        EXPECT_FALSE(fs::exists(page)) << ref;
+      }
+    }
+    EXPECT_GE(links, 30u) << e.path();
+    EXPECT_LE(links, 80u) << e.path();
+    std::string body = html.substr(html.find("</time>"), html.find("<h2>") - html.find("</time>"));
+    body = body.substr(body.find("</figure>"));
+    if (!texts.insert(body.substr(0, body.find(" Read also"))).second) ++duplicates;
+  }
+  EXPECT_GT(articles, 300u);
+  EXPECT_GT(slashless, articles / 2);  // about one extra link in twenty-four
+  EXPECT_GT(broken, articles / 10);    // about one in eighty
+  EXPECT_GT(duplicates, 5u);
+  EXPECT_LT(duplicates, articles / 10);
+}
+
 TEST(Gensite, EveryListedPageIsServed) {
   TempFolder tmp;
   fs::path site = tmp.path() / "site";

@@ -3,6 +3,7 @@
 // for crawl tests and benchmarks. The same seed always gives the same site.
 //
 //   zelto-gensite --pages N --out DIR [--seed S] [--base-url URL] [--sitemap-size N]
+//                 [--realistic]
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@ struct Args {
   fs::path out;
   unsigned long long seed = 1;
   WriteOptions write;
+  PlanOptions plan;
 };
 
 zelto::OptionParser make_parser() {
@@ -41,6 +43,9 @@ zelto::OptionParser make_parser() {
                 {.metavar = "URL"});
   parser.option("--sitemap-size", "URLs per child sitemap (default and most 50000)",
                 {.type = zelto::OptionType::Int, .metavar = "N"});
+  parser.flag("--realistic",
+              "articles with 30 to 80 links, some of them redirects and broken links, and "
+              "near-duplicate articles");
   return parser;
 }
 
@@ -68,12 +73,13 @@ Args parse_args(int argc, char** argv) {
     refuse("the folder " + a.out.string() +
            " is not empty; give a new or empty folder so nothing in it is overwritten");
   a.write.out = a.out;
+  a.plan.realistic = o.flag("realistic");
   return a;
 }
 
 int run(int argc, char** argv) {
   Args args = parse_args(argc, argv);
-  SitePlan plan = plan_site(static_cast<int>(args.pages), args.seed);
+  SitePlan plan = plan_site(static_cast<int>(args.pages), args.seed, args.plan);
   size_t files = write_site(plan, args.write);
   std::printf("Wrote %zu pages (%zu files) to %s\n", plan.pages.size(), files,
               args.out.string().c_str());

@@ -161,6 +161,12 @@ class Writer {
       for (int i : p.items) html += "<li>" + link(plan_.pages[i]) + "</li>\n";
       html += "</ul>\n";
     }
+    if (!p.more_links.empty()) {
+      html += "<h2>More to read</h2>\n<ul>\n";
+      for (const std::string& path : p.more_links)
+        html += "<li><a href=\"" + path + "\">" + html_escape(path) + "</a></li>\n";
+      html += "</ul>\n";
+    }
     return html;
   }
 

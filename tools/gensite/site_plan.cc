@@ -35,6 +35,14 @@ constexpr int kPhotos = 8;
 constexpr int kRelated = 3;
 constexpr int kFirstDay = 19358;  // 2023-01-01 as days since 1970-01-01
 constexpr int kDaySpan = 540;
+// Realistic articles: links beyond the related ones (with the menus and
+// breadcrumbs, 30 to 80 in all), how often one of them is a redirect or a
+// broken link, and how often an article repeats the one before it.
+constexpr int kMoreLinksLow = 12;
+constexpr int kMoreLinksHigh = 50;
+constexpr int kRedirectOneIn = 24;
+constexpr int kBrokenOneIn = 80;
+constexpr int kDuplicateOneIn = 20;
 
 // splitmix64: small, fast, and the same on every compiler and library.
 class Random {
@@ -152,7 +160,31 @@ std::string listing_path(const std::string& first, int number) {
   return number == 1 ? first : first + "page/" + std::to_string(number) + "/";
 }
 
-SitePlan plan_site(int pages, uint64_t seed) {
+namespace {
+
+// The extra links of a realistic article: mostly other articles, some of
+// them without the last slash (a redirect), some to pages that are gone.
+void add_more_links(SitePlan& plan, int first_article, int articles, Random& rng) {
+  for (int i = 0; i < articles; ++i) {
+    Page& p = plan.pages[first_article + i];
+    if (i > 0 && rng.below(kDuplicateOneIn) == 0)
+      p.paragraphs = plan.pages[first_article + i - 1].paragraphs;
+    for (int n = rng.between(kMoreLinksLow, kMoreLinksHigh); n > 0; --n) {
+      const std::string& other = plan.pages[first_article + rng.below(articles)].path;
+      if (rng.below(kBrokenOneIn) == 0) {
+        p.more_links.push_back(other + "gone-" + std::to_string(rng.below(1000)) + "/");
+      } else if (rng.below(kRedirectOneIn) == 0) {
+        p.more_links.push_back(other.substr(0, other.size() - 1));
+      } else {
+        p.more_links.push_back(other);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+SitePlan plan_site(int pages, uint64_t seed, const PlanOptions& options) {
   if (pages < 1) throw Error("A site needs at least one page; give --pages a number of 1 or more.");
   Random rng(seed);
   int c = category_count(pages);
@@ -206,6 +238,8 @@ SitePlan plan_site(int pages, uint64_t seed) {
         p.items.push_back(other);
     }
   }
+
+  if (options.realistic) add_more_links(plan, first_article, articles, rng);
 
   int blog = static_cast<int>(plan.pages.size());
   add_listing(plan, PageKind::BlogIndex, "/blog/", "Blog", -1, all, newest);

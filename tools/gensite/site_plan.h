@@ -22,6 +22,10 @@ struct Page {
   std::vector<int> items;  // listings: the articles shown; articles: related articles
   std::vector<std::string> paragraphs;
   int image = 0;  // articles: index of the shared photo
+  // Realistic sites, articles: links beyond the related ones, each a path of
+  // another article without its last slash (the server answers with a
+  // redirect), of a page that does not exist (404) or of an article.
+  std::vector<std::string> more_links;
 };
 
 struct Category {
@@ -40,8 +44,16 @@ struct SitePlan {
 
 inline constexpr int kPerListing = 10;
 
+// What a plan holds beyond its pages' count and seed.
+struct PlanOptions {
+  // Articles with 30 to 80 links in all (menus included), some of them
+  // redirects and broken links, and one article in twenty a near-duplicate
+  // of the one before it, as the pages of a real site are.
+  bool realistic = false;
+};
+
 // Throws zelto::Error when pages is below 1.
-SitePlan plan_site(int pages, uint64_t seed);
+SitePlan plan_site(int pages, uint64_t seed, const PlanOptions& options = {});
 
 // The listing page path: "/blog/" for 1, "/blog/page/3/" for 3.
 std::string listing_path(const std::string& first, int number);

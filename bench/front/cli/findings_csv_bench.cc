@@ -7,6 +7,13 @@
 // The crawl is made once and kept in the temporary folder
 // (zelto-cli-bench-*), so later runs measure only the reading.
 //
+// BM_FullListingsPeak: the full listings of a crawl of 100,000 pages with
+// 700,000 findings (seven a page, each with a sentence of evidence), each
+// command a process of its own: `zelto findings --limit 0` as CSV and as
+// JSON, `zelto export findings`, and the export module's CSV files and
+// Excel tables (`bridge -m zelto_export`). Reported: each one's peak RSS
+// (the goal: under 100 MiB each, flat in the number of findings).
+//
 //   build/bench/zelto_cli_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -126,5 +133,82 @@ void BM_FindingsCsvAgainstSqlite3(benchmark::State& state) {
   state.counters["sqlite3_peak_MB"] = static_cast<double>(peer_kb) / 1024;
 }
 BENCHMARK(BM_FindingsCsvAgainstSqlite3)->Unit(benchmark::kSecond)->Iterations(2);
+
+constexpr int LISTED_PAGES = 100000;
+constexpr int FINDINGS_A_PAGE = 7;
+
+// The runs folder holding the crawl "listed", stored on first use.
+fs::path listed_runs() {
+  fs::path root = fs::temp_directory_path() / "zelto-cli-bench-listings";
+  fs::path runs = root / "runs", dir = runs / "listed";
+  if (fs::exists(dir / "done")) return runs;
+  fs::remove_all(root);
+  fs::create_directories(dir);
+  fs::create_directories(root / "data");
+  {
+    zelto::crawl::Store st(dir / "crawl.sqlite");
+    zelto::bench::store_pages(st, LISTED_PAGES,
+                              [](int i) { return "<title>p" + std::to_string(i) + "</title>"; });
+    st.db.execute(
+        "INSERT INTO urls(url, kind, depth, state) SELECT url, 'html', 1, 'fetched' FROM "
+        "responses");
+    st.db.script(
+        "CREATE TABLE findings(check_id TEXT, url TEXT, evidence TEXT, severity TEXT);"
+        "CREATE TABLE checks_run(check_id TEXT, title TEXT, acceptance TEXT, source TEXT, needs "
+        "TEXT, pages_judged INT, pages_not_checkable INT, findings INT, ran_at REAL, grp TEXT, "
+        "state TEXT);");
+    for (int c = 0; c < FINDINGS_A_PAGE; ++c) {
+      const std::string id = "ON-0" + std::to_string(30 + c);
+      for (int i = 0; i < LISTED_PAGES; ++i) {
+        st.db.execute("INSERT INTO findings VALUES(?,?,?,?)",
+                      {id, "https://bench.test/p" + std::to_string(i),
+                       "The page has 120 words of text, fewer than the 300 a page of its "
+                       "kind needs; the longest block is its footer (" +
+                           std::to_string(i) + ").",
+                       c % 2 ? "review" : "fail"});
+      }
+      st.db.execute(
+          "INSERT INTO checks_run(check_id, title, pages_judged, findings) VALUES(?,?,?,?)",
+          {id, "Check " + id, LISTED_PAGES, LISTED_PAGES});
+    }
+    st.db.commit();
+    st.close_log();
+  }
+  std::ofstream(dir / "done") << "stored";
+  return runs;
+}
+
+void BM_FullListingsPeak(benchmark::State& state) {
+  fs::path runs = listed_runs();
+  const fs::path engine(ZELTO_ENGINE_DIR);
+  const std::string zelto = (engine / ".." / "bin" / "zelto").string();
+  const std::string bridge = (engine / "app" / "bridge").string();
+  const fs::path out = runs.parent_path() / "out";
+  const std::vector<std::string> env = {"ZELTO_RUNS=" + runs.string(),
+                                        "ZELTO_DATA=" + (runs.parent_path() / "data").string()};
+  const std::string run_dir = (runs / "listed").string();
+  const std::pair<const char*, std::vector<std::string>> commands[] = {
+      {"findings_csv_MB", {zelto, "findings", "listed", "--limit", "0", "--format", "csv"}},
+      {"findings_json_MB", {zelto, "findings", "listed", "--limit", "0", "--format", "json"}},
+      {"export_findings_MB",
+       {zelto, "export", "listed", "findings", "--out", (out / "findings.csv").string()}},
+      {"module_csv_MB", {bridge, "-m", "zelto_export", run_dir, "csv", "--out", out.string()}},
+      {"module_excel_MB", {bridge, "-m", "zelto_export", run_dir, "excel", "--out", out.string()}},
+  };
+  for (auto _ : state) {
+    for (const auto& [name, words] : commands) {
+      fs::remove_all(out);
+      fs::create_directories(out);
+      Ran r = run(words, env);
+      if (r.status != 0) {
+        state.SkipWithError((std::string(name) + ": the command failed").c_str());
+        return;
+      }
+      state.counters[name] = static_cast<double>(r.peak_kb) / 1024;
+    }
+  }
+  state.counters["findings"] = LISTED_PAGES * FINDINGS_A_PAGE;
+}
+BENCHMARK(BM_FullListingsPeak)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

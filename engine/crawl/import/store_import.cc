@@ -229,9 +229,9 @@ Json store(const ImportResult& result, const fs::path& out, const std::optional<
   quality["other_hosts"] = top_hosts(hosts);
   st.setting("import_quality", one_line(quality));
   st.db.execute("DROP TABLE IF EXISTS bodies_raw");
-  st.db.commit();
+  st.index_links();
   st.db.script("VACUUM");
-  st.db.commit();
+  st.close_log();
   std::ofstream(out / "bodies.zst", std::ios::binary | std::ios::trunc);
   std::ofstream(out / "bodies.index", std::ios::trunc);
 

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "commands.h"
 #include "core/errors.h"
@@ -126,11 +128,15 @@ bool typed(const Json& row, const Args& a) {
   return type.empty() || lower(row["type"].get<std::string>()) == lower(type);
 }
 
-// The first `limit` matching finding rows of a crawl (all with a limit of 0
-// or less) and how many match, read row by row by the engine's own query
-// from its database (opened read-only), so a large crawl's findings are
-// never all held. Without --type or --search only the shown rows are read.
-void stored_finding_rows(sql::Db& db, const Args& a, long long limit, Json& data) {
+// Visits the first `limit` matching finding rows of a crawl (all with a
+// limit of 0 or less) as the engine's own query reads them from its
+// database (opened read-only), one row at a time, so a large crawl's
+// findings are never all held; gives how many match. Without --type or
+// --search only the visited rows are read, and the count is the
+// database's.
+using FindingVisit = std::function<void(Json&&)>;
+long long each_stored_finding(sql::Db& db, const Args& a, long long limit,
+                              const FindingVisit& visit) {
   std::string query = runs::crawl_data_queries().at(1);
   const std::string check = opt(a, "check");
   sql::Params params;
@@ -140,40 +146,54 @@ void stored_finding_rows(sql::Db& db, const Args& a, long long limit, Json& data
     params.push_back(check);
     query.insert(query.find(" ORDER BY "), where);
   }
-  // The summary line counts every finding of the crawl.
-  data["findings_total"] = db.scalar("SELECT count(*) FROM findings").as_int();
   const bool filtered = !opt(a, "type").empty() || !opt(a, "search").empty();
+  long long matching = 0;
   if (!filtered) {
-    data["findings_matching"] = db.scalar("SELECT count(*) FROM findings" + where, params).as_int();
+    matching = db.scalar("SELECT count(*) FROM findings" + where, params).as_int();
     if (limit > 0) {
       query += " LIMIT ?";
       params.push_back(static_cast<std::int64_t>(limit));
     }
   }
-  Json rows = Json::array();
-  long long matching = 0;
+  long long visited = 0;
   db.each(query, params, [&](const sql::Row& row) {
     Json r = Json::object();
     for (std::size_t i = 0; i < FINDING_KEYS.size() && i < row.size(); ++i)
       r[FINDING_KEYS[i]] = value_of(row[i]);
     r = finding_row(std::move(r));
     if (!typed(r, a) || !searched(r, a)) return true;
-    ++matching;
-    if (limit <= 0 || static_cast<long long>(rows.size()) < limit) rows.push_back(std::move(r));
+    if (filtered) ++matching;
+    if (limit <= 0 || visited < limit) {
+      ++visited;
+      visit(std::move(r));
+    }
     return true;
   });
-  if (filtered) data["findings_matching"] = matching;
+  return matching;
+}
+
+// The first `limit` matching finding rows of a crawl and how many match
+// (see each_stored_finding), for the table.
+void stored_finding_rows(sql::Db& db, const Args& a, long long limit, Json& data) {
+  // The summary line counts every finding of the crawl.
+  data["findings_total"] = db.scalar("SELECT count(*) FROM findings").as_int();
+  Json rows = Json::array();
+  data["findings_matching"] =
+      each_stored_finding(db, a, limit, [&](Json&& r) { rows.push_back(std::move(r)); });
   data["findings"] = std::move(rows);
+}
+
+sql::Db findings_db(const std::string& run) {
+  return sql::Db(runs_dir() / run / "crawl.sqlite", {.read_only = true, .create = false});
 }
 
 // The findings and checks of a crawl from its database: the checks whole,
 // with --checks the findings counted per check, else the rows the command
 // shows (see stored_finding_rows).
 Json stored_findings(const std::string& run, const Args& a, long long limit) {
-  std::filesystem::path db_path = runs_dir() / run / "crawl.sqlite";
   Json data = {{"findings", Json::array()}, {"checks", Json::array()}};
   try {
-    sql::Db db(db_path, {.read_only = true, .create = false});
+    sql::Db db = findings_db(run);
     if (db.has_table("findings")) {
       if (flag(a, "checks")) {
         Json counts = Json::object();
@@ -202,6 +222,64 @@ long long row_limit(const Args& a) {
   return a.value("limit", Json(nullptr)).is_number() ? a["limit"].get<long long>()
          : format == "table"                         ? 50
                                                      : 0;
+}
+
+// CSV and JSON listings of findings go out row by row as the database
+// gives them; the table (which fits its columns to every row it shows) and
+// the counts per check are built first.
+bool streamed(const std::string& what, const Args& a, const std::string& format) {
+  return what == "findings" && !flag(a, "checks") && (format == "csv" || format == "json");
+}
+
+// The database of the crawl named in a, for streaming its findings: found
+// and opened before any output is made, so a crawl that cannot be read
+// leaves a file to write as it was.
+struct FindingSource {
+  Json crawl;
+  std::string run;
+  std::optional<sql::Db> db;  // none when the crawl has no findings table
+};
+
+FindingSource finding_source(const Args& a) {
+  FindingSource src;
+  src.crawl = resolve(a["crawl"].get<std::string>());
+  src.run = src.crawl.value("run", std::string());
+  try {
+    sql::Db db = findings_db(src.run);
+    if (db.has_table("findings")) src.db.emplace(std::move(db));
+  } catch (const Error& e) {
+    die("the findings of " + src.run + " cannot be read (" + e.what() + ")");
+  }
+  return src;
+}
+
+// Writes the matching findings of src to out, as CSV or JSON, one row at a
+// time; gives how many rows it wrote.
+long long stream_findings(FindingSource& src, const Args& a, const std::string& format,
+                          std::ostream& out) {
+  rows::CsvStream csv(cols_of("findings"), out);
+  rows::JsonStream json(out, {.indent = 1, .ensure_ascii = false});
+  long long written = 0;
+  auto write = [&](Json&& row) {
+    if (format == "csv") {
+      csv.add(row);
+    } else {
+      json.add(row);
+    }
+    ++written;
+  };
+  try {
+    if (src.db) each_stored_finding(*src.db, a, row_limit(a), write);
+  } catch (const Error& e) {
+    die("the findings of " + src.run + " cannot be read (" + e.what() + ")");
+  }
+  if (format == "csv") {
+    csv.finish();
+  } else {
+    json.finish();
+    out << '\n';
+  }
+  return written;
 }
 
 }  // namespace
@@ -381,6 +459,11 @@ Selection select(const std::string& what, const Args& a) {
 void cmd_read(const Args& a) {
   const std::string what = a["what"].get<std::string>();
   const std::string format = a.value("format", "table");
+  if (streamed(what, a, format)) {
+    FindingSource src = finding_source(a);
+    stream_findings(src, a, format, out());
+    return;
+  }
   Selection s = select(what, a);
   long long limit = row_limit(a);
   // A negative limit counts as none rather than dropping rows from the end.
@@ -403,23 +486,48 @@ void cmd_export(const Args& given) {
   Args a = given;
   a["what"] = a["table"];
   const std::string what = a["what"].get<std::string>();
-  Selection s = select(what, a);
+  const std::string format = a.value("format", "csv");
+  const bool streams = streamed(what, a, format);
   const std::string path = opt(a, "out");
-  if (path.empty()) return emit(s.rows, s.cols, a.value("format", "csv"), out());
+  // What is written is read before the file is opened: a crawl that cannot
+  // be read leaves the file as it was.
+  std::optional<FindingSource> src;
+  std::optional<Selection> s;
+  if (streams) {
+    src.emplace(finding_source(a));
+  } else {
+    s.emplace(select(what, a));
+  }
+  if (path.empty()) {
+    if (streams) {
+      stream_findings(*src, a, format, out());
+      return;
+    }
+    return emit(s->rows, s->cols, format, out());
+  }
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) {
     die("the file " + path + " cannot be written (" + std::strerror(errno) +
         "); choose a folder that exists and that you may write to");
   }
-  emit(s.rows, s.cols, a.value("format", "csv"), file);
+  Json crawl;
+  long long written = 0;
+  if (streams) {
+    written = stream_findings(*src, a, format, file);
+    crawl = src->crawl;
+  } else {
+    emit(s->rows, s->cols, format, file);
+    crawl = s->crawl;
+    written = static_cast<long long>(s->rows.size());
+  }
   file.close();
   if (!file) die("writing " + path + " failed (" + std::string(std::strerror(errno)) + ")");
   // Listed with the crawl's other made files, as the window's exports are.
-  const std::string run = s.crawl.value("run", std::string());
+  const std::string run = crawl.value("run", std::string());
   if (!run.empty()) runs::note_made(runs_dir() / run, "export:" + what, Json{{"path", path}});
   const std::string one = what.substr(0, what.size() - 1);  // "pages" -> "page"
-  err_line("Wrote " + counted(static_cast<long long>(s.rows.size()), one, what) + " of " +
-           terminal_safe(n(s.crawl.value("label", Json(nullptr)))) + " to " + path);
+  err_line("Wrote " + counted(written, one, what) + " of " +
+           terminal_safe(n(crawl.value("label", Json(nullptr)))) + " to " + path);
 }
 
 }  // namespace zelto::cli

@@ -3,8 +3,11 @@
 // run's three tables (URLs, flags, tickets), the Basecamp to-do list, or a
 // task-import file in the tool's own columns cut at its row limit; and the
 // read-me file when the crawl ran without JavaScript rendering.
+#include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
 #include "export.h"
@@ -85,23 +88,78 @@ void flatten(Json& rows) {
   }
 }
 
+// Writes a table to path row by row: into a temporary name beside it,
+// moved into place once whole, so a reader never meets half a table. fill
+// writes the rows to the stream and gives how many it wrote.
+long write_streamed(const fs::path& path, const std::function<long(std::ostream&)>& fill) {
+  const fs::path part = temp_name(path);
+  std::ofstream file(part, std::ios::binary | std::ios::trunc);
+  long rows = 0;
+  try {
+    rows = fill(file);
+    file.close();
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(part, ec);
+    throw;
+  }
+  if (!file) {
+    std::error_code ec;
+    fs::remove(part, ec);
+    throw FileError("The table " + path.string() +
+                    " could not be written; check that the folder is writable and the disk has "
+                    "room.");
+  }
+  sync_path(part);
+  fs::rename(part, path);
+  return rows;
+}
+
+// One table of held rows (pages, tickets), written row by row.
+long held_table(Json& rows, const char* kind, const Dest& dest, std::ostream& out) {
+  if (dest.flat) flatten(rows);
+  if (dest.bom) out << "\xEF\xBB\xBF";
+  rows::CsvStream csv(rows::cols_of(kind), out);
+  for (const Json& row : rows) csv.add(row);
+  csv.finish();
+  return csv.rows();
+}
+
+// The findings table, read from the store one row at a time as it is
+// written: the record was taken without them.
+long findings_table(const Json& d, const fs::path& run, const Dest& dest, std::ostream& out) {
+  if (dest.bom) out << "\xEF\xBB\xBF";
+  rows::CsvStream csv(rows::cols_of("findings"), out);
+  Json row = Json::array({Json::object()});
+  pack::each_finding(d, run, true, [&](const pack::FindingRow& f) {
+    row[0] = Json{{"check_id", f.check_id},
+                  {"url", f.url},
+                  {"evidence", f.evidence},
+                  {"severity", f.severity}};
+    with_type(row, "severity", "type");
+    if (dest.flat) flatten(row);
+    csv.add(row[0]);
+  });
+  csv.finish();
+  return csv.rows();
+}
+
 // The three tables from the pack record, which they change in place (the
-// record is the export's own, and a million findings are not copied).
-void tables(Json& d, const Dest& dest, const fs::path& out, const Naming& n, Json& files) {
+// record is the export's own): the pages and tickets it holds, the findings
+// it leaves in the store, so a million findings are never held.
+void tables(Json& d, const fs::path& run, const Dest& dest, const fs::path& out, const Naming& n,
+            Json& files) {
   if (!d.contains("pages")) throw Error("The run pack has no pages.");
-  with_type(d["findings"], "severity", "type");
   with_type(d["tickets"], "severity", "severity");
   const std::pair<const char*, const char*> kinds[] = {
       {"pages", "URLs"}, {"findings", "flags"}, {"tickets", "tickets"}};
   for (const auto& [kind, content] : kinds) {
-    Json& rows = d[kind];
-    if (dest.flat) flatten(rows);
-    std::ostringstream text;
-    if (dest.bom) text << "\xEF\xBB\xBF";
-    rows::csv(rows, rows::cols_of(kind), text);
     std::string name = n.file(content, "", ".csv");
-    write_atomic(out / name, text.str());
-    files.push_back(file_record(out, name, static_cast<long>(rows.size())));
+    long rows = write_streamed(out / name, [&, kind = kind](std::ostream& file) {
+      return std::string_view(kind) == "findings" ? findings_table(d, run, dest, file)
+                                                  : held_table(d[kind], kind, dest, file);
+    });
+    files.push_back(file_record(out, name, rows));
   }
 }
 
@@ -152,8 +210,8 @@ Json export_run(const fs::path& run, std::string_view id, const fs::path& out) {
     note = render_note(run);
   } else if (d->tables) {
     // One pack serves the tables and the rendering note.
-    Json record = pack::record(run);
-    tables(record, *d, out, n, files);
+    Json record = pack::record(run, {.findings = false});
+    tables(record, run, *d, out, n, files);
     note = render_note_of(record);
   } else if (d->markdown_todos) {
     todos(run, out, n, files);

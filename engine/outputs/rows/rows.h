@@ -45,4 +45,38 @@ std::string csv_text(const Json& v);
 // members of the first row, as the header line, then one line per row.
 void csv(const Json& rows, const Cols& cols, std::ostream& out);
 
+// The same CSV written row by row as the rows are read, so a listing of any
+// length holds one row at a time: the header line goes out with the first
+// row (or at finish when there is none).
+class CsvStream {
+ public:
+  CsvStream(const Cols& cols, std::ostream& out);
+  void add(const Json& row);
+  void finish();
+  long long rows() const { return rows_; }
+
+ private:
+  void header(const Json* first);
+  const Cols& cols_;
+  std::ostream& out_;
+  std::vector<std::string> names_;
+  bool started_ = false;
+  long long rows_ = 0;
+};
+
+// Rows as one JSON array, written row by row: the text of dumps of the
+// whole array with the same options, one row held at a time.
+class JsonStream {
+ public:
+  JsonStream(std::ostream& out, const DumpOptions& options);
+  void add(const Json& row);
+  void finish();  // the closing bracket
+  long long rows() const { return rows_; }
+
+ private:
+  std::ostream& out_;
+  DumpOptions options_;
+  long long rows_ = 0;
+};
+
 }  // namespace zelto::rows

@@ -109,6 +109,9 @@ void snapshot_db(const fs::path& src, const fs::path& ds) {
                        code ? code : rc);
   }
   from.close();
+  // The copy of a database in write-ahead-log mode is marked so as well;
+  // back to the rollback journal, the file needs no side files to be read.
+  to.script("PRAGMA journal_mode=DELETE");
   to.close();
 }
 

@@ -79,6 +79,34 @@ TEST(Emit, JsonLayout) {
             "[\n {\n  \"t\": \"\u00e9\\u0001\",\n  \"r\": 3.0\n }\n]\n");
 }
 
+// Written row by row, a listing is the text the whole array gives.
+TEST(Emit, StreamedRowsAreTheTextOfTheWholeArray) {
+  const Json tables[] = {
+      Json::array(),
+      Json::array({Json{{"check_id", "a"}, {"url", "http://x.test/"}, {"severity", "fail"}}}),
+      Json::array({Json{{"check_id", "a"}, {"evidence", Json{{"n", 2}, {"list", {1, "é"}}}}},
+                   Json{{"url", "=cmd|' /C calc'!A0"}, {"evidence", nullptr}},
+                   Json{{"check_id", "b"}, {"type", "Fix"}, {"extra", "line\nbreak"}}}),
+  };
+  const DumpOptions layouts[] = {{.indent = 1, .ensure_ascii = false}, {}, {.compact = true}};
+  for (const Json& rows : tables) {
+    SCOPED_TRACE(dumps(rows));
+    std::ostringstream csv;
+    rows::CsvStream stream(cols_of("findings"), csv);
+    for (const Json& row : rows) stream.add(row);
+    stream.finish();
+    EXPECT_EQ(csv.str(), emitted(rows, cols_of("findings"), "csv"));
+    EXPECT_EQ(stream.rows(), static_cast<long long>(rows.size()));
+    for (const DumpOptions& layout : layouts) {
+      std::ostringstream json;
+      rows::JsonStream out(json, layout);
+      for (const Json& row : rows) out.add(row);
+      out.finish();
+      EXPECT_EQ(json.str(), dumps(rows, layout));
+    }
+  }
+}
+
 TEST(Emit, CsvFieldsQuotingAndFormulaGuard) {
   EXPECT_EQ(emitted(Json::array(), cols_of("findings"), "csv"), "check_id,type,url,evidence\r\n");
   Json rows = Json::array({

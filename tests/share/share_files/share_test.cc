@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 
 #include "core/files.h"
 #include "core/json.h"
+#include "core/sqlite.h"
 #include "crawl/settings/settings.h"
 #include "share/share_files/share_files.h"
 #include "share_home.h"
@@ -77,6 +79,30 @@ TEST_F(Share, FilesOfLeavesOutSideFilesRecordsHiddenNamesAndOptionallyTheBodies)
       relative(share::files_of(r, false), r),
       (std::vector<std::string>{"crawl.sqlite", "ledger.json", "sub/bodies.zst", "tickets/a.md"}));
   EXPECT_TRUE(share::files_of(runs() / "missing").empty());
+}
+
+// A crawl being written is in write-ahead-log mode, its newest rows still in
+// the log: the copy holds them, and is a plain database that needs no side
+// files to be read.
+TEST_F(Share, TheCopyOfACrawlInItsLogIsOnePlainFile) {
+  const fs::path src = home() / "out" / "crawl.sqlite";
+  const fs::path copy = home() / "out" / "copy.sqlite";
+  zelto::sql::Db live(src);
+  live.script("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; CREATE TABLE t(x)");
+  live.execute("INSERT INTO t VALUES(1)");
+  live.commit();
+  ASSERT_GT(fs::file_size(src.string() + "-wal"), 0u);
+  share::snapshot_db(src, copy);
+  unsigned char header[20] = {};
+  std::FILE* f = std::fopen(copy.c_str(), "rb");
+  ASSERT_TRUE(f);
+  ASSERT_EQ(std::fread(header, 1, sizeof header, f), sizeof header);
+  std::fclose(f);
+  EXPECT_EQ(header[18], 1) << "the rollback journal's mark";
+  EXPECT_EQ(header[19], 1);
+  zelto::sql::Db read(copy, {.read_only = true, .create = false});
+  EXPECT_EQ(read.scalar("SELECT count(*) FROM t").as_int(), 1);
+  EXPECT_FALSE(fs::exists(copy.string() + "-wal"));
 }
 
 TEST_F(Share, CrawlRowsSayWhyACrawlCannotGoIn) {

@@ -213,6 +213,7 @@ class Crawl {
                const std::string& skip, bool hold);
   bool page_fits(const std::string& path, long long depth);
   Ended drain(Pick how);
+  Ended drain_batches(Pick how);  // drain's loop; its last batches may wait uncommitted
   std::vector<std::string> choose(Pick how, long long n);
   void fetch_batch(const std::vector<std::string>& urls);
   void start_chrome();
@@ -900,6 +901,12 @@ std::vector<std::string> Crawl::choose(Pick how, long long n) {
 }
 
 Ended Crawl::drain(Pick how) {
+  Ended ended = drain_batches(how);
+  st_->db.commit();
+  return ended;
+}
+
+Ended Crawl::drain_batches(Pick how) {
   while (true) {
     ctl_->apply_controls();
     disk_report(disk_, a_.out, *st_, halt_, diskstop_);
@@ -912,7 +919,7 @@ Ended Crawl::drain(Pick how) {
     if (moving_on()) return Ended::Next;
     if (batch.empty()) return Ended::Empty;
     fetch_batch(batch);
-    st_->db.commit();
+    st_->commit_when_due();
     print_q();
   }
 }

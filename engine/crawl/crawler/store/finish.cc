@@ -533,6 +533,7 @@ void finish(Store& st, const fs::path& out, const std::string& start) {
   PackFigures figures = pack_with(st, out, save);
   save("ledger", 0, 0, true);
   Json ledger = write_ledger(st, out, start, figures);
+  st.index_links();
   write_pages_csv(st, out);
   bool damaged = figures.roundtrip_failures > 0;
   if (!damaged) {
@@ -544,6 +545,7 @@ void finish(Store& st, const fs::path& out, const std::string& start) {
     st.db.commit();
     st.db.script("VACUUM");
   }
+  st.close_log();
   save("done", 0, 0, true);
   SafeOut& o = safe_out();
   o.write(ledger_summary(ledger));

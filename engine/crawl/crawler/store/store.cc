@@ -11,6 +11,9 @@ namespace zelto::crawl {
 // Beyond the tables every reader knows, two indexes keep the queue's cost
 // independent of the crawl's size: next_batch reads the queued rows in
 // order straight from an index instead of sorting the whole urls table.
+// The index of links by target (links_dst) is made once the links are in
+// (index_links): kept up while the crawl adds links in random order of
+// target, it would rewrite most of its pages at every commit.
 const std::string_view SCHEMA = R"(
 CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT);
 CREATE TABLE IF NOT EXISTS urls(url TEXT PRIMARY KEY, kind TEXT, depth INT, discovered_from TEXT, state TEXT, reason TEXT, tries INT DEFAULT 0);
@@ -20,7 +23,6 @@ CREATE TABLE IF NOT EXISTS resources(page TEXT, url TEXT);
 CREATE TABLE IF NOT EXISTS bodies_raw(hash TEXT PRIMARY KEY, body BLOB);
 CREATE TABLE IF NOT EXISTS ledger_events(ts REAL, url TEXT, state TEXT, reason TEXT);
 CREATE TABLE IF NOT EXISTS rendered(url TEXT PRIMARY KEY, state TEXT, wait_mode TEXT, ms INT, console_errors INT, same_host_requests INT, third_party_requests INT, blocked_requests INT, body_hash TEXT, body BLOB, rendered_at REAL, final_url TEXT, asks TEXT, cookie_hosts TEXT, audit TEXT, ext_resources TEXT);
-CREATE INDEX IF NOT EXISTS links_dst ON links(dst);
 CREATE TABLE IF NOT EXISTS headers(url TEXT PRIMARY KEY, headers TEXT);
 CREATE TABLE IF NOT EXISTS sitemaps(url TEXT PRIMARY KEY, status INT, content_type TEXT, size INT, kind TEXT, n_urls INT, error TEXT, source TEXT);
 CREATE TABLE IF NOT EXISTS sitemap_entries(sitemap TEXT, url TEXT);
@@ -30,6 +32,35 @@ CREATE TABLE IF NOT EXISTS external(url TEXT PRIMARY KEY, status INT, final_url 
 )";
 
 namespace {
+
+// A transaction is committed once it has been open this long or holds this
+// many bytes of bodies: the crawl then writes each page of the database once
+// a second, however fast it fetches, and a kill loses at most this much work.
+constexpr double kCommitSeconds = 1.0;
+constexpr std::size_t kCommitBytes = 16u << 20;
+
+// The write-ahead log: no disk sync at commits (a kill of the process loses
+// nothing committed), copied into the database once it holds 8,192 pages
+// (32 MiB), and cut back to 64 MiB after each copy.
+constexpr std::string_view kLogMode = R"(
+PRAGMA synchronous=NORMAL;
+PRAGMA wal_autocheckpoint=8192;
+PRAGMA journal_size_limit=67108864;
+)";
+
+// Enters the write-ahead log. Another process in the middle of reading the
+// database (past the connection's wait for it) keeps it in the rollback
+// journal, with a sync at each commit: slower, never less safe.
+void enter_log(sql::Db& db) {
+  std::optional<sql::Row> mode;
+  try {
+    mode = db.query_one("PRAGMA journal_mode=WAL");
+  } catch (const sql::DbError&) {
+  }
+  if (mode && (*mode)[0].as_text() == "wal") db.script(kLogMode);
+}
+
+constexpr std::string_view kLinksIndex = "CREATE INDEX IF NOT EXISTS links_dst ON links(dst)";
 
 // Queue indexes: partial, so they hold only the queued rows and stay small
 // however many URLs were fetched. Their keys match the ORDER BY of each
@@ -106,6 +137,7 @@ Store::Store(const std::filesystem::path& path) : db(open_db(path)) {
   // through the temporary store, which must not be memory. Set before the
   // live counts below, as changing it drops temporary tables.
   db.script("PRAGMA cache_size=-4096; PRAGMA temp_store=FILE");
+  enter_log(db);
   db.script(SCHEMA);
   add_missing_columns(db, "external", {{"content_type", "TEXT"}, {"ms", "INT"}});
   add_missing_columns(db, "links", {{"pos", "TEXT"}});
@@ -114,11 +146,50 @@ Store::Store(const std::filesystem::path& path) : db(open_db(path)) {
   db.script(kLiveCounts);
 }
 
+Store::~Store() {
+  try {
+    if (db.in_transaction()) db.rollback();
+    db.query_one("PRAGMA journal_mode=DELETE");
+  } catch (const sql::DbError&) {
+    // Another connection holds the database; the last to close empties the log.
+  }
+}
+
 QueueFigures Store::queue_figures() {
   auto row = db.query_one(kFigures);
   QueueFigures q;
   for (std::size_t i = 0; row && i < q.size(); ++i) q[i] = (*row)[i].as_int();
   return q;
+}
+
+void Store::commit_when_due() {
+  const double t = now();
+  if (!db.in_transaction()) {
+    opened_at_ = t;
+    pending_bytes_ = 0;
+    return;
+  }
+  if (opened_at_ == 0) opened_at_ = t;
+  if (t - opened_at_ < kCommitSeconds && pending_bytes_ < kCommitBytes) return;
+  db.commit();
+  opened_at_ = t;
+  pending_bytes_ = 0;
+}
+
+void Store::index_links() {
+  db.commit();
+  db.script(kLinksIndex);
+}
+
+void Store::close_log() {
+  db.commit();
+  std::optional<sql::Row> mode;
+  try {
+    mode = db.query_one("PRAGMA journal_mode=DELETE");
+  } catch (const sql::DbError&) {
+  }
+  // Another connection reads the database: leaving the log needs it alone.
+  if (!mode || (*mode)[0].as_text() != "delete") db.script("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 std::optional<std::string> Store::setting(std::string_view k) {
@@ -170,6 +241,7 @@ void Store::keep_raw_body(const std::string& hash, std::string_view body) {
       body.empty()) {
     return;
   }
+  pending_bytes_ += body.size();
   sqlite3_blob* blob = nullptr;
   const int opened = sqlite3_blob_open(db.handle(), "main", "bodies_raw", "body",
                                        db.last_insert_rowid(), 1, &blob);

@@ -1,9 +1,17 @@
 // The crawl database of one run folder: the schema, the columns older
 // databases lack, settings rows, the URL queue and its states.
 //
-// The store never commits: its users commit on `db` at points of their own
-// (the crawl once after each batch it fetched), so all writes
-// between two commits cost one journal sync.
+// The store never commits on its own: its users commit on `db` at points of
+// their own, or through commit_when_due, which the crawl calls after each
+// batch it fetched, so the writes of a second or so of fetching go to the
+// write-ahead log once, in one commit.
+//
+// The database is in write-ahead-log mode with synchronous=NORMAL while the
+// store is open: a commit appends its pages to crawl.sqlite-wal and waits
+// for no disk sync, and every committed transaction survives a kill of the
+// process (the log is in the operating system's hands once written; only a
+// power cut may lose the last commits, never the database's soundness).
+// close_log returns the file to a plain database with no side files.
 #pragma once
 
 #include <array>
@@ -31,6 +39,12 @@ class Store {
   // Opens (creating when missing) the database at path and prepares it.
   // Database errors reach the caller; a missing folder creates no file.
   explicit Store(const std::filesystem::path& path);
+  // Rolls back what is not committed and leaves the write-ahead log when no
+  // other connection holds the database (a kill leaves the log for the next
+  // opening to read).
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
 
   // The stored value of k, or nullopt when there is no row (or it is NULL).
   std::optional<std::string> setting(std::string_view k);
@@ -55,7 +69,25 @@ class Store {
   // of the queue however large it grows.
   QueueFigures queue_figures();
 
+  // Commits when the open transaction has been open for kCommitSeconds or
+  // holds kCommitBytes of bodies; otherwise leaves it open for more.
+  void commit_when_due();
+  // Makes the index of links by target, which the crawl leaves out while it
+  // adds links (readers of a crawl in progress find links by target through
+  // a scan). A database that has it keeps it.
+  void index_links();
+  // Commits, copies the write-ahead log into the database and returns it to
+  // the rollback journal: one self-contained crawl.sqlite, no -wal or -shm
+  // beside it, as run folders are packed and shared. When another
+  // connection still reads the database, the log is emptied instead and
+  // its last reader removes it.
+  void close_log();
+
   sql::Db db;
+
+ private:
+  double opened_at_ = 0;           // when the open transaction began
+  std::size_t pending_bytes_ = 0;  // body bytes written since the last commit
 };
 
 }  // namespace zelto::crawl

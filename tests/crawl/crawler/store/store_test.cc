@@ -2,6 +2,10 @@
 // real SQLite files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -50,6 +54,9 @@ TEST_F(StoreTest, NewDatabaseHasTheFullSchema) {
   EXPECT_EQ(s.db.columns("external"), (Names{"url", "status", "final_url", "final_status", "hops",
                                              "error", "content_type", "ms"}));
   EXPECT_FALSE(s.db.in_transaction());
+  // The index of links by target waits for the links (see index_links).
+  EXPECT_FALSE(s.db.scalar("SELECT 1 FROM sqlite_master WHERE name='links_dst'").as_int());
+  s.index_links();
   EXPECT_TRUE(s.db.scalar("SELECT 1 FROM sqlite_master WHERE name='links_dst'").as_int());
 }
 
@@ -270,19 +277,78 @@ TEST_F(StoreTest, LiveQueueFiguresMatchAFullCount) {
 
 // The end-of-crawl VACUUM copies the whole file through the temporary
 // store: on disk, and with a bounded page cache, it does not set the
-// crawl's peak memory. The rollback journal and full sync stay.
+// crawl's peak memory. While the store is open the database writes ahead
+// to its log with no sync at commits; closed, it is one plain file again.
 TEST_F(StoreTest, MemoryStaysBoundedAndEveryCommitStaysOnDisk) {
+  {
+    Store s(db_path());
+    EXPECT_EQ(s.db.scalar("PRAGMA temp_store").as_int(), 1);  // FILE
+    const long long cache = s.db.scalar("PRAGMA cache_size").as_int();
+    EXPECT_LT(cache, 0);
+    EXPECT_LE(-cache, 16384) << "KiB of page cache";
+    EXPECT_EQ(s.db.scalar("PRAGMA journal_mode").as_text(), "wal");
+    EXPECT_EQ(s.db.scalar("PRAGMA synchronous").as_int(), 1);  // NORMAL
+    s.db.execute("INSERT INTO urls(url,kind,state) VALUES('http://s/','html','queued')");
+    s.db.commit();
+    s.db.script("VACUUM");
+    EXPECT_EQ(s.queue_figures()[1], 1) << "the live counts outlive a VACUUM";
+    s.close_log();
+    EXPECT_EQ(s.db.scalar("PRAGMA journal_mode").as_text(), "delete");
+    EXPECT_FALSE(fs::exists(dir / "crawl.sqlite-wal"));
+    s.db.execute("INSERT INTO urls(url,kind,state) VALUES('http://s/b','html','queued')");
+  }
+  EXPECT_FALSE(fs::exists(dir / "crawl.sqlite-wal"));
+  EXPECT_FALSE(fs::exists(dir / "crawl.sqlite-shm"));
+  Db plain(db_path());
+  EXPECT_EQ(plain.scalar("PRAGMA journal_mode").as_text(), "delete");
+  EXPECT_EQ(plain.scalar("SELECT count(*) FROM urls").as_int(), 1) << "the last was not committed";
+}
+
+// What a commit wrote survives a kill of the process at once after it: a
+// child commits rows, then one more it does not commit, and dies by SIGKILL.
+// The database reads back every committed row, needs no repair, and the
+// next store opens it as usual.
+TEST_F(StoreTest, CommittedRowsSurviveAKill) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Store s(db_path());
+    for (int batch = 0; batch < 50; ++batch) {
+      for (int i = 0; i < 100; ++i)
+        s.add_url("http://s/" + std::to_string(batch) + "/" + std::to_string(i), "html", 1, "");
+      s.db.commit();
+    }
+    s.add_url("http://s/uncommitted", "html", 1, "");
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_TRUE(fs::exists(dir / "crawl.sqlite-wal")) << "the kill left the log to read";
+  {
+    Db read(db_path(), {.read_only = true, .create = false});
+    EXPECT_EQ(read.scalar("PRAGMA integrity_check").as_text(), "ok");
+    EXPECT_EQ(read.scalar("SELECT count(*) FROM urls").as_int(), 5000);
+  }
+  Store again(db_path());
+  EXPECT_EQ(again.queue_figures()[1], 5000);
+}
+
+// Commits come by time and by bytes, not after every batch.
+TEST_F(StoreTest, CommitsWhenASecondHasPassedOrManyBytesWait) {
   Store s(db_path());
-  EXPECT_EQ(s.db.scalar("PRAGMA temp_store").as_int(), 1);  // FILE
-  const long long cache = s.db.scalar("PRAGMA cache_size").as_int();
-  EXPECT_LT(cache, 0);
-  EXPECT_LE(-cache, 16384) << "KiB of page cache";
-  EXPECT_EQ(s.db.scalar("PRAGMA journal_mode").as_text(), "delete");
-  EXPECT_GE(s.db.scalar("PRAGMA synchronous").as_int(), 2);  // FULL
-  s.db.execute("INSERT INTO urls(url,kind,state) VALUES('http://s/','html','queued')");
-  s.db.commit();
-  s.db.script("VACUUM");
-  EXPECT_EQ(s.queue_figures()[1], 1) << "the live counts outlive a VACUUM";
+  s.add_url("http://s/", "html", 0, "");
+  s.commit_when_due();
+  EXPECT_TRUE(s.db.in_transaction()) << "a fresh transaction waits for more";
+  s.keep_raw_body("h", std::string(17u << 20, 'x'));
+  s.commit_when_due();
+  EXPECT_FALSE(s.db.in_transaction()) << "16 MiB of bodies are committed at once";
+  s.add_url("http://s/a", "html", 1, "");
+  s.commit_when_due();
+  EXPECT_TRUE(s.db.in_transaction());
+  ::usleep(1'100'000);
+  s.commit_when_due();
+  EXPECT_FALSE(s.db.in_transaction()) << "a second later";
 }
 
 // Bodies are written into their row piece by piece: the stored bytes must be
