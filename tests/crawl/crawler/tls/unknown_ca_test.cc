@@ -1,5 +1,6 @@
 // The crawl's client verifies certificates on every path to a site: a page,
-// a side request (robots.txt), a sitemap and the external link check each
+// a side request, robots.txt, a sitemap, the external link check and the
+// whole crawl each
 // refuse a loopback HTTPS server whose certificate comes from a CA this
 // computer does not know, with the TLS library's sentence, and each accept
 // it once ZELTO_CA_FILE names that CA. The CA and the server's certificate
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -21,6 +23,7 @@
 #include "crawl/crawler/net/fetcher.h"
 #include "crawl/crawler/net/site_requests.h"
 #include "crawl/crawler/sitemaps/sitemaps.h"
+#include "crawl/robots/robots.h"
 
 namespace zelto::crawl {
 namespace {
@@ -114,6 +117,23 @@ class UnknownCa : public ::testing::Test {
     return {(*r)[0].is_null() ? 0 : (*r)[0].as_int(), (*r)[1].is_null() ? "" : (*r)[1].as_text()};
   }
 
+  // A whole crawl of the site by the engine host, into a folder of dir:
+  // what it printed, its standard error after it.
+  std::string crawl_site(const std::string& name) {
+    const fs::path out = dir / name, log = dir / (name + ".log");
+    const std::string cmd = "'" + (fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge").string() +
+                            "' -m zelto_crawl '" + url("/") + "' '" + out.string() +
+                            "' --rps 100 --max 5 > '" + log.string() + "' 2>&1";
+    std::system(cmd.c_str());
+    std::string text;
+    if (FILE* f = std::fopen(log.c_str(), "r")) {
+      char buf[4096];
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+      std::fclose(f);
+    }
+    return text;
+  }
+
   fs::path dir, ca;
   std::unique_ptr<httplib::SSLServer> server;
   std::thread thread;
@@ -142,6 +162,31 @@ TEST_F(UnknownCa, ASideRequestIsRefusedUntilTheCaIsNamed) {
   }
   trust_the_ca();
   EXPECT_EQ(site_get(url("/robots.txt")).status, 200);
+}
+
+TEST_F(UnknownCa, RobotsTxtIsRefusedUntilTheCaIsNamed) {
+  robots::Fetched refused = robots::fetch(url("/robots.txt"), user_agent_text());
+  EXPECT_EQ(refused.status, "failed: CertificateError");
+  EXPECT_NE(refused.text.find(kRefused), std::string::npos) << refused.text;
+  trust_the_ca();
+  robots::Fetched read = robots::fetch(url("/robots.txt"), user_agent_text());
+  EXPECT_EQ(read.status, "200") << read.text;
+}
+
+// The crawl as a person starts it: it stops at its first request with the
+// sentence it shows, and reads the site once ZELTO_CA_FILE names the CA.
+TEST_F(UnknownCa, ACrawlStopsWithItsSentenceUntilTheCaIsNamed) {
+  const std::string refused = crawl_site("refused");
+  EXPECT_NE(refused.find("Nothing answered at 127.0.0.1:" + std::to_string(port) +
+                         " (robots.txt: the TLS connection failed): check that the site is "
+                         "running and that its address and port are right, then crawl again."),
+            std::string::npos)
+      << refused;
+  EXPECT_EQ(refused.find("@URL\t200"), std::string::npos) << refused;
+  trust_the_ca();
+  const std::string read = crawl_site("trusted");
+  EXPECT_NE(read.find("@URL\t200\ttext/html"), std::string::npos) << read;
+  EXPECT_EQ(read.find("TLS connection failed"), std::string::npos) << read;
 }
 
 TEST_F(UnknownCa, ASitemapIsRefusedUntilTheCaIsNamed) {
