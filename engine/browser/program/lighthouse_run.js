@@ -80,11 +80,17 @@ function startBrowser(args, quietArgs) {
   if (typeof process.getuid === 'function' && process.getuid() === 0) flags.push('--no-sandbox');
   // The browser's own temporary files go into the run's folder too, so
   // that removing it leaves nothing behind, a killed browser's included.
-  const tmp = path.join(args.workdir, 'tmp');
-  fs.mkdirSync(tmp, {recursive: true});
-  const env = Object.assign({}, process.env, {TMPDIR: tmp});
-  const child = spawn(
-      args.executable_path, flags, {detached: true, stdio: ['ignore', 'ignore', 'pipe'], env});
+  // The folder is named relative to the run's folder, the browser's working
+  // folder: the browser's singleton socket is made in it, and a socket's
+  // path must fit in 107 bytes, which a long TMPDIR would pass.
+  fs.mkdirSync(path.join(args.workdir, 'tmp'), {recursive: true});
+  const env = Object.assign({}, process.env, {TMPDIR: 'tmp'});
+  const child = spawn(args.executable_path, flags, {
+    cwd: args.workdir,
+    detached: true,
+    stdio: ['ignore', 'ignore', 'pipe'],
+    env,
+  });
   return new Promise((resolve, reject) => {
     let seen = '';
     const timer = setTimeout(() => {

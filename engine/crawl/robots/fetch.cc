@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/endpoints.h"
 #include "core/text.h"
 #include "robots.h"
 
@@ -91,6 +92,9 @@ Fetched fetch(const std::string& url, const std::string& ua, const FetchOptions&
     http::ClientOptions co;
     co.timeout = options.timeout;
     co.max_redirects = MAX_HOPS;
+    // Verified against the CA bundle ZELTO_CA_FILE names, as the crawl's
+    // other requests to the site are.
+    co.ca_file = zelto::ca_file();
     own = std::make_unique<http::CurlClient>(co);
     client = own.get();
   }

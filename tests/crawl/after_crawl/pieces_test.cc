@@ -8,6 +8,7 @@
 #include "crawl/after_crawl/after_crawl.h"
 #include "crawl/crawler/common/constants.h"
 #include "fixture_server.h"
+#include "inward_addresses.h"
 
 namespace zelto::fetch {
 namespace {
@@ -181,6 +182,11 @@ TEST(AddressKind, InwardAddressesByKind) {
       {"not an address", ""},
   };
   for (const auto& [a, kind] : cases) EXPECT_EQ(address_kind(a), kind) << a;
+}
+
+TEST(AddressKind, EachRangeEndsAtItsEdges) {
+  for (const auto& [a, kind] : testkit::INWARD_EDGES)
+    EXPECT_EQ(address_kind(std::string(a)), kind) << a;
 }
 
 TEST(AddressGuard, OnlyTheStartsOwnKindOfInwardAddressIsAsked) {

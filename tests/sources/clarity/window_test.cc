@@ -126,6 +126,22 @@ TEST_F(ClarityWindow, EachPageIsMergeOfItsDaysInTheOrderFirstMet) {
   EXPECT_TRUE(temporary_folder_empty());
 }
 
+// The window spans 28 days back from the newest day file, by date rather
+// than by count: a file 27 days before the newest is in it, one exactly 28
+// days before is not, however few files there are.
+TEST_F(ClarityWindow, TheDayTwentyEightDaysBeforeTheNewestIsOutside) {
+  const Json visit = {{"sessions", 1}};
+  day("2026-03-01", 1, {{"https://w.example/28-before", visit}});
+  day("2026-03-02", 1, {{"https://w.example/27-before", visit}});
+  day("2026-03-29", 1, {{"https://w.example/newest", visit}});
+  Json w = window(SITE);
+  EXPECT_FALSE(w["pages"].contains("https://w.example/28-before")) << dumps(w);
+  EXPECT_TRUE(w["pages"].contains("https://w.example/27-before")) << dumps(w);
+  EXPECT_TRUE(w["pages"].contains("https://w.example/newest")) << dumps(w);
+  EXPECT_EQ(w["pulls"], 2);
+  EXPECT_EQ(w["to"], "2026-03-29");
+}
+
 TEST_F(ClarityWindow, CrawlRowsAreTheWindowsRecordsInOrder) {
   day(date_of(1), 3, {{"https://w.example/b", {{"sessions", 10.0}, {"rage", 1.0}}}});
   day(date_of(2), 1,

@@ -25,11 +25,18 @@ namespace {
 using testkit::Answer;
 using testkit::FixtureServer;
 
+// A folder name that makes a temporary folder as long as some people's
+// are: past the 107 bytes a socket's path may have, whatever TMPDIR is.
+const std::string kLongName(110, 't');
+
 // TMPDIR pointed at a folder of the test, so that what a run leaves behind
 // (its zelto-lh- folder, a browser profile) is seen, and seen as its own.
+// The folder is a long one: a run must work in it all the same.
 class OwnTemp {
  public:
-  explicit OwnTemp(const std::string& name) : dir(testkit::scratch_folder("lh-tmp", name)) {
+  explicit OwnTemp(const std::string& name)
+      : dir(testkit::scratch_folder("lh-tmp", name) / kLongName) {
+    std::filesystem::create_directories(dir);
     const char* old = std::getenv("TMPDIR");
     if (old) old_ = old;
     setenv("TMPDIR", dir.c_str(), 1);

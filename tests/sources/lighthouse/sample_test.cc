@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "core/sqlite.h"
 #include "sources/lighthouse/lighthouse.h"
 #include "stored_crawl.h"
 
@@ -50,6 +51,28 @@ TEST(Sample, StartFirstThenOnePageOfEachFamily) {
   const Sample got = sample(run, 1, 25);
   EXPECT_EQ(got[0].second, "start address");
   EXPECT_NE(got[1].second, got[2].second);
+}
+
+// Within a family the most linked pages come first, whatever their
+// addresses' order: /b has three inlinks, /c two, /a one.
+TEST(Sample, TheMostLinkedPagesOfAFamilyComeFirst) {
+  StoredCrawl s(START);
+  s.page({.url = START, .html = "<html><body class='home'><h1>Home</h1></body></html>"});
+  for (const char* p : {"a", "b", "c"})
+    s.page({.url = START + p, .html = std::string("<html><body><p>") + p + "</p></body></html>"});
+  s.save();
+  {
+    sql::Db db(s.run / "crawl.sqlite");
+    const std::pair<const char*, const char*> links[] = {{"", "a"},  {"", "b"},  {"", "c"},
+                                                         {"a", "b"}, {"a", "c"}, {"c", "b"}};
+    for (const auto& [src, dst] : links)
+      db.execute("INSERT INTO links(src, dst, anchor, rel) VALUES (?, ?, '', '')",
+                 {START + src, START + dst});
+    db.commit();
+  }
+  EXPECT_EQ(urls(sample(s.run, 2, 25)),
+            (std::vector<std::string>{START, START + "b", START + "c"}));
+  EXPECT_EQ(urls(sample(s.run, 3, 3)), (std::vector<std::string>{START, START + "b", START + "c"}));
 }
 
 TEST(UrlList, TakesOnlyAbsoluteWebAddresses) {

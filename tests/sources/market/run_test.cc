@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/clock.h"
 #include "core/files.h"
@@ -161,6 +162,34 @@ TEST(MarketRunWhole, TrackedSearchesComeFromTheCallerThenTheSitesRowsByVolume) {
       asked.push_back(e.get<std::string>().substr(0, 6));
   std::sort(asked.begin(), asked.end());  // the pool's calls end in any order
   EXPECT_EQ(asked, (std::vector<std::string>{"serp-a", "serp-b", "serp-c", "serp-d", "serp-x"}));
+}
+
+// More searches from the caller than a run tracks: the first 25 are asked
+// and paid for, the rest never are, and the site's own searches add none.
+TEST(MarketRunWhole, MoreThanTwentyFiveGivenSearchesAreCutBeforeAnyIsPaid) {
+  ReplayRun r("cut");
+  record(r.rec, "ranked-example-com", ranked_answer({{"own", 9000, 1}}), 0);
+  Json organic = Json::array({{{"items", Json::array()}}});
+  std::vector<std::string> given;
+  for (int i = 1; i <= 30; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "q%02d", i);
+    given.push_back(name);
+    record(r.rec, std::string("serp-") + name, organic, 0.01);
+  }
+  std::vector<std::string> lines;
+  RunArgs a{
+      .discover = 0, .searches = given, .recorded = r.rec, .progress = [&](const std::string& s) {
+        lines.push_back(s);
+      }};
+  run("example.com", a);
+  EXPECT_EQ(lines[1], "@MARKET\tChecking 25 searches on Google, with their AI Overviews");
+  Json snap = latest("example.com")["latest"];
+  std::vector<std::string> asked;
+  for (const auto& s : snap["serp"]) asked.push_back(s["keyword"].get<std::string>());
+  std::sort(asked.begin(), asked.end());  // the pool's calls end in any order
+  EXPECT_EQ(asked, std::vector<std::string>(given.begin(), given.begin() + 25));
+  EXPECT_EQ(snap["spent"], 0.25);
 }
 
 TEST(MarketLatest, KeepsTheLast36HistoryLinesThatParse) {

@@ -192,6 +192,24 @@ TEST(UrlChecks, StatusesRedirectsAndLoops) {
   EXPECT_EQ(r["RE-019"].not_checkable, 2);  // /private/amp and /gone were not fetched
 }
 
+// An AMP URL that is noindex is flagged; an indexable AMP URL and a
+// noindex page no rel=amphtml names are not.
+TEST(UrlChecks, ANoindexAmpUrl) {
+  Site s;
+  StoredPage hidden = page(S + "x/amp", "<html amp>", {}, S + "x");
+  hidden.robots = "noindex";
+  StoredPage plain = page(S + "alone");
+  plain.robots = "noindex";
+  s.add(page(S + "x", "<html>", {"/x/amp"}, S + "x"))
+      .add(hidden)
+      .add(page(S + "y", "<html>", {"/y/amp"}, S + "y"))
+      .add(page(S + "y/amp", "<html amp>", {}, S + "y"))
+      .add(plain);
+  auto r = s.run();
+  EXPECT_EQ(r["ME-002"].findings, (std::vector<Finding>{{S + "x/amp", "AMP URL is noindex"}}));
+  EXPECT_EQ(r["ME-002"].judged, 2);
+}
+
 TEST(CanonicalChecks, WhatTheCanonicalPageAnswers) {
   Site s;
   StoredPage noidx = page(S + "noidx", "<html>", {"/noidx/amp"}, S + "noidx");

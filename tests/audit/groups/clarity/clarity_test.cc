@@ -128,6 +128,21 @@ TEST(ClarityChecks, GoldenOutcomesOnRecordedRows) {
   for (const auto& [id, text] : want) EXPECT_EQ(got[id], text) << id;
 }
 
+// Low scroll counts only on a page meant for search: the noindex, moved
+// and missing pages with as little scroll and as many sessions as the
+// start page are not flagged.
+TEST(ClarityChecks, LowScrollIsJudgedOnIndexablePagesOnly) {
+  StoredCrawl s(S + "/");
+  fixture(s);
+  const Json shallow = {{"sessions", 500}, {"scroll", 5}};
+  Json rows = Json::object();
+  for (const char* path : {"/", "/noidx", "/moved", "/gone"}) rows["page"][S + path] = shallow;
+  const std::string got = outcomes(s, rows)["UX-905"];
+  EXPECT_NE(got.find("\n  https://s.test/ | visitors scroll 5% "), std::string::npos) << got;
+  for (const char* path : {"/noidx", "/moved", "/gone"})
+    EXPECT_EQ(got.find(S + path + " |"), std::string::npos) << got;
+}
+
 TEST(ClarityChecks, VisitedPagesWaitForAFullLinkGraph) {
   StoredCrawl s(S + "/");
   fixture(s);

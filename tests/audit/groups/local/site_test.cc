@@ -182,6 +182,41 @@ TEST(LocalStage, EmptyCrawlAnswersEveryIdOnce) {
   EXPECT_EQ(r.at("LO-913").not_checkable, 1);
 }
 
+// Coordinates need 5 decimal places each: 4 on either one is flagged,
+// 5 on both is not, numbers and strings alike.
+TEST(LocalStage, CoordinatesAtFourDecimalsAreFlaggedAndAtFiveAreNot) {
+  const struct {
+    const char* path;
+    const char* geo;
+    const char* evidence;  // "" when not flagged
+  } rows[] = {
+      {"/four", R"("latitude": 40.7613, "longitude": -73.9823)",
+       "Restaurant \"four\" geo 40.7613, -73.9823: 4 decimal places, Google asks for at least 5"},
+      {"/mixed", R"("latitude": "40.76129", "longitude": "-73.9823")",
+       "Restaurant \"mixed\" geo 40.76129, -73.9823: 4 decimal places, Google asks for at least "
+       "5"},
+      {"/five", R"("latitude": 40.76129, "longitude": -73.98229)", ""},
+      {"/five-text", R"("latitude": "40.76129", "longitude": "-73.98229")", ""},
+  };
+  StoredCrawl s(O + "/");
+  for (const auto& r : rows) {
+    s.page({.url = O + r.path,
+            .html = std::string(R"(<html><head><script type="application/ld+json">)") +
+                    R"({"@type": "Restaurant", "name": ")" + (r.path + 1) +
+                    R"(", "geo": {"@type": "GeoCoordinates", )" + r.geo +
+                    "}}</script></head><body>x</body></html>"});
+  }
+  s.save();
+  const Final f = judge(s.run).at("LO-903");
+  EXPECT_EQ(f.judged, 4);
+  std::map<std::string, std::string> got;
+  for (const auto& x : f.findings) got[x.url] = x.evidence;
+  for (const auto& r : rows) {
+    auto it = got.find(O + r.path);
+    EXPECT_EQ(it == got.end() ? "" : it->second, r.evidence) << r.path;
+  }
+}
+
 TEST(LocalStage, PerNodeTextsDedupedAndCut) {
   StoredCrawl s(O + "/");
   std::string nodes;

@@ -328,6 +328,33 @@ TEST_F(ReaderPickers, ThinPages) {
         });
 }
 
+// A long page is one of LONG words or more (1,500 by default, or the
+// site's own choice): 1,499 words is not, 1,500 is; its excerpt is the
+// text's head and its last 600 characters.
+TEST_F(ReaderPickers, LongPagesForASummary) {
+  std::string w1499;
+  for (int i = 0; i < 1499; ++i) w1499 += "word ";
+  const std::string w1500 = w1499 + "end";
+  check(p_long_tldr,
+        {
+            {body("<main><p>" + w1499 + "</p></main>"), std::nullopt, ""},
+            {body("<main><p>" + w1500 + "</p></main>"),
+             "a long page (1,500 words; long means 1,500 or more, the default)", "word word *"},
+        });
+  Picked got = run(p_long_tldr, body("<main><p>" + w1500 + "</p></main>"));
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(got->second.ends_with(" word end")) << got->second.substr(got->second.size() - 40);
+  EXPECT_NE(got->second.find("\n...\nLAST: "), std::string::npos);
+  const int kept = LONG;
+  LONG = 3000;
+  EXPECT_FALSE(run(p_long_tldr, body("<main><p>" + w1500 + "</p></main>")));
+  LONG = 1000;
+  got = run(p_long_tldr, body("<main><p>" + w1500 + "</p></main>"));
+  LONG = kept;
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->first, "a long page (1,500 words; long means 1,000 or more)");
+}
+
 TEST_F(ReaderPickers, HowTo) {
   check(p_howto,
         {

@@ -12,6 +12,7 @@
 #include "crawl/crawler/crawler.h"
 #include "crawl/crawler/net/external_check.h"
 #include "fixture_server.h"
+#include "inward_addresses.h"
 
 namespace zelto::crawl::test {
 namespace {
@@ -237,6 +238,11 @@ TEST_F(ExternalCheck, InwardTargetsOfAnOutwardSiteAreNotAsked) {
     EXPECT_TRUE(inward_address(in)) << in;
   for (const char* out : {"203.0.113.9", "8.8.8.8", "172.32.0.1", "2001:db8::1"})
     EXPECT_FALSE(inward_address(out)) << out;
+}
+
+TEST(InwardAddress, EachRangeEndsAtItsEdges) {
+  for (const auto& [a, kind] : testkit::INWARD_EDGES)
+    EXPECT_EQ(inward_address(std::string(a)), !kind.empty()) << a;
 }
 
 // The resolve table tests and the demo use, so no name they link to is
