@@ -102,20 +102,49 @@ TEST_F(CrawlStart, LighthouseIsAStepBeforeTheChecks) {
 }
 
 TEST_F(CrawlStart, RefusedStartsLeaveNoRunFolder) {
-  const std::vector<std::pair<Words, std::string>> cases = {
-      {{"--exclude", "--log", "--max", "1"}, "--exclude"},  // the value is missing
-      {{"--rps=100", "--bogus"}, "--bogus"},                // not an option of the form
-      {{"--max=many"}, "many"},                             // not a number
-      {{"--order=sideways"}, "sideways"},                   // the crawl module refuses it
+  struct Case {
+    Words options;
+    std::string named;
+    int status;
   };
-  for (const auto& [options, named] : cases) {
+  const std::vector<Case> cases = {
+      {{"--exclude", "--log", "--max", "1"}, "--exclude", 2},  // the value is missing
+      {{"--rps=100", "--bogus"}, "--bogus", 2},                // not an option of the form
+      {{"--max=many"}, "many", 2},                             // not a number
+      {{"--order=sideways"}, "sideways", 2},                   // the crawl module refuses it
+      {{"--max=-1"}, "--max must be a whole number of at least 0, not -1", 2},
+      {{"--sample", "-2"}, "--sample must be a whole number of at least 0, not -2", 2},
+      // The crawl module's own refusals, asked before the folder is made.
+      {{"--include=/blog/(unclosed"}, "a pattern is not a valid regular expression: ", 1},
+      {{"--rewrite=^(http)=>\\2"}, "a pattern is not a valid regular expression: ", 1},
+      {{"--only-list=/no/such/list.txt"}, "/no/such/list.txt", 1},
+  };
+  for (const auto& [options, named, status] : cases) {
     Words words = {"crawl", server.url("/")};
     words.insert(words.end(), options.begin(), options.end());
     Answer a = engine.run(words);
-    EXPECT_EQ(a.status, 2) << named << ": " << a.err;
-    EXPECT_NE(a.err.find(named), std::string::npos) << a.err;
+    EXPECT_EQ(a.status, status) << named << ": " << a.err;
+    EXPECT_NE(a.err.find(named), std::string::npos) << named << ": " << a.err;
+    EXPECT_EQ(a.out.find("@RUN"), std::string::npos) << named << ": " << a.out;
     EXPECT_EQ(run_folders(engine), std::vector<std::string>()) << named;
   }
+  EXPECT_TRUE(server.requests().empty()) << "no refused start asked the site anything";
+}
+
+// A resume whose changes the crawl refuses leaves the stopped crawl as it
+// was: its log is not touched.
+TEST_F(CrawlStart, ARefusedResumeLeavesTheRunAsItWas) {
+  Answer a = engine.run({"crawl", server.url("/"), "--rps=100", "--max=1"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  const fs::path run = engine.runs() / result_of(a)["run"].get<std::string>();
+  const std::string log = file_text(run / "crawl.log");
+  Answer refused = engine.run(
+      {"resume", run.filename().string(), "--changes", R"({"include": ["/blog/(unclosed"]})"});
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_NE(refused.err.find("a pattern is not a valid regular expression"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.out.find("@RUN"), std::string::npos) << refused.out;
+  EXPECT_EQ(file_text(run / "crawl.log"), log);
 }
 
 TEST_F(CrawlStart, ASiteAlreadyCrawlingLeavesNoSecondRunFolder) {
@@ -312,13 +341,14 @@ TEST_F(CrawlStart, RobotsAndOwnSiteChoicesReachTheCrawl) {
   }
 }
 
-// A resumed crawl that ignored robots.txt goes on ignoring it.
+// A resumed crawl that ignored robots.txt goes on ignoring it (here past
+// its URL limit, as Continue Past the Limit asks).
 TEST_F(CrawlStart, AResumeKeepsIgnoringRobots) {
   disallow_a(server);
   Answer a = engine.run({"crawl", server.url("/"), "--rps=100", "--max=1", "--ignore-robots"});
   ASSERT_EQ(a.status, 0) << a.err;
   const std::string run = result_of(a)["run"];
-  Answer resumed = engine.run({"resume", run});
+  Answer resumed = engine.run({"resume", run, "--changes={\"max\": 0}"});
   ASSERT_EQ(resumed.status, 0) << resumed.err;
   EXPECT_NE(resumed.out.find("ignores robots.txt"), std::string::npos) << resumed.out;
   EXPECT_EQ(url_state(engine.runs() / run, server.url("/a")), "fetched");

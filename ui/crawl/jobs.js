@@ -2,8 +2,9 @@
 // backlinks, prompts, imports, publishing, logs, re-fetches): one at a time
 // per crawl, their busy blocks and progress, their ends, the re-check of a
 // crawl and the failed result's sentence. Adds `run`, `busyBlocks`,
-// `releaseBusy`, `recheckCrawl`, `startFromRow`, `failedResult`, `panel`
-// and `checksProgress` to `ZeltoApp` (app.js publishes them on `window`).
+// `releaseBusy`, `recheckCrawl`, `startFromRow`, `failedResult`, `panel`,
+// `jobDoneText` and `checksProgress` to `ZeltoApp` (app.js publishes them
+// on `window`).
 (function() {
 'use strict';
 
@@ -251,11 +252,20 @@ function failedResult(end) {
 
 function jobDoneText(kind, result, seconds) {
   if (kind === 'recheck') return `Checks run again in ${seconds} seconds.`;
-  if (kind === 'refetch') {
+  if (kind === 'refetch') return refetchDoneText(result, seconds);
+  return `Done in ${seconds} seconds.`;
+}
+
+// A re-fetch's end says updated only what its result says it wrote: the
+// checks ("checks": "done") and the tickets ("tickets": "done").
+function refetchDoneText(result, seconds) {
+  if (result.checks === 'done' && result.tickets === 'done') {
     return `Re-fetched ${K.n(result.refetched || 0)} URLs in ${seconds} seconds; checks and ` +
         'tickets updated.';
   }
-  return `Done in ${seconds} seconds.`;
+  if (result.checks === 'done')
+    return `Re-fetched ${K.n(result.refetched || 0)} URLs in ${seconds} seconds; checks updated.`;
+  return `Re-fetched ${K.n(result.refetched || 0)} URLs in ${seconds} seconds.`;
 }
 
 // An import's end: the properties read again, its figures said, and the
@@ -312,6 +322,7 @@ function panel(content) {
 
 Object.assign(base, {
   checksProgress,
+  jobDoneText,
   busyBlocks,
   releaseBusy,
   run,

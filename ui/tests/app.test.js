@@ -385,3 +385,24 @@ test('the crawl menu names the site to crawl again as people write it', () => {
     assert.ok(labels.includes(label), `${host} ${start}: ${labels.join(' | ')}`);
   }
 });
+
+// A re-fetch's end claims only what its result says it wrote: a re-fetch
+// that wrote no tickets does not say they were updated.
+test('a re-fetch says updated only what it wrote', () => {
+  const {win} = page();
+  const cases = [
+    [
+      {refetched: 12, checks: 'done', tickets: 'done'},
+      'Re-fetched 12 URLs in 4 seconds; checks and tickets updated.'
+    ],
+    [{refetched: 12, checks: 'done'}, 'Re-fetched 12 URLs in 4 seconds; checks updated.'],
+    [
+      {refetched: 12, checks: 'done', tickets: 'failed'},
+      'Re-fetched 12 URLs in 4 seconds; checks updated.'
+    ],
+    [{refetched: 3, checks: 'stopped', tickets: 'skipped'}, 'Re-fetched 3 URLs in 4 seconds.'],
+    [{}, 'Re-fetched 0 URLs in 4 seconds.'],
+  ];
+  for (const [result, said] of cases)
+    assert.equal(win.ZeltoApp.jobDoneText('refetch', result, 4), said, JSON.stringify(result));
+});

@@ -66,7 +66,8 @@ void add(Words& out, const Change& c, const Json& v) {
       return;
     case Kind::Switch:
       if (!v.is_boolean()) refuse("The change \"" + key + "\" must be true or false.");
-      if (v.get<bool>()) out.push_back(name);
+      // Off is a change too: the crawl's own "on" is then not kept.
+      out.push_back(v.get<bool>() ? name : "--no-" + name.substr(2));
       return;
     case Kind::Patterns:
       if (!v.is_array()) refuse("The change \"" + key + "\" must be a list of patterns.");

@@ -22,6 +22,7 @@
 // 3 URL/s: the rate is taken as given either way.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,7 @@
 #include "core/sqlite.h"
 #include "crawl/crawler/entries/crawl_job.h"
 #include "crawl_exclusions.h"
+#include "crawl_setup.h"
 #include "dataforseo_step.h"
 #include "folders/runs/run_files.h"
 #include "frame/engine_folders.h"
@@ -110,6 +112,7 @@ constexpr CrawlOption CRAWL_OPTIONS[] = {
     {"--agent", true, false, false},
     {"--ua", true, false, false},
     {"--chrome", false, false, false},
+    {"--no-chrome", false, false, true},  // a resume's change: no longer through Chrome
     {"--from-sitemaps", false, false, false},
     {"--dataforseo", true, false, true},
     {"--render", true, false, true},
@@ -126,6 +129,24 @@ constexpr CrawlOption CRAWL_OPTIONS[] = {
     {"--extra-requests", false, false, true},
     {"--hosts", true, false, true},
 };
+
+// The set-up values a resume keeps unless its own words name them (the
+// crawl options of the crawl module, the sections and the rate are kept by
+// the crawl itself; the address lists are in its queue already).
+constexpr std::string_view KEPT_ON_RESUME[] = {
+    "--max",        "--sample",           "--external",       "--agent",
+    "--ua",         "--chrome",           "--from-sitemaps",  "--compare",
+    "--render",     "--skip-groups",      "--ai-review",      "--sync-jira",
+    "--lighthouse", "--lighthouse-pages", "--extra-requests", "--hosts",
+};
+
+bool kept_on_resume(std::string_view name) {
+  return std::find(std::begin(KEPT_ON_RESUME), std::end(KEPT_ON_RESUME), name) !=
+         std::end(KEPT_ON_RESUME);
+}
+
+// Counts of the form that cannot be below 0 ("--max 0" is no page cap).
+constexpr std::string_view COUNTS[] = {"--max", "--sample"};
 
 struct Translated {
   Words crawl;                       // the crawl module's words after START and OUT
@@ -151,11 +172,15 @@ std::string dest_of(std::string_view name) {
   return dest;
 }
 
-// The page's words into the crawl module's, each value joined to its
-// option: "--only-list" is the crawl's "--list", "--max 0" means no page
-// cap, host options are taken out. Throws UsageError for a word the table
-// does not know or an option without its value.
-Translated translate(const Words& words, const char* usage) {
+bool given(const Options& parsed, const CrawlOption& o) {
+  const std::string dest = dest_of(o.name);
+  return o.value ? parsed.maybe(dest).has_value() : parsed.flag(dest);
+}
+
+// The form's words read by the table. Throws UsageError for a word the
+// table does not know, an option without its value, a number that is not
+// one, or a count below 0.
+Options parse_form(const Words& words, const char* usage) {
   OptionParser parser("crawl");
   for (const CrawlOption& o : CRAWL_OPTIONS) {
     if (o.value) {
@@ -170,11 +195,57 @@ Translated translate(const Words& words, const char* usage) {
   } catch (const UsageError& e) {
     throw UsageError(e.what(), usage);
   }
+  for (std::string_view name : COUNTS) {
+    const std::string dest = dest_of(name);
+    if (parsed.maybe(dest) && parsed.get_int(dest) < 0) {
+      throw UsageError(std::string(name) + " must be a whole number of at least 0, not " +
+                           parsed.get(dest) + (name == "--max" ? " (0: no page cap)" : ""),
+                       usage);
+    }
+  }
+  return parsed;
+}
+
+// The kept set-up values among parsed words, each as one word.
+Words kept_words(const Options& parsed) {
+  Words out;
+  for (const CrawlOption& o : CRAWL_OPTIONS) {
+    if (!kept_on_resume(o.name) || !given(parsed, o)) continue;
+    if (!o.value) {
+      out.push_back(std::string(o.name));
+      continue;
+    }
+    for (const std::string& v : parsed.all(dest_of(o.name)))
+      out.push_back(std::string(o.name) + "=" + v);
+  }
+  return out;
+}
+
+// A resume's words with every kept set-up value of the run that they do not
+// name ("--no-chrome" names "--chrome").
+Words with_kept_setup(const Words& words, const fs::path& run_dir, const char* usage) {
+  const Options parsed = parse_form(words, usage);
+  std::set<std::string> named;
+  for (const CrawlOption& o : CRAWL_OPTIONS)
+    if (given(parsed, o)) named.insert(o.name == "--no-chrome" ? "--chrome" : std::string(o.name));
+  Words out = words;
+  for (const std::string& w : stored_setup(run_dir)) {
+    const std::string name = w.substr(0, w.find('='));
+    if (kept_on_resume(name) && !named.contains(name)) out.push_back(w);
+  }
+  return out;
+}
+
+// The page's words into the crawl module's, each value joined to its
+// option: "--only-list" is the crawl's "--list", "--max 0" means no page
+// cap, host options are taken out. Throws UsageError as parse_form does.
+Translated translate(const Words& words, const char* usage) {
+  const Options parsed = parse_form(words, usage);
   Translated t;
   for (const CrawlOption& o : CRAWL_OPTIONS) {
     std::string dest = dest_of(o.name);
-    bool given = o.value ? parsed.maybe(dest).has_value() : parsed.flag(dest);
-    if (!given) continue;
+    if (!given(parsed, o)) continue;
+    if (o.name == "--no-chrome") continue;  // a resume's word: its stored --chrome is not kept
     if (o.name == "--render") {
       t.render = parsed.get(dest);
       continue;
@@ -466,11 +537,31 @@ std::string stored_start(const fs::path& db_path) {
   return start;
 }
 
-// The latest earlier crawl of the same site that finished (it has a crawl
-// database and a ledger), newest ledger first; none when there is none.
+// When a crawl began: its `started_at` setting (kept when it resumes), else
+// none.
+std::optional<double> started_at(const fs::path& db_path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(db_path, ec)) return std::nullopt;
+  try {
+    sql::Db db(db_path, {.read_only = true, .create = false});
+    auto row = db.query_one("SELECT value FROM settings WHERE key='started_at'");
+    if (row) return std::stod((*row)[0].as_text());
+  } catch (const std::exception&) {
+    // No time to go by.
+  }
+  return std::nullopt;
+}
+
+// The newest earlier crawl of the same site that finished (it has a crawl
+// database and a ledger) and began before this run did, so that a resumed
+// crawl is compared with the crawl before it, never with a later one; none
+// when there is none. A crawl that names no start time counts from when its
+// ledger was written.
 std::optional<std::string> earlier_crawl(const fs::path& runs, const std::string& key,
                                          const std::string& run) {
-  std::vector<std::pair<fs::file_time_type, std::string>> found;
+  const double mine = started_at(runs / run / "crawl.sqlite").value_or(now());
+  std::optional<std::string> best;
+  double best_at = 0;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(runs, ec)) {
     std::string name = entry.path().filename().string();
@@ -480,20 +571,27 @@ std::optional<std::string> earlier_crawl(const fs::path& runs, const std::string
         !fs::is_regular_file(entry.path() / "crawl.sqlite", ec)) {
       continue;
     }
-    auto when = fs::last_write_time(ledger, ec);
-    if (!ec) found.emplace_back(when, name);
-  }
-  std::sort(found.begin(), found.end(), std::greater<>());
-  for (const auto& [when, name] : found) {
     try {
-      sql::Db db(runs / name / "crawl.sqlite", {.read_only = true, .create = false});
+      sql::Db db(entry.path() / "crawl.sqlite", {.read_only = true, .create = false});
       auto row = db.query_one("SELECT value FROM settings WHERE key='start'");
-      if (row && runs::host_key((*row)[0].as_text()) == key) return name;
+      if (!row || runs::host_key((*row)[0].as_text()) != key) continue;
+      auto began = db.query_one("SELECT value FROM settings WHERE key='started_at'");
+      double at = 0;
+      if (began) {
+        at = std::stod((*began)[0].as_text());
+      } else {
+        const auto age = fs::file_time_type::clock::now() - fs::last_write_time(ledger);
+        at = now() - std::chrono::duration<double>(age).count();
+      }
+      if (at < mine && (!best || at > best_at)) {
+        best = name;
+        best_at = at;
+      }
     } catch (const std::exception&) {
       // A crawl that cannot be read is no crawl to compare with.
     }
   }
-  return std::nullopt;
+  return best;
 }
 
 // The comparison word of the crawl module and the host's @CMP line: the
@@ -511,6 +609,37 @@ void choose_comparison(Job& job, Translated& t, const std::string& key, const st
   t.crawl.push_back("--compare=" + (job.runs() / *earlier).string());
   std::printf("@CMP %s\n", earlier->c_str());
   std::fflush(stdout);
+}
+
+// The crawl module's own refusals of its words (a pattern that does not
+// compile, a list that cannot be read, a value outside its choices), asked
+// before the run folder is made.
+void check_crawl_words(const std::string& start, const fs::path& run_dir, const Translated& t,
+                       bool resume, const char* usage) {
+  auto check = module_entry_as<ZeltoCrawlCheckFn>("libzelto_crawl.so", "zelto_crawl_check",
+                                                  "crawler module", "crawl check entry");
+  std::vector<std::string> words = {"zelto_crawl", start, run_dir.string()};
+  words.insert(words.end(), t.crawl.begin(), t.crawl.end());
+  if (resume) words.push_back("--resume");
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<char> said(4096, '\0');
+  int status = check(static_cast<int>(words.size()), argv.data(), said.data(), said.size());
+  if (status == 2) throw UsageError(said.data(), usage);
+  if (status != 0) throw Error(said.data());
+}
+
+// The run's set-up values for a later resume; a record that cannot be
+// written is named in a note and the crawl runs.
+void keep_setup(Job& job, const Words& kept) {
+  try {
+    store_setup(job.run_dir(), kept);
+  } catch (const Error& e) {
+    job.tag("@NOTE", {"setup", std::string("A resume of this crawl will not know how it was set "
+                                           "up (its user agent, Chrome, limit): ") +
+                                   e.what()});
+  }
 }
 
 // A new crawl leaves out the patterns every crawl leaves out (Settings,
@@ -532,12 +661,16 @@ void add_every_crawl_exclusions(Job& job, Translated& t) {
 JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
                      const Words& options, bool resume) {
   const std::string key = host_key(start);
+  const char* usage = resume ? RESUME_USAGE : CRAWL_USAGE;
   // Everything that can refuse the start comes before the run folder.
-  Translated t = translate(options, resume ? RESUME_USAGE : CRAWL_USAGE);
+  const Words setup = resume ? with_kept_setup(options, job.runs() / run, usage) : options;
+  Translated t = translate(setup, usage);
+  check_crawl_words(start, job.runs() / run, t, resume, usage);
   const std::optional<std::string> draft =
       robots_draft_for(job.data(), key, t.robots_draft, t.robots_draft_file);
   job.lock_site(key, run);
   job.open_run(run, key);
+  keep_setup(job, kept_words(parse_form(setup, usage)));
   const fs::path db_path = job.run_dir() / "crawl.sqlite";
   if (resume) {
     job.tag("@KEPT", {std::to_string(fetched_before(db_path))});

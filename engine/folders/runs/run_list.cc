@@ -88,6 +88,11 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.finished = !setting("finished_at").empty();
   f.started_at = setting("started_at").empty() ? 0 : std::stod(setting("started_at"));
   f.finished_at = f.finished ? std::stod(setting("finished_at")) : 0;
+  // An import's grade: its verdicts, as the grading stores them.
+  if (!setting("grade").empty()) {
+    Json grade = Json::parse(setting("grade"), nullptr, false);
+    if (grade.is_array()) f.grade = std::move(grade);
+  }
   if (!setting("access").empty()) {
     Json access = Json::parse(setting("access"), nullptr, false);
     if (access.is_object() && access.contains("status")) f.blocked_status = access["status"];
@@ -138,7 +143,7 @@ Json entry_of(const CrawlFacts& f) {
   e["checks_ran"] = f.checks > 0;
   e["open"] = f.open;
   e["tickets"] = f.tickets;
-  e["grade"] = nullptr;
+  e["grade"] = f.grade;
   e["completeness"] = f.completeness;
   e["checks"] = f.checks > 0 ? Json(f.checks) : Json(nullptr);
   e["counts"] = f.counts;

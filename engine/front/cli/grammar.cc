@@ -39,12 +39,26 @@ const std::string EPILOG =
     "A <crawl or site> is a crawl's name from `zelto sites` or a site such as example.com. Exit "
     "codes: 0 done, 1 failed or not found, 2 wrong usage, 3 the SEO gate found new issues, 130 "
     "aborted (see Ctrl+C in `zelto crawl --help`).";
-// What the job runner does with each Ctrl+C of a crawl (job_runner.cc).
+// How the SEO gate judges (gate.cc), said in the help of both commands that
+// run it.
+const std::string GATE_RULE =
+    "The SEO gate judges by check: it fails (exit 3) on a check that flags URLs where the "
+    "baseline's flagged none, never on more URLs of a check the baseline already flagged, "
+    "unless --max-growth says how many percent more URLs than the baseline's such a check may "
+    "flag. --fail-on fix (the default) counts issues to fix only; --fail-on any counts reviews "
+    "too. In CI, for example: zelto check staging.example.com --baseline example.com "
+    "--max-growth 5";
+// What the job runner does with each Ctrl+C of a crawl (job_runner.cc), the
+// crawl job's own options after "--", and the gate of --baseline.
 const std::string CRAWL_EPILOG =
     "The first Ctrl+C while the site is crawled stops the crawl cleanly: what was fetched is "
     "saved, the checks and the tickets run on it, the summary says \"stopped by you\" and the "
     "exit status is 0 (3 when --baseline finds new issues). A second Ctrl+C, or one once the "
-    "checks run, aborts at once: exit status 130, and the crawl keeps what it had saved.";
+    "checks run, aborts at once: exit status 130, and the crawl keeps what it had saved.\n\n"
+    "-- OPTIONS...: the words after \"--\" go to the crawl job as they stand, as the window "
+    "sends them (zelto crawl https://example.com/ -- --render=all --extra-requests).\n\n"
+    "With --baseline: " +
+    GATE_RULE + ".";
 const std::string CRAWL_OR_SITE = "<crawl or site>";
 // Every subcommand that reads takes both --json and --format json.
 const std::string JSON_HELP = "the same as --format json";
@@ -137,7 +151,8 @@ const std::vector<Sub>& subcommand_table() {
          "",
          "also fail when an issue grows by more than this percent of URLs (0: off)"},
         {"--json", "json", Kind::Flag, false, {}, "", JSON_HELP},
-        {"--format", "format", Kind::Text, "text", {"text", "json"}}}},
+        {"--format", "format", Kind::Text, "text", {"text", "json"}}},
+       GATE_RULE + "."},
       {"import",
        "bring a crawl made by another tool, through its export, graded against the live site",
        {{"tool", "tool", Kind::Positional, nullptr, {"screamingfrog", "sitebulb", "siteone"}},
@@ -299,7 +314,10 @@ std::string top_help() {
     std::string head = "    " + sub.name;
     text += head + std::string(head.size() < 16 ? 16 - head.size() : 1, ' ') + sub.help + "\n";
   }
-  text += "\noptions:\n  -h, --help    show this help message and exit\n\n" + EPILOG + "\n";
+  text +=
+      "\noptions:\n  -h, --help    show this help message and exit\n  --version     show "
+      "the version of Zelto and exit\n\n" +
+      EPILOG + "\n";
   return text;
 }
 
@@ -309,6 +327,7 @@ Args parse_command_line(const std::vector<std::string>& words) {
   }
   const std::string& word = words.front();
   if (is_help_word(word)) throw HelpText{top_help()};
+  if (word == "--version") throw HelpText{std::string("zelto ") + ZELTO_VERSION + "\n"};
   auto sub = std::find_if(subcommand_table().begin(), subcommand_table().end(),
                           [&](const Sub& s) { return s.name == word; });
   if (sub == subcommand_table().end()) {

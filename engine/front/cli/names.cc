@@ -44,9 +44,38 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
   return first.is_null() ? damaged : first;
 }
 
+namespace {
+
+// Whether the crawl read did not end, and the site's crawls begun after it
+// that have not ended (one that runs, or was cut off): ", which did not end"
+// or "; the newer crawl RUN did not end".
+std::string unended_note(const Json& crawls, const Json& picked) {
+  const std::string host = picked.value("host", std::string());
+  const std::string own = picked.value("state", std::string());
+  const double at = picked.value("started_at", Json(0)).is_number()
+                        ? picked.value("started_at", Json(0)).get<double>()
+                        : 0;
+  std::string note = own == "interrupted" ? ", which did not end"
+                     : own == "running"   ? ", which is still running"
+                                          : "";
+  for (const Json& c : crawls) {
+    const std::string state = c.value("state", std::string());
+    if (c.value("host", std::string()) != host || (state != "interrupted" && state != "running"))
+      continue;
+    const Json began = c.value("started_at", Json(0));
+    if (!began.is_number() || began.get<double>() <= at) continue;
+    note += "; the newer crawl " + terminal_safe(n(c.value("run", Json(nullptr)))) + " " +
+            (state == "running" ? "is still running" : "did not end");
+  }
+  return note;
+}
+
+}  // namespace
+
 Json resolve(const std::string& ref) {
   bool exact = false;
-  Json picked = pick_crawl(all_crawls(), ref, &exact);
+  const Json crawls = all_crawls();
+  Json picked = pick_crawl(crawls, ref, &exact);
   if (picked.is_null()) {
     die("no crawl or site named " + ref + " on this machine; `zelto sites` lists them");
   }
@@ -54,7 +83,8 @@ Json resolve(const std::string& ref) {
     die(terminal_safe(picked.value("damaged", std::string())));
   if (!exact && stderr_is_tty()) {
     err_line("(reading " + terminal_safe(n(picked.value("label", Json(nullptr)))) + ", " +
-             terminal_safe(n(picked.value("run", Json(nullptr)))) + ")");
+             terminal_safe(n(picked.value("run", Json(nullptr)))) + unended_note(crawls, picked) +
+             ")");
   }
   return picked;
 }

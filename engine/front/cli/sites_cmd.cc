@@ -86,6 +86,11 @@ void cmd_sites(const Args& a) {
         continue;
       }
       row["pages"] = n(need(c, "html200")) + " of " + n(need(c, "urls"));
+      // A crawl that runs, or whose job ended without its end (an abort, a
+      // kill), is no ordinary crawl: its kind says so.
+      const std::string state = c.value("state", std::string());
+      if (state == "interrupted" || state == "running")
+        row["kind"] = n(c.value("kind", Json(nullptr))) + ", " + state;
       const Json& tickets = need(c, "tickets");
       row["tix"] = tickets.is_null() ? std::string() : n(need(c, "open")) + " of " + n(tickets);
       row["verdict"] = verdict(c);

@@ -576,4 +576,35 @@ TEST_F(Zelto, ExportIsListedWithTheCrawlsMadeFiles) {
   EXPECT_TRUE(paths.count((file.parent_path() / "tickets.csv").string())) << files.out;
 }
 
+// A graded import shows its grade's verdicts in `zelto sites`, as the
+// grading stored them in its settings; one not graded says so.
+TEST_F(Zelto, AGradedImportShowsItsGrade) {
+  store("import.test-1", "http://import.test/", 1600000000, 3, false);
+  store("import.test-2", "http://import.test/", 1600100000, 3, false);
+  for (const char* run : {"import.test-1", "import.test-2"}) {
+    sql::Db db(runs() / run / "crawl.sqlite");
+    db.execute("INSERT OR REPLACE INTO settings VALUES('mode', 'import')");
+    db.commit();
+  }
+  {
+    sql::Db db(runs() / "import.test-2" / "crawl.sqlite");
+    db.execute("INSERT OR REPLACE INTO settings VALUES('grade', ?)",
+               {R"(["complete: 96% of the sitemap's pages", "fresh: 2 of 25 pages changed"])"});
+    db.commit();
+  }
+  Ran sites = sh("COLUMNS=250 zelto sites");
+  std::error_code ec;
+  fs::remove_all(runs() / "import.test-1", ec);
+  fs::remove_all(runs() / "import.test-2", ec);
+  ASSERT_EQ(sites.status, 0) << sites.err;
+  EXPECT_NE(sites.out.find("complete: 96% of the sitemap's pages; fresh: 2 of 25 pages changed"),
+            std::string::npos)
+      << sites.out;
+  const auto older = sites.out.find("import.test-1 ");
+  ASSERT_NE(older, std::string::npos) << sites.out;
+  EXPECT_NE(sites.out.substr(older, sites.out.find('\n', older) - older).find("not graded"),
+            std::string::npos)
+      << sites.out;
+}
+
 }  // namespace zelto::cli

@@ -13,7 +13,11 @@ with standard error on a pseudo-terminal and standard output on a pipe:
   4. with standard error in a file, progress lines come only for counts
      that are multiples of 50;
   5. while a page answers slowly, the progress line's clock keeps ticking
-     though no count changes.
+     though no count changes;
+  6. the words a new user reads: `zelto --version`, the crawl job's own
+     options after "--" and the SEO gate's rule in `crawl --help` and
+     `check --help`, an aborted crawl marked in `zelto sites`, and a read of
+     the site saying that a crawl did not end.
 Exit 0 when all hold.
 """
 import argparse
@@ -140,8 +144,8 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--build", required=True)
     p.add_argument("--site", required=True)
-    p.add_argument("--part", choices=["output", "signals", "clock", "all"], default="all",
-                   help="output: 1 (summary, JSON, baseline); signals: 2 to 5; clock: 6")
+    p.add_argument("--part", choices=["output", "signals", "clock", "words", "all"], default="all",
+                   help="output: 1 (summary, JSON, baseline); signals: 2 to 5; clock: 6; words: 7")
     args = p.parse_args()
     zelto = os.path.join(args.build, "bin", "zelto")
     with tempfile.TemporaryDirectory() as folder:
@@ -309,10 +313,68 @@ def main():
                 if not clocks or max(len(c) for c in clocks.values()) < 3:
                     fail("the progress line's clock stood still while the page answered slowly: "
                          "%s\n%s" % (clocks, t.text()))
+            if args.part in ("words", "all"):
+                words(zelto, url, fresh)
         finally:
             server.kill()
             server.wait()
     print("zelto crawl in a terminal: progress, summary, stop and abort hold")
+
+
+def words(zelto, url, fresh):
+    """7. What a new user reads: the version, the help of the gate, an aborted crawl."""
+    e, runs = fresh("words")
+    t = Terminal([zelto, "--version"], e)
+    if t.finish(30) != 0 or not re.fullmatch(r"zelto \d+\.\d+\.\d+\n", t.out.decode()):
+        fail("zelto --version ended with %s and printed %r" % (t.status, t.out))
+    gate = ("The SEO gate judges by check: it fails (exit 3) on a check that flags URLs where the "
+            "baseline's flagged none, never on more URLs of a check the baseline already flagged, "
+            "unless --max-growth")
+    for command, said in (("crawl", ["-- OPTIONS...: the words after \"--\" go to the crawl job",
+                                     gate, "--fail-on any counts reviews too"]),
+                          ("check", [gate, "--max-growth 5"])):
+        t = Terminal([zelto, command, "--help"], e)
+        if t.finish(30) != 0:
+            fail("zelto %s --help ended with %s" % (command, t.status))
+        helped = " ".join(t.out.decode().split())
+        for text in said:
+            if text not in helped:
+                fail("zelto %s --help does not say %r:\n%s" % (command, text, t.out.decode()))
+
+    # A crawl that ended, then one aborted with two Ctrl+C.
+    t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "20"], e)
+    if t.finish(120) != 0:
+        fail("zelto crawl ended with %s:\n%s" % (t.status, t.text()))
+    time.sleep(1.1)  # run folders are named to the second
+    t = Terminal([zelto, "crawl", url, "--rps", "2"], e)
+    if not t.wait_for(b"\rCrawling: ", 60):
+        fail("no progress line before the abort:\n" + t.text())
+    t.ctrl_c()
+    if not t.wait_for(b"Stopping: ", 10):
+        fail("the first Ctrl+C was not taken:\n" + t.text())
+    t.ctrl_c()
+    if t.finish(30) != 130:
+        fail("an abort ended with %s:\n%s" % (t.status, t.text()))
+    aborted = [name for name in os.listdir(runs)
+               if os.path.exists(os.path.join(runs, name, "job.json"))]
+    if len(aborted) != 1:
+        fail("the aborted crawl left no job record: %r" % os.listdir(runs))
+    time.sleep(0.3)
+
+    t = Terminal([zelto, "sites"], dict(e, COLUMNS="250"))  # no cell is cut
+    if t.finish(30) != 0:
+        fail("zelto sites ended with %s" % t.status)
+    rows = [line for line in t.out.decode().split("\n") if line.startswith(aborted[0])]
+    if len(rows) != 1 or "crawl, interrupted" not in rows[0]:
+        fail("zelto sites does not mark the aborted crawl as interrupted:\n" + t.out.decode())
+
+    site = url.split("//")[1].rstrip("/")
+    t = Terminal([zelto, "findings", site], e)
+    if t.finish(60) != 0:
+        fail("zelto findings %s ended with %s:\n%s" % (site, t.status, t.text()))
+    notes = [line for line in t.text().splitlines() if line.startswith("(reading ")]
+    if len(notes) != 1 or aborted[0] not in notes[0] or "did not end" not in notes[0]:
+        fail("reading the site does not say which crawl did not end:\n" + t.text())
 
 
 if __name__ == "__main__":

@@ -208,7 +208,7 @@ class Crawl {
            const std::string& skip = "", bool hold = false);
   void add(const Address& link, const std::string& kind, long long depth, const std::string& src,
            const std::string& skip = "", bool hold = false);
-  void known_again(const std::string& url, const std::string& kind);
+  void known_again(const std::string& url, const std::string& kind, const std::string& skip);
   void enqueue(const Address& a, const std::string& kind, long long depth, const std::string& src,
                const std::string& skip, bool hold);
   bool page_fits(const std::string& path, long long depth);
@@ -827,7 +827,7 @@ void Crawl::enqueue(const Address& a, const std::string& kind, long long depth,
   const std::string path = path_of(a.parts);
   if (kind == "html" && !page_fits(path, depth)) return;
   const std::string& w = a.text;
-  if (seen_.contains(w)) return known_again(w, kind);
+  if (seen_.contains(w)) return known_again(w, kind, skip);
   std::string why = skip;
   try {
     // Another origin's robots.txt is read when its first page is fetched.
@@ -840,7 +840,7 @@ void Crawl::enqueue(const Address& a, const std::string& kind, long long depth,
   }
   const bool added = st_->add_url(w, kind, depth, src) > 0;
   seen_.add(w);
-  if (!added) return known_again(w, kind);
+  if (!added) return known_again(w, kind, skip);
   if (!why.empty()) {
     st_->db.execute("UPDATE urls SET state='skipped', reason=? WHERE url=?", {why, w});
   } else if (hold && kind == "html") {
@@ -853,9 +853,17 @@ void Crawl::enqueue(const Address& a, const std::string& kind, long long depth,
   if (sampler_ && why.empty() && !hold) sampler_->add(w, kind);
 }
 
-// A link to an address the queue already holds.
-void Crawl::known_again(const std::string& url, const std::string& kind) {
+// A link to an address the queue already holds. An image the image sample
+// left out for one page is fetched once a kept page (or a stylesheet) uses
+// it.
+void Crawl::known_again(const std::string& url, const std::string& kind, const std::string& skip) {
   if (sampler_ && kind == "html") sampler_->ref(url);
+  if (skip.empty() && kind == "resource" && OPTS.sample_images > 0 && IMG_RX.search(url)) {
+    st_->db.execute(
+        "UPDATE urls SET state='queued', reason=NULL WHERE url=? AND state='skipped' AND "
+        "reason='sample'",
+        {url});
+  }
 }
 
 long long Crawl::hold_pages() {
@@ -1108,10 +1116,13 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
 }
 
 // The resources a page or a stylesheet loads: a row each, and those of the
-// site queued (images left out when the image sample passes them over).
+// site queued (images left out when the image sample passes the page over).
+// A stylesheet's images are always fetched: the sample is not asked about a
+// stylesheet, whose address says nothing of the pages that use it.
 void Crawl::keep_resources(const Work& w, const Fetched& f,
                            const std::vector<std::string>& resources) {
-  const bool images_kept = OPTS.sample_images <= 0 || sample_keeps(w.url, f.status);
+  const bool images_kept = OPTS.sample_images <= 0 || media_type(f.headers) == "text/css" ||
+                           sample_keeps(w.url, f.status);
   for (const auto& res : resources) {
     st_->db.execute("INSERT INTO resources(page,url) VALUES(?,?)", {w.url, res});
     Address target;

@@ -303,7 +303,7 @@ OptionArgs option_args(const Options& parsed) {
   return a;
 }
 
-void set_options(const OptionArgs& args) {
+CrawlOptions options_from(const OptionArgs& args) {
   CrawlOptions next = OPTS;
   next.include = compiled_list(args.include);
   next.exclude = compiled_list(args.exclude);
@@ -331,10 +331,13 @@ void set_options(const OptionArgs& args) {
   next.rewrite.clear();
   for (const auto& text : args.rewrite)
     if (auto rule = rewrite_rule(text)) next.rewrite.push_back(std::move(*rule));
-  bool fixed_order = !args.order.empty();
-  if (fixed_order) next.order = args.order;
-  OPTS = std::move(next);
-  if (fixed_order) OPTS_FIXED.insert("order");
+  if (!args.order.empty()) next.order = args.order;
+  return next;
+}
+
+void set_options(const OptionArgs& args) {
+  OPTS = options_from(args);
+  if (!args.order.empty()) OPTS_FIXED.insert("order");
 }
 
 std::string opts_json() {

@@ -59,6 +59,10 @@ OptionArgs option_args(const Options& parsed);
 // command line shows ("a pattern is not a valid regular expression: …").
 Pattern compile_pattern(std::string_view text);
 
+// The record the command line's values make of OPTS; throws PatternError
+// (with its sentence) for a pattern or a rewrite rule that does not compile.
+CrawlOptions options_from(const OptionArgs& args);
+
 // Fills OPTS and OPTS_FIXED from the command line's values. Everything is
 // computed first, so a bad pattern (PatternError) leaves OPTS untouched.
 void set_options(const OptionArgs& args);

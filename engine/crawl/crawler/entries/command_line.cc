@@ -103,24 +103,7 @@ std::vector<std::string> section_list(const std::string& text) {
 
 // Fills OPTS and the crawl's arguments from parsed words.
 CrawlArgs crawl_args(const Options& o) {
-  OptionArgs opts;
-  opts.include = o.all("include");
-  opts.exclude = o.all("exclude");
-  opts.max_depth = o.get_int("max_depth");
-  opts.skip = o.get("skip");
-  opts.skip_positions = o.get("skip_link_positions");
-  opts.sitemaps = o.all("sitemap");
-  opts.sitemap_fallbacks = o.all("sitemap_fallback");
-  opts.drop_params = o.flag("drop_params");
-  opts.follow_nofollow = o.flag("follow_nofollow");
-  opts.no_discover = o.flag("no_discover");
-  opts.rewrite = o.all("rewrite");
-  opts.lower = o.flag("lowercase");
-  opts.max_url_len = o.get_int("max_url_length");
-  opts.max_query = o.get_int("max_query");
-  opts.max_folder = o.get_int("max_per_folder");
-  opts.order = o.get("order");
-  set_options(opts);  // PatternError: status 1 with its sentence
+  set_options(option_args(o));  // PatternError: status 1 with its sentence
 
   CrawlArgs a;
   a.start = o.get("start");
@@ -141,6 +124,14 @@ CrawlArgs crawl_args(const Options& o) {
   if (auto seeds = o.maybe("seeds"); seeds && !seeds->empty())
     a.seeds = list_urls(*seeds, o.flag("seeds_title"));
   return a;
+}
+
+// Everything crawl_args can refuse, without touching OPTS or any folder:
+// the patterns and rewrite rules compile and the address lists open.
+void check_args(const Options& o) {
+  options_from(option_args(o));
+  if (auto list = o.maybe("list"); list && !list->empty()) list_urls(*list, false);
+  if (auto seeds = o.maybe("seeds"); seeds && !seeds->empty()) list_urls(*seeds, false);
 }
 
 int crawl_main(int argc, char** argv) {
@@ -193,6 +184,22 @@ extern "C" int zelto_crawl_job(int argc, char** argv, ZeltoCrawlHooks* hooks) {
     return 2;
   } catch (const std::exception& e) {
     answer(hooks, std::string(e.what()));
+    return 1;
+  }
+}
+
+extern "C" int zelto_crawl_check(int argc, char** argv, char* said, std::size_t size) {
+  using namespace zelto::crawl;
+  auto say = [&](const std::string& text) { std::snprintf(said, size, "%s", text.c_str()); };
+  try {
+    check_args(crawl_parser().parse(argc, argv));
+    say("");
+    return 0;
+  } catch (const zelto::UsageError& e) {
+    say(e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    say(e.what());
     return 1;
   }
 }

@@ -35,4 +35,14 @@ struct ZeltoCrawlHooks {
 int zelto_crawl_job(int argc, char** argv, ZeltoCrawlHooks* hooks);
 
 using ZeltoCrawlJobFn = int (*)(int, char**, ZeltoCrawlHooks*);
+
+// The same words checked without crawling, so that a start the crawl would
+// refuse is refused before its run folder is made; nothing is read of the
+// run folder and nothing is written. Status 0: the crawl would start; 2:
+// the words are wrong; 1: a value the crawl cannot use (a pattern that does
+// not compile, an address list that cannot be read). `said` then holds the
+// sentence.
+int zelto_crawl_check(int argc, char** argv, char* said, std::size_t size);
+
+using ZeltoCrawlCheckFn = int (*)(int, char**, char*, std::size_t);
 }

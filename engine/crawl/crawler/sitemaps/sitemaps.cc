@@ -81,7 +81,10 @@ class Reader {
            " sitemaps; only the first " + format_thousands(static_cast<long long>(declared)) +
            " were read.");
     }
-    for (std::size_t i = 0; i < declared; ++i) queue.push_back({rules.sitemaps[i], "robots.txt"});
+    const std::string robots_url =
+        rules.final_url.empty() ? http::resolve_location(o_.start, "/robots.txt") : rules.final_url;
+    for (std::size_t i = 0; i < declared; ++i)
+      queue.push_back({declared_address(rules.sitemaps[i], robots_url), "robots.txt"});
     for (const auto& u : o_.added) queue.push_back({u, "added"});
     if (rules.sitemaps.empty()) {
       for (const char* path : kGuessed)
@@ -112,6 +115,18 @@ class Reader {
   }
 
  private:
+  // A Sitemap line should give a full address. One that lacks a scheme or a
+  // host ("Sitemap: /sitemap.xml") is read against the robots.txt address
+  // that named it, as search engines read it, and a note says so:
+  //   "/sitemap.xml" in https://e.com/robots.txt is https://e.com/sitemap.xml
+  std::string declared_address(const std::string& value, const std::string& robots_url) {
+    if (!http::host_of(value).empty()) return value;
+    std::string address = http::resolve_location(robots_url, value);
+    say_("@NOTE\tsitemap\tThe robots.txt at " + robots_url + " names the sitemap \"" + value +
+         "\", which is not an absolute address; it is read as " + address + ".");
+    return address;
+  }
+
   // The crawl's rules per origin, or a book of the reader's own: the start
   // origin's from the stored robots.txt, any other read when first needed.
   OriginRobots& robots_book() {

@@ -456,7 +456,8 @@ TEST(CrawlJob, CrawlAndResumeRunTheChainsFirstStep) {
   EXPECT_TRUE(fs::exists(dir / "runs" / run / "ledger.json"));
   EXPECT_TRUE(fs::exists(dir / "runs" / run / "crawl.log"));
 
-  Ran again = run_bridge({"resume", run, "--rps", "200"}, env);
+  // Past the crawl's limit: a resume keeps the limit unless it names one.
+  Ran again = run_bridge({"resume", run, "--rps", "200", "--max", "0"}, env);
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.lines[0], "@RUN " + run);
   EXPECT_TRUE(again.has("@KEPT\t"));
