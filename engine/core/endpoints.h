@@ -60,6 +60,8 @@ inline constexpr Endpoint ENDPOINTS[] = {
     {"MOZ_API", "https://api.moz.com"},
     {"MAJESTIC_API", "https://api.majestic.com"},
     {"SEMRUSH_API", "https://api.semrush.com"},
+    {"SEMRUSH_WEB", "https://www.semrush.com"},  // the API unit count of a Semrush key
+    {"LUMAR_API", "https://api.lumar.io"},       // Lumar's GraphQL API
 };
 
 // The base address of a service of ENDPOINTS, without a trailing "/".

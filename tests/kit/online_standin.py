@@ -36,6 +36,9 @@ token it gave (state "token", default "tok-1"), else 401.
   POST /api/sync/upload?run=R&offset=O&size=S   one part: kept at O
                                 (state "fail_part": the Nth part asked of
                                 this server answers 503 once; state
+                                "refuse_part": the Nth part is answered
+                                200 {"ok": false} with "refuse_error"
+                                when set, every time it is asked;
                                 "discard_parts": parts are dropped, for
                                 benchmarks; "part_delay": seconds each part
                                 waits before it is kept)
@@ -256,6 +259,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if st.get("fail_part") == PARTS_SEEN[0] and not FAILED_ONCE[0]:
             FAILED_ONCE[0] = True
             return self.answer(503, {"ok": False, "error": "Zelto Online is busy: try again."})
+        if st.get("refuse_part") == PARTS_SEEN[0]:
+            refusal = {"ok": False}
+            if st.get("refuse_error"):
+                refusal["error"] = st["refuse_error"]
+            return self.answer(200, refusal)
         time.sleep(float(st.get("part_delay", 0)))
         offset = int(q["offset"])
         if offset > held:

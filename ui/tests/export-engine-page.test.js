@@ -206,12 +206,10 @@ test(
       assert.deepEqual(makes.map((a) => a.cmd), ['report', 'xlsx', 'exportall']);
       for (const a of makes) assert.equal(JSON.parse(a.input).to, '', a.cmd);
 
-      // Not made yet: each row says so from the engine's own answer.
+      // The Standard format: every table of the crawl, one file each.
       const csv = await press(page, '[data-xdo="csv"]', '#x-out-csv');
-      assert.deepEqual([csv.notYet, csv.bad, csv.text], [
-        true, false,
-        'Not Available Yet Exporting every table of a crawl comes with the export module.'
-      ]);
+      assert.deepEqual([csv.notYet, csv.bad], [false, false], csv.text);
+      assert.match(csv.text, /^\d files, [\d,]+ rows\. /, csv.text);
       await page.selectOption('#x-csv-format', 'excel');
       const excel = await press(page, '[data-xdo="csv"]', '#x-out-csv');
       assert.equal(excel.notYet, false, excel.text);
@@ -221,9 +219,10 @@ test(
       assert.equal(tables.length, 3, excel.paths.join(', '));
       for (const f of tables) assert.ok(startsWithBom(f), f);
       const sitemap = await press(page, '[data-xdo="sitemap"]', '#x-out-sitemap');
-      assert.deepEqual(
-          [sitemap.notYet, sitemap.text],
-          [true, 'Not Available Yet The XML sitemap builder comes with sitemap making.']);
+      assert.deepEqual([sitemap.notYet, sitemap.bad], [false, false], sitemap.text);
+      assert.match(sitemap.text, /^[\d,]+ URLs?( \(left out: .+\))?: sitemap\.xml$/, sitemap.text);
+      const xml = fs.readFileSync(sitemap.paths.find((p) => p.endsWith('sitemap.xml')), 'utf8');
+      assert.match(xml, /^<\?xml version="1\.0" encoding="UTF-8"\?>\n<urlset /);
       await page.click('[data-xdo="tasks"]');
       const trackers = await page.$$eval(
           '#panel .xtasks-b [data-tracker]',

@@ -114,6 +114,9 @@ std::string answer_sharefile(const Words& args, const std::string& input);
 // Sends a file another output wrote to "server" or "gdrive:ACCOUNT" through
 // the export module; its answer {to, sent | drive, account, files} as JSON.
 std::string deliver_made(const std::string& path, const std::string& to);
+// Every table of the crawl in RUN's folder as CSV files in `folder` (the
+// export module's Standard format): {"folder", "files", "rows", "skipped"}.
+std::string export_standard(const std::string& run, const std::string& folder);
 // "tracker status|connect|forget server", answered by the export module.
 std::string answer_export_server(const std::string& action, const std::string& input);
 // "tracker status|connect|forget jira" (jobs/run_send.cc).
@@ -128,6 +131,7 @@ std::string answer_source_search(const Words& args, const std::string& input);
 std::string answer_extract(const Words& args, const std::string& input);
 std::string answer_graph(const Words& args, const std::string& input);
 std::string answer_robots(const Words& args, const std::string& input);
+std::string answer_sitemap(const Words& args, const std::string& input);
 std::string answer_compare2(const Words& args, const std::string& input);
 std::string answer_history(const Words& args, const std::string& input);
 std::string answer_external(const Words& args, const std::string& input);

@@ -109,6 +109,10 @@ const std::vector<RequestKind> ANSWERED = {
      .owner = "zelto_crawltools",
      .actions = "get put run"},
     {.name = "graph", .answer = answer_graph, .owner = "zelto_crawltools", .actions = "get make"},
+    {.name = "sitemap",
+     .answer = answer_sitemap,
+     .owner = "zelto_crawltools",
+     .actions = "get make"},
     {.name = "compare2",
      .answer = answer_compare2,
      .owner = "zelto_crawltools",
@@ -213,10 +217,6 @@ const std::vector<NotYetWord> NOT_YET = {
      .actions = "get notify-off notify-on off on send",
      .what = "the phone companion",
      .comes_with = "the companion service"},
-    {.name = "sitemap",
-     .actions = "get make",
-     .what = "the XML sitemap builder",
-     .comes_with = "sitemap making"},
 };
 
 }  // namespace

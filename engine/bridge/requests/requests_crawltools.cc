@@ -15,9 +15,16 @@
 //                                 page changes across the site's crawls
 //   robots get|put|delete RUN     the robots.txt tester's draft of the run's
 //                                 site (put: the draft on stdin, tested)
+//   sitemap get|make RUN          the XML sitemap of the crawl's indexable
+//                                 pages (stdin {max_depth, lastmod, to}):
+//                                 get counts them, make writes the files into
+//                                 "<run> sitemap" in the folder of "to" (""
+//                                 the downloads folder) and sends them on
+//                                 for "server" or "gdrive:ACCOUNT"
 #include "core/errors.h"
 #include "core/json.h"
 #include "folders/paths/paths.h"
+#include "folders/runs/made_files.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 #include "outputs/crawl_tools/crawl_tools.h"
@@ -79,6 +86,29 @@ std::string answer_graph(const Words& args, const std::string& input) {
   action_of("graph", args, {"get", "make"});
   auto dir = run_dir_of(args, 1, "graph");
   return dumps(crawltools::graph(dir, input_json(input, "map request")));
+}
+
+std::string answer_sitemap(const Words& args, const std::string& input) {
+  std::string action = action_of("sitemap", args, {"get", "make"});
+  auto dir = run_dir_of(args, 1, "sitemap");
+  Json in = input_json(input, "sitemap request");
+  if (!in.is_object()) in = Json::object();
+  if (action == "get") return dumps(crawltools::sitemap_count(dir, in));
+  const std::string to = in.value("to", "");
+  const bool sent = to == "server" || to.starts_with("gdrive:");
+  if (!sent && !to.empty() && !std::filesystem::path(to).is_absolute()) {
+    throw Error("The export folder \"" + to +
+                "\" is not a full path; choose the folder again in Save To.");
+  }
+  const std::filesystem::path base = to.empty() || sent ? paths::downloads_dir() : to;
+  Json made = crawltools::sitemap_make(dir, in, base / (dir.filename().string() + " sitemap"));
+  made["to"] = to;
+  if (sent) {
+    Json delivered = loads(deliver_made(made["folder"].get<std::string>(), to));
+    for (const auto& [k, v] : delivered.items()) made[k] = v;
+  }
+  runs::note_made(dir, "sitemap", made);
+  return dumps(made);
 }
 
 std::string answer_robots(const Words& args, const std::string& input) {

@@ -78,6 +78,10 @@ std::string deliver_made(const std::string& path, const std::string& to) {
   return call_module(Json::array({"deliver", path, to}), "");
 }
 
+std::string export_standard(const std::string& run, const std::string& folder) {
+  return call_module(Json::array({"standard", run, folder}), "");
+}
+
 std::string answer_export_server(const std::string& action, const std::string& input) {
   return call_module(Json::array({"server", action}), input);
 }

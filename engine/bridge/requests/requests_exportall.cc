@@ -1,22 +1,24 @@
 // exportall make RUN, input {"to": DESTINATION, "format": FORMAT}: every
-// table of a stored crawl, or with "format": "markdown" every stored HTML
-// page as a Markdown file (the Markdown module, libzelto_markdown.so, in
-// this process).
+// table of a stored crawl as one CSV file each (no format: the Standard
+// format of the export module, libzelto_export.so), or with "format":
+// "markdown" every stored HTML page as a Markdown file (the Markdown
+// module, libzelto_markdown.so), both in this process.
 //   "to": "" writes into the downloads folder, an absolute folder path into
-//   that folder; either way the pages go into the folder "<run> Markdown"
-//   there, so a second export of the same crawl replaces the first.
-// The answer is the export result {folder, files, pages, skipped} with
-// "to" added. "to": "gdrive:ACCOUNT" writes the folder into the downloads
-// folder and sends it to that account's Google Drive through the export
-// module ("drive" and "account" added, "to" is "gdrive"). "to": "server"
-// writes it there too and sends its files into a folder of its name in the
-// export server's "Zelto exports" ("sent" and "files" added). The standard
-// tables and "exportall get" answer the not-yet line.
+//   that folder; either way the files go into the folder "<run> tables" or
+//   "<run> Markdown" there, so a second export of the same crawl replaces
+//   the first.
+// The answer is the export result {folder, files, ...} with "to" added. "to": "gdrive:ACCOUNT"
+// writes the folder into the downloads folder and sends it to that account's Google Drive through
+// the export module ("drive" and "account" added, "to" is "gdrive"). "to": "server" writes it there
+// too and sends its files into a folder of its name in the export server's "Zelto exports" ("sent"
+// and "files" added). exportall get RUN answers the files made from the crawl so far
+// ({"made": [...]}, the run's files.json list).
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/json.h"
 #include "folders/paths/paths.h"
 #include "folders/runs/made_files.h"
@@ -33,12 +35,13 @@ namespace fs = std::filesystem;
 using MarkdownRequestFn = char* (*)(const char*, const char*, int*);
 
 constexpr std::string_view MARKDOWN = "markdown";
-constexpr std::string_view FOLDER_SUFFIX = " Markdown";
+constexpr std::string_view MARKDOWN_SUFFIX = " Markdown";
+constexpr std::string_view TABLES_SUFFIX = " tables";
 
 fs::path stored_run(const Words& args) {
   if (args.size() < 2 || args[1].empty()) {
-    throw UsageError("The exportall request needs the run folder name after make.",
-                     "usage: bridge exportall make RUN");
+    throw UsageError("The exportall request needs the run folder name after its action.",
+                     "usage: bridge exportall make|get RUN");
   }
   const std::string& run = args[1];
   fs::path dir = paths::run_folder(engine_folders().runs, run);
@@ -75,15 +78,7 @@ std::string text_member(const Json& in, const char* key) {
   return it->get<std::string>();
 }
 
-Json export_markdown(const fs::path& run, const std::string& to) {
-  bool server = to == "server";
-  bool drive = to.starts_with("gdrive:");
-  if (!drive && !server && !to.empty() && !fs::path(to).is_absolute()) {
-    throw Error("The export folder \"" + to +
-                "\" is not a full path; choose the folder again in Save To.");
-  }
-  fs::path base = to.empty() || drive || server ? fs::path(paths::downloads_dir()) : fs::path(to);
-  fs::path folder = base / (run.filename().string() + std::string(FOLDER_SUFFIX));
+Json markdown_into(const fs::path& run, const fs::path& folder) {
   auto entry = module_entry_as<MarkdownRequestFn>("libzelto_markdown.so", "zelto_markdown_request",
                                                   "Markdown module", "Markdown export entry");
   int failed = 0;
@@ -91,40 +86,58 @@ Json export_markdown(const fs::path& run, const std::string& to) {
                                                    &std::free);
   if (!text) throw Error("The Markdown module gave no answer; try again.");
   if (failed) throw Error(text.get());
-  Json answer = loads(text.get());
+  return loads(text.get());
+}
+
+Json tables_into(const fs::path& run, const fs::path& folder) {
+  return loads(export_standard(run.string(), folder.string()));
+}
+
+// Writes the crawl's folder export with `write` into the folder of `to`,
+// then sends it where `to` says.
+Json export_folder(const fs::path& run, const std::string& to, std::string_view suffix,
+                   Json (*write)(const fs::path&, const fs::path&)) {
+  bool server = to == "server";
+  bool drive = to.starts_with("gdrive:");
+  if (!drive && !server && !to.empty() && !fs::path(to).is_absolute()) {
+    throw Error("The export folder \"" + to +
+                "\" is not a full path; choose the folder again in Save To.");
+  }
+  fs::path base = to.empty() || drive || server ? fs::path(paths::downloads_dir()) : fs::path(to);
+  fs::path folder = base / (run.filename().string() + std::string(suffix));
+  Json answer = write(run, folder);
   answer["to"] = to;
-  if (server) {
+  if (server || drive) {
     Json sent = loads(deliver_made(folder.string(), to));
     for (const auto& [k, v] : sent.items()) answer[k] = v;
   }
-  if (drive) {
-    using ExportRequestFn = char* (*)(const char*, const char*, int*);
-    auto deliver = module_entry_as<ExportRequestFn>("libzelto_export.so", "zelto_export_request",
-                                                    "export module", "export request entry");
-    int status = 1;
-    Json words = Json::array({"deliver", folder.string(), to});
-    Json sent = loads(
-        take_entry_answer(deliver(dumps(words).c_str(), "", &status), status, "export module"));
-    for (const auto& [k, v] : sent.items()) answer[k] = v;
-  }
   return answer;
+}
+
+Json made_list(const fs::path& run) {
+  std::string text;
+  if (!try_read_file(run / runs::MADE_FILES, text)) return Json{{"made", Json::array()}};
+  Json made = Json::parse(text, nullptr, false);
+  return Json{{"made", made.is_array() ? made : Json::array()}};
 }
 
 }  // namespace
 
 std::string answer_exportall(const Words& args, const std::string& input) {
   std::string action = action_of("exportall", args, {"get", "make"});
-  if (action == "get") {
-    throw NotYetError("the list of past exports", "the export module");
-  }
   fs::path run = stored_run(args);
+  if (action == "get") return dumps(made_list(run));
   Json in = input_of(input);
   std::string format = text_member(in, "format");
-  if (format != MARKDOWN) {
-    throw NotYetError("exporting every table of a crawl", "the export module");
+  if (!format.empty() && format != MARKDOWN) {
+    throw Error("The exportall request's format \"" + format +
+                "\" is not one Zelto writes; leave it out for every table, or send "
+                "\"markdown\".");
   }
-  Json made = export_markdown(run, text_member(in, "to"));
-  runs::note_made(run, "markdown", made);
+  const bool markdown = format == MARKDOWN;
+  Json made = markdown ? export_folder(run, text_member(in, "to"), MARKDOWN_SUFFIX, markdown_into)
+                       : export_folder(run, text_member(in, "to"), TABLES_SUFFIX, tables_into);
+  runs::note_made(run, markdown ? "markdown" : "export:standard", made);
   return dumps(made);
 }
 

@@ -13,6 +13,8 @@
 //                  without a link between them (`linkops get`)
 //   markets        the hreflang versions and the countries of their clicks
 //                  and sessions (`international get`)
+//   sitemap        the XML sitemap of the crawl's indexable HTML pages
+//                  (`sitemap get|make`)
 //
 // Every function throws zelto::Error with a full sentence for bad input.
 #pragma once
@@ -198,5 +200,17 @@ using HreflangOf = std::map<std::string, std::vector<std::pair<std::string, std:
 // sessions by country (see markets.cc): {"versions", "gsc", "ga4", "days",
 // "accept_language"}.
 Json markets(const fs::path& run_dir, const HreflangOf& hreflang);
+
+// ---- XML sitemap -------------------------------------------------------------------
+
+// The HTML pages with status code 200 that go in the sitemap (no noindex,
+// self-canonical, within `max_depth` of the input when it is above 0):
+// {"urls", "html200", "left_out": {reason: count}}.
+Json sitemap_count(const fs::path& run, const Json& in);
+// The sitemap files written into `folder` ("sitemap.xml", or above 50,000
+// addresses "sitemap-N.xml" files under the index "sitemap.xml"), with
+// <lastmod> from Last-Modified when the input's "lastmod" is true:
+// {"urls", "left_out", "files": [{"path", "name"}], "folder"}.
+Json sitemap_make(const fs::path& run, const Json& in, const fs::path& folder);
 
 }  // namespace zelto::crawltools

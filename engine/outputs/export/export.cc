@@ -20,21 +20,8 @@ namespace {
 
 constexpr long NO_LIMIT = 1000000000;
 
-struct Naming {
-  std::string site, day, label;
-  std::string file(std::string_view content, std::string_view part, std::string_view ext) const {
-    std::string name = site + " - " + std::string(content) + " for " + label;
-    if (!part.empty()) name += " " + std::string(part);
-    return name + " - " + day + std::string(ext);
-  }
-};
-
 std::string part_of(std::size_t n, std::size_t count) {
   return count > 1 ? "part " + std::to_string(n) : "";
-}
-
-Json file_record(const fs::path& out, const std::string& name, long rows) {
-  return {{"name", name}, {"path", (out / name).string()}, {"rows", rows}};
 }
 
 bool matches(std::string_view name, std::string_view pattern) {
@@ -195,6 +182,17 @@ std::string known_ids() {
 }
 
 }  // namespace
+
+std::string Naming::file(std::string_view content, std::string_view part,
+                         std::string_view ext) const {
+  std::string name = site + " - " + std::string(content) + " for " + label;
+  if (!part.empty()) name += " " + std::string(part);
+  return name + " - " + day + std::string(ext);
+}
+
+Json file_record(const fs::path& out, const std::string& name, long rows) {
+  return {{"name", name}, {"path", (out / name).string()}, {"rows", rows}};
+}
 
 Json export_run(const fs::path& run, std::string_view id, const fs::path& out) {
   const Dest* d = dest_of(id);

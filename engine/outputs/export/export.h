@@ -121,11 +121,24 @@ std::string todo_text(const Json& tickets);
 long ticket_csv(const fs::path& src, const fs::path& dst,
                 const library::Library& lib = library::shared());
 
+// The name of an export's file: "<site> - <content> for <label>[ <part>] -
+// <day><ext>".
+struct Naming {
+  std::string site, day, label;
+  std::string file(std::string_view content, std::string_view part, std::string_view ext) const;
+};
+// {"name", "path", "rows"} of a file written into `out`.
+Json file_record(const fs::path& out, const std::string& name, long rows);
+
 // ---- The export of a run -----------------------------------------------------
 
 // {"dest", "name", "files": [{"name", "path", "rows"}], "rows", "doc",
 // "note", "rendering"}.
 Json export_run(const fs::path& run, std::string_view id, const fs::path& out);
+
+// The Standard format: every table of the crawl as one CSV file each, written
+// as the store gives its rows: {"folder", "files", "rows", "skipped"}.
+Json standard_tables(const fs::path& run, const fs::path& out);
 
 // ---- Export places ------------------------------------------------------------
 

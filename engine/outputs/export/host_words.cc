@@ -5,6 +5,8 @@
 //                                       (and "url" on Google Drive)
 //   drives get | put {"on": [ids]}      the places exports may go to
 //   server status | connect {...} | forget
+//   standard RUN FOLDER                 every table of the crawl as CSV
+//                                       files in FOLDER (the Standard format)
 //   deliver PATH gdrive:ACCOUNT|server  a file or a folder another output
 //                                       wrote, sent (a folder's files go into
 //                                       a folder of its name on the server)
@@ -245,6 +247,7 @@ std::string host_request(const std::vector<std::string>& words, const std::strin
     return dumps(
         Json{{"to", "gdrive"}, {"account", email}, {"drive", shown.empty() ? sent : shown}});
   }
+  if (word == "standard" && words.size() == 3) return dumps(standard_tables(words[1], words[2]));
   if (word != "export") throw StopError("The export module does not answer " + word + ".");
   if (std::find(words.begin(), words.end(), "--list") != words.end()) return dumps(export_list());
   std::vector<std::string> plain;

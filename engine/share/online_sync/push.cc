@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <memory>
 
@@ -36,6 +37,7 @@ Parts::~Parts() {
 }
 
 std::size_t Parts::write(std::string_view b) {
+  if (failed_) return 0;
   buf_.append(b);
   EVP_DigestUpdate(sha_, b.data(), b.size());
   std::size_t at = 0;
@@ -49,10 +51,25 @@ std::size_t Parts::write(std::string_view b) {
 }
 
 void Parts::flush_last() {
+  rethrow();
   if (buf_.empty()) return;
   send_(buf_, sent_);
   sent_ += buf_.size();
   buf_.clear();
+}
+
+long Parts::write_from_c(std::string_view b) noexcept {
+  if (failed_) return -1;
+  try {
+    return static_cast<long>(write(b));
+  } catch (...) {
+    failed_ = std::current_exception();
+    return -1;
+  }
+}
+
+void Parts::rethrow() const {
+  if (failed_) std::rethrow_exception(failed_);
 }
 
 std::string Parts::hexdigest() const {
@@ -110,9 +127,10 @@ std::string megabytes(std::uint64_t bytes) {
 namespace {
 
 // libarchive's output callback: every byte goes to the part writer.
-la_ssize_t to_parts(struct archive*, void* parts, const void* data, std::size_t n) {
-  return static_cast<la_ssize_t>(
-      static_cast<Parts*>(parts)->write({static_cast<const char*>(data), n}));
+la_ssize_t to_parts(struct archive* a, void* parts, const void* data, std::size_t n) {
+  const long wrote = static_cast<Parts*>(parts)->write_from_c({static_cast<const char*>(data), n});
+  if (wrote < 0) archive_set_error(a, EIO, "a part of the upload was not taken");
+  return static_cast<la_ssize_t>(wrote);
 }
 
 struct ArchiveFree {
@@ -161,8 +179,14 @@ void write_archive(const fs::path& root, const std::vector<fs::path>& files, Par
   archive_write_add_filter_none(a.get());
   if (archive_write_open2(a.get(), &parts, nullptr, to_parts, nullptr, nullptr) != ARCHIVE_OK)
     archive_failed(a.get());
-  for (const fs::path& file : files) add_member(a.get(), root, file);
-  if (archive_write_close(a.get()) != ARCHIVE_OK) archive_failed(a.get());
+  try {
+    for (const fs::path& file : files) add_member(a.get(), root, file);
+    if (archive_write_close(a.get()) != ARCHIVE_OK) archive_failed(a.get());
+  } catch (const Error&) {
+    // A refused part stopped the library: its failure is the one to tell.
+    parts.rethrow();
+    throw;
+  }
 }
 
 Json push(const std::string& run, const Say& say) {

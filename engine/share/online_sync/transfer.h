@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,7 +16,10 @@ namespace zelto::online {
 
 // The output stream of the upload archive: cut into parts of PART bytes,
 // each handed over as soon as it is complete (with its offset in the whole
-// stream), every byte fed to one SHA-256.
+// stream), every byte fed to one SHA-256. The first failure of a hand-over
+// is kept and nothing is handed over after it: the archive library calls
+// `write` from C, where no exception may pass, so its caller takes the
+// failure back with `rethrow` once the library has returned.
 class Parts {
  public:
   using Handover = std::function<void(std::string_view chunk, std::uint64_t at)>;
@@ -29,9 +33,15 @@ class Parts {
   void flush_last();
   std::uint64_t sent() const { return sent_; }
   std::string hexdigest() const;
+  // Write from the archive library's callback: a failure is kept, and -1
+  // tells the library to stop.
+  long write_from_c(std::string_view b) noexcept;
+  // Throws the kept failure, if any.
+  void rethrow() const;
 
  private:
   Handover send_;
+  std::exception_ptr failed_;
   std::string buf_;
   std::uint64_t sent_ = 0;
   EVP_MD_CTX* sha_;

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "core/url_split.h"
 #include "folders/secrets/secrets.h"
+#include "service_key_tests.h"
 #include "sources/bing/bing.h"
 #include "sources/clarity/clarity.h"
 #include "sources/client/client.h"
@@ -224,26 +225,22 @@ struct Tester {
   Test run;
 };
 
-const Tester TESTS[] = {{"bing", bing_keys_test}, {"anthropic", anthropic}, {"openai", openai},
-                        {"gemini", gemini},       {"crux", crux},           {"entities", entities},
-                        {"indexnow", indexnow},   {"zodaduv", seo_gets}};
-
-// The services whose live test comes with their own connection.
-struct Later {
-  std::string_view word;
-  std::string_view comes_with;
-};
-
-const Later LATER[] = {
-    {"cloudflare", "the Cloudflare log delivery"},
-    {"slack", "the chat connections of Settings"},
-    {"teams", "the chat connections of Settings"},
-    {"dataforseo", "the SEO data services' key tests"},
-    {"ahrefs", "the SEO data services' key tests"},
-    {"semrush", "the SEO data services' key tests"},
-    {"lumar", "the SEO data services' key tests"},
-    {"majestic", "the SEO data services' key tests"},
-    {"moz", "the SEO data services' key tests"},
+const Tester TESTS[] = {
+    {"bing", bing_keys_test},
+    {"anthropic", anthropic},
+    {"openai", openai},
+    {"gemini", gemini},
+    {"crux", crux},
+    {"entities", entities},
+    {"indexnow", indexnow},
+    {"zodaduv", seo_gets},
+    {"ahrefs", ahrefs_test},
+    {"semrush", semrush_test},
+    {"majestic", majestic_test},
+    {"moz", moz_test},
+    {"lumar", lumar_test},
+    {"dataforseo", dataforseo_test},
+    {"cloudflare", cloudflare_test},
 };
 
 bool timed_out(const std::exception& e) {
@@ -287,12 +284,9 @@ Json key_test(const std::string& service, const std::string& host) {
   if (!key || key->empty()) throw Refusal("No API key saved.");
   // Clarity's test reads only its tokens and the day archive.
   if (s->word == "clarity") return clarity::token_test(host);
+  if (s->word == "slack" || s->word == "teams") return webhook_test(*s, *key);
   for (const Tester& t : TESTS) {
     if (t.word == service) return answered(t.run, *key, host);
-  }
-  for (const Later& l : LATER) {
-    if (l.word == service)
-      throw NotYetError("testing a saved " + service + " key", std::string(l.comes_with));
   }
   throw NotYetError("testing a saved " + service + " key", "that service's connection");
 }

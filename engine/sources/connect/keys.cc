@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "folders/paths/paths.h"
 #include "folders/secrets/secrets.h"
+#include "service_key_tests.h"
 #include "sources/bing/bing.h"
 #include "sources/clarity/clarity.h"
 
@@ -98,9 +99,7 @@ Json key_set(const std::string& service, const std::string& input) {
       throw Refusal(e.what());
     }
   }
-  if (s.word == "slack" || s.word == "teams") {
-    throw NotYetError("saving a chat webhook here", "the chat connections of Settings");
-  }
+  if (s.word == "slack" || s.word == "teams") return webhook_set(s, value);
   if (!key_shaped(value)) throw Refusal(NOT_A_KEY);
   if (s.word == "bing") {
     FileLock lock(bing_lock());

@@ -27,6 +27,22 @@ double safe_total(double total) {
 
 }  // namespace
 
+double list_price(std::string_view path) {
+  struct Priced {
+    std::string_view path;
+    double price;
+  };
+  static constexpr Priced PRICED[] = {
+      {COMPETITORS_PATH, PRICE.labs_task + 20 * PRICE.labs_item},
+      {RANKED_PATH, PRICE.labs_task + RANKED_LIMIT * PRICE.labs_item},
+      {SERP_PATH, 2 * PRICE.serp_page + PRICE.serp_aio},
+      {BACKLINKS_PATH, PRICE.backlinks_summary},
+  };
+  for (const Priced& p : PRICED)
+    if (p.path == path) return p.price;
+  return 0.0;
+}
+
 Json estimate(long long comps, long long discover, long long searches, const Json& cap) {
   long long domains = 1 + comps + discover;
   const Kind kinds[] = {

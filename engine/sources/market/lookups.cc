@@ -8,9 +8,6 @@ namespace zelto::market {
 
 namespace {
 
-constexpr const char* COMPETITORS = "dataforseo_labs/google/competitors_domain/live";
-constexpr const char* RANKED = "dataforseo_labs/google/ranked_keywords/live";
-constexpr const char* BACKLINKS = "backlinks/summary/live";
 constexpr const char* SUMMARY_KEYS[] = {"rank",
                                         "backlinks",
                                         "referring_domains",
@@ -57,7 +54,7 @@ Json competitors(Run& R, const std::string& host, const Json& mk, std::optional<
   Json task = market_task("target", host, mk);
   task["limit"] = 20;
   task["exclude_top_domains"] = true;
-  Json res = R.post("competitors-" + safe(host), COMPETITORS, task);
+  Json res = R.post("competitors-" + safe(host), COMPETITORS_PATH, task);
   Json out = Json::array();
   Json items = at(first_of(res), "items");
   if (!items.is_array()) items = Json::array();
@@ -86,7 +83,7 @@ Json ranked(Run& R, const std::string& domain, const Json& mk) {
   task["item_types"] = Json::array({"organic"});
   task["limit"] = RANKED_LIMIT;
   task["order_by"] = Json::array({"ranked_serp_element.serp_item.etv,desc"});
-  Json res = R.post("ranked-" + safe(domain), RANKED, task);
+  Json res = R.post("ranked-" + safe(domain), RANKED_PATH, task);
   if (res.is_null()) return nullptr;
   Json first = first_of(res);
   Json organic = level(level(first, "metrics"), "organic");
@@ -122,7 +119,7 @@ Json ranked(Run& R, const std::string& domain, const Json& mk) {
 
 Json backlinks(Run& R, const std::string& domain) {
   Json task{{"target", domain}, {"include_subdomains", true}, {"backlinks_status_type", "live"}};
-  Json res = R.post("backlinks-" + safe(domain), BACKLINKS, task);
+  Json res = R.post("backlinks-" + safe(domain), BACKLINKS_PATH, task);
   if (res.is_null()) return nullptr;
   Json item = first_of(res);
   Json out = Json::object();

@@ -49,6 +49,18 @@ extern const std::vector<Market> MARKETS;
 
 inline constexpr int RANKED_LIMIT = 500;
 
+// The data API's paths of the paid requests.
+inline constexpr std::string_view COMPETITORS_PATH =
+    "dataforseo_labs/google/competitors_domain/live";
+inline constexpr std::string_view RANKED_PATH = "dataforseo_labs/google/ranked_keywords/live";
+inline constexpr std::string_view BACKLINKS_PATH = "backlinks/summary/live";
+inline constexpr std::string_view SERP_PATH = "serp/google/organic/live/advanced";
+
+// What one request to `path` costs at the built-in prices (0 for a path
+// the table does not price): the price of a request before any answer of
+// the run has said what requests cost.
+double list_price(std::string_view path);
+
 // Domains that are never competitors: very large general sites, retail
 // chains, and review and listing sites (bare form).
 extern const std::vector<std::string_view> GIANTS;
@@ -103,7 +115,7 @@ class Run {
 
   // The result list of the one task, or null when the call was refused or
   // failed (its one line is then in `errors`). Safe from several threads.
-  Json post(const std::string& name, const std::string& path, const Json& task);
+  Json post(const std::string& name, std::string_view path, const Json& task);
 
   std::vector<std::string> errors_copy() const;
   std::size_t error_count() const;
@@ -117,7 +129,7 @@ class Run {
   http::Headers hdr;
 
  private:
-  bool reserve(const std::string& name, double& held);
+  bool reserve(const std::string& name, std::string_view path, double& held);
   void settle(double held, std::optional<double> cost);
   void record(std::string line);
 

@@ -112,15 +112,18 @@ std::size_t Run::error_count() const {
   return errors.size();
 }
 
-bool Run::reserve(const std::string& name, double& held) {
+bool Run::reserve(const std::string& name, std::string_view path, double& held) {
   std::unique_lock g(lock);
   priced_.wait(g, [this] { return known_ || in_flight_ == 0; });
-  if (spent + held_ + dearest > cap) {
+  // Until an answer has stated a cost, the request is priced from the
+  // table, so a cap below one request spends nothing.
+  const double price = known_ ? dearest : std::max(dearest, list_price(path));
+  if (spent + held_ + price > cap) {
     errors.push_back(name + ": not asked, Zelto stopped at your cap ($" + format_fixed(cap, 2) +
                      ")");
     return false;
   }
-  held = dearest;
+  held = price;
   held_ += held;
   ++in_flight_;
   return true;
@@ -140,12 +143,13 @@ void Run::settle(double held, std::optional<double> cost) {
   priced_.notify_all();
 }
 
-Json Run::post(const std::string& name, const std::string& path, const Json& task) {
+Json Run::post(const std::string& name, std::string_view path, const Json& task) {
   double held = 0.0;
-  if (!reserve(name, held)) return nullptr;
+  if (!reserve(name, path, held)) return nullptr;
   std::optional<Json> answer;
   try {
-    answer = calls.json("mkt-" + name, dataforseo::base_address() + path, Json::array({task}), hdr);
+    answer = calls.json("mkt-" + name, dataforseo::base_address() + std::string(path),
+                        Json::array({task}), hdr);
   } catch (const std::exception& e) {
     settle(held, std::nullopt);
     record(name + ": the call failed (" + kind_of(e) + ")");

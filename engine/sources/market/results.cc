@@ -12,7 +12,6 @@ namespace zelto::market {
 
 namespace {
 
-constexpr const char* SERP_PATH = "serp/google/organic/live/advanced";
 constexpr std::string_view GOOGLE = "google.com";  // the main international search site
 constexpr std::string_view GOTO = "/goto?";
 constexpr std::size_t SITES = 10;

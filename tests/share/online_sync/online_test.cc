@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 #include "core/digest.h"
 #include "core/files.h"
@@ -250,6 +251,41 @@ TEST_F(Online, AnUploadResumesWithoutResendingWhatTheServiceHolds) {
             "bodies.zst\ncrawl.sqlite\nledger.json\ntickets/t.json\n");
   EXPECT_NE(held.find("ustar"), std::string::npos);
   EXPECT_NE(held.find("PaxHeader"), std::string::npos);
+}
+
+// A part refused while the archive is being written ends the push with the
+// service's sentence (never an abort of the process), sends no part twice
+// and never asks the service to file the crawl.
+TEST_F(Online, ARefusedPartEndsThePushWithItsSentence) {
+  struct Case {
+    Json state;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {{{"fail_part", 1}}, "Zelto Online is busy: try again."},
+      {{{"refuse_part", 1}, {"refuse_error", "The account is full."}}, "The account is full."},
+      {{{"refuse_part", 1}}, "Zelto Online refused a part"},
+      {{{"refuse_part", 2}}, "Zelto Online refused a part"},
+  };
+  linked();
+  const fs::path crawl = home() / "runs" / "r2";
+  make_crawl_db(crawl / "crawl.sqlite");
+  write_bytes(crawl / "ledger.json", 10, '{');
+  write_bytes(crawl / "bodies.zst", 40u << 20, 'a');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state.dump());
+    server_ = std::make_unique<OnlineStandIn>(
+        zelto::testkit::scratch_folder("online", name() + c.state.dump().substr(2, 12)));
+    linked();
+    server_->set_state(c.state);
+    EXPECT_EQ(failure_of([] { online::push("r2", [](const std::string&) {}); }), c.said);
+    std::set<std::uint64_t> offsets;
+    for (const Json& part : parts_logged())
+      EXPECT_TRUE(offsets.insert(part["offset"].get<std::uint64_t>()).second)
+          << "a part was sent twice";
+    for (const Json& r : server_->requests())
+      EXPECT_EQ(r.value("raw_query", "").find("done=1"), std::string::npos);
+  }
 }
 
 TEST_F(Online, TwoPushesOfOneFolderGiveOneDigest) {

@@ -90,13 +90,16 @@ TEST_F(Command, StatusIgnoresAnExtraArgument) {
   EXPECT_EQ(Json::parse(r.out)["ok"], true);
 }
 
-TEST_F(Command, KeyTestsNotBuiltSayNotYet) {
+// A key sent in the query (Semrush's) to a service that does not answer:
+// one sentence, and neither output holds the key or its address.
+TEST_F(Command, AKeyTestWithoutAnAnswerNeverShowsTheKey) {
   secrets::secret_set("zelto-semrush-key", "semrush-key-1", "Zelto Semrush API key");
   auto r = run({"key-test", "semrush"});
-  EXPECT_EQ(r.status, 3);
-  EXPECT_TRUE(r.err.starts_with("Not available yet: ")) << r.err;
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.find("semrush-key-1"), std::string::npos);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const Json a = Json::parse(r.out);
+  EXPECT_EQ(a["ok"], false);
+  EXPECT_TRUE(a["said"].get<std::string>().starts_with("No response: ")) << a;
+  EXPECT_EQ((r.out + r.err).find("semrush-key-1"), std::string::npos);
 }
 
 TEST_F(Command, PropertiesWithoutAnAccountAreNotConnected) {

@@ -156,11 +156,6 @@ TEST_F(KeyTest, GoogleKeysPostOneSmallRequest) {
   EXPECT_EQ(test("crux"), Json({{"ok", false}, {"said", "No response: ParseError."}}));
 }
 
-TEST_F(KeyTest, ServicesTestedElsewhereSayNotYet) {
-  save("zelto-ahrefs-key");
-  EXPECT_THROW(answer({"key-test", "ahrefs"}, ""), NotYetError);
-}
-
 TEST_F(KeyTest, AnIndexNowKeyMustHaveItsShape) {
   const std::pair<std::string, bool> keys[] = {
       {std::string(7, 'a'), false},  {std::string(129, 'a'), false}, {"abcd_efgh", false},

@@ -57,8 +57,9 @@ TEST(MarketRun, RefusesOnceSpendingPlusTheDearestCallPassesTheCap) {
   const Case cases[] = {
       {10, {3, 4, 4, 4}, 2, "c2: not asked, Zelto stopped at your cap ($10.00)"},  // 7 + 4 > 10
       {8, {2, 2, 2, 2}, 4, ""},  // spent 6, dearest 2: 6 + 2 is not above 8
-      {0, {0.5, 1, 1, 1}, 1, "c1: not asked, Zelto stopped at your cap ($0.00)"},  // first goes
-      {0, {0, 0, 0, 0}, 4, ""},                                                    // free calls
+      // The first call is priced from the table ($0.024) before it is sent.
+      {0, {0.5, 1, 1, 1}, 0, "c0: not asked, Zelto stopped at your cap ($0.00)"},
+      {0.03, {0, 0, 0, 0}, 4, ""},  // free calls, once the first has said so
       {-1, {1, 1, 1, 1}, 0, "c0: not asked, Zelto stopped at your cap ($-1.00)"},
   };
   for (const auto& k : cases) {
@@ -69,6 +70,36 @@ TEST(MarketRun, RefusesOnceSpendingPlusTheDearestCallPassesTheCap) {
     for (int i = 0; i < 4; ++i) r.post("c" + std::to_string(i), PATH, TASK);
     EXPECT_EQ(dfs.log().size(), k.sent) << "cap " << k.cap;
     EXPECT_EQ(r.errors.empty() ? "" : r.errors[0], k.refusal) << "cap " << k.cap;
+  }
+}
+
+// Before any answer has said what a call costs, a paid call is priced from
+// the built-in table: a cap below one call sends nothing and spends nothing.
+TEST(MarketRun, TheFirstCallIsPricedBeforeItIsSent) {
+  DataFolder data("first-price");
+  login();
+  struct Case {
+    double cap;
+    std::string_view path;
+    std::size_t sent;  // of two calls
+  };
+  const Case cases[] = {
+      {0, market::RANKED_PATH, 0},        // $0.072 a call
+      {0.07, market::RANKED_PATH, 0},     // just under one call
+      {0.08, market::RANKED_PATH, 1},     // one call, then its cost is known
+      {0, market::BACKLINKS_PATH, 0},     // $0.024 a call
+      {0.05, market::BACKLINKS_PATH, 2},  // 0.024 + 0.024 fits
+      {0.01, market::SERP_PATH, 1},       // $0.006 a call: one fits, two do not
+  };
+  for (const auto& k : cases) {
+    MarketStandIn dfs;
+    dfs.paths[std::string(k.path)] = [&](const Json&) {
+      return Reply{.cost = market::list_price(k.path)};
+    };
+    market::Run r(k.cap);
+    for (int i = 0; i < 2; ++i) r.post("c" + std::to_string(i), k.path, TASK);
+    EXPECT_EQ(dfs.log().size(), k.sent) << k.path << " cap " << k.cap;
+    EXPECT_LE(r.spent, k.cap) << k.path << " cap " << k.cap;
   }
 }
 
