@@ -77,15 +77,18 @@ bool menu_markup(const xmlNode* n) {
   return false;
 }
 
-// A link within the page whose whole text is one or two characters: a
-// footnote's way back ("↩"), a permalink ("¶", "#"), a mark to follow,
-// not a word or symbol of the prose.
+// A link within the page whose whole text is one or two characters, less
+// any digits: a footnote's way back ("↩", "↩2"), a permalink ("¶", "#"),
+// a mark to follow, not a word or symbol of the prose.
 bool page_mark(const xmlNode* n) {
   if (!element_named(n, "a")) return false;
   crawl::Node a(const_cast<xmlNode*>(n));
   auto href = a.attr("href");
   if (!href || !strip(*href).starts_with("#")) return false;
-  std::string t = strip(a.text_content());
+  // Numbered marks count as the mark: "↩12" is a footnote's twelfth way back.
+  std::string t;
+  for (char ch : strip(a.text_content()))
+    if (ch < '0' || ch > '9') t += ch;
   return !t.empty() && code_points(t) <= 2;
 }
 

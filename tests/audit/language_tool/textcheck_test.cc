@@ -71,6 +71,27 @@ Json items(bool check, const std::string& lang = "en") {
       {{{"id", "https://s.test/a"}, {"text", ENGLISH}, {"lang", lang}, {"check", check}}});
 }
 
+// The tokens the spelling checker reads: names of files, hosts, settings
+// and variables are none of them.
+TEST(Spellable, ProgramNamesAreNotWordsToSpell) {
+  const std::vector<std::pair<std::string, bool>> rows = {
+      {"recieve", true},
+      {"Colour", true},
+      {"don't", true},
+      {"NASA", true},
+      {"caf\xc3\xa9s", true},
+      {"pdb.set_trace", false},
+      {"handlers.py", false},
+      {"close_fds", false},
+      {"screenName", false},
+      {"iPhone", false},
+      {"utf8", false},
+      {"docs.python.org", false},
+      {"\xc3\xa9t\xc3\xa9Ok", false},
+  };
+  for (const auto& [word, want] : rows) EXPECT_EQ(spellable(word), want) << word;
+}
+
 TEST(Answer, RecognisesEnglishAndQuestionsMisspellings) {
   if (!fs::exists("/usr/share/hunspell/en_US.aff"))
     GTEST_SKIP() << "hunspell-en-us is not installed";

@@ -81,7 +81,9 @@ class PageBasics : public ::testing::Test {
             "<table><tr><td><code>abs(x)</code> → <code>int</code></td><td>✓</td></tr>"
             "</table><p>Open Preferences→Team, then <span class=\"menuselection\">File → "
             "Save As</span>.<sup><a href=#fn1>1</a></sup></p><ol><li id=fn1>A note. "
-            "<a href=#fnref1 class=data-footnote-backref>\u21a9</a></li></ol>"));
+            "<a href=#fnref1 class=data-footnote-backref>\u21a9</a> <a "
+            "href=#fnref1-12>\u21a9<sup>12</sup></a>"
+            "</li></ol>"));
     // A documentation generator's permalink after the heading's words.
     add("/h1perma", page("<meta name=description content='Harbor tea'>",
                          "<h1>Harbor tea<a class=headerlink href='#harbor-tea' "
