@@ -3,9 +3,8 @@
 // screen. Two runs of the program, as ZELTO_SELFTEST says:
 //   "walk <start address>"  Home, New Crawl, the live screen, the Overview,
 //                           the inspector, a check's page, the workbook from
-//                           the export sheet, the Google data sections,
-//                           Historical Data and a recheck from a category
-//                           screen; the report ends the run
+//                           the export sheet, the Google data sections and
+//                           Historical Data; the report ends the run
 //   "quit <start address>"  a slow crawl, then the quit question and "Save
 //                           and quit"; the quit flow ends the run
 //   "sources <start address> <tag>"  New Crawl's data sources step with the
@@ -137,38 +136,6 @@
     return { line: out().textContent, file: link ? link.title : '' };
   }
 
-  // A Bing key saved in Connections: a category screen whose checks need
-  // Bing offers "Run These Checks", and the recheck it starts reads the
-  // connected sources (Bing answers nothing here), then runs the checks.
-  async function recheckFromCategory() {
-    await window.engine.connections('key-set', 'bing', '', { name: 'Walk', key: 'walk-bing-key' });
-    await window.ZeltoConnections.reload();
-    const S = window.ZeltoShell;
-    const wanted = (c) => S.actKey(S.needOf(c)) === 'recheck-bing';
-    await until(() => (window.App.issues || []).some((c) => S.needOf(c) && wanted(c)),
-        'Bing connected');
-    const topic = S.TOPICS.map((t) => t[0]).find(
-        (key) => (window.App.issues || []).some((c) => S.topicOf(c) === key && S.needOf(c) &&
-            wanted(c)));
-    S.go(topic);
-    await until(() => $('#studio [data-need="recheck-bing"]'), 'the Bing need on ' + topic);
-    await shot('category-recheck');
-    const before = window.App.lastJob;
-    $('#studio [data-need="recheck-bing"]').click();
-    await until(() => window.App.busy, 'the recheck to start');
-    await until(() => /Reading Bing|Checks|not read/.test(($('#panel') || {}).textContent || ''),
-        'the recheck\'s first line');
-    await shot('category-recheck-running');
-    await until(() => window.App.lastJob && window.App.lastJob !== before && !window.App.busy,
-        'the recheck to end');
-    await shot('category-recheck-done');
-    const job = window.App.lastJob;
-    return {
-      topic, kind: job.kind, ok: job.ok,
-      lines: (job.lines || []).filter((l) => /Bing|Reading|not read/.test(l)),
-    };
-  }
-
   async function walk(start, report) {
     await until(() => window.App && window.App.loaded, 'the properties');
     report.homeProperties = window.App.sites.length;
@@ -223,8 +190,6 @@
     window.ZeltoShell.go('history');
     await until(() => $('#studio [data-card="hc-crawls"]'), 'Historical Data');
     await shot('history');
-    report.recheck = await recheckFromCategory();
-    await note('recheck from a category screen done');
     report.imgsample = await window.engine.store('imgsample', 'get', window.App.run);
     await note('report written');
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });

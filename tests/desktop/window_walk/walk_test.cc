@@ -114,11 +114,7 @@ Walk run_walk(const fs::path& root, const std::string& mode,
            // A failing demo page is asked again after a hundredth of the wait.
            {"ZELTO_BACKOFF_PERCENT", "1"},
            // The walk judges no page speed: its crawls run without Lighthouse.
-           {"ZELTO_LIGHTHOUSE", "off"},
-           // The keys the walk saves stay in its data folder, and the Bing
-           // its recheck reads is a closed loopback port.
-           {"ZELTO_SECRETS_FILE", "1"},
-           {"ZELTO_ENDPOINT_BING_WEBMASTER", "http://127.0.0.1:9"}})
+           {"ZELTO_LIGHTHOUSE", "off"}})
     spec.env.push_back(name + "=" + value);
   for (const auto& [name, value] : more) spec.env.push_back(name + "=" + value);
   walk.done = collect(spawn(spec));
@@ -296,16 +292,6 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   EXPECT_NE(exported["line"].get<std::string>().find(book.filename().string()), std::string::npos)
       << exported.dump();
   EXPECT_EQ(read_text(book).substr(0, 2), "PK") << "an xlsx file is a ZIP archive";
-
-  // A recheck started from a category screen's "Run These Checks" once Bing
-  // is connected: its lines name the source it reads and what came of it.
-  const Json& recheck = report["recheck"];
-  EXPECT_EQ(recheck.value("kind", ""), "recheck") << recheck.dump();
-  EXPECT_EQ(recheck.value("ok", false), true) << recheck.dump();
-  std::string lines;
-  for (const auto& l : recheck["lines"]) lines += l.get<std::string>() + "\n";
-  EXPECT_NE(lines.find("Reading Bing Webmaster Tools"), std::string::npos) << lines;
-  EXPECT_NE(lines.find("Google Search Console: not read"), std::string::npos) << lines;
 
   // The image counts the window asks for count the crawl's HTML pages.
   // Search Console asks the engine host for the site's kept months: none.

@@ -276,7 +276,7 @@ TEST_F(RunReader, RecheckRunsTheChecksAgainOnAStoredCrawl) {
   Answer again = engine.run({"recheck", run});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out.substr(0, again.out.find('\n')), "@RUN " + run);
-  EXPECT_NE(again.out.find("STEP 1/1 Checks\n"), std::string::npos);
+  EXPECT_NE(again.out.find("STEP 1/2 Checks\n"), std::string::npos);
   Json result = Json::parse(again.out.substr(again.out.rfind("RESULT ") + 7));
   EXPECT_EQ(result["ok"], true);
   EXPECT_EQ(result["checks"], "done");

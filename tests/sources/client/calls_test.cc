@@ -110,10 +110,18 @@ TEST(Calls, ErrorAnswersCarryTheStatusAndTheBodysStart) {
   EXPECT_EQ(a, error_answer(404, std::string(299, 'a') + "\xef\xbf\xbd"));
 }
 
+// An unanswered call's error answer, which also names the kind of failure
+// it was so the sources can word it.
+Json no_answer_of(const std::string& message, const std::string& kind) {
+  Json a = error_answer("no answer", message);
+  a["error"]["kind"] = kind;
+  return a;
+}
+
 TEST(Calls, NoJsonObjectIsNoAnswer) {
   Script service({ModelReply::json("\"text\"")});
   Calls calls = Noted().make({.tries = 1});
-  EXPECT_EQ(*calls.json("x", service.url()), error_answer("no answer", "no JSON in the answer"));
+  EXPECT_EQ(*calls.json("x", service.url()), no_answer_of("no JSON in the answer", "ParseError"));
 }
 
 TEST(Calls, ASlowTryEndsAtItsLimitWithTheTimeoutText) {
@@ -122,7 +130,7 @@ TEST(Calls, ASlowTryEndsAtItsLimitWithTheTimeoutText) {
   Calls calls = noted.make({.wait = 0.5, .tries = 2});
   auto started = monotonic();
   Json a = *calls.json("x", service.url());
-  EXPECT_EQ(a, error_answer("no answer", "no whole answer in 0.5 s"));
+  EXPECT_EQ(a, no_answer_of("no whole answer in 0.5 s", "GoogleTimeout"));
   EXPECT_EQ(service.calls().size(), 2u);
   EXPECT_EQ(noted.pauses, std::vector<double>{2});
   EXPECT_LT(monotonic() - started, 20) << "each try ended at its own limit";
@@ -247,7 +255,7 @@ TEST(Calls, AReplacedExchangeSeesTheTrysLimitAndItsFailuresBecomeNoAnswer) {
     throw http::RequestError("ConnectError", std::string(300, 'x'));
   };
   EXPECT_EQ(*Calls(std::move(cut)).json("x", "https://service.invalid/"),
-            error_answer("no answer", std::string(200, 'x')));
+            no_answer_of(std::string(200, 'x'), "ConnectError"));
 
   CallsOptions other{.tries = 1};
   other.http = [](const std::string&, const std::optional<Json>&, const http::Headers&,
