@@ -318,8 +318,7 @@ function primed() { return !!cache; }
 // The cached crawl settings of a site, under its key or its "www." form.
 function propertyOf(key) {
   const all = props(null);
-  const k = siteKey(key);
-  const entry = all[k] || all[`www.${k}`];
+  const entry = window.K.siteEntry(all, key);
   return isRecord(entry) ? entry : null;
 }
 
