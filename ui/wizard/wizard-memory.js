@@ -318,7 +318,9 @@ function primed() { return !!cache; }
 // The cached crawl settings of a site, under its key or its "www." form.
 function propertyOf(key) {
   const all = props(null);
-  const entry = window.K.siteEntry(all, key);
+  const k = siteKey(key);
+  const entry = all[k] || all[`www.${k}`] ||
+      (window.K && window.K.siteEntry ? window.K.siteEntry(all, key) : null);
   return isRecord(entry) ? entry : null;
 }
 
