@@ -93,16 +93,9 @@ function lastLine(error) { return K.lastLine(error); }
 
 // ---- Site keys -------------------------------------------------------------
 
-// The comparable key of a site: lower case, no scheme, no leading "www.",
-// no path, query or fragment, no port 80 or 443.
-function siteKey(address) {
-  let s = String(address === undefined || address === null ? '' : address).trim().toLowerCase();
-  s = s.replace(/^[a-z][a-z0-9+.-]*:\/\//, '');
-  s = s.replace(/[/?#].*$/, '');
-  s = s.replace(/^.*@/, '');
-  s = s.replace(/:(80|443)$/, '');
-  return s.replace(/^www\./, '');
-}
+// The comparable form of a site: its address (K.siteAddress), lower case,
+// no scheme, "www.", path, query, fragment or usual port.
+function siteKey(address) { return K.siteAddress(address); }
 
 // ---- Properties --------------------------------------------------------------
 
@@ -133,7 +126,7 @@ function fillPicker() {
       (App.sites || [])
           .map(
               (site) => K.el(
-                  'optgroup', {label: site.host},
+                  'optgroup', {label: K.siteAddress(site.host)},
                   (site.crawls || [])
                       .map(
                           (c) => K.el(

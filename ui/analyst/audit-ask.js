@@ -132,7 +132,7 @@ function ask(hostIn) {
             K.el(
                 'label', {},
                 K.el('input', {type: 'radio', name: 'au-crawl', value: 'again', checked: !recent}),
-                ` Crawl ${host} again first: ${
+                ` Crawl ${K.siteAddress(host)} again first: ${
                     K.count(Number(largest && largest.urls) || 0, 'URL')} last time${
                     took ? `, it took ${took}` : ''}. Other crawls wait until it ends.`)) :
                            null,
@@ -147,7 +147,7 @@ function ask(hostIn) {
     status,
   ];
   const dlg = K.dialog({
-    title: `Run a Full Audit of ${host}?`,
+    title: `Run a Full Audit of ${K.siteAddress(host)}?`,
     wide: true,
     body,
     actions: [K.btn('Cancel', {'data-kclose': true}), K.btn('Run Full Audit', {id: 'au-go'}, true)],

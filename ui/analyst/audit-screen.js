@@ -103,7 +103,8 @@ function draw(studio) {
   const host = bare((m && m.host) || (current && current.host) || '');
   const r = host ? shown(host) : null;
   const level = r ? r.level : 'full';
-  const head = `${level === 'full' ? 'Full Audit' : 'Site Audit'}${host ? ` · ${host}` : ''}`;
+  const head =
+      `${level === 'full' ? 'Full Audit' : 'Site Audit'}${host ? ` · ${K.siteAddress(host)}` : ''}`;
   const body = [];
   let purpose;
   let action;
@@ -126,7 +127,7 @@ function draw(studio) {
                 K.el('span', {}, K.crawlName(last)), ' · ',
                 `${K.count(last.urls, 'URL')}. Before it starts, you choose to read it or to crawl again.`
               ] :
-                     host ? `No crawl with checks yet: the audit crawls ${host} first.` :
+                     host ? `No crawl with checks yet: the audit crawls ${K.siteAddress(host)} first.` :
                             'No crawl with checks yet: the audit crawls the site first.')),
       K.el(
           'div', {class: 'aumade'}, K.el('b', {}, 'Competitors'),

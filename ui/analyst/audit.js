@@ -201,7 +201,9 @@ function start(hostIn, levelIn, options) {
   const host = bare(hostIn);
   const level = levelIn === 'audit' ? 'audit' : 'full';
   if (current && !current.finished && current.host !== host) {
-    K.toast(`An audit of ${current.host} is running. This one can start when it ends.`, 8000);
+    K.toast(
+        `An audit of ${K.siteAddress(current.host)} is running. This one can start when it ends.`,
+        8000);
     return null;
   }
   const r = newRecord(host, level, o);
@@ -226,7 +228,8 @@ function start(hostIn, levelIn, options) {
     return r;
   }
   const Q = window.ZeltoQueue;
-  const from = (last || (siteOf(host).crawls || [])[0] || {}).start || `https://${host}/`;
+  const from =
+      (last || (siteOf(host).crawls || [])[0] || {}).start || `https://${K.siteAddress(host)}/`;
   const opts = Object.assign(siteOpts(host, from), {
     url: from,
     kind: 'all',
@@ -240,7 +243,7 @@ function start(hostIn, levelIn, options) {
   if (App.busy || ((App.lives || []).length && !canNow)) {
     set(r, 'crawl', 'wait', 'Queued: it starts when the running crawl ends.');
   } else {
-    set(r, 'crawl', 'run', `Crawling ${host}`);
+    set(r, 'crawl', 'run', `Crawling ${K.siteAddress(host)}`);
     if (Q && Q.next) Q.next();
   }
   return r;
@@ -412,7 +415,7 @@ async function competitors(r) {
             `Found by DataForSEO: the audit waits for you to review them. None is crawled or searched until you choose. ${
                 K.count(fresh.length, 'competitor')}`);
         K.toast(
-            `Full audit of ${r.host}: ${
+            `Full audit of ${K.siteAddress(r.host)}: ${
                 K.count(fresh.length, 'competitor')} found. Review them to go on.`,
             12000, {label: 'Review Competitors…', fn: () => review(r.host)});
         return false;
@@ -637,7 +640,7 @@ async function analysis(r) {
   } catch (e) {
     mk = null;
   }
-  const title = `Draft Analysis of ${r.host} (${todayShort()})`;
+  const title = `Draft Analysis of ${K.siteAddress(r.host)} (${todayShort()})`;
   try {
     const kept = await store('analysis', 'get', r.host);
     const base = title.replace(/\s*\([^)]*\)$/, '');
@@ -673,7 +676,7 @@ function finish(r) {
   store('market', 'pending', r.host, {done: 1}).catch(() => null);
   const failed = r.steps.filter((s) => s.state === 'fail').length;
   K.toast(
-      `${r.level === 'full' ? 'Full Audit' : 'Site Audit'} of ${r.host} ${
+      `${r.level === 'full' ? 'Full Audit' : 'Site Audit'} of ${K.siteAddress(r.host)} ${
           failed ? `ended with ${failed} failed` : 'done'}.`,
       15000, {label: 'Full Audit', fn: go});
   redraw();
@@ -700,7 +703,7 @@ function review(host) {
           'label', {class: 'aurev'},
           K.el('input', {type: 'checkbox', 'data-aurev': h, checked: i < PRIMARY_MAX}), h));
   const dlg = K.dialog({
-    title: `Competitors of ${r.host} Found by DataForSEO`,
+    title: `Competitors of ${K.siteAddress(r.host)} Found by DataForSEO`,
     body: [
       K.el('p', {}, 'Checked ones are added; the others are set aside and not suggested again.'),
       boxes
@@ -730,7 +733,8 @@ async function stop() {
   const r = current;
   if (!r || r.finished) return;
   if (!(await window.engine.confirm(
-          `Stop the audit of ${r.host}? What it made so far stays; crawls that run go on.`,
+          `Stop the audit of ${
+              K.siteAddress(r.host)}? What it made so far stays; crawls that run go on.`,
           'Stop the Audit')))
     return;
   for (const s of r.steps) {
@@ -749,7 +753,7 @@ async function resume(record) {
   const r = record || stored(App.run && meta() ? meta().host : '');
   if (!r) return null;
   if (current && !current.finished && current.host !== r.host) {
-    K.toast(`An audit of ${current.host} is running.`, 6000);
+    K.toast(`An audit of ${K.siteAddress(current.host)} is running.`, 6000);
     return null;
   }
   const first = r.steps.find((s) => s.state !== 'done' && s.state !== 'skip');
@@ -807,8 +811,9 @@ async function pending() {
   }
   keep(r);
   K.toast(
-      `Monthly audit of ${r.host}: finishing the Action plan, the analysis and the PDF.`, 8000,
-      {label: 'Full Audit', fn: go});
+      `Monthly audit of ${
+          K.siteAddress(r.host)}: finishing the Action plan, the analysis and the PDF.`,
+      8000, {label: 'Full Audit', fn: go});
   snapshot(r);
   await from(r, 'plan');
   if (before && before !== r.run && !(App.lives || []).length) await window.loadCrawl(before);
@@ -826,7 +831,7 @@ if (!window.ZELTO_ONLINE) setTimeout(() => pending().catch(() => null), PENDING_
 // analysis and the PDF when it opens.
 async function monthly(r) {
   const last = usable(r.host)[0];
-  const url = (last && last.start) || `https://${r.host}/`;
+  const url = (last && last.start) || `https://${K.siteAddress(r.host)}/`;
   const opts = Object.assign(
       siteOpts(r.host, url), {url, kind: 'all', render: 'all', lighthouse: true, external: true});
   for (const k of ['sample', 'sections', 'seeds', 'onlyList', 'dataforseo']) delete opts[k];
@@ -851,7 +856,7 @@ async function monthly(r) {
       },
     });
     K.toast(
-        `Full audit of ${r.host} scheduled every month, on day ${
+        `Full audit of ${K.siteAddress(r.host)} scheduled every month, on day ${
             day}, 06:00. Zelto finishes the analysis and the PDF when it opens.`,
         10000);
     window.dispatchEvent(new window.Event('zelto-schedules'));

@@ -203,7 +203,8 @@ function rowNode(p, r, change) {
     lines.push(K.el('span', {class: 'warn'}, 'To crawl: a sample, 5 URLs per page group'));
   else if (r.role === 'secondary')
     lines.push('Search data only, not crawled');
-  if (f.shared) lines.push(`Shares ${K.count(f.shared, 'search', 'searches')} with ${p.host}`);
+  if (f.shared)
+    lines.push(`Shares ${K.count(f.shared, 'search', 'searches')} with ${K.siteAddress(p.host)}`);
   const role = (value, label) => K.el(
       'button', {
         type: 'button',
@@ -362,7 +363,7 @@ function findDialog(host, callback) {
   const holder = K.el('div');
   const crawl = K.el('input', {type: 'checkbox', id: 'cp-crawl'});
   const dlg = K.dialog({
-    title: `Competitors of ${p.host}`,
+    title: `Competitors of ${K.siteAddress(p.host)}`,
     wide: true,
     body: [
       K.el(
@@ -401,7 +402,7 @@ function reviewWith(record, goOn) {
       p, {found: (record.found || []).map((d) => ({domain: d})), cached: true, at: record.foundAt});
   const holder = K.el('div');
   const dlg = K.dialog({
-    title: `Competitors of ${record.host}`,
+    title: `Competitors of ${K.siteAddress(record.host)}`,
     wide: true,
     body: [
       K.el(

@@ -75,7 +75,7 @@ async function gate(host, kind, onFix) {
       resolve(v);
     };
     const d = K.dialog({
-      title: `Connections of ${h} Not Ready`,
+      title: `Connections of ${K.siteAddress(h)} Not Ready`,
       wide: true,
       body: [
         el('p', {}, `Zelto checked the connections this property uses before the ${word} starts:`),

@@ -219,9 +219,10 @@ function openLinks() {
   const links = window.ZeltoLinks;
   if (!links || typeof links.open !== 'function')
     return notYetPanel('A shared link', 'encrypted share links');
-  const site = String((App.data && App.data.site) || '');
-  const m = /^[a-z]+:\/\/([^/:?#]+)/i.exec(site);
-  const host = m ? m[1].toLowerCase().replace(/^www\./, '') : '';
+  const pop = byId('swpop');
+  if (pop) pop.hidden = true;
+  // The open crawl's site, as its key or its start address, with its port.
+  const host = K.siteAddress((App.data && App.data.site) || '');
   return links.open(host ? {hosts: [host]} : {});
 }
 

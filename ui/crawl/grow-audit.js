@@ -216,7 +216,7 @@ function offChecks(r) {
                    .replace(/^www\./, '');
   Promise.resolve().then(() => engine.store('crawlsettings', 'get')).then((answer) => {
     const props = (answer && answer.properties) || {};
-    const mine = props[host] || props[`www.${host}`] || {};
+    const mine = window.K.siteEntry(props, host) || {};
     const list = (mine.checks && mine.checks.off) || [];
     for (const id of list) off.add(id);
     if (off.size) audit(r);

@@ -193,7 +193,8 @@ function previewBlock() {
       p.tool ? el('p', {}, el('b', {}, `Export recognized: ${p.tool}`)) : null,
       p.note ? el('p', {class: 'khelp'}, p.note) : null,
       el('p', {id: 'i-count'},
-         urls ? `${K.count(urls, 'URL')} of ${p.site || 'the site'} in ${K.count(p.rows, 'row')}` :
+         urls ? `${K.count(urls, 'URL')} of ${p.site ? K.siteAddress(p.site) : 'the site'} in ${
+                    K.count(p.rows, 'row')}` :
                 'No URL found: choose the column that holds them'),
       el('div', {class: 'icols'}, FIELDS.map((f) => columnChoice(f, p.headers || []))),
       t.key === 'csv' ? line(

@@ -107,7 +107,8 @@ function jobPanel() {
 async function run(kind, title, start) {
   panel(null);
   const meta = crawlMeta() || {};
-  const host = meta.host || (App.data && App.data.site) || '';
+  // The site as people read it: "127.0.0.1:45939", never its folder key.
+  const host = K.siteAddress(meta.host || (App.data && App.data.site) || '');
   Object.assign(App, {
     busy: true,
     busyKind: kind,
@@ -275,10 +276,10 @@ async function openImported(result, parts, seconds) {
   const made = result.run ? crawlMeta(result.run) : null;
   if (!made) return;
   if (parts) {
-    parts.step.textContent = `Done in ${seconds} seconds: ${made.label || made.host}, ${
-        K.n(made.html200)} HTML pages of ${K.count(made.urls, 'URL')}, ${
-        K.count(made.findings, 'flag')} from ${K.count(made.checks, 'check')}, ${
-        K.n(made.open)} open tickets of ${K.n(made.tickets)}`;
+    parts.step.textContent = `Done in ${seconds} seconds: ${
+        made.label || K.siteAddress(made.host)}, ${K.n(made.html200)} HTML pages of ${
+        K.count(made.urls, 'URL')}, ${K.count(made.findings, 'flag')} from ${
+        K.count(made.checks, 'check')}, ${K.n(made.open)} open tickets of ${K.n(made.tickets)}`;
   }
   window.loadCrawl(made.run);
   if (window.ZeltoShell) window.ZeltoShell.go('urls');

@@ -32,7 +32,8 @@ function property() { return String(meta().host || '').replace(/^www\./i, ''); }
 
 function stored(settings, key) {
   const props = (settings && settings.properties) || {};
-  const checks = (props[key] && props[key].checks) || {};
+  const own = window.K.siteEntry(props, key);
+  const checks = (own && own.checks) || {};
   return {
     off: Array.isArray(checks.off) ? checks.off.slice() : [],
     level: checks.level && typeof checks.level === 'object' ? Object.assign({}, checks.level) : {},

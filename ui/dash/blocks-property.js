@@ -344,7 +344,7 @@ add('keywords', 'Tracked Searches', 6, 'Google Search Console', 'dbTracked', (d,
 add('budget', 'What This Property Uses', 2, 'Workflow', 'dbBudget', (d, P) => {
   const n = (P.tr && (P.tr.queries || []).length) || 0;
   const max = (P.tr && Number(P.tr.max)) || 25;
-  const own = ((P.cs && P.cs.properties) || {})[P.host] || {};
+  const own = K.siteEntry(P.cs && P.cs.properties, P.host) || {};
   const per =
       own.cwv_per_group === undefined || own.cwv_per_group === null ? 2 : Number(own.cwv_per_group);
   const calls = P.cwv && P.cwv.calls ? P.cwv.calls : 52;
@@ -452,7 +452,9 @@ add('mk-aio', 'AI Overviews', 2, 'Search Data', 'dbAio', (d, P) => {
     tile(
         shown.length, 'AI Overviews', '', null,
         `of ${list.length} tracked searches show an AI Overview`),
-    tile(cites, 'Cite This Site', cites ? 'ok' : 'bad', null, `of those cite ${P.host}`)
+    tile(
+        cites, 'Cite This Site', cites ? 'ok' : 'bad', null,
+        `of those cite ${K.siteAddress(P.host)}`)
   ]);
 });
 add('social', 'Social Previews', 3, 'Content', 'dbSocial', (d) => {

@@ -191,7 +191,7 @@ function blockBody(def, placed, P) {
   if (propertyBlock && P.loading)
     return el(
         'p', {class: 'knone'}, el('span', {class: 'kspin', 'aria-hidden': 'true'}),
-        ` Reading ${def.t} of ${P.host} from this computer`);
+        ` Reading ${def.t} of ${K.siteAddress(P.host)} from this computer`);
   const a = answerOf(def, crawlFor(placed), P);
   if (a.error) return el('p', {class: 'cn-line bad', role: 'alert'}, a.error);
   if (isEmptyAnswer(a.out)) return frosted(a.out);
@@ -658,7 +658,7 @@ async function perGroup(sel) {
             await eng().store(
                 'crawlsettings', 'put', '',
                 {property: host, set: {cwv_per_group: n === 2 ? null : n}});
-            D.said = `Core Web Vitals checks of ${host}: ${
+            D.said = `Core Web Vitals checks of ${K.siteAddress(host)}: ${
                 n} pages per page group from the next snapshot`;
           } catch (e) {
             D.said = K.lastLine(e);

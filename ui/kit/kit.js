@@ -72,15 +72,21 @@ K.stateLikeColor = function(hex) {
   return c.h < 70 || c.h >= 340 || (c.h >= 75 && c.h < 165);
 };
 
-// A site as the window keys it: trimmed, lower case, without "www.", and a
-// port written as the engine keys it, "host_port" (a colon cannot be in a
-// folder name), so "127.0.0.1:8000" and "127.0.0.1_8000" are one site. An
-// IPv6 literal (more than one colon) is left as it is.
+// A site as the window keys it, as the engine's one site identity does:
+// trimmed, lower case, without scheme, user, path, "www." or the usual port
+// (80, 443), and another port written as the engine keys it, "host_port" (a
+// colon cannot be in a folder name), so "http://127.0.0.1:8000/",
+// "127.0.0.1:8000" and "127.0.0.1_8000" are one site and "127.0.0.1" another.
+// An IPv6 literal (more than one colon) is left as it is.
 K.siteKey = function(host) {
-  return String(host || '')
+  return String(host === undefined || host === null ? '' : host)
       .trim()
       .toLowerCase()
+      .replace(/^[a-z][a-z0-9+.-]*:\/\//, '')
+      .replace(/[/?#].*$/, '')
+      .replace(/^.*@/, '')
       .replace(/^www\./, '')
+      .replace(/^([^:]+|\[[^\]]*\])[:_](80|443)$/, '$1')
       .replace(/^([^:]+):(\d{1,5})$/, '$1_$2');
 };
 
@@ -88,6 +94,17 @@ K.siteKey = function(host) {
 // "host_port" (a colon cannot be in a folder name), shown as "host:port".
 K.siteAddress = function(host) {
   return K.siteKey(host).replace(/_(\d{1,5})$/, ':$1');
+};
+
+// The entry of a site in an object keyed by site (the crawl settings'
+// "properties", stored under the site's address): found under any spelling
+// of the site, with or without "www.", by its address or its folder key.
+K.siteEntry = function(entries, host) {
+  if (!entries || typeof entries !== 'object') return undefined;
+  const want = K.siteKey(host);
+  if (!want) return undefined;
+  const name = Object.keys(entries).find((k) => K.siteKey(k) === want);
+  return name === undefined ? undefined : entries[name];
 };
 
 // Calls a page-wide function by name when one is defined (scripts that load

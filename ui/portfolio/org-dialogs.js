@@ -463,7 +463,7 @@ async function deleteHost(host) {
 async function resetHost(host) {
   try {
     const settings = await window.engine.store('crawlsettings', 'get');
-    const own = ((settings && settings.properties) || {})[host] || {};
+    const own = window.K.siteEntry(settings && settings.properties, host) || {};
     const set = {};
     for (const k of Object.keys(own)) set[k] = null;
     if (Object.keys(set).length)

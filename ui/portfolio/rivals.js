@@ -88,12 +88,12 @@ function ownerBlock(owner, i) {
   const loose = looseOf(owner);
   const top = topOrgOf(owner);
   const where = top ? [S().orgMark(top), ` Sub-portfolio of ${top.name}`] :
-                      `Portfolio of its own (${owner} is in no portfolio)`;
+                      `Portfolio of its own (${K.siteAddress(owner)} is in no portfolio)`;
   const el = K.el;
   return el(
       'div', {class: 'rowner', 'data-owner': owner},
       el('label', {}, el('input', {type: 'checkbox', checked: true, 'data-tick': true}), ' ',
-         el('b', {}, owner), ' ',
+         el('b', {}, K.siteAddress(owner)), ' ',
          el('span', {class: 'kmuted'}, `${K.count(loose.length, 'competitor')} in no portfolio`)),
       el('p', {class: 'rwhere'}, where),
       K.field(
@@ -101,10 +101,10 @@ function ownerBlock(owner, i) {
             type: 'text',
             id: `r-name${i}`,
             maxlength: S().NAME_MAX || 80,
-            value: `${owner} | Competitors`
+            value: `${K.siteAddress(owner)} | Competitors`
           }),
           '', `r-name${i}`),
-      el('p', {class: 'rhosts'}, loose.join(', ')));
+      el('p', {class: 'rhosts'}, loose.map(K.siteAddress).join(', ')));
 }
 
 function createLabel(owners) {

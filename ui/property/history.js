@@ -250,7 +250,7 @@ function changesCard(host, hist, list) {
   if (!hist)
     return card(
         'hc-chg', 'Changes Across Crawls', 'hiChanges', why,
-        K.el('p', {class: 'knone'}, `Comparing the stored crawls of ${host}`));
+        K.el('p', {class: 'knone'}, `Comparing the stored crawls of ${K.siteAddress(host)}`));
   if (hist.notYet)
     return card('hc-chg', 'Changes Across Crawls', 'hiChanges', why, notYetState(hist.notYet));
   const h = hist.value || {};
@@ -378,7 +378,8 @@ function archiveCard(kind, host, first) {
       }) :
       none(
           'No Months Archived Yet',
-          live ? a.back : `Connect Google and choose the ${a.choose} property of ${host}.`);
+          live ? a.back :
+                 `Connect Google and choose the ${a.choose} property of ${K.siteAddress(host)}.`);
   return card(
       a.card, a.title, kind === 'gsc' ? 'hiGsc' : 'hiGa4', a.why, body,
       archiveButtons(kind, host, first));
@@ -483,7 +484,7 @@ function robotsCard(host, hist) {
   if (!hist)
     return card(
         'hc-rob', 'robots.txt Versions', 'hiRobots', why,
-        K.el('p', {class: 'knone'}, `Comparing the stored crawls of ${host}`));
+        K.el('p', {class: 'knone'}, `Comparing the stored crawls of ${K.siteAddress(host)}`));
   if (hist.notYet)
     return card('hc-rob', 'robots.txt Versions', 'hiRobots', why, notYetState(hist.notYet));
   const versions = (hist.value && hist.value.robots) || [];
@@ -559,7 +560,7 @@ function sitemapsCard(host, hist) {
   if (!hist)
     return card(
         'hc-map', 'XML Sitemaps', 'hiSitemaps', why,
-        K.el('p', {class: 'knone'}, `Comparing the stored crawls of ${host}`));
+        K.el('p', {class: 'knone'}, `Comparing the stored crawls of ${K.siteAddress(host)}`));
   if (hist.notYet)
     return card('hc-map', 'XML Sitemaps', 'hiSitemaps', why, notYetState(hist.notYet));
   const rows = ((hist.value && hist.value.sitemaps) || [])
@@ -774,7 +775,7 @@ function page(host, list, first, hist) {
       K.head(
           'Historical Data',
           `Stored on this computer for ${
-              host} after the sources' retention ends, for as long as you keep it.`),
+              K.siteAddress(host)} after the sources' retention ends, for as long as you keep it.`),
       first ?
           [
             stripOf(host, list, first, hist),

@@ -56,14 +56,16 @@ const st = {
   busy: false
 };
 
-function bare(host) { return String(host || '').toLowerCase().replace(/^www\./, ''); }
+// One spelling of a site for comparing (its key), one for people (its address).
+function bare(host) { return K.siteKey(host); }
+function shown(host) { return K.siteAddress(host); }
 function kindRow(kind) { return KINDS.find((k) => k[0] === (kind || 'crawl')) || KINDS[0]; }
 function lastLine(e) {
   const n = window.engine && window.engine.notYet(e);
   return n ? n.text : K.lastLine(e);
 }
 function nowS() { return Date.now() / 1000; }
-function runName(s) { return kindRow(s.kind)[4] + bare(s.host); }
+function runName(s) { return kindRow(s.kind)[4] + shown(s.host); }
 
 // ---- Texts ------------------------------------------------------------------------
 
@@ -162,7 +164,7 @@ function startUrl(s, host) {
   if (o.url) return o.url;
   const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
   if (meta && bare(meta.host) === host && meta.start) return meta.start;
-  return `https://${host}/`;
+  return `https://${shown(host)}/`;
 }
 
 // The crawl options of the site: the base options with what the site's
@@ -397,15 +399,15 @@ function listNode() {
                              'span', {class: s.last && s.last.ok === false ? 'bad' : null},
                              lastText(s))),
                      K.btn('Edit…', {'data-schedit': s.id}),
-                     K.moreBtn(`sch:${s.id}`, `${K.scheduleKind(s.kind)} · ${s.host}`)));
+                     K.moreBtn(`sch:${s.id}`, `${K.scheduleKind(s.kind)} · ${shown(s.host)}`)));
   return K.el('div', {class: 'schlist'}, rows);
 }
 
 function title() {
   if (st.form)
-    return st.edit && st.edit.id ? `Edit Schedule of ${st.host}` :
-                                   kindRow(st.form.kind)[2] + st.host;
-  return `Scheduled Crawls of ${st.host}`;
+    return st.edit && st.edit.id ? `Edit Schedule of ${shown(st.host)}` :
+                                   kindRow(st.form.kind)[2] + shown(st.host);
+  return `Scheduled Crawls of ${shown(st.host)}`;
 }
 
 function draw() {
@@ -511,7 +513,7 @@ async function runNow(s) {
   const kind = s.kind || 'crawl';
   const ask = kind === 'crawl' ?
       `Start a full crawl of ${
-          s.host} now, in the background, with this schedule's configuration?` :
+          shown(s.host)} now, in the background, with this schedule's configuration?` :
       `Run the ${runName(s)} now?`;
   if (!(await window.engine.confirm(ask, 'Run Now'))) return;
   try {
@@ -525,7 +527,7 @@ async function runNow(s) {
 
 function rowMenu(s, anchor, ev) {
   K.menu(
-      anchor, `${K.scheduleKind(s.kind)} · ${s.host}`,
+      anchor, `${K.scheduleKind(s.kind)} · ${shown(s.host)}`,
       [
         {l: 'Run Now…', fn: () => runNow(s)},
         {l: 'Edit…', fn: () => openForm(s)},

@@ -306,7 +306,7 @@ function loadDoc() {
 
 function entryOf(host) {
   const props = (C.doc && C.doc.properties) || {};
-  const e = props[host];
+  const e = window.K.siteEntry(props, host);
   return e && typeof e === 'object' ? e : {};
 }
 

@@ -97,7 +97,9 @@ test(
       const {fx, host} = fixture(MARKETS);
       const {page, problems} = await open(fx);
       await page.evaluate((h) => window.ZeltoAudit.ask(h), host);
-      const dlg = page.locator('.kdlg', {hasText: `Run a Full Audit of ${host}?`});
+      // The dialog names the site by its address, "127.0.0.1:8000", not its key.
+      const dlg = page.locator(
+          '.kdlg', {hasText: `Run a Full Audit of ${host.replace(/_(\d{1,5})$/, ':$1')}?`});
       await dlg.waitFor();
       await dlg.locator('#au-cp .cprow[data-cp="rival.example"]').waitFor();
       await dlg.locator('#au-mkt').waitFor();
@@ -126,7 +128,8 @@ test(
       await dlg.locator('#au-mkt').selectOption('2840|en');
       await dlg.locator('#au-go').click();
       // The sign-in Google ended is asked about before the audit starts.
-      const gate = page.locator('.kdlg', {hasText: `Connections of ${host} Not Ready`});
+      const gate = page.locator(
+          '.kdlg', {hasText: `Connections of ${host.replace(/_(\d{1,5})$/, ':$1')} Not Ready`});
       await gate.waitFor();
       await gate.locator('button', {hasText: 'Run Without It'}).click();
       await page.waitForFunction((h) => localStorage.getItem(`zelto-audit:${h}`), host);

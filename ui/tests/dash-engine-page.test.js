@@ -88,8 +88,8 @@ test('every ready-made dashboard draws, with what a block lacks said', {skip}, a
               document.querySelector('#d-said').textContent.includes(`: ${v} pages per page group`),
           value);
       const kept = JSON.parse(runEngineNow(home.env, ['crawlsettings', 'get']).out);
-      const own =
-          (kept.properties || {})[host.toLowerCase()] || (kept.properties || {})[host] || {};
+      // The engine keeps the property under its address ("127.0.0.1:8000").
+      const own = (kept.properties || {})[host.replace(/_(\d{1,5})$/, ':$1')] || {};
       assert.equal(own.cwv_per_group === undefined ? null : own.cwv_per_group, stored, value);
       await page.waitForFunction(
           (v) => document.querySelector('#d-pergroup') &&

@@ -343,7 +343,8 @@ test(
                                 status: document.querySelector('[data-ifield="status"]').value,
                                 go: document.getElementById('i-go').disabled
                               }));
-      const site = new URL(data.pages[0].url).origin + '/';
+      // The import line names the site by its address: "127.0.0.1:35231".
+      const site = new URL(data.pages[0].url).host;
       assert.deepEqual(preview, {
         count: `${data.pages.length} URLs of ${site} in ${data.pages.length} rows`,
         url: 'URL',

@@ -166,7 +166,7 @@ test('the cards show the kept months, snapshots and crawl histories', {skip}, as
   const head = await page.textContent('#studio .khead');
   assert.match(
       head,
-      /Stored on this computer for 127\.0\.0\.1_8000 after the sources' retention ends, for as long as you keep it\./);
+      /Stored on this computer for 127\.0\.0\.1:8000 after the sources' retention ends, for as long as you keep it\./);
   const strip = await page.$$eval(
       '#studio .kstrip .k',
       (ks) =>
@@ -265,7 +265,8 @@ test('with one stored crawl the changes card waits for a second', {skip}, async 
   assert.match(changes, /Changes show once two crawls of this property are stored\./);
   const want = [
     ['hc-gsc', /No Months Archived Yet.*Archive Now keeps every month from 16 months back\./],
-    ['hc-ga4', /Connect Google and choose the Google Analytics property of 127\.0\.0\.1_8000\./],
+    // The site by its address, not its folder key.
+    ['hc-ga4', /Connect Google and choose the Google Analytics property of 127\.0\.0\.1:8000\./],
     ['hc-cwv', /No Snapshots Yet.*Add a Chrome UX Report key to store snapshots\./],
   ];
   for (const [id, re] of want) assert.match(await cardText(page, id), re, id);

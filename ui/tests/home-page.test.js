@@ -422,7 +422,8 @@ async function axeOf(page, selector) {
 async function ownSettings(name) {
   const got = await host.words(['crawlsettings', 'get']);
   assert.equal(got.status, 0, got.err);
-  return (JSON.parse(got.out).properties || {})[name] || {};
+  // Stored under the site's address: "127.0.0.1:8000" for the key "127.0.0.1_8000".
+  return (JSON.parse(got.out).properties || {})[name.replace(/_(\d{1,5})$/, ':$1')] || {};
 }
 
 test(

@@ -21,6 +21,8 @@ const SHOTS = process.env.ZELTO_UI_SHOTS || '';
 let browser;
 let host;
 let share;
+// The demo site as the link names it: its address, with its port.
+const demoAddress = () => `127.0.0.1:${host.port}`;
 
 test.before(async () => {
   if (skip) return;
@@ -41,11 +43,11 @@ test('a link is made, listed, updated under its address and turned off', {skip},
     await answerWith(p, host);
   });
   await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoLinks);
-  await page.evaluate(() => window.ZeltoLinks.open({hosts: ['127.0.0.1']}));
-  await page.waitForSelector('.lk-site[data-host="127.0.0.1"]');
+  await page.evaluate((a) => window.ZeltoLinks.open({hosts: [a]}), demoAddress());
+  await page.waitForSelector(`.lk-site[data-host="${demoAddress()}"]`);
   const crawls = await page.$$eval('.lk-site input[type=checkbox]', (b) => b.map((x) => x.checked));
   assert.deepEqual(crawls, [true, true, false], 'the property and its newest crawl are ticked');
-  assert.equal(await page.inputValue('.lk-title'), '127.0.0.1');
+  assert.equal(await page.inputValue('.lk-title'), demoAddress());
   await shoot(page, 'links-dialog');
 
   // Unticking the only ticked crawl leaves nothing to make.
@@ -82,9 +84,10 @@ test('a link is made, listed, updated under its address and turned off', {skip},
   // Listed among the links shared; Update… keeps the address.
   await page.click('.kdlg-f .btn:not(.go)');  // Open It: the browser is asked
   await page.keyboard.press('Escape');
-  await page.evaluate(() => window.ZeltoLinks.open({hosts: ['127.0.0.1']}));
+  await page.evaluate((a) => window.ZeltoLinks.open({hosts: [a]}), demoAddress());
   await page.waitForSelector('.lk-row');
-  assert.match(await page.textContent('.lk-row .lk-what'), /^Harbor Tea for Ann 127\.0\.0\.1 · /);
+  assert.match(
+      await page.textContent('.lk-row .lk-what'), /^Harbor Tea for Ann 127\.0\.0\.1:\d+ · /);
   await page.click('.lk-row button:has-text("Update…")');
   await page.waitForSelector('.kdlg-f .btn.go:has-text("Update the Link")');
   assert.equal(await page.inputValue('.lk-title'), 'Harbor Tea for Ann');
@@ -101,7 +104,7 @@ test('a link is made, listed, updated under its address and turned off', {skip},
   await page.evaluate(() => {
     window.engine.confirm = async () => true;
   });
-  await page.evaluate(() => window.ZeltoLinks.open({hosts: ['127.0.0.1']}));
+  await page.evaluate((a) => window.ZeltoLinks.open({hosts: [a]}), demoAddress());
   await page.waitForSelector('.lk-row');
   await page.click('.lk-row button:has-text("Turn Off…")');
   await page.waitForFunction(() => /Link turned off/.test(document.body.textContent));

@@ -92,6 +92,11 @@ const KEYS = [
   ['localhost:45239', 'localhost_45239', 'localhost:45239'],
   ['[::1]:8000', '[::1]:8000', '[::1]:8000'],  // IPv6 literals are kept as given
   ['::1', '::1', '::1'],
+  // a start address names its site with its port; the usual ports are no port
+  ['http://WWW.127.0.0.1:8000/page?q', '127.0.0.1_8000', '127.0.0.1:8000'],
+  ['https://shop.example:443/', 'shop.example', 'shop.example'],
+  ['shop.example_80', 'shop.example', 'shop.example'],
+  ['https://shop.example:8443/', 'shop.example_8443', 'shop.example:8443'],
 ];
 
 test('a site is one key whether its port is written with a colon or an underscore', () => {

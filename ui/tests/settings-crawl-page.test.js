@@ -19,6 +19,8 @@ const {BRIDGE, engineFolders, ask, askNow, openRouted} = require('./support/craw
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const SITE = '127.0.0.1_8000';
+// The crawl settings keep the property under its address.
+const ADDRESS = '127.0.0.1:8000';
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
     !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the tree first` :
@@ -245,12 +247,12 @@ test('a property\'s check switches and platform settings are reset through the e
 
   await page.click('[data-cact="platform"]');
   await toastSays(page, 'WordPress settings removed');
-  assert.equal(settingsFile(env).properties[SITE].platform, undefined);
+  assert.equal(settingsFile(env).properties[ADDRESS].platform, undefined);
   assert.equal(await page.isVisible('[data-cact="platform"]'), false);
 
   await page.click('[data-cact="checks"]');
   await toastSays(page, `Every check runs with its own level for ${SITE}.`);
-  assert.equal((settingsFile(env).properties[SITE] || {}).checks, undefined);
+  assert.equal((settingsFile(env).properties[ADDRESS] || {}).checks, undefined);
   assert.match(
       await page.evaluate(() => document.getElementById('s-panes').textContent),
       /Every check runs with its own level\. Open a check and choose Turn Off/);

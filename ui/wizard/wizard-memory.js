@@ -319,7 +319,8 @@ function primed() { return !!cache; }
 function propertyOf(key) {
   const all = props(null);
   const k = siteKey(key);
-  const entry = all[k] || all[`www.${k}`];
+  const entry = all[k] || all[`www.${k}`] ||
+      (window.K && window.K.siteEntry ? window.K.siteEntry(all, key) : null);
   return isRecord(entry) ? entry : null;
 }
 

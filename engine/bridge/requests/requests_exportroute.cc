@@ -11,7 +11,6 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
-#include "core/site.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 
@@ -28,8 +27,10 @@ void need(bool ok, const std::string& sentence) {
   if (!ok) throw Error(sentence + " The export routes were not changed.");
 }
 
-std::string bare(const std::string& host) {
-  return address_of(host);
+std::string bare(std::string host) {
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (host.starts_with("www.")) host.erase(0, 4);
+  return host;
 }
 
 bool key_ok(const std::string& key) {

@@ -136,6 +136,51 @@
     return { line: out().textContent, file: link ? link.title : '' };
   }
 
+  // Share a Link, opened by `openIt`: the plan the dialog reads, then the
+  // link it makes on the share service stand-in, one screenshot of each.
+  async function shareLink(from, openIt) {
+    await openIt();
+    const go = () => $('.kdlg .kdlg-f .btn.go:not([disabled])');
+    const refused = () => $('.kdlg p.kdanger');
+    await until(() => go() || refused(), 'the link plan from the ' + from);
+    await shot('share-' + from);
+    const seen = { from, plan: $('.kdlg .kdlg-b').textContent };
+    if (refused()) {
+      seen.failure = refused().textContent;
+    } else {
+      go().click();
+      await until(() => $('.kdlg .lk-address') || refused(), 'the link from the ' + from);
+      await shot('share-made-' + from);
+      if (refused()) seen.failure = refused().textContent;
+      else seen.link = $('.kdlg .lk-address').value;
+      seen.said = $('.kdlg .kdlg-b').textContent;
+    }
+    const dialog = $('.kdlg');
+    dialog.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    await until(() => !$('.kdlg'), 'the link dialog to close');
+    return seen;
+  }
+
+  // The property switcher's "Share a Link…" and the property view's.
+  async function shareBothWays() {
+    const shared = [];
+    shared.push(await shareLink('switcher', async () => {
+      $('#sw').click();
+      await until(() => $('#b-publish') && !$('#swpop').hidden, 'the property switcher');
+      $('#b-publish').click();
+    }));
+    shared.push(await shareLink('property', async () => {
+      window.ZeltoShell.go('property');
+      await until(() => $('#studio h1') && $('#studio .kmore'), 'the property view');
+      $('#studio .kmore').click();
+      const item = () => [...document.querySelectorAll('#kmenu button')]
+          .find((b) => b.textContent.includes('Share a Link'));
+      await until(item, 'the property menu');
+      item().click();
+    }));
+    return shared;
+  }
+
   async function walk(start, report) {
     await until(() => window.App && window.App.loaded, 'the properties');
     report.homeProperties = window.App.sites.length;
@@ -190,6 +235,8 @@
     window.ZeltoShell.go('history');
     await until(() => $('#studio [data-card="hc-crawls"]'), 'Historical Data');
     await shot('history');
+    report.shared = await shareBothWays();
+    await note('links made');
     report.imgsample = await window.engine.store('imgsample', 'get', window.App.run);
     await note('report written');
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });

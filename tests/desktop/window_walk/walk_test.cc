@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/sqlite.h"
+#include "share_standin_process.h"
 #include "shell/process.h"
 
 namespace zelto::shell {
@@ -29,9 +30,14 @@ using Json = nlohmann::json;
 using sql::Db;
 using sql::OpenOptions;
 
-constexpr const char* kScreens[] = {"home",          "new-crawl", "live",     "overview",
-                                    "inspector",     "check",     "export",   "search-console",
-                                    "ai-visibility", "history",   "quit-ask", "saving"};
+constexpr const char* kScreens[] = {"home",           "new-crawl",
+                                    "live",           "overview",
+                                    "inspector",      "check",
+                                    "export",         "search-console",
+                                    "ai-visibility",  "history",
+                                    "quit-ask",       "saving",
+                                    "share-switcher", "share-made-switcher",
+                                    "share-property", "share-made-property"};
 
 bool have_xvfb() {
   return ::access("/usr/bin/xvfb-run", X_OK) == 0;
@@ -193,6 +199,18 @@ void expect_review_is_stored(const Json& review, Db& db) {
       << speed;
 }
 
+// ZELTO_WALK_KEEP=<folder> keeps the screenshots for a look, also of a
+// walk that failed.
+void keep_shots(const fs::path& out) {
+  const char* keep = std::getenv("ZELTO_WALK_KEEP");
+  if (!keep) return;
+  fs::create_directories(keep);
+  for (const auto& file : fs::directory_iterator(out))
+    if (file.path().extension() == ".png")
+      fs::copy_file(file.path(), fs::path(keep) / file.path().filename(),
+                    fs::copy_options::overwrite_existing);
+}
+
 TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   TempDir tmp;
@@ -200,8 +218,13 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   ASSERT_NE(demo.origin(), "http://127.0.0.1:/") << "zelto-serve did not start";
   fs::create_directories(tmp.root() / "data");
   mark_own_site(tmp.root() / "data", demo.origin());
-  Walk walk = run_walk(tmp.root(), "walk " + demo.origin());
+  // Share a Link goes to the share service stand-in with an upload token.
+  testkit::ShareStandIn share(tmp.root() / "share");
+  std::ofstream(tmp.root() / "data" / "secrets.json") << R"({"zelto-mirror-token": "mt-1"})";
+  Walk walk = run_walk(tmp.root(), "walk " + demo.origin(),
+                       {{"ZELTO_MIRROR", share.base()}, {"ZELTO_SECRETS_FILE", "1"}});
   ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
+  keep_shots(walk.out);
 
   ASSERT_TRUE(fs::exists(walk.out / "report.json")) << walk.done.err;
   Json report = Json::parse(read_text(walk.out / "report.json"));
@@ -304,10 +327,28 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
       << images.dump();
   EXPECT_EQ(images["rows"].size(), 7u) << images.dump();
 
+  // Share a Link from the switcher and from the property view: the demo
+  // site, named by its address with its port, is ticked with its crawl and
+  // the link is one the stand-in keeps.
+  std::string address = demo.origin().substr(std::string("http://").size());
+  address.pop_back();
+  ASSERT_TRUE(report["shared"].is_array() && report["shared"].size() == 2) << report.dump();
+  for (const Json& seen : report["shared"]) {
+    const std::string from = seen["from"].get<std::string>();
+    ASSERT_FALSE(seen.contains("failure")) << from << ": " << seen["failure"];
+    EXPECT_NE(seen["plan"].get<std::string>().find(address), std::string::npos)
+        << from << ": " << seen["plan"];
+    const std::string link = seen["link"].get<std::string>();
+    ASSERT_EQ(link.rfind(share.base() + "/v/", 0), 0u) << from << ": " << link;
+    EXPECT_NE(seen["said"].get<std::string>().find("1 property, 1 crawl"), std::string::npos)
+        << from << ": " << seen["said"];
+  }
+
   // "Save and quit" with a slow crawl running: the program quits through
   // the saving dialog, the crawl's process has ended, and its run is
   // stored resumable.
   Walk quit = run_walk(tmp.root(), "quit " + demo.origin());
+  keep_shots(quit.out);
   ASSERT_EQ(quit.done.exit.status, 0) << quit.done.err;
   EXPECT_EQ(quit.done.err.find("failure"), std::string::npos) << quit.done.err;
   EXPECT_NE(quit.done.err.find("selftest: saving shown"), std::string::npos) << quit.done.err;
@@ -323,14 +364,6 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   EXPECT_TRUE(entry["state"] == "interrupted" || entry["state"] == "stopped") << entry.dump();
   EXPECT_GT(entry["left"].get<std::int64_t>(), 0) << entry.dump();
 
-  // ZELTO_WALK_KEEP=<folder> keeps the screenshots for a look.
-  if (const char* keep = std::getenv("ZELTO_WALK_KEEP")) {
-    fs::create_directories(keep);
-    for (const auto& file : fs::directory_iterator(walk.out))
-      if (file.path().extension() == ".png")
-        fs::copy_file(file.path(), fs::path(keep) / file.path().filename(),
-                      fs::copy_options::overwrite_existing);
-  }
   for (const char* screen : kScreens) {
     std::string picture = read_text(walk.out / (std::string("screenshot-") + screen + ".png"));
     ASSERT_GT(picture.size(), 8u) << screen;

@@ -217,7 +217,10 @@ TEST_F(DataFolder, PropertyCodeOnlyWhenItHasItsForm) {
   settings(Json{{"www.shop.test", {{"code", "WW1"}}}});
   EXPECT_EQ(property_code("SHOP.test", dir), "WW1") << "the prefixed host, found from the bare one";
   settings(Json{{"shop.test", {{"code", "bad"}}}, {"www.shop.test", {{"code", "WW1"}}}});
-  EXPECT_EQ(property_code("shop.test", dir), "") << "the bare host's entry wins, though invalid";
+  // Two spellings of one site are one property; the entry written later wins.
+  EXPECT_EQ(property_code("shop.test", dir), "WW1") << "the later entry of the site wins";
+  settings(Json{{"www.shop.test", {{"code", "WW1"}}}, {"shop.test", {{"code", "bad"}}}});
+  EXPECT_EQ(property_code("shop.test", dir), "") << "the later entry wins, though invalid";
   std::ofstream(dir / "crawl-settings.json") << "[1]";
   EXPECT_EQ(property_code("shop.test", dir), "");
   fs::remove(dir / "crawl-settings.json");
