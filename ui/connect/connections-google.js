@@ -68,12 +68,12 @@ function nextRead(host, site, p) {
   if (!parts.length)
     return line(
         `The next crawl or recheck of ${host} reads nothing from Google: choose a property.`);
-  return line(`The next crawl or recheck of ${host} reads ${parts.join(' and ')}.`, 'good');
+  return line(`The next crawl or recheck of ${host} reads ${parts.join(' · ')}.`, 'good');
 }
 
 // Where the installation's own OAuth client file goes, as the engine says.
 function clientLines(g) {
-  const where = g.client_file || 'google-client.json in the Zelto data folder';
+  const where = g.client_file || 'google-client.json';
   return [
     line('Google sign-in is not configured in this build.'),
     line(`To sign in with your own Google Cloud OAuth client (type Desktop app), save its JSON file as ${

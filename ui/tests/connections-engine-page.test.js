@@ -147,10 +147,14 @@ test(
     'without the installation\'s Google client file the card says where it goes, and finds one put there',
     {skip}, async () => {
       const home = scratch();
+      // The home data folder the engine looks in, inside the test's folder.
+      home.env.XDG_DATA_HOME = path.join(home.dir, 'share');
       const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
       try {
         await openPanel(page);
-        const where = path.join(home.dir, '.local', 'share', 'Zelto', 'google-client.json');
+        const where =
+            await page.evaluate(() => window.ZeltoConnections.state.status.google.client_file);
+        assert.equal(where, path.join(home.dir, 'share', 'Zelto', 'google-client.json'));
         const before = await cardText(page, 'google');
         assert.match(before, /Google sign-in is not configured in this build\./);
         assert.ok(before.includes(where), before);

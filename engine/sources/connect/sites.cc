@@ -62,10 +62,10 @@ Json site_set(const std::string& host, const std::string& input) {
   std::error_code made;
   std::filesystem::create_directories(path.parent_path(), made);
   if (made) {
-    throw Refusal("The runs folder " + path.parent_path().string() + " cannot be made (" +
-                  made.message() +
-                  "), so the site's choices cannot be kept; check that its parent folder is "
-                  "writable.");
+    throw Error("The runs folder " + path.parent_path().string() + " cannot be made (" +
+                made.message() +
+                "), so the site's choices cannot be kept; check that its parent folder is "
+                "writable.");
   }
   FileLock lock(path.string() + ".lock");
   Json record = sites_record();
