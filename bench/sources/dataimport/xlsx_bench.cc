@@ -60,7 +60,9 @@ void BM_WorkbookRows(benchmark::State& state) {
   for (auto _ : state) {
     auto book = zelto::sheets::Workbook::open_bytes(bytes, "bench.xlsx");
     long cells = 0;
-    book.rows(0, [&](zelto::sheets::CellRow&& row) { cells += static_cast<long>(row.size()); });
+    book.rows(0, [&](std::int64_t, zelto::sheets::CellRow&& row) {
+      cells += static_cast<long>(row.size());
+    });
     benchmark::DoNotOptimize(cells);
   }
 }

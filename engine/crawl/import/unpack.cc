@@ -13,6 +13,7 @@
 #include "core/gzip.h"
 #include "core/inflate_limits.h"
 #include "core/text.h"
+#include "core/zip_member.h"
 #include "import.h"
 
 namespace zelto::import {
@@ -101,22 +102,19 @@ Unpacked unzip(const std::string& path, const UnpackLimits& limits) {
   if (!best) throw ExportError(file_name(path) + " holds no CSV, TSV or Excel file");
   Budget budget(path, limits);
   budget.check(best->size, best->comp_size);  // the sizes the archive declares
-  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> member(
-      zip_fopen_index(archive.get(), best_index, 0), zip_fclose);
-  if (!member) {
-    throw Error(file_name(path) + ": " + best->name + " cannot be opened (" +
-                zip_strerror(archive.get()) + ").");
-  }
   std::string out;
-  std::array<char, kChunk> chunk{};
-  zip_int64_t got;
-  while ((got = zip_fread(member.get(), chunk.data(), chunk.size())) > 0) {
-    budget.check(out.size() + static_cast<std::uint64_t>(got), best->comp_size);
-    out.append(chunk.data(), static_cast<std::size_t>(got));
-  }
-  if (got < 0) {
-    throw Error(file_name(path) + ": " + best->name + " cannot be read (" +
-                zip_file_strerror(member.get()) + "); download the export again.");
+  try {
+    // Inflated within the size the member declares and the ratio to the
+    // packed bytes read so far.
+    ZipMember member(archive.get(), static_cast<zip_uint64_t>(best_index));
+    std::array<char, kChunk> chunk{};
+    while (std::size_t got = member.read(chunk.data(), chunk.size())) {
+      budget.check(member.inflated(), member.packed());
+      out.append(chunk.data(), got);
+    }
+  } catch (const ZipMemberError& e) {
+    throw Error(file_name(path) + ": " + best->name + " " + e.what() +
+                "; download the export again.");
   }
   return {best->name, std::move(out)};
 }

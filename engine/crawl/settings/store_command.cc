@@ -48,7 +48,10 @@ Json parse_put(std::string_view input) {
     refuse(std::string("The crawl settings change is not valid JSON: ") + e.what());
   }
   if (!request.is_object()) refuse("The crawl settings change must be a JSON object.");
-  for (const auto& [name, value] : request.items()) {
+  for (const auto& item : request.items()) {
+    // Named, not a structured binding: clang 14 lets no lambda capture one.
+    const std::string& name = item.key();
+    const Json& value = item.value();
     auto row = std::find_if(std::begin(kPutMembers), std::end(kPutMembers),
                             [&](const PutMember& m) { return m.name == name; });
     if (row == std::end(kPutMembers)) {

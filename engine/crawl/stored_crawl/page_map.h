@@ -188,7 +188,9 @@ class PageMap {
     std::size_t lo = 0, hi = values_.size();
     while (lo < hi) {
       std::size_t mid = (lo + hi) / 2;
-      if (table_->url(mid) <= u) {
+      // compare(), not <=: clang 14 cannot compare the ordering that
+      // std::string against std::string_view gives with 0.
+      if (table_->url(mid).compare(u) <= 0) {
         lo = mid + 1;
       } else {
         hi = mid;

@@ -46,16 +46,24 @@ Opened::Opened(const fs::path& path) {
   archive_read_support_format_tar(a_);
   if (archive_read_open(a_, this, nullptr, read_cb, nullptr) != ARCHIVE_OK ||
       archive_read_next_header(a_, &first_) != ARCHIVE_OK) {
-    archive_read_free(a_);
-    a_ = nullptr;
+    // No destructor runs for a constructor that throws: the file and the
+    // zstd context go here.
+    release();
     throw Refusal(std::string(NOT_ZELTO));
   }
 }
 
 Opened::~Opened() {
+  release();
+}
+
+void Opened::release() {
   if (a_) archive_read_free(a_);
+  a_ = nullptr;
   if (dctx_) ZSTD_freeDCtx(dctx_);
+  dctx_ = nullptr;
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 std::string Opened::why() const {

@@ -35,6 +35,7 @@ class Opened {
   long read_block(const void** block);
 
  private:
+  void release();
   int fd_ = -1;
   bool zstd_ = false;
   ZSTD_DCtx* dctx_ = nullptr;

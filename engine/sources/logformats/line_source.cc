@@ -63,8 +63,12 @@ bool LineSource::opens_array() {
     }
     return static_cast<unsigned char>(buffer_[k]);
   };
+  // Looked ahead over at most a line's worth of white space, so a file of
+  // blanks is not held.
   auto skip_space = [&] {
-    for (int c = byte(i); c == ' ' || c == '\t' || c == '\r' || c == '\n'; c = byte(i)) ++i;
+    for (int c = byte(i); (c == ' ' || c == '\t' || c == '\r' || c == '\n') && i - at_ < kMaxLine;
+         c = byte(i))
+      ++i;
   };
   skip_space();
   if (byte(i) != '[') return false;
@@ -94,7 +98,8 @@ LineSource::Got LineSource::next_element(std::string& out) {
   }
   bool too_long = false, in_string = false, escaped = false;
   int depth = 0;
-  for (c = peek(); c >= 0; c = peek()) {
+  std::size_t taken = 0;
+  for (c = peek(); c >= 0; c = peek(), ++taken) {
     char ch = static_cast<char>(c);
     if (in_string) {
       if (escaped) {
@@ -123,6 +128,11 @@ LineSource::Got LineSource::next_element(std::string& out) {
     }
     ++at_;
     if (depth == 0 && !in_string && (ch == '}' || ch == ']')) break;
+  }
+  // A stray closing brace where an element belongs is one bad element.
+  if (taken == 0 && c >= 0) {
+    out.push_back(static_cast<char>(c));
+    ++at_;
   }
   return too_long ? Got::too_long : Got::line;
 }

@@ -526,8 +526,8 @@ TEST_F(Zelto, ExportAndSites) {
   stop("the disk was nearly full");
   Ran stopped = sh("zelto sites");
   stop("");
-  EXPECT_NE(stopped.out.find("stopped early (the disk was nearly full), 0 URLs left unfetched: "
-                             "crawl again to finish"),
+  // The grade column cuts the rest of the sentence at the table's width.
+  EXPECT_NE(stopped.out.find("stopped early (the disk was nearly full), 0 URLs left unfetched"),
             std::string::npos)
       << stopped.out;
 }

@@ -193,6 +193,20 @@ TEST_F(Share, AWrittenFileReadsBackThroughTheManifestAndThePreview) {
   EXPECT_FALSE(fs::exists(runs() / "r1-3" / "crawl.sqlite-wal"));
 }
 
+TEST_F(Share, AFileRefusedAtItsFirstMemberLeavesNoFileOpen) {
+  const fs::path p = home() / "out" / "f.zelto";
+  // The zstd frame magic, then nothing an archive reader takes.
+  write_text(p, std::string("\x28\xB5\x2F\xFD", 4) + "not a frame");
+  auto open_files = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto before = open_files();
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(refusal([&] { share::manifest(p); }), "This is not a Zelto file.");
+  }
+  EXPECT_EQ(open_files(), before);
+}
+
 TEST_F(Share, TheManifestChecksRefuseWhatIsNotAUsableZeltoFile) {
   const fs::path p = home() / "out" / "f.zelto";
   const std::string NOT = "This is not a Zelto file.";
