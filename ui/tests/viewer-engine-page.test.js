@@ -22,6 +22,7 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
 const SHOTS = process.env.ZELTO_UI_SHOTS || '';
 
 let host;
+let here, there;  // the two sites' addresses
 let share;
 let browser;
 let link;
@@ -32,8 +33,11 @@ test.before(async () => {
   share = await startShare(path.join(host.dir, 'share'));
   share.engineFor(host.env);
   const data = host.env.ZELTO_DATA;
+  // The two sites share the demo's port: each is named with it.
+  here = `127.0.0.1:${host.port}`;
+  there = `localhost:${host.port}`;
   // An analysis whose text tries to run script and to link elsewhere.
-  const folder = path.join(data, 'analyses', '127.0.0.1');
+  const folder = path.join(data, 'analyses', here);
   fs.mkdirSync(folder, {recursive: true});
   fs.writeFileSync(
       path.join(folder, 'a.md'),
@@ -45,9 +49,9 @@ test.before(async () => {
   const brief = path.join(host.env.ZELTO_DOWNLOADS, 'brief.txt');
   fs.writeFileSync(brief, 'the brief, in plain text\n');
   const spec = {
-    hosts: ['127.0.0.1', 'localhost'],
+    hosts: [here, there],
     quoril: {plan: true, analysis: true, competitors: true},
-    files: [{host: '127.0.0.1', path: brief}],
+    files: [{host: here, path: brief}],
   };
   const done = await host.job('link', [JSON.stringify(spec)]);
   assert.ok(done.ok, done.error);
@@ -95,7 +99,7 @@ test('the hub lists both properties and a card opens one with its tabs', {skip},
   assert.match(await page.textContent('#status'), /^2 properties in one locked copy, packed /);
   const cards =
       await page.$$eval('#cards button', (b) => b.map((x) => x.querySelector('b').textContent));
-  assert.deepEqual(cards, ['127.0.0.1', 'localhost']);
+  assert.deepEqual(cards, [here, there]);
   await shot(page, 'viewer-hub');
   await page.click('#cards button:first-child');
   await page.waitForURL(/\?p=127\.0\.0\.1#/);
@@ -222,7 +226,7 @@ test(
 test(
     'the locked copy of a site that zelto publish stores opens in the window crawl views', {skip},
     async () => {
-      const done = await host.job('publish', ['127.0.0.1']);
+      const done = await host.job('publish', [here]);
       assert.ok(done.ok, done.error);
       assert.match(
           done.result.link, new RegExp(`^${share.base.replace(/[.]/g, '\\.')}/v/[0-9a-f]{20}#`));

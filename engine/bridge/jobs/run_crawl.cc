@@ -51,9 +51,9 @@
 #include "outputs/crawl_tools/crawl_tools.h"
 #include "render_step.h"
 #include "resume_changes.h"
-#include "tickets_step.h"
 #include "robots_draft_step.h"
 #include "server_log_step.h"
+#include "tickets_step.h"
 
 namespace zelto::bridge {
 
