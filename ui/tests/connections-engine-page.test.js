@@ -468,9 +468,9 @@ test('Cloudflare logging is read for the site and its setup failure is said', {s
     await page.waitForSelector('#csheet [data-cn-cfon]');
     const card = await cardText(page, 'cloudflare');
     assert.match(card, /shop\.example: not logged yet\./);
-    assert.match(card, /Not verified/);
-    assert.match(
-        card, /Not available yet: .+ comes with .+\./, 'the key test not built yet says so');
+    // The key test asks Cloudflare (here a closed port) and says what came back.
+    assert.match(card, /Cloudflare did not answer: /, 'the live key test says why it failed');
+    assert.doesNotMatch(card, /cf-token-1/, 'the card never shows the token');
     assert.equal(await page.textContent('#csheet [data-cn-cfon]'), 'Turn On for shop.example');
     await page.click('#csheet [data-cn-cfon]');
     await page.waitForSelector('#toast .ktoast-t');

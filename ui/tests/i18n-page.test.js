@@ -212,6 +212,9 @@ const DATA = [
   /^H[1-6]$/,                      // an HTML heading's name
 ];
 
+// Products named inside a translated sentence keep their own names.
+const PRODUCTS = ['Google Search Console', 'Google Analytics'];
+
 // What the demo crawl itself holds: its pages' texts (titles, descriptions,
 // H1s, robots values, kinds) are shown as they are in every language, and
 // so is what each check read, which the engine words as it runs the check.
@@ -280,7 +283,7 @@ test(
         await window.loadCrawl(run);
       }, demoRun(fx));
       // The engine's own answers are drawn as it words them.
-      const held = [...crawlTexts(fx), ALERTS.pending];
+      const held = [...crawlTexts(fx), ALERTS.pending, ...PRODUCTS];
       const screens = Object.assign({}, SCREENS, {
         appearanceSheet: () => window.ZeltoDesign.open(),
         wizard: () => window.ZeltoWizard.open(),

@@ -102,7 +102,7 @@ test('the hub lists both properties and a card opens one with its tabs', {skip},
   assert.deepEqual(cards, [here, there]);
   await shot(page, 'viewer-hub');
   await page.click('#cards button:first-child');
-  await page.waitForURL(/\?p=127\.0\.0\.1#/);
+  await page.waitForURL((u) => new URL(u).searchParams.get('p') === here);
   await page.waitForSelector('body[data-ready="1"]');
   assert.match(await page.textContent('h1'), /^127\.0\.0\.1:\d+$/);
   const tabs = await page.$$eval('#tabs button', (b) => b.map((x) => x.textContent));
@@ -116,7 +116,7 @@ test('the hub lists both properties and a card opens one with its tabs', {skip},
 });
 
 test('crawled text stays text and only web and mail links are drawn', {skip}, async () => {
-  const {page, problems, context} = await open(link.replace('#', '?p=127.0.0.1#'));
+  const {page, problems, context} = await open(link.replace('#', `?p=${encodeURIComponent(here)}#`));
   await page.click('#tabs button:has-text("Analysis")');
   const md =
       await page.$eval('.md', (m) => ({
@@ -142,7 +142,7 @@ test('crawled text stays text and only web and mail links are drawn', {skip}, as
 });
 
 test('a shared file downloads unlocked in the browser', {skip}, async () => {
-  const {page, context} = await open(link.replace('#', '?p=127.0.0.1#'), 660);
+  const {page, context} = await open(link.replace('#', `?p=${encodeURIComponent(here)}#`), 660);
   await page.click('#tabs button:has-text("Files")');
   assert.match(await page.textContent('#view p'), /^1 file Zelto made from these crawls/);
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('button.dl')]);

@@ -43,7 +43,11 @@ std::vector<SheetRow> read_sheet(const fs::path& file, const std::string& sheet)
   std::size_t width = 0;
   book.rows(static_cast<std::size_t>(found - names.begin()),
             [&](std::int64_t number, sheets::CellRow&& cells) {
-              if (number <= 1) return;  // row 1 holds the headings
+              // Row 1 holds the headings, which make the sheet as wide as they are.
+              if (number <= 1) {
+                width = std::max(width, cells.size());
+                return;
+              }
               // A row the file leaves out stays in its place as an empty row.
               while (static_cast<std::int64_t>(rows.size()) + 2 < number) rows.emplace_back();
               SheetRow row;
@@ -54,7 +58,7 @@ std::vector<SheetRow> read_sheet(const fs::path& file, const std::string& sheet)
               width = std::max(width, row.cells.size());
               rows.push_back(std::move(row));
             });
-  // Every row is as wide as the widest.
+  // Every row is as wide as the headings or the widest row.
   for (SheetRow& row : rows) row.cells.resize(width);
   return rows;
 }

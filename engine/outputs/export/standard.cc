@@ -112,7 +112,7 @@ Json standard_tables(const fs::path& run, const fs::path& out) {
     files.push_back(file_record(out, name, count));
   }
   // Tickets live beside the store, as the ticket writer keeps them.
-  if (fs::is_regular_file(run / "tickets.json")) {
+  if (fs::is_regular_file(run / "tickets" / "tickets.json")) {
     const Json tickets = tickets_of(run);
     const std::string name = n.file("tickets", "", ".csv");
     std::ostringstream text;

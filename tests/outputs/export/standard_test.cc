@@ -76,7 +76,7 @@ TEST(StandardTables, EveryTableOfTheCrawlIsOneFile) {
       {"redirects", "Address", site.url("/green")},
       {"resources", "Page", site.url("/leaf.png")},
       {"XML Sitemaps", "Sitemap", site.url("/sitemap.xml")},
-      {"tickets", "State", ""},
+      {"tickets", "state", ""},
   };
   for (const Expect& e : expected) {
     SCOPED_TRACE(e.content);
