@@ -116,7 +116,8 @@ test('the hub lists both properties and a card opens one with its tabs', {skip},
 });
 
 test('crawled text stays text and only web and mail links are drawn', {skip}, async () => {
-  const {page, problems, context} = await open(link.replace('#', `?p=${encodeURIComponent(here)}#`));
+  const {page, problems, context} =
+      await open(link.replace('#', `?p=${encodeURIComponent(here)}#`));
   await page.click('#tabs button:has-text("Analysis")');
   const md =
       await page.$eval('.md', (m) => ({
