@@ -422,7 +422,7 @@ test(
       });
       await page.click('[data-ido="header-yes"]');
       await page.waitForSelector('#i-count');
-      assert.equal(await page.textContent('#i-count'), '2 URLs of https://shop.example/ in 2 rows');
+      assert.equal(await page.textContent('#i-count'), '2 URLs of shop.example in 2 rows');
       // No status column matched: Import says which column to choose.
       await page.click('#i-go');
       assert.equal(
