@@ -72,6 +72,20 @@ fs::path bench_root() {
 }
 
 // The runs folder holding the crawl "site", stored on first use.
+// A stored crawl of `pages` HTML pages, with the audit's two tables empty.
+void store_crawl(zelto::crawl::Store& st, int pages) {
+  zelto::bench::store_pages(st, pages,
+                            [](int i) { return "<title>p" + std::to_string(i) + "</title>"; });
+  st.db.execute(
+      "INSERT INTO urls(url, kind, depth, state) SELECT url, 'html', 1, 'fetched' FROM "
+      "responses");
+  st.db.script(
+      "CREATE TABLE findings(check_id TEXT, url TEXT, evidence TEXT, severity TEXT);"
+      "CREATE TABLE checks_run(check_id TEXT, title TEXT, acceptance TEXT, source TEXT, needs "
+      "TEXT, pages_judged INT, pages_not_checkable INT, findings INT, ran_at REAL, grp TEXT, "
+      "state TEXT);");
+}
+
 fs::path stored_runs() {
   fs::path root = bench_root(), runs = root / "runs", db = runs / "site" / "crawl.sqlite";
   if (fs::exists(runs / "site" / "done")) return runs;
@@ -80,16 +94,7 @@ fs::path stored_runs() {
   fs::create_directories(root / "data");
   {
     zelto::crawl::Store st(db);
-    zelto::bench::store_pages(st, PAGES,
-                              [](int i) { return "<title>p" + std::to_string(i) + "</title>"; });
-    st.db.execute(
-        "INSERT INTO urls(url, kind, depth, state) SELECT url, 'html', 1, 'fetched' FROM "
-        "responses");
-    st.db.script(
-        "CREATE TABLE findings(check_id TEXT, url TEXT, evidence TEXT, severity TEXT);"
-        "CREATE TABLE checks_run(check_id TEXT, title TEXT, acceptance TEXT, source TEXT, needs "
-        "TEXT, pages_judged INT, pages_not_checkable INT, findings INT, ran_at REAL, grp TEXT, "
-        "state TEXT);");
+    store_crawl(st, PAGES);
     for (int i = 0; i < FINDINGS; ++i) {
       const std::string url = "https://bench.test/p" + std::to_string(i * (PAGES / FINDINGS));
       st.db.execute("INSERT INTO findings VALUES(?,?,?,?)",
@@ -147,16 +152,7 @@ fs::path listed_runs() {
   fs::create_directories(root / "data");
   {
     zelto::crawl::Store st(dir / "crawl.sqlite");
-    zelto::bench::store_pages(st, LISTED_PAGES,
-                              [](int i) { return "<title>p" + std::to_string(i) + "</title>"; });
-    st.db.execute(
-        "INSERT INTO urls(url, kind, depth, state) SELECT url, 'html', 1, 'fetched' FROM "
-        "responses");
-    st.db.script(
-        "CREATE TABLE findings(check_id TEXT, url TEXT, evidence TEXT, severity TEXT);"
-        "CREATE TABLE checks_run(check_id TEXT, title TEXT, acceptance TEXT, source TEXT, needs "
-        "TEXT, pages_judged INT, pages_not_checkable INT, findings INT, ran_at REAL, grp TEXT, "
-        "state TEXT);");
+    store_crawl(st, LISTED_PAGES);
     for (int c = 0; c < FINDINGS_A_PAGE; ++c) {
       const std::string id = "ON-0" + std::to_string(30 + c);
       for (int i = 0; i < LISTED_PAGES; ++i) {

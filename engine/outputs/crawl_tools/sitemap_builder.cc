@@ -113,37 +113,11 @@ Picked pick(const fs::path& run, const Choice& c) {
   return p;
 }
 
-std::string escaped(std::string_view s) {
-  std::string out;
-  for (char ch : s) {
-    switch (ch) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += ch;
-    }
-  }
-  return out;
-}
-
 std::string urlset(const std::vector<Entry>& entries, std::size_t from, std::size_t to) {
   std::string x =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<urlset xmlns=\"" + std::string(XMLNS) + "\">\n";
   for (std::size_t i = from; i < to; ++i) {
-    x += "  <url><loc>" + escaped(entries[i].url) + "</loc>";
+    x += "  <url><loc>" + html_escape(entries[i].url) + "</loc>";
     if (!entries[i].lastmod.empty()) x += "<lastmod>" + entries[i].lastmod + "</lastmod>";
     x += "</url>\n";
   }
@@ -191,7 +165,7 @@ Json sitemap_make(const fs::path& run, const Json& in, const fs::path& folder) {
       const std::string name = "sitemap-" + std::to_string(n) + ".xml";
       write_atomic(folder / name, urlset(p.in, from, std::min(p.in.size(), from + PER_FILE)));
       parts.push_back(file_of(folder, name));
-      index += "  <sitemap><loc>" + escaped(origin + "/" + name) + "</loc></sitemap>\n";
+      index += "  <sitemap><loc>" + html_escape(origin + "/" + name) + "</loc></sitemap>\n";
     }
     write_atomic(folder / "sitemap.xml", index + "</sitemapindex>\n");
     files.push_back(file_of(folder, "sitemap.xml"));
