@@ -140,6 +140,12 @@ TEST_F(RecheckSources, ReadsEveryConnectedSourceThenRunsTheChecksAndTheTickets) 
         "Google Natural Language entities: not read, no Google Cloud key"}) {
     EXPECT_NE(a.out.find(line), std::string::npos) << line << "\n" << a.out;
   }
+  // The lines name the site by its address, as a person reads it.
+  std::string address = server.url("/").substr(std::string("http://").size());
+  address.pop_back();
+  EXPECT_NE(a.out.find("Reading Bing Webmaster Tools for " + address + "."), std::string::npos)
+      << a.out;
+  EXPECT_EQ(a.out.find("{'source_"), std::string::npos) << "the command's answer is worded";
   EXPECT_EQ(a.out.find("DataForSEO"), std::string::npos) << "only with --dataforseo CAP";
   // Sessions of 10 and 11 with 10 and 11 seconds of engagement in all.
   EXPECT_EQ(findings("OR-002"), 2) << "the connected checks judge the Analytics rows";

@@ -161,6 +161,10 @@ const ACT = {
   full: ['New Crawl…', 'This crawl covered part of the site: a sample, a folder or a list.'],
   stopped: ['Re-Crawl…', 'This crawl was stopped before it fetched every URL.'],
   compare: ['Re-Crawl…', 'It compares this crawl with a previous crawl, when both ran to the end.'],
+  bingai: [
+    'Add the Export…',
+    "Download the AI Performance report in Bing Webmaster Tools and add it under Connections, Import Instead of Connecting; the checks then run on it."
+  ],
   log: ['Add a server log…', 'A server log shows verified Googlebot and AI crawler requests.'],
   ai: [
     'Run AI review',
@@ -784,6 +788,10 @@ function needGo(key) {
   if (key === 'full') return window.newCrawl();
   if (key === 'stopped' || key === 'compare') return window.newCrawl(startAddress());
   if (key === 'log') return window.ZeltoShell.go('log');
+  if (key === 'bingai') {
+    const conns = window.ZeltoConnections;
+    if (conns && typeof conns.open === 'function') return conns.open({focus: 'dataimport'});
+  }
   const settings = window.ZeltoSettings;
   if (settings && typeof settings.open === 'function')
     return settings.open('Crawl', crawlHost().replace(/^www\./, ''));

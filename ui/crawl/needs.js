@@ -13,6 +13,9 @@
 // word: "this crawl holds no gsc data".
 const KINDS_TABLE = [
   ['google', /search console|google analytics|ga4|\bgsc data\b/i, 'Needs Google', 'connect'],
+  // Bing's AI Performance comes only as a downloaded export, never through
+  // the connection: connecting Bing again would not let these checks run.
+  ['bingai', /ai performance/i, "Needs Bing's AI Performance export", 'yours'],
   ['bing', /bing webmaster|\bbing data\b/i, 'Needs Bing', 'connect'],
   ['clarity', /microsoft clarity|\bclarity data\b/i, 'Needs Microsoft Clarity', 'connect'],
   ['dataforseo', /dataforseo/i, 'Needs DataForSEO', 'connect'],
@@ -75,6 +78,7 @@ const CATEGORIES = [
 const SHORT = {
   google: 'Google',
   bing: 'Bing',
+  bingai: "Bing's AI Performance export",
   clarity: 'Microsoft Clarity',
   dataforseo: 'DataForSEO',
   entities: 'A Google Cloud key',
@@ -103,6 +107,10 @@ const REQUIRES = [
     'Requires Google Search Console or Google Analytics 4'
   ],
   ['bing', 'Requires Bing Webmaster Tools', 'Requires Bing Webmaster Tools'],
+  [
+    'bingai', "Requires Bing Webmaster Tools' AI Performance export",
+    "Requires Bing Webmaster Tools' AI Performance Export"
+  ],
   ['clarity', 'Requires Microsoft Clarity', 'Requires Microsoft Clarity'],
   ['dataforseo', 'Requires DataForSEO', 'Requires DataForSEO'],
   ['entities', 'Requires a Google Cloud key', 'Requires a Google Cloud Key'],

@@ -32,6 +32,10 @@ test('needs texts classify in the order of the kinds table', () => {
     // The connected-data checks' own reasons name their source's word.
     ['not connected: this crawl holds no gsc data', 'google', 'connect'],
     ['not connected: this crawl holds no bing data', 'bing', 'connect'],
+    // Bing read, its AI Performance export not added: only the export lets
+    // these run, so the need is a file of the person's, not the connection.
+    ['Bing Webmaster Tools AI Performance (its CSV export, not added)', 'bingai', 'yours'],
+    ['Bing AI Performance cited pages', 'bingai', 'yours'],
     ['not connected: this crawl holds no clarity data', 'clarity', 'connect'],
     ['the DataForSEO connection', 'dataforseo', 'connect'],
     ['Google Cloud Natural Language key', 'entities', 'connect'],

@@ -77,8 +77,10 @@ std::string run_child_step(Job& job, const std::vector<std::string>& words, cons
         for (auto nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n')) {
           std::string line = pending.substr(0, nl);
           pending.erase(0, nl + 1);
-          std::printf("%s\n", line.c_str());
-          std::fflush(stdout);
+          if (!(s.answer_kept_out && line.starts_with('{'))) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+          }
           if (!line.empty()) last = line;
           moved = monotonic_s();
         }

@@ -17,6 +17,9 @@ struct ChildStep {
   const char* note_key;    // the key of its notes: "render"
   const char* what;        // the step in a sentence: "Rendering in Chrome"
   double stall_s;
+  // Whether the command's own answer, a line that opens with "{", stays out
+  // of the job's lines (the step words what came of it itself).
+  bool answer_kept_out = false;
 };
 
 // "done", "skipped", "stalled" or "failed" (named in a note).

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "child_step.h"
+#include "core/site.h"
 #include "core/sqlite.h"
 #include "frame/engine_folders.h"
 #include "sources/bing/bing.h"
@@ -126,7 +127,7 @@ std::string run_one(Job& job, const SourceRead& s) {
   if (!s.account.empty()) ::setenv("ZELTO_GOOGLE_ACCOUNT", s.account.c_str(), 1);
   std::string what = "Reading " + s.name;
   std::string outcome = run_child_step(
-      job, words, {s.name.c_str(), s.name.c_str(), "sources", what.c_str(), SOURCE_STALL_S});
+      job, words, {s.name.c_str(), s.name.c_str(), "sources", what.c_str(), SOURCE_STALL_S, true});
   if (kept) {
     ::setenv("ZELTO_GOOGLE_ACCOUNT", kept->c_str(), 1);
   } else {
@@ -190,7 +191,7 @@ Json run_source_steps(Job& job, const SourcePlan& plan, int first, int steps) {
       continue;
     }
     job.step(step++, steps, "Reading " + s.name);
-    say("Reading " + s.name + " for " + sources::bare_host(job.host()) + ".");
+    say("Reading " + s.name + " for " + address_of(job.host()) + ".");
     std::string outcome = run_one(job, s);
     std::string got = brought(job.run_dir(), s.word);
     if (outcome == "done") {

@@ -3,8 +3,9 @@
 // screen. Two runs of the program, as ZELTO_SELFTEST says:
 //   "walk <start address>"  Home, New Crawl, the live screen, the Overview,
 //                           the inspector, a check's page, the workbook from
-//                           the export sheet, the Google data sections and
-//                           Historical Data; the report ends the run
+//                           the export sheet, the Google data sections,
+//                           Historical Data and a recheck from a category
+//                           screen; the report ends the run
 //   "quit <start address>"  a slow crawl, then the quit question and "Save
 //                           and quit"; the quit flow ends the run
 //   "sources <start address> <tag>"  New Crawl's data sources step with the
@@ -181,6 +182,46 @@
     return shared;
   }
 
+  // A Bing key saved in Connections: a category screen whose checks need
+  // Bing offers "Run These Checks", and the recheck it starts reads the
+  // connected sources (the Bing stand-in's pages), then runs the checks.
+  async function recheckFromCategory() {
+    await window.engine.connections('key-set', 'bing', '', { name: 'Walk', key: 'walk-bing-key' });
+    await window.ZeltoConnections.reload();
+    const S = window.ZeltoShell;
+    const wanted = (c) => S.actKey(S.needOf(c)) === 'recheck-bing';
+    await until(() => (window.App.issues || []).some((c) => S.needOf(c) && wanted(c)),
+        'Bing connected');
+    const topic = S.TOPICS.map((t) => t[0]).find(
+        (key) => (window.App.issues || []).some((c) => S.topicOf(c) === key && S.needOf(c) &&
+            wanted(c)));
+    S.go(topic);
+    await until(() => $('#grid [data-need="recheck-bing"]'), 'the Bing need on ' + topic);
+    await shot('category-recheck');
+    const before = window.App.lastJob;
+    const readBefore = window.App.data;
+    $('#grid [data-need="recheck-bing"]').click();
+    await until(() => window.App.busy, 'the recheck to start');
+    await until(() => (window.App.log || []).some((l) => /Reading Bing/.test(l)),
+        'the recheck reading Bing');
+    await shot('category-recheck-running');
+    await until(() => window.App.lastJob && window.App.lastJob !== before && !window.App.busy,
+        'the recheck to end');
+    // The crawl is read again; the category's "Not Run" box then says what
+    // its checks need now that Bing's rows are in.
+    await until(() => window.App.data && window.App.data !== readBefore &&
+        window.App.section === topic && $('#grid .cnotrun'),
+        'the category read again after the recheck');
+    await shot('category-recheck-done');
+    const job = window.App.lastJob;
+    return {
+      topic, kind: job.kind, ok: job.ok,
+      lines: (job.lines || []).filter((l) => /Bing|Reading|not read/.test(l)),
+      needs: [...document.querySelectorAll('#grid .cnotrun [data-need]')]
+          .map((b) => b.getAttribute('data-need')),
+    };
+  }
+
   async function walk(start, report) {
     await until(() => window.App && window.App.loaded, 'the properties');
     report.homeProperties = window.App.sites.length;
@@ -237,6 +278,8 @@
     await shot('history');
     report.shared = await shareBothWays();
     await note('links made');
+    report.recheck = await recheckFromCategory();
+    await note('recheck from a category screen done');
     report.imgsample = await window.engine.store('imgsample', 'get', window.App.run);
     await note('report written');
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../sources/bing/bing_standin.h"
 #include "core/sqlite.h"
 #include "share_standin_process.h"
 #include "shell/process.h"
@@ -120,7 +121,9 @@ Walk run_walk(const fs::path& root, const std::string& mode,
            // A failing demo page is asked again after a hundredth of the wait.
            {"ZELTO_BACKOFF_PERCENT", "1"},
            // The walk judges no page speed: its crawls run without Lighthouse.
-           {"ZELTO_LIGHTHOUSE", "off"}})
+           {"ZELTO_LIGHTHOUSE", "off"},
+           // The keys the walk saves stay in its data folder.
+           {"ZELTO_SECRETS_FILE", "1"}})
     spec.env.push_back(name + "=" + value);
   for (const auto& [name, value] : more) spec.env.push_back(name + "=" + value);
   walk.done = collect(spawn(spec));
@@ -221,8 +224,19 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   // Share a Link goes to the share service stand-in with an upload token.
   testkit::ShareStandIn share(tmp.root() / "share");
   std::ofstream(tmp.root() / "data" / "secrets.json") << R"({"zelto-mirror-token": "mt-1"})";
+  // The Bing account the walk connects lists the demo site with two pages.
+  bing::testing::BingStandIn bing;
+  bing.sites["walk-bing-key"] = Json{{"d", {{{"Url", demo.origin()}}}}};
+  bing.stats["GetPageStats"] =
+      Json{{"d",
+            {{{"Query", demo.origin()}, {"Clicks", 4}, {"Impressions", 40}},
+             {{"Query", demo.origin() + "about/"}, {"Clicks", 1}, {"Impressions", 12}}}}};
+  bing.stats["GetQueryStats"] =
+      Json{{"d", {{{"Query", "tea"}, {"Clicks", 1}, {"Impressions", 9}}}}};
   Walk walk = run_walk(tmp.root(), "walk " + demo.origin(),
-                       {{"ZELTO_MIRROR", share.base()}, {"ZELTO_SECRETS_FILE", "1"}});
+                       {{"ZELTO_MIRROR", share.base()},
+                        {"ZELTO_SECRETS_FILE", "1"},
+                        {"ZELTO_ENDPOINT_BING_WEBMASTER", bing.server.origin()}});
   ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
   keep_shots(walk.out);
 
@@ -316,6 +330,27 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
       << exported.dump();
   EXPECT_EQ(read_text(book).substr(0, 2), "PK") << "an xlsx file is a ZIP archive";
 
+  // A recheck started from a category screen's "Run These Checks" once Bing
+  // is connected: its lines name the source it reads and what came of it.
+  const Json& recheck = report["recheck"];
+  EXPECT_EQ(recheck.value("kind", ""), "recheck") << recheck.dump();
+  EXPECT_EQ(recheck.value("ok", false), true) << recheck.dump();
+  std::string lines;
+  for (const auto& l : recheck["lines"]) lines += l.get<std::string>() + "\n";
+  EXPECT_NE(lines.find("Reading Bing Webmaster Tools"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Bing Webmaster Tools brought: "), std::string::npos) << lines;
+  std::string address = demo.origin().substr(std::string("http://").size());
+  address.pop_back();
+  EXPECT_NE(lines.find("for " + address + "."), std::string::npos) << "the site's address\n"
+                                                                   << lines;
+  EXPECT_EQ(bing.keys_asked().empty(), false) << "the key was tested and read with";
+  // Bing's AI Performance comes only as an export: once Bing is read, the
+  // checks that need it ask for the export, not for another recheck.
+  const std::vector<std::string> needs = recheck["needs"].get<std::vector<std::string>>();
+  EXPECT_NE(std::find(needs.begin(), needs.end(), "bingai"), needs.end()) << recheck.dump();
+  EXPECT_EQ(std::find(needs.begin(), needs.end(), "recheck-bing"), needs.end()) << recheck.dump();
+  EXPECT_NE(lines.find("Google Search Console: not read"), std::string::npos) << lines;
+
   // The image counts the window asks for count the crawl's HTML pages.
   // Search Console asks the engine host for the site's kept months: none.
   EXPECT_EQ(report.value("searchConsole", ""), "No Month Kept Yet") << report.dump();
@@ -330,8 +365,6 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   // Share a Link from the switcher and from the property view: the demo
   // site, named by its address with its port, is ticked with its crawl and
   // the link is one the stand-in keeps.
-  std::string address = demo.origin().substr(std::string("http://").size());
-  address.pop_back();
   ASSERT_TRUE(report["shared"].is_array() && report["shared"].size() == 2) << report.dump();
   for (const Json& seen : report["shared"]) {
     const std::string from = seen["from"].get<std::string>();
