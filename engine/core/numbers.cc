@@ -113,4 +113,10 @@ std::string format_thousands(std::int64_t value) {
   return out;
 }
 
+std::string megabytes(std::uint64_t bytes) {
+  const std::string fixed = format_fixed(static_cast<double>(bytes) / 1e6, 1);
+  const auto dot = fixed.find('.');
+  return format_thousands(std::stoll(fixed.substr(0, dot))) + fixed.substr(dot);
+}
+
 }  // namespace zelto

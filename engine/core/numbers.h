@@ -19,4 +19,8 @@ std::string format_fixed(double value, int decimals);
 // Python's format(n, ",") for integers: thousands separated by commas.
 std::string format_thousands(std::int64_t value);
 
+// Bytes as decimal megabytes with one decimal and thousands separated:
+// 190840832 gives "190.8" (the caller adds " MB").
+std::string megabytes(std::uint64_t bytes);
+
 }  // namespace zelto

@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (Table& t :
          tables_of(std::string(reinterpret_cast<const char*>(data), size), "fuzz.gz", small)) {
       if (std::optional<std::size_t> hi = header_row(t.rows)) {
+        const bool shape = gsc_shape(t.rows, *hi);
         auto [headers, records] = rows_of(t.rows, *hi);
-        (void)what(t.name, headers, std::nullopt, std::nullopt, gsc_shape(t.rows, *hi));
+        (void)what(t.name, headers, std::nullopt, std::nullopt, shape);
       }
     }
   } catch (const zelto::Error&) {

@@ -93,6 +93,10 @@ std::filesystem::path run_folder(const std::filesystem::path& runs, std::string_
 // Same, with the runs folder of default_folders().
 std::filesystem::path run_folder(std::string_view run);
 
+// The name start of the hidden folders in the runs folder that an install
+// of a share file unpacks into before it files the crawls.
+constexpr std::string_view INCOMING_PREFIX = ".incoming-";
+
 // ---------------------------------------------------------------- time text
 
 // A calendar value for fmt_time. With `has_time` false it is a date value:

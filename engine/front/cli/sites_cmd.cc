@@ -1,9 +1,15 @@
 // `zelto sites`: every site with crawls on this computer, a heading and a
 // table of its crawls each (kind, date, pages of URLs, flags, tickets,
 // grade), or the engine host's list as JSON.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "commands.h"
 #include "core/errors.h"
+#include "core/numbers.h"
 #include "core/site.h"
+#include "folders/paths/paths.h"
 
 namespace zelto::cli {
 
@@ -46,6 +52,51 @@ std::string verdict(const Json& c) {
   return "ledger, completeness " + fixed(completeness.get<double>() * 100, 2) + "%";
 }
 
+// The bytes of the files under `folder`, links not followed.
+std::uint64_t folder_bytes(const std::filesystem::path& folder) {
+  std::uint64_t bytes = 0;
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code e2;
+    if (it->is_regular_file(e2) && !it->is_symlink(e2)) bytes += it->file_size(e2);
+  }
+  return bytes;
+}
+
+// Whether an install holds the staging folder now (it locks it while it
+// runs).
+bool installing_into(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
+// The staging folders of share file installs in the runs folder: one an
+// install still runs in, or one a killed install left, with what it holds.
+std::vector<std::string> staging_lines(const std::filesystem::path& runs) {
+  std::vector<std::string> lines;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(runs, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    if (!it->path().filename().string().starts_with(paths::INCOMING_PREFIX) ||
+        !it->is_directory(e2) || it->is_symlink(e2))
+      continue;
+    const std::string held = megabytes(folder_bytes(it->path())) + " MB";
+    const std::string where = terminal_safe(it->path().string());
+    lines.push_back(
+        installing_into(it->path())
+            ? "A Zelto file is being installed: " + held + " unpacked so far in " + where + "."
+            : "An install of a Zelto file did not finish and left " + held + " in " + where +
+                  ": it is removed when the next Zelto file is installed, or delete "
+                  "that folder yourself.");
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 }  // namespace
 
 void cmd_sites(const Args& a) {
@@ -59,8 +110,10 @@ void cmd_sites(const Args& a) {
     out() << dumps(sites, {.indent = 1}) << '\n';
     return;
   }
+  const std::vector<std::string> staging = staging_lines(runs_dir());
   if (sites.is_null() || sites.empty()) {
     out() << EMPTY << '\n';
+    for (const auto& line : staging) out() << line << '\n';
     return;
   }
   if (!sites.is_array()) die("the engine's list of sites is not a list");
@@ -99,6 +152,8 @@ void cmd_sites(const Args& a) {
     table(SITE_COLS, rows, out());
     for (const auto& sentence : damaged) out() << terminal_safe(sentence) << '\n';
   }
+  if (!staging.empty()) out() << '\n';
+  for (const auto& line : staging) out() << line << '\n';
 }
 
 }  // namespace zelto::cli

@@ -117,13 +117,6 @@ std::string query_value(std::string_view v) {
   return percent_encode(v, "/");
 }
 
-std::string megabytes(std::uint64_t bytes) {
-  std::string fixed = format_fixed(static_cast<double>(bytes) / 1e6, 1);
-  const auto dot = fixed.find('.');
-  std::string whole = fixed.substr(0, dot);
-  return format_thousands(std::stoll(whole)) + fixed.substr(dot);
-}
-
 namespace {
 
 // libarchive's output callback: every byte goes to the part writer.

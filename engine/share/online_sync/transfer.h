@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/numbers.h"
+
 namespace zelto::online {
 
 // The output stream of the upload archive: cut into parts of PART bytes,
@@ -56,7 +58,5 @@ void write_archive(const std::filesystem::path& root,
                    const std::vector<std::filesystem::path>& files, Parts& parts);
 // A value percent-encoded for a query ("a:b" -> "a%3Ab").
 std::string query_value(std::string_view v);
-// Bytes as megabytes with one decimal and thousands separated: 1,234.6.
-std::string megabytes(std::uint64_t bytes);
 
 }  // namespace zelto::online

@@ -27,6 +27,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "crawl/settings/settings.h"
+#include "folders/paths/paths.h"
 #include "reader.h"
 #include "share_files.h"
 
@@ -48,7 +49,7 @@ constexpr double STALE_AFTER = 60;
 constexpr std::uint64_t DECLARED_SLACK = 64ull << 20;
 // The longest file name this computer's file systems take, in bytes.
 constexpr std::size_t NAME_MAX_BYTES = 255;
-constexpr const char* INCOMING = ".incoming-";
+const std::string INCOMING(paths::INCOMING_PREFIX);
 constexpr std::size_t LOGO_MAX = 300000;
 
 const char* const NO_ROOM =

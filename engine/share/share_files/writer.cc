@@ -203,12 +203,6 @@ void add_file(Tar& tar, const fs::path& path, const std::string& name) {
   }
 }
 
-std::string megabytes(std::uint64_t bytes) {
-  const std::string fixed = format_fixed(static_cast<double>(bytes) / 1e6, 1);
-  const auto dot = fixed.find('.');
-  return format_thousands(std::stoll(fixed.substr(0, dot))) + fixed.substr(dot);
-}
-
 Json list_of(const Json& m, const std::string& key, const std::string& host) {
   if (m.contains(key) && m[key].is_object() && m[key].contains(host)) {
     const Json& v = m[key][host];

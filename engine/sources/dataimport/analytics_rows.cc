@@ -85,7 +85,7 @@ long days(const std::vector<Record>& rows, const ColumnMap& f,
     if (!d || bucket(r, f, traffic) != "organic") continue;
     std::string key = iso(*d);
     std::erase(key, '-');
-    Json& entry = out.at("ga4", "daily_organic")[key];
+    Json& entry = out.entry("ga4", "daily_organic", key);
     if (entry.is_null()) entry = Json{{"sessions", 0.0}};
     entry["sessions"] = entry["sessions"].get<double>() + num(cell(r, f, "sessions")).value_or(0);
     ++got;
@@ -108,7 +108,7 @@ long landing(const std::vector<Record>& rows, const ColumnMap& f,
     double s = num(cell(r, f, "sessions")).value_or(0);
     std::optional<double> v = num(cell(r, f, "bounce"));
     if (v && *v > 1) *v /= 100;
-    Json& entry = out.at("ga4", "landing_" + b)[absu(u)];
+    Json& entry = out.entry("ga4", "landing_" + b, absu(u));
     if (entry.is_null()) entry = landing_record(how != Engagement::Unknown);
     add_to(entry, "sessions", s);
     add_to(entry, "engagedSessions", engaged_of(r, f, s));
@@ -131,7 +131,7 @@ long views(const std::vector<Record>& rows, const ColumnMap& f, const Absu& absu
   for (const Record& r : rows) {
     std::string u = strip(cell(r, f, "url").text);
     if (u.empty()) continue;
-    Json& entry = out.at("ga4", "views")[absu(u)];
+    Json& entry = out.entry("ga4", "views", absu(u));
     if (entry.is_null()) entry = Json{{"screenPageViews", 0.0}};
     add_to(entry, "screenPageViews", num(cell(r, f, "views")).value_or(0));
     ++got;

@@ -27,8 +27,8 @@ BingAi bing_ai_rows(const std::vector<Record>& rows, Imported& out) {
   lows.reserve(rows.size());
   for (const Record& r : rows) lows.push_back(normalised(r));
   auto [kind, key_of] = bing::ai_kind(lows);
-  Json& into = out.at("bing", kind);
-  for (const Json& row : lows) into[key_of(row)] = row;
+  out.at("bing", kind);  // made even when no row has a key
+  for (const Json& row : lows) out.entry("bing", kind, key_of(row)) = row;
   return {kind, static_cast<long>(lows.size())};
 }
 

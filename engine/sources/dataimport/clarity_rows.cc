@@ -27,22 +27,22 @@ long clarity_rows(const std::vector<Record>& rows, const std::string& kind, Impo
   Json list = rows_json(rows);
   long got = 0;
   if (kind == "cited") {
-    Json& into = out.at("clarity", "cited");
+    out.at("clarity", "cited");
     Json cited = clarity::ai_parse(list, Json::array())["cited"];
     for (auto& [k, v] : cited.items()) {
-      into[k] = v;
+      out.entry("clarity", "cited", k) = v;
       ++got;
     }
     return got;
   }
-  Json& into = out.at("clarity", "page");
+  out.at("clarity", "page");
   Json pages = clarity::parse_flat(list);
   for (auto& [k, rec] : pages.items()) {
     Json merged = clarity::merge({rec});
     for (const char* share : SHARES) {
       if (rec.contains(share)) merged[share] = rec[share];
     }
-    into[k] = merged;
+    out.entry("clarity", "page", k) = merged;
     ++got;
   }
   return got;

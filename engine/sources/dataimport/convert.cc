@@ -71,12 +71,31 @@ Cell cell(const Record& r, const ColumnMap& f, std::string_view field) {
   return c ? *c : Cell();
 }
 
-Json& Imported::at(const std::string& source, const std::string& kind) {
+Json& Imported::records(const std::string& source, const std::string& kind) {
   for (auto& [pair, records] : pairs_) {
     if (pair.first == source && pair.second == kind) return records;
   }
   pairs_.emplace_back(std::make_pair(source, kind), Json::object());
   return pairs_.back().second;
+}
+
+Json& Imported::at(const std::string& source, const std::string& kind) {
+  index_.erase({source, kind});  // the records may change in any way now
+  return records(source, kind);
+}
+
+Json& Imported::entry(const std::string& source, const std::string& kind, const std::string& key) {
+  Json& all = records(source, kind);
+  if (!all.is_object()) all = Json::object();
+  auto& object = all.get_ref<Json::object_t&>();
+  auto [kept, first] = index_.try_emplace({source, kind});
+  auto& index = kept->second;
+  if (first) {
+    for (std::size_t i = 0; i < object.size(); ++i) index.emplace((object.begin() + i)->first, i);
+  }
+  auto [at, fresh] = index.try_emplace(key, object.size());
+  if (fresh) object.emplace_back(key, Json());  // appended: the key is new
+  return (object.begin() + static_cast<std::ptrdiff_t>(at->second))->second;
 }
 
 bool Imported::has(const std::string& source, const std::string& kind) const {
@@ -86,6 +105,7 @@ bool Imported::has(const std::string& source, const std::string& kind) const {
 }
 
 void Imported::erase(const std::string& source, const std::string& kind) {
+  index_.erase({source, kind});
   pairs_.remove_if(
       [&](const auto& p) { return p.first.first == source && p.first.second == kind; });
 }

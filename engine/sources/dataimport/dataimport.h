@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,8 @@ using Cells = std::vector<Cell>;
 struct Table {
   std::string name;
   std::vector<Cells> rows;
+  // Its first lines hold no header row: the rows after them were not kept.
+  bool headless = false;
 };
 
 // Caps on what one file may hold and inflate to. A gzip stream or zip
@@ -128,9 +131,17 @@ long days_between(const Date& a, const Date& b);
 using Record = std::vector<std::pair<std::string, Cell>>;
 const Cell* cell_of(const Record& r, std::string_view header);
 
+// The lines a header row is looked for in.
+constexpr std::size_t kHeaderWindow = 15;
 std::optional<std::size_t> header_row(const std::vector<Cells>& rows);
+// Adds one row to a table being read. Once the first kHeaderWindow rows
+// hold no header row the table keeps no more: it is reported unused, so
+// the rest of it is never held.
+void keep_row(Table& t, Cells&& row);
 bool gsc_shape(const std::vector<Cells>& rows, std::size_t hi);
-std::pair<std::vector<std::string>, std::vector<Record>> rows_of(const std::vector<Cells>& rows,
+// The header texts and the records below them; the cells are taken out of
+// `rows`, which keeps its header row and those above it.
+std::pair<std::vector<std::string>, std::vector<Record>> rows_of(std::vector<Cells>& rows,
                                                                  std::size_t hi);
 
 // The user's column choices (field to header text; "" for none), or nothing.
@@ -163,13 +174,21 @@ std::vector<Description> what(const std::string& name, const std::vector<std::st
 class Imported {
  public:
   Json& at(const std::string& source, const std::string& kind);  // made empty on first use
+  // The record under `key` (null when new). An ordered object finds a key
+  // by looking at every one, which is quadratic over a report of a million
+  // rows, so the keys are indexed beside the records until at() hands the
+  // records out again.
+  Json& entry(const std::string& source, const std::string& kind, const std::string& key);
   bool has(const std::string& source, const std::string& kind) const;
   void erase(const std::string& source, const std::string& kind);
   using Pairs = std::list<std::pair<std::pair<std::string, std::string>, Json>>;
   const Pairs& pairs() const { return pairs_; }
 
  private:
+  using Pair = std::pair<std::string, std::string>;
+  Json& records(const std::string& source, const std::string& kind);
   Pairs pairs_;  // a list, so a record map stays where it is while others are added
+  std::map<Pair, std::unordered_map<std::string, std::size_t>> index_;  // key to its place
 };
 
 // The address rule of one read: a page address made absolute against the

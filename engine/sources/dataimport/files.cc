@@ -61,7 +61,7 @@ Table text_table_of(std::string name, std::string_view text, const Limits& limit
         Cells cells;
         cells.reserve(row.size());
         for (auto& cell : row) cells.emplace_back(std::move(cell));
-        t.rows.push_back(std::move(cells));
+        keep_row(t, std::move(cells));
       },
       release);
   return t;
@@ -342,7 +342,7 @@ std::vector<Table> xlsx_tables(std::string data, const std::string& name, const 
       if (!any) return;
       cells_kept += cells.size();
       if (cells_kept > limits.max_cells) refuse_cells(shown, limits.max_cells);
-      t.rows.push_back(std::move(cells));
+      keep_row(t, std::move(cells));
     });
     if (!t.rows.empty()) out.push_back(std::move(t));
   }

@@ -10,7 +10,6 @@ namespace zelto::dataimport {
 
 namespace {
 
-constexpr std::size_t kHeaderWindow = 15;
 constexpr std::size_t kShapeWindow = 29;
 constexpr std::size_t kShapeCells = 5;
 constexpr int kHeaderScore = 2;
@@ -80,7 +79,16 @@ std::optional<std::size_t> header_row(const std::vector<Cells>& rows) {
   return std::nullopt;
 }
 
-std::pair<std::vector<std::string>, std::vector<Record>> rows_of(const std::vector<Cells>& rows,
+void keep_row(Table& t, Cells&& row) {
+  if (t.headless) return;
+  if (t.rows.size() == kHeaderWindow && !header_row(t.rows)) {
+    t.headless = true;
+    return;
+  }
+  t.rows.push_back(std::move(row));
+}
+
+std::pair<std::vector<std::string>, std::vector<Record>> rows_of(std::vector<Cells>& rows,
                                                                  std::size_t hi) {
   std::vector<std::string> headers;
   for (const Cell& c : rows.at(hi)) headers.push_back(strip(c.text));
@@ -88,8 +96,9 @@ std::pair<std::vector<std::string>, std::vector<Record>> rows_of(const std::vect
   records.reserve(rows.size() - hi - 1);
   for (std::size_t i = hi + 1; i < rows.size(); ++i) {
     Record r;
+    r.reserve(headers.size());
     for (std::size_t k = 0; k < headers.size(); ++k) {
-      Cell c = k < rows[i].size() ? rows[i][k] : Cell();
+      Cell c = k < rows[i].size() ? std::move(rows[i][k]) : Cell();
       auto same =
           std::find_if(r.begin(), r.end(), [&](const auto& e) { return e.first == headers[k]; });
       if (same != r.end()) {
@@ -99,6 +108,7 @@ std::pair<std::vector<std::string>, std::vector<Record>> rows_of(const std::vect
       }
     }
     records.push_back(std::move(r));
+    Cells().swap(rows[i]);  // each cell is held once: in its record now
   }
   return {std::move(headers), std::move(records)};
 }

@@ -40,8 +40,8 @@ Json read(const std::string& path, const ReadOptions& options) {
       said.push_back(Json{{"table", t.name}, {"used", false}, {"why", kNoHeaderWhy}});
       continue;
     }
-    auto [hdr, rows] = rows_of(t.rows, *hi);
     bool shape = gsc_shape(t.rows, *hi);
+    auto [hdr, rows] = rows_of(t.rows, *hi);
     t.rows = {};  // the records hold the cells now
     for (const Description& d : what(t.name, hdr, options.source, options.override_map, shape)) {
       Json r = one(t.name, rows, d, options.traffic, absu, out, said, needs);

@@ -75,14 +75,13 @@ void derive_pages(const std::string& kind, Imported& out) {
     pages[it->second].second.first += rec["clicks"].get<double>();
     pages[it->second].second.second += rec["impressions"].get<double>();
   }
-  Json derived = Json::object();
+  out.at("gsc", kDerived + kind) = Json::object();
   for (const auto& [page, sums] : pages) {
-    derived[page] =
+    out.entry("gsc", kDerived + kind, page) =
         Json{{"clicks", sums.first},
              {"impressions", sums.second},
              {"ctr", sums.second != 0 ? round_half_even(sums.first / sums.second, 4) : 0.0}};
   }
-  out.at("gsc", kDerived + kind) = std::move(derived);
 }
 
 }  // namespace
@@ -115,8 +114,7 @@ long search_rows(const std::vector<Record>& rows, const std::string& src, const 
   }
   bool with_ctr = kind == "page" && src == "gsc";
   if (!totals.empty()) {
-    Json& stored = out.at(src, kind);
-    for (const auto& [key, t] : totals) stored[key] = record_of(t, with_ctr);
+    for (const auto& [key, t] : totals) out.entry(src, kind, key) = record_of(t, with_ctr);
   }
   if (src == "gsc" && (kind == "query_page" || kind == "page_device")) derive_pages(kind, out);
   return static_cast<long>(totals.size());

@@ -2,8 +2,11 @@
 // module) on crawls stored by hand in a scratch runs folder: exit statuses,
 // messages, the read subcommands' CSV and JSON read back by python3, the
 // SEO gate on check summaries, export and the sites list.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <set>
@@ -530,6 +533,35 @@ TEST_F(Zelto, ExportAndSites) {
   EXPECT_NE(stopped.out.find("stopped early (the disk was nearly full), 0 URLs left unfetched"),
             std::string::npos)
       << stopped.out;
+}
+
+// The hidden folder a killed install of a Zelto file left is named with
+// what it holds; one an install still holds (locked) says it runs.
+TEST_F(Zelto, SitesNamesTheFoldersOfInstallsOfZeltoFiles) {
+  const fs::path left = runs() / ".incoming-shop.test-9";
+  const fs::path running = runs() / ".incoming-shop.test-10";
+  fs::create_directories(left / "part");
+  fs::create_directories(running);
+  std::ofstream(left / "part" / "crawl.sqlite") << std::string(3 << 20, 'x');
+  const int held = ::open(running.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  Ran sites = sh("zelto sites");
+  ::close(held);
+  fs::remove_all(left);
+  fs::remove_all(running);
+  EXPECT_EQ(sites.status, 0) << sites.err;
+  EXPECT_NE(sites.out.find("An install of a Zelto file did not finish and left 3.1 MB in " +
+                           left.string() +
+                           ": it is removed when the next Zelto file is installed, or delete that "
+                           "folder yourself."),
+            std::string::npos)
+      << sites.out;
+  EXPECT_NE(sites.out.find("A Zelto file is being installed: 0.0 MB unpacked so far in " +
+                           running.string() + "."),
+            std::string::npos)
+      << sites.out;
+  EXPECT_EQ(sites.out.find("incoming-shop.test-9,"), std::string::npos) << "no site of its own";
 }
 
 }  // namespace

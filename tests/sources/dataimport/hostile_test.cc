@@ -55,16 +55,20 @@ TEST(HostileReports, AOneCellCsvOf900MiBIsReadInUnderTwiceItsSize) {
   RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
 }
 
+// 1,000,000 rows of ten one-digit cells, CR LF after every row; with a
+// header row of Search Console's page report in place of the first.
+void write_digits(const fs::path& csv, bool header) {
+  std::ofstream out(csv, std::ios::binary);
+  std::string rows;
+  for (int r = 0; r < 1000; ++r) rows += "1,2,3,4,5,6,7,8,9,0\r\n";
+  if (header) out << "Top pages,Clicks,Impressions,CTR,Position,a,b,c,d,e\r\n";
+  for (int i = 0; i < 1000; ++i) out << (header && i == 0 ? rows.substr(21) : rows);
+}
+
 TEST(HostileReports, TenMillionCellsAreReadAndCountedOnceWithCrLf) {
   ScratchDir dir;
   const fs::path csv = dir / "digits.csv";
-  {
-    // 1,000,000 rows of ten one-digit cells, CR LF after every row.
-    std::ofstream out(csv, std::ios::binary);
-    std::string rows;
-    for (int r = 0; r < 1000; ++r) rows += "1,2,3,4,5,6,7,8,9,0\r\n";
-    for (int i = 0; i < 1000; ++i) out << rows;
-  }
+  write_digits(csv, true);
   testkit::Measured m = testkit::measure_child([&] { return tables_said(csv); }, 120);
   ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
   ASSERT_EQ(m.exit_code, 0) << m.said;
@@ -78,6 +82,41 @@ TEST(HostileReports, TenMillionCellsAreReadAndCountedOnceWithCrLf) {
   EXPECT_EQ(m.said,
             "digits.csv holds more than 10,000,000 cells, more than Zelto reads in one report: "
             "export a shorter period or fewer columns.");
+}
+
+// Ten million cells under no header row Zelto knows: the table is named
+// unused from its first lines, and the rest of it is never held.
+TEST(HostileReports, TenMillionCellsWithoutAHeaderAreReadInAFewTimesTheirSize) {
+  ScratchDir dir;
+  const fs::path csv = dir / "digits.csv";
+  write_digits(csv, false);
+  const std::uint64_t size = fs::file_size(csv);
+  testkit::Measured m =
+      testkit::measure_child([&] { return dumps(read(csv.string())["tables"]); }, 120);
+  ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
+  ASSERT_EQ(m.exit_code, 0) << m.said;
+  EXPECT_EQ(loads(m.said)[0]["why"], "no column names Zelto knows in its first 15 lines") << m.said;
+  EXPECT_LT(m.peak_bytes, 3 * size) << "peak " << m.peak_bytes << " for " << size << " bytes";
+  RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
+}
+
+// A page report of 300,000 rows: each page is found among those read
+// before through an index, not by looking at each of them (which took
+// minutes at a million rows).
+TEST(HostileReports, AReportOfManyPagesIsReadInTimeLinearInItsRows) {
+  ScratchDir dir;
+  const fs::path csv = dir / "pages.csv";
+  {
+    std::ofstream out(csv, std::ios::binary);
+    out << "Top pages,Clicks,Impressions,CTR,Position\n";
+    for (int i = 0; i < 300'000; ++i) out << "https://example.com/p" << i << ",1,2,50%,3.1\n";
+  }
+  testkit::Measured m =
+      testkit::measure_child([&] { return dumps(summary(read(csv.string()))); }, 60);
+  ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
+  ASSERT_EQ(m.exit_code, 0) << m.said;
+  EXPECT_EQ(loads(m.said)[0]["rows"], 300'000) << m.said;
+  RecordProperty("cpu_seconds", std::to_string(m.cpu_seconds));
 }
 
 TEST(HostileReports, LineEndsCountOnceAgainstTheCellCap) {
