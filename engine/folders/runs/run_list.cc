@@ -28,6 +28,7 @@
 #include "core/files.h"
 #include "core/regex.h"
 #include "core/safe_name.h"
+#include "core/site.h"
 #include "core/sqlite.h"
 #include "folders/check_library/check_library.h"
 #include "folders/paths/paths.h"
@@ -125,7 +126,7 @@ Json entry_of(const CrawlFacts& f) {
   Json e = Json::object();
   e["run"] = f.run;
   e["host"] = f.host;
-  e["label"] = "Crawl of " + f.host + ", " + date_label(f.started_at);
+  e["label"] = "Crawl of " + address_of(f.host) + ", " + date_label(f.started_at);
   e["kind"] = f.mode == "sample" ? "sample" : f.mode == "import" ? "import" : "crawl";
   e["state"] = crawl_state(f);
   e["saving"] = false;

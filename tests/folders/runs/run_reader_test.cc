@@ -82,6 +82,11 @@ TEST_F(RunReader, SitesListTheCrawlWithItsCounts) {
   EXPECT_EQ(crawl["left"], 0);
   EXPECT_EQ(crawl["html200"], 2);
   EXPECT_EQ(crawl["start"], server.url("/"));
+  // The label names the site as a person reads it: its address, port kept.
+  std::string address = server.url("/").substr(std::string("http://").size());
+  address.pop_back();
+  EXPECT_EQ(crawl["label"].get<std::string>().rfind("Crawl of " + address + ", ", 0), 0u)
+      << crawl["label"];
   EXPECT_EQ(answer_json(engine.run({"site", server.url("/")})), sites[0])
       << "a site is found by its address as well as by its key";
   expect_refused(engine.run({"site", "elsewhere.example"}), "elsewhere.example");
