@@ -4,7 +4,6 @@
 // with the same words the desktop shell sends. A page opened with
 // `answerWith(page, host)` asks it for every command its fixture lacks.
 'use strict';
-const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
 const {spawn} = require('node:child_process');
@@ -78,11 +77,19 @@ async function serveDemo(dir) {
   return {child, port};
 }
 
-const CACHE_WAIT_MS = 600000;
-
-// The demo crawls of `crawls` into the home folder `dir`: {runs, start,
-// port}. The demo site is served only while it is crawled.
-async function crawlDemo(crawls, dir, env) {
+// A data folder with the demo site crawled once per entry of `crawls`,
+// oldest first: each the extra crawl options (e.g. ['--max=20']), or
+// {host, options} to crawl it under another name of the loopback address
+// ("localhost"), which the engine keeps as another property.
+async function demoHost(crawls) {
+  const {dir, env, done: remove} = engineFolders('zelto-host-');
+  env.XDG_DATA_HOME = path.join(dir, 'share');
+  fs.mkdirSync(env.XDG_DATA_HOME);
+  // Reports, workbooks and exports land in the test's own folder.
+  env.ZELTO_DOWNLOADS = path.join(dir, 'downloads');
+  fs.mkdirSync(env.ZELTO_DOWNLOADS);
+  // The demo's failing pages are asked again after a hundredth of the wait.
+  env.ZELTO_BACKOFF_PERCENT = '1';
   const served = await serveDemo(dir);
   const start = `http://127.0.0.1:${served.port}/`;
   const runs = [];
@@ -101,68 +108,12 @@ async function crawlDemo(crawls, dir, env) {
   } finally {
     served.child.kill('SIGTERM');
   }
-  return {runs, start, port: served.port};
-}
-
-// The page tests of one run share their demo crawls: the first test to ask
-// for a list of crawls makes them and copies its home folder into the run's
-// cache (ZELTO_PAGE_CACHE, which scripts/test-node makes and removes); a
-// later test copies that folder into its own home. Every test still works
-// in its own folders only. Without the cache each test crawls for itself.
-async function sharedDemo(crawls, dir, env) {
-  const cache = process.env.ZELTO_PAGE_CACHE;
-  if (!cache) return crawlDemo(crawls, dir, env);
-  const key = crypto.createHash('sha1').update(JSON.stringify(crawls)).digest('hex').slice(0, 16);
-  const folder = path.join(cache, key);
-  const made = path.join(cache, `${key}.json`);
-  const failed = path.join(cache, `${key}.failed`);
-  let first = true;
-  try {
-    fs.mkdirSync(`${folder}.lock`);
-  } catch (e) {
-    if (e.code !== 'EEXIST') throw e;
-    first = false;
-  }
-  if (first) {
-    try {
-      const demo = await crawlDemo(crawls, dir, env);
-      fs.cpSync(dir, folder, {recursive: true});
-      fs.writeFileSync(made, JSON.stringify(demo));
-      return demo;
-    } catch (e) {
-      fs.writeFileSync(failed, String(e.message || e));
-      throw e;
-    }
-  }
-  for (const until = Date.now() + CACHE_WAIT_MS; !fs.existsSync(made);) {
-    if (fs.existsSync(failed)) throw new Error(fs.readFileSync(failed, 'utf8'));
-    if (Date.now() > until) throw new Error('The shared demo crawls were not made in time.');
-    await sleep(200);
-  }
-  fs.cpSync(folder, dir, {recursive: true, force: true});
-  return JSON.parse(fs.readFileSync(made, 'utf8'));
-}
-
-// A data folder with the demo site crawled once per entry of `crawls`,
-// oldest first: each the extra crawl options (e.g. ['--max=20']), or
-// {host, options} to crawl it under another name of the loopback address
-// ("localhost"), which the engine keeps as another property.
-async function demoHost(crawls) {
-  const {dir, env, done: remove} = engineFolders('zelto-host-');
-  env.XDG_DATA_HOME = path.join(dir, 'share');
-  fs.mkdirSync(env.XDG_DATA_HOME);
-  // Reports, workbooks and exports land in the test's own folder.
-  env.ZELTO_DOWNLOADS = path.join(dir, 'downloads');
-  fs.mkdirSync(env.ZELTO_DOWNLOADS);
-  // The demo's failing pages are asked again after a hundredth of the wait.
-  env.ZELTO_BACKOFF_PERCENT = '1';
-  const {runs, start, port} = await sharedDemo(crawls || [[]], dir, env);
   return {
     dir,
     env,
     runs,
     start,
-    port,
+    port: served.port,
     answer: (command, args) => answer(env, command, args),
     job: (kind, args) => job(env, kind, args),
     words: (words, input) => runHost(env, words, input),
