@@ -21,9 +21,8 @@ TEST(Trackers, EachTaskTrackerTakesItsFileFromExport) {
     const char* name;
     bool by_file;
   } cases[] = {
-      {"linear", "Linear", true},   {"asana", "Asana", true},
-      {"clickup", "ClickUp", true}, {"notion", "Notion", true},
-      {"trello", "Trello", false},  {"github", "GitHub Issues", false},
+      {"linear", "Linear", true}, {"asana", "Asana", true},    {"clickup", "ClickUp", true},
+      {"notion", "Notion", true}, {"trello", "Trello", false}, {"github", "GitHub Issues", false},
   };
   for (const auto& c : cases) {
     for (const char* action : {"status", "forget"}) {
@@ -40,9 +39,9 @@ TEST(Trackers, EachTaskTrackerTakesItsFileFromExport) {
     EXPECT_EQ(connect.status, 1) << c.id;
     const std::string said = connect.err;
     if (c.by_file) {
-      EXPECT_NE(said.find("takes the file Export writes for it (Export, " + std::string(c.name) +
-                          ")"),
-                std::string::npos)
+      EXPECT_NE(
+          said.find("takes the file Export writes for it (Export, " + std::string(c.name) + ")"),
+          std::string::npos)
           << said;
     } else {
       EXPECT_NE(said.find(std::string(c.name) + " takes no file from Zelto"), std::string::npos)

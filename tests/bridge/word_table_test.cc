@@ -86,7 +86,8 @@ std::vector<Call> every_call() {
 // that no word reaches past this computer.
 void keep_local(Engine& engine) {
   const std::string closed = "http://127.0.0.1:9";
-  for (const Endpoint& e : ENDPOINTS) engine.env()["ZELTO_ENDPOINT_" + std::string(e.name)] = closed;
+  for (const Endpoint& e : ENDPOINTS)
+    engine.env()["ZELTO_ENDPOINT_" + std::string(e.name)] = closed;
   engine.env()["ZELTO_MIRROR"] = closed;
   engine.env()["ZELTO_SECRETS_FILE"] = "1";
 }
