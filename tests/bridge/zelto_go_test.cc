@@ -302,7 +302,10 @@ TEST_F(Companion, OnSendsTheSealedSummaryAndOffLeavesANote) {
   // A send that fails is kept as the record's error.
   share->set_state({{"put_status", 503}});
   EXPECT_EQ(ask({"companion", "send"})["error"], "The share service answered 503.");
-  // Off is refused while the phone's copy cannot be replaced.
+  // Off is refused while the phone's copy can be neither replaced nor deleted.
+  std::string bid = link.substr(0, link.find('#'));
+  bid = bid.substr(bid.rfind('/') + 1);
+  share->set_state({{"put_status", 503}, {"delete_fail", {bid}}});
   Answer refused = engine.run({"companion", "off"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("Zelto Go stays on"), std::string::npos) << refused.err;
@@ -318,6 +321,15 @@ TEST_F(Companion, OnSendsTheSealedSummaryAndOffLeavesANote) {
       << "the key is forgotten";
   json back = ask({"companion", "on"});
   EXPECT_NE(back["link"], link) << "a new link after off";
+
+  // With its key gone from the keyring the copy cannot be sealed again: off
+  // deletes it instead.
+  const std::string second = back["link"];
+  std::ofstream(engine.data() / "secrets.json") << R"({"zelto-mirror-token": "mt-1"})";
+  EXPECT_EQ(ask({"companion", "off"})["on"], false);
+  std::string second_id = second.substr(0, second.find('#'));
+  EXPECT_FALSE(fs::exists(share->blob(second_id.substr(second_id.rfind('/') + 1))))
+      << "the copy is deleted";
 }
 
 TEST_F(Companion, NotifySwitchesTheAlertNotifications) {

@@ -116,9 +116,22 @@ void send_summary(Json& r) {
   }
 }
 
+// Deletes a blob of the share service; false when it could not be asked.
+bool remove_blob(const std::string& bid) {
+  if (bid.empty()) return true;
+  try {
+    mirror::remove(bid, SEND_SECONDS);
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
 Json turn_on() {
   Json r = stored();
   if (!r.value("on", false) || !secrets::secret_get(KEY_ITEM)) {
+    // A copy sealed under a key that is gone can never be replaced: it goes.
+    if (r.value("on", false)) remove_blob(text_of(r, "bid"));
     const std::string key = link::key_text(link::secure_random(link::KEY_BYTES));
     if (!secrets::secret_set(KEY_ITEM, key, KEY_LABEL)) {
       throw Error("The key of Zelto Go could not be kept: " +
@@ -136,15 +149,20 @@ Json turn_on() {
   return r;
 }
 
+// The phone's copy is replaced by the note that Zelto Go was turned off;
+// when that cannot be sealed (the key is gone), the copy is deleted. Only
+// then is the key forgotten.
 Json turn_off() {
   Json r = stored();
   if (!r.value("on", false)) return r;
   auto sent = send_copy(text_of(r, "bid"), companion::turned_off(now()));
   if (const std::string* why = std::get_if<std::string>(&sent)) {
-    throw Error(
-        "Zelto Go stays on: the phone's copy could not be replaced by the note that it "
-        "was turned off (" +
-        *why + "). Try again when the share service answers.");
+    if (!remove_blob(text_of(r, "bid"))) {
+      throw Error(
+          "Zelto Go stays on: the phone's copy could not be replaced by the note that it was "
+          "turned off (" +
+          *why + "). Try again when the share service answers.");
+    }
   }
   secrets::secret_delete(KEY_ITEM);
   r = Json{{"on", false}, {"sent", nullptr}, {"bytes", nullptr}, {"error", ""}};
