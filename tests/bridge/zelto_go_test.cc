@@ -99,10 +99,11 @@ class ZeltoGo : public ::testing::Test {
             rows);
   }
   // A later crawl of the site: the first one copied, started later.
-  fs::path later_crawl(const std::string& name, const std::string& rows) {
+  fs::path later_crawl(const std::string& name, const std::string& rows, int later = 100) {
     fs::path to = engine.runs() / name;
     fs::copy(engine.runs() / run, to, fs::copy_options::recursive);
-    sql(to / "crawl.sqlite", "UPDATE settings SET value = value + 100 WHERE key = 'started_at'");
+    sql(to / "crawl.sqlite", "UPDATE settings SET value = value + " + std::to_string(later) +
+                                 " WHERE key IN ('started_at', 'finished_at')");
     flag(to, rows);
     return to;
   }
@@ -172,6 +173,12 @@ TEST_F(ZeltoGo, TheFirstLookRecordsThenEachChangeRaisesItsAlert) {
   json third = ask({"alerts", "check"});
   EXPECT_EQ(third["alerts"].size(), 5u) << "the list is kept";
   EXPECT_EQ(third["unread"], 0) << "nothing changed";
+  // A newest crawl with the same flags raises nothing; deleted, it leaves
+  // the one before it newest again, which is no new crawl either.
+  later_crawl("newest", "('a', 'u1', '', 'fail'), ('c', 'u2', '', 'warn')", 200);
+  EXPECT_EQ(ask({"alerts", "check"})["unread"], 0);
+  fs::remove_all(engine.runs() / "newest");
+  EXPECT_EQ(ask({"alerts", "check"})["unread"], 0);
 
   // Clicks fall by 20% or more from at least 50: once, until they come back.
   write_json(engine.data() / "gsc" / host / "2026-11.json", gsc_month(100, 70));

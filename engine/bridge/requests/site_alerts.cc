@@ -143,7 +143,12 @@ void searches_change(const Json& before, const Json& now, const Raise& raise) {
 }
 
 void crawl_change(const Json& before, const Json& now, const Raise& raise) {
-  if (!now.is_object() || (before.is_object() && before["run"] == now["run"])) return;
+  if (!now.is_object()) return;
+  // Only a crawl that ended after the one last seen is new (not one left
+  // newest when a later crawl was deleted).
+  if (before.is_object() &&
+      (before["run"] == now["run"] || now.value("at", 0.0) <= before.value("at", 0.0)))
+    return;
   const Json& fresh = now["new"];
   if (fresh.empty()) return;
   std::string named;
