@@ -164,7 +164,7 @@ TEST_F(ZeltoGo, TheFirstLookRecordsThenEachChangeRaisesItsAlert) {
             }));
   EXPECT_EQ(second["unread"], 5);
   for (const json& a : second["alerts"]) {
-    EXPECT_EQ(a["host"], host);
+    EXPECT_EQ(a["host"], "127.0.0.1:" + std::to_string(site.port())) << "as the window names it";
     EXPECT_TRUE(a["ts"].is_number());
   }
 
@@ -295,6 +295,7 @@ TEST_F(Companion, OnSendsTheSealedSummaryAndOffLeavesANote) {
   ASSERT_EQ(go["properties"].size(), 1u) << go.dump();
   const json& p = go["properties"][0];
   EXPECT_EQ(p["host"], host);
+  EXPECT_EQ(p["name"], "127.0.0.1:" + std::to_string(site.port()));
   EXPECT_EQ(p["crawl"]["new"], 1) << "b flags anew";
   EXPECT_EQ(p["crawl"]["resolved"], 1) << "a no longer flags";
   EXPECT_EQ(p["cwv"]["grade"], "good");

@@ -85,7 +85,7 @@ Json summary(const Json& looks, double at) {
     const std::string site = l["host"];
     Json own = settings::for_property(doc, site);
     properties.push_back(Json{{"host", site},
-                              {"name", site},
+                              {"name", l.value("name", site)},
                               {"color", text_or_null(own, "color")},
                               {"code", text_or_null(own, "code")},
                               {"crawl", crawl_part(l["crawl"])},

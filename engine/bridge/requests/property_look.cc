@@ -9,6 +9,7 @@
 #include "core/files.h"
 #include "core/safe_name.h"
 #include "core/text.h"
+#include "core/url_split.h"
 #include "folders/runs/runs.h"
 #include "frame/engine_folders.h"
 #include "sources/archive/archive.h"
@@ -181,6 +182,21 @@ Json tracked_look(const std::string& site) {
   return out;
 }
 
+// The property as the window names it: the host (with its port) of its
+// newest crawl's start address, without "www.", else its kept name.
+std::string name_of(const Json& sites, const std::string& site) {
+  std::vector<Json> crawls = crawls_of(sites, site);
+  if (crawls.empty()) return site;
+  try {
+    std::string netloc = lower(url_split(crawls[0].value("start", "")).netloc);
+    netloc = netloc.substr(netloc.rfind('@') + 1);
+    if (netloc.starts_with("www.")) netloc.erase(0, 4);
+    return netloc.empty() ? site : netloc;
+  } catch (const Error&) {
+    return site;
+  }
+}
+
 }  // namespace
 
 std::string grade_of(double value, double good, double poor) {
@@ -222,11 +238,9 @@ Json every() {
 }
 
 Json property(const Json& sites, const std::string& site) {
-  return Json{{"host", site},
-              {"crawl", crawl_look(sites, site)},
-              {"cwv", cwv_look(site)},
-              {"gsc", gsc_look(site)},
-              {"tracked", tracked_look(site)}};
+  return Json{
+      {"host", site},          {"name", name_of(sites, site)}, {"crawl", crawl_look(sites, site)},
+      {"cwv", cwv_look(site)}, {"gsc", gsc_look(site)},        {"tracked", tracked_look(site)}};
 }
 
 }  // namespace zelto::bridge::look

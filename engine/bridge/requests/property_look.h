@@ -8,7 +8,8 @@
 // summary sends one.
 //
 // A look of one property:
-//   {host,
+//   {host (the name it is kept under), name (as the window shows it: the
+//    host of its newest crawl's start address, with its port),
 //    crawl:   {run, at, urls, flags, new: [[id, title, urls]…],
 //              fixed: [[id, title, urls]…]} | null,
 //    cwv:     {at, grade "good"|"ni"|"poor", lcp, inp, cls} | null,

@@ -165,7 +165,8 @@ void crawl_change(const Json& before, const Json& now, const Raise& raise) {
 
 Json changes(const Json& before, const Json& now, double at) {
   Json out = Json::array();
-  const std::string host = now.value("host", "");
+  // The alert names the property as the window does.
+  const std::string host = now.value("name", now.value("host", std::string()));
   Raise raise{out, host, at};
   vitals_change(before.value("cwv", Json()), now.value("cwv", Json()), raise);
   clicks_change(before.value("gsc_down", false), now.value("gsc", Json()), raise);
