@@ -44,7 +44,8 @@ TEST(Trackers, EachTaskTrackerTakesItsFileFromExport) {
           std::string::npos)
           << said;
     } else {
-      EXPECT_NE(said.find(std::string(c.name) + " takes no file from Zelto"), std::string::npos)
+      EXPECT_NE(said.find("Zelto writes no file of " + std::string(c.name) + "'s own"),
+                std::string::npos)
           << said;
     }
     EXPECT_EQ(said.substr(said.size() - 2), ".\n") << said;

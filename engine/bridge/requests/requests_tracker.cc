@@ -44,9 +44,8 @@ std::string names_of(const Json& trackers) {
 std::string why_by_file(const Json& d) {
   const std::string name = d.value("name", "");
   if (!d.value("csv", true)) {
-    return name +
-           " takes no file from Zelto and Zelto sends nothing to it: " + d.value("instead", "") +
-           ".";
+    return "Zelto writes no file of " + name +
+           "'s own and sends nothing to it: " + d.value("instead", "") + ".";
   }
   return name + " takes the file Export writes for it (Export, " + name +
          "), which you import in " + name + "; Zelto sends nothing to " + name +
