@@ -312,6 +312,79 @@ void disallow_a(testkit::FixtureServer& server) {
   server.answer("/robots.txt", robots);
 }
 
+// Every crawl option the page sends that needs no browser or model (those
+// have their tests above), in two crawls with a list and without: each
+// reaches the crawl, which names none of them as missing from this engine,
+// and says nothing is "not part of this engine yet".
+TEST_F(CrawlStart, NoOptionOfThePageIsMissingFromThisEngine) {
+  const fs::path seeds = engine.root() / "seeds.txt", list = engine.root() / "list.txt",
+                 log = engine.root() / "access.log";
+  std::ofstream(seeds) << "Seeds\n" << server.url("/a") << "\n";
+  std::ofstream(list) << "URLs\n" << server.url("/b") << "\n";
+  std::ofstream(log)
+      << "127.0.0.1 - - [10/Oct/2026:13:55:36 +0000] \"GET / HTTP/1.1\" 200 12 \"-\" "
+         "\"Googlebot/2.1\"\n";
+  const std::vector<Words> crawls = {
+      {"--dataforseo",
+       "1",
+       "--sample",
+       "2",
+       "--sections",
+       "/",
+       "--sync-jira",
+       "--external",
+       "--agent",
+       "googlebot",
+       "--from-sitemaps",
+       "--seeds",
+       seeds.string(),
+       "--seeds-title",
+       "--include",
+       "/",
+       "--exclude",
+       "/nothing",
+       "--max-depth",
+       "3",
+       "--skip",
+       "pdf",
+       "--order",
+       "depth",
+       "--skip-link-positions",
+       "footer",
+       "--sitemap",
+       server.url("/sitemap.xml"),
+       "--drop-params",
+       "--follow-nofollow",
+       "--rewrite",
+       "/old=>/new",
+       "--lowercase",
+       "--max-url-length",
+       "500",
+       "--max-query",
+       "3",
+       "--max-per-folder",
+       "100",
+       "--robots-draft",
+       "--ignore-robots",
+       "--own-site",
+       "--log",
+       log.string(),
+       "--skip-groups",
+       "language"},
+      {"--only-list", list.string(), "--list-title", "--agent", "custom", "--ua", "Tester/1"},
+  };
+  for (const Words& options : crawls) {
+    Words words = {"crawl", server.url("/"), "--rps", "100", "--max", "0"};
+    words.insert(words.end(), options.begin(), options.end());
+    Answer a = engine.start(words)->finish(std::chrono::seconds(120));
+    ASSERT_EQ(a.status, 0) << a.err << a.out;
+    EXPECT_EQ(a.out.find("does not have"), std::string::npos) << a.out;
+    EXPECT_EQ(a.out.find("engine yet"), std::string::npos) << a.out;
+    EXPECT_EQ(a.out.find("Not available yet"), std::string::npos) << a.out;
+    EXPECT_EQ(result_of(a)["ok"], true) << a.out;
+  }
+}
+
 // The crawl form's robots.txt and own-site choices reach the crawl: with
 // --ignore-robots the page robots.txt disallows is fetched, while the live
 // file stays stored for the checks; --own-site is taken as the user's word.

@@ -212,16 +212,18 @@ TEST(JobFrame, RefusesUnsafeRunNamesAndTouchesNothing) {
   }
 }
 
-TEST(JobFrame, KindsNotBuiltYetAnswerTheNotYetLine) {
+// A kind that refuses before it does anything (another crawler's crawl)
+// answers one result with its sentence, never the not-yet line.
+TEST(JobFrame, AKindThatRefusesAnswersOneResultWithItsSentence) {
   Engine engine;
   Answer a = engine.run({"sfcrawl", "site-1"});
-  EXPECT_EQ(a.status, 3);
-  EXPECT_EQ(a.err,
-            "Not available yet: crawling with another crawler comes with the crawler bridge.\n");
+  EXPECT_EQ(a.status, 1);
   EXPECT_EQ(count_results(a), 1);
   EXPECT_EQ(result_of(a)["ok"], false);
-  EXPECT_EQ(result_of(a)["error"],
-            "Not available yet: crawling with another crawler comes with the crawler bridge.");
+  const std::string said = result_of(a)["error"];
+  EXPECT_TRUE(said.starts_with("Zelto does not run another crawler's program")) << said;
+  EXPECT_NE(a.err.find(said), std::string::npos) << a.err;
+  EXPECT_TRUE(fs::is_empty(engine.runs()));
 }
 
 TEST(JobFrame, FailuresEndTheLogWithTheirLine) {

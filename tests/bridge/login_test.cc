@@ -1,6 +1,6 @@
 // "alerts" over the real engine host, in a home folder of its own: Open at
 // Login writes and removes the XDG autostart entry, never touches another
-// program's file, and the words without an engine yet say so.
+// program's file, and the switches take on or off only.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,8 +12,6 @@ namespace zelto::testing {
 namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-constexpr int NOT_YET = 3;
 
 class Login : public ::testing::Test {
  protected:
@@ -44,7 +42,8 @@ TEST_F(Login, TurningOnWritesTheAutostartEntryAndOffRemovesIt) {
   json r = ask({"alerts", "get"});
   EXPECT_EQ(r["login"], false);
   EXPECT_EQ(r["menubar"], false);
-  EXPECT_EQ(r["pending"], "Not available yet: the alert list comes with site alerts.");
+  EXPECT_EQ(r["alerts"], json::array()) << "no property looked at yet";
+  EXPECT_EQ(r["unread"], 0);
 
   r = ask({"alerts", "login", "on"});
   EXPECT_EQ(r["login"], true);
@@ -94,19 +93,19 @@ TEST_F(Login, AnEntryTheDesktopSwitchedOffReadsAsOff) {
   EXPECT_EQ(ask({"alerts", "login", "on"})["login"], true);
 }
 
-TEST_F(Login, SwitchesNeedOnOrOffAndTheAlertListIsNotThereYet) {
+TEST_F(Login, SwitchesNeedOnOrOffAndTheAlertWordsAnswerTheRecord) {
   const std::vector<std::pair<Words, int>> cases = {
-      {{"alerts", "login"}, 2},       {{"alerts", "login", "yes"}, 2},
-      {{"alerts", "menubar"}, 2},     {{"alerts", "check"}, NOT_YET},
-      {{"alerts", "clear"}, NOT_YET}, {{"alerts", "read"}, NOT_YET},
+      {{"alerts", "login"}, 2},  {{"alerts", "login", "yes"}, 2}, {{"alerts", "menubar"}, 2},
+      {{"alerts", "check"}, 0},  {{"alerts", "clear"}, 0},        {{"alerts", "read"}, 0},
       {{"alerts", "snooze"}, 2},
   };
   for (const auto& [words, status] : cases) {
     Answer a = engine.run(words);
     EXPECT_EQ(a.status, status) << words.back() << ": " << a.err;
+    if (status == 0) {
+      EXPECT_EQ(json::parse(a.out)["login"], false) << words.back();
+    }
   }
-  EXPECT_NE(engine.run({"alerts", "check"}).err.find("the alert list comes with site alerts"),
-            std::string::npos);
   EXPECT_FALSE(fs::exists(entry()));
 }
 

@@ -66,6 +66,43 @@ TEST(OnlineAccount, LinkStatusAndAnUploadThroughTheEngineHost) {
   EXPECT_TRUE(lines.back().starts_with("RESULT {\"ok\": true, \"run\": \"up\"")) << lines.back();
 }
 
+// The send job's online target shares a stored crawl through the account:
+// the same upload as sync push, its lines and its result; without a crawl
+// or with another target it says what it takes.
+TEST(OnlineAccount, SendOnlineUploadsTheCrawlToTheAccount) {
+  Engine engine;
+  testkit::OnlineStandIn server(testkit::scratch_folder("online-send", "standin"));
+  engine.env()["ZELTO_SECRETS_FILE"] = "1";
+  Answer linked = engine.run(
+      {"online", "link"},
+      R"({"email": "ann@example.com", "password": "right", "server": ")" + server.base() + R"("})");
+  ASSERT_EQ(linked.status, 0) << linked.err;
+  stored_crawl(engine.runs() / "shared");
+  std::ofstream(engine.runs() / "shared" / "ledger.json") << "{}";
+
+  auto job = engine.start({"send", "online", "shared"});
+  Answer end = job->finish();
+  EXPECT_EQ(end.status, 0) << end.err;
+  auto lines = job->out_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.front().starts_with("STEP 1/2 sending shared to Zelto Online ("))
+      << lines.front();
+  EXPECT_TRUE(lines.back().starts_with("RESULT {\"ok\": true, \"run\": \"shared\""))
+      << lines.back();
+  bool uploaded = false;
+  for (const ordered_json& r : server.requests())
+    uploaded = uploaded || r.value("path", "") == "/api/sync/upload";
+  EXPECT_TRUE(uploaded) << "the crawl went to the account's upload";
+
+  for (const Words& words : {Words{"send", "online"}, Words{"send", "trello", "shared"}}) {
+    auto refused = engine.start(words);
+    Answer a = refused->finish();
+    EXPECT_EQ(a.status, 2) << words.back();
+    EXPECT_NE(refused->out_lines().back().find("send: error: the send job"), std::string::npos)
+        << refused->out_lines().back();
+  }
+}
+
 // The sync job killed after two parts, then run again: the second run asks
 // for no part below what the account already holds, and the closing digest
 // matches the bytes the account holds.

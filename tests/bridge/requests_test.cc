@@ -259,8 +259,11 @@ TEST(Tracker, AllowListHeaderIsMadeReadAndForgotten) {
 TEST(Tracker, OtherServicesAndBadInputAreRefusedWithASentence) {
   Engine engine;
   Answer linear = engine.run({"tracker", "status", "linear"}, R"({"host": "shop.test"})");
-  EXPECT_EQ(linear.status, 3);
-  EXPECT_NE(linear.err.find("Not available yet"), std::string::npos) << linear.err;
+  EXPECT_EQ(linear.status, 0) << linear.err;
+  EXPECT_EQ(json::parse(linear.out)["by_file"], true) << "Linear takes Export's file";
+  Answer unknown = engine.run({"tracker", "status", "nosuch"}, R"({"host": "shop.test"})");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("\"nosuch\" is none of them."), std::string::npos) << unknown.err;
   Answer jira = engine.run({"tracker", "status", "jira"}, R"({"host": "shop.test"})");
   EXPECT_EQ(jira.status, 0) << jira.err;
   EXPECT_EQ(json::parse(jira.out), json::parse(R"({"connected": false, "sent": {}})"));

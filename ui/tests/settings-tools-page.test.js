@@ -190,13 +190,13 @@ test(
         assert.match(text, /Linux has no Dock/);
         assert.equal(await page.$('#s-menubar'), null, 'no switch that would do nothing');
         assert.equal(await page.$('#s-dock'), null);
-        // What the engine does not keep yet: the neutral state, not an error.
-        const notYet =
-            await page.$$eval('#s-panes .knotyet p', (ps) => ps.map((p) => p.textContent));
-        assert.deepEqual(notYet, [
-          'The alert list comes with site alerts.',
-          'The phone companion comes with the companion service.',
-        ]);
+        // The engine keeps the alert list and the phone summary: nothing is
+        // drawn as not there yet, and a computer without alerts says so.
+        assert.equal(await page.$('#s-panes .knotyet'), null);
+        assert.match(
+            text,
+            /No alerts yet\. The first look records how each property is; an alert comes when something changes\./);
+        assert.match(text, /Off\. Turn it on, then scan the code with the phone's camera\./);
         assert.match(text, /Shared Crawls.*No Shared Crawl.*While a crawl runs, Share Progress/s);
         assert.equal(await page.$('#s-panes .kerr'), null);
         assert.deepEqual(await axeSerious(page), []);

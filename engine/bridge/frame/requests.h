@@ -95,6 +95,10 @@ std::string answer_videos(const Words& args, const std::string& input);
 std::string answer_problem(const Words& args, const std::string& input);
 std::string answer_tools(const Words& args, const std::string& input);
 std::string answer_alerts(const Words& args, const std::string& input);
+std::string answer_companion(const Words& args, const std::string& input);
+// Sends Zelto Go's summary again when it is on; a failure stays in its
+// record (requests_companion.cc).
+void companion_send();
 std::string answer_siteaccess(const Words& args, const std::string& input);
 std::string answer_urllist(const Words& args, const std::string& input);
 std::string answer_projects(const Words& args, const std::string& input);

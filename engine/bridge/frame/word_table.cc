@@ -58,8 +58,10 @@ const std::vector<RequestKind> ANSWERED = {
     // Store words, with the actions the shell lets through.
     {.name = "alerts",
      .answer = answer_alerts,
-     .actions = "get check clear dock login menubar read",
-     .not_yet = {.what = "the alert list", .comes_with = "site alerts"}},
+     .actions = "get check clear dock login menubar read"},
+    {.name = "companion",
+     .answer = answer_companion,
+     .actions = "get notify-off notify-on off on send"},
     {.name = "chat",
      .answer = answer_chat,
      .owner = "zelto_chat",
@@ -185,8 +187,7 @@ const std::vector<RequestKind> ANSWERED = {
     {.name = "tracker",
      .answer = answer_tracker,
      .owner = "zelto_access",
-     .actions = "status connect forget",
-     .not_yet = {.what = "the issue tracker connection", .comes_with = "the issue tracker sync"}},
+     .actions = "status connect forget"},
     {.name = "tools",
      .answer = answer_tools,
      .actions = "status cli-install cli-remove claude-add claude-remove"},
@@ -209,15 +210,7 @@ const std::vector<RequestKind> ANSWERED = {
 };
 
 // The words whose module has not landed yet.
-const std::vector<NotYetWord> NOT_YET = {
-    // The window's data questions (one word each, no action).
-
-    // Store words, with the actions the shell lets through.
-    {.name = "companion",
-     .actions = "get notify-off notify-on off on send",
-     .what = "the phone companion",
-     .comes_with = "the companion service"},
-};
+const std::vector<NotYetWord> NOT_YET = {};
 
 }  // namespace
 

@@ -34,7 +34,7 @@ ZeltoChecksJobFn load_checks(const char* entry) {
 std::string run_checks_as_step(Job& job, int step, int steps) {
   ZeltoChecksJobFn checks = load_checks();
   if (!checks) {
-    job.tag("@SKIPPED", {"Checks", "not part of this engine yet"});
+    job.tag("@SKIPPED", {"Checks", "this engine is installed without its audit module"});
     return "skipped";
   }
   job.step(step, steps, "Checks");

@@ -23,6 +23,7 @@ JobOutcome run_botview(Job& job);    // run_botview.cc
 JobOutcome run_prompts(Job& job);    // run_prompts.cc
 JobOutcome run_link(Job& job);       // run_link.cc
 JobOutcome run_publish(Job& job);    // run_link.cc
+JobOutcome run_sfcrawl(Job& job);    // run_sfcrawl.cc
 
 const std::vector<JobKind>& job_kinds() {
   static const std::vector<JobKind> KINDS = {
@@ -42,7 +43,7 @@ const std::vector<JobKind>& job_kinds() {
       {"sync", run_sync, false},
       {"link", run_link, false},
       {"publish", run_publish, false},
-      {"sfcrawl", nullptr, false, "crawling with another crawler", "the crawler bridge"},
+      {"sfcrawl", run_sfcrawl, false},
       // Stands in for a crawl in the engine's own tests: steps, naps and
       // signal handling without touching the network.
       {"testjob", run_testjob, true},

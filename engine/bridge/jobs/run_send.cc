@@ -1,6 +1,8 @@
 // The Jira side of the engine host:
 //   job "send jira RUN --keys K1,K2"   the tickets sent as issues
 //   job "send jira RUN --preview"      a dry-run sync: "@PLAN" lines
+//   job "send online RUN"              the crawl shared through the online
+//                                      account (run_sync.cc)
 //   the crawl job's "--sync-jira"      a sync after the Tickets step
 //   tracker status|connect|forget jira the connection of this computer
 // Each runs the tracker command line (bridge -m zelto_send) as a child of
@@ -27,13 +29,16 @@
 
 namespace zelto::bridge {
 
+JobOutcome run_transfer(const std::string& way, const std::string& run);  // run_sync.cc
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr std::string_view JIRA_ITEM = "zelto-jira";
 constexpr std::string_view JIRA_LABEL = "Zelto Jira connection";
-constexpr const char* SEND_USAGE = "usage: bridge send jira RUN (--keys K[,K...] | --preview)";
+constexpr const char* SEND_USAGE =
+    "usage: bridge send jira RUN (--keys K[,K...] | --preview) | send online RUN";
 
 struct Ran {
   int status = 1;
@@ -207,8 +212,15 @@ std::string answer_jira(const std::string& action, const std::string& input) {
 
 JobOutcome run_send(Job& job) {
   const Words& args = job.args();
+  if (!args.empty() && args[0] == "online") {
+    if (args.size() != 2 || args[1].empty() || args[1].starts_with("-"))
+      throw UsageError("the send job sends one stored crawl to Zelto Online", SEND_USAGE);
+    return run_transfer("push", args[1]);
+  }
   if (args.empty() || args[0] != "jira") {
-    throw NotYetError("sending a crawl", "crawl sharing");
+    throw UsageError("the send job sends to jira or online, not \"" +
+                         (args.empty() ? std::string() : args[0]) + "\"",
+                     SEND_USAGE);
   }
   std::string run, keys;
   bool preview = false;

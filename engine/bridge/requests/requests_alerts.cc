@@ -1,15 +1,22 @@
 // "alerts get|login|menubar|dock|check|clear|read": what keeps Zelto going
-// while its window is closed, as far as this computer has it.
-//   get                  -> {login, menubar, dock, pending}
-//   login on|off         -> the new record
-//   menubar|dock on|off  -> the record unchanged: Linux has no menu bar icon
-//                           or Dock for these switches to act on
-//   check|clear|read     -> the not-yet line of the alert list
+// while its window is closed, as far as this computer has it. Every action
+// answers the record {login, menubar, dock, alerts, unread, checked, notify}
+// (the alert list is site_alerts.h).
+//   get                  the record
+//   login on|off         opening at login switched
+//   menubar|dock on|off  nothing changed: Linux has no menu bar icon or Dock
+//                        for these switches to act on
+//   check                reads the Core Web Vitals of the properties already
+//                        followed (a snapshot older than 20 hours, with the
+//                        user's own key) and their tracked searches, then
+//                        compares every property with its last look; new
+//                        alerts raise a desktop notification unless turned off
+//   read                 every alert read
+//   clear                the alerts forgotten (the looks stay)
 // Opening at login is an XDG autostart entry,
 // "$XDG_CONFIG_HOME/autostart/app.zelto.companion.desktop", that starts the
 // program with its window closed; turning it off removes that entry only
-// when it is Zelto's own. `pending` is the not-yet line of the alert list,
-// which this engine does not keep yet.
+// when it is Zelto's own.
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -19,6 +26,7 @@
 #include "core/json.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
+#include "site_alerts.h"
 
 namespace zelto::bridge {
 namespace fs = std::filesystem;
@@ -28,8 +36,6 @@ namespace {
 constexpr const char* ENTRY_FILE = "app.zelto.companion.desktop";
 constexpr const char* APP_NAME = "zelto-app";
 constexpr const char* MARK = "X-Zelto-Login=true";
-constexpr const char* LIST_WHAT = "the alert list";
-constexpr const char* LIST_COMES = "site alerts";
 
 fs::path config_home() {
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
@@ -141,10 +147,10 @@ bool switch_value(const Words& args, const std::string& action) {
 }
 
 Json record() {
-  return Json{{"login", login_on()},
-              {"menubar", false},
-              {"dock", true},
-              {"pending", NotYetError(LIST_WHAT, LIST_COMES).what()}};
+  Json out{{"login", login_on()}, {"menubar", false}, {"dock", true}};
+  const Json list = site_alerts::read();
+  for (const auto& [k, v] : list.items()) out[k] = v;
+  return out;
 }
 
 }  // namespace
@@ -152,8 +158,9 @@ Json record() {
 std::string answer_alerts(const Words& args, const std::string&) {
   const std::string action =
       action_of("alerts", args, {"get", "login", "menubar", "dock", "check", "clear", "read"});
-  if (action == "check" || action == "clear" || action == "read")
-    throw NotYetError(LIST_WHAT, LIST_COMES);
+  if (action == "check") site_alerts::check(true);
+  if (action == "read") site_alerts::mark_read();
+  if (action == "clear") site_alerts::clear();
   if (action == "login") login_set(switch_value(args, action));
   if (action == "menubar" || action == "dock") switch_value(args, action);
   return dumps(record());

@@ -46,6 +46,7 @@
 #include "frame/site_lock.h"
 #include "schedule_agent.h"
 #include "schedule_times.h"
+#include "site_alerts.h"
 
 extern char** environ;
 
@@ -399,6 +400,17 @@ bool is_run(Json& s, long long now) {
   return true;
 }
 
+// After each scheduled run: the alert list's look (nothing more is
+// fetched) and Zelto Go's summary sent again when it is on.
+void look_after_run() {
+  try {
+    site_alerts::check(false);
+  } catch (const std::exception&) {
+    // the next run or Check Now looks again
+  }
+  companion_send();
+}
+
 // The lock key of the schedule's site, as the crawl job takes it.
 std::string lock_key(const Json& s) {
   std::string url = s.value("url", std::string());
@@ -447,6 +459,7 @@ Json due(const std::string& id, bool now_asked) {
     write_state(st, state);
   };
   Json last = run_kind(s, mark);
+  look_after_run();
   if (last.value("ok", false) && s.contains("audit") && s["audit"].is_object() &&
       last.contains("run") && last["run"].is_string()) {
     audit_pending::mark(s["host"].get<std::string>(), last["run"].get<std::string>(), now_s());

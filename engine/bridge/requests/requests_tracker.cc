@@ -8,6 +8,13 @@
 // secret store and never logged.
 //   status|connect|forget server    the export server (the export module)
 //   status|connect|forget jira      the Jira connection (jobs/run_send.cc)
+// The other task trackers (Linear, Asana, ClickUp, monday.com, Azure DevOps
+// Boards, Notion, Airtable, Smartsheet, Basecamp, Trello, GitHub Issues)
+// take the files Export writes, or none; Zelto keeps no connection to them:
+//   status <tracker>  -> {connected: false, live: false, by_file, name,
+//                         export, what, instead, why}
+//   forget <tracker>  -> the same (nothing is kept)
+//   connect <tracker> -> refused with the sentence saying where its file is
 #include "core/errors.h"
 #include "core/json.h"
 #include "crawl/access/access.h"
@@ -15,17 +22,69 @@
 
 namespace zelto::bridge {
 
+namespace {
+
+constexpr const char* USAGE = "usage: bridge tracker {status, connect or forget} <service>";
+
+// The task trackers of the export list (the export module's table).
+Json task_trackers() {
+  Json list = Json::parse(answer_export({"--list"}, ""), nullptr, false);
+  Json out = Json::array();
+  for (const Json& d : list.is_object() ? list.value("dests", Json::array()) : Json::array())
+    if (d.value("group", "") == "tasks" && d.value("id", "") != "jira") out.push_back(d);
+  return out;
+}
+
+std::string names_of(const Json& trackers) {
+  std::string out;
+  for (const Json& d : trackers) out += (out.empty() ? "" : ", ") + d.value("id", std::string());
+  return out;
+}
+
+std::string why_by_file(const Json& d) {
+  const std::string name = d.value("name", "");
+  if (!d.value("csv", true)) {
+    return "Zelto writes no file of " + name +
+           "'s own and sends nothing to it: " + d.value("instead", "") + ".";
+  }
+  return name + " takes the file Export writes for it (Export, " + name +
+         "), which you import in " + name + "; Zelto sends nothing to " + name +
+         " itself, so there is nothing to connect.";
+}
+
+std::string answer_by_file(const std::string& action, const Json& d) {
+  const std::string why = why_by_file(d);
+  if (action == "connect") throw Error(why);
+  return dumps(Json{{"connected", false},
+                    {"live", false},
+                    {"by_file", d.value("csv", true)},
+                    {"name", d["name"]},
+                    {"export", d["id"]},
+                    {"what", d["what"]},
+                    {"instead", d["instead"]},
+                    {"why", why}});
+}
+
+}  // namespace
+
 std::string answer_tracker(const Words& args, const std::string& input) {
   std::string action = action_of("tracker", args, {"status", "connect", "forget"});
-  if (args.size() < 2) {
+  if (args.size() < 2 || args[1].empty()) {
     throw UsageError("The tracker request needs a service after its action, such as allowlist.",
-                     "usage: bridge tracker {status, connect or forget} <service>");
+                     USAGE);
   }
   const std::string& service = args[1];
   if (service == "server") return answer_export_server(action, input);
   if (service == "jira") return answer_jira(action, input);
   if (service != "allowlist") {
-    throw NotYetError("the issue tracker connection", "the issue tracker sync");
+    const Json trackers = task_trackers();
+    for (const Json& d : trackers)
+      if (d.value("id", "") == service) return answer_by_file(action, d);
+    throw UsageError(
+        "The tracker request knows allowlist, server, jira and the task trackers "
+        "Export writes files for (" +
+            names_of(trackers) + "); \"" + service + "\" is none of them.",
+        USAGE);
   }
   Json in = input.empty() ? Json::object() : Json::parse(input, nullptr, false);
   if (!in.is_object() || !in.contains("host") || !in["host"].is_string() ||
