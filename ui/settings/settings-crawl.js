@@ -142,7 +142,14 @@ function propertySetup(host) {
 
 function setupOf(host) { return host ? propertySetup(host) : defaultsSetup(); }
 
-function saveProperty(host, patch) { memory().saveSetup(host, patch); }
+// A property's own setup; its crawl words also go to the crawl settings
+// file, as the defaults do.
+function saveProperty(host, patch) {
+  memory().saveSetup(host, patch);
+  const set = memory().fileKeys(patch);
+  if (!Object.keys(set).length || !engine() || typeof engine().store !== 'function') return;
+  put({property: host, set}).catch((e) => K.toast(lastLine(e), 6000));
+}
 
 function writeDefaults(patch) {
   if ('reader' in patch || 'renderHow' in patch) {
@@ -167,6 +174,15 @@ function writeDefaults(patch) {
     changed = true;
   }
   if (changed) K.set(memory().DEFAULTS_KEY, rec);
+  putDefaults(patch);
+}
+
+// The defaults also go to the crawl settings file, where the terminal
+// command's and the assistant's crawls read them as the window's does.
+function putDefaults(patch) {
+  const set = memory().fileKeys(patch);
+  if (!Object.keys(set).length || !engine() || typeof engine().store !== 'function') return;
+  put({defaults: set}).catch((e) => K.toast(lastLine(e), 6000));
 }
 
 function crawlChanged(host) {

@@ -199,9 +199,31 @@ function renderChosen() { return window.K.get('zelto-render', null) !== null; }
 // include and exclude and depth 0.
 function settingsDefaults() {
   const defs = defaults();
-  const out = Object.assign({}, BASE, settingsKeys(), copy(defs));
-  out.c = Object.assign({include: '', exclude: '', depth: 0}, isRecord(defs.c) ? copy(defs.c) : {});
+  const file = fromFile(fileDefaults());
+  const out = Object.assign({}, BASE, settingsKeys(), copy(defs), file.r);
+  out.c = Object.assign(
+      {include: '', exclude: '', depth: 0}, isRecord(defs.c) ? copy(defs.c) : {}, file.c);
   return out;
+}
+
+// The Settings defaults as the crawl settings file keeps them, for every
+// front end's crawl (the window, the terminal command, the assistant): the
+// fields of a defaults patch as file keys, each present field once.
+function fileKeys(patch) {
+  const set = {};
+  const has = (k) => patch[k] !== undefined;
+  if (has('speed')) set.rps = Number(patch.speed);
+  if (has('max')) set.max_urls = Math.max(0, Math.floor(Number(patch.max) || 0));
+  if (has('sitemaps')) set.from_sitemaps = !!patch.sitemaps;
+  if (has('aiReview')) set.ai_review = !!patch.aiReview;
+  if (has('reader') || has('renderHow'))
+    set.render = patch.reader === 'html' ? 'off' : String(patch.renderHow || 'g5');
+  for (const k of ['external', 'lighthouse', 'chrome']) {
+    if (has(k)) set[k] = !!patch[k];
+  }
+  if (has('agent')) set.agent = String(patch.agent || 'zeltobot');
+  if (has('ua')) set.user_agent = String(patch.ua || '');
+  return set;
 }
 
 function lastOptions(key) {
@@ -289,15 +311,23 @@ function fromLast(opts) {
 
 // ---- The property crawl settings cache --------------------------------------------
 
-let cache = null;  // {props, at}
+let cache = null;  // {props, defaults, at}
 let priming = null;
 
 function props(answer) {
   if (isRecord(answer)) {
-    cache = {props: isRecord(answer.properties) ? answer.properties : answer, at: Date.now()};
+    const whole = isRecord(answer.properties);
+    cache = {
+      props: whole ? answer.properties : answer,
+      defaults: whole && isRecord(answer.defaults) ? answer.defaults : cache ? cache.defaults : {},
+      at: Date.now()
+    };
   }
   return cache ? cache.props : {};
 }
+
+// The cached defaults of every property in the crawl settings file.
+function fileDefaults() { return cache && isRecord(cache.defaults) ? cache.defaults : {}; }
 
 // Asks the engine for the crawl settings; a failure keeps the old cache.
 function primeProps() {
@@ -515,6 +545,8 @@ window.ZeltoWizardMemory = {
   settingsKeys,
   renderChosen,
   settingsDefaults,
+  fileKeys,
+  fileDefaults,
   lastOptions,
   fromFile,
   fromLast,

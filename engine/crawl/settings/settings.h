@@ -209,6 +209,8 @@ std::string store_get(const fs::path& data);
 // The engine host's "crawlsettings put": input is a JSON object with
 //   {"exclude": [...]}                          replace the every-crawl list
 //   {"property": h, "set": {key: value|null}}   set or remove settings
+//   {"defaults": {key: value|null}}             the same for the defaults of
+//                                               every property
 //   {"property": h, "profile": null}            remove the platform profile
 //   {"property": h, "profile": k, "strict": b}  apply a platform profile
 //   … plus "preview": true                      dry run: {"profile": summary}
