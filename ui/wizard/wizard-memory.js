@@ -319,7 +319,9 @@ function props(answer) {
     const whole = isRecord(answer.properties);
     cache = {
       props: whole ? answer.properties : answer,
-      defaults: whole && isRecord(answer.defaults) ? answer.defaults : cache ? cache.defaults : {},
+      defaults: whole && isRecord(answer.defaults) ? answer.defaults :
+          cache                                    ? cache.defaults :
+                                                     {},
       at: Date.now()
     };
   }

@@ -42,9 +42,9 @@ struct ScopeOption {
 };
 
 const ScopeOption kScope[] = {
-    {"drop_params", "--drop-params", false},   {"follow_nofollow", "--follow-nofollow", false},
-    {"lowercase", "--lowercase", false},       {"max_url_length", "--max-url-length", true},
-    {"max_query", "--max-query", true},        {"max_per_folder", "--max-per-folder", true},
+    {"drop_params", "--drop-params", false}, {"follow_nofollow", "--follow-nofollow", false},
+    {"lowercase", "--lowercase", false},     {"max_url_length", "--max-url-length", true},
+    {"max_query", "--max-query", true},      {"max_per_folder", "--max-per-folder", true},
 };
 
 // Render values that mean no rendering.
@@ -118,8 +118,8 @@ Json crawl_settings(const Json& d, std::string_view host) {
 std::vector<std::string> bridge_args(std::string_view url, const Json& s) {
   std::vector<std::string> args{std::string(url)};
   const Json& rps = member(s, "rps");
-  add(args, "--rps", rps.is_number() && rps.get<double>() > 0 ? word_of(rps)
-                                                              : general_number(MAX_RPS));
+  add(args, "--rps",
+      rps.is_number() && rps.get<double>() > 0 ? word_of(rps) : general_number(MAX_RPS));
   add(args, "--max", std::to_string(std::max<std::int64_t>(0, whole(member(s, "max_urls")))));
   if (truthy(member(s, "ai_review"))) args.emplace_back("--ai-review");
   const Json& sections = member(s, "sections");
@@ -173,7 +173,8 @@ CrawlWords crawl_words(const Json& d, std::string_view url, const std::vector<st
   std::vector<std::string> options;  // each option the given words name, once
   for (const std::string& word : given) {
     const std::string option = option_of(word);
-    if (word.starts_with("--") && std::find(options.begin(), options.end(), option) == options.end())
+    if (word.starts_with("--") &&
+        std::find(options.begin(), options.end(), option) == options.end())
       options.push_back(option);
   }
   for (const std::string& option : options) {
@@ -185,15 +186,15 @@ CrawlWords crawl_words(const Json& d, std::string_view url, const std::vector<st
       if (word.starts_with("--") && option_of(word) == option) mine.push_back(word);
     }
     if (theirs == mine) continue;
-    out.given.push_back(join(mine, " ") + (theirs.empty() ? " (not in the crawl settings)"
-                                                           : " (the crawl settings give " +
-                                                                 join(theirs, " ") + ")"));
+    out.given.push_back(join(mine, " ") +
+                        (theirs.empty() ? " (not in the crawl settings)"
+                                        : " (the crawl settings give " + join(theirs, " ") + ")"));
   }
   // The given words replace the settings' words of the options they name.
   out.words.erase(std::remove_if(out.words.begin() + 1, out.words.end(),
                                  [&](const std::string& w) {
-                                   return std::find(options.begin(), options.end(),
-                                                    option_of(w)) != options.end();
+                                   return std::find(options.begin(), options.end(), option_of(w)) !=
+                                          options.end();
                                  }),
                   out.words.end());
   out.words.insert(out.words.end(), given.begin(), given.end());

@@ -85,8 +85,7 @@ Json parse_put(std::string_view input) {
   for (const char* level : {"set", "defaults"}) {
     for (const auto& [key, value] : member(request, level).items()) {
       if (!find_key(key)) {
-        refuse("\"" + key + "\" is not a crawl setting; the settings are " + setting_names() +
-               ".");
+        refuse("\"" + key + "\" is not a crawl setting; the settings are " + setting_names() + ".");
       }
     }
   }

@@ -152,8 +152,8 @@ std::string summary(const Json& r, double sec, bool stopped) {
                      " of " + counted(at("urls"), "URL", "URLs") + ", " +
                      (counts.contains("flags") ? counted(counts["flags"], "flag", "flags")
                                                : counted(at("findings"), "finding", "findings")) +
-                     " from " + checks + ", " +
-                     counted(at("open"), "open ticket", "open tickets") + " of " + n(at("tickets"));
+                     " from " + checks + ", " + counted(at("open"), "open ticket", "open tickets") +
+                     " of " + n(at("tickets"));
   if (counts.contains("must_fix")) {
     text +=
         "\nFlagged checks: " + counted(counts["must_fix"], "Must Fix check", "Must Fix checks") +

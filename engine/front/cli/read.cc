@@ -283,8 +283,10 @@ long long stream_findings(FindingSource& src, const Args& a, const std::string& 
 
 // What each count of a counted check is called in the table.
 const std::map<std::string, std::string> COUNT_WORDS = {
-    {"must_fix", "Must Fix"},    {"review", "Review"},
-    {"ran", "Ran, no flag"},     {"not_run", "Not run"},
+    {"must_fix", "Must Fix"},
+    {"review", "Review"},
+    {"ran", "Ran, no flag"},
+    {"not_run", "Not run"},
     {"not_applicable", "Not applicable"},
 };
 
@@ -316,9 +318,9 @@ Selection counted_rows(Selection& s, const Json& data,
   s.total = static_cast<long long>(s.rows.size());
   s.label = "counted checks";
   s.label_one = "counted check";
-  s.cols = {{"check_id", "Check", 0},      {"counted", "Counted as", 0},
-            {"findings", "Flags", 1},      {"judged", "Judged", 1},
-            {"not_checkable", "Not checkable", 1}, {"title", "Title", 0}};
+  s.cols = {
+      {"check_id", "Check", 0}, {"counted", "Counted as", 0},          {"findings", "Flags", 1},
+      {"judged", "Judged", 1},  {"not_checkable", "Not checkable", 1}, {"title", "Title", 0}};
   return s;
 }
 

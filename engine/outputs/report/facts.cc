@@ -248,8 +248,8 @@ void category_rows(const Json& d, Facts& f) {
   const Json& checks = member(d, "checks");
   const Json& counted = member(d, "counted");
   const bool by_counts = counted.is_object();
-  const auto records = by_counts ? counted_records(checks, counted)
-                                 : std::map<std::string, const Json*>{};
+  const auto records =
+      by_counts ? counted_records(checks, counted) : std::map<std::string, const Json*>{};
   std::vector<std::string> names;
   for (const auto& n : library::category_order()) names.push_back(library::category_name(n));
   for (const auto& name : names) {

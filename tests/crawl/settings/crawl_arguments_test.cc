@@ -64,9 +64,7 @@ TEST(BridgeArgs, Examples) {
       {"own site within the usual rate needs no mark",
        R"({"own_site": true, "rps": 2})",
        {"--rps=2", "--max=0"}},
-      {"rates as written",
-       R"({"rps": 0.5, "max_urls": 2500})",
-       {"--rps=0.5", "--max=2500"}},
+      {"rates as written", R"({"rps": 0.5, "max_urls": 2500})", {"--rps=0.5", "--max=2500"}},
       {"keys without options",
        R"({"exclude": ["x"], "sitemaps": ["https://a.com/s.xml"], "sitemap_fallbacks": ["/s.xml"], "platform": {"name": "shopify"}, "skip_link_positions": ["menu"], "color": "#9C90FF", "code": "AC", "cwv_per_group": 1, "checks": {"off": ["T1"]}})",
        {"--rps=3", "--max=0"}},
@@ -76,11 +74,11 @@ TEST(BridgeArgs, Examples) {
            "ai_review": true, "lighthouse": true, "external": true, "from_sitemaps": true, "chrome": false,
            "user_agent": "UA", "agent": "custom", "render": "g10", "sections": ["/a/"], "sample": 7,
            "max_urls": 100, "rps": 4.0})",
-       {"--rps=4", "--max=100", "--ai-review", "--sample=7", "--render=g10", "--external",
-        "--lighthouse", "--agent=custom", "--ua=UA", "--from-sitemaps", "--include=a",
-        "--max-depth=5", "--drop-params", "--follow-nofollow", "--lowercase",
-        "--max-url-length=200", "--max-query=3", "--max-per-folder=4", "--ignore-robots",
-        "--own-site"}},
+       {"--rps=4",       "--max=100",          "--ai-review",     "--sample=7",
+        "--render=g10",  "--external",         "--lighthouse",    "--agent=custom",
+        "--ua=UA",       "--from-sitemaps",    "--include=a",     "--max-depth=5",
+        "--drop-params", "--follow-nofollow",  "--lowercase",     "--max-url-length=200",
+        "--max-query=3", "--max-per-folder=4", "--ignore-robots", "--own-site"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -59,8 +59,8 @@ TEST(StoreCommand, PutChangesAndAnswersTheWholeDocument) {
 // end's crawl reads them.
 TEST(StoreCommand, PutSetsAndRemovesTheDefaults) {
   TempFolder tmp;
-  Json answer =
-      loads(store_put(tmp.path(), R"({"defaults": {"rps": 2, "lighthouse": false, "render": "off"}})"));
+  Json answer = loads(
+      store_put(tmp.path(), R"({"defaults": {"rps": 2, "lighthouse": false, "render": "off"}})"));
   EXPECT_EQ(dumps(answer["defaults"]), R"({"rps": 2, "lighthouse": false, "render": "off"})");
   answer = loads(store_put(tmp.path(), R"({"defaults": {"render": null, "agent": "bingbot"}})"));
   EXPECT_EQ(dumps(answer["defaults"]), R"({"rps": 2, "lighthouse": false, "agent": "bingbot"})");
