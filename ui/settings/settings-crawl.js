@@ -182,7 +182,10 @@ function writeDefaults(patch) {
 function putDefaults(patch) {
   const set = memory().fileKeys(patch);
   if (!Object.keys(set).length || !engine() || typeof engine().store !== 'function') return;
-  put({defaults: set}).catch((e) => K.toast(lastLine(e), 6000));
+  memory().noteDefaults(set, true);
+  put({defaults: set})
+      .catch((e) => K.toast(lastLine(e), 6000))
+      .finally(() => memory().noteDefaults(set, false));
 }
 
 function crawlChanged(host) {
@@ -731,8 +734,16 @@ function openWizard(options) {
 }
 
 const ACTIONS = {
-  reset: (el, host) => {
+  reset: async (el, host) => {
     memory().resetSetup(host);
+    // The property's own crawl words leave the crawl settings file too.
+    const set = Object.fromEntries(memory().FILE_KEYS.map((k) => [k, null]));
+    try {
+      if (engine() && typeof engine().store === 'function') await put({property: host, set});
+    } catch (e) {
+      K.toast(lastLine(e), 6000);
+      return;
+    }
     K.toast('Reset to Defaults');
     repaint();
     crawlChanged(host).catch((e) => K.toast(lastLine(e), 6000));

@@ -206,6 +206,12 @@ function settingsDefaults() {
   return out;
 }
 
+// The crawl settings file's keys that fileKeys writes.
+const FILE_KEYS = [
+  'rps', 'max_urls', 'from_sitemaps', 'ai_review', 'render', 'external', 'lighthouse', 'chrome',
+  'own_site', 'agent', 'user_agent'
+];
+
 // The Settings defaults as the crawl settings file keeps them, for every
 // front end's crawl (the window, the terminal command, the assistant): the
 // fields of a defaults patch as file keys, each present field once.
@@ -221,6 +227,7 @@ function fileKeys(patch) {
   for (const k of ['external', 'lighthouse', 'chrome']) {
     if (has(k)) set[k] = !!patch[k];
   }
+  if (has('ownSite')) set.own_site = !!patch.ownSite;
   if (has('agent')) set.agent = String(patch.agent || 'zeltobot');
   if (has('ua')) set.user_agent = String(patch.ua || '');
   return set;
@@ -314,14 +321,15 @@ function fromLast(opts) {
 let cache = null;  // {props, defaults, at}
 let priming = null;
 
+let pendingDefaults = 0;  // defaults saves not yet answered
+
 function props(answer) {
   if (isRecord(answer)) {
     const whole = isRecord(answer.properties);
+    const keep = !whole || !isRecord(answer.defaults) || pendingDefaults > 0;
     cache = {
       props: whole ? answer.properties : answer,
-      defaults: whole && isRecord(answer.defaults) ? answer.defaults :
-          cache                                    ? cache.defaults :
-                                                     {},
+      defaults: keep ? (cache ? cache.defaults : {}) : answer.defaults,
       at: Date.now()
     };
   }
@@ -330,6 +338,23 @@ function props(answer) {
 
 // The cached defaults of every property in the crawl settings file.
 function fileDefaults() { return cache && isRecord(cache.defaults) ? cache.defaults : {}; }
+
+// A change of the file's defaults being saved (`saving`) is laid over the
+// cache at once, and answers that come while one is saved keep the cached
+// defaults, so that an earlier save's late answer cannot show older values;
+// called again without `saving` when the save has its answer.
+function noteDefaults(set, saving) {
+  pendingDefaults = Math.max(0, pendingDefaults + (saving ? 1 : -1));
+  if (!cache || !saving) return;
+  const next = Object.assign({}, fileDefaults());
+  for (const [k, v] of Object.entries(set)) {
+    if (v === null)
+      delete next[k];
+    else
+      next[k] = v;
+  }
+  cache.defaults = next;
+}
 
 // Asks the engine for the crawl settings; a failure keeps the old cache.
 function primeProps() {
@@ -547,8 +572,10 @@ window.ZeltoWizardMemory = {
   settingsKeys,
   renderChosen,
   settingsDefaults,
+  FILE_KEYS,
   fileKeys,
   fileDefaults,
+  noteDefaults,
   lastOptions,
   fromFile,
   fromLast,
