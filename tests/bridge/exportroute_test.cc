@@ -50,6 +50,27 @@ TEST(ExportRoutes, AHostTakesItsOwnFolderElseItsPortfoliosElseNone) {
       << "a dropped route inherits its portfolio's again";
 }
 
+// A site with a port is one route whatever its spelling; the routes an
+// older window kept under the run-folder key are read as the same site, the
+// later one winning, and another port is another site.
+TEST(ExportRoutes, OneSiteIsOneRouteUnderItsAddress) {
+  Engine engine;
+  std::ofstream(engine.data() / "export-routes.json")
+      << R"({"routes": {"property:127.0.0.1_45939": "/srv/old", "property:127.0.0.1:45939": "/srv/new", "property:127.0.0.1_40737": "/srv/other"}})";
+  json kept = answer(engine, {"exportroute", "get"});
+  EXPECT_EQ(kept["routes"], json({{"property:127.0.0.1:45939", "/srv/new"},
+                                  {"property:127.0.0.1:40737", "/srv/other"}}));
+  for (const char* host : {"127.0.0.1:45939", "127.0.0.1_45939", "http://127.0.0.1:45939/x"})
+    EXPECT_EQ(answer(engine, {"exportroute", "get", host})["path"], "/srv/new") << host;
+  EXPECT_EQ(answer(engine, {"exportroute", "get", "127.0.0.1"})["path"], "");
+  json put = answer(engine, {"exportroute", "put"},
+                    R"({"routes": {"property:127.0.0.1_45939": "/srv/put"}})");
+  EXPECT_EQ(put["routes"], json({{"property:127.0.0.1:45939", "/srv/put"},
+                                 {"property:127.0.0.1:40737", "/srv/other"}}));
+  answer(engine, {"exportroute", "put"}, R"({"routes": {"property:127.0.0.1:45939": null}})");
+  EXPECT_EQ(answer(engine, {"exportroute", "get", "127.0.0.1_45939"})["path"], "");
+}
+
 TEST(ExportRoutes, RefusesWhatItCannotKeepAndKeepsTheStoredRoutes) {
   Engine engine;
   json kept =

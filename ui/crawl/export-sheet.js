@@ -156,18 +156,26 @@ function sitemapPages(pages, maxDepth) {
       .length;
 }
 
+// The crawl's counts (its summary, one definition for every surface) where
+// the engine gave them, else counted from the window's own lists.
+function summaryCount(data, key, fallback) {
+  const n = Number((data.summary || {})[key]);
+  return data.summary && Number.isFinite(n) ? n : fallback;
+}
+
 function numbers() {
   const A = app();
   const data = A.data || {};
   const issues = (A.issues || []).filter((i) => Number(i.count) > 0);
   const tickets = data.tickets || [];
+  const mustFix = summaryCount(data, 'must_fix', issues.filter((i) => i.type === 'Fix').length);
   return {
-    checks: issues.length,
-    mustFix: issues.filter((i) => i.type === 'Fix').length,
-    flags: issues.reduce((s, i) => s + (Number(i.count) || 0), 0),
+    checks: mustFix + summaryCount(data, 'review', issues.filter((i) => i.type !== 'Fix').length),
+    mustFix,
+    flags: summaryCount(data, 'flags', issues.reduce((s, i) => s + (Number(i.count) || 0), 0)),
     urls: (data.pages || []).length,
     flagged: Object.keys(A.findingsByUrl || {}).length,
-    html: (data.pages || []).filter(isHtml200).length,
+    html: summaryCount(data, 'html_pages', (data.pages || []).filter(isHtml200).length),
     tickets: tickets.length,
     open: tickets.filter((t) => t.state === 'open').length,
   };

@@ -57,7 +57,7 @@ function saved(chat) {
 }
 
 function keyOf(t) {
-  return t.kind === 'portfolio' ? 'portfolio:' + t.id : 'property:' + K.siteKey(t.host);
+  return t.kind === 'portfolio' ? 'portfolio:' + t.id : 'property:' + K.siteAddress(t.host);
 }
 function parentKey(t) {
   return t.kind === 'property' && t.portfolio ? 'portfolio:' + t.portfolio.id : '';

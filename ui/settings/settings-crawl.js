@@ -142,7 +142,14 @@ function propertySetup(host) {
 
 function setupOf(host) { return host ? propertySetup(host) : defaultsSetup(); }
 
-function saveProperty(host, patch) { memory().saveSetup(host, patch); }
+// A property's own setup; its crawl words also go to the crawl settings
+// file, as the defaults do.
+function saveProperty(host, patch) {
+  memory().saveSetup(host, patch);
+  const set = memory().fileKeys(patch);
+  if (!Object.keys(set).length || !engine() || typeof engine().store !== 'function') return;
+  put({property: host, set}).catch((e) => K.toast(lastLine(e), 6000));
+}
 
 function writeDefaults(patch) {
   if ('reader' in patch || 'renderHow' in patch) {
@@ -167,6 +174,18 @@ function writeDefaults(patch) {
     changed = true;
   }
   if (changed) K.set(memory().DEFAULTS_KEY, rec);
+  putDefaults(patch);
+}
+
+// The defaults also go to the crawl settings file, where the terminal
+// command's and the assistant's crawls read them as the window's does.
+function putDefaults(patch) {
+  const set = memory().fileKeys(patch);
+  if (!Object.keys(set).length || !engine() || typeof engine().store !== 'function') return;
+  memory().noteDefaults(set, true);
+  put({defaults: set})
+      .catch((e) => K.toast(lastLine(e), 6000))
+      .finally(() => memory().noteDefaults(set, false));
 }
 
 function crawlChanged(host) {
@@ -715,8 +734,16 @@ function openWizard(options) {
 }
 
 const ACTIONS = {
-  reset: (el, host) => {
+  reset: async (el, host) => {
     memory().resetSetup(host);
+    // The property's own crawl words leave the crawl settings file too.
+    const set = Object.fromEntries(memory().FILE_KEYS.map((k) => [k, null]));
+    try {
+      if (engine() && typeof engine().store === 'function') await put({property: host, set});
+    } catch (e) {
+      K.toast(lastLine(e), 6000);
+      return;
+    }
     K.toast('Reset to Defaults');
     repaint();
     crawlChanged(host).catch((e) => K.toast(lastLine(e), 6000));

@@ -115,7 +115,8 @@ test('a property chooses its export folder and inherits again', {skip}, async ()
       const s = document.querySelector('[data-card="pc-routes"] select[data-rt-exp]');
       return s && s.value === f;
     }, folder);
-    const key = `property:${host.toLowerCase().replace(/^www\./, '')}`;
+    // Kept under the site's address, whatever spelling the page had.
+    const key = `property:${host.toLowerCase().replace(/^www\./, '').replace(/_(\d+)$/, ':$1')}`;
     const kept = JSON.parse(runEngineNow(home.env, ['exportroute', 'get', host]).out);
     assert.equal(kept.routes[key], folder);
     assert.equal(kept.path, folder, 'the export sheet reads the folder for the host');

@@ -199,9 +199,38 @@ function renderChosen() { return window.K.get('zelto-render', null) !== null; }
 // include and exclude and depth 0.
 function settingsDefaults() {
   const defs = defaults();
-  const out = Object.assign({}, BASE, settingsKeys(), copy(defs));
-  out.c = Object.assign({include: '', exclude: '', depth: 0}, isRecord(defs.c) ? copy(defs.c) : {});
+  const file = fromFile(fileDefaults());
+  const out = Object.assign({}, BASE, settingsKeys(), copy(defs), file.r);
+  out.c = Object.assign(
+      {include: '', exclude: '', depth: 0}, isRecord(defs.c) ? copy(defs.c) : {}, file.c);
   return out;
+}
+
+// The crawl settings file's keys that fileKeys writes.
+const FILE_KEYS = [
+  'rps', 'max_urls', 'from_sitemaps', 'ai_review', 'render', 'external', 'lighthouse', 'chrome',
+  'own_site', 'agent', 'user_agent'
+];
+
+// The Settings defaults as the crawl settings file keeps them, for every
+// front end's crawl (the window, the terminal command, the assistant): the
+// fields of a defaults patch as file keys, each present field once.
+function fileKeys(patch) {
+  const set = {};
+  const has = (k) => patch[k] !== undefined;
+  if (has('speed')) set.rps = Number(patch.speed);
+  if (has('max')) set.max_urls = Math.max(0, Math.floor(Number(patch.max) || 0));
+  if (has('sitemaps')) set.from_sitemaps = !!patch.sitemaps;
+  if (has('aiReview')) set.ai_review = !!patch.aiReview;
+  if (has('reader') || has('renderHow'))
+    set.render = patch.reader === 'html' ? 'off' : String(patch.renderHow || 'g5');
+  for (const k of ['external', 'lighthouse', 'chrome']) {
+    if (has(k)) set[k] = !!patch[k];
+  }
+  if (has('ownSite')) set.own_site = !!patch.ownSite;
+  if (has('agent')) set.agent = String(patch.agent || 'zeltobot');
+  if (has('ua')) set.user_agent = String(patch.ua || '');
+  return set;
 }
 
 function lastOptions(key) {
@@ -289,14 +318,42 @@ function fromLast(opts) {
 
 // ---- The property crawl settings cache --------------------------------------------
 
-let cache = null;  // {props, at}
+let cache = null;  // {props, defaults, at}
 let priming = null;
+
+let pendingDefaults = 0;  // defaults saves not yet answered
 
 function props(answer) {
   if (isRecord(answer)) {
-    cache = {props: isRecord(answer.properties) ? answer.properties : answer, at: Date.now()};
+    const whole = isRecord(answer.properties);
+    const keep = !whole || !isRecord(answer.defaults) || pendingDefaults > 0;
+    cache = {
+      props: whole ? answer.properties : answer,
+      defaults: keep ? (cache ? cache.defaults : {}) : answer.defaults,
+      at: Date.now()
+    };
   }
   return cache ? cache.props : {};
+}
+
+// The cached defaults of every property in the crawl settings file.
+function fileDefaults() { return cache && isRecord(cache.defaults) ? cache.defaults : {}; }
+
+// A change of the file's defaults being saved (`saving`) is laid over the
+// cache at once, and answers that come while one is saved keep the cached
+// defaults, so that an earlier save's late answer cannot show older values;
+// called again without `saving` when the save has its answer.
+function noteDefaults(set, saving) {
+  pendingDefaults = Math.max(0, pendingDefaults + (saving ? 1 : -1));
+  if (!cache || !saving) return;
+  const next = Object.assign({}, fileDefaults());
+  for (const [k, v] of Object.entries(set)) {
+    if (v === null)
+      delete next[k];
+    else
+      next[k] = v;
+  }
+  cache.defaults = next;
 }
 
 // Asks the engine for the crawl settings; a failure keeps the old cache.
@@ -515,6 +572,10 @@ window.ZeltoWizardMemory = {
   settingsKeys,
   renderChosen,
   settingsDefaults,
+  FILE_KEYS,
+  fileKeys,
+  fileDefaults,
+  noteDefaults,
   lastOptions,
   fromFile,
   fromLast,

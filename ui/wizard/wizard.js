@@ -53,7 +53,15 @@ function settingsDefaults(s) {
   Object.assign(s, M.settingsKeys());
   const defs = M.defaults();
   R.applySetup(s, defs);
-  if (M.renderChosen() || 'reader' in defs) s.answered.add('js');
+  const file = M.fromFile(M.fileDefaults());
+  Object.assign(s, file.r);
+  Object.assign(s.c, file.c);
+  if (M.renderChosen() || 'reader' in defs || 'reader' in file.r) s.answered.add('js');
+}
+
+// The keys of `values` that `over` does not hold.
+function without(values, over) {
+  return Object.fromEntries(Object.entries(values).filter(([k]) => !(k in over)));
 }
 
 function siteOf() {
@@ -103,8 +111,9 @@ function recall(key, withStart) {
   return true;
 }
 
-// Fills what the site's property crawl settings hold and neither the
-// remembered setup nor the opener's options do. A recall fills only while
+// Fills what the crawl settings file holds for the site (the defaults of
+// every property and the property's own) and neither the remembered setup
+// nor the opener's options do. A recall fills only while
 // the site stays the same; an opening only while nothing was changed.
 async function fillFromFile(recalled) {
   const site = siteOf();
@@ -112,7 +121,13 @@ async function fillFromFile(recalled) {
   if (!site || !S || (S.openOpts || {}).useProfile || !window.engine) return;
   await M.primeProps();
   if (S !== opened || siteOf() !== site || (!recalled && S.dirty)) return;
-  const {r, c} = M.fromFile(M.propertyOf(site));
+  // The defaults of every property in the file, then the property's own;
+  // the options of the site's last crawl hold over the defaults.
+  const defs = M.fromFile(M.fileDefaults());
+  const own = M.fromFile(M.propertyOf(site));
+  const last = M.fromLast(M.lastOptions(site));
+  const r = Object.assign(without(defs.r, last.r), own.r);
+  const c = Object.assign(without(defs.c, last.c), own.c);
   const mine = M.remembered(site) || {};
   const o = S.openOpts || {};
   const held = (k) => k in mine || k in o || (k === 'speed' && 'rps' in o) ||

@@ -12,10 +12,15 @@ namespace zelto::checks {
 void write_engine_checks(const std::filesystem::path& out, const std::filesystem::path& folder) {
   const library::Library& lib = library::shared();
   std::set<std::string> ids, guesses;
-  for (const auto& [id, phrase] : union_expect(groups(folder))) {
-    const std::string p = lib.primary(id);
-    if (library::counted_id(id)) ids.insert(p);
-    if (!lib.retired(id) && lib.is_guess(p)) guesses.insert(p);
+  // The ids the groups name: a crawl's counts hold only checks a group
+  // ran, so the proposed D12 that union_expect adds for the definitions is
+  // no check of this engine until a group names it.
+  for (const auto& e : groups(folder)) {
+    for (const auto& [id, phrase] : e.group->EXPECT) {
+      const std::string p = lib.primary(id);
+      if (library::counted_id(id)) ids.insert(p);
+      if (!lib.retired(id) && lib.is_guess(p)) guesses.insert(p);
+    }
   }
   write_atomic(out,
                "// Written by the build from the check groups of this engine "

@@ -290,20 +290,31 @@ std::string text_at(const Json& e, const char* key) {
   return it != e.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
-void console_report(const Json& summary, const std::vector<std::string>& dupes) {
+// The crawl's counts as every surface shows them (library::crawl_counts),
+// the last lines of the run log: "375 checks ran of 480 counted (60 Must
+// Fix, 98 Review), 435 flags". The rows above are the checks' own records,
+// aliases and the AI reader's guesses among them.
+std::string counts_line(const Json& counts) {
+  auto at = [&](const char* key) { return thousands(counts[key].get<std::int64_t>()); };
+  return at("ran") + " checks ran of " + at("checks") + " counted (" + at("must_fix") +
+         " Must Fix, " + at("review") + " Review, " + at("not_run") + " not run, " +
+         at("not_applicable") + " not applicable), " + at("flags") + " flags\n";
+}
+
+void console_report(const Json& summary, const std::vector<std::string>& dupes,
+                    const Json& counts) {
   std::string out;
-  std::int64_t total = 0;
   std::vector<std::string> no_source;
   for (const auto& e : summary) {
     std::int64_t f = count_of(e, "findings");
-    total += f;
     out += ljust(text_at(e, "check"), 7) + " " + ljust(text_at(e, "severity"), 6) + " findings " +
            rjust(thousands(f), 6) + " judged " + rjust(thousands(count_of(e, "pages_judged")), 6) +
            " not checkable " + rjust(thousands(count_of(e, "not_checkable")), 6) + " " +
            ljust(text_at(e, "state"), 7) + "  " + text_at(e, "title") + "\n";
     if (text_at(e, "source").empty()) no_source.push_back(text_at(e, "check"));
   }
-  out += std::to_string(summary.size()) + " checks ran, " + thousands(total) + " flags\n";
+  out += thousands(static_cast<std::int64_t>(summary.size())) + " check records\n";
+  out += counts_line(counts);
   out += "checks without a source: " + repr_list(no_source) + "\n";
   out += "IDs used by more than one row in the list: " + repr_list(dupes) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
@@ -523,7 +534,7 @@ void main_run(const MainOptions& o) {
   if (o.stop && o.stop() && !o.only_ai) throw Stopped("The checks were stopped by the user.");
   c.db.commit();
   write_atomic(summary_file, dumps(summary, {.indent = 1, .item_separator = ","}));
-  console_report(summary, dupes);
+  console_report(summary, dupes, library::crawl_counts(c.db));
 }
 
 }  // namespace zelto::checks

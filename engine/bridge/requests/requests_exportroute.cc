@@ -5,12 +5,17 @@
 //                   (its own, else its portfolio's, else empty)
 //   put {"routes": {route key: folder or null}} -> the whole answer; null
 //                   drops a route, so the property inherits again
-// A route key is "property:" and a bare host, or "portfolio:" and a
-// portfolio id. A folder is a full path on this computer, or "gdrive:" and a
+// A route key is "property:" and a site, or "portfolio:" and a portfolio id.
+// A site is kept as its address (Site::address of core/site.h:
+// "example.com", "127.0.0.1:45939"); any spelling of it is taken (the
+// run-folder key "127.0.0.1_45939" an older window wrote too), and routes
+// that spell one site differently are one route, the later in the file
+// winning. A folder is a full path on this computer, or "gdrive:" and a
 // Google account. Writes replace the file atomically under its lock.
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/site.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 
@@ -27,10 +32,30 @@ void need(bool ok, const std::string& sentence) {
   if (!ok) throw Error(sentence + " The export routes were not changed.");
 }
 
-std::string bare(std::string host) {
-  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (host.starts_with("www.")) host.erase(0, 4);
-  return host;
+constexpr std::string_view PROPERTY = "property:";
+
+// A site's one spelling: its address ("" for text that names no site).
+std::string bare(const std::string& host) {
+  return site_of(host).address();
+}
+
+// A route key with its site in its one spelling; a portfolio's as it is.
+std::string route_key(const std::string& key) {
+  if (!key.starts_with(PROPERTY)) return key;
+  const std::string site = bare(key.substr(PROPERTY.size()));
+  return site.empty() ? key : std::string(PROPERTY) + site;
+}
+
+// The routes with each site under its one spelling, the later of two
+// spellings of one site winning.
+Json merged(const Json& routes) {
+  Json out = Json::object();
+  for (const auto& [key, folder] : routes.items()) {
+    const std::string k = route_key(key);
+    out.erase(k);
+    out[k] = folder;
+  }
+  return out;
 }
 
 bool key_ok(const std::string& key) {
@@ -56,7 +81,7 @@ Json read_routes(const fs::path& file) {
     throw Error("The export routes file " + file.string() +
                 " is damaged; move it aside and choose the folders again.");
   }
-  return r["routes"];
+  return merged(r["routes"]);
 }
 
 // The portfolio of a host in the projects record, or empty.
@@ -69,7 +94,7 @@ std::string portfolio_of(const std::string& host) {
   for (const Json& f : record["folders"]) {
     if (!f.is_object() || !f.contains("sites") || !f["sites"].is_array()) continue;
     for (const Json& s : f["sites"]) {
-      if (s.is_string() && bare(s.get<std::string>()) == host && f.contains("id") &&
+      if (s.is_string() && same_site(s.get<std::string>(), host) && f.contains("id") &&
           f["id"].is_string())
         return f["id"].get<std::string>();
     }
@@ -80,7 +105,7 @@ std::string portfolio_of(const std::string& host) {
 Json answer_of(const Json& routes, const std::string& host) {
   Json out{{"routes", routes}};
   if (host.empty()) return out;
-  std::string own = "property:" + host;
+  std::string own = std::string(PROPERTY) + host;
   std::string up = portfolio_of(host);
   std::string path;
   if (routes.contains(own))
@@ -97,14 +122,15 @@ Json changed(Json routes, const Json& input) {
   for (const auto& [key, value] : input["routes"].items()) {
     need(key_ok(key),
          "\"" + key + "\" is not a route key: it starts with property: or portfolio:.");
+    const std::string k = route_key(key);
     if (value.is_null()) {
-      routes.erase(key);
+      routes.erase(k);
       continue;
     }
     need(value.is_string() && folder_ok(value.get<std::string>()),
          "The folder of \"" + key +
              "\" must be a full path on this computer or gdrive: and a Google account.");
-    routes[key] = value;
+    routes[k] = value;
   }
   return routes;
 }

@@ -16,7 +16,7 @@
 //   update(data, change)        load, change and save under one lock, so two
 //                               processes changing different hosts at once
 //                               both keep their change
-//   load -> validate -> for_property -> bridge_args   before a crawl
+//   load -> validate -> crawl_words (crawl_settings -> bridge_args)   before a crawl
 //
 // Validation returns problem texts (one line each, naming the place and the
 // rule); save refuses a document with problems and writes nothing.
@@ -163,9 +163,36 @@ Json profile_update(const Json& d, std::string_view host);
 
 // ---------------------------------------------------------------- crawls
 
-// The argument list of a crawl job for the effective settings s of one
-// property (for_property): the start URL, then the options.
+// What a crawl starts from before the crawl settings file: the values of
+// New Crawl's Settings › Crawl as it ships (3 URLs per second, no limit,
+// the XML sitemaps' URLs, external links, Lighthouse, 5 pages of each page
+// group rendered, zeltobot).
+const Json& starting_values();
+
+// The settings a crawl of host uses: the starting values, then
+// for_property over them. d is not changed.
+Json crawl_settings(const Json& d, std::string_view host);
+
+// The words of a crawl job for the effective settings s of one property
+// (crawl_settings): the start URL, then the options, each value joined to
+// its option ("--rps=2"), in the order and form the window's crawl sends
+// them, so that one set of settings gives one crawl whoever starts it.
 std::vector<std::string> bridge_args(std::string_view url, const Json& s);
+
+// A crawl's words from the settings document and the options a front end
+// was given (its command line, its tool's arguments): the settings' words
+// (bridge_args of crawl_settings), with each option the given words name
+// replaced by the given words, which follow them.
+struct CrawlWords {
+  Json settings;                   // crawl_settings of the url's site
+  std::vector<std::string> words;  // the start URL, then the options
+  // One line per given option that differs from the settings: the given
+  // words, then what the settings give ("--rps=1 (the crawl settings give
+  // --rps=2)") or "(not in the crawl settings)".
+  std::vector<std::string> given;
+};
+CrawlWords crawl_words(const Json& d, std::string_view url,
+                       const std::vector<std::string>& given = {});
 
 // The notes a crawl's run log header carries for settings that lift the
 // usual limits: own_site (the higher rate ceiling) and robots "ignore".
@@ -182,6 +209,8 @@ std::string store_get(const fs::path& data);
 // The engine host's "crawlsettings put": input is a JSON object with
 //   {"exclude": [...]}                          replace the every-crawl list
 //   {"property": h, "set": {key: value|null}}   set or remove settings
+//   {"defaults": {key: value|null}}             the same for the defaults of
+//                                               every property
 //   {"property": h, "profile": null}            remove the platform profile
 //   {"property": h, "profile": k, "strict": b}  apply a platform profile
 //   … plus "preview": true                      dry run: {"profile": summary}

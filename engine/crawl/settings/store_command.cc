@@ -23,6 +23,7 @@ const PutMember kPutMembers[] = {
     {"property", [](const Json& v) { return v.is_string() && !v.get<std::string>().empty(); },
      "a host name"},
     {"set", [](const Json& v) { return v.is_object(); }, "an object of settings"},
+    {"defaults", [](const Json& v) { return v.is_object(); }, "an object of settings"},
     {"profile", [](const Json& v) { return v.is_string() || v.is_null(); },
      "a platform profile key or null"},
     {"strict", [](const Json& v) { return v.is_boolean(); }, "true or false"},
@@ -56,7 +57,7 @@ Json parse_put(std::string_view input) {
                             [&](const PutMember& m) { return m.name == name; });
     if (row == std::end(kPutMembers)) {
       refuse("The crawl settings change has an unknown member \"" + name +
-             "\"; it may hold property, set, profile, strict, preview and exclude.");
+             "\"; it may hold property, set, defaults, profile, strict, preview and exclude.");
     }
     if (!row->accepts(value)) {
       refuse("The member \"" + name + "\" of the crawl settings change must be " +
@@ -71,17 +72,21 @@ Json parse_put(std::string_view input) {
       !member(request, "profile").is_string()) {
     refuse("\"strict\" and \"preview\" go with \"profile\" naming a platform profile.");
   }
-  if (!for_property && !request.contains("exclude")) {
-    refuse("The crawl settings change names nothing to change; send exclude, set or profile.");
+  if (!for_property && !request.contains("exclude") && !request.contains("defaults")) {
+    refuse(
+        "The crawl settings change names nothing to change; send exclude, set, defaults or "
+        "profile.");
   }
   const Json& profile = member(request, "profile");
   if (profile.is_string() && !platforms::has_profile(profile.get<std::string>())) {
     refuse(quoted(profile) + " is not a platform profile; the profiles are " +
            join(platforms::profile_keys(), ", ") + ".");
   }
-  for (const auto& [key, value] : member(request, "set").items()) {
-    if (!find_key(key)) {
-      refuse("\"" + key + "\" is not a crawl setting; the settings are " + setting_names() + ".");
+  for (const char* level : {"set", "defaults"}) {
+    for (const auto& [key, value] : member(request, level).items()) {
+      if (!find_key(key)) {
+        refuse("\"" + key + "\" is not a crawl setting; the settings are " + setting_names() + ".");
+      }
     }
   }
   return request;
@@ -109,8 +114,21 @@ void set_keys(Json& d, const std::string& host, const Json& changes) {
   }
 }
 
+// Sets or (for null) removes keys of the defaults of every property.
+void set_defaults(Json& d, const Json& changes) {
+  if (!d["defaults"].is_object()) d["defaults"] = Json::object();
+  for (const auto& [key, value] : changes.items()) {
+    if (value.is_null()) {
+      d["defaults"].erase(key);
+    } else {
+      d["defaults"][key] = value;
+    }
+  }
+}
+
 void change(Json& d, const Json& request) {
   if (request.contains("exclude")) d["exclude"] = request["exclude"];
+  if (request.contains("defaults")) set_defaults(d, request["defaults"]);
   const std::string host = member(request, "property").is_string()
                                ? property_name(request["property"].get<std::string>())
                                : "";

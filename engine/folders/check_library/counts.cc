@@ -107,6 +107,31 @@ Json counted_checks(sql::Db& db, const Library& lib) {
   return out;
 }
 
+std::map<std::string, std::int64_t> counted_flags(sql::Db& db, const Library& lib) {
+  std::map<std::string, std::int64_t> flags;
+  if (!db.has_table("findings") || !db.has_table("checks_run")) return flags;
+  const Json counted = counted_checks(db, lib);
+  const Json& aliases = lib.aliases();
+  UrlSets own, borrowed;
+  for (const sql::Row& row : db.query("SELECT check_id, url FROM findings")) {
+    const std::string cid = row[0].as_text();
+    const std::string p = lib.primary(cid);
+    if (!counted.contains(p)) continue;
+    if (aliases.contains(cid)) {
+      borrowed[p].insert(row[1].as_text());
+    } else {
+      ++flags[p];
+      own[p].insert(row[1].as_text());
+    }
+  }
+  for (const auto& [p, urls] : borrowed) {
+    const std::set<std::string>& mine = own[p];
+    flags[p] += std::count_if(urls.begin(), urls.end(),
+                              [&](const std::string& u) { return !mine.count(u); });
+  }
+  return flags;
+}
+
 Json crawl_counts(sql::Db& db, const Library& lib) {
   Json c{{"urls", 0},   {"html_pages", 0}, {"flags", 0},   {"must_fix", 0},      {"review", 0},
          {"checks", 0}, {"ran", 0},        {"not_run", 0}, {"not_applicable", 0}};
@@ -126,7 +151,9 @@ Json crawl_counts(sql::Db& db, const Library& lib) {
     c[key] = c[key].get<std::int64_t>() + 1;
     if (key == "must_fix" || key == "review") c["ran"] = c["ran"].get<std::int64_t>() + 1;
   }
-  if (db.has_table("findings")) c["flags"] = *counts(db, 0, std::nullopt, lib).first;
+  std::int64_t flags = 0;
+  for (const auto& [id, n] : counted_flags(db, lib)) flags += n;
+  c["flags"] = flags;
   return c;
 }
 

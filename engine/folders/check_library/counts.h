@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -32,7 +34,7 @@ std::pair<std::int64_t, std::int64_t> ticket_counts(sql::Db& db, const Library& 
 // command, the report and the workbook), one definition each:
 //   urls            URLs with a response
 //   html_pages      of them, HTML pages: type text/html, answering 200
-//   flags           the flags of the counted checks (as counts() gives)
+//   flags           the flags of the counted checks (counted_flags summed)
 //   must_fix        counted checks with at least one Must Fix flag
 //   review          counted checks with flags, none of them Must Fix
 //   checks          the checks of this engine the crawl holds
@@ -55,5 +57,11 @@ bool counted_id(std::string_view id, const Library& lib = shared());
 // of the crawl's checks can hold exactly what the counts count. Empty
 // without a checks_run table.
 Json counted_checks(sql::Db& db, const Library& lib = shared());
+
+// The flags of each counted check (counted_checks) with at least one, by
+// primary id: its own findings, and the addresses its aliases flagged that
+// its own findings do not name. Empty without a findings or checks_run
+// table.
+std::map<std::string, std::int64_t> counted_flags(sql::Db& db, const Library& lib = shared());
 
 }  // namespace zelto::library

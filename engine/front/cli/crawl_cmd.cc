@@ -3,8 +3,10 @@
 // (or the result record as JSON), or, with --baseline, the summary on
 // standard error and the SEO gate's report on standard output.
 //
-// Words after "--" are further crawl options of the engine host (such as
-// --extra-requests), passed to the job as they stand.
+// The crawl's words come from the site's crawl settings as the window's
+// come (settings::crawl_words); --rps, --max and the words after "--"
+// (further crawl options of the engine host, such as --extra-requests)
+// replace the settings' words of the options they name.
 #include <cctype>
 
 #include "commands.h"
@@ -35,20 +37,30 @@ std::string rate_text(double rps) {
   return text.ends_with(".0") ? text.substr(0, text.size() - 2) : text;
 }
 
-// The property's own_site setting, as the crawl settings give it (false
-// when they cannot be read).
-bool own_site(const std::string& url) {
+// The crawl settings document, as the engine reads it; a file that cannot
+// be read stops the crawl, as it stops the window's.
+Json settings_document() {
   try {
-    Json s = settings::for_property(loads(bridge({"crawlsettings", "get"})), site_key(url));
-    return s.contains("own_site") && s["own_site"] == true;
-  } catch (const Error&) {
-    return false;
+    return loads(bridge({"crawlsettings", "get"}));
+  } catch (const Error& e) {
+    die(std::string("the crawl settings cannot be read (") + e.what() +
+        "); correct crawl-settings.json or remove it, then crawl again");
   }
+}
+
+// The options given on the command line, as crawl words: --rps and --max
+// when given, then the words after "--".
+std::vector<std::string> given_words(const Args& a) {
+  std::vector<std::string> given;
+  if (a["rps"].is_number()) given.push_back("--rps=" + rate_text(a["rps"].get<double>()));
+  if (a["max"].is_number()) given.push_back("--max=" + number_text(a["max"]));
+  for (const Json& w : a.value("engine_options", Json::array())) given.push_back(w);
+  return given;
 }
 
 // The rate the help promises: settings::MAX_RPS at most, OWN_SITE_RPS for a
 // site marked as the person's own; a rate above or below is a usage error.
-void check_rate(const Json& rps, const std::string& url) {
+void check_rate(const Json& rps, bool own_site, const std::string& url) {
   const double rate = rps.get<double>();
   const std::string asked = "--rps " + rate_text(rate);
   if (!(rate >= MIN_RPS)) {
@@ -57,7 +69,7 @@ void check_rate(const Json& rps, const std::string& url) {
         EXIT_USAGE);
   }
   if (rate <= settings::MAX_RPS) return;
-  if (!own_site(url)) {
+  if (!own_site) {
     die(asked + " is more than " + rate_text(settings::MAX_RPS) +
             " requests a second, the most Zelto asks of a site that is not yours: give " +
             rate_text(settings::MAX_RPS) + " or less, or mark " + address_of(url) +
@@ -71,6 +83,19 @@ void check_rate(const Json& rps, const std::string& url) {
             rate_text(settings::OWN_SITE_RPS) + " or less",
         EXIT_USAGE);
   }
+}
+
+// The crawl's words from the site's crawl settings and the command line,
+// each given option that differs from the settings named on standard error.
+std::vector<std::string> job_words(const Args& a, const std::string& url) {
+  settings::CrawlWords plan = settings::crawl_words(settings_document(), url, given_words(a));
+  const Json& s = plan.settings;
+  check_rate(a["rps"].is_number() ? a["rps"] : s.value("rps", Json(settings::MAX_RPS)),
+             s.contains("own_site") && s["own_site"] == true, url);
+  for (const std::string& line : plan.given) err_line("Given here: " + terminal_safe(line));
+  std::vector<std::string> words = {"crawl"};
+  words.insert(words.end(), plan.words.begin(), plan.words.end());
+  return words;
 }
 
 }  // namespace
@@ -109,8 +134,8 @@ std::string summary(const Json& r, double sec, bool stopped) {
   }
   const std::string seconds = fixed(sec, 0);
   // The crawl's counts (one definition for every surface) when the entry
-  // carries them: HTML pages, the checks that ran of those held, and the
-  // flagged checks by type.
+  // carries them: HTML pages, the flags of the counted checks, the checks
+  // that ran of those counted, and the flagged checks by type.
   const Json counts = at("counts").is_object() ? at("counts") : Json::object();
   auto count_of = [&](const char* key, const char* fallback) {
     return counts.contains(key) ? counts[key] : at(fallback);
@@ -125,8 +150,10 @@ std::string summary(const Json& r, double sec, bool stopped) {
                      n(at("run")) + "), " +
                      counted(count_of("html_pages", "html200"), "HTML page", "HTML pages") +
                      " of " + counted(at("urls"), "URL", "URLs") + ", " +
-                     counted(at("findings"), "finding", "findings") + " from " + checks + ", " +
-                     counted(at("open"), "open ticket", "open tickets") + " of " + n(at("tickets"));
+                     (counts.contains("flags") ? counted(counts["flags"], "flag", "flags")
+                                               : counted(at("findings"), "finding", "findings")) +
+                     " from " + checks + ", " + counted(at("open"), "open ticket", "open tickets") +
+                     " of " + n(at("tickets"));
   if (counts.contains("must_fix")) {
     text +=
         "\nFlagged checks: " + counted(counts["must_fix"], "Must Fix check", "Must Fix checks") +
@@ -147,15 +174,12 @@ std::string summary(const Json& r, double sec, bool stopped) {
 void cmd_crawl(const Args& a) {
   const std::string url = a["url"].get<std::string>();
   if (!good_start(url)) die(BAD_START, EXIT_USAGE);
-  check_rate(a["rps"], url);
+  const std::vector<std::string> words = job_words(a, url);
   Json baseline = nullptr;
   const std::string base_ref = a.value("baseline", Json(nullptr)).is_string()
                                    ? a["baseline"].get<std::string>()
                                    : std::string();
   if (!base_ref.empty()) baseline = resolve(base_ref);
-  std::vector<std::string> words = {
-      "crawl", url, "--rps", number_text(a["rps"]), "--max", number_text(a["max"])};
-  for (const Json& w : a.value("engine_options", Json::array())) words.push_back(w);
   JobOutcome job = run_job(words, a, true);
   Json r = crawl_result(job.result);
   if (baseline.is_null()) {

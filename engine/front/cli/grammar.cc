@@ -51,6 +51,11 @@ const std::string GATE_RULE =
 // What the job runner does with each Ctrl+C of a crawl (job_runner.cc), the
 // crawl job's own options after "--", and the gate of --baseline.
 const std::string CRAWL_EPILOG =
+    "The crawl takes the site's crawl settings (crawl-settings.json: its own settings over the "
+    "defaults of every property) as the window's New Crawl does: speed, limit, user agent, "
+    "rendering, Lighthouse, scope and the checks switched off. --rps, --max and the words after "
+    "\"--\" replace the settings' words of the same option; the crawl's first lines name each "
+    "one.\n\n"
     "The first Ctrl+C while the site is crawled stops the crawl cleanly: what was fetched is "
     "saved, the checks and the tickets run on it, the summary says \"stopped by you\" and the "
     "exit status is 0 (3 when --baseline finds new issues). A second Ctrl+C, or one once the "
@@ -95,18 +100,18 @@ const std::vector<Sub>& subcommand_table() {
         {"--rps",
          "rps",
          Kind::Float,
-         3,
+         nullptr,
          {},
          "",
          "requests a second: 3 at most, 50 for a site marked as your own (own_site in the crawl "
-         "settings) (default 3)"},
+         "settings) (default: the site's crawl settings, else 3)"},
         {"--max",
          "max",
          Kind::Int,
-         0,
+         nullptr,
          {},
          "",
-         "stop after this many URLs (default: the whole site)"},
+         "stop after this many URLs (default: the site's crawl settings, else the whole site)"},
         {"--json", "json", Kind::Flag, false, {}, "", "print the result as JSON"},
         {"--verbose",
          "verbose",

@@ -13,6 +13,7 @@
 #include "core/regex.h"
 #include "core/sqlite.h"
 #include "core/text.h"
+#include "folders/check_library/check_library.h"
 #include "folders/runs/made_files.h"
 #include "folders/runs/runs.h"
 
@@ -196,19 +197,17 @@ Json stored_findings(const std::string& run, const Args& a, long long limit) {
     sql::Db db = findings_db(run);
     if (db.has_table("findings")) {
       if (flag(a, "checks")) {
-        Json counts = Json::object();
-        db.each("SELECT check_id, count(*) FROM findings GROUP BY check_id", {},
-                [&](const sql::Row& r) {
-                  counts[r[0].is_null() ? "" : r[0].as_text()] = r[1].as_int();
-                  return true;
-                });
-        data["finding_counts"] = std::move(counts);
+        Json flags = Json::object();
+        for (const auto& [id, n] : library::counted_flags(db)) flags[id] = n;
+        data["finding_counts"] = std::move(flags);
       } else {
         stored_finding_rows(db, a, limit, data);
       }
     }
-    if (db.has_table("checks_run"))
+    if (db.has_table("checks_run")) {
       data["checks"] = rows_of(db, runs::crawl_data_queries().at(2), CHECK_KEYS);
+      if (flag(a, "checks")) data["counted"] = library::counted_checks(db);
+    }
   } catch (const Error& e) {
     die("the findings of " + run + " cannot be read (" + e.what() + ")");
   }
@@ -282,6 +281,64 @@ long long stream_findings(FindingSource& src, const Args& a, const std::string& 
   return written;
 }
 
+// What each count of a counted check is called in the table.
+const std::map<std::string, std::string> COUNT_WORDS = {
+    {"must_fix", "Must Fix"},
+    {"review", "Review"},
+    {"ran", "Ran, no flag"},
+    {"not_run", "Not run"},
+    {"not_applicable", "Not applicable"},
+};
+
+// The checks of --checks as the crawl's counts count them: one row per
+// counted check (an alias's record stands for its primary when the
+// primary has none of its own), with the count it falls under and its
+// flags (library::counted_checks, counted_flags).
+Selection counted_rows(Selection& s, const Json& data,
+                       const std::vector<std::pair<std::string, Json>>& checks) {
+  const library::Library& lib = library::shared();
+  const Json flags = data.value("finding_counts", Json::object());
+  s.rows = Json::array();
+  for (const auto& [id, count] : data["counted"].items()) {
+    const Json* record = nullptr;
+    for (const auto& [cid, c] : checks) {
+      if (cid == id) record = &c;
+      if (!record && lib.primary(cid) == id) record = &c;
+    }
+    const Json none = Json::object();
+    const Json& c = record ? *record : none;
+    auto word = COUNT_WORDS.find(count.get<std::string>());
+    s.rows.push_back(Json{{"check_id", id},
+                          {"counted", word == COUNT_WORDS.end() ? count : Json(word->second)},
+                          {"title", c.value("title", Json(nullptr))},
+                          {"findings", flags.value(id, Json(0))},
+                          {"judged", c.value("pages_judged", Json(nullptr))},
+                          {"not_checkable", c.value("not_checkable", Json(nullptr))}});
+  }
+  s.total = static_cast<long long>(s.rows.size());
+  s.label = "counted checks";
+  s.label_one = "counted check";
+  s.cols = {
+      {"check_id", "Check", 0}, {"counted", "Counted as", 0},          {"findings", "Flags", 1},
+      {"judged", "Judged", 1},  {"not_checkable", "Not checkable", 1}, {"title", "Title", 0}};
+  return s;
+}
+
+// The crawl's counts as its summary gives them (library::crawl_counts),
+// under a findings table: the counted checks' flags, the flagged checks,
+// the checks that ran. The listed findings also hold the AI reader's
+// guesses and checks the counts leave out.
+std::string counts_line(const Json& crawl) {
+  const Json counts = crawl.value("counts", Json::object());
+  if (!counts.contains("flags") || !counts.contains("checks")) return "";
+  auto at = [&](const char* key) { return counts.value(key, Json(0)); };
+  const Json flagged = at("must_fix").get<long long>() + at("review").get<long long>();
+  return "Counted as the crawl's summary counts: " + counted(at("flags"), "flag", "flags") +
+         " of " + counted(flagged, "flagged check", "flagged checks") + " (" + n(at("must_fix")) +
+         " Must Fix, " + n(at("review")) + " Review); " + n(at("ran")) + " of " +
+         counted(at("checks"), "counted check", "counted checks") + " ran";
+}
+
 }  // namespace
 
 Selection select_rows(const std::string& what, const Args& a, const Json& crawl, const Json& data) {
@@ -307,6 +364,9 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
   };
   const std::string check = opt(a, "check");
 
+  if (what == "findings" && flag(a, "checks") && data.contains("counted")) {
+    return counted_rows(s, data, checks);
+  }
   if (what == "findings" && flag(a, "checks")) {
     std::map<std::string, long long> counts;
     if (data.contains("finding_counts")) {
@@ -480,6 +540,8 @@ void cmd_read(const Args& a) {
   line += " in " + terminal_safe(n(s.crawl.value("label", Json(nullptr))));
   if (shown < rows) line += "; add --limit 0 for all, or --format csv";
   out() << line << '\n';
+  const std::string counts = what == "findings" ? counts_line(s.crawl) : "";
+  if (!counts.empty()) out() << counts << '\n';
 }
 
 void cmd_export(const Args& given) {

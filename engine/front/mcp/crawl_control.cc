@@ -80,16 +80,24 @@ Prepared prepare(const Context& ctx, const Json& raw_url) {
     for (const std::string& t : problems) joined += (joined.empty() ? "" : "; ") + t;
     throw ToolError("the settings file has problems; fix them with set_settings first: " + joined);
   }
-  p.settings = settings::for_property(d, p.host);
-  p.args = settings::bridge_args(p.url, p.settings);
+  settings::CrawlWords words = settings::crawl_words(d, p.url);
+  p.settings = std::move(words.settings);
+  p.args = std::move(words.words);
   return p;
 }
 
-double rps_of(const std::vector<std::string>& args) {
-  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-    if (args[i] == "--rps") return std::stod(args[i + 1]);
+// The value of an option among crawl words ("--rps=2"), or "" without it.
+std::string word_value(const std::vector<std::string>& args, std::string_view option) {
+  const std::string prefix = std::string(option) + "=";
+  for (const std::string& a : args) {
+    if (a.starts_with(prefix)) return a.substr(prefix.size());
   }
-  return settings::MAX_RPS;
+  return "";
+}
+
+double rps_of(const std::vector<std::string>& args) {
+  const std::string rps = word_value(args, "--rps");
+  return rps.empty() ? settings::MAX_RPS : std::stod(rps);
 }
 
 Json plan_of(const Prepared& p) {
@@ -107,12 +115,13 @@ Json plan_of(const Prepared& p) {
       {"property", p.host},
       {"speed_urls_per_second", rps_of(p.args)},
       {"max_urls", max_urls},
-      {"render", s.contains("render") && !s["render"].is_null() ? s["render"] : Json("off")},
+      {"render", word_value(p.args, "--render").empty() ? "off" : word_value(p.args, "--render")},
       {"agent", setting_text(s, "agent", "zeltobot")},
       {"robots", s.contains("robots") && !s["robots"].is_null() ? s["robots"] : Json("respect")},
       {"exclusion_list", s.contains("exclude") ? s["exclude"] : Json::array()},
       {"skip_link_positions", skip},
       {"check_switches", checks},
+      {"crawl_words", p.args},
       {"settings", s}};
 }
 
@@ -167,13 +176,8 @@ void check_room(const Json& slots, const std::vector<std::string>& args) {
                     " (Settings › Crawl): start this one when one ends; list_crawls shows them");
   }
   if (!slots.contains("free_mb") || slots["free_mb"].is_null()) return;
-  bool render = false;
-  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-    if (args[i] == "--render") {
-      render = !(args[i + 1] == "off" || args[i + 1] == "0" || args[i + 1].empty());
-      break;
-    }
-  }
+  const std::string render_word = word_value(args, "--render");
+  const bool render = !(render_word == "off" || render_word == "0" || render_word.empty());
   const Json& need = slots.at("need").at(render ? "on" : "off");
   double free_mb = slots["free_mb"].get<double>();
   double reserve = slots.at("reserve_mb").get<double>();

@@ -45,7 +45,8 @@ std::string counts_line(const Json& c) {
   return n("html_pages") + " HTML pages answering 200" + std::string(DOT) + n("must_fix") +
          " Must Fix checks (with a Must Fix flag)" + std::string(DOT) + n("review") +
          " Review checks (flagged, none Must Fix)" + std::string(DOT) + n("ran") + " of " +
-         n("checks") + " checks for this crawl ran";
+         n("checks") + " checks for this crawl ran" + std::string(DOT) + n("flags") +
+         " flags of those checks";
 }
 
 }  // namespace

@@ -451,6 +451,7 @@ Json record_of(const fs::path& run, const Members& take, PageMarks* marks) {
   }
   d["rendering"] = rendering_state(db, s, rendered);
   d["counts"] = library::crawl_counts(db);
+  if (has(db, "checks_run")) d["counted"] = library::counted_checks(db);
   if (has(db, "tickets")) d["tickets"] = tickets_of(db, run);
   if (has(db, "templates")) d["templates"] = templates_of(db);
   if (d.contains("findings") && d["findings"].is_null()) {

@@ -176,9 +176,9 @@ std::string summary_section(const Json& d, const Json& spec, const Facts& f) {
   }
   h << "</p>"_h;
 
-  h << "<h3>Flags by category</h3><table><tr><th>Category</th><th class=\"n\">Checks</th><th "
-       "class=\"n\">To fix</th><th class=\"n\">To review</th><th class=\"n\">URLs "
-       "flagged</th><th></th></tr>"_h;
+  h << "<h3>Flags by category</h3><table><tr><th>Category</th><th class=\"n\">Checks "
+       "counted</th><th class=\"n\">Must Fix checks</th><th class=\"n\">Review "
+       "checks</th><th class=\"n\">URLs flagged</th><th></th></tr>"_h;
   for (const auto& row : f.cats) {
     std::string_view cls = row.fix ? "bad" : row.review ? "warn" : "";
     h << "<tr><td>"_h << row.name << "</td><td class=\"n\">"_h << count(fmt(row.checks))

@@ -224,13 +224,48 @@ bool outside_group(const Json& c) {
          std::end(OUTSIDE_GROUPS);
 }
 
-void category_rows(const Json& checks, Facts& f) {
+// The check record of each counted check (an alias's record stands for
+// its primary when the primary has none of its own), for its category.
+std::map<std::string, const Json*> counted_records(const Json& checks, const Json& counted) {
+  const library::Library& lib = library::shared();
+  std::map<std::string, const Json*> out;
+  for (const auto& c : checks) {
+    const std::string id = text_of(c, "check_id");
+    if (counted.contains(id)) {
+      out[id] = &c;
+    } else if (const std::string p = lib.primary(id); counted.contains(p)) {
+      out.emplace(p, &c);
+    }
+  }
+  return out;
+}
+
+// One row per category: the counted checks filed under it (as the crawl's
+// counts count them: "counted" of the record), of them the Must Fix and
+// the Review checks, and the URLs its report issues flagged. A record
+// without "counted" counts its own checks and issues.
+void category_rows(const Json& d, Facts& f) {
+  const Json& checks = member(d, "checks");
+  const Json& counted = member(d, "counted");
+  const bool by_counts = counted.is_object();
+  const auto records =
+      by_counts ? counted_records(checks, counted) : std::map<std::string, const Json*>{};
   std::vector<std::string> names;
   for (const auto& n : library::category_order()) names.push_back(library::category_name(n));
   for (const auto& name : names) {
     CategoryRow row{name};
-    for (const auto& c : checks) {
-      if (!outside_group(c) && library::category(c) == name) ++row.checks;
+    if (by_counts) {
+      for (const auto& [id, record] : records) {
+        if (library::category(*record) != name) continue;
+        ++row.checks;
+        const std::string count = counted[id].get<std::string>();
+        row.fix += count == "must_fix" ? 1 : 0;
+        row.review += count == "review" ? 1 : 0;
+      }
+    } else {
+      for (const auto& c : checks) {
+        if (!outside_group(c) && library::category(c) == name) ++row.checks;
+      }
     }
     AddressMarks urls;
     bool any = false;
@@ -238,7 +273,7 @@ void category_rows(const Json& checks, Facts& f) {
       const Issue& x = f.issues[i];
       if (x.cat != name) continue;
       any = true;
-      ++(x.fix ? row.fix : row.review);
+      if (!by_counts) ++(x.fix ? row.fix : row.review);
       for (std::uint32_t u : x.urls) row.urls += urls.mark(u) ? 1 : 0;
     }
     if (row.checks == 0 && !any) continue;
@@ -324,7 +359,7 @@ Facts derive(const Json& d, const Json& spec, const std::filesystem::path& run,
     std::string s = text_of(c, "state");
     if (s != "cant" && s != "na") ++f.ran;
   }
-  category_rows(member(d, "checks"), f);
+  category_rows(d, f);
   take_counts(d, f);
   f.top = limit(spec, "top", 15, 1, 50);
   f.ex = limit(spec, "examples", 3, 0, 10);

@@ -118,6 +118,7 @@ Json frame(sql::Db& db, const fs::path& run) {
   }
   d["rendering"] = pack::rendering_state(db, s, rendered);
   d["counts"] = library::crawl_counts(db);
+  if (pack::has(db, "checks_run")) d["counted"] = library::counted_checks(db);
   pack::add_stopped(d, s);
   for (const auto& [key, name] : SIDE_FILES) {
     fs::path p = run / name;

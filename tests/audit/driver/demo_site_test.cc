@@ -47,7 +47,8 @@ TEST(DemoSite, TheTestGroupJudgesEveryStoredPage) {
   EXPECT_EQ(progress["st"], "done");
   EXPECT_EQ(dumps(progress["p"]), "[" + std::to_string(count) + ", " + std::to_string(count) + "]");
   EXPECT_NE(out.find("@CHK\t{\"st\":\"pages\""), std::string::npos);
-  EXPECT_NE(out.find("7 checks ran"), std::string::npos);
+  EXPECT_NE(out.find("7 check records\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" checks ran of 7 counted ("), std::string::npos) << out;
 
   // The planted noindex pages are not indexable.
   Crawl c(run);

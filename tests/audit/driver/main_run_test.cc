@@ -125,7 +125,11 @@ TEST_F(MainRun, StoresFindingsCheckRunsSummaryAndProgress) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("TG-002  optional findings      1"), std::string::npos);
-  EXPECT_NE(out.find("\n7 checks ran, 5 flags\n"), std::string::npos) << out;
+  // The check records, then the crawl's counts as every surface shows them.
+  EXPECT_NE(out.find("\n7 check records\n6 checks ran of 7 counted (2 Must Fix, 3 Review, 1 not "
+                     "run, 0 not applicable), 5 flags\n"),
+            std::string::npos)
+      << out;
   EXPECT_NE(out.find("checks without a source: ['TG-002', 'TG-003', 'TG-004', 'TG-005', "
                      "'TG-006']\n"),
             std::string::npos)
@@ -228,7 +232,8 @@ TEST_F(MainRun, CommandLinePrintsProgressLinesAndTheReport) {
   EXPECT_EQ(chk[1].find("\"tree\":"), std::string::npos);
   EXPECT_NE(chk.back().find(R"("st":"done")"), std::string::npos);
   EXPECT_NE(chk.back().find("\"tree\":"), std::string::npos);
-  EXPECT_NE(out.find("7 checks ran, 5 flags"), std::string::npos);
+  EXPECT_NE(out.find("7 check records\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" checks ran of 7 counted ("), std::string::npos) << out;
 }
 
 TEST_F(MainRun, CommandLineUsageErrors) {

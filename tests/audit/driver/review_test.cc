@@ -61,7 +61,8 @@ TEST_F(Review, ChecksThatAreNoGuessKeepTheirEarlierResults) {
   Json record = loads(setting("ai_review"));
   EXPECT_EQ(record["state"], "done");
   EXPECT_EQ(record["by"], "");
-  EXPECT_NE(out.find("2 checks ran, 2 flags"), std::string::npos) << out;
+  // Two records; the AI reader's guesses are in none of the crawl's counts.
+  EXPECT_NE(out.find("2 check records\n0 checks ran of 0 counted"), std::string::npos) << out;
 }
 
 TEST_F(Review, AStopIsRecordedAndTheReviewGoesOn) {

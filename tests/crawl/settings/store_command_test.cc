@@ -55,6 +55,24 @@ TEST(StoreCommand, PutChangesAndAnswersTheWholeDocument) {
   EXPECT_EQ(load(data), answer);
 }
 
+// The window's Settings › Crawl defaults go to the file, where every front
+// end's crawl reads them.
+TEST(StoreCommand, PutSetsAndRemovesTheDefaults) {
+  TempFolder tmp;
+  Json answer = loads(
+      store_put(tmp.path(), R"({"defaults": {"rps": 2, "lighthouse": false, "render": "off"}})"));
+  EXPECT_EQ(dumps(answer["defaults"]), R"({"rps": 2, "lighthouse": false, "render": "off"})");
+  answer = loads(store_put(tmp.path(), R"({"defaults": {"render": null, "agent": "bingbot"}})"));
+  EXPECT_EQ(dumps(answer["defaults"]), R"({"rps": 2, "lighthouse": false, "agent": "bingbot"})");
+  EXPECT_EQ(load(tmp.path()), answer);
+  for (const char* bad : {R"({"defaults": {"speed": 2}})", R"({"defaults": {"rps": "fast"}})",
+                          R"({"defaults": [1]})"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(store_put(tmp.path(), bad), Error);
+  }
+  EXPECT_EQ(load(tmp.path()), answer) << "a refused change saves nothing";
+}
+
 TEST(StoreCommand, PreviewAnswersTheSummaryAndSavesNothing) {
   TempFolder tmp;
   store_put(tmp.path(), R"({"property": "shop.com", "set": {"max_urls": 10}})");

@@ -108,7 +108,7 @@ const GroupCount kGroups[] = {
     {"logs", 5, {{"log", 5}}},
     {"services", 7, {{"google", 1}, {"dataforseo", 4}, {"decision", 1}, {"entities", 1}}},
     {"answer_engines", 12, {{"dataforseo", 12}}},
-    {"reading", 73, {{"ai", 41}, {"crawl", 22}, {"decision", 10}}},
+    {"reading", 73, {{"ai", 41}, {"crawl", 21}, {"decision", 11}}},
     {"platforms", 8, {{"crawl", 8}}},
     {"clarity", 11, {{"clarity", 11}}},
     {"hybrid", 4, {{"google", 4}}},

@@ -280,7 +280,8 @@ TEST_F(Zelto, TheCrawlRateKeepsToItsCap) {
   // The help as one line of words (the option's text wraps).
   Ran help = sh("zelto crawl --help | tr -s ' \\n' '  '");
   EXPECT_NE(help.out.find("requests a second: 3 at most, 50 for a site marked as your own "
-                          "(own_site in the crawl settings) (default 3)"),
+                          "(own_site in the crawl settings) (default: the site's crawl "
+                          "settings, else 3)"),
             std::string::npos)
       << help.out;
 }

@@ -161,9 +161,12 @@ def main():
                 os.makedirs(os.path.join(home, "runs"))
                 os.makedirs(os.path.join(home, "data"))
                 # The demo site is marked as the user's own, so it may be
-                # crawled faster than 3 URLs a second.
+                # crawled faster than 3 URLs a second; the crawls read the
+                # raw HTML only (no Chrome, no Lighthouse, no external links).
                 with open(os.path.join(home, "data", "crawl-settings.json"), "w") as f:
-                    json.dump({"version": 1, "exclude": [], "defaults": {},
+                    json.dump({"version": 1, "exclude": [],
+                               "defaults": {"render": "off", "lighthouse": False,
+                                            "external": False, "from_sitemaps": False},
                                "properties": {f"127.0.0.1:{port}": {"own_site": True}}}, f)
                 return dict(env, ZELTO_RUNS=os.path.join(home, "runs"),
                             ZELTO_DATA=os.path.join(home, "data")), os.path.join(home, "runs")

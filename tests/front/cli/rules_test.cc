@@ -40,9 +40,10 @@ Args parsed(std::vector<std::string> words) {
 
 TEST(Grammar, DefaultsAndTypes) {
   Args a = parsed({"crawl", "https://a.test/"});
-  EXPECT_EQ(a["rps"], Json(3));
-  EXPECT_TRUE(a["rps"].is_number_integer());
-  EXPECT_EQ(a["max"], Json(0));
+  // Without --rps and --max the site's crawl settings decide.
+  EXPECT_TRUE(a["rps"].is_null());
+  EXPECT_TRUE(a["max"].is_null());
+  EXPECT_EQ(parsed({"crawl", "https://a.test/", "--rps", "2", "--max", "9"})["rps"], Json(2.0));
   EXPECT_EQ(a["max_growth"], Json(0));
   EXPECT_EQ(a["fail_on"], "fix");
   EXPECT_TRUE(a["baseline"].is_null());

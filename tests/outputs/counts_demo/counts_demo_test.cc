@@ -13,6 +13,7 @@
 #include "demo_crawl.h"
 #include "fixture_server.h"
 #include "folders/runs/runs.h"
+#include "front/cli/commands.h"
 #include "outputs/flags_workbook/flags_workbook.h"
 #include "outputs/report/report.h"
 #include "workbook_io.h"
@@ -86,6 +87,43 @@ TEST(DemoCounts, EverySurfaceShowsTheSameCounts) {
                         thousands(window["checks"])),
             std::string::npos);
 
+  // The report's flags by category: each row's Must Fix and Review checks
+  // are among its counted checks, and the rows add up to the crawl's.
+  const std::string doc = report::build(crawl.run, Json::object(), {.today = "x"}).doc;
+  const std::size_t table = doc.find("<h3>Flags by category</h3>");
+  ASSERT_NE(table, std::string::npos);
+  const std::string rows = doc.substr(table, doc.find("</table>", table) - table);
+  std::regex row_re(
+      "<tr><td>([^<]*)</td><td class=\"n\">([0-9,]+)</td><td class=\"n\">([0-9,]+)</td><td "
+      "class=\"n\">([0-9,]+)</td>");
+  std::int64_t fix = 0, review = 0, held = 0;
+  auto number = [](const std::string& t) {
+    return std::stoll(std::regex_replace(t, std::regex(","), ""));
+  };
+  for (auto it = std::sregex_iterator(rows.begin(), rows.end(), row_re);
+       it != std::sregex_iterator(); ++it) {
+    const std::int64_t checks = number((*it)[2]), f = number((*it)[3]), r = number((*it)[4]);
+    EXPECT_LE(f + r, checks) << (*it)[1] << ": more flagged checks than checks";
+    fix += f;
+    review += r;
+    held += checks;
+  }
+  EXPECT_EQ(fix, window["must_fix"]);
+  EXPECT_EQ(review, window["review"]);
+  EXPECT_EQ(held, window["checks"]);
+
+  // The terminal's crawl summary.
+  const std::string said = cli::summary(entry, 10, false);
+  EXPECT_NE(said.find(thousands(window["html_pages"]) + " HTML pages"), std::string::npos) << said;
+  EXPECT_NE(said.find(thousands(window["flags"]) + " flags from " + thousands(window["ran"]) +
+                      " checks that ran of " + thousands(window["checks"])),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find(thousands(window["must_fix"]) + " Must Fix checks (with a Must Fix flag), " +
+                      thousands(window["review"]) + " Review checks"),
+            std::string::npos)
+      << said;
+
   // The workbook: the counts line under the Summary, and the HTML Pages note.
   fs::path out = home / "out";
   xlsx::build(crawl.run, {.out = out.string(), .name = "demo.xlsx"});
@@ -99,6 +137,7 @@ TEST(DemoCounts, EverySurfaceShowsTheSameCounts) {
   for (const auto& c : cases) {
     EXPECT_EQ(report_count(line, c.label), thousands(window[c.key])) << c.label << ": " << line;
   }
+  EXPECT_EQ(report_count(line, "flags of those checks"), thousands(window["flags"])) << line;
   const Json& note = wb["tabs"]["HTML Pages"]["rows"].back()[0];
   EXPECT_EQ(note.get<std::string>().rfind(thousands(window["html_pages"]) + " of " +
                                               thousands(window["html_pages"]) + " HTML pages",

@@ -1,0 +1,123 @@
+// One demo crawl, crawled by the real engine host, counted the same on every
+// surface that shows its counts: the crawl's summary (crawl_counts), the
+// Overview's figures and its Checks Run line, Home's line of the property,
+// the Export sheet's rows, the number of checks New Crawl counts, the run
+// log's last line, and `zelto findings` with and without --checks.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {spawn} = require('node:child_process');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {demoHost, answerWith, missing} = require('./support/engine-host');
+const {BUILD} = require('./support/engine-run');
+
+const ZELTO = path.join(BUILD, 'bin', 'zelto');
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+    !fs.existsSync(ZELTO) ? `${ZELTO} is missing: build the tree first` :
+                            missing();
+
+let browser;
+let host;
+
+function run(args) {
+  return new Promise((resolve) => {
+    const child = spawn(ZELTO, args, {env: host.env});
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (err += d));
+    child.on('close', (status) => resolve({status, out, err}));
+  });
+}
+
+const n = (v) => Number(v).toLocaleString('en-US');
+const plain = (t) => String(t || '').replace(/\s+/g, ' ').trim();
+
+test.before(async () => {
+  if (skip) return;
+  host = await demoHost([[]]);
+  browser = await openBrowser();
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (host) host.close();
+});
+
+test('every surface shows the demo crawl\'s counts', {skip, timeout: 300000}, async () => {
+  const runId = host.runs[0];
+  const data = JSON.parse((await host.answer('crawl_data', {run: runId})).text);
+  const c = data.summary;
+  const flagged = c.must_fix + c.review;
+  assert.ok(c.checks > 100 && c.ran < c.checks && flagged > 10, JSON.stringify(c));
+
+  // The run log's last line of the checks.
+  const log = fs.readFileSync(path.join(host.env.ZELTO_RUNS, runId, 'crawl.log'), 'utf8');
+  assert.match(
+      log,
+      new RegExp(`\\n${n(c.ran)} checks ran of ${n(c.checks)} counted \\(${
+          n(c.must_fix)} Must Fix, ${n(c.review)} Review, ${n(c.not_run)} not run, ${
+          n(c.not_applicable)} not applicable\\), ${n(c.flags)} flags\\n`));
+
+  // The terminal: the findings' line of counts, and the counted checks.
+  const findings = await run(['findings', runId]);
+  assert.equal(findings.status, 0, findings.err);
+  assert.match(
+      findings.out,
+      new RegExp(`Counted as the crawl's summary counts: ${n(c.flags)} flags of ${
+          n(flagged)} flagged checks \\(${n(c.must_fix)} Must Fix, ${n(c.review)} Review\\); ${
+          n(c.ran)} of ${n(c.checks)} counted checks ran`));
+  const listed = await run(['findings', runId, '--checks', '--format', 'json']);
+  assert.equal(listed.status, 0, listed.err);
+  const rows = JSON.parse(listed.out);
+  assert.equal(rows.length, c.checks, 'one row per counted check');
+  const counted = (word) => rows.filter((r) => r.counted === word).length;
+  assert.equal(counted('Must Fix'), c.must_fix);
+  assert.equal(counted('Review'), c.review);
+  assert.equal(rows.filter((r) => r.findings > 0).length, flagged, 'flagged rows');
+  assert.equal(rows.reduce((s, r) => s + r.findings, 0), c.flags, 'the flags add up');
+
+  // The window.
+  const fx = {answers: {}, jobs: {}, engine: true};
+  const {page, problems} = await browser.page(fx, (pg) => answerWith(pg, host));
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  const home = plain(await page.textContent('.hmsum'));
+  assert.match(home, new RegExp(`${n(flagged)} checks with flags`), home);
+
+  await page.evaluate(async (r) => {
+    await window.loadCrawl(r);
+    window.ZeltoShell.go('overview');
+  }, runId);
+  await page.waitForSelector('#studio [data-figure="fix"]');
+  const figure = async (key) =>
+      plain(await page.textContent(`#studio [data-figure="${key}"] b`)).replace(/,/g, '');
+  assert.equal(Number(await figure('html200')), c.html_pages);
+  assert.equal(Number(await figure('fix')), c.must_fix);
+  assert.equal(Number(await figure('review')), c.review);
+  const facts = plain(await page.textContent('.ovfacts'));
+  assert.match(
+      facts, new RegExp(`Checks Run ?${n(c.ran)} of ${n(c.checks)} checks for this crawl`));
+
+  // The Export sheet's rows: the report's and the workbook's numbers.
+  await page.evaluate(() => window.ZeltoExport.open());
+  await page.waitForSelector('#panel .xsheet .xrows');
+  const sheet = plain(await page.textContent('#panel .xsheet .xrows'));
+  assert.match(
+      sheet,
+      new RegExp(
+          `${n(flagged)} checks with flags \\(${n(c.must_fix)} Must Fix\\) · ${n(c.flags)} flags`),
+      sheet);
+
+  // New Crawl's count of the checks a crawl holds.
+  // The count a crawl holds leaves out a check waiting for a written
+  // decision and one no check group runs.
+  const extra = await page.evaluate(
+      (held) => window.ZeltoNeeds.counted().map((e) => e[0]).filter((id) => !(id in held)),
+      data.counted);
+  assert.deepEqual(extra, [], 'New Crawl counts checks the crawl does not hold');
+  assert.equal(await page.evaluate(() => window.ZeltoNeeds.total()), c.checks);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
