@@ -601,6 +601,7 @@ function liveStateTag(r) {
   const extOpen = r.ext && r.ext.total && r.ext.done < r.ext.total;
   if (r.phase === 'Crawling' && quiet && !extOpen) return tag('Waiting for the Site', 'warn');
   if (r.phase === 'Rendering') return tag('Rendering', 'live');
+  if (r.phase === 'Lighthouse') return tag('Lighthouse', 'live');
   if (['Checks', 'AI Review', 'Tickets'].includes(r.phase))
     return tag('Running the Checks', 'live');
   return tag('In Progress', 'live');
@@ -887,6 +888,8 @@ function refreshLiveScreen() {
     n.className = `vnotice ${notice ? notice.kind : ''}`;
   }
   K.fill(screen.querySelector('[data-live="state"]'), liveStateTag(r));
+  if (window.ZeltoShell && window.ZeltoShell.drawTitle)
+    window.ZeltoShell.drawTitle(App.section || 'home');
   K.fill(
       screen.querySelector('[data-live="notes"]'),
       r.notes.map((x) => K.el('p', {class: 'vnote'}, x.text)));
