@@ -420,6 +420,7 @@ function dispatch() {
   if (!doc()) return;
   const section = App.section || 'home';
   drawTitle(section);
+  if (window.ZeltoAskParts) window.ZeltoAskParts.forgetSaid();
   const back = byId('b-back');
   if (back) back.disabled = !history.length;
   markScope(section);
