@@ -787,14 +787,48 @@ function logLines() {
   return App.log;
 }
 
-function showLog() {
-  const lines = logLines();
+// True when the lines the window holds belong to the crawl open now: a
+// live crawl on screen, or the job this window ran that made it.
+function ownLines() {
+  if (App.live) return true;
+  const job = App.lastJob;
+  return !!(job && Array.isArray(job.lines) && job.lines.length && job.run === App.run);
+}
+
+// The stored log of the open crawl ({lines, total, from}), read from its
+// run folder; its error as the note when it cannot be read.
+async function storedLog(run) {
+  try {
+    const a = await window.engine.store('crawllog', 'get', run);
+    const lines = Array.isArray(a && a.lines) ? a.lines.map(String) : [];
+    return {lines, total: Number(a && a.total) || lines.length, from: 'crawl.log'};
+  } catch (e) {
+    return {lines: [], total: 0, error: `The crawl's log could not be read: ${K.lastLine(e)}`};
+  }
+}
+
+// The Crawler Log: the lines this window holds for the open crawl, the
+// lines given, or else the crawl's stored log.
+async function showLog(given) {
+  let log = {lines: Array.isArray(given) ? given.map(String) : logLines()};
+  if (!Array.isArray(given) && App.run && !ownLines()) log = await storedLog(App.run);
+  drawLog(log);
+}
+
+function drawLog(log) {
+  const lines = log.lines;
+  const total = log.total || lines.length;
   const rows = lines.slice(-1000).map(logRow).filter(Boolean);
+  const said = log.from ?
+      (total > lines.length ?
+           `${K.count(total, 'log line')} in ${log.from}: the last ${K.n(lines.length)} shown` :
+           `${K.count(total, 'log line')} in ${log.from}`) :
+      K.count(lines.length, 'log line');
   call(
       'panel',
       K.el(
           'div', {class: 'klog', id: 'crawler-log'}, K.el('h3', {}, 'Crawler Log'),
-          K.el('p', {class: 'knone'}, K.count(lines.length, 'log line')),
+          K.el('p', {class: 'knone'}, said), log.error ? K.el('p', {class: 'bad'}, log.error) : '',
           rows.length ?
               K.el('ol', {class: 'kloglines'}, rows) :
               K.el(
