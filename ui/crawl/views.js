@@ -409,7 +409,9 @@ function summaryCard(data, meta, pages, ran) {
   ];
   if (types.length > 1) {
     body.push(
-        K.el('h4', {}, 'Content Types'),
+        K.el(
+            'h4', {}, 'Content Types', ' ',
+            K.el('span', {class: 'knone'}, 'Every URL, any status')),
         ...types.map(
             ([t, n]) =>
                 K.el('div', {class: 'ovcode', 'data-type': t}, t, ' ', K.el('b', {}, K.n(n)))));
@@ -438,6 +440,7 @@ function strip(data, meta, pages, ran) {
       {
         v: h200,
         l: singular(h200, 'HTML Page', 'HTML Pages'),
+        sub: 'Status 200',
         figure: 'html200',
         go: open('urls', {filter: 'html200'})
       },
@@ -464,9 +467,14 @@ function strip(data, meta, pages, ran) {
       v: h200,
       l: singular(h200, 'HTML Page', 'HTML Pages'),
       title: COUNTED.html,
+      // Named by what it counts, beside the content types that count every
+      // URL of a type whatever its status.
       sub: prev && prev.html200 !== h200 ?
-          [call('countPill', h200, prev.html200, 'HTML page'), ' vs. Previous Crawl'] :
-          null,
+          [
+            'Status 200 · ', call('countPill', h200, prev.html200, 'HTML page'),
+            ' vs. Previous Crawl'
+          ] :
+          'Status 200',
       figure: 'html200',
       go: open('urls', {filter: 'html200'})
     },
