@@ -326,9 +326,9 @@ function linksStage(r, active) {
     text = 'The rest is held for Resume';
   else if (state === 'done')
     text =
-        `${plural(Math.max(0, num(k.pd) - sitemapFetched(r)), 'HTML page')} reached through links`;
+        `${K.count(Math.max(0, num(k.pd) - sitemapFetched(r)), 'HTML page')} reached through links`;
   else if (state !== 'stop')
-    text = `${plural(num(k.pd), 'HTML page')} fetched · ${K.n(num(k.pq))} queued`;
+    text = `${K.count(num(k.pd), 'HTML page')} fetched · ${K.n(num(k.pq))} queued`;
   return {
     key: 'links',
     state,
@@ -441,9 +441,10 @@ function chainStage(r, phase, n) {
   const lh = phase === 'Lighthouse' ? r.lh : null;
   let text = state === 'wait' ? words.line : null;
   if (lh && lh.of > 0 && state === 'run')
-    text = `${K.n(lh.done)} of ${K.n(lh.of)} pages measured` + (lh.last ? ` · ${lh.last}` : '');
+    text = lh.last ? `${K.n(lh.done)} of ${K.n(lh.of)} pages measured · last ${lh.last}` :
+                     `${K.n(lh.done)} of ${K.n(lh.of)} pages measured`;
   else if (lh && state === 'done')
-    text = `${plural(lh.done, 'page')} measured`;
+    text = `${K.count(lh.done, 'page')} measured`;
   return {
     key: phase === 'Rendering' ? 'rendering' : `step-${n}`,
     state,

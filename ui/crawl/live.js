@@ -259,8 +259,9 @@ function lighthouseLine(r, text) {
   r.lh.done += 1;
   r.lh.last = page[1];
   const secs = Math.round(Number(page[3]) / 100) / 10;
-  const state = page[2] === 'ok' ? 'measured' : page[2];
-  r.lastSaid = `${page[1]}: ${state} in ${secs} s`.slice(0, SAID_CHARS);
+  const said = page[2] === 'ok' ? `${page[1]}: measured in ${secs} s` :
+                                  `${page[1]}: ${page[2]} after ${secs} s`;
+  r.lastSaid = said.slice(0, SAID_CHARS);
 }
 
 function keepLog(list, line) {
