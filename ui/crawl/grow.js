@@ -454,6 +454,12 @@ function chainStage(r, phase, n) {
   };
 }
 
+// Whether the chain renders the pages in Chrome (its list of steps names
+// it; without the list, four steps meant rendering).
+function rendered(r) {
+  return Array.isArray(r.plan) ? r.plan.includes('Rendering') : num(r.steps) === 4;
+}
+
 // The stages of the chain's steps after the crawl, from the engine's list
 // of steps; without that list, rendering when the chain has four steps.
 function chainStages(r) {
@@ -748,7 +754,7 @@ function crawlDocs(r) {
     trap ? 'faceted' : null,
     num(k.pd) + num(k.pq) > BIG_CRAWL ? 'budget' : null,
     sm === 'wait' || sm === 'run' ? 'sitemap' : null,
-    num(r.steps) === 4 ? 'js' : null,
+    rendered(r) ? 'js' : null,
   ].filter(Boolean)
       .map((key) => GOOGLE_DOCS[key]);
 }

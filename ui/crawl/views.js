@@ -890,6 +890,9 @@ function refreshLiveScreen() {
     setText(screen, 'left', K.n(nums.left));
     setText(screen, 'leftsay', nums.leftSay);
   }
+  // What is left is known only while fetching and checking: no stale count.
+  const left = screen.querySelector('.vleft');
+  if (left) left.hidden = nums.left === null;
   const n = setText(screen, 'notice', notice ? notice.text : '');
   if (n) {
     n.hidden = !notice;

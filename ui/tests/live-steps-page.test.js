@@ -76,7 +76,7 @@ const seen = (page) => page.evaluate(() => {
   const stages = [...document.querySelectorAll('#studio .gstage')];
   return {
     mode: text('#st-mode'),
-    line: text('#studio .vlive'),
+    line: document.querySelector('#studio .vlive').innerText.replace(/\s+/g, ' ').trim(),
     title: text('#vt'),
     bar: document.querySelector('#studio [data-live="bar"]').style.width,
     stages: stages.map((s) => text(`#studio .gstage[data-stage="${s.dataset.stage}"]`)),
@@ -115,6 +115,8 @@ test('the live screen says what the crawl job does, step by step', {skip}, async
   assert.equal(now.mode, 'Lighthouse');
   assert.doesNotMatch(now.line + now.stages.join(' '), /Rendering/);
   assert.equal(now.bar, '25%');
+  // Nothing is left to fetch in a later step: no stale count of URLs left.
+  assert.doesNotMatch(now.line, /left to fetch/, now.line);
   // The step number counts the numbered stages shown beside it.
   const step = /step (\d+) of (\d+)/.exec(now.line);
   assert.ok(step, now.line);
