@@ -360,9 +360,21 @@ function wireSwitcher() {
     }
     pop.hidden = !pop.hidden;
   });
+  // A press outside the popup closes it, seen before any other handler can
+  // keep it from the document; so does an action of its foot (a dialog
+  // opens in its place; the Presentation Mode switch stays) and Escape.
   doc().addEventListener('click', (ev) => {
     if (!pop.hidden && !pop.contains(ev.target) && !byId('sw').contains(ev.target))
       pop.hidden = true;
+  }, true);
+  pop.addEventListener('click', (ev) => {
+    const action = ev.target.closest('.swfoot button');
+    if (action && action.id !== 't-present') pop.hidden = true;
+  });
+  doc().addEventListener('keydown', (ev) => {
+    if (ev.key !== 'Escape' || pop.hidden) return;
+    pop.hidden = true;
+    byId('sw').focus();
   });
 }
 

@@ -25,6 +25,7 @@ const StorePairs kStorePairs[] = {
     {"compare2", {"diff", "redirects"}},
     {"crawlctl", {"exclude", "sample", "skip"}},
     {"crawldelete", {"delete", "property"}},
+    {"crawllog", {"get"}},
     {"crawlsettings", {"get", "put"}},
     {"csvfile", {"put"}},
     {"cwv", {"get", "check"}},

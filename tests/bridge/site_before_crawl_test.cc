@@ -246,8 +246,9 @@ TEST_F(SiteInfo, TheSizeEstimateGoesBySitemapsAndTheSitesEarlierCrawl) {
   EXPECT_TRUE(none["urls"].is_null()) << none.dump();
   json listed = answer_json(engine.run({"estimate", "get", key}, R"({"sitemap_urls": 100})"));
   EXPECT_EQ(listed["pages"], 100);
-  EXPECT_EQ(listed["urls"], 250);
-  EXPECT_EQ(listed["disk_bytes"], 250 * 50000);
+  // Half a resource a page: the files a site shares are requested once.
+  EXPECT_EQ(listed["urls"], 150);
+  EXPECT_EQ(listed["disk_bytes"], 150 * 50000);
 
   // After a crawl, its own mix and sizes.
   Answer crawl = engine.run({"crawl", site.url("/"), "--rps=50", "--from-sitemaps"});

@@ -519,13 +519,26 @@ function askSaid(question, item, answer, applied) {
 
 function byId(id) { return window.document.getElementById(id); }
 
+// The screen an answer was said on: it stays while that screen shows.
+function screenKey() { return `${App.section || 'home'}|${App.run || ''}`; }
+
 function say(parts, cls, echo) {
   const line = byId('ask-said');
   if (line) {
     line.className = cls || '';
+    line.__screen = screenKey();
     K.fill(line, parts.map((p, i) => (i ? [' ', K.el('span', {class: 'knone'}, p)] : p)));
   }
   if (echo) echo(parts, cls);
+}
+
+// Clears the answer line once another screen shows (or at once).
+function forgetSaid(always) {
+  const line = byId('ask-said');
+  if (!line || !line.firstChild || (!always && line.__screen === screenKey())) return;
+  line.className = '';
+  line.__screen = null;
+  K.fill(line);
 }
 
 function errorOf(e) {
@@ -648,6 +661,8 @@ function wire() {
     askNow(box.value);
   });
   box.addEventListener('focus', warm);
+  const line = byId('ask-said');
+  if (line) line.addEventListener('click', () => forgetSaid(true));
   if (button) {
     button.hidden = false;
     button.addEventListener('click', () => askNow(box.value));
@@ -656,6 +671,7 @@ function wire() {
 
 window.ZeltoAsk = (question, echo) => askNow(question, echo);
 window.ZeltoAskParts = {
+  forgetSaid,
   askMenu,
   askFit,
   askApply,

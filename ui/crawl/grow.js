@@ -57,6 +57,25 @@ const BADGES = {
   held: '‖'
 };
 const ACTIVE_PHASES = new Set(['Crawling', 'Sitemaps']);
+// The steps of the engine's chain that come after the crawl and before the
+// checks, by the phase each starts: the names of its stage while it waits,
+// runs and is done, and the line while it waits.
+const STEP_STAGES = {
+  Rendering: {
+    wait: 'Rendering the Pages',
+    run: 'Rendering the Pages',
+    done: 'Pages Rendered',
+    line: 'In Chrome, after the crawl'
+  },
+  Lighthouse: {
+    wait: 'Lighthouse',
+    run: 'Measuring Pages With Lighthouse',
+    done: 'Pages Measured With Lighthouse',
+    line: 'A sample of pages, in Chrome, after the crawl'
+  },
+};
+// Steps with a stage of their own in the checks' place, or none.
+const CHECK_PHASES = new Set(['Checks', 'AI Review', 'Tickets']);
 const TOAST_MS = 5000;
 const SAMPLE_TOAST_MS = 6000;
 
@@ -217,6 +236,8 @@ function nowText(r) {
   if (r.phase === 'Tickets') return ['Writing the tickets', 'one per check and page group'];
   if (r.phase === 'Rendering')
     return ['Rendering the pages', 'in Chrome, to read what scripts add'];
+  if (r.phase === 'Lighthouse')
+    return ['Measuring pages with Lighthouse', 'in Chrome, one sample page of each page group'];
   if (stageOf(r, 'links').state === 'run')
     return ['Crawling the website', `following its links, ${K.n(num(k.pq))} pages queued`];
   const sm = stageOf(r, 'sitemaps');
@@ -237,7 +258,8 @@ function nowText(r) {
 function nowLine(r) {
   const said = nowText(r);
   if (!said) return null;
-  const quiet = r.paused || ['Checks', 'Tickets', 'Rendering', 'AI Review'].includes(r.phase);
+  const quiet =
+      r.paused || ['Checks', 'Tickets', 'Rendering', 'Lighthouse', 'AI Review'].includes(r.phase);
   const last = (r.rows || [])[(r.rows || []).length - 1];
   let path = '';
   if (!quiet && last && last.url) {
@@ -303,9 +325,10 @@ function linksStage(r, active) {
   if (state === 'held')
     text = 'The rest is held for Resume';
   else if (state === 'done')
-    text = `${K.n(Math.max(0, num(k.pd) - sitemapFetched(r)))} URLs fetched`;
+    text =
+        `${K.count(Math.max(0, num(k.pd) - sitemapFetched(r)), 'HTML page')} reached through links`;
   else if (state !== 'stop')
-    text = `${K.n(num(k.pd))} URLs fetched · ${K.n(num(k.pq))} queued`;
+    text = `${K.count(num(k.pd), 'HTML page')} fetched · ${K.n(num(k.pq))} queued`;
   return {
     key: 'links',
     state,
@@ -407,6 +430,47 @@ function renderingStage(r) {
   };
 }
 
+// A step of the chain between the crawl and the checks, numbered `n` among
+// the engine's steps.
+function chainStage(r, phase, n) {
+  const words =
+      STEP_STAGES[phase] || {wait: phase, run: phase, done: phase, line: 'After the crawl'};
+  const active = ACTIVE_PHASES.has(r.phase || 'Crawling') && !r.ended;
+  const at = num(r.step);
+  const state = active || at < n ? 'wait' : at === n ? 'run' : 'done';
+  const lh = phase === 'Lighthouse' ? r.lh : null;
+  let text = state === 'wait' ? words.line : null;
+  if (lh && lh.of > 0 && state === 'run')
+    text = lh.last ? `${K.n(lh.done)} of ${K.n(lh.of)} pages measured · last ${lh.last}` :
+                     `${K.n(lh.done)} of ${K.n(lh.of)} pages measured`;
+  else if (lh && state === 'done')
+    text = `${K.count(lh.done, 'page')} measured`;
+  return {
+    key: phase === 'Rendering' ? 'rendering' : `step-${n}`,
+    state,
+    name: words[state],
+    text,
+    share: lh ? [lh.done, lh.of] : null
+  };
+}
+
+// Whether the chain renders the pages in Chrome (its list of steps names
+// it; without the list, four steps meant rendering).
+function rendered(r) {
+  return Array.isArray(r.plan) ? r.plan.includes('Rendering') : num(r.steps) === 4;
+}
+
+// The stages of the chain's steps after the crawl, from the engine's list
+// of steps; without that list, rendering when the chain has four steps.
+function chainStages(r) {
+  if (!Array.isArray(r.plan)) return num(r.steps) === 4 ? [renderingStage(r)] : [];
+  const list = [];
+  r.plan.forEach((phase, i) => {
+    if (i > 0 && phase && !CHECK_PHASES.has(phase)) list.push(chainStage(r, phase, i + 1));
+  });
+  return list;
+}
+
 function checksStage(r) {
   const at = {Checks: 2, 'AI Review': 2, Tickets: 3}[r.phase] || 0;
   const chk = r.chk || {};
@@ -435,7 +499,7 @@ function stages(r) {
   if (!r || !r.stages) return [];
   const active = ACTIVE_PHASES.has(r.phase || 'Crawling') && !r.ended;
   const list = [linksStage(r, active), sitemapsStage(r, active), resourcesStage(r, active)];
-  if (num(r.steps) === 4) list.push(renderingStage(r));
+  list.push(...chainStages(r));
   list.push(checksStage(r));
   return list;
 }
@@ -547,9 +611,13 @@ function growHtml(r) {
   const groups = (grow.groups || [])
                      .slice()
                      .sort((a, b) => num(b.queued) - num(a.queued) || num(b.new) - num(a.new));
+  // The last minute's figures hold only while URLs are fetched.
+  const fetching = ACTIVE_PHASES.has(r.phase || 'Crawling') && !r.ended;
   const head = K.el(
       'p', {class: 'knone'},
-      `${K.n(num(grow.new))} URLs found and ${K.n(num(grow.got))} fetched in the last minute`);
+      fetching ?
+          `${K.n(num(grow.new))} URLs found and ${K.n(num(grow.got))} fetched in the last minute` :
+          'Fetching has ended: the URL patterns the crawl found, with the URLs of each.');
   const table = groups.length ? K.el(
                                     'table', {class: 'gtable'},
                                     K.el(
@@ -686,7 +754,7 @@ function crawlDocs(r) {
     trap ? 'faceted' : null,
     num(k.pd) + num(k.pq) > BIG_CRAWL ? 'budget' : null,
     sm === 'wait' || sm === 'run' ? 'sitemap' : null,
-    num(r.steps) === 4 ? 'js' : null,
+    rendered(r) ? 'js' : null,
   ].filter(Boolean)
       .map((key) => GOOGLE_DOCS[key]);
 }

@@ -187,7 +187,7 @@ function findingsTab(sel, element) {
                            ((a.severity === 'fail' ? 0 : 1) - (b.severity === 'fail' ? 0 : 1)))
                    .map((f, i) => ({
                           i,
-                          severity: f.severity === 'fail' ? 'Fail' : 'Review',
+                          severity: f.severity === 'fail' ? 'Must Fix' : 'Review',
                           check: checkTitle(f.check_id),
                           evidence: f.evidence || '',
                           id: f.check_id,
@@ -200,7 +200,7 @@ function findingsTab(sel, element) {
       {
         k: 'severity',
         l: 'Severity',
-        h: (r) => K.tag(r.severity, r.severity === 'Fail' ? 'bad' : 'warn')
+        h: (r) => K.tag(r.severity, r.severity === 'Must Fix' ? 'bad' : 'warn')
       },
       {k: 'check', l: 'Check', h: (r) => [r.check, ' ', K.checkLink(r.id, {inline: true})]},
       {k: 'evidence', l: 'Evidence', h: (r) => window.ZeltoEvidence.link(r.evidence, sel.key)},
@@ -209,8 +209,8 @@ function findingsTab(sel, element) {
     unit: ['flag', 'flags'],
     none: 'No flags on this URL',
     presets: [
-      ['all', 'All', () => true], ['fix', 'Must Fix', (r) => r.severity === 'Fail' && !r.guess],
-      ['rev', 'Review', (r) => r.severity !== 'Fail']
+      ['all', 'All', () => true], ['fix', 'Must Fix', (r) => r.severity === 'Must Fix' && !r.guess],
+      ['rev', 'Review', (r) => r.severity !== 'Must Fix']
     ],
     open: (r) => inspectCheck(r.id),
   });

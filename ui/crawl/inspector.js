@@ -541,7 +541,7 @@ function dtable(element, spec) {
     bar: ' ',
     attrs: (r) => ({'data-i': r.i, tabindex: spec.open ? 0 : undefined}),
   });
-  K.fill(element, bar, table);
+  K.fill(element, bar, K.el('div', {class: `dkind-${spec.kind}`}, table));
   K.wireTable(element, () => dtable(element, spec));
   if (!spec.open) return;
   element.querySelector('tbody').addEventListener('click', (ev) => {

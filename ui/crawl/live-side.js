@@ -269,9 +269,9 @@ function speedBox(r) {
     sparkline(values),
     K.el(
         'p', {class: 'knone'},
-        `${K.n(count((v) => v <= WARN_MS))} 800 ms or less · ` +
-            `${K.n(count((v) => v > WARN_MS && v <= BAD_MS))} over 800 ms · ` +
-            `${K.n(count((v) => v > BAD_MS))} over 1,800 ms`),
+        `800 ms or less: ${K.n(count((v) => v <= WARN_MS))} · ` +
+            `Over 800 ms: ${K.n(count((v) => v > WARN_MS && v <= BAD_MS))} · ` +
+            `Over 1,800 ms: ${K.n(count((v) => v > BAD_MS))}`),
     K.el('p', {class: 'knone'}, String(K.callGlobal('speedSay', r) || '')),
   ]);
 }

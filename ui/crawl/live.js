@@ -28,9 +28,23 @@ const SAVE_STEPS = {
   compact: 'Giving back the disk space the HTML used',
   done: 'Saved',
 };
+// A step's text and the phase it starts; any other text is its own phase.
+const STEP_PHASES = [
+  [/^Crawling$/, 'Crawling'],
+  [/^Rendering/, 'Rendering'],
+  [/^Lighthouse$/, 'Lighthouse'],
+  [/^Checks$/, 'Checks'],
+  [/^AI review$/i, 'AI Review'],
+  [/^Tickets$/, 'Tickets'],
+];
+// Lighthouse's own lines: the sample's size, then one line a page
+// ("  URL FAMILY: ok in 32327 ms").
+const LIGHTHOUSE_START = /^Lighthouse on (\d+) pages?$/;
+const LIGHTHOUSE_PAGE = /^\s{2}(\S+) \S+: (.+) in (\d+) ms$/;
 const PHASE_NAMES = {
   Sitemaps: 'Reading the XML Sitemaps',
   Rendering: 'Rendering in Chrome',
+  Lighthouse: 'Lighthouse',
   'Data Sources': 'Reading the connected services',
   Checks: 'Running checks',
   'AI Review': 'AI Review',
@@ -84,10 +98,17 @@ const TAGS = {
       r.maxDepth = row.depth;
     }
     r.urlAt = now;
+    // The crawl counts its URLs after each batch: until the first count
+    // comes, the figures count the URL lines themselves.
+    if (!r.counted) {
+      r.fetched += 1;
+      r.early = true;
+    }
     if (shown(r)) appendLiveRow(row);
     return 'status';
   },
   '@Q': (r, f) => {
+    r.counted = true;
     r.fetched = num(f[0]);
     r.queued = num(f[1]);
     r.found = num(f[2]);
@@ -151,6 +172,10 @@ const TAGS = {
     if (f[1]) r.lastSaid = f[1];
     return 'force';
   },
+  '@STEPS': (r, f) => {
+    r.plan = f.map(stepPhase);
+    return 'force';
+  },
   '@NOCMP': (r, f) => {
     r.cmp = '';
     r.nocmp = f[0] || 'other';
@@ -194,6 +219,14 @@ const TAGS = {
 // Tags handed to the views that read them (kept in the log when none does).
 const HANDED_ON = new Set(['@ACCT', '@STAGE', '@GROW', '@CTL', '@DISK', '@OPTS']);
 
+// The phase a step's own text names ("STEP 2/4 Lighthouse"), or null.
+function stepPhase(text) {
+  const t = String(text || '').trim();
+  if (!t) return null;
+  const known = STEP_PHASES.find(([re]) => re.test(t));
+  return known ? known[1] : t;
+}
+
 function stepLine(r, line, now) {
   const m = /^STEP (\d+)\/(\d+)\s?(.*)$/.exec(line);
   if (!m) return null;
@@ -201,12 +234,34 @@ function stepLine(r, line, now) {
   const n = Number(m[2]);
   r.steps = n;
   if (i !== 1) {
-    r.phase = i === n ? 'Tickets' : n === 4 && i === 2 ? 'Rendering' : 'Checks';
+    r.phase = stepPhase(m[3]) ||
+        (i === n                ? 'Tickets' :
+             n === 4 && i === 2 ? 'Rendering' :
+                                  'Checks');
     r.step = i;
     r.phaseAt = now;
     r.lastSaid = '';
   }
   return 'force';
+}
+
+// Lighthouse's progress: the pages done of the sample, and the last page
+// said by its address (the job's line names the page's group too).
+function lighthouseLine(r, text) {
+  const start = LIGHTHOUSE_START.exec(text.trim());
+  if (start) {
+    r.lh = {done: 0, of: Number(start[1])};
+    return;
+  }
+  const page = LIGHTHOUSE_PAGE.exec(text);
+  if (!page) return;
+  r.lh = r.lh || {done: 0, of: 0};
+  r.lh.done += 1;
+  r.lh.last = page[1];
+  const secs = Math.round(Number(page[3]) / 100) / 10;
+  const said = page[2] === 'ok' ? `${page[1]}: measured in ${secs} s` :
+                                  `${page[1]}: ${page[2]} after ${secs} s`;
+  r.lastSaid = said.slice(0, SAID_CHARS);
 }
 
 function keepLog(list, line) {
@@ -223,6 +278,7 @@ function onLine(line, given) {
   if (r) r.lineAt = now;
   if (r && text.trim() && !text.startsWith('@') && !text.startsWith('STEP ')) {
     r.lastSaid = text.trim().slice(0, SAID_CHARS);
+    if (r.phase === 'Lighthouse') lighthouseLine(r, text);
   }
   if (!r || shown(r)) call('logAdd', text);
   if (!r) return;
@@ -311,6 +367,10 @@ function liveNums(r, at) {
     progress = 0.15 + (0.85 * chk.p[0]) / chk.p[1];
     progressText = `${K.n(chk.p[0])} of ${K.n(chk.p[1])}`;
     unit = ' URLs checked';
+  } else if (r.phase === 'Lighthouse' && r.lh && r.lh.of > 0) {
+    progress = Math.min(1, r.lh.done / r.lh.of);
+    progressText = `${K.n(r.lh.done)} of ${K.n(r.lh.of)}`;
+    unit = ' pages measured';
   } else if (!crawling) {
     const m = /([\d,]+) of ([\d,]+)( HTML pages)?/.exec(r.lastSaid || '');
     if (m) {
@@ -334,7 +394,15 @@ function liveNums(r, at) {
     leftSay = left === 1 ? 'URL left to check' : 'URLs left to check';
   }
   let line;
-  if (crawling) {
+  const place = stepPlace(r);
+  if (crawling && r.early && !r.counted) {
+    // Before the crawl's first count only the URLs fetched are known.
+    width = 0;
+    left = null;
+    leftSay = '';
+    line = `${K.count(r.fetched, 'URL')} fetched · ${rate} URL/s` +
+        (r.asked ? ` · Limit ${r.asked} URL/s` : '') + ` · Elapsed ${hms(active)}`;
+  } else if (crawling) {
     line = `${K.n(r.fetched)} / ${K.count(of, 'URL')} (${percentText(r.fetched, of)}) · ${
                rate} URL/s` +
         (r.asked ? ` · Limit ${r.asked} URL/s` : '') + ` · Elapsed ${hms(active)}`;
@@ -342,11 +410,21 @@ function liveNums(r, at) {
     line =
         [
           progressText ? progressText + unit : `${K.count(r.fetched, 'URL')} fetched`,
-          r.step && r.steps ? `step ${r.step} of ${r.steps}` : '', hms(active)
+          place ? `step ${place[0]} of ${place[1]}` : '', hms(active)
         ].filter(Boolean)
             .join(' · ');
   }
   return {active, of, rate, left, leftSay, width, line};
+}
+
+// Where the crawl is in the numbered stage list the live screen shows
+// ([number, count]), else in the engine's steps; null when neither is known.
+function stepPlace(r) {
+  const grow = window.ZeltoGrow;
+  const list = grow && typeof grow.stages === 'function' ? grow.stages(r) : [];
+  const at = list.findIndex((s) => s.state === 'run');
+  if (list.length && at >= 0) return [at + 1, list.length];
+  return r.step && r.steps ? [r.step, r.steps] : null;
 }
 
 // The current rate from the last URL ticks, or null.
@@ -547,8 +625,9 @@ function drawStatus() {
   if (lives.length > 1) parts.push(liveName(r));
   if (r.phase === 'Crawling') {
     parts.push(
-        `${K.n(r.fetched)} / ${K.count(nums.of, 'URL')} fetched (${
-            percentText(r.fetched, nums.of)})`,
+        r.early && !r.counted ? `${K.count(r.fetched, 'URL')} fetched` :
+                                `${K.n(r.fetched)} / ${K.count(nums.of, 'URL')} fetched (${
+                                    percentText(r.fetched, nums.of)})`,
         rateSay(r));
     if (r.asked) parts.push(`Limit ${r.asked} URL/s`);
     parts.push(`Elapsed ${hms(nums.active)}`);
@@ -709,14 +788,48 @@ function logLines() {
   return App.log;
 }
 
-function showLog() {
-  const lines = logLines();
+// True when the lines the window holds belong to the crawl open now: a
+// live crawl on screen, or the job this window ran that made it.
+function ownLines() {
+  if (App.live) return true;
+  const job = App.lastJob;
+  return !!(job && Array.isArray(job.lines) && job.lines.length && job.run === App.run);
+}
+
+// The stored log of the open crawl ({lines, total, from}), read from its
+// run folder; its error as the note when it cannot be read.
+async function storedLog(run) {
+  try {
+    const a = await window.engine.store('crawllog', 'get', run);
+    const lines = Array.isArray(a && a.lines) ? a.lines.map(String) : [];
+    return {lines, total: Number(a && a.total) || lines.length, from: 'crawl.log'};
+  } catch (e) {
+    return {lines: [], total: 0, error: `The crawl's log could not be read: ${K.lastLine(e)}`};
+  }
+}
+
+// The Crawler Log: the lines this window holds for the open crawl, the
+// lines given, or else the crawl's stored log.
+async function showLog(given) {
+  let log = {lines: Array.isArray(given) ? given.map(String) : logLines()};
+  if (!Array.isArray(given) && App.run && !ownLines()) log = await storedLog(App.run);
+  drawLog(log);
+}
+
+function drawLog(log) {
+  const lines = log.lines;
+  const total = log.total || lines.length;
   const rows = lines.slice(-1000).map(logRow).filter(Boolean);
+  const said = log.from ?
+      (total > lines.length ?
+           `${K.count(total, 'log line')} in ${log.from}: the last ${K.n(lines.length)} shown` :
+           `${K.count(total, 'log line')} in ${log.from}`) :
+      K.count(lines.length, 'log line');
   call(
       'panel',
       K.el(
           'div', {class: 'klog', id: 'crawler-log'}, K.el('h3', {}, 'Crawler Log'),
-          K.el('p', {class: 'knone'}, K.count(lines.length, 'log line')),
+          K.el('p', {class: 'knone'}, said), log.error ? K.el('p', {class: 'bad'}, log.error) : '',
           rows.length ?
               K.el('ol', {class: 'kloglines'}, rows) :
               K.el(

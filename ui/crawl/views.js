@@ -409,7 +409,9 @@ function summaryCard(data, meta, pages, ran) {
   ];
   if (types.length > 1) {
     body.push(
-        K.el('h4', {}, 'Content Types'),
+        K.el(
+            'h4', {}, 'Content Types', ' ',
+            K.el('span', {class: 'knone'}, 'Every URL, any status')),
         ...types.map(
             ([t, n]) =>
                 K.el('div', {class: 'ovcode', 'data-type': t}, t, ' ', K.el('b', {}, K.n(n)))));
@@ -438,6 +440,7 @@ function strip(data, meta, pages, ran) {
       {
         v: h200,
         l: singular(h200, 'HTML Page', 'HTML Pages'),
+        sub: 'Status 200',
         figure: 'html200',
         go: open('urls', {filter: 'html200'})
       },
@@ -464,9 +467,14 @@ function strip(data, meta, pages, ran) {
       v: h200,
       l: singular(h200, 'HTML Page', 'HTML Pages'),
       title: COUNTED.html,
+      // Named by what it counts, beside the content types that count every
+      // URL of a type whatever its status.
       sub: prev && prev.html200 !== h200 ?
-          [call('countPill', h200, prev.html200, 'HTML page'), ' vs. Previous Crawl'] :
-          null,
+          [
+            'Status 200 · ', call('countPill', h200, prev.html200, 'HTML page'),
+            ' vs. Previous Crawl'
+          ] :
+          'Status 200',
       figure: 'html200',
       go: open('urls', {filter: 'html200'})
     },
@@ -601,6 +609,7 @@ function liveStateTag(r) {
   const extOpen = r.ext && r.ext.total && r.ext.done < r.ext.total;
   if (r.phase === 'Crawling' && quiet && !extOpen) return tag('Waiting for the Site', 'warn');
   if (r.phase === 'Rendering') return tag('Rendering', 'live');
+  if (r.phase === 'Lighthouse') return tag('Lighthouse', 'live');
   if (['Checks', 'AI Review', 'Tickets'].includes(r.phase))
     return tag('Running the Checks', 'live');
   return tag('In Progress', 'live');
@@ -881,12 +890,17 @@ function refreshLiveScreen() {
     setText(screen, 'left', K.n(nums.left));
     setText(screen, 'leftsay', nums.leftSay);
   }
+  // What is left is known only while fetching and checking: no stale count.
+  const left = screen.querySelector('.vleft');
+  if (left) left.hidden = nums.left === null;
   const n = setText(screen, 'notice', notice ? notice.text : '');
   if (n) {
     n.hidden = !notice;
     n.className = `vnotice ${notice ? notice.kind : ''}`;
   }
   K.fill(screen.querySelector('[data-live="state"]'), liveStateTag(r));
+  if (window.ZeltoShell && window.ZeltoShell.drawTitle)
+    window.ZeltoShell.drawTitle(App.section || 'home');
   K.fill(
       screen.querySelector('[data-live="notes"]'),
       r.notes.map((x) => K.el('p', {class: 'vnote'}, x.text)));

@@ -402,11 +402,25 @@ function markScope(section) {
   doc().body.classList.toggle('scope-global', global || (!App.data && !App.live));
 }
 
+// The toolbar's title: while a crawl runs live (its screen shows in every
+// section but the global ones), its host and its state; else the section.
+function drawTitle(section) {
+  const vt = byId('vt');
+  if (!vt) return;
+  const r = App.live;
+  const views = window.ZeltoViews;
+  if (r && !(section === 'progress' || section === 'calendar' || section === 'org')) {
+    K.fill(vt, [window.siteKey(r.url), ' ', views ? views.liveStateTag(r) : null]);
+    return;
+  }
+  vt.textContent = LABEL(section);
+}
+
 function dispatch() {
   if (!doc()) return;
   const section = App.section || 'home';
-  const vt = byId('vt');
-  if (vt) vt.textContent = LABEL(section);
+  drawTitle(section);
+  if (window.ZeltoAskParts) window.ZeltoAskParts.forgetSaid();
   const back = byId('b-back');
   if (back) back.disabled = !history.length;
   markScope(section);
@@ -500,6 +514,7 @@ window.ZeltoShell = {
   nav: drawNav,
   place,
   LABEL,
+  drawTitle,
   SECTIONS
 };
 window.ZeltoIcons = ZeltoIcons;

@@ -156,7 +156,7 @@ const TIPS = {
   ],
   wzUrls: [
     'URLs',
-    'The HTML pages plus the resources they use: as many per page as on the site\'s latest crawl, or 1.5 per page without one.'
+    'The HTML pages plus the resources they use: as many per page as on the site\'s latest crawl, or 0.5 per page without one.'
   ],
   wzDisk: [
     'Disk',

@@ -63,6 +63,7 @@ std::string answer_crawl_data(const Words& args, const std::string& input);
 std::string answer_page(const Words& args, const std::string& input);
 std::string answer_pagefacts(const Words& args, const std::string& input);
 std::string answer_imgsample(const Words& args, const std::string& input);
+std::string answer_crawllog(const Words& args, const std::string& input);
 std::string answer_news(const Words& args, const std::string& input);
 std::string answer_dataforseo(const Words& args, const std::string& input);
 std::string answer_aiprompts(const Words& args, const std::string& input);

@@ -139,6 +139,7 @@ const std::vector<RequestKind> ANSWERED = {
      .owner = "zelto_follow",
      .actions = "get route start stop tick"},
     {.name = "imgsample", .answer = answer_imgsample, .actions = "get"},
+    {.name = "crawllog", .answer = answer_crawllog, .actions = "get"},
     {.name = "issuediff", .answer = answer_issuediff, .owner = RUNS, .actions = "get"},
     {.name = "leftovers", .answer = answer_leftovers, .owner = RUNS, .actions = "stop"},
     {.name = "location", .answer = answer_location, .actions = "get check set"},

@@ -658,6 +658,23 @@ void add_every_crawl_exclusions(Job& job, Translated& t) {
   }
 }
 
+// "@STEPS" and the text of each step the chain will announce, in order, so
+// the window can number the steps to come before they start.
+void announce_steps(Job& job, bool render, const Translated& t, bool clarity) {
+  std::vector<std::string> names = {"Crawling"};
+  if (render) names.push_back("Rendering in Chrome");
+  if (t.extra) names.push_back("Extra requests");
+  if (t.lighthouse) names.push_back("Lighthouse");
+  if (clarity) names.push_back("Microsoft Clarity");
+  if (t.dataforseo) names.push_back("DataForSEO");
+  if (!t.log.empty()) names.push_back("Reading the server log");
+  names.push_back("Checks");
+  if (t.ai_review) names.push_back("AI review");
+  names.push_back("Tickets");
+  if (t.sync_jira) names.push_back("Updating Jira");
+  job.tag("@STEPS", names);
+}
+
 JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
                      const Words& options, bool resume) {
   const std::string key = host_key(start);
@@ -697,6 +714,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   const char* reader_env = std::getenv("ZELTO_READER");
   const std::optional<std::string> reader =
       reader_env ? std::optional<std::string>(reader_env) : std::nullopt;
+  announce_steps(job, render.on, t, clarity);
   job.step(1, steps, "Crawling");
   std::vector<std::string> words = {"zelto_crawl", start, job.run_dir().string()};
   words.insert(words.end(), t.crawl.begin(), t.crawl.end());

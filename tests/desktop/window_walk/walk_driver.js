@@ -276,6 +276,18 @@
     window.ZeltoShell.go('history');
     await until(() => $('#studio [data-card="hc-crawls"]'), 'Historical Data');
     await shot('history');
+    // The dark look: the Overview, then the stored crawl's Crawler Log.
+    const look = window.ZeltoDesign.get();
+    window.ZeltoDesign.set({ mode: 'dark' });
+    window.ZeltoShell.go('overview');
+    await until(() => $('#studio .ov'), 'the Overview in the dark look');
+    await shot('overview-dark');
+    $('#st-log').click();
+    await until(() => $('#crawler-log .kloglines'), 'the Crawler Log');
+    report.crawlerLog = $('#crawler-log .knone').textContent;
+    await shot('crawler-log-dark');
+    window.panel(null);
+    window.ZeltoDesign.set(look);
     report.shared = await shareBothWays();
     await note('links made');
     report.recheck = await recheckFromCategory();

@@ -36,6 +36,7 @@ constexpr const char* kScreens[] = {"home",           "new-crawl",
                                     "inspector",      "check",
                                     "export",         "search-console",
                                     "ai-visibility",  "history",
+                                    "overview-dark",  "crawler-log-dark",
                                     "quit-ask",       "saving",
                                     "share-switcher", "share-made-switcher",
                                     "share-property", "share-made-property"};
@@ -354,6 +355,11 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   // The image counts the window asks for count the crawl's HTML pages.
   // Search Console asks the engine host for the site's kept months: none.
   EXPECT_EQ(report.value("searchConsole", ""), "No Month Kept Yet") << report.dump();
+  // The Crawler Log of the crawl just made holds its lines.
+  const std::string log = report.value("crawlerLog", "");
+  EXPECT_TRUE(!log.empty() && log[0] >= '1' && log[0] <= '9' &&
+              log.find(" log lines") != std::string::npos)
+      << log;
   const Json& images = report["imgsample"];
   EXPECT_EQ(images["pages"].get<std::int64_t>(),
             count(db,

@@ -190,6 +190,10 @@ def main():
                     fail("standard output is not the summary alone:\n" + out)
                 if "@Q" in screen or "@URL" in screen or "RESULT" in screen:
                     fail("the engine's raw lines reached the terminal:\n" + screen)
+                # Once every URL is fetched, the line says what the crawl does
+                # before its checks, not a count that stands still.
+                if "; now asking pages in other languages" not in screen:
+                    fail("after the last URL the progress line does not say what runs:\n" + screen)
 
                 # Both crawls take the whole site: under a limit, which URLs make
                 # it in depends on timing, and the twin would differ.

@@ -25,7 +25,36 @@ async function shoot(page, name, selector) {
   await page.setViewportSize(SIZES[0][1]);
 }
 
+// [name, look state] and [name, window size] of `shootLooks`.
+const LOOKS = [['default', null], ['dark', {mode: 'dark'}]];
+const LOOK_SIZES = [['wide', {width: 1400, height: 900}], ['1100', {width: 1100, height: 900}]];
+
+// Takes `name`-<look>-<size>.png in the default and the dark look, in a
+// wide and a 1,100 px window, and leaves the page wide in the default look.
+async function shootLooks(page, name, selector) {
+  const folder = process.env.ZELTO_UI_SHOTS || '';
+  if (!folder) return;
+  fs.mkdirSync(folder, {recursive: true});
+  const before = await page.evaluate(() => window.ZeltoDesign && window.ZeltoDesign.get());
+  for (const [look, state] of LOOKS) {
+    await page.evaluate(
+        ([s, b]) => window.ZeltoDesign && window.ZeltoDesign.set(s || b), [state, before]);
+    for (const [size, box] of LOOK_SIZES) {
+      await page.setViewportSize(box);
+      await page.waitForTimeout(800);
+      const file = path.join(folder, `${name}-${look}-${size}.png`);
+      if (selector)
+        await page.locator(selector).screenshot({path: file});
+      else
+        await page.screenshot({path: file});
+    }
+  }
+  await page.evaluate((b) => window.ZeltoDesign && window.ZeltoDesign.set(b), before);
+  await page.setViewportSize(LOOK_SIZES[0][1]);
+}
+
 module.exports = {
   shoot,
+  shootLooks,
   SIZES
 };

@@ -709,11 +709,15 @@ void Crawl::language_phase() {
   const char* on = std::getenv("ZELTO_ACCEPT_LANGUAGE");
   if (on && std::string_view(on) == "0") return;
   if (!discover_ || halted() || !blocked_.empty() || sampler_) return;
+  // Said as a stage of its own: the site is asked again after the last URL
+  // was fetched, and a reader of the progress would see nothing move.
+  stage("languages", "running", "");
   try {
     probe_languages(*st_, start_, start_rules(), fetcher_ ? fetcher_->rps() : a_.rps);
   } catch (const std::exception& e) {
     st_->setting("accept_language", "not tested: " + error_kind(e));
   }
+  stage("languages", "done", "");
 }
 
 const robots::Robots& Crawl::start_rules() {

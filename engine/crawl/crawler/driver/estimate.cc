@@ -14,8 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double RESOURCES_PER_PAGE = 1.5;
+// Without an earlier crawl: the images, style sheets, scripts and files a
+// site adds per HTML page. CSS, scripts and shared images are requested
+// once for the whole site, so only each page's own images add up: half a
+// resource a page, not one per file a page uses.
+constexpr double RESOURCES_PER_PAGE = 0.5;
 constexpr double BYTES_PER_URL = 50000;
+constexpr const char* REQUESTED = "state IN ('fetched', 'failed')";
 
 struct Earlier {
   std::string run;
@@ -50,8 +55,12 @@ std::optional<Earlier> newest_crawl(const fs::path& runs_dir, const std::string&
   out.run = best->filename().string();
   try {
     sql::Db db(*best / "crawl.sqlite", {.read_only = true, .create = false});
-    out.html = db.scalar("SELECT count(*) FROM urls WHERE kind = 'html'").as_int();
-    out.all = db.scalar("SELECT count(*) FROM urls").as_int();
+    // What the crawl asked the site for: the URLs it left out (robots.txt,
+    // exclusions, other sites) are not part of the next crawl's size.
+    out.html =
+        db.scalar(std::string("SELECT count(*) FROM urls WHERE kind = 'html' AND ") + REQUESTED)
+            .as_int();
+    out.all = db.scalar(std::string("SELECT count(*) FROM urls WHERE ") + REQUESTED).as_int();
   } catch (const Error&) {
     return std::nullopt;
   }

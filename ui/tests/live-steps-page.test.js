@@ -1,0 +1,143 @@
+// The live screen in Debian's Chromium, fed a crawl job's lines by hand as
+// the engine writes them today (a crawl at the window's defaults: the
+// crawl, Lighthouse, the checks, the tickets): the figures before the
+// crawl's first count, the step named by its own text, Lighthouse's bar and
+// page addresses, one numbering for the step and the stage list, the
+// Discovery box once fetching ended, the response-time key and the
+// toolbar's title.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const {browserForTests} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+const {shootLooks} = require('./support/shots');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const SITE = 'http://127.0.0.1:8000';
+
+const browser = browserForTests(test);
+const {skip} = browser;
+
+const urlLine = (i) =>
+    `@URL\t200\ttext/html\t${100 + 40 * i}\t3000\t1\t${SITE}/p${i}/\tPage ${i}\t\t`;
+const GROW = '@GROW\t' + JSON.stringify({
+  secs: 53,
+  new: 21,
+  got: 59,
+  queued: 0,
+  groups: [{key: '/*/', kind: 'page', new: 21, got: 59, queued: 0, flags: [], pattern: '^x$'}]
+});
+// The lines of the crawl step, in the order the engine writes them.
+const CRAWL = [
+  '@RUN 127.0.0.1_8000-20261228-080000',
+  '@STEPS\tCrawling\tLighthouse\tChecks\tTickets',
+  'STEP 1/4 Crawling',
+  '@STAGE\tlinks\trunning\tpages',
+  '@PHASE\tCrawling\tFollowing the links of 127.0.0.1',
+];
+const BATCH = Array.from({length: 12}, (_, i) => urlLine(i));
+const AFTER = [
+  '@Q\t12\t0\t12\t12\t0\t0\t0\t0\t0',
+  GROW,
+  '@STAGE\tlinks\tdone\tpages',
+  '@STAGE\tsitemaps\tskipped',
+  '@STAGE\tresources\tdone',
+];
+const LIGHTHOUSE = [
+  'STEP 2/4 Lighthouse',
+  'Lighthouse on 4 pages',
+  `  ${SITE}/ home: ok in 21040 ms`,
+  `  ${SITE}/blog/ t-9ff25289: ok in 32327 ms`,
+];
+
+async function liveScreen(page) {
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(() => {
+    const record = window.ZeltoControls.newRecord({url: 'http://127.0.0.1:8000/', job: 7});
+    window.App.lives.push(record);
+    window.App.live = record;
+    window.ZeltoShell.go('home');
+  });
+}
+
+async function feed(page, lines) {
+  await page.evaluate((list) => {
+    for (const line of list) window.onLine(line, window.App.live);
+    window.refreshLiveScreen();
+  }, lines);
+}
+
+const seen = (page) => page.evaluate(() => {
+  const text = (sel) => {
+    const el = document.querySelector(sel);
+    return el ? el.textContent.replace(/\s+/g, ' ').trim() : '';
+  };
+  const stages = [...document.querySelectorAll('#studio .gstage')];
+  return {
+    mode: text('#st-mode'),
+    line: document.querySelector('#studio .vlive').innerText.replace(/\s+/g, ' ').trim(),
+    title: text('#vt'),
+    bar: document.querySelector('#studio [data-live="bar"]').style.width,
+    stages: stages.map((s) => text(`#studio .gstage[data-stage="${s.dataset.stage}"]`)),
+    current: stages.findIndex((s) => s.classList.contains('current')),
+    grow: text('#vl-grow'),
+    speed: [...document.querySelectorAll('#studio .rbox, #studio section')]
+               .map((b) => b.textContent)
+               .find((t) => /median/.test(t)) ||
+        '',
+  };
+});
+
+test('the live screen says what the crawl job does, step by step', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {page, problems} = await browser.page(fx);
+  await liveScreen(page);
+  await feed(page, CRAWL.concat(BATCH));
+
+  let now = await seen(page);
+  // Twelve URLs fetched before the crawl's first count: not "0 / 1 URL (0%)".
+  assert.match(now.line, /12 URLs fetched/, now.line);
+  assert.doesNotMatch(now.line, /0 \/ 1 URL/, now.line);
+  // The toolbar names the crawl on screen, not the section it started from.
+  assert.match(now.title, /^127\.0\.0\.1:8000/, now.title);
+  assert.doesNotMatch(now.title, /Home/, now.title);
+  // Each count of the response-time key follows its label.
+  assert.match(now.speed, /800 ms or less: 12/, now.speed);
+  assert.match(now.grow + now.line, /./);
+
+  await feed(page, AFTER);
+  now = await seen(page);
+  assert.match(now.grow, /in the last minute/, now.grow);
+  // The website stage counts what it names: HTML pages, not all the URLs.
+  await feed(page, LIGHTHOUSE.slice(0, 2));
+  now = await seen(page);
+  assert.equal(now.mode, 'Lighthouse');
+  assert.doesNotMatch(now.line + now.stages.join(' '), /Rendering/);
+  assert.equal(now.bar, '25%');
+  // Nothing is left to fetch in a later step: no stale count of URLs left.
+  assert.doesNotMatch(now.line, /left to fetch/, now.line);
+  // The step number counts the numbered stages shown beside it.
+  const step = /step (\d+) of (\d+)/.exec(now.line);
+  assert.ok(step, now.line);
+  assert.equal(Number(step[2]), now.stages.length, JSON.stringify(now));
+  assert.equal(Number(step[1]), now.current + 1, JSON.stringify(now));
+  assert.match(now.stages[now.current], /Lighthouse/, JSON.stringify(now.stages));
+  // Fetching has ended: the last minute's figures are gone.
+  assert.doesNotMatch(now.grow, /in the last minute/, now.grow);
+  assert.match(now.stages[0], /12 HTML pages reached through links/, now.stages[0]);
+
+  await feed(page, LIGHTHOUSE.slice(2));
+  now = await seen(page);
+  // Two of the four pages measured: the bar moves within the step.
+  assert.equal(now.bar, '37.5%');
+  assert.match(now.line, /2 of 4 pages measured/, now.line);
+  assert.match(now.stages[now.current], /127\.0\.0\.1:8000\/blog\//, now.stages[now.current]);
+  assert.doesNotMatch(JSON.stringify(now), /t-9ff25289/);
+  await shootLooks(page, 'live-lighthouse', null);
+
+  await feed(page, ['STEP 3/4 Checks']);
+  now = await seen(page);
+  assert.match(now.stages[now.current - 1], /Pages Measured With Lighthouse/, now.stages.join('|'));
+  assert.deepEqual(problems, []);
+});
