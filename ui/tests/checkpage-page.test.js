@@ -114,6 +114,38 @@ test(
       await page.close();
     });
 
+// The rule box says what the library says of the check: the rule, what a
+// flag usually means, and the fix above the kit's review line.
+test('an open check shows the library\'s meaning and fix in its rule box', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {id, check} = busiestCheck(fx);
+  check.means = 'Search engines may read the page in a way its owner did not mean.';
+  check.fix = 'Change the template so that every page states it once.';
+  const {page, problems} = await openCategory(fx, 'indexability');
+  await openCheck(page, id);
+  const rows = await page.evaluate(() => {
+    const box = document.querySelector('#grid .cpage .crule');
+    return [...box.querySelectorAll('dt')].map(
+        (dt) =>
+            [dt.textContent,
+             [...dt.nextElementSibling.querySelectorAll('p')].map((p) => p.textContent),
+             dt.nextElementSibling.textContent,
+    ]);
+  });
+  const of = (label) => rows.find((r) => r[0] === label);
+  assert.ok(of('What This Usually Means'), JSON.stringify(rows));
+  assert.equal(of('What This Usually Means')[2], check.means);
+  assert.deepEqual(of('What You Could Do')[1], [
+    check.fix,
+    'Suggestions to review before applying: Zelto sees the pages, not the business behind them.',
+  ]);
+  assert.deepEqual(
+      rows.map((r) => r[0]),
+      ['Flagged When', 'What This Usually Means', 'What You Could Do', 'Check ID']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('a passed check says how many URLs it checked', {skip}, async () => {
   const fx = loadFixture(DEMO);
   const data = dataOf(fx);
