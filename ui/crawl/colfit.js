@@ -52,6 +52,8 @@ const BADGE = 18;
 const MIN_W = 56;
 const EMPTY_GRID_W = 90;
 const SHRINK_FLOOR = 200;
+// The narrowest the URL column is made to let a wide grid fit its box.
+const URL_FLOOR = 240;
 // In the side pane, whose cells wrap, a text column gives up more.
 const PANE_FLOOR = 96;
 const SAMPLE_ROWS = 80;
@@ -165,15 +167,24 @@ function share(cols, free, floor = SHRINK_FLOOR) {
       for (const [, i] of open) w[i] += (left * w[i]) / base;
     }
   } else if (free < 0) {
-    const room = open.filter(([c]) => TEXT_COLS.has(c.key))
-                     .map(([c, i]) => [i, Math.max(0, w[i] - Math.max(floor, c.head))]);
-    const total = room.reduce((s, [, r]) => s + r, 0);
-    if (total > 0) {
-      const take = Math.min(total, -free);
-      for (const [i, r] of room) w[i] -= (take * r) / total;
-    }
+    // The text columns give first; the URL column, whose cell shows the whole
+    // address as its tooltip, gives what is still over, down to its floor.
+    const left = -free - takeFrom(w, open.filter(([c]) => TEXT_COLS.has(c.key)), floor, -free);
+    if (left > 0) takeFrom(w, open.filter(([c]) => c.key === 'url'), URL_FLOOR, left);
   }
   return w.map((x) => Math.floor(x));
+}
+
+// Takes up to `want` pixels from the columns, each down to the larger of
+// the floor and its header, in proportion to what each can give; returns
+// what it took.
+function takeFrom(w, cols, floor, want) {
+  const room = cols.map(([c, i]) => [i, Math.max(0, w[i] - Math.max(floor, c.head))]);
+  const total = room.reduce((s, [, r]) => s + r, 0);
+  if (total <= 0) return 0;
+  const take = Math.min(total, want);
+  for (const [i, r] of room) w[i] -= (take * r) / total;
+  return take;
 }
 
 // ---- Sizing a table
@@ -260,6 +271,9 @@ function sizeAll() {
           // A table that cannot be measured keeps the browser's widths.
         }
       });
+  // A grid still wider than its box fades at its right edge: say so now
+  // that its columns have their widths.
+  if (typeof K.cutEdges === 'function') K.cutEdges();
 }
 
 function schedule() {

@@ -271,3 +271,42 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// All Flags' side pane for a check: the library's meaning and fix, and the
+// URLs the check flags, each opening in the inspector with the way back.
+test('All Flags\' side pane lists the check\'s flagged URLs and opens one', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {id, findings, check} = busiestCheck(fx);
+  check.means = 'What a flag of this check usually means.';
+  check.fix = 'What could be done about it.';
+  const urls = [...new Set(findings.map((f) => f.url))];
+  const opened = await browser.page(fx);
+  const {page, problems} = opened;
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(async (run) => {
+    window.ZeltoShell.go('urls');
+    await window.loadCrawl(run);
+    window.ZeltoShell.go('issues');
+  }, runOf(fx));
+  await page.waitForSelector('#grid tbody tr[data-check] td');
+  await page.click(`#grid tbody tr[data-check="${id}"] td`);
+  await page.waitForSelector('#detail .dflagged tbody tr');
+  const pane =
+      await page.evaluate(() => ({
+                            rows: [...document.querySelectorAll('#detail .dkv tr')].map(
+                                (tr) => [tr.children[0].textContent, tr.children[1].textContent]),
+                            urls: [...document.querySelectorAll('#detail .dflagged tbody tr')].map(
+                                (tr) => tr.textContent),
+                            note: document.querySelector('#detail .dflagged .dnote').textContent,
+                          }));
+  const of = new Map(pane.rows);
+  assert.equal(of.get('What This Usually Means'), check.means);
+  assert.ok(of.get('What You Could Do').startsWith(check.fix), of.get('What You Could Do'));
+  assert.ok(pane.urls.length > 0 && pane.urls.length <= urls.length, JSON.stringify(pane.urls));
+  assert.equal(pane.note, `${urls.length} flagged URL${urls.length === 1 ? '' : 's'}`);
+  await page.click('#detail .dflagged tbody tr td:first-child');
+  await page.waitForFunction(() => window.App.sel && window.App.sel.kind === 'url');
+  assert.ok(urls.includes(await page.evaluate(() => window.App.sel.key)));
+  assert.deepEqual(problems, []);
+  await page.close();
+});

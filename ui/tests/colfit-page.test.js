@@ -79,3 +79,26 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// In a 1,100 px window All URLs is wider than its box: the URL column gives
+// width too, so the grid fits, or what is still over fades at the right edge
+// once the columns have their widths (never a column cut off bare).
+test('a narrow window fits All URLs or fades its right edge', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {page, problems} = await openUrls(fx);
+  await page.setViewportSize({width: 1100, height: 860});
+  await page.evaluate(() => window.drawAll());
+  await page.waitForSelector(`${GRID} table[data-fitted]`);
+  await page.waitForTimeout(100);
+  const got = await widths(page);
+  const cut = await page.evaluate((sel) => {
+    const box = document.querySelector(`${sel} .ktscroll`);
+    return {over: box.scrollWidth - box.clientWidth, fading: box.classList.contains('kcut-r')};
+  }, GRID);
+  // Still over: the URL column is down to its floor of 240 px.
+  if (cut.over > 4)
+    assert.ok(got.cols.url <= 241, `the URL gave width: ${JSON.stringify(got.cols)}`);
+  assert.ok(cut.over <= 4 || cut.fading, JSON.stringify({got, cut}));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
