@@ -218,6 +218,7 @@ function fitTable(table) {
     };
   });
   const box = table.closest('.ktscroll') || wrap;
+  watchBox(box);
   const free = (box.clientWidth || 0) - cols.reduce((s, c) => s + c.w, 0);
   const floor = table.closest('#detail') ? PANE_FLOOR : SHRINK_FLOOR;
   const widths = box.clientWidth ? share(cols, free, floor) : cols.map((c) => c.w);
@@ -231,6 +232,31 @@ function fitTable(table) {
         .forEach((td) => td.classList.add('kwrap'));
   });
   table.setAttribute('data-fitted', '1');
+  table.setAttribute('data-fit-box', String(box.clientWidth || 0));
+}
+
+// A box that changes width after its table was fitted (the window laid out
+// or resized, the side pane opened) has its table fitted again, so the
+// widths shared out or taken back are those of the box as it is now.
+const REFIT_SLACK = 8;
+const boxes = typeof window.ResizeObserver === 'function' ?
+    new window.ResizeObserver(() => schedule()) :
+    null;
+function watchBox(box) {
+  if (!boxes || box.__kfitWatch) return;
+  box.__kfitWatch = true;
+  boxes.observe(box);
+}
+
+function unfitMoved(d) {
+  d.querySelectorAll(
+       '#grid [data-ktable] table[data-fitted], #detail [data-ktable] table[data-fitted]')
+      .forEach((t) => {
+        const box = t.closest('.ktscroll') || t.closest('[data-ktable]');
+        const was = Number(t.getAttribute('data-fit-box')) || 0;
+        if (box && box.clientWidth && Math.abs(box.clientWidth - was) > REFIT_SLACK)
+          t.removeAttribute('data-fitted');
+      });
 }
 
 // A double click on a grip: the column fitted over all its rows, past its
@@ -262,6 +288,7 @@ function sizeAll() {
   scheduled = false;
   const d = doc();
   if (!d) return;
+  unfitMoved(d);
   d.querySelectorAll(
        '#grid [data-ktable] table:not([data-fitted]), #detail [data-ktable] table:not([data-fitted])')
       .forEach((t) => {
@@ -279,7 +306,7 @@ function sizeAll() {
 function schedule() {
   if (scheduled) return;
   scheduled = true;
-  (window.requestAnimationFrame || ((f) => setTimeout(f, 16)))(sizeAll);
+  K.nextFrame(sizeAll);
 }
 
 function onDoubleClick(ev) {
