@@ -102,3 +102,25 @@ test('a narrow window fits All URLs or fades its right edge', {skip}, async () =
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// A web view that paints no frames (a window on a virtual display) never
+// calls requestAnimationFrame: the grid is still fitted to its box, and its
+// cut edge still fades.
+test('a grid is fitted and faded when the web view paints no frames', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {page, problems} = await openUrls(fx);
+  await page.evaluate(() => {
+    window.requestAnimationFrame = () => 0;
+  });
+  await page.setViewportSize({width: 1100, height: 860});
+  await page.evaluate(() => window.drawAll());
+  await page.waitForSelector(`${GRID} table[data-fitted]`, {timeout: 3000});
+  const got = await widths(page);
+  assert.ok(got.cols.title <= 341, JSON.stringify(got));
+  await page.waitForFunction((sel) => {
+    const box = document.querySelector(`${sel} .ktscroll`);
+    return box.scrollWidth - box.clientWidth <= 4 || box.classList.contains('kcut-r');
+  }, GRID, {timeout: 3000});
+  assert.deepEqual(problems, []);
+  await page.close();
+});
