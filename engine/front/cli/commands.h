@@ -104,9 +104,6 @@ struct JobState {
   std::vector<std::string> tail;
   bool progress = false;
   std::size_t drawn = 0;  // characters of the progress line on the terminal
-  // What the crawl does once its URLs are fetched (the links to other
-  // sites, the language probes, the save), or empty.
-  std::string work;
 };
 
 // Where the job runner writes; the real one writes standard error.

@@ -114,33 +114,6 @@ bool step_line(const std::string& line, std::string& i, std::string& count, std:
   return true;
 }
 
-// The lines of the crawl's work after its last URL: the links to other
-// sites ("@EXT done total"), the language probes ("@STAGE languages …") and
-// the save ("@SAVE step …"). True when the line was one; st.work then says
-// what runs now (empty once it ended).
-bool after_fetching(JobState& st, const std::string& line) {
-  if (!st.crawling ||
-      !(line.starts_with("@EXT\t") || line.starts_with("@STAGE\t") || line.starts_with("@SAVE\t")))
-    return false;
-  const std::vector<std::string> f = split_tabs(line);
-  if (f[0] == "@EXT" && f.size() >= 3) {
-    const long long done = whole_number(f[1], line), total = whole_number(f[2], line);
-    st.work = done < total ? "checking the links to other sites: " + n(done) + " of " +
-                                 counted(total, "address", "addresses")
-                           : "";
-    return true;
-  }
-  if (f[0] == "@STAGE" && f.size() >= 3 && f[1] == "languages") {
-    st.work = f[2] == "running" ? "asking pages in other languages (Accept-Language)" : "";
-    return true;
-  }
-  if (f[0] == "@SAVE" && f.size() >= 2) {
-    st.work = f[1] == "done" ? "" : "saving the crawl";
-    return true;
-  }
-  return false;
-}
-
 std::string clock_text(double dt) {
   long long secs = static_cast<long long>(dt < 0 ? 0 : dt) % 86400;
   char buf[16];
@@ -196,12 +169,9 @@ std::string progress_text(const JobState& st, const Args& a, double now) {
     total = std::min(total, a["max"].get<long long>());
   }
   double rate = dt > 0 ? static_cast<double>(st.fetched) / dt : 0.0;
-  const std::string fetched = "Crawling: " + n(st.fetched) + " of " +
-                              counted(total, "URL", "URLs") + " fetched (" +
-                              share(st.fetched, total) + ")";
-  if (!st.work.empty()) return fetched + "; now " + st.work + ", " + clock_text(dt);
-  return fetched + ", " + n(st.found) + " found, " + n(st.queued) + " in queue, " + fixed(rate, 1) +
-         " per second, " + clock_text(dt);
+  return "Crawling: " + n(st.fetched) + " of " + counted(total, "URL", "URLs") + " fetched (" +
+         share(st.fetched, total) + "), " + n(st.found) + " found, " + n(st.queued) +
+         " in queue, " + fixed(rate, 1) + " per second, " + clock_text(dt);
 }
 
 void say(JobState& st, JobScreen& screen, const std::string& msg) {
@@ -255,12 +225,6 @@ void take_line(JobState& st, JobScreen& screen, const Args& a, std::string line,
     st.queued = whole_number(f[2], line);
     st.found = whole_number(f[3], line);
     progress(st, screen, a, now);
-  } else if (after_fetching(st, line)) {
-    // Elsewhere than a terminal the progress is written at counts only.
-    if (verbose)
-      say(st, screen, line);
-    else if (screen.tty)
-      progress(st, screen, a, now);
   } else if (line.starts_with("@URL\t")) {
     if (!verbose) return;
     std::vector<std::string> f = split_tabs(line);
@@ -270,7 +234,6 @@ void take_line(JobState& st, JobScreen& screen, const Args& a, std::string line,
     // The run's name reaches the subcommand through the result.
   } else if (step_line(line, i, count, text)) {
     st.crawling = st.crawling_first && i == "1";
-    st.work.clear();
     say(st, screen, "Step " + i + " of " + count + ": " + text);
   } else if (verbose) {
     say(st, screen, line);

@@ -212,47 +212,6 @@ TEST(JobLines, ResultStepsAndTail) {
   EXPECT_THROW(r.line("@URL\t200\ttext/html"), Exit);
 }
 
-// After its last URL the crawl still works (the links to other sites, the
-// language probes, the save): the progress line on a terminal says which,
-// and drops it once that ended.
-TEST(JobLines, ProgressLineSaysWhatRunsOnceEveryURLIsFetched) {
-  Feed r;
-  r.st.t0 = 0;
-  r.st.crawling_first = r.st.crawling = true;
-  r.screen.tty = true;
-  r.line("@Q\t123\t0\t127\t92\t0\t31\t0\t0\t0");
-  const struct {
-    const char* line;
-    const char* drawn;  // the progress line drawn last
-  } cases[] = {
-      {"@EXT\t5\t40",
-       "Crawling: 123 of 123 URLs fetched (100%); now checking the links to other sites: 5 of 40 "
-       "addresses, 00:00:01"},
-      {"@EXT\t40\t40",
-       "Crawling: 123 of 123 URLs fetched (100%), 127 found, 0 in queue, 123.0 per second, "
-       "00:00:01"},
-      {"@STAGE\tlanguages\trunning\t",
-       "Crawling: 123 of 123 URLs fetched (100%); now asking pages in other languages "
-       "(Accept-Language), 00:00:01"},
-      {"@STAGE\tlanguages\tdone\t",
-       "Crawling: 123 of 123 URLs fetched (100%), 127 found, 0 in queue, 123.0 per second, "
-       "00:00:01"},
-      {"@SAVE\thtml\t0\t95",
-       "Crawling: 123 of 123 URLs fetched (100%); now saving the crawl, 00:00:01"},
-  };
-  for (const auto& c : cases) {
-    r.line(c.line);
-    const std::size_t at = r.screen.text.rfind('\r');
-    ASSERT_NE(at, std::string::npos) << c.line;
-    std::string drawn = r.screen.text.substr(at + 1);
-    while (!drawn.empty() && drawn.back() == ' ') drawn.pop_back();
-    EXPECT_EQ(drawn, c.drawn) << c.line;
-  }
-  // A later step ends what the crawl did.
-  r.line("STEP 2/4 Lighthouse");
-  EXPECT_EQ(r.st.work, "");
-}
-
 TEST(JobLines, ProgressLine) {
   Feed r;
   r.st.t0 = 0;
