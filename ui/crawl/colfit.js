@@ -53,7 +53,7 @@ const MIN_W = 56;
 const EMPTY_GRID_W = 90;
 const SHRINK_FLOOR = 200;
 // The narrowest the URL column is made to let a wide grid fit its box.
-const URL_FLOOR = 240;
+const URL_FLOOR = 320;
 // In the side pane, whose cells wrap, a text column gives up more.
 const PANE_FLOOR = 96;
 const SAMPLE_ROWS = 80;

@@ -95,9 +95,9 @@ test('a narrow window fits All URLs or fades its right edge', {skip}, async () =
     const box = document.querySelector(`${sel} .ktscroll`);
     return {over: box.scrollWidth - box.clientWidth, fading: box.classList.contains('kcut-r')};
   }, GRID);
-  // Still over: the URL column is down to its floor of 240 px.
+  // Still over: the URL column is down to its floor of 320 px.
   if (cut.over > 4)
-    assert.ok(got.cols.url <= 241, `the URL gave width: ${JSON.stringify(got.cols)}`);
+    assert.ok(got.cols.url <= 321, `the URL gave width: ${JSON.stringify(got.cols)}`);
   assert.ok(cut.over <= 4 || cut.fading, JSON.stringify({got, cut}));
   assert.deepEqual(problems, []);
   await page.close();

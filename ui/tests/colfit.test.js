@@ -56,5 +56,5 @@ test('an overflow is taken from the text columns, then the URL, down to their fl
   // More overflow than the text columns hold: they stop at their floor, and
   // the URL gives the rest down to its own, so a wide grid fits its box.
   assert.deepEqual(plain(G.share(cols, -500)), [420, 200, 200, 100]);
-  assert.deepEqual(plain(G.share(cols, -1000)), [240, 200, 200, 100]);
+  assert.deepEqual(plain(G.share(cols, -1000)), [320, 200, 200, 100]);
 });
