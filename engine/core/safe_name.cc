@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/text.h"
 
 namespace zelto {
 
@@ -59,6 +60,20 @@ std::filesystem::path safe_child(const std::filesystem::path& parent, std::strin
                                  std::string_view what) {
   require_safe_component(name, what);
   return parent / std::string(name);
+}
+
+std::string file_name_part(std::string_view text) {
+  constexpr std::string_view kRefused = "\\/:*?\"<>|";
+  std::string out;
+  bool in_run = false;
+  for (char c : text.empty() ? std::string_view("crawl") : text) {
+    const bool refused = kRefused.find(c) != std::string_view::npos;
+    if (refused && !in_run) out += ' ';
+    if (!refused) out += c;
+    in_run = refused;
+  }
+  out = strip(collapse_whitespace(out));
+  return out.empty() ? "crawl" : out;
 }
 
 }  // namespace zelto

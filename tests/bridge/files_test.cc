@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "core/sqlite.h"
 #include "engine_process.h"
@@ -120,6 +121,21 @@ TEST(MadeFiles, ListsWhatTheOutputsWroteForThePropertyAndNothingElse) {
     EXPECT_LE(at, last) << "newest first";
     last = at;
   }
+}
+
+// A site with a port names its exports with a blank for the colon, as
+// every export does; they are still the property's files.
+TEST(MadeFiles, ASiteWithAPortFindsTheExportsNamedWithABlank) {
+  Engine engine;
+  fs::path downloads = engine.root() / "downloads";
+  write(downloads / "SEO audit 127.0.0.1 45939 2026-12-01.pdf", 20);
+  write(downloads / "All flags - 127.0.0.1 45939 - 2026-12-01.xlsx", 10);
+  write(downloads / "All flags - 127.0.0.1 40737 - 2026-12-01.xlsx", 10);
+  const json answer = files(engine, "127.0.0.1:45939");
+  std::set<std::string> names;
+  for (const json& f : answer["files"]) names.insert(f["name"].get<std::string>());
+  EXPECT_EQ(names, (std::set<std::string>{"SEO audit 127.0.0.1 45939 2026-12-01.pdf",
+                                          "All flags - 127.0.0.1 45939 - 2026-12-01.xlsx"}));
 }
 
 TEST(MadeFiles, APropertyWithoutFilesOrCrawlsAnswersAnEmptyListAndABadHostIsRefused) {

@@ -656,6 +656,8 @@ function checkHead(c) {
 
 function ruleBox(c) {
   const rule = ruleOf(c);
+  const means = String(c.means || '').trim();
+  const fix = String(c.fix || '').trim();
   const source = String(c.source || '').trim();
   return K.el(
       'dl', {class: 'crule'},
@@ -665,7 +667,11 @@ function ruleBox(c) {
               K.el('b', {}, 'A local model\'s reading, not verified: not counted in flags.')) :
           null,
       rule ? [K.el('dt', {}, 'Flagged When'), K.el('dd', {}, rule)] : null,
-      K.el('dt', {}, 'What You Could Do'), K.el('dd', {}, K.REVIEW || ''),
+      means ? [K.el('dt', {}, 'What This Usually Means'), K.el('dd', {}, means)] : null,
+      K.el('dt', {}, 'What You Could Do'),
+      K.el(
+          'dd', {}, fix ? K.el('p', {class: 'crule-fix'}, fix) : null,
+          K.el('p', {class: 'crule-review'}, K.REVIEW || '')),
       K.el('dt', {}, 'Check ID'),
       K.el(
           'dd', {}, c.check_id,

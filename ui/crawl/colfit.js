@@ -52,6 +52,8 @@ const BADGE = 18;
 const MIN_W = 56;
 const EMPTY_GRID_W = 90;
 const SHRINK_FLOOR = 200;
+// The narrowest the URL column is made to let a wide grid fit its box.
+const URL_FLOOR = 320;
 // In the side pane, whose cells wrap, a text column gives up more.
 const PANE_FLOOR = 96;
 const SAMPLE_ROWS = 80;
@@ -165,15 +167,24 @@ function share(cols, free, floor = SHRINK_FLOOR) {
       for (const [, i] of open) w[i] += (left * w[i]) / base;
     }
   } else if (free < 0) {
-    const room = open.filter(([c]) => TEXT_COLS.has(c.key))
-                     .map(([c, i]) => [i, Math.max(0, w[i] - Math.max(floor, c.head))]);
-    const total = room.reduce((s, [, r]) => s + r, 0);
-    if (total > 0) {
-      const take = Math.min(total, -free);
-      for (const [i, r] of room) w[i] -= (take * r) / total;
-    }
+    // The text columns give first; the URL column, whose cell shows the whole
+    // address as its tooltip, gives what is still over, down to its floor.
+    const left = -free - takeFrom(w, open.filter(([c]) => TEXT_COLS.has(c.key)), floor, -free);
+    if (left > 0) takeFrom(w, open.filter(([c]) => c.key === 'url'), URL_FLOOR, left);
   }
   return w.map((x) => Math.floor(x));
+}
+
+// Takes up to `want` pixels from the columns, each down to the larger of
+// the floor and its header, in proportion to what each can give; returns
+// what it took.
+function takeFrom(w, cols, floor, want) {
+  const room = cols.map(([c, i]) => [i, Math.max(0, w[i] - Math.max(floor, c.head))]);
+  const total = room.reduce((s, [, r]) => s + r, 0);
+  if (total <= 0) return 0;
+  const take = Math.min(total, want);
+  for (const [i, r] of room) w[i] -= (take * r) / total;
+  return take;
 }
 
 // ---- Sizing a table
@@ -207,6 +218,7 @@ function fitTable(table) {
     };
   });
   const box = table.closest('.ktscroll') || wrap;
+  watchBox(box);
   const free = (box.clientWidth || 0) - cols.reduce((s, c) => s + c.w, 0);
   const floor = table.closest('#detail') ? PANE_FLOOR : SHRINK_FLOOR;
   const widths = box.clientWidth ? share(cols, free, floor) : cols.map((c) => c.w);
@@ -220,6 +232,31 @@ function fitTable(table) {
         .forEach((td) => td.classList.add('kwrap'));
   });
   table.setAttribute('data-fitted', '1');
+  table.setAttribute('data-fit-box', String(box.clientWidth || 0));
+}
+
+// A box that changes width after its table was fitted (the window laid out
+// or resized, the side pane opened) has its table fitted again, so the
+// widths shared out or taken back are those of the box as it is now.
+const REFIT_SLACK = 8;
+const boxes = typeof window.ResizeObserver === 'function' ?
+    new window.ResizeObserver(() => schedule()) :
+    null;
+function watchBox(box) {
+  if (!boxes || box.__kfitWatch) return;
+  box.__kfitWatch = true;
+  boxes.observe(box);
+}
+
+function unfitMoved(d) {
+  d.querySelectorAll(
+       '#grid [data-ktable] table[data-fitted], #detail [data-ktable] table[data-fitted]')
+      .forEach((t) => {
+        const box = t.closest('.ktscroll') || t.closest('[data-ktable]');
+        const was = Number(t.getAttribute('data-fit-box')) || 0;
+        if (box && box.clientWidth && Math.abs(box.clientWidth - was) > REFIT_SLACK)
+          t.removeAttribute('data-fitted');
+      });
 }
 
 // A double click on a grip: the column fitted over all its rows, past its
@@ -251,6 +288,7 @@ function sizeAll() {
   scheduled = false;
   const d = doc();
   if (!d) return;
+  unfitMoved(d);
   d.querySelectorAll(
        '#grid [data-ktable] table:not([data-fitted]), #detail [data-ktable] table:not([data-fitted])')
       .forEach((t) => {
@@ -260,12 +298,15 @@ function sizeAll() {
           // A table that cannot be measured keeps the browser's widths.
         }
       });
+  // A grid still wider than its box fades at its right edge: say so now
+  // that its columns have their widths.
+  if (typeof K.cutEdges === 'function') K.cutEdges();
 }
 
 function schedule() {
   if (scheduled) return;
   scheduled = true;
-  (window.requestAnimationFrame || ((f) => setTimeout(f, 16)))(sizeAll);
+  K.nextFrame(sizeAll);
 }
 
 function onDoubleClick(ev) {

@@ -358,7 +358,8 @@ function bar(o) {
 function fileName(id, part) {
   const app = window.App || {};
   const site = (app.data && app.data.site) || '';
-  const host = String(site).replace(/^[a-z]+:\/\//i, '').split(/[/?#]/)[0];
+  const bare = String(site).replace(/^[a-z]+:\/\//i, '').split(/[/?#]/)[0];
+  const host = bare ? K.filePart(bare) : '';
   const reg = registered[id];
   const name = String(part || (reg && reg.file) || id)
                    .toLowerCase()

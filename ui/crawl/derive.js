@@ -22,6 +22,22 @@ function indexabilityReason(page) {
   return '';
 }
 
+// Whether a URL is a document a search engine lists as a result: an HTML
+// page or a PDF (or a response that named no type). An image, a style
+// sheet, a script or an SVG drawing that answered is no page, so it is
+// neither indexable nor not.
+const DOCUMENT_TYPE = /html|pdf/i;
+function isDocument(page) {
+  const type = String(page.content_type || '').trim();
+  return !type || DOCUMENT_TYPE.test(type.split(';')[0]);
+}
+
+// "Indexable", "Non-Indexable", or '' for an answered URL that is no page.
+function indexabilityOf(page, reason) {
+  if (reason) return 'Non-Indexable';
+  return isDocument(page) ? 'Indexable' : '';
+}
+
 function textLength(text) {
   return text === undefined || text === null ? null : String(text).length;
 }
@@ -97,6 +113,8 @@ function checksList(data) {
       title: c.title,
       acceptance: c.acceptance,
       source: c.source,
+      means: c.means,
+      fix: c.fix,
       type: (said ? said === 'must_fix' : failOf.has(id)) ? 'Fix' : 'Review',
       count: guess ? 0 : urls,
       aiCount: guess ? urls : 0,
@@ -148,7 +166,7 @@ function derive(data, meta) {
     const clicks = Number(p.clicks) || 0;
     p.ctr = Number(p.impressions) > 0 ? clicks / Number(p.impressions) : null;
     p.indexability_status = indexabilityReason(p);
-    p.indexability = p.indexability_status ? 'Non-Indexable' : 'Indexable';
+    p.indexability = indexabilityOf(p, p.indexability_status);
     p.chg = newSet.has(p.url) ? 'new' : (changed[p.url] || []).join(';');
     const own = (findingsByUrl[p.url] || []).filter((f) => !guessed.has(f.check_id));
     p.flags = own.length;
@@ -158,5 +176,6 @@ function derive(data, meta) {
   return {byUrl, byCheck, findingsByUrl, issues: checksList(data)};
 }
 
-Object.assign(base, {indexabilityReason, isGuess, share, countedKey, checksList, derive});
+Object.assign(
+    base, {indexabilityReason, indexabilityOf, isGuess, share, countedKey, checksList, derive});
 })();

@@ -89,7 +89,9 @@ function packRow(n) {
     text: 'Choose what goes in one ZIP file: the PDF, the workbook (detailed or brief), the ' +
         'tickets with all their URLs, the Jira and Linear files, every flagged URL.',
     buttons: btn('Choose…', 'pack'),
-    numbers: [X().figure(n.tickets, 'ticket'), ' · ', X().figure(n.flagged, 'flagged URL')]
+    numbers: [
+      X().figure(K.count(n.tickets, 'ticket')), ' · ', X().figure(K.count(n.flagged, 'flagged URL'))
+    ]
   });
 }
 
@@ -115,8 +117,8 @@ function pdfRow(n) {
         'crawl, and the crawl configuration.',
     buttons: btn('Export PDF', 'pdf', true),
     numbers: [
-      X().figure(n.checks, 'check'), ` with flags (${K.n(n.mustFix)} Must Fix) · `,
-      X().figure(n.flags, 'flag'), ' · ', X().figure(n.urls, 'URL')
+      X().figure(`${K.count(n.checks, 'check')} with flags (${K.n(n.mustFix)} Must Fix)`), ' · ',
+      X().figure(K.count(n.flags, 'flag')), ' · ', X().figure(K.count(n.urls, 'URL'))
     ],
     settings: el(
         'div', {class: 'xset'},
@@ -163,7 +165,10 @@ function xlsxRow(n) {
     text: 'One Summary sheet of every flag, linked to a sheet of URLs per flag. Opens in Excel, ' +
         'Numbers and Google Sheets.',
     buttons: [driveButton(), ' ', btn('Export Workbook', 'xlsx')],
-    numbers: [X().figure(n.checks, 'sheet'), ' of flagged URLs · ', X().figure(n.flags, 'flag')],
+    numbers: [
+      X().figure(`${K.count(n.checks, 'sheet')} of flagged URLs`), ' · ',
+      X().figure(K.count(n.flags, 'flag'))
+    ],
     settings: driveNote()
   });
 }
@@ -179,8 +184,8 @@ function csvRow(n) {
     descId: 'x-csv-desc',
     buttons: btn('Export CSV', 'csv'),
     numbers: [
-      X().figure(n.urls, 'URL'), ' · ', X().figure(n.flags, 'flag'), ' · ',
-      X().figure(n.tickets, 'ticket')
+      X().figure(K.count(n.urls, 'URL')), ' · ', X().figure(K.count(n.flags, 'flag')), ' · ',
+      X().figure(K.count(n.tickets, 'ticket'))
     ],
     settings:
         el('div', {class: 'xset'},
@@ -202,15 +207,15 @@ function markdownRow(n) {
         'without menus, footers and filters. One file per page, with an index. Read from the ' +
         'HTML this crawl stored.',
     buttons: btn('Export Markdown', 'md'),
-    numbers: [X().figure(n.html, 'HTML page'), ', one Markdown file each']
+    numbers: X().figure(`${K.count(n.html, 'HTML page')}, one Markdown file each`)
   });
 }
 
 function sitemapNumbers(n) {
   const pages = (app().data || {}).pages || [];
   return [
-    X().figure(X().sitemapPages(pages, R.depth), 'URL'), ' in the sitemap, of ',
-    X().figure(n.html, 'HTML page'), ' with status code 200'
+    X().figure(`${K.count(X().sitemapPages(pages, R.depth), 'URL')} in the sitemap`), ', ',
+    X().figure(`of ${K.count(n.html, 'HTML page')} with status code 200`)
   ];
 }
 
@@ -243,9 +248,10 @@ function taskGroup(n) {
   const open = K.getJson(TASKS_OPEN_KEY, false) === true;
   const notYet = X().state.listNotYet;
   const list = trackers();
-  const counts = notYet ?
-      [] :
-      [' ', X().figure(list.length, 'tracker'), ' · ', X().figure(n.open, 'open ticket')];
+  const counts = notYet ? [] : [
+    ' ', X().figure(K.count(list.length, 'tracker')), ' · ',
+    X().figure(K.count(n.open, 'open ticket'))
+  ];
   return el(
       'div', {class: 'xtasks'},
       el('div', {class: 'xtasks-h'},

@@ -101,11 +101,9 @@ function webLink(url, name) {
                el('span', {}, name);
 }
 
-// The count as the rows' numbers show it: bold figure, then the noun.
-function figure(number, singular, plural) {
-  const n = Number(number) || 0;
-  return [el('b', {}, K.n(n)), ` ${n === 1 ? singular : plural || singular + 's'}`];
-}
+// A count as the rows' numbers show it: the whole text in bold, one text
+// ("{1} tickets"), so that the translator words the number with its noun.
+function figure(text) { return el('b', {}, text); }
 
 // Puts `content` in an output line and says it politely.
 function say(out, ...content) {

@@ -80,7 +80,10 @@ function columns(keys) {
   });
 }
 
-function table(checks) {
+// `filters`: the list's own choices ([key, label]) with the one chosen and
+// how to choose another, offered in the Filter button's popover.
+function table(checks, filters) {
+  const f = filters || {};
   const grid = window.ZeltoGrid;
   const all = rowsOf(checks);
   const rows = grid ? grid.apply(ID, all) : all;
@@ -105,6 +108,9 @@ function table(checks) {
     count,
     urls: false,
     file: 'all-flags',
+    presets: f.presets,
+    preset: f.preset,
+    setPreset: f.setPreset,
   }) :
                      '';
   const shown = byCategory ? rows.slice().sort((a, b) => a.ck_cat.localeCompare(b.ck_cat)) : rows;

@@ -36,8 +36,13 @@ function flagFilters() {
 
 function matches(text, q) { return !q || String(text || '').toLowerCase().includes(q); }
 
-// The filter choice and the count of the filter bar.
-function filterBar(filters, shown, total, noun, line) {
+// The filter choice and the count of the filter bar. Over a grid that draws
+// its own toolbar (`gridded`: its Filter button holds these choices and
+// its count), the bar keeps only the search box, so no grid shows two
+// Filter controls or two counts.
+function filterBar(filters, shown, total, noun, line, gridded) {
+  const strip = byId('filterbar');
+  if (strip) strip.classList.toggle('gridded', !!gridded);
   const select = byId('filter');
   if (select) {
     if (!filters.some(([key]) => key === App.filter)) App.filter = 'all';
@@ -69,7 +74,7 @@ function urlTable() {
   const total = tabs.totalOf(tab, App.filter);
   const plain = !String(App.q || '').trim() && !(grid && grid.hasConds(id));
   const line = tabs.countLine(tab, App.filter, rows.length, total, plain);
-  filterBar(filters, rows.length, total, 'URL', line);
+  filterBar(filters, rows.length, total, 'URL', line, !!grid);
   const defaults = tabs.colsOf(tab, App.filter);
   const keys = grid ? grid.keys(id, defaults, rows, 'url') : defaults;
   const bar = grid ? grid.bar({
@@ -107,7 +112,9 @@ function flagTable() {
   const rows = checks.filter(
       (c) =>
           (c.count > 0 || resolved) && test(c) && (matches(c.title, q) || matches(c.check_id, q)));
-  filterBar(filters, rows.length, checks.filter((c) => c.count > 0).length, 'check');
+  filterBar(
+      filters, rows.length, checks.filter((c) => c.count > 0).length, 'check', undefined,
+      !!(window.ZeltoFlagTable && window.ZeltoGrid));
   if (!window.checksRan || !window.checksRan(App.data)) {
     return K.el(
         'div', {class: 'kstate'}, K.el('h3', {}, 'No Flags Yet'),
@@ -115,7 +122,16 @@ function flagTable() {
             'p', {},
             'The checks did not run on this crawl. Run the Checks Again in the Crawl menu runs them on the URLs fetched.'));
   }
-  if (window.ZeltoFlagTable) return window.ZeltoFlagTable.table(rows);
+  if (window.ZeltoFlagTable) {
+    return window.ZeltoFlagTable.table(rows, {
+      presets: filters.map(([key, label]) => [key, label]),
+      preset: App.filter,
+      setPreset: (key) => {
+        App.filter = key;
+        App.limit = ROW_LIMIT;
+      },
+    });
+  }
   return K.table({
     id: 'flags',
     cols: [

@@ -566,6 +566,11 @@ function checkRows(c) {
     ['ID', c.check_id],
     ['Check', [c.title || c.check_id, ' ', K.checkLink(c.check_id, {inline: true})]],
     ['Flagged When', c.acceptance],
+    ['What This Usually Means', c.means || null],
+    [
+      'What You Could Do',
+      [c.fix ? K.el('p', {}, c.fix) : null, K.el('p', {class: 'knone'}, K.REVIEW || '')]
+    ],
     [
       'Source',
       c.source ?
@@ -576,6 +581,37 @@ function checkRows(c) {
     ['URLs', urls],
     ['Read From', c.why || c.needs],
   ]);
+}
+
+// The URLs a check flags, each once with its first finding's evidence; a
+// row opens the URL, and Back returns to the check.
+function flaggedTable(element, c) {
+  const byUrl = new Map();
+  for (const f of (App.byCheck || {})[c.check_id] || []) {
+    if (!byUrl.has(f.url))
+      byUrl.set(f.url, {url: f.url, evidence: f.evidence || '', more: 0});
+    else
+      byUrl.get(f.url).more++;
+  }
+  const rows = [...byUrl.values()].map((r, i) => Object.assign(r, {
+    i,
+    evidence: r.more ? `${r.evidence} (+${K.n(r.more)} more)` : r.evidence,
+  }));
+  dtable(element, {
+    kind: 'check-urls',
+    rows,
+    cols: [
+      {k: 'url', l: 'URL', h: (r) => K.short(r.url)},
+      {
+        k: 'evidence',
+        l: 'Evidence',
+        h: (r) => (window.ZeltoEvidence ? window.ZeltoEvidence.link(r.evidence, r.url) : r.evidence)
+      },
+    ],
+    unit: ['flagged URL', 'flagged URLs'],
+    none: 'No URLs flagged by this check',
+    open: (r) => inspectUrl(r.url, true),
+  });
 }
 
 // ---- Drawing
@@ -658,9 +694,11 @@ function drawDetail() {
     const switches = window.ZeltoSwitches;
     const sw = switches && !sel.row.guess ? switches.button(sel.row) : null;
     const verify = window.ZeltoVerify && !sel.row.guess ? window.ZeltoVerify.button(sel.row) : null;
+    const flagged = K.el('div', {class: 'dflagged'});
     K.fill(
-        view, sw || verify ? K.el('div', {class: 'dbar'}, verify, ' ', sw) : '',
-        checkRows(sel.row));
+        view, sw || verify ? K.el('div', {class: 'dbar'}, verify, ' ', sw) : '', checkRows(sel.row),
+        flagged);
+    flaggedTable(flagged, sel.row);
     if (sw) switches.wire(sel.row);
   } else if (KINDS[sel.kind]) {
     K.fill(tabsEl, drawHeader(sel, []));

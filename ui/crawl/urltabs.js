@@ -111,7 +111,10 @@ const COLS = [
   ['url', 'URL', false, 360],
   ['status', 'Status Code', true, 0, 'No response'],
   ['chg', 'Changed', false, 160, 'Not changed vs. previous crawl'],
-  ['indexability', 'Indexability'],
+  [
+    'indexability', 'Indexability', false, 0,
+    'Not a page: indexability is judged for HTML pages and PDFs'
+  ],
   ['title', 'Title', false, 260, 'No title'],
   ['title_len', 'Title Length', true, 0, 'No title'],
   ['description', 'Meta Description', false, 300, 'No meta description'],
@@ -170,7 +173,7 @@ function testOf(key) {
   if (k === 'html200') return isHtml200;
   if (k.startsWith('t:')) return (p) => kindOf(p) === k.slice(2);
   if (k === 'idx') return (p) => p.indexability === 'Indexable';
-  if (k === 'nidx') return (p) => p.indexability !== 'Indexable';
+  if (k === 'nidx') return (p) => p.indexability === 'Non-Indexable';
   if (/^[2-5]$/.test(k)) return (p) => family(p) === k;
   if (k === 'err') return (p) => family(p) === '4' || family(p) === '5';
   if (k === 'html') return isHtml;

@@ -243,11 +243,23 @@ function translate(raw) {
   return null;
 }
 
+// The platform writes a Mac shortcut with the key names of this computer
+// ("⌘," is "Ctrl+,"); in another language those names are the language's
+// own ("Strg+,"), as its table gives them, so one screen never mixes both.
+const KEY_NAMES = /Ctrl\+Shift\+|Ctrl\+Alt\+|Ctrl\+/g;
+function keyNames(text) {
+  if (S.code === 'en' || !S.active) return text;
+  return text.replace(KEY_NAMES, (m) => {
+    const own = S.exact.get(m);
+    return own === undefined ? m : own;
+  });
+}
+
 function platformFix(text, translated) {
   const p = window.ZeltoPlatform;
   if (!p) return text;
   const fix = translated ? p.fixT || p.fix : p.fix;
-  return typeof fix === 'function' ? fix(text) : text;
+  return typeof fix === 'function' ? keyNames(fix(text)) : text;
 }
 
 function tr(text) {

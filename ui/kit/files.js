@@ -20,6 +20,18 @@ K.csvCell = function(value) {
   return text;
 };
 
+// A site (or any name) as a file name may hold it, by the engine's rule for
+// every export: each run of the characters a FAT or Windows disk refuses
+// (\ / : * ? " < > |) becomes one blank, blanks are joined and trimmed, and
+// "crawl" stands for nothing. "127.0.0.1:45939" gives "127.0.0.1 45939".
+K.filePart = function(text) {
+  const part = String(text === undefined || text === null ? '' : text)
+                   .replace(/[\\/:*?"<>|]+/g, ' ')
+                   .replace(/\s+/g, ' ')
+                   .trim();
+  return part || 'crawl';
+};
+
 K.csvText = function(header, rows) {
   return [header, ...rows].map((row) => row.map(K.csvCell).join(',')).join('\n') + '\n';
 };

@@ -229,6 +229,22 @@ K.append = function(node, children) {
   return node;
 };
 
+// Runs fn once, at the next frame the page paints, or after 100 ms when no
+// frame comes: a web view that is not painting frames (a window not shown
+// on screen, a virtual display) never calls requestAnimationFrame, and the
+// work that waits for layout must still happen.
+const FRAME_FALLBACK_MS = 100;
+K.nextFrame = function(fn) {
+  let done = false;
+  const once = () => {
+    if (done) return;
+    done = true;
+    fn();
+  };
+  if (typeof window.requestAnimationFrame === 'function') window.requestAnimationFrame(once);
+  setTimeout(once, FRAME_FALLBACK_MS);
+};
+
 // A function of another script's global, reached when it is called: the
 // part of a screen that a file of its own holds. Answers undefined while
 // that script is missing.

@@ -469,9 +469,9 @@ const resizes = typeof window.ResizeObserver === 'function' ?
     null;
 
 K.cutEdges = function() {
-  if (cutQueued || typeof window.requestAnimationFrame !== 'function') return;
+  if (cutQueued || !window.document) return;
   cutQueued = true;
-  window.requestAnimationFrame(() => {
+  K.nextFrame(() => {
     cutQueued = false;
     const doc = window.document;
     doc.querySelectorAll('.dtable, .ttable, .ktscroll, #grid').forEach((box) => {

@@ -75,7 +75,7 @@ function today() {
 
 function packName(meta) {
   const code = codeOf(meta);
-  return `${code ? `${code} ` : ''}${siteOf(meta)} SEO audit ${today()}`;
+  return `${code ? `${code} ` : ''}${K.filePart(siteOf(meta))} SEO audit ${today()}`;
 }
 
 function tickets() { return ((app().data || {}).tickets || []); }

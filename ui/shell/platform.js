@@ -24,6 +24,11 @@ const ENGLISH = [
   ],
   ['the Mac\'s menu bar', 'the notification area', 'the desktop notifications'],
   ['the system keychain', 'the Windows Credential Manager', 'the system keyring'],
+  ['the login keychain', 'the Windows Credential Manager', 'the system keyring'],
+  ['The system\'s keychain tool', 'The Credential Manager', 'The system\'s keyring tool'],
+  ['your keychain', 'the Windows Credential Manager', 'the system keyring'],
+  ['the keychain', 'the Windows Credential Manager', 'the system keyring'],
+  ['The keychain', 'The Windows Credential Manager', 'The system keyring'],
   // The Trash's command; the pet's "Put Back in the Corner" is not it.
   ['Put Back in the Corner', 'Put Back in the Corner', 'Put Back in the Corner'],
   ['Put Back', 'Restore', 'Restore'],

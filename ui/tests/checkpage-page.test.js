@@ -114,6 +114,38 @@ test(
       await page.close();
     });
 
+// The rule box says what the library says of the check: the rule, what a
+// flag usually means, and the fix above the kit's review line.
+test('an open check shows the library\'s meaning and fix in its rule box', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {id, check} = busiestCheck(fx);
+  check.means = 'Search engines may read the page in a way its owner did not mean.';
+  check.fix = 'Change the template so that every page states it once.';
+  const {page, problems} = await openCategory(fx, 'indexability');
+  await openCheck(page, id);
+  const rows = await page.evaluate(() => {
+    const box = document.querySelector('#grid .cpage .crule');
+    return [...box.querySelectorAll('dt')].map(
+        (dt) =>
+            [dt.textContent,
+             [...dt.nextElementSibling.querySelectorAll('p')].map((p) => p.textContent),
+             dt.nextElementSibling.textContent,
+    ]);
+  });
+  const of = (label) => rows.find((r) => r[0] === label);
+  assert.ok(of('What This Usually Means'), JSON.stringify(rows));
+  assert.equal(of('What This Usually Means')[2], check.means);
+  assert.deepEqual(of('What You Could Do')[1], [
+    check.fix,
+    'Suggestions to review before applying: Zelto sees the pages, not the business behind them.',
+  ]);
+  assert.deepEqual(
+      rows.map((r) => r[0]),
+      ['Flagged When', 'What This Usually Means', 'What You Could Do', 'Check ID']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('a passed check says how many URLs it checked', {skip}, async () => {
   const fx = loadFixture(DEMO);
   const data = dataOf(fx);
@@ -239,3 +271,42 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// All Flags' side pane for a check: the library's meaning and fix, and the
+// URLs the check flags, each opening in the inspector with the way back.
+test('All Flags\' side pane lists the check\'s flagged URLs and opens one', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {id, findings, check} = busiestCheck(fx);
+  check.means = 'What a flag of this check usually means.';
+  check.fix = 'What could be done about it.';
+  const urls = [...new Set(findings.map((f) => f.url))];
+  const opened = await browser.page(fx);
+  const {page, problems} = opened;
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(async (run) => {
+    window.ZeltoShell.go('urls');
+    await window.loadCrawl(run);
+    window.ZeltoShell.go('issues');
+  }, runOf(fx));
+  await page.waitForSelector('#grid tbody tr[data-check] td');
+  await page.click(`#grid tbody tr[data-check="${id}"] td`);
+  await page.waitForSelector('#detail .dflagged tbody tr');
+  const pane =
+      await page.evaluate(() => ({
+                            rows: [...document.querySelectorAll('#detail .dkv tr')].map(
+                                (tr) => [tr.children[0].textContent, tr.children[1].textContent]),
+                            urls: [...document.querySelectorAll('#detail .dflagged tbody tr')].map(
+                                (tr) => tr.textContent),
+                            note: document.querySelector('#detail .dflagged .dnote').textContent,
+                          }));
+  const of = new Map(pane.rows);
+  assert.equal(of.get('What This Usually Means'), check.means);
+  assert.ok(of.get('What You Could Do').startsWith(check.fix), of.get('What You Could Do'));
+  assert.ok(pane.urls.length > 0 && pane.urls.length <= urls.length, JSON.stringify(pane.urls));
+  assert.equal(pane.note, `${urls.length} flagged URL${urls.length === 1 ? '' : 's'}`);
+  await page.click('#detail .dflagged tbody tr td:first-child');
+  await page.waitForFunction(() => window.App.sel && window.App.sel.kind === 'url');
+  assert.ok(urls.includes(await page.evaluate(() => window.App.sel.key)));
+  assert.deepEqual(problems, []);
+  await page.close();
+});

@@ -79,3 +79,48 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// In a 1,100 px window All URLs is wider than its box: the URL column gives
+// width too, so the grid fits, or what is still over fades at the right edge
+// once the columns have their widths (never a column cut off bare).
+test('a narrow window fits All URLs or fades its right edge', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {page, problems} = await openUrls(fx);
+  await page.setViewportSize({width: 1100, height: 860});
+  await page.evaluate(() => window.drawAll());
+  await page.waitForSelector(`${GRID} table[data-fitted]`);
+  await page.waitForTimeout(100);
+  const got = await widths(page);
+  const cut = await page.evaluate((sel) => {
+    const box = document.querySelector(`${sel} .ktscroll`);
+    return {over: box.scrollWidth - box.clientWidth, fading: box.classList.contains('kcut-r')};
+  }, GRID);
+  // Still over: the URL column is down to its floor of 320 px.
+  if (cut.over > 4)
+    assert.ok(got.cols.url <= 321, `the URL gave width: ${JSON.stringify(got.cols)}`);
+  assert.ok(cut.over <= 4 || cut.fading, JSON.stringify({got, cut}));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// A web view that paints no frames (a window on a virtual display) never
+// calls requestAnimationFrame: the grid is still fitted to its box, and its
+// cut edge still fades.
+test('a grid is fitted and faded when the web view paints no frames', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {page, problems} = await openUrls(fx);
+  await page.evaluate(() => {
+    window.requestAnimationFrame = () => 0;
+  });
+  await page.setViewportSize({width: 1100, height: 860});
+  await page.evaluate(() => window.drawAll());
+  await page.waitForSelector(`${GRID} table[data-fitted]`, {timeout: 3000});
+  const got = await widths(page);
+  assert.ok(got.cols.title <= 341, JSON.stringify(got));
+  await page.waitForFunction((sel) => {
+    const box = document.querySelector(`${sel} .ktscroll`);
+    return box.scrollWidth - box.clientWidth <= 4 || box.classList.contains('kcut-r');
+  }, GRID, {timeout: 3000});
+  assert.deepEqual(problems, []);
+  await page.close();
+});

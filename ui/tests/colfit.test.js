@@ -43,7 +43,7 @@ test('free width goes first to the URL, then in proportion', () => {
   assert.equal(plain(G.share(stored, 500))[1], 300);
 });
 
-test('an overflow is taken from the text columns, down to their floor', () => {
+test('an overflow is taken from the text columns, then the URL, down to their floors', () => {
   const G = grid();
   const cols = [
     {key: 'url', w: 560, full: 560, stored: false, head: 60},
@@ -53,6 +53,8 @@ test('an overflow is taken from the text columns, down to their floor', () => {
   ];
   // Room: title 340-200, description 420-200.
   assert.deepEqual(plain(G.share(cols, -180)), [560, 270, 310, 100]);
-  // More overflow than room: the text columns stop at their floor.
-  assert.deepEqual(plain(G.share(cols, -1000)), [560, 200, 200, 100]);
+  // More overflow than the text columns hold: they stop at their floor, and
+  // the URL gives the rest down to its own, so a wide grid fits its box.
+  assert.deepEqual(plain(G.share(cols, -500)), [420, 200, 200, 100]);
+  assert.deepEqual(plain(G.share(cols, -1000)), [320, 200, 200, 100]);
 });

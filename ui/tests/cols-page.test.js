@@ -260,3 +260,45 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// What the person sees as Filter controls and counts over the grid.
+function visibleControls(page) {
+  return page.evaluate(() => {
+    const seen = (e) => !!(e.offsetWidth || e.offsetHeight || e.getClientRects().length);
+    const main = document.querySelector('main.content');
+    const filters = [...main.querySelectorAll('button, label, select')].filter(
+        (e) => seen(e) && /^Filter\b/.test(e.textContent.trim()) && !e.closest('#tabs'));
+    const counts = [...main.querySelectorAll('#count, .ktcount, .gcount')].filter(seen);
+    return {filters: filters.map((e) => e.tagName), counts: counts.map((e) => e.textContent)};
+  });
+}
+
+// All URLs and All Flags each show one Filter control and one count; the
+// list's own choices (Must Fix, Review…) sit in that Filter's popover.
+test('each grid shows one Filter control and one count', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {page, problems} = await browser.page(fx);
+  await openUrls(fx, page);
+  const urls = await visibleControls(page);
+  assert.deepEqual(urls.filters, ['BUTTON'], JSON.stringify(urls));
+  assert.equal(urls.counts.length, 1, JSON.stringify(urls));
+
+  await page.evaluate(() => window.ZeltoShell.go('issues'));
+  await page.waitForSelector('#grid tbody tr[data-check]');
+  const flags = await visibleControls(page);
+  assert.deepEqual(flags.filters, ['BUTTON'], JSON.stringify(flags));
+  assert.equal(flags.counts.length, 1, JSON.stringify(flags));
+  const rowsText = () => page.evaluate(
+      () => [...document.querySelectorAll('#grid tbody tr[data-check]')].map(
+          (tr) => tr.textContent));
+  assert.ok((await rowsText()).some((t) => t.includes('Review')), 'All Flags lists Review checks');
+  await page.click('#grid [data-gfilter]');
+  await page.click('#gpop input[type="radio"][value="fix"]');
+  await page.waitForFunction(() => window.App.filter === 'fix');
+  const fix = await rowsText();
+  assert.ok(fix.length > 0);
+  assert.ok(fix.every((t) => t.includes('Must Fix')), fix.join('\n'));
+  assert.match(await page.textContent('#grid [data-gfilter]'), /^Filter 1$/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});

@@ -212,7 +212,8 @@ test('a key is saved, tested, kept from the screen and removed', {skip}, async (
 
     await page.click('#csheet [data-cn-remove="crux"]');
     await page.waitForFunction(
-        () => /Removed from the keychain\./.test(document.querySelector('#csheet').textContent));
+        () => /Removed from the system keyring\./.test(
+            document.querySelector('#csheet').textContent));
     assert.match(await cardText(page, 'crux'), /Not Connected/);
     const asked = await page.evaluate(
         () => window.__ZELTO__.calls.filter((c) => c.command === 'dialog.message')

@@ -26,7 +26,7 @@ WITH p AS (
                          THEN substr(content_type, 1, instr(content_type, ';') - 1)
                          ELSE coalesce(content_type, '') END)) AS type
   FROM responses),
-k AS (
+k0 AS (
   SELECT *, CASE WHEN type = 'text/html' THEN 'HTML'
                  WHEN type LIKE 'image/%' THEN 'Images'
                  WHEN type LIKE '%javascript%' THEN 'JavaScript'
@@ -37,15 +37,17 @@ k AS (
             CASE WHEN status >= 100 AND status < 600 THEN status / 100 END AS family,
             (status = 200 AND type = 'text/html') AS html200,
             (status > 0 AND status < 300 AND robots NOT LIKE '%noindex%'
-             AND (canonical = '' OR canonical = url)) AS indexable
-  FROM p)`;
+             AND (canonical = '' OR canonical = url)) AS answered,
+            (type = '' OR type LIKE '%html%' OR type LIKE '%pdf%') AS document
+  FROM p),
+k AS (SELECT *, (answered AND document) AS indexable FROM k0)`;
 
 // The SQL condition of a filter key over k, or null when it is a check's.
 const WHERE = {
   all: '1',
   html200: 'html200',
   idx: 'indexable',
-  nidx: 'NOT indexable',
+  nidx: 'NOT answered',
   2: 'family = 2',
   3: 'family = 3',
   4: 'family = 4',
@@ -177,6 +179,40 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// An image, a style sheet or an SVG drawing that answered is no page: All
+// URLs marks it neither Indexable nor Non-Indexable.
+test('All URLs judges indexability for pages only, not for images or CSS', {skip}, async () => {
+  const {page, problems} = await openUrls();
+  await choose(page, 'internal', 'all');
+  const cells = await page.evaluate(() => {
+    const wrap = document.querySelector('#grid [data-ktable]');
+    return window.K.TABLES[wrap.dataset.ktable].rows.map((r) => [r.url, r.indexability]);
+  });
+  const of = new Map(cells);
+  const resources = sql(`${PAGES} SELECT url, type FROM k
+                         WHERE answered AND kind IN ('Images', 'CSS', 'Other') AND NOT document`);
+  assert.ok(resources.some((r) => r.type === 'image/svg+xml'), 'the demo serves an SVG drawing');
+  assert.ok(resources.some((r) => r.type === 'text/css'), 'the demo serves a style sheet');
+  for (const r of resources) assert.equal(of.get(r.url), '', `${r.url} (${r.type})`);
+  const pages = sql(`${PAGES} SELECT url FROM k WHERE indexable`).map((r) => r.url);
+  assert.ok(pages.length > 10);
+  for (const url of pages) assert.equal(of.get(url), 'Indexable', url);
+  // The drawn cell of a resource is a dash that says why.
+  const svg = resources.find((r) => r.type === 'image/svg+xml').url;
+  await page.fill('#q', svg.replace(/^https?:\/\/[^/]+/, ''));
+  await page.waitForFunction((u) => document.querySelector(`#grid tbody tr[data-url="${u}"]`), svg);
+  const cell = await page.evaluate((u) => {
+    const wrap = document.querySelector('#grid [data-ktable]');
+    const keys = [...wrap.querySelectorAll('thead th')].map((th) => th.dataset.k);
+    const tr = wrap.querySelector(`tbody tr[data-url="${u}"]`);
+    const td = tr.children[keys.indexOf('indexability')];
+    return [td.textContent, td.querySelector('[title]') && td.querySelector('[title]').title];
+  }, svg);
+  assert.deepEqual(cell, ['–', 'Not a page: indexability is judged for HTML pages and PDFs']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
 
 test('the demo crawl offers the content kinds it holds and no others', {skip}, async () => {
   const {page, problems} = await openUrls();

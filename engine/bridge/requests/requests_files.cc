@@ -138,7 +138,11 @@ Json entry_here(const fs::path& path, const std::string& kind, const std::vector
 
 bool names_property(const std::string& name, const std::string& host,
                     const std::vector<Crawl>& crawls) {
-  if (lower(name).find(host) != std::string::npos) return true;
+  const std::string low = lower(name);
+  // An export names the site as a file name may hold it: "127.0.0.1:45939"
+  // is "127.0.0.1 45939" there.
+  if (low.find(host) != std::string::npos) return true;
+  if (low.find(lower(file_name_part(host))) != std::string::npos) return true;
   for (const Crawl& c : crawls)
     if (!c.run.empty() && name.find(c.run) != std::string::npos) return true;
   return false;

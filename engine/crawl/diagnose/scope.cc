@@ -87,6 +87,8 @@ bool too_few(std::int64_t html200, std::int64_t never, std::int64_t sitemaps) {
   return sitemaps != 0 && static_cast<double>(html200) < static_cast<double>(sitemaps) / 2.0;
 }
 
+bool sitemaps_may_add(const Facts& f);
+
 void add_problem_causes(const Facts& f, Json& causes) {
   const Json& problems = f.out["problems"];
   for (const Json& p : problems) {
@@ -117,10 +119,28 @@ void add_problem_causes(const Facts& f, Json& causes) {
                            "check them with Test a URL"));
   }
   if (causes.empty() && problems.empty()) {
-    causes.push_back(
-        cause("from_sitemaps",
-              "few pages are linked from the start URL; the XML sitemaps may list more", true));
+    if (sitemaps_may_add(f)) {
+      causes.push_back(
+          cause("from_sitemaps",
+                "few pages are linked from the start URL; the XML sitemaps may list more", true));
+    } else {
+      causes.push_back(cause(nullptr,
+                             "every URL the links and the XML sitemaps name was read, so the site "
+                             "may hold no more pages than these",
+                             "check that the start URL is the site's home page"));
+    }
   }
+}
+
+// Whether crawling the sitemaps' URLs could add pages: not when the crawl
+// already did, nor when its ledger says the sitemaps list no more URLs than
+// the crawl read (a small site crawled whole, with nothing queued).
+bool sitemaps_may_add(const Facts& f) {
+  if (member(f.opts, "from_sitemaps") == Json(true)) return false;
+  if (!f.led) return true;
+  Json listed = member(*f.led, "sitemap_urls");
+  if (!listed.is_number()) return true;
+  return listed.get<std::int64_t>() > f.html200;
 }
 
 }  // namespace
@@ -131,8 +151,12 @@ void add_scope_problem_and_verdict(Facts& f) {
   const std::int64_t sitemaps = sitemap_urls(f);
   if (too_few(f.html200, never, sitemaps)) {
     add_problem_causes(f, causes);
-    std::string what = format_thousands(f.html200) + " HTML pages were read";
-    if (never != 0) what += ", " + format_thousands(never) + " URLs found were never requested";
+    std::string what = format_thousands(f.html200) +
+                       (f.html200 == 1 ? " HTML page was read" : " HTML pages were read");
+    if (never != 0) {
+      what += ", " + format_thousands(never) +
+              (never == 1 ? " URL found was never requested" : " URLs found were never requested");
+    }
     if (sitemaps != 0) what += ", the sitemaps list " + format_thousands(sitemaps);
     Json evidence = Json::object();
     evidence["html_200"] = f.html200;

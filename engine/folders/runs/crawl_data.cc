@@ -1,8 +1,8 @@
 // One crawl's data for the window: its entry, page rows with their link
-// counts, findings, the checks that ran, the tickets (with the summaries of
-// the run's tickets.json) and alert events, changes, the counts (crawl_counts) with the
-// count each check falls under (counted_checks) and the checks whose flags are guesses, the ledger
-// and what was rendered in Chrome.
+// counts, findings, the checks that ran (with the library's meaning and fix), the tickets (with the
+// summaries of the run's tickets.json) and alert events, changes, the counts (crawl_counts) with
+// the count each check falls under (counted_checks) and the checks whose flags are guesses, the
+// ledger and what was rendered in Chrome.
 #include <map>
 
 #include "core/json.h"
@@ -159,6 +159,21 @@ std::string rows_or_none(sql::Db& db, std::string_view table, std::string_view q
   return rows;
 }
 
+// The checks that ran, each with what its flag usually means and what could
+// be done about it, as the check library words them (empty texts for a check
+// the library does not know), so a check's page can say both.
+std::string check_rows(sql::Db& db) {
+  Json checks = loads(rows_or_none(db, "checks_run", CHECK_ROWS, CHECK_KEYS));
+  const library::Library& lib = library::shared();
+  for (Json& c : checks) {
+    const Json& entry =
+        lib.entry(c["check_id"].is_string() ? c["check_id"].get<std::string>() : "");
+    c["means"] = library::text_of(entry, "means");
+    c["fix"] = library::text_of(entry, "fix");
+  }
+  return dumps(checks);
+}
+
 // The tickets, each with the summary its file in tickets.json gives (null
 // for a ticket that has none, such as an alert's).
 std::string ticket_rows(sql::Db& db, const fs::path& dir) {
@@ -226,7 +241,7 @@ std::string crawl_data(const fs::path& runs, const std::string& run, const fs::p
   append_pages(rows, db, dir, cache);
   member(out, "pages", rows);
   member(out, "findings", rows_or_none(db, "findings", FINDING_ROWS, FINDING_KEYS));
-  member(out, "checks", rows_or_none(db, "checks_run", CHECK_ROWS, CHECK_KEYS));
+  member(out, "checks", check_rows(db));
   member(out, "tickets", ticket_rows(db, dir));
   member(out, "alerts", rows_or_none(db, "alerts", ALERT_ROWS, ALERT_KEYS));
   member(

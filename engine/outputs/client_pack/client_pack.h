@@ -59,7 +59,8 @@ struct Choice {
 Choice choice_of(const Json& input);
 
 // The pack's name without ".zip": the property code and a space when one
-// is set, the site, " SEO audit " and the day.
+// is set, the site as a file name may hold it (core file_name_part), " SEO
+// audit " and the day.
 std::string pack_name(std::string_view code, std::string_view site, std::string_view day);
 
 // The first name in folder that holds no file yet: "<stem>.zip", then

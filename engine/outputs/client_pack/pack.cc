@@ -3,6 +3,7 @@
 // folder and the temporary file go whatever happens.
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/safe_name.h"
 #include "folders/paths/paths.h"
 #include "outputs/export/export.h"
 #include "outputs/report/report.h"
@@ -75,7 +76,7 @@ std::int64_t files_below(const fs::path& folder) {
 
 std::string pack_name(std::string_view code, std::string_view site, std::string_view day) {
   std::string name = code.empty() ? "" : std::string(code) + " ";
-  return name + std::string(site) + " SEO audit " + std::string(day);
+  return name + file_name_part(site) + " SEO audit " + std::string(day);
 }
 
 Json make(const fs::path& run, const Json& input, const fs::path& data) {

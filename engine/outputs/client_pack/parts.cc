@@ -64,11 +64,7 @@ Json run_tickets(const fs::path& run) {
 
 Json make_pdf(const fs::path& run, const Json& spec, const fs::path& folder) {
   report::Built b = report::build(run, spec);
-  std::string host = b.summary.host;
-  for (char& c : host) {
-    if (c == '/') c = '-';
-  }
-  std::string name = "SEO audit " + host + " " + report::date_stamp() + ".pdf";
+  std::string name = report::file_name(b.summary.host, false);
   int pages =
       report::to_pdf(b.doc, folder / name, report::paper_of(spec), report::footer_text(b.summary));
   return Json{{"name", name}, {"pages", pages}};

@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/safe_name.h"
 #include "core/text.h"
 #include "export.h"
 #include "outputs/pack/pack.h"
@@ -185,7 +186,7 @@ std::string known_ids() {
 
 std::string Naming::file(std::string_view content, std::string_view part,
                          std::string_view ext) const {
-  std::string name = site + " - " + std::string(content) + " for " + label;
+  std::string name = file_name_part(site) + " - " + std::string(content) + " for " + label;
   if (!part.empty()) name += " " + std::string(part);
   return name + " - " + day + std::string(ext);
 }
@@ -219,7 +220,8 @@ Json export_run(const fs::path& run, std::string_view id, const fs::path& out) {
     note = render_note(run);
   }
   if (!note.empty()) {
-    std::string name = n.site + " - read me, crawled without rendering - " + n.day + ".txt";
+    std::string name =
+        file_name_part(n.site) + " - read me, crawled without rendering - " + n.day + ".txt";
     write_atomic(out / name, note + "\n");
     files.push_back(file_record(out, name, 0));
   }

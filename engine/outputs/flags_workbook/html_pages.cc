@@ -10,6 +10,7 @@
 
 #include "all_flags.h"
 #include "core/numbers.h"
+#include "core/safe_name.h"
 #include "core/text.h"
 #include "flags_workbook.h"
 #include "folders/paths/paths.h"
@@ -224,21 +225,7 @@ std::string site_text(const Json& site) {
 }
 
 std::string fname(std::string_view site) {
-  std::string s = site.empty() ? "crawl" : std::string(site);
-  std::string out;
-  bool in_run = false;
-  for (char c : s) {
-    bool bad = std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
-    if (bad) {
-      if (!in_run) out += ' ';
-      in_run = true;
-    } else {
-      out += c;
-      in_run = false;
-    }
-  }
-  out = strip(collapse_whitespace(out));
-  return out.empty() ? "crawl" : out;
+  return file_name_part(site);
 }
 
 Json HtmlResult::to_json() const {

@@ -40,14 +40,6 @@ Json read_spec(const std::string& text) {
   return spec;
 }
 
-std::string file_name(const Summary& s, bool html) {
-  std::string host = s.host;
-  for (char& c : host) {
-    if (c == '/') c = '-';
-  }
-  return "SEO audit " + host + " " + date_stamp() + (html ? ".html" : ".pdf");
-}
-
 int run(int argc, char** argv) {
   Options o = parser().parse(argc, argv);
   std::string downloads = paths::downloads_dir();
@@ -55,7 +47,7 @@ int run(int argc, char** argv) {
   Json spec = read_spec(o.get("spec", "{}"));
   Built b = build(o.get("run"), spec);
   bool html = o.flag("html");
-  std::string name = file_name(b.summary, html);
+  std::string name = file_name(b.summary.host, html);
   std::filesystem::path target = std::filesystem::path(out) / name;
   std::filesystem::create_directories(out);
   Json line = Json::object();

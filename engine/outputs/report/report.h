@@ -122,6 +122,10 @@ Built build_from_pack(const Json& d, const Json& spec, const BuildContext& ctx =
 // 2025") and as the file name stamps it ("2025-03-05").
 std::string today_text();
 std::string date_stamp();
+// The report's file name: "SEO audit ", the host as a file name may hold it
+// (core file_name_part: "127.0.0.1:45939" gives "127.0.0.1 45939"), a blank,
+// the date stamp and ".pdf" or ".html".
+std::string file_name(std::string_view host, bool html);
 
 // ---- Printing --------------------------------------------------------------
 

@@ -51,11 +51,7 @@ Json make(const fs::path& run, const std::string& input) {
   }
   fs::path out = folder_of(spec);
   Built b = build(run, spec);
-  std::string stamp = date_stamp(), host = b.summary.host;
-  for (char& c : host) {
-    if (c == '/') c = '-';
-  }
-  std::string name = "SEO audit " + host + " " + stamp + ".pdf";
+  std::string name = file_name(b.summary.host, false);
   fs::create_directories(out);
   Json answer = Json::object();
   answer["path"] = (out / name).string();

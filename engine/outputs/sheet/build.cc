@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/numbers.h"
+#include "core/safe_name.h"
 #include "tabs.h"
 
 namespace zelto::sheet {
@@ -126,7 +127,7 @@ Json build(const std::string& run, const std::optional<std::string>& out,
     throw Error("The folder " + folder.string() + " for the audit workbook could not be made (" +
                 ec.message() + "); choose another folder.");
   }
-  std::string name = "SEO Audit - " + data->host + " - " + today_iso() + ".xlsx";
+  std::string name = "SEO Audit - " + file_name_part(data->host) + " - " + today_iso() + ".xlsx";
   fs::path path = fs::absolute(folder / name);
   b.wb.save(path);
   Json sheets = Json::array();

@@ -74,5 +74,27 @@ TEST(SafeName, SafeChildJoinsOnlySafeNames) {
   EXPECT_THROW(safe_child("/data/runs", "/etc", "run name"), UnsafeNameError);
 }
 
+// One rule names every export for people: the result copies to a FAT disk
+// (none of \ / : * ? " < > |) and is one readable name.
+TEST(SafeName, FileNamePartKeepsNoCharacterAFatDiskRefuses) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"127.0.0.1:45939", "127.0.0.1 45939"},
+      {"example.com", "example.com"},
+      {"example.com/shop", "example.com shop"},
+      {"[::1]:8080", "[ 1] 8080"},
+      {"a<>b", "a b"},
+      {"  a \t b  ", "a b"},
+      {"", "crawl"},
+      {"   ", "crawl"},
+      {"://", "crawl"},
+      {"Caf\u00e9.example", "Caf\u00e9.example"},
+  };
+  for (const auto& [in, want] : cases) {
+    const std::string got = file_name_part(in);
+    EXPECT_EQ(got, want) << in;
+    EXPECT_EQ(got.find_first_of("\\/:*?\"<>|"), std::string::npos) << in;
+  }
+}
+
 }  // namespace
 }  // namespace zelto

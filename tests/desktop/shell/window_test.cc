@@ -104,6 +104,8 @@ TEST(Window, SelftestJobsRun) {
   EXPECT_EQ(r["facade"], "object") << "the page's own scripts ran under the security policy";
   EXPECT_EQ(r["version"], ZELTO_VERSION) << "the build's version, as the bridge tells it";
   EXPECT_EQ(r["statusVersion"], std::string("v") + ZELTO_VERSION);
+  // One version everywhere: the application identity's.
+  EXPECT_STREQ(ZELTO_VERSION, "0.10.99");
 
   // Lines in order, RESULT withheld, the last valid result kept, the tail.
   const Json& result = r["result"];

@@ -127,6 +127,26 @@ TEST_F(RunReader, CrawlDataHoldsPageRowsWithLinkCounts) {
   EXPECT_EQ(rows[server.url("/")]["external_outlinks"], 1);
 }
 
+// A check's page says what its flag usually means and what could be done:
+// each check of the crawl data carries both from the check library, the
+// catalogue's own texts for a known check and empty texts for an unknown one.
+TEST_F(RunReader, CrawlDataChecksCarryTheLibrarysMeaningAndFix) {
+  sql(engine.runs() / run / "crawl.sqlite",
+      "INSERT INTO checks_run (check_id, title, state) VALUES ('ZZ-999', 'Unknown', 'clean')");
+  Json data = answer_json(engine.run({"crawl-data", run}));
+  std::map<std::string, Json> checks;
+  for (const Json& c : data["checks"]) checks[c["check_id"]] = c;
+  ASSERT_TRUE(checks.count("IN-001")) << "the indexation group ran on the crawl";
+  EXPECT_EQ(checks["IN-001"]["fix"],
+            "Keep only link, style and meta elements inside a noscript in the head; move other "
+            "content into the body.");
+  EXPECT_TRUE(
+      checks["IN-001"]["means"].get<std::string>().starts_with("Search engines end the head"))
+      << checks["IN-001"].dump();
+  EXPECT_EQ(checks["ZZ-999"]["means"], "");
+  EXPECT_EQ(checks["ZZ-999"]["fix"], "");
+}
+
 TEST_F(RunReader, KeptLinkCountsFollowTheDatabase) {
   std::string first = engine.run({"crawl-data", run}).out;
   fs::path kept = engine.data() / "cache" / "link-counts" / (run + ".tsv");

@@ -132,7 +132,7 @@ TEST_F(ClientPack, HoldsEveryChosenPartAndAReadmeAndIsListedWithTheCrawlsFiles) 
   EXPECT_EQ(zip.parent_path(), downloads());
   const std::string stem = zip.stem().string();
   EXPECT_TRUE(
-      std::regex_match(stem, std::regex("127\\.0\\.0\\.1:\\d+ SEO audit \\d{4}-\\d{2}-\\d{2}")))
+      std::regex_match(stem, std::regex("127\\.0\\.0\\.1 \\d+ SEO audit \\d{4}-\\d{2}-\\d{2}")))
       << stem;
   EXPECT_EQ(a["name"], zip.filename().string());
   EXPECT_EQ(a["parts"], Json({"pdf", "xlsx", "tickets", "imports", "urls"}));
@@ -159,6 +159,17 @@ TEST_F(ClientPack, HoldsEveryChosenPartAndAReadmeAndIsListedWithTheCrawlsFiles) 
   ASSERT_FALSE(pdf.empty());
   EXPECT_TRUE(m[top + pdf].starts_with("%PDF-"));
   ASSERT_FALSE(xlsx_name.empty());
+  // Every file of the pack names the site one way, with no character a FAT
+  // disk refuses: the port after a blank, as in the pack's own name.
+  EXPECT_TRUE(std::regex_match(
+      pdf, std::regex("SEO audit 127\\.0\\.0\\.1 \\d+ \\d{4}-\\d{2}-\\d{2}\\.pdf")))
+      << pdf;
+  EXPECT_TRUE(std::regex_match(
+      xlsx_name, std::regex("All flags - 127\\.0\\.0\\.1 \\d+ - \\d{4}-\\d{2}-\\d{2}\\.xlsx")))
+      << xlsx_name;
+  for (const auto& [name, bytes] : m) {
+    EXPECT_EQ(name.find_first_of(":*?\"<>|\\"), std::string::npos) << name;
+  }
   EXPECT_TRUE(m.count(top + "README.txt"));
 
   // Each ticket's two files, byte for byte the ticket builder's.

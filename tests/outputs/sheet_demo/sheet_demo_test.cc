@@ -55,7 +55,13 @@ TEST(DemoSheet, TheNineTabsOfTheDemoCrawl) {
   ASSERT_EQ(ran.status, 0) << ran.err;
   Json line = Json::parse(ran.out);
   std::string name = line["name"];
-  EXPECT_EQ(name, "SEO Audit - " + line["host"].get<std::string>() + " - " + today() + ".xlsx");
+  // The demo's host carries its port; the file name holds it after a blank,
+  // as every export names a site.
+  std::string host = line["host"];
+  ASSERT_NE(host.find(':'), std::string::npos) << host;
+  std::string file_host = host;
+  file_host[host.find(':')] = ' ';
+  EXPECT_EQ(name, "SEO Audit - " + file_host + " - " + today() + ".xlsx");
   EXPECT_EQ(line["urls_all"], d["pages"].size());
   EXPECT_EQ(line["flags_all"], d["findings"].size());
   ASSERT_GT(line["flags_all"].get<int>(), 20) << "the demo site plants many faults";

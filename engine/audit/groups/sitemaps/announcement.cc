@@ -117,10 +117,12 @@ Final no_sitemap(Crawl& c, const Frame& f, const std::vector<std::string>& lines
   return out;
 }
 
+// On a site served over plain http the check has nothing to judge: the
+// sitemaps were read and no URL is left unchecked, so the check does not
+// apply there (it would otherwise read as waiting for a sitemap).
 Final http_on_https(Crawl& c, const Frame& f) {
-  if (!f.kept || !c.start().starts_with("https://")) {
-    return {{}, 0, f.listed(), "sitemaps of an https site"};
-  }
+  if (!f.kept) return {{}, 0, f.listed(), "sitemaps of an https site"};
+  if (!c.start().starts_with("https://")) return {{}, 0, 0, "sitemaps of an https site"};
   Final out{{}, f.listed(), 0, "sitemaps"};
   for (const auto& e : f.entries.entries) {
     if (e.url.starts_with("http://")) {

@@ -506,7 +506,9 @@ TEST(Scope, HttpOnHttpsAndOtherHostsOrProtocols) {
   Stored plain("http://shop.test/", "");
   plain.file({.url = "http://shop.test/sitemap.xml"})
       .entry("http://shop.test/sitemap.xml", "http://shop.test/");
-  EXPECT_EQ(outcome(plain.run(), "XM-016"), (Final{{}, 0, 1, "sitemaps of an https site"}));
+  // On an http site whose sitemap was read the check does not apply: no URL
+  // waits for it, so it is not counted as not run for want of a sitemap.
+  EXPECT_EQ(outcome(plain.run(), "XM-016"), (Final{{}, 0, 0, "sitemaps of an https site"}));
 }
 
 TEST(Orphans, ListedIndexablePagesNoFollowedLinkReaches) {

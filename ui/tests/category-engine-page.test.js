@@ -1,0 +1,89 @@
+// The category screens in Debian's Chromium over the real engine host: the
+// demo site crawled into a temporary data folder, its crawl data read as
+// the window reads it. A check's page says what the check library says of
+// it, and the Sitemaps screen of a site whose sitemaps were read counts no
+// check as waiting for a sitemap.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {demoHost, answerWith, missing} = require('./support/engine-host');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+const LIBRARY =
+    path.join(__dirname, '..', '..', 'engine', 'folders', 'check_library', 'catalogue', 'families');
+
+let browser;
+let host;
+
+test.before(async () => {
+  if (skip) return;
+  host = await demoHost([[]]);
+  browser = await openBrowser();
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (host) host.close();
+});
+
+// The catalogue's entry of a check id.
+function entryOf(id) {
+  const family = JSON.parse(fs.readFileSync(path.join(LIBRARY, `${id.slice(0, 2)}.json`), 'utf8'));
+  return family.checks.find((c) => c.id === id);
+}
+
+async function openSection(section) {
+  const opened =
+      await browser.page({answers: {}, jobs: {}, engine: true}, (page) => answerWith(page, host));
+  const {page} = opened;
+  await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
+  await page.evaluate(async ([run, s]) => {
+    window.ZeltoShell.go('urls');
+    await window.loadCrawl(run);
+    window.ZeltoShell.go(s);
+  }, [host.runs[0], section]);
+  await page.waitForSelector('#grid .tlist');
+  return opened;
+}
+
+test(
+    'a flagged check\'s page shows the library\'s meaning and fix from the crawl data', {skip},
+    async () => {
+      const {page, problems} = await openSection('indexability');
+      const id = await page.evaluate(
+          () => document.querySelector('#grid .ccheck[data-check]').dataset.check);
+      const entry = entryOf(id);
+      assert.ok(entry && entry.fix && entry.means, `${id} has a meaning and a fix in the library`);
+      await page.click(`#grid .ccheck[data-check="${id}"]`);
+      await page.waitForSelector(`#grid .cpage[data-open-check="${id}"] .crule`);
+      const rows = await page.evaluate(
+          () => [...document.querySelectorAll('#grid .cpage .crule dt')].map(
+              (dt) => [dt.textContent, dt.nextElementSibling.textContent]));
+      const of = new Map(rows);
+      assert.equal(of.get('What This Usually Means'), entry.means);
+      assert.ok(of.get('What You Could Do').startsWith(entry.fix), of.get('What You Could Do'));
+      assert.ok(of.get('What You Could Do').endsWith('not the business behind them.'));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
+    'the Sitemaps screen of a crawl whose sitemaps were read waits for no sitemap', {skip},
+    async () => {
+      const {page, problems} = await openSection('sitemaps');
+      const said = await page.evaluate(() => {
+        const box = document.querySelector('#grid .cnotrun');
+        return {
+          box: box ? box.textContent : '',
+          needs: window.App.issues.filter((c) => c.state === 'cant').map((c) => c.needs),
+        };
+      });
+      assert.ok(!/Requires an XML Sitemap/.test(said.box), said.box);
+      assert.ok(!said.needs.some((n) => /^\s*sitemaps/i.test(String(n))), said.needs.join('; '));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

@@ -1,0 +1,83 @@
+// German as a German reader meets it, in Debian's Chromium with the shipped
+// tables over the recorded demo answers: the Export sheet's counts are
+// German with their numbers, Settings says the date format is for every
+// date in the window (not a time span), and the shortcuts name the keys
+// the German way on every line ("Strg+,", never "Ctrl+,"). The real engine
+// host answers what the recorded answers lack.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const {browserForTests} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+const {engineBehind} = require('./support/screens');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+
+const browser = browserForTests(test);
+// The real engine host answers what the recorded answers lack (the export
+// destinations), as on a computer with nothing connected.
+const engine = engineBehind(test, browser.skip);
+const {skip} = engine;
+
+async function inGerman() {
+  const fx = loadFixture(DEMO);
+  const opened = await browser.page(...engine.page(fx));
+  const {page} = opened;
+  await page.evaluate(() => {
+    localStorage.clear();
+    localStorage.setItem('zelto-lang', 'de');
+  });
+  await page.reload();
+  await page.waitForFunction(
+      () => window.App && window.App.loaded && window.ZeltoLang &&
+          window.ZeltoLang.get() === 'de' && document.body.hasAttribute('data-translated'));
+  await page.evaluate(async (run) => {
+    window.ZeltoShell.go('urls');
+    await window.loadCrawl(run);
+  }, fx.answers.sites[0].crawls[0].run);
+  return opened;
+}
+
+test('the Export sheet counts in German', {skip}, async () => {
+  const {page, problems} = await inGerman();
+  await page.evaluate(() => window.exportPanel());
+  await page.waitForSelector('#panel .xsheet');
+  await page.waitForTimeout(300);
+  const numbers = await page.evaluate(
+      () => [...document.querySelectorAll('#panel .xsheet b')]
+                .map((b) => b.textContent.trim())
+                .filter((t) => /^\d/.test(t)));
+  assert.ok(numbers.length >= 6, JSON.stringify(numbers));
+  const english =
+      /\b(tickets?|flagged|sheets?|checks?|flags?|URLs in the|HTML pages?|with status code|one Markdown file|trackers?)\b/;
+  for (const n of numbers) assert.doesNotMatch(n, english, n);
+  assert.ok(numbers.some((n) => /^\d[\d.]* Tickets$/.test(n)), JSON.stringify(numbers));
+  assert.ok(
+      numbers.some((n) => /Tabellenbl[aä]tt(er)? mit gemeldeten URLs$/.test(n)),
+      JSON.stringify(numbers));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test(
+    'Settings words the date format for the window and the shortcuts with Strg', {skip},
+    async () => {
+      const {page, problems} = await inGerman();
+      await page.evaluate(() => window.ZeltoSettings.open({section: 'General'}));
+      await page.waitForSelector('#ssheet');
+      const general = await page.textContent('#ssheet');
+      assert.match(general, /Für jedes Datum im Fenster\./);
+      assert.doesNotMatch(general, /Zeitraum\. „Automatisch“/);
+      await page.evaluate(() => window.ZeltoSettings.close());
+      await page.evaluate(() => window.ZeltoHelp.act('shortcuts'));
+      await page.waitForSelector('.kdlg .hkeys');
+      const keys = await page.evaluate(
+          () => [...document.querySelectorAll('.kdlg .hkeys kbd')].map((k) => k.textContent));
+      assert.ok(keys.includes('Strg+,'), JSON.stringify(keys));
+      for (const k of keys) assert.doesNotMatch(k, /Ctrl/, k);
+      const side = await page.evaluate(() => document.querySelector('aside, nav').textContent);
+      assert.doesNotMatch(side, /Ctrl\+/, side);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
