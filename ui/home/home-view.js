@@ -39,7 +39,6 @@ const INFO_KEY = 'zelto-info-seen';
 const SCHEDULES_KEEP_MS = 30000;
 const NO_FOLDER = '-';
 const PER_URL_MARGIN = 1.1;
-const NOT_FINISHED_TIP_MAX = 8;
 const SORTS = [
   ['mine', 'My Order'],
   ['recent', 'Latest Crawl'],
@@ -368,24 +367,10 @@ function mains(list) {
 }
 
 function notFinishedItem(list) {
-  const S = sites();
-  const open = list.filter(S.notFinished);
-  if (!open.length) return null;
-  const lines =
-      open.slice(0, NOT_FINISHED_TIP_MAX).map((s) => `${bare(s.host)}: ${K.crawlState(metaOf(s))}`);
-  if (open.length > NOT_FINISHED_TIP_MAX)
-    lines.push(`and ${K.n(open.length - NOT_FINISHED_TIP_MAX)} more`);
-  return {
-    v: open.length,
-    l: open.length === 1 ? 'Crawl Not Finished' : 'Crawls Not Finished',
-    tone: 'warn',
-    info: 'stNotFinished',
-    title: lines.join('\n'),
-    act: () => {
-      mode.notFinished = true;
-      draw();
-    },
-  };
+  return sites().notFinishedCell(list, () => {
+    mode.notFinished = true;
+    draw();
+  });
 }
 
 function stripItems(list) {

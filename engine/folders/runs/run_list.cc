@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -40,6 +41,19 @@ namespace {
 
 // Queue states of a URL still to be fetched.
 constexpr const char* LEFT_STATES = "('queued','fetching','held')";
+
+// The keys of the stored crawl options a resume may change.
+constexpr const char* RESUME_OPTS[] = {"max_depth", "include",     "exclude",
+                                       "skip",      "drop_params", "follow_nofollow"};
+
+Json resume_opts(const std::string& stored) {
+  Json out = Json::object();
+  Json all = Json::parse(stored.empty() ? "{}" : stored, nullptr, false);
+  if (!all.is_object()) return out;
+  for (const char* key : RESUME_OPTS)
+    if (all.contains(key)) out[key] = all[key];
+  return out;
+}
 
 std::string date_label(double at) {
   return at > 0 ? paths::fmt_time(at, "%b %-d, %Y, %-I:%M %p") : std::string("an unknown date");
@@ -87,6 +101,9 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.stopped = setting("stopped");
   f.finished = !setting("finished_at").empty();
   f.started_at = setting("started_at").empty() ? 0 : std::stod(setting("started_at"));
+  f.opts = resume_opts(setting("crawl_options"));
+  f.rps = std::strtod(setting("rps").c_str(), nullptr);
+  f.fetch = setting("fetch");
   f.finished_at = f.finished ? std::stod(setting("finished_at")) : 0;
   // An import's grade: its verdicts, as the grading stores them.
   if (!setting("grade").empty()) {
@@ -150,6 +167,9 @@ Json entry_of(const CrawlFacts& f) {
   e["stopped"] = !f.stopped.empty();
   e["stopped_why"] = f.stopped;
   e["blocked_status"] = f.blocked_status;
+  e["opts"] = f.opts;
+  if (f.rps > 0) e["rps"] = f.rps;
+  if (!f.fetch.empty()) e["fetch"] = f.fetch;
   return e;
 }
 
