@@ -116,10 +116,8 @@ function runningOf(answer, host) {
 
 // Home, Portfolios and In Progress read their schedules again.
 function forgetSchedules() {
-  for (const name of ['ZeltoHome', 'ZeltoOrg', 'ZeltoProgress']) {
-    const g = window[name];
+  for (const g of [window.ZeltoHome, window.ZeltoOrg, window.ZeltoProgress])
     if (g && typeof g.forget === 'function') g.forget();
-  }
 }
 
 // Stops a scheduled crawl after asking; true when the engine took it.

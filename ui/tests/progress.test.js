@@ -152,11 +152,12 @@ test('the changes record holds only what differs, in the engine\'s words', () =>
       {max: 9000, exclude: ['/tag/'], chrome: true});
   // The file kinds, URL parameters and internal nofollow go to the engine as they are.
   const scope = Object.assign({}, same, {skip: ['pdf'], drop_params: true, follow_nofollow: true});
+  const plain = (v) => JSON.parse(JSON.stringify(v));
   assert.deepEqual(
-      {...R.engineChanges(R.changesOf(scope, opts, 'http'))},
+      plain(R.engineChanges(R.changesOf(scope, opts, 'http'))),
       {skip: ['pdf'], drop_params: true, follow_nofollow: true});
   assert.deepEqual(
-      {...R.engineChanges(R.changesOf({...same, skip: []}, opts, 'http'))}, {skip: []});
+      plain(R.engineChanges(R.changesOf({...same, skip: []}, opts, 'http'))), {skip: []});
 });
 
 test(
