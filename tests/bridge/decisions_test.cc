@@ -58,7 +58,7 @@ TEST(Decisions, SavedWholeAndReadBackAsTheChecksReadThem) {
     EXPECT_EQ(json::parse(file_text(file)), kept) << c.input << " changed the file";
   }
 
-  for (const std::string bad : {std::string("\xEF\xBB\xBF{\"markets\": [\"de\"]}"),
+  for (const std::string& bad : {std::string("\xEF\xBB\xBF{\"markets\": [\"de\"]}"),
                                 std::string("[\"de\"]"), std::string("{broken")}) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bad;
     json got = json::parse(engine.run({"decisions", "get", RUN}).out);

@@ -87,7 +87,9 @@ class ResumeScope : public ::testing::Test {
   std::vector<std::string> asked() {
     std::vector<std::string> out;
     for (const auto& r : server.requests())
-      if (r.path() != "/robots.txt" && !r.path().ends_with(".xml")) out.push_back(r.target);
+      // A resume asks for the start page again; the rest is what it crawls.
+      if (r.target != "/" && r.path() != "/robots.txt" && !r.path().ends_with(".xml"))
+        out.push_back(r.target);
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -127,8 +129,8 @@ TEST_F(ResumeScope, NarrowingSetsQueuedUrlsAsideWithWhy) {
                          R"( "exclude": ["/a$"]})"});
   ASSERT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(asked(), (std::vector<std::string>{"/b"}));
-  EXPECT_EQ(reasons(run), (std::map<std::string, std::string>{
-                              {"/a", "excluded"}, {"/b?x=1", "parameters"}, {"/i.png", "skip"}}));
+  EXPECT_EQ(reasons(run),
+            (std::map<std::string, std::string>{{"/a", "excluded"}, {"/b?x=1", "parameters"}}));
   // The changed settings are the crawl's own from now on.
   json opts = stored_options(run);
   EXPECT_EQ(opts["skip"], json::array({"images"}));

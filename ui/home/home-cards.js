@@ -182,7 +182,10 @@ function portfolioCell(site) {
 
 // The scheduled crawl of a site running now: {run, schedule} (schedule null
 // when it is not known), or null when none runs.
-function scheduledRun(host) { return sites().runningOf(schedules.answer, host); }
+function scheduledRun(host) {
+  const S = sites();
+  return typeof S.runningOf === 'function' ? S.runningOf(schedules.answer, host) : null;
+}
 
 function runningFields(run) {
   const kind = run.schedule ? K.scheduleKind(run.schedule.kind || 'crawl') : 'Full Site Crawl';

@@ -367,7 +367,9 @@ function mains(list) {
 }
 
 function notFinishedItem(list) {
-  return sites().notFinishedCell(list, () => {
+  const S = sites();
+  if (typeof S.notFinishedCell !== 'function') return null;
+  return S.notFinishedCell(list, () => {
     mode.notFinished = true;
     draw();
   });

@@ -34,6 +34,7 @@ function numGo(run, view, markup, tooltip) {
         class: 'klink',
         title: tooltip || null,
         'data-pgo': `${run}|${view}`,
+        dataset: {run, view},
         on: {
           click: (ev) => {
             ev.stopPropagation();
