@@ -30,6 +30,10 @@ let site;
 let folders;
 let host;
 const asked = [];
+// The addresses of the site past its home page; the crawl job also asks
+// for the home page, robots.txt and the AI-facing files on its own.
+const PAST_HOME = ['/a', '/b', '/b?x=1', '/i.png', '/n'];
+const pastHome = () => asked.filter((u) => PAST_HOME.includes(u)).sort();
 
 function startSite() {
   const server = http.createServer((req, res) => {
@@ -71,7 +75,7 @@ test(
       const line = first.out.split('\n').find((l) => l.startsWith('RESULT '));
       assert.ok(line, first.err);
       const run = JSON.parse(line.slice(7)).run;
-      assert.deepEqual(asked.filter((u) => u !== '/robots.txt' && !u.endsWith('.xml')), ['/']);
+      assert.deepEqual(pastHome(), []);
       asked.length = 0;
 
       const {page, problems} =
@@ -102,8 +106,7 @@ test(
       // The resumed crawl asks for what the first one passed over.
       await page.waitForFunction(
           () => window.App.lives.length === 0 && !window.App.busy, null, {timeout: 90000});
-      const pages = asked.filter((u) => u !== '/robots.txt' && !u.endsWith('.xml')).sort();
-      assert.deepEqual(pages, ['/a', '/b', '/b?x=1', '/i.png', '/n']);
+      assert.deepEqual(pastHome(), PAST_HOME);
       assert.doesNotMatch(await page.textContent('body'), /Not available yet/i);
       assert.deepEqual(problems, []);
       await page.close();

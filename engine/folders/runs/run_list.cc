@@ -46,12 +46,26 @@ constexpr const char* LEFT_STATES = "('queued','fetching','held')";
 constexpr const char* RESUME_OPTS[] = {"max_depth", "include",     "exclude",
                                        "skip",      "drop_params", "follow_nofollow"};
 
-Json resume_opts(const std::string& stored) {
+// The URL limit the crawl job kept for a resume ("--max=N" among the kept
+// words of setup.json), or 0 for none.
+long long kept_max(const fs::path& run_dir) {
+  Json setup = read_json_file(run_dir / "setup.json");
+  if (!setup.is_object() || !setup.contains("kept") || !setup["kept"].is_array()) return 0;
+  for (const Json& w : setup["kept"]) {
+    if (!w.is_string() || !w.get<std::string>().starts_with("--max=")) continue;
+    return std::strtoll(w.get<std::string>().c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+Json resume_opts(const fs::path& run_dir, const std::string& stored) {
   Json out = Json::object();
   Json all = Json::parse(stored.empty() ? "{}" : stored, nullptr, false);
-  if (!all.is_object()) return out;
-  for (const char* key : RESUME_OPTS)
-    if (all.contains(key)) out[key] = all[key];
+  if (all.is_object()) {
+    for (const char* key : RESUME_OPTS)
+      if (all.contains(key)) out[key] = all[key];
+  }
+  if (long long max = kept_max(run_dir); max > 0) out["max"] = max;
   return out;
 }
 
@@ -101,7 +115,7 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.stopped = setting("stopped");
   f.finished = !setting("finished_at").empty();
   f.started_at = setting("started_at").empty() ? 0 : std::stod(setting("started_at"));
-  f.opts = resume_opts(setting("crawl_options"));
+  f.opts = resume_opts(run_dir, setting("crawl_options"));
   f.rps = std::strtod(setting("rps").c_str(), nullptr);
   f.fetch = setting("fetch");
   f.finished_at = f.finished ? std::stod(setting("finished_at")) : 0;
