@@ -253,6 +253,12 @@ const schedules = {
   asking: null
 };
 
+// The sites list remembers the scheduled crawls running now.
+function remember(answer) {
+  const S = sites();
+  if (S && typeof S.setSchedules === 'function') S.setSchedules(answer);
+}
+
 function schedulesKnown() { return !!(schedules.answer || schedules.notYet); }
 
 function askSchedules() {
@@ -261,6 +267,7 @@ function askSchedules() {
                          .then((answer) => {
                            schedules.answer = answer && typeof answer === 'object' ? answer : {};
                            schedules.notYet = null;
+                           remember(schedules.answer);
                          })
                          .catch((e) => {
                            schedules.notYet = window.engine.notYet(e);
@@ -723,6 +730,7 @@ if (typeof window.addEventListener === 'function')
 function keepSchedules(answer) {
   if (!answer || typeof answer !== 'object') return;
   schedules.answer = answer;
+  remember(answer);
   schedules.notYet = null;
   schedules.at = Date.now();
 }
