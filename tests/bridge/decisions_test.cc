@@ -59,7 +59,7 @@ TEST(Decisions, SavedWholeAndReadBackAsTheChecksReadThem) {
   }
 
   for (const std::string& bad : {std::string("\xEF\xBB\xBF{\"markets\": [\"de\"]}"),
-                                std::string("[\"de\"]"), std::string("{broken")}) {
+                                 std::string("[\"de\"]"), std::string("{broken")}) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bad;
     json got = json::parse(engine.run({"decisions", "get", RUN}).out);
     EXPECT_EQ(got["written"], true) << bad;

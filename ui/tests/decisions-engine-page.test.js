@@ -80,7 +80,8 @@ test('the decisions are written beside the crawl and the checks judge them', {sk
       /^The decisions are saved beside this crawl\. Run the checks again to see their verdicts\.$/);
   await page.click('#toast .ktoast-a');
   await page.waitForFunction(
-      () => window.__ZELTO__.calls.some((c) => c.command === 'run_job' && c.args.kind === 'recheck'));
+      () =>
+          window.__ZELTO__.calls.some((c) => c.command === 'run_job' && c.args.kind === 'recheck'));
   await page.waitForFunction(() => !window.App.busy, null, {timeout: 120000});
   const after = await check(run, 'LI-018');
   assert.doesNotMatch(after.needs || '', /not written/);
@@ -89,7 +90,8 @@ test('the decisions are written beside the crawl and the checks judge them', {sk
   // Opened again, the form shows what the file holds.
   await page.evaluate((r) => window.ZeltoDecisions.open(r), run);
   await page.waitForSelector('.kdlg #dc-save');
-  assert.equal(await page.inputValue('[data-dc="ai_crawlers"]'), 'GPTBot: block\nOAI-SearchBot: allow');
+  assert.equal(
+      await page.inputValue('[data-dc="ai_crawlers"]'), 'GPTBot: block\nOAI-SearchBot: allow');
   assert.equal(await page.inputValue('[data-dc="files_noindex"]'), 'pdf');
   assert.doesNotMatch(await page.textContent('body'), /Not available yet/i);
   assert.deepEqual(problems, []);
