@@ -62,7 +62,9 @@ test('the bot address lists are offered at first use, their sources named', {ski
   const offer = await page.waitForSelector('#lg-update-first');
   const banner = await page.textContent('.kbanner:has(#lg-update-first)');
   assert.match(banner, /The bot address lists are not on this computer yet\./);
-  assert.match(banner, new RegExp(`from its source: 127\\.0\\.0\\.1:${standin.address().port}\\.`));
+  assert.equal(
+      await page.textContent('.kbanner:has(#lg-update-first) .lgsources'),
+      `127.0.0.1:${standin.address().port}`);
   assert.match(
       await offer.getAttribute('title'),
       /^Google: http:\/\/127\.0\.0\.1:\d+\/static\/crawling\/ipranges\/common-crawlers\.json$/m);

@@ -122,8 +122,11 @@ function listsOffer() {
                                 .filter(Boolean))];
   return K.banner(
       'warn', 'The bot address lists are not on this computer yet.',
-      `Bots are verified against the address lists their operators publish. Update the Lists downloads each one from its source: ${
-          hosts.join(', ')}. No log data is sent.`,
+      [
+        'Bots are verified against the address lists their operators publish. Update the Lists downloads each one from its source, and sends no log data:',
+        ' ',
+        K.el('span', {class: 'lgsources', translate: 'no'}, hosts.join(', ')),
+      ],
       K.btn(st.updating ? 'Updating…' : 'Update the Lists', {
         id: 'lg-update-first',
         class: 'btn go',
