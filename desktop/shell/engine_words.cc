@@ -31,6 +31,7 @@ const StorePairs kStorePairs[] = {
     {"cwv", {"get", "check"}},
     {"dataforseo", {"get", "estimate", "prompts"}},
     {"dataimport", {"get", "add", "detect", "forget"}},
+    {"decisions", {"get", "put"}},
     {"drives", {"get", "put"}},
     {"estimate", {"get"}},
     {"exportall", {"get", "make"}},

@@ -124,6 +124,13 @@ function actionItems() {
     'Run the Checks Again', 'On the URLs this crawl fetched: nothing is fetched again',
     () => recheckCrawl(meta.run), App.busy || siteCrawls
   ]);
+  if (window.ZeltoDecisions) {
+    items.push([
+      'Written Decisions…',
+      'Markets, robots.txt, AI crawlers, priority pages: what the checks judge',
+      () => window.ZeltoDecisions.open(meta.run), false
+    ]);
+  }
   for (const [which, label, some, none] of [
            [
              'failed', 'Re-Fetch Failed URLs', 'No response: timeouts, DNS and connection errors',

@@ -13,6 +13,8 @@ const CONFIRM_MS = 20000;
 const TICK_MS = 1000;
 const DELETE_POLL_MS = 500;
 const RATE_DEFAULT = 3;
+// The IndexNow toast follows the end toast by this much.
+const INDEXNOW_TOAST_MS = 8200;
 const RATE_MIN = 0.1;
 const RATE_MAX = 3;
 const RATE_MAX_OWN = 50;
@@ -254,6 +256,8 @@ async function endLive(record, ended) {
     const prefix = App.lives.length ? `${host}: ` : '';
     const action = browsing && run ? {label: 'Open', fn: () => call('loadCrawl', run)} : null;
     K.toast(prefix + call('endToast', meta, record, seconds), 8000, action);
+    const sent = call('indexNowToast', end.result);
+    if (sent) setTimeout(() => K.toast(sent.text, 8000, null, sent.tone), INDEXNOW_TOAST_MS);
     if (!browsing && run) await call('loadCrawl', run);
   }
   const go = window.ZeltoShell && window.ZeltoShell.go;

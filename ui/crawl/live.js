@@ -929,6 +929,18 @@ function endToast(meta, record, seconds) {
   }
 }
 
+// The second toast of a crawl whose job reported IndexNow: {text, tone},
+// or null when the job sent nothing to IndexNow.
+function indexNowToast(result) {
+  const r = result && result.indexnow;
+  if (!r || typeof r !== 'object') return null;
+  if (r.state === 'sent')
+    return {text: `IndexNow: ${K.count(r.sent, 'changed or new HTML page')} sent.`, tone: 'ok'};
+  if (r.status !== null && r.status !== undefined)
+    return {text: `IndexNow refused the changed pages: status code ${r.status}.`, tone: 'bad'};
+  return {text: 'IndexNow could not be reached: the changed pages were not sent.', tone: 'bad'};
+}
+
 Object.assign(window, {
   onLine,
   liveNums,
@@ -948,6 +960,7 @@ Object.assign(window, {
   logAdd,
   showEnd,
   endToast,
+  indexNowToast,
   liveViews,
 });
 window.ZeltoLive = {

@@ -12,13 +12,6 @@ const STOP_SETTLE_MS = 1500;
 const STOP_POLL_MS = 500;
 const STOP_POLLS = 600;
 const RESOURCES = [['images', 'Images'], ['css', 'CSS'], ['js', 'JavaScript'], ['pdf', 'PDFs']];
-// What the engine's resume cannot change yet: a change of these is refused
-// before anything stops.
-const NOT_YET_KEYS = {
-  skip: 'Resources',
-  drop_params: 'URL Parameters',
-  follow_nofollow: 'Follow Internal Nofollow',
-};
 
 function K() { return window.K; }
 function app() { return window.App || {}; }
@@ -91,26 +84,15 @@ function changesOf(v, opts, mode) {
   return Object.keys(out).length ? out : null;
 }
 
-// The changes in the engine's words: fetching is its Chrome switch. A
-// change the engine cannot make yet comes back as its not-yet sentence.
+// The changes in the engine's words: fetching is its Chrome switch.
 function engineChanges(changes) {
-  if (!changes) return {changes: null, notYet: ''};
-  const held = Object.keys(NOT_YET_KEYS).filter((k) => k in changes);
-  if (held.length) {
-    return {
-      changes: null,
-      notYet: `Not available yet: changing ${
-          held.map((k) => NOT_YET_KEYS[k])
-              .join(
-                  ', ')} on a resume comes with a later version of Zelto. Re-Crawl… starts a new crawl with them.`
-    };
-  }
+  if (!changes) return null;
   const out = Object.assign({}, changes);
   if ('fetch' in out) {
     out.chrome = out.fetch === 'chrome';
     delete out.fetch;
   }
-  return {changes: out, notYet: ''};
+  return out;
 }
 
 // ---- The crawl -----------------------------------------------------------------
@@ -411,15 +393,14 @@ function open(run, options) {
     const v = read(root);
     const problem = problemOf(v, {top: f.top, limit: limitMode, fetched: f.fetched});
     if (problem) return showError(root, problem);
-    const asked = engineChanges(changesOf(v, f.opts, f.mode));
-    if (asked.notYet) return showError(root, asked.notYet);
+    const changes = engineChanges(changesOf(v, f.opts, f.mode));
     button.disabled = true;
     button.textContent = f.live ? 'Stopping safely…' : 'Resuming…';
     if (f.live) await stopFirst(f.live);
     box.close();
     const agent = f.agent === 'custom' ? undefined : v.agent || f.agent;
     const resume = {focus: true, rps: v.rps, agent};
-    if (asked.changes) resume.changes = asked.changes;
+    if (changes) resume.changes = changes;
     call('resumeCrawl', run, resume);
     return null;
   });

@@ -107,12 +107,21 @@ function markItems(host) {
 function propertyMenu(site, anchor, ev) {
   const host = bare(site.host);
   const m = metaOf(site);
+  const scheduled = scheduledRun(host);
   K.menu(
       anchor, K.siteAddress(host),
       [
         {l: 'Open Property', fn: () => openProperty(site.host)},
+        scheduled && scheduled.schedule ? {
+          l: 'Stop the Scheduled Crawl…',
+          fn: () => sites().stopScheduled(scheduled.schedule.id)
+        } :
+                                          null,
         m ? {l: 'Open Overview', fn: () => sites().openCrawl(m.run)} : null,
-        {l: 'Re-Crawl…', fn: () => call('newCrawl', (m && m.start) || K.siteAddress(site.host))},
+        scheduled ? null : {
+          l: 'Re-Crawl…',
+          fn: () => call('newCrawl', (m && m.start) || K.siteAddress(site.host))
+        },
         ...markItems(host),
         {l: 'Delete Property…', danger: true, fn: () => sites().deleteProperty(site.host)},
       ],
@@ -171,13 +180,11 @@ function portfolioCell(site) {
   return K.el('span', {class: 'knone'}, 'No Portfolio');
 }
 
-// The schedule of a site whose scheduled crawl runs now: {schedule} (null
-// when its schedule is not known), or null when none runs.
+// The scheduled crawl of a site running now: {run, schedule} (schedule null
+// when it is not known), or null when none runs.
 function scheduledRun(host) {
-  const a = schedules.answer;
-  if (!a || !Array.isArray(a.running) || !a.running.some((r) => bare(r.host) === bare(host)))
-    return null;
-  return {schedule: scheduleList().find((s) => bare(s.host) === bare(host)) || null};
+  const S = sites();
+  return typeof S.runningOf === 'function' ? S.runningOf(schedules.answer, host) : null;
 }
 
 function runningFields(run) {
@@ -208,20 +215,9 @@ function propertyCard(site, comps, folded) {
   ];
   fields.splice(3, 0, field('Next Crawl', 'colNext', next, nextTip));
   fields.push(field('Crawls', 'colCrawls', S.crawlsHtml(site)));
-  const H = window.ZeltoHome;
-  const action = run && run.schedule && H && typeof H.act === 'function' ? btn('Stop', {
-    on: {
-      click: async () => {
-        const sure = await window.engine.confirm(
-            'Stop the scheduled crawl now? It stops safely and keeps what it fetched. Resume continues it; the schedule runs again at its next time.',
-            'Stop');
-        if (sure) H.act('stop', {id: run.schedule.id}, 'The scheduled crawl stops safely.');
-      }
-    }
-  }) :
-                                                                           S.actions(
-                                                                               site,
-                                                                               schedules.answer);
+  const action = run && run.schedule ?
+      btn('Stop', {on: {click: () => S.stopScheduled(run.schedule.id)}}) :
+      S.actions(site, schedules.answer);
   // The whole card opens the property on a click; for the keyboard and
   // screen readers, its name is the button that does (a card holding
   // buttons cannot itself be one).

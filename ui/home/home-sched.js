@@ -105,12 +105,7 @@ async function act(action, arg, toast) {
   refresh();
 }
 
-async function stop(s) {
-  const sure = await window.engine.confirm(
-      'Stop the scheduled crawl now? It stops safely and keeps what it fetched. Resume continues it; the schedule runs again at its next time.',
-      'Stop');
-  if (sure) await act('stop', {id: s.id}, 'The scheduled crawl stops safely.');
-}
+function stop(s) { return window.ZeltoSites.stopScheduled(s.id); }
 
 function edit(s, host) {
   const E = window.ZeltoSchedule;

@@ -39,7 +39,6 @@ const INFO_KEY = 'zelto-info-seen';
 const SCHEDULES_KEEP_MS = 30000;
 const NO_FOLDER = '-';
 const PER_URL_MARGIN = 1.1;
-const NOT_FINISHED_TIP_MAX = 8;
 const SORTS = [
   ['mine', 'My Order'],
   ['recent', 'Latest Crawl'],
@@ -254,6 +253,12 @@ const schedules = {
   asking: null
 };
 
+// The sites list remembers the scheduled crawls running now.
+function remember(answer) {
+  const S = sites();
+  if (S && typeof S.setSchedules === 'function') S.setSchedules(answer);
+}
+
 function schedulesKnown() { return !!(schedules.answer || schedules.notYet); }
 
 function askSchedules() {
@@ -262,6 +267,7 @@ function askSchedules() {
                          .then((answer) => {
                            schedules.answer = answer && typeof answer === 'object' ? answer : {};
                            schedules.notYet = null;
+                           remember(schedules.answer);
                          })
                          .catch((e) => {
                            schedules.notYet = window.engine.notYet(e);
@@ -369,23 +375,11 @@ function mains(list) {
 
 function notFinishedItem(list) {
   const S = sites();
-  const open = list.filter(S.notFinished);
-  if (!open.length) return null;
-  const lines =
-      open.slice(0, NOT_FINISHED_TIP_MAX).map((s) => `${bare(s.host)}: ${K.crawlState(metaOf(s))}`);
-  if (open.length > NOT_FINISHED_TIP_MAX)
-    lines.push(`and ${K.n(open.length - NOT_FINISHED_TIP_MAX)} more`);
-  return {
-    v: open.length,
-    l: open.length === 1 ? 'Crawl Not Finished' : 'Crawls Not Finished',
-    tone: 'warn',
-    info: 'stNotFinished',
-    title: lines.join('\n'),
-    act: () => {
-      mode.notFinished = true;
-      draw();
-    },
-  };
+  if (typeof S.notFinishedCell !== 'function') return null;
+  return S.notFinishedCell(list, () => {
+    mode.notFinished = true;
+    draw();
+  });
 }
 
 function stripItems(list) {
@@ -736,6 +730,7 @@ if (typeof window.addEventListener === 'function')
 function keepSchedules(answer) {
   if (!answer || typeof answer !== 'object') return;
   schedules.answer = answer;
+  remember(answer);
   schedules.notYet = null;
   schedules.at = Date.now();
 }

@@ -2,8 +2,9 @@
 // draw with the kit's table (sortable columns, CSV export, pinned owners
 // first, competitors under their owner, portfolio groups), the next crawl
 // of a property from the schedules answer, and the property's action
-// button. Adds `propertyTable`, `wireProperties`, `scheduleOf`,
-// `nextCrawl`, `nextHtml`, `statusHtml`, `actions` and `pinMark` to
+// button, and the scheduled crawls running now. Adds `propertyTable`,
+// `wireProperties`, `scheduleOf`, `nextCrawl`, `nextHtml`, `statusHtml`,
+// `actions`, `pinMark`, `setSchedules`, `runningOf` and `stopScheduled` to
 // `ZeltoSites`.
 (function() {
 'use strict';
@@ -18,6 +19,13 @@ const ACT_WIDTH_EXTRA = 220;
 const RUNNING_URLS_TIP = 'The crawl runs in the background: its URLs show here when it ends';
 const RUNNING_FLAGS_TIP = 'The checks run when the crawl ends';
 const READING_TIP = 'Reading the schedules on this computer';
+// How long the last schedules answer with a running list stands for the
+// scheduled crawls running now.
+const RUNNING_KEEP_MS = 60000;
+const STOP_TOAST_MS = 5000;
+const STOP_FAIL_MS = 6000;
+const STOP_ASK =
+    'Stop the scheduled crawl now? It stops safely and keeps what it fetched. Resume continues it; the schedule runs again at its next time.';
 
 function bare(host) { return K.siteKey(host); }
 function latestOf(site) { return window.K.latestCrawl(site); }
@@ -78,18 +86,60 @@ function nextSort(o, site) {
   return nextCrawl(scheduleOf(sch, site.host)).sort;
 }
 
-// The schedule of a scheduled crawl of the site running now: {schedule}
-// (null when the schedule is not in the answer), or null.
-function scheduledRun(answer, host) {
-  const running = answer && Array.isArray(answer.running) ? answer.running : [];
-  if (!running.some((r) => bare(r.host) === bare(host))) return null;
-  return {schedule: scheduleOf(answer, host)};
+// ---- Scheduled crawls running now ----------------------------------------------------
+
+const kept = {
+  answer: null,
+  at: 0
+};
+
+// Remembers the last answer that has a running list, for 60 seconds.
+function setSchedules(answer) {
+  if (!answer || !Array.isArray(answer.running)) return;
+  kept.answer = answer;
+  kept.at = Date.now();
+}
+
+function keptAnswer() {
+  return kept.answer && Date.now() - kept.at <= RUNNING_KEEP_MS ? kept.answer : null;
+}
+
+// The scheduled crawl of the site running now: {run, schedule} (schedule
+// null when the answer does not hold it), or null. Without a running list
+// in `answer`, the one remembered by setSchedules stands.
+function runningOf(answer, host) {
+  const from = answer && Array.isArray(answer.running) ? answer : keptAnswer();
+  const hit = from ? from.running.find((r) => r && bare(r.host) === bare(host)) : null;
+  if (!hit) return null;
+  return {run: hit.run || '', schedule: scheduleOf(from, host) || scheduleOf(answer, host)};
+}
+
+// Home, Portfolios and In Progress read their schedules again.
+function forgetSchedules() {
+  for (const g of [window.ZeltoHome, window.ZeltoOrg, window.ZeltoProgress])
+    if (g && typeof g.forget === 'function') g.forget();
+}
+
+// Stops a scheduled crawl after asking; true when the engine took it.
+async function stopScheduled(id) {
+  if (!(await window.engine.confirm(STOP_ASK, 'Stop'))) return false;
+  let ok = true;
+  try {
+    setSchedules(await window.engine.store('schedule', 'stop', '', {id}));
+    K.toast('The scheduled crawl stops safely.', STOP_TOAST_MS);
+  } catch (e) {
+    ok = false;
+    K.toast(K.lastLine(e), STOP_FAIL_MS);
+  }
+  forgetSchedules();
+  call('drawAll');
+  return ok;
 }
 
 // ---- Cells ----------------------------------------------------------------------------
 
 function statusHtml(site, answer) {
-  if (scheduledRun(answer, site.host)) return K.tag('In Progress (Scheduled)', 'live');
+  if (runningOf(answer, site.host)) return K.tag('In Progress (Scheduled)', 'live');
   const m = metaOf(site);
   return m ? K.crawlTag(m) : K.none('No Crawl Yet');
 }
@@ -130,7 +180,7 @@ function actions(site, answer) {
         S.openProperty(site.host);
     });
   }
-  if (scheduledRun(answer, host)) {
+  if (runningOf(answer, host)) {
     return button(
         'Open',
         `The scheduled crawl of ${K.siteAddress(host)} runs in the background: Stop is in ⋯`,
@@ -227,7 +277,7 @@ function flagsCsv(m) {
 }
 
 function columns(o) {
-  const run = (r) => scheduledRun(o.schedules, r.host);
+  const run = (r) => runningOf(o.schedules, r.host);
   const meta = (r) => metaOf(r.site);
   const cols = [
     {k: 'name', l: 'Property', info: 'colProperty', v: (r) => r.host, h: (r) => nameCell(o, r)},
@@ -347,6 +397,7 @@ function columns(o) {
 // the action column), after (called after a dialog changed something).
 function propertyTable(options) {
   const o = options || {};
+  setSchedules(o.schedules);
   const under = o.under || {};
   const owners = new Set(Object.values(under).map(bare));
   const rows = (o.rows || []).map((site) => {
@@ -373,7 +424,7 @@ function propertyTable(options) {
     bar: o.bar || null,
     sort: o.sort || {k: 'recent', dir: -1},
     attrs: (r) => {
-      const running = scheduledRun(o.schedules, r.host);
+      const running = runningOf(o.schedules, r.host);
       return {
         class: ['krowlink', r.owner && 'ksubrow'].filter(Boolean).join(' '),
         'data-prop': r.host,
@@ -396,7 +447,17 @@ function wireProperties(root) {
   });
 }
 
-Object.assign(
-    S,
-    {propertyTable, wireProperties, scheduleOf, nextCrawl, nextHtml, statusHtml, actions, pinMark});
+Object.assign(S, {
+  propertyTable,
+  wireProperties,
+  scheduleOf,
+  nextCrawl,
+  nextHtml,
+  statusHtml,
+  actions,
+  pinMark,
+  setSchedules,
+  runningOf,
+  stopScheduled
+});
 })();

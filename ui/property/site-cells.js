@@ -1,7 +1,9 @@
 // site-cells.js: the cells a property list shows for a site's crawls: the
 // URLs fetched (and found, when the crawl did not finish), the checks with
 // flags against a comparable earlier crawl, and the number of crawls. Each
-// opens the crawl in the view it counts. Adds to `ZeltoSites`.
+// opens the crawl in the view it counts (`numGo`). The strip cell of the
+// properties whose latest crawl did not finish (`notFinishedCell`). Adds to
+// `ZeltoSites`.
 (function() {
 'use strict';
 
@@ -12,6 +14,8 @@ const UNFINISHED = new Set(['stopped', 'interrupted', 'limit']);
 const NOT_COMPARABLE = new Set(['running', 'blocked', 'empty']);
 // A crawl more than this many times the size of the other is another site.
 const SIZE_RATIO = 2;
+// Properties named in the not-finished cell's tooltip.
+const NOT_FINISHED_TIP_MAX = 8;
 
 function num(v) { return v === undefined || v === null || v === '' ? null : Number(v); }
 
@@ -21,12 +25,15 @@ async function openIn(run, view) {
   if (window.ZeltoShell) window.ZeltoShell.go(view);
 }
 
-function goButton(run, view, label, title) {
+// A number button: it carries the run and the view ("run|view") and opens
+// that crawl in that view.
+function numGo(run, view, markup, tooltip) {
   return K.el(
       'button', {
         type: 'button',
         class: 'klink',
-        title,
+        title: tooltip || null,
+        'data-pgo': `${run}|${view}`,
         dataset: {run, view},
         on: {
           click: (ev) => {
@@ -35,7 +42,31 @@ function goButton(run, view, label, title) {
           }
         }
       },
-      label);
+      markup);
+}
+
+// The strip cell of the properties whose latest crawl did not finish, or
+// null when there is none; pressing it calls `act` (the screen's
+// not-finished mode).
+function notFinishedCell(sites, act) {
+  const S = window.ZeltoSites;
+  const open = (sites || []).filter(S.notFinished);
+  if (!open.length) return null;
+  const lines = open.slice(0, NOT_FINISHED_TIP_MAX).map((s) => {
+    const c = K.latestCrawl(s) || {};
+    return `${S.bare(s.host)}: ${K.crawlState(Object.assign({host: s.host}, c))}`;
+  });
+  if (open.length > NOT_FINISHED_TIP_MAX)
+    lines.push(`and ${K.n(open.length - NOT_FINISHED_TIP_MAX)} more`);
+  return {
+    v: open.length,
+    l: open.length === 1 ? 'Crawl Not Finished' : 'Crawls Not Finished',
+    tone: 'warn',
+    info: 'stNotFinished',
+    title: lines.join('\n'),
+    target: 'notfinished',
+    act: act || null,
+  };
 }
 
 function isRunning(c) { return c.state === 'running' || !!K.liveCrawl(c); }
@@ -51,7 +82,7 @@ function urlsHtml(c) {
           K.count(left, 'URL')} left to fetch. Opens All URLs of this crawl.` :
       `Open All URLs of the crawl of ${K.crawlDate(c)}`;
   if (!urls || isRunning(c)) return K.el('span', {title}, label);
-  return goButton(c.run, 'urls', label, title);
+  return numGo(c.run, 'urls', label, title);
 }
 
 function checksRan(c) { return !!c && !K.notRun(c); }
@@ -108,7 +139,7 @@ function flagsHtml(site) {
               Number(c.findings) || 0,
               'flag')} (one per URL and check). Opens All Flags of the crawl of ${date}` :
       `Open All Flags of the crawl of ${date}`;
-  const figure = n > 0 ? goButton(c.run, 'issues', K.n(n), title) : K.el('span', {title}, K.n(n));
+  const figure = n > 0 ? numGo(c.run, 'issues', K.n(n), title) : K.el('span', {title}, K.n(n));
   const mark = changeMark(site);
   return K.el(
       'span', {class: 'kflags'}, mark, mark ? ' ' : null, figure,
@@ -126,8 +157,9 @@ function crawlsHtml(site) {
   const open = crawls.find((c) => !isRunning(c)) || crawls[0];
   const title = `Open Historical Data of ${site.host}: ${K.count(crawls.length, 'crawl')}`;
   if (!open) return K.n(0);
-  return goButton(open.run, 'history', K.n(crawls.length), title);
+  return numGo(open.run, 'history', K.n(crawls.length), title);
 }
 
-Object.assign(window.ZeltoSites, {urlsHtml, flagsHtml, crawlsHtml, comparableOf});
+Object.assign(
+    window.ZeltoSites, {urlsHtml, flagsHtml, crawlsHtml, comparableOf, numGo, notFinishedCell});
 })();

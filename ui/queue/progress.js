@@ -179,9 +179,11 @@ function busyItem() {
   };
 }
 
-function hasCrawlSchedule(host) {
+// The id of the site's crawl schedule, or ''.
+function crawlScheduleId(host) {
   const k = key(host);
-  return scheduleList().some((s) => key(s.host) === k && (s.kind || 'crawl') === 'crawl');
+  const s = scheduleList().find((x) => key(x.host) === k && (x.kind || 'crawl') === 'crawl');
+  return s ? s.id : '';
 }
 
 // Crawls running outside this window: of the loaded sites, of the
@@ -234,8 +236,8 @@ function backgroundItems(taken) {
       go: false,
       menu: [
         {l: 'Open the Crawl', act: `run:${f.run}`},
-        !f.saving && hasCrawlSchedule(host) ?
-            {l: 'Stop the Scheduled Crawl…', act: `sstop:${host}`} :
+        !f.saving && crawlScheduleId(host) ?
+            {l: 'Stop the Scheduled Crawl…', act: `sstop:${crawlScheduleId(host)}`} :
             null,
         propertyItem(host),
       ],
@@ -628,13 +630,7 @@ const ACTIONS = {
     const sites = window.ZeltoSites;
     if (sites && sites.openProperty) sites.openProperty(host);
   },
-  sstop: (host) => {
-    const sites = window.ZeltoSites;
-    if (sites && sites.stopScheduled)
-      sites.stopScheduled(host);
-    else
-      call('notYetPanel', 'Stopping a scheduled crawl', 'the crawl scheduler');
-  },
+  sstop: (id) => window.ZeltoSites.stopScheduled(id),
   postpone: (id) => homeAct('postpone', id),
   skip: (id) => homeAct('skip', id),
 };

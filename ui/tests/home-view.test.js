@@ -52,7 +52,10 @@ const RECORD = {
 function load(record) {
   const engine = {projects: async () => record || RECORD, notYet: () => null};
   const win = loadWindow(
-      [...KIT, 'property/sites.js', 'home/home-view.js', 'home/home-live.js', 'home/home-cards.js'],
+      [
+        ...KIT, 'property/sites.js', 'property/site-cells.js', 'home/home-view.js',
+        'home/home-live.js', 'home/home-cards.js'
+      ],
       {App: {sites: SITES, lives: []}, engine});
   return win.ZeltoSites.loadProjects().then(() => win);
 }
@@ -155,8 +158,8 @@ test(
     () => {
       const win = loadWindow(
           [
-            ...KIT, 'property/sites.js', 'home/home-view.js', 'home/home-live.js',
-            'home/home-cards.js', 'home/home-sched.js'
+            ...KIT, 'property/sites.js', 'property/site-cells.js', 'home/home-view.js',
+            'home/home-live.js', 'home/home-cards.js', 'home/home-sched.js'
           ],
           {App: {sites: SITES, lives: []}});
       const H = win.ZeltoHome;
@@ -190,8 +193,8 @@ test(
 test('postponing counts from the next time, or from now while running or past it', () => {
   const win = loadWindow(
       [
-        ...KIT, 'property/sites.js', 'home/home-view.js', 'home/home-live.js', 'home/home-cards.js',
-        'home/home-sched.js'
+        ...KIT, 'property/sites.js', 'property/site-cells.js', 'home/home-view.js',
+        'home/home-live.js', 'home/home-cards.js', 'home/home-sched.js'
       ],
       {App: {sites: [], lives: []}});
   const H = win.ZeltoHome;

@@ -149,6 +149,7 @@ const SCRIPTS = [
   'crawl/flagtable',
   'connect/sharegate',
   'crawl/resumeopts',
+  'crawl/decisions',
   'tools/follow',
   'crawl/grow',
   'crawl/grow-images',

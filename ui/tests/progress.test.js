@@ -145,15 +145,19 @@ test('the changes record holds only what differs, in the engine\'s words', () =>
     fetch: 'http',
   };
   assert.equal(R.changesOf(same, opts, 'http'), null);
-  assert.equal(R.engineChanges(null).changes, null);
+  assert.equal(R.engineChanges(null), null);
   const changed = Object.assign({}, same, {max: 9000, exclude: ['/tag/'], fetch: 'chrome'});
-  const asked = R.engineChanges(R.changesOf(changed, opts, 'http'));
-  assert.deepEqual({...asked.changes}, {max: 9000, exclude: ['/tag/'], chrome: true});
-  assert.equal(asked.notYet, '');
-  // What the engine's resume cannot change yet is refused before anything stops.
-  const held = R.engineChanges(R.changesOf(Object.assign({}, same, {skip: []}), opts, 'http'));
-  assert.equal(held.changes, null);
-  assert.match(held.notYet, /^Not available yet: changing Resources on a resume comes with /);
+  assert.deepEqual(
+      {...R.engineChanges(R.changesOf(changed, opts, 'http'))},
+      {max: 9000, exclude: ['/tag/'], chrome: true});
+  // The file kinds, URL parameters and internal nofollow go to the engine as they are.
+  const scope = Object.assign({}, same, {skip: ['pdf'], drop_params: true, follow_nofollow: true});
+  const plain = (v) => JSON.parse(JSON.stringify(v));
+  assert.deepEqual(
+      plain(R.engineChanges(R.changesOf(scope, opts, 'http'))),
+      {skip: ['pdf'], drop_params: true, follow_nofollow: true});
+  assert.deepEqual(
+      plain(R.engineChanges(R.changesOf({...same, skip: []}, opts, 'http'))), {skip: []});
 });
 
 test(

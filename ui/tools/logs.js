@@ -106,6 +106,35 @@ function listsLine() {
       newest ? `Bot IP lists from ${K.day(`${newest}T12:00:00`)}` : 'Bot IP lists');
 }
 
+// Before any list was downloaded (none ships with Zelto), the offer to
+// download them, naming where each comes from.
+function listsOffer() {
+  const lists = st.lists || [];
+  if (!lists.length || lists.some((l) => l.copy && l.copy !== 'missing')) return null;
+  const hosts = [...new Set(lists
+                                .map((l) => {
+                                  try {
+                                    return new URL(l.source).host;
+                                  } catch (e) {
+                                    return '';
+                                  }
+                                })
+                                .filter(Boolean))];
+  return K.banner(
+      'warn', 'The bot address lists are not on this computer yet.',
+      [
+        'Bots are verified against the address lists their operators publish. Update the Lists downloads each one from its source, and sends no log data:',
+        ' ',
+        K.el('span', {class: 'lgsources', translate: 'no'}, hosts.join(', ')),
+      ],
+      K.btn(st.updating ? 'Updating…' : 'Update the Lists', {
+        id: 'lg-update-first',
+        class: 'btn go',
+        disabled: busy() || st.updating,
+        title: lists.map((l) => `${l.operator}: ${l.source}`).join('\n')
+      }));
+}
+
 async function updateLists() {
   st.updating = true;
   redraw();
@@ -266,6 +295,7 @@ function pane(log) {
   const path = App.logFile || '';
   const cf = st.cf[siteHost()];
   const parts = [
+    listsOffer(),
     K.el(
         'h3', {},
         K.el(
@@ -517,6 +547,7 @@ function wire(studio) {
   on('#lg-cf', readCloudflare);
   on('#lg-cf2', readCloudflare);
   on('#lg-update', updateLists);
+  on('#lg-update-first', updateLists);
   on('#lg-ask', () => K.askLog(shownHost()));
   on('[data-lg-tab]', (el) => {
     st.tab = el.getAttribute('data-lg-tab');

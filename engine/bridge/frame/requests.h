@@ -138,6 +138,7 @@ std::string answer_graph(const Words& args, const std::string& input);
 std::string answer_robots(const Words& args, const std::string& input);
 std::string answer_sitemap(const Words& args, const std::string& input);
 std::string answer_compare2(const Words& args, const std::string& input);
+std::string answer_decisions(const Words& args, const std::string& input);
 std::string answer_history(const Words& args, const std::string& input);
 std::string answer_external(const Words& args, const std::string& input);
 std::string answer_linkops(const Words& args, const std::string& input);

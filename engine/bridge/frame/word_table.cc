@@ -126,6 +126,7 @@ const std::vector<RequestKind> ANSWERED = {
      .owner = "zelto_crawltools",
      .actions = "get"},
     {.name = "history", .answer = answer_history, .owner = "zelto_crawltools", .actions = "get"},
+    {.name = "decisions", .answer = answer_decisions, .owner = RUNS, .actions = "get put"},
     {.name = "robots",
      .answer = answer_robots,
      .owner = "zelto_crawltools",

@@ -12,28 +12,45 @@ namespace {
 constexpr const char* USAGE = "resume RUN [options] [--changes=JSON]";
 constexpr std::string_view FLAG = "--changes";
 
-enum class Kind { Number, Count, Text, Switch, Patterns };
+enum class Kind { Number, Count, Text, Switch, Flag, Patterns, FileKinds };
 
 struct Change {
   std::string_view key;
   std::string_view option;
   Kind kind;
+  // The crawl's stored options record names it so: the crawl keeps the
+  // changed value over the stored one, even when it is the default (no
+  // include pattern left, no depth limit, no file kind skipped).
+  std::string_view record = "";
 };
 
-// Speed, agent, fetching, limits and URL rules, as the dialog names them.
+// Speed, agent, fetching, limits, URL rules, the file kinds fetched, URL
+// parameters and internal nofollow links, as the dialog names them.
 constexpr Change CHANGES[] = {
     {"rps", "--rps", Kind::Number},
     {"agent", "--agent", Kind::Text},
     {"ua", "--ua", Kind::Text},
     {"chrome", "--chrome", Kind::Switch},
     {"max", "--max", Kind::Count},
-    {"max_depth", "--max-depth", Kind::Count},
-    {"max_per_folder", "--max-per-folder", Kind::Count},
-    {"max_url_length", "--max-url-length", Kind::Count},
-    {"max_query", "--max-query", Kind::Count},
-    {"include", "--include", Kind::Patterns},
-    {"exclude", "--exclude", Kind::Patterns},
+    {"max_depth", "--max-depth", Kind::Count, "max_depth"},
+    {"max_per_folder", "--max-per-folder", Kind::Count, "max_folder"},
+    {"max_url_length", "--max-url-length", Kind::Count, "max_url_len"},
+    {"max_query", "--max-query", Kind::Count, "max_query"},
+    {"include", "--include", Kind::Patterns, "include"},
+    {"exclude", "--exclude", Kind::Patterns, "exclude"},
+    {"skip", "--skip", Kind::FileKinds, "skip"},
+    {"drop_params", "--drop-params", Kind::Flag, "drop_params"},
+    {"follow_nofollow", "--follow-nofollow", Kind::Flag, "follow_nofollow"},
 };
+
+// The kinds of files a crawl may leave unfetched.
+constexpr std::string_view FILE_KINDS[] = {"images", "css", "js", "pdf"};
+
+bool file_kind(const std::string& name) {
+  for (std::string_view k : FILE_KINDS)
+    if (k == name) return true;
+  return false;
+}
 
 std::string known_keys() {
   std::string out;
@@ -69,6 +86,11 @@ void add(Words& out, const Change& c, const Json& v) {
       // Off is a change too: the crawl's own "on" is then not kept.
       out.push_back(v.get<bool>() ? name : "--no-" + name.substr(2));
       return;
+    case Kind::Flag:
+      // The crawl module has no "off" word: the record key below keeps it off.
+      if (!v.is_boolean()) refuse("The change \"" + key + "\" must be true or false.");
+      if (v.get<bool>()) out.push_back(name);
+      return;
     case Kind::Patterns:
       if (!v.is_array()) refuse("The change \"" + key + "\" must be a list of patterns.");
       for (const Json& p : v) {
@@ -76,7 +98,26 @@ void add(Words& out, const Change& c, const Json& v) {
         out.push_back(name + "=" + p.get<std::string>());
       }
       return;
+    case Kind::FileKinds: {
+      if (!v.is_array()) refuse("The change \"" + key + "\" must be a list of file kinds.");
+      std::string kinds;
+      for (const Json& k : v) {
+        if (!k.is_string() || !file_kind(k.get<std::string>())) {
+          refuse("The change \"" + key +
+                 "\" lists the file kinds left unfetched: images, css, js or pdf, not " + dumps(k) +
+                 ".");
+        }
+        kinds += (kinds.empty() ? "" : ",") + k.get<std::string>();
+      }
+      out.push_back(name + "=" + kinds);
+      return;
+    }
   }
+}
+
+void add_change(Words& out, const Change& c, const Json& v) {
+  add(out, c, v);
+  if (!c.record.empty()) out.push_back("--changed=" + std::string(c.record));
 }
 
 void expand_one(Words& out, const std::string& text) {
@@ -92,7 +133,7 @@ void expand_one(Words& out, const std::string& text) {
       refuse("A resume cannot change \"" + it.key() + "\"; it may change only " + known_keys() +
              ". Start a new crawl to change the rest.");
     }
-    add(out, *found, it.value());
+    add_change(out, *found, it.value());
   }
 }
 

@@ -1,8 +1,11 @@
 // The changes a resume may make to a stopped crawl ("--changes=<json>"):
 // only what the resume dialog can change (speed, user agent, fetching
-// through Chrome, limits and URL rules). Each key becomes the crawl option
-// it stands for; any other key refuses the resume with a sentence naming
-// it, before anything starts.
+// through Chrome, limits, URL rules, the file kinds fetched, URL parameters
+// and internal nofollow links). Each key becomes the crawl option it stands
+// for, and a scope option also "--changed=KEY", so the crawl keeps the new
+// value over its stored record even when the new value is the default; any
+// other key refuses the resume with a sentence naming it, before anything
+// starts.
 #pragma once
 
 #include "../frame/words.h"

@@ -101,6 +101,7 @@ constexpr CrawlOption CRAWL_OPTIONS[] = {
     {"--order", true, false, false},
     {"--drop-params", false, false, false},
     {"--follow-nofollow", false, false, false},
+    {"--changed", true, true, false},  // a resume's change: kept over the stored record
     {"--rewrite", true, true, false},
     {"--lowercase", false, false, false},
     {"--max-url-length", true, false, false, INT},

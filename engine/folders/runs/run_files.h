@@ -24,6 +24,12 @@ struct CrawlFacts {
   Json counts = Json::object();  // library::crawl_counts
   // The tickets and the open ones among them; null before any ticket build.
   Json tickets = nullptr, open = nullptr;
+  // What a resume starts from: the scope options the crawl runs with (the
+  // keys a resume may change, from its stored crawl options), its last
+  // rate and how it fetched ("http" or "chrome"; empty when not known).
+  Json opts = Json::object();
+  double rps = 0;
+  std::string fetch;
 };
 
 CrawlFacts read_facts(const fs::path& run_dir);

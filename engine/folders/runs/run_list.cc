@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -41,6 +42,33 @@ namespace {
 
 // Queue states of a URL still to be fetched.
 constexpr const char* LEFT_STATES = "('queued','fetching','held')";
+
+// The keys of the stored crawl options a resume may change.
+constexpr const char* RESUME_OPTS[] = {"max_depth", "include",     "exclude",
+                                       "skip",      "drop_params", "follow_nofollow"};
+
+// The URL limit the crawl job kept for a resume ("--max=N" among the kept
+// words of setup.json), or 0 for none.
+long long kept_max(const fs::path& run_dir) {
+  Json setup = read_json_file(run_dir / "setup.json");
+  if (!setup.is_object() || !setup.contains("kept") || !setup["kept"].is_array()) return 0;
+  for (const Json& w : setup["kept"]) {
+    if (!w.is_string() || !w.get<std::string>().starts_with("--max=")) continue;
+    return std::strtoll(w.get<std::string>().c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+Json resume_opts(const fs::path& run_dir, const std::string& stored) {
+  Json out = Json::object();
+  Json all = Json::parse(stored.empty() ? "{}" : stored, nullptr, false);
+  if (all.is_object()) {
+    for (const char* key : RESUME_OPTS)
+      if (all.contains(key)) out[key] = all[key];
+  }
+  if (long long max = kept_max(run_dir); max > 0) out["max"] = max;
+  return out;
+}
 
 std::string date_label(double at) {
   return at > 0 ? paths::fmt_time(at, "%b %-d, %Y, %-I:%M %p") : std::string("an unknown date");
@@ -88,6 +116,9 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.stopped = setting("stopped");
   f.finished = !setting("finished_at").empty();
   f.started_at = setting("started_at").empty() ? 0 : std::stod(setting("started_at"));
+  f.opts = resume_opts(run_dir, setting("crawl_options"));
+  f.rps = std::strtod(setting("rps").c_str(), nullptr);
+  f.fetch = setting("fetch");
   f.finished_at = f.finished ? std::stod(setting("finished_at")) : 0;
   // An import's grade: its verdicts, as the grading stores them.
   if (!setting("grade").empty()) {
@@ -151,6 +182,9 @@ Json entry_of(const CrawlFacts& f) {
   e["stopped"] = !f.stopped.empty();
   e["stopped_why"] = f.stopped;
   e["blocked_status"] = f.blocked_status;
+  e["opts"] = f.opts;
+  if (f.rps > 0) e["rps"] = f.rps;
+  if (!f.fetch.empty()) e["fetch"] = f.fetch;
   return e;
 }
 

@@ -121,6 +121,17 @@ async function demoHost(crawls) {
   };
 }
 
+// The engine host over a data folder a test made itself (engineFolders):
+// the same answers and jobs as a demo host's.
+function hostFor(env) {
+  return {
+    env,
+    answer: (command, args) => answer(env, command, args),
+    job: (kind, args) => job(env, kind, args),
+    words: (words, input) => runHost(env, words, input),
+  };
+}
+
 // Makes the page's stand-in ask the engine host for every command its
 // fixture has no answer for. Call before the page loads.
 async function answerWith(page, host) {
@@ -131,5 +142,6 @@ async function answerWith(page, host) {
 module.exports = {
   missing,
   demoHost,
+  hostFor,
   answerWith
 };

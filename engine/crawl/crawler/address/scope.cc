@@ -56,7 +56,7 @@ const Regex* file_kind_pattern(std::string_view name) {
   return nullptr;
 }
 
-std::optional<std::string> wanted(std::string_view u, std::string_view kind, long long depth) {
+std::string scoped_address(std::string_view u, std::string_view kind) {
   const CrawlOptions& o = OPTS;
   bool page = kind == "html";
   std::string address(u);
@@ -68,16 +68,28 @@ std::optional<std::string> wanted(std::string_view u, std::string_view kind, lon
     if (!o.rewrite.empty()) address = rewrite_address(address);
     if (o.lower) address = fold_case(address);
   }
-  if (depth <= 0) return address;
+  return address;
+}
+
+std::string_view scope_refusal(std::string_view address, std::string_view kind, long long depth) {
+  const CrawlOptions& o = OPTS;
+  bool page = kind == "html";
+  if (depth <= 0) return "";
   if (o.max_url_len && static_cast<long long>(code_points(address)) > o.max_url_len)
-    return std::nullopt;
-  if (o.max_query && address_query_pieces(address) > o.max_query) return std::nullopt;
-  if (o.max_depth && depth > o.max_depth) return std::nullopt;
-  if (page && !o.include.empty() && !any_found(o.include, address)) return std::nullopt;
-  if (any_found(o.exclude, address)) return std::nullopt;
+    return "url length";
+  if (o.max_query && address_query_pieces(address) > o.max_query) return "query";
+  if (o.max_depth && depth > o.max_depth) return "depth";
+  if (page && !o.include.empty() && !any_found(o.include, address)) return "not included";
+  if (any_found(o.exclude, address)) return "excluded";
   if (kind == "resource" && !o.skip.empty())
     for (const FileKind& row : FILE_KIND)
-      if (o.skip.contains(row.name) && pattern_found(row.pattern, address)) return std::nullopt;
+      if (o.skip.contains(row.name) && pattern_found(row.pattern, address)) return "skip";
+  return "";
+}
+
+std::optional<std::string> wanted(std::string_view u, std::string_view kind, long long depth) {
+  std::string address = scoped_address(u, kind);
+  if (!scope_refusal(address, kind, depth).empty()) return std::nullopt;
   return address;
 }
 

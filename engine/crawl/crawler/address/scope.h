@@ -32,6 +32,14 @@ const Regex* file_kind_pattern(std::string_view name);
 // the query-length limit and the endless-parameters trap count.
 std::size_t query_pieces(std::string_view query);
 
+// The shape a found address is queued in: the query dropped (pages, with
+// --drop-params), rewritten and lower-cased (pages).
+std::string scoped_address(std::string_view u, std::string_view kind);
+
+// Why a scoped address stays out of the queue ("url length", "query",
+// "depth", "not included", "excluded" or "skip"), or "" when it may enter.
+std::string_view scope_refusal(std::string_view address, std::string_view kind, long long depth);
+
 // The address to queue, or nullopt when it is out of scope. kind is "html"
 // for pages and "resource" for their files; at depth 0 or below no limit
 // or pattern applies.

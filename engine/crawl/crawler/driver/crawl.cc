@@ -46,6 +46,7 @@
 #include "options.h"
 #include "platform_seen.h"
 #include "refusal.h"
+#include "resume_scope.h"
 #include "sitemaps/sitemap_listed.h"
 #include "sitemaps/sitemap_notice.h"
 #include "sitemaps/sitemaps.h"
@@ -228,6 +229,7 @@ class Crawl {
              std::string_view files = "", std::string_view how = "");
   void print_q();
   long long hold_pages();
+  void rescope();
   long long queued(std::string_view where);
 
   bool halted() {
@@ -271,6 +273,7 @@ class Crawl {
   bool discover_ = true;  // false in watch mode: links are recorded, not queued
   bool follow_ = true;    // false once the user moved on from the links
   bool early_sitemaps_ = false;
+  bool rescope_ = false;  // a resume whose scope options differ from the stored ones
   std::vector<std::string> sections_;
   std::map<std::string, long long> per_folder_;
   SeenUrls seen_;  // addresses the queue table is known to hold
@@ -284,6 +287,7 @@ CrawlEnd Crawl::run() {
   if (!read_robots()) return end();
   if (!a_.resume && discover_) probe_start();
   seed();
+  if (rescope_ && discover_) rescope();
   if (a_.from_sitemaps && discover_ && !halted()) sitemaps_early();
   links_phase();
   if (!discover_) {
@@ -311,7 +315,9 @@ void Crawl::open() {
   st_ = std::make_unique<Store>(a_.out / "crawl.sqlite");
   Store& st = *st_;
   if (a_.resume) {
-    restore_options(st.setting("crawl_options"));
+    const std::optional<std::string> stored = st.setting("crawl_options");
+    restore_options(stored);
+    rescope_ = !a_.refetch && scope_differs(stored);
     if (!a_.refetch)
       st.db.execute(
           "UPDATE urls SET state='queued', reason=NULL WHERE state IN ('fetching','held')");
@@ -868,6 +874,16 @@ void Crawl::known_again(const std::string& url, const std::string& kind, const s
         "reason='sample'",
         {url});
   }
+}
+
+// A resume with changed scope options: the queue in line with them.
+void Crawl::rescope() {
+  Rescoped r = rescope_queue(*st_, [this](const std::string& u, const std::string& k, long long d,
+                                          const std::string& s) { add(u, k, d, s); });
+  st_->db.commit();
+  emit("  Resumed with changed settings: " + format_thousands(r.aside) +
+       " queued URLs set aside, " + format_thousands(r.back) + " queued again, " +
+       format_thousands(r.found) + " found in the pages fetched so far");
 }
 
 long long Crawl::hold_pages() {

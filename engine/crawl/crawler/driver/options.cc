@@ -279,7 +279,9 @@ void declare_options(OptionParser& parser) {
       .option("--max-query", "leave out addresses with more query parameters (0: no limit)", number)
       .option("--max-per-folder", "pages at most under each first folder (0: no limit)", number)
       .option("--order", "queue order: pages first, or pages and files by depth",
-              {.choices = {"pages", "depth"}});
+              {.choices = {"pages", "depth"}})
+      .option("--changed", "with --resume: a stored option this run sets, even to its default",
+              repeat);
 }
 
 OptionArgs option_args(const Options& parsed) {
@@ -300,10 +302,17 @@ OptionArgs option_args(const Options& parsed) {
   a.max_query = parsed.get_int("max_query");
   a.max_folder = parsed.get_int("max_per_folder");
   a.order = parsed.get("order");
+  a.changed = parsed.all("changed");
   return a;
 }
 
 CrawlOptions options_from(const OptionArgs& args) {
+  for (const std::string& key : args.changed) {
+    if (!find_key(key) || key == "no_discover" || key == "sample_images") {
+      throw UsageError("--changed names no crawl option a resume can set: \"" + key + "\".",
+                       "--changed KEY (a key of the stored crawl options)");
+    }
+  }
   CrawlOptions next = OPTS;
   next.include = compiled_list(args.include);
   next.exclude = compiled_list(args.exclude);
@@ -338,6 +347,7 @@ CrawlOptions options_from(const OptionArgs& args) {
 void set_options(const OptionArgs& args) {
   OPTS = options_from(args);
   if (!args.order.empty()) OPTS_FIXED.insert("order");
+  OPTS_FIXED.insert(args.changed.begin(), args.changed.end());
 }
 
 std::string opts_json() {
@@ -360,6 +370,23 @@ void restore_options(std::optional<std::string_view> saved) {
       continue;
     key->restore(OPTS, value);  // a value that cannot be converted changes nothing
   }
+}
+
+bool scope_differs(std::optional<std::string_view> saved) {
+  Json stored;
+  try {
+    stored = loads(saved && !saved->empty() ? *saved : "{}");
+  } catch (const Error&) {
+    return true;
+  }
+  if (!stored.is_object()) return true;
+  for (const Key& key : KEYS) {
+    if (key.name == std::string_view("no_discover") || key.name == std::string_view("order") ||
+        key.name == std::string_view("sample_images"))
+      continue;
+    if (!stored.contains(key.name) || stored[key.name] != key.write(OPTS)) return true;
+  }
+  return false;
 }
 
 std::string options_line() {

@@ -45,12 +45,15 @@ struct OptionArgs {
   long long max_query = 0;
   long long max_folder = 0;
   std::string order;  // empty: not given
+  // With --resume: keys of the stored record this run sets even at their
+  // defaults ("--changed skip" with no --skip: every file kind fetched).
+  std::vector<std::string> changed;
 };
 
 // Declares the record's options (--include, --exclude, --max-depth, --skip,
 // --skip-link-positions, --sitemap, --sitemap-fallback, --drop-params,
 // --follow-nofollow, --no-discover, --rewrite, --lowercase,
-// --max-url-length, --max-query, --max-per-folder, --order) on a parser,
+// --max-url-length, --max-query, --max-per-folder, --order, --changed) on a parser,
 // and reads them back from its result.
 void declare_options(OptionParser& parser);
 OptionArgs option_args(const Options& parsed);
@@ -60,7 +63,8 @@ OptionArgs option_args(const Options& parsed);
 Pattern compile_pattern(std::string_view text);
 
 // The record the command line's values make of OPTS; throws PatternError
-// (with its sentence) for a pattern or a rewrite rule that does not compile.
+// (with its sentence) for a pattern or a rewrite rule that does not compile,
+// and UsageError for a --changed key the record does not have.
 CrawlOptions options_from(const OptionArgs& args);
 
 // Fills OPTS and OPTS_FIXED from the command line's values. Everything is
@@ -69,6 +73,10 @@ void set_options(const OptionArgs& args);
 
 // The JSON text of OPTS, one line, non-ASCII escaped.
 std::string opts_json();
+
+// Whether OPTS differs, in what the scope test reads, from a stored
+// `crawl_options` text (a text that cannot be read differs).
+bool scope_differs(std::optional<std::string_view> saved);
 
 // Merges a stored `crawl_options` text into OPTS (see the top of this file).
 // A text that is not JSON, or members that cannot be converted, change

@@ -69,6 +69,10 @@ OptionParser crawl_parser() {
            {.default_value = "0", .type = OptionType::Int});
   p.option("--max-per-folder", "at most this many pages under each first folder (0: no limit)",
            {.default_value = "0", .type = OptionType::Int});
+  p.option("--changed",
+           "with --resume: a key of the stored crawl options this run sets, even to its default "
+           "(repeat for more)",
+           repeat);
   p.flag("--no-discover",
          "with --resume: fetch the queued URLs only, queue nothing new (a re-fetch)");
   p.option(

@@ -114,6 +114,16 @@ TEST_F(ResumeTest, IncludesComeBackUnlessTheNewRunGivesItsOwn) {
   EXPECT_EQ(texts(OPTS.include), std::vector<std::string>{"/shop/"});
 }
 
+TEST_F(ResumeTest, AChangedKeyHoldsItsDefaultOverTheStoredValue) {
+  resume({"--skip", "images,pdf", "--drop-params", "--max-depth", "3"},
+         {"--changed", "skip", "--changed", "drop_params"});
+  EXPECT_TRUE(OPTS.skip.empty());
+  EXPECT_FALSE(OPTS.drop_params);
+  EXPECT_EQ(OPTS.max_depth, 3) << "an unchanged key comes back";
+  EXPECT_THROW(command_line({"--changed", "no_discover"}), UsageError);
+  EXPECT_THROW(command_line({"--changed", "speed"}), UsageError);
+}
+
 TEST_F(ResumeTest, AGivenOrderHoldsEvenWhenItIsTheDefault) {
   resume({"--order", "depth"}, {"--order", "pages"});
   EXPECT_EQ(OPTS.order, "pages");

@@ -1,0 +1,99 @@
+// Written Decisions in Debian's Chromium over the real engine host, on a
+// crawl of the demo site: the Crawl menu opens the form, a policy line
+// that is not "token: allow|block" is refused in the dialog, and the saved
+// decisions land in decisions.json beside the crawl (keys the form does not
+// know kept, empty fields left out); running the checks again from the
+// toast turns the priority pages check from "not written" into a judged one.
+// With ZELTO_UI_SHOTS set to a folder, the form is photographed there wide
+// and 660 pixels wide.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {shoot} = require('./support/shots');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {demoHost, answerWith, missing} = require('./support/engine-host');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+
+let browser;
+let host;
+
+test.before(async () => {
+  if (skip) return;
+  host = await demoHost([['--max=12']]);
+  browser = await openBrowser();
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (host) host.close();
+});
+
+async function check(run, id) {
+  const got = await host.answer('crawl_data', {run});
+  assert.ok(got.text, got.error);
+  return JSON.parse(got.text).checks.find((c) => c.check_id === id);
+}
+
+test('the decisions are written beside the crawl and the checks judge them', {skip}, async () => {
+  const run = host.runs[0];
+  const file = path.join(host.env.ZELTO_RUNS, run, 'decisions.json');
+  fs.writeFileSync(file, JSON.stringify({other_group: {kept: true}, markets: ['en']}));
+  const before = await check(run, 'LI-018');
+  assert.match(before.needs, /not written/);
+
+  const {page, problems} =
+      await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate((r) => window.loadCrawl(r), run);
+  await page.waitForFunction((r) => window.App.run === r && window.App.data, run);
+  await page.click('#b-recrawl');
+  await page.click('#rcmenu button:has-text("Written Decisions…")');
+  await page.waitForSelector('.kdlg #dc-save');
+  assert.equal(await page.inputValue('[data-dc="markets"]'), 'en');
+  await page.fill('[data-dc="markets"]', 'en\nde-CH');
+  await page.fill('[data-dc="priority_pages"]', `${host.start}shop/`);
+  await page.fill('[data-dc="ai_crawlers"]', 'GPTBot: block\nOAI-SearchBot allow');
+  await page.selectOption('[data-dc="files_noindex"]', 'pdf');
+  await page.fill('[data-dc="faq_review"]', 'Checked on 2026-11-02');
+  await shoot(page, 'decisions', '.kdlg');
+  await page.click('#dc-save');
+  assert.equal(
+      await page.textContent('#dc-err'),
+      'AI Crawlers: write one a line as token: allow or token: block, not OAI-SearchBot allow');
+  await page.fill('[data-dc="ai_crawlers"]', 'GPTBot: block\nOAI-SearchBot: Allow');
+  await page.click('#dc-save');
+  await page.waitForSelector('.kdlg', {state: 'detached'});
+  assert.deepEqual(JSON.parse(fs.readFileSync(file, 'utf8')), {
+    other_group: {kept: true},
+    markets: ['en', 'de-CH'],
+    priority_pages: [`${host.start}shop/`],
+    ai_crawlers: {'GPTBot': 'block', 'OAI-SearchBot': 'allow'},
+    files_noindex: 'pdf',
+    faq_review: 'Checked on 2026-11-02',
+  });
+  assert.match(
+      await page.textContent('#toast .ktoast-t'),
+      /^The decisions are saved beside this crawl\. Run the checks again to see their verdicts\.$/);
+  await page.click('#toast .ktoast-a');
+  await page.waitForFunction(
+      () =>
+          window.__ZELTO__.calls.some((c) => c.command === 'run_job' && c.args.kind === 'recheck'));
+  await page.waitForFunction(() => !window.App.busy, null, {timeout: 120000});
+  const after = await check(run, 'LI-018');
+  assert.doesNotMatch(after.needs || '', /not written/);
+  assert.ok(after.pages_judged >= 1, JSON.stringify(after));
+
+  // Opened again, the form shows what the file holds.
+  await page.evaluate((r) => window.ZeltoDecisions.open(r), run);
+  await page.waitForSelector('.kdlg #dc-save');
+  assert.equal(
+      await page.inputValue('[data-dc="ai_crawlers"]'), 'GPTBot: block\nOAI-SearchBot: allow');
+  assert.equal(await page.inputValue('[data-dc="files_noindex"]'), 'pdf');
+  assert.doesNotMatch(await page.textContent('body'), /Not available yet/i);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
