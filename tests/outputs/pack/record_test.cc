@@ -43,10 +43,12 @@ TEST(PackRecord, KeysComeInStepOrderAndTheBytesMatchTheRecord) {
   ZoneScope chicago("America/Chicago");
   Packed p = pack(r.run.string() + "/");
   const Json& d = p.record;
-  EXPECT_EQ(keys(d), (std::vector<std::string>{"format", "crawl_id", "site", "mode", "fetched_on",
-                                               "packed_on", "ledger", "pages", "ai_robots",
-                                               "checks", "findings", "blocked_by_rendering",
-                                               "rendering", "counts", "summary", "ai_review"}));
+  EXPECT_EQ(keys(d), (std::vector<std::string>{
+                         "format", "crawl_id", "site", "mode", "fetched_on", "packed_on", "ledger",
+                         "pages", "ai_robots", "checks", "findings", "blocked_by_rendering",
+                         "rendering", "counts", "counted", "summary", "ai_review"}));
+  // What each counted check is counted as, for the report's categories.
+  EXPECT_EQ(d["counted"], Json::parse(R"({"AB-001": "review"})"));
   EXPECT_EQ(d["format"], "zelto-mirror-1");
   EXPECT_EQ(d["crawl_id"], "shop-2025-03-03") << "a trailing separator changes nothing";
   EXPECT_EQ(d["mode"], "full");
