@@ -174,14 +174,19 @@ TEST(Tables, BombsAreRefusedWithinTheCaps) {
 
 TEST(Tables, TooManyCellsAreRefusedBeforeTheyAreMade) {
   ScratchDir dir;
-  std::string many;
-  for (int i = 0; i < 2000; ++i) many += "a,b,c,d,e\n";
+  std::string many = "Page,Clicks,Impressions,CTR,Position\n";
+  for (int i = 1; i < 2000; ++i) many += "a,b,c,d,e\n";
   write_bytes(dir / "many.csv", many);
   const Limits few{.max_cells = 9999};
   EXPECT_EQ(error_of([&] { tables((dir / "many.csv").string(), few); }),
             "many.csv holds more than 9,999 cells, more than Zelto reads in one report: export a "
             "shorter period or fewer columns.");
   EXPECT_EQ(tables((dir / "many.csv").string(), {.max_cells = 10001})[0].rows.size(), 2000u);
+  // Under no header row Zelto knows, only the lines it is looked for in are kept.
+  write_bytes(dir / "many.csv", many.substr(many.find('\n') + 1));
+  const std::vector<Table> headless = tables((dir / "many.csv").string(), {.max_cells = 10001});
+  EXPECT_EQ(headless[0].rows.size(), kHeaderWindow);
+  EXPECT_TRUE(headless[0].headless);
   std::string book = read_bytes(std::string(DATAIMPORT_FIXTURES) + "/pages-openpyxl.xlsx");
   EXPECT_NE(error_of([&] {
               xlsx_tables(book, "pages.xlsx", {.max_cells = 20});

@@ -38,7 +38,7 @@ function engineFolders(prefix) {
   return {
     dir,
     env,
-    done: () => fs.rmSync(dir, {recursive: true, force: true, maxRetries: 5, retryDelay: 100})
+    done: () => fs.rmSync(dir, {recursive: true, force: true, maxRetries: 12, retryDelay: 100})
   };
 }
 
