@@ -177,6 +177,8 @@ test('continuing past the limit offers its limits and sends only the change', {s
   const fx = demo((f) => {
     Object.assign(f.answers.sites[0].crawls[0], {state: 'limit', urls: 5000, left: 2345});
   });
+  // A crawl whose record names no speed: the one the start row kept goes on.
+  delete fx.answers.sites[0].crawls[0].rps;
   const {page, problems} = await progressPage(fx);
   const run = fx.answers.sites[0].crawls[0].run;
   await page.evaluate((r) => {
@@ -215,6 +217,7 @@ test(
     'resuming a running crawl with changes stops it safely first; nothing changed sends none',
     {skip}, async () => {
       const fx = demo();
+      delete fx.answers.sites[0].crawls[0].rps;
       const {page, problems} = await progressPage(fx);
       const run = fx.answers.sites[0].crawls[0].run;
       await page.evaluate((r) => {
