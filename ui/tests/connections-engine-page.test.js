@@ -543,7 +543,10 @@ test('a wrong password is said, the right one signs in and out again', {skip}, a
     await page.evaluate(() => window.ZeltoSettings.setMode('expert'));
     await page.waitForSelector('#so-server');
     await page.fill('#so-server', online.base);
-    assert.equal(await page.textContent('#so-where .cn-host'), online.base.replace('http://', ''));
+    // The line under the field follows what is typed once the field has taken it.
+    await page.waitForFunction(
+        (host) => (document.querySelector('#so-where .cn-host') || {}).textContent === host,
+        online.base.replace('http://', ''), {timeout: 10000});
     await page.fill('#so-email', 'ann@example.com');
     await page.fill('#so-pw', 'wrong');
     await page.click('#so-go');
