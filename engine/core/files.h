@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ std::string read_file(const fs::path& path);
 
 // Reads a whole file, or nullopt-like empty result with ok=false when missing.
 bool try_read_file(const fs::path& path, std::string& out);
+
+// The bytes of the regular files under `folder`, links not followed; what
+// cannot be read counts nothing.
+std::uint64_t folder_bytes(const fs::path& folder);
 
 // A temporary name beside path, unique to this process and call:
 // "<path>.<pid>.<n>.tmp".

@@ -19,4 +19,11 @@ EngineFolders engine_folders() {
   return {f.runs, f.data};
 }
 
+std::filesystem::path data_file(std::string_view name) {
+  std::filesystem::path data = engine_folders().data;
+  std::error_code ec;
+  std::filesystem::create_directories(data, ec);
+  return data / name;
+}
+
 }  // namespace zelto::bridge

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace zelto::bridge {
 
@@ -16,5 +17,8 @@ struct EngineFolders {
 
 // ZELTO_RUNS / ZELTO_DATA when set, else the desktop shell's rule.
 EngineFolders engine_folders();
+
+// The file `name` in the data folder, the folder made when it is missing.
+std::filesystem::path data_file(std::string_view name);
 
 }  // namespace zelto::bridge

@@ -16,10 +16,7 @@ namespace {
 constexpr const char* FILE_NAME = "audit-pending.json";
 
 fs::path file() {
-  fs::path data = engine_folders().data;
-  std::error_code ec;
-  fs::create_directories(data, ec);
-  return data / FILE_NAME;
+  return data_file(FILE_NAME);
 }
 
 fs::path lock_file() {

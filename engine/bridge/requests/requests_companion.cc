@@ -47,10 +47,7 @@ constexpr std::size_t ID_BYTES = 6;
 constexpr double SEND_SECONDS = 30;
 
 fs::path record_file() {
-  fs::path data = engine_folders().data;
-  std::error_code ec;
-  fs::create_directories(data, ec);
-  return data / RECORD_FILE;
+  return data_file(RECORD_FILE);
 }
 
 Json stored() {

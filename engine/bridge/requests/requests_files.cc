@@ -89,13 +89,7 @@ std::int64_t bytes_of(const fs::path& path, bool folder) {
     auto n = fs::file_size(path, ec);
     return ec ? 0 : static_cast<std::int64_t>(n);
   }
-  std::int64_t total = 0;
-  for (auto it = fs::recursive_directory_iterator(path, ec); !ec && it != fs::end(it);
-       it.increment(ec)) {
-    std::error_code e2;
-    if (it->is_regular_file(e2)) total += static_cast<std::int64_t>(it->file_size(e2));
-  }
-  return total;
+  return static_cast<std::int64_t>(folder_bytes(path));
 }
 
 double made_at(const fs::path& path) {

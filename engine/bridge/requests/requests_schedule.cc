@@ -72,10 +72,7 @@ struct Store {
 };
 
 Store store() {
-  fs::path data = engine_folders().data;
-  std::error_code ec;
-  fs::create_directories(data, ec);
-  return {data / STORE_FILE, data / (std::string(STORE_FILE) + ".lock")};
+  return {data_file(STORE_FILE), data_file(std::string(STORE_FILE) + ".lock")};
 }
 
 Json read_state(const Store& st) {

@@ -18,10 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path file() {
-  fs::path data = engine_folders().data;
-  std::error_code ec;
-  fs::create_directories(data, ec);
-  return data / FILE_NAME;
+  return data_file(FILE_NAME);
 }
 
 Json empty_record() {

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/numbers.h"
 #include "core/site.h"
 #include "folders/paths/paths.h"
@@ -50,18 +51,6 @@ std::string verdict(const Json& c) {
   const Json& completeness = need(c, "completeness");
   if (completeness.is_null()) return "ledger, completeness n/a";
   return "ledger, completeness " + fixed(completeness.get<double>() * 100, 2) + "%";
-}
-
-// The bytes of the files under `folder`, links not followed.
-std::uint64_t folder_bytes(const std::filesystem::path& folder) {
-  std::uint64_t bytes = 0;
-  std::error_code ec;
-  for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::error_code e2;
-    if (it->is_regular_file(e2) && !it->is_symlink(e2)) bytes += it->file_size(e2);
-  }
-  return bytes;
 }
 
 // Whether an install holds the staging folder now (it locks it while it

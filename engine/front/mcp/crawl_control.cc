@@ -256,20 +256,6 @@ Json second_call(Context& ctx, const Json& token) {
           {"note", STARTED_NOTE}};
 }
 
-std::uintmax_t folder_bytes(const fs::path& dir) {
-  std::uintmax_t total = 0;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
-       ++it) {
-    if (it->is_symlink(ec) && it->is_directory(ec)) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_regular_file(ec)) total += fs::file_size(it->path(), ec);
-  }
-  return total;
-}
-
 }  // namespace
 
 Json start_crawl(Context& ctx, const Json& a) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "folders/runs/run_files.h"
@@ -27,16 +28,6 @@ struct Earlier {
   long long html = 0, all = 0;
   long long bytes = 0;
 };
-
-long long folder_bytes(const fs::path& dir) {
-  long long total = 0;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_regular_file(ec)) total += static_cast<long long>(it->file_size(ec));
-  }
-  return total;
-}
 
 // The site's newest run folder with a crawl database (run names end in the
 // crawl's date and time, so the greatest name is the newest).
@@ -64,7 +55,7 @@ std::optional<Earlier> newest_crawl(const fs::path& runs_dir, const std::string&
   } catch (const Error&) {
     return std::nullopt;
   }
-  out.bytes = folder_bytes(*best);
+  out.bytes = static_cast<long long>(folder_bytes(*best));
   return out;
 }
 
