@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,9 +14,16 @@ namespace zelto::fuzzing {
 
 inline std::filesystem::path input_file(const std::uint8_t* data, std::size_t size,
                                         const std::string& name) {
-  static const std::filesystem::path folder = [] {
-    auto f = std::filesystem::temp_directory_path() / ("zelto-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(f);
+  // Never freed, so it outlives every other static; removed when the process exits.
+  static const std::filesystem::path& folder = *[] {
+    auto* f = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                        ("zelto-fuzz-" + std::to_string(::getpid())));
+    std::filesystem::create_directories(*f);
+    static const std::filesystem::path* made = f;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(*made, ec);
+    });
     return f;
   }();
   std::filesystem::path path = folder / name;

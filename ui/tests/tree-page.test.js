@@ -10,11 +10,10 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {browserForTests, CHROMIUM} = require('./support/browser');
-const {BRIDGE} = require('./support/engine-run');
+const {BRIDGE, engineFolders} = require('./support/engine-run');
 const {loadFixture} = require('./support/fixtures');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -54,15 +53,15 @@ const RECORD = {
   competitors: {'acme.test': ['rival.test']},
 };
 
+// Removed when the file's tests are done.
+const madeFolders = [];
+process.on('exit', () => madeFolders.forEach((done) => done()));
+
 // One engine data folder per test; the page's projects requests run the
 // real engine on it, as the shell does.
 function engineFolder() {
-  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-tree-'));
-  const env = Object.assign({}, process.env, {
-    ZELTO_DATA: path.join(root, 'data'),
-    ZELTO_RUNS: path.join(root, 'runs'),
-    XDG_DATA_HOME: path.join(root, 'share'),
-  });
+  const {dir: root, env, done} = engineFolders('zelto-tree-');
+  madeFolders.push(done);
   const engineRun = (words, input) => {
     const r = spawnSync(BRIDGE, words, {input: input || '', env, encoding: 'utf8'});
     if (r.status !== 0) throw new Error(String(r.stderr).trim());

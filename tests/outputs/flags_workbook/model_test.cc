@@ -2,10 +2,10 @@
 // cells restyled and unlinked after they were written, merges and lists of
 // choices, and Excel's limits, read back with openpyxl.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "core/errors.h"
 #include "outputs/workbook/workbook.h"
+#include "scratch_folder.h"
 #include "workbook_io.h"
 
 namespace zelto::workbook {
@@ -14,8 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path scratch(const std::string& name) {
-  fs::path d = fs::temp_directory_path() / ("zelto-model-" + std::to_string(::getpid()));
-  fs::create_directories(d);
+  static const fs::path d = testkit::scratch_folder("zelto-model", "files");
   return d / name;
 }
 

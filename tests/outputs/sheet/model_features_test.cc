@@ -4,13 +4,13 @@
 // font, written through the model and read back with openpyxl; and the
 // shared reader's hyperlinks.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 
 #include "folders/workbook_reader/workbook_reader.h"
 #include "outputs/workbook/normal_font.h"
 #include "outputs/workbook/workbook.h"
+#include "scratch_folder.h"
 #include "sheet_io.h"
 
 namespace zelto::workbook {
@@ -19,8 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path scratch(const std::string& name) {
-  fs::path d = fs::temp_directory_path() / ("zelto-model-features-" + std::to_string(::getpid()));
-  fs::create_directories(d);
+  static const fs::path d = testkit::scratch_folder("zelto-model-features", "files");
   return d / name;
 }
 

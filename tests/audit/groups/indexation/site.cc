@@ -1,23 +1,18 @@
 #include "site.h"
 
-#include <unistd.h>
-
 #include <atomic>
 
 #include "audit/driver/driver.h"
 #include "core/digest.h"
 #include "core/json.h"
 #include "crawl/crawler/store/store.h"
+#include "scratch_folder.h"
 
 namespace zelto::checks::indexation::testing {
 
 fs::path write_site(const std::string& name, const Site& site) {
   static std::atomic<int> n{0};
-  fs::path run =
-      fs::temp_directory_path() /
-      ("zelto-indexation-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-  fs::remove_all(run);
-  fs::create_directories(run);
+  fs::path run = testkit::scratch_folder("zelto-indexation", name + "-" + std::to_string(n++));
   crawl::Store st(run / "crawl.sqlite");
   st.setting("start", site.pages.front().url);
   std::map<std::string, std::optional<std::string>> settings = {
