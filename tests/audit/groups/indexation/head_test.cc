@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/json.h"
+#include "scratch_folder.h"
 #include "site.h"
 
 namespace zelto::checks::indexation {
@@ -129,7 +130,7 @@ TEST(Head, AgreesWithParse5OnWhatLeavesTheHead) {
   if (!std::ifstream(node_dir + "/node_modules/parse5/package.json")) {
     GTEST_SKIP() << "parse5 is not installed in tests/crawl/stored_crawl/node; run scripts/setup.";
   }
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = testkit::scratch_folder("zelto-indexation", "head_test").string();
   { std::ofstream(dir + "/head-corpus.json") << dumps(Json(kCorpus)); }
   std::string cmd = "node '" + node_dir + "/placements.js' < '" + dir + "/head-corpus.json' > '" +
                     dir + "/head-placed.json'";

@@ -8,6 +8,7 @@
 
 #include "audit/groups/indexation/facts.h"
 #include "core/json.h"
+#include "scratch_folder.h"
 #include "site.h"
 
 namespace zelto::checks::indexation {
@@ -204,7 +205,7 @@ TEST(Bookmarks, NameHashesAgreeWithNpmCrc32) {
                                           "\xc3\xbc"
                                           "ber",
                                           "", "Top"};
-  const std::string tmp = ::testing::TempDir();
+  const std::string tmp = testkit::scratch_folder("zelto-indexation", "language_test").string();
   { std::ofstream(tmp + "/names.json") << dumps(Json(names)); }
   std::string cmd = "node '" + dir + "/crc.js' < '" + tmp + "/names.json' > '" + tmp + "/crc.json'";
   int status = std::system(cmd.c_str());

@@ -7,6 +7,7 @@
 
 #include "audit/groups/indexation/urls.h"
 #include "core/json.h"
+#include "scratch_folder.h"
 #include "site.h"
 
 namespace zelto::checks::indexation {
@@ -50,7 +51,7 @@ TEST(UrlSplit, AgreesWithPythonsUrlsplit) {
   };
   Json in = Json::array();
   for (const auto& c : cases) in.push_back(c);
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = testkit::scratch_folder("zelto-indexation", "urls_test").string();
   { std::ofstream(dir + "/urls.json") << in.dump(); }
   std::string cmd =
       "python3 -c 'import json,sys\n"
