@@ -100,10 +100,11 @@ const TAGS = {
     r.urlAt = now;
     // The crawl counts its URLs after each batch: until the first count
     // comes, the figures count the URL lines themselves.
-    if (!r.counted) {
-      r.fetched += 1;
-      r.early = true;
-    }
+    if (!r.counted) r.early = true;
+    // Between two counts each URL line is one more fetched from the queue;
+    // the next count puts both right again.
+    r.fetched += 1;
+    if (r.counted) r.queued = Math.max(0, (r.queued || 0) - 1);
     if (shown(r)) appendLiveRow(row);
     return 'status';
   },
@@ -379,11 +380,13 @@ function liveNums(r, at) {
       unit = m[3] ? ' HTML pages' : ' URLs';
     }
   }
+  // The bar and the line's "step i of n" count the same stages.
+  const place = stepPlace(r);
   let width = 50;
   if (crawling)
     width = of ? Math.min(100, (r.fetched / of) * 100) : 0;
-  else if (r.steps)
-    width = ((Math.max(1, r.step || 1) - 1 + (progress || 0)) / r.steps) * 100;
+  else if (place)
+    width = ((Math.max(1, place[0]) - 1 + (progress || 0)) / place[1]) * 100;
   let left = null;
   let leftSay = '';
   if (crawling) {
@@ -394,7 +397,6 @@ function liveNums(r, at) {
     leftSay = left === 1 ? 'URL left to check' : 'URLs left to check';
   }
   let line;
-  const place = stepPlace(r);
   if (crawling && r.early && !r.counted) {
     // Before the crawl's first count only the URLs fetched are known.
     width = 0;
@@ -448,6 +450,9 @@ function rateSay(r, at) {
   const rate = nowRate(r, at);
   return rate === null ? 'Waiting for the next URL' : `${rateNumber(rate)} URL/s now`;
 }
+
+// The links to other sites are being checked: no URL of the site is due.
+function checkingExternal(r) { return !!(r.ext && r.ext.total && r.ext.done < r.ext.total); }
 
 function slowed(r) { return r.rps > 0 && r.asked > 0 && r.rps < r.asked; }
 
@@ -544,7 +549,7 @@ function waitNotice(r, at) {
     }
     if (quietS < QUIET_SLOW_S) return {kind: 'slow', text: speedSay(r, now)};
   }
-  if (r.ext && r.ext.total && r.ext.done < r.ext.total) {
+  if (checkingExternal(r)) {
     return {
       kind: 'slow',
       text: `Checking the links to other sites: ${K.n(r.ext.done)} of ` +
@@ -628,7 +633,7 @@ function drawStatus() {
         r.early && !r.counted ? `${K.count(r.fetched, 'URL')} fetched` :
                                 `${K.n(r.fetched)} / ${K.count(nums.of, 'URL')} fetched (${
                                     percentText(r.fetched, nums.of)})`,
-        rateSay(r));
+        checkingExternal(r) ? '' : rateSay(r));
     if (r.asked) parts.push(`Limit ${r.asked} URL/s`);
     parts.push(`Elapsed ${hms(nums.active)}`);
     if (r.max) parts.push(`URL limit ${K.n(r.max)}`);
@@ -637,10 +642,10 @@ function drawStatus() {
   } else {
     parts.push(nums.line);
   }
-  if (r.notes.length) parts.push('XML Sitemap not read');
+  if (r.notes.length) parts.push(r.notes[r.notes.length - 1].text);
   const notice = waitNotice(r);
   if (notice) parts.push(notice.text);
-  put(byId('st-text'), parts.join(' · '));
+  put(byId('st-text'), parts.filter(Boolean).join(' · '));
   const text = byId('st-text');
   if (text)
     text.title =

@@ -114,7 +114,11 @@ test('the live screen says what the crawl job does, step by step', {skip}, async
   now = await seen(page);
   assert.equal(now.mode, 'Lighthouse');
   assert.doesNotMatch(now.line + now.stages.join(' '), /Rendering/);
-  assert.equal(now.bar, '25%');
+  // The bar counts the stages the line's "step i of n" counts: the
+  // Lighthouse stage begins at (i - 1) / n.
+  const begun = /step (\d+) of (\d+)/.exec(now.line);
+  assert.ok(begun, now.line);
+  assert.equal(now.bar, `${((Number(begun[1]) - 1) / Number(begun[2])) * 100}%`, now.line);
   // Nothing is left to fetch in a later step: no stale count of URLs left.
   assert.doesNotMatch(now.line, /left to fetch/, now.line);
   // The step number counts the numbered stages shown beside it.
@@ -130,7 +134,8 @@ test('the live screen says what the crawl job does, step by step', {skip}, async
   await feed(page, LIGHTHOUSE.slice(2));
   now = await seen(page);
   // Two of the four pages measured: the bar moves within the step.
-  assert.equal(now.bar, '37.5%');
+  assert.equal(
+      now.bar, `${((Number(step[1]) - 1 + 2 / 4) / Number(step[2])) * 100}%`, JSON.stringify(now));
   assert.match(now.line, /2 of 4 pages measured/, now.line);
   assert.match(now.stages[now.current], /127\.0\.0\.1:8000\/blog\//, now.stages[now.current]);
   assert.doesNotMatch(JSON.stringify(now), /t-9ff25289/);
@@ -141,3 +146,41 @@ test('the live screen says what the crawl job does, step by step', {skip}, async
   assert.match(now.stages[now.current - 1], /Pages Measured With Lighthouse/, now.stages.join('|'));
   assert.deepEqual(problems, []);
 });
+
+const status = (page) =>
+    page.evaluate(() => document.querySelector('#st-text').textContent.replace(/\s+/g, ' ').trim());
+
+test(
+    'the head counts each URL fetched between the crawl\'s counts, and the status bar says what runs',
+    {skip}, async () => {
+      const fx = loadFixture(DEMO);
+      const {page, problems} = await browser.page(fx);
+      await liveScreen(page);
+      // The first batch is the start page alone; the next batch of 16 is
+      // under way when its first 11 URLs are in the list.
+      await feed(page, CRAWL.concat([urlLine(0), '@Q\t1\t26\t27\t1\t26\t0\t0\t0\t0']));
+      await feed(page, Array.from({length: 11}, (_, i) => urlLine(i + 1)));
+      const now = await seen(page);
+      const rows = await page.evaluate(() => window.App.live.rows.length);
+      assert.equal(rows, 12);
+      assert.match(now.line, /\b12 \/ 27 URLs \(44%\)/, now.line);
+      assert.match(await status(page), /12 \/ 27 URLs fetched \(44%\)/);
+      // The next count puts the figures right: a new page found.
+      await feed(page, ['@Q\t12\t16\t28\t12\t16\t0\t0\t0\t0']);
+      assert.match((await seen(page)).line, /\b12 \/ 28 URLs \(42%\)/);
+
+      // Checking the links to other sites: that count, not a wait for a URL.
+      await feed(page, ['@EXT\t0\t6', '@EXT\t2\t6']);
+      let bar = await status(page);
+      assert.match(bar, /Checking the links to other sites: 2 of 6 addresses/, bar);
+      assert.doesNotMatch(bar, /Waiting for the next URL/, bar);
+
+      // A note is told in its own words.
+      const said = 'IndexNow was not used: the key file http://127.0.0.1:8000/<your key>.txt ' +
+          'answered 404 instead of holding the key; host it at the root of the site, then crawl again.';
+      await feed(page, [`@NOTE\tindexnow\t${said}`]);
+      bar = await status(page);
+      assert.ok(bar.includes(said), bar);
+      assert.doesNotMatch(bar, /XML Sitemap not read/, bar);
+      assert.deepEqual(problems, []);
+    });
