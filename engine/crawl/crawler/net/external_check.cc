@@ -4,6 +4,7 @@
 #include <netdb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -22,6 +23,9 @@ namespace zelto::crawl {
 namespace {
 
 constexpr std::size_t kMessageChars = 120;
+// The count is told every tenth address, and at least this often while
+// slow addresses keep it still.
+constexpr auto kCountEvery = std::chrono::seconds(1);
 
 std::string host_name(const std::string& url) {
   try {
@@ -221,8 +225,11 @@ class Run : public std::enable_shared_from_this<Run> {
         "content_type,ms) VALUES(?,?,?,?,?,?,?,?)",
         {a->u, a->first.value_or(0), a->cur, final_status, a->n, err, ct, ms});
     ++done_;
-    if (done_ % 10 == 0 || done_ == total_)
+    const auto now = std::chrono::steady_clock::now();
+    if (done_ % 10 == 0 || done_ == total_ || now - told_at_ >= kCountEvery) {
       emit("@EXT\t" + std::to_string(done_) + "\t" + std::to_string(total_));
+      told_at_ = now;
+    }
     release();
   }
 
@@ -236,6 +243,7 @@ class Run : public std::enable_shared_from_this<Run> {
   std::size_t next_ = 0;
   int active_ = 0;
   std::map<std::string, double> last_;
+  std::chrono::steady_clock::time_point told_at_ = std::chrono::steady_clock::now();
 };
 
 bool site_is_inward(const std::string& root_host, const Resolver& resolve) {

@@ -222,6 +222,27 @@ TEST_F(ExternalCheck, ResumeCountsRowsOfBeforeAndPrintsTens) {
   EXPECT_EQ(row("http://gone.test/").status, -1);
 }
 
+// Slow addresses do not keep the count still until the last one: it is
+// told again once a second has passed, not only every tenth address.
+TEST_F(ExternalCheck, SlowAddressesAreCountedAsTheyEnd) {
+  FixtureServer a(ServerOptions{.host = "127.0.0.2"});
+  const std::string base = "http://a.test:" + std::to_string(a.port());
+  for (int i = 0; i < 3; ++i) {
+    link(base + "/slow" + std::to_string(i));
+    Answer slow = Answer::html("ok");
+    slow.delay = 1.1;
+    a.answer("/slow" + std::to_string(i), slow);
+  }
+  std::vector<std::string> ext;
+  for (const auto& l : check())
+    if (l.rfind("@EXT\t", 0) == 0) ext.push_back(l);
+  ASSERT_GE(ext.size(), 3u) << ::testing::PrintToString(ext);
+  EXPECT_EQ(ext.front(), "@EXT\t0\t3");
+  EXPECT_EQ(ext.back(), "@EXT\t3\t3");
+  EXPECT_EQ(ext[1].rfind("@EXT\t", 0), 0u);
+  EXPECT_NE(ext[1], "@EXT\t3\t3") << "the count moved only at the end";
+}
+
 TEST_F(ExternalCheck, InwardTargetsOfAnOutwardSiteAreNotAsked) {
   FixtureServer a(ServerOptions{.host = "127.0.0.2"});
   table["site.test"] = "203.0.113.9";
