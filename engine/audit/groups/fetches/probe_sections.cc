@@ -130,14 +130,17 @@ Final mobile_pages(Crawl& c, const Frame& f) {
 }
 
 Final key_file(Crawl& c, const Frame& f) {
+  // The extra requests read the key file with the saved key: without them
+  // no key is known to this crawl, whatever is saved now.
+  if (!f.fetched) return not_made();
   const std::string key = c.setting("indexnow_key");
   if (key.empty()) {
     return {{},
             0,
             1,
-            "your IndexNow key (not given: the app reads it from the system keyring item "
-            "zelto-indexnow-key, which it has no place to enter yet; the command line from "
-            "zelto_fetch --indexnow-key or ZELTO_INDEXNOW_KEY), so Zelto can read its key file"};
+            "your IndexNow key (not given: none was saved in Settings, Connections when this "
+            "crawl's extra requests ran, nor given to zelto_fetch --indexnow-key or "
+            "ZELTO_INDEXNOW_KEY), so Zelto can read its key file"};
   }
   Final out;
   std::int64_t blocked = 0;

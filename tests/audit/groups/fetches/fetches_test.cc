@@ -267,6 +267,23 @@ TEST(KeyFile, NoKeyIsNotCheckableAndNoRowIsAPass) {
   EXPECT_EQ(f, (Final{{}, 1, 0, "the IndexNow key file at the root of the site"}));
 }
 
+// A crawl without the extra requests names them as what is missing, not
+// the key: the key saved before the crawl reaches the check only through them.
+TEST(KeyFile, WithoutTheExtraRequestsTheyAreWhatIsMissing) {
+  Stored not_made("", false);
+  EXPECT_EQ(
+      outcome(not_made.run(), "TE-039"),
+      (Final{
+          {}, 0, 1, "the extra requests after the crawl (zelto_fetch), not made for this crawl"}));
+  Stored no_key;
+  Final f = outcome(no_key.run(), "TE-039");
+  EXPECT_NE(f.needs.find("none was saved in Settings, Connections when this crawl's extra "
+                         "requests ran"),
+            std::string::npos)
+      << f.needs;
+  EXPECT_EQ(f.needs.find("no place to enter"), std::string::npos) << f.needs;
+}
+
 const std::string RA = "rendered without blocked resources";
 
 std::string measures(std::vector<std::string> blocked, Json allowed, Json refused,
