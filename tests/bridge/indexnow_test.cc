@@ -71,7 +71,12 @@ TEST_F(IndexNow, ChangedAndNewPagesAreSentAndTheResultSaysHowItWent) {
        true,
        {{"state", "failed"}, {"status", 403}},
        "refused by IndexNow"},
-      {"A once more", "/new3", 202, false, nullptr, "no key file on the site: nothing sent"},
+      {"A once more",
+       "/new3",
+       202,
+       false,
+       {{"state", "not used"}},
+       "no key file on the site: nothing sent, and the result says why"},
       {"A once more", "/new3", 202, true, nullptr, "nothing changed: nothing sent"},
   };
   for (const auto& c : cases) {
@@ -88,14 +93,20 @@ TEST_F(IndexNow, ChangedAndNewPagesAreSentAndTheResultSaysHowItWent) {
     if (c.indexnow.is_null()) {
       EXPECT_FALSE(result.contains("indexnow")) << c.what << ": " << result;
       EXPECT_TRUE(standin.requests().empty()) << c.what;
-      if (!c.key_file) {
-        EXPECT_NE(a.out.find("@NOTE\tindexnow\tIndexNow was not used: the key file"),
-                  std::string::npos)
-            << a.out;
-      }
       continue;
     }
+    ASSERT_TRUE(result.contains("indexnow")) << c.what << ": " << result;
     Json got = result["indexnow"];
+    if (c.indexnow["state"] == "not used") {
+      EXPECT_EQ(got["state"], "not used") << c.what << ": " << result;
+      const std::string why = "IndexNow was not used: the key file " + site.origin() +
+                              "/<your key>.txt answered 404 instead of holding the key";
+      EXPECT_EQ(got.value("why", std::string()).rfind(why, 0), 0u) << c.what << ": " << result;
+      EXPECT_EQ(got["sent"], 0) << c.what;
+      EXPECT_NE(a.out.find("@NOTE\tindexnow\t" + why), std::string::npos) << a.out;
+      EXPECT_TRUE(standin.requests().empty()) << c.what;
+      continue;
+    }
     EXPECT_EQ(got["state"], c.indexnow["state"]) << c.what << ": " << result;
     EXPECT_EQ(got["status"], c.indexnow["status"]) << c.what << ": " << result;
     auto sent = standin.requests_to("/indexnow");

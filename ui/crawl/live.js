@@ -935,10 +935,13 @@ function endToast(meta, record, seconds) {
 }
 
 // The second toast of a crawl whose job reported IndexNow: {text, tone},
-// or null when the job sent nothing to IndexNow.
+// or null when the job had nothing to send to IndexNow. Not used (no key
+// file on the site, a key IndexNow does not take) says why in the job's
+// own sentence.
 function indexNowToast(result) {
   const r = result && result.indexnow;
   if (!r || typeof r !== 'object') return null;
+  if (r.state === 'not used') return r.why ? {text: String(r.why), tone: 'bad'} : null;
   if (r.state === 'sent')
     return {text: `IndexNow: ${K.count(r.sent, 'changed or new HTML page')} sent.`, tone: 'ok'};
   if (r.status !== null && r.status !== undefined)

@@ -3,7 +3,8 @@
 // and the window crawls it again; the crawl job sends the changed page to a
 // loopback stand-in of the IndexNow endpoint, and the window says so in a
 // second toast after the end toast. A stand-in that refuses makes it say
-// the status code. With ZELTO_UI_SHOTS set to a folder, the toast is
+// the status code; a site without its key file makes it say why nothing
+// was sent, in the job's own sentence. With ZELTO_UI_SHOTS set to a folder, the toast is
 // photographed there wide and 660 pixels wide.
 'use strict';
 const test = require('node:test');
@@ -27,6 +28,7 @@ let folders;
 let host;
 let titleOfA = 'A';
 let standinStatus = 202;
+let keyFileHosted = true;
 const submissions = [];
 
 function listen(server) {
@@ -35,7 +37,7 @@ function listen(server) {
 
 function startSite() {
   return listen(http.createServer((req, res) => {
-    if (req.url === `/${KEY}.txt`) {
+    if (req.url === `/${KEY}.txt` && keyFileHosted) {
       res.writeHead(200, {'Content-Type': 'text/plain'});
       return res.end(KEY);
     }
@@ -125,4 +127,18 @@ test('the changed pages sent to IndexNow, or refused, are told in a toast', {ski
   assert.ok(await refused.page.$('#toast.bad'), 'a refusal is told in the bad tone');
   assert.deepEqual(refused.problems, []);
   await refused.page.close();
+  await new Promise((r) => setTimeout(r, 1100));
+
+  titleOfA = 'A changed a third time';
+  keyFileHosted = false;
+  const noFile = await crawlAgain(
+      start,
+      new RegExp(
+          '^IndexNow was not used: the key file ' +
+          `http://127\\.0\\.0\\.1:${site.address().port}/<your key>\\.txt answered 404`));
+  assert.equal(submissions.length, 2, 'nothing is sent without the key file');
+  assert.ok(await noFile.page.$('#toast.bad'), 'why nothing was sent is told in the bad tone');
+  await shoot(noFile.page, 'indexnow-no-key-file');
+  assert.deepEqual(noFile.problems, []);
+  await noFile.page.close();
 });

@@ -369,8 +369,10 @@ std::string run_extra_requests_step(Job& job, int step, int steps, const Transla
 using ZeltoIndexNowFn = int (*)(const char*, char*, std::size_t);
 
 // IndexNow after a full crawl that ended on its own: the changed and new
-// pages, when a key is saved and the site hosts its key file. Null when it
-// was not used; a failure of the step itself is named in a note.
+// pages, when a key is saved and the site hosts its key file. Null when
+// there was nothing to send, {"state": "not used", "why": …} when the key
+// or its file kept it from being used; a failure of the step itself is
+// named in a note.
 Json run_indexnow(Job& job, bool stopped) {
   if (stopped) return nullptr;
   ZeltoIndexNowFn entry = nullptr;

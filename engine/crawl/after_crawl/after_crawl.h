@@ -169,6 +169,8 @@ extern "C" int zelto_fetch_step(const char* run, const char* hosts, const char* 
                                 char* answer, std::size_t size);
 
 // IndexNow for the crawl in run, with the key of the secret store: 0 with
-// the JSON of submit_indexnow in answer ("null" when not used; notes are
-// "@NOTE\tindexnow" lines on standard output), or 1 with the error's sentence.
+// the JSON of submit_indexnow in answer ("null" when there was nothing to
+// send; notes are "@NOTE\tindexnow" lines on standard output, and a note
+// also answers {"state": "not used", "sent": 0, "why": its sentence}), or 1
+// with the error's sentence.
 extern "C" int zelto_indexnow_step(const char* run, char* answer, std::size_t size);

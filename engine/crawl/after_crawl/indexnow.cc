@@ -139,10 +139,15 @@ extern "C" int zelto_indexnow_step(const char* run, char* answer, std::size_t si
   try {
     std::string key = secrets::secret_get(fetch::INDEXNOW_KEY_ITEM).value_or("");
     http::CurlClient client(http::ClientOptions{.timeout = 30, .ca_file = ca_file()});
-    Json got = fetch::submit_indexnow(run ? run : "", key, client, [](const std::string& said) {
+    std::string why;
+    Json got = fetch::submit_indexnow(run ? run : "", key, client, [&](const std::string& said) {
       std::printf("@NOTE\tindexnow\t%s\n", said.c_str());
       std::fflush(stdout);
+      why = said;
     });
+    // Not used for a reason the person can act on: the answer says it too,
+    // so the end of the crawl can tell it.
+    if (got.is_null() && !why.empty()) got = Json{{"state", "not used"}, {"sent", 0}, {"why", why}};
     std::snprintf(answer, size, "%s", dumps(got).c_str());
     return 0;
   } catch (const std::exception& e) {
