@@ -60,9 +60,9 @@ std::string code_of(const Json& r) {
   return c.empty() ? "refused" : c;
 }
 
-// The site's host ("The site" when the address names none); with
-// `with_port`, followed by the port the address gives ("127.0.0.1:9").
-std::string site_name(const Json& r, std::string_view start, bool with_port = false) {
+// The site's host ("The site" when the address names none), followed by
+// the port the address gives ("127.0.0.1:9"), as the window names a site.
+std::string site_name(const Json& r, std::string_view start) {
   std::string url = start.empty() ? text_of(r, "url") : std::string(start);
   static const std::regex host_rx(
       R"(^[A-Za-z][A-Za-z0-9+.-]*://(?:[^/?#@]*@)?(\[[^\]]*\]|[^/?#:]*)(?::([0-9]+))?)");
@@ -74,7 +74,20 @@ std::string site_name(const Json& r, std::string_view start, bool with_port = fa
   }
   if (host.starts_with("www.")) host = host.substr(4);
   if (host.empty()) return "The site";
-  return with_port && !port.empty() ? host + ":" + port : host;
+  return port.empty() ? host : host + ":" + port;
+}
+
+// Whether a crawl named itself after a bot a site can verify (by reverse
+// DNS or address range): a search engine's, an AI company's or an SEO
+// tool's. ZeltoBot, a browser or a text naming none of them does not, and
+// re-crawling as ZeltoBot is then no step to offer.
+bool poses_as_a_bot(const std::string& agent) {
+  const std::string said = ascii_lower(agent);
+  for (const AgentRow& row : agent_table()) {
+    if (row.key == "#" || row.key == "zeltobot" || row.token.empty()) continue;
+    if (said.find(ascii_lower(std::string(row.token))) != std::string::npos) return true;
+  }
+  return false;
 }
 
 std::string explanation(const std::string& code, const Json& r, const std::string& site) {
@@ -166,14 +179,14 @@ Json describe(const Json& record, std::string_view start) {
       r["status"] = nullptr;
   }
   r["head"] = head_for(r);
-  // Where nothing answered, the port is part of what to check.
-  r["text"] = explanation(code, r, site_name(r, start, code == "unreachable"));
+  r["text"] = explanation(code, r, site_name(r, start));
   Json next = r.contains("next") && r["next"].is_array() ? r["next"] : Json::array();
   std::vector<std::string> keys;
   if (code == "robots" && std::find(next.begin(), next.end(), "robots") == next.end())
     keys.push_back("robots");
+  const bool own_name = r.contains("agent") && !poses_as_a_bot(text_of(r, "agent"));
   for (const Json& k : next)
-    if (k.is_string()) keys.push_back(k.get<std::string>());
+    if (k.is_string() && !(own_name && k == "agent")) keys.push_back(k.get<std::string>());
   Json steps = Json::array();
   for (const auto& k : keys)
     if (auto s = step_for(k)) steps.push_back(*s);

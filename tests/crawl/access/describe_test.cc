@@ -84,6 +84,35 @@ TEST(Describe, EvidenceRewordedOriginalUntouched) {
   EXPECT_EQ(empty["head"], "The site blocked the crawl");
 }
 
+// A crawl that named itself ZeltoBot (or a browser) is offered no
+// re-crawl as ZeltoBot; one that named itself after a bot the site can
+// verify is. The site is named by host and port, as the window names it.
+TEST(Describe, TheAgentStepOnlyForACrawlPosingAsABot) {
+  struct Row {
+    const char* agent;
+    bool offered;
+  };
+  const Row rows[] = {
+      {"ZeltoBot", false},       {"Chrome Desktop", false},
+      {"my-monitor/1.0", false}, {"Googlebot Desktop", true},
+      {"GPTBot", true},          {"Mozilla/5.0 (compatible; bingbot/2.0)", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.agent);
+    for (const char* code : {"refused", "robots"}) {
+      Json d = describe({{"code", code},
+                         {"status", 403},
+                         {"agent", row.agent},
+                         {"next", {"chrome", "agent", "allowlist"}}},
+                        "http://127.0.0.1:44687/");
+      bool offered = false;
+      for (const Json& s : d["steps"]) offered = offered || s["key"] == "agent";
+      EXPECT_EQ(offered, row.offered) << code;
+      EXPECT_EQ(d["text"].get<std::string>().rfind("127.0.0.1:44687", 0), 0u) << d["text"];
+    }
+  }
+}
+
 TEST(Agents, EveryListedKeyHasItsPublishedAgent) {
   int groups = 0;
   for (const AgentRow& r : agent_table()) {

@@ -774,8 +774,8 @@ CrawlEnd Crawl::end() {
                              "are right, then crawl again.",
                          access.is_null() ? ended : access);
     }
-    throw CrawlBlocked("The crawl of " + root_host_ + " stopped because the site refused it (" +
-                           evidence +
+    throw CrawlBlocked("The crawl of " + address_of(start_) +
+                           " stopped because the site refused it (" + evidence +
                            "); what was fetched is kept, and Resume continues once the site "
                            "lets the crawler in." +
                            (access::site_ended(code) ? "" : std::string(access::NO_SOLVING)),

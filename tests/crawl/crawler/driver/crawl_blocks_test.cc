@@ -39,6 +39,9 @@ TEST(CrawlBlocks, ASiteThatRefusesEveryPageEndsTheCrawlWithABlock) {
                      {{"ZELTO_REFUSALS", "2"}});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
+  // The site is named as the window names it: host and port.
+  const std::string site = "127.0.0.1:" + std::to_string(server.port());
+  EXPECT_NE(r.err.find("The crawl of " + site + " stopped"), std::string::npos) << r.err;
   auto block = r.starting("@BLOCK\t");
   ASSERT_EQ(block.size(), 1u);
   zelto::Json b = zelto::loads(block[0].substr(7));
