@@ -17,6 +17,7 @@ struct CrawlFacts {
   Json job;  // job.json, or null
   bool job_alive = false;
   bool finished = false;
+  bool blocked = false;  // the site refused the crawl (an "access" record)
   double started_at = 0, finished_at = 0;
   long long urls = 0, left = 0, findings = 0, flagged = 0, checks = 0;
   Json html200 = nullptr, completeness = nullptr, blocked_status = nullptr;

@@ -7,7 +7,7 @@
 //   interrupted  job.json names a process that is gone (or another one), or
 //                the crawl never wrote its end (finished_at): it was cut off
 //   blocked      the site refused the crawl (its "access" record; the status
-//                code is blocked_status)
+//                code is blocked_status, null for robots.txt's refusal)
 //   empty        no URL was fetched
 //   stopped      the crawl wrote why it stopped (stopped_why; stopped true)
 //   limit        URLs are still queued: the URL limit ended it
@@ -80,7 +80,7 @@ std::string date_label(double at) {
 std::string crawl_state(const CrawlFacts& f) {
   if (f.job.is_object()) return f.job_alive ? "running" : "interrupted";
   if (!f.finished) return "interrupted";
-  if (!f.blocked_status.is_null()) return "blocked";
+  if (f.blocked) return "blocked";
   if (f.urls == 0) return "empty";
   if (!f.stopped.empty()) return "stopped";
   if (f.left > 0) return "limit";
@@ -127,7 +127,10 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   }
   if (!setting("access").empty()) {
     Json access = Json::parse(setting("access"), nullptr, false);
-    if (access.is_object() && access.contains("status")) f.blocked_status = access["status"];
+    if (access.is_object() && (access.contains("status") || access.contains("code"))) {
+      f.blocked = true;
+      f.blocked_status = access.value("status", Json(nullptr));
+    }
   }
   f.host = f.job.is_object() && f.job.value("host", std::string()) != ""
                ? f.job.value("host", std::string())

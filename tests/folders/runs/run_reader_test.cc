@@ -262,6 +262,11 @@ TEST_F(RunReader, StatesFollowTheJobRecordAndTheCrawlsEnd) {
       {"cut-off", "DELETE FROM settings WHERE key = 'finished_at'", "interrupted"},
       {"limit", "UPDATE urls SET state = 'queued' WHERE url LIKE '%missing%'", "limit"},
       {"empty", "UPDATE urls SET state = 'queued'", "empty"},
+      // robots.txt shut the crawler out: nothing fetched, and no status code.
+      {"robots",
+       "INSERT INTO settings VALUES ('access', '{\"code\": \"robots\", \"status\": null}'); "
+       "UPDATE urls SET state = 'skipped'",
+       "blocked"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     sql(copy_run(cases[i].name, i + 1.0) / "crawl.sqlite", cases[i].change);
