@@ -152,7 +152,7 @@ function screen(data, meta) {
       options(a),
       K.el(
           'div', {class: 'ovgrid'}, card('What Happened', whatHappened(a, meta)),
-          card(`Blocked Crawls of ${meta.host}`, blockedCrawls(meta))));
+          card(`Blocked Crawls of ${hostOf(meta)}`, blockedCrawls(meta))));
 }
 
 function hostOf(meta) {

@@ -213,7 +213,15 @@ async function endLive(record, ended) {
     call('drawAll');
     return;
   }
-  if (!end.ok) {
+  // A crawl the site refused ends the job in error, yet it is stored:
+  // the properties are read again, and a blocked crawl opens its screen.
+  let meta = null;
+  if (run) {
+    await call('loadSites');
+    meta = call('crawlMeta', run);
+  }
+  const blocked = !!meta && meta.state === 'blocked';
+  if (!end.ok && !blocked) {
     auditAfter(end, run);
     call('drawAll');
     const mode = byId('st-mode');
@@ -227,14 +235,13 @@ async function endLive(record, ended) {
     });
     return;
   }
-  await call('loadSites');
-  const meta = run ? call('crawlMeta', run) : null;
+  if (!run) await call('loadSites');
   const browsing = App.browse;
-  if (meta && meta.state === 'blocked') {
+  if (blocked) {
     if (!App.live && !browsing) await call('loadCrawl', run);
     call('showEnd', {
       tone: 'bad',
-      title: `${meta.host} blocked the crawl` +
+      title: `${host || meta.host} blocked the crawl` +
           (meta.blocked_status ? ` (status code ${meta.blocked_status})` : ''),
       text:
           'It stays in the crawls of this property, tagged Blocked. Its Overview says what to try next.',

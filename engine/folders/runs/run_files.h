@@ -22,6 +22,7 @@ struct CrawlFacts {
   long long urls = 0, left = 0, findings = 0, flagged = 0, checks = 0;
   Json html200 = nullptr, completeness = nullptr, blocked_status = nullptr;
   Json grade = nullptr;          // an import's grade verdicts (texts), or null
+  Json access = nullptr;         // the site's refusal (the "access" record), or null
   Json counts = Json::object();  // library::crawl_counts
   // The tickets and the open ones among them; null before any ticket build.
   Json tickets = nullptr, open = nullptr;

@@ -14,6 +14,8 @@
 //   done         everything else
 // A folder whose crawl database cannot be read is listed too, as
 // "damaged", with `damaged` saying what happened and what to do.
+// A blocked crawl's entry carries its access record (`access`: code, status,
+// evidence, the texts and next steps of the diagnosis).
 // urls counts the URLs fetched or failed, left those still queued; html200,
 // findings, flagged (checks with a flag) and checks are the crawl's counts
 // (crawl_counts); tickets and open come from the tickets table once tickets
@@ -130,6 +132,7 @@ CrawlFacts read_facts(const fs::path& run_dir) {
     if (access.is_object() && (access.contains("status") || access.contains("code"))) {
       f.blocked = true;
       f.blocked_status = access.value("status", Json(nullptr));
+      f.access = std::move(access);
     }
   }
   f.host = f.job.is_object() && f.job.value("host", std::string()) != ""
@@ -185,6 +188,8 @@ Json entry_of(const CrawlFacts& f) {
   e["stopped"] = !f.stopped.empty();
   e["stopped_why"] = f.stopped;
   e["blocked_status"] = f.blocked_status;
+  // The site's refusal as the crawl diagnosed it: its blocked screen reads it.
+  if (f.blocked) e["access"] = f.access;
   e["opts"] = f.opts;
   if (f.rps > 0) e["rps"] = f.rps;
   if (!f.fetch.empty()) e["fetch"] = f.fetch;

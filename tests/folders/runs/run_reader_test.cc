@@ -280,6 +280,10 @@ TEST_F(RunReader, StatesFollowTheJobRecordAndTheCrawlsEnd) {
   for (const Case& c : cases) EXPECT_EQ(by_run[c.name]["state"], c.state) << c.name;
   EXPECT_EQ(by_run["dead-job"]["state"], "interrupted");
   EXPECT_EQ(by_run["blocked"]["blocked_status"], 403);
+  // A blocked crawl carries the diagnosis its screen shows; others carry none.
+  EXPECT_EQ(by_run["robots"]["access"]["code"], "robots");
+  EXPECT_EQ(by_run["blocked"]["access"]["status"], 403);
+  EXPECT_FALSE(by_run["stopped"].contains("access"));
   EXPECT_EQ(crawls[0]["run"], "dead-job") << "newest first";
   EXPECT_EQ(crawls.back()["run"], run);
 
