@@ -192,16 +192,26 @@ function stepsOf(record) {
       .map((k) => ({key: k, text: STEPS[k][0], button: STEPS[k][1]}));
 }
 
+// The host of an address, as the allowlist header is kept: no scheme,
+// "www.", port or path.
+function bareHost(address) {
+  return String(address || '')
+      .replace(/^[a-z]+:\/\//i, '')
+      .split(/[/?#:]/)[0]
+      .replace(/^www\./, '');
+}
+
 function crawlHost() {
   const App = window.App || {};
   const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() || {} : {};
-  const start =
-      (App.live && App.live.url) || meta.start || (App.data && App.data.site) || meta.host || '';
-  return String(start).replace(/^[a-z]+:\/\//i, '').split(/[/?#:]/)[0].replace(/^www\./, '');
+  return bareHost(
+      (App.live && App.live.url) || meta.start || (App.data && App.data.site) || meta.host || '');
 }
 
-function stepAction(key) {
-  const host = crawlHost();
+// A step of a diagnosis acts on the site the diagnosis names (its
+// record's address), else on the open crawl's.
+function stepAction(key, record) {
+  const host = bareHost(record && record.url) || crawlHost();
   if (key === 'chrome') {
     setChrome(true);
     return typeof window.newCrawl === 'function' ?
@@ -255,7 +265,9 @@ function diagBox(record) {
                                                                      ['btn', i === 0 ? 'go' : ''],
                                                                  'data-step': s.key,
                                                                  on: {
-                                                                   click: () => stepAction(s.key)
+                                                                   click:
+                                                                       () => stepAction(
+                                                                           s.key, record)
                                                                  }
                                                                },
                                                                s.button)
@@ -383,6 +395,11 @@ async function tracker(action, input) {
   }
 }
 
+function siteHost(site) {
+  const crawl = ((site && site.crawls) || []).find((c) => c && c.start);
+  return bareHost(crawl ? crawl.start : String((site && site.host) || '').replace(/_\d+$/, ''));
+}
+
 function drawSheet() {
   const {box} = sheetParts();
   const s = sheet;
@@ -411,11 +428,9 @@ function drawSheet() {
           },
           '×'));
   if (!s.host) {
-    const hosts = [
-      ...new Set(((window.App && window.App.sites) || [])
-                     .map((x) => String(x.host || '').replace(/^www\./, ''))
-                     .filter(Boolean))
-    ].sort();
+    // Each property by the host its header is kept for, not its folder name.
+    const hosts =
+        [...new Set(((window.App && window.App.sites) || []).map(siteHost).filter(Boolean))].sort();
     if (!hosts.length) {
       K.fill(
           box, headEl,
@@ -578,10 +593,7 @@ async function forget() {
 // the one typed in New Crawl); `back` is {label, go}.
 async function openKit(host, back) {
   const typed = window.document.getElementById('url');
-  const chosen = String(host || crawlHost() || (typed && typed.value) || '')
-                     .replace(/^[a-z]+:\/\//i, '')
-                     .split(/[/?#:]/)[0]
-                     .replace(/^www\./, '');
+  const chosen = bareHost(host || crawlHost() || (typed && typed.value) || '');
   sheet = {host: chosen, back: back || null, busy: !!chosen, record: null, error: ''};
   const {am} = sheetParts();
   drawSheet();

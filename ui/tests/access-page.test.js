@@ -10,6 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {shootLooks} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const SECRET = 'zs_5b1c0ffee5ecret';
@@ -234,6 +235,63 @@ test(
       });
       assert.ok(
           sent.includes('--agent=custom') && sent.includes('--ua=MyBot/1.0'), JSON.stringify(sent));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
+    'Allowlist header… of an ended crawl\'s diagnosis opens on the site it names', {skip},
+    async () => {
+      const fx = loadFixture(DEMO);
+      fx.answers.tracker = {
+        $by: 'action',
+        $of: {
+          status:
+              {host: '127.0.0.1', set: false, name: '', value: '', rules: [], ok: true, error: null}
+        },
+      };
+      const {page, problems} = await browser.page(fx);
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      // The crawl ended refused; no crawl is open and another property is listed.
+      const said = await page.evaluate(async () => {
+        window.App.lastJob = {
+          ok: false,
+          lines: [
+            '@BLOCK\t' + JSON.stringify({
+              code: 'refused',
+              status: 403,
+              url: 'http://127.0.0.1:44687/',
+              agent: 'ZeltoBot',
+              next: ['chrome', 'allowlist'],
+            }),
+          ],
+        };
+        window.ZeltoAccess.check();
+        document.querySelector('#a-diag [data-step="allowlist"]').click();
+        // The busy line, before the engine answers (once the page's words
+        // for this system are in).
+        await Promise.resolve();
+        return document.getElementById('asheet').innerText;
+      });
+      assert.match(said, /Reading the secret header from the system keyring…/, said);
+      await page.waitForFunction(() => !document.querySelector('#asheet .kbusy'));
+      const sheet =
+          await page.evaluate(() => ({
+                                picker: !!document.getElementById('a-prop'),
+                                host: document.querySelector('#asheet p:nth-of-type(2)') ?
+                                    document.querySelector('#asheet p:nth-of-type(2)').textContent :
+                                    '',
+                              }));
+      assert.deepEqual(sheet, {picker: false, host: '127.0.0.1'});
+      await shootLooks(page, 'allowlist-sheet', null);
+      // Opened with no site, the picker lists each property by its host.
+      const hosts = await page.evaluate(async () => {
+        window.App.lastJob = null;
+        await window.ZeltoAccess.openKit('');
+        return [...document.querySelectorAll('#a-prop option')].map((o) => o.value);
+      });
+      assert.ok(hosts.length > 0);
+      for (const h of hosts) assert.doesNotMatch(h, /_\d+$/, JSON.stringify(hosts));
       assert.deepEqual(problems, []);
       await page.close();
     });
