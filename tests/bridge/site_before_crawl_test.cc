@@ -173,6 +173,25 @@ TEST_F(SiteInfo, AScriptShellNeedsJavaScriptAndASiteThatDoesNotAnswerFails) {
   EXPECT_NE(none.err.find("Reading http://127.0.0.1:9/ failed"), std::string::npos) << none.err;
 }
 
+// A site that answers 403 to every request is read at the address given
+// first, and its failure names that answer, not the https form's TLS
+// error, in one sentence.
+TEST_F(SiteInfo, ASiteThatRefusesEveryRequestIsNamedByItsAnswer) {
+  testkit::FixtureServer refusing;
+  refusing.answer("/", Reply::with_status(403, "Forbidden"));
+  const std::string start = refusing.url("/");
+  Answer refused = engine.run({"siteinfo", start});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("Reading " + start + " failed: " + start +
+                             " answered with status code 403."),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(refused.err.find("SSL"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err.find(".."), std::string::npos) << refused.err;
+  json forms = answer_json(engine.run({"variants", start}));
+  EXPECT_EQ(forms["variants"][0]["url"], start) << "the scheme given is asked first: " << forms;
+}
+
 TEST_F(SiteInfo, SavedAccessGoesWithTheCrawlToTheSiteAndNowhereElse) {
   std::string key = "127.0.0.1:" + std::to_string(site.port());
   answer_json(

@@ -115,3 +115,24 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test('New Crawl\'s reading of a site that answers 403 names that answer', {skip}, async () => {
+  const {page, problems} =
+      await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(() => window.ZeltoWizard.open());
+  await page.click('#wz-main');
+  const start = `http://127.0.0.1:${refusing.address().port}/`;
+  await page.fill('#wz-host', start);
+  await page.waitForFunction(
+      () => /Failed/.test(
+          (document.querySelector('#wz-stage .wzbox[role="alert"]') || {}).textContent || ''),
+      null, {timeout: 60000});
+  const said =
+      (await page.textContent('#wz-stage .wzbox[role="alert"]')).replace(/\s+/g, ' ').trim();
+  assert.ok(said.includes(`${start} answered with status code 403.`), said);
+  assert.doesNotMatch(said, /https:|SSL|\.\./, said);
+  await shootLooks(page, 'refused-reading', null);
+  assert.deepEqual(problems, []);
+  await page.close();
+});

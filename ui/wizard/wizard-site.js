@@ -255,7 +255,8 @@ function drawSite() {
                     'Continue is available. Results that arrive later appear on the next steps.') :
                  null));
   } else if (i && (i.error || !i.pick)) {
-    const why = i.error && i.error !== 'None' ? i.error : 'No response';
+    const why =
+        (i.error && i.error !== 'None' ? String(i.error) : 'No response').replace(/\.+$/, '');
     out.push(el(
         'div', {class: 'wzbox', role: 'alert'}, el('h3', {}, `Reading ${p.key} Failed`),
         el('p', {},

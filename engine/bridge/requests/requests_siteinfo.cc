@@ -12,23 +12,41 @@
 
 namespace zelto::bridge {
 
+namespace {
+
+// Why no form of the address can start the crawl: the first that answered
+// says with what status code (a site refusing the crawler still answers);
+// else the first form's error, which is the form the address gave.
+std::string unread_sentence(const std::string& address, const Json& variants) {
+  std::string why = "no address form answered";
+  bool found = false;
+  for (const Json& v : variants) {
+    if (v["status"].is_number()) {
+      why = v["url"].get<std::string>() + " answered with status code " + v["status"].dump();
+      found = true;
+      break;
+    }
+  }
+  for (const Json& v : variants) {
+    if (found) break;
+    if (v["error"].is_string()) {
+      why = v["error"].get<std::string>();
+      break;
+    }
+  }
+  while (!why.empty() && why.back() == '.') why.pop_back();
+  return "Reading " + address + " failed: " + why + ".";
+}
+
+}  // namespace
+
 std::string answer_siteinfo(const Words& args, const std::string&) {
   if (args.empty() || args[0].empty()) {
     throw UsageError("The siteinfo request needs the site's address.",
                      "usage: bridge siteinfo ADDRESS");
   }
   Json forms = runs::variants(args[0]);
-  if (!forms["pick"].is_string()) {
-    std::string why = "no address form answered";
-    for (const Json& v : forms["variants"]) {
-      if (v["error"].is_string()) {
-        why = v["error"].get<std::string>();
-        while (!why.empty() && why.back() == '.') why.pop_back();
-        break;
-      }
-    }
-    throw Error("Reading " + args[0] + " failed: " + why + ".");
-  }
+  if (!forms["pick"].is_string()) throw Error(unread_sentence(args[0], forms["variants"]));
   auto entry = module_entry_as<ZeltoSiteFactsFn>("libzelto_crawl.so", "zelto_site_facts",
                                                  "crawler module", "site facts entry");
   int status = 1;

@@ -1,8 +1,11 @@
-// The address forms of a site before its crawl: https and http, with and
-// without "www." (not for an address, localhost or a one-label host). Each
+// The address forms of a site before its crawl: https and http (the scheme
+// the address gave first), with and without "www." (not for an address,
+// localhost or a one-label host). Each
 // form is asked once with GET, redirects are not followed but reported,
 // and all of them together stay within a time limit.
 #include <chrono>
+#include <utility>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/errors.h"
@@ -22,14 +25,18 @@ constexpr const char* USER_AGENT = "ZeltoBot/0.1 (+https://zelto.app/bot)";
 struct Target {
   std::string host;  // without "www.", with the port when one was given
   std::string path;
+  std::string scheme;  // "http" or "https" when the address gave one
 };
 
 Target parse_target(const std::string& text) {
   std::string rest = strip(text);
   auto scheme = rest.find("://");
-  if (scheme != std::string::npos) rest = rest.substr(scheme + 3);
-  auto slash = rest.find_first_of("/?#");
   Target t;
+  if (scheme != std::string::npos) {
+    t.scheme = ascii_lower(rest.substr(0, scheme));
+    rest = rest.substr(scheme + 3);
+  }
+  auto slash = rest.find_first_of("/?#");
   t.host = ascii_lower(rest.substr(0, slash));
   t.path = slash == std::string::npos ? "/" : rest.substr(slash);
   if (t.path[0] != '/') t.path = "/" + t.path;
@@ -54,8 +61,11 @@ bool takes_www(const std::string& host) {
 
 Json variants(const std::string& target) {
   Target t = parse_target(target);
+  // The scheme the address gave is asked first; https first otherwise.
+  std::vector<std::string> schemes = {"https://", "http://"};
+  if (t.scheme == "http") std::swap(schemes[0], schemes[1]);
   std::vector<std::string> forms;
-  for (const char* scheme : {"https://", "http://"}) {
+  for (const std::string& scheme : schemes) {
     forms.push_back(scheme + t.host + t.path);
     if (takes_www(t.host)) forms.push_back(scheme + ("www." + t.host) + t.path);
   }
