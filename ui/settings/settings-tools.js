@@ -300,7 +300,7 @@ function phoneRows(co) {
       note: {
         warn: co.error ? [`Not sent: ${co.error}.`] : [],
         how:
-            'This computer sends one small summary of every property: its name and color, the latest crawl (date, URLs, flags, new and resolved), Core Web Vitals, Google Search Console clicks and impressions, the tracked searches and the next scheduled run. No page content and no URL lists. It is locked on this Mac before it leaves (AES-256-GCM). The mirror stores a copy it cannot read; the key is only in the QR code and on your phone. It is sent when you turn it on, after each crawl and after each scheduled run. Turning it off makes the old code open nothing.',
+            'This computer sends one small summary of every property: its name and color, the latest crawl (date, URLs, flags, new and resolved), Core Web Vitals, Google Search Console clicks and impressions, the tracked searches and the next scheduled run. No page content and no URL lists. It is locked on this computer before it leaves (AES-256-GCM). The mirror stores a copy it cannot read; the key is only in the QR code and on your phone. It is sent when you turn it on, after each crawl and after each scheduled run. Turning it off makes the old code open nothing.',
       },
     }),
   ];
