@@ -409,8 +409,13 @@ function drawTitle(section) {
   if (!vt) return;
   const r = App.live;
   const views = window.ZeltoViews;
-  if (r && !(section === 'progress' || section === 'calendar' || section === 'org')) {
-    K.fill(vt, [window.siteKey(r.url), ' ', views ? views.liveStateTag(r) : null]);
+  const live = !!r && !(section === 'progress' || section === 'calendar' || section === 'org');
+  vt.classList.toggle('vlivet', live);
+  if (live) {
+    K.fill(vt, [
+      K.el('span', {class: 'vthost'}, window.siteKey(r.url)), ' ',
+      views ? views.liveStateTag(r) : null
+    ]);
     return;
   }
   vt.textContent = LABEL(section);
