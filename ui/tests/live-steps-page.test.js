@@ -174,6 +174,7 @@ test(
       let bar = await status(page);
       assert.match(bar, /Checking the links to other sites: 2 of 6 addresses/, bar);
       assert.doesNotMatch(bar, /Waiting for the next URL/, bar);
+      await shootLooks(page, 'live-counts', null);
 
       // A note is told in its own words.
       const said = 'IndexNow was not used: the key file http://127.0.0.1:8000/<your key>.txt ' +
