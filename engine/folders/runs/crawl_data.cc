@@ -1,8 +1,8 @@
 // One crawl's data for the window: its entry, page rows with their link
-// counts, findings, the checks that ran (with the library's meaning and fix), the tickets (with the
-// summaries of the run's tickets.json) and alert events, changes, the counts (crawl_counts) with
-// the count each check falls under (counted_checks) and the checks whose flags are guesses, the
-// ledger and what was rendered in Chrome.
+// counts and page groups, findings, the checks that ran (with the library's meaning and fix), the
+// tickets (with the summaries of the run's tickets.json), the page templates and alert events,
+// changes, the counts (crawl_counts) with the count each check falls under (counted_checks) and the
+// checks whose flags are guesses, the ledger and what was rendered in Chrome.
 #include <map>
 
 #include "core/json.h"
@@ -91,11 +91,29 @@ std::map<std::string, std::string> backlink_members(sql::Db& db) {
   return out;
 }
 
-// Writes the page rows: the response columns with the link counts, and the
-// backlink values of the pages that have them.
+// The page group of each page the ticket builder read a template from, as
+// the member it adds to a page row: `, "group": name`.
+std::map<std::string, std::string> group_members(sql::Db& db) {
+  std::map<std::string, std::string> out;
+  if (!db.has_table("url_templates")) return out;
+  db.each("SELECT url, template FROM url_templates", {}, [&](const sql::Row& r) {
+    if (r[1].is_null()) return true;
+    std::string member = ", ";
+    append_string(member, "group");
+    member += ": ";
+    append_string(member, r[1].as_text());
+    out[r[0].as_text()] = member;
+    return true;
+  });
+  return out;
+}
+
+// Writes the page rows: the response columns with the link counts, the
+// page group and the backlink values of the pages that have them.
 void append_pages(std::string& out, sql::Db& db, const fs::path& dir, const fs::path& cache) {
   LinkCounts links(db, dir, cache);
   const auto backlinks = backlink_members(db);
+  const auto groups = group_members(db);
   std::vector<std::string> heads;
   for (std::string_view key : PAGE_KEYS) {
     std::string head;
@@ -119,6 +137,7 @@ void append_pages(std::string& out, sql::Db& db, const fs::path& dir, const fs::
         append_value(out, row[column++]);
       }
     }
+    if (auto g = groups.find(row[0].as_text()); g != groups.end()) out += g->second;
     if (auto b = backlinks.find(row[0].as_text()); b != backlinks.end()) out += b->second;
     out += '}';
     return true;
@@ -143,6 +162,11 @@ constexpr const char* TICKET_ROWS =
     "ORDER BY urls DESC, key";
 const std::vector<std::string_view> TICKET_KEYS = {"key",  "check_id", "template",   "severity",
                                                    "urls", "state",    "first_seen", "last_seen"};
+
+// The page templates the ticket builder found, the most pages first.
+constexpr const char* TEMPLATE_ROWS =
+    "SELECT name, skeleton_hash, pages, example FROM templates ORDER BY pages DESC, name";
+const std::vector<std::string_view> TEMPLATE_KEYS = {"name", "skeleton_hash", "pages", "example"};
 
 constexpr const char* ALERT_ROWS =
     "SELECT crawl_id, rule, url, before, after, evidence, severity, ts FROM alerts "
@@ -243,6 +267,7 @@ std::string crawl_data(const fs::path& runs, const std::string& run, const fs::p
   member(out, "findings", rows_or_none(db, "findings", FINDING_ROWS, FINDING_KEYS));
   member(out, "checks", check_rows(db));
   member(out, "tickets", ticket_rows(db, dir));
+  member(out, "templates", rows_or_none(db, "templates", TEMPLATE_ROWS, TEMPLATE_KEYS));
   member(out, "alerts", rows_or_none(db, "alerts", ALERT_ROWS, ALERT_KEYS));
   member(
       out, "changes",

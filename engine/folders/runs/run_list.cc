@@ -211,8 +211,9 @@ Json damaged_entry(const fs::path& run_dir, const std::string& why) {
   e["state"] = "damaged";
   e["checks_ran"] = false;
   e["damaged"] = "The crawl database of " + f.run + " cannot be read (" + why +
-                 "), so nothing of this crawl can be shown; delete the crawl and crawl " + f.host +
-                 " again, or keep its folder " + run_dir.string() + " for a backup copy.";
+                 "), so nothing of this crawl can be shown; delete the crawl and crawl " +
+                 address_of(f.host) + " again, or keep its folder " + run_dir.string() +
+                 " for a backup copy.";
   return e;
 }
 

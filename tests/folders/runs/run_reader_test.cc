@@ -127,6 +127,41 @@ TEST_F(RunReader, CrawlDataHoldsPageRowsWithLinkCounts) {
   EXPECT_EQ(rows[server.url("/")]["external_outlinks"], 1);
 }
 
+// The Overview's page groups: the templates the ticket step found, the
+// most pages first, and on each page row the group the step put it in.
+TEST_F(RunReader, CrawlDataHoldsThePageGroups) {
+  Json data = answer_json(engine.run({"crawl-data", run}));
+  sql::Db db(engine.runs() / run / "crawl.sqlite");
+  ASSERT_GT(db.scalar("SELECT count(*) FROM templates").as_int(), 0);
+  ASSERT_TRUE(data["templates"].is_array()) << data["templates"];
+  ASSERT_EQ(data["templates"].size(), db.scalar("SELECT count(*) FROM templates").as_int());
+  for (const Json& t : data["templates"]) {
+    auto row = db.query_one("SELECT pages, example FROM templates WHERE name = ?",
+                            {t["name"].get<std::string>()});
+    ASSERT_TRUE(row.has_value()) << t.dump();
+    EXPECT_EQ(t["pages"], (*row)[0].as_int()) << t.dump();
+    EXPECT_EQ(t["example"], (*row)[1].as_text()) << t.dump();
+    EXPECT_LE(t["pages"].get<int>(), data["templates"][0]["pages"].get<int>());
+  }
+  std::map<std::string, std::string> stored;
+  db.each("SELECT url, template FROM url_templates", {}, [&](const sql::Row& r) {
+    stored[r[0].as_text()] = r[1].as_text();
+    return true;
+  });
+  ASSERT_FALSE(stored.empty());
+  std::size_t grouped = 0;
+  for (const Json& page : data["pages"]) {
+    auto it = stored.find(page["url"].get<std::string>());
+    if (it == stored.end()) {
+      EXPECT_FALSE(page.contains("group")) << page.dump();
+      continue;
+    }
+    EXPECT_EQ(page.value("group", std::string()), it->second) << page["url"];
+    ++grouped;
+  }
+  EXPECT_EQ(grouped, stored.size());
+}
+
 // A check's page says what its flag usually means and what could be done:
 // each check of the crawl data carries both from the check library, the
 // catalogue's own texts for a known check and empty texts for an unknown one.
@@ -282,6 +317,26 @@ TEST_F(RunReader, StatesFollowTheJobRecordAndTheCrawlsEnd) {
   EXPECT_EQ(stopped["stopped"], Json::parse(R"([{"run": "dead-job", "host": ")" + host + "\"}]"));
   EXPECT_FALSE(fs::exists(dead / "job.json"));
   EXPECT_EQ(answer_json(engine.run({"leftovers", "stop"}))["stopped"], Json::array());
+}
+
+// A crawl whose database is not SQLite is named in its sentence by the
+// site's address, port and all, as a person types it to crawl it again.
+TEST_F(RunReader, ADamagedCrawlNamesTheSiteByItsAddress) {
+  fs::path broken = engine.runs() / (host + "-20240101-120000");
+  fs::create_directories(broken);
+  write_text(broken / "crawl.sqlite", std::string(4096, 'x'));
+  Json damaged;
+  Json sites = answer_json(engine.run({"sites"}));
+  for (const Json& site : sites)
+    for (const Json& c : site["crawls"])
+      if (c["state"] == "damaged") damaged = c;
+  ASSERT_FALSE(damaged.is_null()) << sites.dump();
+  std::string address = server.url("/").substr(std::string("http://").size());
+  address.pop_back();
+  ASSERT_NE(address.find(':'), std::string::npos) << address;
+  const std::string said = damaged["damaged"].get<std::string>();
+  EXPECT_NE(said.find("; delete the crawl and crawl " + address + " again,"), std::string::npos)
+      << said;
 }
 
 TEST_F(RunReader, ARunningJobReadsRunningAndIsNoLeftover) {
