@@ -9,6 +9,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
+const {shootLooks} = require('./support/shots');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -63,6 +64,7 @@ test('the Overview lists the page groups the crawl found', {skip, timeout: 60000
   assert.ok(shown > 0 && shown <= stored, `${shown} of ${stored}`);
   // Each group opens its pages in All URLs.
   assert.ok(rows.every((r) => r.go === r.label), JSON.stringify(rows));
+  await shootLooks(page, 'extras-overview');
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -76,31 +78,46 @@ test('the Rendering tool counts the pages Chrome rendered', {skip, timeout: 6000
   const said =
       plain(await page.textContent('#grid .rcard[aria-label="What Only JavaScript Shows"] p'));
   assert.match(said, new RegExp(`^Compared on the ${rendered} HTML pages rendered in Chrome:`));
+  await shootLooks(page, 'extras-rendering');
   assert.deepEqual(problems, []);
   await page.close();
 });
 
 test(
-    'Next Actions asks for the AI bot test, not the extra requests the crawl made',
+    'checks waiting for the AI bot view ask for the AI bot test, not for the extra requests',
     {skip, timeout: 600000}, async () => {
-      // The checks that wait for the AI bot view say so.
       const waiting = data.checks.filter((c) => c.state === 'cant' && /AI bot view/i.test(c.needs));
       assert.ok(waiting.length > 0, 'the demo crawl has no check waiting for the AI bot view');
       const {page, problems} = await openCrawl('overview');
       await page.waitForSelector('#studio [data-card="ov-next"] .ovnext');
-      const actions =
-          await page.locator('#studio [data-card="ov-next"] .ovnext[data-need]')
-              .evaluateAll((bs) => bs.map((b) => ({
-                                            need: b.getAttribute('data-need'),
-                                            text: b.textContent.replace(/\s+/g, ' ').trim()
-                                          })));
-      assert.ok(!actions.some((a) => a.need === 'probes'), JSON.stringify(actions));
-      const bots = actions.find((a) => a.need === 'botview');
-      assert.ok(bots, JSON.stringify(actions));
-      const n = waiting.length;
-      assert.equal(
-          bots.text,
-          `Run AI Bot TestNot run: Requires the AI bot test · ${n} check${n === 1 ? '' : 's'}${n}`);
+      const next = await page.locator('#studio [data-card="ov-next"] .ovnext[data-need]')
+                       .evaluateAll((bs) => bs.map((b) => b.getAttribute('data-need')));
+      assert.ok(!next.includes('probes'), JSON.stringify(next));
+      // Each waiting check's category screen says what it needs and offers it.
+      const topics = await page.evaluate(
+          (ids) => [...new Set(ids.map(
+              (id) =>
+                  window.ZeltoShell.topicOf(window.App.issues.find((c) => c.check_id === id))))],
+          waiting.map((c) => c.check_id));
+      for (const topic of topics) {
+        await page.evaluate((t) => window.ZeltoShell.go(t), topic);
+        await page.waitForSelector('#grid .cnotrun');
+        const lines =
+            await page.locator('#grid .cnotrun li')
+                .evaluateAll(
+                    (lis) => lis.map(
+                        (li) => ({
+                          text: li.textContent.replace(/\s+/g, ' ').trim(),
+                          need: (li.querySelector('[data-need]') || {dataset: {}}).dataset.need
+                        })));
+        const bots = lines.find((l) => l.need === 'botview');
+        assert.ok(bots, `${topic}: ${JSON.stringify(lines)}`);
+        assert.match(bots.text, /^Requires the AI bot test \d+ checks? Run AI Bot Test$/);
+        assert.ok(
+            !lines.some((l) => /extra requests/i.test(l.text)),
+            `${topic}: ${JSON.stringify(lines)}`);
+        await shootLooks(page, `extras-notrun-${topic}`);
+      }
       assert.deepEqual(problems, []);
       await page.close();
     });

@@ -411,6 +411,8 @@
       toast: toast && !toast.hidden ? $('#toast .ktoast-t').textContent : null,
       open: window.App.run, section: window.App.section,
       status: $('#studio .ov') ? $('#studio .ov').textContent.slice(0, 400) : null,
+      recrawl: [...document.querySelectorAll('#studio .ov button')].map((b) => b.textContent)
+          .filter((t) => t.startsWith('Re-Crawl')),
       width: window.innerWidth,
     };
     await shot(`stop-end-${tag}`);

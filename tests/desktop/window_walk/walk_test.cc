@@ -446,6 +446,10 @@ TEST(WindowWalk, AUserStopEndsAsAStopWideAndNarrow) {
     EXPECT_EQ(stop["toast"].get<std::string>().rfind("Crawl stopped at ", 0), 0u) << stop.dump();
     EXPECT_EQ(stop["open"], run) << stop.dump();
     EXPECT_EQ(stop["section"], "overview") << stop.dump();
+    // Its status offers to crawl the site again, named by its address.
+    std::string address = demo.origin().substr(std::string("http://").size());
+    address.pop_back();
+    EXPECT_EQ(stop["recrawl"], Json::array({"Re-Crawl " + address + "…"})) << stop.dump();
     Json entry;
     for (const auto& site : engine_sites(walk.data))
       for (const auto& crawl : site["crawls"])
