@@ -449,7 +449,10 @@ TEST(WindowWalk, AUserStopEndsAsAStopWideAndNarrow) {
     // Its status offers to crawl the site again, named by its address.
     std::string address = demo.origin().substr(std::string("http://").size());
     address.pop_back();
-    EXPECT_EQ(stop["recrawl"], Json::array({"Re-Crawl " + address + "…"})) << stop.dump();
+    ASSERT_FALSE(stop["recrawl"].empty()) << stop.dump();
+    EXPECT_EQ(stop["recrawl"][0], "Re-Crawl " + address + "…") << stop.dump();
+    const std::string key = address.substr(0, address.find(':')) + "_";
+    EXPECT_EQ(stop["recrawl"].dump().find(key), std::string::npos) << stop.dump();
     Json entry;
     for (const auto& site : engine_sites(walk.data))
       for (const auto& crawl : site["crawls"])
