@@ -64,6 +64,10 @@ test('the Overview lists the page groups the crawl found', {skip, timeout: 60000
   assert.ok(shown > 0 && shown <= stored, `${shown} of ${stored}`);
   // Each group opens its pages in All URLs.
   assert.ok(rows.every((r) => r.go === r.label), JSON.stringify(rows));
+  // The longest group name wraps: the counts stay inside the card.
+  await page.setViewportSize({width: 1400, height: 900});
+  const width = await card.evaluate((b) => [b.scrollWidth, b.clientWidth]);
+  assert.ok(width[0] <= width[1], `the table is ${width[0]} px wide in a card of ${width[1]} px`);
   await shootLooks(page, 'extras-overview');
   assert.deepEqual(problems, []);
   await page.close();
