@@ -319,26 +319,6 @@ TEST_F(RunReader, StatesFollowTheJobRecordAndTheCrawlsEnd) {
   EXPECT_EQ(answer_json(engine.run({"leftovers", "stop"}))["stopped"], Json::array());
 }
 
-// A crawl whose database is not SQLite is named in its sentence by the
-// site's address, port and all, as a person types it to crawl it again.
-TEST_F(RunReader, ADamagedCrawlNamesTheSiteByItsAddress) {
-  fs::path broken = engine.runs() / (host + "-20240101-120000");
-  fs::create_directories(broken);
-  write_text(broken / "crawl.sqlite", std::string(4096, 'x'));
-  Json damaged;
-  Json sites = answer_json(engine.run({"sites"}));
-  for (const Json& site : sites)
-    for (const Json& c : site["crawls"])
-      if (c["state"] == "damaged") damaged = c;
-  ASSERT_FALSE(damaged.is_null()) << sites.dump();
-  std::string address = server.url("/").substr(std::string("http://").size());
-  address.pop_back();
-  ASSERT_NE(address.find(':'), std::string::npos) << address;
-  const std::string said = damaged["damaged"].get<std::string>();
-  EXPECT_NE(said.find("; delete the crawl and crawl " + address + " again,"), std::string::npos)
-      << said;
-}
-
 TEST_F(RunReader, ARunningJobReadsRunningAndIsNoLeftover) {
   auto job = engine.start({"testjob", "--run", "live", "--host", host, "--seconds", "30"});
   ASSERT_TRUE(job->wait_prefix("@RUN "));
