@@ -226,11 +226,12 @@ Json tickets_of(sql::Db& db, const fs::path& run) {
     Json list = read_run_file(file);
     if (!list.is_array())
       throw Error("The run's file " + file.string() + " is not a list of tickets.");
-    for (const auto& t : list) {
+    for (auto& t : list) {
       if (!t.is_object() || !t.contains("key")) {
         throw Error("The run's file " + file.string() + " holds a ticket without a key.");
       }
-      lookup[t["key"].is_string() ? t["key"].get<std::string>() : dumps(t["key"])] = t;
+      std::string key = t["key"].is_string() ? t["key"].get<std::string>() : dumps(t["key"]);
+      lookup[key] = std::move(t);
     }
   }
   Json tickets = Json::array();
@@ -239,8 +240,9 @@ Json tickets_of(sql::Db& db, const fs::path& run) {
                 "ORDER BY state, severity, urls DESC")) {
     std::string key = r[0].as_text();
     auto it = lookup.find(key);
+    // Each key names one ticket: its texts are moved out of the file's entry.
     auto from_file = [&](std::string_view k) {
-      return it != lookup.end() && it->second.contains(k) ? it->second[std::string(k)]
+      return it != lookup.end() && it->second.contains(k) ? std::move(it->second[std::string(k)])
                                                           : Json(nullptr);
     };
     tickets.push_back(Json{{"key", json_of(r[0])},
