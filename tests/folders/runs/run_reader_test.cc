@@ -296,7 +296,8 @@ TEST_F(RunReader, KindsFollowTheCrawlsMode) {
         "INSERT OR REPLACE INTO settings VALUES ('mode', '" + cases[i].first + "')");
   }
   std::map<std::string, Json> by_run;
-  for (const Json& c : answer_json(engine.run({"sites"}))[0]["crawls"]) by_run[c["run"]] = c;
+  const Json sites = answer_json(engine.run({"sites"}));
+  for (const Json& c : sites[0]["crawls"]) by_run[c["run"]] = c;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(by_run["mode-" + std::to_string(i)]["kind"], cases[i].second)
         << "mode " << cases[i].first;

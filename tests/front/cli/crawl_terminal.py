@@ -423,9 +423,9 @@ def watched(build, zelto, url, fresh):
     t = Terminal([zelto, "sites"], dict(e, COLUMNS="250"))
     if t.finish(30) != 0:
         fail("zelto sites ended with %s" % t.status)
-    rows = {line.split()[0]: line for line in t.out.decode().split("\n")
-            if line.startswith(whole)}
-    if "watch, done" not in rows.get(watch, "") or "crawl, done" not in rows.get(whole, ""):
+    kinds = {line.split()[0]: line.split()[1] for line in t.out.decode().split("\n")
+             if line.startswith(whole)}
+    if kinds.get(watch) != "watch" or kinds.get(whole) != "crawl":
         fail("zelto sites does not tell the watch crawl from the crawl of the whole site:\n" +
              t.out.decode())
 
