@@ -319,6 +319,26 @@ TEST_F(RunReader, StatesFollowTheJobRecordAndTheCrawlsEnd) {
   EXPECT_EQ(answer_json(engine.run({"leftovers", "stop"}))["stopped"], Json::array());
 }
 
+// A crawl's kind is its mode where the mode is a kind of its own, so the
+// lists of crawls can name a watch or a sections crawl for what it is.
+TEST_F(RunReader, KindsFollowTheCrawlsMode) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"full", "crawl"}, {"", "crawl"},      {"sample", "sample"}, {"sections", "sections"},
+      {"list", "list"},  {"watch", "watch"}, {"import", "import"}, {"weekly", "crawl"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    sql(copy_run("mode-" + std::to_string(i), i + 1.0) / "crawl.sqlite",
+        "INSERT OR REPLACE INTO settings VALUES ('mode', '" + cases[i].first + "')");
+  }
+  std::map<std::string, Json> by_run;
+  const Json sites = answer_json(engine.run({"sites"}));
+  for (const Json& c : sites[0]["crawls"]) by_run[c["run"]] = c;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(by_run["mode-" + std::to_string(i)]["kind"], cases[i].second)
+        << "mode " << cases[i].first;
+  }
+}
+
 TEST_F(RunReader, ARunningJobReadsRunningAndIsNoLeftover) {
   auto job = engine.start({"testjob", "--run", "live", "--host", host, "--seconds", "30"});
   ASSERT_TRUE(job->wait_prefix("@RUN "));
