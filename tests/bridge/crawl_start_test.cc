@@ -506,7 +506,8 @@ TEST_F(CrawlFaults, ADamagedCrawlDatabaseIsListedAsDamaged) {
   EXPECT_EQ(sites[0]["host"], "127.0.0.1_" + std::to_string(server.port()));
   const std::string said = crawl.value("damaged", std::string());
   EXPECT_NE(said.find("cannot be read"), std::string::npos) << said;
-  EXPECT_NE(said.find("crawl 127.0.0.1_" + std::to_string(server.port()) + " again"),
+  // The site is named as a person types it to crawl it again, port and all.
+  EXPECT_NE(said.find("crawl 127.0.0.1:" + std::to_string(server.port()) + " again"),
             std::string::npos)
       << said;
 }

@@ -179,6 +179,16 @@ TEST_F(ZeltoGo, TheFirstLookRecordsThenEachChangeRaisesItsAlert) {
   EXPECT_EQ(ask({"alerts", "check"})["unread"], 0);
   fs::remove_all(engine.runs() / "newest");
   EXPECT_EQ(ask({"alerts", "check"})["unread"], 0);
+  // A watch crawl of a few pages is passed over: the whole crawl after it is
+  // compared with the whole crawl before, and flags nothing anew.
+  fs::path watched = later_crawl("watched", "('a', 'u1', '', 'fail')", 300);
+  sql(watched / "crawl.sqlite",
+      "INSERT OR REPLACE INTO settings(key, value) VALUES ('mode', 'watch')");
+  EXPECT_EQ(ask({"alerts", "check"})["unread"], 0);
+  later_crawl("whole", "('a', 'u1', '', 'fail'), ('c', 'u2', '', 'warn')", 400);
+  EXPECT_EQ(ask({"alerts", "check"})["unread"], 0) << "compared with the watch crawl";
+  fs::remove_all(engine.runs() / "whole");
+  fs::remove_all(watched);
 
   // Clicks fall by 20% or more from at least 50: once, until they come back.
   write_json(engine.data() / "gsc" / host / "2026-11.json", gsc_month(100, 70));

@@ -154,6 +154,10 @@ const ACT = {
   external:
       ['Configure…', 'Enable external link checks in Settings, Crawl. They run on the next crawl.'],
   probes: ['Configure…', 'Enable extra requests in Settings, Crawl. They run on the next crawl.'],
+  botview: [
+    'Run AI Bot Test',
+    'Zelto asks for a sample of pages as the AI crawlers do, then runs the checks again on this crawl.'
+  ],
   offhost: [
     '',
     'The crawl fetches only what is on this host, so resources elsewhere have no response to read.'
@@ -504,6 +508,8 @@ const SEVERITY = {
 const CAP_DEFAULT = 5;
 const CAP_MIN = 0.5;
 const CAP_MAX = 50;
+// The pages the AI bot test asks for, as the AI Bots view's own test.
+const BOT_SAMPLE = 20;
 
 function capital(text) {
   const t = String(text || '').trim();
@@ -738,6 +744,18 @@ function recheck(extra) {
       (onLine) => window.engine.recheck(App.run, onLine, ['--sources', ...(extra || [])]));
 }
 
+// The AI bot test of the open crawl, then its checks again, which read it.
+async function botTestThenChecks() {
+  const run = App.run;
+  const end = await window.run(
+      'botview', `Checking AI agent access for ${crawlHost()}`,
+      (onLine) => window.engine.botView(run, BOT_SAMPLE, onLine));
+  if (!end || !end.ok || App.run !== run) return end;
+  return window.run(
+      'recheck', 'Running the checks again on this crawl',
+      (onLine) => window.engine.recheck(run, onLine));
+}
+
 function askCap() {
   const dlg = K.dialog({
     title: 'Read DataForSEO for This Crawl',
@@ -775,6 +793,10 @@ function needGo(key) {
     return window.run(
         'aireview', `AI review of ${crawlHost()}`,
         (onLine) => window.engine.aiReview(App.run, onLine));
+  }
+  if (key === 'botview') {
+    if (anyRunning()) return K.toast('A crawl is running: run the AI bot test when it ends');
+    return botTestThenChecks();
   }
   if (String(key).startsWith('recheck-')) {
     if (anyRunning()) return K.toast('A crawl is running: run the checks when it ends');

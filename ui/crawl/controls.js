@@ -181,8 +181,18 @@ function addPickerEntry(record) {
   if (App.live === record) picker.value = '';
 }
 
+// A crawl job stopped on request (Stop, a pause for later, a terminal's
+// TERM) ends with a stopped status and its result's "stopped" sentence,
+// without an error: it ended as a stop, with what it fetched and checked.
+function stoppedEnd(end) {
+  const result = end && end.result;
+  return !!(
+      end && !end.ok && result && typeof result === 'object' && result.stopped && !result.error);
+}
+
 async function endLive(record, ended) {
-  const end = call('failedResult', ended) || ended;
+  const stopped = stoppedEnd(ended);
+  const end = stopped ? ended : call('failedResult', ended) || ended;
   if (record.pickerOption) record.pickerOption.remove();
   record.ended = true;
   confirmStart(record);
@@ -198,6 +208,7 @@ async function endLive(record, ended) {
   App.lastJob = {
     kind: record.kind,
     ok: !!end.ok,
+    stopped,
     result: end.result,
     error: end.error,
     seconds,
@@ -209,7 +220,12 @@ async function endLive(record, ended) {
   // A start the engine refused because the site is crawling elsewhere
   // waits in the queue with that reason; it did not fail.
   const queue = window.ZeltoQueue;
-  if (!end.ok && queue && queue.refused(record, end.error)) {
+  if (!end.ok && !stopped && queue && queue.refused(record, end.error)) {
+    call('drawAll');
+    return;
+  }
+  // Stop and delete moves the crawl to the Trash once it ended.
+  if (stopped && record.deleting) {
     call('drawAll');
     return;
   }
@@ -221,7 +237,7 @@ async function endLive(record, ended) {
     meta = call('crawlMeta', run);
   }
   const blocked = !!meta && meta.state === 'blocked';
-  if (!end.ok && !blocked) {
+  if (!end.ok && !stopped && !blocked) {
     auditAfter(end, run);
     call('drawAll');
     const mode = byId('st-mode');
@@ -535,6 +551,7 @@ async function stopAndDelete(record) {
     K.toast('This crawl has not started writing yet: Stop it, then delete it from its row.', 7000);
     return;
   }
+  record.deleting = true;
   await stopNow(record);
   await stopNow(record);
   await waitForEnd(record);

@@ -25,7 +25,10 @@ const KINDS_TABLE = [
   ['lighthouse', /lighthouse/i, 'Enable Lighthouse', 'setting'],
   ['render', /render/i, 'Enable JavaScript rendering', 'setting'],
   ['external', /other sites|other hosts|--external/i, 'Enable external link checks', 'setting'],
-  ['probes', /probe|extra requests|ai bot view/i, 'Enable extra requests', 'setting'],
+  // The AI bot view is a test of its own run on a crawl (AI Bots), never part
+  // of the extra requests: a crawl made with them still lacks it.
+  ['botview', /ai bot view|ai bot test/i, 'Needs the AI bot test', 'crawl'],
+  ['probes', /probe|extra requests/i, 'Enable extra requests', 'setting'],
   [
     'compare',
     /two crawls|previous crawl|previous complete crawl|previous full crawl|the first one/i,
@@ -88,6 +91,7 @@ const SHORT = {
   render: 'JavaScript Rendering',
   external: 'External Links',
   probes: 'Extra requests',
+  botview: 'The AI bot test',
   full: 'A full crawl',
   log: 'A server log',
   decision: 'Configuration',
@@ -120,6 +124,7 @@ const REQUIRES = [
   ['render', 'Requires JavaScript Rendering', 'Requires JavaScript Rendering'],
   ['external', 'Requires external link checks', 'Requires External Link Checks'],
   ['probes', 'Requires extra requests', 'Requires Extra Requests'],
+  ['botview', 'Requires the AI bot test', 'Requires the AI Bot Test'],
   ['full', 'Requires a full crawl', 'Requires a Full Crawl'],
   ['log', 'Requires a server log', 'Requires a Server Log'],
   ['decision', 'Requires your configuration', 'Requires Your Configuration'],

@@ -219,7 +219,7 @@ function pageGroups(data, meta) {
                        null;
   return [
     K.el(
-        'table', {class: 'ovtable'},
+        'table', {class: ['ovtable', 'ovgroups']},
         K.el(
             'thead', {},
             K.el(

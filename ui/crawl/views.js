@@ -80,7 +80,7 @@ function crawlStatus(data, meta) {
   const fetched = K.crawlSay(meta, (data && data.pages || []).length) || K.crawlState(meta);
   const host = meta.host;
   const recrawl = (primary) =>
-      (host ? [{key: 'recrawl', label: `Re-Crawl ${host}…`, primary}] : []);
+      (host ? [{key: 'recrawl', label: `Re-Crawl ${K.siteAddress(host)}…`, primary}] : []);
   const report = {key: 'problem', label: 'Report a Problem…'};
   const ran = checksRan(data);
   const resumable = K.resumable(meta);

@@ -46,7 +46,11 @@ test('needs texts classify in the order of the kinds table', () => {
     ['JavaScript rendering', 'render', 'setting'],
     ['the rendered DOM', 'render', 'setting'],
     ['links to other hosts (--external)', 'external', 'setting'],
-    ['the AI bot view', 'probes', 'setting'],
+    // The AI bot view is a test of its own on a crawl, never one of the
+    // extra requests a crawl setting turns on.
+    ['the AI bot view (AI bots tab), not run for this crawl', 'botview', 'crawl'],
+    ['the extra requests after the crawl', 'probes', 'setting'],
+    ['responses + http probe', 'probes', 'setting'],
     ['the previous complete crawl', 'compare', 'crawl'],
     ['an image on another host', 'offhost', 'crawl'],
     ['images on other hosts', 'external', 'setting'],

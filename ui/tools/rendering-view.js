@@ -72,6 +72,15 @@ function renderingOn(data) {
   return ONLY_JS.some(([id]) => ranOf(data, id));
 }
 
+// The HTML pages Chrome rendered, as the crawl's render step counts them; a
+// crawl without that count falls back on the pages judged.
+function renderedPages(data, s) {
+  const r = data && data.rendering;
+  if (r && typeof r === 'object' && r.pages !== undefined && r.pages !== null)
+    return Number(r.pages) || 0;
+  return s.judged;
+}
+
 // For other views: the summary, the pages the rendering checks found content
 // missing from, and the AI agents served the full page.
 function block(data) {
@@ -159,7 +168,7 @@ function onlyJsCard(data, s) {
           'p', {},
           `Compared on the ${
               K.count(
-                  s.judged,
+                  renderedPages(data, s),
                   'HTML page')} rendered in Chrome: the HTML the server sent against the page once JavaScript ran.`),
       K.el(
           'table', {class: 'rchecks'},

@@ -7,12 +7,15 @@
 // The crawl is made once and kept in the temporary folder
 // (zelto-cli-bench-*), so later runs measure only the reading.
 //
-// BM_FullListingsPeak: the full listings of a crawl of 100,000 pages with
-// 700,000 findings (seven a page, each with a sentence of evidence), each
-// command a process of its own: `zelto findings --limit 0` as CSV and as
-// JSON, `zelto export findings`, and the export module's CSV files and
-// Excel tables (`bridge -m zelto_export`). Reported: each one's peak RSS
-// (the goal: under 100 MiB each, flat in the number of findings).
+// BM_FullListingsPeak: the full listings of a crawl of 100,000 pages (each
+// with a title, a description and a heading, and 20 links to other pages)
+// with 700,000 findings (seven a page, each with a sentence of evidence)
+// and 20,000 tickets, each command a process of its own: `zelto findings`,
+// `zelto pages` and `zelto tickets` with `--limit 0` as CSV and as JSON,
+// `zelto export` of each table, the export module's CSV files and Excel
+// tables (`bridge -m zelto_export`), and the MCP server's `pages`,
+// `findings` and `tickets` at their largest limits. Reported: each one's
+// peak RSS (the goal: under 100 MiB each, flat in the number of rows).
 //
 //   build/bench/zelto_cli_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -43,13 +46,16 @@ struct Ran {
   int status = -1;
 };
 
-// The program to its end with stdout to the null device: time, peak RSS.
-Ran run(std::vector<std::string> words, const std::vector<std::string>& env = {}) {
+// The program to its end with stdout to the null device (and stdin from
+// the file `input` when given): time, peak RSS.
+Ran run(std::vector<std::string> words, const std::vector<std::string>& env = {},
+        const std::string& input = "") {
   auto t0 = std::chrono::steady_clock::now();
   pid_t pid = ::fork();
   if (pid == 0) {
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
+    if (!input.empty()) ::dup2(::open(input.c_str(), O_RDONLY), 0);
     for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
@@ -141,10 +147,53 @@ BENCHMARK(BM_FindingsCsvAgainstSqlite3)->Unit(benchmark::kSecond)->Iterations(2)
 
 constexpr int LISTED_PAGES = 100000;
 constexpr int FINDINGS_A_PAGE = 7;
+constexpr int LINKS_A_PAGE = 20;
+constexpr int LISTED_TICKETS = 20000;
+
+// The page texts and the links of the listed crawl, made in SQL.
+void add_page_texts_and_links(zelto::sql::Db& db) {
+  db.execute(
+      "UPDATE responses SET title = 'Page ' || substr(url, 20) || ' of the bench shop', "
+      "description = 'A page of the bench shop with its products, prices and the delivery "
+      "terms that apply to them (' || substr(url, 20) || ').', h1 = 'Products ' || substr(url, "
+      "20), fetched_at = 1700000000 + CAST(substr(url, 21) AS INT), ms = 120");
+  db.execute(
+      "INSERT INTO links(src, dst, anchor, rel, pos) WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL "
+      "SELECT j + 1 FROM k WHERE j < " +
+      std::to_string(LINKS_A_PAGE) +
+      ") SELECT r.url, 'https://bench.test/p' || ((CAST(substr(r.url, 21) AS INT) * 7 + j * "
+      "4999) % " +
+      std::to_string(LISTED_PAGES) +
+      "), 'Product ' || j, '', CASE WHEN j < 5 THEN 'menu' ELSE 'body' END FROM responses r, k");
+}
+
+// The tickets table and the ticket builder's tickets.json of the listed
+// crawl: one ticket per check and template, each with its texts.
+void add_tickets(zelto::sql::Db& db, const fs::path& dir) {
+  db.script(
+      "CREATE TABLE tickets(key TEXT PRIMARY KEY, check_id TEXT, template TEXT, severity TEXT, "
+      "urls INT, state TEXT, first_seen REAL, last_seen REAL);");
+  fs::create_directories(dir / "tickets");
+  std::ofstream file(dir / "tickets" / "tickets.json");
+  file << '[';
+  for (int i = 0; i < LISTED_TICKETS; ++i) {
+    const std::string check = "ON-0" + std::to_string(30 + i % FINDINGS_A_PAGE);
+    const std::string templ = "t-" + std::to_string(i);
+    const std::string key = check + "|" + templ;
+    db.execute(
+        "INSERT INTO tickets VALUES(?,?,?,?,?,?,1700000000,1700000600)",
+        {key, check, templ, i % 2 ? "review" : "fail", 1 + i % 50, i % 3 ? "open" : "fixed"});
+    file << (i ? "," : "") << R"({"key": ")" << key << R"(", "summary": "Thin pages on )" << templ
+         << R"(", "description": "*Done when:* every page of the template has 300 words of )"
+         << R"(text of its own. *How to check:* crawl the template again and read the flag )"
+         << R"(count of )" << check << R"(.", "urls": )" << 1 + i % 50 << '}';
+  }
+  file << ']';
+}
 
 // The runs folder holding the crawl "listed", stored on first use.
 fs::path listed_runs() {
-  fs::path root = fs::temp_directory_path() / "zelto-cli-bench-listings";
+  fs::path root = fs::temp_directory_path() / "zelto-cli-bench-listings-2";
   fs::path runs = root / "runs", dir = runs / "listed";
   if (fs::exists(dir / "done")) return runs;
   fs::remove_all(root);
@@ -153,6 +202,7 @@ fs::path listed_runs() {
   {
     zelto::crawl::Store st(dir / "crawl.sqlite");
     store_crawl(st, LISTED_PAGES);
+    add_page_texts_and_links(st.db);
     for (int c = 0; c < FINDINGS_A_PAGE; ++c) {
       const std::string id = "ON-0" + std::to_string(30 + c);
       for (int i = 0; i < LISTED_PAGES; ++i) {
@@ -167,6 +217,9 @@ fs::path listed_runs() {
           "INSERT INTO checks_run(check_id, title, pages_judged, findings) VALUES(?,?,?,?)",
           {id, "Check " + id, LISTED_PAGES, LISTED_PAGES});
     }
+    add_tickets(st.db, dir);
+    st.db.commit();
+    st.index_links();
     st.db.commit();
     st.close_log();
   }
@@ -174,36 +227,75 @@ fs::path listed_runs() {
   return runs;
 }
 
+// The MCP session that asks one read tool for its largest page of rows.
+fs::path mcp_input(const fs::path& root, const std::string& tool, int limit) {
+  fs::path file = root / ("mcp-" + tool + ".jsonl");
+  std::ofstream(file)
+      << R"({"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {"protocolVersion": )"
+      << R"("2025-06-18", "capabilities": {}, "clientInfo": {"name": "bench", "version": "1"}}})"
+      << "\n"
+      << R"({"jsonrpc": "2.0", "method": "notifications/initialized"})"
+      << "\n"
+      << R"({"jsonrpc": "2.0", "id": 2, "method": "tools/call", "params": {"name": ")" << tool
+      << R"(", "arguments": {"crawl_id": "listed", "limit": )" << limit << "}}}\n";
+  return file;
+}
+
 void BM_FullListingsPeak(benchmark::State& state) {
   fs::path runs = listed_runs();
+  const fs::path root = runs.parent_path();
   const fs::path engine(ZELTO_ENGINE_DIR);
   const std::string zelto = (engine / ".." / "bin" / "zelto").string();
   const std::string bridge = (engine / "app" / "bridge").string();
-  const fs::path out = runs.parent_path() / "out";
+  const fs::path out = root / "out";
   const std::vector<std::string> env = {"ZELTO_RUNS=" + runs.string(),
-                                        "ZELTO_DATA=" + (runs.parent_path() / "data").string()};
+                                        "ZELTO_DATA=" + (root / "data").string()};
   const std::string run_dir = (runs / "listed").string();
-  const std::pair<const char*, std::vector<std::string>> commands[] = {
-      {"findings_csv_MB", {zelto, "findings", "listed", "--limit", "0", "--format", "csv"}},
-      {"findings_json_MB", {zelto, "findings", "listed", "--limit", "0", "--format", "json"}},
-      {"export_findings_MB",
-       {zelto, "export", "listed", "findings", "--out", (out / "findings.csv").string()}},
-      {"module_csv_MB", {bridge, "-m", "zelto_export", run_dir, "csv", "--out", out.string()}},
-      {"module_excel_MB", {bridge, "-m", "zelto_export", run_dir, "excel", "--out", out.string()}},
+  struct Command {
+    const char* name;
+    std::vector<std::string> words;
+    std::string input;
+  };
+  auto read = [&](const char* what, const char* format) {
+    return std::vector<std::string>{zelto, what, "listed", "--limit", "0", "--format", format};
+  };
+  auto exported = [&](const char* what) {
+    return std::vector<std::string>{zelto, "export", "listed",
+                                    what,  "--out",  (out / (std::string(what) + ".csv")).string()};
+  };
+  const std::vector<std::string> mcp = {bridge, "-m", "zelto_mcp"};
+  const Command commands[] = {
+      {"findings_csv_MB", read("findings", "csv"), ""},
+      {"findings_json_MB", read("findings", "json"), ""},
+      {"export_findings_MB", exported("findings"), ""},
+      {"pages_csv_MB", read("pages", "csv"), ""},
+      {"pages_json_MB", read("pages", "json"), ""},
+      {"export_pages_MB", exported("pages"), ""},
+      {"tickets_csv_MB", read("tickets", "csv"), ""},
+      {"tickets_json_MB", read("tickets", "json"), ""},
+      {"export_tickets_MB", exported("tickets"), ""},
+      {"module_csv_MB", {bridge, "-m", "zelto_export", run_dir, "csv", "--out", out.string()}, ""},
+      {"module_excel_MB",
+       {bridge, "-m", "zelto_export", run_dir, "excel", "--out", out.string()},
+       ""},
+      {"mcp_pages_MB", mcp, mcp_input(root, "pages", 500).string()},
+      {"mcp_findings_MB", mcp, mcp_input(root, "findings", 500).string()},
+      {"mcp_tickets_MB", mcp, mcp_input(root, "tickets", 200).string()},
   };
   for (auto _ : state) {
-    for (const auto& [name, words] : commands) {
+    for (const Command& c : commands) {
       fs::remove_all(out);
       fs::create_directories(out);
-      Ran r = run(words, env);
+      Ran r = run(c.words, env, c.input);
       if (r.status != 0) {
-        state.SkipWithError((std::string(name) + ": the command failed").c_str());
+        state.SkipWithError((std::string(c.name) + ": the command failed").c_str());
         return;
       }
-      state.counters[name] = static_cast<double>(r.peak_kb) / 1024;
+      state.counters[c.name] = static_cast<double>(r.peak_kb) / 1024;
     }
   }
   state.counters["findings"] = LISTED_PAGES * FINDINGS_A_PAGE;
+  state.counters["tickets"] = LISTED_TICKETS;
 }
 BENCHMARK(BM_FullListingsPeak)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -56,9 +56,13 @@ std::vector<Json> crawls_of(const Json& sites, const std::string& site) {
   return out;
 }
 
+// A crawl of part of the site (a sample, some sections, a list of pages, a
+// watch) says nothing of the whole site's flags: the look passes over it,
+// so the next whole crawl is compared with the last whole one.
 bool ended_with_checks(const Json& c) {
+  const std::string kind = c.value("kind", "");
   return c.value("finished_at", Json()).is_number() && c.value("checks_ran", false) &&
-         c.value("kind", "") != "sample";
+         (kind == "crawl" || kind == "import");
 }
 
 Json crawl_look(const Json& sites, const std::string& site) {

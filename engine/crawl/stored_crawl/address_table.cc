@@ -6,8 +6,14 @@ namespace zelto::checks {
 
 namespace {
 
-std::size_t hash_of(std::string_view url) {
+std::uint64_t hash_of(std::string_view url) {
   return std::hash<std::string_view>{}(url);
+}
+
+// A slot holds the high half of its address's hash above the position + 1,
+// so a probe compares the text only of an address whose tag matches.
+constexpr std::uint64_t tag_of(std::uint64_t h) {
+  return h & 0xffffffff00000000ULL;
 }
 
 }  // namespace
@@ -19,16 +25,21 @@ AddressTable::AddressTable(std::vector<std::string> urls) : urls_(std::move(urls
   slots_.assign(room, 0);
   mask_ = room - 1;
   for (std::size_t i = 0; i < urls_.size(); ++i) {
-    std::size_t k = hash_of(urls_[i]) & mask_;
+    const std::uint64_t h = hash_of(urls_[i]);
+    std::size_t k = h & mask_;
     while (slots_[k] != 0) k = (k + 1) & mask_;
-    slots_[k] = static_cast<std::uint32_t>(i + 1);
+    slots_[k] = tag_of(h) | (i + 1);
   }
 }
 
 std::size_t AddressTable::find(std::string_view url) const {
   if (urls_.empty()) return npos;
-  for (std::size_t k = hash_of(url) & mask_; slots_[k] != 0; k = (k + 1) & mask_) {
-    const std::size_t i = slots_[k] - 1;
+  const std::uint64_t h = hash_of(url);
+  const std::uint64_t tag = tag_of(h);
+  for (std::size_t k = h & mask_; slots_[k] != 0; k = (k + 1) & mask_) {
+    const std::uint64_t slot = slots_[k];
+    if (tag_of(slot) != tag) continue;
+    const std::size_t i = (slot & 0xffffffffULL) - 1;
     if (urls_[i] == url) return i;
   }
   return npos;

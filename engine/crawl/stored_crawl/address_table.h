@@ -1,7 +1,9 @@
 // The addresses of a crawl's responses, each held once, in code-point
 // (byte) order: a page's position is its index. find() answers by a hash of
 // the address into a table of positions, so a look-up costs the same on a
-// site of any size.
+// site of any size; each slot keeps half of its address's hash beside the
+// position, so a probe reads the text only of an address that likely
+// matches.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +30,7 @@ class AddressTable {
 
  private:
   std::vector<std::string> urls_;
-  std::vector<std::uint32_t> slots_;  // position + 1; 0 for an empty slot
+  std::vector<std::uint64_t> slots_;  // hash tag | position + 1; 0 for an empty slot
   std::size_t mask_ = 0;
 };
 

@@ -653,26 +653,52 @@ bool Crawl::has_links() {
   return *has_links_;
 }
 
+namespace {
+
+std::string_view column_text(sqlite3_stmt* stmt, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  if (!text) return {};
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))};
+}
+
+}  // namespace
+
+void Crawl::each_link(
+    const std::function<void(std::string_view, std::string_view, std::string_view)>& fn) {
+  if (!has_links()) return;
+  sqlite3_stmt* stmt = db.kept_statement("SELECT src, dst, rel FROM links");
+  struct Reset {
+    sqlite3_stmt* stmt;
+    ~Reset() { sqlite3_reset(stmt); }
+  } reset{stmt};
+  for (;;) {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) return;
+    if (rc != SQLITE_ROW) {
+      throw sql::DbError("The crawl's links could not be read (" +
+                             std::string(sqlite3_errmsg(db.handle())) +
+                             "); the crawl database may be damaged.",
+                         rc);
+    }
+    fn(column_text(stmt, 0), column_text(stmt, 1), column_text(stmt, 2));
+  }
+}
+
 const LinkCounts& Crawl::inlinks() {
   if (!inlinks_) {
     inlinks_.emplace(resp().table());
-    if (has_links()) {
-      // Internal inlinks: links whose source page is internal, one per link.
-      // A page's links are stored together, so its test is made once per run
-      // of rows.
-      std::optional<std::string> src;
-      bool inside = false;
-      db.each("SELECT src, dst FROM links", {}, [&](const sql::Row& r) {
-        std::string s = r[0].as_text();
-        if (!src || s != *src) {
-          inside = internal(s);
-          src = std::move(s);
-        }
-        if (!inside) return true;
-        inlinks_->add(r[1].as_text());
-        return true;
-      });
-    }
+    // Internal inlinks: links whose source page is internal, one per link.
+    // A page's links are stored together, so its test is made once per run
+    // of rows.
+    std::optional<std::string> src;
+    bool inside = false;
+    each_link([&](std::string_view s, std::string_view dst, std::string_view) {
+      if (!src || s != *src) {
+        src = std::string(s);
+        inside = internal(*src);
+      }
+      if (inside) inlinks_->add(dst);
+    });
   }
   return *inlinks_;
 }
@@ -715,6 +741,7 @@ namespace {
 
 // Whether a link's rel words (any case, white-space separated) hold nofollow.
 bool nofollow(std::string_view rel) {
+  if (rel.empty()) return false;
   std::string words = " " + ascii_lower(rel) + " ";
   for (char& ch : words)
     if (ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f') ch = ' ';
@@ -754,31 +781,34 @@ PageList Crawl::walk_links() {
   auto name_of = [&](std::uint32_t id) -> const std::string& {
     return id < n_table ? table.at(id) : *names[id - n_table];
   };
-  auto text = [](const sql::Value& v) -> std::string_view {
-    const auto* t = std::get_if<std::string>(&v.raw());
-    return t ? std::string_view(*t) : std::string_view();
-  };
   // The followed links and redirects, each source's targets as one run of
   // the graph: read twice, once to count each source's links and once to
   // lay them out, so the graph is the only room they take however the crawl
-  // interleaved its pages' links.
+  // interleaved its pages' links. A page's links are stored together, so
+  // its number is looked up once per run of rows; the counting pass looks
+  // up no target. fn(source, target) is given the target's address; the
+  // second pass numbers it.
   auto each_followed = [&](auto&& fn) {
-    db.each("SELECT src, dst, rel FROM links", {}, [&](const sql::Row& r) {
-      if (text(r[1]).empty() || nofollow(r[2].as_text())) return true;
-      const std::uint32_t a = id_of(text(r[0]));
-      fn(a, id_of(text(r[1])));
-      return true;
+    std::optional<std::string> src;
+    std::uint32_t a = 0;
+    each_link([&](std::string_view s, std::string_view dst, std::string_view rel) {
+      if (dst.empty() || nofollow(rel)) return;
+      if (!src || s != *src) {
+        src = std::string(s);
+        a = id_of(s);
+      }
+      fn(a, dst);
     });
     for (std::size_t i = 0; i < all.size(); ++i) {
       const Response& rec = all.record(i);
-      if (!rec.redirect_to.empty()) fn(static_cast<std::uint32_t>(i), id_of(rec.redirect_to));
+      if (!rec.redirect_to.empty()) fn(static_cast<std::uint32_t>(i), rec.redirect_to);
     }
   };
   LinkRuns graph;
   graph.reserve(n_table);
-  each_followed([&](std::uint32_t a, std::uint32_t) { graph.count(a); });
+  each_followed([&](std::uint32_t a, std::string_view) { graph.count(a); });
   graph.lay_out();
-  each_followed([&](std::uint32_t a, std::uint32_t b) { graph.add(a, b); });
+  each_followed([&](std::uint32_t a, std::string_view b) { graph.add(a, id_of(b)); });
   std::string from = normalize(start_);
   if (from.empty()) from = start_;
   const std::uint32_t root = id_of(from);

@@ -261,6 +261,11 @@ class Crawl {
   const LinkCounts& inlinks();
   std::int64_t inlinks_of(std::string_view url);
   std::vector<std::pair<std::string, std::string>> inlink_sources(const std::string& url);
+  // Calls fn(src, dst, rel) with every stored link, in stored order (a
+  // page's links together), the texts valid for the call only ("" for a
+  // NULL): one pass with no copy of a row.
+  void each_link(
+      const std::function<void(std::string_view, std::string_view, std::string_view)>& fn);
   // Calls fn with each distinct link target, holding none of them.
   void each_link_target(const std::function<void(const std::string&)>& fn);
   // Which of urls (ascending, each once) some stored link points at: the

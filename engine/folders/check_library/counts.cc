@@ -12,16 +12,27 @@ namespace {
 
 using UrlSets = std::map<std::string, std::set<std::string>>;
 
+// The checks some alias stands for. An alias's flag counts on a page its
+// primary did not flag, so only these checks' pages are ever held: the
+// findings themselves are read one row at a time.
+std::set<std::string> aliased_primaries(const Library& lib) {
+  std::set<std::string> out;
+  for (const auto& [alias, primary] : lib.aliases().items()) out.insert(lib.primary(alias));
+  return out;
+}
+
 std::int64_t alias_findings(sql::Db& db, const Library& lib, const std::set<std::string>& guesses) {
   const Json& aliases = lib.aliases();
+  const std::set<std::string> aliased = aliased_primaries(lib);
   UrlSets own, borrowed;
-  for (const sql::Row& row : db.query("SELECT check_id, url FROM findings")) {
+  db.each("SELECT check_id, url FROM findings", {}, [&](const sql::Row& row) {
     std::string cid = row[0].as_text();
     bool is_alias = aliases.contains(cid);
     std::string p = lib.primary(cid);
-    if (guesses.count(p)) continue;
+    if (guesses.count(p) || !aliased.count(p)) return true;
     (is_alias ? borrowed : own)[p].insert(row[1].as_text());
-  }
+    return true;
+  });
   std::int64_t added = 0;
   for (const auto& [p, urls] : borrowed) {
     auto mine = own.find(p);
@@ -112,18 +123,20 @@ std::map<std::string, std::int64_t> counted_flags(sql::Db& db, const Library& li
   if (!db.has_table("findings") || !db.has_table("checks_run")) return flags;
   const Json counted = counted_checks(db, lib);
   const Json& aliases = lib.aliases();
+  const std::set<std::string> aliased = aliased_primaries(lib);
   UrlSets own, borrowed;
-  for (const sql::Row& row : db.query("SELECT check_id, url FROM findings")) {
+  db.each("SELECT check_id, url FROM findings", {}, [&](const sql::Row& row) {
     const std::string cid = row[0].as_text();
     const std::string p = lib.primary(cid);
-    if (!counted.contains(p)) continue;
+    if (!counted.contains(p)) return true;
     if (aliases.contains(cid)) {
       borrowed[p].insert(row[1].as_text());
     } else {
       ++flags[p];
-      own[p].insert(row[1].as_text());
+      if (aliased.count(p)) own[p].insert(row[1].as_text());
     }
-  }
+    return true;
+  });
   for (const auto& [p, urls] : borrowed) {
     const std::set<std::string>& mine = own[p];
     flags[p] += std::count_if(urls.begin(), urls.end(),

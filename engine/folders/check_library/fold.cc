@@ -185,8 +185,8 @@ void put_checks(Json& pack, std::vector<Json>& folded,
   pack["checks"] = std::move(checks);
   if (pack.contains("tickets") && pack["tickets"].is_array() && !pack["tickets"].empty()) {
     Json kept = Json::array();
-    for (const Json& t : pack["tickets"])
-      if (!guesses.count(text_of(t, "check_id"))) kept.push_back(t);
+    for (Json& t : pack["tickets"])
+      if (!guesses.count(text_of(t, "check_id"))) kept.push_back(std::move(t));
     pack["tickets"] = std::move(kept);
   }
 }

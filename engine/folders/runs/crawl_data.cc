@@ -1,8 +1,9 @@
 // One crawl's data for the window: its entry, page rows with their link
-// counts, findings, the checks that ran (with the library's meaning and fix), the tickets (with the
-// summaries of the run's tickets.json) and alert events, changes, the counts (crawl_counts) with
-// the count each check falls under (counted_checks) and the checks whose flags are guesses, the
-// ledger and what was rendered in Chrome.
+// counts and page groups, findings, the checks that ran (with the library's meaning and fix), the
+// tickets (with the summaries of the run's tickets.json), the page templates and alert events,
+// changes, the counts (crawl_counts) with the count each check falls under (counted_checks) and the
+// checks whose flags are guesses, the ledger and what was rendered in Chrome.
+#include <fstream>
 #include <map>
 
 #include "core/json.h"
@@ -91,37 +92,31 @@ std::map<std::string, std::string> backlink_members(sql::Db& db) {
   return out;
 }
 
-// Writes the page rows: the response columns with the link counts, and the
-// backlink values of the pages that have them.
+// The page group of each page the ticket builder read a template from, as
+// the member it adds to a page row: `, "group": name`.
+std::map<std::string, std::string> group_members(sql::Db& db) {
+  std::map<std::string, std::string> out;
+  if (!db.has_table("url_templates")) return out;
+  db.each("SELECT url, template FROM url_templates", {}, [&](const sql::Row& r) {
+    if (r[1].is_null()) return true;
+    std::string member = ", ";
+    append_string(member, "group");
+    member += ": ";
+    append_string(member, r[1].as_text());
+    out[r[0].as_text()] = member;
+    return true;
+  });
+  return out;
+}
+
+// Writes the page rows: the JSON array of each_page_row's rows.
 void append_pages(std::string& out, sql::Db& db, const fs::path& dir, const fs::path& cache) {
-  LinkCounts links(db, dir, cache);
-  const auto backlinks = backlink_members(db);
-  std::vector<std::string> heads;
-  for (std::string_view key : PAGE_KEYS) {
-    std::string head;
-    append_string(head, key);
-    heads.push_back(head + ": ");
-  }
   out += '[';
   bool first = true;
-  db.each(RESPONSE_ROWS, {}, [&](const sql::Row& row) {
-    out += first ? "{" : ", {";
+  each_page_row(db, dir, cache, [&](std::string_view row) {
+    out += first ? "" : ", ";
     first = false;
-    const LinkCount& c = links.of(row[0].as_text());
-    const std::int64_t counts[] = {c.in, c.unique_in, c.in_body, c.in_nav, c.out, c.out_external};
-    std::size_t column = 0;
-    for (std::size_t key = 0; key < heads.size(); ++key) {
-      if (key) out += ", ";
-      out += heads[key];
-      if (key >= 7 && key < 13) {
-        out += std::to_string(counts[key - 7]);
-      } else {
-        append_value(out, row[column++]);
-      }
-    }
-    if (auto b = backlinks.find(row[0].as_text()); b != backlinks.end()) out += b->second;
-    out += '}';
-    return true;
+    out += row;
   });
   out += ']';
 }
@@ -143,6 +138,11 @@ constexpr const char* TICKET_ROWS =
     "ORDER BY urls DESC, key";
 const std::vector<std::string_view> TICKET_KEYS = {"key",  "check_id", "template",   "severity",
                                                    "urls", "state",    "first_seen", "last_seen"};
+
+// The page templates the ticket builder found, the most pages first.
+constexpr const char* TEMPLATE_ROWS =
+    "SELECT name, skeleton_hash, pages, example FROM templates ORDER BY pages DESC, name";
+const std::vector<std::string_view> TEMPLATE_KEYS = {"name", "skeleton_hash", "pages", "example"};
 
 constexpr const char* ALERT_ROWS =
     "SELECT crawl_id, rule, url, before, after, evidence, severity, ts FROM alerts "
@@ -174,22 +174,42 @@ std::string check_rows(sql::Db& db) {
   return dumps(checks);
 }
 
-// The tickets, each with the summary its file in tickets.json gives (null
-// for a ticket that has none, such as an alert's).
+// The tickets: the JSON array of each_ticket_row's rows.
 std::string ticket_rows(sql::Db& db, const fs::path& dir) {
-  Json tickets = loads(rows_or_none(db, "tickets", TICKET_ROWS, TICKET_KEYS));
+  Json tickets = Json::array();
+  each_ticket_row(db, dir, [&](Json&& t) { tickets.push_back(std::move(t)); });
+  return dumps(tickets);
+}
+
+// The summaries of the run's tickets.json by ticket key, read from the file
+// as it is parsed: the other texts of each ticket are let go of at once.
+std::map<std::string, Json> ticket_summaries(const fs::path& dir) {
   std::map<std::string, Json> summaries;
-  Json files = read_json_file(dir / "tickets" / "tickets.json");
+  std::ifstream in(dir / "tickets" / "tickets.json", std::ios::binary);
+  if (!in) return summaries;
+  Json files = Json::parse(
+      in,
+      [](int depth, Json::parse_event_t event, Json& parsed) {
+        if (depth == 2 && event == Json::parse_event_t::key) {
+          const auto& key = parsed.get_ref<const std::string&>();
+          return key == "key" || key == "summary";
+        }
+        return true;
+      },
+      false);
   for (const Json& t : files.is_array() ? files : Json::array()) {
     if (t.is_object() && t.contains("key") && t["key"].is_string()) {
       summaries[t["key"].get<std::string>()] = t.value("summary", Json(nullptr));
     }
   }
-  for (Json& t : tickets) {
-    auto it = summaries.find(t["key"].get<std::string>());
-    t["summary"] = it == summaries.end() ? Json(nullptr) : it->second;
-  }
-  return dumps(tickets);
+  return summaries;
+}
+
+Json json_of(const sql::Value& v) {
+  if (v.is_null()) return nullptr;
+  if (v.is_int()) return v.as_int();
+  if (v.is_real()) return v.as_real();
+  return v.as_text();
 }
 
 void member(std::string& out, std::string_view key, const std::string& json_text) {
@@ -223,6 +243,55 @@ Json guess_checks(sql::Db& db) {
 
 }  // namespace
 
+void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache,
+                   const std::function<void(std::string_view)>& fn) {
+  LinkCounts links(db, dir, cache);
+  const auto backlinks = backlink_members(db);
+  const auto groups = group_members(db);
+  std::vector<std::string> heads;
+  for (std::string_view key : PAGE_KEYS) {
+    std::string head;
+    append_string(head, key);
+    heads.push_back(head + ": ");
+  }
+  std::string out;
+  db.each(RESPONSE_ROWS, {}, [&](const sql::Row& row) {
+    out = "{";
+    const LinkCount& c = links.of(row[0].as_text());
+    const std::int64_t counts[] = {c.in, c.unique_in, c.in_body, c.in_nav, c.out, c.out_external};
+    std::size_t column = 0;
+    for (std::size_t key = 0; key < heads.size(); ++key) {
+      if (key) out += ", ";
+      out += heads[key];
+      if (key >= 7 && key < 13) {
+        out += std::to_string(counts[key - 7]);
+      } else {
+        append_value(out, row[column++]);
+      }
+    }
+    if (auto g = groups.find(row[0].as_text()); g != groups.end()) out += g->second;
+    if (auto b = backlinks.find(row[0].as_text()); b != backlinks.end()) out += b->second;
+    out += '}';
+    fn(out);
+    return true;
+  });
+}
+
+void each_ticket_row(sql::Db& db, const fs::path& dir, const std::function<void(Json&&)>& fn) {
+  if (!db.has_table("tickets")) return;
+  const auto summaries = ticket_summaries(dir);
+  db.each(TICKET_ROWS, {}, [&](const sql::Row& row) {
+    Json t = Json::object();
+    for (std::size_t i = 0; i < TICKET_KEYS.size(); ++i) {
+      t[std::string(TICKET_KEYS[i])] = json_of(row[i]);
+    }
+    auto it = summaries.find(t["key"].get<std::string>());
+    t["summary"] = it == summaries.end() ? Json(nullptr) : it->second;
+    fn(std::move(t));
+    return true;
+  });
+}
+
 std::vector<std::string> crawl_data_queries() {
   return {PAGE_ROWS, FINDING_ROWS, CHECK_ROWS};
 }
@@ -243,6 +312,7 @@ std::string crawl_data(const fs::path& runs, const std::string& run, const fs::p
   member(out, "findings", rows_or_none(db, "findings", FINDING_ROWS, FINDING_KEYS));
   member(out, "checks", check_rows(db));
   member(out, "tickets", ticket_rows(db, dir));
+  member(out, "templates", rows_or_none(db, "templates", TEMPLATE_ROWS, TEMPLATE_KEYS));
   member(out, "alerts", rows_or_none(db, "alerts", ALERT_ROWS, ALERT_KEYS));
   member(
       out, "changes",

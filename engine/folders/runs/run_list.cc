@@ -19,13 +19,17 @@
 // urls counts the URLs fetched or failed, left those still queued; html200,
 // findings, flagged (checks with a flag) and checks are the crawl's counts
 // (crawl_counts); tickets and open come from the tickets table once tickets
-// were built.
+// were built. kind is the crawl's mode when that mode is a kind of its own
+// (sample, sections, list, watch, import), else "crawl": a crawl of the
+// whole site, the one a site's name stands for where one crawl is read.
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -70,6 +74,16 @@ Json resume_opts(const fs::path& run_dir, const std::string& stored) {
   }
   if (long long max = kept_max(run_dir); max > 0) out["max"] = max;
   return out;
+}
+
+// The crawl modes that name a crawl's kind of their own; every other mode
+// is a crawl of the whole site, kind "crawl".
+constexpr std::array<std::string_view, 5> OWN_KINDS = {"sample", "sections", "list", "watch",
+                                                       "import"};
+
+std::string kind_of(const std::string& mode) {
+  bool own = std::find(OWN_KINDS.begin(), OWN_KINDS.end(), mode) != OWN_KINDS.end();
+  return own ? mode : "crawl";
 }
 
 std::string date_label(double at) {
@@ -164,7 +178,7 @@ Json entry_of(const CrawlFacts& f) {
   e["run"] = f.run;
   e["host"] = f.host;
   e["label"] = "Crawl of " + address_of(f.host) + ", " + date_label(f.started_at);
-  e["kind"] = f.mode == "sample" ? "sample" : f.mode == "import" ? "import" : "crawl";
+  e["kind"] = kind_of(f.mode);
   e["state"] = crawl_state(f);
   e["saving"] = false;
   e["started_at"] = f.started_at;
@@ -219,8 +233,9 @@ Json damaged_entry(const fs::path& run_dir, const std::string& why) {
   e["state"] = "damaged";
   e["checks_ran"] = false;
   e["damaged"] = "The crawl database of " + f.run + " cannot be read (" + why +
-                 "), so nothing of this crawl can be shown; delete the crawl and crawl " + f.host +
-                 " again, or keep its folder " + run_dir.string() + " for a backup copy.";
+                 "), so nothing of this crawl can be shown; delete the crawl and crawl " +
+                 address_of(f.host) + " again, or keep its folder " + run_dir.string() +
+                 " for a backup copy.";
   return e;
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/sqlite.h"
 
 namespace zelto::runs {
 
@@ -40,6 +41,16 @@ std::string crawl_data(const fs::path& runs, const std::string& run, const fs::p
 // The queries behind its page rows, findings and checks, in that order
 // (for measuring it against the bare database).
 std::vector<std::string> crawl_data_queries();
+// The page rows of crawl_data one at a time and in its order, each as its
+// JSON text, for a reader that writes them as they come: the crawl
+// database db of the run folder dir, the link counts kept in cache as
+// crawl_data keeps them. The text passed to fn lasts until fn returns.
+void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache,
+                   const std::function<void(std::string_view)>& fn);
+// The tickets of crawl_data one at a time and in its order, each with the
+// summary its entry in tickets.json gives (null for none); none for a
+// crawl without a tickets table.
+void each_ticket_row(sql::Db& db, const fs::path& dir, const std::function<void(Json&&)>& fn);
 Json page(const fs::path& runs, const std::string& run, const std::string& url);
 
 // Runs whose job record names a process that is gone: the record is

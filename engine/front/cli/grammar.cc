@@ -48,6 +48,8 @@ const std::string GATE_RULE =
     "flag. --fail-on fix (the default) counts issues to fix only; --fail-on any counts reviews "
     "too. In CI, for example: zelto check staging.example.com --baseline example.com "
     "--max-growth 5";
+// The gate's --fail-on, in `crawl` and `check` alike.
+const std::string FAIL_ON_HELP = "fix: issues to fix only (default); any: reviews too";
 // What the job runner does with each Ctrl+C of a crawl (job_runner.cc), the
 // crawl job's own options after "--", and the gate of --baseline.
 const std::string CRAWL_EPILOG =
@@ -128,7 +130,7 @@ const std::vector<Sub>& subcommand_table() {
          {},
          CRAWL_OR_SITE,
          "then run the SEO gate against this crawl (exit 3 on new issues)"},
-        {"--fail-on", "fail_on", Kind::Text, "fix", {"fix", "any"}},
+        {"--fail-on", "fail_on", Kind::Text, "fix", {"fix", "any"}, "", FAIL_ON_HELP},
         {"--max-growth",
          "max_growth",
          Kind::Float,
@@ -141,13 +143,7 @@ const std::vector<Sub>& subcommand_table() {
        "the SEO gate for CI: exit 3 when a crawl has issues its baseline did not",
        {{"crawl", "crawl", Kind::Positional, nullptr, {}, CRAWL_OR_SITE},
         {"--baseline", "baseline", Kind::Text, nullptr, {}, CRAWL_OR_SITE, "", "", true},
-        {"--fail-on",
-         "fail_on",
-         Kind::Text,
-         "fix",
-         {"fix", "any"},
-         "",
-         "fix: issues to fix only (default); any: reviews too"},
+        {"--fail-on", "fail_on", Kind::Text, "fix", {"fix", "any"}, "", FAIL_ON_HELP},
         {"--max-growth",
          "max_growth",
          Kind::Float,

@@ -1,7 +1,7 @@
 // A crawl or site word from the command line turned into one stored crawl:
 // a crawl's own name first, else the site's host (scheme, path, letter case
-// and one "www." set aside), picking the site's newest crawl made by this
-// system that ended, in the engine host's order (newest first).
+// and one "www." set aside), picking the site's newest crawl of the whole
+// site (kind "crawl") that ended, in the engine host's order (newest first).
 #include <algorithm>
 
 #include "commands.h"
@@ -25,9 +25,9 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
   // Any spelling of the site ("127.0.0.1:8080", "127.0.0.1_8080", a start
   // address) finds its crawls, and only that port's.
   const Site site = site_of(ref);
-  // The site's newest crawl that ended; an import or a crawl still running
-  // only when the site has no such crawl, a damaged crawl only when it has
-  // no other.
+  // The site's newest crawl of the whole site that ended; a watch, list,
+  // sections or sample crawl, an import or a crawl still running only when
+  // the site has no such crawl, a damaged crawl only when it has no other.
   Json first = nullptr, damaged = nullptr;
   for (const Json& c : crawls) {
     const std::string host = c.value("host", std::string());
@@ -47,9 +47,11 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
 namespace {
 
 // Whether the crawl read did not end, and the site's crawls begun after it
-// that have not ended (one that runs, or was cut off): ", which did not end"
-// or "; the newer crawl RUN did not end".
-std::string unended_note(const Json& crawls, const Json& picked) {
+// that were passed over: one that has not ended (it runs, or was cut off),
+// ", which did not end" or "; the newer crawl RUN did not end", and one that
+// covers part of the site, "; the newer watch crawl RUN covers only part of
+// the site".
+std::string passed_over_note(const Json& crawls, const Json& picked) {
   const std::string host = picked.value("host", std::string());
   const std::string own = picked.value("state", std::string());
   const double at = picked.value("started_at", Json(0)).is_number()
@@ -58,14 +60,21 @@ std::string unended_note(const Json& crawls, const Json& picked) {
   std::string note = own == "interrupted" ? ", which did not end"
                      : own == "running"   ? ", which is still running"
                                           : "";
+  const bool whole = picked.value("kind", std::string()) == "crawl";
   for (const Json& c : crawls) {
-    const std::string state = c.value("state", std::string());
-    if (c.value("host", std::string()) != host || (state != "interrupted" && state != "running"))
-      continue;
+    if (c.value("host", std::string()) != host) continue;
     const Json began = c.value("started_at", Json(0));
     if (!began.is_number() || began.get<double>() <= at) continue;
-    note += "; the newer crawl " + terminal_safe(n(c.value("run", Json(nullptr)))) + " " +
-            (state == "running" ? "is still running" : "did not end");
+    const std::string state = c.value("state", std::string());
+    const std::string kind = c.value("kind", std::string());
+    const std::string run = terminal_safe(n(c.value("run", Json(nullptr))));
+    if (state == "interrupted" || state == "running") {
+      note += "; the newer crawl " + run + " " +
+              (state == "running" ? "is still running" : "did not end");
+    } else if (whole && kind != "crawl" && kind != "import" && state != "damaged") {
+      note +=
+          "; the newer " + terminal_safe(kind) + " crawl " + run + " covers only part of the site";
+    }
   }
   return note;
 }
@@ -83,8 +92,8 @@ Json resolve(const std::string& ref) {
     die(terminal_safe(picked.value("damaged", std::string())));
   if (!exact && stderr_is_tty()) {
     err_line("(reading " + terminal_safe(n(picked.value("label", Json(nullptr)))) + ", " +
-             terminal_safe(n(picked.value("run", Json(nullptr)))) + unended_note(crawls, picked) +
-             ")");
+             terminal_safe(n(picked.value("run", Json(nullptr)))) +
+             passed_over_note(crawls, picked) + ")");
   }
   return picked;
 }

@@ -1,6 +1,8 @@
 // The read subcommands (pages, findings, tickets, alerts) and export: one
 // crawl's data from the engine host, the rows of the asked kind with the
-// command line's filters, then a table with its summary line, CSV or JSON.
+// command line's filters, then a table with its summary line, CSV or JSON;
+// CSV and JSON listings of findings, pages and tickets straight from the
+// crawl's database, row by row.
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -14,10 +16,14 @@
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
+#include "folders/paths/paths.h"
 #include "folders/runs/made_files.h"
+#include "folders/runs/run_files.h"
 #include "folders/runs/runs.h"
 
 namespace zelto::cli {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -223,40 +229,117 @@ long long row_limit(const Args& a) {
                                                      : 0;
 }
 
-// CSV and JSON listings of findings go out row by row as the database
-// gives them; the table (which fits its columns to every row it shows) and
-// the counts per check are built first.
+// CSV and JSON listings of findings, of pages (without --check) and of
+// tickets go out row by row as the database gives them; the table (which
+// fits its columns to every row it shows), the counts per check and the
+// pages of one check are built first.
 bool streamed(const std::string& what, const Args& a, const std::string& format) {
-  return what == "findings" && !flag(a, "checks") && (format == "csv" || format == "json");
+  if (format != "csv" && format != "json") return false;
+  if (what == "findings") return !flag(a, "checks");
+  if (what == "pages") return opt(a, "check").empty();
+  return what == "tickets";
 }
 
-// The database of the crawl named in a, for streaming its findings: found
-// and opened before any output is made, so a crawl that cannot be read
-// leaves a file to write as it was.
-struct FindingSource {
+// The pattern of --status ("3xx" any 3 digits), as a regular expression.
+std::optional<Regex> status_pattern(const Args& a) {
+  const std::string status = opt(a, "status");
+  if (status.empty()) return std::nullopt;
+  std::string pattern;
+  for (char ch : lower(status)) pattern += ch == 'x' ? std::string("\\d") : std::string(1, ch);
+  try {
+    return Regex(pattern);
+  } catch (const Error&) {
+    die("the status pattern \"" + status +
+        "\" cannot be read; give a status such as 200, 404 or 3xx");
+  }
+}
+
+bool is_html(const Json& row) {
+  auto it = row.find("content_type");
+  return it != row.end() && it->is_string() && it->get<std::string>().starts_with("text/html");
+}
+
+// The page rows --status and --html keep.
+bool page_kept(const Json& row, const std::optional<Regex>& status, const Args& a) {
+  return (!status || status->fullmatch(status_text(row)).has_value()) &&
+         (!flag(a, "html") || is_html(row));
+}
+
+// A ticket row as the table shows it: its severity as the tables word it.
+Json ticket_row(Json t) {
+  t["severity"] = sev_word(t.value("severity", Json(nullptr)));
+  return t;
+}
+
+bool ticket_kept(const Json& row, const Args& a) {
+  if (!flag(a, "open")) return true;
+  auto it = row.find("state");
+  return it != row.end() && it->is_string() && it->get<std::string>() == "open";
+}
+
+// The database of the crawl named in a, for streaming its rows: found and
+// opened, and the filters read, before any output is made, so a crawl
+// that cannot be read leaves a file to write as it was.
+struct RowSource {
+  std::string what;
   Json crawl;
   std::string run;
-  std::optional<sql::Db> db;  // none when the crawl has no findings table
+  fs::path dir;
+  std::optional<sql::Db> db;  // findings: none when the crawl has no findings table
+  std::optional<Regex> status;
 };
 
-FindingSource finding_source(const Args& a) {
-  FindingSource src;
+RowSource row_source(const std::string& what, const Args& a) {
+  RowSource src;
+  src.what = what;
   src.crawl = resolve(a["crawl"].get<std::string>());
   src.run = src.crawl.value("run", std::string());
+  if (what == "pages") src.status = status_pattern(a);
   try {
-    sql::Db db = findings_db(src.run);
-    if (db.has_table("findings")) src.db.emplace(std::move(db));
+    if (what == "findings") {
+      sql::Db db = findings_db(src.run);
+      if (db.has_table("findings")) src.db.emplace(std::move(db));
+    } else {
+      src.dir = runs::crawl_folder(runs_dir(), src.run);
+      src.db.emplace(runs::open_crawl_db(src.dir));
+    }
   } catch (const Error& e) {
-    die("the findings of " + src.run + " cannot be read (" + e.what() + ")");
+    die("the " + what + " of " + src.run + " cannot be read (" + e.what() + ")");
   }
   return src;
 }
 
-// Writes the matching findings of src to out, as CSV or JSON, one row at a
-// time; gives how many rows it wrote.
-long long stream_findings(FindingSource& src, const Args& a, const std::string& format,
-                          std::ostream& out) {
-  rows::CsvStream csv(cols_of("findings"), out);
+// Visits the first `limit` rows of src that the filters keep (all with a
+// limit of 0 or less), one at a time.
+void each_row(RowSource& src, const Args& a, long long limit, const FindingVisit& visit) {
+  if (src.what == "findings") {
+    if (src.db) each_stored_finding(*src.db, a, limit, visit);
+    return;
+  }
+  long long visited = 0;
+  auto keep = [&](Json&& row) {
+    if ((limit > 0 && visited >= limit) || !searched(row, a)) return;
+    ++visited;
+    visit(std::move(row));
+  };
+  if (src.what == "pages") {
+    runs::each_page_row(*src.db, src.dir, fs::path(paths::data_dir()) / "cache" / "link-counts",
+                        [&](std::string_view text) {
+                          Json row = Json::parse(text);
+                          if (page_kept(row, src.status, a)) keep(std::move(row));
+                        });
+    return;
+  }
+  runs::each_ticket_row(*src.db, src.dir, [&](Json&& t) {
+    Json row = ticket_row(std::move(t));
+    if (ticket_kept(row, a)) keep(std::move(row));
+  });
+}
+
+// Writes the rows of src to out, as CSV or JSON, one row at a time; gives
+// how many rows it wrote.
+long long stream_rows(RowSource& src, const Args& a, const std::string& format, std::ostream& out) {
+  rows::CsvStream csv(cols_of(src.what), out);
   rows::JsonStream json(out, {.indent = 1, .ensure_ascii = false});
   long long written = 0;
   auto write = [&](Json&& row) {
@@ -268,9 +351,11 @@ long long stream_findings(FindingSource& src, const Args& a, const std::string& 
     ++written;
   };
   try {
-    if (src.db) each_stored_finding(*src.db, a, row_limit(a), write);
+    each_row(src, a, row_limit(a), write);
   } catch (const Error& e) {
-    die("the findings of " + src.run + " cannot be read (" + e.what() + ")");
+    die("the " + src.what + " of " + src.run + " cannot be read (" + e.what() + ")");
+  } catch (const Json::exception& e) {
+    die("the " + src.what + " of " + src.run + " cannot be read (" + e.what() + ")");
   }
   if (format == "csv") {
     csv.finish();
@@ -442,26 +527,8 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
       s.label = "pages" + judged;
       s.label_one = "page" + judged;
     }
-    if (std::string status = opt(a, "status"); !status.empty()) {
-      std::string pattern;
-      for (char ch : lower(status)) pattern += ch == 'x' ? std::string("\\d") : std::string(1, ch);
-      std::optional<Regex> re;
-      try {
-        re.emplace(pattern);
-      } catch (const Error&) {
-        die("the status pattern \"" + status +
-            "\" cannot be read; give a status such as 200, 404 or 3xx");
-      }
-      s.rows = kept(s.rows,
-                    [&](const Json& row) { return re->fullmatch(status_text(row)).has_value(); });
-    }
-    if (flag(a, "html")) {
-      s.rows = kept(s.rows, [](const Json& row) {
-        auto it = row.find("content_type");
-        return it != row.end() && it->is_string() &&
-               it->get<std::string>().starts_with("text/html");
-      });
-    }
+    const std::optional<Regex> status = status_pattern(a);
+    s.rows = kept(s.rows, [&](const Json& row) { return page_kept(row, status, a); });
   } else if (what == "findings") {
     s.rows = Json::array();
     for (const Json& f : member(data, "findings")) s.rows.push_back(finding_row(f));
@@ -481,20 +548,11 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
     s.rows = kept(s.rows, [&](const Json& row) { return typed(row, a); });
   } else if (what == "tickets") {
     s.rows = Json::array();
-    for (const Json& t : member(data, "tickets")) {
-      Json row = t;
-      row["severity"] = sev_word(t.value("severity", Json(nullptr)));
-      s.rows.push_back(std::move(row));
-    }
+    for (const Json& t : member(data, "tickets")) s.rows.push_back(ticket_row(t));
     s.total = static_cast<long long>(s.rows.size());
     s.label = "tickets";
     s.label_one = "ticket";
-    if (flag(a, "open")) {
-      s.rows = kept(s.rows, [](const Json& row) {
-        auto it = row.find("state");
-        return it != row.end() && it->is_string() && it->get<std::string>() == "open";
-      });
-    }
+    s.rows = kept(s.rows, [&](const Json& row) { return ticket_kept(row, a); });
   } else {
     s.rows = member(data, "alerts");
     s.total = static_cast<long long>(s.rows.size());
@@ -520,8 +578,8 @@ void cmd_read(const Args& a) {
   const std::string what = a["what"].get<std::string>();
   const std::string format = a.value("format", "table");
   if (streamed(what, a, format)) {
-    FindingSource src = finding_source(a);
-    stream_findings(src, a, format, out());
+    RowSource src = row_source(what, a);
+    stream_rows(src, a, format, out());
     return;
   }
   Selection s = select(what, a);
@@ -553,16 +611,16 @@ void cmd_export(const Args& given) {
   const std::string path = opt(a, "out");
   // What is written is read before the file is opened: a crawl that cannot
   // be read leaves the file as it was.
-  std::optional<FindingSource> src;
+  std::optional<RowSource> src;
   std::optional<Selection> s;
   if (streams) {
-    src.emplace(finding_source(a));
+    src.emplace(row_source(what, a));
   } else {
     s.emplace(select(what, a));
   }
   if (path.empty()) {
     if (streams) {
-      stream_findings(*src, a, format, out());
+      stream_rows(*src, a, format, out());
       return;
     }
     return emit(s->rows, s->cols, format, out());
@@ -575,7 +633,7 @@ void cmd_export(const Args& given) {
   Json crawl;
   long long written = 0;
   if (streams) {
-    written = stream_findings(*src, a, format, file);
+    written = stream_rows(*src, a, format, file);
     crawl = src->crawl;
   } else {
     emit(s->rows, s->cols, format, file);

@@ -13,8 +13,10 @@ Json error(const Json& id, int code, const std::string& message) {
   return {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
 }
 
-Json result(const Json& id, const Json& value) {
-  return {{"jsonrpc", "2.0"}, {"id", id}, {"result", value}};
+Json result(const Json& id, Json value) {
+  Json out = {{"jsonrpc", "2.0"}, {"id", id}};
+  out["result"] = std::move(value);
+  return out;
 }
 
 Json notification(const std::string& method, const Json& params) {

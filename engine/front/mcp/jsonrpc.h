@@ -25,7 +25,9 @@ inline constexpr int INTERNAL_ERROR = -32603;
 inline constexpr std::size_t MAX_LINE = 16u << 20;
 
 Json error(const Json& id, int code, const std::string& message);
-Json result(const Json& id, const Json& value);
+// The answer to id, holding value (moved in, not copied: a tool's answer
+// can hold hundreds of rows).
+Json result(const Json& id, Json value);
 Json notification(const std::string& method, const Json& params);
 
 // A valid request id: a string or an integer.

@@ -32,11 +32,14 @@ const char* const INSTRUCTIONS =
     "first return what they would do and a token; show that to the person, ask, and call again "
     "with the token only after they agree.";
 
-Json tool_answer(const Json& value) {
+// The tool's answer as text content and, for an object, as structured
+// content too: value is moved into the answer, so the rows are held once
+// beside their text.
+Json tool_answer(Json value) {
   DumpOptions plain;
   plain.ensure_ascii = false;
   Json out = {{"content", Json::array({{{"type", "text"}, {"text", dumps(value, plain)}}})}};
-  if (value.is_object()) out["structuredContent"] = value;
+  if (value.is_object()) out["structuredContent"] = std::move(value);
   out["isError"] = false;
   return out;
 }

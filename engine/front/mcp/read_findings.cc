@@ -53,13 +53,6 @@ Json findings(Context& ctx, const Json& a) {
   }
   std::string tail = join + " " + where_of(conditions);
   std::int64_t total = db->scalar("SELECT count(*) FROM findings f " + tail, values).as_int();
-  sql::Params paged = values;
-  paged.push_back(limit);
-  paged.push_back(offset);
-  std::vector<sql::Row> rows =
-      db->query("SELECT f.check_id, f.url, f.evidence, f.severity FROM findings f " + tail +
-                    " ORDER BY f.check_id, f.url LIMIT ? OFFSET ?",
-                paged);
   std::map<std::string, CheckRecord> records;
   for (const sql::Row& r :
        db->query("SELECT check_id, title, acceptance, source FROM checks_run")) {
@@ -84,26 +77,32 @@ Json findings(Context& ctx, const Json& a) {
                         {"title", it != records.end() ? it->second.title : Json()},
                         {"pages", n}});
   }
+  sql::Params paged = values;
+  paged.push_back(limit);
+  paged.push_back(offset);
   Json list = Json::array();
-  for (const sql::Row& r : rows) {
-    Json f = {{"check", value_json(r[0])},
-              {"url", value_json(r[1])},
-              {"evidence", cap(r[2])},
-              {"severity", value_json(r[3])}};
-    auto it = records.find(r[0].as_text());
-    if (it != records.end()) {
-      f["title"] = it->second.title;
-      f["acceptance"] = it->second.acceptance;
-      f["source"] = it->second.source;
-    }
-    list.push_back(std::move(f));
-  }
+  db->each("SELECT f.check_id, f.url, f.evidence, f.severity FROM findings f " + tail +
+               " ORDER BY f.check_id, f.url LIMIT ? OFFSET ?",
+           paged, [&](const sql::Row& r) {
+             Json f = {{"check", value_json(r[0])},
+                       {"url", value_json(r[1])},
+                       {"evidence", cap(r[2])},
+                       {"severity", value_json(r[3])}};
+             auto it = records.find(r[0].as_text());
+             if (it != records.end()) {
+               f["title"] = it->second.title;
+               f["acceptance"] = it->second.acceptance;
+               f["source"] = it->second.source;
+             }
+             list.push_back(std::move(f));
+             return true;
+           });
   Json answer = head(a["crawl_id"].get<std::string>(), *db);
   add_paging(answer, "total", total, offset, list.size());
-  answer["per_check"] = per_check;
-  answer["by_check"] = by_check;
+  answer["per_check"] = std::move(per_check);
+  answer["by_check"] = std::move(by_check);
   answer["note"] = DATA_NOTE;
-  answer["findings"] = list;
+  answer["findings"] = std::move(list);
   return answer;
 }
 
@@ -139,18 +138,21 @@ Json tickets(Context& ctx, const Json& a) {
       db->query("SELECT key, check_id, template, severity, urls, state FROM tickets " + where +
                     " ORDER BY urls DESC, key LIMIT ? OFFSET ?",
                 paged);
-  fs::path file = crawl_dir(ctx, a["crawl_id"]) / "tickets" / "tickets.json";
+  // The texts of the listed tickets only, moved out of the file's list.
   std::map<std::string, Json> texts;
+  for (const sql::Row& r : rows) texts[r[0].as_text()] = Json::object();
+  fs::path file = crawl_dir(ctx, a["crawl_id"]) / "tickets" / "tickets.json";
   std::error_code ec;
   if (fs::exists(file, ec)) {
     Json list = read_json(file);
     if (!list.is_array()) throw Error("The ticket file " + file.string() + " is not a JSON list.");
-    for (const Json& entry : list) {
+    for (Json& entry : list) {
       if (!entry.is_object() || !entry.contains("key")) {
         throw Error("The ticket file " + file.string() + " holds an entry without a key.");
       }
-      texts[entry["key"].is_string() ? entry["key"].get<std::string>() : dumps(entry["key"])] =
-          entry;
+      auto listed = texts.find(entry["key"].is_string() ? entry["key"].get<std::string>()
+                                                        : dumps(entry["key"]));
+      if (listed != texts.end()) listed->second = std::move(entry);
     }
   }
   if (by_key && rows.empty()) {
@@ -161,7 +163,7 @@ Json tickets(Context& ctx, const Json& a) {
   Json list = Json::array();
   for (const sql::Row& r : rows) {
     auto it = texts.find(r[0].as_text());
-    Json entry = it != texts.end() ? it->second : Json::object();
+    const Json& entry = it->second;
     Json t = {{"key", value_json(r[0])},
               {"check", value_json(r[1])},
               {"template", value_json(r[2])},
@@ -181,7 +183,7 @@ Json tickets(Context& ctx, const Json& a) {
   }
   Json answer = head(a["crawl_id"].get<std::string>(), *db);
   add_paging(answer, "count", count, offset, list.size());
-  answer["tickets"] = list;
+  answer["tickets"] = std::move(list);
   return answer;
 }
 

@@ -98,24 +98,25 @@ Json pages(Context& ctx, const Json& a) {
   paged.push_back(limit);
   paged.push_back(offset);
   Json list = Json::array();
-  for (const sql::Row& r :
-       db->query("SELECT r.url, r.status, r.title, r.canonical, r.robots, r.h1, r.size, (SELECT "
-                 "count(*) FROM links l WHERE l.dst=r.url AND l.rel='') FROM responses r " +
-                     join + " " + where + " ORDER BY r.url LIMIT ? OFFSET ?",
-                 paged)) {
-    list.push_back({{"url", value_json(r[0])},
-                    {"status", value_json(r[1])},
-                    {"title", cap(r[2])},
-                    {"canonical", cap(r[3])},
-                    {"robots", cap(r[4])},
-                    {"h1", cap(r[5])},
-                    {"size", value_json(r[6])},
-                    {"inlinks", r[7].as_int()}});
-  }
+  db->each(
+      "SELECT r.url, r.status, r.title, r.canonical, r.robots, r.h1, r.size, (SELECT "
+      "count(*) FROM links l WHERE l.dst=r.url AND l.rel='') FROM responses r " +
+          join + " " + where + " ORDER BY r.url LIMIT ? OFFSET ?",
+      paged, [&](const sql::Row& r) {
+        list.push_back({{"url", value_json(r[0])},
+                        {"status", value_json(r[1])},
+                        {"title", cap(r[2])},
+                        {"canonical", cap(r[3])},
+                        {"robots", cap(r[4])},
+                        {"h1", cap(r[5])},
+                        {"size", value_json(r[6])},
+                        {"inlinks", r[7].as_int()}});
+        return true;
+      });
   Json answer = head_from(a["crawl_id"].get<std::string>(), st);
   add_paging(answer, "total", total, offset, list.size());
   answer["note"] = DATA_NOTE;
-  answer["pages"] = list;
+  answer["pages"] = std::move(list);
   return answer;
 }
 

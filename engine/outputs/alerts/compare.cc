@@ -3,6 +3,8 @@
 // and sitemap rules. It reads both crawls and writes nothing to them (the
 // watch list lives in each connection's temporary table).
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,6 +22,12 @@ namespace {
 // The connection's temporary watch table: one row per entry, in order.
 constexpr std::string_view kWatchTable =
     "CREATE TEMP TABLE IF NOT EXISTS alert_watch(pos INTEGER PRIMARY KEY, url TEXT)";
+
+// Crawl modes that fetch a list of addresses and read no sitemaps: their
+// ledger's sitemap count is no measure of the site's sitemaps.
+constexpr std::array<std::string_view, 2> kNoSitemapModes = {"watch", "list"};
+// The mode whose sitemap count holds only the URLs of its sections.
+constexpr std::string_view kSectionsMode = "sections";
 
 using Counts = std::unordered_map<std::string, std::int64_t>;
 
@@ -110,6 +118,24 @@ std::string mode_of(const Json& ledger) {
   auto it = ledger.find("mode");
   if (it == ledger.end() || it->is_null()) return "full";
   return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+bool reads_no_sitemaps(const std::string& mode) {
+  return std::find(kNoSitemapModes.begin(), kNoSitemapModes.end(), mode) != kNoSitemapModes.end();
+}
+
+// Why the sitemap counts of two crawls of these modes cannot be compared,
+// or the empty text when they can.
+std::string sitemap_gap(const std::string& previous, const std::string& current) {
+  if (reads_no_sitemaps(current))
+    return "the current crawl is a " + current + " crawl, which reads no sitemaps";
+  if (reads_no_sitemaps(previous))
+    return "the previous crawl is a " + previous + " crawl, which reads no sitemaps";
+  if ((previous == kSectionsMode) != (current == kSectionsMode)) {
+    return "previous crawl mode " + previous + ", current " + current +
+           ": a sections crawl counts only the sitemap URLs of its sections";
+  }
+  return "";
 }
 
 class Comparer {
@@ -223,6 +249,8 @@ class Comparer {
     } else {
       not_comparable("site:completeness", "previous crawl mode " + mp + ", current " + mc);
     }
+    if (std::string gap = sitemap_gap(mp, mc); !gap.empty())
+      return not_comparable("site:sitemap", gap);
     auto sp = lp.find("sitemap_urls"), sc = lc.find("sitemap_urls");
     if (sp == lp.end() || sc == lc.end() || !sp->is_number() || !sc->is_number()) return;
     double before = sp->get<double>(), after = sc->get<double>();

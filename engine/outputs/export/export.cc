@@ -68,12 +68,15 @@ void with_type(Json& rows, const char* from, const char* to) {
   }
 }
 
-void flatten(Json& rows) {
-  for (Json& r : rows) {
-    for (auto& [k, v] : r.items()) {
-      if (v.is_string()) v = collapse_whitespace(v.get<std::string>());
-    }
+// Every text cell of a row on one line.
+void flatten_row(Json& row) {
+  for (auto& [k, v] : row.items()) {
+    if (v.is_string()) v = collapse_whitespace(v.get<std::string>());
   }
+}
+
+void flatten(Json& rows) {
+  for (Json& r : rows) flatten_row(r);
 }
 
 // Writes a table to path row by row: into a temporary name beside it,
@@ -103,12 +106,27 @@ long write_streamed(const fs::path& path, const std::function<long(std::ostream&
   return rows;
 }
 
-// One table of held rows (pages, tickets), written row by row.
+// One table of held rows (the tickets), written row by row.
 long held_table(Json& rows, const char* kind, const Dest& dest, std::ostream& out) {
   if (dest.flat) flatten(rows);
   if (dest.bom) out << "\xEF\xBB\xBF";
   rows::CsvStream csv(rows::cols_of(kind), out);
   for (const Json& row : rows) csv.add(row);
+  csv.finish();
+  return csv.rows();
+}
+
+// The URLs table, each page's columns read from the store one row at a
+// time as it is written: the record was taken without them.
+long pages_table(const Json& d, const fs::path& run, const Dest& dest, std::ostream& out) {
+  if (dest.bom) out << "\xEF\xBB\xBF";
+  rows::CsvStream csv(rows::cols_of("pages"), out);
+  pack::each_page(d, run, true, [&](const Json& page) {
+    if (!dest.flat) return csv.add(page);
+    Json row = page;
+    flatten_row(row);
+    csv.add(row);
+  });
   csv.finish();
   return csv.rows();
 }
@@ -133,8 +151,9 @@ long findings_table(const Json& d, const fs::path& run, const Dest& dest, std::o
 }
 
 // The three tables from the pack record, which they change in place (the
-// record is the export's own): the pages and tickets it holds, the findings
-// it leaves in the store, so a million findings are never held.
+// record is the export's own): the tickets it holds, the pages' columns
+// and the findings it leaves in the store, so neither a crawl's pages nor
+// its findings are ever all held.
 void tables(Json& d, const fs::path& run, const Dest& dest, const fs::path& out, const Naming& n,
             Json& files) {
   if (!d.contains("pages")) throw Error("The run pack has no pages.");
@@ -144,8 +163,10 @@ void tables(Json& d, const fs::path& run, const Dest& dest, const fs::path& out,
   for (const auto& [kind, content] : kinds) {
     std::string name = n.file(content, "", ".csv");
     long rows = write_streamed(out / name, [&, kind = kind](std::ostream& file) {
-      return std::string_view(kind) == "findings" ? findings_table(d, run, dest, file)
-                                                  : held_table(d[kind], kind, dest, file);
+      const std::string_view table = kind;
+      if (table == "pages") return pages_table(d, run, dest, file);
+      if (table == "findings") return findings_table(d, run, dest, file);
+      return held_table(d[kind], kind, dest, file);
     });
     files.push_back(file_record(out, name, rows));
   }
@@ -209,7 +230,7 @@ Json export_run(const fs::path& run, std::string_view id, const fs::path& out) {
     note = render_note(run);
   } else if (d->tables) {
     // One pack serves the tables and the rendering note.
-    Json record = pack::record(run, {.findings = false});
+    Json record = pack::record(run, {.findings = false, .page_columns = false});
     tables(record, run, *d, out, n, files);
     note = render_note_of(record);
   } else if (d->markdown_todos) {

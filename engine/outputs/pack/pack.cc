@@ -69,43 +69,57 @@ bool brief_page_key(std::string_view key) {
          key == "render_need" || key == "render_why";
 }
 
+// The query of the page columns in address order, with the page details
+// or with NULL in their place.
+std::string page_query(sql::Db& db, bool details) {
+  auto cols = db.columns("responses");
+  bool render = std::find(cols.begin(), cols.end(), "render_need") != cols.end();
+  return details ? "SELECT url,status,content_type,size,ms,redirect_to,title,description,canonical,"
+                   "robots,h1,(SELECT count(*) FROM links l WHERE l.dst=r.url AND l.rel=''), "
+                   "(SELECT depth FROM urls u WHERE u.url=r.url), " +
+                       std::string(render ? "render_need, render_why" : "NULL, NULL") +
+                       " FROM responses r ORDER BY url"
+                 : "SELECT url,status,content_type,NULL,NULL,NULL,title,NULL,NULL,NULL,NULL,NULL,"
+                   "NULL, " +
+                       std::string(render ? "render_need, render_why" : "NULL, NULL") +
+                       " FROM responses r ORDER BY url";
+}
+
+// A page entry's columns from a row of page_query, with room for `more`
+// members after them: a list that doubles as keys join holds twice its
+// places on every page.
+Json column_entry(const sql::Row& r, bool details, std::size_t more) {
+  Json p = Json::object();
+  p.get_ref<Json::object_t&>().reserve((details ? std::size(PAGE_KEYS) : 6) + more);
+  for (std::size_t i = 0; i < std::size(PAGE_KEYS); ++i) {
+    if (details || brief_page_key(PAGE_KEYS[i])) p[std::string(PAGE_KEYS[i])] = json_of(r[i]);
+  }
+  if (!truthy(p["render_need"])) {
+    p.erase("render_need");
+    p.erase("render_why");
+  }
+  return p;
+}
+
 // The page entries in address order; html[i] says whether page i is an
 // HTML page. Without columns an entry holds its url and sitemap mark only,
 // and with marks its url alone, the marks taking the sitemap mark.
 Json page_rows(sql::Db& db, const TextSet& sitemap, bool details, bool columns,
                std::vector<bool>& html, PageMarks* marks = nullptr) {
-  auto cols = db.columns("responses");
-  bool render = std::find(cols.begin(), cols.end(), "render_need") != cols.end();
-  std::string sql =
-      details ? "SELECT url,status,content_type,size,ms,redirect_to,title,description,canonical,"
-                "robots,h1,(SELECT count(*) FROM links l WHERE l.dst=r.url AND l.rel=''), "
-                "(SELECT depth FROM urls u WHERE u.url=r.url), " +
-                    std::string(render ? "render_need, render_why" : "NULL, NULL") +
-                    " FROM responses r ORDER BY url"
-              : "SELECT url,status,content_type,NULL,NULL,NULL,title,NULL,NULL,NULL,NULL,NULL,"
-                "NULL, " +
-                    std::string(render ? "render_need, render_why" : "NULL, NULL") +
-                    " FROM responses r ORDER BY url";
-  if (!columns) sql = "SELECT url, status, content_type FROM responses ORDER BY url";
+  std::string sql = columns ? page_query(db, details)
+                            : "SELECT url, status, content_type FROM responses ORDER BY url";
   Json pages = Json::array();
   html.clear();
   db.each(sql, {}, [&](const sql::Row& r) {
-    Json p = Json::object();
+    Json p;
     if (!columns) {
       html.push_back(html_page(Json{{"status", json_of(r[1])}, {"content_type", json_of(r[2])}}));
+      p = Json::object();
       p.get_ref<Json::object_t&>().reserve(sitemap.empty() || marks ? 1 : 2);
       p["url"] = json_of(r[0]);
     } else {
-      // Room for the columns, the sitemap mark and the page group at once: a
-      // list that doubles as keys join holds twice its places on every page.
-      p.get_ref<Json::object_t&>().reserve(details ? std::size(PAGE_KEYS) + 2 : 8);
-      for (std::size_t i = 0; i < std::size(PAGE_KEYS); ++i) {
-        if (details || brief_page_key(PAGE_KEYS[i])) p[std::string(PAGE_KEYS[i])] = json_of(r[i]);
-      }
-      if (!truthy(p["render_need"])) {
-        p.erase("render_need");
-        p.erase("render_why");
-      }
+      // Room for the sitemap mark and the page group at once.
+      p = column_entry(r, details, 2);
       html.push_back(html_page(p));
     }
     if (marks) {
@@ -212,11 +226,12 @@ Json tickets_of(sql::Db& db, const fs::path& run) {
     Json list = read_run_file(file);
     if (!list.is_array())
       throw Error("The run's file " + file.string() + " is not a list of tickets.");
-    for (const auto& t : list) {
+    for (auto& t : list) {
       if (!t.is_object() || !t.contains("key")) {
         throw Error("The run's file " + file.string() + " holds a ticket without a key.");
       }
-      lookup[t["key"].is_string() ? t["key"].get<std::string>() : dumps(t["key"])] = t;
+      std::string key = t["key"].is_string() ? t["key"].get<std::string>() : dumps(t["key"]);
+      lookup[key] = std::move(t);
     }
   }
   Json tickets = Json::array();
@@ -225,8 +240,9 @@ Json tickets_of(sql::Db& db, const fs::path& run) {
                 "ORDER BY state, severity, urls DESC")) {
     std::string key = r[0].as_text();
     auto it = lookup.find(key);
+    // Each key names one ticket: its texts are moved out of the file's entry.
     auto from_file = [&](std::string_view k) {
-      return it != lookup.end() && it->second.contains(k) ? it->second[std::string(k)]
+      return it != lookup.end() && it->second.contains(k) ? std::move(it->second[std::string(k)])
                                                           : Json(nullptr);
     };
     tickets.push_back(Json{{"key", json_of(r[0])},
@@ -503,6 +519,39 @@ void each_finding(const Json& d, const fs::path& run, bool evidence, const Findi
   each_folded(db, evidence, [&](library::FoldRow& f) {
     fn(FindingRow{f.check_id, f.url, f.evidence, f.severity});
   });
+}
+
+void each_page(const Json& d, const fs::path& run, bool details, const PageVisitor& fn) {
+  auto list = d.find("pages");
+  if (list == d.end() || !list->is_array() || list->empty()) return;
+  const auto& entries = list->get_ref<const Json::array_t&>();
+  auto url_of = [](const Json& e) -> std::string_view {
+    auto u = e.find("url");
+    return u != e.end() && u->is_string() ? std::string_view(u->get_ref<const std::string&>())
+                                          : std::string_view();
+  };
+  sql::OpenOptions o;
+  o.read_only = true;
+  o.create = false;
+  sql::Db db(run / "crawl.sqlite", o);
+  std::size_t at = 0;
+  db.each(page_query(db, details), {}, [&](const sql::Row& r) {
+    if (!r[0].is_text()) return true;
+    std::string_view url = std::get<std::string>(r[0].raw());
+    // Both lists are in address order: an entry whose page left the store
+    // goes out as it is; a page stored after the record was read is not
+    // the record's.
+    while (at < entries.size() && url_of(entries[at]) < url) fn(entries[at++]);
+    if (at == entries.size() || url_of(entries[at]) != url) return true;
+    const Json& entry = entries[at++];
+    Json page = column_entry(r, details, entry.size());
+    for (const auto& [key, value] : entry.items()) {
+      if (key != "url") page[key] = value;
+    }
+    fn(page);
+    return true;
+  });
+  while (at < entries.size()) fn(entries[at++]);
 }
 
 Packed pack(const fs::path& run) {

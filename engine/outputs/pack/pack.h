@@ -114,6 +114,17 @@ using FindingVisitor = std::function<void(const FindingRow&)>;
 void each_finding(const Json& d, const std::filesystem::path& run, bool evidence,
                   const FindingVisitor& fn);
 
+// Visits the pages of a record d read from run without their columns
+// (page_columns = false) in the record's order (address order), each as
+// the record taken with them lists it: the columns read again from the
+// store, with or without the page details, then the entry's own members
+// (sitemap mark, joins, page group). An entry whose page the store no
+// longer holds is visited as it is; a page stored since d was read is not
+// visited. One page is held at a time.
+using PageVisitor = std::function<void(const Json& page)>;
+void each_page(const Json& d, const std::filesystem::path& run, bool details,
+               const PageVisitor& fn);
+
 // The packs of runs[i] labelled labels[i], as far as both lists reach, under
 // one header. Throws zelto::Error when no crawl pairs up or the first
 // crawl has no site address with a host.

@@ -4,7 +4,9 @@
 // and iteration in byte order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
 
 #include "crawl/stored_crawl/page_list.h"
 #include "crawl/stored_crawl/responses.h"
@@ -47,6 +49,31 @@ TEST(AddressTable, FindsAmongManyAddresses) {
   AddressTable t(urls);
   for (std::size_t i = 0; i < urls.size(); ++i) ASSERT_EQ(t.find(urls[i]), i);
   EXPECT_EQ(t.find("https://a.test/p5000"), AddressTable::npos);
+}
+
+// Addresses alike but for their last bytes, their length or a byte after
+// a NUL, in a table holding more positions than 16 bits number: each is
+// found at its own position, and none of its near neighbours is found.
+TEST(AddressTable, TellsApartAddressesThatDifferInTheirLastBytes) {
+  std::vector<std::string> urls;
+  for (int i = 0; i < 70000; ++i) urls.push_back("https://a.test/p/" + std::to_string(i));
+  using namespace std::string_literals;
+  for (std::string odd : {"https://a.test/p/"s, "https://a.test/p//"s, "https://a.test/p/7\0"s,
+                          "https://a.test/p/7\0x"s, "https://a.test/p/7\xff"s}) {
+    urls.push_back(std::move(odd));
+  }
+  std::sort(urls.begin(), urls.end());
+  urls.erase(std::unique(urls.begin(), urls.end()), urls.end());
+  const AddressTable t(urls);
+  for (std::size_t i = 0; i < urls.size(); ++i) ASSERT_EQ(t.find(urls[i]), i) << urls[i];
+  const std::set<std::string> held(urls.begin(), urls.end());
+  for (const auto& u : urls) {
+    for (std::string near : {u + "/", u.substr(0, u.size() - 1), u + std::string(1, '\0'),
+                             std::string(u).replace(u.size() - 1, 1, "~")}) {
+      if (held.count(near)) continue;
+      ASSERT_EQ(t.find(near), AddressTable::npos) << near;
+    }
+  }
 }
 
 TEST(PageList, ReadsLikeASortedSetOfAddresses) {

@@ -8,6 +8,10 @@
 //                           screen; the report ends the run
 //   "quit <start address>"  a slow crawl, then the quit question and "Save
 //                           and quit"; the quit flow ends the run
+//   "stop <start address> <tag>"  a crawl stopped by Stop › "Stop and run
+//                           the checks": how it ended, in the default look
+//                           and the dark one; the screenshots carry the tag
+//                           (the window's width); the report ends the run
 //   "sources <start address> <tag>"  New Crawl's data sources step with the
 //                           server log and DataForSEO offered (its cost
 //                           line shown, then off again), then Connections
@@ -378,6 +382,49 @@
     await note('saving shown');
   }
 
+  // A crawl stopped from its Stop button with "Stop and run the checks":
+  // what the window says once the job ended, and the screen it shows.
+  async function stopCrawl(start, tag, report) {
+    await until(() => window.App && window.App.loaded, 'the properties');
+    await typeAddress(start, '2');
+    $('#b-start').click();
+    await until(() => window.App.live && window.App.live.run && window.App.live.rows.length >= 8,
+        'eight URLs fetched');
+    const run = window.App.live.run;
+    $('#b-stop').click();
+    const choice = () => $('dialog.kmodal [data-choice="stop"]');
+    await until(choice, 'the stop question');
+    await shot(`stop-ask-${tag}`);
+    choice().click();
+    await until(() => window.App.lastJob && window.App.lastJob.run === run && !window.App.lives.length,
+        'the stopped crawl to end');
+    await until(() => $('#endbanner') ||
+        (window.App.run === run && window.App.section === 'overview' && $('#studio .ov')),
+        'the end of the stopped crawl');
+    await sleep(300);
+    const toast = $('#toast');
+    const banner = $('#endbanner');
+    const job = window.App.lastJob;
+    report.stop = {
+      run, ok: job.ok, stopped: !!job.stopped, result: job.result || null,
+      banner: banner ? banner.textContent : null,
+      toast: toast && !toast.hidden ? $('#toast .ktoast-t').textContent : null,
+      open: window.App.run, section: window.App.section,
+      status: $('#studio .ov') ? $('#studio .ov').textContent.slice(0, 400) : null,
+      recrawl: [...document.querySelectorAll('#studio .ov button')].map((b) => b.textContent)
+          .filter((t) => t.startsWith('Re-Crawl')),
+      width: window.innerWidth,
+    };
+    await shot(`stop-end-${tag}`);
+    const look = window.ZeltoDesign.get();
+    window.ZeltoDesign.set({ mode: 'dark' });
+    await sleep(300);
+    await shot(`stop-end-dark-${tag}`);
+    window.ZeltoDesign.set(look);
+    await note('stop shown');
+    await Z.invoke('selftest_report', { report: JSON.stringify(report) });
+  }
+
   async function main() {
     const mode = await Z.invoke('selftest_mode', {});
     const report = { mode };
@@ -385,6 +432,7 @@
     try {
       if (run === 'quit') await quit(start);
       else if (run === 'sources') await sources(start, tag || 'wide', report);
+      else if (run === 'stop') await stopCrawl(start, tag || 'wide', report);
       else await walk(start, report);
     } catch (e) {
       report.failure = String(e && e.message ? `${e.message} (${e.stack})` : e);

@@ -410,6 +410,65 @@ TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   }
 }
 
+// A crawl stopped with Stop › "Stop and run the checks" ends as a stop: the
+// stopped toast and the Overview of what was crawled, no error banner; in
+// a wide window, then in one 1,100 px wide.
+TEST(WindowWalk, AUserStopEndsAsAStopWideAndNarrow) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  TempDir tmp;
+  DemoSite demo(tmp.root());
+  ASSERT_NE(demo.origin(), "http://127.0.0.1:/") << "zelto-serve did not start";
+  fs::create_directories(tmp.root() / "data");
+  for (const std::string tag : {"wide", "narrow"}) {
+    if (tag == "narrow") {
+      fs::create_directories(tmp.root() / "home" / "config" / "app.zelto.desktop");
+      std::ofstream(tmp.root() / "home" / "config" / "app.zelto.desktop" / ".window-state.json")
+          << R"({"main": {"width": 1100, "height": 860}})";
+    }
+    Walk walk = run_walk(tmp.root(), "stop " + demo.origin() + " " + tag);
+    keep_shots(walk.out);
+    ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
+    ASSERT_TRUE(fs::exists(walk.out / "report.json")) << walk.done.err;
+    Json report = Json::parse(read_text(walk.out / "report.json"));
+    ASSERT_FALSE(report.contains("failure")) << report["failure"].get<std::string>();
+    const Json& stop = report["stop"];
+    const std::string run = stop["run"].get<std::string>();
+    // The engine ended the crawl as a stop, its checks run.
+    EXPECT_EQ(stop["result"]["ok"], false) << stop.dump();
+    EXPECT_EQ(stop["result"]["checks"], "done") << stop.dump();
+    ASSERT_TRUE(stop["result"]["stopped"].is_string()) << stop.dump();
+    EXPECT_EQ(stop["result"]["stopped"].get<std::string>().rfind("by the user after ", 0), 0u)
+        << stop.dump();
+    // The window says so: the stopped toast over the crawl's Overview.
+    EXPECT_TRUE(stop["stopped"].get<bool>()) << stop.dump();
+    EXPECT_TRUE(stop["banner"].is_null()) << stop.dump();
+    ASSERT_TRUE(stop["toast"].is_string()) << stop.dump();
+    EXPECT_EQ(stop["toast"].get<std::string>().rfind("Crawl stopped at ", 0), 0u) << stop.dump();
+    EXPECT_EQ(stop["open"], run) << stop.dump();
+    EXPECT_EQ(stop["section"], "overview") << stop.dump();
+    // Its status offers to crawl the site again, named by its address.
+    std::string address = demo.origin().substr(std::string("http://").size());
+    address.pop_back();
+    ASSERT_FALSE(stop["recrawl"].empty()) << stop.dump();
+    EXPECT_EQ(stop["recrawl"][0], "Re-Crawl " + address + "…") << stop.dump();
+    const std::string key = address.substr(0, address.find(':')) + "_";
+    EXPECT_EQ(stop["recrawl"].dump().find(key), std::string::npos) << stop.dump();
+    Json entry;
+    for (const auto& site : engine_sites(walk.data))
+      for (const auto& crawl : site["crawls"])
+        if (crawl["run"] == run) entry = crawl;
+    EXPECT_EQ(entry.value("state", ""), "stopped") << entry.dump();
+    if (tag == "narrow") {
+      EXPECT_LE(stop["width"].get<int>(), 1100);
+    }
+    for (const std::string screen : {"stop-ask-", "stop-end-", "stop-end-dark-"}) {
+      std::string picture = read_text(walk.out / ("screenshot-" + screen + tag + ".png"));
+      ASSERT_GT(picture.size(), 8u) << screen << tag;
+      EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n") << screen;
+    }
+  }
+}
+
 // Google's token, Search Console sites and Analytics account summaries, as
 // their documented answers read, served by zelto-serve from a folder's
 // _server.json; the account's token and a DataForSEO login in the walk's

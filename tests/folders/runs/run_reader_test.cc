@@ -127,6 +127,41 @@ TEST_F(RunReader, CrawlDataHoldsPageRowsWithLinkCounts) {
   EXPECT_EQ(rows[server.url("/")]["external_outlinks"], 1);
 }
 
+// The Overview's page groups: the templates the ticket step found, the
+// most pages first, and on each page row the group the step put it in.
+TEST_F(RunReader, CrawlDataHoldsThePageGroups) {
+  Json data = answer_json(engine.run({"crawl-data", run}));
+  sql::Db db(engine.runs() / run / "crawl.sqlite");
+  ASSERT_GT(db.scalar("SELECT count(*) FROM templates").as_int(), 0);
+  ASSERT_TRUE(data["templates"].is_array()) << data["templates"];
+  ASSERT_EQ(data["templates"].size(), db.scalar("SELECT count(*) FROM templates").as_int());
+  for (const Json& t : data["templates"]) {
+    auto row = db.query_one("SELECT pages, example FROM templates WHERE name = ?",
+                            {t["name"].get<std::string>()});
+    ASSERT_TRUE(row.has_value()) << t.dump();
+    EXPECT_EQ(t["pages"], (*row)[0].as_int()) << t.dump();
+    EXPECT_EQ(t["example"], (*row)[1].as_text()) << t.dump();
+    EXPECT_LE(t["pages"].get<int>(), data["templates"][0]["pages"].get<int>());
+  }
+  std::map<std::string, std::string> stored;
+  db.each("SELECT url, template FROM url_templates", {}, [&](const sql::Row& r) {
+    stored[r[0].as_text()] = r[1].as_text();
+    return true;
+  });
+  ASSERT_FALSE(stored.empty());
+  std::size_t grouped = 0;
+  for (const Json& page : data["pages"]) {
+    auto it = stored.find(page["url"].get<std::string>());
+    if (it == stored.end()) {
+      EXPECT_FALSE(page.contains("group")) << page.dump();
+      continue;
+    }
+    EXPECT_EQ(page.value("group", std::string()), it->second) << page["url"];
+    ++grouped;
+  }
+  EXPECT_EQ(grouped, stored.size());
+}
+
 // A check's page says what its flag usually means and what could be done:
 // each check of the crawl data carries both from the check library, the
 // catalogue's own texts for a known check and empty texts for an unknown one.
@@ -291,6 +326,26 @@ TEST_F(RunReader, StatesFollowTheJobRecordAndTheCrawlsEnd) {
   EXPECT_EQ(stopped["stopped"], Json::parse(R"([{"run": "dead-job", "host": ")" + host + "\"}]"));
   EXPECT_FALSE(fs::exists(dead / "job.json"));
   EXPECT_EQ(answer_json(engine.run({"leftovers", "stop"}))["stopped"], Json::array());
+}
+
+// A crawl's kind is its mode where the mode is a kind of its own, so the
+// lists of crawls can name a watch or a sections crawl for what it is.
+TEST_F(RunReader, KindsFollowTheCrawlsMode) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"full", "crawl"}, {"", "crawl"},      {"sample", "sample"}, {"sections", "sections"},
+      {"list", "list"},  {"watch", "watch"}, {"import", "import"}, {"weekly", "crawl"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    sql(copy_run("mode-" + std::to_string(i), i + 1.0) / "crawl.sqlite",
+        "INSERT OR REPLACE INTO settings VALUES ('mode', '" + cases[i].first + "')");
+  }
+  std::map<std::string, Json> by_run;
+  const Json sites = answer_json(engine.run({"sites"}));
+  for (const Json& c : sites[0]["crawls"]) by_run[c["run"]] = c;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(by_run["mode-" + std::to_string(i)]["kind"], cases[i].second)
+        << "mode " << cases[i].first;
+  }
 }
 
 TEST_F(RunReader, ARunningJobReadsRunningAndIsNoLeftover) {

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
 #include "core/json.h"
 #include "core/sqlite.h"
+#include "outputs/rows/rows.h"
 #include "scratch_folder.h"
 #include "share_standin_process.h"
 #include "stored_crawl.h"
@@ -495,6 +497,81 @@ TEST_F(Zelto, TicketsAndAlertsAreListedAndCounted) {
   EXPECT_TRUE(crawls[1]["tickets"].is_null()) << "a crawl without tickets has none to count";
   Ran table = sh("zelto sites");
   EXPECT_NE(table.out.find("2 of 3"), std::string::npos) << table.out;
+}
+
+// The CSV and JSON listings of pages and tickets, read from the crawl's
+// database row by row, hold the rows of the engine host's crawl data with
+// the same filters, in its order.
+TEST_F(Zelto, StreamedListingsHoldTheEngineDataRows) {
+  const std::string bridge = std::string(ZELTO_ENGINE_DIR) + "/app/bridge";
+  auto data = [&](const std::string& run) {
+    Ran r = sh(quote(bridge) + " crawl-data " + run);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return loads(r.out);
+  };
+  const Json one = data("shop.test-1"), two = data("shop.test-2");
+  auto pages = [&](const std::function<bool(const Json&)>& keep, std::size_t most) {
+    Json out = Json::array();
+    for (const Json& p : one["pages"]) {
+      if (out.size() < most && keep(p)) out.push_back(p);
+    }
+    return out;
+  };
+  auto tickets = [&](bool open_only, const std::string& search) {
+    Json out = Json::array();
+    for (Json t : two["tickets"]) {
+      t["severity"] = t["severity"] == "fail" ? "Fix" : "Review";
+      if (open_only && t["state"] != "open") continue;
+      if (dumps(t).find(search) == std::string::npos) continue;
+      out.push_back(t);
+    }
+    return out;
+  };
+  const std::size_t all = 1000000;
+  struct Case {
+    std::string line;
+    Json rows;
+  };
+  const Case cases[] = {
+      {"zelto pages shop.test-1 --format json", one["pages"]},
+      {"zelto pages shop.test-1 --format json --status 4xx",
+       pages([](const Json& p) { return p["status"] == 404; }, all)},
+      {"zelto pages shop.test-1 --format json --status 200 --limit 3",
+       pages([](const Json& p) { return p["status"] == 200; }, 3)},
+      {"zelto pages shop.test-1 --format json --html --search 'number 12'",
+       pages(
+           [](const Json& p) {
+             return p["title"].get<std::string>().find("number 12") != std::string::npos;
+           },
+           all)},
+      {"zelto tickets shop.test-2 --format json", tickets(false, "")},
+      {"zelto tickets shop.test-2 --format json --open", tickets(true, "")},
+      {"zelto tickets shop.test-2 --format json --search blog", tickets(false, "blog")},
+      {"zelto export shop.test-2 tickets --format json", tickets(false, "")},
+  };
+  for (const Case& c : cases) {
+    Ran r = sh(c.line);
+    ASSERT_EQ(r.status, 0) << c.line << ": " << r.err;
+    EXPECT_EQ(loads(r.out), c.rows) << c.line;
+    EXPECT_TRUE(r.out.ends_with("]\n")) << c.line;
+  }
+  EXPECT_GT(cases[1].rows.size(), 100u) << "every tenth page answered 404";
+
+  // The CSV of the same rows, as the rows module writes a held list.
+  std::ostringstream csv;
+  rows::csv(one["pages"], rows::cols_of("pages"), csv);
+  EXPECT_EQ(sh("zelto pages shop.test-1 --format csv --limit 0").out, csv.str());
+
+  // A listing that cannot be made leaves the file to write as it was.
+  fs::path file = *root_ / "pages.csv";
+  std::ofstream(file) << "kept";
+  Ran pattern = sh("zelto export shop.test-1 pages --status '4(' --out " + quote(file.string()));
+  EXPECT_EQ(pattern.status, 1);
+  EXPECT_NE(pattern.err.find("the status pattern \"4(\" cannot be read"), std::string::npos)
+      << pattern.err;
+  Ran missing = sh("zelto export nosuch tickets --out " + quote(file.string()));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(read_text(file), "kept");
 }
 
 TEST_F(Zelto, ExportAndSites) {

@@ -17,7 +17,11 @@ with standard error on a pseudo-terminal and standard output on a pipe:
   6. the words a new user reads: `zelto --version`, the crawl job's own
      options after "--" and the SEO gate's rule in `crawl --help` and
      `check --help`, an aborted crawl marked in `zelto sites`, and a read of
-     the site saying that a crawl did not end.
+     the site saying that a crawl did not end;
+  7. a watch crawl of three listed pages, newer than a crawl of the whole
+     site: `zelto sites` calls it a watch crawl, and the site's name (for
+     the readers and the gate's baseline) still means the whole-site crawl,
+     the "(reading …)" line saying which crawl was passed over.
 Exit 0 when all hold.
 """
 import argparse
@@ -144,8 +148,10 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--build", required=True)
     p.add_argument("--site", required=True)
-    p.add_argument("--part", choices=["output", "signals", "clock", "words", "all"], default="all",
-                   help="output: 1 (summary, JSON, baseline); signals: 2 to 5; clock: 6; words: 7")
+    p.add_argument("--part", choices=["output", "signals", "clock", "words", "watch", "all"],
+                   default="all",
+                   help="output: 1 (summary, JSON, baseline); signals: 2 to 5; clock: 6; words: 7; "
+                        "watch: a watch crawl after a crawl of the whole site")
     args = p.parse_args()
     zelto = os.path.join(args.build, "bin", "zelto")
     with tempfile.TemporaryDirectory() as folder:
@@ -322,6 +328,8 @@ def main():
                          "%s\n%s" % (clocks, t.text()))
             if args.part in ("words", "all"):
                 words(zelto, url, fresh)
+            if args.part in ("watch", "all"):
+                watched(args.build, zelto, url, fresh)
         finally:
             server.kill()
             server.wait()
@@ -334,12 +342,13 @@ def words(zelto, url, fresh):
     t = Terminal([zelto, "--version"], e)
     if t.finish(30) != 0 or not re.fullmatch(r"zelto \d+\.\d+\.\d+\n", t.out.decode()):
         fail("zelto --version ended with %s and printed %r" % (t.status, t.out))
+    fail_on = "--fail-on {fix,any} fix: issues to fix only (default); any: reviews too"
     gate = ("The SEO gate judges by check: it fails (exit 3) on a check that flags URLs where the "
             "baseline's flagged none, never on more URLs of a check the baseline already flagged, "
             "unless --max-growth")
     for command, said in (("crawl", ["-- OPTIONS...: the words after \"--\" go to the crawl job",
-                                     gate, "--fail-on any counts reviews too"]),
-                          ("check", [gate, "--max-growth 5"])):
+                                     gate, "--fail-on any counts reviews too", fail_on]),
+                          ("check", [gate, "--max-growth 5", fail_on])):
         t = Terminal([zelto, command, "--help"], e)
         if t.finish(30) != 0:
             fail("zelto %s --help ended with %s" % (command, t.status))
@@ -382,6 +391,63 @@ def words(zelto, url, fresh):
     notes = [line for line in t.text().splitlines() if line.startswith("(reading ")]
     if len(notes) != 1 or aborted[0] not in notes[0] or "did not end" not in notes[0]:
         fail("reading the site does not say which crawl did not end:\n" + t.text())
+
+
+
+def watched(build, zelto, url, fresh):
+    """7. A watch crawl newer than a crawl of the whole site."""
+    e, runs = fresh("watch")
+    t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "20"], e)
+    if t.finish(120) != 0:
+        fail("zelto crawl ended with %s:\n%s" % (t.status, t.text()))
+    whole = [name for name in os.listdir(runs) if not name.startswith(".")]
+    if len(whole) != 1:
+        fail("one crawl should be stored: %r" % whole)
+    whole = whole[0]
+    time.sleep(1.1)
+    # The watch crawl as the assistant's watch runs it: the crawl module on
+    # a list of pages, then the checks.
+    listed = os.path.join(runs, "..", "watch-list.txt")
+    with open(listed, "w") as f:
+        f.write("".join(url + page + "\n" for page in ("", "about/", "contact/")))
+    run = os.path.join(runs, whole + "-watch")
+    bridge = os.path.join(build, "engine", "app", "bridge")
+    for argv in ([bridge, "-m", "zelto_crawl", "--list", listed, "--rps", "20", "--", url, run],
+                 [bridge, "-m", "zelto_checks", "--", run]):
+        step = subprocess.run(argv, env=e, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=120)
+        if step.returncode != 0:
+            fail("%s ended with %s:\n%s" % (argv[2], step.returncode, step.stderr[-2000:]))
+    watch = os.path.basename(run)
+
+    t = Terminal([zelto, "sites"], dict(e, COLUMNS="250"))
+    if t.finish(30) != 0:
+        fail("zelto sites ended with %s" % t.status)
+    kinds = {line.split()[0]: line.split()[1] for line in t.out.decode().split("\n")
+             if line.startswith(whole)}
+    if kinds.get(watch) != "watch" or kinds.get(whole) != "crawl":
+        fail("zelto sites does not tell the watch crawl from the crawl of the whole site:\n" +
+             t.out.decode())
+
+    site = url.split("//")[1].rstrip("/")
+    t = Terminal([zelto, "findings", site], e)
+    if t.finish(60) != 0:
+        fail("zelto findings %s ended with %s:\n%s" % (site, t.status, t.text()))
+    notes = [line for line in t.text().splitlines() if line.startswith("(reading ")]
+    said = "; the newer watch crawl %s covers only part of the site)" % watch
+    if len(notes) != 1 or (", %s;" % whole) not in notes[0] or not notes[0].endswith(said):
+        fail("reading the site does not read the whole-site crawl and name the watch crawl:\n" +
+             t.text())
+
+    # The gate's baseline named by the site is the crawl of the whole site.
+    t = Terminal([zelto, "check", watch, "--baseline", site, "--json"], e)
+    t.finish(60)
+    try:
+        gate = json.loads(t.out.decode())
+    except ValueError:
+        fail("zelto check printed no JSON report (status %s):\n%r\n%s" % (t.status, t.out, t.text()))
+    if gate.get("baseline") != whole or gate.get("crawl") != watch:
+        fail("the site's name as a baseline is not its crawl of the whole site: %r" % gate)
 
 
 if __name__ == "__main__":

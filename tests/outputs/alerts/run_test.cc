@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -328,6 +329,56 @@ TEST(LongWatchList, ComparesAndDeliversUnderALowParameterLimit) {
   EXPECT_TRUE(ticket.starts_with(
       "# [ALERT findings] XX-001: 500 new findings on the watched pages on site (1 URLs)\n"));
   EXPECT_EQ(C.db.scalar("SELECT count(*) FROM alerts WHERE crawl_id='big-2'").as_int(), 1);
+}
+
+// The sitemap rule compares two sitemap counts only where both crawls read
+// the same sitemaps: a watch or list crawl reads none (its ledger's 0 is no
+// loss), and a sections crawl counts only its sections' URLs.
+TEST(SitemapRule, ComparesOnlyCrawlsThatReadTheSameSitemaps) {
+  struct Case {
+    const char *before_mode, *after_mode;
+    int before, after;
+    const char* reason;  // of "site:sitemap", or null when the rule runs
+    bool fires;
+  } cases[] = {
+      {"full", "full", 100, 50, nullptr, true},
+      {"full", "sample", 100, 50, nullptr, true},
+      {"sections", "sections", 100, 50, nullptr, true},
+      {"full", "watch", 74, 0, "the current crawl is a watch crawl, which reads no sitemaps",
+       false},
+      {"full", "list", 74, 0, "the current crawl is a list crawl, which reads no sitemaps", false},
+      {"watch", "full", 0, 74, "the previous crawl is a watch crawl, which reads no sitemaps",
+       false},
+      {"full", "sections", 1000, 100,
+       "previous crawl mode full, current sections: a sections crawl counts only the sitemap URLs "
+       "of its sections",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.before_mode) + " -> " + c.after_mode);
+    StoredCrawl prev("https://maps.test/"), cur("https://maps.test/");
+    prev.page({.url = "https://maps.test/", .html = page_html("T"), .title = "T"});
+    cur.page({.url = "https://maps.test/", .html = page_html("T"), .title = "T"});
+    prev.save();
+    cur.save();
+    write_atomic(prev.run / "ledger.json", dumps(Json{{"mode", c.before_mode},
+                                                      {"completeness_score", 1.0},
+                                                      {"sitemap_urls", c.before}}));
+    write_atomic(cur.run / "ledger.json", dumps(Json{{"mode", c.after_mode},
+                                                     {"completeness_score", 1.0},
+                                                     {"sitemap_urls", c.after}}));
+    checks::Crawl P(prev.run), C(cur.run);
+    Comparison cmp = compare(P, C, {"https://maps.test/"}, "maps-2");
+    bool fired = std::any_of(cmp.events.begin(), cmp.events.end(),
+                             [](const Json& e) { return e["rule"] == "sitemap"; });
+    EXPECT_EQ(fired, c.fires) << dumps(cmp.events);
+    if (c.reason) {
+      EXPECT_EQ(cmp.coverage["site:sitemap"],
+                (Json{{"state", "not_comparable"}, {"reason", c.reason}}));
+    } else {
+      EXPECT_FALSE(cmp.coverage.contains("site:sitemap")) << dumps(cmp.coverage);
+    }
+  }
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 // each step that reads the pages (sitemap cover, Search Console figures,
 // the AI crawlers' robots verdicts, page groups, a refused crawl's
 // diagnosis, an empty crawl), and with the sitemap marks and page groups
-// given apart.
+// given apart; each_page gives back the whole record's page entries.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "outputs/pack/pack.h"
 #include "run_folder.h"
@@ -134,6 +136,47 @@ TEST(PagesApart, ARecordWithoutPageColumnsIsTheWholeRecordLessTheColumns) {
       }
     }
   }
+}
+
+// The pages of a record visited by each_page, as their JSON texts.
+std::vector<std::string> visited(const Json& d, const std::filesystem::path& run, bool details) {
+  std::vector<std::string> out;
+  each_page(d, run, details, [&](const Json& page) { out.push_back(dumps(page)); });
+  return out;
+}
+
+std::vector<std::string> texts(const Json& pages) {
+  std::vector<std::string> out;
+  for (const Json& p : pages) out.push_back(dumps(p));
+  return out;
+}
+
+TEST(PagesApart, EachPageGivesTheWholeRecordsEntriesInOrder) {
+  for (const auto& s : SHAPES) {
+    RunFolder r;
+    s.fill(r);
+    for (bool details : {true, false}) {
+      Json full = record(r.run, {.page_details = details});
+      Json apart = record(r.run, {.page_details = details, .page_columns = false});
+      EXPECT_EQ(visited(apart, r.run, details), texts(full["pages"]))
+          << s.what << (details ? "" : ", without the page details");
+    }
+  }
+}
+
+// A page stored after the record was read is not the record's; one the
+// store no longer holds goes out as its entry, in its place.
+TEST(PagesApart, EachPageKeepsToTheRecordsPages) {
+  RunFolder r;
+  site(r);
+  Json apart = record(r.run, {.page_columns = false});
+  r.page("https://shop.test/a-later", 200, "text/html", "Later");
+  r.sql("DELETE FROM responses WHERE url='https://shop.test/c.pdf'");
+  std::vector<std::string> pages = visited(apart, r.run, true);
+  ASSERT_EQ(pages.size(), apart["pages"].size());
+  EXPECT_EQ(pages[2], dumps(apart["pages"][2])) << "c.pdf, gone from the store";
+  for (const std::string& p : pages) EXPECT_EQ(p.find("a-later"), std::string::npos) << p;
+  EXPECT_NE(pages[0].find("\"title\": \"Home\""), std::string::npos) << pages[0];
 }
 
 }  // namespace

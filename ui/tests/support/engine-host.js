@@ -12,6 +12,9 @@ const {wordsOf} = require('./shell-words');
 
 const SERVE = path.join(BUILD, 'tools', 'zelto-serve');
 const REQUEST_MS = 120000;
+// A demo crawl that renders in Chrome and makes the extra requests takes
+// minutes on a loaded machine.
+const CRAWL_MS = 600000;
 
 // Why the real engine cannot be used here, or false when it can.
 function missing() {
@@ -24,8 +27,8 @@ function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
 
 // Runs the engine host with the words (and stdin text): {status, out, err},
 // err trimmed.
-async function runHost(env, words, input) {
-  const done = await runEngine(env, words, input, {killAfter: REQUEST_MS});
+async function runHost(env, words, input, killAfter = REQUEST_MS) {
+  const done = await runEngine(env, words, input, {killAfter});
   return {...done, err: done.err.trim()};
 }
 
@@ -97,7 +100,8 @@ async function demoHost(crawls) {
     for (const entry of crawls || [[]]) {
       const one = Array.isArray(entry) ? {options: entry} : entry;
       const from = one.host ? `http://${one.host}:${served.port}/` : start;
-      const done = await runHost(env, ['crawl', from, '--rps=50', ...(one.options || [])]);
+      const done =
+          await runHost(env, ['crawl', from, '--rps=50', ...(one.options || [])], '', CRAWL_MS);
       const line = done.out.split('\n').find((l) => l.startsWith('RESULT '));
       if (!line)
         throw new Error(`The demo crawl printed no RESULT line: ${done.err.split('\n').pop()}`);

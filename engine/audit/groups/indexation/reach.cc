@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -37,6 +39,10 @@ class ByPosition {
     if (i == AddressTable::npos) return others_.try_emplace(std::string(u)).first->second;
     return pages_[i];
   }
+  // The value of the table's page at position i.
+  T& at(std::size_t i) { return pages_[i]; }
+  // The value of an address the table does not hold, made when absent.
+  T& other(std::string_view u) { return others_.try_emplace(std::string(u)).first->second; }
   // The value of u, nullptr when u is not a page of the table and absent.
   const T* find(std::string_view u) const {
     const std::size_t i = table_.find(u);
@@ -69,17 +75,14 @@ class UrlSet {
 // Calls fn(source, target, rel) for every link whose source is internal.
 template <typename Fn>
 void each_internal_link(Crawl& c, Fn&& fn) {
-  if (!c.has_links()) return;
-  std::string last;
+  std::optional<std::string> last;
   bool last_internal = false;
-  c.db.each("SELECT src, dst, rel FROM links", {}, [&](const sql::Row& row) {
-    std::string src = row[0].as_text();
-    if (src != last) {  // links come grouped by their source page
-      last = src;
-      last_internal = c.internal(src);
+  c.each_link([&](std::string_view src, std::string_view dst, std::string_view rel) {
+    if (!last || src != *last) {  // links come grouped by their source page
+      last = std::string(src);
+      last_internal = c.internal(*last);
     }
-    if (last_internal) fn(src, row[1].as_text(), row[2].as_text());
-    return true;
+    if (last_internal) fn(*last, dst, rel);
   });
 }
 
@@ -123,20 +126,17 @@ void reach_checks(const Run& r, Results& R) {
     const std::size_t i = table.find(u);
     return i != AddressTable::npos && r->idx.holds(i);
   };
-  auto wanted = [&](const std::string& t) {
-    const std::size_t i = table.find(t);
-    return i == AddressTable::npos ? linked.count(t) : r->idx.holds(i);
-  };
   ByPosition<Inlinks> counts(table);
-  std::string last_source;
+  std::optional<std::string> last_source;
   bool last_noindex = false;
-  each_internal_link(c, [&](const std::string& s, const std::string& t, const std::string& rel) {
-    if (!wanted(t)) return;
-    if (s != last_source) {
+  each_internal_link(c, [&](const std::string& s, std::string_view t, std::string_view rel) {
+    const std::size_t i = table.find(t);
+    if (i == AddressTable::npos ? !linked.count(t) : !r->idx.holds(i)) return;
+    if (!last_source || s != *last_source) {
       last_source = s;
       last_noindex = c.html().count(s) && r->resp.count(s) && r->noindex(s);
     }
-    Inlinks& k = counts[t];
+    Inlinks& k = i == AddressTable::npos ? counts.other(t) : counts.at(i);
     (rel == "nofollow" ? k.nofollowed : k.followed) += 1;
     k.from_noindex_only = k.from_noindex_only && last_noindex;
   });
@@ -219,14 +219,14 @@ void reach_checks(const Run& r, Results& R) {
   if (!iso.empty()) {
     Views isolated(iso.begin(), iso.end());
     UrlSet mixed(table);
-    each_internal_link(c, [&](const std::string& s, const std::string& t, const std::string&) {
+    each_internal_link(c, [&](const std::string& s, std::string_view t, std::string_view) {
       if (!is_idx(t) || isolated.count(t) || mixed.count(t)) return;
       if (!isolated.count(s)) {
         mixed.insert(t);
-        only_isolated.erase(t);
+        only_isolated.erase(std::string(t));
         return;
       }
-      only_isolated[t].insert(s);
+      only_isolated[std::string(t)].insert(s);
     });
   }
   Final in046{{}, static_cast<std::int64_t>(r->idx.size()), 0, "links + responses"};

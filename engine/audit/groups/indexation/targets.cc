@@ -112,12 +112,10 @@ void target_checks(const Run& r, Results& R) {
   store(R, "IN-022", again);
   store(R, "IN-023", elsewhere);
 
-  // Broken internal URLs.
-  // Few URLs fail, so their links are counted one URL at a time through the
-  // links' target index rather than by holding the count of every URL.
-  auto links_to = [&](const std::string& u) -> std::int64_t {
-    return static_cast<std::int64_t>(c.inlink_sources(u).size());
-  };
+  // Broken internal URLs, with their internal inlinks: the crawl's count of
+  // every URL's internal inlinks, read in one pass over the links (and kept
+  // for the groups after), not a look-up in the links a failed URL.
+  auto links_to = [&](const std::string& u) -> std::int64_t { return c.inlinks_of(u); };
   std::vector<std::pair<Finding, std::int64_t>> errors;  // finding, status
   for (const auto& [u, rec] : r->resp) {
     if (!rec.status || *rec.status == 0 || *rec.status < 400 || *rec.status >= 600) continue;

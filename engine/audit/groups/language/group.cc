@@ -3,6 +3,9 @@
 // three deferred outcomes that share one computation.
 #include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "language.h"
 
@@ -23,6 +26,26 @@ std::unique_ptr<const Facts> kept(Facts f) {
   return std::make_unique<const Facts>(std::move(f));
 }
 
+// The n pages of pages with the most internal links to them, a tie going to
+// the page listed first. Each page's count is looked up once.
+std::set<std::string> most_linked(Crawl& c, const PageList& pages, std::size_t n) {
+  struct Ranked {
+    std::int64_t links;
+    std::size_t at;
+    const std::string* url;
+  };
+  std::vector<Ranked> ranked;
+  ranked.reserve(pages.size());
+  for (const auto& u : pages) ranked.push_back({c.inlinks_of(u), ranked.size(), &u});
+  const auto cut = ranked.begin() + static_cast<std::ptrdiff_t>(std::min(n, ranked.size()));
+  std::partial_sort(ranked.begin(), cut, ranked.end(), [](const Ranked& a, const Ranked& b) {
+    return a.links != b.links ? a.links > b.links : a.at < b.at;
+  });
+  std::set<std::string> most;
+  for (auto it = ranked.begin(); it != cut; ++it) most.insert(*it->url);
+  return most;
+}
+
 Results run(Crawl& c) {
   Results out;
   auto s = std::make_shared<State>();
@@ -34,12 +57,7 @@ Results run(Crawl& c) {
       store(out, id, Final{{}, 0, std::max<std::int64_t>(n, 1), SAMPLE.second});
     return out;
   }
-  std::vector<std::string> order(s->idx->begin(), s->idx->end());
-  std::stable_sort(order.begin(), order.end(), [&c](const std::string& a, const std::string& b) {
-    return c.inlinks_of(a) > c.inlinks_of(b);
-  });
-  if (order.size() > SAMPLE.first) order.resize(SAMPLE.first);
-  s->most.insert(order.begin(), order.end());
+  s->most = most_linked(c, *s->idx, SAMPLE.first);
   s->V = c.collect<std::unique_ptr<const Facts>>(
       [s](const std::string& u, const Doc* d) { return kept(facts(*s, u, d)); },
       std::vector<std::string>(s->idx->begin(), s->idx->end()), true);

@@ -151,7 +151,10 @@ TEST(Canonicals, TargetsLoopsAndBrokenInternalUrls) {
   site.links = {{"https://shop.test/", "https://shop.test/gone", ""},
                 {"https://shop.test/a", "https://shop.test/error", ""},
                 {"https://shop.test/a", "https://shop.test/error", ""},
-                {"https://shop.test/", "https://shop.test/down", ""}};
+                {"https://shop.test/", "https://shop.test/down", ""},
+                // A link from another site is no internal inlink.
+                {"https://other.test/x", "https://shop.test/gone", ""},
+                {"https://other.test/x", "https://shop.test/down", ""}};
   site.ledger = {{"https://shop.test/down", "failed", "timed out:"}};
   for (const auto& p : site.pages) site.ledger.emplace_back(p.url, "fetched", "");
   auto got = testing::audit(testing::write_site("targets", site));
