@@ -36,8 +36,9 @@ function mine(n) {
 async function openDash(env) {
   const opened = await openRouted(browser, loadFixture(DEMO), env, STORE);
   const {page} = opened;
-  await page.waitForFunction(() => window.App.data && window.App.data.pages, null, {timeout: 30000})
-      .catch(() => {});
+  // Once the page has read its sites, the demo crawl is opened unless the
+  // page opened one itself.
+  await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
   if (!(await page.evaluate(() => !!(window.App.data && window.App.data.pages)))) {
     const run = await page.evaluate(() => window.App.sites[0].crawls[0].run);
     await page.evaluate((r) => window.loadCrawl(r), run);
