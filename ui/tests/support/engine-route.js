@@ -44,4 +44,17 @@ async function openRouted(browser, fixture, env, storeWords) {
   return opened;
 }
 
-module.exports = {openRouted};
+// Waits until the page has read its sites, then opens the first site's
+// first crawl unless the page already shows a crawl's data.
+async function openFirstCrawl(page) {
+  await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
+  if (await page.evaluate(() => !!(window.App.data && window.App.data.pages))) return;
+  const run = await page.evaluate(() => window.App.sites[0].crawls[0].run);
+  await page.evaluate((r) => window.loadCrawl(r), run);
+  await page.waitForFunction(() => window.App.data && window.App.data.pages);
+}
+
+module.exports = {
+  openRouted,
+  openFirstCrawl
+};
