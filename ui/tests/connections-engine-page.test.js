@@ -202,7 +202,9 @@ test('a key is saved, tested, kept from the screen and removed', {skip}, async (
     await page.waitForFunction(
         () =>
             document.querySelector('#csheet [data-svc="crux"] .ktag').textContent === 'Connected');
-    assert.equal(await page.inputValue('#c-key-crux').catch(() => ''), '');
+    // The key field, when the connected card still has one, is left empty.
+    const field = await page.$('#c-key-crux');
+    assert.equal(field ? await field.inputValue() : '', '');
     const secrets = fs.readFileSync(path.join(home.env.ZELTO_DATA, 'secrets.json'), 'utf8');
     assert.match(secrets, /crux-key-123/);
     assert.ok(crux.seen.length >= 1, 'the saved key was tested');
