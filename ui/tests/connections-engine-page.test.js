@@ -16,7 +16,7 @@ const {spawn} = require('node:child_process');
 const path = require('node:path');
 const {startOnline} = require('./support/online-standin');
 const {browserForTests, CHROMIUM} = require('./support/browser');
-const {BRIDGE, engineFolders, runEngineNow} = require('./support/engine-run');
+const {BRIDGE, engineFolders, runEngine, runEngineNow} = require('./support/engine-run');
 const {loadFixture} = require('./support/fixtures');
 const {openRouted} = require('./support/engine-route');
 const {seriousViolations} = require('./support/axe');
@@ -423,7 +423,10 @@ test(
         await page.waitForFunction(
             () => document.querySelector('#csheet [data-svc="google"] .ktag').textContent ===
                 'Connected');
-        const sites = JSON.parse(runEngineNow(home.env, ['connections', 'status']).out).sites;
+        // Asked without blocking this process, whose Google stand-in the
+        // engine's status read asks in turn.
+        const status = () => runEngine(home.env, ['connections', 'status']);
+        const sites = JSON.parse((await status()).out).sites;
         assert.deepEqual(
             sites['shop.example'],
             {gsc: 'sc-domain:shop.example', ga4: '123', account: 'ann@example.com'});
@@ -432,8 +435,7 @@ test(
         await page.waitForFunction(
             () => /Saved for shop\.example\. Read after its next crawl\./.test(
                 document.querySelector('#csheet [data-svc="google"]').textContent));
-        const after =
-            JSON.parse(runEngineNow(home.env, ['connections', 'status']).out).sites['shop.example'];
+        const after = JSON.parse((await status()).out).sites['shop.example'];
         assert.equal(after.ga4, '');
         assert.equal(after.gsc, 'sc-domain:shop.example');
 
