@@ -90,10 +90,13 @@ function(zelto_quiet_variant_moves target)
   endif()
 endfunction()
 
-# zelto_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
-# One GoogleTest binary, each test case registered with CTest.
+# zelto_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s] [COST s])
+# One GoogleTest binary, each test case registered with CTest. COST, for a
+# program whose tests take tens of seconds, is about how long they take:
+# CTest starts the costliest tests first, so that on a fresh build (no
+# timings kept yet) a long test does not start last and end the run alone.
 function(zelto_test name)
-  cmake_parse_arguments(ARG "OWN_HOME" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_HOME" "TIMEOUT;COST" "SOURCES;LIBS;LABELS" ${ARGN})
   # OWN_HOME: its tests start a browser or a window, and each runs with a
   # home of its own (tests/kit/own_home_on.cc).
   if(ARG_OWN_HOME)
@@ -109,9 +112,12 @@ function(zelto_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST} LABELS "${ARG_LABELS}"
     ENVIRONMENT "ZELTO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZELTO_ENGINE_DIR=${ZELTO_ENGINE_DIR}")
 endfunction()
 

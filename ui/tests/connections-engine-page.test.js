@@ -16,7 +16,7 @@ const {spawn} = require('node:child_process');
 const path = require('node:path');
 const {startOnline} = require('./support/online-standin');
 const {browserForTests, CHROMIUM} = require('./support/browser');
-const {BRIDGE, engineFolders, runEngineNow} = require('./support/engine-run');
+const {BRIDGE, engineFolders, runEngine, runEngineNow} = require('./support/engine-run');
 const {loadFixture} = require('./support/fixtures');
 const {openRouted} = require('./support/engine-route');
 const {seriousViolations} = require('./support/axe');
@@ -202,7 +202,9 @@ test('a key is saved, tested, kept from the screen and removed', {skip}, async (
     await page.waitForFunction(
         () =>
             document.querySelector('#csheet [data-svc="crux"] .ktag').textContent === 'Connected');
-    assert.equal(await page.inputValue('#c-key-crux').catch(() => ''), '');
+    // The key field, when the connected card still has one, is left empty.
+    const field = await page.$('#c-key-crux');
+    assert.equal(field ? await field.inputValue() : '', '');
     const secrets = fs.readFileSync(path.join(home.env.ZELTO_DATA, 'secrets.json'), 'utf8');
     assert.match(secrets, /crux-key-123/);
     assert.ok(crux.seen.length >= 1, 'the saved key was tested');
@@ -421,7 +423,10 @@ test(
         await page.waitForFunction(
             () => document.querySelector('#csheet [data-svc="google"] .ktag').textContent ===
                 'Connected');
-        const sites = JSON.parse(runEngineNow(home.env, ['connections', 'status']).out).sites;
+        // Asked without blocking this process, whose Google stand-in the
+        // engine's status read asks in turn.
+        const status = () => runEngine(home.env, ['connections', 'status']);
+        const sites = JSON.parse((await status()).out).sites;
         assert.deepEqual(
             sites['shop.example'],
             {gsc: 'sc-domain:shop.example', ga4: '123', account: 'ann@example.com'});
@@ -430,8 +435,7 @@ test(
         await page.waitForFunction(
             () => /Saved for shop\.example\. Read after its next crawl\./.test(
                 document.querySelector('#csheet [data-svc="google"]').textContent));
-        const after =
-            JSON.parse(runEngineNow(home.env, ['connections', 'status']).out).sites['shop.example'];
+        const after = JSON.parse((await status()).out).sites['shop.example'];
         assert.equal(after.ga4, '');
         assert.equal(after.gsc, 'sc-domain:shop.example');
 

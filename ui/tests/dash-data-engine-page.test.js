@@ -12,7 +12,7 @@ const path = require('node:path');
 const {browserForTests, CHROMIUM} = require('./support/browser');
 const {BRIDGE, engineFolders, runEngineNow} = require('./support/engine-run');
 const {loadFixture} = require('./support/fixtures');
-const {openRouted} = require('./support/engine-route');
+const {openFirstCrawl, openRouted} = require('./support/engine-route');
 const {seriousViolations} = require('./support/axe');
 const {shoot} = require('./support/shots');
 
@@ -104,13 +104,7 @@ function plantTracked(data, site) {
 async function openWithData(home) {
   const opened = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
   const {page} = opened;
-  await page.waitForFunction(() => window.App.data && window.App.data.pages, null, {timeout: 30000})
-      .catch(() => {});
-  if (!(await page.evaluate(() => !!(window.App.data && window.App.data.pages)))) {
-    const run = await page.evaluate(() => window.App.sites[0].crawls[0].run);
-    await page.evaluate((r) => window.loadCrawl(r), run);
-    await page.waitForFunction(() => window.App.data && window.App.data.pages);
-  }
+  await openFirstCrawl(page);
   const host = await page.evaluate(() => window.K.siteKey(window.crawlMeta().host));
   const site = host.toLowerCase().replace(/^www\./, '');
   plantArchives(home.env.ZELTO_DATA, site);

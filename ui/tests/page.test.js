@@ -425,13 +425,17 @@ test('kit behaviour in the browser', {skip}, async (t) => {
       const top = grid.querySelector('tbody td.n').textContent;
       grid.querySelector('[data-kcsv]').click();
       await new Promise((r) => setTimeout(r, 20));
-      const store = window.__ZELTO__.calls.filter((c) => c.command === 'store').pop();
+      // The page's own start-up reads (its crawl settings) may answer late:
+      // only the CSV's store call is this click's.
+      const store = window.__ZELTO__.calls
+                        .filter((c) => c.command === 'store' && c.args && c.args.cmd === 'csvfile')
+                        .pop();
       return {
         first,
         second,
         per10,
         top,
-        store: store.args,
+        store: store ? store.args : {},
         toast: document.getElementById('toast').textContent
       };
     });

@@ -140,10 +140,12 @@ async function openPage() {
   return {shell, page, problems};
 }
 
+// The crawls read the raw HTML only: what these tests watch is the queue's
+// slots, and a Chrome started for each crawl's rendering only adds seconds.
 function queueSites(page, urls) {
   return page.evaluate(([list, rps]) => {
     for (const url of list) {
-      window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url, kind: 'all', rps}));
+      window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url, kind: 'all', rps, render: 'off'}));
     }
     return window.App.queue.map((e) => e.host);
   }, [urls, CRAWL_RPS]);

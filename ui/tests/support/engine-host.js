@@ -97,7 +97,9 @@ async function demoHost(crawls) {
   const start = `http://127.0.0.1:${served.port}/`;
   const runs = [];
   try {
-    for (const entry of crawls || [[]]) {
+    for (const [i, entry] of (crawls || [[]]).entries()) {
+      // Run folder names carry the start time to the second.
+      if (i > 0) await sleep(1100);
       const one = Array.isArray(entry) ? {options: entry} : entry;
       const from = one.host ? `http://${one.host}:${served.port}/` : start;
       const done =
@@ -106,8 +108,6 @@ async function demoHost(crawls) {
       if (!line)
         throw new Error(`The demo crawl printed no RESULT line: ${done.err.split('\n').pop()}`);
       runs.push(JSON.parse(line.slice(7)).run);
-      // Run folder names carry the start time to the second.
-      await sleep(1100);
     }
   } finally {
     served.child.kill('SIGTERM');

@@ -18,7 +18,13 @@ function routeInPage(storeWords) {
         (command === 'store' && storeWords.includes(a.cmd));
     if (!routed) return invoke(command, args);
     standIn.calls.push({command, args: JSON.parse(JSON.stringify(a))});
-    const r = await window.__zeltoEngineHost(command, a);
+    window.__zeltoRouted = (window.__zeltoRouted || 0) + 1;
+    let r;
+    try {
+      r = await window.__zeltoEngineHost(command, a);
+    } finally {
+      window.__zeltoRouted--;
+    }
     if (r.status !== 0) throw r.err.trim();
     return r.out;
   };
@@ -44,4 +50,24 @@ async function openRouted(browser, fixture, env, storeWords) {
   return opened;
 }
 
-module.exports = {openRouted};
+// Waits until the page has read its sites and no answer it asked for at
+// its start is still to come (a late one redraws what a test then points
+// at), then opens the first site's first crawl unless the page already
+// shows a crawl's data.
+async function openFirstCrawl(page) {
+  await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
+  const idle = () => !window.__zeltoRouted && !window.__ZELTO__.asking;
+  for (let round = 0; round < 2; round++) {
+    await page.waitForFunction(idle, null, {timeout: 60000});
+    await page.waitForTimeout(100);
+  }
+  if (await page.evaluate(() => !!(window.App.data && window.App.data.pages))) return;
+  const run = await page.evaluate(() => window.App.sites[0].crawls[0].run);
+  await page.evaluate((r) => window.loadCrawl(r), run);
+  await page.waitForFunction(() => window.App.data && window.App.data.pages);
+}
+
+module.exports = {
+  openRouted,
+  openFirstCrawl
+};

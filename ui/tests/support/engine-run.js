@@ -29,6 +29,9 @@ function engineFolders(prefix) {
     // Schedules go to a stand-in of systemctl and crontab, never the user's.
     ZELTO_SYSTEMCTL: path.join(ROOT, 'tests', 'kit', 'scheduler-standin'),
     ZELTO_CRONTAB: path.join(ROOT, 'tests', 'kit', 'scheduler-standin'),
+    // No page test judges page speed: the crawls they start run without
+    // Lighthouse (seconds of Chrome a page), whatever words they are given.
+    ZELTO_LIGHTHOUSE: 'off',
   });
   fs.mkdirSync(env.XDG_RUNTIME_DIR, {mode: 0o700});
   fs.mkdirSync(env.ZELTO_DATA);

@@ -36,6 +36,7 @@
 #include "net/agents.h"
 #include "net/chrome_fetcher.h"
 #include "net/external_check.h"
+#include "net/fetch_limits.h"
 #include "net/fetcher.h"
 #include "net/file_probes.h"
 #include "net/identity.h"
@@ -461,6 +462,8 @@ bool Crawl::read_robots() {
     robots::FetchOptions o;
     o.stop = [this] { return halted(); };
     o.headers = hdrs(url);
+    // Its waits between tries are back-offs like a page's, scaled alike.
+    for (double& wait : o.waits) wait = wait * static_cast<double>(backoff_percent()) / 100;
     return robots::fetch(url, agent_.ua, o);
   };
   robots_ = std::make_unique<OriginRobots>(read);
