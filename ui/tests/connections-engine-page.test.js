@@ -435,7 +435,14 @@ test(
         await page.waitForFunction(
             () => /Saved for shop\.example\. Read after its next crawl\./.test(
                 document.querySelector('#csheet [data-svc="google"]').textContent));
-        const after = JSON.parse((await status()).out).sites['shop.example'];
+        // The saved line was there from the first choice: the engine is asked
+        // until the second one is written, for at most 15 s.
+        let after = null;
+        for (const end = Date.now() + 15000;;) {
+          after = JSON.parse((await status()).out).sites['shop.example'];
+          if (after.ga4 === '' || Date.now() > end) break;
+          await new Promise((r) => setTimeout(r, 200));
+        }
         assert.equal(after.ga4, '');
         assert.equal(after.gsc, 'sc-domain:shop.example');
 

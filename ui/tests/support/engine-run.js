@@ -36,13 +36,32 @@ function engineFolders(prefix) {
   fs.mkdirSync(env.XDG_RUNTIME_DIR, {mode: 0o700});
   fs.mkdirSync(env.ZELTO_DATA);
   fs.mkdirSync(env.ZELTO_RUNS);
-  // An engine child may still be writing as a test ends: removal retries
-  // what it finds refilled.
-  return {
-    dir,
-    env,
-    done: () => fs.rmSync(dir, {recursive: true, force: true, maxRetries: 12, retryDelay: 100})
-  };
+  return {dir, env, done: () => removeFolder(dir)};
+}
+
+// Folders an engine child was still writing in when their test ended.
+const leftBehind = new Set();
+process.on('exit', () => {
+  for (const dir of leftBehind) {
+    try {
+      fs.rmSync(dir, {recursive: true, force: true});
+    } catch (e) {
+      process.stderr.write(`The test folder ${dir} could not be removed: ${e.message}\n`);
+    }
+  }
+});
+
+// Removes a test's engine folders. An engine child the host started may
+// still be writing as the test ends: removal retries what it finds
+// refilled, and a folder still in use is removed again when the file's
+// tests end.
+function removeFolder(dir) {
+  try {
+    fs.rmSync(dir, {recursive: true, force: true, maxRetries: 12, retryDelay: 100});
+  } catch (e) {
+    if (e.code !== 'ENOTEMPTY' && e.code !== 'EBUSY') throw e;
+    leftBehind.add(dir);
+  }
 }
 
 // Runs the engine host once: the words, the input on standard input; the
