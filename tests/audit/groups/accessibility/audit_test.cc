@@ -28,12 +28,12 @@ TEST(Audit, EveryOutcomeStoredWithAliasesFolded) {
   s.page({.url = O + "/", .html = "<html><body><a href=/x><img alt=''></a></body></html>"});
   s.page({.url = O + "/b", .html = "<html><body><button><i></i></button></body></html>"});
   s.save();
-  write_atomic(s.run.parent_path() / "defs.json", R"({"checks": {}})");
+  write_atomic(s.run / "defs.json", R"({"checks": {}})");
   std::string cmd = "ZELTO_HOME='" + kEngine.string() +
                     "' ZELTO_SKIP_GROUPS=indexation,page_basics,markup_outline,platforms,"
                     "hreflang,schema_markup,duplicates,language '" +
                     (kEngine / "app" / "bridge").string() + "' -m zelto_checks '" + s.run.string() +
-                    "' --list '" + (s.run.parent_path() / "defs.json").string() + "' 2>&1";
+                    "' --list '" + (s.run / "defs.json").string() + "' 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_TRUE(p);
   std::string out;

@@ -9,6 +9,7 @@
 #include "audit/groups/hreflang/tables.h"
 #include "core/errors.h"
 #include "fixture_server.h"
+#include "scratch_folder.h"
 
 namespace zelto::checks {
 void PrintTo(const Finding& f, std::ostream* os);
@@ -28,8 +29,9 @@ std::string quoted(const std::string& s) {
 }
 
 fs::path crawl(const std::string& url) {
-  fs::path home = fs::temp_directory_path() / ("zelto-hreflang-site-" + std::to_string(::getpid()));
-  fs::remove_all(home);
+  static const fs::path home = testkit::scratch_folder("zelto-hreflang-site", "home");
+  fs::remove_all(home / "runs");
+  fs::remove_all(home / "data");
   fs::create_directories(home / "runs");
   fs::create_directories(home / "data");
   const fs::path engine = ZELTO_ENGINE_DIR;
