@@ -17,6 +17,7 @@ const path = require('node:path');
 const {spawn} = require('node:child_process');
 const {chromium} = require('playwright-core');
 const {CHROMIUM, homeEnv} = require('./support/browser');
+const {removeFolder} = require('./support/engine-run');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
 
@@ -99,7 +100,8 @@ test.after(async () => {
   if (context) await context.close();
   if (pageServer) await pageServer.close();
   for (const s of sites) await s.close();
-  if (folder) fs.rmSync(folder, {recursive: true, force: true});
+  // The engine's children may still be ending: removed again at exit if so.
+  if (folder) removeFolder(folder);
 });
 
 // Asks the engine for its slots every 100 ms; keeps every snapshot.

@@ -96,6 +96,7 @@ module.exports = {
   BUILD,
   BRIDGE,
   engineFolders,
+  removeFolder,
   runEngine,
   runEngineNow
 };
