@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/json.h"
+#include "core/sqlite_json.h"
 #include "folders/check_library/check_library.h"
 #include "link_counts.h"
 #include "row_json.h"
@@ -205,13 +206,6 @@ std::map<std::string, Json> ticket_summaries(const fs::path& dir) {
   return summaries;
 }
 
-Json json_of(const sql::Value& v) {
-  if (v.is_null()) return nullptr;
-  if (v.is_int()) return v.as_int();
-  if (v.is_real()) return v.as_real();
-  return v.as_text();
-}
-
 void member(std::string& out, std::string_view key, const std::string& json_text) {
   out += out.size() > 1 ? ", " : "";
   append_string(out, key);
@@ -283,7 +277,7 @@ void each_ticket_row(sql::Db& db, const fs::path& dir, const std::function<void(
   db.each(TICKET_ROWS, {}, [&](const sql::Row& row) {
     Json t = Json::object();
     for (std::size_t i = 0; i < TICKET_KEYS.size(); ++i) {
-      t[std::string(TICKET_KEYS[i])] = json_of(row[i]);
+      t[std::string(TICKET_KEYS[i])] = sql::json_of(row[i]);
     }
     auto it = summaries.find(t["key"].get<std::string>());
     t["summary"] = it == summaries.end() ? Json(nullptr) : it->second;

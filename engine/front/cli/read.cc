@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/regex.h"
 #include "core/sqlite.h"
+#include "core/sqlite_json.h"
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
 #include "folders/paths/paths.h"
@@ -98,19 +99,13 @@ const std::vector<std::string> CHECK_KEYS = {
     "check_id", "title", "acceptance", "source", "pages_judged", "not_checkable",
     "findings", "needs", "state",      "group",  "ran_at"};
 
-Json value_of(const sql::Value& v) {
-  if (v.is_null()) return nullptr;
-  if (v.is_int()) return v.as_int();
-  if (v.is_real()) return v.as_real();
-  return v.as_text();
-}
-
 Json rows_of(sql::Db& db, const std::string& query, const std::vector<std::string>& keys,
              const sql::Params& params = {}) {
   Json rows = Json::array();
   db.each(query, params, [&](const sql::Row& row) {
     Json r = Json::object();
-    for (std::size_t i = 0; i < keys.size() && i < row.size(); ++i) r[keys[i]] = value_of(row[i]);
+    for (std::size_t i = 0; i < keys.size() && i < row.size(); ++i)
+      r[keys[i]] = sql::json_of(row[i]);
     rows.push_back(std::move(r));
     return true;
   });
@@ -166,7 +161,7 @@ long long each_stored_finding(sql::Db& db, const Args& a, long long limit,
   db.each(query, params, [&](const sql::Row& row) {
     Json r = Json::object();
     for (std::size_t i = 0; i < FINDING_KEYS.size() && i < row.size(); ++i)
-      r[FINDING_KEYS[i]] = value_of(row[i]);
+      r[FINDING_KEYS[i]] = sql::json_of(row[i]);
     r = finding_row(std::move(r));
     if (!typed(r, a) || !searched(r, a)) return true;
     if (filtered) ++matching;

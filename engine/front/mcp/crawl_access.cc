@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/sqlite_json.h"
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
 
@@ -24,14 +25,7 @@ std::string cap(const Json& s) {
 }
 
 std::string cap(const sql::Value& v) {
-  return cap(value_json(v));
-}
-
-Json value_json(const sql::Value& v) {
-  if (v.is_null()) return nullptr;
-  if (v.is_int()) return v.as_int();
-  if (v.is_real()) return v.as_real();
-  return v.as_text();
+  return cap(sql::json_of(v));
 }
 
 bool bad_crawl_id(const Json& crawl_id) {
@@ -82,7 +76,7 @@ std::unique_ptr<sql::Db> db_of(const Context& ctx, const Json& crawl_id) {
 Json settings_map(sql::Db& db) {
   Json st = Json::object();
   for (const sql::Row& r : db.query("SELECT key, value FROM settings")) {
-    st[r[0].as_text()] = value_json(r[1]);
+    st[r[0].as_text()] = sql::json_of(r[1]);
   }
   return st;
 }

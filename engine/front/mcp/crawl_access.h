@@ -48,9 +48,6 @@ Json completeness_note(const std::string& mode, const Json& led);
 void add_paging(Json& answer, const char* key, std::int64_t whole, std::int64_t offset,
                 std::size_t returned);
 
-// A column value as JSON: null, integer, real or text.
-Json value_json(const sql::Value& v);
-
 // Reads a UTF-8 JSON file whole.
 Json read_json(const fs::path& file);
 

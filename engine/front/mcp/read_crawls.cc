@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/sqlite.h"
+#include "core/sqlite_json.h"
 #include "crawl_access.h"
 #include "jobs.h"
 #include "tools.h"
@@ -128,10 +129,10 @@ Json templates(Context& ctx, const Json& a) {
   Json list = Json::array();
   for (const sql::Row& r :
        db->query("SELECT name, skeleton_hash, pages, example FROM templates ORDER BY pages DESC")) {
-    list.push_back({{"name", value_json(r[0])},
-                    {"skeleton_hash", value_json(r[1])},
-                    {"pages", value_json(r[2])},
-                    {"example", value_json(r[3])}});
+    list.push_back({{"name", sql::json_of(r[0])},
+                    {"skeleton_hash", sql::json_of(r[1])},
+                    {"pages", sql::json_of(r[2])},
+                    {"example", sql::json_of(r[3])}});
   }
   answer["templates"] = list;
   return answer;
@@ -155,14 +156,14 @@ Json checks_catalogue(Context& ctx, const Json& a) {
   for (const sql::Row& r :
        db->query("SELECT check_id, title, acceptance, source, needs, pages_judged, "
                  "pages_not_checkable, findings FROM checks_run ORDER BY check_id")) {
-    records.push_back({{"check_id", value_json(r[0])},
-                       {"title", value_json(r[1])},
+    records.push_back({{"check_id", sql::json_of(r[0])},
+                       {"title", sql::json_of(r[1])},
                        {"acceptance", cap(r[2])},
-                       {"source", value_json(r[3])},
-                       {"needs", value_json(r[4])},
-                       {"pages_judged", value_json(r[5])},
-                       {"pages_not_checkable", value_json(r[6])},
-                       {"findings", value_json(r[7])}});
+                       {"source", sql::json_of(r[3])},
+                       {"needs", sql::json_of(r[4])},
+                       {"pages_judged", sql::json_of(r[5])},
+                       {"pages_not_checkable", sql::json_of(r[6])},
+                       {"findings", sql::json_of(r[7])}});
   }
   db.reset();
   answer["implemented"] = records.size();

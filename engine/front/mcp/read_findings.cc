@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/sqlite.h"
+#include "core/sqlite_json.h"
 #include "core/text.h"
 #include "crawl_access.h"
 #include "folders/check_library/check_library.h"
@@ -56,7 +57,7 @@ Json findings(Context& ctx, const Json& a) {
   std::map<std::string, CheckRecord> records;
   for (const sql::Row& r :
        db->query("SELECT check_id, title, acceptance, source FROM checks_run")) {
-    records[r[0].as_text()] = {value_json(r[1]), cap(r[2]), value_json(r[3])};
+    records[r[0].as_text()] = {sql::json_of(r[1]), cap(r[2]), sql::json_of(r[3])};
   }
   std::vector<std::pair<std::string, std::int64_t>> counts;
   Json per_check = Json::object();
@@ -84,10 +85,10 @@ Json findings(Context& ctx, const Json& a) {
   db->each("SELECT f.check_id, f.url, f.evidence, f.severity FROM findings f " + tail +
                " ORDER BY f.check_id, f.url LIMIT ? OFFSET ?",
            paged, [&](const sql::Row& r) {
-             Json f = {{"check", value_json(r[0])},
-                       {"url", value_json(r[1])},
+             Json f = {{"check", sql::json_of(r[0])},
+                       {"url", sql::json_of(r[1])},
                        {"evidence", cap(r[2])},
-                       {"severity", value_json(r[3])}};
+                       {"severity", sql::json_of(r[3])}};
              auto it = records.find(r[0].as_text());
              if (it != records.end()) {
                f["title"] = it->second.title;
@@ -164,12 +165,12 @@ Json tickets(Context& ctx, const Json& a) {
   for (const sql::Row& r : rows) {
     auto it = texts.find(r[0].as_text());
     const Json& entry = it->second;
-    Json t = {{"key", value_json(r[0])},
-              {"check", value_json(r[1])},
-              {"template", value_json(r[2])},
-              {"severity", value_json(r[3])},
-              {"urls", value_json(r[4])},
-              {"state", value_json(r[5])},
+    Json t = {{"key", sql::json_of(r[0])},
+              {"check", sql::json_of(r[1])},
+              {"template", sql::json_of(r[2])},
+              {"severity", sql::json_of(r[3])},
+              {"urls", sql::json_of(r[4])},
+              {"state", sql::json_of(r[5])},
               {"summary", entry.contains("summary") ? entry["summary"] : Json()}};
     if (with_description) {
       Json d = entry.contains("description") ? entry["description"] : Json();

@@ -1,6 +1,7 @@
 // The read tools over a crawl's pages: a filtered, paged list of responses,
 // and everything stored about one URL.
 #include "core/sqlite.h"
+#include "core/sqlite_json.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
 #include "crawl_access.h"
@@ -103,13 +104,13 @@ Json pages(Context& ctx, const Json& a) {
       "count(*) FROM links l WHERE l.dst=r.url AND l.rel='') FROM responses r " +
           join + " " + where + " ORDER BY r.url LIMIT ? OFFSET ?",
       paged, [&](const sql::Row& r) {
-        list.push_back({{"url", value_json(r[0])},
-                        {"status", value_json(r[1])},
+        list.push_back({{"url", sql::json_of(r[0])},
+                        {"status", sql::json_of(r[1])},
                         {"title", cap(r[2])},
                         {"canonical", cap(r[3])},
                         {"robots", cap(r[4])},
                         {"h1", cap(r[5])},
-                        {"size", value_json(r[6])},
+                        {"size", sql::json_of(r[6])},
                         {"inlinks", r[7].as_int()}});
         return true;
       });
@@ -134,18 +135,18 @@ Json page(Context& ctx, const Json& a) {
   answer["found"] = response.has_value() || state.has_value();
   if (state) {
     const sql::Row& r = *state;
-    answer["ledger"] = {{"kind", value_json(r[0])},
-                        {"depth", value_json(r[1])},
-                        {"state", value_json(r[2])},
-                        {"reason", value_json(r[3])}};
+    answer["ledger"] = {{"kind", sql::json_of(r[0])},
+                        {"depth", sql::json_of(r[1])},
+                        {"state", sql::json_of(r[2])},
+                        {"reason", sql::json_of(r[3])}};
   }
   if (response) {
     const sql::Row& r = *response;
-    answer["response"] = {{"status", value_json(r[1])},
-                          {"content_type", value_json(r[2])},
-                          {"size", value_json(r[3])},
-                          {"ms", value_json(r[4])},
-                          {"redirect_to", value_json(r[5])},
+    answer["response"] = {{"status", sql::json_of(r[1])},
+                          {"content_type", sql::json_of(r[2])},
+                          {"size", sql::json_of(r[3])},
+                          {"ms", sql::json_of(r[4])},
+                          {"redirect_to", sql::json_of(r[5])},
                           {"title", cap(r[6])},
                           {"description", cap(r[7])},
                           {"canonical", cap(r[8])},
@@ -155,21 +156,22 @@ Json page(Context& ctx, const Json& a) {
     Json sources = Json::array();
     for (const sql::Row& l :
          db->query("SELECT src, anchor FROM links WHERE dst=? AND rel='' LIMIT 10", p)) {
-      sources.push_back({{"from", value_json(l[0])}, {"anchor", cap(l[1])}});
+      sources.push_back({{"from", sql::json_of(l[0])}, {"anchor", cap(l[1])}});
     }
     answer["inlink_sources"] = sources;
     answer["outlinks"] = db->scalar("SELECT count(*) FROM links WHERE src=?", p).as_int();
   }
   if (has(*db, "url_templates")) {
     auto t = db->query_one("SELECT template FROM url_templates WHERE url=?", p);
-    answer["template"] = t ? value_json((*t)[0]) : Json();
+    answer["template"] = t ? sql::json_of((*t)[0]) : Json();
   }
   if (has(*db, "findings")) {
     Json list = Json::array();
     for (const sql::Row& r :
          db->query("SELECT check_id, evidence, severity FROM findings WHERE url=?", p)) {
-      list.push_back(
-          {{"check", value_json(r[0])}, {"severity", value_json(r[2])}, {"evidence", cap(r[1])}});
+      list.push_back({{"check", sql::json_of(r[0])},
+                      {"severity", sql::json_of(r[2])},
+                      {"evidence", cap(r[1])}});
     }
     answer["findings"] = list;
   }
@@ -184,7 +186,7 @@ Json page(Context& ctx, const Json& a) {
           "console_errors",  "same_host_requests", "third_party_requests",
           "blocked_requests"};
       Json render = Json::object();
-      for (std::size_t i = 0; i < 7; ++i) render[NAMES[i]] = value_json((*r)[i]);
+      for (std::size_t i = 0; i < 7; ++i) render[NAMES[i]] = sql::json_of((*r)[i]);
       answer["render"] = render;
     }
   }
@@ -192,10 +194,10 @@ Json page(Context& ctx, const Json& a) {
     Json list = Json::array();
     for (const sql::Row& r :
          db->query("SELECT rule, before, after, severity FROM alerts WHERE url=?", p)) {
-      list.push_back({{"rule", value_json(r[0])},
+      list.push_back({{"rule", sql::json_of(r[0])},
                       {"before", cap(r[1])},
                       {"after", cap(r[2])},
-                      {"severity", value_json(r[3])}});
+                      {"severity", sql::json_of(r[3])}});
     }
     answer["alerts"] = list;
   }

@@ -3,6 +3,7 @@
 
 #include "alerts.h"
 #include "core/numbers.h"
+#include "core/sqlite_json.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::alerts {
@@ -33,13 +34,6 @@ void size_rule(const PageRecord& p, const PageRecord& c, std::vector<PageChange>
   }
 }
 
-Json value_of(const sql::Value& v) {
-  if (v.is_null()) return nullptr;
-  if (v.is_int()) return v.as_int();
-  if (v.is_real()) return v.as_real();
-  return v.as_text();
-}
-
 const ChangeRules kRules{&page_changes};
 
 }  // namespace
@@ -67,7 +61,7 @@ PageRecord record_of(const sql::Row& row, std::size_t first) {
   PageRecord r;
   Json* fields[] = {&r.status,    &r.redirect_to, &r.ctype, &r.title,
                     &r.canonical, &r.robots,      &r.h1,    &r.size};
-  for (std::size_t i = 0; i < 8; ++i) *fields[i] = value_of(row.at(first + i));
+  for (std::size_t i = 0; i < 8; ++i) *fields[i] = sql::json_of(row.at(first + i));
   return r;
 }
 

@@ -11,6 +11,7 @@
 #include "all_flags.h"
 #include "core/errors.h"
 #include "core/sqlite.h"
+#include "core/sqlite_json.h"
 
 namespace zelto::xlsx {
 
@@ -188,7 +189,7 @@ void PageTable::each_page(const PageVisitor& fn,
       Json p = Json::object();
       for (std::size_t i = 0; i < std::size(COLUMNS); ++i) {
         p[COLUMNS[i]] =
-            i == INLINKS ? Json(static_cast<std::int64_t>(inlinks_[at])) : pack::json_of(r[i]);
+            i == INLINKS ? Json(static_cast<std::int64_t>(inlinks_[at])) : sql::json_of(r[i]);
       }
       const Json& need = p["render_need"];
       if (need.is_null() || need == false || need == 0 || need == "") {

@@ -16,6 +16,7 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/regex.h"
+#include "core/sqlite_json.h"
 #include "core/text.h"
 #include "crawl/access/access.h"
 #include "crawl/stored_crawl/stored_crawl.h"
@@ -92,7 +93,7 @@ Json column_entry(const sql::Row& r, bool details, std::size_t more) {
   Json p = Json::object();
   p.get_ref<Json::object_t&>().reserve((details ? std::size(PAGE_KEYS) : 6) + more);
   for (std::size_t i = 0; i < std::size(PAGE_KEYS); ++i) {
-    if (details || brief_page_key(PAGE_KEYS[i])) p[std::string(PAGE_KEYS[i])] = json_of(r[i]);
+    if (details || brief_page_key(PAGE_KEYS[i])) p[std::string(PAGE_KEYS[i])] = sql::json_of(r[i]);
   }
   if (!truthy(p["render_need"])) {
     p.erase("render_need");
@@ -113,10 +114,11 @@ Json page_rows(sql::Db& db, const TextSet& sitemap, bool details, bool columns,
   db.each(sql, {}, [&](const sql::Row& r) {
     Json p;
     if (!columns) {
-      html.push_back(html_page(Json{{"status", json_of(r[1])}, {"content_type", json_of(r[2])}}));
+      html.push_back(
+          html_page(Json{{"status", sql::json_of(r[1])}, {"content_type", sql::json_of(r[2])}}));
       p = Json::object();
       p.get_ref<Json::object_t&>().reserve(sitemap.empty() || marks ? 1 : 2);
-      p["url"] = json_of(r[0]);
+      p["url"] = sql::json_of(r[0]);
     } else {
       // Room for the sitemap mark and the page group at once.
       p = column_entry(r, details, 2);
@@ -245,12 +247,12 @@ Json tickets_of(sql::Db& db, const fs::path& run) {
       return it != lookup.end() && it->second.contains(k) ? std::move(it->second[std::string(k)])
                                                           : Json(nullptr);
     };
-    tickets.push_back(Json{{"key", json_of(r[0])},
-                           {"check_id", json_of(r[1])},
-                           {"template", json_of(r[2])},
-                           {"severity", json_of(r[3])},
-                           {"urls", json_of(r[4])},
-                           {"state", json_of(r[5])},
+    tickets.push_back(Json{{"key", sql::json_of(r[0])},
+                           {"check_id", sql::json_of(r[1])},
+                           {"template", sql::json_of(r[2])},
+                           {"severity", sql::json_of(r[3])},
+                           {"urls", sql::json_of(r[4])},
+                           {"state", sql::json_of(r[5])},
                            {"summary", from_file("summary")},
                            {"description", from_file("description")}});
   }
@@ -261,10 +263,10 @@ Json templates_of(sql::Db& db) {
   Json out = Json::array();
   for (const auto& r :
        db.query("SELECT name, skeleton_hash, pages, example FROM templates ORDER BY pages DESC")) {
-    out.push_back(Json{{"name", json_of(r[0])},
-                       {"skeleton_hash", json_of(r[1])},
-                       {"pages", json_of(r[2])},
-                       {"example", json_of(r[3])}});
+    out.push_back(Json{{"name", sql::json_of(r[0])},
+                       {"skeleton_hash", sql::json_of(r[1])},
+                       {"pages", sql::json_of(r[2])},
+                       {"example", sql::json_of(r[3])}});
   }
   return out;
 }

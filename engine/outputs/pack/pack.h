@@ -158,8 +158,6 @@ struct Settings {
 };
 Settings read_settings(sql::Db& db);
 
-// A stored cell as JSON: null, a whole number, a real number or a text.
-Json json_of(const sql::Value& v);
 // True for the database errors that mean "not there" (a missing table or
 // column): SQLite's plain SQLITE_ERROR. Those count as no rows.
 bool operational(const sql::DbError& e);

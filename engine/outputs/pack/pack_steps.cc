@@ -5,17 +5,12 @@
 
 #include "pack.h"
 
+#include "core/sqlite_json.h"
+
 namespace zelto::pack {
 
 bool operational(const sql::DbError& e) {
   return (e.code() & 0xff) == SQLITE_ERROR;
-}
-
-Json json_of(const sql::Value& v) {
-  if (v.is_null()) return nullptr;
-  if (v.is_int()) return v.as_int();
-  if (v.is_real()) return v.as_real();
-  return v.as_text();
 }
 
 std::string without_trailing_slashes(std::string_view text) {

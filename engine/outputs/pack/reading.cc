@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/files.h"
+#include "core/sqlite_json.h"
 #include "core/text.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "folders/check_library/check_library.h"
@@ -102,13 +103,13 @@ Json read_checks(sql::Db& db) {
   for (const auto& r : db.query(sql)) {
     Json c = Json::object();
     c["check_id"] = r[0].as_text();
-    c["title"] = json_of(r[1]);
-    c["acceptance"] = json_of(r[2]);
-    c["source"] = json_of(r[3]);
+    c["title"] = sql::json_of(r[1]);
+    c["acceptance"] = sql::json_of(r[2]);
+    c["source"] = sql::json_of(r[3]);
     c["severity_rule"] = "";
-    c["pages_judged"] = json_of(r[4]);
-    c["not_checkable"] = json_of(r[5]);
-    c["findings"] = json_of(r[6]);
+    c["pages_judged"] = sql::json_of(r[4]);
+    c["not_checkable"] = sql::json_of(r[5]);
+    c["findings"] = sql::json_of(r[6]);
     c["needs"] = r[7].is_null() ? "" : r[7].as_text();
     std::string state = r[8].is_null() ? "" : r[8].as_text();
     c["state"] = !state.empty() ? state : state_of(r[6].as_int(), r[4].as_int(), r[5].as_int());
@@ -169,10 +170,10 @@ void each_stored_finding(sql::Db& db, bool evidence, const std::string& where,
                     ", severity FROM findings" + where + " ORDER BY check_id, url";
   library::FoldRow row;
   db.each(sql, {}, [&](const sql::Row& r) {
-    row.check_id = json_of(r[0]);
-    row.url = json_of(r[1]);
-    row.evidence = json_of(r[2]);
-    row.severity = json_of(r[3]);
+    row.check_id = sql::json_of(r[0]);
+    row.url = sql::json_of(r[1]);
+    row.evidence = sql::json_of(r[2]);
+    row.severity = sql::json_of(r[3]);
     fn(row);
     return true;
   });

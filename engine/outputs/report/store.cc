@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/sqlite.h"
+#include "core/sqlite_json.h"
 #include "core/text.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "folders/check_library/check_library.h"
@@ -82,7 +83,7 @@ PageSource stored_pages(const fs::path& file, std::set<std::string> names) {
     GscClicks gsc(db);
     Json cell[6], clicks;
     db.each(page_sql(db, !names.empty()), {}, [&](const sql::Row& r) {
-      for (int i = URL; i <= GROUP; ++i) cell[i] = pack::json_of(r[i]);
+      for (int i = URL; i <= GROUP; ++i) cell[i] = sql::json_of(r[i]);
       if (!cell[URL].is_string()) {
         throw Error(
             "The run pack has a page without its \"url\" text, so no report can be made; pack "

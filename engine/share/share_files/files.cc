@@ -14,6 +14,9 @@ namespace zelto::share {
 
 namespace {
 
+// How long a read of a crawl's settings waits for another program's write.
+constexpr double BUSY_WAIT_SECONDS = 60;
+
 bool side_file(const std::string& name) {
   for (std::string_view end : SIDE_ENDINGS) {
     if (name.ends_with(end)) return true;
@@ -121,14 +124,20 @@ Json settings_of(const fs::path& run_dir) {
   std::error_code ec;
   if (!fs::exists(db, ec)) return out;
   try {
-    sql::Db d = read_only(db);
+    // A crawl another program is writing is waited for: its settings read
+    // as missing would name it a different crawl in the share file.
+    sql::Db d(db, {.busy_timeout = BUSY_WAIT_SECONDS, .read_only = true, .create = false});
     for (const sql::Row& r : d.query("SELECT key, value FROM settings")) {
       if (r[1].is_null())
         out[r[0].as_text()] = nullptr;
       else
         out[r[0].as_text()] = r[1].as_text();
     }
-  } catch (const sql::DbError&) {
+  } catch (const sql::DbError& e) {
+    if (e.busy())
+      throw Error("The crawl database " + db.string() + " was kept busy by another program for " +
+                  std::to_string(static_cast<int>(BUSY_WAIT_SECONDS)) +
+                  " seconds; let that program finish, then try again.");
     return Json::object();
   }
   return out;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <random>
 #include <set>
@@ -149,6 +150,30 @@ TEST(ShareCommandLine, AFileWrittenWhileTheCrawlWritesIsSoundAndInstallsThreeWay
   ASSERT_EQ(look.status, 0) << look.err;
   EXPECT_EQ(zelto::loads(look.out)["crawls"][0]["state"], "renamed");
   EXPECT_EQ(zelto::loads(look.out)["crawls"][0]["as"], "R-3");
+}
+
+// A crawl kept locked past SQLite's usual wait is waited for, not named in
+// the file as a crawl with no start, which the receiver cannot tell from
+// the one it already holds.
+TEST(ShareCommandLine, ACrawlLockedWhileTheFileIsMadeKeepsItsStartInTheFile) {
+  Engine sender;
+  sender.env()["TMPDIR"] = sender.root().string();
+  const fs::path run = make_crawl(sender.runs(), "R", "https://shop.test/", 1700000000.5);
+  zelto::sql::Db lock(run / "crawl.sqlite");
+  lock.script("BEGIN EXCLUSIVE;");
+  const fs::path out = sender.root() / "out.zelto";
+  auto making = std::async(std::launch::async, [&] {
+    return sender.run({"-m", "zelto_share", "make", out.string(), "--run", "R"});
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(7));
+  lock.script("COMMIT;");
+  const Answer made = making.get();
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Json manifest =
+      zelto::loads(shell("zstd -dc " + quote(out) + " | bsdtar -xOf - zelto-share.json"));
+  ASSERT_EQ(manifest["crawls"].size(), 1u) << manifest.dump();
+  EXPECT_EQ(manifest["crawls"][0]["start"], "https://shop.test/");
+  EXPECT_DOUBLE_EQ(manifest["crawls"][0]["started_at"].get<double>(), 1700000000.5);
 }
 
 TEST(ShareCommandLine, HostileFilesWriteNothingOutsideTheirFoldersAndSaySoEach) {

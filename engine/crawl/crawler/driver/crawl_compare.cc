@@ -3,6 +3,7 @@
 #include "core/files.h"
 #include "core/sibling_module.h"
 #include "core/sqlite.h"
+#include "core/sqlite_json.h"
 
 namespace zelto::crawl {
 
@@ -19,13 +20,6 @@ const alerts::ChangeRules* change_rules() {
     return fn ? fn() : nullptr;
   }();
   return rules;
-}
-
-Json value_of(const sql::Value& v) {
-  if (v.is_null()) return nullptr;
-  if (v.is_int()) return v.as_int();
-  if (v.is_real()) return v.as_real();
-  return v.as_text();
 }
 
 std::string field(std::string text) {
@@ -77,7 +71,7 @@ std::unique_ptr<EarlierCrawl> EarlierCrawl::open(const fs::path& earlier, const 
               alerts::PageRecord p;
               Json* f[] = {&p.status,    &p.redirect_to, &p.ctype, &p.title,
                            &p.canonical, &p.robots,      &p.h1,    &p.size};
-              for (std::size_t i = 0; i < 8; ++i) *f[i] = value_of(r[i + 1]);
+              for (std::size_t i = 0; i < 8; ++i) *f[i] = sql::json_of(r[i + 1]);
               c->before_.emplace(r[0].as_text(), std::move(p));
               return true;
             });
