@@ -166,7 +166,7 @@ TEST(ShareCommandLine, ACrawlLockedWhileTheFileIsMadeKeepsItsStartInTheFile) {
     return sender.run({"-m", "zelto_share", "make", out.string(), "--run", "R"});
   });
   std::this_thread::sleep_for(std::chrono::seconds(7));
-  lock.script("COMMIT;");
+  lock.commit();
   const Answer made = making.get();
   ASSERT_EQ(made.status, 0) << made.err;
   const Json manifest =
