@@ -29,6 +29,12 @@ add_library(zelto_date_tz INTERFACE)
 target_include_directories(zelto_date_tz INTERFACE "${DATE_TZ_INCLUDE}")
 target_link_libraries(zelto_date_tz INTERFACE "${DATE_TZ_LIBRARY}")
 target_compile_definitions(zelto_date_tz INTERFACE USE_OS_TZDB=1)
+# The engine host's allocator: under glibc's, each allocation of a crawl's
+# page trees costs more as the heap grows. Sanitizer and fuzz builds keep
+# the allocator their runtime brings.
+if(NOT ZELTO_SANITIZE AND NOT ZELTO_FUZZ)
+  find_package(mimalloc 2 CONFIG REQUIRED)
+endif()
 
 if(ZELTO_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/heap.h"
 #include "driver.h"
-#include "give_back.h"
 #include "stage_times.h"
 
 namespace zelto::checks {

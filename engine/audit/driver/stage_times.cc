@@ -1,11 +1,10 @@
 #include "stage_times.h"
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
+#include "core/heap.h"
 #include "core/json.h"
 
 namespace zelto::checks {
@@ -23,12 +22,6 @@ long peak_kib() {
     std::fclose(f);
   }
   return kib;
-}
-
-// The heap the allocator has handed out and not had back, in KiB.
-long heap_kib() {
-  const struct mallinfo2 m = ::mallinfo2();
-  return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
 }
 
 double seconds_on(clockid_t clock) {
@@ -82,7 +75,7 @@ void StageTimes::end() {
   it->second.wall += seconds_on(CLOCK_MONOTONIC) - started_.wall;
   it->second.peak = peak_kib();
   it->second.rise += it->second.peak - started_.peak;
-  it->second.heap = heap_kib();
+  it->second.heap = heap_in_use_kib();
   current_.clear();
 }
 

@@ -2,11 +2,10 @@
 // the brief trim, the file and the result record.
 #include "all_flags.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <ctime>
 
+#include "core/heap.h"
 #include "folders/paths/paths.h"
 #include "outputs/pack/pack.h"
 
@@ -194,7 +193,7 @@ FlagRun collect_flags(const fs::path& run) {
   // Reading the pack let go of as much as it holds (its lookups by address,
   // the findings of each check): the pages freed among what stays go back
   // to the system before the sheets are laid out.
-  ::malloc_trim(0);
+  give_back_memory();
   return fr;
 }
 

@@ -3,13 +3,12 @@
 // again in address order.
 #include "page_table.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <limits>
 
 #include "all_flags.h"
 #include "core/errors.h"
+#include "core/heap.h"
 #include "core/sqlite.h"
 #include "core/sqlite_json.h"
 
@@ -82,7 +81,7 @@ PageTable PageTable::take(Json& d, pack::PageMarks marks, const fs::path& run) {
   d["pages"] = Json::array();
   t.urls_.shrink_to_fit();
   // The entries lay among what stays: their pages go back to the system.
-  ::malloc_trim(0);
+  give_back_memory();
   t.index();
   t.read_facts();
   t.must_fix_.assign(t.size(), 0);

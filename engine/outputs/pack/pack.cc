@@ -5,8 +5,6 @@
 // joins, imported-crawl facts, checks and findings, rendering, tickets,
 // templates and the check-library fold, then access, stop record, AI
 // review, side files and the byte forms.
-#include <malloc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -15,6 +13,7 @@
 
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/heap.h"
 #include "core/regex.h"
 #include "core/sqlite_json.h"
 #include "core/text.h"
@@ -493,7 +492,7 @@ Json record_of(const fs::path& run, const Members& take, PageMarks* marks) {
   d["pages"] = std::move(pages);
   // What the steps held while they read (lookups by address, the folded
   // findings' tallies) lies freed among the pages: give it back.
-  ::malloc_trim(0);
+  give_back_memory();
   return d;
 }
 
