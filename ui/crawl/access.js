@@ -218,7 +218,7 @@ function stepAction(key, record) {
         window.newCrawl(host ? `https://${host}/` : undefined) :
                                null;
   }
-  if (key === 'shopify' || key === 'retry')
+  if (key === 'shopify' || key === 'retry' || key === 'auth')
     return typeof window.newCrawl === 'function' ?
         window.newCrawl(host ? `https://${host}/` : undefined) :
                                null;

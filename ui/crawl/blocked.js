@@ -9,6 +9,9 @@
 const K = window.K;
 const App = window.App;
 
+// The next steps whose button crawls the host again from the wizard: after
+// a wait, with the site's Shopify signature, or with its sign-in.
+const AGAIN_STEPS = ['retry', 'shopify', 'auth'];
 const FINGERPRINTED = new Set(['interactive', 'challenge', 'blocked']);
 const FINGERPRINT =
     ' Changing the user agent will not help: this protection fingerprints the browser, not its user-agent string.';
@@ -74,7 +77,7 @@ function options(a) {
     for (const s of steps) {
       cards.push(option(
           'Next Step', s.key === 'retry' ? 'Re-Crawl' : 'What to Try', s.text,
-          s.button ? `${s.button}…`.replace(/……$/, '…') : 'Open…', `b-step-${s.key}`,
+          s.button ? `${s.button}…`.replace(/……$/, '…') : '', `b-step-${s.key}`,
           !cards.length));
     }
   } else {
@@ -190,13 +193,16 @@ function wire(root, meta) {
   const kit = () => access() && access().openKit(host);
   on('b-kit', kit);
   on('b-step-allowlist', kit);
-  on('b-step-retry', () => {
+  // Crawling again, with the site's signature or its sign-in, starts in
+  // the wizard for the host.
+  const again = () => {
     const wizard = window.ZeltoWizard;
     if (wizard && typeof wizard.open === 'function')
       wizard.open({host});
     else
       K.callGlobal('newCrawl', host ? `https://${host}/` : undefined);
-  });
+  };
+  for (const key of AGAIN_STEPS) on(`b-step-${key}`, again);
   on('b-imp', () => {
     const imp = window.document.getElementById('b-import');
     if (imp) imp.click();

@@ -254,14 +254,17 @@ async function endLive(record, ended) {
   if (!run) await call('loadSites');
   const browsing = App.browse;
   if (blocked) {
-    if (!App.live && !browsing) await call('loadCrawl', run);
+    // Opened here unless another crawl holds the window; only then is it
+    // offered.
+    const opened = !App.live && !browsing;
+    if (opened) await call('loadCrawl', run);
     call('showEnd', {
       tone: 'bad',
       title: `${host || meta.host} blocked the crawl` +
           (meta.blocked_status ? ` (status code ${meta.blocked_status})` : ''),
       text:
           'It stays in the crawls of this property, tagged Blocked. Its Overview says what to try next.',
-      action: {label: 'Open that crawl', fn: () => call('loadCrawl', run)}
+      action: opened ? null : {label: 'Open that crawl', fn: () => call('loadCrawl', run)}
     });
   } else if (record.later) {
     keepSaved(run);

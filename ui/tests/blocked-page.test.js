@@ -94,3 +94,22 @@ test('the diagnosis\'s own steps replace the fixed cards unless one is Chrome', 
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('a step without a button has none, and a sign-in step opens the wizard', {skip}, async () => {
+  const steps = [
+    {key: 'robots', text: 'Allow this user agent in the site\'s robots.txt.', button: ''}, {
+      key: 'auth',
+      text: 'Give the crawl the site\'s user name.',
+      button: 'Authentication and Headers…'
+    }
+  ];
+  const {page, problems} = await openBlocked(blockedDemo({code: 'robots', steps}));
+  const buttons = await page.$$eval(
+      '#studio .bkopt',
+      (cs) => cs.map((c) => [...c.querySelectorAll('button')].map((b) => b.textContent)));
+  assert.deepEqual(buttons, [[], ['Authentication and Headers…'], ['Import a Crawl…']]);
+  await page.click('#b-step-auth');
+  await page.waitForSelector('#wz-host', {state: 'visible'});
+  assert.deepEqual(problems, []);
+  await page.close();
+});

@@ -73,6 +73,7 @@ const seen = (page) => page.evaluate(() => {
   return {
     studio: text('#studio'),
     diag: text('#a-diag'),
+    banner: text('#endbanner'),
     title: text('#vt'),
     sites: ((window.App && window.App.sites) || []).map((s) => s.host),
     section: window.App.section || '',
@@ -102,6 +103,9 @@ test(
       assert.doesNotMatch(now.studio + now.diag, /Re-crawl as ZeltoBot/, now.studio + now.diag);
       assert.doesNotMatch(now.studio + now.diag, /127\.0\.0\.1 (refused|stopped)/);
       assert.equal(now.sites.length, 1, JSON.stringify(now.sites));
+      // The blocked crawl is the one open: nothing offers to open it.
+      assert.match(now.banner, /blocked the crawl/, now.banner);
+      assert.doesNotMatch(now.banner, /Open that crawl/, now.banner);
       await shootLooks(page, 'refused-403', null);
 
       const shut = `127.0.0.1:${robots.address().port}`;
