@@ -12,6 +12,8 @@
 // with 700,000 findings (seven a page, each with a sentence of evidence)
 // and 20,000 tickets, each command a process of its own: `zelto findings`,
 // `zelto pages` and `zelto tickets` with `--limit 0` as CSV and as JSON,
+// their tables (the first 50 rows, also with a filter the rows answer one
+// by one), `zelto pages --check` as a table and as CSV, `zelto alerts`,
 // `zelto export` of each table, the export module's CSV files and Excel
 // tables (`bridge -m zelto_export`), and the MCP server's `pages`,
 // `findings` and `tickets` at their largest limits. Reported: each one's
@@ -259,6 +261,12 @@ void BM_FullListingsPeak(benchmark::State& state) {
   auto read = [&](const char* what, const char* format) {
     return std::vector<std::string>{zelto, what, "listed", "--limit", "0", "--format", format};
   };
+  // A read subcommand on the listed crawl: its name, then its options.
+  auto table = [&](std::vector<std::string> words) {
+    words.insert(words.begin() + 1, "listed");
+    words.insert(words.begin(), zelto);
+    return words;
+  };
   auto exported = [&](const char* what) {
     return std::vector<std::string>{zelto, "export", "listed",
                                     what,  "--out",  (out / (std::string(what) + ".csv")).string()};
@@ -274,6 +282,14 @@ void BM_FullListingsPeak(benchmark::State& state) {
       {"tickets_csv_MB", read("tickets", "csv"), ""},
       {"tickets_json_MB", read("tickets", "json"), ""},
       {"export_tickets_MB", exported("tickets"), ""},
+      {"pages_table_MB", table({"pages"}), ""},
+      {"pages_table_status_MB", table({"pages", "--status", "2xx", "--html"}), ""},
+      {"pages_table_search_MB", table({"pages", "--search", "delivery terms"}), ""},
+      {"tickets_table_MB", table({"tickets", "--open"}), ""},
+      {"pages_check_table_MB", table({"pages", "--check", "ON-031"}), ""},
+      {"pages_check_csv_MB",
+       table({"pages", "--check", "ON-031", "--limit", "0", "--format", "csv"}), ""},
+      {"alerts_table_MB", table({"alerts"}), ""},
       {"module_csv_MB", {bridge, "-m", "zelto_export", run_dir, "csv", "--out", out.string()}, ""},
       {"module_excel_MB",
        {bridge, "-m", "zelto_export", run_dir, "excel", "--out", out.string()},

@@ -1,8 +1,8 @@
-// The read subcommands (pages, findings, tickets, alerts) and export: one
-// crawl's data from the engine host, the rows of the asked kind with the
-// command line's filters, then a table with its summary line, CSV or JSON;
-// CSV and JSON listings of findings, pages and tickets straight from the
-// crawl's database, row by row.
+// The read subcommands (pages, findings, tickets, alerts) and export: the
+// rows of the asked kind with the command line's filters, read from the
+// crawl's database, then a table with its summary line, CSV or JSON. CSV
+// and JSON listings go out row by row; a table holds only the rows it
+// shows, and its summary line's counts are the database's.
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -63,33 +63,6 @@ Json kept(const Json& rows, Keep keep) {
     if (keep(row)) out.push_back(row);
   }
   return out;
-}
-
-// The members of the crawl data a kind reads; the rest is skipped while
-// parsing, so a large crawl's pages are not held for its findings.
-std::vector<std::string> members_for(const std::string& what, const Args& a) {
-  if (what == "pages") {
-    return opt(a, "check").empty() ? std::vector<std::string>{"pages", "checks"}
-                                   : std::vector<std::string>{"pages", "checks", "findings"};
-  }
-  if (what == "findings") return {"findings", "checks"};
-  if (what == "tickets") return {"tickets", "checks"};
-  return {"alerts", "checks"};
-}
-
-Json crawl_data(const std::string& run, const std::vector<std::string>& wanted) {
-  std::string text = bridge({"crawl-data", run});
-  try {
-    return Json::parse(text, [&](int depth, Json::parse_event_t event, Json& parsed) {
-      if (depth == 1 && event == Json::parse_event_t::key) {
-        const std::string key = parsed.get<std::string>();
-        return std::find(wanted.begin(), wanted.end(), key) != wanted.end();
-      }
-      return true;
-    });
-  } catch (const std::exception&) {
-    die("the engine's data of " + run + " is not JSON; run the command again");
-  }
 }
 
 // Column names of the engine's finding and check rows, in the order of its
@@ -224,15 +197,14 @@ long long row_limit(const Args& a) {
                                                      : 0;
 }
 
-// CSV and JSON listings of findings, of pages (without --check) and of
-// tickets go out row by row as the database gives them; the table (which
-// fits its columns to every row it shows), the counts per check and the
-// pages of one check are built first.
+// CSV and JSON listings of findings, pages and tickets go out row by row
+// as the database gives them; the table (which fits its columns to every
+// row it shows), the counts per check and the alert events are built
+// first.
 bool streamed(const std::string& what, const Args& a, const std::string& format) {
   if (format != "csv" && format != "json") return false;
   if (what == "findings") return !flag(a, "checks");
-  if (what == "pages") return opt(a, "check").empty();
-  return what == "tickets";
+  return what == "pages" || what == "tickets";
 }
 
 // The pattern of --status ("3xx" any 3 digits), as a regular expression.
@@ -247,6 +219,25 @@ std::optional<Regex> status_pattern(const Args& a) {
     die("the status pattern \"" + status +
         "\" cannot be read; give a status such as 200, 404 or 3xx");
   }
+}
+
+// The pattern of --status as a GLOB on the status's text when it is
+// digits and x alone (what the regular expression matches then), else
+// none: the rows are matched one by one.
+std::optional<std::string> status_glob(const Args& a) {
+  const std::string status = lower(opt(a, "status"));
+  if (status.empty()) return std::nullopt;
+  std::string glob;
+  for (char ch : status) {
+    if (ch == 'x') {
+      glob += "[0-9]";
+    } else if (ch >= '0' && ch <= '9') {
+      glob += ch;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return glob;
 }
 
 bool is_html(const Json& row) {
@@ -272,9 +263,28 @@ bool ticket_kept(const Json& row, const Args& a) {
   return it != row.end() && it->is_string() && it->get<std::string>() == "open";
 }
 
-// The database of the crawl named in a, for streaming its rows: found and
+// The rows of the check's findings with the evidence each page shows: for
+// each address, its last stored finding.
+constexpr const char* EVIDENCE =
+    "(SELECT url, evidence FROM findings WHERE rowid IN (SELECT max(rowid) FROM findings WHERE "
+    "check_id = ? GROUP BY url))";
+// The check's findings on addresses without a page row, listed after the
+// pages in address order.
+constexpr const char* UNPAGED_FROM =
+    " FROM findings f WHERE f.rowid IN (SELECT max(rowid) FROM findings WHERE check_id = ? GROUP "
+    "BY url) AND NOT EXISTS (SELECT 1 FROM responses r WHERE r.url = f.url)";
+constexpr const char* HTML_WHERE =
+    "typeof(r.content_type) = 'text' AND substr(r.content_type, 1, 9) = 'text/html'";
+
+void add_where(runs::RowSelect& select, const std::string& condition) {
+  select.where += (select.where.empty() ? "" : " AND ") + condition;
+}
+
+// The database of the crawl named in a, for reading its rows: found and
 // opened, and the filters read, before any output is made, so a crawl
-// that cannot be read leaves a file to write as it was.
+// that cannot be read leaves a file to write as it was. The filters SQL
+// answers go into the query (`select`); --search and a --status pattern
+// SQL cannot match are left to the rows, one at a time (`by_row`).
 struct RowSource {
   std::string what;
   Json crawl;
@@ -282,21 +292,71 @@ struct RowSource {
   fs::path dir;
   std::optional<sql::Db> db;  // findings: none when the crawl has no findings table
   std::optional<Regex> status;
+  runs::RowSelect select;
+  bool by_row = false;
+  // pages --check: the check's record, and whether the rows can hold its
+  // findings on addresses without a page (`unpaged`); `none` when the
+  // crawl has no findings table.
+  std::string check;
+  Json judged;
+  bool unpaged = false, none = false;
 };
+
+// The record of the check id among the crawl's checks (a later record
+// replaces an earlier one); die when the crawl has none.
+Json check_record(sql::Db& db, const std::string& id, const std::string& run) {
+  Json record;
+  if (db.has_table("checks_run")) {
+    for (const Json& c : rows_of(db, runs::crawl_data_queries().at(2), CHECK_KEYS)) {
+      if (c.value("check_id", Json(nullptr)) == id) record = c;
+    }
+  }
+  if (record.is_null()) {
+    die("no check " + id + " on this crawl; `zelto findings " + run + " --checks` lists them");
+  }
+  return record;
+}
+
+// The filters of a page listing, read into src.
+void page_filters(RowSource& src, const Args& a) {
+  src.check = opt(a, "check");
+  if (!src.check.empty()) {
+    src.judged = check_record(*src.db, src.check, src.run);
+    src.none = !src.db->has_table("findings");
+    src.select.join = std::string("JOIN ") + EVIDENCE + " ev ON ev.url = r.url";
+    src.select.params.push_back(src.check);
+    src.select.more = {{"evidence", "ev.evidence"}};
+  }
+  src.status = status_pattern(a);
+  const std::optional<std::string> glob = status_glob(a);
+  if (glob) {
+    add_where(src.select, "CAST(r.status AS TEXT) GLOB ?");
+    src.select.params.push_back(*glob);
+    src.status.reset();
+  }
+  if (flag(a, "html")) add_where(src.select, HTML_WHERE);
+  // A finding without a page has no status and is not HTML.
+  src.unpaged = !src.check.empty() && !src.none && !glob && !flag(a, "html");
+  src.by_row = src.status.has_value() || !opt(a, "search").empty();
+}
 
 RowSource row_source(const std::string& what, const Args& a) {
   RowSource src;
   src.what = what;
   src.crawl = resolve(a["crawl"].get<std::string>());
   src.run = src.crawl.value("run", std::string());
-  if (what == "pages") src.status = status_pattern(a);
   try {
     if (what == "findings") {
       sql::Db db = findings_db(src.run);
       if (db.has_table("findings")) src.db.emplace(std::move(db));
-    } else {
-      src.dir = runs::crawl_folder(runs_dir(), src.run);
-      src.db.emplace(runs::open_crawl_db(src.dir));
+      return src;
+    }
+    src.dir = runs::crawl_folder(runs_dir(), src.run);
+    src.db.emplace(runs::open_crawl_db(src.dir));
+    if (what == "pages") page_filters(src, a);
+    if (what == "tickets") {
+      if (flag(a, "open")) add_where(src.select, "state = 'open'");
+      src.by_row = !opt(a, "search").empty();
     }
   } catch (const Error& e) {
     die("the " + what + " of " + src.run + " cannot be read (" + e.what() + ")");
@@ -304,37 +364,118 @@ RowSource row_source(const std::string& what, const Args& a) {
   return src;
 }
 
-// Visits the first `limit` rows of src that the filters keep (all with a
-// limit of 0 or less), one at a time.
-void each_row(RowSource& src, const Args& a, long long limit, const FindingVisit& visit) {
-  if (src.what == "findings") {
-    if (src.db) each_stored_finding(*src.db, a, limit, visit);
-    return;
-  }
-  long long visited = 0;
-  auto keep = [&](Json&& row) {
-    if ((limit > 0 && visited >= limit) || !searched(row, a)) return;
+// The columns of src's rows.
+Cols listing_cols(const RowSource& src) {
+  Cols cols = cols_of(src.what);
+  if (!src.check.empty()) cols.push_back({"evidence", "Evidence", 0});
+  return cols;
+}
+
+// The first `limit` rows of a listing (all with a limit of 0 or less),
+// visited as they are read, and how many rows match.
+struct Taken {
+  long long limit = 0, visited = 0, matching = 0;
+  const FindingVisit& visit;
+  void take(Json&& row) {
+    ++matching;
+    if (limit > 0 && visited >= limit) return;
     ++visited;
     visit(std::move(row));
-  };
-  if (src.what == "pages") {
-    runs::each_page_row(*src.db, src.dir, fs::path(paths::data_dir()) / "cache" / "link-counts",
-                        [&](std::string_view text) {
-                          Json row = Json::parse(text);
-                          if (page_kept(row, src.status, a)) keep(std::move(row));
-                        });
+  }
+};
+
+using RowRead = std::function<void(const runs::RowSelect&, const FindingVisit&)>;
+using RowCount = std::function<long long(const runs::RowSelect&)>;
+
+// One part of a listing into t. With every filter in the query and a
+// limit, only the rows still to be shown are read and the part's count is
+// the database's; otherwise every row is read and `kept` picks them.
+void take_part(Taken& t, const RowSource& src, const runs::RowSelect& select, const RowRead& read,
+               const RowCount& count, const std::function<bool(const Json&)>& kept) {
+  if (src.by_row || t.limit <= 0) {
+    read(select, [&](Json&& row) {
+      if (kept(row)) t.take(std::move(row));
+    });
     return;
   }
-  runs::each_ticket_row(*src.db, src.dir, [&](Json&& t) {
-    Json row = ticket_row(std::move(t));
-    if (ticket_kept(row, a)) keep(std::move(row));
-  });
+  if (t.visited < t.limit) {
+    runs::RowSelect shown = select;
+    shown.limit = t.limit - t.visited;
+    read(shown, [&](Json&& row) {
+      ++t.visited;
+      t.visit(std::move(row));
+    });
+  }
+  t.matching += count(select);
+}
+
+// The page rows of src into t: the pages, then (pages --check) the
+// check's findings without a page.
+void take_pages(Taken& t, RowSource& src, const Args& a) {
+  auto kept = [&](const Json& row) { return page_kept(row, src.status, a) && searched(row, a); };
+  const fs::path cache = fs::path(paths::data_dir()) / "cache" / "link-counts";
+  if (!src.none) {
+    take_part(
+        t, src, src.select,
+        [&](const runs::RowSelect& select, const FindingVisit& visit) {
+          runs::each_page_row(*src.db, src.dir, cache, select,
+                              [&](std::string_view text) { visit(Json::parse(text)); });
+        },
+        [&](const runs::RowSelect& select) { return runs::count_page_rows(*src.db, select); },
+        kept);
+  }
+  if (!src.unpaged) return;
+  runs::RowSelect unpaged;
+  unpaged.params = {src.check};
+  take_part(
+      t, src, unpaged,
+      [&](const runs::RowSelect& select, const FindingVisit& visit) {
+        std::string query =
+            std::string("SELECT f.url, f.evidence") + UNPAGED_FROM + " ORDER BY f.url";
+        sql::Params params = select.params;
+        if (select.limit > 0) {
+          query += " LIMIT ?";
+          params.emplace_back(static_cast<std::int64_t>(select.limit));
+        }
+        src.db->each(query, params, [&](const sql::Row& row) {
+          visit(Json{{"url", sql::json_of(row[0])}, {"evidence", sql::json_of(row[1])}});
+          return true;
+        });
+      },
+      [&](const runs::RowSelect& select) {
+        return src.db->scalar(std::string("SELECT count(*)") + UNPAGED_FROM, select.params)
+            .as_int();
+      },
+      kept);
+}
+
+// Visits the first `limit` rows of src that the filters keep (all with a
+// limit of 0 or less), one at a time; gives how many rows match.
+long long each_row(RowSource& src, const Args& a, long long limit, const FindingVisit& visit) {
+  if (src.what == "findings") {
+    return src.db ? each_stored_finding(*src.db, a, limit, visit) : 0;
+  }
+  Taken t{.limit = limit, .visit = visit};
+  if (src.what == "pages") {
+    take_pages(t, src, a);
+    return t.matching;
+  }
+  take_part(
+      t, src, src.select,
+      [&](const runs::RowSelect& select, const FindingVisit& visit_ticket) {
+        runs::each_ticket_row(*src.db, src.dir, select,
+                              [&](Json&& row) { visit_ticket(ticket_row(std::move(row))); });
+      },
+      [&](const runs::RowSelect& select) { return runs::count_ticket_rows(*src.db, select); },
+      [&](const Json& row) { return ticket_kept(row, a) && searched(row, a); });
+  return t.matching;
 }
 
 // Writes the rows of src to out, as CSV or JSON, one row at a time; gives
 // how many rows it wrote.
 long long stream_rows(RowSource& src, const Args& a, const std::string& format, std::ostream& out) {
-  rows::CsvStream csv(cols_of(src.what), out);
+  const Cols cols = listing_cols(src);  // the stream keeps a reference
+  rows::CsvStream csv(cols, out);
   rows::JsonStream json(out, {.indent = 1, .ensure_ascii = false});
   long long written = 0;
   auto write = [&](Json&& row) {
@@ -561,12 +702,95 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
   return s;
 }
 
+namespace {
+
+// The first rows of a page or ticket listing as a table shows them (see
+// each_row), with the counts of its summary line.
+Selection listed_rows(const std::string& what, const Args& a) {
+  RowSource src = row_source(what, a);
+  Selection s;
+  s.crawl = src.crawl;
+  s.rows = Json::array();
+  try {
+    s.matching =
+        each_row(src, a, row_limit(a), [&](Json&& row) { s.rows.push_back(std::move(row)); });
+    if (what == "tickets") {
+      s.total = runs::count_ticket_rows(*src.db, {});
+    } else if (src.check.empty()) {
+      s.total = runs::count_page_rows(*src.db, {});
+    } else {
+      const Json judged = src.judged.value("pages_judged", Json(0));
+      s.total = judged.is_number() ? judged.get<long long>() : 0;
+    }
+  } catch (const Error& e) {
+    die("the " + what + " of " + src.run + " cannot be read (" + e.what() + ")");
+  } catch (const Json::exception& e) {
+    die("the " + what + " of " + src.run + " cannot be read (" + e.what() + ")");
+  }
+  if (what == "tickets") {
+    s.label = "tickets";
+    s.label_one = "ticket";
+  } else if (src.check.empty()) {
+    s.label = "URLs with a response";
+    s.label_one = "URL with a response";
+  } else {
+    const std::string judged =
+        " " + src.check + " judged (" + n(src.judged.value("title", Json(nullptr))) + ")";
+    s.label = "pages" + judged;
+    s.label_one = "page" + judged;
+  }
+  s.cols = listing_cols(src);
+  return s;
+}
+
+// The alert events of a crawl from its database. The alert delivery
+// stores those of its watch list and site-wide rules, so they are held
+// whole.
+Json stored_alerts(const std::string& run) {
+  try {
+    sql::Db db = runs::open_crawl_db(runs::crawl_folder(runs_dir(), run));
+    return Json{{"alerts", loads(runs::alert_rows(db))}, {"checks", Json::array()}};
+  } catch (const Error& e) {
+    die("the alerts of " + run + " cannot be read (" + e.what() + ")");
+  } catch (const Json::exception& e) {
+    die("the alerts of " + run + " cannot be read (" + e.what() + ")");
+  }
+}
+
+}  // namespace
+
 Selection select(const std::string& what, const Args& a) {
+  if (what == "pages" || what == "tickets") return listed_rows(what, a);
   Json crawl = resolve(a["crawl"].get<std::string>());
   const std::string run = crawl.value("run", std::string());
-  Json data = what == "findings" ? stored_findings(run, a, row_limit(a))
-                                 : crawl_data(run, members_for(what, a));
+  Json data = what == "findings" ? stored_findings(run, a, row_limit(a)) : stored_alerts(run);
   return select_rows(what, a, crawl, data);
+}
+
+void write_listing(const std::string& what, const Selection& s, const Args& a, std::ostream& to,
+                   int width) {
+  const std::string format = a.value("format", "table");
+  long long limit = row_limit(a);
+  // A negative limit counts as none rather than dropping rows from the end.
+  long long held = static_cast<long long>(s.rows.size());
+  long long rows = s.matching >= 0 ? s.matching : held;
+  long long shown = limit > 0 ? std::min(limit, rows) : rows;
+  Json part =
+      shown == held ? s.rows : Json(std::vector<Json>(s.rows.begin(), s.rows.begin() + shown));
+  if (format == "table") {
+    table_at(s.cols, part, to, width);
+  } else {
+    emit(part, s.cols, format, to);
+    return;
+  }
+  std::string line = "\n" + n(shown) + " shown of " + n(rows);
+  line += rows != s.total ? " matching, out of " + counted(s.total, s.label_one, s.label)
+                          : " " + std::string(plural(rows, s.label_one, s.label));
+  line += " in " + terminal_safe(n(s.crawl.value("label", Json(nullptr))));
+  if (shown < rows) line += "; add --limit 0 for all, or --format csv";
+  to << line << '\n';
+  const std::string counts = what == "findings" ? counts_line(s.crawl) : "";
+  if (!counts.empty()) to << counts << '\n';
 }
 
 void cmd_read(const Args& a) {
@@ -577,24 +801,7 @@ void cmd_read(const Args& a) {
     stream_rows(src, a, format, out());
     return;
   }
-  Selection s = select(what, a);
-  long long limit = row_limit(a);
-  // A negative limit counts as none rather than dropping rows from the end.
-  long long held = static_cast<long long>(s.rows.size());
-  long long rows = s.matching >= 0 ? s.matching : held;
-  long long shown = limit > 0 ? std::min(limit, rows) : rows;
-  Json part =
-      shown == held ? s.rows : Json(std::vector<Json>(s.rows.begin(), s.rows.begin() + shown));
-  emit(part, s.cols, format, out());
-  if (format != "table") return;
-  std::string line = "\n" + n(shown) + " shown of " + n(rows);
-  line += rows != s.total ? " matching, out of " + counted(s.total, s.label_one, s.label)
-                          : " " + std::string(plural(rows, s.label_one, s.label));
-  line += " in " + terminal_safe(n(s.crawl.value("label", Json(nullptr))));
-  if (shown < rows) line += "; add --limit 0 for all, or --format csv";
-  out() << line << '\n';
-  const std::string counts = what == "findings" ? counts_line(s.crawl) : "";
-  if (!counts.empty()) out() << counts << '\n';
+  write_listing(what, select(what, a), a, out(), terminal_width());
 }
 
 void cmd_export(const Args& given) {
