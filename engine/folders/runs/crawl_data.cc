@@ -147,9 +147,10 @@ constexpr const char* TEMPLATE_ROWS =
     "SELECT name, skeleton_hash, pages, example FROM templates ORDER BY pages DESC, name";
 const std::vector<std::string_view> TEMPLATE_KEYS = {"name", "skeleton_hash", "pages", "example"};
 
-constexpr const char* ALERT_ROWS =
-    "SELECT crawl_id, rule, url, before, after, evidence, severity, ts FROM alerts "
-    "ORDER BY ts, rowid";
+constexpr const char* ALERT_COLUMNS =
+    "SELECT crawl_id, rule, url, before, after, evidence, severity, ts";
+constexpr const char* ALERT_FROM = " FROM alerts";
+constexpr const char* ALERT_ORDER = " ORDER BY ts, rowid";
 const std::vector<std::string_view> ALERT_KEYS = {"crawl_id", "rule",     "url",      "before",
                                                   "after",    "evidence", "severity", "ts"};
 
@@ -346,8 +347,37 @@ long long count_ticket_rows(sql::Db& db, const RowSelect& select) {
   return db.scalar(selected("SELECT count(*)", TICKET_FROM, all, "", params), params).as_int();
 }
 
-std::string alert_rows(sql::Db& db) {
-  return rows_or_none(db, "alerts", ALERT_ROWS, ALERT_KEYS);
+void each_alert_row(sql::Db& db, const RowSelect& select,
+                    const std::function<void(std::string_view)>& fn) {
+  if (!db.has_table("alerts")) return;
+  sql::Params params;
+  const std::string query = selected(ALERT_COLUMNS, ALERT_FROM, select, ALERT_ORDER, params);
+  std::vector<std::string> heads;
+  for (std::string_view key : ALERT_KEYS) {
+    std::string head;
+    append_string(head, key);
+    heads.push_back(head + ": ");
+  }
+  std::string out;
+  db.each(query, params, [&](const sql::Row& row) {
+    out = "{";
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+      out += i ? ", " : "";
+      out += heads[i];
+      append_value(out, row[i]);
+    }
+    out += '}';
+    fn(out);
+    return true;
+  });
+}
+
+long long count_alert_rows(sql::Db& db, const RowSelect& select) {
+  if (!db.has_table("alerts")) return 0;
+  RowSelect all = select;
+  all.limit = 0;
+  sql::Params params;
+  return db.scalar(selected("SELECT count(*)", ALERT_FROM, all, "", params), params).as_int();
 }
 
 std::vector<std::string> crawl_data_queries() {
@@ -371,7 +401,9 @@ std::string crawl_data(const fs::path& runs, const std::string& run, const fs::p
   member(out, "checks", check_rows(db));
   member(out, "tickets", ticket_rows(db, dir));
   member(out, "templates", rows_or_none(db, "templates", TEMPLATE_ROWS, TEMPLATE_KEYS));
-  member(out, "alerts", alert_rows(db));
+  member(out, "alerts",
+         rows_or_none(db, "alerts", std::string(ALERT_COLUMNS) + ALERT_FROM + ALERT_ORDER,
+                      ALERT_KEYS));
   member(
       out, "changes",
       dumps(Json{{"compared_with", nullptr}, {"new", Json::array()}, {"changed", Json::object()}}));

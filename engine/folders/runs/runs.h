@@ -47,7 +47,8 @@ std::vector<std::string> crawl_data_queries();
 // where take `params`, in that order: values are bound, never written into
 // the query. Page rows also get the value of each of `more` (a member name
 // and an SQL expression), in that order after their own members. The page
-// rows' tables are responses (r) and urls (u); the tickets' is tickets.
+// rows' tables are responses (r) and urls (u); the tickets' and alert
+// events' are tickets and alerts.
 struct RowSelect {
   std::string join, where;
   sql::Params params;
@@ -73,10 +74,13 @@ void each_ticket_row(sql::Db& db, const fs::path& dir, const RowSelect& select,
 // How many tickets `select` gives without its limit (0 without a tickets
 // table).
 long long count_ticket_rows(sql::Db& db, const RowSelect& select);
-// The alert events of crawl_data (JSON text: "[]" for a crawl without an
-// alerts table). The alert delivery stores the events of its watch list
-// and site-wide rules, so they are few beside the crawl's pages.
-std::string alert_rows(sql::Db& db);
+// The alert events of crawl_data one at a time and in its order, each as
+// its JSON text (lasting until fn returns); none for a crawl without an
+// alerts table.
+void each_alert_row(sql::Db& db, const RowSelect& select,
+                    const std::function<void(std::string_view)>& fn);
+// How many alert events `select` gives without its limit.
+long long count_alert_rows(sql::Db& db, const RowSelect& select);
 Json page(const fs::path& runs, const std::string& run, const std::string& url);
 
 // Runs whose job record names a process that is gone: the record is

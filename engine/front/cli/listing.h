@@ -72,12 +72,10 @@ RowSource row_source(const std::string& what, const Args& a);
 long long each_row(RowSource& src, const Args& a, long long limit, const FindingVisit& visit);
 // The columns of src's rows.
 Cols listing_cols(const RowSource& src);
-// The first rows of a page or ticket listing as a table shows them, with
-// the counts of its summary line.
+// The first rows of a page, ticket or alert listing as a table shows
+// them, with the counts of its summary line.
 Selection listed_rows(const std::string& what, const Args& a);
 // The findings and checks of a crawl, as select_rows reads them.
 Json stored_findings(const std::string& run, const Args& a, long long limit);
-// The alert events of a crawl, as select_rows reads them.
-Json stored_alerts(const std::string& run);
 
 }  // namespace zelto::cli

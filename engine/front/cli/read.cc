@@ -32,14 +32,12 @@ Json kept(const Json& rows, Keep keep) {
   return out;
 }
 
-// CSV and JSON listings of findings, pages and tickets go out row by row
-// as the database gives them; the table (which fits its columns to every
-// row it shows), the counts per check and the alert events are built
-// first.
+// CSV and JSON listings go out row by row as the database gives them; the
+// table (which fits its columns to every row it shows) and the counts per
+// check are built first.
 bool streamed(const std::string& what, const Args& a, const std::string& format) {
   if (format != "csv" && format != "json") return false;
-  if (what == "findings") return !flag(a, "checks");
-  return what == "pages" || what == "tickets";
+  return what != "findings" || !flag(a, "checks");
 }
 
 // Writes the rows of src to out, as CSV or JSON, one row at a time; gives
@@ -274,11 +272,10 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
 }
 
 Selection select(const std::string& what, const Args& a) {
-  if (what == "pages" || what == "tickets") return listed_rows(what, a);
+  if (what != "findings") return listed_rows(what, a);
   Json crawl = resolve(a["crawl"].get<std::string>());
   const std::string run = crawl.value("run", std::string());
-  Json data = what == "findings" ? stored_findings(run, a, row_limit(a)) : stored_alerts(run);
-  return select_rows(what, a, crawl, data);
+  return select_rows(what, a, crawl, stored_findings(run, a, row_limit(a)));
 }
 
 void write_listing(const std::string& what, const Selection& s, const Args& a, std::ostream& to,

@@ -1,9 +1,9 @@
 // The rows of the read subcommands from a crawl's database (opened
-// read-only): the findings, page rows and tickets one at a time with the
-// command line's filters, the filters SQL answers in the query and the
-// rest row by row, so a large crawl's rows are never all held; the first
-// rows a table shows with the counts of its summary line; the checks and
-// the alert events whole.
+// read-only): the findings, page rows, tickets and alert events one at a
+// time with the command line's filters, the filters SQL answers in the
+// query and the rest row by row, so a large crawl's rows are never all
+// held; the first rows a table shows with the counts of its summary line;
+// the checks whole.
 #include <functional>
 #include <optional>
 
@@ -191,9 +191,10 @@ RowSource row_source(const std::string& what, const Args& a) {
     }
     src.dir = runs::crawl_folder(runs_dir(), src.run);
     src.db.emplace(runs::open_crawl_db(src.dir));
-    if (what == "pages") page_filters(src, a);
-    if (what == "tickets") {
-      if (flag(a, "open")) add_where(src.select, "state = 'open'");
+    if (what == "pages") {
+      page_filters(src, a);
+    } else {
+      if (what == "tickets" && flag(a, "open")) add_where(src.select, "state = 'open'");
       src.by_row = !opt(a, "search").empty();
     }
   } catch (const Error& e) {
@@ -302,6 +303,17 @@ long long each_row(RowSource& src, const Args& a, long long limit, const Finding
     take_pages(t, src, a);
     return t.matching;
   }
+  if (src.what == "alerts") {
+    take_part(
+        t, src, src.select,
+        [&](const runs::RowSelect& select, const FindingVisit& visit_alert) {
+          runs::each_alert_row(*src.db, select,
+                               [&](std::string_view text) { visit_alert(Json::parse(text)); });
+        },
+        [&](const runs::RowSelect& select) { return runs::count_alert_rows(*src.db, select); },
+        [&](const Json& row) { return searched(row, a); });
+    return t.matching;
+  }
   take_part(
       t, src, src.select,
       [&](const runs::RowSelect& select, const FindingVisit& visit_ticket) {
@@ -313,8 +325,8 @@ long long each_row(RowSource& src, const Args& a, long long limit, const Finding
   return t.matching;
 }
 
-// The first rows of a page or ticket listing as a table shows them (see
-// each_row), with the counts of its summary line.
+// The first rows of a page, ticket or alert listing as a table shows them
+// (see each_row), with the counts of its summary line.
 Selection listed_rows(const std::string& what, const Args& a) {
   RowSource src = row_source(what, a);
   Selection s;
@@ -325,6 +337,8 @@ Selection listed_rows(const std::string& what, const Args& a) {
         each_row(src, a, row_limit(a), [&](Json&& row) { s.rows.push_back(std::move(row)); });
     if (what == "tickets") {
       s.total = runs::count_ticket_rows(*src.db, {});
+    } else if (what == "alerts") {
+      s.total = runs::count_alert_rows(*src.db, {});
     } else if (src.check.empty()) {
       s.total = runs::count_page_rows(*src.db, {});
     } else {
@@ -339,6 +353,9 @@ Selection listed_rows(const std::string& what, const Args& a) {
   if (what == "tickets") {
     s.label = "tickets";
     s.label_one = "ticket";
+  } else if (what == "alerts") {
+    s.label = "alert events";
+    s.label_one = "alert event";
   } else if (src.check.empty()) {
     s.label = "URLs with a response";
     s.label_one = "URL with a response";
@@ -350,20 +367,6 @@ Selection listed_rows(const std::string& what, const Args& a) {
   }
   s.cols = listing_cols(src);
   return s;
-}
-
-// The alert events of a crawl from its database. The alert delivery
-// stores those of its watch list and site-wide rules, so they are held
-// whole.
-Json stored_alerts(const std::string& run) {
-  try {
-    sql::Db db = runs::open_crawl_db(runs::crawl_folder(runs_dir(), run));
-    return Json{{"alerts", loads(runs::alert_rows(db))}, {"checks", Json::array()}};
-  } catch (const Error& e) {
-    die("the alerts of " + run + " cannot be read (" + e.what() + ")");
-  } catch (const Json::exception& e) {
-    die("the alerts of " + run + " cannot be read (" + e.what() + ")");
-  }
 }
 
 }  // namespace zelto::cli

@@ -696,6 +696,8 @@ TEST_F(Zelto, ListingsPrintWhatTheEngineDataRowsPrint) {
       {"alerts"},
       {"alerts", "--limit", "1"},
       {"alerts", "--search", "404", "--format", "json"},
+      {"alerts", "--format", "csv"},
+      {"alerts", "--format", "json", "--limit", "1"},
   };
   for (const Words& c : cases) {
     Words words = {c[0], run};
