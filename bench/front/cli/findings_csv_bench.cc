@@ -9,13 +9,16 @@
 //
 // BM_FullListingsPeak: the full listings of a crawl of 100,000 pages (each
 // with a title, a description and a heading, and 20 links to other pages)
-// with 700,000 findings (seven a page, each with a sentence of evidence)
-// and 20,000 tickets, each command a process of its own: `zelto findings`,
-// `zelto pages` and `zelto tickets` with `--limit 0` as CSV and as JSON,
-// `zelto export` of each table, the export module's CSV files and Excel
-// tables (`bridge -m zelto_export`), and the MCP server's `pages`,
-// `findings` and `tickets` at their largest limits. Reported: each one's
-// peak RSS (the goal: under 100 MiB each, flat in the number of rows).
+// with 700,000 findings (seven a page, each with a sentence of evidence),
+// 20,000 tickets and 100,000 alert events, each command a process of its
+// own: `zelto findings`, `zelto pages` and `zelto tickets` with `--limit 0`
+// as CSV and as JSON, their tables (the first 50 rows, also with a filter
+// the rows answer one by one), `zelto pages --check` as a table and as
+// CSV, `zelto alerts` as a table and as JSON, `zelto export` of each
+// table, the export module's CSV files and Excel tables (`bridge -m
+// zelto_export`), and the MCP server's `pages`, `findings` and `tickets`
+// at their largest limits. Reported: each one's peak RSS (the goal: under
+// 100 MiB each, flat in the number of rows).
 //
 //   build/bench/zelto_cli_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -191,9 +194,19 @@ void add_tickets(zelto::sql::Db& db, const fs::path& dir) {
   file << ']';
 }
 
+// The alert events of the listed crawl: one a page, as a watch list of
+// every page a check failed on gives when each of them changed.
+void add_alerts(zelto::sql::Db& db) {
+  db.script(
+      "CREATE TABLE alerts(crawl_id TEXT, rule TEXT, url TEXT, before TEXT, after TEXT, evidence "
+      "TEXT, severity TEXT, ts REAL);"
+      "INSERT INTO alerts SELECT 'listed', 'title', url, title, title || ' (new)', 'the title "
+      "changed', 'review', fetched_at FROM responses;");
+}
+
 // The runs folder holding the crawl "listed", stored on first use.
 fs::path listed_runs() {
-  fs::path root = fs::temp_directory_path() / "zelto-cli-bench-listings-2";
+  fs::path root = fs::temp_directory_path() / "zelto-cli-bench-listings-3";
   fs::path runs = root / "runs", dir = runs / "listed";
   if (fs::exists(dir / "done")) return runs;
   fs::remove_all(root);
@@ -218,6 +231,7 @@ fs::path listed_runs() {
           {id, "Check " + id, LISTED_PAGES, LISTED_PAGES});
     }
     add_tickets(st.db, dir);
+    add_alerts(st.db);
     st.db.commit();
     st.index_links();
     st.db.commit();
@@ -259,6 +273,12 @@ void BM_FullListingsPeak(benchmark::State& state) {
   auto read = [&](const char* what, const char* format) {
     return std::vector<std::string>{zelto, what, "listed", "--limit", "0", "--format", format};
   };
+  // A read subcommand on the listed crawl: its name, then its options.
+  auto table = [&](std::vector<std::string> words) {
+    words.insert(words.begin() + 1, "listed");
+    words.insert(words.begin(), zelto);
+    return words;
+  };
   auto exported = [&](const char* what) {
     return std::vector<std::string>{zelto, "export", "listed",
                                     what,  "--out",  (out / (std::string(what) + ".csv")).string()};
@@ -274,6 +294,15 @@ void BM_FullListingsPeak(benchmark::State& state) {
       {"tickets_csv_MB", read("tickets", "csv"), ""},
       {"tickets_json_MB", read("tickets", "json"), ""},
       {"export_tickets_MB", exported("tickets"), ""},
+      {"pages_table_MB", table({"pages"}), ""},
+      {"pages_table_status_MB", table({"pages", "--status", "2xx", "--html"}), ""},
+      {"pages_table_search_MB", table({"pages", "--search", "delivery terms"}), ""},
+      {"tickets_table_MB", table({"tickets", "--open"}), ""},
+      {"pages_check_table_MB", table({"pages", "--check", "ON-031"}), ""},
+      {"pages_check_csv_MB",
+       table({"pages", "--check", "ON-031", "--limit", "0", "--format", "csv"}), ""},
+      {"alerts_table_MB", table({"alerts"}), ""},
+      {"alerts_json_MB", table({"alerts", "--format", "json"}), ""},
       {"module_csv_MB", {bridge, "-m", "zelto_export", run_dir, "csv", "--out", out.string()}, ""},
       {"module_excel_MB",
        {bridge, "-m", "zelto_export", run_dir, "excel", "--out", out.string()},
@@ -296,6 +325,7 @@ void BM_FullListingsPeak(benchmark::State& state) {
   }
   state.counters["findings"] = LISTED_PAGES * FINDINGS_A_PAGE;
   state.counters["tickets"] = LISTED_TICKETS;
+  state.counters["alert_events"] = LISTED_PAGES;
 }
 BENCHMARK(BM_FullListingsPeak)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -63,13 +63,14 @@ const std::vector<std::string_view> PAGE_KEYS = {"url",
                                                  "render_need"};
 
 // The response columns of a page row, in the order of PAGE_KEYS around the
-// link counts (which come between kind and title).
-constexpr const char* RESPONSE_ROWS = R"sql(
-SELECT r.url, r.status, r.content_type, r.size, r.ms, u.depth, u.kind,
-       r.title, r.description, r.h1, r.canonical, r.robots, r.redirect_to, r.render_need
-FROM responses r LEFT JOIN urls u ON u.url = r.url
-ORDER BY r.fetched_at, r.url
-)sql";
+// link counts (which come between kind and title), the tables they come
+// from and their order.
+constexpr const char* RESPONSE_COLUMNS =
+    "SELECT r.url, r.status, r.content_type, r.size, r.ms, u.depth, u.kind, r.title, "
+    "r.description, r.h1, r.canonical, r.robots, r.redirect_to, r.render_need";
+constexpr std::size_t RESPONSE_COUNT = 14;
+constexpr const char* RESPONSE_FROM = " FROM responses r LEFT JOIN urls u ON u.url = r.url";
+constexpr const char* RESPONSE_ORDER = " ORDER BY r.fetched_at, r.url";
 
 // The backlink values of the pages the backlinks job stored a row for, as
 // the members they add to a page row: `, "bl_rating": …` and the others.
@@ -134,9 +135,10 @@ const std::vector<std::string_view> CHECK_KEYS = {
     "findings", "needs", "state",      "group",  "ran_at"};
 
 // The ticket builder's order: the most URLs first.
-constexpr const char* TICKET_ROWS =
-    "SELECT key, check_id, template, severity, urls, state, first_seen, last_seen FROM tickets "
-    "ORDER BY urls DESC, key";
+constexpr const char* TICKET_COLUMNS =
+    "SELECT key, check_id, template, severity, urls, state, first_seen, last_seen";
+constexpr const char* TICKET_FROM = " FROM tickets";
+constexpr const char* TICKET_ORDER = " ORDER BY urls DESC, key";
 const std::vector<std::string_view> TICKET_KEYS = {"key",  "check_id", "template",   "severity",
                                                    "urls", "state",    "first_seen", "last_seen"};
 
@@ -145,9 +147,10 @@ constexpr const char* TEMPLATE_ROWS =
     "SELECT name, skeleton_hash, pages, example FROM templates ORDER BY pages DESC, name";
 const std::vector<std::string_view> TEMPLATE_KEYS = {"name", "skeleton_hash", "pages", "example"};
 
-constexpr const char* ALERT_ROWS =
-    "SELECT crawl_id, rule, url, before, after, evidence, severity, ts FROM alerts "
-    "ORDER BY ts, rowid";
+constexpr const char* ALERT_COLUMNS =
+    "SELECT crawl_id, rule, url, before, after, evidence, severity, ts";
+constexpr const char* ALERT_FROM = " FROM alerts";
+constexpr const char* ALERT_ORDER = " ORDER BY ts, rowid";
 const std::vector<std::string_view> ALERT_KEYS = {"crawl_id", "rule",     "url",      "before",
                                                   "after",    "evidence", "severity", "ts"};
 
@@ -235,10 +238,42 @@ Json guess_checks(sql::Db& db) {
   return out;
 }
 
+// The query of `columns` from `from` with the join and condition of
+// `select`, in `order`, at most select.limit rows; `params` are the values
+// its ?s take.
+std::string selected(std::string query, std::string_view from, const RowSelect& select,
+                     std::string_view order, sql::Params& params) {
+  query += from;
+  if (!select.join.empty()) query += " " + select.join;
+  if (!select.where.empty()) query += " WHERE " + select.where;
+  query += order;
+  params = select.params;
+  if (select.limit > 0) {
+    query += " LIMIT ?";
+    params.emplace_back(static_cast<std::int64_t>(select.limit));
+  }
+  return query;
+}
+
 }  // namespace
 
 void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache,
                    const std::function<void(std::string_view)>& fn) {
+  each_page_row(db, dir, cache, RowSelect{}, fn);
+}
+
+void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache, const RowSelect& select,
+                   const std::function<void(std::string_view)>& fn) {
+  std::string columns = RESPONSE_COLUMNS;
+  for (const auto& [name, expression] : select.more) columns += ", " + expression;
+  sql::Params params;
+  const std::string query = selected(columns, RESPONSE_FROM, select, RESPONSE_ORDER, params);
+  std::vector<std::string> more;
+  for (const auto& [name, expression] : select.more) {
+    std::string head = ", ";
+    append_string(head, name);
+    more.push_back(head + ": ");
+  }
   LinkCounts links(db, dir, cache);
   const auto backlinks = backlink_members(db);
   const auto groups = group_members(db);
@@ -249,7 +284,7 @@ void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache,
     heads.push_back(head + ": ");
   }
   std::string out;
-  db.each(RESPONSE_ROWS, {}, [&](const sql::Row& row) {
+  db.each(query, params, [&](const sql::Row& row) {
     out = "{";
     const LinkCount& c = links.of(row[0].as_text());
     const std::int64_t counts[] = {c.in, c.unique_in, c.in_body, c.in_nav, c.out, c.out_external};
@@ -265,16 +300,34 @@ void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache,
     }
     if (auto g = groups.find(row[0].as_text()); g != groups.end()) out += g->second;
     if (auto b = backlinks.find(row[0].as_text()); b != backlinks.end()) out += b->second;
+    for (std::size_t i = 0; i < more.size(); ++i) {
+      out += more[i];
+      append_value(out, row[RESPONSE_COUNT + i]);
+    }
     out += '}';
     fn(out);
     return true;
   });
 }
 
+long long count_page_rows(sql::Db& db, const RowSelect& select) {
+  RowSelect all = select;
+  all.limit = 0;
+  sql::Params params;
+  return db.scalar(selected("SELECT count(*)", RESPONSE_FROM, all, "", params), params).as_int();
+}
+
 void each_ticket_row(sql::Db& db, const fs::path& dir, const std::function<void(Json&&)>& fn) {
+  each_ticket_row(db, dir, RowSelect{}, fn);
+}
+
+void each_ticket_row(sql::Db& db, const fs::path& dir, const RowSelect& select,
+                     const std::function<void(Json&&)>& fn) {
   if (!db.has_table("tickets")) return;
   const auto summaries = ticket_summaries(dir);
-  db.each(TICKET_ROWS, {}, [&](const sql::Row& row) {
+  sql::Params params;
+  const std::string query = selected(TICKET_COLUMNS, TICKET_FROM, select, TICKET_ORDER, params);
+  db.each(query, params, [&](const sql::Row& row) {
     Json t = Json::object();
     for (std::size_t i = 0; i < TICKET_KEYS.size(); ++i) {
       t[std::string(TICKET_KEYS[i])] = sql::json_of(row[i]);
@@ -284,6 +337,47 @@ void each_ticket_row(sql::Db& db, const fs::path& dir, const std::function<void(
     fn(std::move(t));
     return true;
   });
+}
+
+long long count_ticket_rows(sql::Db& db, const RowSelect& select) {
+  if (!db.has_table("tickets")) return 0;
+  RowSelect all = select;
+  all.limit = 0;
+  sql::Params params;
+  return db.scalar(selected("SELECT count(*)", TICKET_FROM, all, "", params), params).as_int();
+}
+
+void each_alert_row(sql::Db& db, const RowSelect& select,
+                    const std::function<void(std::string_view)>& fn) {
+  if (!db.has_table("alerts")) return;
+  sql::Params params;
+  const std::string query = selected(ALERT_COLUMNS, ALERT_FROM, select, ALERT_ORDER, params);
+  std::vector<std::string> heads;
+  for (std::string_view key : ALERT_KEYS) {
+    std::string head;
+    append_string(head, key);
+    heads.push_back(head + ": ");
+  }
+  std::string out;
+  db.each(query, params, [&](const sql::Row& row) {
+    out = "{";
+    for (std::size_t i = 0; i < heads.size(); ++i) {
+      out += i ? ", " : "";
+      out += heads[i];
+      append_value(out, row[i]);
+    }
+    out += '}';
+    fn(out);
+    return true;
+  });
+}
+
+long long count_alert_rows(sql::Db& db, const RowSelect& select) {
+  if (!db.has_table("alerts")) return 0;
+  RowSelect all = select;
+  all.limit = 0;
+  sql::Params params;
+  return db.scalar(selected("SELECT count(*)", ALERT_FROM, all, "", params), params).as_int();
 }
 
 std::vector<std::string> crawl_data_queries() {
@@ -307,7 +401,9 @@ std::string crawl_data(const fs::path& runs, const std::string& run, const fs::p
   member(out, "checks", check_rows(db));
   member(out, "tickets", ticket_rows(db, dir));
   member(out, "templates", rows_or_none(db, "templates", TEMPLATE_ROWS, TEMPLATE_KEYS));
-  member(out, "alerts", rows_or_none(db, "alerts", ALERT_ROWS, ALERT_KEYS));
+  member(out, "alerts",
+         rows_or_none(db, "alerts", std::string(ALERT_COLUMNS) + ALERT_FROM + ALERT_ORDER,
+                      ALERT_KEYS));
   member(
       out, "changes",
       dumps(Json{{"compared_with", nullptr}, {"new", Json::array()}, {"changed", Json::object()}}));

@@ -41,16 +41,46 @@ std::string crawl_data(const fs::path& runs, const std::string& run, const fs::p
 // The queries behind its page rows, findings and checks, in that order
 // (for measuring it against the bare database).
 std::vector<std::string> crawl_data_queries();
+// The part of a crawl's page or ticket rows a reader asks for: those that
+// meet `where` (a condition on the rows' tables, and on those `join`
+// adds), at most `limit` of them (0 or less: all). The ?s of join and
+// where take `params`, in that order: values are bound, never written into
+// the query. Page rows also get the value of each of `more` (a member name
+// and an SQL expression), in that order after their own members. The page
+// rows' tables are responses (r) and urls (u); the tickets' and alert
+// events' are tickets and alerts.
+struct RowSelect {
+  std::string join, where;
+  sql::Params params;
+  std::vector<std::pair<std::string, std::string>> more;
+  long long limit = 0;
+};
 // The page rows of crawl_data one at a time and in its order, each as its
 // JSON text, for a reader that writes them as they come: the crawl
 // database db of the run folder dir, the link counts kept in cache as
 // crawl_data keeps them. The text passed to fn lasts until fn returns.
 void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache,
                    const std::function<void(std::string_view)>& fn);
+void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache, const RowSelect& select,
+                   const std::function<void(std::string_view)>& fn);
+// How many page rows `select` gives without its limit.
+long long count_page_rows(sql::Db& db, const RowSelect& select);
 // The tickets of crawl_data one at a time and in its order, each with the
 // summary its entry in tickets.json gives (null for none); none for a
 // crawl without a tickets table.
 void each_ticket_row(sql::Db& db, const fs::path& dir, const std::function<void(Json&&)>& fn);
+void each_ticket_row(sql::Db& db, const fs::path& dir, const RowSelect& select,
+                     const std::function<void(Json&&)>& fn);
+// How many tickets `select` gives without its limit (0 without a tickets
+// table).
+long long count_ticket_rows(sql::Db& db, const RowSelect& select);
+// The alert events of crawl_data one at a time and in its order, each as
+// its JSON text (lasting until fn returns); none for a crawl without an
+// alerts table.
+void each_alert_row(sql::Db& db, const RowSelect& select,
+                    const std::function<void(std::string_view)>& fn);
+// How many alert events `select` gives without its limit.
+long long count_alert_rows(sql::Db& db, const RowSelect& select);
 Json page(const fs::path& runs, const std::string& run, const std::string& url);
 
 // Runs whose job record names a process that is gone: the record is

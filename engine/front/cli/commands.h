@@ -196,9 +196,18 @@ struct Selection {
   std::string label, label_one;  // what the rows are, for many and for one
   Cols cols;
 };
-// The rows of a read kind for a crawl's data (the part of select after the
-// engine requests).
+// The rows of a read kind for a crawl's data held whole (the engine host's
+// crawl data, or the findings and checks select reads from the crawl's
+// database).
 Selection select_rows(const std::string& what, const Args& a, const Json& crawl, const Json& data);
+// The rows a read subcommand shows, read from the crawl's database: of
+// pages, tickets and alert events only the first ones a table shows, with
+// the counts of its summary line.
 Selection select(const std::string& what, const Args& a);
+// The rows of a selection in the command line's format (a table at
+// `width` characters with its summary line, CSV or JSON), as the read
+// subcommands print them.
+void write_listing(const std::string& what, const Selection& s, const Args& a, std::ostream& to,
+                   int width);
 
 }  // namespace zelto::cli

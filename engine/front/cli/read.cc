@@ -1,59 +1,26 @@
-// The read subcommands (pages, findings, tickets, alerts) and export: one
-// crawl's data from the engine host, the rows of the asked kind with the
-// command line's filters, then a table with its summary line, CSV or JSON;
-// CSV and JSON listings of findings, pages and tickets straight from the
-// crawl's database, row by row.
+// The read subcommands (pages, findings, tickets, alerts) and export: the
+// rows of the asked kind with the command line's filters, read from the
+// crawl's database (stored_rows.cc), then a table with its summary line,
+// CSV or JSON. CSV and JSON listings go out row by row; a table holds only
+// the rows it shows, and its summary line's counts are the database's.
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <optional>
 
-#include "commands.h"
 #include "core/errors.h"
-#include "core/regex.h"
-#include "core/sqlite.h"
-#include "core/sqlite_json.h"
-#include "core/text.h"
 #include "folders/check_library/check_library.h"
-#include "folders/paths/paths.h"
 #include "folders/runs/made_files.h"
-#include "folders/runs/run_files.h"
-#include "folders/runs/runs.h"
+#include "listing.h"
 
 namespace zelto::cli {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-std::string sev_word(const Json& severity) {
-  std::string s = severity.is_string() ? severity.get<std::string>() : n(severity);
-  auto it = SEV.find(s);
-  return it == SEV.end() ? s : it->second;
-}
-
-// A text option of the record; empty when the record lacks it or it is null.
-std::string opt(const Args& a, const char* key) {
-  auto it = a.find(key);
-  return it == a.end() || !it->is_string() ? std::string() : it->get<std::string>();
-}
-
-bool flag(const Args& a, const char* key) {
-  auto it = a.find(key);
-  return it != a.end() && it->is_boolean() && it->get<bool>();
-}
 
 Json member(const Json& data, const char* key) {
   auto it = data.find(key);
   return it == data.end() || it->is_null() ? Json::array() : *it;
-}
-
-std::string status_text(const Json& row) {
-  auto it = row.find("status");
-  if (it == row.end() || it->is_null()) return "None";
-  return csv_text(*it);
 }
 
 template <typename Keep>
@@ -65,276 +32,19 @@ Json kept(const Json& rows, Keep keep) {
   return out;
 }
 
-// The members of the crawl data a kind reads; the rest is skipped while
-// parsing, so a large crawl's pages are not held for its findings.
-std::vector<std::string> members_for(const std::string& what, const Args& a) {
-  if (what == "pages") {
-    return opt(a, "check").empty() ? std::vector<std::string>{"pages", "checks"}
-                                   : std::vector<std::string>{"pages", "checks", "findings"};
-  }
-  if (what == "findings") return {"findings", "checks"};
-  if (what == "tickets") return {"tickets", "checks"};
-  return {"alerts", "checks"};
-}
-
-Json crawl_data(const std::string& run, const std::vector<std::string>& wanted) {
-  std::string text = bridge({"crawl-data", run});
-  try {
-    return Json::parse(text, [&](int depth, Json::parse_event_t event, Json& parsed) {
-      if (depth == 1 && event == Json::parse_event_t::key) {
-        const std::string key = parsed.get<std::string>();
-        return std::find(wanted.begin(), wanted.end(), key) != wanted.end();
-      }
-      return true;
-    });
-  } catch (const std::exception&) {
-    die("the engine's data of " + run + " is not JSON; run the command again");
-  }
-}
-
-// Column names of the engine's finding and check rows, in the order of its
-// queries (crawl_data_queries: pages, findings, checks).
-const std::vector<std::string> FINDING_KEYS = {"check_id", "url", "evidence", "severity"};
-const std::vector<std::string> CHECK_KEYS = {
-    "check_id", "title", "acceptance", "source", "pages_judged", "not_checkable",
-    "findings", "needs", "state",      "group",  "ran_at"};
-
-Json rows_of(sql::Db& db, const std::string& query, const std::vector<std::string>& keys,
-             const sql::Params& params = {}) {
-  Json rows = Json::array();
-  db.each(query, params, [&](const sql::Row& row) {
-    Json r = Json::object();
-    for (std::size_t i = 0; i < keys.size() && i < row.size(); ++i)
-      r[keys[i]] = sql::json_of(row[i]);
-    rows.push_back(std::move(r));
-    return true;
-  });
-  return rows;
-}
-
-// A finding row as the table shows it: the stored columns and its type.
-Json finding_row(Json f) {
-  f["type"] = sev_word(f.value("severity", Json(nullptr)));
-  return f;
-}
-
-// The rows of a read kind matching --search (every row without one).
-bool searched(const Json& row, const Args& a) {
-  const std::string search = opt(a, "search");
-  return search.empty() ||
-         lower(dumps(row, {.ensure_ascii = false})).find(lower(search)) != std::string::npos;
-}
-
-bool typed(const Json& row, const Args& a) {
-  const std::string type = opt(a, "type");
-  return type.empty() || lower(row["type"].get<std::string>()) == lower(type);
-}
-
-// Visits the first `limit` matching finding rows of a crawl (all with a
-// limit of 0 or less) as the engine's own query reads them from its
-// database (opened read-only), one row at a time, so a large crawl's
-// findings are never all held; gives how many match. Without --type or
-// --search only the visited rows are read, and the count is the
-// database's.
-using FindingVisit = std::function<void(Json&&)>;
-long long each_stored_finding(sql::Db& db, const Args& a, long long limit,
-                              const FindingVisit& visit) {
-  std::string query = runs::crawl_data_queries().at(1);
-  const std::string check = opt(a, "check");
-  sql::Params params;
-  std::string where;
-  if (!check.empty()) {
-    where = " WHERE check_id = ?";
-    params.push_back(check);
-    query.insert(query.find(" ORDER BY "), where);
-  }
-  const bool filtered = !opt(a, "type").empty() || !opt(a, "search").empty();
-  long long matching = 0;
-  if (!filtered) {
-    matching = db.scalar("SELECT count(*) FROM findings" + where, params).as_int();
-    if (limit > 0) {
-      query += " LIMIT ?";
-      params.push_back(static_cast<std::int64_t>(limit));
-    }
-  }
-  long long visited = 0;
-  db.each(query, params, [&](const sql::Row& row) {
-    Json r = Json::object();
-    for (std::size_t i = 0; i < FINDING_KEYS.size() && i < row.size(); ++i)
-      r[FINDING_KEYS[i]] = sql::json_of(row[i]);
-    r = finding_row(std::move(r));
-    if (!typed(r, a) || !searched(r, a)) return true;
-    if (filtered) ++matching;
-    if (limit <= 0 || visited < limit) {
-      ++visited;
-      visit(std::move(r));
-    }
-    return true;
-  });
-  return matching;
-}
-
-// The first `limit` matching finding rows of a crawl and how many match
-// (see each_stored_finding), for the table.
-void stored_finding_rows(sql::Db& db, const Args& a, long long limit, Json& data) {
-  // The summary line counts every finding of the crawl.
-  data["findings_total"] = db.scalar("SELECT count(*) FROM findings").as_int();
-  Json rows = Json::array();
-  data["findings_matching"] =
-      each_stored_finding(db, a, limit, [&](Json&& r) { rows.push_back(std::move(r)); });
-  data["findings"] = std::move(rows);
-}
-
-sql::Db findings_db(const std::string& run) {
-  return sql::Db(runs_dir() / run / "crawl.sqlite", {.read_only = true, .create = false});
-}
-
-// The findings and checks of a crawl from its database: the checks whole,
-// with --checks the findings counted per check, else the rows the command
-// shows (see stored_finding_rows).
-Json stored_findings(const std::string& run, const Args& a, long long limit) {
-  Json data = {{"findings", Json::array()}, {"checks", Json::array()}};
-  try {
-    sql::Db db = findings_db(run);
-    if (db.has_table("findings")) {
-      if (flag(a, "checks")) {
-        Json flags = Json::object();
-        for (const auto& [id, n] : library::counted_flags(db)) flags[id] = n;
-        data["finding_counts"] = std::move(flags);
-      } else {
-        stored_finding_rows(db, a, limit, data);
-      }
-    }
-    if (db.has_table("checks_run")) {
-      data["checks"] = rows_of(db, runs::crawl_data_queries().at(2), CHECK_KEYS);
-      if (flag(a, "checks")) data["counted"] = library::counted_checks(db);
-    }
-  } catch (const Error& e) {
-    die("the findings of " + run + " cannot be read (" + e.what() + ")");
-  }
-  return data;
-}
-
-// The rows a table shows at most: --limit, else 50 for a table and all
-// for CSV and JSON; 0 or less for all.
-long long row_limit(const Args& a) {
-  const std::string format = a.value("format", "table");
-  return a.value("limit", Json(nullptr)).is_number() ? a["limit"].get<long long>()
-         : format == "table"                         ? 50
-                                                     : 0;
-}
-
-// CSV and JSON listings of findings, of pages (without --check) and of
-// tickets go out row by row as the database gives them; the table (which
-// fits its columns to every row it shows), the counts per check and the
-// pages of one check are built first.
+// CSV and JSON listings go out row by row as the database gives them; the
+// table (which fits its columns to every row it shows) and the counts per
+// check are built first.
 bool streamed(const std::string& what, const Args& a, const std::string& format) {
   if (format != "csv" && format != "json") return false;
-  if (what == "findings") return !flag(a, "checks");
-  if (what == "pages") return opt(a, "check").empty();
-  return what == "tickets";
-}
-
-// The pattern of --status ("3xx" any 3 digits), as a regular expression.
-std::optional<Regex> status_pattern(const Args& a) {
-  const std::string status = opt(a, "status");
-  if (status.empty()) return std::nullopt;
-  std::string pattern;
-  for (char ch : lower(status)) pattern += ch == 'x' ? std::string("\\d") : std::string(1, ch);
-  try {
-    return Regex(pattern);
-  } catch (const Error&) {
-    die("the status pattern \"" + status +
-        "\" cannot be read; give a status such as 200, 404 or 3xx");
-  }
-}
-
-bool is_html(const Json& row) {
-  auto it = row.find("content_type");
-  return it != row.end() && it->is_string() && it->get<std::string>().starts_with("text/html");
-}
-
-// The page rows --status and --html keep.
-bool page_kept(const Json& row, const std::optional<Regex>& status, const Args& a) {
-  return (!status || status->fullmatch(status_text(row)).has_value()) &&
-         (!flag(a, "html") || is_html(row));
-}
-
-// A ticket row as the table shows it: its severity as the tables word it.
-Json ticket_row(Json t) {
-  t["severity"] = sev_word(t.value("severity", Json(nullptr)));
-  return t;
-}
-
-bool ticket_kept(const Json& row, const Args& a) {
-  if (!flag(a, "open")) return true;
-  auto it = row.find("state");
-  return it != row.end() && it->is_string() && it->get<std::string>() == "open";
-}
-
-// The database of the crawl named in a, for streaming its rows: found and
-// opened, and the filters read, before any output is made, so a crawl
-// that cannot be read leaves a file to write as it was.
-struct RowSource {
-  std::string what;
-  Json crawl;
-  std::string run;
-  fs::path dir;
-  std::optional<sql::Db> db;  // findings: none when the crawl has no findings table
-  std::optional<Regex> status;
-};
-
-RowSource row_source(const std::string& what, const Args& a) {
-  RowSource src;
-  src.what = what;
-  src.crawl = resolve(a["crawl"].get<std::string>());
-  src.run = src.crawl.value("run", std::string());
-  if (what == "pages") src.status = status_pattern(a);
-  try {
-    if (what == "findings") {
-      sql::Db db = findings_db(src.run);
-      if (db.has_table("findings")) src.db.emplace(std::move(db));
-    } else {
-      src.dir = runs::crawl_folder(runs_dir(), src.run);
-      src.db.emplace(runs::open_crawl_db(src.dir));
-    }
-  } catch (const Error& e) {
-    die("the " + what + " of " + src.run + " cannot be read (" + e.what() + ")");
-  }
-  return src;
-}
-
-// Visits the first `limit` rows of src that the filters keep (all with a
-// limit of 0 or less), one at a time.
-void each_row(RowSource& src, const Args& a, long long limit, const FindingVisit& visit) {
-  if (src.what == "findings") {
-    if (src.db) each_stored_finding(*src.db, a, limit, visit);
-    return;
-  }
-  long long visited = 0;
-  auto keep = [&](Json&& row) {
-    if ((limit > 0 && visited >= limit) || !searched(row, a)) return;
-    ++visited;
-    visit(std::move(row));
-  };
-  if (src.what == "pages") {
-    runs::each_page_row(*src.db, src.dir, fs::path(paths::data_dir()) / "cache" / "link-counts",
-                        [&](std::string_view text) {
-                          Json row = Json::parse(text);
-                          if (page_kept(row, src.status, a)) keep(std::move(row));
-                        });
-    return;
-  }
-  runs::each_ticket_row(*src.db, src.dir, [&](Json&& t) {
-    Json row = ticket_row(std::move(t));
-    if (ticket_kept(row, a)) keep(std::move(row));
-  });
+  return what != "findings" || !flag(a, "checks");
 }
 
 // Writes the rows of src to out, as CSV or JSON, one row at a time; gives
 // how many rows it wrote.
 long long stream_rows(RowSource& src, const Args& a, const std::string& format, std::ostream& out) {
-  rows::CsvStream csv(cols_of(src.what), out);
+  const Cols cols = listing_cols(src);  // the stream keeps a reference
+  rows::CsvStream csv(cols, out);
   rows::JsonStream json(out, {.indent = 1, .ensure_ascii = false});
   long long written = 0;
   auto write = [&](Json&& row) {
@@ -562,11 +272,36 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
 }
 
 Selection select(const std::string& what, const Args& a) {
+  if (what != "findings") return listed_rows(what, a);
   Json crawl = resolve(a["crawl"].get<std::string>());
   const std::string run = crawl.value("run", std::string());
-  Json data = what == "findings" ? stored_findings(run, a, row_limit(a))
-                                 : crawl_data(run, members_for(what, a));
-  return select_rows(what, a, crawl, data);
+  return select_rows(what, a, crawl, stored_findings(run, a, row_limit(a)));
+}
+
+void write_listing(const std::string& what, const Selection& s, const Args& a, std::ostream& to,
+                   int width) {
+  const std::string format = a.value("format", "table");
+  long long limit = row_limit(a);
+  // A negative limit counts as none rather than dropping rows from the end.
+  long long held = static_cast<long long>(s.rows.size());
+  long long rows = s.matching >= 0 ? s.matching : held;
+  long long shown = limit > 0 ? std::min(limit, rows) : rows;
+  Json part =
+      shown == held ? s.rows : Json(std::vector<Json>(s.rows.begin(), s.rows.begin() + shown));
+  if (format == "table") {
+    table_at(s.cols, part, to, width);
+  } else {
+    emit(part, s.cols, format, to);
+    return;
+  }
+  std::string line = "\n" + n(shown) + " shown of " + n(rows);
+  line += rows != s.total ? " matching, out of " + counted(s.total, s.label_one, s.label)
+                          : " " + std::string(plural(rows, s.label_one, s.label));
+  line += " in " + terminal_safe(n(s.crawl.value("label", Json(nullptr))));
+  if (shown < rows) line += "; add --limit 0 for all, or --format csv";
+  to << line << '\n';
+  const std::string counts = what == "findings" ? counts_line(s.crawl) : "";
+  if (!counts.empty()) to << counts << '\n';
 }
 
 void cmd_read(const Args& a) {
@@ -577,24 +312,7 @@ void cmd_read(const Args& a) {
     stream_rows(src, a, format, out());
     return;
   }
-  Selection s = select(what, a);
-  long long limit = row_limit(a);
-  // A negative limit counts as none rather than dropping rows from the end.
-  long long held = static_cast<long long>(s.rows.size());
-  long long rows = s.matching >= 0 ? s.matching : held;
-  long long shown = limit > 0 ? std::min(limit, rows) : rows;
-  Json part =
-      shown == held ? s.rows : Json(std::vector<Json>(s.rows.begin(), s.rows.begin() + shown));
-  emit(part, s.cols, format, out());
-  if (format != "table") return;
-  std::string line = "\n" + n(shown) + " shown of " + n(rows);
-  line += rows != s.total ? " matching, out of " + counted(s.total, s.label_one, s.label)
-                          : " " + std::string(plural(rows, s.label_one, s.label));
-  line += " in " + terminal_safe(n(s.crawl.value("label", Json(nullptr))));
-  if (shown < rows) line += "; add --limit 0 for all, or --format csv";
-  out() << line << '\n';
-  const std::string counts = what == "findings" ? counts_line(s.crawl) : "";
-  if (!counts.empty()) out() << counts << '\n';
+  write_listing(what, select(what, a), a, out(), terminal_width());
 }
 
 void cmd_export(const Args& given) {

@@ -15,6 +15,7 @@
 
 #include "core/json.h"
 #include "core/sqlite.h"
+#include "front/cli/commands.h"
 #include "outputs/rows/rows.h"
 #include "scratch_folder.h"
 #include "share_standin_process.h"
@@ -572,6 +573,157 @@ TEST_F(Zelto, StreamedListingsHoldTheEngineDataRows) {
   Ran missing = sh("zelto export nosuch tickets --out " + quote(file.string()));
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(read_text(file), "kept");
+}
+
+// A crawl whose listings differ by filter: 80 pages (every seventh
+// answered 404, some 301), fetched out of address order and linked to each
+// other, six images, findings of ON-037 on every third page (p3 twice) and
+// on two addresses without a page, two records of ON-037's run (the later
+// one counts), tickets in three states and alert events.
+void store_listed(const fs::path& folder) {
+  testing::StoredCrawl s("http://list.test/");
+  for (int i = 0; i < 80; ++i) {
+    s.page({.url = "http://list.test/p" + std::to_string(i),
+            .html = "<title>t</title>",
+            .status = i % 7 == 3    ? 404
+                      : i % 11 == 5 ? 301
+                                    : 200,
+            .title = "Page number " + std::to_string(i) + (i % 4 ? "" : ", on sale")});
+  }
+  for (int i = 0; i < 6; ++i) {
+    s.other("http://list.test/i" + std::to_string(i) + ".png", i == 2 ? 404 : 200, "image/png");
+  }
+  s.save();
+  fs::create_directories(folder);
+  fs::copy_file(s.run / "crawl.sqlite", folder / "crawl.sqlite");
+  sql::Db db(folder / "crawl.sqlite");
+  db.script(
+      "INSERT OR REPLACE INTO settings VALUES('started_at', '1700200000');"
+      "INSERT OR REPLACE INTO settings VALUES('finished_at', '1700200060');"
+      "UPDATE responses SET fetched_at = 1700200000 + (CAST(substr(url, 19) AS INT) * 37) % 97 "
+      "+ (url LIKE '%.png') * 100;"
+      "INSERT INTO links(src, dst, anchor, rel, pos) SELECT a.url, b.url, 'x', '', 'body' FROM "
+      "responses a, responses b WHERE a.url LIKE '%/p1%' AND b.url LIKE '%/p_' AND a.url <> "
+      "b.url;"
+      "CREATE TABLE findings(check_id TEXT, url TEXT, evidence TEXT, severity TEXT);"
+      "CREATE TABLE checks_run(check_id TEXT, title TEXT, acceptance TEXT, source TEXT, needs "
+      "TEXT, pages_judged INT, pages_not_checkable INT, findings INT, ran_at REAL, grp TEXT, "
+      "state TEXT);"
+      "INSERT INTO checks_run(check_id, title, pages_judged, findings) VALUES('ON-037', 'Thin "
+      "pages', 60, 20), ('IN-001', 'Old pages', 80, 5), ('ON-037', 'Thin pages', 75, 30);"
+      "INSERT INTO findings SELECT 'ON-037', url, 'few words (' || substr(url, 18) || ')', "
+      "'fail' FROM responses WHERE url LIKE '%/p%' AND CAST(substr(url, 19) AS INT) % 3 = 0;"
+      "INSERT INTO findings VALUES('ON-037', 'http://list.test/p3', 'fewer words', 'fail'), "
+      "('ON-037', 'http://list.test/gone', 'no words', 'fail'), ('ON-037', "
+      "'http://list.test/away', 'few words, away', 'fail'), ('IN-001', 'http://list.test/p4', "
+      "'old', 'review');"
+      "CREATE TABLE tickets(key TEXT PRIMARY KEY, check_id TEXT, template TEXT, severity TEXT, "
+      "urls INT, state TEXT, first_seen REAL, last_seen REAL);"
+      "INSERT INTO tickets VALUES('ON-037|product', 'ON-037', 'product', 'fail', 12, 'open', 1, "
+      "2), ('ON-037|blog', 'ON-037', 'blog', 'fail', 3, 'fixed', 1, 2), ('IN-001|blog', "
+      "'IN-001', 'blog', 'review', 5, 'closed', 1, 1), ('IN-001|shop', 'IN-001', 'shop', "
+      "'review', 5, 'open', 1.5, 2.25), ('ALERT-title|product', 'ALERT-title', 'product', "
+      "'review', 1, 'open', 2, 2);"
+      "CREATE TABLE alerts(crawl_id TEXT, rule TEXT, url TEXT, before TEXT, after TEXT, evidence "
+      "TEXT, severity TEXT, ts REAL);"
+      "INSERT INTO alerts VALUES('list.test-1', 'title', 'http://list.test/p1', 'Tea', 'Teas', "
+      "'the title changed', 'review', 2), ('list.test-1', 'status', 'http://list.test/p3', "
+      "'200', '404', 'the page answers 404', 'fail', 1.5);");
+  db.commit();
+  fs::create_directories(folder / "tickets");
+  std::ofstream(folder / "tickets" / "tickets.json")
+      << R"([{"key": "ON-037|product", "summary": "Thin pages on 12 product pages"},)"
+      << R"( {"key": "IN-001|shop", "summary": "Old shop pages"}])";
+}
+
+// The tables, the pages of one check in every format and the alert events,
+// read from the crawl's database, print what the same rows of the engine
+// host's whole crawl data print: the same rows, columns, order and summary
+// line, with every filter and limit.
+TEST_F(Zelto, ListingsPrintWhatTheEngineDataRowsPrint) {
+  const std::string run = "list.test-1";
+  store_listed(runs() / run);
+  struct Gone {
+    fs::path folder;
+    ~Gone() {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  } gone{runs() / run};
+  const std::string bridge = std::string(ZELTO_ENGINE_DIR) + "/app/bridge";
+  Ran data = sh(quote(bridge) + " crawl-data " + run);
+  ASSERT_EQ(data.status, 0) << data.err;
+  const Json whole = loads(data.out);
+  Json crawls = Json::array();
+  for (const Json& site : loads(sh(quote(bridge) + " sites").out)) {
+    for (const Json& c : site["crawls"]) crawls.push_back(c);
+  }
+  const Json crawl = pick_crawl(crawls, run);
+  ASSERT_FALSE(crawl.is_null());
+
+  using Words = std::vector<std::string>;
+  const std::vector<Words> cases = {
+      {"pages"},
+      {"pages", "--limit", "7"},
+      {"pages", "--limit", "0"},
+      {"pages", "--limit", "-1"},
+      {"pages", "--status", "4xx"},
+      {"pages", "--status", "30X", "--limit", "3"},
+      {"pages", "--status", "200", "--html", "--limit", "100"},
+      {"pages", "--status", "(301|404)", "--limit", "5"},
+      {"pages", "--html", "--limit", "3"},
+      {"pages", "--search", "on sale", "--limit", "4"},
+      {"pages", "--search", "PNG", "--status", "2xx"},
+      {"pages", "--check", "ON-037"},
+      {"pages", "--check", "ON-037", "--limit", "3"},
+      {"pages", "--check", "ON-037", "--limit", "0"},
+      {"pages", "--check", "ON-037", "--limit", "29"},
+      {"pages", "--check", "ON-037", "--status", "4xx"},
+      {"pages", "--check", "ON-037", "--status", ".*", "--limit", "0"},
+      {"pages", "--check", "ON-037", "--html", "--limit", "0"},
+      {"pages", "--check", "ON-037", "--search", "away"},
+      {"pages", "--check", "ON-037", "--search", "fewer"},
+      {"pages", "--check", "ON-037", "--format", "json"},
+      {"pages", "--check", "ON-037", "--format", "csv"},
+      {"pages", "--check", "ON-037", "--format", "csv", "--status", "404"},
+      {"pages", "--check", "IN-001", "--format", "json", "--search", "sale"},
+      {"tickets"},
+      {"tickets", "--limit", "2"},
+      {"tickets", "--open"},
+      {"tickets", "--open", "--limit", "1"},
+      {"tickets", "--search", "blog", "--limit", "1"},
+      {"tickets", "--open", "--search", "shop"},
+      {"alerts"},
+      {"alerts", "--limit", "1"},
+      {"alerts", "--search", "404", "--format", "json"},
+      {"alerts", "--format", "csv"},
+      {"alerts", "--format", "json", "--limit", "1"},
+  };
+  for (const Words& c : cases) {
+    Words words = {c[0], run};
+    words.insert(words.end(), c.begin() + 1, c.end());
+    std::string line = "zelto";
+    for (const std::string& w : words) line += " " + quote(w);
+    const Args a = parse_command_line(words);
+    const std::string what = a["what"].get<std::string>();
+    std::ostringstream want;
+    write_listing(what, select_rows(what, a, crawl, whole), a, want, 160);
+    Ran r = sh(line);
+    ASSERT_EQ(r.status, 0) << line << ": " << r.err;
+    EXPECT_EQ(r.out, want.str()) << line;
+    EXPECT_EQ(r.err, "") << line;
+  }
+
+  // The same rows in a file, and a check the crawl did not run.
+  fs::path file = *root_ / "check.csv";
+  Ran wrote = sh("zelto export " + run + " pages --check ON-037 --out " + quote(file.string()));
+  ASSERT_EQ(wrote.status, 0) << wrote.err;
+  EXPECT_EQ(read_text(file), sh("zelto pages " + run + " --check ON-037 --format csv").out);
+  EXPECT_EQ(wrote.err.rfind("Wrote 29 pages of ", 0), 0u) << wrote.err;
+  Ran none = sh("zelto pages " + run + " --check NO-1");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "zelto: no check NO-1 on this crawl; `zelto findings " + run +
+                          " --checks` lists them\n");
 }
 
 TEST_F(Zelto, ExportAndSites) {
