@@ -238,6 +238,17 @@ Json guess_checks(sql::Db& db) {
   return out;
 }
 
+// Each key as the start of a JSON member: `"key": `.
+std::vector<std::string> member_heads(const std::vector<std::string_view>& keys) {
+  std::vector<std::string> heads;
+  for (std::string_view key : keys) {
+    std::string head;
+    append_string(head, key);
+    heads.push_back(head + ": ");
+  }
+  return heads;
+}
+
 // The query of `columns` from `from` with the join and condition of
 // `select`, in `order`, at most select.limit rows; `params` are the values
 // its ?s take.
@@ -253,6 +264,14 @@ std::string selected(std::string query, std::string_view from, const RowSelect& 
     params.emplace_back(static_cast<std::int64_t>(select.limit));
   }
   return query;
+}
+
+// The rows of `from` that `select` keeps, whatever its limit.
+long long counted_rows(sql::Db& db, std::string_view from, const RowSelect& select) {
+  RowSelect all = select;
+  all.limit = 0;
+  sql::Params params;
+  return db.scalar(selected("SELECT count(*)", from, all, "", params), params).as_int();
 }
 
 }  // namespace
@@ -277,12 +296,7 @@ void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache, cons
   LinkCounts links(db, dir, cache);
   const auto backlinks = backlink_members(db);
   const auto groups = group_members(db);
-  std::vector<std::string> heads;
-  for (std::string_view key : PAGE_KEYS) {
-    std::string head;
-    append_string(head, key);
-    heads.push_back(head + ": ");
-  }
+  const std::vector<std::string> heads = member_heads(PAGE_KEYS);
   std::string out;
   db.each(query, params, [&](const sql::Row& row) {
     out = "{";
@@ -311,10 +325,7 @@ void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache, cons
 }
 
 long long count_page_rows(sql::Db& db, const RowSelect& select) {
-  RowSelect all = select;
-  all.limit = 0;
-  sql::Params params;
-  return db.scalar(selected("SELECT count(*)", RESPONSE_FROM, all, "", params), params).as_int();
+  return counted_rows(db, RESPONSE_FROM, select);
 }
 
 void each_ticket_row(sql::Db& db, const fs::path& dir, const std::function<void(Json&&)>& fn) {
@@ -340,11 +351,7 @@ void each_ticket_row(sql::Db& db, const fs::path& dir, const RowSelect& select,
 }
 
 long long count_ticket_rows(sql::Db& db, const RowSelect& select) {
-  if (!db.has_table("tickets")) return 0;
-  RowSelect all = select;
-  all.limit = 0;
-  sql::Params params;
-  return db.scalar(selected("SELECT count(*)", TICKET_FROM, all, "", params), params).as_int();
+  return db.has_table("tickets") ? counted_rows(db, TICKET_FROM, select) : 0;
 }
 
 void each_alert_row(sql::Db& db, const RowSelect& select,
@@ -352,12 +359,7 @@ void each_alert_row(sql::Db& db, const RowSelect& select,
   if (!db.has_table("alerts")) return;
   sql::Params params;
   const std::string query = selected(ALERT_COLUMNS, ALERT_FROM, select, ALERT_ORDER, params);
-  std::vector<std::string> heads;
-  for (std::string_view key : ALERT_KEYS) {
-    std::string head;
-    append_string(head, key);
-    heads.push_back(head + ": ");
-  }
+  const std::vector<std::string> heads = member_heads(ALERT_KEYS);
   std::string out;
   db.each(query, params, [&](const sql::Row& row) {
     out = "{";
@@ -373,11 +375,7 @@ void each_alert_row(sql::Db& db, const RowSelect& select,
 }
 
 long long count_alert_rows(sql::Db& db, const RowSelect& select) {
-  if (!db.has_table("alerts")) return 0;
-  RowSelect all = select;
-  all.limit = 0;
-  sql::Params params;
-  return db.scalar(selected("SELECT count(*)", ALERT_FROM, all, "", params), params).as_int();
+  return db.has_table("alerts") ? counted_rows(db, ALERT_FROM, select) : 0;
 }
 
 std::vector<std::string> crawl_data_queries() {
