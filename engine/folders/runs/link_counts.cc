@@ -19,12 +19,11 @@ bool navigation_position(std::string_view pos) {
 }
 
 std::uint32_t LinkCounts::id_of(std::string_view url, bool own) {
-  auto it = ids_.find(url);
-  if (it != ids_.end()) return it->second;
-  auto id = static_cast<std::uint32_t>(own_.size());
-  ids_.emplace(std::string(url), id);
-  own_.push_back(own);
-  counts_.emplace_back();
+  const std::uint32_t id = ids_.add(url);
+  if (id == own_.size()) {
+    own_.push_back(own);
+    counts_.emplace_back();
+  }
   return id;
 }
 
@@ -93,11 +92,12 @@ bool LinkCounts::read_cache(const fs::path& file, const std::string& key) {
 
 void LinkCounts::write_cache(const fs::path& file, const std::string& key) const {
   std::string text = key + "\n";
-  for (const auto& [url, id] : ids_) {
+  for (std::uint32_t id = 0; id < ids_.size(); ++id) {
+    const std::string_view url = ids_.at(id);
     const LinkCount& c = counts_[id];
     if (!own_[id] || url.find_first_of("\t\n") != std::string::npos) continue;
     if (c.in == 0 && c.out == 0 && c.out_external == 0) continue;
-    text += url;
+    text.append(url);
     for (std::int64_t v : {c.in, c.unique_in, c.in_body, c.in_nav, c.out, c.out_external}) {
       text += "\t" + std::to_string(v);
     }
@@ -112,31 +112,31 @@ void LinkCounts::write_cache(const fs::path& file, const std::string& key) const
   }
 }
 
-void LinkCounts::count(sql::Db& db) {
-  ids_.reserve(static_cast<std::size_t>(db.scalar("SELECT count(*) FROM urls").as_int()) * 2);
-  sql::each_text_row(db, "SELECT url FROM urls", [&](auto column) { id_of(column(0), true); });
-  std::vector<std::uint64_t> pairs;
-  // A page's links are stored together: its own id is looked up once.
+template <typename Row, typename RunEnd>
+void LinkCounts::each_run(sql::Db& db, Row row, RunEnd run_end) {
   std::string last_src;
   std::uint32_t src = 0;
+  bool any = false;
+  std::vector<std::uint32_t> dsts;
   sql::each_text_row(db, "SELECT src, dst, pos FROM links", [&](auto column) {
-    if (column(0) != last_src || pairs.empty()) {
+    if (!any || column(0) != last_src) {
+      if (any) run_end(src, dsts);
+      dsts.clear();
       last_src = column(0);
       src = id_of(last_src, false);
+      any = true;
     }
-    std::uint32_t dst = id_of(column(1), false);
-    LinkCount& c = counts_[dst];
-    ++c.in;
-    std::string_view pos = column(2);
-    if (pos == "body") ++c.in_body;
-    if (navigation_position(pos)) ++c.in_nav;
-    pairs.push_back(static_cast<std::uint64_t>(src) << 32 | dst);
+    const std::uint32_t dst = id_of(column(1), false);
+    dsts.push_back(dst);
+    row(dst, column(2));
   });
-  std::sort(pairs.begin(), pairs.end());
-  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-  for (std::uint64_t pair : pairs) {
-    auto src = static_cast<std::uint32_t>(pair >> 32);
-    auto dst = static_cast<std::uint32_t>(pair & 0xffffffffu);
+  if (any) run_end(src, dsts);
+}
+
+void LinkCounts::add_distinct(std::uint32_t src, std::vector<std::uint32_t>& dsts) {
+  std::sort(dsts.begin(), dsts.end());
+  dsts.erase(std::unique(dsts.begin(), dsts.end()), dsts.end());
+  for (std::uint32_t dst : dsts) {
     ++counts_[dst].unique_in;
     if (own_[dst]) {
       ++counts_[src].out;
@@ -146,9 +146,63 @@ void LinkCounts::count(sql::Db& db) {
   }
 }
 
+void LinkCounts::count(sql::Db& db) {
+  ids_.reserve(static_cast<std::size_t>(db.scalar("SELECT count(*) FROM urls").as_int()));
+  sql::each_text_row(db, "SELECT url FROM urls", [&](auto column) { id_of(column(0), true); });
+  // The crawl stores a page's links together, so a source's distinct
+  // targets are those of its run of rows: no pair of the whole link table
+  // is held. A source whose links lie in more than one run (an imported
+  // crawl's rows may come in any order) is marked, and counted again.
+  std::vector<bool> seen, split;
+  bool any_split = false;
+  each_run(
+      db,
+      [&](std::uint32_t dst, std::string_view pos) {
+        LinkCount& c = counts_[dst];
+        ++c.in;
+        if (pos == "body") ++c.in_body;
+        if (navigation_position(pos)) ++c.in_nav;
+      },
+      [&](std::uint32_t src, std::vector<std::uint32_t>& dsts) {
+        if (seen.size() <= src) seen.resize(counts_.size());
+        if (seen[src]) {
+          if (split.size() <= src) split.resize(counts_.size());
+          split[src] = any_split = true;
+        }
+        seen[src] = true;
+        add_distinct(src, dsts);
+      });
+  if (any_split) count_split_sources(db, split);
+}
+
+void LinkCounts::count_split_sources(sql::Db& db, const std::vector<bool>& split) {
+  for (LinkCount& c : counts_) c.unique_in = c.out = c.out_external = 0;
+  std::vector<std::uint64_t> pairs;
+  each_run(
+      db, [](std::uint32_t, std::string_view) {},
+      [&](std::uint32_t src, std::vector<std::uint32_t>& dsts) {
+        if (src >= split.size() || !split[src]) {
+          add_distinct(src, dsts);
+          return;
+        }
+        for (std::uint32_t dst : dsts) pairs.push_back(static_cast<std::uint64_t>(src) << 32 | dst);
+      });
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  std::vector<std::uint32_t> dsts;
+  for (std::size_t i = 0; i < pairs.size();) {
+    const auto src = static_cast<std::uint32_t>(pairs[i] >> 32);
+    dsts.clear();
+    for (; i < pairs.size() && pairs[i] >> 32 == src; ++i) {
+      dsts.push_back(static_cast<std::uint32_t>(pairs[i] & 0xffffffffu));
+    }
+    add_distinct(src, dsts);
+  }
+}
+
 const LinkCount& LinkCounts::of(std::string_view url) const {
-  auto it = ids_.find(url);
-  return it == ids_.end() ? none_ : counts_[it->second];
+  const std::uint32_t id = ids_.find(url);
+  return id == UrlIds::npos ? none_ : counts_[id];
 }
 
 }  // namespace zelto::runs

@@ -1,18 +1,18 @@
 // Link counts of every URL of a crawl in one pass over its links: inlinks,
 // unique inlinks, inlinks from the body and from navigation, and distinct
 // outlinks to the crawl's own URLs and to other addresses. Grouping three
-// million links by URL in SQL takes many seconds; here it is one scan and
-// one sort of 64-bit pairs.
+// million links by URL in SQL takes many seconds; here it is one scan, each
+// source's targets made distinct as its run of rows ends.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/sqlite.h"
+#include "url_ids.h"
 
 namespace zelto::runs {
 
@@ -33,14 +33,19 @@ class LinkCounts {
 
  private:
   void count(sql::Db& db);
+  // Calls row(dst, pos) for each stored link, and run_end(src, dsts) after
+  // each run of consecutive rows of one source, with that run's targets.
+  template <typename Row, typename RunEnd>
+  void each_run(sql::Db& db, Row row, RunEnd run_end);
+  // Counts src's distinct targets among dsts (sorted and made unique here).
+  void add_distinct(std::uint32_t src, std::vector<std::uint32_t>& dsts);
+  // Counts the distinct targets again, those of the split sources over all
+  // their runs together.
+  void count_split_sources(sql::Db& db, const std::vector<bool>& split);
   bool read_cache(const std::filesystem::path& file, const std::string& key);
   void write_cache(const std::filesystem::path& file, const std::string& key) const;
   std::uint32_t id_of(std::string_view url, bool own);
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-  };
-  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> ids_;
+  UrlIds ids_;
   std::vector<bool> own_;
   std::vector<LinkCount> counts_;
   LinkCount none_;
