@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <fstream>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -58,58 +60,58 @@ LinkCounts::LinkCounts(sql::Db& db, const fs::path& run_dir, const fs::path& cac
   bool working = fs::exists(run_dir / "job.json", ec);
   fs::path file = cache / (run_dir.filename().string() + ".tsv");
   std::string key = database_key(run_dir);
-  if (!working && !cache.empty() && read_cache(file, key)) return;
+  if (!working && !cache.empty()) {
+    if (read_cache(file, key)) return;
+    // A damaged file may have given some counts before it failed.
+    *this = LinkCounts();
+  }
   count(db);
   if (!working && !cache.empty()) write_cache(file, key);
 }
 
 bool LinkCounts::read_cache(const fs::path& file, const std::string& key) {
-  std::string text;
-  if (!try_read_file(file, text)) return false;
-  std::size_t at = text.find('\n');
-  if (at == std::string::npos || std::string_view(text).substr(0, at) != key) return false;
-  ++at;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) return false;
-    std::string_view line(text.data() + at, end - at);
-    at = end + 1;
+  std::ifstream in(file);
+  std::string line;
+  if (!in || !std::getline(in, line) || line != key) return false;
+  // Line by line: the file holds a line for every linked address.
+  while (std::getline(in, line)) {
+    if (in.eof()) return false;  // a last line without its line break
     std::size_t tab = line.find('\t');
-    if (tab == std::string_view::npos) return false;
+    if (tab == std::string::npos) return false;
     LinkCount c;
     std::int64_t* fields[] = {&c.in, &c.unique_in, &c.in_body, &c.in_nav, &c.out, &c.out_external};
-    std::string_view rest = line.substr(tab + 1);
+    std::string_view rest = std::string_view(line).substr(tab + 1);
     for (std::int64_t* field : fields) {
       auto [next, error] = std::from_chars(rest.data(), rest.data() + rest.size(), *field);
       if (error != std::errc()) return false;
       rest.remove_prefix(static_cast<std::size_t>(next - rest.data()));
       if (!rest.empty() && rest[0] == '\t') rest.remove_prefix(1);
     }
-    counts_[id_of(line.substr(0, tab), true)] = c;
+    counts_[id_of(std::string_view(line).substr(0, tab), true)] = c;
   }
-  return true;
+  return in.eof();
 }
 
 void LinkCounts::write_cache(const fs::path& file, const std::string& key) const {
-  std::string text = key + "\n";
-  for (std::uint32_t id = 0; id < ids_.size(); ++id) {
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  const fs::path temp = temp_name(file);
+  std::ofstream out(temp, std::ios::trunc);
+  out << key << '\n';
+  for (std::uint32_t id = 0; id < ids_.size() && out; ++id) {
     const std::string_view url = ids_.at(id);
     const LinkCount& c = counts_[id];
     if (!own_[id] || url.find_first_of("\t\n") != std::string::npos) continue;
     if (c.in == 0 && c.out == 0 && c.out_external == 0) continue;
-    text.append(url);
+    out << url;
     for (std::int64_t v : {c.in, c.unique_in, c.in_body, c.in_nav, c.out, c.out_external}) {
-      text += "\t" + std::to_string(v);
+      out << '\t' << v;
     }
-    text += "\n";
+    out << '\n';
   }
-  try {
-    std::error_code ec;
-    fs::create_directories(file.parent_path(), ec);
-    write_atomic(file, text);
-  } catch (const Error&) {
-    // Without a cache the counts are made again next time.
-  }
+  out.close();
+  // Without a cache the counts are made again next time.
+  if (!out || ::rename(temp.c_str(), file.c_str()) != 0) fs::remove(temp, ec);
 }
 
 template <typename Row, typename RunEnd>

@@ -32,6 +32,7 @@ class LinkCounts {
   const LinkCount& of(std::string_view url) const;
 
  private:
+  LinkCounts() = default;
   void count(sql::Db& db);
   // Calls row(dst, pos) for each stored link, and run_end(src, dsts) after
   // each run of consecutive rows of one source, with that run's targets.

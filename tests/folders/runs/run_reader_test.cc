@@ -9,6 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "core/files.h"
 #include "core/sqlite.h"
 #include "engine_process.h"
 #include "fixture_server.h"
@@ -199,6 +200,13 @@ TEST_F(RunReader, KeptLinkCountsFollowTheDatabase) {
   }
   // A damaged cache is counted again too.
   write_text(kept, "zelto-link-counts 1 nonsense\n");
+  EXPECT_EQ(answer_json(engine.run({"crawl-data", run})), data);
+  // So is one that goes bad after lines it could read: what those lines
+  // gave is not added to the counts made anew.
+  std::string key = read_file(kept);
+  key = key.substr(0, key.find('\n'));
+  write_text(kept, key + "\n" + server.url("/about/") + "\t100\t100\t100\t100\t100\t100\n" +
+                       "a line without its counts\n");
   EXPECT_EQ(answer_json(engine.run({"crawl-data", run})), data);
 }
 
