@@ -95,8 +95,10 @@ int run_request(const RequestKind& kind, const Words& args) {
   } catch (const std::exception& e) {
     return fail(e.what(), 1);
   }
-  answer += "\n";
+  // The line break apart: appended, it could copy an answer of hundreds of
+  // megabytes.
   std::fwrite(answer.data(), 1, answer.size(), stdout);
+  std::fputc('\n', stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

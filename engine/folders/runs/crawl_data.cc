@@ -209,10 +209,15 @@ std::map<std::string, Json> ticket_summaries(const fs::path& dir) {
   return summaries;
 }
 
-void member(std::string& out, std::string_view key, const std::string& json_text) {
+// Opens member key of the object in out, for its value to be appended.
+void open_member(std::string& out, std::string_view key) {
   out += out.size() > 1 ? ", " : "";
   append_string(out, key);
   out += ": ";
+}
+
+void member(std::string& out, std::string_view key, const std::string& json_text) {
+  open_member(out, key);
   out += json_text;
 }
 
@@ -392,10 +397,16 @@ std::string crawl_data(const fs::path& runs, const std::string& run, const fs::p
   Json entry = entry_of(facts);
   member(out, "crawl", dumps(entry));
   member(out, "fetched_on", dumps(entry["fetched_on"]));
-  std::string rows;
-  append_pages(rows, db, dir, cache);
-  member(out, "pages", rows);
-  member(out, "findings", rows_or_none(db, "findings", FINDING_ROWS, FINDING_KEYS));
+  // The two long lists are written into the answer itself: a crawl of
+  // 300,000 pages answers 700 MB, which a copy would hold twice.
+  open_member(out, "pages");
+  append_pages(out, db, dir, cache);
+  open_member(out, "findings");
+  if (db.has_table("findings")) {
+    append_rows(out, db, FINDING_ROWS, FINDING_KEYS);
+  } else {
+    out += "[]";
+  }
   member(out, "checks", check_rows(db));
   member(out, "tickets", ticket_rows(db, dir));
   member(out, "templates", rows_or_none(db, "templates", TEMPLATE_ROWS, TEMPLATE_KEYS));
