@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "core/errors.h"
 #include "core/files.h"
 #include "core/text_rows.h"
 
