@@ -9,4 +9,12 @@ Json json_of(const Value& v) {
   return v.as_text();
 }
 
+Json object_of(const Row& row, const std::vector<std::string_view>& keys) {
+  Json out = Json::object();
+  for (std::size_t i = 0; i < keys.size() && i < row.size(); ++i) {
+    out[std::string(keys[i])] = json_of(row[i]);
+  }
+  return out;
+}
+
 }  // namespace zelto::sql

@@ -243,17 +243,6 @@ Json guess_checks(sql::Db& db) {
   return out;
 }
 
-// Each key as the start of a JSON member: `"key": `.
-std::vector<std::string> member_heads(const std::vector<std::string_view>& keys) {
-  std::vector<std::string> heads;
-  for (std::string_view key : keys) {
-    std::string head;
-    append_string(head, key);
-    heads.push_back(head + ": ");
-  }
-  return heads;
-}
-
 // The query of `columns` from `from` with the join and condition of
 // `select`, in `order`, at most select.limit rows; `params` are the values
 // its ?s take.
@@ -292,12 +281,9 @@ void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache, cons
   for (const auto& [name, expression] : select.more) columns += ", " + expression;
   sql::Params params;
   const std::string query = selected(columns, RESPONSE_FROM, select, RESPONSE_ORDER, params);
-  std::vector<std::string> more;
-  for (const auto& [name, expression] : select.more) {
-    std::string head = ", ";
-    append_string(head, name);
-    more.push_back(head + ": ");
-  }
+  std::vector<std::string_view> names;
+  for (const auto& [name, expression] : select.more) names.push_back(name);
+  const std::vector<std::string> more = member_heads(names);
   LinkCounts links(db, dir, cache);
   const auto backlinks = backlink_members(db);
   const auto groups = group_members(db);
@@ -320,6 +306,7 @@ void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache, cons
     if (auto g = groups.find(row[0].as_text()); g != groups.end()) out += g->second;
     if (auto b = backlinks.find(row[0].as_text()); b != backlinks.end()) out += b->second;
     for (std::size_t i = 0; i < more.size(); ++i) {
+      out += ", ";
       out += more[i];
       append_value(out, row[RESPONSE_COUNT + i]);
     }
@@ -344,10 +331,7 @@ void each_ticket_row(sql::Db& db, const fs::path& dir, const RowSelect& select,
   sql::Params params;
   const std::string query = selected(TICKET_COLUMNS, TICKET_FROM, select, TICKET_ORDER, params);
   db.each(query, params, [&](const sql::Row& row) {
-    Json t = Json::object();
-    for (std::size_t i = 0; i < TICKET_KEYS.size(); ++i) {
-      t[std::string(TICKET_KEYS[i])] = sql::json_of(row[i]);
-    }
+    Json t = sql::object_of(row, TICKET_KEYS);
     auto it = summaries.find(t["key"].get<std::string>());
     t["summary"] = it == summaries.end() ? Json(nullptr) : it->second;
     fn(std::move(t));
@@ -367,13 +351,8 @@ void each_alert_row(sql::Db& db, const RowSelect& select,
   const std::vector<std::string> heads = member_heads(ALERT_KEYS);
   std::string out;
   db.each(query, params, [&](const sql::Row& row) {
-    out = "{";
-    for (std::size_t i = 0; i < heads.size(); ++i) {
-      out += i ? ", " : "";
-      out += heads[i];
-      append_value(out, row[i]);
-    }
-    out += '}';
+    out.clear();
+    append_object(out, heads, row);
     fn(out);
     return true;
   });

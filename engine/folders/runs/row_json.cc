@@ -36,25 +36,35 @@ void append_value(std::string& out, const sql::Value& value) {
   }
 }
 
-void append_rows(std::string& out, sql::Db& db, std::string_view sql,
-                 const std::vector<std::string_view>& keys, const sql::Params& params) {
+std::vector<std::string> member_heads(const std::vector<std::string_view>& keys) {
   std::vector<std::string> heads;
   for (std::string_view key : keys) {
     std::string head;
     append_string(head, key);
     heads.push_back(head + ": ");
   }
+  return heads;
+}
+
+void append_object(std::string& out, const std::vector<std::string>& heads, const sql::Row& row) {
+  out += '{';
+  for (std::size_t i = 0; i < heads.size() && i < row.size(); ++i) {
+    if (i) out += ", ";
+    out += heads[i];
+    append_value(out, row[i]);
+  }
+  out += '}';
+}
+
+void append_rows(std::string& out, sql::Db& db, std::string_view sql,
+                 const std::vector<std::string_view>& keys, const sql::Params& params) {
+  const std::vector<std::string> heads = member_heads(keys);
   out += '[';
   bool first = true;
   db.each(sql, params, [&](const sql::Row& row) {
-    out += first ? "{" : ", {";
+    if (!first) out += ", ";
     first = false;
-    for (std::size_t i = 0; i < heads.size() && i < row.size(); ++i) {
-      if (i) out += ", ";
-      out += heads[i];
-      append_value(out, row[i]);
-    }
-    out += '}';
+    append_object(out, heads, row);
     return true;
   });
   out += ']';

@@ -16,6 +16,12 @@ namespace zelto::runs {
 void append_rows(std::string& out, sql::Db& db, std::string_view sql,
                  const std::vector<std::string_view>& keys, const sql::Params& params = {});
 
+// Each key as the start of a JSON member: `"key": `.
+std::vector<std::string> member_heads(const std::vector<std::string_view>& keys);
+
+// Appends the row as one object: column i under heads[i] (member_heads).
+void append_object(std::string& out, const std::vector<std::string>& heads, const sql::Row& row);
+
 // One value as JSON text.
 void append_value(std::string& out, const sql::Value& value);
 

@@ -20,19 +20,15 @@ namespace {
 
 // Column names of the engine's finding and check rows, in the order of its
 // queries (crawl_data_queries: pages, findings, checks).
-const std::vector<std::string> FINDING_KEYS = {"check_id", "url", "evidence", "severity"};
-const std::vector<std::string> CHECK_KEYS = {
+const std::vector<std::string_view> FINDING_KEYS = {"check_id", "url", "evidence", "severity"};
+const std::vector<std::string_view> CHECK_KEYS = {
     "check_id", "title", "acceptance", "source", "pages_judged", "not_checkable",
     "findings", "needs", "state",      "group",  "ran_at"};
 
-Json rows_of(sql::Db& db, const std::string& query, const std::vector<std::string>& keys,
-             const sql::Params& params = {}) {
+Json rows_of(sql::Db& db, const std::string& query, const std::vector<std::string_view>& keys) {
   Json rows = Json::array();
-  db.each(query, params, [&](const sql::Row& row) {
-    Json r = Json::object();
-    for (std::size_t i = 0; i < keys.size() && i < row.size(); ++i)
-      r[keys[i]] = sql::json_of(row[i]);
-    rows.push_back(std::move(r));
+  db.each(query, {}, [&](const sql::Row& row) {
+    rows.push_back(sql::object_of(row, keys));
     return true;
   });
   return rows;
@@ -66,10 +62,7 @@ long long each_stored_finding(sql::Db& db, const Args& a, long long limit,
   }
   long long visited = 0;
   db.each(query, params, [&](const sql::Row& row) {
-    Json r = Json::object();
-    for (std::size_t i = 0; i < FINDING_KEYS.size() && i < row.size(); ++i)
-      r[FINDING_KEYS[i]] = sql::json_of(row[i]);
-    r = finding_row(std::move(r));
+    Json r = finding_row(sql::object_of(row, FINDING_KEYS));
     if (!typed(r, a) || !searched(r, a)) return true;
     if (filtered) ++matching;
     if (limit <= 0 || visited < limit) {
