@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "core/errors.h"
@@ -69,6 +70,14 @@ std::string read_input() {
   return text;
 }
 
+// Writes one piece of an answer to standard output.
+void write_out(std::string_view piece) {
+  if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) {
+    throw Error("The answer could not be written to standard output (" +
+                std::string(std::strerror(errno)) + "); the reader may have gone away.");
+  }
+}
+
 int fail(const std::string& sentence, int code) {
   std::fprintf(stderr, "%s\n", sentence.c_str());
   return code;
@@ -81,12 +90,15 @@ int run_request(const RequestKind& kind, const Words& args) {
   std::string input = read_input();
   std::string answer;
   try {
-    if (!kind.answer) {
+    if (kind.write) {
+      kind.write(args, input, write_out);
+    } else if (!kind.answer) {
       std::vector<std::string_view> actions = actions_of(kind);
       if (!actions.empty()) action_of(kind.name, args, actions);
       throw NotYetError(std::string(kind.not_yet.what), std::string(kind.not_yet.comes_with));
+    } else {
+      answer = kind.answer(args, input);
     }
-    answer = kind.answer(args, input);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "%s\n", e.usage().c_str());
     return fail(e.what(), UsageError::kExitStatus);

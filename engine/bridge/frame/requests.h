@@ -4,6 +4,7 @@
 // text comes on standard input and is read to its end before the answer.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,11 @@ namespace zelto::bridge {
 // Gets the words after the command word and the input text; returns the
 // answer text, or throws zelto::Error (exit 1) or UsageError (exit 2).
 using RequestHandler = std::string (*)(const Words& args, const std::string& input);
+// An answer too large to hold whole, written a piece at a time to `out`
+// (a failure part-way still ends the request with status 1, so a reader
+// takes the output only with status 0).
+using AnswerOut = std::function<void(std::string_view piece)>;
+using RequestWriter = void (*)(const Words& args, const std::string& input, const AnswerOut& out);
 
 // What a word without an answer yet is, and the capability it comes with.
 struct NotYet {
@@ -31,6 +37,7 @@ struct RequestKind {
   // action (or none). A word may have several rows, one per answer.
   std::string_view actions = "";
   NotYet not_yet = {};
+  RequestWriter write = nullptr;  // given: answers in pieces instead of `answer`
 };
 
 const std::vector<RequestKind>& request_kinds();
@@ -59,7 +66,7 @@ std::string answer_crawlsettings(const Words& args, const std::string& input);
 std::string answer_crawlctl(const Words& args, const std::string& input);
 std::string answer_sites(const Words& args, const std::string& input);
 std::string answer_site(const Words& args, const std::string& input);
-std::string answer_crawl_data(const Words& args, const std::string& input);
+void write_crawl_data(const Words& args, const std::string& input, const AnswerOut& out);
 std::string answer_page(const Words& args, const std::string& input);
 std::string answer_pagefacts(const Words& args, const std::string& input);
 std::string answer_imgsample(const Words& args, const std::string& input);

@@ -30,7 +30,7 @@ const std::vector<RequestKind> ANSWERED = {
     // The window's data questions (one word each, no action).
     {.name = "sites", .answer = answer_sites, .owner = RUNS},
     {.name = "site", .answer = answer_site, .owner = RUNS},
-    {.name = "crawl-data", .answer = answer_crawl_data, .owner = RUNS},
+    {.name = "crawl-data", .owner = RUNS, .write = write_crawl_data},
     {.name = "page", .answer = answer_page, .owner = RUNS},
     {.name = "variants", .answer = answer_variants, .owner = RUNS},
     {.name = "icon", .answer = answer_icon, .owner = RUNS},

@@ -40,10 +40,10 @@ std::string answer_site(const Words& args, const std::string&) {
   return dumps(runs::site(engine_folders().runs, word_at(args, 0, "site", "the site's host")));
 }
 
-std::string answer_crawl_data(const Words& args, const std::string&) {
+void write_crawl_data(const Words& args, const std::string&, const AnswerOut& out) {
   EngineFolders folders = engine_folders();
-  return runs::crawl_data(folders.runs, word_at(args, 0, "crawl-data", "the run folder name"),
-                          folders.data / "cache" / "link-counts");
+  runs::write_crawl_data(folders.runs, word_at(args, 0, "crawl-data", "the run folder name"), out,
+                         folders.data / "cache" / "link-counts");
 }
 
 std::string answer_page(const Words& args, const std::string&) {

@@ -111,18 +111,6 @@ std::map<std::string, std::string> group_members(sql::Db& db) {
   return out;
 }
 
-// Writes the page rows: the JSON array of each_page_row's rows.
-void append_pages(std::string& out, sql::Db& db, const fs::path& dir, const fs::path& cache) {
-  out += '[';
-  bool first = true;
-  each_page_row(db, dir, cache, [&](std::string_view row) {
-    out += first ? "" : ", ";
-    first = false;
-    out += row;
-  });
-  out += ']';
-}
-
 constexpr const char* FINDING_ROWS =
     "SELECT check_id, url, evidence, severity FROM findings ORDER BY check_id, url";
 const std::vector<std::string_view> FINDING_KEYS = {"check_id", "url", "evidence", "severity"};
@@ -209,16 +197,59 @@ std::map<std::string, Json> ticket_summaries(const fs::path& dir) {
   return summaries;
 }
 
-// Opens member key of the object in out, for its value to be appended.
-void open_member(std::string& out, std::string_view key) {
-  out += out.size() > 1 ? ", " : "";
-  append_string(out, key);
-  out += ": ";
-}
+// The answer's text as it is written: with a sink, handed on a piece at a
+// time between rows (a crawl of 300,000 pages answers 700 MB, which is then
+// never held whole); without one, kept whole.
+class AnswerText {
+ public:
+  static constexpr std::size_t kPiece = 1 << 20;
 
-void member(std::string& out, std::string_view key, const std::string& json_text) {
-  open_member(out, key);
-  out += json_text;
+  explicit AnswerText(const TextSink* sink = nullptr) : sink_(sink) {}
+  std::string text = "{";
+
+  // Opens member key of the answer, for its value to be appended.
+  void open_member(std::string_view key) {
+    text += first_ ? "" : ", ";
+    first_ = false;
+    append_string(text, key);
+    text += ": ";
+  }
+  void member(std::string_view key, const std::string& json_text) {
+    open_member(key);
+    text += json_text;
+  }
+  // Hands the text on once it has passed a piece.
+  void spill() {
+    if (sink_ && text.size() >= kPiece) hand_on();
+  }
+  AfterRow after_row() {
+    return [this](std::string&) { spill(); };
+  }
+  void finish() {
+    text += '}';
+    if (sink_) hand_on();
+  }
+
+ private:
+  void hand_on() {
+    (*sink_)(text);
+    text.clear();
+  }
+  const TextSink* sink_;
+  bool first_ = true;
+};
+
+// Writes the page rows: the JSON array of each_page_row's rows.
+void append_pages(AnswerText& out, sql::Db& db, const fs::path& dir, const fs::path& cache) {
+  out.text += '[';
+  bool first = true;
+  each_page_row(db, dir, cache, [&](std::string_view row) {
+    out.text += first ? "" : ", ";
+    first = false;
+    out.text += row;
+    out.spill();
+  });
+  out.text += ']';
 }
 
 // Whether the crawl rendered in Chrome and how many pages it rendered: the
@@ -366,67 +397,82 @@ std::vector<std::string> crawl_data_queries() {
   return {PAGE_ROWS, FINDING_ROWS, CHECK_ROWS};
 }
 
-std::string crawl_data(const fs::path& runs, const std::string& run, const fs::path& cache) {
+namespace {
+
+void write_answer(AnswerText& out, const fs::path& runs, const std::string& run,
+                  const fs::path& cache) {
   fs::path dir = crawl_folder(runs, run);
   CrawlFacts facts = read_facts(dir);
   sql::Db db = open_crawl_db(dir);
-  std::string out = "{";
-  member(out, "run", dumps(Json(run)));
-  member(out, "site", dumps(Json(facts.host)));
+  out.member("run", dumps(Json(run)));
+  out.member("site", dumps(Json(facts.host)));
   Json entry = entry_of(facts);
-  member(out, "crawl", dumps(entry));
-  member(out, "fetched_on", dumps(entry["fetched_on"]));
-  // The two long lists are written into the answer itself: a crawl of
-  // 300,000 pages answers 700 MB, which a copy would hold twice.
-  open_member(out, "pages");
+  out.member("crawl", dumps(entry));
+  out.member("fetched_on", dumps(entry["fetched_on"]));
+  // The two long lists are written into the answer itself, row by row.
+  out.open_member("pages");
   append_pages(out, db, dir, cache);
-  open_member(out, "findings");
+  out.open_member("findings");
   if (db.has_table("findings")) {
-    append_rows(out, db, FINDING_ROWS, FINDING_KEYS);
+    append_rows(out.text, db, FINDING_ROWS, FINDING_KEYS, {}, out.after_row());
   } else {
-    out += "[]";
+    out.text += "[]";
   }
-  member(out, "checks", check_rows(db));
-  member(out, "tickets", ticket_rows(db, dir));
-  member(out, "templates", rows_or_none(db, "templates", TEMPLATE_ROWS, TEMPLATE_KEYS));
-  member(out, "alerts",
-         rows_or_none(db, "alerts", std::string(ALERT_COLUMNS) + ALERT_FROM + ALERT_ORDER,
-                      ALERT_KEYS));
-  member(
-      out, "changes",
+  out.member("checks", check_rows(db));
+  out.member("tickets", ticket_rows(db, dir));
+  out.member("templates", rows_or_none(db, "templates", TEMPLATE_ROWS, TEMPLATE_KEYS));
+  out.member("alerts",
+             rows_or_none(db, "alerts", std::string(ALERT_COLUMNS) + ALERT_FROM + ALERT_ORDER,
+                          ALERT_KEYS));
+  out.member(
+      "changes",
       dumps(Json{{"compared_with", nullptr}, {"new", Json::array()}, {"changed", Json::object()}}));
-  member(out, "summary", dumps(library::crawl_counts(db)));
-  member(out, "counted", dumps(library::counted_checks(db)));
-  member(out, "guesses", dumps(guess_checks(db)));
+  out.member("summary", dumps(library::crawl_counts(db)));
+  out.member("counted", dumps(library::counted_checks(db)));
+  out.member("guesses", dumps(guess_checks(db)));
   Json ledger = read_json_file(dir / "ledger.json");
-  member(out, "ledger", dumps(ledger.is_object() ? ledger : Json::object()));
-  member(out, "rendering", dumps(rendering(db)));
+  out.member("ledger", dumps(ledger.is_object() ? ledger : Json::object()));
+  out.member("rendering", dumps(rendering(db)));
   // The backlinks job's run record, for crawls that have one.
   if (db.has_table("settings")) {
     auto record = db.query_one("SELECT value FROM settings WHERE key='backlinks'");
     if (record) {
       Json r = Json::parse((*record)[0].as_text(), nullptr, false);
-      if (r.is_object()) member(out, "backlinks", dumps(r));
+      if (r.is_object()) out.member("backlinks", dumps(r));
     }
   }
   // The AI bot view's document and the saved prompts' answers, when the
   // run has them (the window's AI bots tab and prompt columns).
-  member(out, "bot_view",
-         fs::exists(dir / "bot_view.json") ? dumps(read_json_file(dir / "bot_view.json")) : "null");
+  out.member("bot_view", fs::exists(dir / "bot_view.json")
+                             ? dumps(read_json_file(dir / "bot_view.json"))
+                             : "null");
   if (fs::exists(dir / "prompts.json")) {
     Json answers = read_json_file(dir / "prompts.json");
-    if (answers.is_object()) member(out, "prompts", dumps(answers));
+    if (answers.is_object()) out.member("prompts", dumps(answers));
   }
   // The saved extractions' values, for their All URLs columns.
-  member(out, "extractions", dumps(stored_extractions(dir)));
+  out.member("extractions", dumps(stored_extractions(dir)));
   // The last server log analysis of the run (the window's Logs tab).
-  member(out, "logs",
-         fs::exists(dir / "logs.json") ? dumps(read_json_file(dir / "logs.json")) : "null");
+  out.member("logs",
+             fs::exists(dir / "logs.json") ? dumps(read_json_file(dir / "logs.json")) : "null");
   for (const char* absent : {"gsc", "ga4", "clarity", "gsc_inspected"}) {
-    member(out, absent, "null");
+    out.member(absent, "null");
   }
-  out += "}";
-  return out;
+  out.finish();
+}
+
+}  // namespace
+
+std::string crawl_data(const fs::path& runs, const std::string& run, const fs::path& cache) {
+  AnswerText out;
+  write_answer(out, runs, run, cache);
+  return std::move(out.text);
+}
+
+void write_crawl_data(const fs::path& runs, const std::string& run, const TextSink& sink,
+                      const fs::path& cache) {
+  AnswerText out(&sink);
+  write_answer(out, runs, run, cache);
 }
 
 }  // namespace zelto::runs

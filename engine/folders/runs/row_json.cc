@@ -57,7 +57,8 @@ void append_object(std::string& out, const std::vector<std::string>& heads, cons
 }
 
 void append_rows(std::string& out, sql::Db& db, std::string_view sql,
-                 const std::vector<std::string_view>& keys, const sql::Params& params) {
+                 const std::vector<std::string_view>& keys, const sql::Params& params,
+                 const AfterRow& after_row) {
   const std::vector<std::string> heads = member_heads(keys);
   out += '[';
   bool first = true;
@@ -65,6 +66,7 @@ void append_rows(std::string& out, sql::Db& db, std::string_view sql,
     if (!first) out += ", ";
     first = false;
     append_object(out, heads, row);
+    if (after_row) after_row(out);
     return true;
   });
   out += ']';

@@ -3,6 +3,7 @@
 // ASCII escapes). Large answers (100,000 page rows) never become a model.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,10 +12,14 @@
 
 namespace zelto::runs {
 
+// Called with the text after each row, which it may hand on and empty.
+using AfterRow = std::function<void(std::string& out)>;
+
 // Appends "[{...}, {...}]" for every row of `sql`; column i is written under
 // keys[i] (the query returns exactly keys.size() columns).
 void append_rows(std::string& out, sql::Db& db, std::string_view sql,
-                 const std::vector<std::string_view>& keys, const sql::Params& params = {});
+                 const std::vector<std::string_view>& keys, const sql::Params& params = {},
+                 const AfterRow& after_row = {});
 
 // Each key as the start of a JSON member: `"key": `.
 std::vector<std::string> member_heads(const std::vector<std::string_view>& keys);

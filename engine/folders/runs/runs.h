@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,12 @@ Json site(const fs::path& runs, const std::string& host);
 // `cache`, when given, keeps the link counts of finished crawls between
 // calls (the data folder's "cache/link-counts").
 std::string crawl_data(const fs::path& runs, const std::string& run, const fs::path& cache = {});
+// The same text handed to sink a piece of about a megabyte at a time, between
+// rows, so the answer is never held whole. A failure can come after some
+// pieces were handed on.
+using TextSink = std::function<void(std::string_view piece)>;
+void write_crawl_data(const fs::path& runs, const std::string& run, const TextSink& sink,
+                      const fs::path& cache = {});
 // The queries behind its page rows, findings and checks, in that order
 // (for measuring it against the bare database).
 std::vector<std::string> crawl_data_queries();

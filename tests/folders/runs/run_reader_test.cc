@@ -210,6 +210,34 @@ TEST_F(RunReader, KeptLinkCountsFollowTheDatabase) {
   EXPECT_EQ(answer_json(engine.run({"crawl-data", run})), data);
 }
 
+// The answer goes out a piece at a time: a crawl whose page rows and
+// findings each pass several pieces answers the very text the whole answer
+// is, and a refused one writes nothing.
+TEST_F(RunReader, CrawlDataInPiecesIsTheWholeAnswer) {
+  const std::string big = "large-1";
+  copy_run(big, 60);
+  sql(engine.runs() / big / "crawl.sqlite",
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+      "INSERT INTO responses(url, status, content_type, size, title, fetched_at) "
+      "SELECT 'http://pieces.test/page/' || i, 200, 'text/html', 1000, "
+      "'A title long enough to fill the rows of the answer, page ' || i, 1e9 + i FROM n; "
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+      "INSERT INTO findings SELECT 'ON-031', 'http://pieces.test/page/' || i, "
+      "'Evidence of a finding, \"quoted\" and long enough to count, number ' || i, NULL "
+      "FROM n;");
+  Answer streamed = engine.run({"crawl-data", big});
+  ASSERT_EQ(streamed.status, 0) << streamed.err;
+  ASSERT_GT(streamed.out.size(), std::size_t(4) << 20) << "the answer passes several pieces";
+  EXPECT_TRUE(streamed.out == runs::crawl_data(engine.runs(), big) + "\n")
+      << "the pieces make the whole answer";
+  Json data = Json::parse(streamed.out);
+  EXPECT_EQ(data["pages"].size(), 12004u);
+  EXPECT_GE(data["findings"].size(), 30000u);
+  Answer refused = engine.run({"crawl-data", "no-such-run"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_TRUE(refused.out.empty()) << "a refused answer writes nothing";
+}
+
 TEST_F(RunReader, PageRowsAreThoseOfThePlainQuery) {
   Json data = answer_json(engine.run({"crawl-data", run}));
   const std::vector<std::string> keys = {"url",
