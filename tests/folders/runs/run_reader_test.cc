@@ -6,8 +6,11 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "core/files.h"
 #include "core/sqlite.h"
@@ -208,6 +211,106 @@ TEST_F(RunReader, KeptLinkCountsFollowTheDatabase) {
   write_text(kept, key + "\n" + server.url("/about/") + "\t100\t100\t100\t100\t100\t100\n" +
                        "a line without its counts\n");
   EXPECT_EQ(answer_json(engine.run({"crawl-data", run})), data);
+}
+
+// The comparison of crawls counts what the window's crawl data holds, read
+// from the database, on a crawl whose rows leave values out as an import
+// may (no status, content type, title or severity).
+TEST_F(RunReader, SitesCompareCountsWhatTheCrawlDataHolds) {
+  const std::string odd = "odd-1";
+  copy_run(odd, 60);
+  const std::string p = "http://odd.test/";
+  sql(engine.runs() / odd / "crawl.sqlite",
+      "INSERT INTO responses(url, status, content_type, title, description, h1, render_need, ms, "
+      "fetched_at) VALUES "
+      "('" +
+          p +
+          "a', 200, 'text/html; charset=utf-8', NULL, '', 'A', 'javascript', 30, 2e9), "
+          "('" +
+          p +
+          "b', 200, 'text/html', 'B', 'b', NULL, NULL, NULL, 2e9 + 1), "
+          "('" +
+          p +
+          "c', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 2e9 + 2), "
+          "('" +
+          p +
+          "d', 200, 'image/png', NULL, NULL, NULL, NULL, 5, 2e9 + 3), "
+          "('" +
+          p +
+          "e', 500, 'text/html', NULL, NULL, NULL, NULL, 900, 2e9 + 4); "
+          "INSERT INTO findings VALUES "
+          "('ZZ-901', '" +
+          p + "a', 'one', 'fail'), ('ZZ-901', '" + p +
+          "a', 'two', 'fail'), "
+          "('ZZ-902', '" +
+          p + "d', 'an image', 'fail'), ('ZZ-903', '" + p +
+          "b', 'none', NULL); "
+          "INSERT INTO checks_run(check_id, state) VALUES ('ZZ-901', 'flagged'), ('ZZ-904', "
+          "'na');");
+  Answer compared = engine.run({"sitescompare", "get", odd});
+  ASSERT_EQ(compared.status, 0) << compared.err;
+  const Json e = Json::parse(compared.out)["sites"][0];
+  ASSERT_FALSE(e.contains("missing")) << e.dump();
+  const Json data = answer_json(engine.run({"crawl-data", odd}));
+
+  auto text = [](const Json& row, const char* key) {
+    return row.contains(key) && row[key].is_string() ? row[key].get<std::string>() : "";
+  };
+  long long html = 0, no_title = 0, no_desc = 0, no_h1 = 0, js = 0, codes[6] = {};
+  std::vector<double> ms;
+  std::set<std::string> html_urls;
+  for (const Json& row : data["pages"]) {
+    const long long status = row["status"].is_number() ? row["status"].get<long long>() : 0;
+    if (status >= 100 && status < 600) ++codes[status / 100];
+    if (status != 200 || text(row, "content_type").find("text/html") == std::string::npos) continue;
+    ++html;
+    html_urls.insert(text(row, "url"));
+    no_title += text(row, "title").empty();
+    no_desc += text(row, "description").empty();
+    no_h1 += text(row, "h1").empty();
+    js += text(row, "render_need") == "javascript";
+    if (row["ms"].is_number()) ms.push_back(row["ms"].get<double>());
+  }
+  std::sort(ms.begin(), ms.end());
+  std::map<std::string, bool> fails;
+  std::set<std::string> failing;
+  for (const Json& f : data["findings"]) {
+    const bool fail = text(f, "severity") == "fail";
+    fails[text(f, "check_id")] |= fail;
+    if (fail && html_urls.count(text(f, "url"))) failing.insert(text(f, "url"));
+  }
+  long long fix = 0;
+  for (const auto& [id, fail] : fails) {
+    const std::string said = text(data["counted"], id.c_str());
+    const bool must_fix = said == "must_fix" || (said.empty() && fail);
+    fix += must_fix;
+    EXPECT_EQ(e["flagged"][id], must_fix ? "fix" : "review") << id;
+  }
+  Json ran = Json::array();
+  for (const Json& c : data["checks"]) {
+    const std::string state = text(c, "state");
+    if (state != "cant" && state != "na" && state != "skipped") ran.push_back(c["check_id"]);
+  }
+
+  EXPECT_EQ(e["urls"], data["pages"].size());
+  EXPECT_EQ(e["html"], html);
+  EXPECT_EQ(e["no_title"], no_title);
+  EXPECT_EQ(e["no_desc"], no_desc);
+  EXPECT_EQ(e["no_h1"], no_h1);
+  EXPECT_EQ(e["js_pages"], js);
+  for (int c = 2; c <= 5; ++c) EXPECT_EQ(e["c" + std::to_string(c)], codes[c]) << c;
+  EXPECT_EQ(e["ms_median"], ms.empty() ? Json(nullptr) : Json(ms[ms.size() / 2]));
+  EXPECT_EQ(e["flagged"].size(), fails.size());
+  EXPECT_EQ(e["fix"], fix);
+  EXPECT_EQ(e["review"], static_cast<long long>(fails.size()) - fix);
+  EXPECT_EQ(e["pages_fail"], failing.size());
+  EXPECT_EQ(e["ran"], ran);
+  // The planted rows are among what was counted.
+  EXPECT_EQ(e["flagged"]["ZZ-901"], "fix");
+  EXPECT_EQ(e["flagged"]["ZZ-903"], "review");
+  EXPECT_TRUE(failing.count(p + "a") && !failing.count(p + "d"));
+  EXPECT_NE(std::find(ran.begin(), ran.end(), "ZZ-901"), ran.end());
+  EXPECT_EQ(std::find(ran.begin(), ran.end(), "ZZ-904"), ran.end());
 }
 
 // The answer goes out a piece at a time: a crawl whose page rows and
