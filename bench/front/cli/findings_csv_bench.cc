@@ -16,7 +16,8 @@
 // the rows answer one by one), `zelto pages --check` as a table and as
 // CSV, `zelto alerts` as a table and as JSON, `zelto export` of each
 // table, the export module's CSV files and Excel tables (`bridge -m
-// zelto_export`), and the MCP server's `pages`, `findings` and `tickets`
+// zelto_export`; Basecamp's to-do list among the destinations that read the
+// tickets), and the MCP server's `pages`, `findings` and `tickets`
 // at their largest limits. Reported: each one's peak RSS (the goal: under
 // 100 MiB each, flat in the number of rows).
 //
@@ -306,6 +307,9 @@ void BM_FullListingsPeak(benchmark::State& state) {
       {"module_csv_MB", {bridge, "-m", "zelto_export", run_dir, "csv", "--out", out.string()}, ""},
       {"module_excel_MB",
        {bridge, "-m", "zelto_export", run_dir, "excel", "--out", out.string()},
+       ""},
+      {"module_basecamp_MB",
+       {bridge, "-m", "zelto_export", run_dir, "basecamp", "--out", out.string()},
        ""},
       {"mcp_pages_MB", mcp, mcp_input(root, "pages", 500).string()},
       {"mcp_findings_MB", mcp, mcp_input(root, "findings", 500).string()},

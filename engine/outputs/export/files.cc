@@ -104,7 +104,10 @@ std::string render_note_of(const Json& d) {
 }
 
 std::string render_note(const fs::path& run) {
-  return render_note_of(pack::record(run, {.evidence = false, .page_details = false}));
+  // The note reads the record's rendering and checks: its findings and page
+  // columns stay in the store.
+  return render_note_of(pack::record(
+      run, {.evidence = false, .page_details = false, .findings = false, .page_columns = false}));
 }
 
 void natural_sort(std::vector<fs::path>& paths) {
