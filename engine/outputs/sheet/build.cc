@@ -132,7 +132,7 @@ Json build(const std::string& run, const std::optional<std::string>& out,
   b.wb.save(path);
   Json sheets = Json::array();
   for (const auto& n : b.wb.names()) sheets.push_back(n);
-  std::int64_t n_flags = static_cast<std::int64_t>(data->Fs.size());
+  std::int64_t n_flags = data->n_findings;
   return Json{
       {"path", path.string()},
       {"name", name},

@@ -204,10 +204,53 @@ std::int64_t Data::mf(const std::string& url) const {
   return it == mf_url.end() ? 0 : it->second;
 }
 
+namespace {
+
+// What the findings add up to, read from the store one at a time: the
+// checks in the order of their first finding, each one's worst level and
+// the URLs it flagged (counted by a 64-bit hash of each URL, so no finding's
+// text is held), the findings and Must Fix findings by URL, and the first
+// URL of each page group that each check flagged.
+void count_findings(Data& x) {
+  std::unordered_map<std::string, std::uint32_t> number;         // check id -> place in fby_order
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> flagged;  // (check, URL hash)
+  x.each_finding([&](const pack::FindingRow& f) {
+    ++x.n_findings;
+    const std::string id = f.check_id.get<std::string>();
+    auto [at, fresh] = number.try_emplace(id, static_cast<std::uint32_t>(x.fby_order.size()));
+    if (fresh) {
+      x.fby_order.push_back(id);
+      x.worst[id] = 9;
+    }
+    int& worst = x.worst[id];
+    worst = std::min(worst, rank_of(f.severity));
+    const std::string& url = f.url.get_ref<const std::string&>();
+    flagged.emplace_back(at->second, std::hash<std::string_view>{}(url));
+    x.per_url[url] += 1;
+    if (f.severity.is_string() && f.severity.get_ref<const std::string&>() == "fail") {
+      x.mf_url[url] += 1;
+    }
+    auto page = x.by_url.find(url);
+    if (page == x.by_url.end()) return;
+    std::string group = text(*page->second, "group");
+    if (!group.empty()) x.examples.try_emplace({id, std::move(group)}, url);
+  });
+  std::sort(flagged.begin(), flagged.end());
+  flagged.erase(std::unique(flagged.begin(), flagged.end()), flagged.end());
+  for (const auto& [check, hash] : flagged) x.urls_of[x.fby_order[check]] += 1;
+}
+
+}  // namespace
+
+void Data::each_finding(const pack::FindingVisitor& fn) const {
+  pack::each_finding(d, run, true, fn);
+}
+
 std::unique_ptr<Data> prepare(const std::filesystem::path& run) {
   auto out = std::make_unique<Data>();
   Data& x = *out;
-  x.d = pack::record(run);
+  x.run = run;
+  x.d = pack::record(run, {.findings = false});
   x.L = library();
   for (const Json& p : list_of(x.d, "pages")) {
     x.pages.push_back(&p);
@@ -230,21 +273,9 @@ std::unique_ptr<Data> prepare(const std::filesystem::path& run) {
   }
   for (const auto& [name, t] : x.T) x.gname[name] = group_label(*t);
   for (const Json& c : list_of(x.d, "checks")) x.checks[c.at("check_id").get<std::string>()] = &c;
-  for (const Json& f : list_of(x.d, "findings")) {
-    x.Fs.push_back(&f);
-    std::string id = f.at("check_id").get<std::string>();
-    auto& list = x.fby[id];
-    if (list.empty()) x.fby_order.push_back(id);
-    list.push_back(&f);
-    std::string url = f.at("url").get<std::string>();
-    x.per_url[url] += 1;
-    const Json& s = f.at("severity");
-    if (s.is_string() && s.get_ref<const std::string&>() == "fail") x.mf_url[url] += 1;
-  }
+  count_findings(x);
   for (const std::string& id : x.fby_order) {
-    int w = 9;
-    for (const Json* f : x.fby[id]) w = std::min(w, rank_of(f->at("severity")));
-    x.worst[id] = w;
+    const int w = x.worst[id];
     for (const Sev& s : SEV) {
       if (s.rank == w) {
         x.sev_of[id] = std::string(s.key);

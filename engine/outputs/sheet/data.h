@@ -1,13 +1,15 @@
 // What the audit workbook reads of a crawl run, prepared once before the
 // first tab: the run pack, the check library, the pages by URL, the site's
-// host and property code, the page groups, the findings by check and by
-// URL, each check's priority, the HTML and indexable pages and the open
-// tickets in the order to fix them. The tabs read these and change nothing
-// but the running cell count.
+// host and property code, the page groups, what the findings add up to by
+// check and by URL, each check's priority, the HTML and indexable pages and
+// the open tickets in the order to fix them. The findings themselves stay in
+// the store and are read again, one at a time, by the tab that lists them.
+// The tabs read these and change nothing but the running cell count.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "outputs/pack/pack.h"
 
 namespace zelto::sheet {
 
@@ -59,9 +62,12 @@ struct Data {
   std::unordered_map<std::string, const Json*> T;
   std::unordered_map<std::string, std::string> gname;
   std::unordered_map<std::string, const Json*> checks;
-  std::vector<const Json*> Fs;
+  std::filesystem::path run;
+  std::int64_t n_findings = 0;
   std::vector<std::string> fby_order;  // checks in the order of their first finding
-  std::unordered_map<std::string, std::vector<const Json*>> fby;
+  std::unordered_map<std::string, std::int64_t> urls_of;  // check -> the URLs it flagged
+  // (check id, page group name) -> the first URL of the group the check flagged.
+  std::map<std::pair<std::string, std::string>, std::string> examples;
   std::unordered_map<std::string, std::int64_t> per_url, mf_url;
   std::unordered_map<std::string, int> worst;
   std::unordered_map<std::string, std::string> sev_of;
@@ -77,6 +83,8 @@ struct Data {
   const Json& check_rec(const std::string& id) const;  // check-run record or {}
   std::int64_t per(const std::string& url) const;
   std::int64_t mf(const std::string& url) const;
+  // Visits the run's findings in the pack's order, one at a time.
+  void each_finding(const pack::FindingVisitor& fn) const;
 };
 
 // Reads the run and prepares every table. Errors pass to the caller. The

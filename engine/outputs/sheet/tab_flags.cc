@@ -1,6 +1,8 @@
 // The Flags tab: one row per finding, Must Fix first, cut to what is left
 // of the cell budget after the tabs before it.
 #include <algorithm>
+#include <queue>
+#include <tuple>
 
 #include "core/text.h"
 #include "tabs.h"
@@ -27,6 +29,49 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
+// One row of the tab, and the order the tab lists them in: Must Fix first,
+// then the checks whose worst flag is worst, then by check and URL, equal
+// ones as the pack lists them.
+struct Flag {
+  int rank = 9, worst = 9;
+  std::string id, url;
+  std::uint64_t seq = 0;
+  std::string severity;  // "review" for none
+  std::string evidence;  // cut to EVIDENCE_CHARS
+  bool operator<(const Flag& o) const {
+    return std::tie(rank, worst, id, url, seq) < std::tie(o.rank, o.worst, o.id, o.url, o.seq);
+  }
+};
+
+// The first n flags in the tab's order, read from the store one at a time:
+// only those n are ever held (a heap whose top is the last of them).
+std::vector<Flag> first_flags(const Data& x, std::size_t n) {
+  std::priority_queue<Flag> kept;
+  std::uint64_t seq = 0;
+  if (n > 0) {
+    x.each_finding([&](const pack::FindingRow& f) {
+      Flag flag;
+      flag.rank = rank_of(f.severity);
+      flag.id = f.check_id.get<std::string>();
+      auto w = x.worst.find(flag.id);
+      flag.worst = w == x.worst.end() ? 9 : w->second;
+      flag.url = f.url.get<std::string>();
+      flag.seq = seq++;
+      if (kept.size() == n && !(flag < kept.top())) return;
+      flag.severity = f.severity.is_string() ? f.severity.get<std::string>() : "review";
+      flag.evidence = first_code_points(
+          f.evidence.is_string() ? f.evidence.get_ref<const std::string&>() : "", EVIDENCE_CHARS);
+      kept.push(std::move(flag));
+      if (kept.size() > n) kept.pop();
+    });
+  }
+  std::vector<Flag> out;
+  out.reserve(kept.size());
+  for (; !kept.empty(); kept.pop()) out.push_back(kept.top());
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
 }  // namespace
 
 std::int64_t flag_room(const Caps& caps, std::int64_t used) {
@@ -41,38 +86,20 @@ void flags(Build& b) {
   ws.tab_color(0x7C6CF2);
   k.head(ws, 1, FLAG_COLS);
   b.room = flag_room(b.caps, b.used);
-  std::vector<const Json*> order = x.Fs;
-  auto worst_of = [&](const std::string& id) {
-    auto it = x.worst.find(id);
-    return it == x.worst.end() ? 9 : it->second;
-  };
-  std::stable_sort(order.begin(), order.end(), [&](const Json* a, const Json* c) {
-    int ra = rank_of(a->at("severity")), rc = rank_of(c->at("severity"));
-    if (ra != rc) return ra < rc;
-    const std::string& ia = a->at("check_id").get_ref<const std::string&>();
-    const std::string& ic = c->at("check_id").get_ref<const std::string&>();
-    int wa = worst_of(ia), wc = worst_of(ic);
-    if (wa != wc) return wa < wc;
-    if (ia != ic) return ia < ic;
-    return a->at("url").get_ref<const std::string&>() < c->at("url").get_ref<const std::string&>();
-  });
-  std::size_t n = std::min<std::size_t>(
-      order.size(), static_cast<std::size_t>(std::max<std::int64_t>(b.room, 0)));
+  const std::vector<Flag> shown = first_flags(
+      x, static_cast<std::size_t>(std::max<std::int64_t>(std::min(b.room, x.n_findings), 0)));
   std::int64_t flast = 1;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Json& f = *order[i];
-    std::string url = f.at("url").get<std::string>();
-    std::string id = f.at("check_id").get<std::string>();
+  for (const Flag& f : shown) {
+    const std::string& url = f.url;
+    const std::string& id = f.id;
     auto page = x.by_url.find(url);
     Row row;
     row.text(url)
         .text(x.title_of(id))
         .text(id)
-        .text(std::string(
-            sev(f.at("severity").is_string() ? f.at("severity").get<std::string>() : "review")
-                .label))
+        .text(std::string(sev(f.severity).label))
         .text(page == x.by_url.end() ? "Other Pages" : x.G(*page->second))
-        .text(first_code_points(text(f, "evidence"), EVIDENCE_CHARS));
+        .text(f.evidence);
     std::int64_t r = ws.append(row.values());
     k.row_font(ws, r, 6);
     k.link(ws, r, 1, url, url);
@@ -80,10 +107,10 @@ void flags(Build& b) {
   }
   b.used += flast * 6;
   k.sev_chips(ws, 'D', 2, flast);
-  if (x.Fs.size() > static_cast<std::size_t>(std::max<std::int64_t>(b.room, 0))) {
+  if (x.n_findings > std::max<std::int64_t>(b.room, 0)) {
     ws.append({});
     std::int64_t r = ws.append(
-        {Value(thousands(b.room) + " of " + thousands(static_cast<std::int64_t>(x.Fs.size())) +
+        {Value(thousands(b.room) + " of " + thousands(x.n_findings) +
                " flags, Must Fix first: a Google Sheet holds 10 million cells. Every flag: the "
                "tickets' URL files, the CSV tables or the All flags workbook.")});
     k.font(ws, r, 1, F(10, false, MUTED, true));

@@ -21,24 +21,13 @@ const Cols ISSUE_COLS = {
     {"Source", 34, "The official documentation the check stands on."},
 };
 
-namespace {
-
-std::size_t distinct_urls(const std::vector<const Json*>& findings) {
-  std::set<std::string> urls;
-  for (const Json* f : findings) urls.insert(f->at("url").get<std::string>());
-  return urls.size();
-}
-
-}  // namespace
-
 void issues(Build& b) {
   Data& x = b.x;
   Kit& k = b.kit;
   Sheet& iss = b.wb.add_sheet("Issues");
   iss.tab_color(0xF2A93B);
   k.head(iss, 1, ISSUE_COLS);
-  std::unordered_map<std::string, std::size_t> n_urls;
-  for (const auto& id : x.fby_order) n_urls[id] = distinct_urls(x.fby.at(id));
+  std::unordered_map<std::string, std::int64_t> n_urls = x.urls_of;
   std::vector<std::string> ids = x.fby_order;
   std::sort(ids.begin(), ids.end(), [&](const std::string& a, const std::string& c) {
     auto wa = x.worst.contains(a) ? x.worst.at(a) : 9, wc = x.worst.contains(c) ? x.worst.at(c) : 9;
@@ -50,7 +39,7 @@ void issues(Build& b) {
   for (const std::string& id : ids) {
     const Json& rec = x.check_rec(id);
     const Json& lib = x.entry(id);
-    std::size_t n = n_urls[id];
+    const std::int64_t n = n_urls[id];
     std::int64_t judged = int_or(rec, "pages_judged");
     auto sev_key = x.sev_of.find(id);
     std::string rule = text(rec, "acceptance");

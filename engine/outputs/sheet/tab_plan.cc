@@ -48,22 +48,6 @@ const std::vector<Chip> STATUS_CHIPS = {{"To Do", GREY, 0xF1F2F6},
                                         {"Won't Fix", GREY, 0xFFFFFF}};
 const std::vector<Chip> WHERE_CHIP = {{"Template", ACCENT, 0xEFEDFA}};
 
-using ExampleKey = std::pair<std::string, std::string>;
-
-// (check id, group name) -> the first flagged URL of the check on the group.
-std::map<ExampleKey, std::string> examples(const Data& x) {
-  std::map<ExampleKey, std::string> ex;
-  for (const Json* f : x.Fs) {
-    std::string url = f->at("url").get<std::string>();
-    auto page = x.by_url.find(url);
-    if (page == x.by_url.end()) continue;
-    std::string group = text(*page->second, "group");
-    if (group.empty()) continue;
-    ex.try_emplace({f->at("check_id").get<std::string>(), group}, url);
-  }
-  return ex;
-}
-
 // The share of the ticket's group its URLs are, when the group is known.
 std::optional<double> share_of(const Data& x, const Json& t, const std::string& group) {
   if (group.empty()) return std::nullopt;
@@ -82,7 +66,7 @@ void action_plan(Build& b) {
   Sheet& ap = b.wb.add_sheet("Action Plan");
   ap.tab_color(RED);
   k.head(ap, 1, PLAN_COLS);
-  auto ex = examples(x);
+  const auto& ex = x.examples;
   std::int64_t r = 1;
   for (const Json* t : x.tk) {
     std::string id = t->at("check_id").get<std::string>();

@@ -5,6 +5,8 @@
 
 #include <ctime>
 #include <fstream>
+#include <tuple>
+#include <vector>
 
 #include "core/files.h"
 #include "outputs/sheet/data.h"
@@ -294,6 +296,18 @@ TEST(SheetCaps, CellsAndUrlCapsCutTheLongTabs) {
   const Json& flags = got["tabs"]["Flags"]["rows"];
   ASSERT_EQ(flags.size(), 3564u);
   EXPECT_TRUE(std::string(flags[3563][0]).starts_with("3,561 of 4,800 flags, Must Fix first"));
+  // The rows kept are the first of the tab's order: the 600 Must Fix flags,
+  // then the review ones by check and URL, cut inside the sixth check.
+  const std::vector<std::tuple<std::size_t, std::string, std::string>> kept = {
+      {1, "https://shop.test/p1000", "XY-000"},
+      {600, "https://shop.test/p1599", "XY-000"},
+      {601, "https://shop.test/p1000", "XY-001"},
+      {1801, "https://shop.test/p1000", "XY-003"},
+      {3561, "https://shop.test/p1560", "XY-005"}};
+  for (const auto& [row, url, id] : kept) {
+    EXPECT_EQ(flags[row][0], url) << row;
+    EXPECT_EQ(flags[row][2], id) << row;
+  }
   EXPECT_EQ(got["tabs"]["Flags"]["cells"]["A3564"]["font"],
             Json::parse(R"j(["Roboto", 10.0, false, true, "FF6B6880"])j"));
   EXPECT_EQ(got["tabs"]["Redirects & Errors"]["rows"].size(), 51u);
