@@ -19,6 +19,17 @@ namespace {
 // An earlier store that is locked is not waited for longer than this.
 constexpr double kLockWait = 0.5;
 
+// Each checked address with the first page (in address order) linking to
+// it: looked up address by address through an index of the links by target
+// (the crawl's save makes one), else in one pass over the links.
+constexpr const char* FIRST_SOURCES_BY_TARGET =
+    "SELECT l.dst, MIN(l.src) FROM external e CROSS JOIN links l ON l.dst = e.url GROUP BY l.dst";
+constexpr const char* FIRST_SOURCES_BY_LINK =
+    "SELECT l.dst, MIN(l.src) FROM links l JOIN external e ON e.url = l.dst GROUP BY l.dst";
+constexpr const char* TARGET_INDEXES =
+    "SELECT count(*) FROM pragma_index_list('links') AS il, pragma_index_info(il.name) AS ii "
+    "WHERE ii.seqno = 0 AND ii.name = 'dst'";
+
 const std::string NOT_CHECKED =
     "links to other sites (not checked by this crawl: turn on Settings, Expert, Links to other "
     "sites)";
@@ -78,8 +89,14 @@ Results run(Crawl& c) {
     in.rows.push_back({r[0].as_text(), r[1].as_int(), r[2].as_text(), r[3].as_int(), r[4].as_int(),
                        r[5].as_text()});
   }
-  for (const sql::Row& r : c.db.query("SELECT dst, MIN(src) FROM links GROUP BY dst"))
-    in.first[r[0].as_text()] = r[1].as_text();
+  // The first page linking to each checked address: only the addresses the
+  // external table holds, never every link target of the site.
+  const bool by_target = c.db.scalar(TARGET_INDEXES).as_int() > 0;
+  c.db.each(by_target ? FIRST_SOURCES_BY_TARGET : FIRST_SOURCES_BY_LINK, {},
+            [&](const sql::Row& r) {
+              in.first[r[0].as_text()] = r[1].as_text();
+              return true;
+            });
   if (auto e = earlier(c)) in.before = std::move(*e);
   in.started_at = start_time(c);
   return judge(in);

@@ -416,5 +416,28 @@ TEST(ExternalLinks, EvidenceOfATargetNoLinkPointsTo) {
   EXPECT_EQ(evidence(r["IN-033B"]), (std::vector<std::string>{"answers 404, linked from ?"}));
 }
 
+// The page named is the first in address order to link to the target,
+// whether the links are read through an index of their targets (a saved
+// crawl) or in one pass (a crawl the save has not indexed yet); a link to an
+// address the crawl did not check is never read as one.
+TEST(ExternalLinks, TheFirstLinkingPageWithOrWithoutAnIndexOfTargets) {
+  for (const bool indexed : {false, true}) {
+    Runs runs;
+    Crawled c = now({{"https://a.test/gone", 404}});
+    c.links = {{S + "zeta", "https://a.test/gone"},
+               {S + "alpha", "https://a.test/gone"},
+               {S + "beta", "https://a.test/gone"},
+               {S + "aaa", "https://b.test/unchecked"}};
+    const fs::path folder = runs.add(c);
+    if (indexed) sql::Db(folder / "crawl.sqlite").script("CREATE INDEX links_by_dst ON links(dst)");
+    Crawl crawl(folder);
+    std::map<std::string, Final> r;
+    for (auto& [id, o] : run(crawl)) r[id] = resolve(o);
+    EXPECT_EQ(evidence(r["IN-033B"]),
+              (std::vector<std::string>{"answers 404, linked from " + S + "alpha"}))
+        << (indexed ? "indexed" : "one pass");
+  }
+}
+
 }  // namespace
 }  // namespace zelto::checks::external_group
