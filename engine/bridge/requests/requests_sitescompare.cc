@@ -37,11 +37,10 @@ std::vector<std::string> runs_of(const Words& args) {
   return out;
 }
 
-// Each page row's columns the entry reads, in the order of the window's
-// page rows.
+// The columns of each page row the entry reads (one row a stored response,
+// as the window's page rows are).
 constexpr const char* PAGE_FACTS =
-    "SELECT r.status, r.content_type, r.title, r.description, r.h1, r.render_need, r.ms "
-    "FROM responses r LEFT JOIN urls u ON u.url = r.url ORDER BY r.fetched_at, r.url";
+    "SELECT status, content_type, title, description, h1, render_need, ms FROM responses";
 // The HTML pages with a Must Fix finding.
 constexpr const char* FAILING_PAGES =
     "SELECT count(DISTINCT f.url) FROM findings f JOIN responses r ON r.url = f.url "
