@@ -16,6 +16,11 @@
 
 namespace zelto::runs {
 
+const std::vector<std::string_view> FINDING_KEYS = {"check_id", "url", "evidence", "severity"};
+const std::vector<std::string_view> CHECK_KEYS = {
+    "check_id", "title", "acceptance", "source", "pages_judged", "not_checkable",
+    "findings", "needs", "state",      "group",  "ran_at"};
+
 namespace {
 
 // The page rows in SQL alone: what crawl_data writes, computed the slow
@@ -113,14 +118,10 @@ std::map<std::string, std::string> group_members(sql::Db& db) {
 
 constexpr const char* FINDING_ROWS =
     "SELECT check_id, url, evidence, severity FROM findings ORDER BY check_id, url";
-const std::vector<std::string_view> FINDING_KEYS = {"check_id", "url", "evidence", "severity"};
 
 constexpr const char* CHECK_ROWS =
     "SELECT check_id, title, acceptance, source, pages_judged, pages_not_checkable, findings, "
     "needs, state, grp, ran_at FROM checks_run ORDER BY check_id";
-const std::vector<std::string_view> CHECK_KEYS = {
-    "check_id", "title", "acceptance", "source", "pages_judged", "not_checkable",
-    "findings", "needs", "state",      "group",  "ran_at"};
 
 // The ticket builder's order: the most URLs first.
 constexpr const char* TICKET_COLUMNS =

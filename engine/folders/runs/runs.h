@@ -48,6 +48,9 @@ void write_crawl_data(const fs::path& runs, const std::string& run, const TextSi
 // The queries behind its page rows, findings and checks, in that order
 // (for measuring it against the bare database).
 std::vector<std::string> crawl_data_queries();
+// The member names of the finding and check rows: one for each column of
+// crawl_data_queries()[1] and [2].
+extern const std::vector<std::string_view> FINDING_KEYS, CHECK_KEYS;
 // The part of a crawl's page or ticket rows a reader asks for: those that
 // meet `where` (a condition on the rows' tables, and on those `join`
 // adds), at most `limit` of them (0 or less: all). The ?s of join and

@@ -18,13 +18,6 @@ namespace zelto::cli {
 
 namespace {
 
-// Column names of the engine's finding and check rows, in the order of its
-// queries (crawl_data_queries: pages, findings, checks).
-const std::vector<std::string_view> FINDING_KEYS = {"check_id", "url", "evidence", "severity"};
-const std::vector<std::string_view> CHECK_KEYS = {
-    "check_id", "title", "acceptance", "source", "pages_judged", "not_checkable",
-    "findings", "needs", "state",      "group",  "ran_at"};
-
 Json rows_of(sql::Db& db, const std::string& query, const std::vector<std::string_view>& keys) {
   Json rows = Json::array();
   db.each(query, {}, [&](const sql::Row& row) {
@@ -62,7 +55,7 @@ long long each_stored_finding(sql::Db& db, const Args& a, long long limit,
   }
   long long visited = 0;
   db.each(query, params, [&](const sql::Row& row) {
-    Json r = finding_row(sql::object_of(row, FINDING_KEYS));
+    Json r = finding_row(sql::object_of(row, runs::FINDING_KEYS));
     if (!typed(r, a) || !searched(r, a)) return true;
     if (filtered) ++matching;
     if (limit <= 0 || visited < limit) {
@@ -110,7 +103,7 @@ void add_where(runs::RowSelect& select, const std::string& condition) {
 Json check_record(sql::Db& db, const std::string& id, const std::string& run) {
   Json record;
   if (db.has_table("checks_run")) {
-    for (const Json& c : rows_of(db, runs::crawl_data_queries().at(2), CHECK_KEYS)) {
+    for (const Json& c : rows_of(db, runs::crawl_data_queries().at(2), runs::CHECK_KEYS)) {
       if (c.value("check_id", Json(nullptr)) == id) record = c;
     }
   }
@@ -162,7 +155,7 @@ Json stored_findings(const std::string& run, const Args& a, long long limit) {
       }
     }
     if (db.has_table("checks_run")) {
-      data["checks"] = rows_of(db, runs::crawl_data_queries().at(2), CHECK_KEYS);
+      data["checks"] = rows_of(db, runs::crawl_data_queries().at(2), runs::CHECK_KEYS);
       if (flag(a, "checks")) data["counted"] = library::counted_checks(db);
     }
   } catch (const Error& e) {

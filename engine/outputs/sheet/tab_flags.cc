@@ -50,14 +50,20 @@ std::vector<Flag> first_flags(const Data& x, std::size_t n) {
   std::uint64_t seq = 0;
   if (n > 0) {
     x.each_finding([&](const pack::FindingRow& f) {
-      Flag flag;
-      flag.rank = rank_of(f.severity);
-      flag.id = f.check_id.get<std::string>();
-      auto w = x.worst.find(flag.id);
-      flag.worst = w == x.worst.end() ? 9 : w->second;
-      flag.url = f.url.get<std::string>();
-      flag.seq = seq++;
-      if (kept.size() == n && !(flag < kept.top())) return;
+      const int rank = rank_of(f.severity);
+      const std::string& id = f.check_id.get_ref<const std::string&>();
+      const std::string& url = f.url.get_ref<const std::string&>();
+      auto w = x.worst.find(id);
+      const int worst = w == x.worst.end() ? 9 : w->second;
+      const std::uint64_t at = seq++;
+      // A later flag equal to the last kept one comes after it: only what
+      // sorts before the last is taken, and copied.
+      if (kept.size() == n) {
+        const Flag& last = kept.top();
+        if (!(std::tie(rank, worst, id, url) < std::tie(last.rank, last.worst, last.id, last.url)))
+          return;
+      }
+      Flag flag{.rank = rank, .worst = worst, .id = id, .url = url, .seq = at};
       flag.severity = f.severity.is_string() ? f.severity.get<std::string>() : "review";
       flag.evidence = first_code_points(
           f.evidence.is_string() ? f.evidence.get_ref<const std::string&>() : "", EVIDENCE_CHARS);

@@ -27,19 +27,19 @@ void issues(Build& b) {
   Sheet& iss = b.wb.add_sheet("Issues");
   iss.tab_color(0xF2A93B);
   k.head(iss, 1, ISSUE_COLS);
-  std::unordered_map<std::string, std::int64_t> n_urls = x.urls_of;
+  const auto& n_urls = x.urls_of;  // every flagged check has its count
   std::vector<std::string> ids = x.fby_order;
   std::sort(ids.begin(), ids.end(), [&](const std::string& a, const std::string& c) {
     auto wa = x.worst.contains(a) ? x.worst.at(a) : 9, wc = x.worst.contains(c) ? x.worst.at(c) : 9;
     if (wa != wc) return wa < wc;
-    if (n_urls[a] != n_urls[c]) return n_urls[a] > n_urls[c];
+    if (n_urls.at(a) != n_urls.at(c)) return n_urls.at(a) > n_urls.at(c);
     return a < c;
   });
   std::int64_t il = 1;
   for (const std::string& id : ids) {
     const Json& rec = x.check_rec(id);
     const Json& lib = x.entry(id);
-    const std::int64_t n = n_urls[id];
+    const std::int64_t n = n_urls.at(id);
     std::int64_t judged = int_or(rec, "pages_judged");
     auto sev_key = x.sev_of.find(id);
     std::string rule = text(rec, "acceptance");
