@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "core/errors.h"
 
@@ -96,6 +97,23 @@ void write_atomic(const fs::path& path, std::string_view data, mode_t mode) {
     if (::fchmod(fd.get(), mode) != 0) fail("set the permissions of", path, errno, kWriteAdvice);
     sync_fd(fd.get(), path);
     if (::close(fd.release()) != 0) fail("write", path, errno, kWriteAdvice);
+    if (::rename(temp.c_str(), path.c_str()) != 0) fail("replace", path, errno, kWriteAdvice);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  sync_path(folder_of(path));
+}
+
+void write_atomic_stream(const fs::path& path, const std::function<void(std::ostream&)>& fill) {
+  const fs::path temp = temp_name(path);
+  try {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) fail("write", path, errno, kWriteAdvice);
+    fill(out);
+    out.close();
+    if (!out) fail("write", path, errno, kWriteAdvice);
+    sync_path(temp);
     if (::rename(temp.c_str(), path.c_str()) != 0) fail("replace", path, errno, kWriteAdvice);
   } catch (...) {
     ::unlink(temp.c_str());

@@ -5,6 +5,8 @@
 #include <sys/types.h>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,12 @@ namespace fs = std::filesystem;
 // Writes data to path so a reader sees the old file or the new one, never
 // half of either. Throws FileError with a sentence.
 void write_atomic(const fs::path& path, std::string_view data, mode_t mode = 0644);
+
+// Writes what fill puts in the stream to path the same way, without holding
+// it whole: into a temporary file beside path, flushed to disk and renamed
+// into place once whole. Throws FileError with a sentence; a failure of fill
+// passes on. Either way no temporary file is left.
+void write_atomic_stream(const fs::path& path, const std::function<void(std::ostream&)>& fill);
 
 // Reads a whole file. Throws FileError when it cannot be read.
 std::string read_file(const fs::path& path);

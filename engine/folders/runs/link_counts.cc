@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <fstream>
 
+#include "core/errors.h"
 #include "core/files.h"
 #include "core/text_rows.h"
 
@@ -94,23 +94,24 @@ bool LinkCounts::read_cache(const fs::path& file, const std::string& key) {
 void LinkCounts::write_cache(const fs::path& file, const std::string& key) const {
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
-  const fs::path temp = temp_name(file);
-  std::ofstream out(temp, std::ios::trunc);
-  out << key << '\n';
-  for (std::uint32_t id = 0; id < ids_.size() && out; ++id) {
-    const std::string_view url = ids_.at(id);
-    const LinkCount& c = counts_[id];
-    if (!own_[id] || url.find_first_of("\t\n") != std::string::npos) continue;
-    if (c.in == 0 && c.out == 0 && c.out_external == 0) continue;
-    out << url;
-    for (std::int64_t v : {c.in, c.unique_in, c.in_body, c.in_nav, c.out, c.out_external}) {
-      out << '\t' << v;
-    }
-    out << '\n';
+  try {
+    write_atomic_stream(file, [&](std::ostream& out) {
+      out << key << '\n';
+      for (std::uint32_t id = 0; id < ids_.size() && out; ++id) {
+        const std::string_view url = ids_.at(id);
+        const LinkCount& c = counts_[id];
+        if (!own_[id] || url.find_first_of("\t\n") != std::string::npos) continue;
+        if (c.in == 0 && c.out == 0 && c.out_external == 0) continue;
+        out << url;
+        for (std::int64_t v : {c.in, c.unique_in, c.in_body, c.in_nav, c.out, c.out_external}) {
+          out << '\t' << v;
+        }
+        out << '\n';
+      }
+    });
+  } catch (const Error&) {
+    // Without a cache the counts are made again next time.
   }
-  out.close();
-  // Without a cache the counts are made again next time.
-  if (!out || ::rename(temp.c_str(), file.c_str()) != 0) fs::remove(temp, ec);
 }
 
 template <typename Row, typename RunEnd>

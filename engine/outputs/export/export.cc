@@ -3,7 +3,6 @@
 // run's three tables (URLs, flags, tickets), the Basecamp to-do list, or a
 // task-import file in the tool's own columns cut at its row limit; and the
 // read-me file when the crawl ran without JavaScript rendering.
-#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -79,30 +78,12 @@ void flatten(Json& rows) {
   for (Json& r : rows) flatten_row(r);
 }
 
-// Writes a table to path row by row: into a temporary name beside it,
-// moved into place once whole, so a reader never meets half a table. fill
-// writes the rows to the stream and gives how many it wrote.
+// Writes a table to path row by row, moved into place once whole, so a
+// reader never meets half a table. fill writes the rows to the stream and
+// gives how many it wrote.
 long write_streamed(const fs::path& path, const std::function<long(std::ostream&)>& fill) {
-  const fs::path part = temp_name(path);
-  std::ofstream file(part, std::ios::binary | std::ios::trunc);
   long rows = 0;
-  try {
-    rows = fill(file);
-    file.close();
-  } catch (...) {
-    std::error_code ec;
-    fs::remove(part, ec);
-    throw;
-  }
-  if (!file) {
-    std::error_code ec;
-    fs::remove(part, ec);
-    throw FileError("The table " + path.string() +
-                    " could not be written; check that the folder is writable and the disk has "
-                    "room.");
-  }
-  sync_path(part);
-  fs::rename(part, path);
+  write_atomic_stream(path, [&](std::ostream& out) { rows = fill(out); });
   return rows;
 }
 

@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ostream>
+#include <stdexcept>
+
 #include "core/errors.h"
 #include "core/files.h"
 
@@ -83,6 +86,32 @@ TEST_F(Files, FailuresNameThePathAndCleanUp) {
   EXPECT_THROW(try_read_file(dir_ / "a_folder", out), FileError);  // a folder is not missing
   EXPECT_THROW(sync_path(dir_ / "absent"), FileError);
   sync_path(dir_);
+}
+
+// A streamed write replaces the file once whole; a fill that fails, a folder
+// that is missing or a name taken by a folder leaves the old file and no
+// temporary one.
+TEST_F(Files, WriteAtomicStreamReplacesOnlyWhenWhole) {
+  fs::path p = dir_ / "counts.tsv";
+  write_atomic_stream(p, [](std::ostream& out) { out << "first\n"; });
+  EXPECT_THROW(write_atomic_stream(p,
+                                   [](std::ostream& out) {
+                                     out << "half";
+                                     throw std::runtime_error("the rows ran out");
+                                   }),
+               std::runtime_error);
+  EXPECT_EQ(read_file(p), "first\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"counts.tsv"});
+  EXPECT_THROW(write_atomic_stream(dir_ / "no_such_folder" / "x.tsv", [](std::ostream&) {}),
+               FileError);
+  fs::create_directories(dir_ / "a_folder");
+  EXPECT_THROW(write_atomic_stream(dir_ / "a_folder", [](std::ostream& out) { out << "x"; }),
+               FileError);
+  EXPECT_EQ(names(), (std::vector<std::string>{"a_folder", "counts.tsv"}));
+  write_atomic_stream(p, [](std::ostream& out) {
+    for (int i = 0; i < 100000; ++i) out << i << '\n';
+  });
+  EXPECT_EQ(read_file(p).substr(0, 4), "0\n1\n");
 }
 
 TEST_F(Files, TempNamesAreBesideThePathAndUnique) {
