@@ -86,7 +86,7 @@ void floor_reading(checks::Crawl& c) {
     benchmark::DoNotOptimize(c.source("bing", table));
   }
   std::size_t words = 0;
-  for (const std::string& u : c.indexable()) words += c.resp().at(u).title.size();
+  for (const std::string& u : c.indexable()) words += c.page_texts(u).title.size();
   benchmark::DoNotOptimize(words);
 }
 

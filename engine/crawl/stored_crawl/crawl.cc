@@ -172,8 +172,8 @@ void Crawl::load_resp() {
   records.reserve(rows);
   TextBlocks texts;
   db.each(
-      "SELECT url, status, content_type, size, redirect_to, body_hash, title, description, "
-      "canonical, robots, h1 FROM responses ORDER BY url",
+      "SELECT url, status, content_type, size, redirect_to, body_hash, canonical, robots "
+      "FROM responses ORDER BY url",
       {}, [&](const sql::Row& r) {
         std::string url = r[0].as_text();
         if (!urls.empty() && urls.back() == url) return true;
@@ -183,16 +183,13 @@ void Crawl::load_resp() {
         x.size = r[3].as_int();
         x.redirect_to = texts.add(r[4].as_text());
         x.body_hash = BodyHash::of(r[5].as_text(), texts);
-        x.title = texts.add(r[6].as_text());
-        x.description = texts.add(r[7].as_text());
-        const std::string canonical = r[8].as_text();
+        const std::string canonical = r[6].as_text();
         if (!canonical.empty() && canonical == url) {
           own_canonical.push_back(static_cast<std::uint32_t>(records.size()));
         } else {
           x.canonical = texts.add(canonical);
         }
-        x.robots = texts.keep(r[9].as_text());
-        x.h1 = texts.add(r[10].as_text());
+        x.robots = texts.keep(r[7].as_text());
         urls.push_back(std::move(url));
         records.push_back(x);
         return true;
@@ -216,6 +213,19 @@ const Responses& Crawl::resp() {
 const Response* Crawl::response(std::string_view url) {
   load_resp();
   return resp_->get(url);
+}
+
+const PageTexts& Crawl::page_texts(std::string_view url) {
+  if (texts_ && texts_url_ == url) return *texts_;
+  texts_.emplace();
+  texts_url_ = url;
+  if (!has_table("responses")) return *texts_;
+  // The first row of a repeated address, as the records keep it.
+  auto row = db.query_one(
+      "SELECT title, description, h1 FROM responses WHERE url = ? ORDER BY rowid LIMIT 1",
+      {std::string(url)});
+  if (row) *texts_ = PageTexts{(*row)[0].as_text(), (*row)[1].as_text(), (*row)[2].as_text()};
+  return *texts_;
 }
 
 namespace {

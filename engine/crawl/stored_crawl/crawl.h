@@ -226,6 +226,10 @@ class Crawl {
   const PageList& indexable();
   const Responses& resp();
   const Response* response(std::string_view url);
+  // The title, description and H1 stored with url's response (all "" when
+  // none is stored), read from the database: the last page asked is kept,
+  // so the checks of one page read them once.
+  const PageTexts& page_texts(std::string_view url);
   // The stored body of url, held once while its page is judged (every
   // caller shares it); nullptr when none is stored.
   std::shared_ptr<const std::string> raw(const std::string& url);
@@ -370,6 +374,8 @@ class Crawl {
   std::unique_ptr<bodies::RawBodies> bodies_;
   std::optional<std::string> bodies_error_;
   std::optional<Responses> resp_;
+  std::string texts_url_;
+  std::optional<PageTexts> texts_;
   // Shared with the visitors over the same pages (see page_set).
   std::shared_ptr<const PageList> html_;
   std::shared_ptr<const PageList> indexable_;

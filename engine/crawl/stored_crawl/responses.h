@@ -1,7 +1,9 @@
 // The crawl's stored responses, held compactly for the whole audit: one
 // record per address in the order of the crawl's address table, the
 // records' texts in shared blocks (a canonical naming the page's own
-// address points at the table's text). Read like a map from address to record:
+// address points at the table's text). A page's title, description and H1,
+// most of what its record would hold and read by few checks, stay in the
+// database: Crawl::page_texts reads them when asked. Read like a map from address to record:
 // size, count, find, at, get, iteration in address order yielding
 // (address, record).
 #pragma once
@@ -29,12 +31,16 @@ struct Response {
   StoredText ctype;
   std::int64_t size = 0;
   StoredText redirect_to;
-  StoredText title;
-  StoredText description;
   StoredText canonical;
   StoredText robots;
-  StoredText h1;
   BodyHash body_hash;
+};
+
+// The texts of a page the crawl stored with its response, "" each when none.
+struct PageTexts {
+  std::string title;
+  std::string description;
+  std::string h1;
 };
 
 class Responses {

@@ -47,7 +47,7 @@ Json item_of(const Json& e) {
               {"mentions", mentions.is_array() ? mentions.size() : 0}};
 }
 
-Json record_of(const Json& answer, const checks::Response* r) {
+Json record_of(const Json& answer, const checks::PageTexts& page) {
   std::vector<Json> found;
   for (const auto& e : answer.value("entities", Json::array())) {
     if (e.is_object()) found.push_back(e);
@@ -56,7 +56,7 @@ Json record_of(const Json& answer, const checks::Response* r) {
                    [](const Json& x, const Json& y) { return salience_of(x) > salience_of(y); });
   Json list = Json::array();
   for (std::size_t i = 0; i < found.size() && i < KEPT; ++i) list.push_back(item_of(found[i]));
-  return Json{{"entities", list}, {"title", r ? r->title.str() : ""}, {"h1", r ? r->h1.str() : ""}};
+  return Json{{"entities", list}, {"title", page.title}, {"h1", page.h1}};
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ void entities(sql::Db& db, const std::string& run, const Options& a, const sourc
               {"encodingType", "UTF8"}};
     auto answer = calls.json("entities-" + sources::page_name(page), url, body, hdr);
     if (!answer || !answer->is_object() || answer->empty() || answer->contains("error")) continue;
-    sources::put(db, "entities", "page", page, record_of(*answer, c.response(page)));
+    sources::put(db, "entities", "page", page, record_of(*answer, c.page_texts(page)));
     ++n;
   }
   sources::setting(db, "source_entities",

@@ -262,6 +262,50 @@ TEST(Canonicals, OwnAddressReadsBackWhateverItsLength) {
   fs::remove_all(run);
 }
 
+// A page's title, description and H1 are read from the store when asked:
+// each address gets its own texts, read in any order, "" for a NULL and for
+// an address with no response.
+TEST(PageTexts, EachAddressReadsItsOwnStoredTexts) {
+  struct Row {
+    std::string url;
+    std::optional<std::string> title, description, h1;
+  } rows[] = {
+      {"http://a.t/", "Home", "The shop's home", "Welcome"},
+      {"http://a.t/x", "Only a title", std::nullopt, std::nullopt},
+      {"http://a.t/y", std::nullopt, std::nullopt, "Only a heading"},
+      {"http://a.t/" + std::string(70000, 'l'), std::string(70000, 't'), "", "Long"},
+  };
+  auto run = fs::temp_directory_path() / ("zelto-crawl-texts-" + std::to_string(::getpid()));
+  fs::remove_all(run);
+  fs::create_directories(run);
+  {
+    crawl::Store st(run / "crawl.sqlite");
+    st.setting("start", "http://a.t/");
+    auto text = [](const std::optional<std::string>& v) {
+      return v ? sql::Value(*v) : sql::Value();
+    };
+    for (const auto& r : rows) {
+      st.db.execute(
+          "INSERT INTO responses(url, status, content_type, title, description, h1) "
+          "VALUES(?,?,?,?,?,?)",
+          {r.url, 200, "text/html", text(r.title), text(r.description), text(r.h1)});
+    }
+    st.db.commit();
+  }
+  Crawl c(run);
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& r : {rows[2], rows[0], rows[3], rows[1], rows[0]}) {
+      const PageTexts& t = c.page_texts(r.url);
+      EXPECT_EQ(t.title, r.title.value_or("")) << r.url.substr(0, 20);
+      EXPECT_EQ(t.description, r.description.value_or("")) << r.url.substr(0, 20);
+      EXPECT_EQ(t.h1, r.h1.value_or("")) << r.url.substr(0, 20);
+    }
+  }
+  const PageTexts& none = c.page_texts("http://a.t/never-fetched");
+  EXPECT_EQ(none.title + none.description + none.h1, "");
+  fs::remove_all(run);
+}
+
 // Each page's X-Robots-Tag values come back as stored, in order, whether
 // the value repeats across pages, is long, is empty, or the page has no
 // response of its own.

@@ -119,13 +119,13 @@ TEST(Responses, LooksUpRecordsByAddress) {
   std::vector<Response> records(kSite.size());
   for (std::size_t i = 0; i < kSite.size(); ++i) {
     records[i].status = 200 + static_cast<std::int64_t>(i);
-    records[i].title = texts.add("Title of " + kSite[i]);
+    records[i].redirect_to = texts.add("Redirect of " + kSite[i]);
   }
   const Responses r(site(), std::move(records), std::move(texts));
   for (std::size_t i = 0; i < kSite.size(); ++i) {
     ASSERT_NE(r.get(kSite[i]), nullptr);
     EXPECT_EQ(r.at(kSite[i]).status, 200 + static_cast<std::int64_t>(i));
-    EXPECT_EQ(r.at(kSite[i]).title, "Title of " + kSite[i]);
+    EXPECT_EQ(r.at(kSite[i]).redirect_to, "Redirect of " + kSite[i]);
     EXPECT_EQ(r.find(kSite[i])->first, kSite[i]);
   }
   EXPECT_EQ(r.get("https://a.test/~user"), nullptr);

@@ -54,9 +54,9 @@ struct Titles {
   explicit Titles(Crawl& c) {
     pages.assign(c.indexable().begin(), c.indexable().end());
     for (std::size_t i = 0; i < pages.size(); ++i) {
-      const auto it = c.resp().find(pages[i]);
-      if (it == c.resp().end()) continue;
-      for (const std::string& w : words_of(it->second.title)) with_word[w].push_back(i);
+      for (const std::string& w : words_of(c.page_texts(pages[i]).title)) {
+        with_word[w].push_back(i);
+      }
     }
   }
 

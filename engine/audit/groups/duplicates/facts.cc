@@ -89,13 +89,13 @@ std::string percent_path(const std::string& path) {
 }
 
 std::string field(Crawl& c, const std::string& u, const Doc* d,
-                  std::vector<std::string> (*fn)(const crawl::Doc&), StoredText Response::*member) {
+                  std::vector<std::string> (*fn)(const crawl::Doc&),
+                  std::string PageTexts::*member) {
   if (d) {
     auto v = fn(*d);
     return v.empty() ? "" : strip(v.front());
   }
-  const Response* r = c.response(u);
-  return r ? strip(r->*member) : "";
+  return strip(c.page_texts(u).*member);
 }
 
 // Every form of u's address a page may carry (lower case), longest first:
@@ -260,9 +260,9 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
       if (!t.empty()) f.h2.push_back(t);
     }
   } else {
-    f.title = field(c, u, d, titles, &Response::title);
-    f.description = field(c, u, d, descs, &Response::description);
-    f.h1 = field(c, u, d, h1s, &Response::h1);
+    f.title = field(c, u, d, titles, &PageTexts::title);
+    f.description = field(c, u, d, descs, &PageTexts::description);
+    f.h1 = field(c, u, d, h1s, &PageTexts::h1);
   }
   if (!d) return f;
   f.has_doc = true;

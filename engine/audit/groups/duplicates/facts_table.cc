@@ -8,13 +8,13 @@
 
 namespace zelto::checks::duplicates {
 
-const FactsTable::Field FactsTable::TITLE{&Response::title, kTitleStored, &FactsTable::title_};
-const FactsTable::Field FactsTable::DESCRIPTION{&Response::description, kDescriptionStored,
+const FactsTable::Field FactsTable::TITLE{&PageTexts::title, kTitleStored, &FactsTable::title_};
+const FactsTable::Field FactsTable::DESCRIPTION{&PageTexts::description, kDescriptionStored,
                                                 &FactsTable::description_};
-const FactsTable::Field FactsTable::H1{&Response::h1, kH1Stored, &FactsTable::h1_};
+const FactsTable::Field FactsTable::H1{&PageTexts::h1, kH1Stored, &FactsTable::h1_};
 
-FactsTable::FactsTable(const Pages* pages, const Responses* responses)
-    : pages_(pages), responses_(responses) {
+FactsTable::FactsTable(const Pages* pages, StoredTexts stored)
+    : pages_(pages), stored_(std::move(stored)) {
   const std::size_t n = pages->size();
   flags_.assign(n, 0);
   h2_at_.assign(n, 0);
@@ -29,15 +29,15 @@ void FactsTable::need(std::size_t p) const {
     throw std::out_of_range("no value is kept for the page " + pages_->url(p));
 }
 
-std::string_view FactsTable::field(std::size_t p, const Field& f) const {
-  if (flags_[p] & f.flag) return responses_->record(pages_->position(p)).*f.stored;
+std::string FactsTable::field(std::size_t p, const Field& f) const {
+  if (flags_[p] & f.flag) return stored_(pages_->url(p)).*f.stored;
   const auto& ids = this->*f.ids;
-  return ids.empty() ? std::string_view() : fields_.at(ids[p]);
+  return ids.empty() ? std::string() : std::string(fields_.at(ids[p]));
 }
 
-void FactsTable::keep_field(std::size_t p, std::string_view value, const Response* r,
+void FactsTable::keep_field(std::size_t p, std::string_view value, const PageTexts* stored,
                             const Field& f) {
-  if (r && !value.empty() && (r->*f.stored).view() == value) {
+  if (stored && !value.empty() && stored->*f.stored == value) {
     flags_[p] |= f.flag;
     return;
   }
@@ -50,13 +50,13 @@ void FactsTable::keep_field(std::size_t p, std::string_view value, const Respons
   ids[p] = fields_.id(value);
 }
 
-std::string_view FactsTable::title(std::size_t p) const {
+std::string FactsTable::title(std::size_t p) const {
   return field(p, TITLE);
 }
-std::string_view FactsTable::description(std::size_t p) const {
+std::string FactsTable::description(std::size_t p) const {
   return field(p, DESCRIPTION);
 }
-std::string_view FactsTable::h1(std::size_t p) const {
+std::string FactsTable::h1(std::size_t p) const {
   return field(p, H1);
 }
 
@@ -73,11 +73,11 @@ void FactsTable::put(std::size_t p, const Facts& f) {
   const ShingleStore::Run run = f.shingles ? store_.keep(*f.shingles) : ShingleStore::Run{};
   std::uint16_t& flags = flags_[p];
   flags = kKept;
-  const std::size_t at = pages_->position(p);
-  const Response* r = responses_ && at != Pages::npos ? &responses_->record(at) : nullptr;
-  keep_field(p, f.title, r, TITLE);
-  keep_field(p, f.description, r, DESCRIPTION);
-  keep_field(p, f.h1, r, H1);
+  const PageTexts* stored =
+      stored_ && pages_->position(p) != Pages::npos ? &stored_(pages_->url(p)) : nullptr;
+  keep_field(p, f.title, stored, TITLE);
+  keep_field(p, f.description, stored, DESCRIPTION);
+  keep_field(p, f.h1, stored, H1);
   if (f.has_doc) flags |= kDoc;
   if (f.words) flags |= kWords;
   h2_at_[p] = static_cast<std::uint32_t>(h2_ids_.size());

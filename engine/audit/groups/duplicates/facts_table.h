@@ -1,8 +1,9 @@
 // The facts of every page the group judges, held for the checks after the
 // page pass by the page's place in its list (see pages.h), in flat arrays:
 //  - a page's title, description and H1 are not kept again when they are
-//    those the crawl's response record already holds (most pages); others
-//    are numbers in a pool of texts, each kept once;
+//    those the crawl stored with its response (most pages), which are read
+//    again when asked; others are numbers in a pool of texts, each kept
+//    once;
 //  - its H2s, lower-cased as DU-001 compares them, as numbers in a pool of
 //    their own (a site's few headings that stand on every page held once);
 //  - its fingerprints in arrays of 20-byte prints (the text print the
@@ -16,7 +17,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,14 +31,17 @@
 
 namespace zelto::checks::duplicates {
 
+// The texts the crawl stored with the response of the page at an address.
+using StoredTexts = std::function<const PageTexts&(const std::string& url)>;
+
 class FactsTable {
  public:
   enum class Part { fields, headings, tech, text, shingles };
 
   FactsTable() = default;
-  // The table of pages (which must outlive it); responses, when given, are
-  // the crawl's records by address table position.
-  explicit FactsTable(const Pages* pages, const Responses* responses = nullptr);
+  // The table of pages (which must outlive it); stored, when given, reads
+  // the texts stored with the response of a page of the address table.
+  explicit FactsTable(const Pages* pages, StoredTexts stored = {});
 
   // Keeps the pages' shingles in an unnamed file in folder from now on
   // (in memory when it cannot hold one); before the first put().
@@ -47,9 +53,9 @@ class FactsTable {
 
   bool has_doc(std::size_t p) const { return flags_[p] & kDoc; }
   bool words(std::size_t p) const { return flags_[p] & kWords; }
-  std::string_view title(std::size_t p) const;
-  std::string_view description(std::size_t p) const;
-  std::string_view h1(std::size_t p) const;
+  std::string title(std::size_t p) const;
+  std::string description(std::size_t p) const;
+  std::string h1(std::size_t p) const;
   // Page p's H2s (lower case) in document order, as numbers in headings.
   std::span<const std::uint32_t> h2(std::size_t p) const;
   const TextPool& headings() const { return headings_; }
@@ -78,16 +84,16 @@ class FactsTable {
     kH1Stored = 256,
   };
   struct Field {
-    StoredText Response::*stored;
+    std::string PageTexts::*stored;
     Flag flag;
     std::vector<std::uint32_t> FactsTable::*ids;
   };
-  std::string_view field(std::size_t p, const Field& f) const;
-  void keep_field(std::size_t p, std::string_view value, const Response* r, const Field& f);
+  std::string field(std::size_t p, const Field& f) const;
+  void keep_field(std::size_t p, std::string_view value, const PageTexts* stored, const Field& f);
   static const Field TITLE, DESCRIPTION, H1;
 
   const Pages* pages_ = nullptr;
-  const Responses* responses_ = nullptr;
+  StoredTexts stored_;
   std::vector<std::uint16_t> flags_;
   TextPool fields_;
   // Numbers in fields_ by page; empty while every page's is the record's

@@ -34,25 +34,26 @@ constexpr std::size_t kParts = 5;
 constexpr std::array<int, kParts> READERS = {4, 1, 1, 2, 1};
 
 std::string title_of(const FactsTable& F, std::size_t p) {
-  return std::string(F.title(p));
+  return F.title(p);
 }
 std::string description_of(const FactsTable& F, std::size_t p) {
-  return std::string(F.description(p));
+  return F.description(p);
 }
 std::string h1_of(const FactsTable& F, std::size_t p) {
-  return std::string(F.h1(p));
+  return F.h1(p);
 }
 std::string title_and_description(const FactsTable& F, std::size_t p) {
-  const std::string_view t = F.title(p), d = F.description(p);
+  const std::string t = F.title(p), d = F.description(p);
   if (t.empty() || d.empty()) return "";
-  return std::string(t) + " | " + std::string(d);
+  return t + " | " + d;
 }
 
 // What the checks after the page pass read: the pages, their facts and
 // which are page 2 onwards of a paginated series.
 struct Held {
   explicit Held(Crawl& c)
-      : pages(std::make_shared<const PageList>(c.indexable())), F(&pages, &c.resp()) {
+      : pages(std::make_shared<const PageList>(c.indexable())),
+        F(&pages, [&c](const std::string& url) -> const PageTexts& { return c.page_texts(url); }) {
     F.spill_to(c.run());
     later_page.resize(pages.size());
     for (std::size_t p = 0; p < pages.size(); ++p) later_page[p] = page_number(pages.url(p)) > 1;

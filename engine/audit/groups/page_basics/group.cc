@@ -154,13 +154,11 @@ const std::string RAW_OR_RENDERED =
 const std::string WORDS_NEED = RAW_OR_RENDERED + UNSPACED_NOTE;
 
 std::vector<std::string> stored_field(const Run& r, const std::string& u, const std::string& k) {
-  const Response* resp = r.c.response(u);
+  const PageTexts& stored = r.c.page_texts(u);
   std::string v;
-  if (resp) {
-    if (k == "title") v = resp->title;
-    if (k == "description") v = resp->description;
-    if (k == "h1") v = resp->h1;
-  }
+  if (k == "title") v = stored.title;
+  if (k == "description") v = stored.description;
+  if (k == "h1") v = stored.h1;
   v = strip(v);
   if (v.empty()) return {};
   return {v};

@@ -40,8 +40,7 @@ constexpr std::size_t kLongParagraph = 150;
 constexpr double kDifficult = 50;
 
 std::string title_of(Crawl& c, const std::string& u) {
-  const Response* r = c.response(u);
-  return r ? r->title.str() : "";
+  return c.page_texts(u).title;
 }
 
 std::string joined(const std::vector<std::string>& items, const std::string& sep) {
@@ -212,9 +211,11 @@ Picked p_acronyms(Crawl&, const std::string&, const Doc& d) {
 
 Picked p_versions(Crawl& c, const std::string& u, const Doc& d) {
   const Response* r = c.response(u);
-  if (!r || !version_key(r->title)) return std::nullopt;
+  if (!r) return std::nullopt;
+  const std::string& title = c.page_texts(u).title;
+  if (!version_key(title)) return std::nullopt;
   return std::make_pair(std::string("a dated or versioned page"),
-                        clip("TITLE: " + r->title + "\nURL: " + u + "\nCANONICAL: " + r->canonical +
+                        clip("TITLE: " + title + "\nURL: " + u + "\nCANONICAL: " + r->canonical +
                              "\nTEXT: " + head(page_text(d), 1200)));
 }
 

@@ -57,12 +57,11 @@ bool exempting(const std::string& rel) {
 }  // namespace
 
 Picked p_steps(Crawl& c, const std::string& u, const Doc& d) {
-  const Response* r = c.response(u);
-  if (!r) return std::nullopt;
+  if (!c.response(u)) return std::nullopt;
   std::string path = url_split(u).path;
   for (char& ch : path)
     if (ch == '-') ch = ' ';
-  if (LEGAL.test(r->title + " " + path)) return std::nullopt;
+  if (LEGAL.test(c.page_texts(u).title + " " + path)) return std::nullopt;
   Node m = page_main(d);
   std::vector<std::string> run, best;
   for (const Node& p : m.xpath(".//p")) {

@@ -77,10 +77,9 @@ Picked p_queries(Crawl& c, const std::string& u, const Doc& d) {
     list += std::string(i ? ", " : "") + "(" + quote(pairs[i].first) + ", " +
             std::to_string(pairs[i].second) + ")";
   }
-  const Response* r = c.response(u);
-  return std::make_pair(why,
-                        clip("QUERIES: " + list + "]\nTITLE: " + (r ? r->title.str() : "None") +
-                             "\nTEXT: " + head(page_text(d), 1500)));
+  const std::string title = c.response(u) ? c.page_texts(u).title : "None";
+  return std::make_pair(
+      why, clip("QUERIES: " + list + "]\nTITLE: " + title + "\nTEXT: " + head(page_text(d), 1500)));
 }
 
 }  // namespace zelto::checks::reading

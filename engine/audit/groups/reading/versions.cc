@@ -14,8 +14,7 @@ namespace {
 using Sibling = std::pair<long long, std::string>;  // number, URL
 
 std::string title_of(Crawl& c, const std::string& u) {
-  const Response* r = c.response(u);
-  return r ? r->title.str() : "";
+  return c.page_texts(u).title;
 }
 
 bool links_to_any(const Doc& d, const std::string& u, const std::vector<Sibling>& newer) {

@@ -64,8 +64,7 @@ Outcome titles_h1s(Crawl& c) {
   const PageList& pages = c.indexable();  // the crawl context's own set
   std::vector<std::string> without_h1;
   for (const auto& url : pages) {
-    const Response* r = c.response(url);
-    if (!r || strip(r->h1).empty()) without_h1.push_back(url);
+    if (strip(c.page_texts(url).h1).empty()) without_h1.push_back(url);
   }
   Crawl* crawl = &c;
   auto found = c.collect<std::string>(
@@ -81,13 +80,9 @@ Outcome titles_h1s(Crawl& c) {
     std::vector<const std::string*> urls;
     urls.reserve(pages.size());
     for (const auto& url : pages) urls.push_back(&url);
-    auto title_at = [&](std::size_t i) {
-      const Response* r = crawl->response(*urls[i]);
-      return r ? strip(r->title) : std::string();
-    };
+    auto title_at = [&](std::size_t i) { return strip(crawl->page_texts(*urls[i]).title); };
     auto h1_at = [&](std::size_t i) {
-      const Response* r = crawl->response(*urls[i]);
-      std::string h1 = r ? strip(r->h1) : "";
+      std::string h1 = strip(crawl->page_texts(*urls[i]).h1);
       if (h1.empty()) {
         auto it = found->find(*urls[i]);
         if (it != found->end()) h1 = it->second;

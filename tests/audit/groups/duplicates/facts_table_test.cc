@@ -17,28 +17,32 @@
 namespace zelto::checks::duplicates {
 namespace {
 
-// Three addresses in a table, each with a stored response record.
+// Three addresses in a table, each with the texts stored with its response.
 struct Site {
   Site() {
     std::vector<std::string> urls = {"https://a.test/1", "https://a.test/2", "https://a.test/3"};
     auto table = std::make_shared<const AddressTable>(urls);
-    TextBlocks texts;
-    std::vector<Response> records(3);
-    records[0].title = texts.add("One");
-    records[0].description = texts.add("First page");
-    records[0].h1 = texts.add("Head one");
-    records[1].title = texts.add("Stored two");  // the page's own differs
-    records[2].h1 = texts.add("Head three");
-    responses = Responses(table, std::move(records), std::move(texts));
+    stored[urls[0]] = {"One", "First page", "Head one"};
+    stored[urls[1]] = {"Stored two", "", ""};  // the page's own title differs
+    stored[urls[2]] = {"", "", "Head three"};
     pages = Pages(std::make_shared<const PageList>(PageList::of(table, urls.begin(), urls.end())));
   }
-  Responses responses;
+  // Reads the stored texts as the crawl context does, one page kept at a
+  // time, so a field read back from the store never outlives the next read.
+  StoredTexts reader() {
+    return [this](const std::string& url) -> const PageTexts& {
+      last = stored.at(url);
+      return last;
+    };
+  }
+  std::map<std::string, PageTexts> stored;
+  PageTexts last;
   Pages pages;
 };
 
 TEST(FactsTable, FieldsReadBackWhereverTheyAreKept) {
   Site s;
-  FactsTable F(&s.pages, &s.responses);
+  FactsTable F(&s.pages, s.reader());
   struct Case {
     const char* title;
     const char* description;
