@@ -676,7 +676,10 @@ std::string_view column_text(sqlite3_stmt* stmt, int column) {
 void Crawl::each_link(
     const std::function<void(std::string_view, std::string_view, std::string_view)>& fn) {
   if (!has_links()) return;
-  sqlite3_stmt* stmt = db.kept_statement("SELECT src, dst, rel FROM links");
+  // In the order stored, whatever indexes the links have (a covering index
+  // by target would otherwise be read instead, and a page's links would come
+  // apart).
+  sqlite3_stmt* stmt = db.kept_statement("SELECT src, dst, rel FROM links ORDER BY rowid");
   struct Reset {
     sqlite3_stmt* stmt;
     ~Reset() { sqlite3_reset(stmt); }
@@ -791,14 +794,12 @@ PageList Crawl::walk_links() {
   auto name_of = [&](std::uint32_t id) -> const std::string& {
     return id < n_table ? table.at(id) : *names[id - n_table];
   };
-  // The followed links and redirects, each source's targets as one run of
-  // the graph: read twice, once to count each source's links and once to
-  // lay them out, so the graph is the only room they take however the crawl
-  // interleaved its pages' links. A page's links are stored together, so
-  // its number is looked up once per run of rows; the counting pass looks
-  // up no target. fn(source, target) is given the target's address; the
-  // second pass numbers it.
-  auto each_followed = [&](auto&& fn) {
+  // The followed links and redirects, read once into the graph (see
+  // link_runs.h). A page's links are stored together, so its number is
+  // looked up once per run of rows.
+  LinkRuns graph;
+  graph.reserve(n_table);
+  {
     std::optional<std::string> src;
     std::uint32_t a = 0;
     each_link([&](std::string_view s, std::string_view dst, std::string_view rel) {
@@ -807,18 +808,14 @@ PageList Crawl::walk_links() {
         src = std::string(s);
         a = id_of(s);
       }
-      fn(a, dst);
+      graph.add(a, id_of(dst));
     });
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      const Response& rec = all.record(i);
-      if (!rec.redirect_to.empty()) fn(static_cast<std::uint32_t>(i), rec.redirect_to);
-    }
-  };
-  LinkRuns graph;
-  graph.reserve(n_table);
-  each_followed([&](std::uint32_t a, std::string_view) { graph.count(a); });
-  graph.lay_out();
-  each_followed([&](std::uint32_t a, std::string_view b) { graph.add(a, id_of(b)); });
+  }
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Response& rec = all.record(i);
+    if (!rec.redirect_to.empty()) graph.add(static_cast<std::uint32_t>(i), id_of(rec.redirect_to));
+  }
+  graph.close();
   std::string from = normalize(start_);
   if (from.empty()) from = start_;
   const std::uint32_t root = id_of(from);
@@ -829,14 +826,12 @@ PageList Crawl::walk_links() {
   queue.push_back(root);
   seen[root] = true;
   for (std::size_t at = 0; at < queue.size(); ++at) {
-    const auto [begin, end] = graph.targets(queue[at]);
-    for (const std::uint32_t* k = begin; k != end; ++k) {
-      const std::uint32_t v = *k;
+    graph.each_target(queue[at], [&](std::uint32_t v) {
       if (!seen[v] && internal(name_of(v))) {
         seen[v] = true;
         queue.push_back(v);
       }
-    }
+    });
   }
   std::vector<std::uint32_t> positions;
   std::vector<std::string> others;

@@ -1,12 +1,78 @@
 #include "link_runs.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "core/errors.h"
+
 namespace zelto::checks {
 
-void LinkRuns::lay_out() {
-  if (at_.size() < 2) at_.assign(2, 0);
-  for (std::size_t i = 1; i < at_.size(); ++i) at_[i] += at_[i - 1];
-  to_.assign(at_.back(), 0);
-  at_.shrink_to_fit();
+void LinkRuns::add(std::uint32_t source, std::uint32_t target) {
+  if (!reading_ || source != source_) {
+    flush();
+    reading_ = true;
+    source_ = source;
+  }
+  targets_.push_back(target);
+}
+
+void LinkRuns::close() {
+  flush();
+  reading_ = false;
+  std::sort(more_.begin(), more_.end());
+  first_.shrink_to_fit();
+  more_.shrink_to_fit();
+  targets_ = {};
+  run_ = {};
+}
+
+void LinkRuns::flush() {
+  if (!reading_) return;
+  std::sort(targets_.begin(), targets_.end());
+  targets_.erase(std::unique(targets_.begin(), targets_.end()), targets_.end());
+  run_.clear();
+  put(static_cast<std::uint32_t>(targets_.size()));
+  std::uint32_t last = 0;
+  for (std::size_t i = 0; i < targets_.size(); ++i) {
+    put(i == 0 ? targets_[i] : targets_[i] - last - 1);
+    last = targets_[i];
+  }
+  targets_.clear();
+  const std::uint32_t at = place();
+  if (source_ >= first_.size()) first_.resize(std::size_t{source_} + 1, 0);
+  if (first_[source_] == 0) {
+    first_[source_] = at + 1;
+  } else {
+    more_.emplace_back(source_, at);
+  }
+}
+
+void LinkRuns::put(std::uint32_t value) {
+  while (value >= 0x80) {
+    run_.push_back(static_cast<std::uint8_t>(value | 0x80));
+    value >>= 7;
+  }
+  run_.push_back(static_cast<std::uint8_t>(value));
+}
+
+std::uint32_t LinkRuns::place() {
+  // A run never spans two blocks; one longer than a block has its own.
+  if (blocks_.empty() || blocks_.back().size() + run_.size() > kBlock) {
+    // The last place a block can be named at is kept free, so that every
+    // start plus one still fits in 32 bits.
+    if (blocks_.size() + 1 >= kMaxBlocks) {
+      throw Error(
+          "The crawl's links are too many to walk in memory (more than 4 GB of link runs); "
+          "audit the site in parts.");
+    }
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::max(kBlock, run_.size()));
+    held_ += blocks_.back().capacity();
+  }
+  std::vector<std::uint8_t>& block = blocks_.back();
+  const auto at = static_cast<std::uint32_t>(((blocks_.size() - 1) << kBlockBits) | block.size());
+  block.insert(block.end(), run_.begin(), run_.end());
+  return at;
 }
 
 }  // namespace zelto::checks

@@ -1,14 +1,23 @@
-// A crawl's link graph by source, for walks over it: 4 bytes a link, each
-// source's targets one run of them, in the order they were read. Built in
-// two passes over the same links, so nothing but the graph itself is ever
-// held, however the crawl interleaved its pages' links:
+// A crawl's link graph by source, for walks over it, built in one pass over
+// the links as they are read (a page's links come together, so each page's
+// targets are gathered while its rows go by):
 //
 //   LinkRuns g;
-//   for each link: g.count(source);
-//   g.lay_out();
-//   for each link, in the same order: g.add(source, target);
+//   for each link: g.add(source, target);
+//   g.close();
+//   g.each_target(source, [](std::uint32_t target) { ... });
+//
+// Each run of a source's links is kept as its distinct targets, sorted, in
+// gaps of a variable number of bytes: a page's few dozen targets among a
+// site's addresses mostly lie under 16,384 apart, so a link takes about two
+// bytes where a plain number takes four. A source whose links come back
+// later (an import's rows may come in any order) gets a run for each
+// stretch of them; a walk reads a target once more at most per stretch.
+// The runs are written into blocks of 1 MiB that never move, so the graph
+// never stands twice in memory while it grows.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -18,32 +27,62 @@ namespace zelto::checks {
 
 class LinkRuns {
  public:
-  // Room for the sources numbered below n, made once.
-  void reserve(std::size_t n) { at_.reserve(n + 2); }
-  // First pass: one call per link of source.
-  void count(std::uint32_t source) {
-    if (source + std::size_t{2} >= at_.size()) at_.resize(source + std::size_t{3}, 0);
-    ++at_[source + std::size_t{2}];
+  // Room for the sources numbered below n.
+  void reserve(std::size_t n) { first_.reserve(n); }
+  void add(std::uint32_t source, std::uint32_t target);
+  // After the last add(): the last run is kept and the later runs sorted.
+  void close();
+  // Calls fn with each target of source (none for a source never added).
+  template <typename Fn>
+  void each_target(std::uint32_t source, Fn&& fn) const {
+    if (source < first_.size() && first_[source] != 0) read_run(first_[source] - 1, fn);
+    auto at =
+        std::lower_bound(more_.begin(), more_.end(), std::make_pair(source, std::uint32_t{0}));
+    for (; at != more_.end() && at->first == source; ++at) read_run(at->second, fn);
   }
-  // Between the passes: room for every counted link.
-  void lay_out();
-  // Second pass: the links again, in the order counted.
-  void add(std::uint32_t source, std::uint32_t target) {
-    const std::size_t s = source + std::size_t{1};
-    if (s + 1 >= at_.size() || at_[s] >= to_.size()) return;  // never counted
-    to_[at_[s]++] = target;
-  }
-  // The targets of source (none for a source never counted).
-  std::pair<const std::uint32_t*, const std::uint32_t*> targets(std::uint32_t source) const {
-    if (source + std::size_t{1} >= at_.size()) return {nullptr, nullptr};
-    return {to_.data() + at_[source], to_.data() + at_[source + std::size_t{1}]};
-  }
+  // Bytes held by the runs' blocks.
+  std::size_t bytes() const { return held_; }
 
  private:
-  // Counting: at_[s + 2] is the count of s. Laid out: at_[s + 1] the first
-  // free place of s, then, once added, its end; at_[s] its start.
-  std::vector<std::uint32_t> at_;
-  std::vector<std::uint32_t> to_;
+  static constexpr int kBlockBits = 20;
+  static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+  // Where runs start: the block in the high bits, the place in it below.
+  static constexpr std::uint32_t kMaxBlocks = std::uint32_t{1} << (32 - kBlockBits);
+
+  void flush();
+  void put(std::uint32_t value);
+  // Copies the encoded run into a block; where it starts.
+  std::uint32_t place();
+  static std::uint32_t get(const std::uint8_t*& at) {
+    std::uint32_t value = 0;
+    for (int shift = 0;; shift += 7) {
+      const std::uint8_t b = *at++;
+      value |= static_cast<std::uint32_t>(b & 0x7f) << shift;
+      if (b < 0x80) return value;
+    }
+  }
+  template <typename Fn>
+  void read_run(std::uint32_t where, Fn& fn) const {
+    const std::uint8_t* at = blocks_[where >> kBlockBits].data() + (where & (kBlock - 1));
+    const std::uint32_t n = get(at);
+    std::uint32_t target = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      target += get(at) + (i == 0 ? 0 : 1);
+      fn(target);
+    }
+  }
+
+  std::vector<std::vector<std::uint8_t>> blocks_;
+  std::size_t held_ = 0;
+  std::vector<std::uint8_t> run_;  // the run being encoded
+  // By source: where its first run starts, plus one; 0 for none.
+  std::vector<std::uint32_t> first_;
+  // The later runs of sources read again: (source, where the run starts).
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> more_;
+  // The run being read.
+  bool reading_ = false;
+  std::uint32_t source_ = 0;
+  std::vector<std::uint32_t> targets_;
 };
 
 }  // namespace zelto::checks

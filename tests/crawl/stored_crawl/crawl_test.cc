@@ -262,6 +262,51 @@ TEST(Canonicals, OwnAddressReadsBackWhateverItsLength) {
   fs::remove_all(run);
 }
 
+// The pages reached from the start page: followed links and redirects
+// lead on, nofollow links and links to other sites do not, whatever order
+// the links were stored in and however often a page repeats one.
+TEST(Reached, FollowedLinksAndRedirectsFromTheStart) {
+  struct Link {
+    const char* src;
+    const char* dst;
+    const char* rel;
+  } links[] = {
+      {"http://a.t/", "http://a.t/b", ""},
+      {"http://a.t/c", "http://a.t/d", ""},  // /c is reached later, from /b
+      {"http://a.t/", "http://a.t/b", ""},
+      {"http://a.t/", "http://a.t/hidden", "NoFollow ugc"},
+      {"http://a.t/", "http://other.t/x", ""},
+      {"http://a.t/b", "http://a.t/old", ""},
+      {"http://a.t/", "http://a.t/c", ""},  // the start page's links again, later
+      {"http://other.t/x", "http://a.t/via-other", ""},
+      {"http://a.t/lone", "http://a.t/", ""},
+  };
+  auto run = fs::temp_directory_path() / ("zelto-crawl-reached-" + std::to_string(::getpid()));
+  fs::remove_all(run);
+  fs::create_directories(run);
+  {
+    crawl::Store st(run / "crawl.sqlite");
+    st.setting("start", "http://a.t/");
+    for (const char* u :
+         {"http://a.t/", "http://a.t/b", "http://a.t/c", "http://a.t/d", "http://a.t/hidden",
+          "http://a.t/new", "http://a.t/lone", "http://a.t/via-other"}) {
+      st.db.execute("INSERT INTO responses(url, status) VALUES(?,?)", {u, 200});
+    }
+    st.db.execute("INSERT INTO responses(url, status, redirect_to) VALUES(?,?,?)",
+                  {"http://a.t/old", 301, "http://a.t/new"});
+    for (const auto& l : links) {
+      st.db.execute("INSERT INTO links(src, dst, anchor, rel) VALUES(?,?,?,?)",
+                    {l.src, l.dst, "", l.rel});
+    }
+    st.db.commit();
+  }
+  Crawl c(run);
+  EXPECT_EQ(set_of(c.reached()),
+            (std::set<std::string>{"http://a.t/", "http://a.t/b", "http://a.t/c", "http://a.t/d",
+                                   "http://a.t/old", "http://a.t/new"}));
+  fs::remove_all(run);
+}
+
 // A page's title, description and H1 are read from the store when asked:
 // each address gets its own texts, read in any order, "" for a NULL and for
 // an address with no response.

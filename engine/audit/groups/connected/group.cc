@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <queue>
 #include <string_view>
 
 #include "connected.h"
@@ -74,15 +75,24 @@ void read_rows(Frame& f) {
   }
 }
 
+// The KEY_PAGES pages with the most inlinks, ties in address order: only
+// the best so far are held while the pages go by, never every address.
 std::vector<std::string> key_pages(Crawl& c) {
-  std::vector<std::pair<std::int64_t, std::string>> ranked;
-  for (const std::string& u : c.indexable()) ranked.push_back({-c.inlinks_of(u), u});
-  std::sort(ranked.begin(), ranked.end());
-  std::vector<std::string> out;
-  for (const auto& [links, u] : ranked) {
-    if (out.size() == KEY_PAGES) break;
-    out.push_back(u);
+  using Ranked = std::pair<std::pair<std::int64_t, std::size_t>, const std::string*>;
+  auto worse = [](const Ranked& a, const Ranked& b) { return a.first < b.first; };
+  std::priority_queue<Ranked, std::vector<Ranked>, decltype(worse)> best(worse);
+  std::size_t at = 0;
+  for (const std::string& u : c.indexable()) {
+    const Ranked r{{-c.inlinks_of(u), at++}, &u};
+    if (best.size() < KEY_PAGES) {
+      best.push(r);
+    } else if (r.first < best.top().first) {
+      best.pop();
+      best.push(r);
+    }
   }
+  std::vector<std::string> out(best.size());
+  for (std::size_t i = best.size(); i-- > 0; best.pop()) out[i] = *best.top().second;
   return out;
 }
 
