@@ -13,6 +13,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// An empty run folder of the test's own under the temporary folder.
+fs::path fresh_run(const std::string& name) {
+  auto run = fs::temp_directory_path() / ("zelto-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(run);
+  fs::create_directories(run);
+  return run;
+}
+
 std::set<std::string> set_of(const PageList& pages) {
   return {pages.begin(), pages.end()};
 }
@@ -194,9 +202,7 @@ TEST(PageSets, ErrorPagesAreNoContentPages) {
       {"/moved", 301, false},  {"/missing", 404, false}, {"/gone", 410, false},
       {"/broken", 500, false}, {"/busy", 503, false},
   };
-  auto run = fs::temp_directory_path() / ("zelto-crawl-sets-" + std::to_string(::getpid()));
-  fs::remove_all(run);
-  fs::create_directories(run);
+  const fs::path run = fresh_run("crawl-sets");
   {
     crawl::Store st(run / "crawl.sqlite");
     st.setting("start", "https://s.test/");
@@ -237,9 +243,7 @@ TEST(Canonicals, OwnAddressReadsBackWhateverItsLength) {
       {"http://a.t/z", "http://a.t/Z", false},
       {"http://a.t/Z", "http://a.t/Z", true},
   };
-  auto run = fs::temp_directory_path() / ("zelto-crawl-canon-" + std::to_string(::getpid()));
-  fs::remove_all(run);
-  fs::create_directories(run);
+  const fs::path run = fresh_run("crawl-canon");
   {
     crawl::Store st(run / "crawl.sqlite");
     st.setting("start", "http://a.t/");
@@ -281,9 +285,7 @@ TEST(Reached, FollowedLinksAndRedirectsFromTheStart) {
       {"http://other.t/x", "http://a.t/via-other", ""},
       {"http://a.t/lone", "http://a.t/", ""},
   };
-  auto run = fs::temp_directory_path() / ("zelto-crawl-reached-" + std::to_string(::getpid()));
-  fs::remove_all(run);
-  fs::create_directories(run);
+  const fs::path run = fresh_run("crawl-reached");
   {
     crawl::Store st(run / "crawl.sqlite");
     st.setting("start", "http://a.t/");
@@ -320,9 +322,7 @@ TEST(PageTexts, EachAddressReadsItsOwnStoredTexts) {
       {"http://a.t/y", std::nullopt, std::nullopt, "Only a heading"},
       {"http://a.t/" + std::string(70000, 'l'), std::string(70000, 't'), "", "Long"},
   };
-  auto run = fs::temp_directory_path() / ("zelto-crawl-texts-" + std::to_string(::getpid()));
-  fs::remove_all(run);
-  fs::create_directories(run);
+  const fs::path run = fresh_run("crawl-texts");
   {
     crawl::Store st(run / "crawl.sqlite");
     st.setting("start", "http://a.t/");
@@ -377,9 +377,7 @@ TEST(XRobots, ValuesReadBackPerPageInStoredOrder) {
       {"http://x.t/e", true, "not json", {}},
       {"http://x.t/gone", false, R"([["X-Robots-Tag", "none"]])", {"none"}},
   };
-  auto run = fs::temp_directory_path() / ("zelto-crawl-xrobots-" + std::to_string(::getpid()));
-  fs::remove_all(run);
-  fs::create_directories(run);
+  const fs::path run = fresh_run("crawl-xrobots");
   {
     crawl::Store st(run / "crawl.sqlite");
     st.setting("start", "http://x.t/");
@@ -428,9 +426,7 @@ TEST(UrlStateReason, RobotsSkipsReadInBothStoredWords) {
 // hold, as Googlebot reads it; its whole body stays for the checks about
 // its size and what lies past the cut.
 TEST(PageLimit, ChecksParseOnlyTheHeadOfAHugePage) {
-  fs::path run = fs::temp_directory_path() / ("zelto-page-limit-" + std::to_string(::getpid()));
-  fs::remove_all(run);
-  fs::create_directories(run);
+  const fs::path run = fresh_run("page-limit");
   const std::string url = "https://big.test/";
   std::string html = "<html><head><title>Big</title></head><body>";
   while (html.size() < 3 * kPageLimit) html += "<p>green tea, oolong, brewing water</p>\n";
