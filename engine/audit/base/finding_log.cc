@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-namespace zelto::checks {
+#include "core/errors.h"
 
-const std::string* FindingLog::keep(std::string text) {
-  return &*texts_.insert(std::move(text)).first;
-}
+namespace zelto::checks {
 
 std::uint32_t FindingLog::page_of(const std::shared_ptr<const PageList>& pages,
                                   const std::string& url) {
@@ -16,23 +14,27 @@ std::uint32_t FindingLog::page_of(const std::shared_ptr<const PageList>& pages,
     const std::size_t at = table_->find(url);
     if (at != AddressTable::npos) return static_cast<std::uint32_t>(at);
   }
-  kept_urls_.push_back(keep(url));
+  kept_urls_.push_back(texts_.id(url));
   return static_cast<std::uint32_t>(kept_urls_.size() - 1) | kKept;
 }
 
-std::uint32_t FindingLog::said_of(const std::string* evidence, const std::string* severity) {
-  auto [it, fresh] =
-      said_at_.try_emplace({evidence, severity}, static_cast<std::uint32_t>(said_.size()));
-  if (fresh) said_.push_back(Said{evidence, severity});
-  return it->second;
+std::uint32_t FindingLog::said_of(std::string_view evidence,
+                                  const std::optional<std::string>& severity) {
+  const std::uint32_t text = texts_.id(evidence);
+  if (text >= kLeveled) {
+    throw Error("A check gave more distinct findings than one audit can hold (over two billion).");
+  }
+  if (!severity) return text;
+  auto [it, fresh] = leveled_at_.try_emplace({text, texts_.id(*severity)},
+                                             static_cast<std::uint32_t>(leveled_.size()));
+  if (fresh) leveled_.push_back(it->first);
+  return it->second | kLeveled;
 }
 
 void FindingLog::add(const std::shared_ptr<const PageList>& pages, const std::string& url,
                      std::string evidence, std::optional<std::string> severity) {
   const std::uint32_t page = page_of(pages, url);
-  const std::string* said = keep(std::move(evidence));
-  const std::string* level = severity ? keep(std::move(*severity)) : nullptr;
-  const std::uint32_t s = said_of(said, level);
+  const std::uint32_t s = said_of(evidence, severity);
   ++size_;
   if (page == next_page_ && s == last_said_) {
     if (last_in_run_) {
@@ -54,27 +56,20 @@ void FindingLog::add(const std::shared_ptr<const PageList>& pages, const std::st
 std::vector<Finding> FindingLog::take() {
   std::vector<Finding> out;
   out.reserve(entries_.size());
-  each([&](const std::string& url, const std::string& evidence, const std::string* level) {
-    out.push_back(
-        Finding{url, evidence, level ? std::optional<std::string>(*level) : std::nullopt});
+  each([&](std::string_view url, std::string_view evidence, std::optional<std::string_view> level) {
+    out.push_back(Finding{std::string(url), std::string(evidence),
+                          level ? std::optional<std::string>(*level) : std::nullopt});
   });
-  std::deque<Entry>().swap(entries_);
-  size_ = 0;
-  next_page_ = kNoNext;
-  std::vector<Said>().swap(said_);
-  said_at_.clear();
-  std::vector<const std::string*>().swap(kept_urls_);
-  std::unordered_set<std::string>().swap(texts_);
-  table_.reset();
+  *this = FindingLog();
   return out;
 }
 
 bool FindingLog::in_page_order() const {
-  const std::string* last = nullptr;
+  std::optional<std::string_view> last;
   bool sorted = true;
-  each([&](const std::string& url, const std::string&, const std::string*) {
+  each([&](std::string_view url, std::string_view, const std::optional<std::string_view>&) {
     if (last && url < *last) sorted = false;
-    last = &url;
+    last = url;
   });
   return sorted;
 }

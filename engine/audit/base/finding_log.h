@@ -1,8 +1,9 @@
 // The findings of a page check while the page pass runs, held small: each
 // is two 4-byte numbers, its page (a position in the crawl's address table,
 // or a kept copy of an address the table does not hold) and its evidence
-// and level (one kept copy of each distinct pair: a group's checks often
-// give one text on thousands of pages). Pages next to each other in the
+// and level (one kept copy of each distinct text, many to a block: a
+// group's checks often give one text on thousands of pages, and others a
+// text of each page's own). Pages next to each other in the
 // table with the same evidence and level, as a check that flags most of a
 // site gives them, are held as a run: its first finding and a count. take()
 // gives them as findings, in the order they were added.
@@ -14,11 +15,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "crawl/stored_crawl/stored_crawl.h"
+#include "crawl/stored_crawl/text_pool.h"
 
 namespace zelto::checks {
 
@@ -35,17 +37,18 @@ class FindingLog {
   // Puts the findings in page order, those of one page in the order added
   // (the order take() gives after a stable sort by address).
   void order_by_page();
-  // Calls fn(url, evidence, severity or nullptr) for each finding, in order.
+  // Calls fn(url, evidence, severity or nullopt) for each finding, in
+  // order; the texts live while the log does.
   template <typename Fn>
   void each(Fn&& fn) const {
     for (auto e = entries_.begin(); e != entries_.end(); ++e) {
-      const Said& s = said_[e->said];
+      const auto [evidence, severity] = said(e->said);
       std::uint32_t first = e->page, more = 0;
       if (starts_run(first)) {
         first &= ~kRun;
         more = (++e)->page;
       }
-      for (std::uint32_t k = 0; k <= more; ++k) fn(url_of(first + k), *s.evidence, s.severity);
+      for (std::uint32_t k = 0; k <= more; ++k) fn(url_of(first + k), evidence, severity);
     }
   }
 
@@ -60,26 +63,34 @@ class FindingLog {
     std::uint32_t page;
     std::uint32_t said;
   };
+  // A said with this bit set is an index into leveled_; any other is the
+  // number of its evidence, with the check's own level.
+  static constexpr std::uint32_t kLeveled = 0x80000000u;
   static bool starts_run(std::uint32_t page) { return (page & (kKept | kRun)) == kRun; }
-  struct Said {
-    const std::string* evidence;
-    const std::string* severity;  // nullptr: the check's own level
-  };
-  const std::string* keep(std::string text);
+  using Said = std::pair<std::string_view, std::optional<std::string_view>>;
   std::uint32_t page_of(const std::shared_ptr<const PageList>& pages, const std::string& url);
-  std::uint32_t said_of(const std::string* evidence, const std::string* severity);
-  const std::string& url_of(std::uint32_t page) const {
-    return (page & kKept) ? *kept_urls_[page & ~kKept] : table_->at(page);
+  std::uint32_t said_of(std::string_view evidence, const std::optional<std::string>& severity);
+  Said said(std::uint32_t s) const {
+    if (!(s & kLeveled)) return {texts_.at(s), std::nullopt};
+    const auto& [evidence, severity] = leveled_[s & ~kLeveled];
+    return {texts_.at(evidence), texts_.at(severity)};
+  }
+  std::string_view url_of(std::uint32_t page) const {
+    if (page & kKept) return texts_.at(kept_urls_[page & ~kKept]);
+    return table_->at(page);
   }
   // Every run held as its findings one by one.
   void expand_runs();
   bool in_page_order() const;
 
   std::shared_ptr<const AddressTable> table_;
-  std::unordered_set<std::string> texts_;
-  std::vector<const std::string*> kept_urls_;
-  std::vector<Said> said_;
-  std::map<std::pair<const std::string*, const std::string*>, std::uint32_t> said_at_;
+  // Evidence, levels and the addresses the table does not hold.
+  TextPool texts_;
+  std::vector<std::uint32_t> kept_urls_;
+  // The (evidence, level) pairs of findings that give a level of their own
+  // (few: most findings take the check's).
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> leveled_;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> leveled_at_;
   // Grows a block at a time: no doubling copy while the pass runs.
   std::deque<Entry> entries_;
   std::size_t size_ = 0;

@@ -3,14 +3,15 @@
 // holds a second copy of every finding as texts of their own.
 //
 //   if (auto s = stream_findings(outcome)) {
-//     s->each([&](const std::string& url, const std::string& evidence,
-//                 const std::string* severity) { ... });
+//     s->each([&](std::string_view url, std::string_view evidence,
+//                 std::optional<std::string_view> severity) { ... });
 //   }
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "audit/base/finding_log.h"
 #include "crawl/stored_crawl/stored_crawl.h"
@@ -18,8 +19,9 @@
 namespace zelto::checks {
 
 struct StreamedFindings {
-  // Fn(url, evidence, severity or nullptr: the check's own level).
-  using Fn = std::function<void(const std::string&, const std::string&, const std::string*)>;
+  // Fn(url, evidence, severity or nullopt: the check's own level).
+  using Fn =
+      std::function<void(std::string_view, std::string_view, std::optional<std::string_view>)>;
   // The outcome without its findings: judged, not checkable and needs.
   Final counts;
   std::size_t size = 0;

@@ -168,9 +168,10 @@ class Folder {
     }
     Final f = std::move(s.counts);
     f.findings.reserve(s.size);
-    s.each([&](const std::string& url, const std::string& evidence, const std::string* level) {
-      f.findings.push_back(
-          {url, evidence, level ? std::optional<std::string>(*level) : std::nullopt});
+    s.each([&](std::string_view url, std::string_view evidence,
+               std::optional<std::string_view> level) {
+      f.findings.push_back({std::string(url), std::string(evidence),
+                            level ? std::optional<std::string>(*level) : std::nullopt});
     });
     add(plan, id, std::move(f));
   }
@@ -405,7 +406,7 @@ void main_run(const MainOptions& o) {
   std::vector<std::string> dupes;
   std::vector<std::string> stored;
   // Stores one check: its checks_run row, its findings as each() gives
-  // them (put(url, evidence, its own level or nullptr)) and its summary.
+  // them (put(url, evidence, its own level or nullopt)) and its summary.
   using Put = StreamedFindings::Fn;
   auto store_row = [&](const std::string& id, const Final& f,
                        const std::function<void(const Put&)>& each) {
@@ -455,8 +456,8 @@ void main_run(const MainOptions& o) {
     }
     std::string grp = group_of.count(id) ? group_of[id] : "";
     std::int64_t nf = 0;
-    each([&](const std::string& url, const std::string& evidence, const std::string* own) {
-      const std::string& level = user_level || !own ? severity : *own;
+    each([&](std::string_view url, std::string_view evidence, std::optional<std::string_view> own) {
+      const std::string_view level = user_level || !own ? std::string_view(severity) : *own;
       c.db.execute("INSERT INTO findings VALUES(?,?,?,?)", {id, url, evidence, level});
       ++nf;
     });
@@ -479,7 +480,10 @@ void main_run(const MainOptions& o) {
   };
   auto store_check = [&](const std::string& id, Final f) {
     store_row(id, f, [&](const Put& put) {
-      for (const auto& x : f.findings) put(x.url, x.evidence, x.severity ? &*x.severity : nullptr);
+      for (const auto& x : f.findings) {
+        put(x.url, x.evidence,
+            x.severity ? std::optional<std::string_view>(*x.severity) : std::nullopt);
+      }
     });
   };
   auto stream_check = [&](const std::string& id, const StreamedFindings& s) {

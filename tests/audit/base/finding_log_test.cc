@@ -35,6 +35,25 @@ TEST(FindingLog, GivesBackEachFindingAsAddedInOrder) {
   EXPECT_TRUE(log.take().empty());
 }
 
+// Evidence, levels and addresses share one store of texts: a level that is
+// also some finding's evidence, a page next to one with the same text but
+// a level of its own, and a log filled again after take() all come back as
+// given.
+TEST(FindingLog, TextsSharedByEvidenceLevelsAndAddressesStayApart) {
+  auto pages = list_of({"https://a.test/1", "https://a.test/2", "https://a.test/3"});
+  const std::vector<Finding> added = {
+      {"https://a.test/1", "review", std::nullopt},
+      {"https://a.test/2", "review", "review"},
+      {"https://a.test/3", "review", std::nullopt},
+      {"https://other.test/review", "https://other.test/review", "https://other.test/review"},
+  };
+  FindingLog log;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& f : added) log.add(pages, f.url, f.evidence, f.severity);
+    EXPECT_EQ(log.take(), added) << "round " << round;
+  }
+}
+
 TEST(FindingLog, KeepsThePageSetItNamesPagesBy) {
   FindingLog log;
   {
@@ -70,9 +89,11 @@ TEST(FindingLog, EachGivesThemInPageOrderKeepingAPagesOwnOrder) {
   for (const auto& f : added) log.add(pages, f.url, f.evidence, f.severity);
   log.order_by_page();
   std::vector<Finding> got;
-  log.each([&](const std::string& url, const std::string& evidence, const std::string* level) {
-    got.push_back({url, evidence, level ? std::optional<std::string>(*level) : std::nullopt});
-  });
+  log.each(
+      [&](std::string_view url, std::string_view evidence, std::optional<std::string_view> level) {
+        got.push_back({std::string(url), std::string(evidence),
+                       level ? std::optional<std::string>(*level) : std::nullopt});
+      });
   EXPECT_EQ(got, want);
   EXPECT_EQ(log.take(), want);
 }

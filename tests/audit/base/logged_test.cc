@@ -54,8 +54,10 @@ TEST(Logged, ResolvedOrStreamedGivesTheSameOutcome) {
     EXPECT_EQ(s->counts, counts);
     EXPECT_EQ(s->size, c.want.size());
     std::vector<Finding> got;
-    s->each([&](const std::string& url, const std::string& evidence, const std::string* level) {
-      got.push_back({url, evidence, level ? std::optional<std::string>(*level) : std::nullopt});
+    s->each([&](std::string_view url, std::string_view evidence,
+                std::optional<std::string_view> level) {
+      got.push_back({std::string(url), std::string(evidence),
+                     level ? std::optional<std::string>(*level) : std::nullopt});
     });
     EXPECT_EQ(got, c.want);
   }

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "crawl/stored_crawl/stored_crawl.h"
+#include "crawl/stored_crawl/text_pool.h"
 #include "duplicates.h"
 #include "pages.h"
 #include "shingle_store.h"
-#include "text_pool.h"
 
 namespace zelto::checks::duplicates {
 

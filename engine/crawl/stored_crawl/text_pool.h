@@ -1,6 +1,8 @@
 // Texts held once each, many to a block, each named by a number in the
 // order they were first given (0 is the empty text): the headings and page
-// fields of a whole site, where one heading often stands on every page.
+// fields of a whole site, where one heading often stands on every page, or
+// the evidence of a check's findings. A text costs its bytes and about a
+// dozen more.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "crawl/stored_crawl/stored_crawl.h"
+#include "stored_text.h"
 
-namespace zelto::checks::duplicates {
+namespace zelto::checks {
 
 class TextPool {
  public:
@@ -28,4 +30,4 @@ class TextPool {
   std::vector<std::uint32_t> slots_;  // number + 1; 0 for an empty slot
 };
 
-}  // namespace zelto::checks::duplicates
+}  // namespace zelto::checks

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace zelto::checks::duplicates {
+namespace zelto::checks {
 
 TextPool::TextPool() : texts_{StoredText()}, slots_(64, 0) {}
 
@@ -34,4 +34,4 @@ std::uint32_t TextPool::id(std::string_view text) {
   return made;
 }
 
-}  // namespace zelto::checks::duplicates
+}  // namespace zelto::checks
