@@ -56,9 +56,6 @@ class PairCounts {
     ++counts[at];
   }
   static_assert(2 * K <= 255, "a pair's count must fit in a byte");
-  // The table is let go; the lists stay.
-  void forget_places() { slots_ = {}; }
-
   std::deque<std::uint64_t> keys;   // (page a << 32) | page b, a < b
   std::deque<std::uint8_t> counts;  // shared values of keys[i]
 
@@ -89,27 +86,30 @@ class PairCounts {
   std::vector<std::uint32_t> slots_;  // a place in keys, or kEmpty
 };
 
-// The posting lists of the values of every page's smallest shingles met on
-// two pages or more (a value met on one page pairs nothing), each list's
-// pages in address order, the lists in ascending value. The entries
-// (value << 32 | page) are made a thirty-second of the values at a time, placed
-// by the top byte of their value and sorted a bucket at a time, so neither
-// all entries (about 50 MB at 100,000 pages) nor a second list as long is
-// ever held.
+// The posting lists of one part of the values of every page's smallest
+// shingles met on two pages or more (a value met on one page pairs
+// nothing), each list's pages in address order.
 struct Postings {
-  // Each grows a block at a time: none is ever copied whole.
-  std::deque<std::uint32_t> pages;  // the lists one after another
-  std::deque<std::uint32_t> from;   // where list n starts in pages; from[n + 1] its end
-  // The lists by number, to be put in the order of their first pages.
-  std::deque<std::uint32_t> order;
-  std::uint32_t first_page(std::uint32_t n) const { return pages[from[n]]; }
+  std::vector<std::uint32_t> pages;  // the lists one after another
+  std::vector<std::uint32_t> from;   // where list n starts in pages; from[n + 1] its end
+  std::size_t size() const { return from.size() - 1; }
 };
 
-constexpr std::size_t kBuckets = 256;
+constexpr int kBucketBits = 16;
+constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
 constexpr std::size_t kParts = 32;
 
-Postings postings_of(const FactsTable& F, const std::vector<std::uint32_t>& fact) {
-  auto bucket = [](std::uint32_t value) { return value >> 24; };
+// Calls fn with the posting lists of one part of the values after another,
+// each part about a thirty-second of the entries (value << 32 | page). The
+// values a page keeps are its smallest, so they crowd the low end of the
+// range: the parts are cut by the count of entries under each 16-bit
+// prefix, not by equal stretches of values. A part's entries are placed by
+// prefix and sorted a prefix at a time, and its lists are let go before the
+// next part is read, so neither all entries (about 50 MB at 100,000 pages)
+// nor all lists (25 MB) are ever held.
+template <typename Fn>
+void each_postings_part(const FactsTable& F, const std::vector<std::uint32_t>& fact, Fn&& fn) {
+  auto bucket = [](std::uint32_t value) { return value >> (32 - kBucketBits); };
   std::vector<std::uint32_t> s;
   auto each = [&](auto&& fn) {
     for (std::uint32_t p = 0; p < fact.size(); ++p) {
@@ -117,28 +117,32 @@ Postings postings_of(const FactsTable& F, const std::vector<std::uint32_t>& fact
       for (std::size_t k = 0; k < std::min(K, s.size()); ++k) fn(s[k], p);
     }
   };
-  std::array<std::size_t, kBuckets + 1> start{};
+  std::vector<std::size_t> start(kBuckets + 1, 0);
   each([&](std::uint32_t v, std::uint32_t) { ++start[bucket(v) + 1]; });
   for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
   if (start.back() > 0xffffffffu) {
     throw Error("The near-duplicate check cannot compare so many pages at once (" +
                 std::to_string(fact.size()) + "); audit the site in parts.");
   }
+  const std::size_t budget = std::max<std::size_t>(1, start.back() / kParts);
   Postings out;
-  out.from.push_back(0);
   std::vector<std::uint64_t> part, one;
-  constexpr std::size_t kPer = kBuckets / kParts;
-  for (std::size_t first = 0; first < kBuckets; first += kPer) {
+  std::vector<std::size_t> next;
+  for (std::size_t first = 0, last = 0; first < kBuckets; first = last) {
+    last = first + 1;
+    while (last < kBuckets && start[last + 1] - start[first] <= budget) ++last;
     const std::size_t base = start[first];
-    part.resize(start[first + kPer] - base);
-    std::array<std::size_t, kPer> next{};
-    for (std::size_t b = 0; b < kPer; ++b) next[b] = start[first + b] - base;
+    part.resize(start[last] - base);
+    next.assign(start.begin() + static_cast<std::ptrdiff_t>(first),
+                start.begin() + static_cast<std::ptrdiff_t>(last));
     each([&](std::uint32_t v, std::uint32_t p) {
       const std::size_t b = bucket(v);
-      if (b >= first && b < first + kPer)
-        part[next[b - first]++] = (static_cast<std::uint64_t>(v) << 32) | p;
+      if (b >= first && b < last)
+        part[next[b - first]++ - base] = (static_cast<std::uint64_t>(v) << 32) | p;
     });
-    for (std::size_t b = first; b < first + kPer; ++b) {
+    out.pages.clear();
+    out.from.assign(1, 0);
+    for (std::size_t b = first; b < last; ++b) {
       // A bucket's entries came in page order: sorting by value alone,
       // keeping that order, sorts them whole.
       one.assign(part.begin() + static_cast<std::ptrdiff_t>(start[b] - base),
@@ -148,7 +152,6 @@ Postings postings_of(const FactsTable& F, const std::vector<std::uint32_t>& fact
         std::size_t j = i + 1;
         while (j < one.size() && (one[j] >> 32) == (one[i] >> 32)) ++j;
         if (j - i > 1) {
-          out.order.push_back(static_cast<std::uint32_t>(out.from.size() - 1));
           for (std::size_t k = i; k < j; ++k)
             out.pages.push_back(static_cast<std::uint32_t>(one[k]));
           out.from.push_back(static_cast<std::uint32_t>(out.pages.size()));
@@ -156,8 +159,8 @@ Postings postings_of(const FactsTable& F, const std::vector<std::uint32_t>& fact
         i = j;
       }
     }
+    fn(static_cast<const Postings&>(out));
   }
-  return out;
 }
 
 }  // namespace
@@ -172,49 +175,44 @@ Final du009(const Pages& pages, const FactsTable& F, std::size_t* pairs_out,
     if (F.has_shingles(p)) fact.push_back(p);
   }
   auto page = [&](std::uint32_t i) -> const std::string& { return pages.url(fact[i]); };
-  // Posting lists in the order their values are first met, each list's
-  // pages in address order: the lists ordered by their first page. Lists
-  // that start on the same page keep the order of their values, which is
-  // the order that page meets them (its shingles are sorted), so no entry
-  // needs to hold its place in the walk over the pages.
-  Postings lists = postings_of(F, fact);
-  // By first page, then number: lists of one first page stay in value
-  // order.
-  std::sort(lists.order.begin(), lists.order.end(), [&lists](std::uint32_t a, std::uint32_t b) {
-    const std::uint32_t pa = lists.first_page(a), pb = lists.first_page(b);
-    return pa != pb ? pa < pb : a < b;
-  });
-  // Candidate counts, in first-counted order.
+  // Candidate counts: the pairs of each posting list (a long list pairs
+  // each page with its nearest neighbours only), summed over every list a
+  // part of the values at a time.
   PairCounts pairs;
   auto count = [&](std::uint32_t a, std::uint32_t b) {
     pairs.count((static_cast<std::uint64_t>(a) << 32) | b);
   };
-  for (const std::uint32_t list : lists.order) {
-    const std::size_t from = lists.from[list], n = lists.from[list + 1] - from;
-    auto us = [&](std::size_t k) { return lists.pages[from + k]; };
-    if (n <= kLongList) {
-      for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = i + 1; j < n; ++j) count(us(i), us(j));
-      continue;
+  each_postings_part(F, fact, [&](const Postings& lists) {
+    for (std::size_t list = 0; list < lists.size(); ++list) {
+      const std::size_t from = lists.from[list], n = lists.from[list + 1] - from;
+      auto us = [&](std::size_t k) { return lists.pages[from + k]; };
+      if (n <= kLongList) {
+        for (std::size_t i = 0; i < n; ++i)
+          for (std::size_t j = i + 1; j < n; ++j) count(us(i), us(j));
+        continue;
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < std::min(i, kNeighbours); ++j) count(us(j), us(i));
+        for (std::size_t j = i + 1; j < std::min(i + kNeighbours + 1, n); ++j) count(us(i), us(j));
+      }
     }
-    for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t j = 0; j < std::min(i, kNeighbours); ++j) count(us(j), us(i));
-      for (std::size_t j = i + 1; j < std::min(i + kNeighbours + 1, n); ++j) count(us(i), us(j));
-    }
-  }
-  lists = {};
-  pairs.forget_places();
+  });
   if (pairs_out) *pairs_out = pairs.keys.size();
   auto candidate = [&](std::size_t n) {
     return static_cast<double>(n) >= static_cast<double>(K) * 0.5;
   };
+  // Only the pairs that share half their smallest shingles go on: the
+  // counts of the others are let go before any set is read again.
+  std::vector<std::uint64_t> candidates;
+  for (std::size_t i = 0; i < pairs.keys.size(); ++i) {
+    if (candidate(pairs.counts[i])) candidates.push_back(pairs.keys[i]);
+  }
+  pairs = PairCounts();
   // The full shingle sets of the candidates whose facts keep only their
   // smallest, read again in address order: only pages this near another
   // come this far, so the page pass need not hold every page's set.
   std::vector<std::uint32_t> cut;
-  for (std::size_t i = 0; i < pairs.keys.size(); ++i) {
-    if (!candidate(pairs.counts[i])) continue;
-    const std::uint64_t key = pairs.keys[i];
+  for (const std::uint64_t key : candidates) {
     for (auto p :
          {static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key & 0xffffffffu)}) {
       if (F.cut(fact[p])) cut.push_back(p);
@@ -238,12 +236,11 @@ Final du009(const Pages& pages, const FactsTable& F, std::size_t* pairs_out,
     return std::span<const std::uint32_t>(*w);
   };
   std::vector<std::uint32_t> own_a, own_b;
-  // Verification: each page's best partner.
+  // Verification: each page's best partner, the first in address order
+  // among equally similar ones (the pairs come in no order of their own).
   std::vector<std::pair<double, std::uint32_t>> best(fact.size(), {0.0, 0});
   std::vector<bool> has(fact.size(), false);
-  for (std::size_t i = 0; i < pairs.keys.size(); ++i) {
-    if (!candidate(pairs.counts[i])) continue;
-    const std::uint64_t key = pairs.keys[i];
+  for (const std::uint64_t key : candidates) {
     auto a = static_cast<std::uint32_t>(key >> 32),
          b = static_cast<std::uint32_t>(key & 0xffffffffu);
     const auto sa = set_of(a, own_a);
@@ -254,7 +251,7 @@ Final du009(const Pages& pages, const FactsTable& F, std::size_t* pairs_out,
         (SIMILAR <= jac && jac < 1) || (jac == 1 && F.shtext(fact[a]) != F.shtext(fact[b]));
     if (!qualifies) continue;
     for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
-      if (jac > best[x].first) {
+      if (jac > best[x].first || (has[x] && jac == best[x].first && y < best[x].second)) {
         best[x] = {jac, y};
         has[x] = true;
       }

@@ -183,7 +183,7 @@ TEST(Near, SketchesAreJudgedOnFullSetsReadAgain) {
 
 // Against a plain reading of the rule: pages are paired when half of
 // their 64 smallest shingles agree, and each page names its most similar
-// partner at 90% or more (a tie may name either). Sixty pages, so every
+// partner at 90% or more (a tie names either). Sixty pages, so every
 // posting list is short enough to pair all its pages.
 TEST(Near, AgreesWithEveryPairJudgedInTurn) {
   unsigned x = 11;
@@ -487,6 +487,34 @@ TEST(Near, BestPartnerAndThresholds) {
   EXPECT_EQ(got["A"], "97% of its text is shared with C");
   EXPECT_EQ(got["C"], "98% of its text is shared with B");
   EXPECT_EQ(got["B"], "98% of its text is shared with C");
+}
+
+// Of partners equally similar, a page names the first in address order,
+// whatever order its pairs are counted in.
+TEST(Near, ATieNamesTheFirstPartner) {
+  auto range = [](std::uint32_t from, std::uint32_t to) {
+    std::vector<std::uint32_t> v;
+    for (std::uint32_t i = from; i < to; ++i) v.push_back(i);
+    return v;
+  };
+  // A-B and A-C are both 190/200; B-C is 180/200.
+  const std::map<std::string, std::vector<std::uint32_t>> sets = {
+      {"A", range(0, 200)}, {"B", range(0, 190)}, {"C", range(10, 200)}};
+  std::map<std::string, Facts> facts;
+  for (const auto& [u, set] : sets) {
+    Facts f;
+    f.has_doc = true;
+    f.shingles = set;
+    f.shtext = print_of(u);
+    facts[u] = f;
+  }
+  Kept kept(facts);
+  Final f = du009(kept.pages, kept.F);
+  std::map<std::string, std::string> got;
+  for (const auto& x : f.findings) got[x.url] = x.evidence;
+  EXPECT_EQ(got, (std::map<std::string, std::string>{{"A", "95% of its text is shared with B"},
+                                                     {"B", "95% of its text is shared with A"},
+                                                     {"C", "95% of its text is shared with A"}}));
 }
 
 }  // namespace
