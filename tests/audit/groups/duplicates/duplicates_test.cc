@@ -21,6 +21,13 @@ extern "C" const zelto::checks::Group* zelto_check_group();
 namespace zelto::checks::duplicates {
 namespace {
 
+// The values from, from + 1, ... up to to, not included: a shingle set.
+std::vector<std::uint32_t> range(std::uint32_t from, std::uint32_t to) {
+  std::vector<std::uint32_t> v;
+  for (std::uint32_t i = from; i < to; ++i) v.push_back(i);
+  return v;
+}
+
 using zelto::testing::StoredCrawl;
 using zelto::testing::StoredPage;
 namespace fs = std::filesystem;
@@ -143,11 +150,6 @@ TEST(TechPrint, SameAsTheHashOfThePageWithItsAddressTakenOut) {
 // bring up are judged on full sets read again, and a page that cannot be
 // read again is compared with no other.
 TEST(Near, SketchesAreJudgedOnFullSetsReadAgain) {
-  auto range = [](std::uint32_t from, std::uint32_t to) {
-    std::vector<std::uint32_t> v;
-    for (std::uint32_t i = from; i < to; ++i) v.push_back(i);
-    return v;
-  };
   // A and B share their smallest 64 but only 100 of their 200 and 190
   // shingles: no finding although their sketches agree. C and D are 0.95
   // alike; E agrees with C on its sketch but cannot be read again.
@@ -460,11 +462,6 @@ TEST(Near, ShareAgreesWithPython) {
 
 TEST(Near, BestPartnerAndThresholds) {
   // Shingle sets built directly: A-B 0.95, A-C 0.97, B-C 190/194 (0.979).
-  auto range = [](std::uint32_t from, std::uint32_t to) {
-    std::vector<std::uint32_t> v;
-    for (std::uint32_t i = from; i < to; ++i) v.push_back(i);
-    return v;
-  };
   std::map<std::string, Facts> facts;
   auto put = [&](const std::string& u, std::vector<std::uint32_t> s, std::string t) {
     Facts f;
@@ -492,11 +489,6 @@ TEST(Near, BestPartnerAndThresholds) {
 // Of partners equally similar, a page names the first in address order,
 // whatever order its pairs are counted in.
 TEST(Near, ATieNamesTheFirstPartner) {
-  auto range = [](std::uint32_t from, std::uint32_t to) {
-    std::vector<std::uint32_t> v;
-    for (std::uint32_t i = from; i < to; ++i) v.push_back(i);
-    return v;
-  };
   // A-B and A-C are both 190/200; B-C is 180/200.
   const std::map<std::string, std::vector<std::uint32_t>> sets = {
       {"A", range(0, 200)}, {"B", range(0, 190)}, {"C", range(10, 200)}};
