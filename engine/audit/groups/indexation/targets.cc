@@ -3,6 +3,8 @@
 // never answered while internal links point to them.
 #include <algorithm>
 
+#include "audit/base/finding_log.h"
+#include "audit/base/streamed.h"
 #include "core/text.h"
 #include "frame.h"
 
@@ -144,13 +146,24 @@ void target_checks(const Run& r, Results& R) {
   const auto crawled = static_cast<std::int64_t>(r->resp.size());
   Final broken{{}, crawled + static_cast<std::int64_t>(no_answer.size()), 0, "responses + links"};
   Final server{{}, crawled, 0, "responses + links"};
-  for (const auto& [f, s] : errors) {
-    broken.findings.push_back(f);
-    if (s >= 500) server.findings.push_back(f);
+  // Held until they are written as a page check holds its findings (a
+  // page and one of the texts each): a site's broken links can run to tens
+  // of thousands, kept through the whole page pass.
+  const auto table =
+      std::make_shared<const PageList>(r->resp.table(), std::vector<std::uint32_t>{});
+  FindingLog broken_log, server_log;
+  for (auto& [f, s] : errors) {
+    if (s >= 500) server_log.add(table, f.url, f.evidence, std::nullopt);
+    broken_log.add(table, f.url, std::move(f.evidence), std::nullopt);
   }
-  for (auto& f : no_answer) broken.findings.push_back(std::move(f));
-  store(R, "IN-001B", needs_links(c, broken));
-  store(R, "IN-120", needs_links(c, server));
+  errors = {};
+  for (auto& f : no_answer) broken_log.add(table, f.url, std::move(f.evidence), std::nullopt);
+  auto kept = [&](Final counts, FindingLog log) -> Outcome {
+    if (!c.has_links()) return needs_links(c, std::move(counts));
+    return logged(std::move(counts), std::move(log));
+  };
+  store(R, "IN-001B", kept(std::move(broken), std::move(broken_log)));
+  store(R, "IN-120", kept(std::move(server), std::move(server_log)));
 }
 
 }  // namespace zelto::checks::indexation
