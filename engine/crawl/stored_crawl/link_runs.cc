@@ -1,7 +1,6 @@
 #include "link_runs.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "core/errors.h"
 
@@ -30,13 +29,14 @@ void LinkRuns::flush() {
   if (!reading_) return;
   std::sort(targets_.begin(), targets_.end());
   targets_.erase(std::unique(targets_.begin(), targets_.end()), targets_.end());
-  run_.clear();
-  put(static_cast<std::uint32_t>(targets_.size()));
-  std::uint32_t last = 0;
-  for (std::size_t i = 0; i < targets_.size(); ++i) {
-    put(i == 0 ? targets_[i] : targets_[i] - last - 1);
-    last = targets_[i];
+  if (targets_.size() >= (std::size_t{1} << (32 - kWidthBits))) {
+    throw Error(
+        "A page of this crawl has too many links to walk (over 67 million); audit the site in "
+        "parts.");
   }
+  const unsigned width = packed_width(targets_);
+  run_.assign(1, (static_cast<std::uint32_t>(targets_.size()) << kWidthBits) | width);
+  pack(targets_, width, run_);
   targets_.clear();
   const std::uint32_t at = place();
   if (source_ >= first_.size()) first_.resize(std::size_t{source_} + 1, 0);
@@ -45,14 +45,6 @@ void LinkRuns::flush() {
   } else {
     more_.emplace_back(source_, at);
   }
-}
-
-void LinkRuns::put(std::uint32_t value) {
-  while (value >= 0x80) {
-    run_.push_back(static_cast<std::uint8_t>(value | 0x80));
-    value >>= 7;
-  }
-  run_.push_back(static_cast<std::uint8_t>(value));
 }
 
 std::uint32_t LinkRuns::place() {
@@ -67,9 +59,9 @@ std::uint32_t LinkRuns::place() {
     }
     blocks_.emplace_back();
     blocks_.back().reserve(std::max(kBlock, run_.size()));
-    held_ += blocks_.back().capacity();
+    held_ += blocks_.back().capacity() * sizeof(std::uint32_t);
   }
-  std::vector<std::uint8_t>& block = blocks_.back();
+  std::vector<std::uint32_t>& block = blocks_.back();
   const auto at = static_cast<std::uint32_t>(((blocks_.size() - 1) << kBlockBits) | block.size());
   block.insert(block.end(), run_.begin(), run_.end());
   return at;

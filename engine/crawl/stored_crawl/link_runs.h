@@ -7,9 +7,9 @@
 //   g.close();
 //   g.each_target(source, [](std::uint32_t target) { ... });
 //
-// Each run of a source's links is kept as its distinct targets, sorted, in
-// gaps of a variable number of bytes: a page's few dozen targets among a
-// site's addresses mostly lie under 16,384 apart, so a link takes about two
+// Each run of a source's links is kept as its distinct targets, sorted and
+// packed as their gaps (packed_set.h): a page's few dozen targets among a
+// site's addresses lie a few thousand apart, so a link takes about two
 // bytes where a plain number takes four. A source whose links come back
 // later (an import's rows may come in any order) gets a run for each
 // stretch of them; a walk reads a target once more at most per stretch.
@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "packed_set.h"
 
 namespace zelto::checks {
 
@@ -44,37 +46,28 @@ class LinkRuns {
   std::size_t bytes() const { return held_; }
 
  private:
-  static constexpr int kBlockBits = 20;
+  // Blocks of 1 MiB, in 4-byte words.
+  static constexpr int kBlockBits = 18;
   static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
-  // Where runs start: the block in the high bits, the place in it below.
+  // Where runs start: the block in the high bits, the word in it below.
   static constexpr std::uint32_t kMaxBlocks = std::uint32_t{1} << (32 - kBlockBits);
+  // A run's first word: its count above the width of its gaps.
+  static constexpr int kWidthBits = 6;
 
   void flush();
-  void put(std::uint32_t value);
-  // Copies the encoded run into a block; where it starts.
+  // Copies the packed run into a block; where it starts.
   std::uint32_t place();
-  static std::uint32_t get(const std::uint8_t*& at) {
-    std::uint32_t value = 0;
-    for (int shift = 0;; shift += 7) {
-      const std::uint8_t b = *at++;
-      value |= static_cast<std::uint32_t>(b & 0x7f) << shift;
-      if (b < 0x80) return value;
-    }
-  }
   template <typename Fn>
   void read_run(std::uint32_t where, Fn& fn) const {
-    const std::uint8_t* at = blocks_[where >> kBlockBits].data() + (where & (kBlock - 1));
-    const std::uint32_t n = get(at);
-    std::uint32_t target = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      target += get(at) + (i == 0 ? 0 : 1);
-      fn(target);
-    }
+    const std::uint32_t* at = blocks_[where >> kBlockBits].data() + (where & (kBlock - 1));
+    unpack(at + 1, at[0] >> kWidthBits, at[0] & ((1u << kWidthBits) - 1), read_);
+    for (const std::uint32_t target : read_) fn(target);
   }
 
-  std::vector<std::vector<std::uint8_t>> blocks_;
+  std::vector<std::vector<std::uint32_t>> blocks_;
   std::size_t held_ = 0;
-  std::vector<std::uint8_t> run_;  // the run being encoded
+  std::vector<std::uint32_t> run_;           // the run being packed
+  mutable std::vector<std::uint32_t> read_;  // the run being read
   // By source: where its first run starts, plus one; 0 for none.
   std::vector<std::uint32_t> first_;
   // The later runs of sources read again: (source, where the run starts).

@@ -67,8 +67,8 @@ TEST(LinkRuns, RunsSpreadOverBlocksReadBack) {
   for (std::uint32_t s = 0; s < sources; ++s) {
     for (std::uint32_t k = 0; k < 20; ++k) g.add(s, s * 7919u + k * 100003u);
   }
-  const std::uint32_t big = sources;  // 600,000 targets far apart: over a block
-  for (std::uint32_t k = 0; k < 600000; ++k) g.add(big, k * 7000u);
+  const std::uint32_t big = sources;  // a million targets 4,000 apart: over a block
+  for (std::uint32_t k = 0; k < 1000000; ++k) g.add(big, k * 4000u);
   g.add(big + 1, 5);
   g.close();
   EXPECT_GT(g.bytes(), std::size_t{3} << 20);
@@ -80,8 +80,8 @@ TEST(LinkRuns, RunsSpreadOverBlocksReadBack) {
   }
   std::size_t n = 0;
   bool in_order = true;
-  g.each_target(big, [&](std::uint32_t v) { in_order = in_order && v == n++ * 7000u; });
-  EXPECT_EQ(n, 600000u);
+  g.each_target(big, [&](std::uint32_t v) { in_order = in_order && v == n++ * 4000u; });
+  EXPECT_EQ(n, 1000000u);
   EXPECT_TRUE(in_order);
   std::vector<std::uint32_t> last;
   g.each_target(big + 1, [&](std::uint32_t v) { last.push_back(v); });

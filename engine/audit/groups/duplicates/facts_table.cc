@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/text.h"
-#include "packed_set.h"
+#include "crawl/stored_crawl/packed_set.h"
 
 namespace zelto::checks::duplicates {
 

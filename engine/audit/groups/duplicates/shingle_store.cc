@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "core/errors.h"
-#include "packed_set.h"
+#include "crawl/stored_crawl/packed_set.h"
 
 namespace zelto::checks::duplicates {
 

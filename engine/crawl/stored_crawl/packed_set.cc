@@ -2,7 +2,7 @@
 
 #include <bit>
 
-namespace zelto::checks::duplicates {
+namespace zelto::checks {
 
 unsigned packed_width(std::span<const std::uint32_t> values) {
   std::uint32_t widest = 0;
@@ -54,4 +54,4 @@ void unpack(const std::uint32_t* words, std::size_t n, unsigned width,
   }
 }
 
-}  // namespace zelto::checks::duplicates
+}  // namespace zelto::checks

@@ -1,7 +1,8 @@
-// Sorted sets of distinct 32-bit values (a page's smallest shingles) packed
-// as their first value and then each gap, less one, in as many bits as the
-// widest gap needs: the 64 smallest of a page's shingles stand a few
-// million apart, so a gap takes 20 to 26 bits where a value takes 32.
+// Sorted sets of distinct 32-bit values (a page's smallest shingles, a
+// page's link targets) packed as their first value and then each gap, less
+// one, in as many bits as the widest gap needs: the 64 smallest of a page's
+// shingles stand a few million apart, so a gap takes 20 to 26 bits where a
+// value takes 32.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,7 @@
 #include <span>
 #include <vector>
 
-namespace zelto::checks::duplicates {
+namespace zelto::checks {
 
 // The bits each gap of values takes (0 when they follow one another).
 unsigned packed_width(std::span<const std::uint32_t> values);
@@ -21,4 +22,4 @@ void pack(std::span<const std::uint32_t> values, unsigned width, std::vector<std
 void unpack(const std::uint32_t* words, std::size_t n, unsigned width,
             std::vector<std::uint32_t>& out);
 
-}  // namespace zelto::checks::duplicates
+}  // namespace zelto::checks
