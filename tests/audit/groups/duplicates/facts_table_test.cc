@@ -9,9 +9,9 @@
 #include "audit/base/key_groups.h"
 #include "audit/groups/duplicates/duplicates.h"
 #include "audit/groups/duplicates/facts_table.h"
-#include "crawl/stored_crawl/packed_set.h"
 #include "audit/groups/duplicates/pages.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/packed_set.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 
 namespace zelto::checks::duplicates {
