@@ -1,5 +1,6 @@
 #include "stored_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -56,20 +57,25 @@ StoredText TextBlocks::add(std::string_view text) {
   const std::size_t room = room_of(text);
   if (text.size() > kBlock / 4) {
     // A long text takes a block of its own, before the block being filled.
-    auto own = std::make_unique<char[]>(room);
+    auto own = std::make_unique_for_overwrite<char[]>(room);
     const StoredText made = put(own.get(), text);
     blocks_.insert(blocks_.end() - (blocks_.empty() ? 0 : 1), std::move(own));
     held_ += room;
     return made;
   }
-  if (used_ + room > kBlock) {
-    blocks_.push_back(std::make_unique<char[]>(kBlock));
-    held_ += kBlock;
-    used_ = 0;
-  }
+  if (used_ + room > size_) start_block(room);
   const StoredText made = put(blocks_.back().get() + used_, text);
   used_ += room;
   return made;
+}
+
+void TextBlocks::start_block(std::size_t room) {
+  // Left unset: a block's bytes are only read once a text is written there,
+  // and pages never written are never made resident.
+  size_ = std::max(std::min(kBlock, size_ == 0 ? kFirstBlock : 2 * size_), room);
+  blocks_.push_back(std::make_unique_for_overwrite<char[]>(size_));
+  held_ += size_;
+  used_ = 0;
 }
 
 StoredText TextBlocks::keep(std::string_view text) {

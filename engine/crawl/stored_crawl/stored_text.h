@@ -1,8 +1,11 @@
 // Texts kept for the whole audit, many to a block.
 //
-//   TextBlocks  appends texts to large blocks of bytes (1 MiB, a longer text
-//               in a block of its own) that never move, so a text once
-//               stored stays where it is for as long as the blocks live.
+//   TextBlocks  appends texts to blocks of bytes that never move, so a text
+//               once stored stays where it is for as long as the blocks
+//               live. The first block is small and each next one twice the
+//               last, up to 1 MiB (a longer text takes a block of its own),
+//               so the many small sets of texts an audit keeps (a check's
+//               evidence, a group's few values) cost about what they hold.
 //               keep() stores a text once however often it is given (for
 //               the few texts that repeat over a whole site: a content type,
 //               a robots value).
@@ -92,6 +95,7 @@ static_assert(sizeof(StoredText) == 8);
 class TextBlocks {
  public:
   static constexpr std::size_t kBlock = 1 << 20;
+  static constexpr std::size_t kFirstBlock = 4 << 10;
   // Texts kept once by keep() are at most this long, and at most kKept of
   // them: a site's few repeated values, never its per-page texts.
   static constexpr std::size_t kKeptLength = 64;
@@ -106,8 +110,12 @@ class TextBlocks {
   // Writes text at at, after its size when it is long; the view of it.
   static StoredText put(char* at, std::string_view text);
 
+  // Starts a block of twice the last one's size, or of at least room bytes.
+  void start_block(std::size_t room);
+
   std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t used_ = kBlock;  // of the last block; full when none
+  std::size_t size_ = 0;  // of the last block; 0 when none
+  std::size_t used_ = 0;  // of the last block
   std::size_t held_ = 0;
   std::unordered_map<std::string_view, StoredText> kept_;
 };

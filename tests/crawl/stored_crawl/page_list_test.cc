@@ -168,6 +168,21 @@ TEST(TextBlocks, KeepsEveryTextWhereItWasStored) {
   EXPECT_EQ(b, "text/html; charset=utf-8");
 }
 
+// An audit keeps hundreds of small sets of texts (each check's evidence):
+// each must cost about what it holds, not a whole large block.
+TEST(TextBlocks, HoldAboutWhatTheirTextsTake) {
+  struct Case {
+    std::size_t texts, length;
+  };
+  for (const Case& c : {Case{1, 10}, Case{40, 30}, Case{5000, 60}, Case{40000, 90}}) {
+    TextBlocks texts;
+    for (std::size_t i = 0; i < c.texts; ++i) texts.add(std::string(c.length, 'a'));
+    const std::size_t stored = c.texts * c.length;
+    EXPECT_LE(texts.bytes(), std::max(TextBlocks::kFirstBlock, 2 * stored))
+        << c.texts << " texts of " << c.length << " bytes";
+  }
+}
+
 TEST(UrlStates, ReadsLikeAMapOfTheLedger) {
   UrlStates s(site());
   s.add("https://a.test/z?x=1", "queued", "");
