@@ -59,8 +59,7 @@ Results run(Crawl& c) {
   }
   s->most = most_linked(c, *s->idx, SAMPLE.first);
   s->V = c.collect<std::unique_ptr<const Facts>>(
-      [s](const std::string& u, const Doc* d) { return kept(facts(*s, u, d)); },
-      *s->idx, true);
+      [s](const std::string& u, const Doc* d) { return kept(facts(*s, u, d)); }, *s->idx, true);
   for (const auto& [id, phrase] : EXPECT) {
     const std::string key = id;
     store(out, id, c.later([s, key]() -> Outcome { return results(*s).at(key); }));
