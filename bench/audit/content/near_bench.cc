@@ -1,6 +1,6 @@
 // The near-duplicate check over 100,000 pages of 800 words, 30 % of them
-// sharing one 300-word block: time, peak RSS and the number of candidate
-// pairs counted, with a digest of the findings. The facts are built before timing, as the page pass
+// sharing one 300-word block: time, peak RSS and the most candidate pairs
+// held at once, with a digest of the findings. The facts are built before timing, as the page pass
 // leaves them (each page's 64 smallest shingles); the pages the check pairs
 // up have their full sets made again while it is timed, as the audit reads
 // those pages again.

@@ -81,11 +81,14 @@ class Pages;
 Outcome du001(const Pages& pages, const FactsTable& F);
 Final du002(Crawl& c, const Pages& pages, const FactsTable& F);
 Final du003(const Pages& pages, const FactsTable& F);
-// pairs, when given, receives the number of candidate pairs counted; every
-// gives the full shingle set of a page whose facts keep only its smallest
-// (a page it cannot give is compared with no other).
+// pairs, when given, receives the most candidate pairs held at once; every
+// gives the full shingle set of a page whose facts keep only their smallest
+// (a page it cannot give is compared with no other); the pairs are counted
+// in `groups` runs of the shingle values, so that about a groups-th of
+// them is held at once.
+constexpr std::size_t kPairGroups = 8;
 Final du009(const Pages& pages, const FactsTable& F, std::size_t* pairs = nullptr,
-            const Shingles& every = {});
+            const Shingles& every = {}, std::size_t groups = kPairGroups);
 Final du012(const Pages& pages);
 // DU-004 to DU-007: pages sharing a value; later_page[p] leaves page p out.
 using KeyText = std::string (*)(const FactsTable& F, std::size_t p);

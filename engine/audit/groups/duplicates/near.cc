@@ -55,6 +55,12 @@ class PairCounts {
     }
     ++counts[at];
   }
+  // Counts key only when the table holds it.
+  void count_held(std::uint64_t key) {
+    if (slots_.empty()) return;
+    const std::uint32_t at = slots_[slot_of(key)];
+    if (at != kEmpty) ++counts[at];
+  }
   static_assert(2 * K <= 255, "a pair's count must fit in a byte");
   std::deque<std::uint64_t> keys;   // (page a << 32) | page b, a < b
   std::deque<std::uint8_t> counts;  // shared values of keys[i]
@@ -92,6 +98,8 @@ class PairCounts {
 struct Postings {
   std::vector<std::uint32_t> pages;  // the lists one after another
   std::vector<std::uint32_t> from;   // where list n starts in pages; from[n + 1] its end
+  std::size_t entries = 0;           // this part's entries, of total in every part
+  std::size_t total = 0;
   std::size_t size() const { return from.size() - 1; }
 };
 
@@ -142,6 +150,8 @@ void each_postings_part(const FactsTable& F, const std::vector<std::uint32_t>& f
     });
     out.pages.clear();
     out.from.assign(1, 0);
+    out.entries = start[last] - base;
+    out.total = start.back();
     for (std::size_t b = first; b < last; ++b) {
       // A bucket's entries came in page order: sorting by value alone,
       // keeping that order, sorts them whole.
@@ -163,10 +173,82 @@ void each_postings_part(const FactsTable& F, const std::vector<std::uint32_t>& f
   }
 }
 
+// Calls fn(a, b), a < b, for each pair of pages a posting list pairs (a
+// long list pairs each page with its nearest neighbours only): once for
+// each list that pairs them, at most twice in one list. part(entries,
+// total) is called after each part of the values with its share of all
+// entries.
+template <typename Fn, typename Part>
+void each_pair(const FactsTable& F, const std::vector<std::uint32_t>& fact, Fn&& fn, Part&& part) {
+  each_postings_part(F, fact, [&](const Postings& lists) {
+    for (std::size_t list = 0; list < lists.size(); ++list) {
+      const std::size_t from = lists.from[list], n = lists.from[list + 1] - from;
+      auto us = [&](std::size_t k) { return lists.pages[from + k]; };
+      if (n <= kLongList) {
+        for (std::size_t i = 0; i < n; ++i)
+          for (std::size_t j = i + 1; j < n; ++j) fn(us(i), us(j));
+        continue;
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < std::min(i, kNeighbours); ++j) fn(us(j), us(i));
+        for (std::size_t j = i + 1; j < std::min(i + kNeighbours + 1, n); ++j) fn(us(i), us(j));
+      }
+    }
+    part(lists.entries, lists.total);
+  });
+}
+
+std::uint64_t key_of(std::uint32_t a, std::uint32_t b) {
+  return (static_cast<std::uint64_t>(a) << 32) | b;
+}
+
+// The pairs whose count over every posting list reaches half of K. Pairs
+// that share a value or two by chance grow faster than the pages (ten
+// times the pages pair about twenty times more), so they are never all
+// held: the parts of the values are taken in `groups` runs of about equal
+// entries, and a run keeps only the pairs it counts at least
+// ceil(K / 2 / groups) times (a pair whose whole count reaches K / 2
+// reaches that in one run at least). A second walk counts those kept
+// pairs over every list, and the pairs whose count reaches K / 2 are the
+// candidates, as one table of every pair would give them. held, when
+// given, receives the most pairs held at once.
+std::vector<std::uint64_t> candidate_pairs(const FactsTable& F,
+                                           const std::vector<std::uint32_t>& fact,
+                                           std::size_t groups, std::size_t* held) {
+  const std::size_t half = K / 2, least = (half + groups - 1) / groups;
+  std::size_t most = 0, in_run = 0;
+  PairCounts run, kept;
+  auto end_run = [&] {
+    most = std::max(most, run.keys.size() + kept.keys.size());
+    for (std::size_t i = 0; i < run.keys.size(); ++i) {
+      if (run.counts[i] >= least) kept.count(run.keys[i]);
+    }
+    run = PairCounts();
+    in_run = 0;
+  };
+  each_pair(
+      F, fact, [&](std::uint32_t a, std::uint32_t b) { run.count(key_of(a, b)); },
+      [&](std::size_t entries, std::size_t total) {
+        in_run += entries;
+        if (in_run * groups >= total) end_run();
+      });
+  end_run();
+  std::fill(kept.counts.begin(), kept.counts.end(), 0);
+  each_pair(
+      F, fact, [&](std::uint32_t a, std::uint32_t b) { kept.count_held(key_of(a, b)); },
+      [](std::size_t, std::size_t) {});
+  if (held) *held = std::max(most, kept.keys.size());
+  std::vector<std::uint64_t> out;
+  for (std::size_t i = 0; i < kept.keys.size(); ++i) {
+    if (kept.counts[i] >= half) out.push_back(kept.keys[i]);
+  }
+  return out;
+}
+
 }  // namespace
 
-Final du009(const Pages& pages, const FactsTable& F, std::size_t* pairs_out,
-            const Shingles& every) {
+Final du009(const Pages& pages, const FactsTable& F, std::size_t* pairs_out, const Shingles& every,
+            std::size_t groups) {
   // Pages with shingles, by position in address order: fact[i] is the
   // place of the i-th in pages.
   std::vector<std::uint32_t> fact;
@@ -175,39 +257,8 @@ Final du009(const Pages& pages, const FactsTable& F, std::size_t* pairs_out,
     if (F.has_shingles(p)) fact.push_back(p);
   }
   auto page = [&](std::uint32_t i) -> const std::string& { return pages.url(fact[i]); };
-  // Candidate counts: the pairs of each posting list (a long list pairs
-  // each page with its nearest neighbours only), summed over every list a
-  // part of the values at a time.
-  PairCounts pairs;
-  auto count = [&](std::uint32_t a, std::uint32_t b) {
-    pairs.count((static_cast<std::uint64_t>(a) << 32) | b);
-  };
-  each_postings_part(F, fact, [&](const Postings& lists) {
-    for (std::size_t list = 0; list < lists.size(); ++list) {
-      const std::size_t from = lists.from[list], n = lists.from[list + 1] - from;
-      auto us = [&](std::size_t k) { return lists.pages[from + k]; };
-      if (n <= kLongList) {
-        for (std::size_t i = 0; i < n; ++i)
-          for (std::size_t j = i + 1; j < n; ++j) count(us(i), us(j));
-        continue;
-      }
-      for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = 0; j < std::min(i, kNeighbours); ++j) count(us(j), us(i));
-        for (std::size_t j = i + 1; j < std::min(i + kNeighbours + 1, n); ++j) count(us(i), us(j));
-      }
-    }
-  });
-  if (pairs_out) *pairs_out = pairs.keys.size();
-  auto candidate = [&](std::size_t n) {
-    return static_cast<double>(n) >= static_cast<double>(K) * 0.5;
-  };
-  // Only the pairs that share half their smallest shingles go on: the
-  // counts of the others are let go before any set is read again.
-  std::vector<std::uint64_t> candidates;
-  for (std::size_t i = 0; i < pairs.keys.size(); ++i) {
-    if (candidate(pairs.counts[i])) candidates.push_back(pairs.keys[i]);
-  }
-  pairs = PairCounts();
+  const std::vector<std::uint64_t> candidates =
+      candidate_pairs(F, fact, std::max<std::size_t>(groups, 1), pairs_out);
   // The full shingle sets of the candidates whose facts keep only their
   // smallest, read again in address order: only pages this near another
   // come this far, so the page pass need not hold every page's set.

@@ -183,17 +183,20 @@ TEST(Near, SketchesAreJudgedOnFullSetsReadAgain) {
                                                      {"D", "95% of its text is shared with C"}}));
 }
 
-// Against a plain reading of the rule: pages are paired when half of
-// their 64 smallest shingles agree, and each page names its most similar
-// partner at 90% or more (a tie names either). Sixty pages, so every
-// posting list is short enough to pair all its pages.
-TEST(Near, AgreesWithEveryPairJudgedInTurn) {
+// Sixty pages whose sets are a shared base with a few values dropped and
+// a few of their own added: many pairs share half their smallest shingles.
+struct NearSite {
+  std::map<std::string, std::vector<std::uint32_t>> full;
+  std::vector<std::string> idx;
+  std::map<std::string, Facts> facts;
+};
+
+NearSite sixty_near_pages() {
+  NearSite site;
   unsigned x = 11;
   auto next = [&] { return x = x * 1103515245u + 12345u; };
   std::vector<std::uint32_t> base;
   for (std::uint32_t v = 0; v < 300; ++v) base.push_back(v * 7919u);
-  std::map<std::string, std::vector<std::uint32_t>> full;
-  std::vector<std::string> idx;
   for (int i = 0; i < 60; ++i) {
     std::vector<std::uint32_t> set;
     const unsigned drop = next() % 25, extra = next() % 25;
@@ -204,18 +207,29 @@ TEST(Near, AgreesWithEveryPairJudgedInTurn) {
     std::sort(set.begin(), set.end());
     set.erase(std::unique(set.begin(), set.end()), set.end());
     std::string u = "https://s.test/p" + std::to_string(100 + i);
-    full[u] = set;
-    idx.push_back(u);
+    site.full[u] = set;
+    site.idx.push_back(u);
   }
-  std::map<std::string, Facts> facts;
-  for (const auto& [u, set] : full) {
+  for (const auto& [u, set] : site.full) {
     Facts f;
     f.has_doc = true;
     f.shingles = std::vector<std::uint32_t>(set.begin(), set.begin() + K);
     f.shingle_count = static_cast<std::uint32_t>(set.size());
     f.shtext = print_of(u);
-    facts[u] = f;
+    site.facts[u] = f;
   }
+  return site;
+}
+
+// Against a plain reading of the rule: pages are paired when half of
+// their 64 smallest shingles agree, and each page names its most similar
+// partner at 90% or more (a tie names either). Sixty pages, so every
+// posting list is short enough to pair all its pages.
+TEST(Near, AgreesWithEveryPairJudgedInTurn) {
+  const NearSite site = sixty_near_pages();
+  const auto& full = site.full;
+  const auto& idx = site.idx;
+  const auto& facts = site.facts;
   Kept kept(facts);
   Final got = du009(kept.pages, kept.F, nullptr, [&](const std::string& u) {
     return std::optional<std::vector<std::uint32_t>>(full.at(u));
@@ -233,8 +247,8 @@ TEST(Near, AgreesWithEveryPairJudgedInTurn) {
     std::set<std::string> partners;
     for (const auto& b : idx) {
       if (a == b) continue;
-      const auto& sa = full[a];
-      const auto& sb = full[b];
+      const auto& sa = full.at(a);
+      const auto& sb = full.at(b);
       std::vector<std::uint32_t> ka(sa.begin(), sa.begin() + K), kb(sb.begin(), sb.begin() + K);
       if (shared(ka, kb) < K / 2) continue;
       const std::size_t both = shared(sa, sb);
@@ -258,6 +272,49 @@ TEST(Near, AgreesWithEveryPairJudgedInTurn) {
   }
   EXPECT_EQ(found.size(), flagged);
   EXPECT_GT(flagged, 10u);  // the data pairs many pages, or the test shows nothing
+}
+
+// Counted over runs of the shingle values, so that fewer pairs are held at
+// once, the check gives the same findings as over one table of every pair.
+// Beside the sixty near pages, four hundred pages of values drawn from a
+// small pool share a value or two by chance, as pages of a large site do.
+TEST(Near, PairsCountedInRunsGiveTheSameFindings) {
+  NearSite site = sixty_near_pages();
+  unsigned x = 5;
+  auto next = [&] { return x = x * 1103515245u + 12345u; };
+  std::vector<std::uint32_t> pool(20000);
+  for (auto& v : pool) v = next() ^ (next() >> 16);
+  for (int i = 0; i < 400; ++i) {
+    std::set<std::uint32_t> values;
+    while (values.size() < 80) values.insert(pool[(next() >> 12) % pool.size()]);
+    const std::string u = "https://s.test/q" + std::to_string(1000 + i);
+    site.full[u].assign(values.begin(), values.end());
+    Facts f;
+    f.has_doc = true;
+    f.shingles = std::vector<std::uint32_t>(site.full[u].begin(), site.full[u].begin() + K);
+    f.shingle_count = static_cast<std::uint32_t>(values.size());
+    f.shtext = print_of(u);
+    site.facts[u] = f;
+  }
+  Kept kept(site.facts);
+  auto every = [&](const std::string& u) {
+    return std::optional<std::vector<std::uint32_t>>(site.full.at(u));
+  };
+  auto findings = [](const Final& f) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& x : f.findings) out.emplace_back(x.url, x.evidence);
+    return out;
+  };
+  std::size_t all_held = 0;
+  const auto whole = findings(du009(kept.pages, kept.F, &all_held, every, 1));
+  ASSERT_GT(whole.size(), 10u);
+  for (std::size_t groups : {2, 3, 8, 40}) {
+    std::size_t held = 0;
+    EXPECT_EQ(findings(du009(kept.pages, kept.F, &held, every, groups)), whole) << groups;
+    if (groups == 8) {
+      EXPECT_LT(held, all_held / 2);
+    }
+  }
 }
 
 TEST(Shingles, FiftyWordsAtLeastAndDistinct) {
