@@ -146,6 +146,17 @@ TEST(TechPrint, SameAsTheHashOfThePageWithItsAddressTakenOut) {
   }
 }
 
+// The facts of page u whose full set of shingles is set (of K or more): its
+// K smallest kept, as the page pass keeps them.
+Facts sketched(const std::string& u, const std::vector<std::uint32_t>& set) {
+  Facts f;
+  f.has_doc = true;
+  f.shingles = std::vector<std::uint32_t>(set.begin(), set.begin() + K);
+  f.shingle_count = static_cast<std::uint32_t>(set.size());
+  f.shtext = print_of(u);
+  return f;
+}
+
 // The page facts keep each page's K smallest shingles; the pairs they
 // bring up are judged on full sets read again, and a page that cannot be
 // read again is compared with no other.
@@ -160,14 +171,7 @@ TEST(Near, SketchesAreJudgedOnFullSetsReadAgain) {
   full["B"] = range(0, 100);
   for (std::uint32_t i = 5000; i < 5090; ++i) full["B"].push_back(i);
   std::map<std::string, Facts> facts;
-  for (const auto& [u, set] : full) {
-    Facts f;
-    f.has_doc = true;
-    f.shingles = std::vector<std::uint32_t>(set.begin(), set.begin() + K);
-    f.shingle_count = static_cast<std::uint32_t>(set.size());
-    f.shtext = print_of(u);
-    facts[u] = f;
-  }
+  for (const auto& [u, set] : full) facts[u] = sketched(u, set);
   Kept kept(facts);
   std::vector<std::string> asked;
   Final f = du009(kept.pages, kept.F, nullptr,
@@ -210,14 +214,7 @@ NearSite sixty_near_pages() {
     site.full[u] = set;
     site.idx.push_back(u);
   }
-  for (const auto& [u, set] : site.full) {
-    Facts f;
-    f.has_doc = true;
-    f.shingles = std::vector<std::uint32_t>(set.begin(), set.begin() + K);
-    f.shingle_count = static_cast<std::uint32_t>(set.size());
-    f.shtext = print_of(u);
-    site.facts[u] = f;
-  }
+  for (const auto& [u, set] : site.full) site.facts[u] = sketched(u, set);
   return site;
 }
 
@@ -289,12 +286,7 @@ TEST(Near, PairsCountedInRunsGiveTheSameFindings) {
     while (values.size() < 80) values.insert(pool[(next() >> 12) % pool.size()]);
     const std::string u = "https://s.test/q" + std::to_string(1000 + i);
     site.full[u].assign(values.begin(), values.end());
-    Facts f;
-    f.has_doc = true;
-    f.shingles = std::vector<std::uint32_t>(site.full[u].begin(), site.full[u].begin() + K);
-    f.shingle_count = static_cast<std::uint32_t>(values.size());
-    f.shtext = print_of(u);
-    site.facts[u] = f;
+    site.facts[u] = sketched(u, site.full[u]);
   }
   Kept kept(site.facts);
   auto every = [&](const std::string& u) {
