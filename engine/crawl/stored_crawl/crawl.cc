@@ -346,6 +346,7 @@ std::shared_ptr<const Doc> Crawl::doc(const std::string& url) {
     try {
       const std::string& encoding = raw_encoding(url, *body);
       d = std::make_shared<const Doc>(crawl::parse_html(page_head(*body, encoding), encoding));
+      d->keep_answers();  // every check of the page asks it; none changes it
     } catch (const Error&) {
       d = nullptr;
     }
@@ -421,6 +422,7 @@ std::shared_ptr<const Doc> Crawl::rendered_here(const std::string& url) {
     if (body && !body->empty()) {
       try {
         d = std::make_shared<const Doc>(crawl::parse_html(page_head(*body, "utf-8"), "utf-8"));
+        d->keep_answers();
       } catch (const Error&) {
         d = nullptr;
       }

@@ -107,8 +107,36 @@ struct ObjectFree {
 };
 using XPathResult = std::unique_ptr<xmlXPathObject, ObjectFree>;
 
-XPathResult evaluate(xmlNode* node, std::string_view expr, const XPathVars& vars) {
-  if (node == nullptr) throw XPathError("An XPath expression was evaluated on an empty node.");
+// The answers a document keeps (Doc::keep_answers), by the node asked and
+// the expression. The document's _private field points at them; nothing
+// else in the engine sets a document's _private.
+struct KeptAnswers {
+  std::unordered_map<std::string, XPathResult> by_question;
+};
+
+KeptAnswers* kept_answers(const xmlDoc* doc) {
+  return doc != nullptr ? static_cast<KeptAnswers*>(doc->_private) : nullptr;
+}
+
+void forget_answers(const xmlNode* node) {
+  if (KeptAnswers* kept = node != nullptr ? kept_answers(node->doc) : nullptr) {
+    kept->by_question.clear();
+  }
+}
+
+std::string question_of(const xmlNode* node, std::string_view expr) {
+  std::string key(reinterpret_cast<const char*>(&node), sizeof node);
+  key += expr;
+  return key;
+}
+
+XPathResult copy_of(const xmlXPathObject& answer) {
+  XPathResult copy(xmlXPathObjectCopy(const_cast<xmlXPathObject*>(&answer)));
+  if (!copy) throw std::bad_alloc();
+  return copy;
+}
+
+XPathResult evaluate_now(xmlNode* node, std::string_view expr, const XPathVars& vars) {
   XPathRuntime& rt = runtime();
   xmlXPathCompExprPtr comp = rt.compile(expr);
   xmlXPathContextPtr context = rt.context;
@@ -130,6 +158,20 @@ XPathResult evaluate(xmlNode* node, std::string_view expr, const XPathVars& vars
     xmlXPathNodeSetSort(result->nodesetval);
   }
   return result;
+}
+
+XPathResult evaluate(xmlNode* node, std::string_view expr, const XPathVars& vars) {
+  if (node == nullptr) throw XPathError("An XPath expression was evaluated on an empty node.");
+  KeptAnswers* kept = vars.empty() ? kept_answers(node->doc) : nullptr;
+  if (kept == nullptr) return evaluate_now(node, expr, vars);
+  std::string question = question_of(node, expr);
+  if (auto found = kept->by_question.find(question); found != kept->by_question.end()) {
+    return copy_of(*found->second);
+  }
+  XPathResult answer = evaluate_now(node, expr, vars);
+  XPathResult copy = copy_of(*answer);
+  kept->by_question.emplace(std::move(question), std::move(answer));
+  return copy;
 }
 
 }  // namespace
@@ -281,6 +323,7 @@ std::string Node::tail() const {
 
 void Node::set_tail(std::string_view text) {
   if (!is_element()) return;
+  forget_answers(raw_);
   remove_text_from(raw_->next);
   if (text.empty()) return;
   std::string content(text);
@@ -290,6 +333,7 @@ void Node::set_tail(std::string_view text) {
 
 void Node::prefix_tail(std::string_view text) {
   if (!is_element()) return;
+  forget_answers(raw_);
   xmlNode* next = raw_->next;
   if (!text.empty() && next != nullptr && next->type == XML_TEXT_NODE &&
       !is_text_node(next->next)) {
@@ -323,6 +367,7 @@ std::string_view Node::value(std::string& spare) const {
 
 void Node::remove() {
   if (!is_element()) return;
+  forget_answers(raw_);
   remove_text_from(raw_->next);
   xmlUnlinkNode(raw_);
   xmlFreeNode(raw_);
@@ -379,8 +424,19 @@ bool Node::xpath_bool(std::string_view expr, const XPathVars& vars) const {
 
 Doc::Doc(_xmlDoc* owned) : doc_(owned) {}
 
+namespace {
+
+void free_doc(xmlDoc* doc) {
+  if (doc == nullptr) return;
+  delete kept_answers(doc);
+  doc->_private = nullptr;
+  xmlFreeDoc(doc);
+}
+
+}  // namespace
+
 Doc::~Doc() {
-  if (doc_ != nullptr) xmlFreeDoc(doc_);
+  free_doc(doc_);
 }
 
 Doc::Doc(Doc&& other) noexcept : doc_(other.doc_) {
@@ -389,11 +445,15 @@ Doc::Doc(Doc&& other) noexcept : doc_(other.doc_) {
 
 Doc& Doc::operator=(Doc&& other) noexcept {
   if (this != &other) {
-    if (doc_ != nullptr) xmlFreeDoc(doc_);
+    free_doc(doc_);
     doc_ = other.doc_;
     other.doc_ = nullptr;
   }
   return *this;
+}
+
+void Doc::keep_answers() const {
+  if (doc_ != nullptr && kept_answers(doc_) == nullptr) doc_->_private = new KeptAnswers();
 }
 
 Node Doc::root() const {

@@ -129,6 +129,13 @@ class Doc {
   Node root() const;
   _xmlDoc* raw() const { return doc_; }
 
+  // From now on, keeps the answer of each query asked of this document
+  // without variables, by the node it was asked of: asked again, it is
+  // copied, not looked for again. For a document that many readers query and
+  // none changes (the page the checks judge); a change made through a Node
+  // forgets them all.
+  void keep_answers() const;
+
  private:
   _xmlDoc* doc_ = nullptr;
 };

@@ -243,5 +243,40 @@ TEST(Document, RelativeAndAbsolutePathsFromAnElement) {
   EXPECT_EQ(div.xpath("//a").size(), 2u);
 }
 
+// A document that keeps its answers gives the same answer to a question
+// asked again, each kind of answer and from each node its own; a change made
+// through a node forgets them, so no answer outlives the tree it was read from.
+TEST(Document, KeptAnswersAreTheAnswersOfTheTreeAsItStands) {
+  Doc doc =
+      parse_html("<body><div><a href='/1'>in</a><br>x</div><a href='/2'>out</a><p>p</p></body>");
+  doc.keep_answers();
+  Node root = doc.root();
+  Node div = root.xpath("//div").at(0);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(root.xpath("//a[@href]").size(), 2u);
+    EXPECT_EQ(div.xpath(".//a").size(), 1u);
+    EXPECT_EQ(root.xpath(".//a").size(), 2u);
+    EXPECT_EQ(root.xpath_strings("//a/@href"), (std::vector<std::string>{"/1", "/2"}));
+    EXPECT_EQ(root.xpath_number("count(//a)"), 2.0);
+    EXPECT_EQ(root.xpath_string("string(//div)"), "inx");
+    EXPECT_EQ(root.xpath_strings("//a[@href=$h]/text()", {{"h", "/2"s}}),
+              (std::vector<std::string>{"out"}));
+  }
+  root.xpath("//br").at(0).prefix_tail(" ");
+  EXPECT_EQ(root.xpath_string("string(//div)"), "in x");
+  root.xpath("//br").at(0).set_tail("y");
+  EXPECT_EQ(root.xpath_string("string(//div)"), "iny");
+  EXPECT_EQ(root.xpath("//a[@href]").size(), 2u);
+  EXPECT_EQ(root.xpath_strings("//a/@href"), (std::vector<std::string>{"/1", "/2"}));
+  root.xpath("//a[@href='/2']").at(0).remove();
+  EXPECT_EQ(root.xpath("//a[@href]").size(), 1u);
+  EXPECT_EQ(root.xpath_strings("//a/@href"), (std::vector<std::string>{"/1"}));
+  // A document moved keeps its answers with it and frees them with its tree.
+  Doc moved = std::move(doc);
+  EXPECT_EQ(moved.root().xpath("//a[@href]").size(), 1u);
+  moved = parse_html("<p><a href='/3'>a</a><a href='/4'>b</a></p>");
+  EXPECT_EQ(moved.root().xpath("//a[@href]").size(), 2u);
+}
+
 }  // namespace
 }  // namespace zelto::crawl
