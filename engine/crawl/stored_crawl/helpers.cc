@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -34,6 +35,9 @@ bool has_rel(const Attrs& a, std::string_view rel) {
 
 }  // namespace
 
+// The most resolved links normalize keeps for one base.
+constexpr std::size_t kKeptAnswers = 4096;
+
 const Regex PAGINATED(
     R"((?:/page/(\d+)/?$)|(?:[?&](?:page|p|pg|paged)=(\d+)(?:&|$))|(?:/p(\d+)/?$))",
     Regex::IGNORECASE);
@@ -41,9 +45,25 @@ const Regex PAGINATED(
 const std::string_view TITLE = "//title[not(ancestor::svg) and not(ancestor::math)]";
 
 std::string normalize(std::string_view href, std::string_view base) {
+  // The checks of a page resolve the same links against the same page again
+  // and again (each reads its links), so the answers against the last base
+  // are kept: resolving is a pure function of the two.
+  struct Answers {
+    std::string base;
+    std::unordered_map<std::string, std::string> of;
+  };
+  thread_local Answers last;
+  if (last.base != base || last.of.size() >= kKeptAnswers) {
+    last.base.assign(base);
+    last.of.clear();
+  }
+  std::string key(href);
+  if (auto found = last.of.find(key); found != last.of.end()) return found->second;
   std::optional<std::string_view> b;
   if (!base.empty()) b = base;
-  return crawl::normalize(href, b).value_or("");
+  std::string answer = crawl::normalize(href, b).value_or("");
+  last.of.emplace(std::move(key), answer);
+  return answer;
 }
 
 std::string base_from(const std::string& url, std::string_view href) {
@@ -167,22 +187,60 @@ void ascii_words(std::string_view s, Use use) {
   }
 }
 
-}  // namespace
+// Whether ch can stand in a word: a word is made of letters, digits, marks
+// and "_", joined by apostrophes and hyphens, so of ASCII only those.
+bool may_be_in_word(char ch) {
+  return ascii_word_char(ch) || ch == '\'' || ch == '-' || static_cast<unsigned char>(ch) >= 0x80;
+}
 
-std::vector<std::string_view> word_views(std::string_view s) {
-  std::vector<std::string_view> out;
-  if (ascii_only(s)) {
-    out.reserve(s.size() / 6);
-    ascii_words(s, [&](std::size_t at, std::size_t n) { out.push_back(s.substr(at, n)); });
-    return out;
-  }
+// The words of a stretch with some character past ASCII, by the pattern.
+template <typename Use>
+void pattern_words(std::string_view s, std::size_t offset, Use use) {
   static const Regex kWord(R"([\w\p{M}]+(?:['’\-][\w\p{M}]+)*)");
   for (const auto& m : kWord.finditer(s)) {
     std::string_view w = s.substr(m.start(), m.end() - m.start());
     // "\w" also matches "_"; a run of underscores is no word.
     if (w.find_first_not_of('_') == std::string_view::npos) continue;
-    out.push_back(w);
+    use(offset + m.start(), w.size());
   }
+}
+
+// The words of s, each handed to use(start, length). No word spans an ASCII
+// character that cannot stand in one, so s is read a stretch between such
+// characters at a time: the stretches in ASCII without the pattern, the
+// rest (a word with an accent or a curly apostrophe) by it.
+template <typename Use>
+void each_word(std::string_view s, Use use) {
+  if (ascii_only(s)) {
+    ascii_words(s, use);
+    return;
+  }
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (!may_be_in_word(s[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    bool ascii = true;
+    for (; i < n && may_be_in_word(s[i]); ++i)
+      ascii = ascii && static_cast<unsigned char>(s[i]) < 0x80;
+    const std::string_view stretch = s.substr(start, i - start);
+    if (ascii) {
+      ascii_words(stretch, [&](std::size_t at, std::size_t len) { use(start + at, len); });
+    } else {
+      pattern_words(stretch, start, use);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string_view> word_views(std::string_view s) {
+  std::vector<std::string_view> out;
+  out.reserve(s.size() / 6);
+  each_word(s, [&](std::size_t at, std::size_t n) { out.push_back(s.substr(at, n)); });
   return out;
 }
 
@@ -192,9 +250,8 @@ std::vector<std::string> words(std::string_view s) {
 }
 
 std::size_t word_count(std::string_view s) {
-  if (!ascii_only(s)) return words(s).size();
   std::size_t n = 0;
-  ascii_words(s, [&](std::size_t, std::size_t) { ++n; });
+  each_word(s, [&](std::size_t, std::size_t) { ++n; });
   return n;
 }
 

@@ -1,6 +1,7 @@
 // Page and URL helpers: tables of inputs and what the checks rely on.
 #include <gtest/gtest.h>
 
+#include "core/regex.h"
 #include "crawl/crawler/html/html.h"
 #include "crawl/stored_crawl/helpers.h"
 
@@ -51,6 +52,38 @@ TEST(Helpers, WordsOfAsciiTextAgreeWithTheUnicodePath) {
     EXPECT_EQ(ascii, wide) << t;
     EXPECT_EQ(word_count(t), ascii.size()) << t;
     EXPECT_EQ(word_count(std::string(t) + " é"), ascii.size() + 1) << t;
+  }
+}
+
+// Text with characters past ASCII is read a stretch at a time, each
+// stretch between ASCII characters no word holds; the words must be those
+// the pattern finds reading the whole text at once.
+TEST(Helpers, WordsOfMixedTextAgreeWithThePatternOverTheWholeText) {
+  const Regex whole(R"([\w\p{M}]+(?:['’\-][\w\p{M}]+)*)");
+  const char* pieces[] = {"é",  "’",    "e\u0301", "_",  "'",  "-", " ", ",", "a",  "Z9",
+                          "日", "\xff", "\xc3",    "ß-", "’s", "(", "/", ".", "\n", "__"};
+  std::vector<std::string> texts = {"café au lait",
+                                    "l’été—déjà",
+                                    "naïve_x x_é",
+                                    "-é- 'é' é'",
+                                    "\xc3(é)",
+                                    "a\xff"
+                                    "b é",
+                                    "e\u0301-e\u0301’e"};
+  // Every pair and triple of the pieces, so that each stands beside each.
+  for (const char* a : pieces)
+    for (const char* b : pieces) {
+      texts.push_back(std::string(a) + b + "é");
+      for (const char* c : pieces) texts.push_back(std::string("é") + a + b + c);
+    }
+  for (const std::string& t : texts) {
+    std::vector<std::string> expected;
+    for (const auto& m : whole.finditer(t)) {
+      std::string w = t.substr(m.start(), m.end() - m.start());
+      if (w.find_first_not_of('_') != std::string::npos) expected.push_back(w);
+    }
+    EXPECT_EQ(words(t), expected) << t;
+    EXPECT_EQ(word_count(t), expected.size()) << t;
   }
 }
 
