@@ -247,7 +247,15 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
     const GroupEntry& e = GS[k];
     std::size_t before = crawl.pending.size();
     times.begin("prep " + e.name);
-    Results got = e.group->run(crawl);
+    Results got;
+    {
+      // A preparation reads the crawl a query at a time (a page's texts, its
+      // links): one read transaction takes the database's lock once for
+      // them all, not once a query.
+      ReadBatch reads(crawl.db);
+      reads.open();
+      got = e.group->run(crawl);
+    }
     times.end();
     for (auto& [id, outcome] : got) {
       if (!expects(*e.group, id)) continue;
