@@ -17,6 +17,7 @@
 #include "html/html.h"
 #include "html/link_position.h"
 #include "html/page_limit.h"
+#include "html/xpath_descend.h"
 #include "net/external_check.h"
 #include "net/identity.h"
 #include "net/origin_robots.h"

@@ -82,7 +82,8 @@ struct Runtime {
   xmlXPathCompExprPtr compile(const std::string& expr, bool keep) {
     if (keep)
       if (auto it = compiled.find(expr); it != compiled.end()) return it->second;
-    xmlXPathCompExprPtr comp = xmlXPathCtxtCompile(ctx, BAD_CAST expr.c_str());
+    const std::string asked = crawl::descend_directly(expr);
+    xmlXPathCompExprPtr comp = xmlXPathCtxtCompile(ctx, BAD_CAST asked.c_str());
     if (!comp)
       throw crawl::XPathError("The XPath expression \"" + expr +
                               "\" is not valid. Correct the expression.");

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "html/libxml_tree.h"
+#include "html/xpath_descend.h"
 
 namespace zelto::crawl {
 namespace {
@@ -80,7 +81,7 @@ struct XPathRuntime {
     std::string key(expr);
     if (auto found = compiled.find(key); found != compiled.end()) return found->second;
     xmlResetError(&context->lastError);
-    xmlXPathCompExprPtr comp = xmlXPathCtxtCompile(context, as_xml(key));
+    xmlXPathCompExprPtr comp = xmlXPathCtxtCompile(context, as_xml(descend_directly(key)));
     if (comp == nullptr) {
       throw XPathError("The XPath expression \"" + key + "\" is not valid (" + last_message() +
                        "). Correct the expression.");
