@@ -86,8 +86,11 @@ PageRecord facts(State& s, const std::string& u, const Doc& d) {
   }
   auto main_text = [&]() -> const std::string& { return main_text_of(c, d); };
   const std::int64_t inlinks = c.inlinks_of(u);
+  // Without a reader to ask, every AI question is not checkable whatever its
+  // picker would pick: the pickers of the AI questions are then not run.
+  const bool reader = !s.who.empty();
   for (const auto& spec : SPECS) {
-    if (spec.picker.empty()) continue;
+    if (spec.picker.empty() || (spec.kind == "ai" && !reader)) continue;
     Picked hit;
     if (indexable && EVERY_PAGE.count(spec.picker) && !would_keep(s.best[spec.cid], inlinks, u)) {
       // An every-page picker picks every page: counted without making an
