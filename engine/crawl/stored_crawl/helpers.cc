@@ -47,21 +47,22 @@ const std::string_view TITLE = "//title[not(ancestor::svg) and not(ancestor::mat
 std::string normalize(std::string_view href, std::string_view base) {
   // The checks of a page resolve the same links against the same page again
   // and again (each reads its links), so the answers against the last base
-  // are kept: resolving is a pure function of the two.
+  // are kept: resolving is a pure function of the two. A link not met yet
+  // is joined by the base's resolver, which splits the base once.
   struct Answers {
-    std::string base;
+    Resolver resolve{""};
     std::unordered_map<std::string, std::string> of;
   };
   thread_local Answers last;
-  if (last.base != base || last.of.size() >= kKeptAnswers) {
-    last.base.assign(base);
+  if (last.resolve.base() != base) {
+    last.resolve = Resolver(std::string(base));
+    last.of.clear();
+  } else if (last.of.size() >= kKeptAnswers) {
     last.of.clear();
   }
   std::string key(href);
   if (auto found = last.of.find(key); found != last.of.end()) return found->second;
-  std::optional<std::string_view> b;
-  if (!base.empty()) b = base;
-  std::string answer = crawl::normalize(href, b).value_or("");
+  std::string answer = last.resolve(href);
   last.of.emplace(std::move(key), answer);
   return answer;
 }
