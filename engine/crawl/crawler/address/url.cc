@@ -446,6 +446,32 @@ bool is_quick_port(std::string_view port, bool https) {
   return value <= 65535 && value != (https ? 443 : 80);
 }
 
+// Where the host of an address in the quick form ("http://" or "https://",
+// a lower-case host, a port the normal form keeps) ends and where its
+// authority ends; nullopt for any other address.
+struct QuickAuthority {
+  std::size_t host_at;
+  std::size_t host_end;
+  std::size_t end;
+};
+
+std::optional<QuickAuthority> quick_authority(std::string_view url) {
+  const bool https = url.starts_with("https://");
+  if (!https && !url.starts_with("http://")) return std::nullopt;
+  const std::size_t host_at = https ? 8 : 7;
+  std::size_t at = host_at;
+  while (at < url.size() && is_quick_host_char(url[at])) ++at;
+  if (at == host_at) return std::nullopt;
+  const std::size_t host_end = at;
+  if (at < url.size() && url[at] == ':') {
+    std::size_t port_at = ++at;
+    while (at < url.size() && is_ascii_digit(url[at])) ++at;
+    if (!is_quick_port(url.substr(port_at, at - port_at), https)) return std::nullopt;
+  }
+  if (at < url.size() && url[at] != '/' && url[at] != '?' && url[at] != '#') return std::nullopt;
+  return QuickAuthority{host_at, host_end, at};
+}
+
 bool is_quick_path_char(char c) {
   return is_ascii_alnum(c) || (c != '%' && kPathSafe.find(c) != std::string_view::npos);
 }
@@ -479,19 +505,10 @@ std::optional<std::string> normalize_fully(std::string_view url,
 std::optional<std::string> quick_normal_form(std::string_view url) {
   for (char c : url)
     if (c < 0x21 || c > 0x7E) return std::nullopt;
-  const bool https = url.starts_with("https://");
-  if (!https && !url.starts_with("http://")) return std::nullopt;
-  const std::size_t host_at = https ? 8 : 7;
-  std::size_t at = host_at;
-  while (at < url.size() && is_quick_host_char(url[at])) ++at;
-  if (at == host_at) return std::nullopt;
-  if (at < url.size() && url[at] == ':') {
-    std::size_t port_at = ++at;
-    while (at < url.size() && is_ascii_digit(url[at])) ++at;
-    if (!is_quick_port(url.substr(port_at, at - port_at), https)) return std::nullopt;
-  }
-  const std::size_t path_at = at;
-  if (at < url.size() && url[at] != '/' && url[at] != '?' && url[at] != '#') return std::nullopt;
+  const std::optional<QuickAuthority> authority = quick_authority(url);
+  if (!authority) return std::nullopt;
+  const std::size_t path_at = authority->end;
+  std::size_t at = path_at;
   while (at < url.size() && is_quick_path_char(url[at])) ++at;
   std::string_view path = url.substr(path_at, at - path_at);
   if (has_dot_segment(path)) return std::nullopt;
@@ -592,17 +609,30 @@ std::string site_key(std::string_view url) {
   }
 }
 
-bool same_site(std::string_view url, std::string_view root_host) {
-  return same_site(split_url(url), root_host);
-}
+namespace {
 
-bool same_site(const SplitUrl& s, std::string_view root_host) {
-  std::string_view host = s.host ? std::string_view(*s.host) : std::string_view();
+bool same_site_host(std::string_view host, std::string_view root_host) {
   if (host == root_host) return true;
   if (host.size() == root_host.size() + 4 && host.starts_with("www.") && host.ends_with(root_host))
     return true;
   return root_host.size() == host.size() + 4 && root_host.starts_with("www.") &&
          root_host.ends_with(host);
+}
+
+}  // namespace
+
+bool same_site(std::string_view url, std::string_view root_host) {
+  // An address in the quick form names its host as split_url would: a link
+  // to the site itself, the common case, is answered without splitting it.
+  if (const auto quick = quick_authority(url)) {
+    const std::string_view host = url.substr(quick->host_at, quick->host_end - quick->host_at);
+    if (same_site_host(host, root_host)) return true;
+  }
+  return same_site(split_url(url), root_host);
+}
+
+bool same_site(const SplitUrl& s, std::string_view root_host) {
+  return same_site_host(s.host ? std::string_view(*s.host) : std::string_view(), root_host);
 }
 
 std::vector<std::string_view> path_segments(std::string_view path) {

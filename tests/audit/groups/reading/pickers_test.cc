@@ -328,6 +328,9 @@ TEST_F(Pickers, HiddenStates) {
           {body("<div role='Tab'>a</div><div role='tablist'>b</div>"), std::nullopt},
           {body("<button aria-expanded='false' role='tab'>a</button>"), one},
           {body("<button aria-haspopup='true'>a</button>"), one},
+          {body("<div role='dialog' aria-expanded='true'>x</div><details aria-haspopup='menu'>"
+                "<summary>y</summary></details><span aria-expanded='false'>z</span>"),
+           "3 menus, tabs or dialogs with hidden states: test them by keyboard and screen reader"},
           {body("<p>nothing</p>"), std::nullopt},
       },
       *crawl);

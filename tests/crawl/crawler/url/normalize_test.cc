@@ -360,6 +360,24 @@ TEST(SameSite, AcceptsTheHostAndItsWwwForm) {
     EXPECT_EQ(same_site(c.url, c.root), c.expected) << c.url << " against " << c.root;
 }
 
+// The quick reading of an address's host answers what splitting it answers,
+// over the quick path's corpus and the hosts it names, with and without www.
+TEST(SameSite, QuickHostGivesWhatSplittingGives) {
+  const char* roots[] = {"a_b-c.example", "www.a_b-c.example", "a.example", "a.e", "127.0.0.1"};
+  for (const auto& url : quick_path_corpus()) {
+    for (const char* root : roots) {
+      bool split = false;
+      try {
+        split = same_site(split_url(url), root);
+      } catch (const UrlError&) {
+        EXPECT_THROW(same_site(url, root), UrlError) << url;
+        continue;
+      }
+      EXPECT_EQ(same_site(url, root), split) << url << " against " << root;
+    }
+  }
+}
+
 TEST(SameSite, PassesSplittingErrorsOn) {
   EXPECT_THROW(same_site("http://[::1/", "example.com"), UrlError);
 }
