@@ -95,9 +95,13 @@ bool english_text(std::string_view text) {
 
 bool unspaced(std::string_view text) {
   std::string_view head = prefix(text, 5000);
-  // ASCII holds no character of those scripts.
-  if (std::all_of(head.begin(), head.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  // Every character of those scripts is written in UTF-8 with one of these
+  // lead bytes: a text with none of them (ASCII, the Latin scripts, curly
+  // quotes) holds none of those characters.
+  if (std::none_of(head.begin(), head.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b == 0xE0 || b == 0xE1 || (b >= 0xE3 && b <= 0xE9) || b == 0xEF;
+      })) {
     return false;
   }
   std::u32string t = to_u32(head);

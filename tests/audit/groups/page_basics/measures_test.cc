@@ -60,7 +60,14 @@ TEST(Unspaced, ShareOfUnspacedScriptAmongLetters) {
   for (int i = 0; i < 30; ++i) kana30 += "あ";
   EXPECT_TRUE(unspaced(kana31 + std::string(69, 'a')));   // 31 of 100 letters
   EXPECT_FALSE(unspaced(kana30 + std::string(70, 'a')));  // 30 of 100
-  EXPECT_TRUE(unspaced("ภาษาไทยเขียนติดกัน"));               // Thai: marks count in k only
+  // Each script at both ends of its block, among Latin letters and curly quotes.
+  for (const char* letter :
+       {"ก", "໿", "က", "႟", "ក", "៿", "ぁ", "ヿ", "㐀", "䶿", "一", "鿿", "豈", "﫿"}) {
+    std::string text = "’café ";
+    for (int i = 0; i < 40; ++i) text += letter;
+    EXPECT_TRUE(unspaced(text + std::string(50, 'a'))) << letter;
+  }
+  EXPECT_TRUE(unspaced("ภาษาไทยเขียนติดกัน"));  // Thai: marks count in k only
 }
 
 }  // namespace
