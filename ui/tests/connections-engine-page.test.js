@@ -478,9 +478,14 @@ test('Cloudflare logging is read for the site and its setup failure is said', {s
         () => window.ZeltoConnections.open(
             {host: 'www.Shop.example', go: () => {}, focus: 'cloudflare'}));
     await page.waitForSelector('#csheet [data-cn-cfon]');
+    // The key test asks Cloudflare (here a closed port) and says what came
+    // back once the answer is in.
+    await page.waitForFunction(
+        () => /Cloudflare did not answer: /.test(
+            document.querySelector('#csheet [data-svc="cloudflare"]').textContent),
+        null, {timeout: 60000});
     const card = await cardText(page, 'cloudflare');
     assert.match(card, /shop\.example: not logged yet\./);
-    // The key test asks Cloudflare (here a closed port) and says what came back.
     assert.match(card, /Cloudflare did not answer: /, 'the live key test says why it failed');
     assert.doesNotMatch(card, /cf-token-1/, 'the card never shows the token');
     assert.equal(await page.textContent('#csheet [data-cn-cfon]'), 'Turn On for shop.example');
