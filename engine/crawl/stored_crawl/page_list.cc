@@ -38,4 +38,27 @@ const std::string* PageList::find(std::string_view url) const {
   return it != others_.end() && *it == url ? &*it : nullptr;
 }
 
+std::size_t PageList::rank(std::string_view url) const {
+  auto before_in_others = [&](std::string_view u) {
+    return static_cast<std::size_t>(
+        std::lower_bound(others_.begin(), others_.end(), u,
+                         [](const std::string& a, std::string_view b) { return a < b; }) -
+        others_.begin());
+  };
+  const std::size_t at = table_ ? table_->find(url) : AddressTable::npos;
+  if (at != AddressTable::npos) {
+    auto it =
+        std::lower_bound(positions_.begin(), positions_.end(), static_cast<std::uint32_t>(at));
+    if (it == positions_.end() || *it != at) return npos;
+    return static_cast<std::size_t>(it - positions_.begin()) + before_in_others(url);
+  }
+  const std::size_t other = before_in_others(url);
+  if (other == others_.size() || others_[other] != url) return npos;
+  // Off the table: the pages of the table before it, by their texts.
+  auto it =
+      std::lower_bound(positions_.begin(), positions_.end(), url,
+                       [&](std::uint32_t p, std::string_view u) { return table_->at(p) < u; });
+  return static_cast<std::size_t>(it - positions_.begin()) + other;
+}
+
 }  // namespace zelto::checks

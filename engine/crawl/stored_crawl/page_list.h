@@ -36,6 +36,11 @@ class PageList {
   bool contains(std::string_view url) const { return find(url) != nullptr; }
   // Whether url's position in the table is on the list (npos: never).
   bool holds(std::size_t position) const;
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  // Where url comes in the list's order (its index as the list is walked),
+  // npos when the list does not hold it: a look-up in the table, not a
+  // search through the addresses' texts.
+  std::size_t rank(std::string_view url) const;
   bool operator==(const PageList& o) const {
     return positions_ == o.positions_ && others_ == o.others_ && same_table(o);
   }

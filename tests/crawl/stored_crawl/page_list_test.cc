@@ -101,6 +101,15 @@ TEST(PageList, ReadsLikeASortedSetOfAddresses) {
       EXPECT_EQ(*l.find(u), u);
     }
     EXPECT_EQ(l.count("https://a.test/nowhere"), 0u) << c.name;
+    // Each page's rank is its place in the walk; a page not held has none.
+    std::size_t place = 0;
+    for (const auto& u : l) EXPECT_EQ(l.rank(u), place++) << c.name << " " << u;
+    for (const auto& u : kSite) {
+      if (!want.count(u)) {
+        EXPECT_EQ(l.rank(u), PageList::npos) << c.name << " " << u;
+      }
+    }
+    EXPECT_EQ(l.rank("https://a.test/nowhere"), PageList::npos) << c.name;
   }
 }
 

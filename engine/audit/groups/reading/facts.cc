@@ -60,10 +60,9 @@ std::pair<std::int64_t, std::string> rank_of(Crawl& c, const std::string& u) {
 }
 
 std::size_t State::index_of(const std::string& u) const {
-  auto it = std::lower_bound(order.begin(), order.end(), u,
-                             [](const std::string* a, const std::string& b) { return *a < b; });
-  return it != order.end() && **it == u ? static_cast<std::size_t>(it - order.begin())
-                                        : order.size();
+  // order is the crawl's HTML pages as listed: a page's place is its rank.
+  const std::size_t at = c->html().rank(u);
+  return at == PageList::npos ? order.size() : at;
 }
 
 Picked p_quality(Crawl& c, const std::string&, const Doc& d) {
