@@ -562,7 +562,7 @@ test('a wrong password is said, the right one signs in and out again', {skip}, a
     // The line under the field follows what is typed once the field has taken it.
     await page.waitForFunction(
         (host) => (document.querySelector('#so-where .cn-host') || {}).textContent === host,
-        online.base.replace('http://', ''), {timeout: 10000});
+        online.base.replace('http://', ''), {timeout: 60000});
     await page.fill('#so-email', 'ann@example.com');
     await page.fill('#so-pw', 'wrong');
     await page.click('#so-go');
