@@ -351,11 +351,13 @@ TEST(HostJob, ConnectThenSendWithTheTokenInNoArgumentOrEnvironment) {
   EXPECT_EQ(c["ok"], true) << connected.output;
   EXPECT_EQ(c["key"], "SEO");
   testkit::DemoCrawl sent;
-  std::thread job([&] {
+  // Joined however the test ends: a failed assertion below waits for the job.
+  std::jthread job([&] {
     sent = testkit::run_command(host + "send jira " + shell_quote(run) + " --keys 'IN-001|home'");
   });
   std::vector<int> seen;
-  for (int i = 0; i < 100 && seen.size() < 2; ++i) {
+  // Up to 20 s for the job and its child to start, as a loaded machine may take.
+  for (int i = 0; i < 400 && seen.size() < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     seen = processes_with({"jira", run});
   }
