@@ -13,7 +13,20 @@ function installStandIn(fx) {
   let nextId = 0;
   // Calls the real engine host has not answered yet.
   let asking = 0;
-  const later = (ms) => new Promise((r) => setTimeout(r, ms));
+  // One line a task, as the shell's events arrive: a message channel's
+  // task in the browser, since chained timers wait at least 4 ms each and a
+  // recorded crawl of hundreds of lines then outlasts a page test's patience
+  // under load. Without a channel (a test's bare window), a timer.
+  const nextTask = (() => {
+    if (typeof MessageChannel !== 'function') return () => new Promise((r) => setTimeout(r, 0));
+    const channel = new MessageChannel();
+    const waiting = [];
+    channel.port1.onmessage = () => waiting.shift()();
+    return () => new Promise((r) => {
+             waiting.push(r);
+             channel.port2.postMessage(0);
+           });
+  })();
 
   function emit(event, payload) {
     for (const h of listeners[event] || []) h(payload);
@@ -43,7 +56,7 @@ function installStandIn(fx) {
       const rec = await window.__zeltoEngineJob(args.kind, args.args || []);
       for (const line of rec.lines) {
         emit('job-line', {id, line});
-        await later(0);
+        await nextTask();
       }
       emit('job-end', {id, ok: rec.ok, result: rec.result, error: rec.error});
     })();
@@ -60,10 +73,10 @@ function installStandIn(fx) {
     rec.lines.slice(0, rec.early).forEach((line) => emit('job-line', {id, line}));
     emit('job-line', {id: id + 1000, line: 'a line of another window'});
     (async () => {
-      await later(0);
+      await nextTask();
       for (const line of rec.lines.slice(rec.early)) {
         emit('job-line', {id, line});
-        await later(1);
+        await nextTask();
       }
       emit('job-end', {id, ok: rec.ok, result: rec.result, error: rec.ok ? null : rec.error});
     })();
