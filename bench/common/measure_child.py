@@ -8,7 +8,7 @@ disk_bytes status" - user + system CPU and peak RSS from wait4, and the
 write system calls, the bytes they passed and the bytes sent to the disk
 from /proc/self/io, read before the child starts and after it is reaped
 (Linux adds a reaped child's I/O counts to its parent's). The command's
-own output goes to /dev/null.
+own output goes to /dev/null, or to the file MEASURE_CHILD_LOG names.
 """
 import os
 import sys
@@ -29,7 +29,9 @@ def main():
     before = io_counts()
     pid = os.fork()
     if pid == 0:
-        null = os.open(os.devnull, os.O_WRONLY)
+        log = os.environ.get("MEASURE_CHILD_LOG")
+        null = os.open(log, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644) if log else \
+            os.open(os.devnull, os.O_WRONLY)
         os.dup2(null, 1)
         os.dup2(null, 2)
         os.execvp(sys.argv[1], sys.argv[1:])

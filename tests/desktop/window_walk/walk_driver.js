@@ -18,6 +18,11 @@
 //                           with the site's Search Console property chosen;
 //                           the screenshots carry the tag (the window's
 //                           width); the report ends the run
+//   "lighthouse <start address> <tag>"  New Crawl at the wizard's defaults,
+//                           timed from Start Crawl to the Overview, with a
+//                           screenshot of the live screen once Lighthouse
+//                           has measured its second page (when it runs),
+//                           in the window shown; the report ends the run
 (function () {
   'use strict';
   // The pet window has no part in this run.
@@ -28,8 +33,8 @@
   const shot = (name) => Z.invoke('selftest_screenshot', { name });
   const $ = (sel) => document.querySelector(sel);
 
-  async function until(test, what) {
-    for (let i = 0; i < 1200; i++) {
+  async function until(test, what, seconds = 60) {
+    for (let i = 0; i < seconds * 20; i++) {
       if (test()) return;
       await sleep(50);
     }
@@ -425,6 +430,54 @@
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });
   }
 
+  // New Crawl at the wizard's defaults, every step left as it offers it:
+  // how long from Start Crawl to the Overview, and the live screen during
+  // Lighthouse's step.
+  async function defaultsCrawl(start, tag, report) {
+    await until(() => window.App && window.App.loaded, 'the properties');
+    // Shown, as a person has it: a hidden page's bars and animations do not
+    // move, so its screenshots would not show what they see.
+    await Z.invoke('pet_show_main', {});
+    window.newCrawl();
+    await until(() => $('#wz') && !$('#wz').hidden, 'the crawl wizard');
+    $('#wz-main').click();
+    const host = $('#wz-host');
+    host.value = start;
+    host.dispatchEvent(new Event('input', { bubbles: true }));
+    await until(() => $('.wzfacts[aria-label="Pre-Crawl Analysis"]'), 'the pre-crawl analysis');
+    for (let step = 0; step < 8 && $('#wz-main').textContent !== 'Start Crawl'; step++) {
+      $('#wz-main').click();
+      await sleep(200);
+    }
+    await until(() => $('#wz-main').textContent === 'Start Crawl', 'the Review step');
+    report.review = reviewRows();
+    const began = Date.now();
+    $('#wz-main').click();
+    await until(() => window.App.live, 'the live screen');
+    const live = window.App.live;
+    const measured = () => live.phase === 'Lighthouse' && live.lh && live.lh.done >= 2;
+    const ended = () => !window.App.lives.includes(live);
+    await until(() => measured() || ended(), 'Lighthouse or the end of the crawl', 1800);
+    if (measured()) {
+      await sleep(800);
+      await shot(`lighthouse-live-${tag}`);
+      report.lighthouse = { at_ms: Date.now() - began, done: live.lh.done, of: live.lh.of,
+        said: live.lastSaid, bar: $('#studio [data-live="bar"]').style.width,
+        drawn: getComputedStyle($('#studio [data-live="bar"]')).width,
+        screen: $('#studio').textContent.slice(0, 600) };
+    }
+    await until(() => ended() && window.App.section === 'overview' && $('#studio .ov'),
+        'the Overview', 1800);
+    report.overview_ms = Date.now() - began;
+    report.ok = window.App.lastJob ? window.App.lastJob.ok : null;
+    report.steps = (window.App.lastJob && window.App.lastJob.lines || [])
+        .filter((l) => l.startsWith('STEP ')).slice(0, 20);
+    report.width = window.innerWidth;
+    await shot(`lighthouse-overview-${tag}`);
+    await note('overview shown');
+    await Z.invoke('selftest_report', { report: JSON.stringify(report) });
+  }
+
   async function main() {
     const mode = await Z.invoke('selftest_mode', {});
     const report = { mode };
@@ -433,6 +486,7 @@
       if (run === 'quit') await quit(start);
       else if (run === 'sources') await sources(start, tag || 'wide', report);
       else if (run === 'stop') await stopCrawl(start, tag || 'wide', report);
+      else if (run === 'lighthouse') await defaultsCrawl(start, tag || 'wide', report);
       else await walk(start, report);
     } catch (e) {
       report.failure = String(e && e.message ? `${e.message} (${e.stack})` : e);
