@@ -70,12 +70,9 @@
     ]);
   }
 
-  // New Crawl is the crawl wizard: the start address, its pre-crawl
-  // analysis, then each step to Review and the start. The walk's crawl
-  // renders nothing and checks no links to other sites, as before.
-  async function wizardCrawl(address, report) {
-    // The crawl default the wizard starts from: no rendering.
-    if (window.ZeltoRendering) window.ZeltoRendering.set('off');
+  // New Crawl's wizard with the start address typed, once its pre-crawl
+  // analysis shows.
+  async function wizardAt(address) {
     window.newCrawl();
     await until(() => $('#wz') && !$('#wz').hidden, 'the crawl wizard');
     $('#wz-main').click();
@@ -83,6 +80,15 @@
     host.value = address;
     host.dispatchEvent(new Event('input', { bubbles: true }));
     await until(() => $('.wzfacts[aria-label="Pre-Crawl Analysis"]'), 'the pre-crawl analysis');
+  }
+
+  // New Crawl is the crawl wizard: the start address, its pre-crawl
+  // analysis, then each step to Review and the start. The walk's crawl
+  // renders nothing and checks no links to other sites, as before.
+  async function wizardCrawl(address, report) {
+    // The crawl default the wizard starts from: no rendering.
+    if (window.ZeltoRendering) window.ZeltoRendering.set('off');
+    await wizardAt(address);
     await shot('new-crawl');
     const info = window.ZeltoWizard.state().info;
     const shown = /listing ([\d,]+)\+? URLs?/.exec($('#wz-stage').textContent);
@@ -309,13 +315,7 @@
   // New Crawl to its step Checks and Data Sources, DataForSEO on to show its
   // estimate, then off again: this run crawls nothing.
   async function sourcesStep(address, tag, report) {
-    window.newCrawl();
-    await until(() => $('#wz') && !$('#wz').hidden, 'the crawl wizard');
-    $('#wz-main').click();
-    const host = $('#wz-host');
-    host.value = address;
-    host.dispatchEvent(new Event('input', { bubbles: true }));
-    await until(() => $('.wzfacts[aria-label="Pre-Crawl Analysis"]'), 'the pre-crawl analysis');
+    await wizardAt(address);
     $('#wz-main').click();
     $('#wz-main').click();
     $('#wz-main').click();
@@ -438,13 +438,7 @@
     // Shown, as a person has it: a hidden page's bars and animations do not
     // move, so its screenshots would not show what they see.
     await Z.invoke('pet_show_main', {});
-    window.newCrawl();
-    await until(() => $('#wz') && !$('#wz').hidden, 'the crawl wizard');
-    $('#wz-main').click();
-    const host = $('#wz-host');
-    host.value = start;
-    host.dispatchEvent(new Event('input', { bubbles: true }));
-    await until(() => $('.wzfacts[aria-label="Pre-Crawl Analysis"]'), 'the pre-crawl analysis');
+    await wizardAt(start);
     for (let step = 0; step < 8 && $('#wz-main').textContent !== 'Start Crawl'; step++) {
       $('#wz-main').click();
       await sleep(200);
