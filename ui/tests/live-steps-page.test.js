@@ -137,6 +137,14 @@ test('the live screen says what the crawl job does, step by step', {skip}, async
   assert.equal(
       now.bar, `${((Number(step[1]) - 1 + 2 / 4) / Number(step[2])) * 100}%`, JSON.stringify(now));
   assert.match(now.line, /2 of 4 pages measured/, now.line);
+  // The status bar draws the same share of its track, once its transition ends.
+  const share = parseFloat(now.bar) / 100;
+  await page.waitForFunction((want) => {
+    const bar = document.getElementById('st-bar');
+    const drawn =
+        bar.getBoundingClientRect().width / bar.parentElement.getBoundingClientRect().width;
+    return Math.abs(drawn - want) < 0.01;
+  }, share, {timeout: 5000});
   assert.match(now.stages[now.current], /127\.0\.0\.1:8000\/blog\//, now.stages[now.current]);
   assert.doesNotMatch(JSON.stringify(now), /t-9ff25289/);
   await shootLooks(page, 'live-lighthouse', null);
