@@ -21,8 +21,8 @@
 //   "lighthouse <start address> <tag>"  New Crawl at the wizard's defaults,
 //                           timed from Start Crawl to the Overview, with a
 //                           screenshot of the live screen once Lighthouse
-//                           has measured its second page (when it runs),
-//                           in the window shown; the report ends the run
+//                           has measured its second page (when it runs);
+//                           the report ends the run
 (function () {
   'use strict';
   // The pet window has no part in this run.
@@ -435,9 +435,12 @@
   // Lighthouse's step.
   async function defaultsCrawl(start, tag, report) {
     await until(() => window.App && window.App.loaded, 'the properties');
-    // Shown, as a person has it: a hidden page's bars and animations do not
-    // move, so its screenshots would not show what they see.
-    await Z.invoke('pet_show_main', {});
+    // The self-test's window stays hidden, and a hidden page's transitions
+    // never move: without them its bars are drawn at the widths they are
+    // given, as a person sees them once they settle.
+    const still = document.createElement('style');
+    still.textContent = '*, *::before, *::after { transition: none !important; }';
+    document.head.appendChild(still);
     await wizardAt(start);
     for (let step = 0; step < 8 && $('#wz-main').textContent !== 'Start Crawl'; step++) {
       $('#wz-main').click();
@@ -460,8 +463,12 @@
         drawn: getComputedStyle($('#studio [data-live="bar"]')).width,
         screen: $('#studio').textContent.slice(0, 600) };
     }
-    await until(() => ended() && window.App.section === 'overview' && $('#studio .ov'),
-        'the Overview', 1800);
+    const overview = () => ended() && window.App.section === 'overview' && $('#studio .ov');
+    for (let wait = 0; wait < 90 && !overview(); wait++) {
+      if (ended()) await note(`after the crawl: ${window.App.section} · ${$('#studio h1') ? $('#studio h1').textContent : ''}`);
+      await until(() => overview(), 'the Overview', 20).catch(() => {});
+    }
+    await until(overview, 'the Overview', 1);
     report.overview_ms = Date.now() - began;
     report.ok = window.App.lastJob ? window.App.lastJob.ok : null;
     report.steps = (window.App.lastJob && window.App.lastJob.lines || [])
