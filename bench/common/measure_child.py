@@ -30,10 +30,9 @@ def main():
     pid = os.fork()
     if pid == 0:
         log = os.environ.get("MEASURE_CHILD_LOG")
-        null = os.open(log, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644) if log else \
-            os.open(os.devnull, os.O_WRONLY)
-        os.dup2(null, 1)
-        os.dup2(null, 2)
+        out = os.open(log or os.devnull, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
+        os.dup2(out, 1)
+        os.dup2(out, 2)
         os.execvp(sys.argv[1], sys.argv[1:])
     _, status, usage = os.wait4(pid, 0)
     after = io_counts()

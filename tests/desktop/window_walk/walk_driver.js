@@ -459,16 +459,17 @@
       await sleep(800);
       await shot(`lighthouse-live-${tag}`);
       report.lighthouse = { at_ms: Date.now() - began, done: live.lh.done, of: live.lh.of,
-        said: live.lastSaid, bar: $('#studio [data-live="bar"]').style.width,
-        drawn: getComputedStyle($('#studio [data-live="bar"]')).width,
-        screen: $('#studio').textContent.slice(0, 600) };
+        said: live.lastSaid, bar: $('#studio [data-live="bar"]').style.width };
     }
+    // After the crawl a note every 20 s says where the window is, should the
+    // Overview never come.
     const overview = () => ended() && window.App.section === 'overview' && $('#studio .ov');
-    for (let wait = 0; wait < 90 && !overview(); wait++) {
-      if (ended()) await note(`after the crawl: ${window.App.section} · ${$('#studio h1') ? $('#studio h1').textContent : ''}`);
-      await until(() => overview(), 'the Overview', 20).catch(() => {});
+    for (let i = 0; !overview(); i++) {
+      if (i >= 1800 * 20) throw new Error('timed out waiting for the Overview');
+      const h1 = $('#studio h1');
+      if (ended() && i % 400 === 0) await note(`after the crawl: ${window.App.section} · ${h1 ? h1.textContent : ''}`);
+      await sleep(50);
     }
-    await until(overview, 'the Overview', 1);
     report.overview_ms = Date.now() - began;
     report.ok = window.App.lastJob ? window.App.lastJob.ok : null;
     report.steps = (window.App.lastJob && window.App.lastJob.lines || [])
