@@ -3,6 +3,10 @@
 # as another user), free_port prints an unused port, start_nginx ROOT PORT
 # serves ROOT on 127.0.0.1:PORT with its access log in $WORK/access.log,
 # and stop_nginx stops it again. The caller's EXIT trap calls stop_nginx.
+# precompress_site ROOT keeps each page only gzipped, as many servers keep
+# theirs (a million pages then take about a third of the room); start_nginx
+# ROOT PORT precompressed serves such a site, gzipped to clients that take it
+# and unpacked to the rest.
 
 NGINX_PID=""
 
@@ -23,8 +27,16 @@ free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }
 
-start_nginx() {  # root port
-  local root="$1" port="$2" conf="$WORK/nginx.conf"
+precompress_site() {  # root
+  # nginx's index module looks for index.html itself, so each page leaves an
+  # empty file of its name beside its .gz, which takes no block of the disk.
+  find "$1" -name '*.html' -print0 | xargs -0 -P "$(nproc)" -n 2000 gzip -k -n -6
+  find "$1" -name '*.html' -print0 | xargs -0 -P "$(nproc)" -n 2000 truncate -s 0
+}
+
+start_nginx() {  # root port [precompressed]
+  local root="$1" port="$2" conf="$WORK/nginx.conf" static=""
+  [ "${3:-}" = precompressed ] && static="gzip_static always; gunzip on;"
   cat >"$conf" <<CONF
 daemon off;
 worker_processes 2;
@@ -37,6 +49,7 @@ http {
   default_type application/octet-stream;
   client_body_temp_path $WORK/tmp; proxy_temp_path $WORK/tmp; fastcgi_temp_path $WORK/tmp;
   uwsgi_temp_path $WORK/tmp; scgi_temp_path $WORK/tmp;
+  $static
   server { listen 127.0.0.1:$port; root $root; index index.html; }
 }
 CONF
