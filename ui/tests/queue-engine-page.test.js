@@ -233,6 +233,7 @@ test(
       }));
       for (let i = 0; i < 100; i++) {
         const r = await shell.request(['slots', 'get', '2']);
+        assert.equal(r.status, 0, `slots get 2 failed: ${r.err}`);
         if (JSON.parse(r.out).running.some((x) => siteOfRun(x.run) === busy.host)) break;
         await sleep(100);
       }
