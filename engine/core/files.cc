@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -207,6 +208,18 @@ std::uint64_t folder_bytes(const fs::path& folder) {
     if (!it->is_symlink(e2) && it->is_regular_file(e2)) bytes += it->file_size(e2);
   }
   return bytes;
+}
+
+std::int64_t free_bytes(const fs::path& path) {
+  struct statvfs sv {};
+  if (::statvfs(path.c_str(), &sv) != 0) return -1;
+  return static_cast<std::int64_t>(sv.f_bavail) * static_cast<std::int64_t>(sv.f_frsize);
+}
+
+bool same_disk(const fs::path& a, const fs::path& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
 }
 
 }  // namespace zelto

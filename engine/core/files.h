@@ -34,6 +34,13 @@ bool try_read_file(const fs::path& path, std::string& out);
 // cannot be read counts nothing.
 std::uint64_t folder_bytes(const fs::path& folder);
 
+// The bytes this process may still write on the disk holding `path`, or -1
+// when that cannot be read.
+std::int64_t free_bytes(const fs::path& path);
+
+// Whether a and b lie on one disk (false when either cannot be read).
+bool same_disk(const fs::path& a, const fs::path& b);
+
 // A temporary name beside path, unique to this process and call:
 // "<path>.<pid>.<n>.tmp".
 fs::path temp_name(const fs::path& path);

@@ -3,6 +3,7 @@
 // what Python's round() and format() do through their own dtoa.
 #include "core/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +118,12 @@ std::string megabytes(std::uint64_t bytes) {
   const std::string fixed = format_fixed(static_cast<double>(bytes) / 1e6, 1);
   const auto dot = fixed.find('.');
   return format_thousands(std::stoll(fixed.substr(0, dot))) + fixed.substr(dot);
+}
+
+std::string size_text(std::int64_t bytes) {
+  if (bytes < 1000000) return format_thousands(std::max<std::int64_t>(1, bytes / 1000)) + " KB";
+  if (bytes < 1000000000) return format_thousands(bytes / 1000000) + " MB";
+  return format_fixed(static_cast<double>(bytes) / 1e9, 1) + " GB";
 }
 
 }  // namespace zelto

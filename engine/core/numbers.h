@@ -23,4 +23,8 @@ std::string format_thousands(std::int64_t value);
 // 190840832 gives "190.8" (the caller adds " MB").
 std::string megabytes(std::uint64_t bytes);
 
+// A size on disk as a person reads it: "640 KB", "12 MB", "3.4 GB" (decimal
+// units; at least "1 KB").
+std::string size_text(std::int64_t bytes);
+
 }  // namespace zelto

@@ -516,13 +516,20 @@ test('the Zelto Online sign-in takes https only and names the host first', {skip
       ['https://online.example.org/', null, 'online.example.org'],
       ['https://online.example.org:8443', null, 'online.example.org:8443'],
     ];
+    // The line follows what is typed; under load the sheet may still be
+    // drawing the form again when the field is filled, so each case waits for it.
+    const lineSays = (refused, host) => page.waitForFunction(([pattern, want]) => {
+      const line = document.querySelector('#so-where');
+      if (!line) return false;
+      if (pattern) return new RegExp(pattern).test(line.textContent);
+      return (line.querySelector('.cn-host') || {}).textContent === want;
+    }, [refused && refused.source, host], {timeout: 10000});
     for (const [typed, refused, host] of cases) {
       await page.fill('#so-server', typed);
-      const line = await page.textContent('#so-where');
-      if (refused)
-        assert.match(line, refused, typed);
-      else
-        assert.equal(await page.textContent('#so-where .cn-host'), host, typed);
+      await lineSays(refused, host).catch(async () => {
+        const line = await page.textContent('#so-where');
+        assert.fail(`typed ${typed}, the line says: ${line}`);
+      });
     }
     await page.fill('#so-server', 'http://example.com');
     await page.fill('#so-email', 'ann@example.com');

@@ -767,7 +767,7 @@ CrawlEnd Crawl::end() {
   if (!a_.refetch) st.setting("finished_at", float_repr(now()));
   st.db.commit();
   if (cmp_) cmp_->write(a_.out);
-  finish(st, a_.out, start_);
+  finish(st, a_.out, start_, disk_stop());
   if (!ended.empty()) {
     std::string code = ended.value("code", std::string());
     std::string evidence = ended.value("evidence", std::string());

@@ -1,7 +1,5 @@
 #include "crawl_reports.h"
 
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include "address/url.h"
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/numbers.h"
 #include "core/regex.h"
 #include "core/text.h"
@@ -219,14 +218,13 @@ void disk_report(DiskWatch& disk, const fs::path& out, Store& st, std::atomic<bo
                  std::atomic<bool>& diskstop) {
   if (now() - disk.at < disk.every) return;
   disk.at = now();
-  std::int64_t used = 0, free_bytes = 0;
+  std::int64_t used = 0, left = 0;
   try {
     for (const auto& entry : fs::directory_iterator(out)) {
       if (entry.is_regular_file()) used += static_cast<std::int64_t>(entry.file_size());
     }
-    struct statvfs sv {};
-    if (::statvfs(out.c_str(), &sv) != 0) return;
-    free_bytes = static_cast<std::int64_t>(sv.f_bavail) * static_cast<std::int64_t>(sv.f_frsize);
+    left = free_bytes(out);
+    if (left < 0) return;
   } catch (const fs::filesystem_error&) {
     return;
   }
@@ -241,10 +239,10 @@ void disk_report(DiskWatch& disk, const fs::path& out, Store& st, std::atomic<bo
                                         static_cast<double>(done + queued) +
                                     static_cast<double>(other * 1500));
   }
-  emit("@DISK\t" + std::to_string(used) + "\t" + std::to_string(est) + "\t" +
-       std::to_string(free_bytes) + "\t" + std::to_string(disk_stop()));
-  if (free_bytes < disk_stop() && !halt.load()) {
-    emit("  the disk has " + format_fixed(static_cast<double>(free_bytes) / 1e9, 1) +
+  emit("@DISK\t" + std::to_string(used) + "\t" + std::to_string(est) + "\t" + std::to_string(left) +
+       "\t" + std::to_string(disk_stop()));
+  if (left < disk_stop() && !halt.load()) {
+    emit("  the disk has " + format_fixed(static_cast<double>(left) / 1e9, 1) +
          " GB left: stopping safely, everything is kept; Resume continues once space is freed");
     diskstop.store(true);
     halt.store(true);

@@ -23,6 +23,7 @@
 #include "core/digest.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "store/compact.h"
 #include "store/ledger.h"
 #include "store/pages_csv.h"
 #include "store/safe_out.h"
@@ -516,7 +517,7 @@ PackFigures pack(Store& st, const fs::path& out) {
   return pack_with(st, out, save);
 }
 
-void finish(Store& st, const fs::path& out, const std::string& start) {
+void finish(Store& st, const fs::path& out, const std::string& start, std::int64_t keep_free) {
   zstd_level();  // a bad level stops here, before anything changes
   write_marker(out);
   // A save that fails (a full disk) leaves the crawl as it was before it,
@@ -543,7 +544,7 @@ void finish(Store& st, const fs::path& out, const std::string& start) {
   if (!is_paused && !damaged) {
     save("compact", 0, 0, true);
     st.db.commit();
-    st.db.script("VACUUM");
+    if (auto note = compact(st, out, keep_free)) emit("@NOTE\tsave\t" + *note);
   }
   st.close_log();
   save("done", 0, 0, true);

@@ -51,7 +51,10 @@ class StoreReadError : public Error {
   using Error::Error;
 };
 
-void finish(Store& st, const std::filesystem::path& out, const std::string& start);
+// keep_free: the bytes the compaction leaves free on each disk it writes to;
+// without that room the database is left uncompacted, with a note.
+void finish(Store& st, const std::filesystem::path& out, const std::string& start,
+            std::int64_t keep_free = 0);
 
 // The samples the dictionary is trained from: at most 300 bodies longer
 // than 1000 bytes, each cut to its first 128 KiB, 12 MiB in all.
