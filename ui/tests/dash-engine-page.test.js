@@ -151,11 +151,23 @@ test('a dashboard of your own is made, kept by the engine and deleted', {skip}, 
   }
 });
 
+// The box of what a selector names once it is drawn: after a drop the grid
+// is drawn again when the engine has kept the dashboard, and under load a
+// block can be between its old and its new drawing.
+async function boxOf(page, selector) {
+  for (let tries = 0; tries < 50; tries++) {
+    const box = await page.locator(selector).boundingBox({timeout: 10000}).catch(() => null);
+    if (box) return box;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`${selector} was not drawn.`);
+}
+
 // Drags from the centre of one element to a point beside another.
 async function dragTo(page, from, to, side) {
   await page.locator(from).scrollIntoViewIfNeeded();
-  const a = await page.locator(from).boundingBox();
-  const b = await page.locator(to).boundingBox();
+  const a = await boxOf(page, from);
+  const b = await boxOf(page, to);
   await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2);
   await page.mouse.down();
   await page.mouse.move(a.x + a.width / 2 + 10, a.y + a.height / 2 + 10, {steps: 3});
