@@ -452,8 +452,10 @@ function paneBody(ctx) {
 
 function draw() {
   if (!O.node || !O.node.isConnected || !O.ctx) return;
-  K.fill(O.node, (window.ZELTO_ONLINE ? onlineBody : paneBody)(O.ctx));
-  K.wire(O.node);
+  K.keepFocus(O.node, () => {
+    K.fill(O.node, (window.ZELTO_ONLINE ? onlineBody : paneBody)(O.ctx));
+    K.wire(O.node);
+  });
 }
 
 function pane(ctx) {

@@ -262,6 +262,29 @@ K.fill = function(node, ...children) {
   return K.append(node, children);
 };
 
+// Runs redraw(), which draws root's content anew, and gives the field that
+// had the focus inside root its focus back (found again by its id) with its
+// caret where it was, so a redraw that lands while someone types (an answer
+// arriving) takes no keystroke away. keepText also gives an input its text
+// back, for content drawn from state that does not follow each keystroke.
+K.keepFocus = function(root, redraw, keepText) {
+  const doc = window.document;
+  const active = doc.activeElement;
+  const id = root && active && active.id && root.contains(active) ? active.id : '';
+  const text = id && 'value' in active ? active.value : null;
+  const caret = text !== null && typeof active.selectionStart === 'number' ?
+      [active.selectionStart, active.selectionEnd] :
+      null;
+  const out = redraw();
+  const again = id ? doc.getElementById(id) : null;
+  if (!again || !root.contains(again)) return out;
+  again.focus();
+  if (again.tagName !== 'INPUT' || text === null) return out;
+  if (keepText) again.value = text;
+  if (caret && again.value === text) again.setSelectionRange(caret[0], caret[1]);
+  return out;
+};
+
 // The one neutral state of an answer that is not available yet: what the
 // user asked for and the capability it comes with. Not an error: no red.
 K.notYetState = function(notYet) {

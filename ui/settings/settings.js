@@ -476,26 +476,12 @@ function paint() {
   const pane = paneNode();
   if (S.last && panes.firstElementChild === S.last && pane.isEqualNode(S.last)) return;
   S.last = pane;
-  const active = doc.activeElement;
-  const focusId = active && panes.contains(active) ? active.id : '';
-  const value = focusId && 'value' in active ? active.value : null;
-  const sel = focusId && typeof active.selectionStart === 'number' ?
-      [active.selectionStart, active.selectionEnd] :
-      null;
   const top = panes.scrollTop;
-  K.fill(panes, pane);
-  panes.scrollTop = top;
-  wirePane(panes);
-  if (focusId) {
-    const el = doc.getElementById(focusId);
-    if (el) {
-      el.focus();
-      if (value !== null && el.tagName === 'INPUT') {
-        el.value = value;
-        if (sel) el.setSelectionRange(sel[0], sel[1]);
-      }
-    }
-  }
+  K.keepFocus(panes, () => {
+    K.fill(panes, pane);
+    panes.scrollTop = top;
+    wirePane(panes);
+  }, true);
   const conn = window.ZeltoConnections;
   if (S.section === 'Connections' && conn && typeof conn.mount === 'function') {
     conn.mount(doc.getElementById('s-conn'), {back: 'Settings', focus: S.focus});

@@ -557,6 +557,31 @@ test('the Zelto Online sign-in takes https only and names the host first', {skip
   }
 });
 
+test(
+    'an answer that redraws the sign-in form takes no keystroke from the field being typed in',
+    {skip}, async () => {
+      const home = scratch();
+      const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+      try {
+        await page.evaluate(() => window.ZeltoSettings.open({section: 'Zelto Online'}));
+        await page.evaluate(() => window.ZeltoSettings.setMode('expert'));
+        await page.waitForSelector('#so-server');
+        await page.fill('#so-server', '');
+        await page.focus('#so-server');
+        await page.keyboard.type('https://on');
+        // As the account's status arrives while the person types.
+        await page.evaluate(() => window.ZeltoOnlineSync.shared.draw());
+        await page.keyboard.type('line.example.org');
+        assert.equal(await page.inputValue('#so-server'), 'https://online.example.org');
+        assert.equal(await page.textContent('#so-where .cn-host'), 'online.example.org');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'so-server');
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+        home.done();
+      }
+    });
+
 test('a wrong password is said, the right one signs in and out again', {skip}, async () => {
   const online = await startOnline({storage: {used: 2e9, allowance: 10e9, left: 8e9, crawls: 3}});
   const home = scratch();
