@@ -502,13 +502,18 @@ test('Cloudflare logging is read for the site and its setup failure is said', {s
   }
 });
 
+// The Zelto Online section of Settings in expert mode, its server field drawn.
+async function showSignIn(page) {
+  await page.evaluate(() => window.ZeltoSettings.open({section: 'Zelto Online'}));
+  await page.evaluate(() => window.ZeltoSettings.setMode('expert'));
+  await page.waitForSelector('#so-server');
+}
+
 test('the Zelto Online sign-in takes https only and names the host first', {skip}, async () => {
   const home = scratch();
   const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
   try {
-    await page.evaluate(() => window.ZeltoSettings.open({section: 'Zelto Online'}));
-    await page.evaluate(() => window.ZeltoSettings.setMode('expert'));
-    await page.waitForSelector('#so-server');
+    await showSignIn(page);
     const cases = [
       ['http://example.com', /starts with https:\/\//, null],
       ['https://user:pw@online.example.org', /starts with https:\/\//, null],
@@ -563,9 +568,7 @@ test(
       const home = scratch();
       const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
       try {
-        await page.evaluate(() => window.ZeltoSettings.open({section: 'Zelto Online'}));
-        await page.evaluate(() => window.ZeltoSettings.setMode('expert'));
-        await page.waitForSelector('#so-server');
+        await showSignIn(page);
         await page.fill('#so-server', '');
         await page.focus('#so-server');
         await page.keyboard.type('https://on');
@@ -587,9 +590,7 @@ test('a wrong password is said, the right one signs in and out again', {skip}, a
   const home = scratch();
   const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
   try {
-    await page.evaluate(() => window.ZeltoSettings.open({section: 'Zelto Online'}));
-    await page.evaluate(() => window.ZeltoSettings.setMode('expert'));
-    await page.waitForSelector('#so-server');
+    await showSignIn(page);
     await page.fill('#so-server', online.base);
     // The line under the field follows what is typed once the field has taken it.
     await page.waitForFunction(
