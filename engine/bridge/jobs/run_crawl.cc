@@ -2,6 +2,8 @@
 //
 //   crawl START --rps R --max N [crawl options] [host options]
 //   resume RUN [crawl options]
+//   resume RUN --rest        Crawl the Rest: a sample crawl fetches the URLs
+//                            its sample left out, unsampled from then on
 //
 // Step 1 runs the crawl module (libzelto_crawl.so, loaded by name) on the
 // run folder; then, with "--render", the run's pages are rendered in Chrome
@@ -102,6 +104,7 @@ constexpr CrawlOption CRAWL_OPTIONS[] = {
     {"--drop-params", false, false, false},
     {"--follow-nofollow", false, false, false},
     {"--changed", true, true, false},  // a resume's change: kept over the stored record
+    {"--rest", false, false, false},   // a resume of a sample: Crawl the Rest
     {"--rewrite", true, true, false},
     {"--lowercase", false, false, false},
     {"--max-url-length", true, false, false, INT},
@@ -165,6 +168,7 @@ struct Translated {
   bool lighthouse = false;                 // --lighthouse: Lighthouse before the checks
   int lighthouse_pages = 0;                // --lighthouse-pages: its page cap (0: the job's)
   bool sync_jira = false;                  // --sync-jira: the Jira sync after the tickets
+  bool rest = false;                       // --rest: the rest of a sample crawl
 };
 
 std::string dest_of(std::string_view name) {
@@ -229,6 +233,8 @@ Words with_kept_setup(const Words& words, const fs::path& run_dir, const char* u
   std::set<std::string> named;
   for (const CrawlOption& o : CRAWL_OPTIONS)
     if (given(parsed, o)) named.insert(o.name == "--no-chrome" ? "--chrome" : std::string(o.name));
+  // The rest of a sample is crawled unsampled, and so is every later resume.
+  if (named.contains("--rest")) named.insert("--sample");
   Words out = words;
   for (const std::string& w : stored_setup(run_dir)) {
     const std::string name = w.substr(0, w.find('='));
@@ -300,6 +306,7 @@ Translated translate(const Words& words, const char* usage) {
       t.robots_draft_file = parsed.get(dest);
       continue;
     }
+    if (o.name == "--rest") t.rest = true;
     if (o.name == "--rps") t.rps = parsed.get_float(dest);
     if (!o.value) {
       t.crawl.push_back(std::string(o.name));
@@ -633,6 +640,20 @@ void check_crawl_words(const std::string& start, const fs::path& run_dir, const 
   if (status != 0) throw Error(said.data());
 }
 
+// Crawl the Rest is a resume of a sample crawl that ended; any other run
+// is refused with a sentence before anything starts.
+void refuse_rest(const fs::path& run_dir, bool resume, const char* usage) {
+  if (!resume) {
+    throw UsageError("--rest fetches what a sample crawl left out: give it to resume RUN", usage);
+  }
+  sql::Db db(run_dir / "crawl.sqlite", {.read_only = true, .create = false});
+  auto row = db.query_one("SELECT value FROM settings WHERE key='mode'");
+  if (!row || (*row)[0].as_text() != "sample") {
+    throw Error("The crawl " + run_dir.filename().string() +
+                " is not a sample crawl, so it has no rest to crawl; resume it instead.");
+  }
+}
+
 // The run's set-up values for a later resume; a record that cannot be
 // written is named in a note and the crawl runs.
 void keep_setup(Job& job, const Words& kept) {
@@ -685,6 +706,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   // Everything that can refuse the start comes before the run folder.
   const Words setup = resume ? with_kept_setup(options, job.runs() / run, usage) : options;
   Translated t = translate(setup, usage);
+  if (t.rest) refuse_rest(job.runs() / run, resume, usage);
   check_crawl_words(start, job.runs() / run, t, resume, usage);
   const std::optional<std::string> draft =
       robots_draft_for(job.data(), key, t.robots_draft, t.robots_draft_file);

@@ -20,6 +20,9 @@ struct CrawlFacts {
   bool blocked = false;  // the site refused the crawl (an "access" record)
   double started_at = 0, finished_at = 0;
   long long urls = 0, left = 0, findings = 0, flagged = 0, checks = 0;
+  // A sample crawl's page count per group, and the URLs its end left out
+  // (skipped "sample"), which Crawl the Rest fetches; 0 for other crawls.
+  long long sample = 0, sample_left = 0;
   Json html200 = nullptr, completeness = nullptr, blocked_status = nullptr;
   Json grade = nullptr;          // an import's grade verdicts (texts), or null
   Json access = nullptr;         // the site's refusal (the "access" record), or null

@@ -16,7 +16,9 @@
 // "damaged", with `damaged` saying what happened and what to do.
 // A blocked crawl's entry carries its access record (`access`: code, status,
 // evidence, the texts and next steps of the diagnosis).
-// urls counts the URLs fetched or failed, left those still queued; html200,
+// urls counts the URLs fetched or failed, left those still queued and, of a
+// sample crawl, those its sample left out (Crawl the Rest fetches them; they
+// do not make the crawl "limit"), with `sample` the pages per group; html200,
 // findings, flagged (checks with a flag) and checks are the crawl's counts
 // (crawl_counts); tickets and open come from the tickets table once tickets
 // were built. kind is the crawl's mode when that mode is a kind of its own
@@ -155,6 +157,11 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.urls = db.scalar("SELECT count(*) FROM urls WHERE state IN ('fetched','failed')").as_int();
   f.left =
       db.scalar(std::string("SELECT count(*) FROM urls WHERE state IN ") + LEFT_STATES).as_int();
+  if (f.mode == "sample") {
+    f.sample = std::strtoll(setting("sample").c_str(), nullptr, 10);
+    f.sample_left =
+        db.scalar("SELECT count(*) FROM urls WHERE state='skipped' AND reason='sample'").as_int();
+  }
   Json ledger = read_json_file(run_dir / "ledger.json");
   if (ledger.is_object()) f.completeness = ledger.value("completeness_score", Json(nullptr));
   Json counts = library::crawl_counts(db);
@@ -188,7 +195,8 @@ Json entry_of(const CrawlFacts& f) {
   e["agent"] = f.agent;
   e["user_agent"] = f.user_agent;
   e["urls"] = f.urls;
-  e["left"] = f.left;
+  e["left"] = f.left + f.sample_left;
+  if (f.mode == "sample") e["sample"] = f.sample;
   e["html200"] = f.html200;
   e["findings"] = f.findings;
   e["flagged"] = f.checks > 0 ? Json(f.flagged) : Json(nullptr);

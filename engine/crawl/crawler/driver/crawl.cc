@@ -200,6 +200,7 @@ class Crawl {
   void resources_phase();
   CrawlEnd end();
   long long end_sample();
+  void queue_sample_rest();
   bool kept_out();
   std::string site_stop_sentence(const Json& d) const;
   void external_phase();
@@ -328,6 +329,7 @@ void Crawl::open() {
                     "('fetched','failed')")
                 .as_int();
   }
+  if (a_.rest) queue_sample_rest();
   if (!st.setting("started_at") || !a_.resume) st.setting("started_at", float_repr(now()));
   st.setting("start", start_);
   std::string mode = "full";
@@ -339,7 +341,7 @@ void Crawl::open() {
   } else if (a_.sections) {
     mode = "sections";
   }
-  if (!a_.resume || !st.setting("mode")) st.setting("mode", mode);
+  if (!a_.resume || a_.rest || !st.setting("mode")) st.setting("mode", mode);
   if (mode == "sample") st.setting("sample", std::to_string(a_.sample));
   if (a_.sections) {
     for (const auto& s : *a_.sections) sections_.push_back(s.starts_with("/") ? s : "/" + s);
@@ -798,6 +800,26 @@ long long Crawl::end_sample() {
   st.db.execute("INSERT INTO ledger_events VALUES(?,?,?,?)",
                 {now(), "", "skipped", "sample: " + std::to_string(left) + " URLs left"});
   return left;
+}
+
+// Crawl the Rest of a sample: the URLs the sample's end left out are queued
+// again and the crawl is a sample no more (its sample settings go; the mode
+// becomes that of a crawl of the whole site). Refused on a crawl that is not
+// a sample, which has no rest to crawl.
+void Crawl::queue_sample_rest() {
+  Store& st = *st_;
+  if (st.setting("mode").value_or("") != "sample") {
+    throw Error("The crawl in " + a_.out.string() +
+                " is not a sample crawl, so it has no rest to crawl; resume it instead.");
+  }
+  const long long back = st.db.execute(
+      "UPDATE urls SET state='queued', reason=NULL WHERE state='skipped' AND reason='sample'");
+  st.db.execute("DELETE FROM settings WHERE key IN ('sample','sample_result')");
+  st.db.execute("INSERT INTO ledger_events VALUES(?,?,?,?)",
+                {now(), "", "queued",
+                 "rest of the sample: " + std::to_string(back) + " URLs left out queued again"});
+  emit("  Crawl the Rest: " + format_thousands(back) +
+       " URLs the sample left out are queued again");
 }
 
 // --- the queue --------------------------------------------------------------

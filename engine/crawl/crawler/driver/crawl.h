@@ -28,6 +28,9 @@ struct CrawlArgs {
   double rps = 3;
   std::optional<long long> max_pages;  // pages fetched at most (none, or 0 or less: no cap)
   bool resume = false;
+  // With resume, on a sample crawl: the URLs the sample left out are queued
+  // again and the crawl goes on unsampled, as a crawl of the whole site.
+  bool rest = false;
   std::optional<std::vector<std::string>> watch;  // fetch these only, no discovery
   std::optional<std::string> compare;
   long long sample = 0;

@@ -31,6 +31,9 @@ OptionParser crawl_parser() {
            {.default_value = "0", .type = OptionType::Int});
   p.option("--sections", "folders to crawl, comma separated, for example /blog/,/products/ (T27)");
   p.flag("--resume", "");
+  p.flag("--rest",
+         "with --resume: a sample crawl fetches the URLs its sample left out and goes on as a "
+         "crawl of the whole site");
   p.option("--list", "watch mode: a file of URLs to fetch, no discovery");
   p.flag("--list-title", "the first line of the --list file is a title, not an address");
   p.flag("--seeds-title", "the first line of the --seeds file is a title");
@@ -115,10 +118,15 @@ CrawlArgs crawl_args(const Options& o) {
   a.rps = o.get_float("rps", 3);
   if (auto m = o.maybe("max")) a.max_pages = std::stoll(*m);
   a.resume = o.flag("resume");
+  a.rest = a.resume && o.flag("rest");
   if (auto list = o.maybe("list"); list && !list->empty())
     a.watch = list_urls(*list, o.flag("list_title"));
   a.compare = o.maybe("compare");
   a.sample = o.get_int("sample");
+  if (a.rest && a.sample > 0)
+    throw UsageError(
+        "--rest fetches what a sample left out and goes on unsampled; leave --sample out",
+        crawl_parser().usage());
   if (auto s = o.maybe("sections"); s && !s->empty()) a.sections = section_list(*s);
   a.external = o.flag("external");
   a.agent = o.get("agent", "zeltobot");
