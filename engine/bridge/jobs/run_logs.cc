@@ -4,7 +4,8 @@
 //   logs RUN LOG [--rdns]
 //
 // The job's lines are the analysis's progress lines; its result carries
-// the requests, the window and each bot's refused and verified counts.
+// the requests, the window, each bot's refused and verified counts and,
+// when some bots' address lists could not be read, the note naming them.
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
@@ -26,11 +27,14 @@ Json result_of(const std::string& run, const fs::path& dir) {
   Json bots = Json::object();
   for (const auto& b : record["bots"])
     bots[b["name"].get<std::string>()] = {{"refused", b["refused"]}, {"verified", b["verified"]}};
-  return {{"ok", true},
-          {"run", run},
-          {"requests", record["requests"]},
-          {"window", {{"first", record["window"]["first"]}, {"last", record["window"]["last"]}}},
-          {"bots", bots}};
+  Json out = {
+      {"ok", true},
+      {"run", run},
+      {"requests", record["requests"]},
+      {"window", {{"first", record["window"]["first"]}, {"last", record["window"]["last"]}}},
+      {"bots", bots}};
+  if (record.contains("lists_note")) out["note"] = record["lists_note"];
+  return out;
 }
 
 }  // namespace

@@ -21,11 +21,18 @@ Json run_server_log_as_step(Job& job, int step, int steps, const std::string& lo
     out["outcome"] = "done";
     out["requests"] =
         summary.is_object() && summary.contains("requests") ? summary["requests"] : Json(nullptr);
+    // Lists that could not be read leave some bots unverified: the step says
+    // which and how to get them.
+    if (summary.is_object() && summary.contains("lists_note")) {
+      out["note"] = summary["lists_note"];
+      job.tag("@NOTE", {"logs", summary["lists_note"].get<std::string>()});
+    }
   } catch (const std::exception& e) {
-    job.tag("@NOTE",
-            {"logs", std::string("The server log was not read, so the log checks do not run on "
-                                 "this crawl: ") +
-                         e.what()});
+    out["note"] = std::string(
+                      "The server log was not read, so the log checks do not run on "
+                      "this crawl: ") +
+                  e.what();
+    job.tag("@NOTE", {"logs", out["note"].get<std::string>()});
     out["outcome"] = "failed";
   }
   return out;

@@ -36,6 +36,14 @@ struct Row {
   std::string bot, operator_name;
 };
 
+// An address list that could not be read: its operator's requests are
+// verified by its other lists alone (or by DNS), and the record says so.
+struct UnreadList {
+  std::string list, operator_name;
+  bool missing = false;  // no copy on this computer (else a copy that does not read)
+  std::string why;
+};
+
 // The crawl's facts and what reading the log found (the first stage).
 struct Reading {
   double t0 = 0;
@@ -52,7 +60,12 @@ struct Reading {
   std::vector<Row> rows;
   // (address, operator) -> belongs to the operator
   std::map<std::pair<std::string, std::string>, bool> verdict;
+  std::vector<UnreadList> unread;  // in LISTS order
 };
+
+// The sentence that names the unread lists, their operators and how to get
+// the lists; "" when every list was read.
+std::string unread_note(const std::vector<UnreadList>& unread);
 
 Reading read_log(const std::filesystem::path& run, const std::filesystem::path& log,
                  const AnalysisOptions& options);

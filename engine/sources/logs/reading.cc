@@ -150,25 +150,28 @@ void read_records(const std::filesystem::path& log, Reading& r) {
   r.notes = stats.notes;
 }
 
-std::vector<ranges::Network> list_networks(const std::string& list) {
-  try {
-    return ranges::nets(list);
-  } catch (const Error& e) {
-    throw Error("The bots' address list " + list + " cannot be read (" + e.what() +
-                "); refresh the address lists, then read the log again.");
-  }
-}
-
-std::map<std::string, std::vector<ranges::Network>> operator_networks() {
+// The networks of every operator's lists. A list that cannot be read (no
+// copy on this computer, or one that does not parse) is kept in r.unread
+// and left out: its operator's requests are proved by the other lists.
+std::map<std::string, std::vector<ranges::Network>> operator_networks(Reading& r) {
   std::map<std::string, std::vector<ranges::Network>> nets;
-  for (const auto& [op, lists] : LISTS)
-    for (const auto& list : lists)
-      for (auto& n : list_networks(list)) nets[op].push_back(std::move(n));
+  for (const auto& [op, lists] : LISTS) {
+    for (const auto& list : lists) {
+      try {
+        for (auto& n : ranges::nets(list)) nets[op].push_back(std::move(n));
+      } catch (const Error& e) {
+        std::error_code ec;
+        const bool missing = !std::filesystem::exists(ranges::path_of(list).first, ec);
+        r.unread.push_back({list, op, missing, e.what()});
+      }
+    }
+  }
   return nets;
 }
 
 void verify(Reading& r, const AnalysisOptions& options) {
-  auto nets = operator_networks();
+  auto nets = operator_networks(r);
+  if (!r.unread.empty()) options.say(unread_note(r.unread));
   for (const auto& row : r.rows) r.verdict.emplace(std::pair(row.ip, row.operator_name), false);
   std::int64_t on_list = 0;
   std::map<std::string, std::vector<std::string>> unproved;  // address -> operators to ask
@@ -198,6 +201,35 @@ void verify(Reading& r, const AnalysisOptions& options) {
 }
 
 }  // namespace
+
+std::string unread_note(const std::vector<UnreadList>& unread) {
+  if (unread.empty()) return "";
+  std::vector<std::pair<std::string, std::vector<std::string>>> by_operator;
+  bool any_missing = false, any_bad = false;
+  for (const auto& u : unread) {
+    if (by_operator.empty() || by_operator.back().first != u.operator_name)
+      by_operator.push_back({u.operator_name, {}});
+    by_operator.back().second.push_back(u.list);
+    (u.missing ? any_missing : any_bad) = true;
+  }
+  std::string named;
+  for (std::size_t i = 0; i < by_operator.size(); ++i) {
+    const auto& [op, lists] = by_operator[i];
+    std::string joined;
+    for (const auto& l : lists) joined += (joined.empty() ? "" : ", ") + l;
+    named += (i == 0                        ? ""
+              : i + 1 == by_operator.size() ? " and "
+                                            : ", ") +
+             op + " (" + joined + ")";
+  }
+  const char* state = any_missing && any_bad ? "are missing or unreadable on this computer"
+                      : any_missing          ? "are not on this computer"
+                                             : "cannot be read";
+  return "The address lists of " + named + " " + state +
+         ", so their bots are not verified by those lists: a request only they would prove "
+         "counts as unverified. Update the lists in Technical, Logs (or run `bridge ranges "
+         "update`), then read the log again.";
+}
 
 Reading read_log(const std::filesystem::path& run, const std::filesystem::path& log,
                  const AnalysisOptions& options) {

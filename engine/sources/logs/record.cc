@@ -44,6 +44,18 @@ Json lists_behind() {
   return out;
 }
 
+// The lists the run could not read, each with why; their operators' bots
+// are judged by the log checks only where the read lists prove them.
+Json unread_lists(const Reading& r) {
+  Json out = Json::array();
+  for (const auto& u : r.unread)
+    out.push_back({{"list", u.list},
+                   {"operator", u.operator_name},
+                   {"copy", u.missing ? "missing" : "unreadable"},
+                   {"why", u.why}});
+  return out;
+}
+
 Json bot_entry(const BotFigures& b, const std::unordered_map<std::string, bool>& h200) {
   std::int64_t html = 0;
   for (const auto& [url, _] : b.urls) html += h200.contains(url);
@@ -181,6 +193,7 @@ Json build_record(const std::filesystem::path& run, const std::filesystem::path&
       {"how", std::string(use_dns ? HOW_RDNS : HOW)},
       {"reverse_dns", use_dns},
       {"lists", lists_behind()},
+      {"unread_lists", unread_lists(r)},
       {"bots", bots},
       {"others", others(r.other)},
       {"per_url", per_url},
@@ -192,6 +205,7 @@ Json build_record(const std::filesystem::path& run, const std::filesystem::path&
       {"new_urls_daily", new_urls_daily(f)},
       {"googlebot_revisits", revisits(f.visits_of, r.first, r.last)},
   };
+  if (!r.unread.empty()) record["lists_note"] = unread_note(r.unread);
   record["seconds"] = std::round((now() - r.t0) * 10) / 10;
   return record;
 }
@@ -210,16 +224,18 @@ Json summary_of(const Json& record) {
   }
   const Json& nv = record["never_visited"];
   const Json& o = record["orphans"];
-  return {{"window", text(w["first"]) + " to " + text(w["last"])},
-          {"requests", record["requests"]},
-          {"seconds", record["seconds"]},
-          {"bots", bots},
-          {"others", record["others"]},
-          {"never_visited", std::to_string(nv["count"].get<std::int64_t>()) + " of " +
-                                std::to_string(nv["of"].get<std::int64_t>())},
-          {"orphans", std::to_string(o["count"].get<std::int64_t>()) + " of " +
-                          std::to_string(o["of"].get<std::int64_t>()) + " (" +
-                          std::to_string(o["served"].get<std::int64_t>()) + " answered 200)"}};
+  Json out = {{"window", text(w["first"]) + " to " + text(w["last"])},
+              {"requests", record["requests"]},
+              {"seconds", record["seconds"]},
+              {"bots", bots},
+              {"others", record["others"]},
+              {"never_visited", std::to_string(nv["count"].get<std::int64_t>()) + " of " +
+                                    std::to_string(nv["of"].get<std::int64_t>())},
+              {"orphans", std::to_string(o["count"].get<std::int64_t>()) + " of " +
+                              std::to_string(o["of"].get<std::int64_t>()) + " (" +
+                              std::to_string(o["served"].get<std::int64_t>()) + " answered 200)"}};
+  if (record.contains("lists_note")) out["lists_note"] = record["lists_note"];
+  return out;
 }
 
 }  // namespace zelto::logs

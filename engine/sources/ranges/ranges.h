@@ -96,6 +96,9 @@ Json normal(std::string_view list, std::string_view raw);
 // One entry per SOURCES row: list, operator, source, copy ("updated",
 // "shipped" or "missing"), then, when the file reads, dated, iso, prefixes.
 Json status();
+// How to get the lists a status() has as "missing", a sentence naming
+// them; "" when none is missing.
+std::string missing_note(const Json& lists);
 
 // Downloads every list of SOURCES in order, one at a time, through the
 // shared outside-service client, and stores each that normalises as

@@ -56,4 +56,24 @@ Json status() {
   return out;
 }
 
+std::string missing_note(const Json& lists) {
+  std::string names;
+  std::size_t missing = 0;
+  for (const auto& l : lists) {
+    if (l.value("copy", std::string()) != "missing") continue;
+    names += (names.empty() ? "" : ", ") + l.value("list", std::string());
+    ++missing;
+  }
+  if (missing == 0) return "";
+  const std::string all = std::to_string(lists.size()) + " bots' address lists";
+  const std::string which = missing == lists.size()
+                                ? "None of the " + all + " is on this computer"
+                                : std::to_string(missing) + " of the " + all + " (" + names + ") " +
+                                      (missing == 1 ? "is" : "are") + " not on this computer";
+  return which +
+         " (Zelto ships none): until they are, their operators' bots are not verified by list. "
+         "Update the lists in Technical, Logs (or run `bridge ranges update`): each is "
+         "downloaded from its operator.";
+}
+
 }  // namespace zelto::ranges

@@ -2,6 +2,8 @@
 // what it keeps, what it verifies, the logs.json it writes and the summary.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "../../folders/paths/scratch.h"
 #include "core/clock.h"
 #include "core/errors.h"
@@ -118,7 +120,7 @@ TEST_F(Analysis, CountsVerifiedBotsAndWritesTheRecord) {
             "DNS is off)");
   std::vector<std::string> keys;
   for (const auto& [k, v] : r.items()) keys.push_back(k);
-  EXPECT_EQ(keys.size(), 27u);
+  EXPECT_EQ(keys.size(), 28u);
   EXPECT_EQ(keys.front(), "crawl_id");
   EXPECT_EQ(keys.back(), "seconds");
   EXPECT_EQ(r["crawl_id"], "run");
@@ -160,6 +162,55 @@ TEST_F(Analysis, CountsVerifiedBotsAndWritesTheRecord) {
   EXPECT_EQ(r["googlebot_revisits"]["pages"], 4);
   EXPECT_EQ(r["matched"], 3);
   EXPECT_EQ(r["verified"], 6);
+  EXPECT_EQ(r["unread_lists"], Json::array());
+  EXPECT_FALSE(r.contains("lists_note"));
+  EXPECT_FALSE(summary.contains("lists_note"));
+}
+
+// A list that is missing or does not read leaves its operator's bots
+// unverified where only it would prove them, and says so; every other bot
+// is verified and the record is whole.
+TEST_F(Analysis, AListThatCannotBeReadLeavesOnlyItsOperatorUnverified) {
+  const std::string log = line("66.249.66.1", "04/Mar/2025:03:00:00", "/a", 200, kGooglebot) +
+                          line("23.98.142.180", "04/Mar/2025:04:00:00", "/b", 200, kGptbot);
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    const char* copy;
+    const char* state;
+  };
+  const Case cases[] = {
+      {"missing", [&] { std::filesystem::remove(dir / "lists" / "google-googlebot.json"); },
+       "missing", "are not on this computer"},
+      {"unreadable", [&] { write_text(dir / "lists" / "google-googlebot.json", "{not json"); },
+       "unreadable", "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_lists(dir / "lists");
+    c.spoil();
+    said.clear();
+    Json summary = run(log);
+    Json r = record();
+    ASSERT_EQ(r["unread_lists"].size(), 1u) << r["unread_lists"].dump();
+    EXPECT_EQ(r["unread_lists"][0]["list"], "google-googlebot");
+    EXPECT_EQ(r["unread_lists"][0]["operator"], "Google");
+    EXPECT_EQ(r["unread_lists"][0]["copy"], c.copy);
+    EXPECT_EQ(r["bots"][0]["name"], "Googlebot");
+    EXPECT_EQ(r["bots"][0]["verified"], 0);
+    EXPECT_EQ(r["bots"][0]["not_verified"], 1);
+    EXPECT_EQ(r["bots"][6]["name"], "GPTBot");
+    EXPECT_EQ(r["bots"][6]["verified"], 1) << "OpenAI's lists still prove GPTBot";
+    const std::string note = r.value("lists_note", "");
+    EXPECT_EQ(
+        note.rfind("The address lists of Google (google-googlebot) " + std::string(c.state), 0), 0u)
+        << note;
+    EXPECT_NE(note.find("Update the lists in Technical, Logs (or run `bridge ranges update`)"),
+              std::string::npos)
+        << note;
+    EXPECT_EQ(summary.value("lists_note", ""), note);
+    EXPECT_NE(std::find(said.begin(), said.end(), note), said.end()) << "the run says it too";
+  }
 }
 
 TEST_F(Analysis, StopsWithoutWritingWhenNoLineIsReadable) {

@@ -108,5 +108,32 @@ TEST(Status, DescribesEveryListInOrderAndMarksUnreadableCopiesMissing) {
             "https://stat.ripe.net/data/announced-prefixes/data.json?resource=AS32934");
 }
 
+// What the status says of missing lists: nothing when none is, the count
+// and the names when some are, and how to get them either way.
+TEST(MissingNote, NamesTheMissingListsAndHowToGetThem) {
+  auto lists_with = [](std::vector<std::string> missing) {
+    Json lists = Json::array();
+    for (const auto& s : SOURCES) {
+      bool gone = std::find(missing.begin(), missing.end(), s.list) != missing.end();
+      lists.push_back({{"list", s.list}, {"copy", gone ? "missing" : "updated"}});
+    }
+    return lists;
+  };
+  EXPECT_EQ(missing_note(lists_with({})), "");
+  const std::string how =
+      "Update the lists in Technical, Logs (or run `bridge ranges update`): each is downloaded "
+      "from its operator.";
+  const std::string one = missing_note(lists_with({"bing"}));
+  EXPECT_EQ(one.rfind("1 of the 12 bots' address lists (bing) is not on this computer", 0), 0u)
+      << one;
+  std::vector<std::string> every;
+  for (const auto& s : SOURCES) every.emplace_back(s.list);
+  const std::string all = missing_note(lists_with(every));
+  EXPECT_EQ(
+      all.rfind("None of the 12 bots' address lists is on this computer (Zelto ships none)", 0), 0u)
+      << all;
+  for (const auto& note : {one, all}) EXPECT_TRUE(note.ends_with(how)) << note;
+}
+
 }  // namespace
 }  // namespace zelto::ranges

@@ -83,8 +83,19 @@ const Json& record_of(const std::map<std::string, Json>& bots, const std::string
   return it == bots.end() || !it->second.is_object() ? empty : it->second;
 }
 
-std::int64_t judged_bots(const std::map<std::string, Json>& bots) {
-  return std::count_if(AI.begin(), AI.end(), [&](const auto& n) { return bots.contains(n); });
+std::int64_t judged_bots(const LogInput& in, const std::map<std::string, Json>& bots) {
+  return std::count_if(AI.begin(), AI.end(),
+                       [&](const auto& n) { return bots.contains(n) && in.judged(n); });
+}
+
+// The operators of the lists the analysis could not read.
+std::set<std::string> unread_operators(const Json& record) {
+  std::set<std::string> out;
+  if (!record.contains("unread_lists") || !record["unread_lists"].is_array()) return out;
+  for (const auto& l : record["unread_lists"])
+    if (l.is_object() && l.value("operator", Json()).is_string())
+      out.insert(l["operator"].get<std::string>());
+  return out;
 }
 
 Final impostors(const LogInput& in, const std::map<std::string, Json>& bots) {
@@ -92,7 +103,7 @@ Final impostors(const LogInput& in, const std::map<std::string, Json>& bots) {
   for (const auto& name : AI) {
     const Json& b = record_of(bots, name);
     auto served = int_of(b.value("unverified_answers", Json::object()), "2xx");
-    if (!served) continue;
+    if (!served || !in.judged(name)) continue;
     f.findings.push_back(
         {in.home, format_thousands(served) + " requests named " + name +
                       " from addresses not on its company's published list were answered 2xx: "
@@ -101,7 +112,7 @@ Final impostors(const LogInput& in, const std::map<std::string, Json>& bots) {
                       " in by its name, pair it with the published list (a site that blocks no "
                       "one has no such rule)"});
   }
-  f.judged = judged_bots(bots);
+  f.judged = judged_bots(in, bots);
   f.needs = in.basis();
   return f;
 }
@@ -137,7 +148,7 @@ Final name_only(const LogInput& in, const std::map<std::string, Json>& bots) {
   Final f;
   for (const auto& name : AI) {
     const Json& b = record_of(bots, name);
-    if (!int_of(b, "not_verified") || int_of(b, "verified")) continue;
+    if (!int_of(b, "not_verified") || int_of(b, "verified") || !in.judged(name)) continue;
     const std::string& company = operator_of(name);
     auto dated = first_dated(in.record, company);
     std::string text = format_thousands(int_of(b, "not_verified")) + " requests name " + name +
@@ -157,12 +168,25 @@ Final name_only(const LogInput& in, const std::map<std::string, Json>& bots) {
     if (!verified.empty()) verified += "; ";
     verified += name + " " + format_thousands(answers_sum(record_of(bots, name))) + " verified";
   }
-  f.judged = judged_bots(bots);
+  f.judged = judged_bots(in, bots);
   f.needs = in.basis() + ": " + first_code_points(verified, kVerifiedShown);
   return f;
 }
 
 }  // namespace
+
+std::string LogInput::basis() const {
+  std::string text = "the server log, " + window;
+  if (unread.empty()) return text;
+  std::string names;
+  for (const auto& op : unread) names += (names.empty() ? "" : ", ") + op;
+  return text + "; the bots of " + names +
+         " not judged: their address lists were not read (update the lists in Technical, Logs)";
+}
+
+bool LogInput::judged(const std::string& bot) const {
+  return !unread.contains(operator_of(bot));
+}
 
 const std::string& operator_of(const std::string& bot) {
   static const std::string none;
@@ -186,6 +210,7 @@ Results run(Crawl& c) {
   in.home = normalize(c.start());
   if (in.home.empty()) in.home = c.start();
   in.window = window_of(in.record);
+  in.unread = unread_operators(in.record);
   auto bots = bots_of(in.record);
   out.emplace_back("TE-033", impostors(in, bots));
   out.emplace_back("TE-035", name_only(in, bots));

@@ -2,6 +2,7 @@
 // over a crawl's logs.json.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,11 @@ struct LogInput {
   Json record;
   std::string home;
   std::string window;
-  std::string basis() const { return "the server log, " + window; }
+  // The operators whose address lists the analysis could not read: their
+  // bots' unverified requests prove nothing, so no check judges them.
+  std::set<std::string> unread;
+  std::string basis() const;
+  bool judged(const std::string& bot) const;
 };
 
 Results run(Crawl& c);

@@ -82,6 +82,28 @@ TEST(VisitsMeasured, FlagsAiBotsSeenOnlyByNameWithTheirListsDate) {
   EXPECT_EQ(te035.needs, kWindow + ": GPTBot 3 verified; PerplexityBot 12 verified");
 }
 
+// A log read without one of OpenAI's lists: OpenAI's bots are judged by
+// neither identity check (their unverified requests prove nothing), the
+// other AI bots are, and both checks say which bots were left out.
+TEST(UnreadLists, LeaveTheirOperatorsBotsUnjudgedAndSaySo) {
+  Json record = loads(fixture());
+  record["unread_lists"] = Json::array(
+      {{{"list", "openai-gptbot"}, {"operator", "OpenAI"}, {"copy", "missing"}, {"why", "gone"}}});
+  auto r = outcomes(dumps(record));
+  const std::string left_out =
+      kWindow +
+      "; the bots of OpenAI not judged: their address lists were not read (update the lists in "
+      "Technical, Logs)";
+  const Final& te033 = r["TE-033"];
+  EXPECT_TRUE(te033.findings.empty()) << "GPTBot's unverified requests are no impostors now";
+  EXPECT_EQ(te033.judged, 2);  // ClaudeBot and PerplexityBot
+  EXPECT_EQ(te033.needs, left_out);
+  const Final& te035 = r["TE-035"];
+  ASSERT_EQ(te035.findings.size(), 1u);
+  EXPECT_EQ(te035.findings[0].evidence.rfind("7 requests name ClaudeBot", 0), 0u);
+  EXPECT_EQ(te035.needs.rfind(left_out + ": ", 0), 0u) << te035.needs;
+}
+
 TEST(LogInput, ToleratesMissingMembersAndRefusesADamagedFile) {
   auto r = outcomes(R"({"lists": null})");
   EXPECT_EQ(r["TE-033"], (Final{{}, 0, 0, "the server log, None to None"}));
