@@ -114,6 +114,14 @@ function actionItems() {
       () => call('resumeCrawl', meta.run, {focus: true}), crawling
     ]);
   }
+  if (K.sampleRest(meta)) {
+    items.push([
+      'Crawl the Rest',
+      whileCrawling ||
+          `${count(Number(meta.left) || 0, 'URL')} this sample left out, then the checks run again`,
+      () => call('crawlRest', meta.run), crawling
+    ]);
+  }
   const host = K.siteAddress(siteKey(meta.start || meta.host));
   items.push([
     `Re-Crawl ${host}…`, 'A new crawl from the start, with the property\'s crawl settings',

@@ -464,7 +464,7 @@ function resumeCrawl(run, options) {
     found: Math.max(1, Number(meta.urls) || 0),
     asked: Number(o.rps || stored.rps) || RATE_DEFAULT,
     max: Number(stored.max) || 0,
-    sample: Number(stored.sample) || 0,
+    sample: o.rest ? 0 : Number(stored.sample) || 0,
     sections: stored.sections || [],
     agent: o.agent || meta.agent || 'ZeltoBot'
   });
@@ -472,6 +472,7 @@ function resumeCrawl(run, options) {
   if (o.rps) extra.push('--rps', String(o.rps));
   if (o.agent) extra.push('--agent', o.agent);
   if (o.changes) extra.push('--changes', JSON.stringify(o.changes));
+  if (o.rest) extra.push('--rest');
   const focus = o.focus || (!App.live && !App.browse);
   startLive(record, focus, (onLine, onId) => window.engine.resumeCrawl(run, onLine, onId, extra));
   if (focus) {
@@ -480,6 +481,13 @@ function resumeCrawl(run, options) {
     if (go) go('overview');
   }
   return true;
+}
+
+// Crawl the Rest: a sample crawl that ended goes on in the same run folder,
+// fetching the URLs its sample left out, then the steps after the crawl and
+// the checks; from then on it is a crawl of the whole site.
+function crawlRest(run, options) {
+  return resumeCrawl(run, Object.assign({focus: true}, options || {}, {rest: true}));
 }
 
 // ---- Pause and stop ------------------------------------------------------------------
@@ -828,6 +836,7 @@ Object.assign(window, {
   gateKind,
   dropPendingAudit,
   resumeCrawl,
+  crawlRest,
   pauseLive,
   askStop,
   focusLive,

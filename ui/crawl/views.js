@@ -380,6 +380,26 @@ function contentTypes(pages) {
   return [...counts.entries()].sort((a, b) => b[1] - a[1]);
 }
 
+// A sample's size and what it left out, with Crawl the Rest while the rest
+// can be crawled.
+function sampleLine(meta) {
+  const said = `${K.count(Number(meta.sample) || 1, 'URL')} per page group, ${
+      K.count(Number(meta.left) || 0, 'URL')} left out`;
+  if (!K.sampleRest(meta) || meta.saving) return said;
+  return [
+    said, ' ',
+    K.el(
+        'button', {
+          type: 'button',
+          class: 'klink',
+          'data-samplerest': meta.run,
+          title: K.sampleRestSay(meta),
+          on: {click: () => call('crawlRest', meta.run)}
+        },
+        'Crawl the Rest')
+  ];
+}
+
 function summaryCard(data, meta, pages, ran) {
   const facts = [
     ['Crawl Type', K.crawlType(meta)],
@@ -403,6 +423,7 @@ function summaryCard(data, meta, pages, ran) {
   }
   const types = contentTypes(pages);
   if (types.length === 1) facts.push(['Content Types', `${types[0][0]} ${K.n(types[0][1])}`]);
+  if (meta.kind === 'sample') facts.push(['Sample', sampleLine(meta)]);
   const body = [
     K.el('dl', {class: 'ovfacts'}, facts.map(([k, v]) => [K.el('dt', {}, k), K.el('dd', {}, v)])),
     K.el('h4', {}, 'Status Codes'), ...statusCodes(pages)

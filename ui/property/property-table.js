@@ -167,7 +167,8 @@ function button(label, title, fn, primary) {
 }
 
 // The property's action: its live crawl, the scheduled crawl running now,
-// Resume for a crawl that can go on, else Re-Crawl.
+// Resume for a crawl that can go on, Crawl the Rest for a sample that left
+// URLs out, else Re-Crawl.
 function actions(site, answer) {
   const host = bare(site.host);
   const m = metaOf(site);
@@ -189,6 +190,8 @@ function actions(site, answer) {
   if (m && K.resumable(m) && !m.saving) {
     return button(K.resumeLabel(m), '', () => call('resumeCrawl', m.run, {focus: true}), true);
   }
+  if (m && K.sampleRest(m) && !m.saving)
+    return button('Crawl the Rest', K.sampleRestSay(m), () => call('crawlRest', m.run), true);
   const start = (m && m.start) || K.siteAddress(host);
   if (!m) return button('Crawl…', '', () => call('newCrawl', start), true);
   return button('Re-Crawl…', '', () => call('newCrawl', start));

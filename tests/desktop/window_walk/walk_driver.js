@@ -18,6 +18,10 @@
 //                           with the site's Search Console property chosen;
 //                           the screenshots carry the tag (the window's
 //                           width); the report ends the run
+//   "rest"                  Crawl the Rest of the sample crawl the engine
+//                           made before: the Overview's Sample line, the
+//                           property view's button, the live crawl and the
+//                           Overview after it; the report ends the run
 //   "lighthouse <start address> <tag>"  New Crawl at the wizard's defaults,
 //                           timed from Start Crawl to the Overview, with a
 //                           screenshot of the live screen once Lighthouse
@@ -480,6 +484,51 @@
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });
   }
 
+  // Crawl the Rest of a sample crawl the engine made before the window
+  // opened: the Overview's Sample line and the property view offer it, the
+  // property view's button fetches what the sample left out, and the
+  // Overview after it is of a crawl of the whole site.
+  async function crawlTheRest(report) {
+    await until(() => window.App && window.App.loaded && (window.App.sites || []).length,
+        'the properties');
+    const first = window.App.sites[0].crawls[0];
+    const run = first.run;
+    const entry = () => window.App.sites.flatMap((s) => s.crawls).find((c) => c.run === run);
+    report.rest = { run, before: { kind: first.kind, state: first.state, left: first.left } };
+    await window.loadCrawl(run);
+    window.ZeltoShell.go('overview');
+    const link = () => $('#studio [data-samplerest]');
+    await until(link, "the Overview's Crawl the Rest");
+    report.rest.sample = link().parentElement.textContent;
+    await shot('rest-overview');
+    window.ZeltoShell.go('property');
+    const button = () => [...document.querySelectorAll('#studio button')]
+        .find((b) => b.textContent === 'Crawl the Rest');
+    await until(button, "the property view's Crawl the Rest");
+    report.rest.title = button().title;
+    await shot('rest-property');
+    const before = window.App.lastJob;
+    button().click();
+    await until(() => window.App.lives.some((r) => r.run === run) ||
+        (window.App.lastJob && window.App.lastJob !== before), 'the rest to start');
+    await shot('rest-live');
+    await until(() => !window.App.lives.length && window.App.lastJob &&
+        window.App.lastJob !== before, 'the rest to end', 240);
+    await until(() => window.App.section === 'overview' && $('#studio .ov') &&
+        entry() && entry().kind === 'crawl', 'the Overview of the whole crawl');
+    await sleep(300);
+    const job = window.App.lastJob;
+    const after = entry();
+    report.rest.ok = job.ok;
+    report.rest.lines = (job.lines || []).filter((l) => /^STEP |Crawl the Rest/.test(l));
+    report.rest.after = { kind: after.kind, state: after.state, left: after.left,
+      urls: after.urls };
+    report.rest.offered = !!link() ||
+        [...document.querySelectorAll('#studio button')].some((b) => b.textContent === 'Crawl the Rest');
+    await shot('rest-done');
+    await Z.invoke('selftest_report', { report: JSON.stringify(report) });
+  }
+
   async function main() {
     const mode = await Z.invoke('selftest_mode', {});
     const report = { mode };
@@ -489,6 +538,7 @@
       else if (run === 'sources') await sources(start, tag || 'wide', report);
       else if (run === 'stop') await stopCrawl(start, tag || 'wide', report);
       else if (run === 'lighthouse') await defaultsCrawl(start, tag || 'wide', report);
+      else if (run === 'rest') await crawlTheRest(report);
       else await walk(start, report);
     } catch (e) {
       report.failure = String(e && e.message ? `${e.message} (${e.stack})` : e);

@@ -148,17 +148,23 @@ void mark_own_site(const fs::path& data, const std::string& origin) {
   EXPECT_TRUE(f.exit.ok()) << f.err;
 }
 
-// The engine's own answer to "sites", asked with the walk's data folder.
-Json engine_sites(const fs::path& data) {
+// The engine host run to its end with the walk's data folder.
+Finished engine_run(const fs::path& data, const std::vector<std::string>& args) {
   ProcessSpec spec;
   spec.program = fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge";
-  spec.args = {"sites"};
+  spec.args = args;
   spec.env = current_environment();
   spec.env.push_back("ZELTO_DATA=" + data.string());
   spec.env.push_back("ZELTO_RUNS=" + (data / "runs").string());
+  spec.env.push_back("ZELTO_LIGHTHOUSE=off");
   Finished f = collect(spawn(spec));
   EXPECT_TRUE(f.exit.ok()) << f.err;
-  return Json::parse(f.out);
+  return f;
+}
+
+// The engine's own answer to "sites", asked with the walk's data folder.
+Json engine_sites(const fs::path& data) {
+  return Json::parse(engine_run(data, {"sites"}).out);
 }
 
 std::int64_t count(Db& db, std::string_view sql) {
@@ -596,6 +602,84 @@ TEST(WindowWalk, DataSourcesAndTheSearchConsolePropertyWideAndNarrow) {
   ASSERT_TRUE(status["sites"].contains(key)) << status.dump() << " kept in: " << kept_at;
   EXPECT_EQ(status["sites"][key]["gsc"], "sc-domain:127.0.0.1") << status.dump();
   EXPECT_TRUE(status["google"]["client"].get<bool>()) << status.dump();
+}
+
+// A site of three address groups whose pages have no title: a sample of
+// one page per group leaves pages of each out, and the checks flag every
+// page they read.
+void write_small_site(const fs::path& root) {
+  const std::vector<std::string> pages = {"blog/a.html", "blog/b.html", "blog/c.html",
+                                          "shop/x.html", "shop/y.html", "shop/z.html"};
+  std::string links;
+  for (const auto& p : pages) links += "<a href=\"/" + p + "\">" + p + "</a>\n";
+  fs::create_directories(root / "blog");
+  fs::create_directories(root / "shop");
+  std::ofstream(root / "index.html") << "<!doctype html><title>Small</title>\n" << links;
+  for (const auto& p : pages) std::ofstream(root / p) << "<!doctype html><p>no title</p>\n";
+}
+
+// A --sample 1 crawl made by the engine, then Crawl the Rest from the
+// window's property view: every page the sample left out is fetched and
+// checked, and the crawl is one of the whole site with nothing left.
+TEST(WindowWalk, CrawlTheRestOfASampleFromThePropertyView) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  TempDir tmp;
+  write_small_site(tmp.root() / "site");
+  DemoSite site(tmp.root(), tmp.root() / "site");
+  ASSERT_NE(site.origin(), "http://127.0.0.1:/") << "zelto-serve did not start";
+  const fs::path data = tmp.root() / "data";
+  fs::create_directories(data);
+  mark_own_site(data, site.origin());
+  Finished sample = engine_run(data, {"crawl", site.origin(), "--rps=50", "--sample=1"});
+  ASSERT_TRUE(sample.exit.ok()) << sample.err;
+  const Json sites = engine_sites(data);
+  ASSERT_EQ(sites.size(), 1u) << sites.dump();
+  const std::string run = sites[0]["crawls"][0]["run"].get<std::string>();
+  OpenOptions read_only{.read_only = true, .create = false};
+  std::set<std::string> left_out;
+  {
+    Db db(data / "runs" / run / "crawl.sqlite", read_only);
+    db.each("SELECT url FROM urls WHERE kind='html' AND state='skipped' AND reason='sample'", {},
+            [&](const sql::Row& row) {
+              left_out.insert(row[0].as_text());
+              return true;
+            });
+  }
+  ASSERT_FALSE(left_out.empty()) << "the sample left pages out";
+
+  Walk walk = run_walk(tmp.root(), "rest");
+  keep_shots(walk.out);
+  ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
+  ASSERT_TRUE(fs::exists(walk.out / "report.json")) << walk.done.err;
+  Json report = Json::parse(read_text(walk.out / "report.json"));
+  ASSERT_FALSE(report.contains("failure")) << report["failure"].get<std::string>();
+  const Json& rest = report["rest"];
+  EXPECT_EQ(rest["run"], run) << rest.dump();
+  EXPECT_EQ(rest["before"]["kind"], "sample") << rest.dump();
+  EXPECT_GE(rest["before"]["left"].get<std::int64_t>(), static_cast<std::int64_t>(left_out.size()))
+      << rest.dump();
+  EXPECT_NE(rest["sample"].get<std::string>().find("1 URL per page group, "), std::string::npos)
+      << rest.dump();
+  EXPECT_EQ(rest["title"].get<std::string>().rfind("Fetches the ", 0), 0u) << rest.dump();
+  EXPECT_EQ(rest["ok"], true) << rest.dump();
+  EXPECT_EQ(rest["after"]["kind"], "crawl") << rest.dump();
+  EXPECT_EQ(rest["after"]["left"], 0) << rest.dump();
+  EXPECT_EQ(rest["offered"], false) << "nothing is left to crawl" << rest.dump();
+
+  Db db(data / "runs" / run / "crawl.sqlite", read_only);
+  EXPECT_EQ(count(db, "SELECT count(*) FROM urls WHERE reason='sample'"), 0);
+  for (const auto& url : left_out) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(
+        db.scalar("SELECT count(*) FROM urls WHERE url=? AND state='fetched'", {url}).as_int(), 1);
+    EXPECT_GT(db.scalar("SELECT count(*) FROM findings WHERE url=?", {url}).as_int(), 0)
+        << "the checks ran on it";
+  }
+  for (const char* screen : {"rest-overview", "rest-property", "rest-live", "rest-done"}) {
+    std::string picture = read_text(walk.out / (std::string("screenshot-") + screen + ".png"));
+    ASSERT_GT(picture.size(), 8u) << screen;
+    EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n") << screen;
+  }
 }
 
 }  // namespace
