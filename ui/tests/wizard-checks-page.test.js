@@ -452,3 +452,27 @@ test('an estimate that fails says why and the review goes on', {skip}, async () 
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test(
+    'the Server Log row says how to get the bots\' address lists this computer lacks', {skip},
+    async () => {
+      const note =
+          'None of the 12 bots\' address lists is on this computer (Zelto ships none): until they ' +
+          'are, their operators\' bots are not verified by list. Update the lists in Technical, ' +
+          'Logs (or run `bridge ranges update`): each is downloaded from its operator.';
+      for (const [answer, shown] of [[{lists: [], note}, true], [{lists: []}, false]]) {
+        const fx = fixture();
+        fx.answers.ranges = answer;
+        const {page, problems} = await toChecks(fx);
+        const row = page.locator('#wz-stage .wzrow[data-row="wz-log"]');
+        if (shown) {
+          await page.waitForFunction(
+              () => /Zelto ships none/.test(
+                  document.querySelector('#wz-stage .wzrow[data-row="wz-log"]').textContent));
+          await shoot(page, 'wizard-server-log-lists', '#wz');
+        }
+        assert.equal((await row.textContent()).includes(note), shown, await row.textContent());
+        assert.deepEqual(problems, []);
+        await page.close();
+      }
+    });

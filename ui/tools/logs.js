@@ -135,6 +135,13 @@ function listsOffer() {
       }));
 }
 
+// The stored analysis read without some bots' address lists: which, and
+// that their bots were not verified by them.
+function unreadNote(log) {
+  if (!log || !log.lists_note) return null;
+  return K.banner('warn', 'Some bots were not verified by their address lists.', log.lists_note);
+}
+
 async function updateLists() {
   st.updating = true;
   redraw();
@@ -295,7 +302,7 @@ function pane(log) {
   const path = App.logFile || '';
   const cf = st.cf[siteHost()];
   const parts = [
-    listsOffer(),
+    listsOffer() || unreadNote(log),
     K.el(
         'h3', {},
         K.el(

@@ -218,6 +218,24 @@ function cloudflareRow(w, logging, button) {
       'wz-log');
 }
 
+// The bots' address lists, asked once per opening: when some are not on
+// this computer, the Server Log row says how to get them.
+async function loadRanges(w) {
+  const S = w.state();
+  const eng = window.engine;
+  if (S.rangesAsked || !eng || typeof eng.ranges !== 'function') return;
+  S.rangesAsked = true;
+  try {
+    S.rangesNote = ((await eng.ranges('status')) || {}).note || '';
+  } catch (e) {
+    S.rangesNote = '';
+  }
+  if (w.state() === S && S.rangesNote) w.drawSoon();
+}
+
+// A Server Log row's line, with the note on missing address lists.
+function withRanges(S, line) { return S.rangesNote ? [line, ' ', S.rangesNote] : line; }
+
 function behindCloudflare(S) {
   const names = (S.info && S.info.protection && S.info.protection.names) || [];
   return names.some((n) => /cloudflare/i.test(String(n)));
@@ -233,9 +251,10 @@ function logRow(w) {
   }
   const button = (label, id, on, link) =>
       el('button', {type: 'button', class: link ? 'kbtnlink' : 'btn', id, on: {click: on}}, label);
+  loadRanges(w);
   if (S.log) {
     return w.field(
-        'Server Log', S.log.split('/').pop(),
+        'Server Log', withRanges(S, S.log.split('/').pop()),
         el('div', {class: 'wzqb'}, window.K.tag('File Chosen', 'live'),
            button('Change…', 'wz-log', () => chooseLog(w)),
            button(
@@ -267,7 +286,8 @@ function logRow(w) {
             null);
   }
   return w.field(
-      'Server Log', cf ? CLOUDFLARE_LINE : LOG_LINE, el('div', {class: 'wzqb'}, actions), 'wz-log');
+      'Server Log', withRanges(S, cf ? CLOUDFLARE_LINE : LOG_LINE),
+      el('div', {class: 'wzqb'}, actions), 'wz-log');
 }
 
 // The block "Data Sources" of the checks step.
