@@ -2,7 +2,8 @@
 """bridge -m zelto_ranges status|update [--into DIR] and the engine host's
 ranges request, against a stand-in for the operators' sites on 127.0.0.1:
 the bare status list, an update into another folder, the request's
-{"lists": ...} answer, and the usage errors."""
+{"lists": ...} answer with its note on a list still missing, and the usage
+errors."""
 import argparse
 import functools
 import http.server
@@ -88,9 +89,14 @@ def main():
             problems.append(f"ranges update: {done.returncode} {done.stdout[:300]!r} {done.stderr!r}")
         done = run(args.build, env, "ranges", "status")
         answer = json.loads(done.stdout) if done.returncode == 0 else {}
-        if list(answer) != ["lists"] or answer["lists"][4]["copy"] != "updated" or \
+        if list(answer) != ["lists", "note"] or answer["lists"][4]["copy"] != "updated" or \
                 answer["lists"][4]["dated"] != "May 1, 2025":
             problems.append(f"ranges status: {done.returncode} {done.stdout[:300]!r}")
+        # The list the update could not get is named, with how to get it.
+        elif not answer["note"].startswith(
+                "1 of the 12 bots' address lists (meta-as32934) is not on this computer") or \
+                "`bridge ranges update`" not in answer["note"]:
+            problems.append(f"ranges status's note: {answer['note']!r}")
 
         for words in (["-m", "zelto_ranges"], ["-m", "zelto_ranges", "refresh"],
                       ["-m", "zelto_ranges", "update", "--into"],
