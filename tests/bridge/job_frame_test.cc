@@ -129,6 +129,31 @@ TEST(JobFrame, TermStopsTheWorkThenTheChecksRun) {
   EXPECT_EQ(log.back(), "=== stopped: 3");
 }
 
+// Stop during a child step (Lighthouse, rendering) ends the step as the
+// user's stop, never as "ended with an error"; a step that fails on its
+// own still says so.
+TEST(JobFrame, AStopDuringAChildStepIsLoggedAsAStop) {
+  Engine engine;
+  auto job = engine.start(
+      {"testjob", "--run", "k", "--steps", "2", "--child", "echo child running; exec sleep 60"});
+  ASSERT_TRUE(job->wait_prefix("child running"));
+  job->signal(SIGTERM);
+  Answer a = job->finish(30s);
+  EXPECT_NE(a.out.find("@SKIPPED\tChild\tstopped by the user; the checks run without what it had "
+                       "left\n"),
+            std::string::npos)
+      << a.out;
+  EXPECT_EQ(a.out.find("ended with an error"), std::string::npos) << a.out;
+  EXPECT_NE(a.out.find("CHILD skipped\n"), std::string::npos) << a.out;
+  EXPECT_NE(a.out.find("STEP 2/2 Checks"), std::string::npos) << a.out;
+
+  Answer failed = engine.run({"testjob", "--run", "f", "--steps", "1", "--child", "exit 4"});
+  EXPECT_NE(failed.out.find("The child ended with an error; the checks run without it."),
+            std::string::npos)
+      << failed.out;
+  EXPECT_NE(failed.out.find("CHILD failed\n"), std::string::npos) << failed.out;
+}
+
 TEST(JobFrame, ASecondTermEndsTheChecks) {
   Engine engine;
   auto job = engine.start({"testjob", "--run", "c", "--steps", "2", "--seconds", "30"});

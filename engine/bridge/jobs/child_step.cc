@@ -60,6 +60,9 @@ std::string run_child_step(Job& job, const std::vector<std::string>& words, cons
     job.tag("@NOTE", {s.note_key, std::string(s.what) + " could not start."});
     return "failed";
   }
+  // A stop asked while the step runs reaches its process too (the job's
+  // group): it ends, and that is the user's stop, not a failure.
+  const int stops_before = job.stops();
   std::string pending, last;
   double moved = monotonic_s();
   std::string outcome;
@@ -107,6 +110,10 @@ std::string run_child_step(Job& job, const std::vector<std::string>& words, cons
   int st = 0;
   ::waitpid(pid, &st, 0);
   if (WIFEXITED(st) && WEXITSTATUS(st) == 0) return "done";
+  if (job.stops() > stops_before) {
+    job.tag("@SKIPPED", {s.name, "stopped by the user; the checks run without what it had left"});
+    return "skipped";
+  }
   job.tag("@NOTE",
           {s.note_key, std::string(s.what) + " ended with an error; the checks run without it."});
   return "failed";

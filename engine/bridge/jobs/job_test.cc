@@ -2,8 +2,10 @@
 // tests can drive the job frame end to end.
 //
 //   testjob [--run NAME] [--host HOST] [--lock] [--steps N] [--seconds S]
-//           [--say TEXT]... [--err TEXT]... [--fail] [--crash]
+//           [--say TEXT]... [--err TEXT]... [--fail] [--crash] [--child TEXT]
 //
+// --child runs a shell line as a child step first (as Lighthouse runs) and
+// prints "CHILD <outcome>".
 // Steps 1 to N-1 are work, each napping S seconds; step N is "Checks".
 // TERM during the work stops it (@STOPPED) and goes on to the checks, unless
 // the stop is a finish-later or quit stop, which skips them (@SKIPPED); a
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "child_step.h"
 #include "core/errors.h"
 #include "core/options.h"
 #include "frame/job_frame.h"
@@ -46,6 +49,7 @@ OptionParser test_options() {
   p.option("--err", "a line to print on standard error", repeated());
   p.flag("--fail", "fail with a sentence after the first step");
   p.flag("--crash", "fail with an unexpected error after the first step");
+  p.option("--child", "a shell line to run as a child step before the work");
   return p;
 }
 
@@ -65,6 +69,11 @@ JobOutcome run_testjob(Job& job) {
   for (const std::string& line : o.all("say")) print(line, stdout);
   for (const std::string& line : o.all("err")) print(line, stderr);
 
+  if (auto child = o.maybe("child")) {
+    const std::string outcome = run_child_step(job, {"/bin/sh", "-c", *child},
+                                               {"Child", "child", "child", "The child", 600});
+    print("CHILD " + outcome, stdout);
+  }
   int steps = static_cast<int>(std::max(1LL, o.get_int("steps")));
   double seconds = o.get_float("seconds");
   int done = 0, ended_early = 0;

@@ -333,7 +333,7 @@ std::string host_key(const std::string& start) {
 }
 
 std::string new_run_name(const fs::path& runs, const std::string& key) {
-  std::string base = key + "-" + format_local(now(), "%Y%m%d-%H%M%S");
+  std::string base = key + "-" + format_utc(now(), "%Y%m%d-%H%M%S");
   std::string name = base;
   for (int n = 2; fs::exists(runs / name); ++n) name = base + "-" + std::to_string(n);
   return name;

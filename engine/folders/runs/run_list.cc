@@ -33,6 +33,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/regex.h"
@@ -89,7 +90,7 @@ std::string kind_of(const std::string& mode) {
 }
 
 std::string date_label(double at) {
-  return at > 0 ? paths::fmt_time(at, "%b %-d, %Y, %-I:%M %p") : std::string("an unknown date");
+  return at > 0 ? format_utc(at, "%b %-d, %Y, %-I:%M %p") + " UTC" : std::string("an unknown date");
 }
 
 // The state of a crawl, in the order the rules apply: a job that still
@@ -190,7 +191,7 @@ Json entry_of(const CrawlFacts& f) {
   e["saving"] = false;
   e["started_at"] = f.started_at;
   e["finished_at"] = f.finished ? Json(f.finished_at) : Json(nullptr);
-  e["fetched_on"] = f.started_at > 0 ? paths::fmt_time(f.started_at, "%Y-%m-%d") : "";
+  e["fetched_on"] = f.started_at > 0 ? format_utc(f.started_at, "%Y-%m-%d") : "";
   e["start"] = f.start;
   e["agent"] = f.agent;
   e["user_agent"] = f.user_agent;

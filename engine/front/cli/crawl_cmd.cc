@@ -85,6 +85,20 @@ void check_rate(const Json& rps, bool own_site, const std::string& url) {
   }
 }
 
+// --no-lighthouse: the settings' Lighthouse words taken out of the crawl's,
+// said as the other given options are.
+void leave_out_lighthouse(std::vector<std::string>& words) {
+  std::string dropped;
+  std::erase_if(words, [&](const std::string& w) {
+    const bool lighthouse = w == "--lighthouse" || w.starts_with("--lighthouse-pages");
+    if (lighthouse) dropped += (dropped.empty() ? "" : " ") + w;
+    return lighthouse;
+  });
+  err_line("Given here: --no-lighthouse" +
+           (dropped.empty() ? std::string(" (not in the crawl settings)")
+                            : " (the crawl settings give " + terminal_safe(dropped) + ")"));
+}
+
 // The crawl's words from the site's crawl settings and the command line,
 // each given option that differs from the settings named on standard error.
 std::vector<std::string> job_words(const Args& a, const std::string& url) {
@@ -93,6 +107,7 @@ std::vector<std::string> job_words(const Args& a, const std::string& url) {
   check_rate(a["rps"].is_number() ? a["rps"] : s.value("rps", Json(settings::MAX_RPS)),
              s.contains("own_site") && s["own_site"] == true, url);
   for (const std::string& line : plan.given) err_line("Given here: " + terminal_safe(line));
+  if (a.value("lighthouse", true) == false) leave_out_lighthouse(plan.words);
   std::vector<std::string> words = {"crawl"};
   words.insert(words.end(), plan.words.begin(), plan.words.end());
   return words;

@@ -114,6 +114,14 @@ const std::vector<Sub>& subcommand_table() {
          {},
          "",
          "stop after this many URLs (default: the site's crawl settings, else the whole site)"},
+        {"--no-lighthouse",
+         "lighthouse",
+         Kind::ClearFlag,
+         true,
+         {},
+         "",
+         "leave Lighthouse out of this crawl, whatever the crawl settings say (Lighthouse "
+         "measures its pages one after another, about 10 seconds a page)"},
         {"--json", "json", Kind::Flag, false, {}, "", "print the result as JSON"},
         {"--verbose",
          "verbose",
@@ -302,6 +310,25 @@ void agree_on_json(Args& a, const Options& o, const OptionParser& parser) {
   if (a["format"] == "json") a["json"] = true;
 }
 
+// --status takes statuses and their patterns: digits, "x" for any digit,
+// and the regular expression's own marks ("301|302", "[45]xx"). Any other
+// letter ("abc", "ok") is a word the option does not know, which would
+// keep no page without a word.
+void check_status(const Args& a, const OptionParser& parser) {
+  auto it = a.find("status");
+  if (it == a.end() || !it->is_string()) return;
+  const std::string status = it->get<std::string>();
+  const bool known = std::all_of(status.begin(), status.end(), [](char ch) {
+    return (ch >= '0' && ch <= '9') || ch == 'x' || ch == 'X' ||
+           std::string_view("|[]()-^$.?*+{},\\").find(ch) != std::string_view::npos;
+  });
+  if (known) return;
+  throw UsageError("argument --status: invalid value '" + status +
+                       "': give a status such as 200 or 404, x for any digit as in 3xx or 4xx, "
+                       "or statuses joined by | as in 301|302",
+                   parser.usage());
+}
+
 bool is_help_word(const std::string& word) {
   return word == "-h" || (word.size() >= 3 && std::string("--help").rfind(word, 0) == 0);
 }
@@ -373,6 +400,7 @@ Args parse_command_line(const std::vector<std::string>& words) {
     a[arg.field] = value;
   }
   agree_on_json(a, o, parser);
+  check_status(a, parser);
   a["cmd"] = sub->name;
   if (sub->name == "pages" || sub->name == "findings" || sub->name == "tickets" ||
       sub->name == "alerts") {

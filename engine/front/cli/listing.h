@@ -32,6 +32,9 @@ bool searched(const Json& row, const Args& a);
 bool typed(const Json& row, const Args& a);
 bool page_kept(const Json& row, const std::optional<Regex>& status, const Args& a);
 bool ticket_kept(const Json& row, const Args& a);
+// A ticket or alert row as a CSV file holds it: its times (Unix seconds in
+// the database) as UTC dates a spreadsheet reads, "2026-12-29 20:09:15".
+Json csv_dates(Json row);
 // The pattern of --status as a regular expression, and as a GLOB when
 // SQL can match it.
 std::optional<Regex> status_pattern(const Args& a);

@@ -3,6 +3,7 @@
 // crawl's database (stored_rows.cc), then a table with its summary line,
 // CSV or JSON. CSV and JSON listings go out row by row; a table holds only
 // the rows it shows, and its summary line's counts are the database's.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -40,6 +41,11 @@ bool streamed(const std::string& what, const Args& a, const std::string& format)
   return what != "findings" || !flag(a, "checks");
 }
 
+// The kinds whose rows hold times, written as dates in CSV (csv_dates).
+bool dated(const std::string& what) {
+  return what == "tickets" || what == "alerts";
+}
+
 // Writes the rows of src to out, as CSV or JSON, one row at a time; gives
 // how many rows it wrote.
 long long stream_rows(RowSource& src, const Args& a, const std::string& format, std::ostream& out) {
@@ -49,7 +55,7 @@ long long stream_rows(RowSource& src, const Args& a, const std::string& format, 
   long long written = 0;
   auto write = [&](Json&& row) {
     if (format == "csv") {
-      csv.add(row);
+      csv.add(dated(src.what) ? csv_dates(std::move(row)) : row);
     } else {
       json.add(row);
     }
@@ -80,6 +86,19 @@ const std::map<std::string, std::string> COUNT_WORDS = {
     {"not_applicable", "Not applicable"},
 };
 
+// The counted checks as a to-do list reads: Must Fix, then Review, then the
+// checks without a flag, each part in the order of the check ids.
+void flagged_first(Json& rows) {
+  auto rank = [](const Json& row) {
+    const Json& word = row["counted"];
+    return word == "Must Fix" ? 0 : word == "Review" ? 1 : 2;
+  };
+  std::vector<Json> listed(rows.begin(), rows.end());
+  std::stable_sort(listed.begin(), listed.end(),
+                   [&](const Json& a, const Json& b) { return rank(a) < rank(b); });
+  rows = Json(std::move(listed));
+}
+
 // The checks of --checks as the crawl's counts count them: one row per
 // counted check (an alias's record stands for its primary when the
 // primary has none of its own), with the count it falls under and its
@@ -105,6 +124,7 @@ Selection counted_rows(Selection& s, const Json& data,
                           {"judged", c.value("pages_judged", Json(nullptr))},
                           {"not_checkable", c.value("not_checkable", Json(nullptr))}});
   }
+  flagged_first(s.rows);
   s.total = static_cast<long long>(s.rows.size());
   s.label = "counted checks";
   s.label_one = "counted check";
@@ -291,6 +311,9 @@ void write_listing(const std::string& what, const Selection& s, const Args& a, s
   if (format == "table") {
     table_at(s.cols, part, to, width);
   } else {
+    if (format == "csv" && dated(what)) {
+      for (Json& row : part) row = csv_dates(std::move(row));
+    }
     emit(part, s.cols, format, to);
     return;
   }

@@ -1,12 +1,16 @@
 // The command line's filters of the read subcommands (--search, --type,
 // --status, --html, --open, --limit) and the forms their rows take in the
 // listings.
+#include "core/clock.h"
 #include "core/text.h"
 #include "listing.h"
 
 namespace zelto::cli {
 
 namespace {
+
+// The members of ticket and alert rows that hold a time.
+constexpr const char* TIME_KEYS[] = {"first_seen", "last_seen", "ts"};
 
 std::string status_text(const Json& row) {
   auto it = row.find("status");
@@ -108,6 +112,15 @@ bool page_kept(const Json& row, const std::optional<Regex>& status, const Args& 
 Json ticket_row(Json t) {
   t["severity"] = sev_word(t.value("severity", Json(nullptr)));
   return t;
+}
+
+Json csv_dates(Json row) {
+  for (const char* key : TIME_KEYS) {
+    auto it = row.find(key);
+    if (it != row.end() && it->is_number())
+      *it = format_utc(it->get<double>(), "%Y-%m-%d %H:%M:%S");
+  }
+  return row;
 }
 
 bool ticket_kept(const Json& row, const Args& a) {

@@ -108,7 +108,7 @@ double started_number(const Json& st) {
 std::string fetched_on(const Json& st) {
   double t = started_number(st);
   if (t == 0) return "unknown";
-  std::string s = format_chicago(t, "%A, %B %d, %Y, %I:%M %p %Z");
+  std::string s = format_utc(t, "%A, %B %d, %Y, %I:%M %p") + " UTC";
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == ' ' && i + 1 < s.size() && s[i + 1] == '0') {

@@ -209,8 +209,7 @@ Json second_call(Context& ctx, const Json& token) {
   check_room(slots_now(ctx), args);
   fs::path logs = ctx.data / "mcp";
   fs::create_directories(logs);
-  auto [fd, log] =
-      make_file_exclusive(logs, "crawl-" + format_chicago(now(), "%Y%m%d-%H%M%S"), ".log");
+  auto [fd, log] = make_file_exclusive(logs, "crawl-" + format_utc(now(), "%Y%m%d-%H%M%S"), ".log");
   std::vector<std::string> argv = {bridge(ctx).string(), "crawl"};
   argv.insert(argv.end(), args.begin(), args.end());
   pid_t pid = -1;

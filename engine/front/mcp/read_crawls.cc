@@ -5,6 +5,7 @@
 #include "core/sqlite.h"
 #include "core/sqlite_json.h"
 #include "crawl_access.h"
+#include "folders/check_library/check_library.h"
 #include "jobs.h"
 #include "tools.h"
 
@@ -51,6 +52,17 @@ Json crawl_row(const Context& ctx, const fs::path& dir, const std::string& name,
   row["running"] = !job_of(ctx, name).is_null();
   row["_t"] = sort_time(st);
   return row;
+}
+
+// The crawl's counts as the window, the terminal command, the workbook and
+// the report give them, beside the raw row count `findings`: an assistant
+// quotes `flags`.
+void add_counted(Json& answer, sql::Db& db) {
+  if (!has(db, "checks_run")) return;
+  const Json counts = library::crawl_counts(db);
+  answer["flags"] = counts["flags"];
+  answer["counts"] = counts;
+  answer["figures_note"] = COUNTED_NOTE;
 }
 
 }  // namespace
@@ -106,8 +118,10 @@ Json crawl_summary(Context& ctx, const Json& a) {
   };
   answer["sitemap_only_count"] = list_size("sitemap_only");
   answer["crawl_only_count"] = list_size("crawl_only");
-  if (has(*db, "findings"))
+  if (has(*db, "findings")) {
     answer["findings"] = db->scalar("SELECT count(*) FROM findings").as_int();
+    add_counted(answer, *db);
+  }
   if (has(*db, "tickets")) {
     answer["tickets_open"] = db->scalar("SELECT count(*) FROM tickets WHERE state='open'").as_int();
   }

@@ -26,6 +26,26 @@ struct CheckRecord {
   Json title, acceptance, source;
 };
 
+// The flags the other surfaces count, beside the raw total: of the crawl,
+// or of the asked primary check; none for an alias, a url or a template
+// filter, which those surfaces do not count by.
+void add_flags(Json& answer, sql::Db& db, const Json& a) {
+  if (given(a["url"]) || given(a["template"]) || !has(db, "checks_run")) return;
+  const library::Library& lib = library::shared();
+  const auto flags = library::counted_flags(db, lib);
+  std::int64_t n = 0;
+  if (given(a["check_id"])) {
+    const std::string id = a["check_id"].get<std::string>();
+    if (lib.primary(id) != id) return;  // an alias's flags count under its primary
+    auto it = flags.find(id);
+    n = it == flags.end() ? 0 : it->second;
+  } else {
+    for (const auto& [id, count] : flags) n += count;
+  }
+  answer["flags"] = n;
+  answer["figures_note"] = COUNTED_NOTE;
+}
+
 }  // namespace
 
 Json findings(Context& ctx, const Json& a) {
@@ -100,6 +120,7 @@ Json findings(Context& ctx, const Json& a) {
            });
   Json answer = head(a["crawl_id"].get<std::string>(), *db);
   add_paging(answer, "total", total, offset, list.size());
+  add_flags(answer, *db, a);
   answer["per_check"] = std::move(per_check);
   answer["by_check"] = std::move(by_check);
   answer["note"] = DATA_NOTE;

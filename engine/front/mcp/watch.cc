@@ -112,7 +112,7 @@ Json watch(Context& ctx, const Json& a) {
   check_module(ctx, "zelto_crawl");
   check_module(ctx, "zelto_checks");
   std::string stem = prefix_of(a["previous_crawl_id"].get<std::string>()) + "-" +
-                     format_chicago(now(), "%Y%m%d-%H%M") + "-watch";
+                     format_utc(now(), "%Y%m%d-%H%M") + "-watch";
   fs::path run = make_folder_exclusive(fs::absolute(ctx.runs), stem);
   fs::path kept = run / "watch-list.txt";
   std::string body;

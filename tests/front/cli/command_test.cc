@@ -186,6 +186,12 @@ TEST_F(Zelto, ExitStatusesAndMessages) {
       {"zelto pages shop.test --check NO-1", 1,
        "zelto: no check NO-1 on this crawl; `zelto findings shop.test-2 --checks` lists them\n"},
       {"zelto pages shop.test --status '['", 1, "zelto: the status pattern"},
+      // A word --status does not know is wrong usage, not a list of nothing.
+      {"zelto pages shop.test --status abc", 2,
+       "zelto: error: argument --status: invalid value 'abc': give a status such as 200 or 404, "
+       "x for any digit as in 3xx or 4xx, or statuses joined by | as in 301|302\n"},
+      {"zelto export shop.test pages --status ok", 2, "argument --status: invalid value 'ok'"},
+      {"zelto pages shop.test --status '40X|[23]0[0-9]'", 0, ""},
       {"zelto check shop.test-2 --baseline shop.test-1 --json --fail-on any", 3, ""},
   };
   for (const Case& c : cases) {
@@ -418,6 +424,28 @@ TEST_F(Zelto, FindingsLimitShowsTheFirstRowsAndCountsThemAll) {
     EXPECT_EQ(urls, c.urls) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find("\n\n" + c.line), std::string::npos) << c.args << "\n" << r.out;
   }
+  // The counted checks read as a to-do list: Must Fix, then Review, then
+  // the checks that ran without a flag, each part by check id.
+  store("todo.test-1", "http://todo.test/", 1700200000, 5, false);
+  {
+    sql::Db db(runs() / "todo.test-1" / "crawl.sqlite");
+    for (const char* id : {"AC-002", "AM-001", "IN-001"}) {
+      db.execute("INSERT INTO checks_run(check_id, title, pages_judged, findings) VALUES(?,?,?,?)",
+                 {id, std::string("Check ") + id, 5, 0});
+    }
+    db.commit();
+  }
+  Ran todo = sh("zelto findings todo.test-1 --checks --format json");
+  fs::remove_all(runs() / "todo.test-1");
+  ASSERT_EQ(todo.status, 0) << todo.err;
+  std::vector<std::pair<std::string, std::string>> order;
+  for (const Json& row : loads(todo.out)) order.emplace_back(row["check_id"], row["counted"]);
+  EXPECT_EQ(order, (std::vector<std::pair<std::string, std::string>>{{"ON-037", "Must Fix"},
+                                                                     {"IN-001", "Review"},
+                                                                     {"AC-002", "Ran, no flag"},
+                                                                     {"AM-001", "Ran, no flag"}}))
+      << todo.out;
+
   Ran listed = sh("zelto findings shop.test-1 --checks --format json");
   ASSERT_EQ(listed.status, 0) << listed.err;
   Json rows = loads(listed.out);
@@ -482,6 +510,14 @@ TEST_F(Zelto, TicketsAndAlertsAreListedAndCounted) {
   Ran blog = sh("zelto tickets shop.test-2 --search blog");
   EXPECT_NE(blog.out.find("\n\n1 shown of 1 matching, out of 3 tickets in "), std::string::npos)
       << blog.out;
+  // The CSV holds the stored times as UTC dates a spreadsheet reads; the
+  // JSON keeps the Unix seconds.
+  Ran csv = sh("zelto tickets shop.test-2 --format csv");
+  EXPECT_NE(csv.out.find(",1970-01-01 00:00:01,1970-01-01 00:00:02\r\n"), std::string::npos)
+      << csv.out;
+  EXPECT_EQ(rows[0]["first_seen"], 1.0);
+  EXPECT_NE(sh("zelto alerts shop.test-2 --format csv").out.find(",1970-01-01 00:00:02"),
+            std::string::npos);
   fs::path file = *root_ / "alerts.csv";
   Ran wrote = sh("zelto export shop.test-2 alerts --out " + quote(file.string()));
   EXPECT_EQ(wrote.err.rfind("Wrote 1 alert of ", 0), 0u) << wrote.err;

@@ -66,7 +66,7 @@ TEST_F(Control, DeleteAsksFirstThenMovesTheFolderToTheTrash) {
   EXPECT_EQ(first["crawl"]["urls"], 1234);
   EXPECT_GE(first["megabytes"].get<double>(), 1.2);
   EXPECT_TRUE(first["ask"].get<std::string>().starts_with(
-      "Delete the crawl of https://shop.test/ fetched on Tuesday, November 14, 2023, 4:13 PM CST "
+      "Delete the crawl of https://shop.test/ fetched on Tuesday, November 14, 2023, 10:13 PM UTC "
       "(1,234 URLs)? It moves to Zelto's trash folder, " +
       (runs_->root / "trash").string()));
   EXPECT_TRUE(std::filesystem::exists(runs_->runs() / "shop.test-1"))

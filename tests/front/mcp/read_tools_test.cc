@@ -154,7 +154,7 @@ TEST_F(ReadTools, ListsCrawlsOldestFirstWithTheDamagedOneFirstAndHidesOtherEntri
   EXPECT_EQ(rows[3]["crawl_id"], "shop.test-new");
 
   const Json& latest = rows[3];
-  EXPECT_EQ(latest["fetched_on"], "Tuesday, November 14, 2023, 4:13 PM CST");
+  EXPECT_EQ(latest["fetched_on"], "Tuesday, November 14, 2023, 10:13 PM UTC");
   EXPECT_EQ(latest["mode"], "full") << "no mode row reads as full";
   EXPECT_EQ(latest["urls"], 2);
   EXPECT_EQ(latest["completeness"], 0.9);
@@ -167,7 +167,7 @@ TEST_F(ReadTools, ListsCrawlsOldestFirstWithTheDamagedOneFirstAndHidesOtherEntri
             "no completeness score: a sample crawl fetches only part of the site on purpose, so "
             "it is not measured against the sitemap");
   EXPECT_EQ(rows[2]["ran"], Json::array());
-  EXPECT_EQ(rows[1]["fetched_on"], "Sunday, September 13, 2020, 7:26 AM CDT");
+  EXPECT_EQ(rows[1]["fetched_on"], "Sunday, September 13, 2020, 12:26 PM UTC");
 }
 
 TEST_F(ReadTools, EveryCrawlToolRefusesIdsOutsideTheRunsFolder) {

@@ -192,8 +192,8 @@ Final not_written(const std::string& what) {
                0,
                1,
                "your written decision (" + what +
-                   "; not written: decisions.json beside the crawl, the app has no place to "
-                   "write it yet)"};
+                   "; not written yet: write it in the Crawl menu's Written Decisions, or in "
+                   "decisions.json beside the crawl, then run the checks again)"};
 }
 
 std::optional<Final> unread_decision(const Frame& f, const std::string& key,

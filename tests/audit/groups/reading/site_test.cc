@@ -256,14 +256,16 @@ TEST_F(Site, WithoutDecisionsEveryDecisionCheckIsNotWrittenAndNoneFails) {
       EXPECT_TRUE(f.at(id).findings.empty()) << id;
       EXPECT_EQ(f.at(id).not_checkable, 1) << id;
       EXPECT_NE(
-          f.at(id).needs.find("; not written: decisions.json beside the crawl, the app has no "
-                              "place to write it yet)"),
+          f.at(id).needs.find("; not written yet: write it in the Crawl menu's Written "
+                              "Decisions, or in decisions.json beside the crawl, then run the "
+                              "checks again)"),
           std::string::npos)
           << id << ": " << f.at(id).needs;
     }
     EXPECT_EQ(f.at("LI-018").needs,
-              "your written decision (the priority pages; not written: decisions.json beside the "
-              "crawl, the app has no place to write it yet)");
+              "your written decision (the priority pages; not written yet: write it in the Crawl "
+              "menu's Written Decisions, or in decisions.json beside the crawl, then run the "
+              "checks again)");
     EXPECT_EQ(f.at("TE-044").needs.rfind("not applicable: no page carries Product", 0), 0u);
   }
 }

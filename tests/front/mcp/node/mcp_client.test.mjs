@@ -8,6 +8,14 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { BRIDGE, SOURCE, connected, sleep, text } from './mcp_session.mjs';
 
+// A stamp "YYYYMMDD-HHMMSS" read as UTC is within ten minutes of now: a
+// stamp in another zone is off by its offset.
+function assertUtcNow(stamp) {
+  const [, y, mo, d, h, mi, s] = /^(\d{4})(\d\d)(\d\d)-(\d\d)(\d\d)(\d\d)$/.exec(stamp).map(Number);
+  const off = Math.abs(Date.UTC(y, mo - 1, d, h, mi, s) - Date.now());
+  assert.ok(off < 10 * 60_000, `${stamp} is no UTC time of now`);
+}
+
 test('an MCP client lists and calls every tool', { timeout: 110_000 }, async (t) => {
   const { scratch, runs, data, trash, site, client, call, ok } = await connected(t);
 
@@ -76,6 +84,8 @@ test('an MCP client lists and calls every tool', { timeout: 110_000 }, async (t)
   assert.equal(started.started, true);
   assert.ok(fs.existsSync(path.join(runs, started.crawl_id)), started.crawl_id);
   assert.ok(started.log.startsWith(path.join(data, 'mcp', 'crawl-')));
+  // The start log is named by the UTC time, as the crawl's run folder is.
+  assertUtcNow(/crawl-(\d{8}-\d{6})/.exec(started.log)[1]);
   const again = await call('start_crawl', { url: site.origin + '/', confirm_token: plan.confirm_token });
   assert.match(text(again), /^this token is not valid/);
   for (let i = 0; i < 100; i++) {
@@ -105,6 +115,7 @@ test('an MCP client lists and calls every tool', { timeout: 110_000 }, async (t)
     assert.match(text(watched), /^Not available yet: /);
   } else {
     assert.equal(watched.structuredContent.dropped_other_sites, 1);
+    assertUtcNow(/-(\d{8}-\d{4})-watch$/.exec(watched.structuredContent.crawl_id)[1] + '00');
     assert.equal(watched.structuredContent.rps, 3);
   }
 

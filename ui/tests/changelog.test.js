@@ -1,0 +1,28 @@
+// What's New (shell/changelog.json) against what is built (docs/features.md):
+// nothing built is promised as Coming Soon, and the built parts a person
+// meets first are in the versions' lists.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const UI = path.resolve(__dirname, '..');
+const LOG = JSON.parse(fs.readFileSync(path.join(UI, 'shell', 'changelog.json'), 'utf8'));
+const FEATURES = fs.readFileSync(path.join(UI, '..', 'docs', 'features.md'), 'utf8');
+
+// [what the change log calls it, the row of docs/features.md that says it is built]
+const BUILT = [
+  [/terminal command/i, '| Terminal command |'],
+  [/alerts/i, '| Change alerts |'],
+];
+
+test('nothing built is listed as Coming Soon, and the built parts are listed as new', () => {
+  const soon = (LOG.coming_soon || []).map((c) => `${c.title} ${c.text}`);
+  const listed = (LOG.versions || []).flatMap((v) => (v.items || []).map((i) => i.text));
+  for (const [name, row] of BUILT) {
+    assert.ok(FEATURES.includes(row), `docs/features.md lists ${row}`);
+    assert.deepEqual(soon.filter((s) => name.test(s)), [], `${name} is built, not coming`);
+    assert.ok(listed.some((t) => name.test(t)), `${name} is in What's New`);
+  }
+});
