@@ -95,7 +95,10 @@ std::size_t ZipMember::read(char* into, std::size_t size) {
   if (mode_ != Mode::library && has_crc_) {
     crc_ = static_cast<std::uint32_t>(
         crc32(crc_, reinterpret_cast<const Bytef*>(into), static_cast<uInt>(got)));
-    if (got == 0 && (crc_ != want_crc_ || inflated_ != declared_)) {
+    // Checked as soon as the last declared byte is handed out: a caller
+    // that stops at the declared size never asks for the end.
+    const bool whole = inflated_ == declared_;
+    if ((got == 0 || whole) && (crc_ != want_crc_ || !whole)) {
       damaged("its check sum or its size does not match what the archive declares");
     }
   }

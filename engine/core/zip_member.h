@@ -2,9 +2,10 @@
 // packed bytes read so far: a member's declared sizes are only claims, so
 // the stored and deflated members (nearly all of them) are inflated here
 // from their raw bytes, counted as they come; a member that gives more than
-// the size it declares is refused at that byte, and its CRC is checked at
-// its end. Other methods are inflated by libzip, their packed size taken
-// from the archive.
+// the size it declares is refused at that byte, and its CRC is checked as
+// soon as the last byte it declares is handed out (a reader that stops
+// there is told too). Other methods are inflated by libzip, their packed
+// size taken from the archive.
 #pragma once
 
 #include <zip.h>

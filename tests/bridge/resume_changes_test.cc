@@ -45,6 +45,8 @@ TEST_F(ResumeChanges, KeysTheDialogCannotChangeAreRefusedBeforeAnyRequest) {
       {R"({"rps": 2, "sample": 3})", "A resume cannot change \"sample\""},
       {R"({"max": -1})", "whole number of at least 0"},
       {R"({"rps": "fast"})", "positive number"},
+      {R"({"rps": 0})", "The change \"rps\" must be a positive number."},
+      {R"({"rps": -0.5})", "The change \"rps\" must be a positive number."},
       {R"({"exclude": "/tag/"})", "list of patterns"},
       {"[1]", "one JSON object"},
       {R"({"skip": ["fonts"]})", "images, css, js or pdf"},
@@ -135,6 +137,36 @@ TEST_F(ResumeScope, NarrowingSetsQueuedUrlsAsideWithWhy) {
   json opts = stored_options(run);
   EXPECT_EQ(opts["skip"], json::array({"images"}));
   EXPECT_EQ(opts["drop_params"], true);
+}
+
+// Only what was set aside for its scope comes back when the scope lets it
+// in: a page robots.txt refused or one left out by the page sample stays
+// set aside.
+TEST_F(ResumeScope, WideningPutsBackOnlyWhatTheScopeSetAside) {
+  const std::string run = first({"--exclude=/elsewhere"});
+  {
+    // As an earlier resume and the crawl itself would have left them.
+    sql::Db db(engine.runs() / run / "crawl.sqlite");
+    db.execute("UPDATE urls SET state='skipped', reason='excluded' WHERE url=?",
+               {server.url("/b?x=1")});
+    db.execute("UPDATE urls SET state='skipped', reason='robots' WHERE url=?", {server.url("/a")});
+    db.execute(
+        "INSERT INTO urls(url, kind, depth, state, reason) VALUES(?, 'html', 1, 'skipped', "
+        "'sample')",
+        {server.url("/s")});
+    db.commit();
+  }
+  server.clear_requests();
+  Answer a = engine.run({"resume", run, "--rps=50", "--changes", R"({"max": 0, "exclude": []})"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  const std::vector<std::string> got = asked();
+  EXPECT_NE(std::find(got.begin(), got.end(), "/b?x=1"), got.end()) << a.out;
+  EXPECT_EQ(std::find(got.begin(), got.end(), "/a"), got.end());
+  EXPECT_EQ(std::find(got.begin(), got.end(), "/s"), got.end());
+  auto left = reasons(run);
+  EXPECT_EQ(left["/a"], "robots");
+  EXPECT_EQ(left["/s"], "sample");
+  EXPECT_EQ(left.count("/b?x=1"), 0u);
 }
 
 TEST_F(ResumeScope, AChangeBackToTheDefaultHoldsOverTheStoredSettings) {

@@ -304,6 +304,31 @@ TEST_F(Online, TwoPushesOfOneFolderGiveOneDigest) {
             "This crawl is not finished: it goes to Zelto Online when it ends.");
 }
 
+// A link in the crawl folder is never followed: a file or a folder outside
+// it that a link names stays on this computer.
+TEST_F(Online, AnUploadLeavesOutWhatLinksInTheCrawlFolderName) {
+  linked();
+  const fs::path crawl = home() / "runs" / "r3";
+  make_crawl_db(crawl / "crawl.sqlite");
+  write_bytes(crawl / "ledger.json", 10, '{');
+  const fs::path outside = server_->dir() / "outside";
+  fs::create_directories(outside / "folder");
+  zelto::write_atomic(outside / "outside.key", "SECRET-KEY-OUTSIDE");
+  zelto::write_atomic(outside / "folder" / "inner.key", "SECRET-KEY-INNER");
+  fs::create_symlink(outside / "outside.key", crawl / "outside.key");
+  fs::create_symlink(outside / "folder", crawl / "linked");
+  fs::create_directories(crawl / "tickets");
+  fs::create_symlink("../../../outside/outside.key", crawl / "tickets" / "up.key");
+  online::push("r3", [](const std::string&) {});
+  const fs::path tar = server_->dir() / "uploads" / "r3.bin";
+  const std::string held = zelto::read_file(tar);
+  EXPECT_EQ(held.find("SECRET-KEY"), std::string::npos);
+  std::string listing_cmd =
+      "bsdtar -tf '" + tar.string() + "' > '" + (server_->dir() / "list").string() + "'";
+  ASSERT_EQ(std::system(listing_cmd.c_str()), 0);
+  EXPECT_EQ(zelto::read_file(server_->dir() / "list"), "crawl.sqlite\nledger.json\n");
+}
+
 namespace {
 
 // A tar written by Python's tarfile with hostile members.

@@ -63,6 +63,8 @@ def write(name, members, m=None, db=None, compress=False, tail=None):
     for member in members:
         if isinstance(member, tarfile.TarInfo):
             t.addfile(member)
+        elif isinstance(member[0], tarfile.TarInfo):
+            t.addfile(member[0], io.BytesIO(member[1]))
         else:
             add(t, *member)
     if tail is None:
@@ -84,6 +86,18 @@ def special(name, kind, link=""):
     i.type = kind
     i.linkname = link
     return i
+
+
+def sparse(name, declared, reach):
+    """A GNU sparse member (pax, format 1.0) that declares `declared` bytes
+    while its map puts 4 KiB at `reach`: read out, it gives more than its
+    header's size."""
+    block = f"1\n{reach}\n4096\n".encode().ljust(512, b"\0") + b"A" * 4096
+    i = tarfile.TarInfo(name)
+    i.size = len(block)
+    i.pax_headers = {"GNU.sparse.major": "1", "GNU.sparse.minor": "0",
+                     "GNU.sparse.name": name, "GNU.sparse.realsize": str(declared)}
+    return i, block
 
 
 cases = []
@@ -112,6 +126,9 @@ case("a member claiming 10 GB", "holds more than the Zelto file declares for it"
 case("a member of 100 MiB where the manifest declares 1,000 bytes",
      "holds more than the Zelto file declares for it", "beyond.zelto",
      [("runs/R/zeros.bin", bytes(100 << 20))], compress=True)
+case("a sparse member of 10 bytes whose map reaches past 8 MB",
+     "holds more than the Zelto file declares for it", "sparse.zelto",
+     [sparse("runs/R/sparse.bin", 10, 8_000_000)], compress=True)
 case("a name part of 300 bytes", "longer than 255 bytes", "long.zelto",
      [("runs/R/" + "n" * 300, b"x")])
 case("a database with a trigger", "holds a trigger", "trigger.zelto", [],

@@ -250,6 +250,25 @@ TEST_F(DataForSeoRun, AFailedOrCappedRerunKeepsWhatWasPaidFor) {
   EXPECT_EQ(answered(rows()).size(), paid.size()) << "a run that is answered replaces them";
 }
 
+// A rerun over fewer key pages answers for every kind it asked: the rows
+// of the page it no longer asks about go, kind by kind, and no stale page
+// is left among the new ones.
+TEST_F(DataForSeoRun, ARerunOverOtherKeyPagesDropsTheRowsOfThePagesItLeftOut) {
+  secrets::secret_set(SECRET_ITEM, "me@x.com:pa55", "l");
+  script(0.002);
+  run_live({"--max-cost", "5"});
+  const std::string about = "https://example.com/about";
+  for (const char* kind : {"index_google", "index_bing", "copies"})
+    ASSERT_FALSE(data(kind, about).is_null()) << kind;
+  run_live({"--max-cost", "5", "--pages", "1"});
+  for (const char* kind : {"index_google", "index_bing", "copies"}) {
+    EXPECT_TRUE(data(kind, about).is_null()) << kind;
+    EXPECT_FALSE(data(kind, "https://example.com/").is_null()) << kind;
+  }
+  EXPECT_EQ(setting("source_dataforseo").find("rows of an earlier run are kept"), std::string::npos)
+      << setting("source_dataforseo");
+}
+
 TEST_F(DataForSeoRun, EverySectionStoresItsRowsAndAReplayGivesTheSame) {
   secrets::secret_set(SECRET_ITEM, "me@x.com:pa55", "l");
   script(0.002);

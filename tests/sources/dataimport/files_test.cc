@@ -52,9 +52,38 @@ TEST(Tables, ZipMembersInCodePointOrder) {
                                {"inner.zip", "PK\x03\x04"},
                                {"B.csv", "K,V\n"}});
   std::vector<Table> ts = tables((dir / "perf.zip").string());
-  EXPECT_EQ(names_of(ts), (std::vector<std::string>{"B.csv", "Pages.tsv", "Queries.csv"}));
+  // An archive inside is named, with why it was not read.
+  EXPECT_EQ(names_of(ts),
+            (std::vector<std::string>{"B.csv", "Pages.tsv", "Queries.csv", "inner.zip"}));
   EXPECT_EQ(texts_of(ts[1]),
             (std::vector<std::vector<std::string>>{{"Page", "Clicks"}, {"/a", "2"}}));
+  EXPECT_TRUE(ts[3].rows.empty());
+  EXPECT_EQ(ts[3].passed_over,
+            "an archive inside the archive, which Zelto does not open: unpack it and choose the "
+            "reports it holds");
+  Json said = read((dir / "perf.zip").string(), {})["tables"];
+  EXPECT_NE(std::find(said.begin(), said.end(),
+                      Json{{"table", "inner.zip"}, {"used", false}, {"why", ts[3].passed_over}}),
+            said.end())
+      << said.dump();
+}
+
+// The limit of report files in one archive is a count Zelto reads: an
+// archive of exactly that many is read, one more is refused.
+TEST(Tables, AThousandReportsAreReadAndOneMoreIsRefused) {
+  ScratchDir dir;
+  std::vector<Member> members;
+  for (int i = 0; i < 1000; ++i)
+    members.push_back({"r" + std::to_string(1000 + i) + ".csv", "Page,Clicks\n/a,1\n"});
+  members.push_back({"__MACOSX/._r.csv", "junk"});  // passed over, not counted
+  ASSERT_TRUE(write_zip(dir / "edge.zip", members));
+  EXPECT_EQ(tables((dir / "edge.zip").string()).size(), 1000u);
+  members.push_back({"r9999.csv", "Page,Clicks\n/a,1\n"});
+  ASSERT_TRUE(write_zip(dir / "over.zip", members));
+  EXPECT_EQ(error_of([&] { tables((dir / "over.zip").string()); }),
+            "over.zip holds 1,001 report files, more than the 1,000 Zelto reads from one zip "
+            "archive: put fewer reports in each archive, or unpack it and choose the reports you "
+            "need.");
 }
 
 TEST(Tables, AnArchiveOfNothingReadableIsNoError) {

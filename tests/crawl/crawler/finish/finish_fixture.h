@@ -42,10 +42,9 @@ class RunFolder : public ::testing::Test {
     return b;
   }
 
-  void add_body(const std::string& b) {
-    store->db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)",
-                      {zelto::sha1_hex(b), zelto::sql::Blob{b}});
-  }
+  // Kept the way a crawl keeps a fetched body, so that what is packed and
+  // read back is what the crawl wrote.
+  void add_body(const std::string& b) { store->keep_raw_body(zelto::sha1_hex(b), b); }
 
   static std::string run(const std::string& command) {
     std::string out;

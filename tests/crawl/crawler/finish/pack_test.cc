@@ -40,6 +40,26 @@ TEST_F(RunFolder, EveryStoredBodyReadsBackThroughTheZstdTool) {
   EXPECT_EQ(mismatches_by_zstd_tool(), 0);
 }
 
+// Bodies on both sides of the piece the store and the packer work in
+// (1 MiB): every one reads back as its own bytes, checked by the store's
+// own read-back and by the zstd tool.
+TEST_F(RunFolder, BodiesAroundOnePieceReadBackAsThemselves) {
+  constexpr std::size_t kPiece = 1u << 20;
+  const std::size_t sizes[] = {1, 700, kPiece - 1, kPiece, kPiece + 1, 3 * kPiece + 5};
+  int seed = 100;
+  for (std::size_t n : sizes) {
+    std::string b = body(seed++, n);
+    b.resize(n);
+    add_body(b);
+  }
+  for (int i = 0; i < 12; ++i) add_body(body(i));
+  store->db.commit();
+  auto figures = pack(*store, out);
+  EXPECT_EQ(figures.entries, 18);
+  EXPECT_EQ(figures.roundtrip_failures, 0);
+  EXPECT_EQ(mismatches_by_zstd_tool(), 0);
+}
+
 TEST_F(RunFolder, NineLongBodiesTrainNoDictionary) {
   for (int i = 0; i < 9; ++i) add_body(body(i));
   store->db.commit();
