@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/damaged_crawl.h"
 #include "core/errors.h"
 
 namespace zelto {
@@ -600,6 +601,10 @@ int run_main(const std::string& prog, int (*body)(int, char**), int argc, char**
   } catch (const UsageError& e) {
     std::fprintf(stderr, "%s\n%s: error: %s\n", e.usage().c_str(), prog.c_str(), e.what());
     return UsageError::kExitStatus;
+  } catch (const sql::DbError& e) {
+    const std::string damaged = sql::damaged_crawl_sentence(e);
+    std::fprintf(stderr, "%s\n", damaged.empty() ? e.what() : damaged.c_str());
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -114,6 +114,8 @@ async function startMirror() {
   } catch (e) {
     return;
   }
+  // A damaged file was kept aside by the engine: the window says where.
+  if (answer && answer.damaged && window.K && window.K.toast) window.K.toast(answer.damaged, 12000);
   const stored = answer && answer.prefs && typeof answer.prefs === 'object' ? answer.prefs : {};
   const here = Object.keys(snapshot()).length;
   let restoredBefore = false;

@@ -13,6 +13,7 @@
 #include <typeinfo>
 
 #include "core/clock.h"
+#include "core/damaged_crawl.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "engine_folders.h"
@@ -250,6 +251,9 @@ int run_job(const JobKind& kind, const Words& args) {
       out = failure(std::string(kind.name) + ": error: " + e.what(), UsageError::kExitStatus);
     } catch (const NotYetError& e) {
       out = failure(e.what(), NotYetError::kExitStatus);
+    } catch (const sql::DbError& e) {
+      const std::string damaged = sql::damaged_crawl_sentence(e);
+      out = failure(damaged.empty() ? e.what() : damaged, 1);
     } catch (const Error& e) {
       out = failure(e.what(), 1);
     } catch (const std::exception& e) {

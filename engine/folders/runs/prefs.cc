@@ -1,7 +1,8 @@
 // The page's preference store: the latest snapshot of its "zelto" settings
 // in prefs.json of the data folder, and one backup per program version in
 // prefs-backups/, newest first, so a settings change that went wrong after
-// an update can be undone.
+// an update can be undone. A damaged prefs.json is kept beside it, never
+// written over, and the answer says so.
 #include <algorithm>
 
 #include "core/clock.h"
@@ -47,14 +48,44 @@ Json backups(const fs::path& data) {
   return Json(list);
 }
 
+bool sound(const Json& stored) {
+  return stored.is_object() && stored.contains("prefs") && stored["prefs"].is_object();
+}
+
+// A prefs.json that is there but cannot be read as preferences is moved
+// aside (prefs.json.damaged, or .damaged-2, -3… when one is kept already)
+// before anything writes over it; answers the sentence that says so, or ""
+// when the file is sound or missing.
+std::string keep_damaged(const fs::path& data) {
+  const fs::path file = data / PREFS_FILE;
+  std::string text;
+  if (!try_read_file(file, text)) return "";
+  if (sound(Json::parse(text, nullptr, false))) return "";
+  fs::path kept = data / (std::string(PREFS_FILE) + ".damaged");
+  for (int n = 2; fs::exists(kept); ++n)
+    kept = data / (std::string(PREFS_FILE) + ".damaged-" + std::to_string(n));
+  std::error_code ec;
+  fs::rename(file, kept, ec);
+  if (ec) {
+    throw Error("The preferences file " + file.string() +
+                " is damaged and could not be moved aside (" + ec.message() +
+                "), so the preferences were not touched; move it away yourself.");
+  }
+  return "The preferences file " + file.string() + " was damaged, so Zelto kept it as " +
+         kept.string() + " and starts again from the preferences this window holds.";
+}
+
 }  // namespace
 
 Json prefs_get(const fs::path& data) {
+  const std::string damaged = keep_damaged(data);
   Json stored = read_json_file(data / PREFS_FILE);
-  Json prefs = stored.is_object() && stored.contains("prefs") ? stored["prefs"] : Json::object();
-  return Json{{"prefs", prefs},
-              {"version", stored.is_object() ? stored.value("version", std::string()) : ""},
-              {"backups", backups(data)}};
+  Json prefs = sound(stored) ? stored["prefs"] : Json::object();
+  Json out{{"prefs", prefs},
+           {"version", stored.is_object() ? stored.value("version", std::string()) : ""},
+           {"backups", backups(data)}};
+  if (!damaged.empty()) out["damaged"] = damaged;
+  return out;
 }
 
 Json prefs_put(const fs::path& data, const std::string& input) {
@@ -75,10 +106,13 @@ Json prefs_put(const fs::path& data, const std::string& input) {
                             : "";
   Json record{{"version", version}, {"saved", now()}, {"prefs", given["prefs"]}};
   std::string text = dumps(record, {.indent = 1, .ensure_ascii = false});
+  const std::string damaged = keep_damaged(data);
   fs::create_directories(data / BACKUPS);
   write_atomic(data / BACKUPS / (backup_name(version) + ".json"), text);
   write_atomic(data / PREFS_FILE, text);
-  return Json{{"ok", true}, {"version", version}};
+  Json out{{"ok", true}, {"version", version}};
+  if (!damaged.empty()) out["damaged"] = damaged;
+  return out;
 }
 
 Json prefs_restore(const fs::path& data, const std::string& name) {

@@ -20,8 +20,8 @@ const std::array<std::string_view, 22> WIN_RESERVED = {
     "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
 
 bool win_bad(unsigned char c) {
-  return c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' ||
-         c == '*';
+  return c < 0x20 || c == 0x7F || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' ||
+         c == '?' || c == '*';
 }
 
 }  // namespace

@@ -727,6 +727,42 @@ TEST(Prefs, SnapshotsAndOneBackupPerVersion) {
   EXPECT_EQ(answer_json(engine.run({"prefs", "get"}))["prefs"], restored["prefs"]);
 }
 
+// A damaged preferences file is never written over: it is kept beside,
+// each damaged one under a name of its own, and the answer says where.
+TEST(Prefs, ADamagedFileIsKeptBesideAndSaid) {
+  Engine engine;
+  const fs::path file = engine.data() / "prefs.json";
+  fs::create_directories(engine.data());
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* kept;
+  } cases[] = {
+      {"cut in the middle", R"({"version": "1.0", "prefs": {"zelto-a": )", "prefs.json.damaged"},
+      {"no preferences object", R"({"prefs": [1, 2]})", "prefs.json.damaged-2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_atomic(file, c.text);
+    Json got = answer_json(engine.run({"prefs", "get"}));
+    EXPECT_EQ(got["prefs"], Json::object());
+    const fs::path kept = engine.data() / c.kept;
+    EXPECT_EQ(read_file(kept), c.text);
+    EXPECT_EQ(got["damaged"], "The preferences file " + file.string() +
+                                  " was damaged, so Zelto kept it as " + kept.string() +
+                                  " and starts again from the preferences this window holds.");
+  }
+  // A put over a damaged file keeps it too.
+  write_atomic(file, "not json");
+  Json put =
+      answer_json(engine.run({"prefs", "put"}, R"({"version": "1.0", "prefs": {"zelto-a": "1"}})"));
+  EXPECT_EQ(read_file(engine.data() / "prefs.json.damaged-3"), "not json");
+  EXPECT_NE(put["damaged"].get<std::string>().find("prefs.json.damaged-3"), std::string::npos);
+  Json sound = answer_json(engine.run({"prefs", "get"}));
+  EXPECT_EQ(sound["prefs"], Json::parse(R"({"zelto-a": "1"})"));
+  EXPECT_FALSE(sound.contains("damaged"));
+}
+
 }  // namespace
 }  // namespace zelto::testing
 

@@ -31,9 +31,7 @@ TEST(Portable, EachPartBecomesANameEveryFileSystemTakes) {
       {"a\tb", "a-b", "control characters"},
       {"a\x7f"
        "b",
-       "a\x7f"
-       "b",
-       "DEL passes"},
+       "a-b", "DEL is a control character too"},
       {"crawl-2024-05-01T10:00:00", "crawl-2024-05-01T10-00-00", "a run name with colons"},
   };
   for (const auto& c : cases) EXPECT_EQ(share::portable(c.part), c.want) << c.part << ": " << c.why;

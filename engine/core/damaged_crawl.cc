@@ -1,0 +1,45 @@
+#include "core/damaged_crawl.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace zelto::sql {
+
+namespace {
+
+constexpr std::string_view LEAD = "The database ";
+// What follows the file's path in the errors of core/sqlite.cc.
+constexpr std::string_view AFTER_PATH[] = {" refused ", " could not be opened: "};
+constexpr std::string_view CRAWL_DB = "crawl.sqlite";
+
+bool damaged(int code) {
+  return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
+}
+
+// The database file an error of core/sqlite.cc names, or "".
+std::string file_named(std::string_view message) {
+  if (!message.starts_with(LEAD)) return "";
+  for (std::string_view after : AFTER_PATH) {
+    std::size_t end = message.find(after, LEAD.size());
+    if (end != std::string_view::npos)
+      return std::string(message.substr(LEAD.size(), end - LEAD.size()));
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string damaged_crawl_sentence(const DbError& e) {
+  if (!damaged(e.code())) return "";
+  const std::filesystem::path file = file_named(e.what());
+  if (file.filename() != CRAWL_DB) return "";
+  const std::filesystem::path folder = file.parent_path();
+  return "The crawl " + folder.filename().string() + " is damaged: its database " + file.string() +
+         " cannot be read (" + sqlite3_errstr(e.code()) +
+         "), so it cannot be resumed, checked or made into a workbook. The files already made "
+         "from it (reports, workbooks, tickets) are still in its folder " +
+         folder.string() +
+         "; restore the folder from a backup to go on with it, or start a new crawl of the site.";
+}
+
+}  // namespace zelto::sql
