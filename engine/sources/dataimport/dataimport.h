@@ -86,6 +86,8 @@ struct Table {
   std::vector<Cells> rows;
   // Its first lines hold no header row: the rows after them were not kept.
   bool headless = false;
+  // Why a file of an archive was passed over unread ("" for a table read).
+  std::string passed_over;
 };
 
 // Caps on what one file may hold and inflate to. A gzip stream or zip
@@ -183,6 +185,8 @@ class Imported {
   void erase(const std::string& source, const std::string& kind);
   using Pairs = std::list<std::pair<std::pair<std::string, std::string>, Json>>;
   const Pairs& pairs() const { return pairs_; }
+  // The records handed out to the caller, which may move them away.
+  Pairs& pairs() { return pairs_; }
 
  private:
   using Pair = std::pair<std::string, std::string>;

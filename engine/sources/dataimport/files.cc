@@ -40,10 +40,27 @@ constexpr std::size_t kChunk = 1 << 16;
 // The report files read from one zip archive at most: each becomes a table
 // of its own, and a report answers for every table.
 constexpr std::size_t kMaxMembers = 1000;
+// The sheets read from one workbook at most, for the same reason.
+constexpr std::size_t kMaxSheets = 1000;
+// Archives inside an archive are not opened: each is named, with why.
+constexpr std::string_view kArchiveEndings[] = {".zip", ".gz"};
+constexpr std::string_view kInnerArchive =
+    "an archive inside the archive, which Zelto does not open: unpack it and choose the "
+    "reports it holds";
 
 std::string base_name(const std::string& path) {
   auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Refuses a file holding more than `most` things (`what`) in `where`,
+// with what to do instead.
+void hold_to(std::size_t most, std::size_t held, const std::string& name, const char* what,
+             const char* where, const char* instead) {
+  if (held <= most) return;
+  throw ReportError(name + " holds " + format_thousands(static_cast<std::int64_t>(held)) + " " +
+                    what + ", more than the " + format_thousands(static_cast<std::int64_t>(most)) +
+                    " Zelto reads from " + where + ": " + instead + ".");
 }
 
 bool ends_with_any(const std::string& lower, std::span<const std::string_view> endings) {
@@ -197,18 +214,15 @@ std::vector<Table> zip_tables(std::string bytes, const std::string& name, Budget
     return xlsx_tables(std::move(bytes), name, limits);
   }
   std::sort(members.begin(), members.end());  // UTF-8 bytes sort as code points
-  std::erase_if(members, [](const auto& m) {
+  std::vector<std::string> inner;
+  std::erase_if(members, [&](const auto& m) {
     std::string lower = ascii_lower(m.first);
-    return skipped_member(m.first) ||
-           !(ends_with_any(lower, kWorkbookEndings) || ends_with_any(lower, kTextEndings));
+    if (skipped_member(m.first)) return true;
+    if (ends_with_any(lower, kArchiveEndings)) inner.push_back(base_name(m.first));
+    return !(ends_with_any(lower, kWorkbookEndings) || ends_with_any(lower, kTextEndings));
   });
-  if (members.size() > kMaxMembers) {
-    throw ReportError(
-        name + " holds " + format_thousands(static_cast<std::int64_t>(members.size())) +
-        " report files, more than the " + format_thousands(static_cast<std::int64_t>(kMaxMembers)) +
-        " Zelto reads from one zip archive: put fewer reports in each archive, or "
-        "unpack it and choose the reports you need.");
-  }
+  hold_to(kMaxMembers, members.size(), name, "report files", "one zip archive",
+          "put fewer reports in each archive, or unpack it and choose the reports you need");
   std::vector<Table> out;
   for (const auto& [member, index] : members) {
     std::string data = read_member(archive.get(), index, member, name, budget);
@@ -219,6 +233,8 @@ std::vector<Table> zip_tables(std::string bytes, const std::string& name, Budget
       out.push_back(text_table(base_name(member), std::move(data), limits));
     }
   }
+  for (std::string& name_inside : inner)
+    out.push_back(Table{.name = std::move(name_inside), .passed_over = std::string(kInnerArchive)});
   return out;
 }
 
@@ -329,6 +345,8 @@ std::vector<Table> xlsx_tables(std::string data, const std::string& name, const 
   std::vector<Table> out;
   std::uint64_t cells_kept = 0;
   std::vector<std::string> titles = book.worksheets();
+  hold_to(kMaxSheets, titles.size(), shown, "sheets", "one workbook",
+          "save the sheets you need as a workbook of their own, or export each report as CSV");
   for (std::size_t i = 0; i < titles.size(); ++i) {
     Table t{shown + std::string(kSheetJoin) + titles[i], {}};
     book.rows(i, [&](std::int64_t, sheets::CellRow&& row) {

@@ -21,9 +21,11 @@ void fold_derived(Imported& out) {
   }
 }
 
-Json rows_json(const Imported& out) {
+// The records moved into the answer, never copied: a report of a million
+// rows holds them once.
+Json rows_json(Imported& out) {
   Json rows = Json::object();
-  for (const auto& [pair, records] : out.pairs()) rows[pair.first][pair.second] = records;
+  for (auto& [pair, records] : out.pairs()) rows[pair.first][pair.second] = std::move(records);
   return rows;
 }
 
@@ -35,6 +37,10 @@ Json read(const std::string& path, const ReadOptions& options) {
   std::optional<long> days;
   Absu absu = absu_for(options.start);
   for (Table& t : tables(path, options.limits)) {
+    if (!t.passed_over.empty()) {
+      said.push_back(Json{{"table", t.name}, {"used", false}, {"why", t.passed_over}});
+      continue;
+    }
     std::optional<std::size_t> hi = header_row(t.rows);
     if (!hi) {
       said.push_back(Json{{"table", t.name}, {"used", false}, {"why", kNoHeaderWhy}});

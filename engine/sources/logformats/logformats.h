@@ -52,7 +52,8 @@ struct Stats {
   // Records per format key, in the order the keys first appeared.
   std::vector<std::pair<std::string, std::int64_t>> formats;
   std::vector<std::string> files;  // every source read, in reading order
-  std::vector<std::string> notes;  // a sentence for each source skipped, in reading order
+  // A sentence for each source skipped or cut short while it was read, in reading order.
+  std::vector<std::string> notes;
 
   void add_format(std::string_view key);
   std::int64_t count(std::string_view key) const;
@@ -108,7 +109,8 @@ struct Source {
 class Opened {
  public:
   // What is skipped in a folder (a FIFO, a link out of it, a file that
-  // cannot be read) is told in `notes`; in one file it is a LogError.
+  // cannot be read) is told in `notes`; in one file it is a LogError. A
+  // plain file that ends before the size it had when opened is told too.
   explicit Opened(std::filesystem::path path, std::vector<std::string>* notes = nullptr);
   ~Opened();
   Opened(Opened&&) noexcept;

@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "core/inflate_limits.h"
@@ -70,28 +72,47 @@ class Fd {
                      "does not read it as a log. Choose the log file itself.");
     }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    size_at_open_ = static_cast<std::uint64_t>(st.st_size);
   }
   ~Fd() { ::close(fd_); }
   std::size_t read(char* into, std::size_t size) {
     for (;;) {
       ssize_t n = ::read(fd_, into, size);
-      if (n >= 0) return static_cast<std::size_t>(n);
+      if (n >= 0) {
+        read_ += static_cast<std::uint64_t>(n);
+        return static_cast<std::size_t>(n);
+      }
       if (errno != EINTR) fail_file(path_, "read");
     }
+  }
+  // At the end: the file ended before the size it had when it was opened
+  // (cut while it was read, as a log rotation that truncates in place does).
+  bool cut_short() const { return read_ < size_at_open_; }
+  std::string cut_sentence() const {
+    return path_.string() + " was cut short while Zelto read it: it held " +
+           std::to_string(size_at_open_) + " bytes when it was opened and ended after " +
+           std::to_string(read_) + ", so the lines after that were not read.";
   }
 
  private:
   fs::path path_;
   int fd_;
+  std::uint64_t size_at_open_ = 0, read_ = 0;
 };
+
+using Note = std::function<void(const std::string&)>;
 
 class PlainSource : public LineSource {
  public:
-  explicit PlainSource(const fs::path& path) : fd_(path) {}
+  PlainSource(const fs::path& path, Note note) : fd_(path), note_(std::move(note)) {}
 
  protected:
   std::size_t read(char* into, std::size_t size) override {
     std::size_t got = fd_.read(into, size);
+    if (got == 0 && fd_.cut_short() && note_) {
+      note_(fd_.cut_sentence());
+      note_ = nullptr;  // said once
+    }
     if (first_) {
       first_ = false;
       // The mark may straddle a short first read only for files under 3 bytes.
@@ -106,6 +127,7 @@ class PlainSource : public LineSource {
 
  private:
   Fd fd_;
+  Note note_;
   bool first_ = true;
 };
 
@@ -385,7 +407,8 @@ struct Opened::Impl {
       archive = std::move(a);
       return next_member(out);
     }
-    out = Source(base, std::make_unique<PlainSource>(path));
+    out = Source(base,
+                 std::make_unique<PlainSource>(path, [this](const std::string& s) { note(s); }));
     return true;
   }
 };

@@ -207,5 +207,46 @@ TEST(HostileReports, AZipOfAHundredThousandMembersIsRefusedAtOnce) {
   RecordProperty("cpu_seconds", std::to_string(m.cpu_seconds));
 }
 
+// A workbook of a hundred thousand one-cell sheets, every sheet a part of
+// its own: refused from its list of sheets, before a sheet is read.
+TEST(HostileReports, AWorkbookOfAHundredThousandSheetsIsRefusedAtOnce) {
+  ScratchDir dir;
+  constexpr int kSheets = 100'000;
+  {
+    std::vector<testing::Member> members;
+    std::string book =
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>";
+    std::string rels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    const std::string sheet =
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Page</t></is></c></row>"
+        "</sheetData></worksheet>";
+    for (int i = 1; i <= kSheets; ++i) {
+      const std::string n = std::to_string(i);
+      book += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+      rels += "<Relationship Id=\"rId" + n +
+              "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+              "worksheet\" Target=\"worksheets/sheet" +
+              n + ".xml\"/>";
+      members.push_back({"xl/worksheets/sheet" + n + ".xml", sheet});
+    }
+    members.push_back({"xl/workbook.xml", book + "</sheets></workbook>"});
+    members.push_back({"xl/_rels/workbook.xml.rels", rels + "</Relationships>"});
+    ASSERT_TRUE(testing::write_zip(dir / "sheets.xlsx", members));
+  }
+  testkit::Measured m =
+      testkit::measure_child([&] { return tables_said(dir / "sheets.xlsx"); }, 120);
+  ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
+  EXPECT_EQ(m.exit_code, 1) << m.said.substr(0, 300);
+  EXPECT_EQ(m.said,
+            "sheets.xlsx holds 100,000 sheets, more than the 1,000 Zelto reads from one workbook: "
+            "save the sheets you need as a workbook of their own, or export each report as CSV.");
+  EXPECT_LT(m.peak_bytes, 200 * kMiB);
+  RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
+  RecordProperty("seconds", std::to_string(m.seconds));
+}
+
 }  // namespace
 }  // namespace zelto::dataimport

@@ -108,5 +108,34 @@ TEST(Sources, SayWhatCannotBeRead) {
   }
 }
 
+// A log truncated in place while it is read (a rotation that copies and
+// truncates): the records read so far stay, and the notes say where the
+// file was cut.
+TEST(Sources, SayWhenALogIsCutWhileItIsRead) {
+  ScratchDir dir;
+  const fs::path log = dir / "access.log";
+  std::string text;
+  for (int i = 0; i < 40'000; ++i) text += kLine;
+  write_bytes(log, text);
+  Stats stats;
+  Records records(log, stats);
+  Record r;
+  ASSERT_TRUE(records.next(r));
+  fs::resize_file(log, 1000 * kLine.size());
+  std::int64_t got = 1;
+  while (records.next(r)) ++got;
+  EXPECT_GE(got, 1);
+  EXPECT_LT(got, 40'000);
+  ASSERT_EQ(stats.notes.size(), 1u);
+  EXPECT_NE(stats.notes[0].find(log.string() + " was cut short while Zelto read it: it held " +
+                                std::to_string(text.size()) + " bytes when it was opened"),
+            std::string::npos)
+      << stats.notes[0];
+  // A log read whole says nothing.
+  Stats whole;
+  read_all(log, whole);
+  EXPECT_TRUE(whole.notes.empty());
+}
+
 }  // namespace
 }  // namespace zelto::logformats
