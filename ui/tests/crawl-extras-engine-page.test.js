@@ -1,51 +1,20 @@
-// A demo crawl with a few pages of each page group rendered in Chrome and
-// the extra requests after the crawl, crawled by the
-// real engine host and read in the window: the Overview's page groups are
-// the crawl's templates, the Rendering tool counts the pages Chrome
-// rendered, and Next Actions asks for nothing the crawl already had.
+// The demo crawl with a few pages of each page group rendered in Chrome and
+// the extra requests after the crawl (support/extras-crawl.js), read in the
+// window: the Overview's page groups are the crawl's templates, and Next
+// Actions asks for nothing the crawl already had. The Rendering tool's
+// count of the pages Chrome rendered is crawl-extras-rendering-engine-page.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const {openBrowser, CHROMIUM} = require('./support/browser');
-const {demoHost, answerWith, missing} = require('./support/engine-host');
+const {extrasCrawl} = require('./support/extras-crawl');
 const {shootLooks} = require('./support/shots');
-
-const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
-                                        missing();
 
 const plain = (t) => String(t || '').replace(/\s+/g, ' ').trim();
 
-let browser;
-let host;
-let data;
-
-test.before(async () => {
-  if (skip) return;
-  host = await demoHost([['--render=g2', '--extra-requests']]);
-  data = JSON.parse((await host.answer('crawl_data', {run: host.runs[0]})).text);
-  browser = await openBrowser();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (host) host.close();
-});
-
-async function openCrawl(section) {
-  const fx = {answers: {}, jobs: {}, engine: true};
-  const opened = await browser.page(fx, (pg) => answerWith(pg, host));
-  const {page} = opened;
-  await page.waitForFunction(() => window.App && window.App.loaded);
-  await page.evaluate(async ([r, s]) => {
-    await window.loadCrawl(r);
-    window.ZeltoShell.go(s);
-  }, [host.runs[0], section]);
-  return opened;
-}
+const {skip, data, openCrawl} = extrasCrawl(test);
 
 test('the Overview lists the page groups the crawl found', {skip, timeout: 600000}, async () => {
-  assert.ok(data.templates.length > 1, JSON.stringify(data.templates));
+  assert.ok(data().templates.length > 1, JSON.stringify(data().templates));
   const {page, problems} = await openCrawl('overview');
   await page.waitForSelector('#studio [data-card="ov-groups"] .pcard-b');
   const card = page.locator('#studio [data-card="ov-groups"] .pcard-b');
@@ -59,7 +28,7 @@ test('the Overview lists the page groups the crawl found', {skip, timeout: 60000
                              go: tr.getAttribute('data-famgo')
                            })));
   assert.ok(rows.length > 1, JSON.stringify(rows));
-  const stored = data.templates.reduce((n, t) => n + Number(t.pages), 0);
+  const stored = data().templates.reduce((n, t) => n + Number(t.pages), 0);
   const shown = rows.reduce((n, r) => n + r.pages, 0);
   assert.ok(shown > 0 && shown <= stored, `${shown} of ${stored}`);
   // Each group opens its pages in All URLs.
@@ -73,24 +42,11 @@ test('the Overview lists the page groups the crawl found', {skip, timeout: 60000
   await page.close();
 });
 
-test('the Rendering tool counts the pages Chrome rendered', {skip, timeout: 600000}, async () => {
-  const html = data.pages.filter((p) => p.status === 200 && /^text\/html/.test(p.content_type));
-  const rendered = data.rendering.pages;
-  assert.ok(rendered > 0 && rendered < html.length, `${rendered} of ${html.length}`);
-  const {page, problems} = await openCrawl('rendering');
-  await page.waitForSelector('#grid .rcard[aria-label="What Only JavaScript Shows"]');
-  const said =
-      plain(await page.textContent('#grid .rcard[aria-label="What Only JavaScript Shows"] p'));
-  assert.match(said, new RegExp(`^Compared on the ${rendered} HTML pages rendered in Chrome:`));
-  await shootLooks(page, 'extras-rendering');
-  assert.deepEqual(problems, []);
-  await page.close();
-});
-
 test(
     'checks waiting for the AI bot view ask for the AI bot test, not for the extra requests',
     {skip, timeout: 600000}, async () => {
-      const waiting = data.checks.filter((c) => c.state === 'cant' && /AI bot view/i.test(c.needs));
+      const waiting =
+          data().checks.filter((c) => c.state === 'cant' && /AI bot view/i.test(c.needs));
       assert.ok(waiting.length > 0, 'the demo crawl has no check waiting for the AI bot view');
       const {page, problems} = await openCrawl('overview');
       await page.waitForSelector('#studio [data-card="ov-next"] .ovnext');

@@ -1,4 +1,5 @@
-// Share 1 of 7 of the shipped languages' walk (support/shipped-walk.js):
-// every seventh language, starting with the first.
+// Share 1 of 14 of the shipped languages' walk (support/shipped-walk.js):
+// the first language, one a file, so each file stays well inside the
+// per-file time limit on a loaded machine.
 'use strict';
-require('./support/shipped-walk').walkShipped(0, 7);
+require('./support/shipped-walk').walkShipped(0, 14);

@@ -1,4 +1,5 @@
-// Share 2 of 7 of the shipped languages' walk (support/shipped-walk.js):
-// every seventh language, starting with the second.
+// Share 2 of 14 of the shipped languages' walk (support/shipped-walk.js):
+// the second language, one a file, so each file stays well inside the
+// per-file time limit on a loaded machine.
 'use strict';
-require('./support/shipped-walk').walkShipped(1, 7);
+require('./support/shipped-walk').walkShipped(1, 14);

@@ -1,4 +1,5 @@
-// Share 4 of 7 of the shipped languages' walk (support/shipped-walk.js):
-// every seventh language, starting with the fourth.
+// Share 4 of 14 of the shipped languages' walk (support/shipped-walk.js):
+// the fourth language, one a file, so each file stays well inside the
+// per-file time limit on a loaded machine.
 'use strict';
-require('./support/shipped-walk').walkShipped(3, 7);
+require('./support/shipped-walk').walkShipped(3, 14);

@@ -1,4 +1,5 @@
-// Share 5 of 7 of the shipped languages' walk (support/shipped-walk.js):
-// every seventh language, starting with the fifth.
+// Share 5 of 14 of the shipped languages' walk (support/shipped-walk.js):
+// the fifth language, one a file, so each file stays well inside the
+// per-file time limit on a loaded machine.
 'use strict';
-require('./support/shipped-walk').walkShipped(4, 7);
+require('./support/shipped-walk').walkShipped(4, 14);

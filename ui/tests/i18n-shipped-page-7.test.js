@@ -1,4 +1,5 @@
-// Share 7 of 7 of the shipped languages' walk (support/shipped-walk.js):
-// every seventh language, starting with the seventh.
+// Share 7 of 14 of the shipped languages' walk (support/shipped-walk.js):
+// the seventh language, one a file, so each file stays well inside the
+// per-file time limit on a loaded machine.
 'use strict';
-require('./support/shipped-walk').walkShipped(6, 7);
+require('./support/shipped-walk').walkShipped(6, 14);

@@ -5,8 +5,10 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {chromium} = require('playwright-core');
+const {guard} = require('./guard');
 const {startServer} = require('./server');
 const {installStandIn} = require('./standin');
+const {watchTimers} = require('./settle');
 
 const CHROMIUM = '/usr/bin/chromium';
 const ARGS = [
@@ -36,6 +38,7 @@ function homeEnv(folder) {
 
 async function openBrowser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-ui-'));
+  guard.removeAtEnd(profile);
   const server = await startServer();
   const context = await chromium.launchPersistentContext(path.join(profile, 'profile'), {
     executablePath: CHROMIUM,
@@ -58,6 +61,7 @@ async function openBrowser() {
         problems.push(`dialog: ${d.message()}`);
         d.dismiss().catch(() => {});
       });
+      await watchTimers(page);
       await page.addInitScript(installStandIn, fixture);
       if (setup) await setup(page);
       await page.goto(server.url);
@@ -71,6 +75,7 @@ async function openBrowser() {
       await context.close();
       await server.close();
       fs.rmSync(profile, {recursive: true, force: true});
+      guard.removed(profile);
     },
   };
 }

@@ -6,6 +6,7 @@
 'use strict';
 const {runEngine} = require('./engine-run');
 const {wordsOf} = require('./shell-words');
+const {settled} = require('./settle');
 
 // Runs in the page before its scripts.
 function routeInPage(storeWords) {
@@ -56,11 +57,7 @@ async function openRouted(browser, fixture, env, storeWords) {
 // shows a crawl's data.
 async function openFirstCrawl(page) {
   await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
-  const idle = () => !window.__zeltoRouted && !window.__ZELTO__.asking;
-  for (let round = 0; round < 2; round++) {
-    await page.waitForFunction(idle, null, {timeout: 60000});
-    await page.waitForTimeout(100);
-  }
+  await settled(page);
   if (await page.evaluate(() => !!(window.App.data && window.App.data.pages))) return;
   const run = await page.evaluate(() => window.App.sites[0].crawls[0].run);
   await page.evaluate((r) => window.loadCrawl(r), run);

@@ -7,15 +7,36 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const {spawn, spawnSync} = require('node:child_process');
+const {guard} = require('./guard');
 
 const ROOT = path.resolve(__dirname, '..', '..', '..');
 const BUILD = process.env.ZELTO_BUILD || path.join(ROOT, 'build');
 const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
+// The modules and check groups the build makes, which the engine host
+// loads by name as a command needs them.
+const MODULES = path.join(BUILD, 'engine', 'modules.txt');
+
+// Throws, naming it, when a module the build makes is missing from the
+// engine folder: the host would fail only when a command needs it, and the
+// page would wait on an answer that never comes.
+function checkModules() {
+  if (!fs.existsSync(MODULES)) return;
+  const app = path.dirname(BRIDGE);
+  const absent = fs.readFileSync(MODULES, 'utf8')
+                     .split('\n')
+                     .filter((name) => name && !fs.existsSync(path.join(app, name)));
+  if (absent.length)
+    throw new Error(
+        `The engine folder ${app} lacks ${absent.join(', ')}, which the engine host ` +
+        'loads: build the whole tree (cmake --build build) before the page tests.');
+}
 
 // A fresh folder that is the engine host's home, with its data and runs
 // folders made: {dir, env, done}, done removing it all.
 function engineFolders(prefix) {
+  checkModules();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  guard.removeAtEnd(dir);
   const env = Object.assign({}, process.env, {
     ZELTO_DATA: path.join(dir, 'data'),
     ZELTO_RUNS: path.join(dir, 'runs'),
@@ -39,28 +60,15 @@ function engineFolders(prefix) {
   return {dir, env, done: () => removeFolder(dir)};
 }
 
-// Folders an engine child was still writing in when their test ended.
-const leftBehind = new Set();
-process.on('exit', () => {
-  for (const dir of leftBehind) {
-    try {
-      fs.rmSync(dir, {recursive: true, force: true});
-    } catch (e) {
-      process.stderr.write(`The test folder ${dir} could not be removed: ${e.message}\n`);
-    }
-  }
-});
-
 // Removes a test's engine folders. An engine child the host started may
 // still be writing as the test ends: removal retries what it finds
-// refilled, and a folder still in use is removed again when the file's
-// tests end.
+// refilled, and a folder still in use is removed when the file ends.
 function removeFolder(dir) {
   try {
     fs.rmSync(dir, {recursive: true, force: true, maxRetries: 12, retryDelay: 100});
+    guard.removed(dir);
   } catch (e) {
     if (e.code !== 'ENOTEMPTY' && e.code !== 'EBUSY') throw e;
-    leftBehind.add(dir);
   }
 }
 

@@ -8,11 +8,13 @@ const os = require('node:os');
 const path = require('node:path');
 const {spawn} = require('node:child_process');
 const {ROOT} = require('./engine-run');
+const {guard} = require('./guard');
 
 const SCRIPT = path.join(ROOT, 'tests', 'kit', 'online_standin.py');
 
 function startOnline(state) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-online-standin-'));
+  guard.removeAtEnd(dir);
   const put = (v) => fs.writeFileSync(path.join(dir, 'state.json'), JSON.stringify(v));
   put(state || {});
   const child = spawn('/usr/bin/python3', [SCRIPT, dir]);
@@ -33,6 +35,7 @@ function startOnline(state) {
         stop: () => {
           child.kill();
           fs.rmSync(dir, {recursive: true, force: true, maxRetries: 5, retryDelay: 100});
+          guard.removed(dir);
         },
       });
     });

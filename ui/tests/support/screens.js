@@ -4,6 +4,7 @@
 // later engine are walked as they draw without it.
 'use strict';
 const {demoHost, answerWith, missing} = require('./engine-host');
+const {settled} = require('./settle');
 
 // The side navigation, group by group, as the shell lists it.
 const NAVIGATION = [
@@ -82,10 +83,6 @@ const OPENED = {
   org: () => window.ZeltoShell.go('org', {org: '*'}),
 };
 
-// After the engine host has answered: long enough for the stand-in's
-// answers, what they start, and the translator's pass.
-const SETTLE_MS = 120;
-const ENGINE_WAIT_MS = 10000;
 
 function settingsOpener(section, mode) {
   // Runs in the page: the section and mode come in as the evaluate argument.
@@ -111,11 +108,9 @@ async function showScreen(page, how) {
     await page.evaluate(how[0], how[1]);
   else
     await page.evaluate(how);
-  for (let round = 0; round < 2; round++) {
-    await page.waitForTimeout(SETTLE_MS / 2);
-    await page.waitForFunction(() => !window.__ZELTO__.asking, null, {timeout: ENGINE_WAIT_MS});
-  }
-  await page.waitForTimeout(SETTLE_MS / 2);
+  // The stand-in's answers, the engine host's, what they start, and the
+  // translator's pass.
+  await settled(page);
 }
 
 // The real engine host, on a data folder of its own without crawls, behind

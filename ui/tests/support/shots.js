@@ -3,6 +3,7 @@
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
+const {settled} = require('./settle');
 
 const SIZES = [['wide', {width: 1400, height: 900}], ['narrow', {width: 660, height: 900}]];
 
@@ -15,7 +16,7 @@ async function shoot(page, name, selector) {
   for (const [look, size] of SIZES) {
     await page.setViewportSize(size);
     // Past the layout's transitions at the new width.
-    await page.waitForTimeout(800);
+    await settled(page);
     const file = path.join(folder, `${name}-${look}.png`);
     if (selector)
       await page.locator(selector).screenshot({path: file});
@@ -41,7 +42,7 @@ async function shootLooks(page, name, selector) {
         ([s, b]) => window.ZeltoDesign && window.ZeltoDesign.set(s || b), [state, before]);
     for (const [size, box] of LOOK_SIZES) {
       await page.setViewportSize(box);
-      await page.waitForTimeout(800);
+      await settled(page);
       const file = path.join(folder, `${name}-${look}-${size}.png`);
       if (selector)
         await page.locator(selector).screenshot({path: file});

@@ -1,0 +1,84 @@
+// A page-test file ends with its tests, and what it started ends with it:
+// the fixture files of fixtures/file-end run under node's test runner, as
+// scripts/test-node runs every file, one past a short file limit with a
+// browser, a stand-in, an engine host's job, a child and a timer running,
+// one with a failed test that leaves a timer, a server and a child. The
+// runner must end, report the one cancelled and the other failed, and
+// leave no process of either behind.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {spawn} = require('node:child_process');
+const {MISSING} = require('./support/browser');
+const {missing} = require('./support/engine-host');
+const {guard, startedBy} = require('./support/guard');
+
+const FIXTURES = path.join(__dirname, 'fixtures', 'file-end');
+const GUARD = path.join(__dirname, 'support', 'guard.js');
+// Long enough for the browser and the engine host to start on a loaded
+// machine; the runner then ends the file.
+const FILE_LIMIT_MS = 60000;
+// The runner has ended by then, or it never will.
+const RUN_LIMIT_MS = FILE_LIMIT_MS + 120000;
+
+const skip = MISSING || missing();
+
+// Runs the fixture files under the test runner: {status, out, ended},
+// ended false when the runner was still running at RUN_LIMIT_MS (it is
+// then killed with its whole group).
+function runFixtures(dir) {
+  // A runner of its own, not this file's child context.
+  const env = {...process.env, FILE_END_DIR: dir};
+  delete env.NODE_TEST_CONTEXT;
+  return new Promise((resolve) => {
+    const child = spawn(
+        process.execPath,
+        [
+          '--require', GUARD, '--test', '--test-reporter=tap', `--test-timeout=${FILE_LIMIT_MS}`,
+          path.join(FIXTURES, 'hangs.js'), path.join(FIXTURES, 'lingers.js')
+        ],
+        {env, detached: true, stdio: ['ignore', 'pipe', 'pipe']});
+    let out = '';
+    child.stdout.on('data', (d) => (out += d));
+    child.stderr.on('data', (d) => (out += d));
+    const limit = setTimeout(() => {
+      process.kill(-child.pid, 'SIGKILL');
+      resolve({status: null, out, ended: false});
+    }, RUN_LIMIT_MS);
+    child.on('exit', (status) => {
+      clearTimeout(limit);
+      resolve({status, out, ended: true});
+    });
+  });
+}
+
+// What a process is, for a failure's message.
+function described(pid) {
+  try {
+    return `${pid} ${fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').join(' ')}`;
+  } catch (e) {
+    return `${pid} (ended)`;
+  }
+}
+
+test(
+    'a file past its limit and a file left open both end, and nothing they started outlives them',
+    {skip, timeout: RUN_LIMIT_MS + 60000}, async () => {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-file-end-'));
+      guard.removeAtEnd(dir);
+      const run = await runFixtures(dir);
+      // What the run left: every process this file started, the runner's
+      // and the fixtures' alike, carries its mark.
+      const left = startedBy(process.pid, guard.mark, guard.own).map(described);
+      const ready = fs.existsSync(path.join(dir, 'ready'));
+      fs.rmSync(dir, {recursive: true, force: true});
+      assert.ok(run.ended, `the test runner had not ended ${RUN_LIMIT_MS} ms on:\n${run.out}`);
+      assert.ok(ready, `the hanging file did not start all it starts in time:\n${run.out}`);
+      assert.deepEqual(left, [], 'processes left behind');
+      assert.notEqual(run.status, 0, run.out);
+      assert.match(run.out, /^# cancelled 1$/m, run.out);
+      assert.match(run.out, /^# fail 1$/m, run.out);
+    });

@@ -1,0 +1,44 @@
+// The demo crawl with a few pages of each page group rendered in Chrome and
+// the extra requests after the crawl, crawled by the real engine host
+// before a file's tests, and a page reading it in the window. The
+// crawl-extras-*-engine-page test files share it, each in its own process
+// and inside its own time limit.
+'use strict';
+const fs = require('node:fs');
+const {openBrowser, CHROMIUM} = require('./browser');
+const {demoHost, answerWith, missing} = require('./engine-host');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+
+// Registers the crawl and the browser around the file's tests: `data()` is
+// the crawl's data, `openCrawl(section)` a page showing that section of it.
+function extrasCrawl(test) {
+  let browser;
+  let host;
+  let data;
+  test.before(async () => {
+    if (skip) return;
+    host = await demoHost([['--render=g2', '--extra-requests']]);
+    data = JSON.parse((await host.answer('crawl_data', {run: host.runs[0]})).text);
+    browser = await openBrowser();
+  });
+  test.after(async () => {
+    if (browser) await browser.close();
+    if (host) host.close();
+  });
+  async function openCrawl(section) {
+    const fx = {answers: {}, jobs: {}, engine: true};
+    const opened = await browser.page(fx, (pg) => answerWith(pg, host));
+    const {page} = opened;
+    await page.waitForFunction(() => window.App && window.App.loaded);
+    await page.evaluate(async ([r, s]) => {
+      await window.loadCrawl(r);
+      window.ZeltoShell.go(s);
+    }, [host.runs[0], section]);
+    return opened;
+  }
+  return {skip, data: () => data, openCrawl};
+}
+
+module.exports = {extrasCrawl};
