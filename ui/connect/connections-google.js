@@ -160,9 +160,10 @@ function googleCard() {
   const desc = 'Clicks, queries, indexing and sessions. Read-only.';
   const chosen = !!(site.gsc || site.ga4);
   const owner = host && !chosen ? rivalOf(host) : '';
+  // Nothing was tried yet: the card is not connected, and says how to.
   if (!g.client)
     return card('google', {
-      word: 'Error',
+      word: 'Not Connected',
       on: false,
       logo: 'google.com',
       lines: [

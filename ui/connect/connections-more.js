@@ -293,6 +293,23 @@ function serverFields(s) {
   ];
 }
 
+// The SFTP key a test trusted, said once as it is trusted: the person can
+// compare it with the one the server's administrator gives.
+function sayTrusted(a, host) {
+  const key = a.fingerprint;
+  if (a.trusted === 'first') {
+    K.toast(
+        `Zelto now trusts the key of ${host}: ${
+            key}. Compare it with the key your server's administrator gives you; exports stop if it changes.`,
+        20000);
+  } else if (a.trusted === 'changed') {
+    K.toast(
+        `The key of ${host} changed: Zelto trusts ${
+            key} from now on. Compare it with the key your server's administrator gives you.`,
+        20000, null, 'bad');
+  }
+}
+
 // Draws the export server form in `node`; on-done gets the answer after a
 // test that worked or a removal. Export calls it with {saved} alone.
 function serverForm(node, srv, onDone, onCancel) {
@@ -335,6 +352,7 @@ function serverForm(node, srv, onDone, onCancel) {
       return;
     }
     said.textContent = '';
+    sayTrusted(a, host);
     if (typeof onDone === 'function') onDone(a);
   });
   if (onCancel) q('xs-cancel').addEventListener('click', () => onCancel());
@@ -366,7 +384,10 @@ function serverCard() {
     title: 'SFTP, FTPS or FTP',
     word: s.connected ? 'Connected' : 'Not Connected',
     on: !!s.connected,
-    lines: C.line(s.connected ? serverLine(s) : 'Upload exports to your server.'),
+    lines: [
+      C.line(s.connected ? serverLine(s) : 'Upload exports to your server.'),
+      s.connected && s.fingerprint ? C.line(`Server key: ${s.fingerprint}`) : null,
+    ],
     detail: node,
   });
   if (S.open.has('sftp'))

@@ -86,6 +86,13 @@ function rowSay(entry) {
 
 function addedSay(entry) { return K().dt(entry.at); }
 
+// The entry's kind as the window's language draws it: a sentence holding it
+// carries it over as a value, untranslated, so it is translated first.
+function drawnKind(entry) {
+  const kind = Q.kindOf(entry);
+  return (window.ZeltoLang && window.ZeltoLang.tr(kind)) || kind;
+}
+
 // ---- Actions --------------------------------------------------------------------
 
 function move(id, to) {
@@ -218,7 +225,7 @@ async function startQueue() {
     ],
   });
   box.el.querySelector('.qdlg-t').textContent =
-      `The checks of ${host} are running. ${first.host} is first in the queue: ${Q.kindOf(first)}`;
+      `The checks of ${host} are running. ${first.host} is first in the queue: ${drawnKind(first)}`;
   box.el.querySelector('.qdlg-m').textContent =
       'Started now, it crawls beside the checks and both go slower. Or the queue starts on its own when the checks end, then one crawl after the other.';
   return new Promise((resolve) => {
@@ -314,7 +321,7 @@ function row(entry, at) {
       el('span', {class: 'qnum', title: `Number ${at + 1} in the queue`}, String(at + 1)),
       el('div', {class: 'qmain'},
          el('div', {class: 'qhost'}, favicon(entry.host), ' ', el('b', {}, entry.host)),
-         el('div', {class: 'qsmall'}, `${Q.kindOf(entry)} · added ${addedSay(entry)}`),
+         el('div', {class: 'qsmall'}, `${drawnKind(entry)} · added ${addedSay(entry)}`),
          stale ? el('p', {class: 'qwarn'},
                     `${entry.host} has a crawl not finished (${
                         K().count(
@@ -370,7 +377,7 @@ function wireRows(container) {
 // ---- The navigation block ---------------------------------------------------------
 
 function sidebarRow(entry, at) {
-  const tip = `${at + 1}. ${entry.host}: ${Q.kindOf(entry)}, added ${addedSay(entry)}`;
+  const tip = `${at + 1}. ${entry.host}: ${drawnKind(entry)}, added ${addedSay(entry)}`;
   const node =
       el('div', {class: 'nqrow', 'data-qrow': entry.id, title: tip},
          el('span', {class: 'qnum'}, String(at + 1)), el('span', {class: 'nl'}, entry.host),

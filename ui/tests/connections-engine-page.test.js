@@ -84,6 +84,34 @@ function jiraStandIn() {
   });
 }
 
+// The password SFTP stand-in of tests/kit: {port, key (its host key file), stop}.
+function sftpStandIn() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-sftp-'));
+  fs.mkdirSync(path.join(dir, 'root'));
+  const script = path.join(__dirname, '..', '..', 'tests', 'kit', 'sftp_password_standin.py');
+  const child =
+      spawn('/usr/bin/python3', [script, dir, path.join(dir, 'root'), 'exporter', 'sftp pass']);
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.on('error', reject);
+    child.on(
+        'exit', () => reject(new Error('the SFTP stand-in ended: is python3-asyncssh installed?')));
+    child.stdout.on('data', (d) => {
+      out += d;
+      if (!out.includes('\n')) return;
+      resolve({
+        port: parseInt(out, 10),
+        key: path.join(dir, 'host_key.pub'),
+        stop: () => {
+          child.removeAllListeners('exit');
+          child.kill();
+          fs.rmSync(dir, {recursive: true, force: true});
+        },
+      });
+    });
+  });
+}
+
 function scratch(crux) {
   const folders = engineFolders('zelto-conn-');
   Object.assign(
@@ -113,7 +141,7 @@ test('the panel lists its groups with nothing connected and no key built in', {s
     assert.doesNotMatch(text, /Built-in key/);
     for (const k
              of ['google', 'crux', 'bing', 'clarity', 'cloudflare', 'jira', 'sftp', 'dataforseo'])
-      assert.match(await cardText(page, k), /Not Connected|Error/, k);
+      assert.match(await cardText(page, k), /Not Connected/, k);
     assert.match(await page.textContent('#st-conn'), /0 \/ 18 Services Connected/);
     assert.deepEqual(await seriousViolations(page, '#cm'), []);
     await page.click('#csheet .cn-needs [data-go="needs:connect"]');
@@ -159,7 +187,9 @@ test(
         assert.match(before, /Google sign-in is not configured in this build\./);
         assert.ok(before.includes(where), before);
         assert.match(before, /ZELTO_GOOGLE_CLIENT/);
-        assert.match(before, /Error/);
+        // Nothing was tried: the card is not connected, never an error.
+        assert.match(before, /Not Connected/);
+        assert.doesNotMatch(before, /Error/);
         await shoot(page, 'connections-google-no-client');
         fs.mkdirSync(path.dirname(where), {recursive: true});
         fs.writeFileSync(where, '{"installed": {"client_id": "x", "client_secret": "y"}}');
@@ -175,6 +205,49 @@ test(
         home.done();
       }
     });
+
+// The SFTP key trusted on the first test is said then, with its
+// fingerprint as ssh-keygen shows it, and stays in the server's details.
+test('the export server\'s SFTP key is shown when first trusted and in its details', {skip}, async () => {
+  const sftp = await sftpStandIn();
+  const home = scratch();
+  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+  try {
+    const shown =
+        require('node:child_process')
+            .execFileSync('ssh-keygen', ['-l', '-E', 'sha256', '-f', sftp.key], {encoding: 'utf8'})
+            .split(' ')[1];
+    assert.match(shown, /^SHA256:/);
+    await openPanel(page);
+    await page.click('#csheet [data-cn-toggle="sftp"]');
+    await page.waitForSelector('#xs-proto');
+    await page.selectOption('#xs-proto', 'sftp');
+    await page.fill('#xs-host', '127.0.0.1');
+    await page.fill('#xs-port', String(sftp.port));
+    await page.fill('#xs-user', 'exporter');
+    await page.fill('#xs-pass', 'sftp pass');
+    await page.fill('#xs-folder', 'exports');
+    await page.click('#xs-go');
+    await page.waitForFunction(
+        () => /Zelto now trusts/.test(document.getElementById('toast').textContent));
+    assert.equal(
+        await page.textContent('#toast'),
+        `Zelto now trusts the key of 127.0.0.1: ${
+            shown}. Compare it with the key your server's administrator gives you; exports stop if it changes.`);
+    await page.waitForFunction(
+        () => /Server key:/.test(document.querySelector('#csheet [data-svc="sftp"]').textContent));
+    const card = await cardText(page, 'sftp');
+    assert.ok(card.includes(`Server key: ${shown}`), card);
+    assert.match(card, /Connected/);
+    await shoot(page, 'connections-sftp-key');
+    assert.deepEqual(await seriousViolations(page, '#cm'), []);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    home.done();
+    sftp.stop();
+  }
+});
 
 test('a key is saved, tested, kept from the screen and removed', {skip}, async () => {
   const crux = await cruxStandIn();

@@ -20,18 +20,19 @@ const browser = browserForTests(test);
 const engine = engineBehind(test, browser.skip);
 const {skip} = engine;
 
-async function inGerman() {
+async function inGerman(lang = 'de') {
   const fx = loadFixture(DEMO);
   const opened = await browser.page(...engine.page(fx));
   const {page} = opened;
-  await page.evaluate(() => {
+  await page.evaluate((code) => {
     localStorage.clear();
-    localStorage.setItem('zelto-lang', 'de');
-  });
+    localStorage.setItem('zelto-lang', code);
+  }, lang);
   await page.reload();
   await page.waitForFunction(
-      () => window.App && window.App.loaded && window.ZeltoLang &&
-          window.ZeltoLang.get() === 'de' && document.body.hasAttribute('data-translated'));
+      (code) => window.App && window.App.loaded && window.ZeltoLang &&
+          window.ZeltoLang.get() === code && document.body.hasAttribute('data-translated'),
+      lang);
   await page.evaluate(async (run) => {
     window.ZeltoShell.go('urls');
     await window.loadCrawl(run);
@@ -81,3 +82,30 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// A queue row's kind is a name inside a sentence: it is drawn in the
+// window's language with the rest of the row.
+test('the queue row names its crawl in German and Japanese', {skip}, async () => {
+  const cases = [
+    ['de', /^Crawl der ganzen Website · hinzugefügt /],
+    ['ja', /^サイト全体のクロール · .* に追加$/],
+  ];
+  for (const [lang, want] of cases) {
+    const {page, problems} = await inGerman(lang);
+    await page.evaluate(() => {
+      localStorage.removeItem('zelto-queue');
+      window.App.queue = [];
+      window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url: 'https://a.example/', kind: 'all'}));
+      window.ZeltoShell.go('progress');
+    });
+    await page.waitForSelector('#studio [data-qrow] .qsmall');
+    // The row's sentence is translated once it is drawn.
+    await page.waitForFunction(
+        () =>
+            !/ · added /.test(document.querySelector('#studio [data-qrow] .qsmall').textContent));
+    const row = await page.textContent('#studio [data-qrow] .qsmall');
+    assert.match(row, want, lang);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});

@@ -64,3 +64,35 @@ test('the block names the pages missing content from the rendering checks that r
   assert.deepEqual([b.missing, b.full, b.of], [1, 1, 2]);
   assert.equal(V.ONLY_JS.length, 15);
 });
+
+// A crawl that rendered its pages while no rendering check has a record (the
+// group is not in this version) says so beside the "Not Checked" cells.
+test('the rendering checks say why none ran on a rendered crawl', () => {
+  const cases = [
+    [[], true],
+    [[{check_id: 'PE-008', state: 'found'}], false],
+    [[{check_id: 'ON-029', state: 'cant'}], false],
+  ];
+  for (const [checks, said] of cases) {
+    const App = {
+      section: 'rendering',
+      data: {
+        pages: [page('https://a.test/', 'javascript'), page('https://a.test/b', 'server')],
+        rendering: {on: true, rendered: 2},
+        checks,
+        findings: [],
+      },
+    };
+    const w = loadWindow([...KIT, 'tools/rendering-view.js'], {App, dom: true});
+    const grid = w.document.createElement('div');
+    assert.equal(w.ZeltoRenderView.draw(grid), true);
+    const note = grid.querySelector('.rnotbuilt');
+    assert.equal(!!note, said, JSON.stringify(checks));
+    if (said) {
+      assert.equal(
+          note.textContent,
+          'None of these checks ran: Zelto’s rendering checks are not in this version yet. The pages were rendered all the same, and the tiles above count what Chrome showed.');
+      assert.match(grid.textContent, /Not Checked/);
+    }
+  }
+});

@@ -56,10 +56,19 @@ function summary(data) {
   return {html: html.length, judged: judged.length, counts, pages: judged};
 }
 
+function recordOf(data, id) {
+  return ((data && data.checks) || []).find((x) => x.check_id === id) || null;
+}
+
 function ranOf(data, id) {
-  const c = ((data && data.checks) || []).find((x) => x.check_id === id);
+  const c = recordOf(data, id);
   return !!c && c.state !== 'cant' && c.state !== 'na';
 }
+
+// Why every rendering check reads "Not Checked" on a rendered crawl: none
+// of them has a record, as their check group is not in this version.
+const NOT_BUILT =
+    'None of these checks ran: Zelto’s rendering checks are not in this version yet. The pages were rendered all the same, and the tiles above count what Chrome showed.';
 
 function flaggedUrls(data, id) {
   return new Set(((data && data.findings) || []).filter((f) => f.check_id === id).map((f) => f.url))
@@ -161,9 +170,11 @@ function onlyJsCard(data, s) {
         K.el('td', {}, K.el('b', {}, label), ' ', K.el('span', {class: 'knone'}, what)),
         K.el('td', {class: 'n'}, cell), K.el('td', {}, id));
   });
+  const built = ONLY_JS.some(([id]) => recordOf(data, id));
   return K.el(
       'section', {class: 'rcard', 'aria-label': 'What Only JavaScript Shows'},
       K.el('h3', {}, 'What Only JavaScript Shows'),
+      built ? null : K.el('p', {class: 'rnotbuilt', role: 'note'}, NOT_BUILT),
       K.el(
           'p', {},
           `Compared on the ${

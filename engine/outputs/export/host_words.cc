@@ -52,7 +52,8 @@ Json server_view(const Json& s) {
           {"port", field_of(s, "port")},
           {"user", field_of(s, "user")},
           {"folder", field_of(s, "folder")},
-          {"plain", field_of(s, "protocol") == "ftp"}};
+          {"plain", field_of(s, "protocol") == "ftp"},
+          {"fingerprint", field_of(s, "fingerprint")}};
 }
 
 Json input_map(const std::string& input) {
@@ -89,7 +90,14 @@ Json server_connect(const std::string& input) {
   }
   Json out = server_view(s);
   out["ok"] = true;
-  if (got.contains("fingerprint")) out["fingerprint"] = got["fingerprint"];
+  if (got.contains("fingerprint")) {
+    // The key trusted by this test, said to the person once: "first" for a
+    // server without a pinned key, "changed" for one whose key is another
+    // than the pinned one.
+    const std::string pinned = same ? field_of(old, "fingerprint") : std::string();
+    out["fingerprint"] = got["fingerprint"];
+    if (pinned != field_of(s, "fingerprint")) out["trusted"] = pinned.empty() ? "first" : "changed";
+  }
   return out;
 }
 

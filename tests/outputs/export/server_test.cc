@@ -215,9 +215,18 @@ TEST_F(SftpServer, TheHostKeepsTheServerAndDeliversAnExport) {
   EXPECT_TRUE(made["fingerprint"].get<std::string>().starts_with("SHA256:"));
   EXPECT_EQ(set.output.find("a pass phrase"), std::string::npos)
       << "no answer holds the pass phrase";
+  // The key is said when it is first trusted, and stays in the server's
+  // details; a test of the same server and key says nothing new.
+  EXPECT_EQ(made["trusted"], "first") << set.output;
   Json list = loads(testkit::run_command(host + "export --list").output);
   EXPECT_EQ(list["server"]["connected"], true);
   EXPECT_EQ(list["server"]["protocol"], "sftp");
+  EXPECT_EQ(list["server"]["fingerprint"], made["fingerprint"]);
+  Json again = loads(testkit::run_command("echo " + shell_quote(dumps(setting())) + " | " + host +
+                                          "tracker connect server")
+                         .output);
+  EXPECT_EQ(again["fingerprint"], made["fingerprint"]);
+  EXPECT_FALSE(again.contains("trusted")) << dumps(again);
   EXPECT_EQ(list["dests"].size(), 16u);
   auto sent = testkit::run_command(host + "export " + shell_quote(run) + " asana --to=server");
   ASSERT_EQ(sent.status, 0) << sent.output;
