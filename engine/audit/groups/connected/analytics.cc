@@ -43,7 +43,11 @@ Landings landing(Crawl& c, const std::string& kind) {
       l.timed = false;
     }
     l.key_events += number_of(row, "keyEvents");
-    l.bounced += number_of(row, "bounceRate") * number_of(row, "sessions");
+    if (row.is_object() && row.contains("bounceRate") && !row["bounceRate"].is_null()) {
+      l.bounced += number_of(row, "bounceRate") * number_of(row, "sessions");
+    } else {
+      l.bounce_known = false;
+    }
   }
   for (auto& [u, l] : out) l.bounce_rate = l.sessions == 0 ? 0 : l.bounced / l.sessions;
   return out;
@@ -122,8 +126,11 @@ void analytics(Frame& f) {
                             std::to_string(static_cast<int>(MIN_SESSIONS)) + " or more sessions" +
                             f.closing();
   const std::int64_t judged = static_cast<std::int64_t>(land.size());
-  std::int64_t untimed = 0;
-  for (const auto& [u, l] : land) untimed += l.timed ? 0 : 1;
+  std::int64_t untimed = 0, unbounced = 0;
+  for (const auto& [u, l] : land) {
+    untimed += l.timed ? 0 : 1;
+    unbounced += l.bounce_known ? 0 : 1;
+  }
   Final engagement{{},
                    judged - untimed,
                    few + untimed,
@@ -131,14 +138,21 @@ void analytics(Frame& f) {
                                 : basis + "; " + std::to_string(untimed) +
                                       " pages without their engagement time (the imported file "
                                       "has no engagement column Zelto reads)"};
-  Final bounce{{}, judged, few, basis};
+  Final bounce{{},
+               judged - unbounced,
+               few + unbounced,
+               unbounced == 0 ? basis
+                              : basis + "; " + std::to_string(unbounced) +
+                                    " pages without their bounce rate (the imported file has no "
+                                    "bounce rate column: add Bounce rate to the Analytics report "
+                                    "before exporting it)"};
   for (const auto& [u, l] : land) {
     double average = l.sessions == 0 ? 0 : l.duration / l.sessions;
     if (l.timed && average <= SHORT_ENGAGEMENT) {
       engagement.findings.push_back({u, std::to_string(round_to_int(average)) +
                                             " s average engagement over " + sessions_text(l)});
     }
-    if (l.bounce_rate >= HIGH_BOUNCE) {
+    if (l.bounce_known && l.bounce_rate >= HIGH_BOUNCE) {
       bounce.findings.push_back({u, "bounce rate " +
                                         std::to_string(round_to_int(l.bounce_rate * 100)) +
                                         "% over " + sessions_text(l)});

@@ -17,6 +17,9 @@ struct Landing {
   // Every row gave its engagement time (an imported file may not hold it:
   // the time is then unknown, not 0).
   bool timed = true;
+  // Every row gave its bounce rate (Analytics' default landing-page export
+  // has no such column: the rate is then unknown, never 0 %).
+  bool bounce_known = true;
 };
 
 // Page -> landing record, in the order the pages first appear.

@@ -71,6 +71,28 @@ TEST_F(Analytics, ImportedPagesWithoutTheirEngagementTimeAreNotJudgedAsZero) {
   EXPECT_EQ(out["OR-006"].judged, 2) << "the bounce rate is known for both";
 }
 
+// Analytics' default landing-page export has no bounce rate: such a page's
+// rate is unknown, not 0 %, and a page folded from a row with it and a row
+// without it is unknown too.
+TEST_F(Analytics, ImportedPagesWithoutTheirBounceRateAreNotJudgedAsZero) {
+  setting("source_ga4", WHY);
+  page("/");
+  row("landing_organic", SITE + "/exported/",
+      Json{{"sessions", 40.0}, {"engagedSessions", 4.0}, {"keyEvents", 0.0}}, "ga4");
+  row("landing_organic", SITE + "/folded/", Json{{"sessions", 20.0}, {"bounceRate", 0.9}}, "ga4");
+  row("landing_organic", SITE + "/folded/?p=2", Json{{"sessions", 20.0}}, "ga4");
+  landing(SITE + "/bouncy/", 20, 400, 0.95);
+  auto out = audit();
+  EXPECT_EQ(found(out["OR-006"]), (std::map<std::string, std::string>{
+                                      {"/bouncy/", "bounce rate 95% over 20 organic sessions"}}));
+  EXPECT_EQ(out["OR-006"].judged, 1);
+  EXPECT_EQ(out["OR-006"].not_checkable, 2) << "the exported and the folded page";
+  EXPECT_NE(out["OR-006"].needs.find("2 pages without their bounce rate (the imported file has no "
+                                     "bounce rate column"),
+            std::string::npos)
+      << out["OR-006"].needs;
+}
+
 TEST_F(Analytics, NoLandingRowsJudgeNothing) {
   setting("source_ga4", WHY);
   page("/");
