@@ -58,6 +58,21 @@ const Wording NO_ANSWER_WORDS[] = {
     {"CertificateError", "could not be reached safely (its certificate was refused)"},
 };
 
+// Failures where an answer came but could not be read: asked again, the
+// service sends the same garbage, cut or oversized answer, so one try tells.
+const std::string_view UNREADABLE_KINDS[] = {"ParseError", "TooLarge", "ReadError",
+                                             "DecodingError"};
+
+bool came_unreadable(const Json& answer) {
+  if (!answer.is_object() || !answer.contains("error")) return false;
+  const Json& e = answer["error"];
+  if (!e.is_object() || !e.contains("kind") || !e["kind"].is_string()) return false;
+  const std::string& kind = e["kind"].get_ref<const std::string&>();
+  for (auto k : UNREADABLE_KINDS)
+    if (k == kind) return true;
+  return false;
+}
+
 std::string status_words(long long code) {
   std::string n = std::to_string(code);
   if (code == 401) return "answered 401 (the sign-in or key was refused)";
@@ -172,7 +187,7 @@ std::optional<Json> Calls::json(const std::string& name, const std::string& url,
       last = no_answer(e.what(), "ParseError");
     }
     if (!last->is_object()) last = no_answer(std::string(NO_JSON), "ParseError");
-    if (!in_retry(error_code(*last)) || i == tries - 1) return last;
+    if (!in_retry(error_code(*last)) || came_unreadable(*last) || i == tries - 1) return last;
     pause(2 * std::pow(3.0, i));
   }
   return last;

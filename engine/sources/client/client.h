@@ -7,7 +7,8 @@
 //    exchange may take `wait` seconds and each connect or wait for data at
 //    most 30 of them. No thread is started and none is left behind;
 //  - retries after passing failures (429, 500, 502, 503, 504, no answer),
-//    pausing 2 × 3^i seconds after try i;
+//    pausing 2 × 3^i seconds after try i; an answer that came but cannot be
+//    read (not JSON, cut off, too large) is given at once, not asked again;
 //  - a step budget: seconds from the making of the client after which no
 //    further try is sent.
 // Outcomes come back as one JSON object: network failures, time-outs, error

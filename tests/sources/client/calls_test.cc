@@ -52,6 +52,13 @@ ModelReply status(int s, std::string body = R"({"error": {"code": 1, "message": 
   return ModelReply::json(std::move(body), s);
 }
 
+// An answer whose Content-Length promises more than it sends.
+ModelReply cut_reply() {
+  ModelReply r = ModelReply::json(R"({"rows": [)");
+  r.declared = 4096;
+  return r;
+}
+
 TEST(Calls, TriesAgainOnlyAfterPassingFailures) {
   struct Case {
     const char* why;
@@ -75,8 +82,18 @@ TEST(Calls, TriesAgainOnlyAfterPassingFailures) {
        nullptr},
       {"503 three times: the third answer", {status(503)}, 3, {2, 6}, 503},
       {"500, 502, 504 are passing", {status(500), status(502), status(504)}, 3, {2, 6}, 504},
-      {"a list is no JSON object", {ModelReply::json("[1, 2]")}, 3, {2, 6}, "no answer"},
-      {"an empty body is no JSON", {ModelReply::json("")}, 3, {2, 6}, "no answer"},
+      {"a list is no JSON object, and asking again brings it again",
+       {ModelReply::json("[1, 2]")},
+       1,
+       {},
+       "no answer"},
+      {"an empty body is no JSON", {ModelReply::json("")}, 1, {}, "no answer"},
+      {"garbage is an answer: one try",
+       {ModelReply::json("<html>Bad Gateway")},
+       1,
+       {},
+       "no answer"},
+      {"a cut answer came: one try", {cut_reply()}, 1, {}, "no answer"},
       {"an answer object with a retried code",
        {ModelReply::json(R"({"error": {"code": 503, "message": "x"}})"),
         ModelReply::json(R"({"d": 1})")},

@@ -88,7 +88,7 @@ TEST_F(Inspection, ThreeUnansweredInARowEndTheStep) {
   crawl({{"inspect_garbage", {server_.url("/p1"), server_.url("/p0"), server_.url("/a")}},
          {"inspect_fail", {{server_.url("/p2"), 403}}}});
   pull("200");
-  EXPECT_EQ(inspected().size(), 3u * 3 + 1) << "each unanswered page tried three times";
+  EXPECT_EQ(inspected().size(), 3u + 1) << "garbage is an answer: each such page asked once";
   EXPECT_EQ(setting("source_gsc_failed"), "inspection");
   EXPECT_EQ(db_->scalar("SELECT count(*) FROM source_rows WHERE kind='inspection'").as_int(), 0)
       << "a refused page is passed over";
