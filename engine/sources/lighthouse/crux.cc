@@ -136,24 +136,67 @@ std::string origin_of(const std::string& start) {
   return ascii_lower(u.scheme) + "://" + host;
 }
 
+namespace {
+
+// Whether the table holds field data read earlier for the key.
+bool read_before(sql::Db& db, const std::string& key) {
+  return db.query_one("SELECT 1 FROM crux WHERE key=? AND state='ok'", {key}).has_value();
+}
+
+// The addresses a run could not read, and how many of them keep the field
+// data of an earlier read.
+struct Unread {
+  std::int64_t asked = 0, failed = 0, kept = 0;
+  std::string first;  // the first failure in words: "answered 500"
+  bool refused = false;
+
+  void note(const std::string& worded, bool refusal, bool kept_before) {
+    if (failed++ == 0) first = worded;
+    refused = refused || refusal;
+    if (kept_before) ++kept;
+  }
+  // "the Chrome UX Report read failed for 3 of 4 addresses (the API
+  // answered 500); they keep the field data of an earlier read", or what it
+  // means for the checks.
+  std::string said() const {
+    std::string out = "the Chrome UX Report read failed for " + std::to_string(failed) + " of " +
+                      std::to_string(asked) + " addresses (the API " + first + ")";
+    if (refused)
+      out += "; check the Chrome UX Report API key in Settings, Connections, More connections";
+    if (kept == failed) return out + "; they keep the field data of an earlier read";
+    if (kept == 0) return out + "; the checks that need field data are not checkable on them";
+    return out + "; " + std::to_string(kept) + (kept == 1 ? " keeps" : " keep") +
+           " the field data of an earlier read, and the checks that need field data are not "
+           "checkable on the others";
+  }
+};
+
+}  // namespace
+
 void crux(sql::Db& db, const std::string& key, const std::vector<std::string>& urls,
           const std::string& origin) {
   sources::Calls calls({.wait = kCallLimit, .tries = 1});
   const std::string address = crux_address(key);
   std::vector<std::pair<std::string, std::string>> queries{{"origin", origin}};
   for (const std::string& u : urls) queries.emplace_back("url", u);
+  Unread unread;
+  unread.asked = static_cast<std::int64_t>(queries.size());
   for (const auto& [kind, value] : queries) {
     Json body = Json::object();
     body[kind] = value;
     body["formFactor"] = PHONE;
     Json metrics = Json::object();
     std::string state = "ok";
+    std::string worded;  // a failure as the line says it
     std::optional<Json> answer = calls.json("crux", address, body);
     const Json code = answer ? sources::error_code(*answer) : Json("no answer");
     if (code.is_number_integer()) {
       state = code.get<int>() == 404 ? "no data" : "error " + std::to_string(code.get<int>());
+      worded = code.get<int>() >= 500 ? "answered " + std::to_string(code.get<int>())
+                                      : sources::failure_said(Json{{"code", code}});
     } else if (!code.is_null()) {
-      const Json& e = (*answer)["error"];
+      const Json e = answer ? (*answer)["error"] : Json{{"code", code}};
+      worded = sources::failure_said(e);
       std::string why = e.is_object() && e.contains("message") && e["message"].is_string()
                             ? e["message"].get<std::string>()
                             : text_member(code, "");
@@ -163,12 +206,32 @@ void crux(sql::Db& db, const std::string& key, const std::vector<std::string>& u
         metrics = p75s(*answer);
       } catch (const Error& e) {
         state = "error: " + first_code_points(e.what(), kFailureText);
+        worded = sources::failure_said(Json{{"code", std::string(sources::WRONG_SHAPE)}});
       }
+    }
+    // A failed read never replaces field data read before: the row stays,
+    // and the failure is said below and kept in the settings.
+    if (state.rfind("error", 0) == 0) {
+      const bool kept = read_before(db, value);
+      unread.note(worded, state == "error 401" || state == "error 403", kept);
+      if (kept) continue;
     }
     db.execute(ROW_SQL, {value, kind, PHONE, dumps(metrics), state, now()});
   }
   db.execute("INSERT OR REPLACE INTO settings VALUES('crux', 'yes')");
+  if (unread.kept > 0) {
+    db.execute("INSERT OR REPLACE INTO settings VALUES(?, ?)",
+               {std::string(CRUX_KEPT), unread.said()});
+  } else {
+    db.execute("DELETE FROM settings WHERE key=?", {std::string(CRUX_KEPT)});
+  }
   db.commit();
+  if (unread.failed > 0) {
+    std::string line = unread.said() + ".";
+    line[0] = 'T';
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
 }
 
 }  // namespace zelto::lighthouse

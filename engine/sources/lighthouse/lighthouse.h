@@ -33,6 +33,9 @@ namespace zelto::lighthouse {
 extern const char* const SCHEMA;
 inline constexpr int ZSTD_LEVEL = 10;
 inline constexpr const char* CRUX_SECRET = "zelto-crux-key";
+// The settings row that says which addresses keep the field data of an
+// earlier read because the latest read of them failed (absent when none).
+inline constexpr const char* CRUX_KEPT = "crux_kept";
 
 struct JobOptions {
   std::filesystem::path run;
@@ -90,7 +93,9 @@ std::string check_installed();
 // ---- Chrome UX Report
 // Reads saved queryRecord answers (*.json, in name order) into `crux`.
 std::int64_t saved_crux(sql::Db& db, const std::filesystem::path& folder);
-// Asks the API for the origin, then each URL, and writes one row each.
+// Asks the API for the origin, then each URL, and writes one row each. A
+// failed read of an address read before keeps that earlier row; a line and
+// the settings row CRUX_KEPT then say so.
 void crux(sql::Db& db, const std::string& key, const std::vector<std::string>& urls,
           const std::string& origin);
 // The request address of queryRecord with the key percent-encoded.

@@ -152,6 +152,65 @@ TEST(CruxQueries, OriginFirstThenPagesWithTheirOutcomes) {
   EXPECT_EQ(all.find("K3y"), std::string::npos);
 }
 
+// A second read whose answers fail keeps the field data of the first, says
+// so in a line and in the settings; an address never read before gets its
+// error row, which leaves its checks not checkable.
+TEST(CruxQueries, AFailedReadKeepsTheFieldDataReadBefore) {
+  const std::string good =
+      R"({"record": {"metrics": {"cumulative_layout_shift": {"percentiles": {"p75": "0.30"}}}}})";
+  const std::string hint =
+      "; check the Chrome UX Report API key in Settings, Connections, More connections";
+  struct Case {
+    const char* name;
+    Answer answer;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"500", Answer::with_status(500, "upstream trouble"), "the API answered 500)"},
+      {"garbage", json("<html>Bad Gateway"),
+       "the API answered with something that is not JSON (garbage))"},
+      {"401", Answer::with_status(401, R"({"error": {"code": 401}})"),
+       "the API answered 401 (the sign-in or key was refused))" + hint},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Db d(std::string("again-") + c.name);
+    {
+      CruxStandIn first({{"https://e.test", json(good)}, {"https://e.test/a", json(good)}});
+      crux(d.db, KEY, {"https://e.test/a"}, "https://e.test");
+    }
+    const auto before = d.rows();
+    ASSERT_EQ(before[1][4], "ok");
+    CruxStandIn second({{"https://e.test", c.answer},
+                        {"https://e.test/a", c.answer},
+                        {"https://e.test/new", c.answer}});
+    ::testing::internal::CaptureStdout();
+    crux(d.db, KEY, {"https://e.test/a", "https://e.test/new"}, "https://e.test");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    auto after = d.rows();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0], before[0]) << "the origin keeps its field data";
+    EXPECT_EQ(after[1], before[1]) << "the page keeps its field data";
+    EXPECT_EQ(after[2][4].rfind("error", 0), 0u) << "never read: its failure is its row";
+    const std::string said =
+        std::string("the Chrome UX Report read failed for 3 of 3 addresses (") + c.said +
+        "; 2 keep the field data of an earlier read, and the checks that "
+        "need field data are not checkable on the others";
+    EXPECT_EQ(d.setting("crux_kept"), said);
+    EXPECT_EQ(out, "T" + said.substr(1) + ".\n");
+  }
+}
+
+TEST(CruxQueries, AReadThatIsAnsweredClearsTheKeptNote) {
+  Db d("cleared");
+  d.db.execute("INSERT INTO settings VALUES('crux_kept', 'an older note')");
+  CruxStandIn api({{"https://e.test", Answer::with_status(404)}});
+  ::testing::internal::CaptureStdout();
+  crux(d.db, KEY, {}, "https://e.test");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(d.setting("crux_kept"), "");
+}
+
 TEST(CruxQueries, NoAnswerAtAllIsAnErrorRowWithoutTheAddress) {
   setenv("ZELTO_ENDPOINT_CRUX", "http://127.0.0.1:9", 1);
   Db d("down");

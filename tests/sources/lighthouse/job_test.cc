@@ -277,5 +277,106 @@ TEST(LighthouseJob, TheKeyComesFromTheSecretStoreAndIsWrittenNowhere) {
     }
 }
 
+// The checks as the engine host runs them over the run folder: each check's
+// state and basis by id.
+std::map<std::string, std::pair<std::string, std::string>> run_checks(
+    const std::filesystem::path& run) {
+  const std::filesystem::path defs = run / "defs.json";
+  write_atomic(defs, R"({"checks": {}})");
+  const std::filesystem::path out = run / "checks-out.txt";
+  const std::string cmd = "'" +
+                          (std::filesystem::path(ZELTO_ENGINE_DIR) / "app" / "bridge").string() +
+                          "' -m zelto_checks '" + run.string() + "' --list '" + defs.string() +
+                          "' >'" + out.string() + "' 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << read_file(out);
+  std::map<std::string, std::pair<std::string, std::string>> got;
+  sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
+  db.each("SELECT check_id, state, needs FROM checks_run WHERE grp='lighthouse'", {},
+          [&](const sql::Row& r) {
+            got[r[0].as_text()] = {r[1].as_text(), r[2].as_text()};
+            return true;
+          });
+  return got;
+}
+
+// A second Lighthouse job whose field-data read fails (a 500, garbage)
+// keeps the field data of the first and its findings, with the job's line
+// and the basis saying so; a key refused on the first read leaves the
+// field checks not checkable with the reason, never clean.
+TEST(LighthouseJob, AFailedFieldReadNeverTurnsTheVitalsClean) {
+  const auto home = testkit::scratch_folder("lh-field", "home");
+  setenv("ZELTO_SECRETS_FILE", "1", 1);
+  setenv("ZELTO_DATA", (home / "data").c_str(), 1);
+  ASSERT_TRUE(secrets::secret_set(CRUX_SECRET, "crux-key", "Chrome UX Report"));
+  std::string mode = "good";
+  testkit::ServerOptions o;
+  o.respond = [&](const testkit::RecordedRequest&) -> std::optional<Answer> {
+    if (mode == "500") return Answer::with_status(500, "upstream trouble");
+    if (mode == "401") return Answer::with_status(401, R"({"error": {"code": 401}})");
+    Answer a = Answer::html(
+        mode == "garbage"
+            ? "<html>Bad Gateway"
+            : R"({"record": {"metrics": {"cumulative_layout_shift": {"percentiles": {"p75": "0.30"}},
+                 "largest_contentful_paint": {"percentiles": {"p75": 3100}}}}})");
+    a.content_type = "application/json";
+    return a;
+  };
+  FixtureServer api(o);
+  setenv("ZELTO_ENDPOINT_CRUX", api.origin().c_str(), 1);
+  const auto reports = home / "reports";
+  std::filesystem::create_directories(reports);
+  std::ofstream(reports / "a.json")
+      << R"({"lighthouseResult": {"requestedUrl": "https://shop.test/",
+      "lighthouseVersion": "12.8.2", "audits": {
+      "cumulative-layout-shift": {"numericValue": 0.01, "score": 1},
+      "largest-contentful-paint": {"numericValue": 1200, "score": 1}}}})";
+  auto lighthouse = [&](const testing::StoredCrawl& s, const std::string& as) {
+    mode = as;
+    const std::filesystem::path out = home / ("out-" + as + ".txt");
+    EXPECT_EQ(run_job({s.run.string(), "--reports", reports.string()}, out), 0) << read_file(out);
+    return read_file(out);
+  };
+
+  testing::StoredCrawl s("https://shop.test/");
+  s.page({.url = "https://shop.test/", .html = "<p>home</p>"});
+  s.save();
+  lighthouse(s, "good");
+  auto first = run_checks(s.run);
+  EXPECT_EQ(first["PE-067"].first, "found");
+  EXPECT_EQ(first["TE-017B"].first, "found");
+  for (const char* as : {"500", "garbage"}) {
+    SCOPED_TRACE(as);
+    const std::string out = lighthouse(s, as);
+    EXPECT_NE(out.find("The Chrome UX Report read failed for 2 of 2 addresses (the API answered "),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("they keep the field data of an earlier read."), std::string::npos) << out;
+    auto again = run_checks(s.run);
+    for (const char* id : {"PE-067", "TE-017B"}) {
+      EXPECT_EQ(again[id].first, "found") << id << ": " << again[id].second;
+      EXPECT_NE(again[id].second.find("they keep the field data of an earlier read"),
+                std::string::npos)
+          << again[id].second;
+    }
+  }
+
+  testing::StoredCrawl refused("https://shop.test/");
+  refused.page({.url = "https://shop.test/", .html = "<p>home</p>"});
+  refused.save();
+  const std::string out = lighthouse(refused, "401");
+  EXPECT_NE(out.find("the sign-in or key was refused"), std::string::npos) << out;
+  auto checked = run_checks(refused.run);
+  for (const char* id : {"PE-067", "PE-022", "PE-071"}) {
+    EXPECT_EQ(checked[id].first, "cant") << id << ": " << checked[id].second;
+    EXPECT_NE(checked[id].second.find("the Chrome UX Report refused the key (401)"),
+              std::string::npos)
+        << checked[id].second;
+  }
+  EXPECT_EQ(checked["TE-017B"].first, "partial") << "page sizes judged, vitals not";
+  unsetenv("ZELTO_ENDPOINT_CRUX");
+  unsetenv("ZELTO_SECRETS_FILE");
+  unsetenv("ZELTO_DATA");
+}
+
 }  // namespace
 }  // namespace zelto::lighthouse

@@ -37,15 +37,36 @@ const std::string& phrase_of(const std::string& cid) {
 
 namespace {
 
-// Why the Chrome UX Report read failed for the whole crawl: its key refused
-// (401, 403), as "the Chrome UX Report refused the key (401)"; "" when it
-// was read or never asked. Field data is then unknown, not absent.
-std::string crux_refused(Crawl& c) {
-  if (!c.has_table("crux")) return "";
-  auto row = c.db.query_one(
-      "SELECT state FROM crux WHERE state IN ('error 401', 'error 403') ORDER BY state LIMIT 1");
-  if (!row) return "";
-  return "the Chrome UX Report refused the key (" + (*row)[0].as_text().substr(6) + ")";
+// The pages whose latest Chrome UX Report read failed, with no earlier
+// field data kept for them: their field data is unknown, not absent.
+std::set<std::string> crux_unread(Crawl& c, std::string& why) {
+  std::set<std::string> out;
+  if (!c.has_table("crux")) return out;
+  std::string refused, failed;
+  c.db.each("SELECT key, state FROM crux WHERE kind='url' AND state LIKE 'error%' ORDER BY key", {},
+            [&](const sql::Row& r) {
+              out.insert(r[0].as_text());
+              const std::string state = r[1].as_text();
+              if (state == "error 401" || state == "error 403") {
+                if (refused.empty()) refused = state.substr(6);
+              } else if (failed.empty()) {
+                failed = state;
+              }
+              return true;
+            });
+  why = !refused.empty() ? "the Chrome UX Report refused the key (" + refused +
+                               "); check the Chrome UX Report API key in Settings, Connections, "
+                               "More connections"
+        : !failed.empty() ? "the Chrome UX Report read failed (" + failed + ")"
+                          : "";
+  return out;
+}
+
+// "; not checkable on K page(s), whose CrUX field data was not read: WHY".
+std::string unread_note(const std::string& why, std::int64_t pages) {
+  if (pages == 0) return "";
+  return "; not checkable on " + std::to_string(pages) + (pages > 1 ? " pages" : " page") +
+         ", whose CrUX field data was not read: " + why;
 }
 
 }  // namespace
@@ -56,7 +77,8 @@ Frame::Frame(Crawl& c, std::vector<LighthouseRow> sampled) : c_(c), rows_(std::m
     if (r.state == "ok") ok_.push_back(r.url);
   }
   field_ = crux(c_);
-  refused_ = crux_refused(c_);
+  unread_ = crux_unread(c_, unread_why_);
+  kept_note_ = c_.setting("crux_kept");
   const std::int64_t failed = rows() - static_cast<std::int64_t>(ok_.size());
   needs_ = "Lighthouse on " + std::to_string(ok_.size()) + " sampled pages";
   if (failed != 0) needs_ += " (" + std::to_string(failed) + " could not be audited)";
@@ -112,12 +134,17 @@ Final Frame::settle(const Check& check, const std::vector<PageResult>& pages) co
   for (const PageResult& p : pages) anywhere.insert(p.present.begin(), p.present.end());
   Final out;
   std::vector<std::string> missing;
+  std::int64_t unread = 0;  // pages left unjudged for want of their field data
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const PageResult& p = pages[i];
     std::vector<std::string> lacking;
     for (const std::string& aid : p.reads_lacking)
       if (!check.reads_where_present || anywhere.count(aid)) lacking.push_back(aid);
     if (!lacking.empty() || !p.answer) {
+      if (lacking.empty() && check.field && unread_.count(ok_[i])) {
+        ++unread;
+        continue;
+      }
       if (lacking.empty()) lacking = p.aids_lacking;
       if (lacking.empty()) lacking.push_back(phrase_of(check.id));
       for (const std::string& aid : lacking) note_once(missing, aid);
@@ -131,7 +158,9 @@ Final Frame::settle(const Check& check, const std::vector<PageResult>& pages) co
   }
   out.not_checkable = rows() - out.judged;
   const std::int64_t skipped = static_cast<std::int64_t>(ok_.size()) - out.judged;
-  out.needs = needs_ + check.extra + missing_note(missing, skipped);
+  out.needs = needs_ + check.extra + missing_note(missing, skipped - unread) +
+              unread_note(unread_why_, unread) +
+              (check.field && !kept_note_.empty() ? "; " + kept_note_ : "");
   return out;
 }
 

@@ -26,13 +26,16 @@ class Frame {
     std::vector<std::string> reads;
     std::string extra;
     bool reads_where_present = false;
+    // The rule reads field data: a page whose field data could not be read
+    // and that the rule left unjudged is not checkable for that reason.
+    bool field = false;
   };
   // Judges every check over the audited pages, in one walk of the reports.
   std::vector<std::pair<std::string, Final>> judge(const std::vector<Check>& checks);
 
   const Field& field() const { return field_; }
-  // Why the field data could not be read ("" when it was, or was not asked).
-  const std::string& field_refused() const { return refused_; }
+  // The pages whose field data could not be read (none kept from before).
+  const std::set<std::string>& field_unread() const { return unread_; }
   const std::vector<std::string>& ok() const { return ok_; }
   const std::map<std::string, std::string>& families() const { return fam_; }
   std::string family(const std::string& url) const;
@@ -56,7 +59,9 @@ class Frame {
   std::vector<std::string> ok_;
   std::map<std::string, std::string> fam_;
   Field field_;
-  std::string refused_;
+  std::set<std::string> unread_;
+  std::string unread_why_;  // why, as the basis says it
+  std::string kept_note_;   // the job's word on field data kept from an earlier read
   std::map<std::string, Json> kept_;
   std::string needs_;
 };

@@ -90,13 +90,12 @@ Results not_run(Crawl& c) {
 
 // The 32 checks judged page by page, in the order they are filled.
 std::vector<Frame::Check> wire(Crawl& c, Frame& f) {
-  const std::string crux = f.field().empty() ? "" : kCruxSuffix;
-  const std::string inp =
-      !f.field_refused().empty()
-          ? kCruxSuffix + " (not read: " + f.field_refused() +
-                "; check the Chrome UX Report API key in Settings, Connections, More connections)"
-      : f.field().empty() ? kInpNote
-                          : kCruxSuffix;
+  const bool asked = !f.field().empty() || !f.field_unread().empty();
+  const std::string crux = asked ? kCruxSuffix : "";
+  const std::string inp = asked ? kCruxSuffix : kInpNote;
+  auto on_field = [&f](PageRule rule) {
+    return field_unknown_on(std::move(rule), f.field_unread());
+  };
   const std::vector<std::string> images = {"image-delivery-insight"};
   const std::vector<std::string> lcp = {"lcp-discovery-insight"};
   const std::vector<std::string> tree = {"network-dependency-tree-insight"};
@@ -116,22 +115,22 @@ std::vector<Frame::Check> wire(Crawl& c, Frame& f) {
       {"PE-018", on_audits(preconnect), tree},
       {"PE-019", on_audits(lcp_found), lcp},
       {"PE-021", audit("bootup-time", bootup)},
-      {"PE-022", ttfb(f.field()), {}, crux},
+      {"PE-022", on_field(ttfb(f.field())), {}, crux, false, true},
       {"TE-001B", audit("server-response-time", server_response)},
       {"PE-023", unused("unused-css-rules", 10 * KIB)},
       {"PE-024", unused("unused-javascript", 20 * KIB)},
       {"PE-027", audit("modern-http-insight", old_http)},
-      {"PE-067", cls(f.field()), {}, crux},
+      {"PE-067", on_field(cls(f.field())), {}, crux, false, true},
       {"PE-068", audit("duplicated-javascript-insight", duplicated_js)},
       {"PE-069", audit("forced-reflow-insight", forced_reflow)},
-      {"PE-071", fcp(f.field()), {}, crux},
+      {"PE-071", on_field(fcp(f.field())), {}, crux, false, true},
       {"PE-072", si(), {"speed-index"}},
       {"PE-075", perf()},
       {"PE-076", on_audits(chain), tree},
       {"PE-077", audit("non-composited-animations", animations)},
       {"PE-078", on_audits(bfcache), {"bf-cache"}},
       {"PE-080", on_audits(third_party), {"third-parties-insight"}},
-      {"TE-017B", weight(f.field(), f.field_refused()), {}, inp},
+      {"TE-017B", on_field(weight(f.field())), {}, inp, false, true},
       {"TE-050", audit("deprecations", deprecations)},
   };
 }

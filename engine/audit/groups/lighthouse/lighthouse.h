@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,9 +74,12 @@ PageRule ttfb(const Field& field);
 PageRule cls(const Field& field);
 PageRule perf();
 // TE-017B's Core Web Vitals: field values decide, lab values only raise a
-// review. With the field data refused (`refused` not empty), a page without
-// field values is not checkable rather than clean: its INP is unknown.
-PageRule weight(const Field& field, const std::string& refused = "");
+// review.
+PageRule weight(const Field& field);
+// A field rule over pages whose field data could not be read: there a
+// finding from the lab stands, and anything else leaves the page not
+// checkable (its field values are unknown, not clean).
+PageRule field_unknown_on(PageRule rule, const std::set<std::string>& unread);
 Answer blocking(const Json& a);
 Answer main_thread(const Json& a);
 Answer bootup(const Json& a);

@@ -156,9 +156,18 @@ PageRule perf() {
   return {judge, {}};
 }
 
-PageRule weight(const Field& field, const std::string& refused) {
-  auto judge = [&field, refused](const std::string& url, const Json& A, const Json&) -> Answer {
-    if (!refused.empty() && !field.count(url)) return std::nullopt;
+PageRule field_unknown_on(PageRule rule, const std::set<std::string>& unread) {
+  auto inner = rule.fn;
+  rule.fn = [inner, &unread](const std::string& url, const Json& A, const Json& report) -> Answer {
+    Answer a = inner(url, A, report);
+    if (!unread.count(url) || (a && !a->evidence.empty())) return a;
+    return std::nullopt;
+  };
+  return rule;
+}
+
+PageRule weight(const Field& field) {
+  auto judge = [&field](const std::string& url, const Json& A, const Json&) -> Answer {
     auto lab_of = [&A](const char* aid) -> std::optional<double> {
       if (!usable(A, aid)) return std::nullopt;
       return lab(A, aid);

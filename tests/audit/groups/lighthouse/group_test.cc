@@ -353,11 +353,73 @@ TEST(FieldData, ARefusedChromeUxReportKeyLeavesTheVitalsNotCheckable) {
     const Final t = s.run()["TE-017B"];
     EXPECT_TRUE(t.findings.empty());
     EXPECT_EQ(t.not_checkable, 1) << "a refused key does not turn the page's vitals clean";
-    EXPECT_NE(t.needs.find(std::string("not read: the Chrome UX Report refused the key (") +
+    EXPECT_NE(t.needs.find(std::string("whose CrUX field data was not read: the Chrome UX "
+                                       "Report refused the key (") +
                            (state + 6) + ")"),
               std::string::npos)
         << t.needs;
   }
+}
+
+// A page whose field data could not be read (a refused key, a failure of
+// the service, an answer that is not JSON) is not checkable, with the
+// reason, on every check that reads field data; a finding of the lab stands.
+TEST(FieldData, AFailedReadLeavesEveryFieldCheckNotCheckable) {
+  auto lab = [](double cls) {
+    return report({{"largest-contentful-paint", {{"n", 1000}}},
+                   {"cumulative-layout-shift", {{"n", cls}}},
+                   {"server-response-time", {{"n", 100}}},
+                   {"first-contentful-paint", {{"n", 1000}}},
+                   {"speed-index", {{"n", 1000}}}});
+  };
+  const char* const field_checks[] = {"TE-017B", "PE-067", "PE-022", "PE-071"};
+  Site fine;
+  fine.page(S);
+  fine.sampled({S, "start address", "ok", lab(0)});
+  fine.unread(S, "no data");
+  auto judged = fine.run();
+  for (const char* id : field_checks) EXPECT_EQ(judged[id].judged, 1) << id << ": the lab decides";
+
+  struct Case {
+    const char* state;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"error 401",
+       "the Chrome UX Report refused the key (401); check the Chrome UX Report API "
+       "key in Settings, Connections, More connections"},
+      {"error 500", "the Chrome UX Report read failed (error 500)"},
+      {"error: [json.exception.parse_error.101] parse error",
+       "the Chrome UX Report read failed (error: [json.exception.parse_error.101] parse error)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    Site s;
+    s.page(S);
+    s.sampled({S, "start address", "ok", lab(0)});
+    s.unread(S, c.state);
+    auto r = s.run();
+    for (const char* id : field_checks) {
+      EXPECT_TRUE(r[id].findings.empty()) << id;
+      EXPECT_EQ(r[id].judged, id == std::string("TE-017B") ? 1 : 0) << id;
+      EXPECT_EQ(r[id].not_checkable, 1) << id << ": unknown field values are not clean";
+      EXPECT_NE(r[id].needs.find(std::string("; not checkable on 1 page, whose CrUX field data was "
+                                             "not read: ") +
+                                 c.why),
+                std::string::npos)
+          << id << ": " << r[id].needs;
+      EXPECT_EQ(r[id].needs.find("Lighthouse could not run"), std::string::npos) << r[id].needs;
+    }
+    EXPECT_EQ(r["PE-072"].judged, 1) << "a lab-only check is not touched";
+  }
+
+  Site shifting;
+  shifting.page(S);
+  shifting.sampled({S, "start address", "ok", lab(0.3)});
+  shifting.unread(S, "error 500");
+  auto r = shifting.run();
+  ASSERT_EQ(r["PE-067"].findings.size(), 1u) << "what the lab found stands";
+  EXPECT_EQ(r["PE-067"].not_checkable, 0);
 }
 
 TEST(PageSizes, OverSizeNotesGoBeforeTheVitals) {
