@@ -12,8 +12,10 @@
 #include "core/endpoints.h"
 #include "core/files.h"
 #include "core/sqlite.h"
+#include "dfs_standin.h"
 #include "engine_process.h"
 #include "fixture_server.h"
+#include "folders/secrets/secrets.h"
 #include "google_standin_process.h"
 #include "sources/bing/bing.h"
 #include "sources/google/google.h"
@@ -53,8 +55,9 @@ class RecheckSources : public ::testing::Test {
   }
 
   // Google signed in, the site's Analytics property chosen, a Bing key
-  // whose account lists the site: all in the engine's own folders.
-  void connect() {
+  // whose account lists the site: all in the engine's own folders. The
+  // Google stand-in answers with `faults` (its FAULTS.json list) scripted.
+  void connect(const Json& faults = Json::array()) {
     setenv("ZELTO_DATA", engine.data().c_str(), 1);
     setenv("ZELTO_RUNS", engine.runs().c_str(), 1);
     setenv("ZELTO_SECRETS_FILE", "1", 1);
@@ -62,11 +65,14 @@ class RecheckSources : public ::testing::Test {
     write_atomic(engine.root() / "gsc.json", Json{{"page_base", server.origin()}}.dump());
     write_atomic(engine.root() / "ga4.json",
                  Json{{"rows", {{"landingPage/sessionDefaultChannelGroup", 12}}}}.dump());
+    write_atomic(engine.root() / "faults.json", faults.dump());
+    google.reset();
     google = std::make_unique<testkit::GoogleStandIn>(
         engine.root() / "google",
         std::vector<std::string>{"--gsc", (engine.root() / "gsc.json").string(), "--ga4",
                                  (engine.root() / "ga4.json").string(), "--refresh-token",
-                                 "refresh-1"});
+                                 "refresh-1", "--faults",
+                                 (engine.root() / "faults.json").string()});
     for (const char* name : {"GOOGLE_OAUTH", "GOOGLE_SEARCH_CONSOLE", "GOOGLE_URL_INSPECTION",
                              "GOOGLE_ANALYTICS_DATA"}) {
       engine.env()["ZELTO_ENDPOINT_" + std::string(name)] = google->base();
@@ -178,6 +184,126 @@ TEST_F(RecheckSources, ASourceNotConnectedIsNamedAndItsRowsStay) {
             std::string::npos)
       << a.out;
   EXPECT_EQ(rows("gsc", "page"), 1) << "an imported row is not deleted by a source not read";
+}
+
+// An Analytics answer that parses but lacks what a report row needs ends
+// the read as failed; the one line about it says what is true: nothing
+// from Analytics before, so the checks run without it, or the earlier
+// rows kept, which the checks use.
+TEST_F(RecheckSources, AFailedAnalyticsReadSaysWhatTheChecksHave) {
+  const Json wrong_shape = Json::array({{{"method", "POST"},
+                                         {"path", "/v1beta/properties/123:runReport"},
+                                         {"every", true},
+                                         {"status", 200},
+                                         {"body", {{"rows", {{{"odd", 1}}}}, {"rowCount", 1}}}}});
+  const std::string line = "Reading Google Analytics 4 ended with an error; ";
+  connect(wrong_shape);
+  Answer first = engine.run({"recheck", run, "--sources"});
+  ASSERT_EQ(first.status, 0) << first.err << first.out;
+  EXPECT_NE(first.out.find(line + "the crawl holds nothing from it, so the checks run without it."),
+            std::string::npos)
+      << first.out;
+  EXPECT_EQ(result_of(first)["sources"]["ga4"], "failed");
+
+  connect();
+  ASSERT_EQ(engine.run({"recheck", run, "--sources"}).status, 0);
+  ASSERT_EQ(rows("ga4", "landing_organic"), 12);
+  ASSERT_EQ(findings("OR-002"), 2);
+
+  std::int64_t held = 0;
+  {
+    sql::Db db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
+    held = db.scalar("SELECT count(*) FROM source_rows WHERE source='ga4'").as_int();
+  }
+  connect(wrong_shape);
+  Answer again = engine.run({"recheck", run, "--sources"});
+  ASSERT_EQ(again.status, 0) << again.err << again.out;
+  const std::string kept = "the " + std::to_string(held) +
+                           " rows the crawl held from it before are kept, and the checks use them.";
+  for (const std::string& said :
+       {line + kept, "Google Analytics 4 was not read (failed); " + kept}) {
+    EXPECT_NE(again.out.find(said), std::string::npos) << said << "\n" << again.out;
+  }
+  EXPECT_EQ(again.out.find("run without it"), std::string::npos) << again.out;
+  EXPECT_EQ(rows("ga4", "landing_organic"), 12);
+  EXPECT_EQ(findings("OR-002"), 2) << "the checks judged the rows kept";
+}
+
+// DataForSEO refusing the login on every call: the read is failed, not
+// done, and its line names the refusal and DataForSEO's status; the rows
+// of the earlier run stay for what this run asked and could not get.
+TEST_F(RecheckSources, ADataForSeoLoginRefusedIsAFailedReadThatSaysSo) {
+  dataforseo::testing::DfsStandIn dfs;
+  dfs.paths["serp/google/organic/live/regular"] = {
+      .result = zelto::Json::array({{{"items", zelto::Json::array()}}})};
+  engine.env()["ZELTO_ENDPOINT_DATAFORSEO"] = dfs.server.origin() + "/v3";
+  setenv("ZELTO_DATA", engine.data().c_str(), 1);
+  setenv("ZELTO_SECRETS_FILE", "1", 1);
+  engine.env()["ZELTO_SECRETS_FILE"] = "1";
+  ASSERT_TRUE(secrets::secret_set(dataforseo::SECRET_ITEM, "me@example.com:pw", "DataForSEO"));
+  Answer paid = engine.run({"recheck", run, "--dataforseo", "1"});
+  ASSERT_EQ(paid.status, 0) << paid.err << paid.out;
+  const std::int64_t held = rows("dataforseo", "index_google");
+  ASSERT_GT(held, 0) << paid.out;
+
+  dfs.fail = testkit::ModelReply::json(
+      R"({"status_code": 40100, "status_message": "You are not authorized to access this resource."})",
+      401);
+  Answer refused = engine.run({"recheck", run, "--dataforseo", "1"});
+  ASSERT_EQ(refused.status, 0) << refused.err << refused.out;
+  EXPECT_EQ(result_of(refused)["sources"]["dataforseo"], "failed") << refused.out;
+  for (const char* said :
+       {"DataForSEO was not read (failed): ", "DataForSEO answered none of the ",
+        "DataForSEO answered 401 (the sign-in or key was refused) (status 40100 You are not "
+        "authorized to access this resource.) (check the DataForSEO login in Settings, "
+        "Connections, More connections)",
+        " rows of an earlier run are kept where this run's calls failed",
+        "Reading DataForSEO ended with an error; the "}) {
+    EXPECT_NE(refused.out.find(said), std::string::npos) << said << "\n" << refused.out;
+  }
+  EXPECT_EQ(refused.out.find("did not ask"), std::string::npos) << refused.out;
+  EXPECT_EQ(rows("dataforseo", "index_google"), held) << "what was paid for stays";
+}
+
+// Analytics 4's landing-page report as it downloads by default: no bounce
+// rate column. Added to the crawl as organic traffic, its pages are judged
+// on their engagement and left not checkable on their bounce rate, which
+// is unknown, never 0 %.
+TEST_F(RecheckSources, AnAnalyticsExportWithoutBounceRatesLeavesThemUnknown) {
+  std::string csv =
+      "# ----------------------------------------\n# Landing page\n"
+      "# ----------------------------------------\n#\n# Start date: 20261101\n"
+      "# End date: 20261128\n"
+      "Landing page + query string,Sessions,Active users,New users,Average engagement time per "
+      "active user,Key events,Total revenue\n";
+  for (int i = 0; i < 12; ++i) csv += "/p" + std::to_string(i) + ",40,30,20,25,0,0\n";
+  const fs::path file = engine.root() / "Landing_page.csv";
+  write_atomic(file, csv);
+  Answer added = engine.run({"-m", "zelto_dataimport", "add", (engine.runs() / run).string(),
+                             file.string(), "--traffic", "organic"});
+  ASSERT_EQ(added.status, 0) << added.err << added.out;
+  ASSERT_EQ(rows("ga4", "landing_organic"), 12) << added.out;
+  ASSERT_EQ(engine.run({"recheck", run}).status, 0);
+  sql::Db db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
+  auto check = [&](const char* id) {
+    auto r = db.query_one(
+        "SELECT state, pages_judged, pages_not_checkable, needs FROM checks_run WHERE check_id=?",
+        {std::string(id)});
+    EXPECT_TRUE(r) << id;
+    return r ? std::vector<std::string>{(*r)[0].as_text(), (*r)[1].as_text(), (*r)[2].as_text(),
+                                        (*r)[3].as_text()}
+             : std::vector<std::string>(4);
+  };
+  const auto bounce = check("OR-006");
+  EXPECT_EQ(bounce[0], "cant") << bounce[3];
+  EXPECT_EQ(bounce[1], "0");
+  EXPECT_EQ(bounce[2], "12");
+  EXPECT_NE(bounce[3].find("12 pages without their bounce rate (the imported file has no bounce "
+                           "rate column: add Bounce rate to the Analytics report before exporting "
+                           "it)"),
+            std::string::npos)
+      << bounce[3];
+  EXPECT_EQ(check("OR-002")[1], "12") << "the engagement time is in the file";
 }
 
 TEST_F(RecheckSources, ACapOutsideItsRangeIsRefused) {

@@ -114,8 +114,8 @@ std::string run_child_step(Job& job, const std::vector<std::string>& words, cons
     job.tag("@SKIPPED", {s.name, "stopped by the user; the checks run without what it had left"});
     return "skipped";
   }
-  job.tag("@NOTE",
-          {s.note_key, std::string(s.what) + " ended with an error; the checks run without it."});
+  const std::string leaves = s.failure_leaves ? s.failure_leaves() : "the checks run without it";
+  job.tag("@NOTE", {s.note_key, std::string(s.what) + " ended with an error; " + leaves + "."});
   return "failed";
 }
 

@@ -4,6 +4,7 @@
 // `stall_s` seconds ends with "@STALL".
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct ChildStep {
   // Whether the command's own answer, a line that opens with "{", stays out
   // of the job's lines (the step words what came of it itself).
   bool answer_kept_out = false;
+  // What a failure leaves the checks, said after "ended with an error; ";
+  // empty: "the checks run without it".
+  std::function<std::string()> failure_leaves;
 };
 
 // "done", "skipped", "stalled" or "failed" (named in a note).

@@ -9,6 +9,7 @@
 #include "core/sqlite.h"
 #include "frame/engine_folders.h"
 #include "sources/dataforseo/dataforseo.h"
+#include "sources_step.h"
 
 namespace zelto::bridge {
 
@@ -108,13 +109,21 @@ Json run_dataforseo_as_step(Job& job, int step, int steps, double cap) {
     words.push_back("--prompts");
     words.push_back(prompts.string());
   }
-  out["outcome"] = run_child_step(
-      job, words, {"DataForSEO", "DataForSEO", "dataforseo", "Reading DataForSEO", STALL_S});
+  ChildStep read{"DataForSEO", "DataForSEO", "dataforseo", "Reading DataForSEO", STALL_S};
+  read.failure_leaves = [&] { return failed_read_leaves(job.run_dir(), "dataforseo"); };
+  out["outcome"] = run_child_step(job, words, read);
   std::error_code ec;
   if (!prompts.empty()) fs::remove(prompts, ec);
   read_back(job, out);
-  if (out["state"].is_string() && !out["state"].get<std::string>().empty())
-    job.note("DataForSEO: " + out["state"].get<std::string>() + ".");
+  if (out["state"].is_string() && !out["state"].get<std::string>().empty()) {
+    const std::string said = "DataForSEO: " + out["state"].get<std::string>() + ".";
+    // A failed read's line names why where the job's notes are shown.
+    if (out["outcome"] == "failed") {
+      job.tag("@NOTE", {"dataforseo", said});
+    } else {
+      job.note(said);
+    }
+  }
   return out;
 }
 

@@ -126,8 +126,9 @@ std::string run_one(Job& job, const SourceRead& s) {
   std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
   if (!s.account.empty()) ::setenv("ZELTO_GOOGLE_ACCOUNT", s.account.c_str(), 1);
   std::string what = "Reading " + s.name;
-  std::string outcome = run_child_step(
-      job, words, {s.name.c_str(), s.name.c_str(), "sources", what.c_str(), SOURCE_STALL_S, true});
+  ChildStep step{s.name.c_str(), s.name.c_str(), "sources", what.c_str(), SOURCE_STALL_S, true};
+  step.failure_leaves = [&] { return failed_read_leaves(job.run_dir(), s.word); };
+  std::string outcome = run_child_step(job, words, step);
   if (kept) {
     ::setenv("ZELTO_GOOGLE_ACCOUNT", kept->c_str(), 1);
   } else {
@@ -149,6 +150,19 @@ void say(const std::string& line) {
 }
 
 }  // namespace
+
+std::string failed_read_leaves(const fs::path& run_dir, const std::string& source) {
+  std::int64_t held = 0;
+  try {
+    sql::Db db(run_dir / "crawl.sqlite", {.read_only = true, .create = false});
+    if (db.has_table("source_rows")) held = sources::rows_held(db, source);
+  } catch (const std::exception&) {
+    // A crawl database that cannot be read holds nothing the checks can use.
+  }
+  if (held == 0) return "the crawl holds nothing from it, so the checks run without it";
+  return "the " + std::to_string(held) +
+         " rows the crawl held from it before are kept, and the checks use them";
+}
 
 SourcePlan plan_sources(const std::string& start, std::optional<double> dataforseo_cap) {
   SourcePlan plan;
@@ -192,13 +206,18 @@ Json run_source_steps(Job& job, const SourcePlan& plan, int first, int steps) {
     }
     job.step(step++, steps, "Reading " + s.name);
     say("Reading " + s.name + " for " + address_of(job.host()) + ".");
+    const std::string had = brought(job.run_dir(), s.word);
     std::string outcome = run_one(job, s);
     std::string got = brought(job.run_dir(), s.word);
     if (outcome == "done") {
       say(s.name + " brought: " + (got.empty() ? "nothing it could store" : got) + ".");
       out[s.word] = got.empty() ? Json("done") : Json(got);
     } else {
-      say(s.name + " was not read (" + outcome + "); what the crawl held from it before is kept.");
+      // What a failed read wrote of itself names the failure; an earlier
+      // read's words are not this read's.
+      const std::string said = got.empty() || got == had ? "" : ": " + got;
+      say(s.name + " was not read (" + outcome + ")" + said + "; " +
+          failed_read_leaves(job.run_dir(), s.word) + ".");
       out[s.word] = outcome;
     }
   }

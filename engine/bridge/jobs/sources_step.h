@@ -6,6 +6,7 @@
 // read, so what an earlier read or an import left in the crawl stays.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,11 @@ struct SourcePlan {
 // one, the entities of key pages with the Natural Language key, and
 // DataForSEO only when `dataforseo_cap` is given (within that cap).
 SourcePlan plan_sources(const std::string& start, std::optional<double> dataforseo_cap);
+
+// What a failed read of `source` leaves the checks of the crawl in
+// `run_dir`: the rows an earlier read or an import left, which the checks
+// use, or nothing, so the checks run without it.
+std::string failed_read_leaves(const std::filesystem::path& run_dir, const std::string& source);
 
 // Reads each source of the plan as steps `first`.. of `steps`, each line
 // saying which source it reads and then what it brought (its source_

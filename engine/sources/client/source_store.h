@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/errors.h"
 #include "core/json.h"
 #include "core/sqlite.h"
 
@@ -70,6 +71,15 @@ std::int64_t rows_held(sql::Db& db, std::string_view source, std::string_view ki
 // With them: the failure, then that the earlier rows are kept and the
 // checks use them, so it does not begin "not connected".
 std::string failed_read(sql::Db& db, std::string_view source, const std::string& happened);
+
+// A source run that every call failed: its status line, which says why, is
+// written; the sources command commits it and ends with kExitStatus, so the
+// step that ran it is not taken as done.
+class ReadFailed : public Error {
+ public:
+  using Error::Error;
+  static constexpr int kExitStatus = 4;
+};
 
 // The secret store, under the names the sources use. keychain_write takes
 // the label before the value and does not report a refusal (the store's

@@ -110,12 +110,18 @@ class PaidCalls {
 
   double spent = 0;
   double dearest = 0;
-  Json errors = Json::object();  // endpoint path: the last failure's message
+  Json errors = Json::object();    // endpoint path: the last failure's message
+  std::size_t calls_answered = 0;  // calls DataForSEO answered (a task may still have failed)
+  std::size_t calls_failed = 0;    // calls sent that brought no answer it could read
+  std::string first_failure;       // the message of the first of them
+  bool refused = false;            // DataForSEO refused the login
   CostRecord costs;
   double max_cost;
 
  private:
   bool within_cap(const std::string& kind) const;
+  // Notes a sent call that brought no readable answer; gives null.
+  Json fail(const std::string& path, const std::string& message);
   void book(const std::string& kind, double cost);
   Json ask(const std::string& name, const std::string& path, const Json& body) const;
 

@@ -2,6 +2,7 @@
 // the request's and the task's status, the stated cost booked by kind, and
 // Google's hidden result links resolved.
 #include "core/endpoints.h"
+#include "core/errors.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "dataforseo.h"
@@ -37,12 +38,45 @@ std::string answered(std::string message) {
   return "DataForSEO answered " + first_code_points(message, ANSWER_CHARS);
 }
 
-// The message of a request that did not succeed.
+// DataForSEO's own status in an error answer's body, as " (status 40100
+// You are not authorized.)"; "" when the body holds none.
+std::string status_in(const std::string& body) {
+  try {
+    Json b = loads(body);
+    if (!b.is_object() || !b.contains("status_code")) return "";
+    return " (status " + strip(code_text(b) + " " + text_of(b, "status_message")) + ")";
+  } catch (const ParseError&) {
+    return "";
+  }
+}
+
+// The message of a request that did not succeed: the client's failure in
+// words with DataForSEO's status, or the status of its envelope.
 std::string request_failure(const Json& answer) {
   auto e = answer.find("error");
+  if (e != answer.end() && e->is_object() && e->contains("code"))
+    return "DataForSEO " + sources::failure_said(*e) + status_in(text_of(*e, "message"));
   if (e != answer.end() && sources::is_set(*e))
     return answered(e->is_object() ? text_of(*e, "message") : text_of(answer, "error"));
   return answered(code_text(answer) + " " + text_of(answer, "status_message"));
+}
+
+// Whether an answer refuses the login: HTTP 401 or 403, or DataForSEO's
+// status 401xx in the envelope or the error body.
+bool login_refused(const Json& answer) {
+  auto refused_status = [](const Json& o) {
+    auto c = o.find("status_code");
+    return c != o.end() && c->is_number_integer() && c->get<long long>() / 100 == 401;
+  };
+  if (refused_status(answer)) return true;
+  const Json code = sources::error_code(answer);
+  if (code == 401 || code == 403) return true;
+  try {
+    Json body = loads(text_of(answer.value("error", Json::object()), "message"));
+    return body.is_object() && refused_status(body);
+  } catch (const ParseError&) {
+    return false;
+  }
 }
 
 // The name of an error that escaped the client, as the failure names it.
@@ -97,6 +131,12 @@ Json PaidCalls::ask(const std::string& name, const std::string& path, const Json
   return answer ? *answer : Json::object();
 }
 
+Json PaidCalls::fail(const std::string& path, const std::string& message) {
+  errors[path] = message;
+  if (calls_failed++ == 0) first_failure = message;
+  return nullptr;
+}
+
 Json PaidCalls::post(const std::string& name, const std::string& path, const Json& task,
                      const std::string& kind) {
   if (!within_cap(kind)) {
@@ -108,18 +148,15 @@ Json PaidCalls::post(const std::string& name, const std::string& path, const Jso
   try {
     answer = ask("dfs-" + name, path, Json::array({task}));
   } catch (const std::exception& e) {
-    errors[path] =
-        "the call failed (" + kind_of(e) + ": " + first_code_points(e.what(), FAILURE_CHARS) + ")";
-    return nullptr;
+    return fail(path, "the call failed (" + kind_of(e) + ": " +
+                          first_code_points(e.what(), FAILURE_CHARS) + ")");
   }
-  if (!answer.is_object() || answer.empty()) {
-    errors[path] = "DataForSEO did not answer";
-    return nullptr;
-  }
+  if (!answer.is_object() || answer.empty()) return fail(path, "DataForSEO did not answer");
   if (!succeeded(answer)) {
-    errors[path] = request_failure(answer);
-    return nullptr;
+    refused = refused || login_refused(answer);
+    return fail(path, request_failure(answer));
   }
+  ++calls_answered;
   book(kind, stated_cost(answer));
   Json t = Json::object();
   auto tasks = answer.find("tasks");

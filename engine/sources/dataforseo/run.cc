@@ -81,12 +81,25 @@ std::string failed_row(std::string_view table) {
   return out;
 }
 
+// A failed row that says its call was not sent (the cost cap).
+constexpr std::string_view UNSENT_ROW =
+    "(instr(coalesce(json_extract(%.data, '$.failed'), json_extract(%.data, '$.error'), ''), "
+    "'not asked:') = 1)";
+
+// The earlier rows a run left: those whose call this run sent and that
+// failed (a row of the same key that failed, or, when some call failed, a
+// kind this run wrote nothing of, such as the panel of a brand search that
+// failed), and those this run did not ask (not sent, or not written).
+struct Kept {
+  std::int64_t failed = 0, unasked = 0;
+};
+
 // The rows of this run replace the earlier run's, kind and key by kind and
 // key, except where this run has only a failure and the earlier run an
 // answer: that answer was paid for and stays. An earlier row whose key this
 // run did not write stays too, unless this run answered rows of its kind
 // (the key pages or prompts changed). Gives the earlier rows left.
-std::int64_t replace_older(sql::Db& db, double started) {
+Kept replace_older(sql::Db& db, double started, bool some_failed) {
   const std::string older = "(%.fetched_at IS NULL OR %.fetched_at < ?1)";
   auto of = [](std::string text, std::string_view table) {
     for (auto at = text.find('%'); at != std::string::npos; at = text.find('%', at)) {
@@ -101,6 +114,16 @@ std::int64_t replace_older(sql::Db& db, double started) {
                  "a.source='dataforseo' AND a.fetched_at >= ?1 AND NOT " +
                  failed_row("a") + ")",
              {started});
+  Kept kept;
+  kept.failed = db.scalar("SELECT count(*) FROM source_rows AS o WHERE o.source='dataforseo' AND " +
+                              of(older, "o") + " AND ((NOT " + failed_row("o") +
+                              " AND EXISTS (SELECT 1 FROM source_rows n WHERE " + same +
+                              " AND n.fetched_at >= ?1 AND " + failed_row("n") + " AND NOT " +
+                              of(std::string(UNSENT_ROW), "n") +
+                              ")) OR (?2 AND NOT EXISTS (SELECT 1 FROM source_rows n WHERE "
+                              "n.source='dataforseo' AND n.kind=o.kind AND n.fetched_at >= ?1)))",
+                          {started, some_failed ? 1 : 0})
+                    .as_int();
   db.execute(
       "DELETE FROM source_rows AS n WHERE n.source='dataforseo' AND n.fetched_at >= ?1 AND " +
           failed_row("n") +
@@ -112,12 +135,32 @@ std::int64_t replace_older(sql::Db& db, double started) {
                  " AND EXISTS (SELECT 1 FROM source_rows n WHERE " + same +
                  " AND n.fetched_at >= ?1)",
              {started});
-  return db
-      .scalar(
-          "SELECT count(*) FROM source_rows WHERE source='dataforseo' AND (fetched_at IS NULL OR "
-          "fetched_at < ?)",
-          {started})
-      .as_int();
+  kept.unasked = db.scalar(
+                       "SELECT count(*) FROM source_rows WHERE source='dataforseo' AND "
+                       "(fetched_at IS NULL OR fetched_at < ?)",
+                       {started})
+                     .as_int() -
+                 kept.failed;
+  return kept;
+}
+
+// What the status line adds after the summary: that no call was answered
+// and why, and which earlier rows stay for which reason.
+std::string after_summary(const PaidCalls& paid, const Kept& kept) {
+  std::string out;
+  if (paid.calls_answered == 0 && paid.calls_failed > 0) {
+    out += "; DataForSEO answered none of the " + std::to_string(paid.calls_failed) +
+           " calls sent: " + paid.first_failure;
+    if (paid.refused)
+      out += " (check the DataForSEO login in Settings, Connections, More connections)";
+  }
+  if (kept.failed > 0)
+    out += "; the " + std::to_string(kept.failed) +
+           " rows of an earlier run are kept where this run's calls failed";
+  if (kept.unasked > 0)
+    out += "; " + std::to_string(kept.unasked) +
+           " rows of an earlier run are kept for what this run did not ask";
+  return out;
 }
 
 }  // namespace
@@ -225,14 +268,16 @@ void dataforseo(sql::Db& db, const std::string& run, const Options& a,
     section(r);
     db.commit();
   }
-  std::int64_t kept = replace_older(db, started);
+  const Kept kept = replace_older(db, started, paid.calls_failed > 0);
   summary(r);
-  if (kept > 0) {
-    sources::setting(
-        db, "source_dataforseo",
-        db.scalar("SELECT value FROM settings WHERE key='source_dataforseo'").as_text() + "; " +
-            std::to_string(kept) +
-            " rows of an earlier run are kept for what this run did not ask");
+  const std::string line =
+      db.scalar("SELECT value FROM settings WHERE key='source_dataforseo'").as_text() +
+      after_summary(paid, kept);
+  sources::setting(db, "source_dataforseo", line);
+  // A run whose every call failed brought nothing: it ends as failed, its
+  // line saying why, so no step takes it for a read that went well.
+  if (paid.calls_answered == 0 && paid.calls_failed > 0) {
+    throw sources::ReadFailed("DataForSEO was not read: " + paid.first_failure + ".");
   }
 }
 

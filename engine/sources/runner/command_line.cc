@@ -122,7 +122,14 @@ int run_command(int argc, char** argv) {
   if (auto r = a.maybe("responses")) o.recorded = fs::path(*r);
   o.budget = budget;
   Calls calls(std::move(o));
-  source(db, run, a, calls);
+  try {
+    source(db, run, a, calls);
+  } catch (const ReadFailed& e) {
+    db.commit();
+    print_line(source_line(db));
+    std::fprintf(stderr, "%s\n", e.what());
+    return ReadFailed::kExitStatus;
+  }
   db.commit();
   print_line(source_line(db));
   return 0;

@@ -107,7 +107,10 @@ TEST(DataForSeoPost, FailuresAreWordedUnderTheirPath) {
        {.cost = 0.002, .task_code = 40501, .task_message = "Invalid Field: 'keyword'."},
        "DataForSEO answered 40501 Invalid Field: 'keyword'.",
        0.002},
-      {"error status", {.http_status = 500}, "DataForSEO answered upstream trouble", 0},
+      {"error status",
+       {.http_status = 500},
+       "DataForSEO answered 500 (a failure on its side) to every try",
+       0},
   };
   for (const auto& k : cases) {
     DfsStandIn dfs;

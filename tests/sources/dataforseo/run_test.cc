@@ -220,29 +220,63 @@ TEST_F(DataForSeoRun, AFailedOrCappedRerunKeepsWhatWasPaidFor) {
   ASSERT_GT(paid.size(), 5u);
   auto cut = testkit::ModelReply::json(R"({"version": "0.1", "status_code": 20000, "tasks": [)");
   cut.declared = 4096;
+  const std::string login =
+      " (check the DataForSEO login in Settings, Connections, More connections)";
   struct Case {
     const char* name;
     std::optional<testkit::ModelReply> reply;
     const char* cap;
+    std::string failure;  // how the line names it; "" for a run that sent nothing
   };
   const std::vector<Case> cases = {
-      {"401", testkit::ModelReply::json(R"({"status_code": 40100})", 401), "1"},
-      {"429", testkit::ModelReply::json("slow down", 429), "1"},
-      {"500", testkit::ModelReply::json("upstream trouble", 500), "1"},
-      {"garbage", testkit::ModelReply::json("<html>Bad Gateway"), "1"},
-      {"cut", cut, "1"},
-      {"bomb", testkit::ModelReply::bomb(80 << 20), "1"},
-      {"a cap too low to ask anything", std::nullopt, "0"},
+      {"401", testkit::ModelReply::json(R"({"status_code": 40100})", 401), "1",
+       "DataForSEO answered 401 (the sign-in or key was refused) (status 40100)" + login},
+      {"40100 in the envelope",
+       testkit::ModelReply::json(
+           R"({"status_code": 40100, "status_message": "You are not authorized."})"),
+       "1", "DataForSEO answered 40100 You are not authorized." + login},
+      {"429", testkit::ModelReply::json("slow down", 429), "1",
+       "DataForSEO answered 429 (too many requests) to every try"},
+      {"500", testkit::ModelReply::json("upstream trouble", 500), "1",
+       "DataForSEO answered 500 (a failure on its side) to every try"},
+      {"garbage", testkit::ModelReply::json("<html>Bad Gateway"), "1",
+       "DataForSEO answered with something that is not JSON (garbage)"},
+      {"cut", cut, "1", "DataForSEO broke its answer off before the end"},
+      {"bomb", testkit::ModelReply::bomb(80 << 20), "1",
+       "DataForSEO sent an answer too large to read (a bomb or a runaway answer)"},
+      {"a cap too low to ask anything", std::nullopt, "0", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     dfs_.fail = c.reply;
-    run_live({"--max-cost", c.cap});
+    bool failed = false;
+    try {
+      run_live({"--max-cost", c.cap});
+    } catch (const sources::ReadFailed& e) {
+      failed = true;
+      db_->commit();
+      EXPECT_EQ(std::string(e.what()),
+                "DataForSEO was not read: " + c.failure.substr(0, c.failure.find(" (check")) + ".");
+    }
+    EXPECT_EQ(failed, !c.failure.empty()) << "a run whose every call failed ends as failed";
     EXPECT_EQ(answered(rows()), paid) << "what was paid for is still there";
     EXPECT_EQ(rows().size(), before.size()) << "counted before and after";
-    EXPECT_NE(setting("source_dataforseo").find("rows of an earlier run are kept"),
+    const std::string line = setting("source_dataforseo");
+    if (c.failure.empty()) {
+      EXPECT_NE(line.find("$0.00 spent; "), std::string::npos) << line;
+      EXPECT_NE(line.find(" rows of an earlier run are kept for what this run did not ask"),
+                std::string::npos)
+          << line;
+      EXPECT_EQ(line.find("failed"), std::string::npos) << "nothing was sent to fail: " << line;
+      continue;
+    }
+    EXPECT_NE(line.find("$0.00 spent; DataForSEO answered none of the "), std::string::npos)
+        << line;
+    EXPECT_NE(line.find(" calls sent: " + c.failure + "; the "), std::string::npos) << line;
+    EXPECT_NE(line.find(" rows of an earlier run are kept where this run's calls failed"),
               std::string::npos)
-        << setting("source_dataforseo");
+        << line;
+    EXPECT_EQ(line.find("did not ask"), std::string::npos) << "every row was asked again: " << line;
   }
   dfs_.fail.reset();
   script(0.002);
