@@ -2,18 +2,55 @@
 
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <string>
 
+#include "core/sqlite.h"
 #include "driver.h"
 #include "sources/ai_reader/ai_reader.h"
 
 namespace {
 
-void say(ZeltoChecksHooks* hooks, const char* text) {
-  std::strncpy(hooks->answer, text, sizeof hooks->answer - 1);
+void say(ZeltoChecksHooks* hooks, const std::string& text) {
+  std::strncpy(hooks->answer, text.c_str(), sizeof hooks->answer - 1);
   hooks->answer[sizeof hooks->answer - 1] = '\0';
 }
 
+// Who stopped the checks, as the job tells it.
+std::string stopper(ZeltoChecksHooks* hooks) {
+  char who[256] = "";
+  if (hooks->stop_words) hooks->stop_words(hooks->ctx, who, sizeof who);
+  return *who ? who : "by the user";
+}
+
 }  // namespace
+
+namespace zelto::checks {
+
+namespace {
+
+// Whether an earlier audit left its check runs in the run's crawl database
+// (a stopped audit writes none of its own).
+bool audited_before(const std::filesystem::path& run) {
+  try {
+    sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
+    return db.has_table("checks_run") && db.scalar("SELECT count(*) FROM checks_run").as_int() > 0;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+std::string stopped_sentence(const std::filesystem::path& run, const std::string& who) {
+  if (audited_before(run))
+    return "The checks were stopped " + who + "; the findings of the previous audit are kept.";
+  return "The checks were stopped " + who +
+         " before they ended, so this crawl has no findings yet; run its checks again to judge "
+         "it.";
+}
+
+}  // namespace zelto::checks
 
 extern "C" int zelto_checks_job(const char* run, ZeltoChecksHooks* hooks) {
   zelto::checks::MainOptions m;
@@ -24,7 +61,7 @@ extern "C" int zelto_checks_job(const char* run, ZeltoChecksHooks* hooks) {
     zelto::checks::main_run(m);
     return 0;
   } catch (const zelto::checks::Stopped&) {
-    say(hooks, "The checks were stopped by the user; the findings of the previous audit are kept.");
+    say(hooks, zelto::checks::stopped_sentence(run, stopper(hooks)));
     return 3;
   } catch (const std::exception& e) {
     say(hooks, e.what());

@@ -17,10 +17,14 @@ struct ZeltoChecksHooks {
   // The job's count of stop signals (the AI review ends a model call in
   // flight on the first one); may be null.
   const std::atomic<int>* stops;
+  // Who stopped the checks, for the sentence of a stop ("by the user" when
+  // null).
+  void (*stop_words)(void* ctx, char* buf, std::size_t size);
 };
 
 // Status 0: the audit ran to its end; 3: it was stopped (the findings of
-// the previous audit are kept); 1: it failed (answer holds the sentence).
+// an earlier audit of the run are kept, and answer says whether there was
+// one); 1: it failed (answer holds the sentence).
 int zelto_checks_job(const char* run, ZeltoChecksHooks* hooks);
 
 // The AI review of a stored crawl (the checks that rest on the AI reader,

@@ -97,9 +97,7 @@ int body(int argc, char** argv) {
     main_run(m);
   } catch (const Stopped&) {
     remove_temp(m.run);
-    std::fprintf(stderr,
-                 "The checks were stopped by the user; the findings of the previous audit are "
-                 "kept.\n");
+    std::fprintf(stderr, "%s\n", stopped_sentence(m.run, "by the user").c_str());
     end_by_term();
   }
   return 0;

@@ -88,6 +88,11 @@ class Stopped : public Error {
   using Error::Error;
 };
 
+// The sentence of an audit of `run` stopped `who` ("by the user"): that
+// the previous audit's findings are kept, or, when the run had none, that
+// the crawl has no findings yet.
+std::string stopped_sentence(const std::filesystem::path& run, const std::string& who);
+
 struct RunResult {
   std::vector<std::pair<std::string, Final>> results;
   std::map<std::string, std::string> severities;

@@ -159,6 +159,7 @@ void Job::note(std::string_view text) {
 StopKind Job::stop_kind() {
   int terms = stops();
   if (terms == 0) return StopKind::None;
+  if (signals().starter_gone.load()) return stop_kind_ = StopKind::Orphaned;
   if (terms != marker_checked_at_) {
     marker_checked_at_ = terms;
     if (marker_exists(data_, "quitting-")) {
@@ -180,10 +181,29 @@ std::string Job::stop_sentence() {
       return "by the user, as Zelto quit";
     case StopKind::User:
       return "by the user";
+    case StopKind::Orphaned:
+      return "when the zelto command that started it ended";
     case StopKind::None:
       break;
   }
   return "";
+}
+
+bool Job::leave_step(std::string_view what) {
+  switch (stop_kind()) {
+    case StopKind::Later:
+    case StopKind::Quitting:
+      tag("@SKIPPED", {std::string(what), "the job was asked to finish later"});
+      return true;
+    case StopKind::Orphaned:
+      tag("@SKIPPED",
+          {std::string(what), "the zelto command that started the job ended; Resume runs it"});
+      return true;
+    case StopKind::User:
+    case StopKind::None:
+      break;
+  }
+  return false;
 }
 
 bool Job::check_stop() {

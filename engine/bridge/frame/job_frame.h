@@ -57,6 +57,9 @@ inline constexpr int EXIT_STOPPED = 3;
 struct JobSignals {
   std::atomic<int> terms{0};  // TERM (and INT) received
   std::atomic<int> nexts{0};  // USR1 received
+  // The process that started the job and meant to stay with it (the
+  // terminal command) is gone.
+  std::atomic<bool> starter_gone{false};
 };
 
 // Why a job was asked to stop, from the markers in the data folder.
@@ -65,6 +68,7 @@ enum class StopKind {
   User,      // the user pressed Stop (or a terminal sent TERM)
   Later,     // "Finish later": stop safely, keep everything to resume
   Quitting,  // the program quits and saves its jobs
+  Orphaned,  // the terminal command that started the job ended
 };
 
 struct JobOutcome {
@@ -124,8 +128,13 @@ class Job {
   void take_next() { next_base_ = signals().nexts.load(); }
   // The kind of the stop asked (None before any TERM); reads the markers.
   StopKind stop_kind();
-  // "by the user", "by the user, to finish later", "by the user, as Zelto quit".
+  // "by the user", "by the user, to finish later", "by the user, as Zelto
+  // quit", "when the zelto command that started it ended".
   std::string stop_sentence();
+  // A job asked to finish later, quitting, or whose starter is gone keeps
+  // what it has and leaves the step `what` to a later run: it says so
+  // ("@SKIPPED" with the reason) and answers true.
+  bool leave_step(std::string_view what);
   // stop_requested(), printing "@STOPPED\t<step text>" the first time; the
   // job has now taken note of every stop so far (see nap).
   bool check_stop();

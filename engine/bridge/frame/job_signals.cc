@@ -31,12 +31,21 @@ pid_t starter() {
   return end && *end == 0 && pid > 1 ? static_cast<pid_t>(pid) : 0;
 }
 
-// When the starter is gone, the job is stopped twice, as a person who
-// means it would: the crawl saves and ends, and the checks end too.
+// When the starter is gone nobody waits for the job: it is stopped twice,
+// as a person who means it would, and the programs of its steps (its own
+// process group: rendering, Lighthouse, the browser) are asked to stop too.
+// The crawl saves and ends, the checks end, the steps left are left for a
+// resume.
 void watch_starter(pid_t parent) {
   std::thread([parent] {
     while (::getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    Job::signals().terms.fetch_add(2);
+    Job::signals().starter_gone.store(true);
+    Job::signals().terms.fetch_add(1);
+    if (::getpgrp() == ::getpid()) {
+      ::kill(0, SIGTERM);  // counted once more by this process's own handler
+    } else {
+      Job::signals().terms.fetch_add(1);
+    }
   }).detach();
 }
 

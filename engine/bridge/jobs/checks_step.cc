@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+
 #include "core/errors.h"
 #include "frame/engine_folders.h"
 
@@ -11,6 +13,10 @@ namespace {
 
 int end_checks(void* ctx) {
   return static_cast<Job*>(ctx)->end_checks() ? 1 : 0;
+}
+
+void stop_words(void* ctx, char* buf, std::size_t size) {
+  std::snprintf(buf, size, "%s", static_cast<Job*>(ctx)->stop_sentence().c_str());
 }
 
 }  // namespace
@@ -41,6 +47,7 @@ std::string run_checks_as_step(Job& job, int step, int steps) {
   ZeltoChecksHooks hooks{};
   hooks.ctx = &job;
   hooks.end_checks = end_checks;
+  hooks.stop_words = stop_words;
   int status = checks(job.run_dir().c_str(), &hooks);
   if (status == 0) return "done";
   job.tag("@NOTE", {"checks", hooks.answer});

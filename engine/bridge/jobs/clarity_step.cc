@@ -10,11 +10,7 @@ bool clarity_connected(const std::string& start) {
 }
 
 Json run_clarity_as_step(Job& job, int step, int steps) {
-  StopKind kind = job.stop_kind();
-  if (kind == StopKind::Later || kind == StopKind::Quitting) {
-    job.tag("@SKIPPED", {"Microsoft Clarity", "the job was asked to finish later"});
-    return "skipped";
-  }
+  if (job.leave_step("Microsoft Clarity")) return "skipped";
   job.step(step, steps, "Microsoft Clarity");
   try {
     return clarity::crawl(job.run_dir());

@@ -86,11 +86,7 @@ double dataforseo_cap(const std::string& value, const char* usage) {
 
 Json run_dataforseo_as_step(Job& job, int step, int steps, double cap) {
   Json out = {{"outcome", "skipped"}, {"rows", nullptr}, {"state", nullptr}, {"spent", nullptr}};
-  StopKind kind = job.stop_kind();
-  if (kind == StopKind::Later || kind == StopKind::Quitting) {
-    job.tag("@SKIPPED", {"DataForSEO", "the job was asked to finish later"});
-    return out;
-  }
+  if (job.leave_step("DataForSEO")) return out;
   job.step(step, steps, "DataForSEO (within $" + cap_text(cap) + ")");
   fs::path prompts;
   try {

@@ -15,11 +15,7 @@ bool lighthouse_allowed() {
 }
 
 std::string run_lighthouse_as_step(Job& job, int step, int steps, int pages, bool stopped) {
-  StopKind kind = job.stop_kind();
-  if (kind == StopKind::Later || kind == StopKind::Quitting) {
-    job.tag("@SKIPPED", {"Lighthouse", "the job was asked to finish later"});
-    return "skipped";
-  }
+  if (job.leave_step("Lighthouse")) return "skipped";
   if (stopped) {
     job.tag("@SKIPPED", {"Lighthouse",
                          "the crawl was stopped; run Lighthouse on it from its run folder later"});

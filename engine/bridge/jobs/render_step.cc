@@ -29,11 +29,7 @@ RenderAsk render_ask(const std::string& mode) {
 }
 
 std::string run_render_as_step(Job& job, int step, int steps, const RenderAsk& ask) {
-  StopKind kind = job.stop_kind();
-  if (kind == StopKind::Later || kind == StopKind::Quitting) {
-    job.tag("@SKIPPED", {"Rendering", "the job was asked to finish later"});
-    return "skipped";
-  }
+  if (job.leave_step("Rendering")) return "skipped";
   job.step(step, steps, "Rendering in Chrome");
   std::vector<std::string> words = {(app_dir() / "bridge").string(), "-m", "zelto_render",
                                     job.run_dir().string()};

@@ -344,15 +344,6 @@ ZeltoCrawlJobFn load_crawl() {
                                           "crawl job entry");
 }
 
-// A job asked to finish later (or quitting) skips the step `what`, and
-// says so; true then.
-bool finishing_later(Job& job, const char* what) {
-  StopKind kind = job.stop_kind();
-  if (kind != StopKind::Later && kind != StopKind::Quitting) return false;
-  job.tag("@SKIPPED", {what, "the job was asked to finish later"});
-  return true;
-}
-
 using ZeltoFetchStepFn = int (*)(const char*, const char*, const char*, double, char*, std::size_t);
 
 // The extra requests after the crawl, in this process, before the checks:
@@ -360,7 +351,7 @@ using ZeltoFetchStepFn = int (*)(const char*, const char*, const char*, double, 
 // then say the extra requests were not made). The IndexNow key comes from
 // the secret store, never from the job's words.
 std::string run_extra_requests_step(Job& job, int step, int steps, const Translated& t) {
-  if (finishing_later(job, "Extra requests")) return "skipped";
+  if (job.leave_step("Extra requests")) return "skipped";
   job.step(step, steps, "Extra requests");
   auto entry = module_entry_as<ZeltoFetchStepFn>("libzelto_fetch.so", "zelto_fetch_step",
                                                  "extra fetch module", "extra requests entry");
@@ -403,7 +394,7 @@ Json run_indexnow(Job& job, bool stopped) {
 // checks (they run on what the crawl saved); a second stop ends them; a
 // job asked to finish later or quitting skips them.
 Json run_checks_step(Job& job, int step, int steps) {
-  if (finishing_later(job, "Checks")) return "skipped";
+  if (job.leave_step("Checks")) return "skipped";
   return run_checks_as_step(job, step, steps);
 }
 
@@ -422,7 +413,7 @@ std::string run_ai_review_step(Job& job, int step, int steps,
   } else {
     ::unsetenv("ZELTO_READER");
   }
-  if (finishing_later(job, "AI review")) return "skipped";
+  if (job.leave_step("AI review")) return "skipped";
   if (job.stop_requested()) {
     job.tag("@SKIPPED", {"AI review", "the crawl was stopped; run the AI review on it later"});
     return "skipped";
@@ -699,6 +690,34 @@ void announce_steps(Job& job, bool render, const Translated& t, bool clarity) {
   job.tag("@STEPS", names);
 }
 
+// A crawl whose zelto command ended under it: nobody waits for the rest,
+// so the crawl reads as stopped (a crawl that had fetched everything says
+// its checks did not end, and Resume runs them), and one line of the run
+// log says what was kept. Answers that line.
+std::string keep_orphaned(Job& job, std::string& said, const Json& checks) {
+  const bool checked = checks == "done";
+  long long fetched = 0;
+  try {
+    sql::Db db(job.run_dir() / "crawl.sqlite");
+    fetched = db.scalar("SELECT count(*) FROM urls WHERE state IN ('fetched','failed')").as_int();
+    if (said.empty() && !checked) {
+      said = job.stop_sentence() + ", before its checks ended; Resume runs them";
+      db.execute("INSERT OR REPLACE INTO settings VALUES('stopped', ?)", {said});
+      db.commit();
+    }
+  } catch (const std::exception& e) {
+    job.tag("@NOTE",
+            {"kept", std::string("The crawl could not be marked as stopped: ") + e.what()});
+  }
+  std::string kept =
+      "The zelto command that started this crawl ended, so the crawl stopped early: " +
+      std::to_string(fetched) + " fetched URLs are saved" +
+      (checked ? " with their checks" : "; its checks did not run and it has no findings yet") +
+      ". Resume it in the Zelto app to go on.";
+  job.tag("@NOTE", {"kept", kept});
+  return kept;
+}
+
 JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
                      const Words& options, bool resume) {
   const std::string key = host_key(start);
@@ -789,15 +808,17 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   Json review = nullptr;
   if (t.ai_review) review = run_ai_review_step(job, step++, steps, reader);
   Json tickets = run_tickets_step(job, step++, steps);
-  run_crawl_tools(job);
+  if (job.stop_kind() != StopKind::Orphaned) run_crawl_tools(job);
   Json jira = nullptr;
   if (t.sync_jira) {
-    jira = finishing_later(job, "Updating Jira") ? Json("skipped")
-                                                 : Json(run_jira_sync(job, step, steps));
+    jira =
+        job.leave_step("Updating Jira") ? Json("skipped") : Json(run_jira_sync(job, step, steps));
   }
   Json indexnow = run_indexnow(job, stopped || !answer.value("stopped", std::string()).empty());
   post_crawl_end(job, start, stopped);
   std::string said = answer.value("stopped", std::string());
+  std::string kept;
+  if (job.stop_kind() == StopKind::Orphaned) kept = keep_orphaned(job, said, checks);
   Json result = {{"ok", !stopped},
                  {"run", run},
                  {"fetched", answer.value("fetched", 0)},
@@ -814,6 +835,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (t.ai_review) result["ai_review"] = review;
   if (t.sync_jira) result["jira"] = jira;
   if (!indexnow.is_null()) result["indexnow"] = indexnow;
+  if (!kept.empty()) result["kept"] = kept;
   return {result, stopped ? EXIT_STOPPED : 0};
 }
 

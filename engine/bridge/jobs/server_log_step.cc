@@ -7,11 +7,7 @@ namespace zelto::bridge {
 
 Json run_server_log_as_step(Job& job, int step, int steps, const std::string& log) {
   Json out = {{"outcome", "skipped"}, {"requests", nullptr}};
-  StopKind kind = job.stop_kind();
-  if (kind == StopKind::Later || kind == StopKind::Quitting) {
-    job.tag("@SKIPPED", {"Server log", "the job was asked to finish later"});
-    return out;
-  }
+  if (job.leave_step("Server log")) return out;
   job.step(step, steps, "Reading the server log");
   try {
     if (!std::filesystem::is_regular_file(log)) {

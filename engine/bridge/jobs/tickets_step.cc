@@ -17,11 +17,7 @@ constexpr std::size_t ANSWER_BYTES = 4096;
 }  // namespace
 
 std::string run_tickets_step(Job& job, int step, int steps) {
-  StopKind kind = job.stop_kind();
-  if (kind == StopKind::Later || kind == StopKind::Quitting) {
-    job.tag("@SKIPPED", {"Tickets", "the job was asked to finish later"});
-    return "skipped";
-  }
+  if (job.leave_step("Tickets")) return "skipped";
   job.step(step, steps, "Tickets");
   std::vector<char> answer(ANSWER_BYTES, '\0');
   try {

@@ -137,6 +137,10 @@ std::string site_key(const std::string& ref);
 // The pick among the crawl list for a reference; null when nothing matches.
 // `exact` tells whether the reference was a crawl name.
 Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact = nullptr);
+// What keeps a crawl record from being read as a whole crawl: "is still
+// running", "did not end" or "stopped early at 5 of 17 URLs"; "" for a
+// crawl that ended whole.
+std::string partial_words(const Json& crawl);
 
 // ------------------------------------------------------------ output
 
@@ -169,9 +173,14 @@ void cmd_mcp(const Args& a);
 std::string summary(const Json& r, double sec, bool stopped);
 // The record `summary` reads, for a finished crawl job: the job's result
 // with the crawl's counts from the sites answer.
-Json crawl_result(const Json& job_result);
+Json crawl_result(const Json& job_result, const Json& crawl);
+// The sites answer's record of the crawl a job made.
+Json job_crawl(const Json& job_result);
 
 // The SEO gate on two runs: prints its report; throws Exit(3) when it fails.
+// A crawl that did not end whole never passes: refuse_partial says so and
+// ends the command with status 1.
+void refuse_partial(const Json& crawl);
 void gate(const std::string& crawl_run, const std::string& baseline_run, const Args& a);
 struct GateSummary {
   long long urls = 0;

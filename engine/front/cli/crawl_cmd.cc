@@ -115,7 +115,7 @@ std::vector<std::string> job_words(const Args& a, const std::string& url) {
 
 }  // namespace
 
-Json crawl_result(const Json& job) {
+Json job_crawl(const Json& job) {
   const std::string run = job.value("run", std::string());
   if (run.empty()) die("the crawl job did not name its run folder; run the crawl again");
   Json crawl = nullptr;
@@ -125,6 +125,11 @@ Json crawl_result(const Json& job) {
   if (crawl.is_null()) {
     die("the crawl " + run + " is not among the crawls the engine lists; see `zelto sites`");
   }
+  return crawl;
+}
+
+Json crawl_result(const Json& job, const Json& crawl) {
+  const std::string run = job.value("run", std::string());
   Json r = Json::object();
   r["run"] = run;
   for (const char* key : {"label", "host", "html200", "urls", "findings", "checks", "open",
@@ -196,7 +201,8 @@ void cmd_crawl(const Args& a) {
                                    : std::string();
   if (!base_ref.empty()) baseline = resolve(base_ref);
   JobOutcome job = run_job(words, a, true);
-  Json r = crawl_result(job.result);
+  const Json crawl = job_crawl(job.result);
+  Json r = crawl_result(job.result, crawl);
   if (baseline.is_null()) {
     if (a.value("json", false)) {
       out() << dumps(r, {.indent = 1}) << '\n';
@@ -206,6 +212,7 @@ void cmd_crawl(const Args& a) {
     return;
   }
   err_line(summary(r, job.seconds, job.stopped));
+  refuse_partial(crawl);
   gate(r["run"].get<std::string>(), baseline["run"].get<std::string>(), a);
 }
 

@@ -169,9 +169,19 @@ void gate(const std::string& crawl_run, const std::string& baseline_run, const A
   if (!result["passed"].get<bool>()) die("", EXIT_GATE);
 }
 
+void refuse_partial(const Json& crawl) {
+  const std::string cut = partial_words(crawl);
+  if (cut.empty()) return;
+  const std::string run = terminal_safe(crawl.value("run", std::string()));
+  die("the crawl " + run + " " + cut +
+      ", so the SEO gate cannot pass it: its checks cover only what it fetched. Crawl the whole "
+      "site, then run the gate on that crawl");
+}
+
 void cmd_check(const Args& a) {
   Json crawl = resolve(a["crawl"].get<std::string>());
   Json baseline = resolve(a["baseline"].get<std::string>());
+  refuse_partial(crawl);
   gate(crawl["run"].get<std::string>(), baseline["run"].get<std::string>(), a);
 }
 

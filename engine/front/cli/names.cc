@@ -1,7 +1,9 @@
 // A crawl or site word from the command line turned into one stored crawl:
 // a crawl's own name first, else the site's host (scheme, path, letter case
 // and one "www." set aside), picking the site's newest crawl of the whole
-// site (kind "crawl") that ended, in the engine host's order (newest first).
+// site (kind "crawl") that ended whole, in the engine host's order (newest
+// first): a crawl stopped early, cut off or still running is read only when
+// it is named, or when the site has no other.
 #include <algorithm>
 
 #include "commands.h"
@@ -12,6 +14,18 @@ namespace zelto::cli {
 
 std::string site_key(const std::string& ref) {
   return site_of(ref).key();
+}
+
+std::string partial_words(const Json& crawl) {
+  const std::string state = crawl.value("state", std::string());
+  if (state == "running") return "is still running";
+  if (state == "interrupted") return "did not end";
+  if (state != "stopped") return "";
+  const Json urls = crawl.value("urls", Json(0)), left = crawl.value("left", Json(0));
+  const long long fetched = urls.is_number() ? urls.get<long long>() : 0;
+  const long long queued = left.is_number() ? left.get<long long>() : 0;
+  if (queued <= 0) return "stopped early at " + counted(fetched, "URL", "URLs");
+  return "stopped early at " + n(fetched) + " of " + counted(fetched + queued, "URL", "URLs");
 }
 
 Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
@@ -25,9 +39,10 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
   // Any spelling of the site ("127.0.0.1:8080", "127.0.0.1_8080", a start
   // address) finds its crawls, and only that port's.
   const Site site = site_of(ref);
-  // The site's newest crawl of the whole site that ended; a watch, list,
-  // sections or sample crawl, an import or a crawl still running only when
-  // the site has no such crawl, a damaged crawl only when it has no other.
+  // The site's newest crawl of the whole site that ended whole; a watch,
+  // list, sections or sample crawl, an import, a crawl stopped early or one
+  // still running only when the site has no such crawl, a damaged crawl only
+  // when it has no other.
   Json first = nullptr, damaged = nullptr;
   for (const Json& c : crawls) {
     const std::string host = c.value("host", std::string());
@@ -37,8 +52,7 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
       if (damaged.is_null()) damaged = c;
       continue;
     }
-    const bool ended = state != "running" && state != "interrupted";
-    if (c.value("kind", std::string()) == "crawl" && ended) return c;
+    if (c.value("kind", std::string()) == "crawl" && partial_words(c).empty()) return c;
     if (first.is_null()) first = c;
   }
   return first.is_null() ? damaged : first;
@@ -46,20 +60,18 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
 
 namespace {
 
-// Whether the crawl read did not end, and the site's crawls begun after it
-// that were passed over: one that has not ended (it runs, or was cut off),
-// ", which did not end" or "; the newer crawl RUN did not end", and one that
-// covers part of the site, "; the newer watch crawl RUN covers only part of
-// the site".
+// Whether the crawl read did not end whole, and the site's crawls begun
+// after it that were passed over: one that has not ended whole (it runs,
+// was cut off or was stopped early), ", which did not end" or "; the newer
+// crawl RUN stopped early at 5 of 17 URLs", and one that covers part of the
+// site, "; the newer watch crawl RUN covers only part of the site".
 std::string passed_over_note(const Json& crawls, const Json& picked) {
   const std::string host = picked.value("host", std::string());
-  const std::string own = picked.value("state", std::string());
   const double at = picked.value("started_at", Json(0)).is_number()
                         ? picked.value("started_at", Json(0)).get<double>()
                         : 0;
-  std::string note = own == "interrupted" ? ", which did not end"
-                     : own == "running"   ? ", which is still running"
-                                          : "";
+  const std::string cut = partial_words(picked);
+  std::string note = cut.empty() ? "" : ", which " + cut;
   const bool whole = picked.value("kind", std::string()) == "crawl";
   for (const Json& c : crawls) {
     if (c.value("host", std::string()) != host) continue;
@@ -68,9 +80,8 @@ std::string passed_over_note(const Json& crawls, const Json& picked) {
     const std::string state = c.value("state", std::string());
     const std::string kind = c.value("kind", std::string());
     const std::string run = terminal_safe(n(c.value("run", Json(nullptr))));
-    if (state == "interrupted" || state == "running") {
-      note += "; the newer crawl " + run + " " +
-              (state == "running" ? "is still running" : "did not end");
+    if (state == "interrupted" || state == "running" || (state == "stopped" && kind == "crawl")) {
+      note += "; the newer crawl " + run + " " + partial_words(c);
     } else if (whole && kind != "crawl" && kind != "import" && state != "damaged") {
       note +=
           "; the newer " + terminal_safe(kind) + " crawl " + run + " covers only part of the site";

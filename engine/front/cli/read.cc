@@ -142,6 +142,9 @@ std::string counts_line(const Json& crawl) {
   const Json counts = crawl.value("counts", Json::object());
   if (!counts.contains("flags") || !counts.contains("checks")) return "";
   auto at = [&](const char* key) { return counts.value(key, Json(0)); };
+  // A crawl whose checks never ran (stopped before them) has no findings to
+  // count, which "0 of 0 counted checks ran" would not say.
+  if (at("checks") == 0) return "The checks have not run on this crawl, so it has no findings yet";
   const Json flagged = at("must_fix").get<long long>() + at("review").get<long long>();
   return "Counted as the crawl's summary counts: " + counted(at("flags"), "flag", "flags") +
          " of " + counted(flagged, "flagged check", "flagged checks") + " (" + n(at("must_fix")) +

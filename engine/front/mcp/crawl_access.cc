@@ -172,6 +172,13 @@ Json completeness_note(const std::string& mode, const Json& led) {
   return "no completeness score yet: the crawl has not written its ledger";
 }
 
+Json stopped_note(const Json& st) {
+  auto it = st.find("stopped");
+  if (it == st.end() || !it->is_string() || it->get<std::string>().empty()) return nullptr;
+  return "this crawl stopped early (" + it->get<std::string>() +
+         "): its pages, findings and counts cover only what it fetched, not the whole site";
+}
+
 std::int64_t clamp_limit(const Json& limit, std::int64_t cap_limit) {
   std::int64_t n = limit.get<std::int64_t>();
   return std::max<std::int64_t>(1, std::min(n, cap_limit));

@@ -43,6 +43,9 @@ Json ledger(const Context& ctx, const Json& crawl_id);
 Json head(const std::string& crawl_id, sql::Db& db);
 Json head_from(const std::string& crawl_id, const Json& st);
 Json completeness_note(const std::string& mode, const Json& led);
+// For a crawl that stopped before it ended (its "stopped" setting), the
+// sentence an assistant reads before quoting its counts; null otherwise.
+Json stopped_note(const Json& st);
 // A page of rows: the whole count under `key`, how many were returned, the
 // offset asked and how many more stand after them.
 void add_paging(Json& answer, const char* key, std::int64_t whole, std::int64_t offset,

@@ -50,6 +50,7 @@ Json crawl_row(const Context& ctx, const fs::path& dir, const std::string& name,
   if (!note.is_null()) row["completeness_note"] = note;
   row["ran"] = ran;
   row["running"] = !job_of(ctx, name).is_null();
+  if (Json stopped = stopped_note(st); !stopped.is_null()) row["stopped_early"] = stopped;
   row["_t"] = sort_time(st);
   return row;
 }
@@ -113,6 +114,7 @@ Json crawl_summary(Context& ctx, const Json& a) {
       st.contains("mode") && st["mode"].is_string() ? st["mode"].get<std::string>() : "full";
   Json note = completeness_note(mode, led);
   if (!note.is_null()) answer["completeness_note"] = note;
+  if (Json stopped = stopped_note(st); !stopped.is_null()) answer["stopped_early"] = stopped;
   auto list_size = [&](const char* key) -> std::size_t {
     return led.contains(key) && led[key].is_array() ? led[key].size() : 0;
   };

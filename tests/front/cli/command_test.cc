@@ -481,6 +481,55 @@ TEST_F(Zelto, SeoGate) {
   EXPECT_EQ(none.out, "");
 }
 
+// A crawl stopped early is never read as a whole one: the site's name
+// passes over it to the newest crawl that ended whole, its own name still
+// reads it, and the gate never passes it.
+TEST_F(Zelto, AStoppedCrawlIsReadOnlyByItsNameAndNeverPassesTheGate) {
+  store("stage.test-1", "http://stage.test/", 1650000000, 17, false);
+  store("stage.test-2", "http://stage.test/", 1650100000, 5, false);
+  {
+    sql::Db db(runs() / "stage.test-2" / "crawl.sqlite");
+    db.execute("INSERT OR REPLACE INTO settings VALUES('stopped', ?)",
+               {"by the user after 5 fetched; Resume continues it"});
+    for (int i = 5; i < 17; ++i) {
+      db.execute("INSERT OR REPLACE INTO urls(url, state) VALUES(?, 'queued')",
+                 {"http://stage.test/p" + std::to_string(i)});
+    }
+    db.execute("DELETE FROM findings WHERE url <> 'http://stage.test/p1'");
+    db.commit();
+  }
+  const Json clean = Json::array({{{"check", "ON-037"},
+                                   {"title", "Thin pages"},
+                                   {"severity", "fail"},
+                                   {"findings", 0},
+                                   {"pages_judged", 5}}});
+  summary_file("stage.test-2", clean);
+  summary_file("stage.test-1", Json::array({{{"check", "ON-037"},
+                                             {"title", "Thin pages"},
+                                             {"severity", "fail"},
+                                             {"findings", 0},
+                                             {"pages_judged", 17}}}));
+  Ran site = sh("zelto findings stage.test --format json");
+  Ran named = sh("zelto findings stage.test-2 --format json");
+  Ran gate = sh("zelto check stage.test-2 --baseline stage.test-1");
+  Ran by_site = sh("zelto check stage.test --baseline stage.test-1");
+  std::error_code ec;
+  fs::remove_all(runs() / "stage.test-1", ec);
+  fs::remove_all(runs() / "stage.test-2", ec);
+  ASSERT_EQ(site.status, 0) << site.err;
+  EXPECT_EQ(loads(site.out).size(), 3u) << "the site's name reads its whole crawl";
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(loads(named.out).size(), 1u) << "the stopped crawl is read when it is named";
+  EXPECT_EQ(gate.status, 1) << gate.out;
+  EXPECT_EQ(gate.out, "");
+  EXPECT_EQ(gate.err,
+            "zelto: the crawl stage.test-2 stopped early at 5 of 17 URLs, so the SEO gate cannot "
+            "pass it: its checks cover only what it fetched. Crawl the whole site, then run the "
+            "gate on that crawl\n");
+  EXPECT_EQ(by_site.status, 0) << by_site.err;
+  EXPECT_EQ(by_site.out, "SEO gate: stage.test-1 against stage.test-1: passed\n");
+}
+
 // The tickets and alert events the crawl stored are listed, and counted in
 // the sites list.
 TEST_F(Zelto, TicketsAndAlertsAreListedAndCounted) {

@@ -21,7 +21,12 @@ with standard error on a pseudo-terminal and standard output on a pipe:
   7. a watch crawl of three listed pages, newer than a crawl of the whole
      site: `zelto sites` calls it a watch crawl, and the site's name (for
      the readers and the gate's baseline) still means the whole-site crawl,
-     the "(reading …)" line saying which crawl was passed over.
+     the "(reading …)" line saying which crawl was passed over;
+  8. a crawl stopped early (Ctrl+C) and one whose command was killed
+     outright, both newer than a crawl of the site that ended: the site's
+     name reads the crawl that ended and names the stopped ones, the killed
+     command's job leaves its steps for Resume and says what it kept, and
+     the SEO gate never passes a stopped crawl (exit 1).
 Exit 0 when all hold.
 """
 import argparse
@@ -144,14 +149,28 @@ def job_group(runs):
     fail("the crawl job wrote no job record.")
 
 
+def kill_command(t, runs):
+    """Kills the zelto command outright and waits for its crawl job to end."""
+    group = job_group(runs)
+    os.kill(t.pid, signal.SIGKILL)
+    os.waitpid(t.pid, 0)
+    for _ in range(600):
+        if subprocess.run(["pgrep", "-g", str(group)], capture_output=True).returncode:
+            return
+        time.sleep(0.1)
+    os.killpg(group, signal.SIGKILL)
+    fail("the crawl job lived on for a minute after its terminal command was killed")
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--build", required=True)
     p.add_argument("--site", required=True)
-    p.add_argument("--part", choices=["output", "signals", "clock", "words", "watch", "all"],
+    p.add_argument("--part",
+                   choices=["output", "signals", "clock", "words", "watch", "stopped", "all"],
                    default="all",
                    help="output: 1 (summary, JSON, baseline); signals: 2 to 5; clock: 6; words: 7; "
-                        "watch: a watch crawl after a crawl of the whole site")
+                        "watch: a watch crawl after a crawl of the whole site; stopped: 8")
     args = p.parse_args()
     zelto = os.path.join(args.build, "bin", "zelto")
     with tempfile.TemporaryDirectory() as folder:
@@ -282,16 +301,7 @@ def main():
                 t = Terminal([zelto, "crawl", url, "--rps", "2"], e)
                 if not t.wait_for(b"\rCrawling: ", 60):
                     fail("no progress line before the kill:\n" + t.text())
-                group = job_group(runs)
-                os.kill(t.pid, signal.SIGKILL)
-                os.waitpid(t.pid, 0)
-                for _ in range(600):
-                    if subprocess.run(["pgrep", "-g", str(group)], capture_output=True).returncode:
-                        break
-                    time.sleep(0.1)
-                else:
-                    os.killpg(group, signal.SIGKILL)
-                    fail("the crawl job lived on for a minute after its terminal command was killed")
+                kill_command(t, runs)
                 stopped = [sqlite3.connect(os.path.join(runs, name, "crawl.sqlite")).execute(
                     "SELECT value FROM settings WHERE key='stopped'").fetchone()
                     for name in os.listdir(runs) if not name.startswith(".")]
@@ -330,6 +340,8 @@ def main():
                 words(zelto, url, fresh)
             if args.part in ("watch", "all"):
                 watched(args.build, zelto, url, fresh)
+            if args.part in ("stopped", "all"):
+                stopped_early(zelto, url, fresh)
         finally:
             server.kill()
             server.wait()
@@ -448,6 +460,72 @@ def watched(build, zelto, url, fresh):
         fail("zelto check printed no JSON report (status %s):\n%r\n%s" % (t.status, t.out, t.text()))
     if gate.get("baseline") != whole or gate.get("crawl") != watch:
         fail("the site's name as a baseline is not its crawl of the whole site: %r" % gate)
+
+
+def reading_note(zelto, site, e):
+    """The "(reading …)" line `zelto findings SITE` writes on a terminal."""
+    t = Terminal([zelto, "findings", site], e)
+    if t.finish(60) != 0:
+        fail("zelto findings %s ended with %s:\n%s" % (site, t.status, t.text()))
+    notes = [line for line in t.text().splitlines() if line.startswith("(reading ")]
+    if len(notes) != 1:
+        fail("zelto findings %s wrote no one reading line:\n%s" % (site, t.text()))
+    return notes[0]
+
+
+def stopped_early(zelto, url, fresh):
+    """8. Crawls stopped early are never read as whole ones."""
+    e, runs = fresh("stopped")
+    site = url.split("//")[1].rstrip("/")
+    t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "20"], e)
+    if t.finish(120) != 0:
+        fail("zelto crawl ended with %s:\n%s" % (t.status, t.text()))
+    whole = [name for name in os.listdir(runs) if not name.startswith(".")][0]
+    time.sleep(1.1)  # run folders are named to the second
+
+    # Stopped with Ctrl+C, the gate last: it says so and ends with status 1.
+    t = Terminal([zelto, "crawl", url, "--rps", "2", "--baseline", whole], e)
+    if not t.wait_for(b"\rCrawling: ", 60):
+        fail("no progress line before the stop:\n" + t.text())
+    t.ctrl_c()
+    if t.finish(120) != 1:
+        fail("the gate of a stopped crawl ended with %s:\n%s" % (t.status, t.text()))
+    if "so the SEO gate cannot pass it" not in t.text() or t.out:
+        fail("the gate of a stopped crawl did not say why it cannot pass:\n%r\n%s"
+             % (t.out, t.text()))
+    stopped = [name for name in os.listdir(runs) if not name.startswith(".") and name != whole][0]
+    note = reading_note(zelto, site, e)
+    if (", %s;" % whole) not in note or \
+            not re.search(r"; the newer crawl %s stopped early at [\d,]+ of [\d,]+ URLs\)$"
+                          % re.escape(stopped), note):
+        fail("reading the site does not pass over the stopped crawl:\n" + note)
+    t = Terminal([zelto, "check", stopped, "--baseline", whole], e)
+    if t.finish(60) != 1 or "stopped early at" not in t.text():
+        fail("zelto check of the stopped crawl ended with %s:\n%s" % (t.status, t.text()))
+    time.sleep(1.1)
+
+    # The command killed outright: the job ends without a word to anyone,
+    # leaves its steps for Resume and says in its log what it kept.
+    t = Terminal([zelto, "crawl", url, "--rps", "2", "--", "--render=on"], e)
+    if not t.wait_for(b"\rCrawling: ", 60):
+        fail("no progress line before the kill:\n" + t.text())
+    kill_command(t, runs)
+    killed = [name for name in os.listdir(runs)
+              if not name.startswith(".") and name not in (whole, stopped)][0]
+    log = open(os.path.join(runs, killed, "crawl.log"), encoding="utf-8").read()
+    if "previous audit" in log or "STEP 2/" in log:
+        fail("the killed command's job went on or spoke of an audit it never had:\n" + log)
+    for said in ("@SKIPPED\tRendering\tthe zelto command that started the job ended",
+                 "The zelto command that started this crawl ended, so the crawl stopped early: "):
+        if said not in log:
+            fail("the killed command's job does not say %r:\n%s" % (said, log))
+    note = reading_note(zelto, site, e)
+    if (", %s;" % whole) not in note or ("; the newer crawl %s stopped early at " % killed) not in note:
+        fail("reading the site does not pass over the killed command's crawl:\n" + note)
+    t = Terminal([zelto, "check", site, "--baseline", whole, "--json"], e)
+    if t.finish(60) != 0 or json.loads(t.out.decode() or "{}").get("crawl") != whole:
+        fail("the gate on the site's name does not read its crawl that ended (%s):\n%r\n%s"
+             % (t.status, t.out, t.text()))
 
 
 if __name__ == "__main__":

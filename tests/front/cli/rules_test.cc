@@ -317,13 +317,18 @@ TEST(Names, PickPrefersNamesThenTheSitesNewestEndedCrawl) {
       {{"run", "only-import"}, {"host", "c.test"}, {"kind", "import"}},
       {{"run", "port"}, {"host", "d.test:8080"}, {"kind", "crawl"}},
       {{"run", "local"}, {"host", "127.0.0.1_8080"}, {"kind", "crawl"}},
-      // Newest first: a crawl still running and a newer import give way
-      // to the newest crawl that ended.
+      // Newest first: a crawl still running, a newer import, a crawl cut
+      // off and one stopped early give way to the newest crawl that ended
+      // whole (one that reached its URL limit ended as it was asked to).
       {{"run", "e-running"}, {"host", "e.test"}, {"kind", "crawl"}, {"state", "running"}},
       {{"run", "e-import"}, {"host", "e.test"}, {"kind", "import"}, {"state", "done"}},
       {{"run", "e-cut"}, {"host", "e.test"}, {"kind", "crawl"}, {"state", "interrupted"}},
-      {{"run", "e-done"}, {"host", "e.test"}, {"kind", "crawl"}, {"state", "stopped"}},
+      {{"run", "e-stopped"}, {"host", "e.test"}, {"kind", "crawl"}, {"state", "stopped"}},
+      {{"run", "e-done"}, {"host", "e.test"}, {"kind", "crawl"}, {"state", "limit"}},
       {{"run", "f-running"}, {"host", "f.test"}, {"kind", "crawl"}, {"state", "running"}},
+      // A site whose only crawls were stopped early: the newest is read.
+      {{"run", "g-stopped"}, {"host", "g.test"}, {"kind", "crawl"}, {"state", "stopped"}},
+      {{"run", "g-older"}, {"host", "g.test"}, {"kind", "crawl"}, {"state", "stopped"}},
   });
   bool exact = false;
   EXPECT_EQ(pick_crawl(crawls, "b.test", &exact)["run"], "b.test");  // a name wins
@@ -333,12 +338,30 @@ TEST(Names, PickPrefersNamesThenTheSitesNewestEndedCrawl) {
   EXPECT_EQ(pick_crawl(crawls, "c.test")["run"], "only-import");
   EXPECT_EQ(pick_crawl(crawls, "e.test")["run"], "e-done");
   EXPECT_EQ(pick_crawl(crawls, "f.test")["run"], "f-running");  // the only one
+  EXPECT_EQ(pick_crawl(crawls, "g.test")["run"], "g-stopped");
   EXPECT_EQ(pick_crawl(crawls, "d.test:8080")["run"], "port");
   EXPECT_TRUE(pick_crawl(crawls, "d.test").is_null());
   // The engine's own key of a site with a port.
   EXPECT_EQ(pick_crawl(crawls, "http://127.0.0.1:8080/")["run"], "local");
   EXPECT_TRUE(pick_crawl(crawls, "http://127.0.0.1:9090/").is_null());
   EXPECT_TRUE(pick_crawl(Json::array(), "a.test").is_null());
+}
+
+TEST(Names, WhatKeepsACrawlFromBeingWhole) {
+  struct Case {
+    Json crawl;
+    std::string words;
+  } cases[] = {
+      {{{"state", "stopped"}, {"urls", 5}, {"left", 12}}, "stopped early at 5 of 17 URLs"},
+      {{{"state", "stopped"}, {"urls", 1}, {"left", 0}}, "stopped early at 1 URL"},
+      {{{"state", "stopped"}, {"urls", 1200}, {"left", 3400}},
+       "stopped early at 1,200 of 4,600 URLs"},
+      {{{"state", "interrupted"}, {"urls", 5}, {"left", 12}}, "did not end"},
+      {{{"state", "running"}}, "is still running"},
+      {{{"state", "done"}, {"urls", 5}, {"left", 0}}, ""},
+      {{{"state", "limit"}, {"urls", 20}, {"left", 80}}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(partial_words(c.crawl), c.words) << c.crawl;
 }
 
 TEST(Summary, Lines) {
