@@ -56,44 +56,14 @@ function countPill(now, before, noun) {
           K.crawlDate(prev)})`);
 }
 
-// The previous crawl's flagged URLs per check and its flagged checks by
-// severity, read once per previous crawl; null until they are in.
-const prev = {
-  run: null,
-  counts: null
-};
-
+// The previous crawl's side of the engine's comparison (App.diff): its
+// Must Fix and Review checks and each check's flagged URLs, counted over
+// the pages this crawl fetched and the checks it judged, so a pill and the
+// New and Resolved lists give one figure; null without a comparison.
 function prevCounts() {
-  const run = App.prevRun;
-  if (!run || !window.engine) return null;
-  if (prev.run === run) return prev.counts;
-  prev.run = run;
-  prev.counts = null;
-  Promise.resolve()
-      .then(() => window.engine.crawlData(run))
-      .then((data) => {
-        if (prev.run !== run) return;
-        const urls = new Map();
-        const fail = new Set();
-        for (const f of (data && data.findings) || []) {
-          if (!urls.has(f.check_id)) urls.set(f.check_id, new Set());
-          urls.get(f.check_id).add(f.url);
-          if (f.severity === 'fail') fail.add(f.check_id);
-        }
-        const sizes = new Map([...urls].map(([id, set]) => [id, set.size]));
-        const ids = [...sizes.keys()];
-        prev.counts = {
-          urls: sizes,
-          fix: ids.filter((id) => fail.has(id)).length,
-          rev: ids.filter((id) => !fail.has(id)).length,
-        };
-        K.callGlobal('drawAll');
-      })
-      .catch(
-          () => {
-              // The pills are extra: the Overview shows without them.
-          });
-  return null;
+  const d = App.diff;
+  if (!d || !d.was) return null;
+  return {urls: d.was_urls || {}, fix: Number(d.was.must_fix) || 0, rev: Number(d.was.review) || 0};
 }
 
 // The previous crawl's flagged checks by severity, or null.
@@ -108,7 +78,7 @@ function changePill(check) {
   const meta =
       App.prevRun && typeof window.crawlMeta === 'function' ? window.crawlMeta(App.prevRun) : null;
   if (!p || !meta) return null;
-  const before = p.urls.get(check.check_id) || 0;
+  const before = Number(p.urls[check.check_id]) || 0;
   return delta(
       check.count, before, false,
       `${K.count(before, 'flag')} in the previous crawl, ${K.n(check.count)} now (previous crawl: ${

@@ -1,13 +1,26 @@
-// Flags of one crawl against an earlier one: the checks that flag URLs now
-// and did not before ("new"), those that did and no longer do ("fixed"),
-// each as [check id, title, URLs flagged], and both flag counts. Known only
-// when the checks ran on both crawls. A check that did not run on the newer
-// crawl (switched off, or unable to judge a page: Lighthouse off, a source
-// not connected) is not "fixed": it says nothing of the flags it had.
+// Flags of one crawl against an earlier one, check by check as the crawl's
+// counts count them (an alias as its primary, guesses and retired checks
+// left out): the checks that flag URLs now and did not before ("new"),
+// those that did and no longer do ("fixed"), each as [check id, title,
+// URLs flagged], and both flag counts. Known only when the checks ran on
+// both crawls.
+//
+// The newer crawl speaks only of the pages it fetched and of the checks it
+// judged: a check is fixed only when the earlier crawl flagged a page the
+// newer one fetched and the newer one judged it and found nothing. A check
+// that did not run on the newer crawl (switched off, or unable to judge a
+// page: Lighthouse off, a source not connected), or whose earlier flags were
+// all on pages a stopped crawl or an import does not hold, says nothing of
+// those flags. "was" counts the earlier crawl's Must Fix and Review checks
+// over that same ground (the checks that flag now, and the fixed ones), and
+// "was_urls" each one's earlier flagged URLs among the pages fetched now, so
+// a change against the earlier crawl is one figure wherever it is shown.
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "core/errors.h"
+#include "folders/check_library/check_library.h"
 #include "run_files.h"
 #include "runs.h"
 
@@ -16,40 +29,71 @@ namespace zelto::runs {
 namespace {
 
 struct CheckFlags {
-  std::map<std::string, std::pair<std::string, long long>> by_check;  // id -> (title, URLs)
-  long long flags = 0;
   bool ran = false;
-  std::set<std::string> judged;  // checks that judged this crawl, with flags or without
+  long long flags = 0;
+  Json ending = Json::object();                       // primary id -> counted_checks' word
+  std::map<std::string, std::string> titles;          // primary id -> title
+  std::map<std::string, std::set<std::string>> urls;  // primary id -> URLs flagged
 };
 
-CheckFlags flags_of(const fs::path& dir) {
+bool flagged(const Json& ending, const std::string& id) {
+  auto it = ending.find(id);
+  return it != ending.end() && (*it == "must_fix" || *it == "review");
+}
+
+// A check that judged the crawl (it ran, with or without flags, or found
+// nothing on the site to judge).
+bool judged(const Json& ending, const std::string& id) {
+  auto it = ending.find(id);
+  return it != ending.end() && *it != "not_run";
+}
+
+CheckFlags flags_of(sql::Db& db) {
   CheckFlags f;
-  sql::Db db = open_crawl_db(dir);
   if (!db.has_table("checks_run") || !db.has_table("findings")) return f;
+  const library::Library& lib = library::shared();
   f.ran = db.scalar("SELECT count(*) FROM checks_run").as_int() > 0;
   f.flags = db.scalar("SELECT count(*) FROM findings").as_int();
-  for (const sql::Row& row :
-       db.query("SELECT f.check_id, coalesce(max(c.title), ''), count(DISTINCT f.url) "
-                "FROM findings f LEFT JOIN checks_run c ON c.check_id = f.check_id "
-                "GROUP BY f.check_id")) {
-    f.by_check[row[0].as_text()] = {row[1].as_text(), row[2].as_int()};
+  f.ending = library::counted_checks(db, lib);
+  for (const sql::Row& row : db.query("SELECT check_id, coalesce(title, '') FROM checks_run")) {
+    const std::string id = row[0].as_text(), p = lib.primary(id);
+    if (id == p || !f.titles.count(p)) f.titles[p] = row[1].as_text();
   }
-  for (const sql::Row& row :
-       db.query("SELECT check_id FROM checks_run WHERE coalesce(state, '') <> 'cant'")) {
-    f.judged.insert(row[0].as_text());
-  }
+  db.each("SELECT DISTINCT check_id, url FROM findings", {}, [&](const sql::Row& row) {
+    const std::string p = lib.primary(row[0].as_text());
+    if (flagged(f.ending, p)) f.urls[p].insert(row[1].as_text());
+    return true;
+  });
   return f;
 }
 
-// The checks that flag in `a` and not in `b`; with `judged_in_b`, only
-// those that judged `b`.
-Json only_in(const CheckFlags& a, const CheckFlags& b, bool judged_in_b = false) {
-  Json out = Json::array();
-  for (const auto& [id, flagged] : a.by_check) {
-    if (b.by_check.count(id) || (judged_in_b && !b.judged.count(id))) continue;
-    out.push_back(Json::array({id, flagged.first, flagged.second}));
+// Whether the newer crawl fetched a URL, each URL asked once.
+class Fetched {
+ public:
+  explicit Fetched(sql::Db& db) : db_(db) {}
+  bool operator()(const std::string& url) {
+    auto [it, added] = known_.emplace(url, false);
+    if (added) {
+      it->second = db_.query_one("SELECT 1 FROM urls WHERE url = ? AND state = 'fetched'", {url})
+                       .has_value();
+    }
+    return it->second;
   }
-  return out;
+
+ private:
+  sql::Db& db_;
+  std::unordered_map<std::string, bool> known_;
+};
+
+std::string title_of(const CheckFlags& f, const std::string& id) {
+  auto it = f.titles.find(id);
+  return it == f.titles.end() ? std::string() : it->second;
+}
+
+long long count_fetched(const std::set<std::string>& urls, Fetched& fetched) {
+  long long n = 0;
+  for (const std::string& u : urls) n += fetched(u) ? 1 : 0;
+  return n;
 }
 
 }  // namespace
@@ -62,17 +106,44 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
         "folder name.");
   }
   std::string run = pair.substr(0, tab), earlier = pair.substr(tab + 1);
-  CheckFlags now = flags_of(crawl_folder(runs, run));
-  CheckFlags before = flags_of(crawl_folder(runs, earlier));
+  sql::Db now_db = open_crawl_db(crawl_folder(runs, run));
+  sql::Db before_db = open_crawl_db(crawl_folder(runs, earlier));
+  const CheckFlags now = flags_of(now_db);
+  const CheckFlags before = flags_of(before_db);
   if (!now.ran || !before.ran) {
     return Json{{"known", false},
                 {"why",
                  "The checks have not run on both crawls, so their flags cannot be "
                  "compared."}};
   }
+  Fetched fetched(now_db);
+  Json fresh = Json::array(), fixed = Json::array(), was_urls = Json::object();
+  Json was = {{"must_fix", 0}, {"review", 0}};
+  for (const auto& [id, urls] : now.urls) {
+    if (!flagged(before.ending, id)) {
+      fresh.push_back(Json::array({id, title_of(now, id), static_cast<long long>(urls.size())}));
+    }
+  }
+  for (const auto& [id, urls] : before.urls) {
+    const long long seen = count_fetched(urls, fetched);
+    const bool flags_now = flagged(now.ending, id);
+    const bool resolved = !flags_now && seen > 0 && judged(now.ending, id);
+    if (resolved) {
+      fixed.push_back(Json::array({id, title_of(before, id), seen}));
+    }
+    if (!flags_now && !resolved) continue;
+    was_urls[id] = seen;
+    const std::string key = before.ending[id].get<std::string>();
+    was[key] = was[key].get<long long>() + 1;
+  }
+  long long was_flags = 0;
+  before_db.each("SELECT url FROM findings", {}, [&](const sql::Row& row) {
+    was_flags += fetched(row[0].as_text()) ? 1 : 0;
+    return true;
+  });
   return Json{
-      {"known", true},      {"new", only_in(now, before)}, {"fixed", only_in(before, now, true)},
-      {"flags", now.flags}, {"was_flags", before.flags},   {"compared_with", earlier}};
+      {"known", true},          {"new", fresh}, {"fixed", fixed},       {"flags", now.flags},
+      {"was_flags", was_flags}, {"was", was},   {"was_urls", was_urls}, {"compared_with", earlier}};
 }
 
 }  // namespace zelto::runs

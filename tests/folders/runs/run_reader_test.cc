@@ -594,7 +594,10 @@ TEST_F(RunReader, IssueDiffNamesNewAndFixedChecks) {
   flag(before,
        "INSERT INTO findings VALUES ('a', 'u1', '', 'fail'), ('b', 'u1', '', 'warn'), "
        "('b', 'u2', '', 'warn');");
-  flag(after, "INSERT INTO findings VALUES ('a', 'u1', '', 'fail'), ('c', 'u3', '', 'warn');");
+  flag(after,
+       "INSERT INTO findings VALUES ('a', 'u1', '', 'fail'), ('c', 'u3', '', 'warn');"
+       "INSERT OR REPLACE INTO urls(url, state) VALUES ('u1', 'fetched'), ('u2', 'fetched'), "
+       "('u3', 'fetched');");
   Json diff = answer_json(engine.run({"issuediff", "get", "after\tbefore"}));
   EXPECT_EQ(diff["known"], true);
   EXPECT_EQ(diff["new"], Json::parse(R"([["c", "Check C", 1]])"));
@@ -622,10 +625,46 @@ TEST_F(RunReader, ChecksThatDidNotRunAreNotResolved) {
   sql(after / "crawl.sqlite",
       "DELETE FROM findings; DELETE FROM checks_run; "
       "INSERT INTO checks_run(check_id, title, state) VALUES ('lh', 'Lighthouse check', 'cant'), "
-      "('gone', 'Mended', 'clean');");
+      "('gone', 'Mended', 'clean');"
+      "INSERT OR REPLACE INTO urls(url, state) VALUES ('u1', 'fetched'), ('u2', 'fetched');");
   Json diff = answer_json(engine.run({"issuediff", "get", "after\tbefore"}));
   EXPECT_EQ(diff["fixed"], Json::parse(R"([["gone", "Mended", 1]])"))
       << "only a check that judged the newer crawl is resolved";
+  // The figures set against the earlier crawl count the same ground: the
+  // two checks that did not run are no drop.
+  EXPECT_EQ(diff["was"], Json::parse(R"({"must_fix": 0, "review": 1})"));
+  EXPECT_EQ(diff["was_urls"], Json::parse(R"({"gone": 1})"));
+}
+
+// A crawl stopped early, or an import of a few pages, holds only some of
+// the site's pages: the earlier crawl's flags on the pages it did not fetch
+// are no resolved checks, and the figures against the earlier crawl count
+// only the pages it fetched.
+TEST_F(RunReader, APartialCrawlResolvesOnlyOnThePagesItFetched) {
+  fs::path whole = copy_run("whole", -10), part = copy_run("part", 10);
+  sql(whole / "crawl.sqlite",
+      "DELETE FROM findings; DELETE FROM checks_run; "
+      "INSERT INTO checks_run(check_id, title, state) VALUES ('deep', 'Deep pages only', "
+      "'found'), ('home', 'Mended on the home page', 'found'), ('both', 'Still there', 'found'); "
+      "INSERT INTO findings VALUES ('deep', 'u7', '', 'fail'), ('deep', 'u8', '', 'fail'), "
+      "('home', 'u1', '', 'fail'), ('home', 'u9', '', 'fail'), ('both', 'u1', '', 'warn'), "
+      "('both', 'u2', '', 'warn'), ('both', 'u8', '', 'warn');");
+  // Stopped after two pages: u1 and u2 fetched, the rest still queued.
+  sql(part / "crawl.sqlite",
+      "DELETE FROM findings; DELETE FROM checks_run; DELETE FROM urls; "
+      "INSERT INTO urls(url, state) VALUES ('u1', 'fetched'), ('u2', 'fetched'), "
+      "('u7', 'queued'), ('u8', 'queued'), ('u9', 'queued'); "
+      "INSERT INTO checks_run(check_id, title, state) VALUES ('deep', 'Deep pages only', "
+      "'clean'), ('home', 'Mended on the home page', 'clean'), ('both', 'Still there', 'found'); "
+      "INSERT INTO findings VALUES ('both', 'u2', '', 'warn');");
+  Json diff = answer_json(engine.run({"issuediff", "get", "part\twhole"}));
+  EXPECT_EQ(diff["new"], Json::array());
+  EXPECT_EQ(diff["fixed"], Json::parse(R"([["home", "Mended on the home page", 1]])"))
+      << "a check flagged only on pages the stopped crawl did not fetch is not resolved";
+  EXPECT_EQ(diff["was"], Json::parse(R"({"must_fix": 1, "review": 1})"));
+  EXPECT_EQ(diff["was_urls"], Json::parse(R"({"both": 2, "home": 1})"));
+  EXPECT_EQ(diff["flags"], 1);
+  EXPECT_EQ(diff["was_flags"], 3);  // u1 twice and u2: the fetched pages' flags
 }
 
 TEST(Downloads, SavedUnderTheirNameNeverOverAnother) {

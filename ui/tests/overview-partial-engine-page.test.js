@@ -1,0 +1,106 @@
+// A crawl that holds only part of the site (stopped after nine URLs), set
+// against the site's whole crawl by the real engine host: its Overview
+// lists as resolved only checks whose earlier flags were on pages it
+// fetched, and the Must Fix and Review figures never count a drop that the
+// Resolved list does not show.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {spawnSync} = require('node:child_process');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {demoHost, answerWith, missing} = require('./support/engine-host');
+
+const SQLITE = '/usr/bin/sqlite3';
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+    !fs.existsSync(SQLITE) ? `${SQLITE} is not installed` :
+                             missing();
+
+let browser;
+let host;
+
+test.before(async () => {
+  if (skip) return;
+  host = await demoHost([[], ['--max=9']]);
+  // The second crawl as a stop leaves it: nine URLs fetched, the rest queued.
+  const db = path.join(host.env.ZELTO_RUNS, host.runs[1], 'crawl.sqlite');
+  const marked = spawnSync(SQLITE, [
+    db,
+    'INSERT OR REPLACE INTO settings VALUES(\'stopped\', ' +
+        '\'by the user after 9 fetched; Resume continues it\')'
+  ]);
+  assert.equal(marked.status, 0, String(marked.stderr));
+  browser = await openBrowser();
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (host) host.close();
+});
+
+// "−3" as -3, "+2" as 2, "Same" as 0; null without a pill.
+function pillValue(text) {
+  const m = /(Same|[+−]\s?[\d,]+)/.exec(text || '');
+  if (!m) return null;
+  if (m[1] === 'Same') return 0;
+  const n = Number(m[1].slice(1).replace(/[,\s]/g, ''));
+  return m[1][0] === '−' ? -n : n;
+}
+
+test(
+    'a partial crawl resolves only what it fetched, in one figure', {skip, timeout: 300000},
+    async () => {
+      const [whole, part] = host.runs;
+      const wholeData = JSON.parse((await host.answer('crawl_data', {run: whole})).text);
+      const listed = spawnSync(SQLITE, [
+        path.join(host.env.ZELTO_RUNS, part, 'crawl.sqlite'),
+        'SELECT url FROM urls WHERE state = \'fetched\''
+      ]);
+      const fetched = new Set(String(listed.stdout).split('\n').filter(Boolean));
+      assert.ok(
+          fetched.size > 0 && fetched.size < wholeData.pages.length,
+          `${fetched.size} of ${wholeData.pages.length} URLs fetched`);
+      const flaggedOn = new Map();
+      for (const f of wholeData.findings) {
+        if (!flaggedOn.has(f.check_id)) flaggedOn.set(f.check_id, new Set());
+        flaggedOn.get(f.check_id).add(f.url);
+      }
+
+      const fx = {answers: {}, jobs: {}, engine: true};
+      const {page, problems} = await browser.page(fx, (pg) => answerWith(pg, host));
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      await page.evaluate(async (r) => {
+        await window.loadCrawl(r);
+        window.ZeltoShell.go('overview');
+      }, part);
+      await page.waitForFunction(() => window.App.diff && window.App.diff.known);
+      await page.waitForSelector('#studio [data-figure="fix"] .kpill');
+      const diff = await page.evaluate(() => window.App.diff);
+      assert.equal(diff.compared_with, whole);
+
+      for (const [id, title] of diff.fixed) {
+        const urls = [...(flaggedOn.get(id) || [])];
+        assert.ok(
+            urls.some((u) => fetched.has(u)),
+            `${id} (${title}) is listed as resolved though the whole crawl flagged it only on ` +
+                'pages the stopped crawl did not fetch');
+      }
+      // The Resolved figure is the list's length, and no figure drops by
+      // more checks than the list resolves.
+      if (await page.$('#studio [data-figure="resolved"]')) {
+        const shown = await page.textContent('#studio [data-figure="resolved"] b');
+        assert.equal(Number(shown.replace(/,/g, '')), diff.fixed.length);
+      }
+      for (const key of ['fix', 'review']) {
+        const pill = await page.textContent(`#studio [data-figure="${key}"]`);
+        const change = pillValue(pill);
+        assert.notEqual(change, null, `the ${key} figure has no change pill: ${pill}`);
+        assert.ok(
+            -change <= diff.fixed.length,
+            `the ${key} figure drops by ${- change} checks while ${
+                diff.fixed.length} are resolved`);
+      }
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
