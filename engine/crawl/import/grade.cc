@@ -274,6 +274,12 @@ Json grade(const fs::path& out, const std::optional<std::string>& site, double r
   led["grade"] = verdicts;
   write_ledger(out, led);
   db.execute("INSERT OR REPLACE INTO settings VALUES('grade', ?)", {dumps(verdicts)});
+  // What the grade read of the live site's sitemaps, for the checks: the
+  // import itself holds no sitemap file.
+  if (site) {
+    db.execute("INSERT OR REPLACE INTO settings VALUES('grade_sitemap_urls', ?)",
+               {std::to_string(smap.size())});
+  }
   db.commit();
   db.close();
   return g;

@@ -54,6 +54,17 @@ class Site {
   int port_ = 0;
 };
 
+// Runs an engine command line, its output and exit status.
+std::pair<int, std::string> run_engine(const std::string& words) {
+  std::string command = "'" + std::string(ZELTO_ENGINE_DIR) + "/app/bridge' " + words + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string out;
+  std::array<char, 4096> buffer{};
+  std::size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  return {WEXITSTATUS(::pclose(pipe)), out};
+}
+
 TEST(Grading, SampleStaysOnTheSiteWithinRobotsAndPace) {
   ScratchDir dir;
   Site site(dir / "requests.log");
@@ -64,15 +75,10 @@ TEST(Grading, SampleStaysOnTheSiteWithinRobotsAndPace) {
   }
   csv += site.base() + "/private,200,text/html,Private\n";
   write_atomic(dir / "export.csv", csv);
-  std::string command = "'" + std::string(ZELTO_ENGINE_DIR) + "/app/bridge' -m zelto_import csv '" +
-                        (dir / "export.csv").string() + "' '" + (dir / "run").string() +
-                        "' --map '{\"_header\": true}' --grade --rps 2 --site " + site.base() + "/";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buffer{};
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  ASSERT_EQ(WEXITSTATUS(::pclose(pipe)), 0) << out;
+  auto [status, out] = run_engine(
+      "-m zelto_import csv '" + (dir / "export.csv").string() + "' '" + (dir / "run").string() +
+      "' --map '{\"_header\": true}' --grade --rps 2 --site " + site.base() + "/");
+  ASSERT_EQ(status, 0) << out;
 
   std::vector<std::pair<double, std::string>> pages;
   std::ifstream log(dir / "requests.log");
@@ -118,6 +124,33 @@ TEST(Grading, SampleStaysOnTheSiteWithinRobotsAndPace) {
   EXPECT_EQ(loads(db.scalar("SELECT value FROM settings WHERE key='grade'").as_text()),
             g["verdicts"]);
   EXPECT_EQ(out.find("\"evidence\""), std::string::npos);
+}
+
+// The import holds no sitemap file of its own: the checks go by what the
+// grade read of the live site's sitemaps, so a site whose robots.txt names
+// a sitemap of 31 URLs is not told it has none.
+TEST(Grading, TheChecksOfAGradedImportKnowTheSitesSitemap) {
+  ScratchDir dir;
+  Site site(dir / "requests.log");
+  std::string csv = "URL,Status Code,Content Type,Title\n";
+  for (int i = 1; i <= 3; ++i) {
+    csv +=
+        site.base() + "/p" + std::to_string(i) + ",200,text/html,Page " + std::to_string(i) + "\n";
+  }
+  write_atomic(dir / "export.csv", csv);
+  const std::string run = (dir / "run").string();
+  auto [imported, said] =
+      run_engine("-m zelto_import csv '" + (dir / "export.csv").string() + "' '" + run +
+                 "' --map '{\"_header\": true}' --grade --rps 20 --site " + site.base() + "/");
+  ASSERT_EQ(imported, 0) << said;
+  auto [checked, checks_said] = run_engine("-m zelto_checks '" + run + "'");
+  ASSERT_EQ(checked, 0) << checks_said;
+  sql::Db db(dir / "run" / "crawl.sqlite", {.read_only = true});
+  EXPECT_EQ(db.scalar("SELECT value FROM settings WHERE key='grade_sitemap_urls'").as_text(), "31");
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM findings WHERE check_id='XM-018'").as_int(), 0);
+  auto row = db.query_one("SELECT pages_judged, needs FROM checks_run WHERE check_id='XM-018'");
+  ASSERT_TRUE(row.has_value());
+  EXPECT_EQ((*row)[0].as_int(), 1);
 }
 
 TEST(Grading, SpreadPickAndGroupedNumbers) {

@@ -104,9 +104,24 @@ Final relative_lines(Crawl& c, const std::vector<std::string>& lines) {
   return out;
 }
 
+// An import holds no sitemap file of its own: what its grade read of the
+// live site's sitemaps decides, and an import not graded cannot tell.
+Final imported_sitemaps(Crawl& c) {
+  const std::string read = c.setting("grade_sitemap_urls");
+  if (read.empty()) return {{}, 0, 1, "sitemaps (an import holds none; its grade reads them)"};
+  Final out{{}, 1, 0, "the import's grade: sitemaps of the live site"};
+  if (read == "0") {
+    out.findings.push_back({normalize(c.start()),
+                            "the import's grade found no sitemap URL in robots.txt, at "
+                            "/sitemap.xml or /sitemap_index.xml"});
+  }
+  return out;
+}
+
 Final no_sitemap(Crawl& c, const Frame& f, const std::vector<std::string>& lines) {
   if (!f.unread.empty()) return f.no_table();
   if (!f.kept || partial_crawl(c)) return {{}, 0, 1, "sitemaps (full crawls only)"};
+  if (c.setting("mode") == "import") return imported_sitemaps(c);
   Final out{{}, 1, 0, "robots.txt + sitemaps"};
   if (!lines.empty()) return out;
   for (const auto& r : f.files)

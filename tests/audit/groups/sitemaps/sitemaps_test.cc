@@ -470,6 +470,35 @@ TEST(NoSitemap, RobotsLinesOrAReadable200Count) {
   EXPECT_EQ(outcome(partial.run(), "XM-018"), (Final{{}, 0, 1, "sitemaps (full crawls only)"}));
 }
 
+// An import holds no sitemap file of its own: what its grade read of the
+// live site's sitemaps decides, and an import that was not graded cannot
+// tell.
+TEST(Announcement, AnImportIsJudgedByWhatItsGradeRead) {
+  const std::string grade = "the import's grade: sitemaps of the live site";
+  struct Case {
+    std::string what, read;
+    Final want;
+  };
+  const std::vector<Case> cases = {
+      {"graded, 30 sitemap URLs", "30", {{}, 1, 0, grade}},
+      {"graded, none found",
+       "0",
+       {{{S,
+          "the import's grade found no sitemap URL in robots.txt, at /sitemap.xml or "
+          "/sitemap_index.xml"}},
+        1,
+        0,
+        grade}},
+      {"not graded", "", {{}, 0, 1, "sitemaps (an import holds none; its grade reads them)"}},
+  };
+  for (const auto& k : cases) {
+    Stored s(S, "");
+    s.setting("mode", "import");
+    if (!k.read.empty()) s.setting("grade_sitemap_urls", k.read);
+    EXPECT_EQ(outcome(s.run(), "XM-018"), k.want) << k.what;
+  }
+}
+
 TEST(Scope, HttpOnHttpsAndOtherHostsOrProtocols) {
   const std::string cdn = "https://cdn.test/sitemap.xml";
   const std::string added = "https://cdn.test/added.xml";
