@@ -151,6 +151,23 @@ int terminal_width();
 std::string terminal_safe(std::string_view text);
 // The table at a given width (table() asks terminal_width()).
 void table_at(const Cols& cols, const Json& rows, std::ostream& out, int width);
+// A table written in two passes over its rows, so that none is held: every
+// row measured, then the head (the widths fitted to the terminal), then
+// every row written.
+class TableFit {
+ public:
+  TableFit(const Cols& cols, int terminal);
+  void measure(const Json& row);
+  void head(std::ostream& out);
+  void write(const Json& row, std::ostream& out) const;
+
+ private:
+  std::vector<std::u32string> cells_of(const Json& row) const;
+  std::string line(const std::vector<std::u32string>& vals) const;
+  const Cols& cols_;
+  int terminal_;
+  std::vector<std::size_t> width_;
+};
 using rows::csv_text;
 // Standard output as a buffered stream that throws BrokenPipe when the
 // reader has gone.

@@ -78,6 +78,8 @@ Cols listing_cols(const RowSource& src);
 // The first rows of a page, ticket or alert listing as a table shows
 // them, with the counts of its summary line.
 Selection listed_rows(const std::string& what, const Args& a);
+// The counts and words of src's summary line and its columns, without rows.
+Selection listing_of(RowSource& src);
 // The findings and checks of a crawl, as select_rows reads them.
 Json stored_findings(const std::string& run, const Args& a, long long limit);
 

@@ -127,47 +127,66 @@ std::string terminal_safe(std::string_view text) {
   return from_u32(kept);
 }
 
-void table_at(const Cols& cols, const Json& rows, std::ostream& out, int terminal) {
-  std::vector<std::vector<std::u32string>> cells;
-  std::vector<std::size_t> width;
-  for (const Column& c : cols) width.push_back(code_points(c.title));
-  for (const Json& row : rows) {
-    std::vector<std::u32string>& line = cells.emplace_back();
-    for (std::size_t i = 0; i < cols.size(); ++i) {
-      auto it = row.find(cols[i].key);
-      line.push_back(to_u32(terminal_safe(n(it == row.end() ? Json(nullptr) : *it))));
-      width[i] = std::max(width[i], line.back().size());
-    }
+TableFit::TableFit(const Cols& cols, int terminal) : cols_(cols), terminal_(terminal) {
+  for (const Column& c : cols_) width_.push_back(code_points(c.title));
+}
+
+std::vector<std::u32string> TableFit::cells_of(const Json& row) const {
+  std::vector<std::u32string> line;
+  for (const Column& c : cols_) {
+    auto it = row.find(c.key);
+    line.push_back(to_u32(terminal_safe(n(it == row.end() ? Json(nullptr) : *it))));
   }
-  long room = terminal - 2 * (static_cast<long>(cols.size()) - 1);
+  return line;
+}
+
+void TableFit::measure(const Json& row) {
+  std::vector<std::u32string> line = cells_of(row);
+  for (std::size_t i = 0; i < line.size(); ++i) width_[i] = std::max(width_[i], line[i].size());
+}
+
+std::string TableFit::line(const std::vector<std::u32string>& vals) const {
+  std::string text;
+  for (std::size_t i = 0; i < cols_.size(); ++i) {
+    if (i) text += GAP;
+    text += pad(fit(vals[i], width_[i]), width_[i], cols_[i].right != 0);
+  }
+  return rstrip(text);
+}
+
+void TableFit::head(std::ostream& out) {
+  long room = terminal_ - 2 * (static_cast<long>(cols_.size()) - 1);
   auto sum = [&] {
     long total = 0;
-    for (std::size_t w : width) total += static_cast<long>(w);
+    for (std::size_t w : width_) total += static_cast<long>(w);
     return total;
   };
-  while (!width.empty() && sum() > room) {
+  while (!width_.empty() && sum() > room) {
     std::size_t widest = 0;
-    for (std::size_t i = 1; i < width.size(); ++i) {
-      if (width[i] > width[widest]) widest = i;
+    for (std::size_t i = 1; i < width_.size(); ++i) {
+      if (width_[i] > width_[widest]) widest = i;
     }
-    if (width[widest] <= NARROWEST) break;
-    --width[widest];
+    if (width_[widest] <= NARROWEST) break;
+    --width_[widest];
   }
-  auto line = [&](const std::vector<std::u32string>& vals) {
-    std::string text;
-    for (std::size_t i = 0; i < cols.size(); ++i) {
-      if (i) text += GAP;
-      text += pad(fit(vals[i], width[i]), width[i], cols[i].right != 0);
-    }
-    return rstrip(text);
-  };
   std::vector<std::u32string> titles;
-  for (const Column& c : cols) titles.push_back(to_u32(c.title));
+  for (const Column& c : cols_) titles.push_back(to_u32(c.title));
   out << line(titles) << '\n';
   std::string rule;
-  for (std::size_t i = 0; i < cols.size(); ++i) rule += (i ? GAP : "") + std::string(width[i], '-');
+  for (std::size_t i = 0; i < cols_.size(); ++i)
+    rule += (i ? GAP : "") + std::string(width_[i], '-');
   out << rule << '\n';
-  for (const auto& vals : cells) out << line(vals) << '\n';
+}
+
+void TableFit::write(const Json& row, std::ostream& out) const {
+  out << line(cells_of(row)) << '\n';
+}
+
+void table_at(const Cols& cols, const Json& rows, std::ostream& out, int terminal) {
+  TableFit fit(cols, terminal);
+  for (const Json& row : rows) fit.measure(row);
+  fit.head(out);
+  for (const Json& row : rows) fit.write(row, out);
 }
 
 void table(const Cols& cols, const Json& rows, std::ostream& out) {

@@ -301,25 +301,12 @@ Selection select(const std::string& what, const Args& a) {
   return select_rows(what, a, crawl, stored_findings(run, a, row_limit(a)));
 }
 
-void write_listing(const std::string& what, const Selection& s, const Args& a, std::ostream& to,
-                   int width) {
-  const std::string format = a.value("format", "table");
-  long long limit = row_limit(a);
-  // A negative limit counts as none rather than dropping rows from the end.
-  long long held = static_cast<long long>(s.rows.size());
-  long long rows = s.matching >= 0 ? s.matching : held;
-  long long shown = limit > 0 ? std::min(limit, rows) : rows;
-  Json part =
-      shown == held ? s.rows : Json(std::vector<Json>(s.rows.begin(), s.rows.begin() + shown));
-  if (format == "table") {
-    table_at(s.cols, part, to, width);
-  } else {
-    if (format == "csv" && dated(what)) {
-      for (Json& row : part) row = csv_dates(std::move(row));
-    }
-    emit(part, s.cols, format, to);
-    return;
-  }
+namespace {
+
+// The lines under a table: how many rows it showed of how many, and for
+// the findings the counts of the crawl's checks.
+void say_shown(const std::string& what, const Selection& s, long long shown, long long rows,
+               std::ostream& to) {
   std::string line = "\n" + n(shown) + " shown of " + n(rows);
   line += rows != s.total ? " matching, out of " + counted(s.total, s.label_one, s.label)
                           : " " + std::string(plural(rows, s.label_one, s.label));
@@ -330,12 +317,58 @@ void write_listing(const std::string& what, const Selection& s, const Args& a, s
   if (!counts.empty()) to << counts << '\n';
 }
 
+// A table of every row (--limit 0), read twice from the crawl's database
+// and never held: once to fit the columns, once to write the rows.
+void stream_table(const std::string& what, const Args& a, std::ostream& to, int width) {
+  RowSource src = row_source(what, a);
+  try {
+    Selection s = listing_of(src);
+    TableFit fit(s.cols, width);
+    const long long rows = each_row(src, a, 0, [&](Json&& row) { fit.measure(row); });
+    fit.head(to);
+    each_row(src, a, 0, [&](Json&& row) { fit.write(row, to); });
+    say_shown(what, s, rows, rows, to);
+  } catch (const Error& e) {
+    die("the " + what + " of " + src.run + " cannot be read (" + e.what() + ")");
+  } catch (const Json::exception& e) {
+    die("the " + what + " of " + src.run + " cannot be read (" + e.what() + ")");
+  }
+}
+
+}  // namespace
+
+void write_listing(const std::string& what, const Selection& s, const Args& a, std::ostream& to,
+                   int width) {
+  const std::string format = a.value("format", "table");
+  long long limit = row_limit(a);
+  // A negative limit counts as none rather than dropping rows from the end.
+  long long held = static_cast<long long>(s.rows.size());
+  long long rows = s.matching >= 0 ? s.matching : held;
+  long long shown = limit > 0 ? std::min(limit, rows) : rows;
+  Json part =
+      shown == held ? s.rows : Json(std::vector<Json>(s.rows.begin(), s.rows.begin() + shown));
+  if (format != "table") {
+    if (format == "csv" && dated(what)) {
+      for (Json& row : part) row = csv_dates(std::move(row));
+    }
+    emit(part, s.cols, format, to);
+    return;
+  }
+  table_at(s.cols, part, to, width);
+  say_shown(what, s, shown, rows, to);
+}
+
 void cmd_read(const Args& a) {
   const std::string what = a["what"].get<std::string>();
   const std::string format = a.value("format", "table");
   if (streamed(what, a, format)) {
     RowSource src = row_source(what, a);
     stream_rows(src, a, format, out());
+    return;
+  }
+  // Every row as a table: read twice rather than held.
+  if (format == "table" && row_limit(a) <= 0 && !(what == "findings" && flag(a, "checks"))) {
+    stream_table(what, a, out(), terminal_width());
     return;
   }
   write_listing(what, select(what, a), a, out(), terminal_width());

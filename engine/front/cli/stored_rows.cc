@@ -311,47 +311,54 @@ long long each_row(RowSource& src, const Args& a, long long limit, const Finding
   return t.matching;
 }
 
+// The counts and words of src's summary line, and its columns; no rows.
+Selection listing_of(RowSource& src) {
+  Selection s;
+  s.crawl = src.crawl;
+  s.rows = Json::array();
+  const std::string& what = src.what;
+  if (what == "findings") {
+    s.total = src.db ? src.db->scalar("SELECT count(*) FROM findings").as_int() : 0;
+    s.label = "findings";
+    s.label_one = "finding";
+  } else if (what == "tickets") {
+    s.total = runs::count_ticket_rows(*src.db, {});
+    s.label = "tickets";
+    s.label_one = "ticket";
+  } else if (what == "alerts") {
+    s.total = runs::count_alert_rows(*src.db, {});
+    s.label = "alert events";
+    s.label_one = "alert event";
+  } else if (src.check.empty()) {
+    s.total = runs::count_page_rows(*src.db, {});
+    s.label = "URLs with a response";
+    s.label_one = "URL with a response";
+  } else {
+    const Json judged = src.judged.value("pages_judged", Json(0));
+    s.total = judged.is_number() ? judged.get<long long>() : 0;
+    const std::string words =
+        " " + src.check + " judged (" + n(src.judged.value("title", Json(nullptr))) + ")";
+    s.label = "pages" + words;
+    s.label_one = "page" + words;
+  }
+  s.cols = listing_cols(src);
+  return s;
+}
+
 // The first rows of a page, ticket or alert listing as a table shows them
 // (see each_row), with the counts of its summary line.
 Selection listed_rows(const std::string& what, const Args& a) {
   RowSource src = row_source(what, a);
   Selection s;
-  s.crawl = src.crawl;
-  s.rows = Json::array();
   try {
+    s = listing_of(src);
     s.matching =
         each_row(src, a, row_limit(a), [&](Json&& row) { s.rows.push_back(std::move(row)); });
-    if (what == "tickets") {
-      s.total = runs::count_ticket_rows(*src.db, {});
-    } else if (what == "alerts") {
-      s.total = runs::count_alert_rows(*src.db, {});
-    } else if (src.check.empty()) {
-      s.total = runs::count_page_rows(*src.db, {});
-    } else {
-      const Json judged = src.judged.value("pages_judged", Json(0));
-      s.total = judged.is_number() ? judged.get<long long>() : 0;
-    }
   } catch (const Error& e) {
     die("the " + what + " of " + src.run + " cannot be read (" + e.what() + ")");
   } catch (const Json::exception& e) {
     die("the " + what + " of " + src.run + " cannot be read (" + e.what() + ")");
   }
-  if (what == "tickets") {
-    s.label = "tickets";
-    s.label_one = "ticket";
-  } else if (what == "alerts") {
-    s.label = "alert events";
-    s.label_one = "alert event";
-  } else if (src.check.empty()) {
-    s.label = "URLs with a response";
-    s.label_one = "URL with a response";
-  } else {
-    const std::string judged =
-        " " + src.check + " judged (" + n(src.judged.value("title", Json(nullptr))) + ")";
-    s.label = "pages" + judged;
-    s.label_one = "page" + judged;
-  }
-  s.cols = listing_cols(src);
   return s;
 }
 

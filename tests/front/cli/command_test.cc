@@ -16,6 +16,7 @@
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "front/cli/commands.h"
+#include "measured_child.h"
 #include "outputs/rows/rows.h"
 #include "scratch_folder.h"
 #include "share_standin_process.h"
@@ -452,6 +453,32 @@ TEST_F(Zelto, FindingsLimitShowsTheFirstRowsAndCountsThemAll) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]["check_id"], "ON-037");
   EXPECT_EQ(rows[0]["findings"], 2);
+}
+
+// A table of every finding is read twice from the database, never held:
+// its memory stays near the CSV's, whatever the number of rows.
+TEST_F(Zelto, ATableOfEveryFindingHoldsNoRow) {
+  store("many.test-1", "http://many.test/", 1700300000, 3, false);
+  {
+    sql::Db db(runs() / "many.test-1" / "crawl.sqlite");
+    db.execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+        "INSERT INTO findings SELECT 'ON-037', 'http://many.test/p' || i, 'evidence ' || i || ' ' "
+        "|| printf('%.1000c', 'e'), 'fail' FROM n");
+    db.commit();
+  }
+  testkit::Measured m = testkit::measure_child(
+      [&] {
+        Ran r = sh("zelto findings many.test-1 --limit 0 | tail -n 3");
+        return std::to_string(r.status) + "\n" + r.out + r.err;
+      },
+      300);
+  ASSERT_TRUE(m.finished);
+  EXPECT_EQ(m.said.substr(0, 2), "0\n") << m.said;
+  EXPECT_NE(m.said.find("60,003 shown of 60,003 findings in "), std::string::npos) << m.said;
+  EXPECT_LT(m.peak_bytes, 100u << 20) << "peak " << (m.peak_bytes >> 20) << " MiB";
+  RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
+  fs::remove_all(runs() / "many.test-1");
 }
 
 TEST_F(Zelto, SeoGate) {
