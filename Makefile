@@ -1,11 +1,14 @@
 # The commands of the README:
 #   make                       set up and build (the default)
-#   make run [URL=https://…]   build and audit a site (default: the bundled demo site)
+#   make run [URL=https://…] [LIGHTHOUSE=off]
+#                              build and audit a site (default: the bundled demo site);
+#                              LIGHTHOUSE=off leaves Lighthouse out (about a minute, not seven)
 #   make test                  build and run every test
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 URL ?=
+LIGHTHOUSE ?=
 
 .PHONY: run test build setup configure clean
 .DEFAULT_GOAL := build
@@ -22,7 +25,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@scripts/run "$(URL)"
+	@LIGHTHOUSE="$(LIGHTHOUSE)" scripts/run "$(URL)"
 
 test: build
 	@scripts/test
