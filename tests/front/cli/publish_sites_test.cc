@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 #include "core/sqlite.h"
@@ -77,18 +80,21 @@ class PublishSites : public ::testing::Test {
     std::ofstream(run / "ledger.json") << "{}";
   }
 
-  // The first line `zelto publish SITE` prints, after "N seconds: ".
-  std::string published(const std::string& site, const testkit::ShareStandIn& share) {
+  // What `zelto publish SITE` prints: its first line after "N seconds: ",
+  // or with `json` its whole answer.
+  std::string published(const std::string& site, const testkit::ShareStandIn& share,
+                        bool json = false) {
     const fs::path out = root_ / "out.txt", err = root_ / "err.txt";
     const std::string zelto = std::string(ZELTO_ENGINE_DIR) + "/../bin/zelto";
     const std::string cmd = "env -u COLUMNS ZELTO_SECRETS_FILE=1 ZELTO_MIRROR=" + share.base() +
                             " ZELTO_RUNS=" + quote((root_ / "runs").string()) +
                             " ZELTO_DATA=" + quote((root_ / "data").string()) + " " + quote(zelto) +
-                            " publish " + quote(site) + " >" + quote(out.string()) + " 2>" +
-                            quote(err.string()) + " </dev/null";
+                            " publish " + quote(site) + (json ? " --json" : "") + " >" +
+                            quote(out.string()) + " 2>" + quote(err.string()) + " </dev/null";
     const int status = std::system(cmd.c_str());
     const std::string text = read_text(out);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "failed: " + read_text(err);
+    if (json) return text;
     const std::string first = text.substr(0, text.find('\n'));
     const auto colon = first.find(": ");
     return colon == std::string::npos ? first : first.substr(colon + 2);
@@ -115,6 +121,27 @@ TEST_F(PublishSites, EachSiteCarriesItsOwnCrawlsOnly) {
     const std::string line = published(c.site, share);
     EXPECT_EQ(line.rfind(c.line_starts, 0), 0u) << c.why << ": " << line;
   }
+}
+
+// Sites on one host each get their own copy on the share service: the copy
+// of 127.0.0.1 (named as every copy of a bare host always was) stays as it
+// was sent while the sites on other ports are published after it.
+TEST_F(PublishSites, SitesOfOneHostNeverReplaceEachOthersCopies) {
+  testkit::ShareStandIn share(root_ / "share");
+  std::map<std::string, std::string> sent;  // blob id -> the bytes its publish sent
+  std::set<std::string> ids;
+  for (const std::string site :
+       {"127.0.0.1", "127.0.0.1:40737", "127.0.0.1:45939", "shop.test", "shop.test:8443"}) {
+    const std::string text = published(site, share, true);
+    const auto answer = nlohmann::json::parse(text, nullptr, false);
+    ASSERT_TRUE(answer.is_object() && answer.contains("blob_id")) << site << ": " << text;
+    const std::string id = answer["blob_id"].get<std::string>();
+    EXPECT_TRUE(ids.insert(id).second) << site << " was sent to another site's copy " << id;
+    sent[id] = read_text(share.blob(id));
+    EXPECT_FALSE(sent[id].empty()) << site;
+  }
+  for (const auto& [id, bytes] : sent)
+    EXPECT_EQ(read_text(share.blob(id)), bytes) << "the copy " << id << " was replaced";
 }
 
 }  // namespace

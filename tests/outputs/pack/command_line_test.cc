@@ -12,6 +12,7 @@
 
 #include "core/files.h"
 #include "core/json.h"
+#include "core/site.h"
 #include "fixture_server.h"
 #include "outputs/pack/pack.h"
 #include "run_folder.h"
@@ -180,7 +181,9 @@ TEST_F(DemoPack, TwoRunsMakeASiteBundleWithLabels) {
                *home_);
   ASSERT_EQ(r.status, 0) << r.err;
   Json summary = Json::parse(r.out);
-  EXPECT_EQ(summary["crawl_id"], "site-127.0.0.1");
+  // The bundle is named by the site, port and all: "site-127.0.0.1_40737".
+  const std::string name = "site-" + site_of(server_->url("/")).key();
+  EXPECT_EQ(summary["crawl_id"], name);
   EXPECT_EQ(summary["crawls"], 2);
   Json bundle = Json::parse(testing::gunzipped(read_file(out / "pack.json.gz")));
   std::vector<std::string> keys;
@@ -195,13 +198,13 @@ TEST_F(DemoPack, TwoRunsMakeASiteBundleWithLabels) {
   EXPECT_EQ(summary["pages"].get<int>(), 2 * static_cast<int>(bundle["crawls"][0]["pages"].size()));
 
   // Without --labels the folder names label the runs, and the default
-  // folder is "site-" plus the host beside the runs.
+  // folder is the bundle's name beside the runs.
   Ran d =
       host("-m zelto_pack " + quote(run_->string()) + " " + quote(second.string() + "/"), *home_);
   ASSERT_EQ(d.status, 0) << d.err;
-  EXPECT_TRUE(fs::exists(run_->parent_path() / "site-127.0.0.1" / "mirror" / "blob.bin"));
+  EXPECT_TRUE(fs::exists(run_->parent_path() / name / "mirror" / "blob.bin"));
   fs::remove_all(second);
-  fs::remove_all(run_->parent_path() / "site-127.0.0.1");
+  fs::remove_all(run_->parent_path() / name);
 }
 
 TEST_F(DemoPack, TokensNeverTravelOnTheCommandLineAndAFailedUploadKeepsNoKey) {
