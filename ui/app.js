@@ -410,6 +410,8 @@ async function start() {
   redraw();
   await loadSites();
   redraw();
+  // The crawls this program runs, when the page loaded again while they ran.
+  await call('restoreJobs');
 }
 
 Object.assign(window, {

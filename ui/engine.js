@@ -221,6 +221,8 @@ function route(kind, payload) {
     return;
   }
   if (kind === 'line') {
+    // A followed job's lines up to `from` came with what the shell held.
+    if (handler.from && Number(payload.n) < handler.from) return;
     handler.onLine(payload.line);
   } else {
     handlers.delete(key);
@@ -268,6 +270,42 @@ async function startJob(kind, args, onLine, notCurrent, onId) {
   return new Promise((resolve) => {
     handlers.set(key, {
       onLine: guarded(onLine || noop),
+      done(end) {
+        if (current === id) current = null;
+        resolve(end);
+      },
+    });
+    for (const [kind, payload] of claim(key)) route(kind, payload);
+  });
+}
+
+// The jobs the shell holds for a page that loads: the ones running (and,
+// after the page's web process was lost, the ones that ended since), and
+// why the page was loaded again ({lost: {reason, at} or null, jobs}). The
+// job events are heard from before the shell is asked, so no line falls
+// between what it held and what follows.
+async function heldJobs() {
+  await listenToJobs();
+  const held = await invoke('jobs_held');
+  return {
+    lost: held && held.lost ? held.lost : null,
+    jobs: held && Array.isArray(held.jobs) ? held.jobs : []
+  };
+}
+
+// Follows a job heldJobs() gave as startJob follows one it started: its
+// lines so far, then the ones that follow; resolves with its end record.
+async function followJob(job, onLine, notCurrent) {
+  const lines = guarded(onLine || noop);
+  for (const line of job.lines || []) lines(line);
+  if (job.end) return job.end;
+  const id = job.id;
+  if (!notCurrent) current = id;
+  const key = keyOf(id);
+  return new Promise((resolve) => {
+    handlers.set(key, {
+      onLine: lines,
+      from: Number(job.count) || 0,
       done(end) {
         if (current === id) current = null;
         resolve(end);
@@ -411,6 +449,9 @@ const engine = {
 
   // Job control: the given job, else the current one.
   current: () => current,
+  // The jobs running when the page loads, and following one of them.
+  heldJobs,
+  followJob,
 
   // Self-test
   selftestMode: () => invoke('selftest_mode'),

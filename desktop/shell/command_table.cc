@@ -33,6 +33,7 @@ const std::vector<CommandSpec> kCommands = {
     {"ranges", {{"action", T::Text}}, true},
     {"run_job", {{"kind", T::Text}, {"args", T::Texts}}},
     {"signal_job", {{"id", T::Whole}, {"action", T::Text}}},
+    {"jobs_held", {}},
     {"quit_now", {{"background", T::Flag}}},
     {"quit_cancel", {}},
     {"quit_close_now", {}},

@@ -17,8 +17,9 @@ constexpr std::string_view kResult = "RESULT ";
 
 // Runs once per output line: the text is written directly rather than
 // through a JSON object built and thrown away for every line.
-std::string job_line(std::uint64_t id, const std::string& line) {
-  return "{\"id\":" + std::to_string(id) + ",\"line\":" + Json(line).dump() + "}";
+std::string job_line(std::uint64_t id, std::uint64_t n, const std::string& line) {
+  return "{\"id\":" + std::to_string(id) + ",\"n\":" + std::to_string(n) +
+         ",\"line\":" + Json(line).dump() + "}";
 }
 
 std::string job_end(std::uint64_t id, bool ok, const std::optional<std::string>& result,
@@ -61,7 +62,7 @@ struct Reader {
         result = std::move(kind.result_json);
         return;
       }
-      events->emit("job-line", job_line(id, line));
+      events->emit("job-line", job_line(id, running->book().line(id, line), line));
     });
     bool ok = wait_for(pid).ok();
     if (err_reader->joinable()) err_reader->join();
@@ -71,7 +72,9 @@ struct Reader {
     // is on its way to the page: the quit flow exits once no job runs, and
     // must not exit before that end.
     running->end_begins(id);
-    events->emit("job-end", job_end(id, ok, result, *tail));
+    std::string end = job_end(id, ok, result, *tail);
+    running->book().end(id, end);
+    events->emit("job-end", std::move(end));
     running->end_sent();
   }
 };
@@ -143,6 +146,7 @@ JobStart run_job(const std::shared_ptr<RunningJobs>& running, const BridgeFn& br
     return {std::nullopt, std::string(kCannotStart) + e.what()};
   }
   running->enter(id, child.pid);
+  running->book().begin(id, kind, args);
 
   auto tail = std::make_shared<std::string>();
   auto err_reader = std::make_shared<std::thread>();
@@ -162,6 +166,7 @@ JobStart run_job(const std::shared_ptr<RunningJobs>& running, const BridgeFn& br
     wait_for(child.pid);
     if (err_reader->joinable()) err_reader->join();
     running->remove(id);
+    running->book().end(id, job_end(id, false, std::nullopt, "cannot watch the job"));
     return {std::nullopt, std::string("cannot watch the job: ") + e.what()};
   }
   return {id, {}};

@@ -1,6 +1,7 @@
 // Jobs: long engine tasks started by the page. Each job's engine process
 // leads its own process group; its standard output lines reach the pages
-// as "job-line" events and its end as one "job-end" event. A line
+// as "job-line" events ({"id", "n": the line's number, "line"}) and its end
+// as one "job-end" event. A line
 // "RESULT <json>" is held back: the last one becomes the job's result.
 #pragma once
 
@@ -18,6 +19,7 @@
 #include "engine_request.h"
 #include "engine_words.h"
 #include "events.h"
+#include "job_book.h"
 
 namespace zelto::shell {
 
@@ -37,8 +39,11 @@ class RunningJobs {
   std::vector<pid_t> pids() const;
   // Running jobs and ends not yet sent.
   std::size_t count() const;
+  // Their kinds, words and lines, for a page loaded again.
+  JobBook& book() { return book_; }
 
  private:
+  JobBook book_;
   std::atomic<std::uint64_t> jobs_{0};
   mutable std::mutex lock_;
   std::map<std::uint64_t, pid_t> running_;

@@ -173,6 +173,7 @@ Answer Shell::run_now(const std::string& c, const Args& a) {
         signal_job(*running_, marker_folder(engine_, env_), a.whole("id"), a.text("action"));
     return failed ? error(*failed) : null_answer();
   }
+  if (c == "jobs_held") return value(running_->book().held());
   if (c == "quit_now") {
     quit_->quit_now(a.flag("background"));
     return null_answer();

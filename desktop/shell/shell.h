@@ -71,6 +71,9 @@ class Shell {
   QuitFlow& quit() { return *quit_; }
   Flags& flags() { return quit_->flags(); }
   RunningJobs& running() { return *running_; }
+  // The main page's web process ended or stopped answering; the page loaded
+  // again hears it once through "jobs_held".
+  void page_lost(const std::string& reason) { running_->book().page_lost(reason, wall_ms()); }
   bool selftest() const { return selftest_; }
 
  private:

@@ -10,6 +10,7 @@
 #include "shell/window_math.h"
 #include "window/assets.h"
 #include "window/bridge_script.h"
+#include "window/page_watch.h"
 #include "window/scheme.h"
 
 namespace zelto::app {
@@ -237,7 +238,13 @@ WebKitWebView* Desktop::make_view(const std::string& label, const std::string& p
     webkit_web_view_set_background_color(web, &clear);
   }
   g_signal_connect(web, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
-  webkit_web_view_load_uri(web, (std::string(kOrigin) + "/" + page).c_str());
+  const std::string uri = std::string(kOrigin) + "/" + page;
+  // A lost web process never leaves a frozen window: the page loads again,
+  // and the main page finds the jobs it follows and why it was reloaded.
+  watch_page(web, uri, [this, label](const std::string& reason) {
+    if (label == "main") shell_->page_lost(reason);
+  });
+  webkit_web_view_load_uri(web, uri.c_str());
   return web;
 }
 

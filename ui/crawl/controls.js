@@ -863,7 +863,8 @@ window.ZeltoControls = {
   ADDRESS,
   stopChoices,
   modal,
-  newRecord
+  newRecord,
+  startLive
 };
 
 if (doc()) {

@@ -398,6 +398,51 @@ test('job runner', async (t) => {
     assert.equal(engine.current(), null);
   });
 
+  await t.test('a held job is followed from its first line, each line once', async () => {
+    // The shell held lines 0 and 1; line 1 also comes as an event after it
+    // was asked (the line was counted as the page asked), then line 2.
+    const held = {
+      lost: {reason: 'ended', at: 5},
+      jobs: [
+        {
+          id: 7,
+          kind: 'crawl',
+          args: ['https://shop.test/'],
+          count: 2,
+          lines: ['@RUN r7', 'one'],
+          end: null
+        },
+        {
+          id: 6,
+          kind: 'crawl',
+          args: [],
+          count: 1,
+          lines: ['@RUN r6'],
+          end: {id: 6, ok: true, result: {run: 'r6'}, error: null}
+        },
+      ]
+    };
+    const {engine, bridge} = setup({
+      jobs_held: () => {
+        setTimeout(() => {
+          bridge.emit('job-line', {id: 7, n: 1, line: 'one'});
+          bridge.emit('job-line', {id: 7, n: 2, line: 'two'});
+          bridge.emit('job-end', {id: 7, ok: true, result: {run: 'r7'}, error: null});
+        }, 0);
+        return held;
+      }
+    });
+    const got = await engine.heldJobs();
+    assert.deepEqual(plain(got.lost), {reason: 'ended', at: 5});
+    const seen = [];
+    const ended = await engine.followJob(got.jobs[1], (l) => seen.push(l));
+    assert.deepEqual(plain(ended.result), {run: 'r6'}, 'a job that ended is its end at once');
+    const end = await engine.followJob(got.jobs[0], (l) => seen.push(l));
+    assert.deepEqual(seen, ['@RUN r6', '@RUN r7', 'one', 'two']);
+    assert.deepEqual(plain(end.result), {run: 'r7'});
+    assert.equal(engine.current(), null);
+  });
+
   await t.test('both listeners are registered once for all jobs', async () => {
     const {engine, bridge} = setup();
     bridge.onRunJob = (id) => setTimeout(() => bridge.emit('job-end', {id, ok: true}), 0);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "fake_engine.h"
 #include "shell/jobs.h"
@@ -115,6 +116,46 @@ TEST(Jobs, LongLinesManyLinesAndBadBytes) {
   EXPECT_EQ(end["ok"], true);
   auto events = f.sink->events();
   EXPECT_EQ(events.back().name, "job-end") << "job-end comes last";
+}
+
+// The book a page loaded again reads: the running job's words and lines
+// so far with the number of the next, every line numbered as it is sent;
+// after the page was lost, the jobs that ended since, and the loss told once.
+TEST(Jobs, TheBookHoldsRunningJobsAndWhatEndedSinceAPageWasLost) {
+  JobFixture f(
+      "echo '@RUN r1'; echo one; while [ ! -e \"$ZELTO_DATA/go\" ]; do sleep 0.02; done; "
+      "echo two");
+  auto id = f.start("crawl", {"https://shop.test/", "--rps=2"});
+  ASSERT_TRUE(f.sink->wait_for([&](const Event& e) {
+    return e.name == "job-line" && e.payload["id"] == id && e.payload["line"] == "one";
+  }));
+  Json held = f.running->book().held();
+  EXPECT_TRUE(held["lost"].is_null());
+  ASSERT_EQ(held["jobs"].size(), 1u) << held.dump();
+  const Json& job = held["jobs"][0];
+  EXPECT_EQ(job["id"], id);
+  EXPECT_EQ(job["kind"], "crawl");
+  EXPECT_EQ(job["args"], Json::array({"https://shop.test/", "--rps=2"}));
+  EXPECT_EQ(job["lines"], Json::array({"@RUN r1", "one"}));
+  EXPECT_EQ(job["count"], 2);
+  EXPECT_TRUE(job["end"].is_null());
+
+  f.running->book().page_lost("ended", wall_ms());
+  std::ofstream(f.fake.data() / "go").put('\n');
+  Json end = f.finish(id);
+  std::vector<std::uint64_t> numbers;
+  for (const Event& e : f.sink->events())
+    if (e.name == "job-line" && e.payload["id"] == id) numbers.push_back(e.payload["n"]);
+  EXPECT_EQ(numbers, (std::vector<std::uint64_t>{0, 1, 2}));
+
+  held = f.running->book().held();
+  EXPECT_EQ(held["lost"]["reason"], "ended") << held.dump();
+  ASSERT_EQ(held["jobs"].size(), 1u) << held.dump();
+  EXPECT_EQ(held["jobs"][0]["lines"], Json::array({"@RUN r1", "one", "two"}));
+  EXPECT_EQ(held["jobs"][0]["end"], end);
+  held = f.running->book().held();
+  EXPECT_TRUE(held["lost"].is_null()) << "the loss is told once";
+  EXPECT_TRUE(held["jobs"].empty()) << "without a loss, only running jobs";
 }
 
 TEST(Jobs, EachJobLeadsItsOwnGroupAndLeavesRunningAtItsEnd) {

@@ -22,6 +22,12 @@
 //                           made before: the Overview's Sample line, the
 //                           property view's button, the live crawl and the
 //                           Overview after it; the report ends the run
+//   "lost <start address>"  a slow crawl, then (snapshot "kill-web", which
+//                           holds the crawl's run) the test ends this page's
+//                           web process; the page loaded again is followed
+//                           to the crawl's live screen with the line that
+//                           says what happened, then to its Overview; the
+//                           report ends the run
 //   "lighthouse <start address> <tag>"  New Crawl at the wizard's defaults,
 //                           timed from Start Crawl to the Overview, with a
 //                           screenshot of the live screen once Lighthouse
@@ -529,6 +535,42 @@
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });
   }
 
+  // The page's first life starts a slow crawl and asks the test to end its
+  // web process; the life after it (the restore said so) is followed to the
+  // live screen, then the Overview.
+  async function lostPage(start, report) {
+    await until(() => window.App && window.App.loaded && window.App.restored !== undefined,
+        'the properties and the restore');
+    if (!window.App.restored) {
+      await typeAddress(start, '2');
+      $('#b-start').click();
+      await until(() => window.App.live && window.App.live.run && window.App.live.rows.length >= 3,
+          'three URLs fetched');
+      await shot('lost-before');
+      await note('ending the web process of ' + window.App.live.run);
+      await Z.invoke('selftest_snapshot', { name: 'kill-web', html: window.App.live.run });
+      // This page ends here; the next one goes on.
+      for (;;) await sleep(1000);
+    }
+    report.restored = window.App.restored;
+    await until(() => window.App.live && window.App.live.rows.length > 0 &&
+        $('#studio .livescreen') && $('#endbanner'), 'the live screen again');
+    await sleep(300);
+    const live = window.App.live;
+    report.live = { run: live.run, rows: live.rows.length, url: live.url,
+      banner: $('#endbanner').textContent, section: window.App.section };
+    await shot('lost-live');
+    await until(() => window.App.lastJob && !window.App.lives.length && window.App.data &&
+        window.App.section === 'overview' && $('#studio .ov'), 'the Overview', 600);
+    const job = window.App.lastJob;
+    report.overview = { run: window.App.run, job_run: job.run, ok: job.ok,
+      pages: window.App.data.pages.length,
+      banner: $('#endbanner') ? $('#endbanner').textContent : null };
+    await shot('lost-overview');
+    await note('overview after the lost page');
+    await Z.invoke('selftest_report', { report: JSON.stringify(report) });
+  }
+
   async function main() {
     const mode = await Z.invoke('selftest_mode', {});
     const report = { mode };
@@ -539,6 +581,7 @@
       else if (run === 'stop') await stopCrawl(start, tag || 'wide', report);
       else if (run === 'lighthouse') await defaultsCrawl(start, tag || 'wide', report);
       else if (run === 'rest') await crawlTheRest(report);
+      else if (run === 'lost') await lostPage(start, report);
       else await walk(start, report);
     } catch (e) {
       report.failure = String(e && e.message ? `${e.message} (${e.stack})` : e);

@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,8 +103,14 @@ struct Walk {
   fs::path out, data;
 };
 
+// What a test does beside a running walk: given the program's process id
+// and the walk's folders; it returns once it has done its part or the
+// program has ended (`ended` turns true).
+using Beside = std::function<void(pid_t, const Walk&, const std::atomic<bool>& ended)>;
+
 Walk run_walk(const fs::path& root, const std::string& mode,
-              const std::vector<std::pair<std::string, std::string>>& more = {}) {
+              const std::vector<std::pair<std::string, std::string>>& more = {},
+              const Beside& beside = {}) {
   Walk walk{{}, root / "out", root / "data"};
   fs::create_directories(walk.out);
   fs::create_directories(walk.data);
@@ -127,8 +136,44 @@ Walk run_walk(const fs::path& root, const std::string& mode,
            {"ZELTO_SECRETS_FILE", "1"}})
     spec.env.push_back(name + "=" + value);
   for (const auto& [name, value] : more) spec.env.push_back(name + "=" + value);
-  walk.done = collect(spawn(spec));
+  Child child = spawn(spec);
+  std::atomic<bool> ended = false;
+  std::thread helper;
+  if (beside) helper = std::thread([&] { beside(child.pid, walk, ended); });
+  walk.done = collect(child);
+  ended = true;
+  if (helper.joinable()) helper.join();
   return walk;
+}
+
+// The parent of a process, 0 when it has gone.
+pid_t parent_of(pid_t pid) {
+  std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+  auto close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(stat.substr(close + 2));
+  std::string state;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+// The WebKit web processes below `root` (the program's page, in its sandbox).
+std::vector<pid_t> web_processes_below(pid_t root) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    if (read_text(entry.path() / "comm").rfind("WebKitWebProces", 0) != 0) continue;
+    for (pid_t p = parent_of(pid); p > 1; p = parent_of(p)) {
+      if (p == root) {
+        found.push_back(pid);
+        break;
+      }
+    }
+  }
+  return found;
 }
 
 // Marks the demo site as the person's own in the walk's data folder, with
@@ -472,6 +517,69 @@ TEST(WindowWalk, AUserStopEndsAsAStopWideAndNarrow) {
       ASSERT_GT(picture.size(), 8u) << screen << tag;
       EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n") << screen;
     }
+  }
+}
+
+// The page's web process killed during a crawl: the window loads the page
+// again onto the crawl's live screen, with the line that says what
+// happened, and the crawl goes on to its Overview.
+TEST(WindowWalk, AKilledWebProcessComesBackOnTheLiveScreenThenTheOverview) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  TempDir tmp;
+  DemoSite demo(tmp.root());
+  ASSERT_NE(demo.origin(), "http://127.0.0.1:/") << "zelto-serve did not start";
+  fs::create_directories(tmp.root() / "data");
+  std::string killed_run;
+  std::vector<pid_t> killed;
+  Walk walk = run_walk(tmp.root(), "lost " + demo.origin(), {},
+                       [&](pid_t app, const Walk& w, const std::atomic<bool>& ended) {
+                         // The page writes this snapshot, the crawl's run in it, when it is
+                         // ready to lose its web process.
+                         const fs::path ready = w.out / "snapshot-kill-web.html";
+                         while (!ended && !fs::exists(ready))
+                           std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                         if (ended) return;
+                         killed_run = read_text(ready);
+                         killed = web_processes_below(app);
+                         for (pid_t pid : killed) ::kill(pid, SIGKILL);
+                       });
+  keep_shots(walk.out);
+  ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
+  ASSERT_FALSE(killed.empty()) << "no web process below the program\n" << walk.done.err;
+  EXPECT_NE(walk.done.err.find("The page's web process ended (it crashed)"), std::string::npos)
+      << walk.done.err;
+  ASSERT_TRUE(fs::exists(walk.out / "report.json")) << walk.done.err;
+  Json report = Json::parse(read_text(walk.out / "report.json"));
+  ASSERT_FALSE(report.contains("failure")) << report["failure"].get<std::string>() << "\n"
+                                           << walk.done.err;
+  EXPECT_EQ(report["restored"]["reason"], "ended") << report.dump();
+  // Back on the live screen of the crawl that ran, its rows read again.
+  const Json& live = report["live"];
+  ASSERT_FALSE(killed_run.empty());
+  EXPECT_EQ(live["run"], killed_run) << live.dump();
+  EXPECT_GE(live["rows"].get<int>(), 3) << live.dump();
+  std::string address = demo.origin().substr(std::string("http://").size());
+  address.pop_back();
+  const std::string banner = live["banner"].get<std::string>();
+  EXPECT_NE(banner.find("Zelto's page stopped working and was loaded again."), std::string::npos)
+      << banner;
+  EXPECT_NE(banner.find("The crawl of " + address + " went on: this is its live screen."),
+            std::string::npos)
+      << banner;
+  // Then the Overview of that crawl, as after any crawl.
+  const Json& overview = report["overview"];
+  EXPECT_EQ(overview["run"], killed_run) << overview.dump();
+  EXPECT_EQ(overview["job_run"], killed_run) << overview.dump();
+  EXPECT_TRUE(overview["ok"].get<bool>()) << overview.dump();
+  EXPECT_TRUE(overview["banner"].is_null())
+      << "the line went with the crawl it spoke of, " << overview.dump();
+  OpenOptions read_only{.read_only = true, .create = false};
+  Db db(walk.data / "runs" / killed_run / "crawl.sqlite", read_only);
+  EXPECT_EQ(overview["pages"].get<std::int64_t>(), count(db, "SELECT count(*) FROM responses"));
+  for (const std::string screen : {"lost-before", "lost-live", "lost-overview"}) {
+    std::string picture = read_text(walk.out / ("screenshot-" + screen + ".png"));
+    ASSERT_GT(picture.size(), 8u) << screen;
+    EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n") << screen;
   }
 }
 
