@@ -101,8 +101,9 @@ Site split(std::string_view a) {
     port = a.substr(colon + 1);
     a = a.substr(0, colon);
   }
-  while (a.ends_with(".")) a.remove_suffix(1);
+  // "www." alone names no site; a trailing dot is the same host.
   if (a.starts_with("www.")) a.remove_prefix(4);
+  while (a.ends_with(".")) a.remove_suffix(1);
   return {std::string(a), a.empty() ? "" : port_of(port)};
 }
 

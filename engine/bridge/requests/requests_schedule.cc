@@ -40,6 +40,7 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "core/safe_name.h"
+#include "core/site.h"
 #include "folders/runs/run_files.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
@@ -173,10 +174,9 @@ std::string new_id() {
   return id;
 }
 
-std::string bare_host(std::string host) {
-  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (host.starts_with("www.")) host = host.substr(4);
-  return host;
+// The schedule's site as every module names it ("127.0.0.1:40523").
+std::string bare_host(const std::string& host) {
+  return address_of(host);
 }
 
 std::string same_text(const Json& s) {
@@ -242,7 +242,7 @@ Json put(Json& state, const Json& given) {
   if (!old) s["made"] = now_s();
   for (const Json& other : state["schedules"]) {
     if (other.value("id", std::string()) == s["id"] ||
-        other.value("host", std::string()) != s["host"])
+        bare_host(other.value("host", std::string())) != s["host"])
       continue;
     if (same_text(other) == same_text(s)) {
       throw Error("This schedule already exists for " + s["host"].get<std::string>() +

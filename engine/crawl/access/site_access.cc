@@ -9,6 +9,7 @@
 
 #include "access.h"
 #include "core/errors.h"
+#include "core/site.h"
 #include "core/text.h"
 #include "folders/secrets/secrets.h"
 
@@ -23,9 +24,16 @@ constexpr std::string_view RESERVED[] = {"host",       "content-length", "transf
                                          "connection", "cookie",         "authorization",
                                          "user-agent", "accept-encoding"};
 
+// The site as every module names it ("127.0.0.1:40523", "example.com").
 std::string bare_host(std::string_view host) {
+  return address_of(host);
+}
+
+// The name an earlier version kept the site's access under: the text in
+// lower case without one leading "www." ("example.com:443").
+std::string earlier_item(std::string_view host) {
   std::string h = ascii_lower(strip(host));
-  return h.starts_with("www.") ? h.substr(4) : h;
+  return std::string(ITEM_PREFIX) + (h.starts_with("www.") ? h.substr(4) : h);
 }
 
 void check_host(const std::string& host) {
@@ -57,9 +65,14 @@ bool reserved(std::string_view name) {
   return false;
 }
 
-Json stored(const std::string& host) {
+// The access kept for a site, named as it was given; what an earlier
+// version kept under another spelling is found too.
+Json stored(std::string_view given) {
   Json a = Json::object();
-  if (auto kept = secrets::secret_get(site_access_item(host))) {
+  auto kept = secrets::secret_get(site_access_item(given));
+  if (!kept && earlier_item(given) != site_access_item(given))
+    kept = secrets::secret_get(earlier_item(given));
+  if (kept) {
     Json parsed = Json::parse(*kept, nullptr, false);
     if (parsed.is_object()) a = parsed;
   }
@@ -173,7 +186,7 @@ std::string site_access_item(std::string_view host) {
 Json site_access_view(std::string_view host_in) {
   std::string host = bare_host(host_in);
   check_host(host);
-  Json a = stored(host);
+  Json a = stored(host_in);
   Json names = Json::array();
   std::string lines;
   for (auto it = a["headers"].begin(); it != a["headers"].end(); ++it) {
@@ -194,7 +207,7 @@ Json site_access_put(std::string_view host_in, const Json& form) {
         "The site access form must be a JSON object with headers, cookies, user and "
         "password.");
   }
-  Json before = stored(host);
+  Json before = stored(host_in);
   Json next = Json::object();
   next["headers"] = read_headers(text_of(form, "headers"), before["headers"]);
   std::string cookies = text_of(form, "cookies");
@@ -214,6 +227,8 @@ Json site_access_put(std::string_view host_in, const Json& form) {
   if (!secrets::secret_set(site_access_item(host), dumps(next), "Zelto site access for " + host)) {
     throw Error("The site access of " + host + " was not saved: " + secrets::LAST_ERROR);
   }
+  if (earlier_item(host_in) != site_access_item(host))
+    secrets::secret_delete(earlier_item(host_in));
   return site_access_view(host);
 }
 
@@ -221,14 +236,15 @@ Json site_access_delete(std::string_view host_in) {
   std::string host = bare_host(host_in);
   check_host(host);
   secrets::secret_delete(site_access_item(host));
+  if (earlier_item(host_in) != site_access_item(host))
+    secrets::secret_delete(earlier_item(host_in));
   return site_access_view(host);
 }
 
 std::vector<std::pair<std::string, std::string>> site_access_headers(std::string_view host) {
   std::vector<std::pair<std::string, std::string>> out;
-  std::string bare = bare_host(host);
-  if (bare.empty()) return out;
-  Json a = stored(bare);
+  if (bare_host(host).empty()) return out;
+  Json a = stored(host);
   for (auto it = a["headers"].begin(); it != a["headers"].end(); ++it) {
     if (it.value().is_string() && token_ok(it.key()) && value_ok(it.value().get<std::string>()))
       out.emplace_back(it.key(), it.value().get<std::string>());

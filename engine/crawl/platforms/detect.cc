@@ -4,15 +4,12 @@
 #include <set>
 
 #include "core/text.h"
+#include "core/url_split.h"
 #include "platforms.h"
 
 namespace zelto::platforms {
 
 namespace {
-
-bool is_scheme_char(char ch) {
-  return std::isalnum(static_cast<unsigned char>(ch)) || ch == '+' || ch == '-' || ch == '.';
-}
 
 // "name=value" with the value trimmed and lower-cased, as "header=" reads it.
 std::string name_value(const std::pair<std::string, std::string>& pair) {
@@ -43,34 +40,11 @@ bool found_in(const Regex& rx, std::string_view subject) {
 }
 
 std::string url_host(std::string_view url) {
-  std::size_t at = 0;
-  if (!url.empty() && std::isalpha(static_cast<unsigned char>(url[0]))) {
-    std::size_t i = 1;
-    while (i < url.size() && is_scheme_char(url[i])) ++i;
-    if (i < url.size() && url[i] == ':') at = i + 1;
+  try {
+    return url_split_host(url);
+  } catch (const Error& e) {
+    throw UrlSplitError(e.what());
   }
-  if (url.substr(at, 2) != "//") return "";
-  std::string_view authority = url.substr(at + 2);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (auto userinfo = authority.rfind('@'); userinfo != std::string_view::npos) {
-    authority = authority.substr(userinfo + 1);
-  }
-  std::string_view host;
-  if (!authority.empty() && authority[0] == '[') {
-    auto close = authority.find(']');
-    if (close == std::string_view::npos) {
-      throw UrlSplitError("The address \"" + std::string(url) +
-                          "\" opens a bracketed host without closing it; it cannot be split.");
-    }
-    host = authority.substr(1, close - 1);
-  } else {
-    if (authority.find(']') != std::string_view::npos) {
-      throw UrlSplitError("The address \"" + std::string(url) +
-                          "\" closes a bracket it never opened; it cannot be split.");
-    }
-    host = authority.substr(0, authority.find(':'));
-  }
-  return ascii_lower(host);
 }
 
 Json to_json(const Hit& hit) {

@@ -202,9 +202,10 @@ const Hit* primary(const Hits& found);
 // layer; "" for an empty result.
 std::string said(const Hits& found);
 
-// The host of a URL: lower case, without user information, port or IPv6
-// brackets; "" when the URL has no authority. Throws UrlSplitError for an
-// authority whose bracket is not closed.
+// The host of a URL as core's splitter reads it (core/url_split.h): lower
+// case, without user information, port or IPv6 brackets; "" when the URL
+// has no authority. Throws UrlSplitError for an authority whose brackets
+// do not pair up or hold no IPv6 address.
 class UrlSplitError : public Error {
  public:
   using Error::Error;

@@ -24,7 +24,9 @@
 
 #include "core/csv.h"
 #include "core/errors.h"
+#include "core/site.h"
 #include "core/sqlite.h"
+#include "core/url_split.h"
 #include "crawl_tools.h"
 #include "folders/bodies/bodies.h"
 #include "folders/runs/runs.h"
@@ -40,19 +42,15 @@ std::string lower(std::string s) {
   return s;
 }
 
-// The host after "://", lower case, without user information, port (kept
-// for a bracketed host) or one leading "www.".
+// The host of a link target as core/site.h reads it: lower case, without
+// user information, port or one leading "www."; "" without "://".
 std::string bare_host(const std::string& url) {
-  auto scheme = url.find("://");
-  if (scheme == std::string::npos) return "";
-  auto end = url.find_first_of("/?#", scheme + 3);
-  std::string h = lower(
-      url.substr(scheme + 3, end == std::string::npos ? std::string::npos : end - scheme - 3));
-  auto at = h.rfind('@');
-  if (at != std::string::npos) h = h.substr(at + 1);
-  auto colon = h.rfind(':');
-  if (colon != std::string::npos && h.find(']') == std::string::npos) h.resize(colon);
-  return h.starts_with("www.") ? h.substr(4) : h;
+  if (url.find("://") == std::string::npos) return "";
+  try {
+    return site_of(url_split(url).netloc).host;
+  } catch (const Error&) {
+    return "";
+  }
 }
 
 struct Checked {

@@ -5,8 +5,8 @@
 #include "clarity.h"
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/site.h"
 #include "core/text.h"
-#include "core/url_split.h"
 #include "day_reader.h"
 #include "folders/paths/paths.h"
 #include "keyed.h"
@@ -54,27 +54,38 @@ Json on_site(Json&& pages, const std::string& site, bool devices, bool all_when_
 }  // namespace
 
 std::string bare(std::string_view h) {
+  return address_of(h);
+}
+
+std::string bare_host(std::string_view u) {
+  return site_of(u).address();
+}
+
+std::string earlier_bare(std::string_view h) {
   std::string t = lower(h);
   t = t.substr(0, t.find(':'));
   if (t.starts_with("www.")) t.erase(0, 4);
   return t;
 }
 
-std::string bare_host(std::string_view u) {
-  std::string text(u);
-  if (text.find("//") == std::string::npos) text = "https://" + text;
-  return bare(netloc_host(url_split(text).netloc));
+std::string site_key(std::string_view host) {
+  return site_of(host).key();
 }
 
-std::string site_key(std::string_view host) {
-  std::string key = bare(host);
+namespace {
+
+// The folder name a site's archive had while sites were keyed by their
+// host alone: "127.0.0.1" for 127.0.0.1:40523, each other letter a "_".
+std::string earlier_key(std::string_view host) {
   std::string out;
-  for (char32_t c : to_u32(key)) {
+  for (char32_t c : to_u32(earlier_bare(host))) {
     bool fine = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
     out += fine ? static_cast<char>(c) : '_';
   }
   return out;
 }
+
+}  // namespace
 
 std::filesystem::path data_dir() {
   return paths::data_dir();
@@ -87,7 +98,19 @@ std::filesystem::path arch_dir(std::string_view host) {
                 "\" names no folder of the Clarity archive; give the site's host name, such as "
                 "shop.example.");
   }
-  return data_dir() / "clarity" / key;
+  const std::filesystem::path dir = data_dir() / "clarity" / key;
+  // The days kept under the earlier name are copied in once: the site keeps
+  // them, and the site the earlier name now means (the same host on its
+  // usual port) keeps its own.
+  const std::string earlier = earlier_key(host);
+  std::error_code ec;
+  if (earlier != key && !earlier.empty() && earlier != "." && earlier != ".." &&
+      !std::filesystem::exists(dir, ec) &&
+      std::filesystem::is_directory(data_dir() / "clarity" / earlier, ec)) {
+    std::filesystem::copy(data_dir() / "clarity" / earlier, dir,
+                          std::filesystem::copy_options::recursive, ec);
+  }
+  return dir;
 }
 
 std::string today() {

@@ -134,7 +134,8 @@ bool tokens_change(const std::function<std::vector<Json>(std::vector<Json>)>& ch
 Json token_set(const std::string& value);
 // The connections' key test: each project, its site and archived days.
 Json token_test(const std::string& host);
-// The first record whose host is the site's bare host.
+// The first record whose host is the site; else, for a token kept by an
+// earlier version, the first whose host is the site's earlier spelling.
 std::optional<Json> token_for(std::string_view host);
 // The bare host most of the addresses are on ("" for none).
 std::string main_host(const std::vector<std::string>& pages);
@@ -149,9 +150,15 @@ Json ask(const std::string& key, double days = 1, const std::vector<std::string>
 
 // ---- archive ----------------------------------------------------------------
 
-std::string bare(std::string_view h);       // lower case, no port, no leading "www."
-std::string bare_host(std::string_view u);  // the bare host of an address ("https://" assumed)
-std::string site_key(std::string_view host);
+// A site as every module names it (core/site.h): "127.0.0.1:40523",
+// "shop.example" for "https://WWW.Shop.Example/"; text that names no site
+// comes back trimmed and in lower case.
+std::string bare(std::string_view h);
+std::string bare_host(std::string_view u);  // the site of an address, "" for none
+// The host alone, as sites were keyed before their ports counted: the
+// spelling of tokens and folders kept by earlier versions.
+std::string earlier_bare(std::string_view h);
+std::string site_key(std::string_view host);  // the site's folder name, "127.0.0.1_40523"
 std::filesystem::path data_dir();
 // <data>/clarity/<site key>; throws zelto::Error for a site key that is
 // empty, "." or "..".

@@ -56,9 +56,14 @@ std::filesystem::path tokens_lock() {
 }
 
 std::optional<Json> token_for(std::string_view host) {
-  std::string site = bare(host);
-  for (const Json& r : tokens()) {
+  const std::string site = bare(host);
+  const std::vector<Json> list = tokens();
+  for (const Json& r : list) {
     if (bare(host_member(r)) == site) return r;
+  }
+  const std::string earlier = earlier_bare(host);
+  for (const Json& r : list) {
+    if (host_member(r) == earlier) return r;
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "core/regex.h"
+#include "core/site.h"
 #include "core/text.h"
 #include "core/url_split.h"
 
@@ -50,9 +51,7 @@ std::string page_name(std::string_view u) {
 }
 
 std::string bare_host(std::string_view u) {
-  static const Regex lead(R"(^(https?://)?(www\.)?)");
-  std::string low = lead.sub("", lower(u), 1);
-  return low.substr(0, low.find('/'));
+  return address_of(u);
 }
 
 std::string join(const std::vector<std::string>& names, std::string_view sep) {

@@ -20,9 +20,11 @@ std::string safe(std::string_view s);
 // safe() of the address's path, or "home" when that is empty.
 std::string page_name(std::string_view u);
 
-// The address in lower case without a leading "http://" or "https://" and
-// then "www.", cut at the first "/": "HTTPS://WWW.Example.com:8080/a" gives
-// "example.com:8080". Ports and other subdomains stay.
+// The site an address names, as every module names it (core/site.h):
+// "HTTPS://WWW.Example.com:8080/a" gives "example.com:8080"; user
+// information, the usual ports and a trailing dot do not count, other
+// ports and subdomains do. Text that names no site comes back trimmed and
+// in lower case.
 std::string bare_host(std::string_view u);
 
 // The names joined by `sep` ("" for none).

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/site.h"
 #include "core/text.h"
 #include "dataforseo.h"
 #include "folders/paths/paths.h"
@@ -34,6 +35,11 @@ std::vector<std::string> kept_prompts(const std::string& host) {
   Json all = kept_file();
   std::vector<std::string> out;
   auto list = all.find(sources::bare_host(host));
+  // Prompts kept under another spelling of the site are the site's too.
+  if (list == all.end() && all.is_object()) {
+    for (auto it = all.begin(); it != all.end(); ++it)
+      if (same_site(it.key(), host)) list = it;
+  }
   if (list == all.end() || !list->is_array()) return out;
   for (const auto& p : *list) {
     if (p.is_string() && !p.get_ref<const std::string&>().empty())

@@ -52,6 +52,8 @@ class LocalError : public Error {
 // ---- record files ------------------------------------------------------------
 
 std::filesystem::path data_dir();
+// The site's host as core/site.h reads it, without its port: a business
+// listing names its website without one ("shop.example").
 std::string bare(const std::optional<std::string>& host);
 // <data>/local/<folder name>, created. Throws LocalError for a host whose
 // folder name is empty, "." or "..".

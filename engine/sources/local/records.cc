@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "core/regex.h"
+#include "core/site.h"
 #include "core/text.h"
 #include "folders/paths/paths.h"
 #include "local.h"
@@ -11,7 +12,6 @@ namespace zelto::local {
 
 namespace {
 
-const Regex SCHEME_WWW(R"(^(https?://)?(www\.)?)");
 const Regex NOT_FOLDER_CHAR(R"([^a-z0-9._-])");
 
 }  // namespace
@@ -49,10 +49,7 @@ std::filesystem::path data_dir() {
 }
 
 std::string bare(const std::optional<std::string>& host) {
-  std::string h = lower(strip(host.value_or("")));
-  h = SCHEME_WWW.sub("", h, 1);
-  h = h.substr(0, h.find('/'));
-  return h.substr(0, h.find(':'));
+  return site_of(host.value_or("")).host;
 }
 
 std::filesystem::path folder(const std::optional<std::string>& host) {

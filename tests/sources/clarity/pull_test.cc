@@ -222,9 +222,15 @@ TEST_F(ClarityPull, SavingATokenBindsItToTheSiteOfItsPages) {
                 "GET /export-data/api/v1/project-live-insights?numOfDays=3&dimension1=URL"}));
   EXPECT_EQ(day_files("shop.example"), std::vector<std::string>{today() + "-3d.json"});
   EXPECT_EQ(token_for("www.shop.example")->value("key", ""), "new-token");
+  // The site on another port is a site of its own: its token is kept beside
+  // the first, never in its place.
   Json named = token_set(R"({"key": "second", "name": "Shop", "host": "WWW.Shop.Example:8443"})");
-  EXPECT_EQ(dumps(named["names"]), R"(["Shop"])");
-  EXPECT_EQ(named["said"], "Connected to shop.example: 3 pages with visits in the last 3 days.");
+  EXPECT_EQ(dumps(named["names"]), R"(["shop.example", "Shop"])");
+  EXPECT_EQ(named["said"],
+            "Connected to shop.example:8443: 3 pages with visits in the last 3 days. (The "
+            "project's visits are on shop.example.)");
+  EXPECT_EQ(token_for("https://shop.example:8443/")->value("key", ""), "second");
+  EXPECT_EQ(token_for("shop.example")->value("key", ""), "new-token");
   for (const char* bad : {"", "{}", "has space", "tab\there"}) {
     try {
       token_set(bad);

@@ -89,7 +89,9 @@ TEST(SourceNames, BareHost) {
       {"", "", "empty"},
       {"HTTPS://WWW.Example.com:8080/a/b", "example.com:8080", "case, www and the path go"},
       {"http://shop.www.example.com/", "shop.www.example.com", "an inner www stays"},
-      {"ftp://example.com/x", "ftp:", "another scheme stays"},
+      {"ftp://example.com/x", "example.com", "another scheme names its site too"},
+      {"https://user:pw@example.com:443/", "example.com", "no user, no usual port"},
+      {"http://127.0.0.1:41801/", "127.0.0.1:41801", "another port stays"},
       {"Example.COM", "example.com", "a bare host"},
   };
   for (const auto& c : cases) EXPECT_EQ(bare_host(c.in), c.out) << c.why;

@@ -128,7 +128,9 @@ TEST_F(LocalRuns, HostsThatNameNoSiteAreRefused) {
   EXPECT_THROW(latest(std::nullopt), LocalError);
   EXPECT_FALSE(fs::exists(dir / "data"));
   EXPECT_EQ(bare(std::string("  HTTPS://www.www.Shop.example:8080/a ")), "www.shop.example");
-  EXPECT_EQ(bare(std::string("ftp://shop.example")), "ftp");
+  EXPECT_EQ(bare(std::string("ftp://shop.example")), "shop.example");
+  EXPECT_EQ(bare(std::string("https://u:p@Shop.Example.:8443/")), "shop.example")
+      << "a listing names its website's host without user, port or trailing dot";
 }
 
 TEST_F(LocalRuns, ListingsQueuedThenCollected) {

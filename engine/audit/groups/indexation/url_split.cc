@@ -1,12 +1,10 @@
-#include <arpa/inet.h>
-
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <algorithm>
 
-#include "core/regex.h"
 #include "core/text.h"
+#include "core/url_split.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "urls.h"
 
@@ -14,25 +12,11 @@ namespace zelto::checks::indexation {
 
 namespace {
 
-const Regex IPV_FUTURE(R"(\Av[a-fA-F0-9]+\..+\Z)");
-
-bool scheme_char(char ch) {
-  return std::isalnum(static_cast<unsigned char>(ch)) || ch == '+' || ch == '-' || ch == '.';
-}
-
 bool is_ascii(std::string_view s) {
   for (char ch : s) {
     if (static_cast<unsigned char>(ch) > 0x7f) return false;
   }
   return true;
-}
-
-bool bracketed_host_ok(const std::string& h) {
-  if (h.starts_with("v")) return IPV_FUTURE.test(h);
-  std::string addr = h.substr(0, h.find('%'));
-  if (h.find('%') != std::string::npos && h.size() == addr.size() + 1) return false;
-  in6_addr out;
-  return inet_pton(AF_INET6, addr.c_str(), &out) == 1;
 }
 
 // A non-ASCII authority whose compatibility form gains a delimiter.
@@ -63,45 +47,15 @@ int hex(char ch) {
 }  // namespace
 
 std::optional<UrlParts> urlsplit(std::string_view url) {
-  std::size_t i = 0;
-  while (i < url.size() && static_cast<unsigned char>(url[i]) <= 0x20) ++i;
-  std::string s;
-  for (char ch : url.substr(i)) {
-    if (ch != '\t' && ch != '\r' && ch != '\n') s += ch;
+  UrlSplit split;
+  try {
+    split = url_split(url);
+  } catch (const Error&) {
+    return std::nullopt;
   }
-  UrlParts p;
-  std::string_view rest = s;
-  auto colon = rest.find(':');
-  if (colon != std::string_view::npos && colon > 0 &&
-      std::isalpha(static_cast<unsigned char>(rest[0])) &&
-      std::all_of(rest.begin(), rest.begin() + colon, scheme_char)) {
-    p.scheme = ascii_lower(rest.substr(0, colon));
-    rest.remove_prefix(colon + 1);
-  }
-  if (rest.starts_with("//")) {
-    auto end = rest.find_first_of("/?#", 2);
-    p.netloc = std::string(rest.substr(2, end == std::string_view::npos ? end : end - 2));
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
-    bool open = p.netloc.find('[') != std::string::npos;
-    bool close = p.netloc.find(']') != std::string::npos;
-    if (open != close) return std::nullopt;
-    if (open) {
-      std::string inside = p.netloc.substr(p.netloc.find('[') + 1);
-      inside = inside.substr(0, inside.find(']'));
-      if (!bracketed_host_ok(inside)) return std::nullopt;
-    }
-  }
-  if (auto hash = rest.find('#'); hash != std::string_view::npos) {
-    p.fragment = std::string(rest.substr(hash + 1));
-    rest = rest.substr(0, hash);
-  }
-  if (auto q = rest.find('?'); q != std::string_view::npos) {
-    p.query = std::string(rest.substr(q + 1));
-    rest = rest.substr(0, q);
-  }
-  p.path = std::string(rest);
-  if (!netloc_ok(p.netloc)) return std::nullopt;
-  return p;
+  if (!netloc_ok(split.netloc)) return std::nullopt;
+  return UrlParts{std::move(split.scheme), std::move(split.netloc), std::move(split.path),
+                  std::move(split.query), std::move(split.fragment)};
 }
 
 std::string pct_decode(std::string_view s, bool plus) {

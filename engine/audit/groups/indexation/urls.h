@@ -19,11 +19,12 @@ struct UrlParts {
   std::string fragment;
 };
 
-// The generic split of url: leading C0 controls and blanks dropped, every
-// tab, carriage return and line feed removed. Nothing when the authority
-// cannot be split: an unmatched square bracket, a bracketed host that is
-// neither IPv6 nor IPvFuture, or a non-ASCII authority whose compatibility
-// form holds "/", "?", "#", "@" or ":".
+// The generic split of url, as core's splitter gives it (core/url_split.h:
+// leading C0 controls and blanks dropped, every tab, carriage return and
+// line feed removed). Nothing when the authority cannot be split: an
+// unmatched square bracket, a bracketed host that is neither IPv6 nor
+// IPvFuture, or a non-ASCII authority whose compatibility form holds "/",
+// "?", "#", "@" or ":".
 std::optional<UrlParts> urlsplit(std::string_view url);
 
 // Percent-escapes decoded: runs of %XX bytes read as UTF-8 (ill-formed

@@ -58,8 +58,10 @@ std::set<std::string> street_words(std::string_view s);
 // A word's short form from STREET, the word itself when it has none.
 const std::string& street_short(const std::string& word);
 std::optional<int> decimals(const Json& v);
-// The host of an address, lower case, without user information, port or
-// one leading "www."; "" when it has no "//" authority.
+// The host of an address as core/site.h reads it (lower case, without user
+// information, port, one leading "www." or a trailing dot): a listing's
+// website names no port, so the host alone is compared; "" when the address
+// has no "//" authority.
 std::string bare_host(std::string_view url);
 
 // JSON values.

@@ -1,7 +1,9 @@
 // Telephones, street words, decimal places and hosts compared the way
 // people write them.
 #include "core/py_literal.h"
+#include "core/site.h"
 #include "core/text.h"
+#include "core/url_split.h"
 #include "local.h"
 
 namespace zelto::checks::local {
@@ -75,36 +77,13 @@ std::optional<int> decimals(const Json& v) {
 }
 
 std::string bare_host(std::string_view url) {
-  std::string s;
-  std::size_t i = 0;
-  while (i < url.size() && static_cast<unsigned char>(url[i]) <= 0x20) ++i;
-  for (; i < url.size(); ++i) {
-    if (url[i] != '\t' && url[i] != '\r' && url[i] != '\n') s += url[i];
+  std::string netloc;
+  try {
+    netloc = url_split(url).netloc;
+  } catch (const Error&) {
+    return "";
   }
-  std::string_view rest = s;
-  if (!rest.empty() && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-    std::size_t k = 0;
-    while (k < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[k])) ||
-                               rest[k] == '+' || rest[k] == '-' || rest[k] == '.')) {
-      ++k;
-    }
-    if (k < rest.size() && rest[k] == ':') rest.remove_prefix(k + 1);
-  }
-  if (!rest.starts_with("//")) return "";
-  rest.remove_prefix(2);
-  std::string_view auth = rest.substr(0, rest.find_first_of("/?#"));
-  if (auto at = auth.rfind('@'); at != std::string_view::npos) auth.remove_prefix(at + 1);
-  std::string_view host;
-  if (auto open = auth.find('['); open != std::string_view::npos) {
-    auto close = auth.find(']', open);
-    host = close == std::string_view::npos ? auth.substr(open + 1)
-                                           : auth.substr(open + 1, close - open - 1);
-  } else {
-    host = auth.substr(0, auth.find(':'));
-  }
-  std::string h = lower(host);
-  if (h.starts_with("www.")) h = h.substr(4);
-  return h;
+  return site_of(netloc).host;
 }
 
 }  // namespace zelto::checks::local

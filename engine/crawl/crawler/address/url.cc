@@ -3,6 +3,7 @@
 #include "address/url.h"
 
 #include "core/reference.h"
+#include "core/site.h"
 
 #include <arpa/inet.h>
 #include <unicode/locid.h>
@@ -598,12 +599,7 @@ std::string path_of(std::string_view url) {
 
 std::string site_key(std::string_view url) {
   try {
-    std::string a = ascii_lowered(split_url(url).authority);
-    if (auto at = a.rfind('@'); at != std::string::npos) a = a.substr(at + 1);
-    for (std::string_view port : {":80", ":443"}) {
-      if (a.ends_with(port)) a.resize(a.size() - port.size());
-    }
-    return a.starts_with("www.") ? a.substr(4) : a;
+    return site_of(split_url(url).authority).address();
   } catch (const UrlError&) {
     return "";
   }

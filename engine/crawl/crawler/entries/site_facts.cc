@@ -21,6 +21,7 @@
 #include "core/errors.h"
 #include "core/http.h"
 #include "core/json.h"
+#include "core/site.h"
 #include "core/text.h"
 #include "crawl/access/access.h"
 #include "crawl/platforms/platforms.h"
@@ -83,10 +84,10 @@ std::string origin(const std::string& url) {
   return s.scheme + "://" + s.authority;
 }
 
+// The host of an address as core/site.h reads it (no port, user or "www.").
 std::string host_key(const std::string& url) {
   try {
-    std::string h = ascii_lower(split_url(url).host.value_or(""));
-    return h.starts_with("www.") ? h.substr(4) : h;
+    return site_of(split_url(url).authority).host;
   } catch (const UrlError&) {
     return "";
   }
