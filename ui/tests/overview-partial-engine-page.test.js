@@ -1,7 +1,7 @@
 // A crawl that holds only part of the site (stopped after nine URLs), set
 // against the site's whole crawl by the real engine host: its Overview
 // lists as resolved only checks whose earlier flags were on pages it
-// fetched, and the Must Fix and Review figures never count a drop that the
+// reached, and the Must Fix and Review figures never count a drop that the
 // Resolved list does not show.
 'use strict';
 const test = require('node:test');
@@ -53,14 +53,19 @@ test(
     async () => {
       const [whole, part] = host.runs;
       const wholeData = JSON.parse((await host.answer('crawl_data', {run: whole})).text);
+      // The URLs the stopped crawl never reached: left in its queue, or
+      // listed by the whole crawl only.
+      const db = path.join(host.env.ZELTO_RUNS, part, 'crawl.sqlite');
+      const wholeDb = path.join(host.env.ZELTO_RUNS, whole, 'crawl.sqlite');
       const listed = spawnSync(SQLITE, [
-        path.join(host.env.ZELTO_RUNS, part, 'crawl.sqlite'),
-        'SELECT url FROM urls WHERE state = \'fetched\''
+        db,
+        `ATTACH '${wholeDb}' AS w; SELECT url FROM urls WHERE state IN ` +
+            '(\'queued\', \'fetching\', \'held\') UNION SELECT url FROM w.urls ' +
+            'WHERE url NOT IN (SELECT url FROM main.urls)'
       ]);
-      const fetched = new Set(String(listed.stdout).split('\n').filter(Boolean));
-      assert.ok(
-          fetched.size > 0 && fetched.size < wholeData.pages.length,
-          `${fetched.size} of ${wholeData.pages.length} URLs fetched`);
+      assert.equal(listed.status, 0, String(listed.stderr));
+      const unreached = new Set(String(listed.stdout).split('\n').filter(Boolean));
+      assert.ok(unreached.size > 0, 'the stopped crawl left URLs in its queue');
       const flaggedOn = new Map();
       for (const f of wholeData.findings) {
         if (!flaggedOn.has(f.check_id)) flaggedOn.set(f.check_id, new Set());
@@ -82,7 +87,7 @@ test(
       for (const [id, title] of diff.fixed) {
         const urls = [...(flaggedOn.get(id) || [])];
         assert.ok(
-            urls.some((u) => fetched.has(u)),
+            urls.some((u) => !unreached.has(u)),
             `${id} (${title}) is listed as resolved though the whole crawl flagged it only on ` +
                 'pages the stopped crawl did not fetch');
       }

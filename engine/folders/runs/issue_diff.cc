@@ -5,15 +5,16 @@
 // URLs flagged], and both flag counts. Known only when the checks ran on
 // both crawls.
 //
-// The newer crawl speaks only of the pages it fetched and of the checks it
+// The newer crawl speaks only of the pages it reached and of the checks it
 // judged: a check is fixed only when the earlier crawl flagged a page the
-// newer one fetched and the newer one judged it and found nothing. A check
+// newer one fetched (or otherwise settled) and the newer one judged it and
+// found nothing. A check
 // that did not run on the newer crawl (switched off, or unable to judge a
 // page: Lighthouse off, a source not connected), or whose earlier flags were
 // all on pages a stopped crawl or an import does not hold, says nothing of
 // those flags. "was" counts the earlier crawl's Must Fix and Review checks
 // over that same ground (the checks that flag now, and the fixed ones), and
-// "was_urls" each one's earlier flagged URLs among the pages fetched now, so
+// "was_urls" each one's earlier flagged URLs among the pages reached now, so
 // a change against the earlier crawl is one figure wherever it is shown.
 #include <map>
 #include <set>
@@ -67,21 +68,29 @@ CheckFlags flags_of(sql::Db& db) {
   return f;
 }
 
-// Whether the newer crawl fetched a URL, each URL asked once.
-class Fetched {
+// Whether the newer crawl holds what it knows of a URL, each URL asked
+// once: it reached the URL (fetched it, or settled it otherwise: a failure,
+// robots.txt's refusal), or neither crawl lists the URL (a finding on the
+// site as a whole). A URL the earlier crawl lists and the newer one left in
+// its queue, or never came to (a crawl stopped early, an import of some
+// pages), is not held.
+class Held {
  public:
-  explicit Fetched(sql::Db& db) : db_(db) {}
+  Held(sql::Db& now, sql::Db& before) : now_(now), before_(before) {}
   bool operator()(const std::string& url) {
     auto [it, added] = known_.emplace(url, false);
     if (added) {
-      it->second = db_.query_one("SELECT 1 FROM urls WHERE url = ? AND state = 'fetched'", {url})
-                       .has_value();
+      auto row = now_.query_one(
+          std::string("SELECT state IN ") + LEFT_STATES + " FROM urls WHERE url = ?", {url});
+      it->second = row ? (*row)[0].as_int() == 0
+                       : !before_.query_one("SELECT 1 FROM urls WHERE url = ?", {url}).has_value();
     }
     return it->second;
   }
 
  private:
-  sql::Db& db_;
+  sql::Db& now_;
+  sql::Db& before_;
   std::unordered_map<std::string, bool> known_;
 };
 
@@ -90,9 +99,9 @@ std::string title_of(const CheckFlags& f, const std::string& id) {
   return it == f.titles.end() ? std::string() : it->second;
 }
 
-long long count_fetched(const std::set<std::string>& urls, Fetched& fetched) {
+long long count_held(const std::set<std::string>& urls, Held& held) {
   long long n = 0;
-  for (const std::string& u : urls) n += fetched(u) ? 1 : 0;
+  for (const std::string& u : urls) n += held(u) ? 1 : 0;
   return n;
 }
 
@@ -116,7 +125,7 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
                  "The checks have not run on both crawls, so their flags cannot be "
                  "compared."}};
   }
-  Fetched fetched(now_db);
+  Held held(now_db, before_db);
   Json fresh = Json::array(), fixed = Json::array(), was_urls = Json::object();
   Json was = {{"must_fix", 0}, {"review", 0}};
   for (const auto& [id, urls] : now.urls) {
@@ -125,7 +134,7 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
     }
   }
   for (const auto& [id, urls] : before.urls) {
-    const long long seen = count_fetched(urls, fetched);
+    const long long seen = count_held(urls, held);
     const bool flags_now = flagged(now.ending, id);
     const bool resolved = !flags_now && seen > 0 && judged(now.ending, id);
     if (resolved) {
@@ -138,7 +147,7 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
   }
   long long was_flags = 0;
   before_db.each("SELECT url FROM findings", {}, [&](const sql::Row& row) {
-    was_flags += fetched(row[0].as_text()) ? 1 : 0;
+    was_flags += held(row[0].as_text()) ? 1 : 0;
     return true;
   });
   return Json{

@@ -12,6 +12,9 @@ namespace zelto::runs {
 
 namespace fs = std::filesystem;
 
+// Queue states of a URL still to be fetched, as an SQL list.
+inline constexpr const char* LEFT_STATES = "('queued','fetching','held')";
+
 struct CrawlFacts {
   std::string run, host, start, mode, agent, user_agent, stopped;
   Json job;  // job.json, or null

@@ -49,9 +49,6 @@ namespace zelto::runs {
 
 namespace {
 
-// Queue states of a URL still to be fetched.
-constexpr const char* LEFT_STATES = "('queued','fetching','held')";
-
 // The keys of the stored crawl options a resume may change.
 constexpr const char* RESUME_OPTS[] = {"max_depth", "include",     "exclude",
                                        "skip",      "drop_params", "follow_nofollow"};
