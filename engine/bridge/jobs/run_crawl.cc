@@ -711,7 +711,8 @@ std::string keep_orphaned(Job& job, std::string& said, const Json& checks) {
   }
   std::string kept =
       "The zelto command that started this crawl ended, so the crawl stopped early: " +
-      std::to_string(fetched) + " fetched URLs are saved" +
+      std::to_string(fetched) +
+      (fetched == 1 ? " fetched URL is saved" : " fetched URLs are saved") +
       (checked ? " with their checks" : "; its checks did not run and it has no findings yet") +
       ". Resume it in the Zelto app to go on.";
   job.tag("@NOTE", {"kept", kept});
