@@ -8,17 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../sources/bing/bing_standin.h"
-#include "core/endpoints.h"
-#include "core/files.h"
+#include "connected_sources.h"
 #include "core/sqlite.h"
 #include "dfs_standin.h"
-#include "engine_process.h"
-#include "fixture_server.h"
 #include "folders/secrets/secrets.h"
-#include "google_standin_process.h"
-#include "sources/bing/bing.h"
-#include "sources/google/google.h"
 
 namespace zelto::testing {
 namespace {
@@ -34,70 +27,16 @@ Json result_of(const Answer& a) {
 class RecheckSources : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string links;
-    for (int i = 0; i < 12; ++i) links += "<a href='/p" + std::to_string(i) + "'>p</a>";
-    server.answer("/", testkit::Answer::html("<title>Home</title>" + links));
-    for (int i = 0; i < 12; ++i) {
-      server.answer("/p" + std::to_string(i),
-                    testkit::Answer::html("<title>Page " + std::to_string(i) +
-                                          "</title><a href='/'>home</a>"));
-    }
-    // Every outside address of the engine is a closed loopback port unless
-    // a stand-in takes it below.
-    testkit::loopback_only_endpoints();
-    for (const auto& e : ENDPOINTS) {
-      std::string name = "ZELTO_ENDPOINT_" + std::string(e.name);
-      engine.env()[name] = std::getenv(name.c_str());
-    }
+    serve_small_site(server);
+    loopback_only(engine);
     Answer a = engine.run({"crawl", server.url("/"), "--rps=100"});
     ASSERT_EQ(a.status, 0) << a.err;
     run = result_of(a)["run"].get<std::string>();
   }
 
-  // Google signed in, the site's Analytics property chosen, a Bing key
-  // whose account lists the site: all in the engine's own folders. The
-  // Google stand-in answers with `faults` (its FAULTS.json list) scripted.
-  void connect(const Json& faults = Json::array()) {
-    setenv("ZELTO_DATA", engine.data().c_str(), 1);
-    setenv("ZELTO_RUNS", engine.runs().c_str(), 1);
-    setenv("ZELTO_SECRETS_FILE", "1", 1);
-    engine.env()["ZELTO_SECRETS_FILE"] = "1";
-    write_atomic(engine.root() / "gsc.json", Json{{"page_base", server.origin()}}.dump());
-    write_atomic(engine.root() / "ga4.json",
-                 Json{{"rows", {{"landingPage/sessionDefaultChannelGroup", 12}}}}.dump());
-    write_atomic(engine.root() / "faults.json", faults.dump());
-    google.reset();
-    google = std::make_unique<testkit::GoogleStandIn>(
-        engine.root() / "google",
-        std::vector<std::string>{"--gsc", (engine.root() / "gsc.json").string(), "--ga4",
-                                 (engine.root() / "ga4.json").string(), "--refresh-token",
-                                 "refresh-1", "--faults",
-                                 (engine.root() / "faults.json").string()});
-    for (const char* name : {"GOOGLE_OAUTH", "GOOGLE_SEARCH_CONSOLE", "GOOGLE_URL_INSPECTION",
-                             "GOOGLE_ANALYTICS_DATA"}) {
-      engine.env()["ZELTO_ENDPOINT_" + std::string(name)] = google->base();
-    }
-    engine.env()["ZELTO_CA_FILE"] = google->ca().string();
-    google::google_store_write(nlohmann::ordered_json{{"accounts",
-                                                       {{"me@example.com",
-                                                         {{"client_id", "c"},
-                                                          {"client_secret", "s"},
-                                                          {"refresh_token", "refresh-1"},
-                                                          {"email", "me@example.com"}}}}},
-                                                      {"default", "me@example.com"}});
-    std::string site = server.origin().substr(7);
-    write_atomic(engine.runs() / "_connections.json",
-                 Json{{"sites", {{site, {{"gsc", ""}, {"ga4", "123"}, {"account", ""}}}}}}.dump());
-    bing.sites["B1"] = zelto::Json{{"d", {{{"Url", server.url("/")}}}}};
-    bing.stats["GetPageStats"] =
-        zelto::Json{{"d",
-                     {{{"Query", server.url("/p1")}, {"Clicks", 4}, {"Impressions", 40}},
-                      {{"Query", server.url("/p2")}, {"Clicks", 1}, {"Impressions", 12}}}}};
-    bing.stats["GetQueryStats"] =
-        zelto::Json{{"d", {{{"Query", "shoes"}, {"Clicks", 1}, {"Impressions", 9}}}}};
-    bing::bing_keys_write({zelto::Json{{"name", "main"}, {"key", "B1"}}});
-    engine.env()["ZELTO_ENDPOINT_BING_WEBMASTER"] = bing.server.origin();
-  }
+  // The Google stand-in answers with `faults` (its FAULTS.json list)
+  // scripted.
+  void connect(const Json& faults = Json::array()) { sources.connect(engine, server, 0, faults); }
 
   std::int64_t rows(const std::string& source, const std::string& kind) {
     sql::Db db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
@@ -118,8 +57,7 @@ class RecheckSources : public ::testing::Test {
   testkit::FixtureServer server;
   Engine engine;
   std::string run;
-  std::unique_ptr<testkit::GoogleStandIn> google;
-  bing::testing::BingStandIn bing;
+  ConnectedSources sources;
 };
 
 TEST_F(RecheckSources, ReadsEveryConnectedSourceThenRunsTheChecksAndTheTickets) {

@@ -62,7 +62,7 @@ joined by "," and, for a search type, "/" and the type ("page",
 "inspect_garbage" lists pages whose inspection answers no JSON; "page_base"
 puts the made-up pages under another origin.
 
---ga4 GA4.json sets the Analytics reports the same way, REPORT being the
+--ga4 GA4.json sets the Analytics reports the same way (a "delay" too), REPORT being the
 dimensions joined by "," and, for a filter, "/" and its field name
 ("landingPage/sessionDefaultChannelGroup", "pagePath"); "lossy" lists the
 reports whose answers say rows were grouped as (other).
@@ -589,6 +589,9 @@ def run_report(self, st, prop, req, entry):
     filt = req.get("dimensionFilter", {}).get("filter", {}).get("fieldName")
     report = ",".join(dims) + ("/" + filt if filt else "")
     entry["report"] = report
+    if st.ga4.get("delay"):
+        import time
+        time.sleep(st.ga4["delay"])
     status = st.ga4.get("fail", {}).get(report)
     if status:
         return refusal(status)

@@ -59,16 +59,15 @@ function ga4Label(answer, id) {
 }
 
 // What the next crawl or recheck of the site reads from Google: the
-// properties chosen for it, by name.
+// properties chosen for it, by name; without a Search Console property,
+// the site's domain property, which the engine asks for then.
 function nextRead(host, site, p) {
   const parts = [
-    site.gsc && `Google Search Console ${site.gsc}`,
+    `Google Search Console ${site.gsc || K.gscDomain(host)}`,
     site.ga4 && `Google Analytics 4 ${ga4Label(p || {}, site.ga4)}`,
   ].filter(Boolean);
-  if (!parts.length)
-    return line(
-        `The next crawl or recheck of ${host} reads nothing from Google: choose a property.`);
-  return line(`The next crawl or recheck of ${host} reads ${parts.join(' · ')}.`, 'good');
+  const more = site.ga4 ? '' : ' Choose its Google Analytics 4 property to read Analytics too.';
+  return line(`The next crawl or recheck of ${host} reads ${parts.join(' · ')}.${more}`, 'good');
 }
 
 // Where the installation's own OAuth client file goes, as the engine says.

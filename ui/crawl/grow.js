@@ -73,7 +73,15 @@ const STEP_STAGES = {
     done: 'Pages Measured With Lighthouse',
     line: 'A sample of pages, in Chrome, after the crawl'
   },
+  'Data Sources': {
+    wait: 'Data Sources',
+    run: 'Reading the Connected Services',
+    done: 'Connected Services Read',
+    line: 'Search Console, Analytics and Bing, after the crawl'
+  },
 };
+// The phases whose own lines are no page of the crawl.
+const QUIET_PHASES = ['Checks', 'Tickets', 'Rendering', 'Lighthouse', 'Data Sources', 'AI Review'];
 // Steps with a stage of their own in the checks' place, or none.
 const CHECK_PHASES = new Set(['Checks', 'AI Review', 'Tickets']);
 const TOAST_MS = 5000;
@@ -238,6 +246,8 @@ function nowText(r) {
     return ['Rendering the pages', 'in Chrome, to read what scripts add'];
   if (r.phase === 'Lighthouse')
     return ['Measuring pages with Lighthouse', 'in Chrome, one sample page of each page group'];
+  if (r.phase === 'Data Sources')
+    return ['Reading the connected services', r.lastSaid || 'Search Console, Analytics and Bing'];
   if (stageOf(r, 'links').state === 'run')
     return ['Crawling the website', `following its links, ${K.n(num(k.pq))} pages queued`];
   const sm = stageOf(r, 'sitemaps');
@@ -258,8 +268,7 @@ function nowText(r) {
 function nowLine(r) {
   const said = nowText(r);
   if (!said) return null;
-  const quiet =
-      r.paused || ['Checks', 'Tickets', 'Rendering', 'Lighthouse', 'AI Review'].includes(r.phase);
+  const quiet = r.paused || QUIET_PHASES.includes(r.phase);
   const last = (r.rows || [])[(r.rows || []).length - 1];
   let path = '';
   if (!quiet && last && last.url) {
@@ -445,6 +454,8 @@ function chainStage(r, phase, n) {
                      `${K.n(lh.done)} of ${K.n(lh.of)} pages measured`;
   else if (lh && state === 'done')
     text = `${K.count(lh.done, 'page')} measured`;
+  else if (phase === 'Data Sources' && state === 'run' && r.lastSaid)
+    text = r.lastSaid;
   return {
     key: phase === 'Rendering' ? 'rendering' : `step-${n}`,
     state,

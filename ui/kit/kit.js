@@ -96,6 +96,13 @@ K.siteAddress = function(host) {
   return K.siteKey(host).replace(/_(\d{1,5})$/, ':$1');
 };
 
+// The Search Console property a crawl reads when none is chosen for the
+// site: its domain property, "sc-domain:" and the host without "www." or
+// a port, as the engine asks for it.
+K.gscDomain = function(host) {
+  return `sc-domain:${K.siteAddress(host).replace(/:\d{1,5}$/, '')}`;
+};
+
 // The entry of a site in an object keyed by site (the crawl settings'
 // "properties", stored under the site's address): found under any spelling
 // of the site, with or without "www.", by its address or its folder key.

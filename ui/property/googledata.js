@@ -380,6 +380,10 @@ function nextRead(kind, host) {
   let text = `No ${v.name} property is chosen for ${host}: the next crawl or recheck reads none.`;
   if (chosen) {
     text = `The next crawl or recheck of ${host} reads ${v.name} ${chosen}.`;
+  } else if (kind === 'sc' && g.connected) {
+    // Signed in, the engine asks for the site's domain property.
+    text = `No ${v.name} property is chosen for ${
+        host}: the next crawl or recheck reads its domain property ${K.gscDomain(host)}.`;
   } else if (!g.client && !g.connected) {
     text = `Google sign-in is not configured in this build, so the next crawl or recheck of ${
         host} reads no ${v.name} data.`;

@@ -10,7 +10,7 @@ const {loadWindow} = require('./support/window');
 function load(storage) {
   const win = loadWindow(
       [
-        'crawl/needs.js', 'wizard/wizard-rules.js', 'wizard/wizard-memory.js',
+        'kit/kit.js', 'crawl/needs.js', 'wizard/wizard-rules.js', 'wizard/wizard-memory.js',
         'wizard/wizard-profiles.js', 'wizard/wizard-sources.js'
       ],
       {URL, storage});
@@ -193,10 +193,39 @@ test('the data sources a crawl can read, and their states', () => {
   });
   assert.deepEqual(revoked[0].slice(0, 2), ['google', 'Partial']);
   assert.match(revoked[0][2], /^Google revoked the sign-in of ann@example\.com\./);
+  // Signed in without a property chosen, the crawl still reads the site's
+  // Search Console domain property, as the engine asks for it.
   const signedIn = rows({google: {connected: true, email: 'a@b.c'}, keys: {}});
-  assert.deepEqual(
-      signedIn[0].slice(1),
-      ['Partial', 'Signed in. Choose the properties for shop.test.', 'Choose Properties…']);
+  assert.deepEqual(signedIn[0].slice(1), [
+    'Partial',
+    'Signed in: the crawl reads Google Search Console sc-domain:shop.test. Choose the properties for shop.test to read Google Analytics 4 too.',
+    'Choose Properties…'
+  ]);
+});
+
+test('each row says what the next crawl reads of it', () => {
+  const src = load().ZeltoWizardSources;
+  const reads = (conn, lighthouse) =>
+      plain(src.rows({conn}, 'www.shop.test', lighthouse)).map((r) => [r.key, r.reads]);
+  const conn = {
+    google: {connected: true, email: 'a@b.c'},
+    keys: {bing: true, entities: true, crux: true},
+    sites: {'www.shop.test': {feed: 'https://shop.test/feed.xml'}},
+  };
+  assert.deepEqual(reads(conn, true), [
+    ['google', 'Google Search Console'],
+    ['bing', 'Bing Webmaster Tools'],
+    ['feed', 'Product Feed'],
+    ['entities', 'Google Natural Language Entities'],
+    ['crux', 'Chrome UX Report'],
+  ]);
+  // Without Lighthouse the Chrome UX Report is not read, and its row says so.
+  const off = plain(src.rows({conn}, 'www.shop.test', false));
+  assert.equal(off[4].reads, '');
+  assert.match(off[4].line, /Read with Lighthouse, which is off for this crawl\.$/);
+  // A revoked sign-in reads nothing from Google; nothing set up, no feed row.
+  const revoked = reads({google: {connected: true, email: 'a@b.c', revoked: ['a@b.c']}, keys: {}});
+  assert.deepEqual(revoked, [['google', ''], ['bing', ''], ['crux', '']]);
 });
 
 test(

@@ -1,8 +1,10 @@
 // The wizard's data sources (`ZeltoWizardSources`): the connected services
 // whose data a crawl reads after it ends (Google Search Console and
-// Analytics, Bing Webmaster Tools, the Chrome UX Report) and the server
-// log, on the step "Checks and Data Sources" and in the Review. The
-// connections and tools are read when the wizard opens.
+// Analytics, Bing Webmaster Tools, the product feed and the Natural
+// Language entities in its Data Sources step, the Chrome UX Report with
+// Lighthouse) and the server log, on the step "Checks and Data Sources" and
+// in the Review. Each row says what the next crawl reads, as the engine
+// plans it. The connections and tools are read when the wizard opens.
 (function() {
 'use strict';
 
@@ -10,6 +12,8 @@ const WATCH_MS = 500;
 const SOURCES = {
   google: 'Google Search Console and Google Analytics 4',
   bing: 'Bing Webmaster Tools',
+  feed: 'Product Feed',
+  entities: 'Google Natural Language Entities',
   crux: 'Chrome UX Report',
 };
 const LOG_LINE =
@@ -51,7 +55,8 @@ function keys(S) { return (S.conn && S.conn.keys) || {}; }
 
 function googleOf(S, site) {
   const g = (S.conn && S.conn.google) || {};
-  const chosen = ((S.conn && S.conn.sites) || {})[site] || {};
+  // Connections keeps the choice under the site's key ("host_port").
+  const chosen = window.K.siteEntry((S.conn && S.conn.sites) || {}, site) || {};
   const account = chosen.account || g.email || '';
   const revoked = !!g.connected && (!!g.expired || (g.revoked || []).includes(account));
   return {g, chosen, account, revoked};
@@ -63,32 +68,45 @@ function googleMet(S, site) {
   return !!g.connected && !revoked && !!(chosen.gsc || chosen.ga4);
 }
 
+// The Search Console property the crawl reads: the one chosen, else the
+// domain property of the site.
+function gscOf(chosen, site) { return chosen.gsc || window.K.gscDomain(site); }
+
+// Whether Lighthouse runs on the crawl being set up (Full Audit runs it).
+function lighthouseOn(S) { return !!S.lighthouse || (S.kind === 'site' && S.level === 'full'); }
+
 function crux(S) {
   const builtin = (S.conn && S.conn.builtin) || [];
   return {own: !!keys(S).crux, builtin: builtin.includes('crux')};
 }
 
-// The sources this crawl can read: {key, name, state, line, action}.
-function rows(S, site) {
+// The sources this crawl can read: {key, name, state, line, action, reads}
+// with `reads` naming what the next crawl reads of it ('' for nothing).
+// `lighthouse` is whether Lighthouse runs (the Chrome UX Report is read
+// with it); undefined when not known.
+function rows(S, site, lighthouse) {
   const out = [];
   const g = googleOf(S, site);
   if (g.g.client || g.g.connected) {
     const ok = googleMet(S, site);
+    const signedIn = !!g.g.connected && !g.revoked;
+    const gsc = `Google Search Console ${gscOf(g.chosen, site)}`;
     let line = 'Clicks, queries, indexing and sessions. Read-only.';
     if (ok) {
       line =
-          [
-            g.chosen.gsc && `Google Search Console ${g.chosen.gsc}`,
-            g.chosen.ga4 && `Google Analytics 4 ${g.chosen.ga4}`
-          ].filter(Boolean)
-              .join(' · ');
+          [gsc, g.chosen.ga4 && `Google Analytics 4 ${g.chosen.ga4}`].filter(Boolean).join(' · ');
     } else if (g.revoked) {
       line = `Google revoked the sign-in of ${
           g.account}. Sign in again, or this crawl has no Google Search Console or Analytics data.`;
     } else if (g.g.connected) {
-      line = `Signed in. Choose the properties for ${site}.`;
+      line = `Signed in: the crawl reads ${gsc}. Choose the properties for ${
+          site} to read Google Analytics 4 too.`;
     }
+    const reads = !signedIn ? '' :
+        g.chosen.ga4        ? 'Google Search Console, Google Analytics 4' :
+                              'Google Search Console';
     out.push({
+      reads,
       key: 'google',
       state: ok         ? 'Connected' :
           g.g.connected ? 'Partial' :
@@ -102,19 +120,43 @@ function rows(S, site) {
   const bing = (S.conn && S.conn.bing) || [];
   out.push({
     key: 'bing',
+    reads: keys(S).bing ? SOURCES.bing : '',
     state: keys(S).bing ? 'Connected' : 'Not Connected',
     line: bing.length > 1 ?
         `${bing.length} API keys. Each property uses the key of the Bing account that verified it.` :
         'Clicks, queries, crawl errors and indexed URLs from Bing.',
     action: keys(S).bing ? 'Manage…' : 'Connect…',
   });
+  if (g.chosen.feed) {
+    out.push({
+      key: 'feed',
+      reads: SOURCES.feed,
+      state: 'Connected',
+      line: `One row per product, from ${g.chosen.feed}.`,
+      action: 'Manage…',
+    });
+  }
+  if (keys(S).entities) {
+    out.push({
+      key: 'entities',
+      reads: SOURCES.entities,
+      state: 'Connected',
+      line: 'The entities Google finds in the key pages, with your Google Cloud key.',
+      action: 'Manage…',
+    });
+  }
   const c = crux(S);
+  const on = c.own || c.builtin;
+  let cruxLine = c.builtin && !c.own ?
+      'Field Core Web Vitals (CrUX) per origin and URL. Built-in key.' :
+      'Field Core Web Vitals (CrUX) per origin and URL.';
+  if (on && lighthouse === false) cruxLine += ' Read with Lighthouse, which is off for this crawl.';
   out.push({
     key: 'crux',
-    state: c.own || c.builtin ? 'Connected' : 'Not Connected',
-    line: c.builtin && !c.own ? 'Field Core Web Vitals (CrUX) per origin and URL. Built-in key.' :
-                                'Field Core Web Vitals (CrUX) per origin and URL.',
-    action: c.own || c.builtin ? 'Manage…' : 'Connect…',
+    reads: on && lighthouse !== false ? SOURCES.crux : '',
+    state: on ? 'Connected' : 'Not Connected',
+    line: cruxLine,
+    action: on ? 'Manage…' : 'Connect…',
   });
   return out.map((r) => Object.assign(r, {name: SOURCES[r.key]}));
 }
@@ -302,7 +344,7 @@ function block(w) {
     return out;
   }
   const site = w.siteOf();
-  for (const r of rows(S, site)) {
+  for (const r of rows(S, site, lighthouseOn(S))) {
     out.push(w.field(
         r.name, r.line,
         el('div', {class: 'wzqb', 'data-source': r.key}, window.K.connStamp(r.key, r.state),
@@ -324,8 +366,8 @@ function block(w) {
 function reviewText(w) {
   const S = w.state();
   if (!S.conn) return 'Reading your connections…';
-  const ok = rows(S, w.siteOf()).filter((r) => r.state === 'Connected').map((r) => r.name);
-  return ok.length ? ok.join(', ') : 'None connected';
+  const read = rows(S, w.siteOf(), lighthouseOn(S)).map((r) => r.reads).filter(Boolean);
+  return read.length ? read.join(', ') : 'None connected';
 }
 
 window.ZeltoWizardSources = {

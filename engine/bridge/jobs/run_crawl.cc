@@ -55,6 +55,7 @@
 #include "resume_changes.h"
 #include "robots_draft_step.h"
 #include "server_log_step.h"
+#include "sources_step.h"
 #include "tickets_step.h"
 
 namespace zelto::bridge {
@@ -675,11 +676,12 @@ void add_every_crawl_exclusions(Job& job, Translated& t) {
 
 // "@STEPS" and the text of each step the chain will announce, in order, so
 // the window can number the steps to come before they start.
-void announce_steps(Job& job, bool render, const Translated& t, bool clarity) {
+void announce_steps(Job& job, bool render, const Translated& t, bool clarity, bool sources) {
   std::vector<std::string> names = {"Crawling"};
   if (render) names.push_back("Rendering in Chrome");
   if (t.extra) names.push_back("Extra requests");
   if (t.lighthouse) names.push_back("Lighthouse");
+  if (sources) names.push_back("Data Sources");
   if (clarity) names.push_back("Microsoft Clarity");
   if (t.dataforseo) names.push_back("DataForSEO");
   if (!t.log.empty()) names.push_back("Reading the server log");
@@ -719,6 +721,17 @@ std::string keep_orphaned(Job& job, std::string& said, const Json& checks) {
   return kept;
 }
 
+// A resume of a crawl stopped during its Data Sources goes on from there:
+// the steps before them ran on this crawl already.
+void skip_before_sources(RenderAsk& render, Translated& t) {
+  if (!render.on && !t.extra && !t.lighthouse) return;
+  render.on = false;
+  t.extra = false;
+  t.lighthouse = false;
+  std::printf("Resuming at Data Sources: the steps before them ran before the stop.\n");
+  std::fflush(stdout);
+}
+
 JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
                      const Words& options, bool resume) {
   const std::string key = host_key(start);
@@ -749,17 +762,21 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
 
   if (!resume) add_every_crawl_exclusions(job, t);
   choose_comparison(job, t, key, run);
-  const RenderAsk render = render_ask(t.render);
+  RenderAsk render = render_ask(t.render);
+  const bool continuing = resume && continues_in_sources(job.run_dir());
+  if (continuing) skip_before_sources(render, t);
   const bool clarity = clarity_connected(start);
+  const SourcePlan plan = plan_sources(start, std::nullopt);
+  const bool sources = !plan.read.empty();
   const int steps = 3 + (render.on ? 1 : 0) + (t.extra ? 1 : 0) + (t.lighthouse ? 1 : 0) +
-                    (clarity ? 1 : 0) + (t.dataforseo ? 1 : 0) + (t.log.empty() ? 0 : 1) +
-                    (t.ai_review ? 1 : 0) + (t.sync_jira ? 1 : 0);
+                    (sources ? 1 : 0) + (clarity ? 1 : 0) + (t.dataforseo ? 1 : 0) +
+                    (t.log.empty() ? 0 : 1) + (t.ai_review ? 1 : 0) + (t.sync_jira ? 1 : 0);
   // The checks run in this process and read the groups to leave out here.
   if (t.skip_groups) ::setenv("ZELTO_SKIP_GROUPS", t.skip_groups->c_str(), 1);
   const char* reader_env = std::getenv("ZELTO_READER");
   const std::optional<std::string> reader =
       reader_env ? std::optional<std::string>(reader_env) : std::nullopt;
-  announce_steps(job, render.on, t, clarity);
+  announce_steps(job, render.on, t, clarity, sources);
   job.step(1, steps, "Crawling");
   std::vector<std::string> words = {"zelto_crawl", start, job.run_dir().string()};
   words.insert(words.end(), t.crawl.begin(), t.crawl.end());
@@ -794,11 +811,13 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (render.on) rendered = run_render_as_step(job, step++, steps, render);
   Json extra = nullptr;
   if (t.extra) extra = run_extra_requests_step(job, step++, steps, t);
+  const bool cut = stopped || !answer.value("stopped", std::string()).empty();
   Json lighthouse = nullptr;
-  if (t.lighthouse) {
-    bool cut = stopped || !answer.value("stopped", std::string()).empty();
+  if (t.lighthouse)
     lighthouse = run_lighthouse_as_step(job, step++, steps, t.lighthouse_pages, cut);
-  }
+  const SourcesRead read = run_sources_stage(job, plan, {step, steps, cut, continuing});
+  if (sources) ++step;
+  if (read.stopped) stopped = job.check_stop();
   Json visits = nullptr;
   if (clarity) visits = run_clarity_as_step(job, step++, steps);
   Json paid = nullptr;
@@ -820,6 +839,9 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   std::string said = answer.value("stopped", std::string());
   std::string kept;
   if (job.stop_kind() == StopKind::Orphaned) kept = keep_orphaned(job, said, checks);
+  if (read.stopped && said.empty()) {
+    said = job.stop_sentence() + " during Data Sources; Resume continues it";
+  }
   Json result = {{"ok", !stopped},
                  {"run", run},
                  {"fetched", answer.value("fetched", 0)},
@@ -829,6 +851,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (render.on) result["render"] = rendered;
   if (t.extra) result["extra_requests"] = extra;
   if (t.lighthouse) result["lighthouse"] = lighthouse;
+  result["sources"] = read.outcomes;
   if (clarity) result["clarity"] = visits;
   if (t.dataforseo) result["dataforseo"] = paid;
   if (!t.log.empty()) result["server_log"] = server_log;

@@ -1,7 +1,9 @@
 #include "sources_step.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "child_step.h"
 #include "core/site.h"
@@ -52,9 +54,15 @@ Json site_choices(const std::string& start) {
   if (!record.is_object() || !record.contains("sites") || !record["sites"].is_object()) {
     return Json::object();
   }
+  // The window keeps a choice under the site's key ("127.0.0.1_8080"), an
+  // older record under its address ("127.0.0.1:8080"): one site either way.
   std::string key = connect::site_key(sources::bare_host(start));
   auto at = record["sites"].find(key);
-  return at != record["sites"].end() && at->is_object() ? *at : Json::object();
+  if (at != record["sites"].end() && at->is_object()) return *at;
+  for (const auto& [name, value] : record["sites"].items()) {
+    if (value.is_object() && same_site(name, start)) return value;
+  }
+  return Json::object();
 }
 
 std::string choice(const Json& site, const char* key) {
@@ -77,8 +85,8 @@ void add_google(SourcePlan& plan, const Json& site) {
     std::string why =
         "no Google account is signed in; connect Google in Settings, Connections, then run the "
         "checks again";
-    plan.left.push_back({GSC, why});
-    plan.left.push_back({GA4, why});
+    plan.left.push_back({"gsc", GSC, why});
+    plan.left.push_back({"ga4", GA4, why});
     return;
   }
   SourceRead gsc{"gsc", GSC, {}, account};
@@ -86,8 +94,9 @@ void add_google(SourcePlan& plan, const Json& site) {
   plan.read.push_back(gsc);
   std::string ga4 = choice(site, "ga4");
   if (ga4.empty()) {
-    plan.left.push_back(
-        {GA4, "the site has no Analytics property chosen; choose it in Settings, Connections"});
+    plan.left.push_back({"ga4", GA4,
+                         "the site has no Analytics property chosen; choose it in Settings, "
+                         "Connections"});
   } else {
     plan.read.push_back({"ga4", GA4, {"--property", ga4}, account});
   }
@@ -149,6 +158,135 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
+std::string left_line(const SourceLeft& l) {
+  return l.name + ": not read, " + l.why + ".";
+}
+
+std::string names_of(const std::vector<SourceRead>& read) {
+  std::string out;
+  for (const auto& s : read) out += (out.empty() ? "" : ", ") + s.name;
+  return out;
+}
+
+std::string nothing_connected(const SourcePlan& plan, const std::string& site) {
+  std::string names;
+  for (const auto& l : plan.left) names += (names.empty() ? "" : ", ") + l.name;
+  return "Data Sources: nothing is connected for " + site + ", so this crawl reads none of " +
+         names + "; connect them in Settings, Connections, and the next crawl reads them.";
+}
+
+// Changes the crawl settings of the job's run in one transaction. A write
+// that fails is named in the run log; the crawl goes on without it.
+void change_settings(Job& job, const std::function<void(sql::Db&)>& change) {
+  try {
+    sql::Db db(job.run_dir() / "crawl.sqlite", {.create = false});
+    change(db);
+    db.commit();
+  } catch (const std::exception& e) {
+    job.note(std::string("The crawl's data source settings were not written: ") + e.what());
+  }
+}
+
+void put_setting(Job& job, const std::string& key, const std::string& value) {
+  change_settings(job, [&](sql::Db& db) { sources::setting(db, key, value); });
+}
+
+// The sentence the checks read for a source this job did not read, kept
+// only while the crawl holds none of its rows (an earlier read's or an
+// import's rows and words stay).
+void leave_unread(Job& job, const std::string& word, const std::string& why) {
+  try {
+    sql::Db db(job.run_dir() / "crawl.sqlite", {.read_only = true, .create = false});
+    if (sources::rows_held(db, word) > 0) return;
+  } catch (const std::exception&) {
+    return;
+  }
+  put_setting(job, "source_" + word, why);
+}
+
+constexpr const char* READ_SETTING = "data_sources_read";
+
+// The sources a crawl stopped during its Data Sources had read by then.
+std::vector<std::string> read_before(Job& job) {
+  std::vector<std::string> out;
+  try {
+    sql::Db db(job.run_dir() / "crawl.sqlite", {.read_only = true, .create = false});
+    auto row = db.query_one("SELECT value FROM settings WHERE key=?", {std::string(READ_SETTING)});
+    std::string text = row ? (*row)[0].as_text() : "";
+    for (std::size_t from = 0; from < text.size();) {
+      std::size_t comma = std::min(text.find(',', from), text.size());
+      if (comma > from) out.push_back(text.substr(from, comma - from));
+      from = comma + 1;
+    }
+  } catch (const std::exception&) {
+    out.clear();
+  }
+  return out;
+}
+
+void keep_read(Job& job, const std::vector<std::string>& done) {
+  std::string text;
+  for (const auto& w : done) text += (text.empty() ? "" : ",") + w;
+  put_setting(job, READ_SETTING, text);
+}
+
+struct Outcome {
+  Json said;
+  bool stopped = false;
+};
+
+// Reads one source, saying so and then what it brought. In the crawl's
+// stage (`noted`) a source that failed or brought nothing is a note too.
+Outcome read_one(Job& job, const SourceRead& s, bool noted) {
+  say("Reading " + s.name + " for " + address_of(job.host()) + ".");
+  const std::string had = brought(job.run_dir(), s.word);
+  std::string outcome = run_one(job, s);
+  // A stop reaches the source's process with the rest of the job's group.
+  if (outcome == "skipped" && job.stop_requested()) {
+    if (!noted) {
+      say(s.name + " was not read: the job was asked to stop.");
+      return {"stopped", true};
+    }
+    std::string why = s.name + " was not read: the crawl was stopped during its Data Sources";
+    say(why + "; Resume reads it.");
+    leave_unread(job, s.word, why + "; Resume reads it");
+    return {"stopped", true};
+  }
+  std::string got = brought(job.run_dir(), s.word);
+  if (outcome == "done") {
+    say(s.name + " brought: " + (got.empty() ? "nothing it could store" : got) + ".");
+    bool nothing =
+        got.empty() || got.starts_with("not connected") || got.starts_with("the last read failed");
+    if (noted && nothing) {
+      job.tag("@NOTE", {"sources", s.name + " brought nothing: " +
+                                       (got.empty() ? "nothing it could store" : got) + "."});
+    }
+    return {got.empty() ? Json("done") : Json(got)};
+  }
+  // What a failed read wrote of itself names the failure; an earlier read's
+  // words are not this read's.
+  const std::string said = got.empty() || got == had ? "" : ": " + got;
+  std::string line = s.name + " was not read (" + outcome + ")" + said + "; " +
+                     failed_read_leaves(job.run_dir(), s.word) + ".";
+  say(line);
+  if (noted) job.tag("@NOTE", {"sources", line});
+  return {outcome};
+}
+
+// A stop during the stage: the crawl is stopped at "data sources", and a
+// resume reads what was not read.
+void record_stop(Job& job) {
+  put_setting(job, "stopped_stage", SOURCES_STAGE);
+}
+
+// The stage ran to its end: no stop of it is left to resume.
+void end_stage(Job& job) {
+  change_settings(job, [](sql::Db& db) {
+    db.execute("DELETE FROM settings WHERE key='stopped_stage' AND value=?", {SOURCES_STAGE});
+    db.execute("DELETE FROM settings WHERE key=?", {READ_SETTING});
+  });
+}
+
 }  // namespace
 
 std::string failed_read_leaves(const fs::path& run_dir, const std::string& source) {
@@ -170,19 +308,19 @@ SourcePlan plan_sources(const std::string& start, std::optional<double> datafors
   add_google(plan, site);
   if (bing::bing_keys().empty()) {
     plan.left.push_back(
-        {BING, "no Bing Webmaster Tools key is stored; add one in Settings, Connections"});
+        {"bing", BING, "no Bing Webmaster Tools key is stored; add one in Settings, Connections"});
   } else {
     plan.read.push_back({"bing", BING, {}, ""});
   }
   if (std::string feed = choice(site, "feed"); !feed.empty()) {
     plan.read.push_back({"feed", FEED, {"--feed", feed}, ""});
   } else {
-    plan.left.push_back({FEED, "the site has no product feed address set up"});
+    plan.left.push_back({"feed", FEED, "the site has no product feed address set up"});
   }
   if (stored(entities::KEY_ITEM)) {
     plan.read.push_back({"entities", ENTITIES, {}, ""});
   } else {
-    plan.left.push_back({ENTITIES,
+    plan.left.push_back({"entities", ENTITIES,
                          "no Google Cloud key for Natural Language is stored; add it in Settings, "
                          "Connections"});
   }
@@ -193,7 +331,10 @@ SourcePlan plan_sources(const std::string& start, std::optional<double> datafors
 }
 
 Json run_source_steps(Job& job, const SourcePlan& plan, int first, int steps) {
-  for (const auto& l : plan.left) say(l.name + ": not read, " + l.why + ".");
+  for (const auto& l : plan.left) {
+    say(left_line(l));
+    leave_unread(job, l.word, "not connected: " + l.name + " was not read: " + l.why);
+  }
   Json out = Json::object();
   int step = first;
   for (const auto& s : plan.read) {
@@ -205,23 +346,79 @@ Json run_source_steps(Job& job, const SourcePlan& plan, int first, int steps) {
       continue;
     }
     job.step(step++, steps, "Reading " + s.name);
-    say("Reading " + s.name + " for " + address_of(job.host()) + ".");
-    const std::string had = brought(job.run_dir(), s.word);
-    std::string outcome = run_one(job, s);
-    std::string got = brought(job.run_dir(), s.word);
-    if (outcome == "done") {
-      say(s.name + " brought: " + (got.empty() ? "nothing it could store" : got) + ".");
-      out[s.word] = got.empty() ? Json("done") : Json(got);
-    } else {
-      // What a failed read wrote of itself names the failure; an earlier
-      // read's words are not this read's.
-      const std::string said = got.empty() || got == had ? "" : ": " + got;
-      say(s.name + " was not read (" + outcome + ")" + said + "; " +
-          failed_read_leaves(job.run_dir(), s.word) + ".");
-      out[s.word] = outcome;
-    }
+    out[s.word] = read_one(job, s, false).said;
   }
   return out;
+}
+
+SourcesRead run_sources_stage(Job& job, const SourcePlan& plan, const SourcesStage& at) {
+  SourcesRead got;
+  const std::string site = address_of(job.host());
+  for (const auto& l : plan.left) {
+    leave_unread(job, l.word, "not connected: " + l.name + " was not read: " + l.why);
+  }
+  if (plan.read.empty()) {
+    job.tag("@NOTE", {"sources", nothing_connected(plan, site)});
+    return got;
+  }
+  StopKind kind = job.stop_kind();
+  if (at.crawl_stopped || job.stop_requested() || kind == StopKind::Later ||
+      kind == StopKind::Quitting) {
+    job.tag("@SKIPPED", {"Data Sources", "the crawl was stopped; Resume reads them"});
+    for (const auto& s : plan.read) {
+      leave_unread(job, s.word,
+                   s.name +
+                       " was not read: the crawl was stopped before its Data Sources; "
+                       "Resume reads it");
+      got.outcomes[s.word] = "skipped";
+    }
+    return got;
+  }
+  job.step(at.step, at.steps, "Data Sources");
+  say("Reading the connected services of " + site + ": " + names_of(plan.read) + ".");
+  for (const auto& l : plan.left) job.tag("@NOTE", {"sources", left_line(l)});
+  std::vector<std::string> done = at.continuing ? read_before(job) : std::vector<std::string>{};
+  for (const auto& s : plan.read) {
+    if (std::find(done.begin(), done.end(), s.word) != done.end()) {
+      say(s.name + " was read before the stop; its rows are kept.");
+      got.outcomes[s.word] = "read before";
+      continue;
+    }
+    if (job.stop_requested()) {
+      leave_unread(job, s.word,
+                   s.name +
+                       " was not read: the crawl was stopped during its Data Sources; "
+                       "Resume reads it");
+      got.outcomes[s.word] = "skipped";
+      got.stopped = true;
+      continue;
+    }
+    Outcome o = read_one(job, s, true);
+    got.outcomes[s.word] = o.said;
+    if (o.stopped) {
+      got.stopped = true;
+      continue;
+    }
+    done.push_back(s.word);
+    keep_read(job, done);
+  }
+  if (got.stopped) {
+    record_stop(job);
+  } else {
+    end_stage(job);
+  }
+  return got;
+}
+
+bool continues_in_sources(const std::filesystem::path& run_dir) {
+  try {
+    sql::Db db(run_dir / "crawl.sqlite", {.read_only = true, .create = false});
+    auto row = db.query_one("SELECT value FROM settings WHERE key='stopped_stage'");
+    if (!row || (*row)[0].as_text() != SOURCES_STAGE) return false;
+    return db.scalar("SELECT count(*) FROM urls WHERE state='queued'").as_int() == 0;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace zelto::bridge

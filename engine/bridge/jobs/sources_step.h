@@ -28,6 +28,7 @@ struct SourceRead {
 
 // A source the site has not connected, with the reason in a sentence.
 struct SourceLeft {
+  std::string word;
   std::string name;
   std::string why;
 };
@@ -54,5 +55,31 @@ std::string failed_read_leaves(const std::filesystem::path& run_dir, const std::
 // saying which source it reads and then what it brought (its source_
 // setting). Gives {word: what it brought, or "failed"/"skipped"}.
 Json run_source_steps(Job& job, const SourcePlan& plan, int first, int steps);
+
+// The crawl job's stage "Data Sources": the plan's sources read one after
+// another as step `step` of `steps`, each line saying what it brought or
+// why it was not read; a source not read leaves a "not connected" or "not
+// read" sentence for the checks when the crawl holds none of its rows, and
+// every such source is a note. A site with nothing to read skips the stage
+// with one line and no step. A stop during the stage ends the source being
+// read and leaves the rest: the crawl records "data sources" as its stopped
+// stage, so that a resume (`continuing`) reads only what was not read.
+struct SourcesStage {
+  int step = 0, steps = 0;
+  bool crawl_stopped = false;  // the crawl itself was stopped: nothing is read
+  bool continuing = false;     // a resume of a crawl stopped during this stage
+};
+struct SourcesRead {
+  Json outcomes = Json::object();  // {word: what it brought, or why not}
+  bool stopped = false;            // a stop came during the stage
+};
+SourcesRead run_sources_stage(Job& job, const SourcePlan& plan, const SourcesStage& at);
+
+// The stage word a crawl records when a stop came during its Data Sources.
+inline constexpr const char* SOURCES_STAGE = "data sources";
+
+// Whether a resume of the run continues in its Data Sources: the crawl was
+// stopped there and has nothing left to fetch.
+bool continues_in_sources(const std::filesystem::path& run_dir);
 
 }  // namespace zelto::bridge

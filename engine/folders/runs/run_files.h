@@ -17,6 +17,9 @@ inline constexpr const char* LEFT_STATES = "('queued','fetching','held')";
 
 struct CrawlFacts {
   std::string run, host, start, mode, agent, user_agent, stopped;
+  // The stage after the fetching during which the crawl was stopped ("data
+  // sources"), or empty.
+  std::string stopped_stage;
   Json job;  // job.json, or null
   bool job_alive = false;
   bool finished = false;

@@ -98,7 +98,7 @@ std::string crawl_state(const CrawlFacts& f) {
   if (!f.finished) return "interrupted";
   if (f.blocked) return "blocked";
   if (f.urls == 0) return "empty";
-  if (!f.stopped.empty()) return "stopped";
+  if (!f.stopped.empty() || !f.stopped_stage.empty()) return "stopped";
   if (f.left > 0) return "limit";
   return "done";
 }
@@ -130,6 +130,7 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.agent = setting("agent");
   f.user_agent = setting("user_agent");
   f.stopped = setting("stopped");
+  f.stopped_stage = setting("stopped_stage");
   f.finished = !setting("finished_at").empty();
   f.started_at = setting("started_at").empty() ? 0 : std::stod(setting("started_at"));
   f.opts = resume_opts(run_dir, setting("crawl_options"));
@@ -205,8 +206,9 @@ Json entry_of(const CrawlFacts& f) {
   e["completeness"] = f.completeness;
   e["checks"] = f.checks > 0 ? Json(f.checks) : Json(nullptr);
   e["counts"] = f.counts;
-  e["stopped"] = !f.stopped.empty();
+  e["stopped"] = !f.stopped.empty() || !f.stopped_stage.empty();
   e["stopped_why"] = f.stopped;
+  e["stopped_stage"] = f.stopped_stage.empty() ? Json(nullptr) : Json(f.stopped_stage);
   e["blocked_status"] = f.blocked_status;
   // The site's refusal as the crawl diagnosed it: its blocked screen reads it.
   if (f.blocked) e["access"] = f.access;

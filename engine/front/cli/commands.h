@@ -107,6 +107,9 @@ struct JobState {
   // What the crawl does once its URLs are fetched (the links to other
   // sites, the language probes, the save), or empty.
   std::string work;
+  // What a step did not do (its notes, skips and stalls), each said once as
+  // it came, verbose or not.
+  std::vector<std::string> not_done;
 };
 
 // Where the job runner writes; the real one writes standard error.
@@ -186,7 +189,11 @@ void cmd_read(const Args& a);
 void cmd_export(const Args& a);
 void cmd_mcp(const Args& a);
 
-// The crawl summary text (two or three lines, no final line break).
+// The names of the steps of a crawl job's result ("steps" of crawl_result)
+// that failed, in the order the job ran them.
+std::vector<std::string> failed_steps(const Json& steps);
+// The crawl summary text (two or three lines, no final line break); it
+// names the failed steps.
 std::string summary(const Json& r, double sec, bool stopped);
 // The record `summary` reads, for a finished crawl job: the job's result
 // with the crawl's counts from the sites answer.

@@ -7,6 +7,7 @@
 // come (settings::crawl_words); --rps, --max and the words after "--"
 // (further crawl options of the engine host, such as --extra-requests)
 // replace the settings' words of the options they name.
+#include <algorithm>
 #include <cctype>
 
 #include "commands.h"
@@ -113,7 +114,50 @@ std::vector<std::string> job_words(const Args& a, const std::string& url) {
   return words;
 }
 
+// The steps of the crawl job a person asks for, by their key in its
+// result, as the summary names them when they failed.
+struct AskedStep {
+  const char* key;
+  const char* name;
+};
+constexpr AskedStep ASKED_STEPS[] = {
+    {"render", "the rendering"},      {"extra_requests", "the extra requests"},
+    {"lighthouse", "Lighthouse"},     {"dataforseo", "DataForSEO"},
+    {"server_log", "the server log"}, {"ai_review", "the AI review"},
+    {"jira", "the Jira update"},
+};
+// The connected sources of the Data Sources step, by their word.
+constexpr AskedStep SOURCE_NAMES[] = {
+    {"gsc", "Google Search Console"},
+    {"ga4", "Google Analytics 4"},
+    {"bing", "Bing Webmaster Tools"},
+    {"feed", "the product feed"},
+    {"entities", "the Natural Language entities"},
+};
+// A step's outcome that says it did not do its work.
+constexpr std::string_view FAILED[] = {"failed", "stalled"};
+
+bool failed(const Json& v) {
+  const Json& outcome = v.is_object() ? v.value("outcome", Json(nullptr)) : v;
+  return outcome.is_string() && std::find(std::begin(FAILED), std::end(FAILED),
+                                          outcome.get<std::string>()) != std::end(FAILED);
+}
+
 }  // namespace
+
+std::vector<std::string> failed_steps(const Json& steps) {
+  std::vector<std::string> out;
+  if (!steps.is_object()) return out;
+  for (const AskedStep& s : ASKED_STEPS) {
+    if (steps.contains(s.key) && failed(steps[s.key])) out.push_back(s.name);
+  }
+  const Json sources = steps.value("sources", Json::object());
+  for (const AskedStep& s : SOURCE_NAMES) {
+    if (sources.is_object() && sources.contains(s.key) && failed(sources[s.key]))
+      out.push_back(s.name);
+  }
+  return out;
+}
 
 Json job_crawl(const Json& job) {
   const std::string run = job.value("run", std::string());
@@ -165,8 +209,14 @@ std::string summary(const Json& r, double sec, bool stopped) {
     checks = counted(counts["ran"], "check that ran", "checks that ran") + " of " +
              n(count_of("checks", "checks"));
   }
+  std::string but;
+  const std::vector<std::string> failures = failed_steps(at("steps"));
+  for (std::size_t i = 0; i < failures.size(); ++i) {
+    but += (i == 0 ? ", but " : i + 1 == failures.size() ? " and " : ", ") + failures[i];
+  }
+  if (!but.empty()) but += " failed (said above)";
   std::string text = "Done in " + counted(seconds, "second", "seconds") +
-                     (stopped ? ", stopped by you" : "") + ": " + n(at("label")) + " (" +
+                     (stopped ? ", stopped by you" : "") + but + ": " + n(at("label")) + " (" +
                      n(at("run")) + "), " +
                      counted(count_of("html_pages", "html200"), "HTML page", "HTML pages") +
                      " of " + counted(at("urls"), "URL", "URLs") + ", " +

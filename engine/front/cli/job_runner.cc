@@ -21,6 +21,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -139,6 +140,29 @@ bool after_fetching(JobState& st, const std::string& line) {
     return true;
   }
   return false;
+}
+
+// A line saying what a step did not do, as a sentence: a note ("@NOTE kind
+// sentence"), a skipped step ("@SKIPPED name why") or a stalled one
+// ("@STALL step minutes last-line"); empty for any other line.
+std::string not_done_line(const std::string& line) {
+  if (!line.starts_with("@NOTE\t") && !line.starts_with("@SKIPPED\t") &&
+      !line.starts_with("@STALL\t"))
+    return "";
+  const std::vector<std::string> f = split_tabs(line);
+  auto field = [&](std::size_t i) { return i < f.size() ? strip(f[i]) : std::string(); };
+  std::string text;
+  if (f[0] == "@NOTE") {
+    text = field(2);
+  } else if (f[0] == "@SKIPPED") {
+    text = field(1) + " was skipped" + (field(2).empty() ? "" : ": " + field(2));
+  } else {
+    text = "The " + field(1) + " step stalled: nothing came from it for " +
+           counted(field(2), "minute", "minutes") + ", so it was ended";
+  }
+  if (text.empty()) return "";
+  if (!text.ends_with(".")) text += ".";
+  return terminal_safe(text);
 }
 
 std::string clock_text(double dt) {
@@ -268,6 +292,11 @@ void take_line(JobState& st, JobScreen& screen, const Args& a, std::string line,
     say(st, screen, rjust(f[1], 5) + "  " + rjust(f[3], 6) + " ms  " + f[6]);
   } else if (line.starts_with("@RUN ")) {
     // The run's name reaches the subcommand through the result.
+  } else if (std::string said = not_done_line(line); !said.empty()) {
+    if (std::find(st.not_done.begin(), st.not_done.end(), said) == st.not_done.end()) {
+      st.not_done.push_back(said);
+      say(st, screen, said);
+    }
   } else if (step_line(line, i, count, text)) {
     st.crawling = st.crawling_first && i == "1";
     st.work.clear();

@@ -51,6 +51,15 @@ Json crawl_row(const Context& ctx, const fs::path& dir, const std::string& name,
   row["ran"] = ran;
   row["running"] = !job_of(ctx, name).is_null();
   if (Json stopped = stopped_note(st); !stopped.is_null()) row["stopped_early"] = stopped;
+  // A running crawl's step as its job names it ("Data Sources").
+  if (row["running"].get<bool>()) {
+    Json phase = read_json(dir / "phase.json");
+    if (phase.is_object() && phase.contains("text")) {
+      row["step"] = phase.value("text", std::string());
+      row["step_of"] =
+          Json::array({phase.value("step", Json(nullptr)), phase.value("of", Json(nullptr))});
+    }
+  }
   row["_t"] = sort_time(st);
   return row;
 }

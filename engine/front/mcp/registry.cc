@@ -64,7 +64,8 @@ std::vector<Tool> build() {
                "The stored crawls on this machine, oldest first (the last one is the latest): "
                "site, date, mode (full, sample or watch), pages, completeness (with "
                "completeness_note saying why when there is none), what ran on each (checks, "
-               "tickets, alerts, render), and whether it is running now. Reads files only.",
+               "tickets, alerts, render), and whether it is running now (with its step, such as "
+               "\"Data Sources\", and step_of [i, n]). Reads files only.",
                READ_ONLY,
                {},
                list_crawls});

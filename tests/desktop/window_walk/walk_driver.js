@@ -15,7 +15,9 @@
 //   "sources <start address> <tag>"  New Crawl's data sources step with the
 //                           server log and DataForSEO offered (its cost
 //                           line shown, then off again), then Connections
-//                           with the site's Search Console property chosen;
+//                           with the site's Search Console property chosen,
+//                           then a crawl at the wizard's defaults with the
+//                           live screen during its Data Sources step;
 //                           the screenshots carry the tag (the window's
 //                           width); the report ends the run
 //   "rest"                  Crawl the Rest of the sample crawl the engine
@@ -356,7 +358,8 @@
     const select = $('#c-gsc');
     select.value = select.options[1].value;
     select.dispatchEvent(new Event('change', { bubbles: true }));
-    await until(() => /The next crawl or recheck of .* reads Google Search Console/.test($('#cm').textContent),
+    await until(() => /Saved for .*\. Read after its next crawl\./.test($('#cm').textContent) &&
+        /The next crawl or recheck of .* reads Google Search Console/.test($('#cm').textContent),
         'the saved property');
     report.connections = { chosen: select.options[1].value,
       line: [...document.querySelectorAll('#cm .cn-line')].map((p) => p.textContent)
@@ -365,11 +368,47 @@
     await shot(`connections-google-${tag}`);
   }
 
+  // New Crawl again with the property chosen: its data sources rows, then
+  // the crawl, the live screen while it reads the connected services, and
+  // its end.
+  async function crawlThroughSources(start, tag, report) {
+    await wizardAt(start);
+    for (let step = 0; step < 8 && $('#wz-main').textContent !== 'Start Crawl'; step++) {
+      if ($('#wz-stage .wzrow[data-row="wz-log"]') && !report.rows) {
+        const heading = [...document.querySelectorAll('#wz-stage h3')].find((h) => h.textContent === 'Data Sources');
+        heading.scrollIntoView({ block: 'start' });
+        await sleep(200);
+        report.rows = [...document.querySelectorAll('#wz-stage [data-source]')]
+            .map((b) => b.closest('.wzrow').textContent);
+        await shot(`new-crawl-sources-chosen-${tag}`);
+      }
+      $('#wz-main').click();
+      await sleep(200);
+    }
+    await until(() => $('#wz-main').textContent === 'Start Crawl', 'the Review step');
+    report.review = reviewRows();
+    $('#wz-main').click();
+    await until(() => window.App.live, 'the live screen');
+    const live = window.App.live;
+    const ended = () => !window.App.lives.includes(live);
+    await until(() => live.phase === 'Data Sources' || ended(), 'the Data Sources step', 900);
+    if (live.phase === 'Data Sources') {
+      await sleep(1500);
+      await shot(`data-sources-live-${tag}`);
+      report.live = { phase: live.phase, said: live.lastSaid, status: $('#st-text') ? $('#st-text').textContent : '',
+        studio: $('#studio').textContent };
+    }
+    await until(ended, 'the end of the crawl', 900);
+    report.steps = (window.App.lastJob && window.App.lastJob.lines || []).filter((l) => l.startsWith('STEP '));
+  }
+
   async function sources(start, tag, report) {
     await until(() => window.App && window.App.loaded, 'the properties');
     await sourcesStep(start, tag, report);
     window.ZeltoWizard.close ? window.ZeltoWizard.close() : ($('#wz').hidden = true);
     await chooseProperty(start, tag, report);
+    window.ZeltoConnections.close();
+    await crawlThroughSources(start, tag, report);
     report.width = window.innerWidth;
     await note('sources shown');
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });

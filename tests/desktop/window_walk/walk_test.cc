@@ -597,7 +597,11 @@ void write_google_standin(const fs::path& folder) {
   "/webmasters/v3/sites": {"content_type": "application/json",
     "body": "{\"siteEntry\": [{\"siteUrl\": \"sc-domain:127.0.0.1\", \"permissionLevel\": \"siteOwner\"}, {\"siteUrl\": \"https://harbortea.example/\", \"permissionLevel\": \"siteFullUser\"}]}"},
   "/v1beta/accountSummaries": {"content_type": "application/json",
-    "body": "{\"accountSummaries\": [{\"account\": \"accounts/77\", \"displayName\": \"Harbor Tea\", \"propertySummaries\": [{\"property\": \"properties/4242\", \"displayName\": \"Harbor Tea shop\"}]}]}"}
+    "body": "{\"accountSummaries\": [{\"account\": \"accounts/77\", \"displayName\": \"Harbor Tea\", \"propertySummaries\": [{\"property\": \"properties/4242\", \"displayName\": \"Harbor Tea shop\"}]}]}"},
+  "POST /webmasters/v3/sites/sc-domain:127.0.0.1/searchAnalytics/query": {"delay": 1,
+    "content_type": "application/json", "body": "{\"rows\": []}"},
+  "POST /v1/urlInspection/index:inspect": {"content_type": "application/json",
+    "body": "{\"inspectionResult\": {\"indexStatusResult\": {\"verdict\": \"PASS\"}}}"}
 })";
 }
 
@@ -622,14 +626,16 @@ std::vector<std::pair<std::string, std::string>> google_and_keys(const fs::path&
   return {{"ZELTO_SECRETS_FILE", "1"},
           {"ZELTO_ENDPOINT_GOOGLE_OAUTH", google},
           {"ZELTO_ENDPOINT_GOOGLE_SEARCH_CONSOLE", google},
+          {"ZELTO_ENDPOINT_GOOGLE_URL_INSPECTION", google},
           {"ZELTO_ENDPOINT_GOOGLE_ANALYTICS_ADMIN", google},
           {"ZELTO_ENDPOINT_DATAFORSEO", google + "/v3"}};
 }
 
 // New Crawl's data sources step offers the server log and DataForSEO with
 // its cost line, and Connections chooses the site's Search Console
-// property and says what the next crawl reads: in a wide window, then in
-// one 1,100 px wide.
+// property and says what the next crawl reads; the crawl then reads it in
+// its Data Sources step, which the live screen shows: in a wide window,
+// then in one 1,100 px wide.
 TEST(WindowWalk, DataSourcesAndTheSearchConsolePropertyWideAndNarrow) {
   if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   TempDir tmp;
@@ -641,6 +647,7 @@ TEST(WindowWalk, DataSourcesAndTheSearchConsolePropertyWideAndNarrow) {
   std::string base = google.origin();
   base.pop_back();
   const auto env = google_and_keys(tmp.root(), base);
+  mark_own_site(tmp.root() / "data", demo.origin());
   for (const char* tag : {"wide", "narrow"}) {
     if (std::string(tag) == "narrow") {
       fs::create_directories(tmp.root() / "home" / "config" / "app.zelto.desktop");
@@ -666,6 +673,15 @@ TEST(WindowWalk, DataSourcesAndTheSearchConsolePropertyWideAndNarrow) {
                   "reads Google Search Console sc-domain:127.0.0.1"),
               std::string::npos)
         << report.dump();
+    // The crawl read the chosen property in its own step, shown live.
+    EXPECT_EQ(report["live"]["phase"], "Data Sources") << report.dump();
+    EXPECT_NE(report["live"]["studio"].get<std::string>().find("Reading the Connected Services"),
+              std::string::npos)
+        << report.dump();
+    EXPECT_NE(report["steps"].dump().find(" Data Sources\""), std::string::npos) << report.dump();
+    EXPECT_NE(report["rows"].dump().find("Google Search Console sc-domain:127.0.0.1"),
+              std::string::npos)
+        << report.dump();
     if (std::string(tag) == "narrow") {
       EXPECT_LE(report["width"].get<int>(), 1100);
     }
@@ -677,7 +693,8 @@ TEST(WindowWalk, DataSourcesAndTheSearchConsolePropertyWideAndNarrow) {
                         fs::copy_options::overwrite_existing);
     }
     for (const std::string screen :
-         {"new-crawl-sources-", "new-crawl-dataforseo-", "connections-google-"}) {
+         {"new-crawl-sources-", "new-crawl-dataforseo-", "connections-google-",
+          "new-crawl-sources-chosen-", "data-sources-live-"}) {
       std::string picture = read_text(walk.out / ("screenshot-" + screen + tag + ".png"));
       ASSERT_GT(picture.size(), 8u) << screen << tag;
       EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n") << screen;

@@ -213,6 +213,35 @@ TEST(JobLines, ResultStepsAndTail) {
   EXPECT_THROW(r.line("@URL\t200\ttext/html"), Exit);
 }
 
+// What a step did not do reaches the terminal without --verbose, one line
+// each and once: a note, a skipped step, a stalled one.
+TEST(JobLines, WhatAStepDidNotDoIsSaidWithoutVerbose) {
+  Feed r;
+  const struct {
+    const char* line;
+    const char* said;
+  } cases[] = {
+      {"@NOTE\tlogs\tThe server log was not read, so the log checks do not run on this crawl: "
+       "no list",
+       "The server log was not read, so the log checks do not run on this crawl: no list.\n"},
+      {"@NOTE\tsources\tProduct feed: not read, the site has no product feed address set up.",
+       "Product feed: not read, the site has no product feed address set up.\n"},
+      {"@SKIPPED\tLighthouse\tthe crawl was stopped",
+       "Lighthouse was skipped: the crawl was stopped.\n"},
+      {"@STALL\trendering\t15\tlast words",
+       "The rendering step stalled: nothing came from it for 15 minutes, so it was ended.\n"},
+      {"@NOTE\tsources\tProduct feed: not read, the site has no product feed address set up.",
+       ""},  // said once
+      {"@NOTE\tempty\t", ""},
+  };
+  for (const auto& c : cases) {
+    r.screen.text.clear();
+    r.line(c.line);
+    EXPECT_EQ(r.screen.text, c.said) << c.line;
+  }
+  EXPECT_EQ(r.st.not_done.size(), 4u);
+}
+
 // After its last URL the crawl still works (the links to other sites, the
 // language probes, the save): the progress line on a terminal says which,
 // and drops it once that ended.
@@ -379,6 +408,39 @@ TEST(Summary, Lines) {
   EXPECT_EQ(summary(r, 1, false).find("Grade"), std::string::npos);
   r.erase("checks");
   EXPECT_THROW(summary(r, 1, false), Exit);
+}
+
+// A step the person asked for that failed is named in the summary's first
+// words, so it never reads "Done" alone.
+TEST(Summary, NamesTheStepsThatFailed) {
+  Json r = {{"label", "Crawl of a.test"},
+            {"run", "a.test-1"},
+            {"html200", 1},
+            {"urls", 1},
+            {"findings", 0},
+            {"checks", 1},
+            {"open", 0},
+            {"tickets", 0}};
+  const struct {
+    Json steps;
+    const char* first;
+  } cases[] = {
+      {{{"checks", "done"}, {"server_log", {{"outcome", "done"}}}}, "Done in 1 second: Crawl"},
+      {{{"server_log", {{"outcome", "failed"}}}},
+       "Done in 1 second, but the server log failed (said above): Crawl"},
+      {{{"lighthouse", "stalled"}, {"dataforseo", {{"outcome", "failed"}}}},
+       "Done in 1 second, but Lighthouse and DataForSEO failed (said above): Crawl"},
+      {{{"render", "failed"},
+        {"sources", {{"gsc", "sc-domain:a.test: 3 pages"}, {"ga4", "failed"}, {"bing", "skipped"}}},
+        {"ai_review", "failed"}},
+       "Done in 1 second, but the rendering, the AI review and Google Analytics 4 failed (said "
+       "above): Crawl"},
+      {{{"render", "stopped"}, {"sources", {{"gsc", "stopped"}}}}, "Done in 1 second: Crawl"},
+  };
+  for (const auto& c : cases) {
+    r["steps"] = c.steps;
+    EXPECT_EQ(summary(r, 1, false).rfind(c.first, 0), 0u) << summary(r, 1, false);
+  }
 }
 
 GateSummary check(long long urls, std::string sev, long long judged, std::string title = "T") {

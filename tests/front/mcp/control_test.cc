@@ -163,6 +163,21 @@ TEST_F(Control, StopSignalsOnlyALiveJobsOwnProcessGroup) {
   EXPECT_EQ(refusal("delete_crawl", {{"crawl_id", "gone"}}).find("running"), std::string::npos);
 }
 
+// A running crawl's row in list_crawls names the step its job is in, as
+// the job's phase record has it: the Data Sources of a connected site.
+TEST_F(Control, ARunningCrawlSaysWhichStepItIsIn) {
+  std::filesystem::path run = runs_->crawl("reading", "https://shop.test/", "", "");
+  FakeJob job(runs_->root, run, Json::object());
+  runs_->write("reading", "phase.json", R"({"step": 2, "of": 4, "text": "Data Sources", "at": 1})");
+  Json row;
+  for (const Json& r : call("list_crawls", Json::object())) {
+    if (r["crawl_id"] == "reading") row = r;
+  }
+  EXPECT_EQ(row["running"], true) << dumps(row);
+  EXPECT_EQ(row["step"], "Data Sources") << dumps(row);
+  EXPECT_EQ(row["step_of"], Json({2, 4})) << dumps(row);
+}
+
 TEST_F(Control, StartCrawlFirstCallPlansAndStartsNothing) {
   settings_file(R"({"version": 1, "exclude": ["/cart"], "defaults": {"rps": 9},
                    "properties": {"shop.test": {"max_urls": 0, "exclude": ["/tmp"]}}})");
