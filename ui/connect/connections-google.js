@@ -67,7 +67,9 @@ function nextRead(host, site, p) {
     site.ga4 && `Google Analytics 4 ${ga4Label(p || {}, site.ga4)}`,
   ].filter(Boolean);
   const more = site.ga4 ? '' : ' Choose its Google Analytics 4 property to read Analytics too.';
-  return line(`The next crawl or recheck of ${host} reads ${parts.join(' · ')}.${more}`, 'good');
+  return line(
+      `The next crawl or recheck of ${K.siteAddress(host)} reads ${parts.join(' · ')}.${more}`,
+      'good');
 }
 
 // Where the installation's own OAuth client file goes, as the engine says.
@@ -92,7 +94,7 @@ function chooser(host, g) {
   } else if (S.props) {
     const site = siteOf(host);
     const p = S.props;
-    out.push(el('h4', {}, `Properties for ${host}`));
+    out.push(el('h4', {}, `Properties for ${K.siteAddress(host)}`));
     const accounts = g.accounts || [];
     if (accounts.length > 1) {
       const current = site.account || p.account || g.email;
@@ -179,7 +181,7 @@ function googleCard() {
       on: true,
       logo: 'google.com',
       lines: [
-        line(`${host} is a competitor of ${
+        line(`${K.siteAddress(host)} is a competitor of ${
             owner}: its Google Search Console and Analytics belong to its owner. Nothing to connect for it.`),
         revoked.length ?
             line(`Revoked by Google: ${revoked.join(', ')}. Sign in again with it to use it.`) :
@@ -212,7 +214,7 @@ function googleCard() {
     });
   const many = (g.accounts || []).length > 1;
   const who = many ? `${g.accounts.length} accounts` : g.email || 'Your Google account';
-  const rest = host && !chosen ? `. Choose the properties for ${host}.` :
+  const rest = host && !chosen ? `. Choose the properties for ${K.siteAddress(host)}.` :
       simple() ? '' :
                  `. ${desc}`;
   const others = revoked.filter((r) => r !== named);
@@ -306,7 +308,7 @@ function onChange(t) {
   if (t.id === 'c-acct') {
     siteSet(
         {gsc: '', ga4: '', account: t.value},
-        `${host} now reads from ${t.value}. Choose its properties.`)
+        `${K.siteAddress(host)} now reads from ${t.value}. Choose its properties.`)
         .then(readProps);
     return true;
   }
@@ -319,7 +321,7 @@ function onChange(t) {
           ga4: root.querySelector('#c-ga4').value,
           account: acct ? acct.value : siteOf(host).account,
         },
-        `Saved for ${host}. Read after its next crawl.`);
+        `Saved for ${K.siteAddress(host)}. Read after its next crawl.`);
     return true;
   }
   return false;

@@ -763,7 +763,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (!resume) add_every_crawl_exclusions(job, t);
   choose_comparison(job, t, key, run);
   RenderAsk render = render_ask(t.render);
-  const bool continuing = resume && continues_in_sources(job.run_dir());
+  const bool continuing = resume && !t.rest && continues_in_sources(job.run_dir());
   if (continuing) skip_before_sources(render, t);
   const bool clarity = clarity_connected(start);
   const SourcePlan plan = plan_sources(start, std::nullopt);
