@@ -165,6 +165,27 @@ std::string not_done_line(const std::string& line) {
   return terminal_safe(text);
 }
 
+// A sentence broken at blanks into lines of fewer code points than the
+// terminal's width, so none runs past its edge; elsewhere it stays whole.
+std::string fitted(const std::string& text, const JobScreen& screen) {
+  if (!screen.tty || screen.width < 20) return text;
+  const std::size_t room = static_cast<std::size_t>(screen.width - 1);
+  std::string out, line;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t blank = std::min(text.find(' ', from), text.size());
+    std::string word = text.substr(from, blank - from);
+    if (!line.empty() && code_points(line) + 1 + code_points(word) > room) {
+      out += line + "\n";
+      line = "  " + word;
+    } else {
+      line += (line.empty() ? "" : " ") + word;
+    }
+    from = blank + 1;
+  }
+  return out + line;
+}
+
 std::string clock_text(double dt) {
   long long secs = static_cast<long long>(dt < 0 ? 0 : dt) % 86400;
   char buf[16];
@@ -295,7 +316,7 @@ void take_line(JobState& st, JobScreen& screen, const Args& a, std::string line,
   } else if (std::string said = not_done_line(line); !said.empty()) {
     if (std::find(st.not_done.begin(), st.not_done.end(), said) == st.not_done.end()) {
       st.not_done.push_back(said);
-      say(st, screen, said);
+      say(st, screen, fitted(said, screen));
     }
   } else if (step_line(line, i, count, text)) {
     st.crawling = st.crawling_first && i == "1";

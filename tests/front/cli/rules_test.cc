@@ -240,6 +240,14 @@ TEST(JobLines, WhatAStepDidNotDoIsSaidWithoutVerbose) {
     EXPECT_EQ(r.screen.text, c.said) << c.line;
   }
   EXPECT_EQ(r.st.not_done.size(), 4u);
+  // On a terminal a long sentence is broken at blanks within its width.
+  r.screen.tty = true;
+  r.screen.width = 40;
+  r.screen.text.clear();
+  r.line("@NOTE\tlogs\tThe server log was not read, so the log checks do not run on this crawl.");
+  EXPECT_EQ(r.screen.text,
+            "The server log was not read, so the log\n"
+            "  checks do not run on this crawl.\n");
 }
 
 // After its last URL the crawl still works (the links to other sites, the
