@@ -17,21 +17,31 @@ constexpr const char* kHeaderFields[] = {"url",        "query",  "clicks", "impr
                                          "sessions",   "views",  "date",   "device",
                                          "appearance", "filter", "value"};
 
+// A row is tried as the header row by the start of its first cells only:
+// header names are short and come first, so a cell of 900 MiB or a line of
+// ten million cells is never copied to be looked at.
+constexpr std::size_t kHeaderLook = 1024;
+constexpr std::size_t kHeaderCells = 16384;  // as many columns as a spreadsheet has
+
 const Regex kWebAddress("https?://");
 
+std::string_view head_of(const Cell& c) {
+  return std::string_view(c.text).substr(0, kHeaderLook);
+}
+
 bool address_cell(const Cell& c) {
-  return kWebAddress.match(strip(c.text)).has_value();
+  return kWebAddress.match(strip(head_of(c))).has_value();
 }
 
 std::vector<std::string> texts_of(const Cells& row) {
   std::vector<std::string> out;
-  out.reserve(row.size());
-  for (const Cell& c : row) out.push_back(c.text);
+  const std::size_t n = std::min(row.size(), kHeaderCells);
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) out.emplace_back(head_of(row[i]));
   return out;
 }
 
-int known_names(const Cells& row) {
-  std::vector<std::string> headers = texts_of(row);
+int known_names(const std::vector<std::string>& headers) {
   int score = 0;
   for (const char* field : kHeaderFields) score += find(headers, field).has_value();
   for (const std::string& h : headers) {
@@ -63,7 +73,7 @@ bool gsc_shape(const std::vector<Cells>& rows, std::size_t hi) {
     for (std::size_t k = 1; k < kShapeCells; ++k) {
       if (!num(row[k])) return false;
     }
-    if (!strip(row[3].text).ends_with('%')) return false;
+    if (!strip(head_of(row[3])).ends_with('%')) return false;
   }
   return any;
 }
@@ -71,10 +81,10 @@ bool gsc_shape(const std::vector<Cells>& rows, std::size_t hi) {
 std::optional<std::size_t> header_row(const std::vector<Cells>& rows) {
   for (std::size_t i = 0; i < rows.size() && i < kHeaderWindow; ++i) {
     const Cells& row = rows[i];
-    bool no_address = std::none_of(row.begin(), row.end(), address_cell);
-    if (gsc_shape(rows, i) && no_address) return i;
-    if (known_names(row) >= kHeaderScore) return i;
-    if (clarity::is_flat(texts_of(row))) return i;
+    if (gsc_shape(rows, i) && std::none_of(row.begin(), row.end(), address_cell)) return i;
+    std::vector<std::string> texts = texts_of(row);
+    if (known_names(texts) >= kHeaderScore) return i;
+    if (clarity::is_flat(texts)) return i;
   }
   return std::nullopt;
 }

@@ -46,12 +46,42 @@ TEST(HostileReports, AOneCellCsvOf900MiBIsReadInUnderTwiceItsSize) {
   }
   const std::uint64_t size = fs::file_size(csv);
   testkit::Measured m = testkit::measure_child([&] { return tables_said(csv); }, 120);
-  fs::remove(csv);
   ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
   ASSERT_EQ(m.exit_code, 0) << m.said;
   EXPECT_EQ(loads(m.said), loads(R"([{"name": "one.csv", "rows": 1, "cells": 1,
                                      "longest": 943718400}])"));
   EXPECT_LT(m.peak_bytes, 2 * size) << "peak " << m.peak_bytes << " for " << size << " bytes";
+  RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
+  // The whole reading an import's detect answers from, its header row
+  // looked for among the cell's first bytes only.
+  m = testkit::measure_child([&] { return dumps(read(csv.string())["tables"]); }, 120);
+  fs::remove(csv);
+  ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
+  ASSERT_EQ(m.exit_code, 0) << m.said;
+  EXPECT_EQ(loads(m.said)[0]["why"], "no column names Zelto knows in its first 15 lines") << m.said;
+  EXPECT_LT(m.peak_bytes, 2 * size) << "peak " << m.peak_bytes << " for " << size << " bytes";
+  RecordProperty("read_peak_bytes", std::to_string(m.peak_bytes));
+}
+
+// Ten million one-digit cells on one line without a header: its header row
+// is looked for among its first cells only, never in copies of them all.
+TEST(HostileReports, TenMillionCellsOnOneLineAreLookedAtByTheirFirstCells) {
+  ScratchDir dir;
+  const fs::path csv = dir / "line.csv";
+  {
+    std::ofstream out(csv, std::ios::binary);
+    std::string cells;
+    for (int i = 0; i < 1000; ++i) cells += "1,";
+    for (int i = 0; i < 9'999; ++i) out << cells;  // and one more: 9,999,001 cells
+    out << "1\n";
+  }
+  testkit::Measured m =
+      testkit::measure_child([&] { return dumps(read(csv.string())["tables"]); }, 120);
+  ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
+  ASSERT_EQ(m.exit_code, 0) << m.said;
+  EXPECT_EQ(loads(m.said)[0]["why"], "no column names Zelto knows in its first 15 lines") << m.said;
+  // The cells themselves (48 bytes each) and the line read into them.
+  EXPECT_LT(m.peak_bytes, 1000 * kMiB) << "peak " << m.peak_bytes;
   RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
 }
 
