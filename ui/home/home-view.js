@@ -507,7 +507,11 @@ function firstRun() {
             'JavaScript rendering, Lighthouse and external links: choose them when you start a crawl.'),
         box(c.connect, 'more with a connection', 'hmChkConn',
             'Google Search Console, Google Analytics 4, Bing Webmaster Tools and others, each optional.',
-            btn('Connections…', {on: {click: openConnections}}))));
+            btn('Connections…', {on: {click: openConnections}})),
+        // The fourth family, so the boxes add up to the checks Connections
+        // and a crawl's counts name.
+        box(c.yours, 'more with your own file or answer', 'hmChkYours',
+            'These checks read a file or an answer only you can give: a server log, a decision written in the check.')));
   }
   return parts;
 }

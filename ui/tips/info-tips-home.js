@@ -55,6 +55,10 @@ const TIPS = {
     'More With a Setting',
     'JavaScript rendering, Lighthouse and external links: choose them when you start a crawl.'
   ],
+  hmChkYours: [
+    'More With Your Own File or Answer',
+    'These checks read a file or an answer only you can give: a server log, a decision written in the check.'
+  ],
   hmChkConn: [
     'More With a Connection',
     'Checks that read a service\'s data, such as Google Search Console, and run once it is connected.'
