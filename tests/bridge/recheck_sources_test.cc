@@ -156,8 +156,8 @@ TEST_F(RecheckSources, AFailedAnalyticsReadSaysWhatTheChecksHave) {
   connect(wrong_shape);
   Answer again = engine.run({"recheck", run, "--sources"});
   ASSERT_EQ(again.status, 0) << again.err << again.out;
-  const std::string kept = "the " + std::to_string(held) +
-                           " rows the crawl held from it before are kept, and the checks use them.";
+  const std::string kept = "the crawl keeps the " + std::to_string(held) +
+                           " rows it holds from it, and the checks use them.";
   for (const std::string& said :
        {line + kept, "Google Analytics 4 was not read (failed); " + kept}) {
     EXPECT_NE(again.out.find(said), std::string::npos) << said << "\n" << again.out;

@@ -298,8 +298,8 @@ std::string failed_read_leaves(const fs::path& run_dir, const std::string& sourc
     // A crawl database that cannot be read holds nothing the checks can use.
   }
   if (held == 0) return "the crawl holds nothing from it, so the checks run without it";
-  return "the " + std::to_string(held) +
-         " rows the crawl held from it before are kept, and the checks use them";
+  return "the crawl keeps the " + std::to_string(held) +
+         " rows it holds from it, and the checks use them";
 }
 
 SourcePlan plan_sources(const std::string& start, std::optional<double> dataforseo_cap) {

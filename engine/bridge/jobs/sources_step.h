@@ -47,8 +47,8 @@ struct SourcePlan {
 SourcePlan plan_sources(const std::string& start, std::optional<double> dataforseo_cap);
 
 // What a failed read of `source` leaves the checks of the crawl in
-// `run_dir`: the rows an earlier read or an import left, which the checks
-// use, or nothing, so the checks run without it.
+// `run_dir`: the rows the crawl holds from it (an earlier read's, an
+// import's), which the checks use, or nothing, so the checks run without it.
 std::string failed_read_leaves(const std::filesystem::path& run_dir, const std::string& source);
 
 // Reads each source of the plan as steps `first`.. of `steps`, each line
