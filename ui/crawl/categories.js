@@ -132,6 +132,10 @@ const BY_PREFIX = {
 };
 const ID_FORM = /^([A-Z][A-Z0-9])-\d{3}/;
 
+// Needs whose reason is the engine's own words (a read that failed says
+// why), shown as they stand on the check's page.
+const OWN_WORDS = new Set(['other', 'crux']);
+
 // [button, explanation]
 const ACT = {
   connect: ['Connect…', 'The check runs on the next crawl.'],
@@ -591,7 +595,7 @@ function checkEmpty(c) {
                            'Not Run' :
                            (window.ZeltoNeeds ? window.ZeltoNeeds.why(need.kind) : need.label);
     const text =
-        notYet || !need || need.kind === 'other' ? capital(stated) : (ACT[key] || ['', ''])[1];
+        notYet || !need || OWN_WORDS.has(need.kind) ? capital(stated) : (ACT[key] || ['', ''])[1];
     return K.el(
         'div', {class: 'kstate cempty', role: 'status'}, K.el('h3', {}, title),
         text ? K.el('p', {}, text) : null, notYet ? null : actButton(key));

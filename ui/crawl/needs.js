@@ -22,6 +22,9 @@ const KINDS_TABLE = [
   ['entities', /natural language/i, 'Needs a Google Cloud key', 'connect'],
   ['indexnow', /indexnow key/i, 'Needs your IndexNow key', 'connect'],
   ['ai', /ollama|ai reader|embeddings/i, 'Needs AI on this computer', 'ai'],
+  // Lighthouse ran, but the Chrome UX Report could not be read: the key or
+  // the service, never the Lighthouse setting.
+  ['crux', /crux field data was not read/i, 'Needs Chrome UX Report field data', 'connect'],
   ['lighthouse', /lighthouse/i, 'Enable Lighthouse', 'setting'],
   ['render', /render/i, 'Enable JavaScript rendering', 'setting'],
   ['external', /other sites|other hosts|--external/i, 'Enable external link checks', 'setting'],
@@ -88,6 +91,7 @@ const SHORT = {
   indexnow: 'Your IndexNow key',
   ai: 'AI Review (Ollama)',
   lighthouse: 'Lighthouse',
+  crux: 'Chrome UX Report field data',
   render: 'JavaScript Rendering',
   external: 'External Links',
   probes: 'Extra requests',
@@ -121,6 +125,7 @@ const REQUIRES = [
   ['indexnow', 'Requires your IndexNow key', 'Requires Your IndexNow Key'],
   ['ai', 'Requires AI Review (Ollama)', 'Requires AI Review (Ollama)'],
   ['lighthouse', 'Requires Lighthouse', 'Requires Lighthouse'],
+  ['crux', 'Requires Chrome UX Report field data', 'Requires Chrome UX Report Field Data'],
   ['render', 'Requires JavaScript Rendering', 'Requires JavaScript Rendering'],
   ['external', 'Requires external link checks', 'Requires External Link Checks'],
   ['probes', 'Requires extra requests', 'Requires Extra Requests'],

@@ -43,6 +43,12 @@ test('needs texts classify in the order of the kinds table', () => {
     ['the AI reader (Ollama)', 'ai', 'ai'],
     ['embeddings of the page texts', 'ai', 'ai'],
     ['JavaScript rendering and Lighthouse', 'lighthouse', 'setting'],
+    // Lighthouse ran; the field data of the page could not be read.
+    [
+      'Lighthouse on 1 sampled pages and CrUX field data; not checkable on 1 page, whose CrUX ' +
+          'field data was not read: the Chrome UX Report refused the key (401)',
+      'crux', 'connect'
+    ],
     ['JavaScript rendering', 'render', 'setting'],
     ['the rendered DOM', 'render', 'setting'],
     ['links to other hosts (--external)', 'external', 'setting'],
