@@ -682,6 +682,12 @@ TEST(WindowWalk, DataSourcesAndTheSearchConsolePropertyWideAndNarrow) {
     EXPECT_NE(report["rows"].dump().find("Google Search Console sc-domain:127.0.0.1"),
               std::string::npos)
         << report.dump();
+    // Review names what the crawl reads: Search Console, no Analytics
+    // property being chosen.
+    bool reads = false;
+    for (const Json& row : report["review"])
+      reads = reads || (row[0] == "Data Sources" && row[1] == "Google Search Console");
+    EXPECT_TRUE(reads) << report["review"].dump();
     if (std::string(tag) == "narrow") {
       EXPECT_LE(report["width"].get<int>(), 1100);
     }
