@@ -134,7 +134,7 @@ const ID_FORM = /^([A-Z][A-Z0-9])-\d{3}/;
 
 // Needs whose reason is the engine's own words (a read that failed says
 // why), shown as they stand on the check's page.
-const OWN_WORDS = new Set(['other', 'crux']);
+const OWN_WORDS = new Set(['other', 'crux', 'column']);
 
 // [button, explanation]
 const ACT = {

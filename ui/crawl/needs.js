@@ -12,6 +12,9 @@
 // needs are kind names). The connected-data checks name their source by its
 // word: "this crawl holds no gsc data".
 const KINDS_TABLE = [
+  // An imported report read without a column the check needs: a new export
+  // with it, never a connection, lets the check run.
+  ['column', /imported file has no /i, 'Needs a column your imported file lacks', 'yours'],
   ['google', /search console|google analytics|ga4|\bgsc data\b/i, 'Needs Google', 'connect'],
   // Bing's AI Performance comes only as a downloaded export, never through
   // the connection: connecting Bing again would not let these checks run.
@@ -92,6 +95,7 @@ const SHORT = {
   ai: 'AI Review (Ollama)',
   lighthouse: 'Lighthouse',
   crux: 'Chrome UX Report field data',
+  column: 'A column of your imported file',
   render: 'JavaScript Rendering',
   external: 'External Links',
   probes: 'Extra requests',
@@ -126,6 +130,10 @@ const REQUIRES = [
   ['ai', 'Requires AI Review (Ollama)', 'Requires AI Review (Ollama)'],
   ['lighthouse', 'Requires Lighthouse', 'Requires Lighthouse'],
   ['crux', 'Requires Chrome UX Report field data', 'Requires Chrome UX Report Field Data'],
+  [
+    'column', 'Requires a column your imported file lacks',
+    'Requires a Column Your Imported File Lacks'
+  ],
   ['render', 'Requires JavaScript Rendering', 'Requires JavaScript Rendering'],
   ['external', 'Requires external link checks', 'Requires External Link Checks'],
   ['probes', 'Requires extra requests', 'Requires Extra Requests'],

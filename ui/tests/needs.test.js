@@ -26,6 +26,12 @@ function load(extra, withMap = true) {
 test('needs texts classify in the order of the kinds table', () => {
   const {ZeltoNeeds: N} = load();
   const cases = [
+    // Analytics data imported without a column: the file, not a connection.
+    [
+      'GA4 organic landing pages with 10 or more sessions; 3 pages without their bounce rate ' +
+          '(the imported file has no bounce rate column: add Bounce rate to the Analytics report)',
+      'column', 'yours'
+    ],
     ['Needs Google Search Console data', 'google', 'connect'],
     ['GA4 sessions and Search Console clicks, or DataForSEO', 'google', 'connect'],
     ['Bing Webmaster Tools', 'bing', 'connect'],
