@@ -24,10 +24,7 @@ function byId(id) { return window.document ? window.document.getElementById(id) 
 function call(name, ...args) { return K.callGlobal(name, ...args); }
 function lastLine(error) { return K.lastLine(error); }
 // The translation, or the English text when there is none.
-function tr(text) {
-  const lang = window.ZeltoLang;
-  return (lang && typeof lang.tr === 'function' && lang.tr(text)) || text;
-}
+function tr(text) { return K.drawn(text); }
 
 // ---- Busy jobs -----------------------------------------------------------------
 
@@ -276,10 +273,13 @@ async function openImported(result, parts, seconds) {
   const made = result.run ? crawlMeta(result.run) : null;
   if (!made) return;
   if (parts) {
-    parts.step.textContent = `Done in ${seconds} seconds: ${
-        made.label || K.siteAddress(made.host)}, ${K.n(made.html200)} HTML pages of ${
-        K.count(made.urls, 'URL')}, ${K.count(made.findings, 'flag')} from ${
-        K.count(made.checks, 'check')}, ${K.n(made.open)} open tickets of ${K.n(made.tickets)}`;
+    // The crawl as the window names it, in its language: the engine's label
+    // is English, and the sentence would carry it over as it is.
+    const name = tr(K.crawlName(made));
+    parts.step.textContent =
+        `Done in ${seconds} seconds: ${name}, ${K.n(made.html200)} HTML pages of ${
+            K.count(made.urls, 'URL')}, ${K.count(made.findings, 'flag')} from ${
+            K.count(made.checks, 'check')}, ${K.n(made.open)} open tickets of ${K.n(made.tickets)}`;
   }
   window.loadCrawl(made.run);
   if (window.ZeltoShell) window.ZeltoShell.go('urls');

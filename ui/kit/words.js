@@ -154,6 +154,13 @@ K.fmtDate = function(ts, opts) {
 
 function otherYear(d) { return d.getFullYear() !== new Date().getFullYear(); }
 
+// A text as the window's language draws it, for a name put inside a
+// sentence: the translator carries a sentence's values over as they are.
+K.drawn = (text) => {
+  const lang = window.ZeltoLang;
+  return (lang && typeof lang.tr === 'function' && lang.tr(text)) || text;
+};
+
 K.dt = function(ts) {
   const d = K.toDate(ts);
   return d ? K.fmtDate(d, {year: otherYear(d), time: true}) : '';

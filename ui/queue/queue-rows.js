@@ -88,10 +88,7 @@ function addedSay(entry) { return K().dt(entry.at); }
 
 // The entry's kind as the window's language draws it: a sentence holding it
 // carries it over as a value, untranslated, so it is translated first.
-function drawnKind(entry) {
-  const kind = Q.kindOf(entry);
-  return (window.ZeltoLang && window.ZeltoLang.tr(kind)) || kind;
-}
+function drawnKind(entry) { return K().drawn(Q.kindOf(entry)); }
 
 // ---- Actions --------------------------------------------------------------------
 

@@ -109,3 +109,31 @@ test('the queue row names its crawl in German and Japanese', {skip}, async () =>
     await page.close();
   }
 });
+
+// An import's result line names the crawl as the window does, so the line
+// is drawn whole in Japanese, its name too.
+test('the import\'s result line is Japanese', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const run = fx.answers.sites[0].crawls[0].run;
+  fx.jobs.import = {lines: ['STEP 1/1 Importing'], early: 0, ok: true, result: {run}, error: null};
+  const {page, problems} = await browser.page(...engine.page(fx));
+  await page.evaluate(() => {
+    localStorage.clear();
+    localStorage.setItem('zelto-lang', 'ja');
+  });
+  await page.reload();
+  await page.waitForFunction(
+      () => window.App && window.App.loaded && window.ZeltoLang &&
+          window.ZeltoLang.get() === 'ja' && document.body.hasAttribute('data-translated'));
+  await page.evaluate(
+      () => window.ZeltoApp.run(
+          'import', 'Importing the Sitebulb export',
+          (onLine) => window.engine.importCrawl({tool: 'sitebulb', file: '/tmp/x.csv'}, onLine)));
+  await page.waitForFunction(
+      () => /秒で完了しました/.test(document.querySelector('#job .jstep').textContent));
+  const line = await page.textContent('#job .jstep');
+  assert.match(line, /^\d+ 秒で完了しました: .+ のクロール、/, line);
+  assert.doesNotMatch(line, /Crawl of|HTML pages|Done in/, line);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
