@@ -87,6 +87,40 @@ bool spellable(const std::string& word) {
 
 namespace {
 
+// A hyphen or a dot between two letters or digits joins them into one
+// token ("pre-1.0", "cut4.html", "de-facto"), which ICU splits.
+bool joiner(UChar32 ch) {
+  return ch == '-' || ch == '.' || ch == 0x2010 || ch == 0x2011;
+}
+
+// [start, end) widened over the joiners and letter or digit runs beside
+// it, so a token is read whole.
+std::pair<int32_t, int32_t> whole_token(const icu::UnicodeString& u, int32_t start, int32_t end) {
+  auto alnum_at = [&](int32_t i) { return i >= 0 && i < u.length() && u_isalnum(u.char32At(i)); };
+  while (start > 0) {
+    int32_t j = u.moveIndex32(start, -1);
+    if (!joiner(u.char32At(j)) || j == 0 || !alnum_at(u.moveIndex32(j, -1))) break;
+    start = u.moveIndex32(j, -1);
+    while (start > 0 && alnum_at(u.moveIndex32(start, -1))) start = u.moveIndex32(start, -1);
+  }
+  while (end < u.length() && joiner(u.char32At(end))) {
+    int32_t next = u.moveIndex32(end, 1);
+    if (!alnum_at(next)) break;
+    end = next;
+    while (alnum_at(end)) end = u.moveIndex32(end, 1);
+  }
+  return {start, end};
+}
+
+// True when the dictionary takes w, written with a typewriter apostrophe,
+// or w's stem before a possessive "'s" ("data’s").
+bool spelled(const nuspell::Dictionary& dict, std::string w) {
+  for (std::size_t at; (at = w.find("\u2019")) != std::string::npos;) w.replace(at, 3, "'");
+  if (dict.spell(w)) return true;
+  return w.size() > 2 && w.compare(w.size() - 2, 2, "'s") == 0 &&
+         dict.spell(w.substr(0, w.size() - 2));
+}
+
 std::vector<std::string> questioned(const nuspell::Dictionary& dict, const std::string& text,
                                     const std::string& primary) {
   std::vector<std::string> out;
@@ -96,15 +130,18 @@ std::vector<std::string> questioned(const nuspell::Dictionary& dict, const std::
   if (U_FAILURE(status)) return out;
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
   words->setText(u);
+  int32_t read_to = 0;  // the end of the last token read whole
   for (int32_t start = words->first(), end = words->next(); end != icu::BreakIterator::DONE;
        start = end, end = words->next()) {
     int32_t kind = words->getRuleStatus();
-    if (kind < UBRK_WORD_LETTER || kind >= UBRK_WORD_KANA_LIMIT) continue;
+    if (kind < UBRK_WORD_LETTER || kind >= UBRK_WORD_KANA_LIMIT || start < read_to) continue;
+    auto [from, to] = whole_token(u, start, end);
+    read_to = to;
     std::string w;
-    u.tempSubStringBetween(start, end).toUTF8String(w);
+    u.tempSubStringBetween(from, to).toUTF8String(w);
     // An e-mail address or a web address is one token to ICU, and no word.
     if (w.find('@') != std::string::npos || w.find("://") != std::string::npos) continue;
-    if (spellable(w) && !dict.spell(w)) out.push_back(w);
+    if (spellable(w) && !spelled(dict, w)) out.push_back(w);
   }
   return out;
 }

@@ -14,6 +14,7 @@
 //   template_of.h      the template pair of a crawled page
 //   history.h          the earlier crawl of the same site
 //   lighthouse_data.h  the stored Lighthouse and Chrome UX Report data
+//   page_cut.h         what the reading limit leaves unjudgeable on a long page
 #pragma once
 
 #include "code_text.h"
@@ -21,5 +22,6 @@
 #include "helpers.h"
 #include "history.h"
 #include "lighthouse_data.h"
+#include "page_cut.h"
 #include "template_of.h"
 #include "walk.h"

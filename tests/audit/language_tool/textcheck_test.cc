@@ -104,6 +104,20 @@ TEST(Answer, RecognisesEnglishAndQuestionsMisspellings) {
   EXPECT_EQ(a.at("@grammar"), false);
 }
 
+// A token joined by a hyphen or a dot is read whole: one with a digit or a
+// dot is a version or a file name and no word; a possessive "’s" is
+// the word's own.
+TEST(Answer, HyphenatedAndDottedTokensAreReadWhole) {
+  if (!fs::exists("/usr/share/hunspell/en_US.aff"))
+    GTEST_SKIP() << "hunspell-en-us is not installed";
+  const std::string text = ENGLISH +
+                           " The pre-1.0 releases kept the data’s layout, as the "
+                           "notes in cut4.html and release-2.x say. This is a well-knwon "
+                           "fault of the old build.";
+  Json a = answer(Json::array({{{"id", "u"}, {"text", text}, {"check", true}}}));
+  EXPECT_EQ(a.at("u").at("spell"), Json::array({"recieve", "well-knwon"}));
+}
+
 TEST(Answer, FrenchGrammarIsReadWhenTheCheckerIsInstalled) {
   if (!fs::exists("/usr/bin/grammalecte-cli") || !fs::exists("/usr/share/hunspell/fr_FR.aff"))
     GTEST_SKIP() << "grammalecte-cli or hunspell-fr is not installed";

@@ -280,9 +280,13 @@ Judge Driver::count(std::variant<std::string, Selector> xpath, Cond cond, Label 
     } else {
       selected = d.root().xpath(xp);
     }
+    // On a page the reading limit cut, an element still open at the cut
+    // holds more than the parsed part shows (a link's text past it).
+    std::unordered_set<const void*> open;
+    if (over_limit(self->crawl(), u)) open = open_at_cut(d);
     std::vector<Node> bad;
     for (Node e : selected) {
-      if (skip.count(e.raw())) continue;
+      if (skip.count(e.raw()) || open.count(e.raw())) continue;
       if (cond(e, d)) bad.push_back(e);
     }
     if (bad.empty()) return {};

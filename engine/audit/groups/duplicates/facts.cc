@@ -254,9 +254,11 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
     Heads h = heads(*d);
     f.title = h.title ? strip(h.title.text_content()) : "";
     f.description = h.description ? strip(h.description.get("content")) : "";
-    f.h1 = h.h1 ? strip(collapse_whitespace(h.h1.text_content())) : "";
+    // Headings without a documentation generator's permalink mark ("¶"),
+    // as every heading check reads them.
+    f.h1 = h.h1 ? strip(heading_text(h.h1)) : "";
     for (const auto& el : h.h2) {
-      std::string t = text(el);
+      std::string t = strip(heading_text(el));
       if (!t.empty()) f.h2.push_back(t);
     }
   } else {

@@ -27,8 +27,10 @@ const std::vector<std::string_view> PROSE = {
     "script", "style",      "textarea", "template", "noscript", "h1",      "h2",    "h3",
     "h4",     "h5",         "h6",       "p",        "li",       "a",       "title", "blockquote",
     "q",      "figcaption", "dt",       "dd",       "caption",  "summary", "label", "button"};
-const std::set<std::string> BARE = {"undefined", "null",  "nan", "[object object]",
-                                    "todo",      "fixme", "tbd"};
+// Leftover values as a program prints them: "NULL" and "Null" are how a
+// page's own sentences name the value, never what a template leaves.
+const std::set<std::string, std::less<>> BARE = {"undefined", "null",  "NaN", "[object Object]",
+                                                 "TODO",      "FIXME", "TBD"};
 // From "Stack trace:" on: the words that let a page past the debug pre-filter.
 const std::vector<std::string_view> DEBUG_MARKS = {
     "Stack trace:", "Traceback (most recent", "Uncaught ", "SQLSTATE[", "SQL syntax", "OLE DB",
@@ -124,30 +126,49 @@ bool has_child_element(const Node& el) {
   return false;
 }
 
+// "${name}" is also how shell, CMake and JavaScript write a variable,
+// which documentation names in its sentences (add_definitions(${FLAGS})):
+// it is a leftover only as the whole text of an element.
+bool shell_style(std::string_view token) {
+  return token.starts_with("${");
+}
+
 // The first element, outside code and signature markup, with no child
-// element whose own leading text is a leftover value: NULL written in
-// <code> or in a function's signature names a value, it leaks nothing.
+// element whose whole text is a leftover value or a "${name}" token: NULL
+// written in <code> or in a function's signature names a value, it leaks
+// nothing.
 std::optional<Node> bare_element(const Doc& d) {
   for (const Node& el : d.root().iter()) {
     if (!el.is_element() || has_child_element(el)) continue;
     std::string tag = ascii_lower(el.tag());
     if (tag.empty() || std::find(QUOTED.begin(), QUOTED.end(), tag) != QUOTED.end()) continue;
-    if (!BARE.count(lower(strip(el.text())))) continue;
+    const std::string text = strip(el.text());
+    auto whole = TOKENS.fullmatch(text);
+    if (!BARE.count(text) && !(whole && shell_style(text))) continue;
     if (!in_code_markup(el.raw())) return el;
+  }
+  return std::nullopt;
+}
+
+// The first template token of the shown text that is not a "${name}".
+std::optional<std::string> template_token(const std::string& page_text) {
+  for (const auto& m : TOKENS.finditer(page_text)) {
+    if (!shell_style(m.group())) return m.group();
   }
   return std::nullopt;
 }
 
 // page_text: shown_text(d).
 Answer template_leak(const Doc& d, const std::string& page_text) {
-  auto token = TOKENS.search(page_text);
+  auto token = template_token(page_text);
   std::optional<Node> bare;
   if (!token) bare = bare_element(d);
   if (!token && !bare) return {};
+  if (bare && shell_style(strip(bare->text()))) token = strip(bare->text());
   std::string shown =
-      token ? cut(collapse_whitespace(token->group()), 80)
+      token ? cut(collapse_whitespace(*token), 80)
             : "<" + bare->tag() + ">" + strip(bare->text()) + "</" + bare->tag() + ">";
-  if (token && token->group().starts_with("{{") && FRAMEWORK.test(serialised(d))) {
+  if (token && token->starts_with("{{") && FRAMEWORK.test(serialised(d))) {
     return Answer::review("template code in the server HTML, filled in by the browser: " + shown);
   }
   return "shown on the page: " + shown;

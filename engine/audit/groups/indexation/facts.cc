@@ -77,12 +77,6 @@ std::vector<std::string> blocked_resources(Frame& r, const std::vector<std::stri
 // follows it; empty when the page is read whole or the cut falls between
 // tags. A link written there ends where the reading stopped
 // (href="#the-pyth"), so it names no target the page really links to.
-// Whether the stored answer of u is longer than the part the checks parse.
-bool over_limit(Crawl& c, const std::string& u) {
-  const Response* resp = c.response(u);
-  return resp != nullptr && resp->size > static_cast<std::int64_t>(kPageLimit);
-}
-
 std::string cut_tag(Crawl& c, const std::string& u) {
   if (!over_limit(c, u)) return "";
   auto body = c.raw(u);

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "core/text.h"
+#include "crawl/crawler/crawler.h"
 #include "frame.h"
 #include "tokens.h"
 
@@ -189,9 +190,15 @@ void reach_checks(const Run& r, Results& R) {
   iso.insert(noindex_only.begin(), noindex_only.end());
   iso.insert(redirect_only.begin(), redirect_only.end());
 
+  // A linked URL the crawl did not fetch is judged only when it may be a
+  // page: a file the crawler tells from a page by its extension (a Sphinx
+  // site's nofollowed "Show Source" links to _sources/*.rst.txt) is no page
+  // to index, so a nofollow link to it is no finding.
   std::set<std::string> nofollow_only;
   for (const auto& [u, k] : counts.others()) {
-    if (k.pairs() > 0 && k.followed == 0) nofollow_only.insert(u);
+    if (k.pairs() > 0 && k.followed == 0 && !crawl::resource_ext_pattern().search(u)) {
+      nofollow_only.insert(u);
+    }
   }
   Final in073{{}, static_cast<std::int64_t>(r->idx.size() + nofollow_only.size()), 0, "links"};
   for (const auto& u : r->idx) {

@@ -23,6 +23,13 @@ const Regex JOINED(
     "(?<=\\S)[\\x{2190}\\x{2192}\\x{2194}\\x{2196}-\\x{21FF}\\x{27A1}\\x{2794}\\x{279C}"
     "\\x{27A4}\\x{2B05}-\\x{2B07}\\x{2605}\\x{2606}\\x{2714}\\x{2713}\\x{2705}\\x{274C}"
     "\\x{2716}\\x{25BA}\\x{25B6}\\x{2023}\\x{261B}\\x{261E}\\x{1F449}\\x{1F448}](?=\\S)");
+// An arrow with a blank on each side between two written terms, a quoted
+// name or a path ("Preferences" → "General", /var/run → /run), is a
+// menu path or a mapping too; "Older posts →" at a link's end is not.
+const Regex SPACED(
+    "((?:[\"'\\x{201D}\\x{2019}\\x{BB})\\]]|(?<!\\S)/\\S*) )"
+    "[\\x{2190}-\\x{21FF}\\x{27A1}\\x{2794}\\x{279C}\\x{27A4}\\x{2B05}-\\x{2B07}]"
+    "(?= [\"'\\x{201C}\\x{2018}\\x{AB}(\\[/])");
 // A symbol beside program text ("`a` ← `b`", which prose_text writes with
 // U+FFFC in place of the code) is notation between names.
 const Regex NEAR_CODE(
@@ -152,7 +159,7 @@ DocPredicate decor(RunPtr) {
   return [](const std::string&, const Doc* d) -> Answer {
     // Prose only: program text, table cells and menu paths use symbols
     // for what they mean (a result arrow, "!!" in a shell).
-    const std::string t = NEAR_CODE.sub("", JOINED.sub("", prose_text(*d)));
+    const std::string t = NEAR_CODE.sub("", SPACED.sub("\\1", JOINED.sub("", prose_text(*d))));
     auto S = DECOR.findall(t);
     auto B = BANGS.findall(t);
     std::vector<std::string> parts;

@@ -155,6 +155,28 @@ TEST(Counting, NamelessElementsOnXPathAndRoleSelectors) {
   EXPECT_EQ(j.at("AC-018").judged, 7);  // pages without a button are judged, not skipped
 }
 
+// A page longer than the part the checks parse (its first 2 MiB): the
+// link the cut falls in has its text past the cut, so the parsed part
+// shows it empty. It is not judged; an empty link before the cut still is.
+TEST(Counting, TheElementTheReadingLimitCutsIsNotJudged) {
+  const std::size_t limit = 2u << 20;
+  const std::string open = "<!DOCTYPE html><html lang=en><body><p>";
+  const std::string cut_link = "</p><a href=/far>";
+  for (bool empty_before : {false, true}) {
+    StoredCrawl s(O + "/");
+    std::string start = open + (empty_before ? "<a href=/e></a>" : "");
+    std::string big = start + std::string(limit - start.size() - cut_link.size(), 'x') + cut_link;
+    ASSERT_EQ(big.size(), limit);
+    big += "Read the far page</a></body></html>";
+    s.page({.url = O + "/big", .html = big});
+    s.save();
+    Crawl c(s.run);
+    EXPECT_EQ(finding(judge(c).at("AC-001"), O + "/big"),
+              empty_before ? "1 links without discernible text, first <a>" : "")
+        << empty_before;
+  }
+}
+
 TEST(Counting, RenderedDocumentWinsWhereItParses) {
   StoredCrawl s(O + "/");
   const std::string broken = page("<a href=/x></a>");

@@ -414,6 +414,10 @@ TEST(Group, Checks) {
   add("/list?a=1&a=1", page("List 3", "L3", "<p>z</p>"));
   // Repeated H2s.
   add("/h2-twice", page("H2 twice", "", "<h2>Intro</h2><h2>intro</h2><h2>Brewing</h2>"));
+  // Sphinx's permalink after a heading's words is not part of the heading.
+  add("/h2-perma", page("H2 perma", "",
+                        "<h2>Examples<a class=headerlink href='#examples' "
+                        "title='Link to this heading'>\u00b6</a></h2><h2>Examples</h2>"));
   // Pagination: page 2 repeats page 1's title without a finding.
   add("/blog/", page("Journal", "", "<p>a</p>"));
   add("/blog/page/2/", page("Journal", "", "<p>b</p>"));
@@ -428,6 +432,7 @@ TEST(Group, Checks) {
             "same parameters in another order as " + O + "/list?b=2&a=1");
   EXPECT_EQ(evidence(r.at("DU-012"), O + "/list?a=1&a=1"), "");
   EXPECT_EQ(evidence(r.at("DU-001"), O + "/h2-twice"), "H2 \"intro\" twice on the page");
+  EXPECT_EQ(evidence(r.at("DU-001"), O + "/h2-perma"), "H2 \"examples\" twice on the page");
   EXPECT_EQ(evidence(r.at("DU-001"), O + "/"), "H2 \"brewing\" also on 3 other HTML pages");
   EXPECT_EQ(evidence(r.at("DU-006"), tea), "title shared by 2 HTML pages: Tea");
   EXPECT_EQ(evidence(r.at("DU-005"), O + "/copy-b"),
@@ -436,7 +441,7 @@ TEST(Group, Checks) {
             "title and meta description shared by 2 HTML pages: Tea | Tea page");
   EXPECT_EQ(evidence(r.at("DU-004"), tea), "H1 shared by 2 HTML pages: Green tea");
   EXPECT_EQ(evidence(r.at("DU-006"), O + "/blog/"), "");
-  EXPECT_EQ(r.at("DU-006").judged, 11);
+  EXPECT_EQ(r.at("DU-006").judged, 12);
   std::vector<std::string> ids;
   for (const auto& [id, o] : r) ids.push_back(id);
   EXPECT_EQ(ids.size(), 9u);

@@ -105,7 +105,14 @@ TEST(TemplateCode, TokensAndLeftoverValues) {
           {"<body ng-app=shop><p>{% if stock %}x{% endif %}</p></body>", shown("{% if stock %}")},
           {"<body><code>{{ x }}</code><script>var a='${b}'</script></body>", ""},
           {"<body><table><tr><td>undefined</td></tr></table></body>", shown("<td>undefined</td>")},
-          {"<body><span>  NULL </span></body>", shown("<span>NULL</span>")},
+          {"<body><span>  null </span></body>", shown("<span>null</span>")},
+          // Documentation naming the value: as a sentence writes it, not
+          // as a program prints it.
+          {"<body><p>NULL</p><p>The <em>Null</em> object.</p></body>", ""},
+          // A "${name}" is a leftover only as an element's whole text.
+          {"<body><p>Call add_definitions(${PNG_DEFINITIONS}) first.</p></body>", ""},
+          {"<body><p>Total: <span>${price}</span></p></body>", shown("${price}")},
+          {"<body><p>Total: {{ price }} today</p></body>", shown("{{ price }}")},
           {"<html><head><title>undefined</title></head><body>x</body></html>",
            shown("<title>undefined</title>")},
           {"<body><p>FIXME later</p><p>null<b>x</b></p><code>undefined</code></body>", ""},

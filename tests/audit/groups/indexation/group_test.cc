@@ -214,6 +214,9 @@ TEST(Reach, PagesOnlyACanonicalRedirectOrNofollowLinkReaches) {
   site.links = {{"https://shop.test/", "https://shop.test/dup", ""},
                 {"https://shop.test/", "https://shop.test/nf", "nofollow"},
                 {"https://shop.test/", "https://shop.test/uncrawled", "nofollow"},
+                // Sphinx's "Show Source" link: a text file, never fetched.
+                {"https://shop.test/", "https://shop.test/_sources/nf.rst.txt", "nofollow"},
+                {"https://shop.test/", "https://shop.test/manual.pdf?v=2", "nofollow"},
                 {"https://shop.test/", "https://shop.test/hidden", ""},
                 {"https://shop.test/hidden", "https://shop.test/behind", ""},
                 {"https://shop.test/", "https://shop.test/old", ""}};
@@ -226,6 +229,9 @@ TEST(Reach, PagesOnlyACanonicalRedirectOrNofollowLinkReaches) {
             "1 nofollow internal inlinks and no followed one");
   EXPECT_NE(evidence_of(got.at("IN-073B"), "https://shop.test/uncrawled").find("not crawled"),
             std::string::npos);
+  // A nofollowed link to a file that is no page is no finding.
+  EXPECT_EQ(evidence_of(got.at("IN-073B"), "https://shop.test/_sources/nf.rst.txt"), "");
+  EXPECT_EQ(evidence_of(got.at("IN-073B"), "https://shop.test/manual.pdf?v=2"), "");
   EXPECT_EQ(evidence_of(got.at("IN-044B"), "https://shop.test/behind"),
             "every internal link to it is on a noindex page (1 links)");
   EXPECT_EQ(evidence_of(got.at("IN-046B"), "https://shop.test/behind"), "");

@@ -81,8 +81,9 @@ TEST(RealPages, CodeMarkupIsNoTemplateLeak) {
       {"null in <var>", "<p>Set <var>null</var> to skip.</p>", ""},
       {"None in a signature", "", ""},
       {"a placeholder in <pre>", "<pre><span class=n>{{ user.name }}</span></pre>", ""},
-      {"NULL in a paragraph's span", "<p><span>NULL</span></p>",
-       "shown on the page: <span>NULL</span>"},
+      {"NULL named by the page's own text", "<p><span>NULL</span></p>", ""},
+      {"null as a program prints it", "<p><span>null</span></p>",
+       "shown on the page: <span>null</span>"},
       {"a placeholder in prose", "<p>Hello {{ user.name }}</p>",
        "shown on the page: {{ user.name }}"},
   };

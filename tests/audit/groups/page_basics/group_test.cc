@@ -70,6 +70,12 @@ class PageBasics : public ::testing::Test {
     add("/emoji",
         page("<title>Sale ✅</title><meta name=description content='Fast delivery 🚚'>", ""));
     add("/decor", page("", "<p>Next → Read more → Wow!!! Really!!!!</p>"));
+    // Menu paths and mappings written with blanks around the arrow, between
+    // quoted names or paths; an arrow closing a link's words stays decoration.
+    add("/decor-spaced", page("",
+                              "<p>Open \"Preferences\" → \"General\", then “Team” → “Roles”. "
+                              "/var/run → /run is a link.</p>"));
+    add("/decor-spaced-cta", page("", "<p>Older posts → \"Tea\" is next.</p>"));
     // Symbols that mean something: a shell's "!!", arrows between names in
     // code, a result arrow in a function table, menu paths written with and
     // without menu markup, a footnote's way back.
@@ -218,6 +224,9 @@ TEST_F(PageBasics, EvidenceTable) {
       {"ON-002", "/h1perma", "H1 2 words", "without the permalink mark"},
       {"ON-054", "/h1perma", "meta description repeats the H1", "without the permalink mark"},
       {"CO-042", "/decor-notation", "", "code, table cells and menu paths"},
+      {"CO-042", "/decor-spaced", "", "a spaced arrow between quoted names or paths"},
+      {"CO-042", "/decor-spaced-cta", "1 decorative symbol (→) in body text",
+       "one side a plain word"},
       {"ON-001", "/h1eleven", "H1 32 characters, 11 words", ""},
       {"ON-002", "/h1short", "H1 2 words", ""},
       {"ON-002", "/h1long", "H1 2 words", ""},
