@@ -94,7 +94,7 @@ bool joiner(UChar32 ch) {
 }
 
 // [start, end) widened over the joiners and letter or digit runs beside
-// it, so a token is read whole.
+// it: the whole token it is part of.
 std::pair<int32_t, int32_t> whole_token(const icu::UnicodeString& u, int32_t start, int32_t end) {
   auto alnum_at = [&](int32_t i) { return i >= 0 && i < u.length() && u_isalnum(u.char32At(i)); };
   while (start > 0) {
@@ -135,10 +135,14 @@ std::vector<std::string> questioned(const nuspell::Dictionary& dict, const std::
        start = end, end = words->next()) {
     int32_t kind = words->getRuleStatus();
     if (kind < UBRK_WORD_LETTER || kind >= UBRK_WORD_KANA_LIMIT || start < read_to) continue;
+    // A token joined to another by a hyphen or a dot is a version, a file
+    // or program name, or a compound the dictionary would split
+    // ("dpkg-statoverride", "pre-release"): it is not read at all.
     auto [from, to] = whole_token(u, start, end);
     read_to = to;
+    if (from != start || to != end) continue;
     std::string w;
-    u.tempSubStringBetween(from, to).toUTF8String(w);
+    u.tempSubStringBetween(start, end).toUTF8String(w);
     // An e-mail address or a web address is one token to ICU, and no word.
     if (w.find('@') != std::string::npos || w.find("://") != std::string::npos) continue;
     if (spellable(w) && !spelled(dict, w)) out.push_back(w);

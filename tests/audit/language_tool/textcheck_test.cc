@@ -104,9 +104,10 @@ TEST(Answer, RecognisesEnglishAndQuestionsMisspellings) {
   EXPECT_EQ(a.at("@grammar"), false);
 }
 
-// A token joined by a hyphen or a dot is read whole: one with a digit or a
-// dot is a version or a file name and no word; a possessive "’s" is
-// the word's own.
+// A token joined to another by a hyphen or a dot (a version, a file name,
+// a compound such as "dpkg-statoverride" the dictionary would split) is
+// not read at all, where its parts were questioned one by one; a
+// possessive "’s" is the word's own.
 TEST(Answer, HyphenatedAndDottedTokensAreReadWhole) {
   if (!fs::exists("/usr/share/hunspell/en_US.aff"))
     GTEST_SKIP() << "hunspell-en-us is not installed";
@@ -115,7 +116,7 @@ TEST(Answer, HyphenatedAndDottedTokensAreReadWhole) {
                            "notes in cut4.html and release-2.x say. This is a well-knwon "
                            "fault of the old build.";
   Json a = answer(Json::array({{{"id", "u"}, {"text", text}, {"check", true}}}));
-  EXPECT_EQ(a.at("u").at("spell"), Json::array({"recieve", "well-knwon"}));
+  EXPECT_EQ(a.at("u").at("spell"), Json::array({"recieve"}));
 }
 
 TEST(Answer, FrenchGrammarIsReadWhenTheCheckerIsInstalled) {
