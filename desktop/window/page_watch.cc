@@ -6,13 +6,27 @@
 namespace zelto::app {
 namespace {
 
+// How often the page is asked whether it still answers.
+constexpr unsigned kProbeSeconds = 5;
+constexpr const char* kWatchKey = "zelto-watch";
+
 struct Watch {
   std::string uri;
   std::function<void(const std::string&)> lost;
   guint timer = 0;
+  // The probe waiting for its answer: when it was sent (monotonic µs), 0
+  // for none.
+  gint64 asked_at = 0;
+  // A page is ended for not answering only after it answered once since it
+  // loaded: a page that cannot finish loading is never reloaded in a loop.
+  bool answered = false;
   // Set when the watch itself ended a process that stopped answering.
   bool ended_unresponsive = false;
 };
+
+Watch* watch_of(WebKitWebView* web) {
+  return static_cast<Watch*>(g_object_get_data(G_OBJECT(web), kWatchKey));
+}
 
 const char* reason_text(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
@@ -25,45 +39,52 @@ const char* reason_text(WebKitWebProcessTerminationReason reason) {
   }
 }
 
-void stop_timer(Watch* w) {
-  if (w->timer) g_source_remove(w->timer);
-  w->timer = 0;
-}
-
-void on_terminated(WebKitWebView* web, WebKitWebProcessTerminationReason reason, gpointer data) {
-  auto* w = static_cast<Watch*>(data);
-  stop_timer(w);
+void on_terminated(WebKitWebView* web, WebKitWebProcessTerminationReason reason, gpointer) {
+  Watch* w = watch_of(web);
+  if (!w) return;
   const std::string why = w->ended_unresponsive ? "unresponsive" : "ended";
   std::fprintf(stderr, "The page's web process ended (%s); the page is loaded again.\n",
                w->ended_unresponsive ? "it stopped answering" : reason_text(reason));
   w->ended_unresponsive = false;
+  w->asked_at = 0;
+  w->answered = false;
   if (w->lost) w->lost(why);
   webkit_web_view_load_uri(web, w->uri.c_str());
 }
 
-gboolean end_unresponsive(gpointer data) {
+// Any answer, an error too, says the page's process still runs its loop.
+void on_probe_answer(GObject* source, GAsyncResult* result, gpointer) {
+  auto* web = WEBKIT_WEB_VIEW(source);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(web, result, &error);
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);
+  if (Watch* w = watch_of(web)) {
+    w->asked_at = 0;
+    w->answered = true;
+  }
+}
+
+gboolean probe(gpointer data) {
   auto* web = static_cast<WebKitWebView*>(data);
-  auto* w = static_cast<Watch*>(g_object_get_data(G_OBJECT(web), "zelto-watch"));
-  w->timer = 0;
-  if (!webkit_web_view_get_is_web_process_responsive(web)) {
+  Watch* w = watch_of(web);
+  if (!w) return G_SOURCE_REMOVE;
+  const gint64 now = g_get_monotonic_time();
+  if (w->asked_at == 0) {
+    w->asked_at = now;
+    webkit_web_view_evaluate_javascript(web, "0", -1, nullptr, nullptr, nullptr, on_probe_answer,
+                                        nullptr);
+  } else if (w->answered && !w->ended_unresponsive &&
+             now - w->asked_at >= gint64(kUnresponsiveSeconds) * G_USEC_PER_SEC) {
     w->ended_unresponsive = true;
     webkit_web_view_terminate_web_process(web);
   }
-  return G_SOURCE_REMOVE;
-}
-
-void on_responsive(WebKitWebView* web, GParamSpec*, gpointer data) {
-  auto* w = static_cast<Watch*>(data);
-  if (webkit_web_view_get_is_web_process_responsive(web)) {
-    stop_timer(w);
-  } else if (!w->timer) {
-    w->timer = g_timeout_add_seconds(kUnresponsiveSeconds, end_unresponsive, web);
-  }
+  return G_SOURCE_CONTINUE;
 }
 
 void drop_watch(gpointer data) {
   std::unique_ptr<Watch> w(static_cast<Watch*>(data));
-  stop_timer(w.get());
+  if (w->timer) g_source_remove(w->timer);
 }
 
 }  // namespace
@@ -71,9 +92,9 @@ void drop_watch(gpointer data) {
 void watch_page(WebKitWebView* web, std::string uri,
                 std::function<void(const std::string& reason)> lost) {
   auto* w = new Watch{std::move(uri), std::move(lost)};
-  g_object_set_data_full(G_OBJECT(web), "zelto-watch", w, drop_watch);
-  g_signal_connect(web, "web-process-terminated", G_CALLBACK(on_terminated), w);
-  g_signal_connect(web, "notify::is-web-process-responsive", G_CALLBACK(on_responsive), w);
+  w->timer = g_timeout_add_seconds(kProbeSeconds, probe, web);
+  g_object_set_data_full(G_OBJECT(web), kWatchKey, w, drop_watch);
+  g_signal_connect(web, "web-process-terminated", G_CALLBACK(on_terminated), nullptr);
 }
 
 }  // namespace zelto::app

@@ -1,6 +1,9 @@
 // The watch on a view's web process: when it ends (a crash, the memory
-// limit, a kill) or stops answering for kUnresponsiveSeconds, the view loads
-// its page again, after `lost` is told why ("ended" or "unresponsive").
+// limit, a kill) or leaves the watch's probe (a script of nothing, every 5 s)
+// unanswered for kUnresponsiveSeconds, the view loads its page again, after
+// `lost` is told why ("ended" or "unresponsive"). A page that never answered
+// since it loaded is left as it is, so a page that cannot load is never
+// reloaded in a loop.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -12,7 +15,7 @@ namespace zelto::app {
 
 // How long a web process may go without answering before it is ended and
 // its page loaded again.
-constexpr unsigned kUnresponsiveSeconds = 20;
+constexpr unsigned kUnresponsiveSeconds = 30;
 
 void watch_page(WebKitWebView* web, std::string uri,
                 std::function<void(const std::string& reason)> lost);

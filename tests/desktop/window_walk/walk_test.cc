@@ -520,11 +520,18 @@ TEST(WindowWalk, AUserStopEndsAsAStopWideAndNarrow) {
   }
 }
 
-// The page's web process killed during a crawl: the window loads the page
+// How the page's web process is lost, and what the window then says.
+struct Loss {
+  int signal;          // sent to the web process once the crawl runs
+  const char* reason;  // App.restored.reason
+  const char* logged;  // the program's line on standard error
+  const char* title;   // the line the page shows
+};
+
+// The page's web process lost during a crawl: the window loads the page
 // again onto the crawl's live screen, with the line that says what
 // happened, and the crawl goes on to its Overview.
-TEST(WindowWalk, AKilledWebProcessComesBackOnTheLiveScreenThenTheOverview) {
-  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+void expect_page_back(const Loss& loss) {
   TempDir tmp;
   DemoSite demo(tmp.root());
   ASSERT_NE(demo.origin(), "http://127.0.0.1:/") << "zelto-serve did not start";
@@ -541,18 +548,19 @@ TEST(WindowWalk, AKilledWebProcessComesBackOnTheLiveScreenThenTheOverview) {
                          if (ended) return;
                          killed_run = read_text(ready);
                          killed = web_processes_below(app);
-                         for (pid_t pid : killed) ::kill(pid, SIGKILL);
+                         for (pid_t pid : killed) ::kill(pid, loss.signal);
                        });
   keep_shots(walk.out);
   ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
   ASSERT_FALSE(killed.empty()) << "no web process below the program\n" << walk.done.err;
-  EXPECT_NE(walk.done.err.find("The page's web process ended (it crashed)"), std::string::npos)
+  EXPECT_NE(walk.done.err.find(std::string("The page's web process ended (") + loss.logged),
+            std::string::npos)
       << walk.done.err;
   ASSERT_TRUE(fs::exists(walk.out / "report.json")) << walk.done.err;
   Json report = Json::parse(read_text(walk.out / "report.json"));
   ASSERT_FALSE(report.contains("failure")) << report["failure"].get<std::string>() << "\n"
                                            << walk.done.err;
-  EXPECT_EQ(report["restored"]["reason"], "ended") << report.dump();
+  EXPECT_EQ(report["restored"]["reason"], loss.reason) << report.dump();
   // Back on the live screen of the crawl that ran, its rows read again.
   const Json& live = report["live"];
   ASSERT_FALSE(killed_run.empty());
@@ -561,7 +569,8 @@ TEST(WindowWalk, AKilledWebProcessComesBackOnTheLiveScreenThenTheOverview) {
   std::string address = demo.origin().substr(std::string("http://").size());
   address.pop_back();
   const std::string banner = live["banner"].get<std::string>();
-  EXPECT_NE(banner.find("Zelto's page stopped working and was loaded again."), std::string::npos)
+  EXPECT_NE(banner.find(std::string("Zelto's page ") + loss.title + " and was loaded again."),
+            std::string::npos)
       << banner;
   EXPECT_NE(banner.find("The crawl of " + address + " went on: this is its live screen."),
             std::string::npos)
@@ -581,6 +590,18 @@ TEST(WindowWalk, AKilledWebProcessComesBackOnTheLiveScreenThenTheOverview) {
     ASSERT_GT(picture.size(), 8u) << screen;
     EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n") << screen;
   }
+}
+
+TEST(WindowWalk, AKilledWebProcessComesBackOnTheLiveScreenThenTheOverview) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  expect_page_back({SIGKILL, "ended", "it crashed", "stopped working"});
+}
+
+// A web process that stops answering is ended after 30 s and its page
+// loaded again in the same way.
+TEST(WindowWalk, AStoppedWebProcessComesBackOnTheLiveScreenThenTheOverview) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  expect_page_back({SIGSTOP, "unresponsive", "it stopped answering", "stopped answering"});
 }
 
 // Google's token, Search Console sites and Analytics account summaries, as
