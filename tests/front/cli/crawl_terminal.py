@@ -26,7 +26,10 @@ with standard error on a pseudo-terminal and standard output on a pipe:
      outright, both newer than a crawl of the site that ended: the site's
      name reads the crawl that ended and names the stopped ones, the killed
      command's job leaves its steps for Resume and says what it kept, and
-     the SEO gate never passes a stopped crawl (exit 1).
+     the SEO gate never passes a stopped crawl (exit 1);
+  9. a crawl with a server log (`-- --log FILE`) while one bots' address
+     list is missing: the terminal names the list and how to get it, the
+     other bots are verified and the log checks ran.
 Exit 0 when all hold.
 """
 import argparse
@@ -167,10 +170,11 @@ def main():
     p.add_argument("--build", required=True)
     p.add_argument("--site", required=True)
     p.add_argument("--part",
-                   choices=["output", "signals", "clock", "words", "watch", "stopped", "all"],
+                   choices=["output", "signals", "clock", "words", "watch", "stopped", "loglists",
+                            "all"],
                    default="all",
                    help="output: 1 (summary, JSON, baseline); signals: 2 to 5; clock: 6; words: 7; "
-                        "watch: a watch crawl after a crawl of the whole site; stopped: 8")
+                        "watch: a watch crawl after a crawl of the whole site; stopped: 8; loglists: 9")
     args = p.parse_args()
     zelto = os.path.join(args.build, "bin", "zelto")
     with tempfile.TemporaryDirectory() as folder:
@@ -342,6 +346,8 @@ def main():
                 watched(args.build, zelto, url, fresh)
             if args.part in ("stopped", "all"):
                 stopped_early(zelto, url, fresh)
+            if args.part in ("loglists", "all"):
+                log_lists(zelto, url, fresh)
         finally:
             server.kill()
             server.wait()
@@ -526,6 +532,59 @@ def stopped_early(zelto, url, fresh):
     if t.finish(60) != 0 or json.loads(t.out.decode() or "{}").get("crawl") != whole:
         fail("the gate on the site's name does not read its crawl that ended (%s):\n%r\n%s"
              % (t.status, t.out, t.text()))
+
+
+# Every bots' address list but Google's common crawlers, each holding the
+# network its bots in the log below come from.
+LISTS = {
+    "google-special": "192.0.2.0/28", "google-userfetch": "192.0.2.16/28",
+    "google-userfetch2": "2001:db8:4860::/48", "bing": "157.55.39.0/24",
+    "openai-gptbot": "20.15.240.64/28", "openai-searchbot": "20.42.10.176/28",
+    "openai-chatgptuser": "23.98.142.176/28", "anthropic": "160.79.104.0/23",
+    "perplexity-bot": "3.224.62.45/32", "perplexity-user": "44.208.221.197/32",
+    "meta-as32934": "31.13.24.0/21",
+}
+
+
+def log_lists(zelto, url, fresh):
+    """9. A server log read while the list google-googlebot is missing."""
+    e, runs = fresh("loglists")
+    lists = os.path.join(runs, "_ranges")
+    os.makedirs(lists)
+    for name, prefix in LISTS.items():
+        with open(os.path.join(lists, name + ".json"), "w") as f:
+            json.dump({"creationTime": "2026-12-01T12:00:00Z",
+                       "prefixes": [{"ipv4Prefix": prefix}]}, f)
+    log = os.path.join(runs, "..", "access.log")
+    with open(log, "w") as f:
+        for i in range(3):
+            f.write('66.249.66.%d - - [27/Dec/2026:10:0%d:00 +0000] "GET / HTTP/1.1" 200 512 "-" '
+                    '"Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)"\n'
+                    % (i + 1, i))
+            f.write('20.15.240.7%d - - [27/Dec/2026:11:0%d:00 +0000] "GET / HTTP/1.1" 200 512 "-" '
+                    '"Mozilla/5.0 (compatible; GPTBot/1.2; +https://openai.com/gptbot)"\n' % (i, i))
+    t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "10", "--", "--log", log], e)
+    if t.finish(180) != 0:
+        fail("zelto crawl with a server log ended with %s:\n%s" % (t.status, t.text()))
+    said = " ".join(t.text().split())
+    for text in ("The address lists of Google (google-googlebot) are not on this computer",
+                 "Update the lists in Technical, Logs (or run `bridge ranges update`)"):
+        if text not in said:
+            fail("the terminal does not say %r:\n%s" % (text, t.text()))
+    run = [name for name in os.listdir(runs) if os.path.exists(os.path.join(runs, name, "logs.json"))]
+    if len(run) != 1:
+        fail("the crawl wrote no logs.json: %r\n%s" % (os.listdir(runs), t.text()))
+    record = json.load(open(os.path.join(runs, run[0], "logs.json")))
+    bots = {b["name"]: b for b in record["bots"]}
+    if bots["GPTBot"]["verified"] != 3 or bots["Googlebot"]["verified"] != 0:
+        fail("the other bots are not verified, or Googlebot is without its list: %r" % bots)
+    if [u["list"] for u in record["unread_lists"]] != ["google-googlebot"]:
+        fail("the record does not name the missing list: %r" % record["unread_lists"])
+    db = sqlite3.connect(os.path.join(runs, run[0], "crawl.sqlite"))
+    needs = dict(db.execute(
+        "SELECT check_id, needs FROM checks_run WHERE check_id IN ('TE-033', 'TE-035')"))
+    if len(needs) != 2 or any("server log" not in (n or "") for n in needs.values()):
+        fail("the log checks did not judge the log: %r" % needs)
 
 
 if __name__ == "__main__":
