@@ -248,8 +248,39 @@ function failedResult(end) {
   return end;
 }
 
+// The sources a recheck reads, as its end names one it could not read.
+const SOURCE_NAMES = {
+  gsc: 'Google Search Console',
+  ga4: 'Google Analytics 4',
+  bing: 'Bing Webmaster Tools',
+  feed: 'the product feed',
+  entities: 'Google Natural Language entities',
+  dataforseo: 'DataForSEO',
+};
+
+// The sources of a job's result whose read failed or stalled, by name.
+function unreadSources(result) {
+  const sources = result && result.sources;
+  if (!sources || typeof sources !== 'object') return [];
+  return Object.keys(sources)
+      .filter((word) => sources[word] === 'failed' || sources[word] === 'stalled')
+      .map((word) => SOURCE_NAMES[word] || word);
+}
+
+// A recheck's end names every source it could not read: its checks ran,
+// but not on fresh data from those.
+function recheckDoneText(result, seconds) {
+  const done = `Checks run again in ${seconds} seconds.`;
+  const unread = unreadSources(result);
+  if (!unread.length) return done;
+  const one = unread.length === 1;
+  return `${done} Not read: ${unread.join(', ')}. ${one ? 'The read' : 'The reads'} failed; the ` +
+      `checks used what the crawl already held from ${one ? 'it' : 'them'}, and the Log in the ` +
+      'status bar says why.';
+}
+
 function jobDoneText(kind, result, seconds) {
-  if (kind === 'recheck') return `Checks run again in ${seconds} seconds.`;
+  if (kind === 'recheck') return recheckDoneText(result, seconds);
   if (kind === 'refetch') return refetchDoneText(result, seconds);
   return `Done in ${seconds} seconds.`;
 }

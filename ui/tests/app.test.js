@@ -386,6 +386,32 @@ test('the crawl menu names the site to crawl again as people write it', () => {
   }
 });
 
+// A recheck whose source read failed says so: the checks ran, but not on
+// fresh data from that source.
+test('a recheck names the sources it could not read', () => {
+  const {win} = page();
+  const cases = [
+    [{checks: 'done'}, 'Checks run again in 4 seconds.'],
+    [
+      {sources: {gsc: 'sc-domain:example.com: 3 pages', bing: 'done'}},
+      'Checks run again in 4 seconds.'
+    ],
+    [
+      {sources: {gsc: 'sc-domain:example.com: 3 pages', dataforseo: 'failed', ga4: 'stalled'}},
+      'Checks run again in 4 seconds. Not read: DataForSEO, Google Analytics 4. The reads ' +
+          'failed; the checks used what the crawl already held from them, and the Log in the ' +
+          'status bar says why.'
+    ],
+    [
+      {sources: {dataforseo: 'failed'}},
+      'Checks run again in 4 seconds. Not read: DataForSEO. The read failed; the checks used ' +
+          'what the crawl already held from it, and the Log in the status bar says why.'
+    ],
+  ];
+  for (const [result, said] of cases)
+    assert.equal(win.ZeltoApp.jobDoneText('recheck', result, 4), said, JSON.stringify(result));
+});
+
 // A re-fetch's end claims only what its result says it wrote: a re-fetch
 // that wrote no tickets does not say they were updated.
 test('a re-fetch says updated only what it wrote', () => {
