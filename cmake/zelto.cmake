@@ -63,6 +63,7 @@ function(_zelto_engine_library target output_name)
     BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN")
   install(TARGETS ${target} LIBRARY DESTINATION "${ZELTO_INSTALL_ENGINE}/app")
+  set_property(GLOBAL APPEND PROPERTY ZELTO_MODULE_TARGETS ${target})
 endfunction()
 
 # zelto_module(<name> SOURCES ... [LIBS ...] [PUBLIC_HEADERS ...])

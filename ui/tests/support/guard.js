@@ -30,6 +30,16 @@ const LINGER_MS = 20000;
 const OVERDUE_MS = 60000;
 const POLL_MS = 1000;
 const SIGNALS = ['SIGTERM', 'SIGINT', 'SIGHUP'];
+// What node's names of the resources holding a process open stand for; the
+// file's own output pipes are left out.
+const HELD = {
+  ProcessWrap: 'a child process',
+  TCPServerWrap: 'a server',
+  TCPSocketWrap: 'a connection',
+  Timeout: 'a timer',
+  FSReqCallback: 'a file operation',
+};
+const OWN = new Set(['PipeWrap', 'TTYWrap']);
 
 // The parent of each process, and each process's marks, read from /proc.
 function processTable() {
@@ -193,9 +203,9 @@ function guardFile() {
   // running is held by something a test left open.
   require('node:test').after(() => {
     setTimeout(() => {
-      const held = process.getActiveResourcesInfo().filter((r) => r !== 'TTYWrap');
+      const held = [...new Set(process.getActiveResourcesInfo().filter((r) => !OWN.has(r)))];
       process.stderr.write(`The test file's tests have ended, but it still held ${
-          held.join(', ') || 'nothing named'}; ending it.\n`);
+          held.map((r) => HELD[r] || r).join(', ') || 'nothing named'}; ending it.\n`);
       end();
       process.exit(process.exitCode || 0);
     }, LINGER_MS).unref();
@@ -217,8 +227,11 @@ function guardFile() {
   };
 }
 
-// The runner's own process (node --test) spawns the files and guards none.
+// The runner's own process (node --test) spawns the files and guards none;
+// nor is a script that is no test file (ui/dev/record.js) guarded.
 const RUNNER = process.execArgv.includes('--test') && !process.env.NODE_TEST_CONTEXT;
+const TEST_FILE = !!process.env.NODE_TEST_CONTEXT ||
+    (!!require.main && /\.test\.[cm]?js$/.test(require.main.filename));
 const INERT = {
   mark: '',
   removeAtEnd() {},
@@ -228,7 +241,7 @@ const INERT = {
 if (require.main === module && process.argv[2] === 'watch') {
   watch(process.argv.slice(3));
 } else if (!global.__zeltoTestGuard) {
-  global.__zeltoTestGuard = RUNNER ? INERT : guardFile();
+  global.__zeltoTestGuard = RUNNER || !TEST_FILE ? INERT : guardFile();
 }
 
 module.exports = {
