@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "scratch_folder.h"
+
 extern char** environ;
 
 namespace zelto::testing {
@@ -209,8 +211,7 @@ std::vector<std::string> JobProcess::out_lines() {
 }
 
 Engine::Engine() {
-  char pattern[] = "/tmp/zelto-bridge-test-XXXXXX";
-  root_ = ::mkdtemp(pattern);
+  root_ = zelto::testkit::temp_folder("zelto-bridge-test");
   data_ = root_ / "data";
   runs_ = root_ / "runs";
   fs::create_directories(data_);

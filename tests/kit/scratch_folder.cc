@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <system_error>
 #include <vector>
 
 namespace zelto::testkit {
@@ -34,6 +36,13 @@ fs::path scratch_folder(const std::string& prefix, const std::string& name) {
   fs::create_directories(dir);
   scratches().dirs.push_back(dir);
   return dir;
+}
+
+fs::path temp_folder(const std::string& prefix) {
+  std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data()))
+    throw std::system_error(errno, std::generic_category(), "making the folder " + pattern);
+  return pattern;
 }
 
 }  // namespace zelto::testkit

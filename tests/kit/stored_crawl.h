@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "outcome_print.h"
+
 namespace zelto::testing {
 
 struct StoredPage {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audit/base/finding_log.h"
+#include "outcome_print.h"
 
 namespace zelto::checks {
 namespace {

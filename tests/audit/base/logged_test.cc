@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audit/base/streamed.h"
+#include "outcome_print.h"
 
 namespace zelto::checks {
 namespace {

@@ -7,6 +7,7 @@
 #include "audit/base/checks_base.h"
 #include "crawl/crawler/store/store.h"
 #include "crawl_fixture.h"
+#include "outcome_print.h"
 
 namespace zelto::checks {
 namespace {

@@ -7,6 +7,7 @@
 #include "crawl/crawler/store/finish.h"
 #include "crawl/crawler/store/store.h"
 #include "fixture.h"
+#include "outcome_print.h"
 
 namespace zelto::checks {
 namespace {

@@ -15,6 +15,7 @@
 #include "core/digest.h"
 #include "core/sqlite.h"
 #include "crawl/crawler/store/store.h"
+#include "outcome_print.h"
 
 namespace zelto::checks {
 

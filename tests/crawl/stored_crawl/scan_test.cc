@@ -12,6 +12,7 @@
 
 #include "core/json.h"
 #include "crawl/stored_crawl/scan.h"
+#include "scratch_folder.h"
 
 namespace zelto::checks {
 namespace {
@@ -188,8 +189,7 @@ std::string read_all(const std::filesystem::path& file) {
 // Runs the helper with the pages on its standard input; its files live in
 // a temporary folder of their own.
 Parse5Run run_parse5() {
-  char tmpl[] = "/tmp/zelto-parse5-XXXXXX";
-  std::filesystem::path work = ::mkdtemp(tmpl);
+  std::filesystem::path work = zelto::testkit::temp_folder("zelto-parse5");
   std::filesystem::path input = work / "pages.json", output = work / "out.json",
                         errors = work / "err.txt";
   {

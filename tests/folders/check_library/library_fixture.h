@@ -6,12 +6,36 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstddef>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "core/files.h"
 #include "core/json.h"
 #include "folders/check_library/check_library.h"
+
+namespace zelto::library {
+
+// A folded finding and outcome as text in test failures (GoogleTest finds
+// PrintTo beside the type).
+inline void PrintTo(const Finding& f, std::ostream* os) {
+  *os << "{" << f.url << " | " << f.evidence;
+  if (f.severity) *os << " | " << *f.severity;
+  *os << "}";
+}
+
+inline void PrintTo(const Outcome& o, std::ostream* os) {
+  *os << "Outcome{findings " << o.findings.size() << " [";
+  for (std::size_t i = 0; i < o.findings.size(); ++i) {
+    if (i) *os << ", ";
+    PrintTo(o.findings[i], os);
+  }
+  *os << "], judged " << o.judged << ", not checkable " << o.not_checkable << ", needs \""
+      << o.needs << "\"}";
+}
+
+}  // namespace zelto::library
 
 namespace zelto::library::test {
 

@@ -118,5 +118,13 @@ TEST(MergeOrder, ChainsFollowTheOrderOfTheAliasMap) {
   EXPECT_EQ(of(out, "S"), (Outcome{{F("/s", "s")}, 2, 1, "n"}));
 }
 
+// What a test failure shows of a folded outcome: its findings, counts and
+// basis, not the object's bytes.
+TEST(MergePrint, AnOutcomeShowsWhatItHolds) {
+  EXPECT_EQ(testing::PrintToString(Outcome{{F("/s", "s", "review"), F("/t", "t")}, 2, 1, "n"}),
+            "Outcome{findings 2 [{/s | s | review}, {/t | t}], judged 2, not checkable 1, "
+            "needs \"n\"}");
+}
+
 }  // namespace
 }  // namespace zelto::library::test

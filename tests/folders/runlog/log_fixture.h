@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace zelto::runlog::testing {
 
 class TempDir {
  public:
-  TempDir() {
-    char pattern[] = "/tmp/zelto-runlog-test-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
+  TempDir() { path_ = zelto::testkit::temp_folder("zelto-runlog-test"); }
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);

@@ -9,13 +9,6 @@
 #include "core/sqlite.h"
 #include "stored_crawl.h"
 
-namespace zelto::checks {
-// Findings as text in test failures.
-inline void PrintTo(const Finding& f, std::ostream* os) {
-  *os << "{" << f.url << " | " << f.evidence << "}";
-}
-}  // namespace zelto::checks
-
 namespace zelto::checks::amp_group {
 namespace {
 

@@ -11,6 +11,7 @@
 #include "audit/groups/connected/connected.h"
 #include "core/json.h"
 #include "core/sqlite.h"
+#include "outcome_print.h"
 #include "stored_crawl.h"
 
 namespace zelto::checks::connected {

@@ -10,6 +10,7 @@
 #include "audit/groups/external/external.h"
 #include "core/sqlite.h"
 #include "crawl/crawler/store/store.h"
+#include "outcome_print.h"
 
 namespace zelto::checks::external_group {
 namespace {

@@ -9,11 +9,8 @@
 #include "audit/groups/hreflang/tables.h"
 #include "core/errors.h"
 #include "fixture_server.h"
+#include "outcome_print.h"
 #include "scratch_folder.h"
-
-namespace zelto::checks {
-void PrintTo(const Finding& f, std::ostream* os);
-}
 
 namespace zelto::checks::hreflang {
 const Group& group();

@@ -10,14 +10,8 @@
 #include "audit/groups/hreflang/view.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "outcome_print.h"
 #include "site.h"
-
-namespace zelto::checks {
-void PrintTo(const Finding& f, std::ostream* os) {
-  *os << "(" << f.url << ", \"" << f.evidence << "\"" << (f.severity ? ", " + *f.severity : "")
-      << ")";
-}
-}  // namespace zelto::checks
 
 namespace zelto::checks::hreflang {
 const Group& group();

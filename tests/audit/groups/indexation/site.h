@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audit/base/checks_base.h"
+#include "outcome_print.h"
 
 namespace zelto::checks::indexation::testing {
 

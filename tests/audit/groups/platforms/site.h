@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audit/groups/platforms/platforms.h"
+#include "outcome_print.h"
 
 namespace zelto::checks::testing {
 

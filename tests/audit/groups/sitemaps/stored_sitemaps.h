@@ -11,14 +11,8 @@
 
 #include "audit/groups/sitemaps/sitemaps.h"
 #include "core/sqlite.h"
+#include "outcome_print.h"
 #include "stored_crawl.h"
-
-namespace zelto::checks {
-// Findings as text in test failures.
-inline void PrintTo(const Finding& f, std::ostream* os) {
-  *os << "{" << f.url << " | " << f.evidence << "}";
-}
-}  // namespace zelto::checks
 
 namespace zelto::checks::sitemaps_group {
 

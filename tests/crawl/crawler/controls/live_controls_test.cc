@@ -12,6 +12,7 @@
 #include "crawl/crawler/driver/options.h"
 #include "crawl/crawler/store/images.h"
 #include "crawl/crawler/store/store.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 using zelto::crawl::LiveControls;
@@ -23,8 +24,7 @@ namespace {
 class LiveControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zelto-ctl-XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = zelto::testkit::temp_folder("zelto-ctl");
     store = std::make_unique<Store>(dir / "crawl.sqlite");
     OPTS = zelto::crawl::OPTS_DEFAULT;
   }

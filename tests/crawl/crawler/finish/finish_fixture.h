@@ -12,14 +12,14 @@
 
 #include "core/digest.h"
 #include "crawl/crawler/store/store.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 class RunFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zelto-finish-XXXXXX";
-    out = mkdtemp(tmpl);
+    out = zelto::testkit::temp_folder("zelto-finish");
     store = std::make_unique<zelto::crawl::Store>(out / "crawl.sqlite");
     store->setting("started_at", "1700000000.0");
     store->setting("finished_at", "1700000123.46");

@@ -7,14 +7,14 @@
 
 #include "crawl/crawler/sitemaps/sitemap_notice.h"
 #include "crawl/crawler/store/store.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 using zelto::crawl::sitemap_notice;
 using zelto::crawl::Store;
 
 TEST(SitemapNotice, EachUnreadableSitemapIsSaidOnce) {
-  char tmpl[] = "/tmp/zelto-notice-XXXXXX";
-  fs::path dir = mkdtemp(tmpl);
+  fs::path dir = zelto::testkit::temp_folder("zelto-notice");
   {
     Store st(dir / "crawl.sqlite");
     st.db.execute("INSERT INTO sitemaps(url, status, error) VALUES(?,?,?)",

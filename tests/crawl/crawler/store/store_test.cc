@@ -13,6 +13,7 @@
 #include "core/sqlite.h"
 #include "crawl/crawler/driver/options.h"
 #include "crawl/crawler/store/store.h"
+#include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 using zelto::crawl::Store;
@@ -23,8 +24,7 @@ namespace {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zelto-store-XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = zelto::testkit::temp_folder("zelto-store");
     zelto::crawl::OPTS.order = "pages";
   }
   void TearDown() override { fs::remove_all(dir); }
