@@ -124,6 +124,23 @@ TEST_F(CrawlSources, TheChoicesTheWindowSavedAreTheCrawlsOwn) {
   EXPECT_EQ(rows("ga4", "landing_organic"), 12) << a.out;
 }
 
+// A connected source whose read fails is said in a note, as a step that
+// brought nothing, while the others are read.
+TEST_F(CrawlSources, ASourceThatCannotBeReachedIsANote) {
+  sources.connect(engine, server);
+  engine.env()["ZELTO_ENDPOINT_GOOGLE_ANALYTICS_DATA"] = "http://127.0.0.1:9";
+  engine.env()["ZELTO_BACKOFF_PERCENT"] = "1";
+  Answer a = engine.run({"crawl", server.url("/"), "--rps=100"});
+  ASSERT_EQ(a.status, 0) << a.err << a.out;
+  Json result = result_of(a.out);
+  run = result["run"].get<std::string>();
+  EXPECT_TRUE(has(a.out, "@NOTE\tsources\tGoogle Analytics 4 brought nothing: ")) << a.out;
+  EXPECT_EQ(result["sources"]["ga4"].get<std::string>().rfind("not connected: ", 0), 0u)
+      << result.dump();
+  EXPECT_EQ(rows("gsc", "page"), 3) << "the other sources are read";
+  EXPECT_EQ(rows("bing", "page"), 2);
+}
+
 TEST_F(CrawlSources, AStopDuringTheStageIsResumedThere) {
   // Each Analytics report answers after 2 s, so the stop sent once the
   // Analytics read has begun lands while it reads.

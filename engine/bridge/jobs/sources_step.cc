@@ -260,6 +260,8 @@ Outcome read_one(Job& job, const SourceRead& s, bool noted) {
     if (noted && nothing) {
       job.tag("@NOTE", {"sources", s.name + " brought nothing: " +
                                        (got.empty() ? "nothing it could store" : got) + "."});
+    } else if (noted && got.find("failed parts: ") != std::string::npos) {
+      job.tag("@NOTE", {"sources", s.name + " brought only part of its data: " + got + "."});
     }
     return {got.empty() ? Json("done") : Json(got)};
   }

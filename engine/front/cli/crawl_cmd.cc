@@ -137,10 +137,22 @@ constexpr AskedStep SOURCE_NAMES[] = {
 // A step's outcome that says it did not do its work.
 constexpr std::string_view FAILED[] = {"failed", "stalled"};
 
+// What a connected source brought when its read failed: its own sentence
+// of why nothing was read.
+constexpr std::string_view READ_NOTHING[] = {"not connected", "the last read failed"};
+
 bool failed(const Json& v) {
   const Json& outcome = v.is_object() ? v.value("outcome", Json(nullptr)) : v;
   return outcome.is_string() && std::find(std::begin(FAILED), std::end(FAILED),
                                           outcome.get<std::string>()) != std::end(FAILED);
+}
+
+// A source the site connected that failed, or whose read brought nothing.
+bool source_failed(const Json& v) {
+  if (failed(v)) return true;
+  const std::string said = v.is_string() ? v.get<std::string>() : "";
+  return std::any_of(std::begin(READ_NOTHING), std::end(READ_NOTHING),
+                     [&](std::string_view p) { return said.starts_with(p); });
 }
 
 }  // namespace
@@ -153,7 +165,7 @@ std::vector<std::string> failed_steps(const Json& steps) {
   }
   const Json sources = steps.value("sources", Json::object());
   for (const AskedStep& s : SOURCE_NAMES) {
-    if (sources.is_object() && sources.contains(s.key) && failed(sources[s.key]))
+    if (sources.is_object() && sources.contains(s.key) && source_failed(sources[s.key]))
       out.push_back(s.name);
   }
   return out;

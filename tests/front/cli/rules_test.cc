@@ -444,6 +444,14 @@ TEST(Summary, NamesTheStepsThatFailed) {
        "Done in 1 second, but the rendering, the AI review and Google Analytics 4 failed (said "
        "above): Crawl"},
       {{{"render", "stopped"}, {"sources", {{"gsc", "stopped"}}}}, "Done in 1 second: Crawl"},
+      // A connected source whose read brought nothing is a failed step too.
+      {{{"sources",
+         {{"ga4", "not connected: Google Analytics could not be reached for property 1"},
+          {"bing",
+           "the last read failed: Bing answered 503 (the 2 rows of the earlier read are "
+           "kept, and the checks use them)"}}}},
+       "Done in 1 second, but Google Analytics 4 and Bing Webmaster Tools failed (said above): "
+       "Crawl"},
   };
   for (const auto& c : cases) {
     r["steps"] = c.steps;
