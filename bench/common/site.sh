@@ -6,7 +6,10 @@
 # precompress_site ROOT keeps each page only gzipped, as many servers keep
 # theirs (a million pages then take about a third of the room); start_nginx
 # ROOT PORT precompressed serves such a site, gzipped to clients that take it
-# and unpacked to the rest.
+# and unpacked to the rest. start_nginx ROOT PORT no-etags serves without
+# ETags: a generated site's files share modification times and sizes, so
+# nginx gives many of them the same ETag, and a crawler that skips content
+# it has seen by its ETag (wget2) then leaves pages unread.
 
 NGINX_PID=""
 
@@ -34,9 +37,15 @@ precompress_site() {  # root
   find "$1" -name '*.html' -print0 | xargs -0 -P "$(nproc)" -n 2000 truncate -s 0
 }
 
-start_nginx() {  # root port [precompressed]
-  local root="$1" port="$2" conf="$WORK/nginx.conf" static=""
-  [ "${3:-}" = precompressed ] && static="gzip_static always; gunzip on;"
+start_nginx() {  # root port [precompressed] [no-etags]
+  local root="$1" port="$2" conf="$WORK/nginx.conf" static="" option
+  for option in "${@:3}"; do
+    case "$option" in
+      precompressed) static+="gzip_static always; gunzip on; " ;;
+      no-etags) static+="etag off; " ;;
+      *) echo "start_nginx: unknown option $option." >&2; exit 1 ;;
+    esac
+  done
   cat >"$conf" <<CONF
 daemon off;
 worker_processes 2;
