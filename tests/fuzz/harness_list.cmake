@@ -3,7 +3,8 @@
 # the fuzz build of scripts/test-fuzz.
 set(ZELTO_FUZZ_HARNESSES robots sitemap extract normalize bodies report_tables report_csv
     report_xlsx report_cells logs share_file import_rows json link_header structured_data feeds
-    bot_lists clarity)
+    bot_lists clarity microdata r2_listing page_heads
+    service_answers)
 set(ZELTO_FUZZ_LIBS_robots zelto_robots)
 set(ZELTO_FUZZ_LIBS_sitemap zelto_crawl)
 set(ZELTO_FUZZ_LIBS_extract zelto_crawl)
@@ -21,3 +22,7 @@ set(ZELTO_FUZZ_LIBS_structured_data checks_schema_markup)
 set(ZELTO_FUZZ_LIBS_feeds zelto_feed zelto_news)
 set(ZELTO_FUZZ_LIBS_bot_lists zelto_ranges)
 set(ZELTO_FUZZ_LIBS_clarity zelto_clarity)
+set(ZELTO_FUZZ_LIBS_microdata checks_schema_markup zelto_crawl)
+set(ZELTO_FUZZ_LIBS_r2_listing zelto_cloudflare)
+set(ZELTO_FUZZ_LIBS_page_heads zelto_stored_crawl zelto_crawl)
+set(ZELTO_FUZZ_LIBS_service_answers zelto_dataforseo zelto_calls)

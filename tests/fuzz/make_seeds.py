@@ -19,7 +19,7 @@ import zipfile
 HARNESSES = ["robots", "sitemap", "extract", "normalize", "bodies", "report_tables",
              "report_csv", "report_xlsx", "report_cells", "logs", "share_file",
              "import_rows", "json", "link_header", "structured_data", "feeds", "bot_lists",
-             "clarity"]
+             "clarity", "microdata", "r2_listing", "page_heads", "service_answers"]
 MB = 1 << 20
 
 
@@ -121,6 +121,12 @@ def seeds():
     yield "extract", "page.html", ("<html><head><title>t</title></head><body>" + "".join(
         f'<p>Text {i} <a href="/p/{i}">link {i}</a></p>' for i in range(40000)) + "</body></html>").encode()
     yield "normalize", "long.txt", ("https://a.test/" + "a/" * 400000).encode()
+    yield "microdata", "items.html", ("<html><body>" + "".join(
+        f'<div itemscope itemtype="https://schema.org/T{i}"><span itemprop="p{i}">v</span>'
+        f'<div typeof="R{i}" property="q"></div></div>' for i in range(20000)) + "</body></html>").encode()
+    yield "r2_listing", "page.xml", ("<ListBucketResult>" + "".join(
+        f"<Contents><Key>logs/{i}.gz</Key><Size>{i}</Size></Contents>" for i in range(20000))
+        + "<NextContinuationToken>t</NextContinuationToken></ListBucketResult>").encode()
 
 
 def main():

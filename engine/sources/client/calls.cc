@@ -90,7 +90,9 @@ std::string failure_said(const Json& error) {
   if (code == std::string(TIME_LIMIT)) return "was not asked: the step's time was up";
   if (code == std::string(WRONG_SHAPE)) return "answered in a shape it does not document";
   if (code == std::string(NO_ANSWER)) {
-    std::string kind = error.value("kind", std::string());
+    // A service's own error member may be of any type: only a text kind counts.
+    const Json kind_value = error.is_object() ? error.value("kind", Json()) : Json();
+    const std::string kind = kind_value.is_string() ? kind_value.get<std::string>() : "";
     for (const auto& w : NO_ANSWER_WORDS) {
       if (w.kind == kind) return std::string(w.said);
     }

@@ -111,6 +111,11 @@ std::vector<std::pair<std::string, std::int64_t>> r2_list(std::string_view accou
                                                           std::string_view secret,
                                                           std::string_view bucket,
                                                           std::string_view prefix);
+// One page of a ListObjectsV2 answer (the body R2 gave for `path`): its
+// objects appended to `out`, and its continuation token ("" on the last
+// page). Throws CFError for a page that is not a listing.
+std::string r2_listing_page(std::string_view body, const std::string& path,
+                            std::vector<std::pair<std::string, std::int64_t>>& out);
 
 // A site's host key: the host of a host name or URL, lower case, without
 // port and one leading "www."; "" when there is none.

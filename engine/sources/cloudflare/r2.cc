@@ -94,29 +94,32 @@ std::vector<std::pair<std::string, std::int64_t>> r2_list(std::string_view accou
   for (;;) {
     std::string query = "list-type=2&prefix=" + form(prefix);
     if (!token.empty()) query += "&continuation-token=" + form(token);
-    auto body = r2_get(account, key_id, secret, path, query);
-    XmlDoc doc(xmlReadMemory(body.data(), static_cast<int>(body.size()), "list.xml", nullptr,
-                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
-               xmlFreeDoc);
-    const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    if (!root)
-      throw CFError("R2's listing of " + path +
-                    " is not well-formed XML; try the pull again later.");
-    const xmlNs* ns = root->ns && root->ns->href ? root->ns : nullptr;
-    for (const xmlNode* c = root->children; c; c = c->next) {
-      if (!named(c, "Contents", ns)) continue;
-      const xmlNode* key = child(c, "Key", ns);
-      const xmlNode* size = child(c, "Size", ns);
-      if (!key || !size)
-        throw CFError("R2's listing of " + path +
-                      " has an object without its key or size; try the pull again later.");
-      auto k = text_of(key);
-      out.emplace_back(k, size_of(text_of(size), k));
-    }
-    const xmlNode* next = child(root, "NextContinuationToken", ns);
-    token = next ? text_of(next) : "";
+    token = r2_listing_page(r2_get(account, key_id, secret, path, query), path, out);
     if (token.empty()) return out;
   }
+}
+
+std::string r2_listing_page(std::string_view body, const std::string& path,
+                            std::vector<std::pair<std::string, std::int64_t>>& out) {
+  XmlDoc doc(xmlReadMemory(body.data(), static_cast<int>(body.size()), "list.xml", nullptr,
+                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+             xmlFreeDoc);
+  const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+  if (!root)
+    throw CFError("R2's listing of " + path + " is not well-formed XML; try the pull again later.");
+  const xmlNs* ns = root->ns && root->ns->href ? root->ns : nullptr;
+  for (const xmlNode* c = root->children; c; c = c->next) {
+    if (!named(c, "Contents", ns)) continue;
+    const xmlNode* key = child(c, "Key", ns);
+    const xmlNode* size = child(c, "Size", ns);
+    if (!key || !size)
+      throw CFError("R2's listing of " + path +
+                    " has an object without its key or size; try the pull again later.");
+    auto k = text_of(key);
+    out.emplace_back(k, size_of(text_of(size), k));
+  }
+  const xmlNode* next = child(root, "NextContinuationToken", ns);
+  return next ? text_of(next) : "";
 }
 
 }  // namespace zelto::cloudflare

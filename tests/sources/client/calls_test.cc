@@ -135,6 +135,23 @@ Json no_answer_of(const std::string& message, const std::string& kind) {
   return a;
 }
 
+// A failure worded from whatever a service put in its error member: an
+// error that is no map, or a kind that is no text, reads as no answer.
+TEST(Calls, AnyErrorValueIsWordedWithoutThrowing) {
+  struct Case {
+    Json error;
+    std::string said;
+  } cases[] = {
+      {Json{{"code", 429}}, "answered 429 (too many requests) to every try"},
+      {Json::array({Json{{"url", "x"}}}), "did not answer in time"},
+      {Json("text"), "did not answer in time"},
+      {Json(nullptr), "did not answer in time"},
+      {Json{{"kind", Json::array()}}, "did not answer in time"},
+      {Json{{"code", Json::array({1})}}, "answered [1]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(failure_said(c.error), c.said) << c.error.dump();
+}
+
 TEST(Calls, NoJsonObjectIsNoAnswer) {
   Script service({ModelReply::json("\"text\"")});
   Calls calls = Noted().make({.tries = 1});
