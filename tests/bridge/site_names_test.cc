@@ -16,6 +16,7 @@
 #include "share/share_files/share_files.h"
 #include "sources/clarity/clarity.h"
 #include "sources/client/source_names.h"
+#include "sources/connect/connect.h"
 #include "sources/dataforseo/dataforseo.h"
 
 namespace zelto {
@@ -50,6 +51,7 @@ class SiteNames : public ::testing::Test {
     fs::create_directories(root_ / "data");
     ::setenv("ZELTO_DATA", (root_ / "data").c_str(), 1);
     ::setenv("ZELTO_SECRETS_FILE", "1", 1);
+    ::setenv("ZELTO_RUNS", (root_ / "data" / "runs").c_str(), 1);
   }
   void TearDown() override {
     std::error_code ec;
@@ -107,6 +109,18 @@ TEST_F(SiteNames, WhatEarlierVersionsKeptUnderAnotherSpellingIsFound) {
 
   ASSERT_TRUE(secrets::secret_set("site_access:shop.example:443",
                                   R"({"headers": {"X-Team": "blue"}})", "test"));
+  // The window keeps a site's Connections choices under its key, an
+  // earlier record under its address: every reader finds them by the site.
+  fs::create_directories(root_ / "data" / "runs");
+  std::ofstream(connect::sites_path())
+      << R"({"sites": {"127.0.0.1_41801": {"gsc": "sc-domain:127.0.0.1"},)"
+      << R"( "shop.example:8443": {"ga4": "properties/7"}}})";
+  EXPECT_EQ(connect::site_choices("http://127.0.0.1:41801/").value("gsc", ""),
+            "sc-domain:127.0.0.1");
+  EXPECT_TRUE(connect::site_choices("127.0.0.1:41802").empty()) << "another port";
+  EXPECT_EQ(connect::site_choices("https://www.shop.example:8443/").value("ga4", ""),
+            "properties/7");
+
   // Asked as it was saved, the access is found; saved again, it is kept
   // under the site's own name, which the crawler asks for.
   const Json view = access::site_access_view("Shop.Example:443");

@@ -57,9 +57,7 @@ bool connected(Kind kind, const std::string& host) {
   Json store = google::google_store();
   if (!store.contains("accounts") || store["accounts"].empty()) return false;
   if (kind == Kind::gsc) return true;
-  Json sites = connect::sites_record().value("sites", Json::object());
-  auto site = sites.find(site_name(host));
-  return site != sites.end() && site->is_object() && !site->value("ga4", "").empty();
+  return !connect::site_choices(host).value("ga4", "").empty();
 }
 
 // The days the dashboards draw, the newest archived ones, and the searches

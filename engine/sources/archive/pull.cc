@@ -302,9 +302,7 @@ Json pull_ga4(const std::string& host, const sources::Calls& calls, const std::s
 }  // namespace
 
 Json site_choices(const std::string& host) {
-  Json sites = connect::sites_record().value("sites", Json::object());
-  auto site = sites.find(site_name(host));
-  return site != sites.end() && site->is_object() ? *site : Json::object();
+  return connect::site_choices(host);
 }
 
 // The access token of the site's account; nullopt when the client does not

@@ -69,6 +69,10 @@ std::string site_key(const std::string& given);
 // record: {"sites": {}} when missing, unreadable or not JSON.
 std::filesystem::path sites_path();
 Json sites_record();
+// The choices kept for a site under its key or any other spelling of it
+// ("127.0.0.1_8080", "127.0.0.1:8080", "www.shop.example"), or an empty
+// object.
+Json site_choices(const std::string& site);
 
 // The actions; each gives its answer, or throws Refusal.
 Json status();

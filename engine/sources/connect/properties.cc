@@ -38,15 +38,6 @@ std::string bare(const std::string& address) {
   return lower(strip_chars(s, "/"));
 }
 
-Json saved_choice(const std::string& host) {
-  Json record = sites_record();
-  if (!record.is_object() || !record.contains("sites") || !record["sites"].is_object()) {
-    return Json::object();
-  }
-  const Json& sites = record["sites"];
-  return sites.contains(host) && sites[host].is_object() ? sites[host] : Json::object();
-}
-
 std::vector<std::string> search_console(const http::Headers& auth, Json& errors) {
   std::vector<std::string> out;
   try {
@@ -137,7 +128,7 @@ void order(std::vector<std::string>& gsc, std::vector<Json>& ga4, const std::str
 Json google_properties(const std::string& given_host, const std::string& given_account) {
   const std::string host = site_key(given_host);
   std::string account = given_account;
-  if (account.empty()) account = text_of(saved_choice(host), "account");
+  if (account.empty()) account = text_of(site_choices(host), "account");
   std::optional<std::string> token = google::google_token(account);
   if (!token) throw Refusal("not connected");
   http::Headers auth;
@@ -149,7 +140,7 @@ Json google_properties(const std::string& given_host, const std::string& given_a
   if (analytics(auth, ga4, errors)) website_addresses(auth, ga4);
   order(gsc, ga4, host);
 
-  Json saved = saved_choice(host);
+  Json saved = site_choices(host);
   std::string suggest_gsc = text_of(saved, "gsc");
   if (suggest_gsc.empty() && !gsc.empty() && bare(gsc.front()) == host) suggest_gsc = gsc.front();
   std::string suggest_ga4 = text_of(saved, "ga4");

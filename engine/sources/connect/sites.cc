@@ -4,6 +4,7 @@
 // windows setting two sites at once both keep their site.
 #include "connect.h"
 #include "core/files.h"
+#include "core/site.h"
 #include "core/text.h"
 #include "folders/paths/paths.h"
 
@@ -46,6 +47,18 @@ Json sites_record() {
   Json record = Json::parse(text, nullptr, false);
   if (record.is_discarded()) return Json{{"sites", Json::object()}};
   return record;
+}
+
+Json site_choices(const std::string& site) {
+  Json record = sites_record();
+  if (!record.is_object() || !record.contains("sites") || !record["sites"].is_object())
+    return Json::object();
+  const Json& sites = record["sites"];
+  auto at = sites.find(site_key(site));
+  if (at != sites.end() && at->is_object()) return *at;
+  for (const auto& [name, value] : sites.items())
+    if (value.is_object() && same_site(name, site)) return value;
+  return Json::object();
 }
 
 Json site_set(const std::string& host, const std::string& input) {
