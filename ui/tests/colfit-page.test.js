@@ -9,6 +9,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const GRID = '#grid [data-ktable="urls:internal:url"]';
@@ -89,7 +90,7 @@ test('a narrow window fits All URLs or fades its right edge', {skip}, async () =
   await page.setViewportSize({width: 1100, height: 860});
   await page.evaluate(() => window.drawAll());
   await page.waitForSelector(`${GRID} table[data-fitted]`);
-  await page.waitForTimeout(100);
+  await settled(page);
   const got = await widths(page);
   const cut = await page.evaluate((sel) => {
     const box = document.querySelector(`${sel} .ktscroll`);

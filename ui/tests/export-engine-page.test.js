@@ -18,6 +18,7 @@ const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
+const {settled} = require('./support/settle');
 
 const PDFINFO = '/usr/bin/pdfinfo';
 // Debian's Python, which has python3-openpyxl.
@@ -96,7 +97,7 @@ async function shot(page, name, scroller) {
         if (box) box.scrollTop = y;
       }, [scroller, top]);
       // Past the layout's transitions at the new width.
-      await page.waitForTimeout(800);
+      await settled(page);
       await page.screenshot({path: path.join(SHOTS, `${name}-${look}-${end}.png`)});
     }
   }

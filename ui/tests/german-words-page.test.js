@@ -11,6 +11,7 @@ const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
 const {engineBehind} = require('./support/screens');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 
@@ -44,7 +45,7 @@ test('the Export sheet counts in German', {skip}, async () => {
   const {page, problems} = await inGerman();
   await page.evaluate(() => window.exportPanel());
   await page.waitForSelector('#panel .xsheet');
-  await page.waitForTimeout(300);
+  await settled(page);
   const numbers = await page.evaluate(
       () => [...document.querySelectorAll('#panel .xsheet b')]
                 .map((b) => b.textContent.trim())

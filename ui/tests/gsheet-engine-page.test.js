@@ -12,6 +12,7 @@ const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
+const {settled} = require('./support/settle');
 
 const PYTHON = '/usr/bin/python3';
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -70,7 +71,7 @@ test(
         if (!SHOTS) break;
         fs.mkdirSync(SHOTS, {recursive: true});
         await page.setViewportSize(size);
-        await page.waitForTimeout(500);
+        await settled(page);
         await page.screenshot({path: path.join(SHOTS, `gsheet-dialog-${look}.png`)});
       }
       await page.setViewportSize({width: 1440, height: 920});

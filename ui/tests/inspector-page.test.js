@@ -9,6 +9,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 
@@ -190,7 +191,7 @@ test('crawled HTML with scripts runs none of them in the inspector', {skip}, asy
   await showTab(page, 'source');
   await page.fill('#dview input[type="search"]', 'onerror');
   await page.waitForSelector('#dview pre.dsrc mark.on');
-  await page.waitForTimeout(300);
+  await settled(page);
 
   const after = await page.evaluate(
       () => ({

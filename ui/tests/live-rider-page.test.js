@@ -9,6 +9,7 @@ const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
 const {shoot} = require('./support/shots');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const HALF_RIDER_PX = 14;
@@ -35,7 +36,7 @@ async function liveScreen(page, lines, share) {
 // Where the spider's middle sits against the end of the bar's fill, once
 // it has glided there.
 async function place(page) {
-  await page.waitForTimeout(700);
+  await settled(page);
   return page.evaluate(() => {
     const track = document.querySelector('#studio .vtrack').getBoundingClientRect();
     const fill = document.querySelector('#studio [data-live="bar"]').getBoundingClientRect();

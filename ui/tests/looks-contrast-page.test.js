@@ -6,6 +6,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const LOOKS = ['zelto', 'marble', 'macos', 'glass', 'windows', 'gnome', 'terminal', 'contrast'];
@@ -27,7 +28,7 @@ test.describe('text keeps its contrast', {skip}, () => {
   test.before(async () => {
     opened = await ready();
     await opened.page.evaluate(() => window.ZeltoShell.go('overview'));
-    await opened.page.waitForTimeout(300);
+    await settled(opened.page);
   });
   test.after(async () => {
     assert.deepEqual(opened.problems, []);

@@ -17,6 +17,7 @@ const {loadFixture} = require('./support/fixtures');
 const {openRouted} = require('./support/engine-route');
 const {seriousViolations} = require('./support/axe');
 const {shoot} = require('./support/shots');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const STORE = ['files', 'exportroute', 'chat', 'drives'];
@@ -84,7 +85,7 @@ test('a property chooses its export folder and inherits again', {skip}, async ()
     // wide and narrow.
     for (const width of [1400, 660]) {
       await page.setViewportSize({width, height: 900});
-      await page.waitForTimeout(300);
+      await settled(page);
       const out = await page.$eval('[data-card="pc-files"]', (card) => {
         const box = card.getBoundingClientRect();
         return [...card.querySelectorAll('tbody tr')].map((tr) => {

@@ -10,6 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
+const {settled} = require('./support/settle');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -35,7 +36,7 @@ async function shots(page, name) {
   for (const [look, size] of [
            ['wide', {width: 1440, height: 920}], ['narrow', {width: 660, height: 900}]]) {
     await page.setViewportSize(size);
-    await page.waitForTimeout(300);
+    await settled(page);
     await page.screenshot({path: path.join(SHOTS, `${name}-${look}.png`)});
   }
   await page.setViewportSize({width: 1440, height: 920});

@@ -10,6 +10,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const browser = browserForTests(test);
@@ -153,7 +154,7 @@ test(
         await page.evaluate(
             () => window.studioLayout(document.getElementById('studio'), {right: true}));
         await page.evaluate((s) => window.ZeltoShell.go(s), section);
-        await page.waitForTimeout(300);
+        await settled(page);
         const got = await columns(page);
         assert.deepEqual([got.cls, got.grid], ['one', false], section);
       }

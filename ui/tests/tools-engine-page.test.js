@@ -239,6 +239,7 @@ test('each CSS translation selects what cssselect selects', {skip}, async () => 
 
 const {ROOT, BUILD} = require('./support/engine-run');
 const {spawn} = require('node:child_process');
+const {settled} = require('./support/settle');
 
 // Serves a folder on 127.0.0.1 with zelto-serve; answers {url, stop}.
 async function serve(root, dir) {
@@ -366,7 +367,7 @@ async function shot(page, name) {
   fs.mkdirSync(SHOTS, {recursive: true});
   for (const [look, size] of [['wide', WIDE], ['narrow', NARROW]]) {
     await page.setViewportSize(size);
-    await page.waitForTimeout(700);
+    await settled(page);
     await page.screenshot({path: path.join(SHOTS, `${name}-${look}.png`)});
   }
   await page.setViewportSize(WIDE);
