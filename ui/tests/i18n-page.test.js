@@ -11,6 +11,7 @@ const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
 const {SCREENS, SETTINGS, engineBehind, showScreen} = require('./support/screens');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const TABLES = path.join(__dirname, 'fixtures', 'lang');
@@ -67,7 +68,7 @@ async function drawn(page) {
         '<span id="t-dates">Compared with Mar 3, 2026 to Nov 22, 2026</span>' +
         '<input id="t-attr" placeholder="Language" title="Settings">';
   });
-  await page.waitForTimeout(50);
+  await settled(page);
   return page.evaluate(() => {
     const t = (id) => document.getElementById(id).textContent;
     const a = document.getElementById('t-attr');
@@ -106,7 +107,7 @@ test('German: contexts, placeholders, numbers, dates and attributes', {skip}, as
   });
   // A script writing an attribute in English again gets it translated again.
   await page.evaluate(() => document.getElementById('t-attr').setAttribute('title', 'Settings'));
-  await page.waitForTimeout(50);
+  await settled(page);
   assert.equal(await page.getAttribute('#t-attr', 'title'), 'Einstellungen');
   assert.deepEqual(
       await page.evaluate(
@@ -124,7 +125,7 @@ test(
       await page.evaluate(() => window.ZeltoLang.set('de'));
       await drawn(page);
       await page.evaluate(() => window.ZeltoLang.set('ja'));
-      await page.waitForTimeout(50);
+      await settled(page);
       const got = await page.evaluate(() => ({
                                         fetched: document.getElementById('t-fetched').textContent,
                                         cell: document.getElementById('t-cell').textContent,
@@ -310,7 +311,7 @@ test(
       // Every step of the wizard for the demo site.
       await page.evaluate((host) => window.ZeltoWizard.open({host}), fx.answers.sites[0].host);
       for (let n = 0; n < 12; n++) {
-        await page.waitForTimeout(300);
+        await settled(page);
         const step = await page.evaluate(() => window.ZeltoWizard.state().step);
         const rest = await untranslated(page, [...held, ...engine.said()]);
         if (rest.length) left[`wizard:${step}`] = rest;

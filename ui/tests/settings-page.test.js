@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 
@@ -305,7 +306,7 @@ test(
       assert.ok(text.includes(`runs · ${crawls === 1 ? '1 crawl' : `${crawls} crawls`}`), text);
       assert.ok(await page.$('#s-bk option[value="prefs-0.1.0.json"]'));
       await page.click('#s-restore');
-      await page.waitForTimeout(100);
+      await settled(page);
       const asked = await page.evaluate(
           () => window.__ZELTO__.calls.filter(
               (c) => c.command === 'dialog.message' ||

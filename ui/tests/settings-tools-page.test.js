@@ -15,6 +15,7 @@ const path = require('node:path');
 const {browserForTests, CHROMIUM} = require('./support/browser');
 const {BUILD, BRIDGE, engineFolders, runEngine} = require('./support/engine-run');
 const {loadFixture} = require('./support/fixtures');
+const {settled} = require('./support/settle');
 
 const CLI = path.join(BUILD, 'bin', 'zelto');
 const APP = path.join(BUILD, 'bin', 'zelto-app');
@@ -291,7 +292,7 @@ test(
         assert.ok(await page.$('#s-panes .sqr'), 'the QR code of the link');
         // Turning the phone summary off and cancelling the question changes nothing.
         await page.click('#s-phone');
-        await page.waitForTimeout(200);
+        await settled(page);
         const sent = await page.evaluate(
             () => window.__ZELTO__.calls.filter(
                 (c) => c.command === 'store' && c.args.cmd === 'companion' &&

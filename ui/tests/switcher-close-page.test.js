@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 
@@ -40,7 +41,7 @@ test('the switcher popup closes behind the dialogs it opens and on Escape', {ski
     if (await page.evaluate(() => document.getElementById('swpop').hidden)) await page.click('#sw');
     assert.equal(await page.evaluate(() => document.getElementById('swpop').hidden), false, name);
     await act(page);
-    await page.waitForTimeout(200);
+    await settled(page);
     const hidden = await page.evaluate(() => document.getElementById('swpop').hidden);
     assert.equal(hidden, !stays, name);
   }

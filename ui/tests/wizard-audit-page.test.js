@@ -10,6 +10,7 @@ const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture, siteInfo} = require('./support/fixtures');
 const {shoot} = require('./support/shots');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const SITE = 'http://127.0.0.1:8000/';
@@ -64,7 +65,7 @@ test(
       await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
       for (let i = 0; i < 5 && !(await page.locator('.wzcards').count()); i++) {
         await page.click('#wz-main');
-        await page.waitForTimeout(300);
+        await settled(page);
       }
       await page.click('.wzcards button:has-text("Full Audit")');
       await page.waitForSelector('#wz-cp .cprow[data-cp="other.example"]');
@@ -117,7 +118,7 @@ test('the connections check asks about the audit a crawl starts', {skip}, async 
     await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
     for (let i = 0; i < 5 && !(await page.locator('.wzcards').count()); i++) {
       await page.click('#wz-main');
-      await page.waitForTimeout(300);
+      await settled(page);
     }
     await page.click(`.wzcards button:has-text("${level}")`);
     for (let i = 0; i < 8 && (await page.textContent('#wz-main')) !== 'Start Crawl'; i++)
