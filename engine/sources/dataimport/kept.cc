@@ -157,6 +157,9 @@ Json add(const std::string& run, const std::string& path, const AddOptions& opti
       write_description(site / id, meta);
     }
     sync_path(site);
+    // The rows read go before the kept file is applied, which reads them
+    // again: a report's rows are never held twice.
+    r.erase("rows");
     Json applied = dataimport::apply(run, {}, meta["sources"].get<std::vector<std::string>>());
     return Json{
         {"ok", true},        {"id", id}, {"host", host}, {"found", found}, {"tables", r["tables"]},

@@ -113,8 +113,12 @@ long search_rows(const std::vector<Record>& rows, const std::string& src, const 
     if (present(f, "ctr") && !t.ctr) t.ctr = num(cell(r, f, "ctr"));
   }
   bool with_ctr = kind == "page" && src == "gsc";
-  if (!totals.empty()) {
-    for (const auto& [key, t] : totals) out.entry(src, kind, key) = record_of(t, with_ctr);
+  // The keys' index goes before the records are made, and each key as its
+  // record is: a report of a million pages holds its keys once at a time.
+  std::unordered_map<std::string, std::size_t>().swap(at);
+  for (auto& [key, t] : totals) {
+    out.entry(src, kind, key) = record_of(t, with_ctr);
+    std::string().swap(key);
   }
   if (src == "gsc" && (kind == "query_page" || kind == "page_device")) derive_pages(kind, out);
   return static_cast<long>(totals.size());

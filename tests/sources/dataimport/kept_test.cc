@@ -10,6 +10,7 @@
 #include "archives.h"
 #include "core/files.h"
 #include "core/sqlite.h"
+#include "measured_child.h"
 #include "sources/dataimport/dataimport.h"
 
 namespace zelto::dataimport {
@@ -64,6 +65,29 @@ class Kept : public ::testing::Test {
   EnvGuard env;
   std::string run;
 };
+
+// Adding a report reads its rows, keeps the file and applies the kept file,
+// which reads them again: the first reading's rows are gone by then, so an
+// add of 300,000 pages peaks near what detecting it does.
+TEST_F(Kept, AddingAReportHoldsItsRowsOnce) {
+  std::string text = "Top pages,Clicks,Impressions,CTR,Position\n";
+  for (int i = 0; i < 300'000; ++i)
+    text += "https://example.com/section/page-" + std::to_string(i) + ",1,20,5%,3.5\n";
+  std::string path = report("pages.csv", text);
+  text.clear();
+  testkit::Measured detected =
+      testkit::measure_child([&] { return dumps(summary(read(path))); }, 120);
+  testkit::Measured added =
+      testkit::measure_child([&] { return dumps(add(run, path)["found"]); }, 120);
+  ASSERT_TRUE(detected.finished && added.finished);
+  ASSERT_EQ(added.exit_code, 0) << added.said;
+  EXPECT_EQ(loads(added.said)[0]["rows"], 300'000) << added.said;
+  EXPECT_LT(added.peak_bytes, detected.peak_bytes + detected.peak_bytes / 8)
+      << "add " << (added.peak_bytes >> 20) << " MiB, detect " << (detected.peak_bytes >> 20)
+      << " MiB";
+  RecordProperty("detect_peak_bytes", std::to_string(detected.peak_bytes));
+  RecordProperty("add_peak_bytes", std::to_string(added.peak_bytes));
+}
 
 const std::string kPages =
     "Top pages,Clicks,Impressions,CTR,Position\n"
