@@ -133,6 +133,18 @@ std::string address_of(std::string_view spelling) {
   return address.empty() ? lower_trimmed(spelling) : address;
 }
 
+std::vector<std::string> folder_names(std::string_view spelling) {
+  const Site site = site_of(spelling);
+  std::string given = lower_trimmed(spelling);
+  if (given.starts_with("www.")) given.erase(0, 4);
+  std::vector<std::string> out;
+  for (std::string name : {site.key(), site.address(), given}) {
+    if (!name.empty() && std::find(out.begin(), out.end(), name) == out.end())
+      out.push_back(std::move(name));
+  }
+  return out;
+}
+
 bool same_site(std::string_view a, std::string_view b) {
   Site x = site_of(a);
   return !x.empty() && x == site_of(b);

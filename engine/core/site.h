@@ -18,6 +18,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelto {
 
@@ -42,5 +43,11 @@ std::string address_of(std::string_view spelling);
 
 // True when both spellings name one (non-empty) site.
 bool same_site(std::string_view a, std::string_view b);
+
+// The names a site's folder may have, the site's key first, then the
+// spellings earlier versions kept folders under: its address and the text
+// as given, in lower case without one leading "www.". A reader takes the
+// first that exists; a new folder takes the first.
+std::vector<std::string> folder_names(std::string_view spelling);
 
 }  // namespace zelto

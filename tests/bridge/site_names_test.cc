@@ -18,6 +18,7 @@
 #include "sources/client/source_names.h"
 #include "sources/connect/connect.h"
 #include "sources/dataforseo/dataforseo.h"
+#include "sources/search_console/search_console.h"
 
 namespace zelto {
 namespace {
@@ -72,6 +73,7 @@ TEST_F(SiteNames, EveryHelperNamesASiteAsCoreDoes) {
     EXPECT_EQ(runs::host_key(s.given), site.key()) << "run folders, " << s.given;
     EXPECT_EQ(access::site_access_item(s.given), std::string("site_access:") + s.site)
         << "site access, " << s.given;
+    EXPECT_EQ(folder_names(s.given).front(), site.key()) << "a new folder, " << s.given;
   }
 }
 
@@ -109,6 +111,13 @@ TEST_F(SiteNames, WhatEarlierVersionsKeptUnderAnotherSpellingIsFound) {
 
   ASSERT_TRUE(secrets::secret_set("site_access:shop.example:443",
                                   R"({"headers": {"X-Team": "blue"}})", "test"));
+  // Search Console months kept under the site's address are the site's,
+  // asked for by its key as the window names it.
+  const fs::path months = root_ / "data" / "gsc" / "127.0.0.1:41801";
+  fs::create_directories(months);
+  EXPECT_EQ(gsc::archive_folder("127.0.0.1_41801"), months);
+  EXPECT_EQ(gsc::archive_folder("127.0.0.1:41802"), fs::path()) << "another port";
+
   // The window keeps a site's Connections choices under its key, an
   // earlier record under its address: every reader finds them by the site.
   fs::create_directories(root_ / "data" / "runs");

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/regex.h"
+#include "core/site.h"
 #include "core/text.h"
 #include "folders/paths/paths.h"
 #include "sources/connect/connect.h"
@@ -158,7 +159,16 @@ fs::path site_folder(Kind kind, const std::string& host) {
                     : "The address \"" + host +
                           "\" is not a site Zelto keeps months of: open a crawl of the site.");
   }
-  return fs::path(paths::data_dir()) / folder_word(kind) / name;
+  const fs::path root = fs::path(paths::data_dir()) / folder_word(kind);
+  // The site's months under any spelling an earlier version kept them by;
+  // a new site's under its key.
+  const std::vector<std::string> names = folder_names(host);
+  for (const std::string& kept : names) {
+    std::error_code ec;
+    if (kept.find('/') == std::string::npos && fs::is_directory(root / kept, ec))
+      return root / kept;
+  }
+  return root / (names.empty() ? name : names.front());
 }
 
 std::vector<Json> kept(Kind kind, const std::string& host) {

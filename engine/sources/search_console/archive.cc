@@ -7,6 +7,7 @@
 
 #include "core/files.h"
 #include "core/regex.h"
+#include "core/site.h"
 #include "core/text.h"
 #include "folders/paths/paths.h"
 #include "search_console.h"
@@ -47,10 +48,13 @@ long long whole(const Json& v, const std::string& file) {
 
 fs::path archive_folder(const std::string& host) {
   fs::path root = fs::path(paths::data_dir()) / "gsc";
+  std::vector<std::string> names = folder_names(host);
   std::string h = lower(host);
   if (h.starts_with("www.")) h = h.substr(4);
-  for (const std::string& name : {h, "www." + h, host}) {
-    if (name.empty()) continue;
+  names.insert(names.end(), {"www." + h, host});
+  for (const std::string& name : names) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+      continue;
     std::error_code ec;
     if (fs::is_directory(root / name, ec)) return root / name;
   }
