@@ -40,6 +40,9 @@ constexpr std::size_t kChunk = 1 << 16;
 // The report files read from one zip archive at most: each becomes a table
 // of its own, and a report answers for every table.
 constexpr std::size_t kMaxMembers = 1000;
+// The cells of one line at most: as many columns as a spreadsheet has, so
+// a line past it is no report.
+constexpr std::size_t kMaxColumns = 16384;
 // The sheets read from one workbook at most, for the same reason.
 constexpr std::size_t kMaxSheets = 1000;
 // Archives inside an archive are not opened: each is named, with why.
@@ -75,6 +78,13 @@ Table text_table_of(std::string name, std::string_view text, const Limits& limit
   csv_each_within(
       text, t.name, limits.max_cells,
       [&](std::vector<std::string>&& row) {
+        if (row.size() > kMaxColumns) {
+          throw ReportError(t.name + " has a line of " +
+                            format_thousands(static_cast<std::int64_t>(row.size())) +
+                            " cells, more than the 16,384 columns a spreadsheet holds, so it is "
+                            "no report Zelto reads: check that it is the file you meant, or "
+                            "export the report again.");
+        }
         Cells cells;
         cells.reserve(row.size());
         for (auto& cell : row) cells.emplace_back(std::move(cell));

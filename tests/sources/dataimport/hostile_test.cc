@@ -63,9 +63,9 @@ TEST(HostileReports, AOneCellCsvOf900MiBIsReadInUnderTwiceItsSize) {
   RecordProperty("read_peak_bytes", std::to_string(m.peak_bytes));
 }
 
-// Ten million one-digit cells on one line without a header: its header row
-// is looked for among its first cells only, never in copies of them all.
-TEST(HostileReports, TenMillionCellsOnOneLineAreLookedAtByTheirFirstCells) {
+// Ten million one-digit cells on one line: more columns than a spreadsheet
+// has, refused as the line is read, before its cells are made.
+TEST(HostileReports, TenMillionCellsOnOneLineAreRefusedAsTheLineIsRead) {
   ScratchDir dir;
   const fs::path csv = dir / "line.csv";
   {
@@ -78,10 +78,14 @@ TEST(HostileReports, TenMillionCellsOnOneLineAreLookedAtByTheirFirstCells) {
   testkit::Measured m =
       testkit::measure_child([&] { return dumps(read(csv.string())["tables"]); }, 120);
   ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
-  ASSERT_EQ(m.exit_code, 0) << m.said;
-  EXPECT_EQ(loads(m.said)[0]["why"], "no column names Zelto knows in its first 15 lines") << m.said;
-  // The cells themselves (48 bytes each) and the line read into them.
-  EXPECT_LT(m.peak_bytes, 1000 * kMiB) << "peak " << m.peak_bytes;
+  EXPECT_EQ(m.exit_code, 1) << m.said;
+  EXPECT_EQ(m.said,
+            "line.csv has a line of 9,999,001 cells, more than the 16,384 columns a spreadsheet "
+            "holds, so it is no report Zelto reads: check that it is the file you meant, or "
+            "export the report again.");
+  // The line as the reader gives it (32 bytes a cell, as its list grows),
+  // never its cells too.
+  EXPECT_LT(m.peak_bytes, 640 * kMiB) << "peak " << m.peak_bytes;
   RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
 }
 
