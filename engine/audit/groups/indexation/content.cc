@@ -133,6 +133,24 @@ bool shell_style(std::string_view token) {
   return token.starts_with("${");
 }
 
+// True where a value names a thing rather than stands for one: the text
+// of a link names what it links to (an index's "NaN" entry), and the
+// first cell of a table row names what the row is about (JSON's null in a
+// conversion table, a codec called "undefined").
+bool names_a_thing(const xmlNode* n) {
+  for (const xmlNode* at = n; at != nullptr && at->type == XML_ELEMENT_NODE; at = at->parent) {
+    std::string_view name(reinterpret_cast<const char*>(at->name));
+    if (name == "a") return true;
+    if (name != "td" && name != "th") continue;
+    for (const xmlNode* before = at->prev; before != nullptr; before = before->prev) {
+      std::string_view b(reinterpret_cast<const char*>(before->name));
+      if (before->type == XML_ELEMENT_NODE && (b == "td" || b == "th")) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
 // The first element, outside code and signature markup, with no child
 // element whose whole text is a leftover value or a "${name}" token: NULL
 // written in <code> or in a function's signature names a value, it leaks
@@ -145,7 +163,7 @@ std::optional<Node> bare_element(const Doc& d) {
     const std::string text = strip(el.text());
     auto whole = TOKENS.fullmatch(text);
     if (!BARE.count(text) && !(whole && shell_style(text))) continue;
-    if (!in_code_markup(el.raw())) return el;
+    if (!in_code_markup(el.raw()) && !names_a_thing(el.raw())) return el;
   }
   return std::nullopt;
 }

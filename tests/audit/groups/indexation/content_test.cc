@@ -104,7 +104,13 @@ TEST(TemplateCode, TokensAndLeftoverValues) {
            "template code in the server HTML, filled in by the browser: {{ product.name }}"},
           {"<body ng-app=shop><p>{% if stock %}x{% endif %}</p></body>", shown("{% if stock %}")},
           {"<body><code>{{ x }}</code><script>var a='${b}'</script></body>", ""},
-          {"<body><table><tr><td>undefined</td></tr></table></body>", shown("<td>undefined</td>")},
+          {"<body><table><tr><td>Price</td><td>undefined</td></tr></table></body>",
+           shown("<td>undefined</td>")},
+          // A value named by the row's first cell or by a link's text: a
+          // conversion table's JSON null, an index entry.
+          {"<body><table><tr><td><p>null</p></td><td><p>None</p></td></tr></table>"
+           "<p><a href=#nan>NaN</a></p></body>",
+           ""},
           {"<body><span>  null </span></body>", shown("<span>null</span>")},
           // Documentation naming the value: as a sentence writes it, not
           // as a program prints it.
