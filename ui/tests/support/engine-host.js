@@ -9,6 +9,7 @@ const path = require('node:path');
 const {spawn} = require('node:child_process');
 const {ROOT, BUILD, BRIDGE, engineFolders, runEngine} = require('./engine-run');
 const {wordsOf} = require('./shell-words');
+const {portFrom} = require('./port-file');
 
 const SERVE = path.join(BUILD, 'tools', 'zelto-serve');
 const REQUEST_MS = 120000;
@@ -71,12 +72,7 @@ async function serveDemo(dir) {
       SERVE,
       ['--root', path.join(ROOT, 'demo', 'site'), '--host', '127.0.0.1', '--port-file', portFile],
       {stdio: 'ignore'});
-  for (let i = 0; i < 200 && !fs.existsSync(portFile); i++) await sleep(25);
-  const port = fs.existsSync(portFile) ? fs.readFileSync(portFile, 'utf8').trim() : '';
-  if (!port) {
-    child.kill('SIGTERM');
-    throw new Error('zelto-serve did not say which port it serves the demo site on.');
-  }
+  const port = await portFrom(child, portFile, 'zelto-serve, serving the demo site,');
   return {child, port};
 }
 

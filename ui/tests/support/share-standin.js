@@ -7,8 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {spawn} = require('node:child_process');
 const {ROOT} = require('./engine-run');
-
-function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
+const {portFrom} = require('./port-file');
 
 async function startShare(dir) {
   fs.mkdirSync(dir, {recursive: true});
@@ -18,16 +17,8 @@ async function startShare(dir) {
       [path.join(ROOT, 'tests', 'kit', 'share_standin.py'), dir, path.join(ROOT, 'ui')],
       {stdio: ['ignore', out, 'ignore']});
   fs.closeSync(out);
-  let port = '';
-  for (let i = 0; i < 200 && !port.endsWith('\n'); i++) {
-    await sleep(25);
-    port = fs.readFileSync(path.join(dir, 'port'), 'utf8');
-  }
-  if (!port.endsWith('\n')) {
-    child.kill('SIGTERM');
-    throw new Error('The share service stand-in did not say its port.');
-  }
-  const base = `http://127.0.0.1:${port.trim()}`;
+  const port = await portFrom(child, path.join(dir, 'port'), 'The share service stand-in');
+  const base = `http://127.0.0.1:${port}`;
   return {
     base,
     dir,
