@@ -870,9 +870,9 @@ function familyDialog(fam) {
 
 function summaryText() {
   const N = window.ZeltoNeeds;
-  if (!N || !window.ZELTO_NEEDS || typeof N.total !== 'function') return '';
+  if (!N || !window.ZELTO_NEEDS || typeof N.checksCounted !== 'function') return '';
   return `What each of the ${
-      K.n(N.total())} checks needs, and the services that give it. Each one is optional.`;
+      K.n(N.checksCounted())} checks needs, and the services that give it. Each one is optional.`;
 }
 
 // ---- Wiring ----------------------------------------------------------------

@@ -162,17 +162,26 @@ const CONNECTED_LATE = {
 
 const BOX_FAMILIES = ['crawl', 'setting', 'connect', 'ai', 'yours'];
 
+// The engine's word for each check the open crawl counted, by id, or null.
+function openCounted() {
+  const data = window.App && window.App.data;
+  const c = data && data.counted;
+  return c && typeof c === 'object' && !Array.isArray(c) ? c : null;
+}
+
 // The checks counted: the catalogue's, narrowed to the checks this engine
 // has when the build listed them (`ZELTO_ENGINE_CHECKS`), as a crawl's
-// counts hold them: a check waiting for a written decision is left out,
-// since this engine has no place to take one.
+// counts hold them: a check waiting for a written decision counts only
+// once it ran, so it is left out unless the open crawl counted it.
 function entries() {
   const map = window.ZELTO_NEEDS;
   if (!map || typeof map !== 'object') return [];
   const own = window.ZELTO_ENGINE_CHECKS;
   if (!Array.isArray(own)) return Object.entries(map);
   const has = new Set(own);
-  return Object.entries(map).filter((e) => has.has(e[0]) && needOf(e) !== 'decision');
+  const ran = openCounted() || {};
+  return Object.entries(map).filter(
+      (e) => has.has(e[0]) && (needOf(e) !== 'decision' || e[0] in ran));
 }
 const needOf = (e) => e[1][1];
 const categoryOf = (e) => e[1][2];
@@ -235,6 +244,13 @@ function reason(kind) {
 }
 
 function total() { return entries().length; }
+
+// The checks the open crawl counted, as its terminal summary and report
+// give them, else the checks this engine counts.
+function counted() {
+  const c = openCounted();
+  return c ? Object.keys(c).length : total();
+}
 
 // How many of the counted checks need `need`; for "ai", the checks whose
 // flags are the AI reader's guesses, which the counts hold apart.
@@ -319,6 +335,7 @@ window.ZeltoNeeds = {
   reason,
   why,
   total,
+  checksCounted: counted,
   countOf,
   counted: entries,
   inCategory,

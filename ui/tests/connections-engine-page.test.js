@@ -29,6 +29,16 @@ const GROUPS = [
   'Files and Storage', 'Alerts in Chat'
 ];
 
+// The words a card may show before anything was tried: each its own,
+// else Not Connected.
+const FRESH_WORD = {
+  gdrive: 'Choose an Account',
+  trackers: 'By File',
+  logs: 'By File',
+  dataimport: 'By File',
+  tables: 'By File',
+};
+
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
     !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the tree first` :
                              false;
@@ -139,9 +149,20 @@ test('the panel lists its groups with nothing connected and no key built in', {s
     assert.deepEqual(status.builtin, []);
     const text = await page.textContent('#csheet');
     assert.doesNotMatch(text, /Built-in key/);
-    for (const k
-             of ['google', 'crux', 'bing', 'clarity', 'cloudflare', 'jira', 'sftp', 'dataforseo'])
-      assert.match(await cardText(page, k), /Not Connected/, k);
+    // Nothing was tried on a fresh install: every card shows its state
+    // before a connection, never an error, and how to connect.
+    const cards = await page.$$eval(
+        '#csheet [data-svc]',
+        (list) => list.map((c) => ({
+                             k: c.getAttribute('data-svc'),
+                             tag: c.querySelector('.cn-side .ktag').textContent,
+                             connect: !!c.querySelector('[data-cn-toggle], [data-cn-gclient]'),
+                           })));
+    assert.ok(cards.length >= 25, JSON.stringify(cards));
+    for (const c of cards) {
+      assert.equal(c.tag, FRESH_WORD[c.k] || 'Not Connected', c.k);
+      if (c.tag === 'Not Connected') assert.ok(c.connect, `${c.k} says how to connect`);
+    }
     assert.match(await page.textContent('#st-conn'), /0 \/ 18 Services Connected/);
     assert.deepEqual(await seriousViolations(page, '#cm'), []);
     await page.click('#csheet .cn-needs [data-go="needs:connect"]');

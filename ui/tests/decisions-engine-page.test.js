@@ -87,6 +87,25 @@ test('the decisions are written beside the crawl and the checks judge them', {sk
   assert.doesNotMatch(after.needs || '', /not written/);
   assert.ok(after.pages_judged >= 1, JSON.stringify(after));
 
+  // Connections counts the checks as the crawl's counts do, the decision
+  // checks that ran included.
+  const data = JSON.parse((await host.answer('crawl_data', {run})).text);
+  const counted = Object.keys(data.counted).length;
+  assert.ok('LI-018' in data.counted);
+  await page.evaluate((r) => window.loadCrawl(r), run);
+  await page.waitForFunction((r) => window.App.run === r && window.App.data, run);
+  await page.evaluate(() => window.ZeltoConnections.open());
+  await page.waitForSelector('#cm.on .cn-group');
+  assert.match(
+      await page.textContent('#cm'),
+      new RegExp(`What each of the ${counted.toLocaleString('en')} checks needs`));
+  // Its boxes of checks by what they need add up to the same figure.
+  const boxes = await page.$$eval(
+      '#cm .cn-needs .k > b', (b) => b.map((x) => Number(x.textContent.replace(/,/g, ''))));
+  assert.equal(boxes.reduce((a, b) => a + b, 0), counted, String(boxes));
+  await shoot(page, 'connections-decided', '#cm');
+  await page.evaluate(() => window.ZeltoConnections.close());
+
   // Opened again, the form shows what the file holds.
   await page.evaluate((r) => window.ZeltoDecisions.open(r), run);
   await page.waitForSelector('.kdlg #dc-save');
