@@ -276,9 +276,19 @@ Outcome read_one(Job& job, const SourceRead& s, bool noted) {
 }
 
 // A stop during the stage: the crawl is stopped at "data sources", and a
-// resume reads what was not read.
-void record_stop(Job& job) {
+// resume reads what was not read. The note says what the stop kept and
+// how to go on.
+void record_stop(Job& job, const SourcePlan& plan, const std::vector<std::string>& done) {
   put_setting(job, "stopped_stage", SOURCES_STAGE);
+  std::vector<SourceRead> kept, left;
+  for (const auto& s : plan.read) {
+    bool read = std::find(done.begin(), done.end(), s.word) != done.end();
+    (read ? kept : left).push_back(s);
+  }
+  job.tag("@NOTE", {"sources", "The crawl was stopped during its Data Sources: " +
+                                   (kept.empty() ? std::string("no source was read yet")
+                                                 : "it keeps what " + names_of(kept) + " read") +
+                                   "; Resume it in the Zelto app to read " + names_of(left) + "."});
 }
 
 // The stage ran to its end: no stop of it is left to resume.
@@ -405,7 +415,7 @@ SourcesRead run_sources_stage(Job& job, const SourcePlan& plan, const SourcesSta
     keep_read(job, done);
   }
   if (got.stopped) {
-    record_stop(job);
+    record_stop(job, plan, done);
   } else {
     end_stage(job);
   }

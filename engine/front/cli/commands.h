@@ -97,6 +97,7 @@ struct JobOutcome {
 struct JobState {
   bool crawling_first = false;
   bool crawling = false;
+  bool reading_sources = false;  // the crawl's Data Sources step runs
   bool stopping = false;
   double t0 = 0;
   long long fetched = 0, queued = 0, found = 0;

@@ -14,9 +14,10 @@
 //
 // Ctrl+C reaches the loop through a signalfd polled beside the pipe, so
 // nothing is printed or ended inside a signal handler: during the crawl
-// step the first one asks the crawl to stop safely (SIGTERM to the job's
-// group; the crawl is saved and the checks still run), any other one kills
-// the group (SIGKILL) and ends the command with status 130.
+// step and its Data Sources step the first one asks the crawl to stop
+// safely (SIGTERM to the job's group; the crawl, or the sources read so
+// far, are saved and the checks still run), any other one kills the group
+// (SIGKILL) and ends the command with status 130.
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -46,6 +47,12 @@ constexpr int ENGINE_STOPPED = 3;
 constexpr const char* STOPPING =
     "Stopping: the current batch finishes and the crawl is saved, then the checks run. Ctrl+C "
     "again to abort.";
+constexpr const char* STOPPING_SOURCES =
+    "Stopping: the source being read is left for Resume and the sources read so far are kept, "
+    "then the checks run. Ctrl+C again to abort.";
+// The crawl job's step that reads the connected sources, which a stop ends
+// cleanly as it does the crawl.
+constexpr std::string_view SOURCES_STEP = "Data Sources";
 constexpr const char* ABORTED = "Aborted.";
 constexpr const char* NOT_YET = "Not available yet:";
 
@@ -320,6 +327,7 @@ void take_line(JobState& st, JobScreen& screen, const Args& a, std::string line,
     }
   } else if (step_line(line, i, count, text)) {
     st.crawling = st.crawling_first && i == "1";
+    st.reading_sources = st.crawling_first && text == SOURCES_STEP;
     st.work.clear();
     say(st, screen, "Step " + i + " of " + count + ": " + text);
   } else if (verbose) {
@@ -400,10 +408,10 @@ JobOutcome run_job(const std::vector<std::string>& args, const Args& a, bool cra
     }
     if (fds[1].revents & POLLIN) {
       while (interrupts.take()) {
-        if (st.crawling && !st.stopping) {
+        if ((st.crawling || st.reading_sources) && !st.stopping) {
           st.stopping = true;
           ::kill(-child.pid, SIGTERM);
-          say(st, screen, STOPPING);
+          say(st, screen, st.reading_sources ? STOPPING_SOURCES : STOPPING);
           continue;
         }
         ::kill(-child.pid, SIGKILL);

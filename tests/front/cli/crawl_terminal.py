@@ -29,10 +29,15 @@ with standard error on a pseudo-terminal and standard output on a pipe:
      the SEO gate never passes a stopped crawl (exit 1);
   9. a crawl with a server log (`-- --log FILE`) while one bots' address
      list is missing: the terminal names the list and how to get it, the
-     other bots are verified and the log checks ran.
+     other bots are verified and the log checks ran;
+ 10. one Ctrl+C while the crawl reads its site's connected sources (Search
+     Console and Analytics from the Google stand-in): a clean stop as in the
+     crawl, recorded at the stage "data sources" with the sources read so
+     far, the terminal saying what was kept and how to resume, status 0.
 Exit 0 when all hold.
 """
 import argparse
+import base64
 import json
 import os
 import pty
@@ -171,10 +176,11 @@ def main():
     p.add_argument("--site", required=True)
     p.add_argument("--part",
                    choices=["output", "signals", "clock", "words", "watch", "stopped", "loglists",
-                            "all"],
+                            "sources", "all"],
                    default="all",
                    help="output: 1 (summary, JSON, baseline); signals: 2 to 5; clock: 6; words: 7; "
-                        "watch: a watch crawl after a crawl of the whole site; stopped: 8; loglists: 9")
+                        "watch: a watch crawl after a crawl of the whole site; stopped: 8; loglists: 9; "
+                        "sources: 10")
     args = p.parse_args()
     zelto = os.path.join(args.build, "bin", "zelto")
     with tempfile.TemporaryDirectory() as folder:
@@ -348,6 +354,8 @@ def main():
                 stopped_early(zelto, url, fresh)
             if args.part in ("loglists", "all"):
                 log_lists(zelto, url, fresh)
+            if args.part in ("sources", "all"):
+                sources_stopped(zelto, url, fresh, folder)
         finally:
             server.kill()
             server.wait()
@@ -585,6 +593,108 @@ def log_lists(zelto, url, fresh):
         "SELECT check_id, needs FROM checks_run WHERE check_id IN ('TE-033', 'TE-035')"))
     if len(needs) != 2 or any("server log" not in (n or "") for n in needs.values()):
         fail("the log checks did not judge the log: %r" % needs)
+
+
+GOOGLE_STANDIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "kit",
+                              "google_standin.py")
+SOURCES_STOPPING = ("Stopping: the source being read is left for Resume and the sources read so far "
+                    "are kept, then the checks run. Ctrl+C again to abort.")
+
+
+def google_standin(folder, origin):
+    """The Google stand-in: Search Console made of the site's pages, each Analytics report late."""
+    os.makedirs(folder)
+    with open(os.path.join(folder, "gsc.json"), "w") as f:
+        json.dump({"page_base": origin}, f)
+    with open(os.path.join(folder, "ga4.json"), "w") as f:
+        json.dump({"rows": {"landingPage/sessionDefaultChannelGroup": 12}, "delay": 3}, f)
+    port_file = os.path.join(folder, "port")
+    with open(port_file, "w") as out, open(os.path.join(folder, "stderr.txt"), "w") as err:
+        child = subprocess.Popen(
+            ["/usr/bin/python3", GOOGLE_STANDIN, folder, "--gsc", os.path.join(folder, "gsc.json"),
+             "--ga4", os.path.join(folder, "ga4.json"), "--refresh-token", "refresh-1"],
+            stdout=out, stderr=err)
+    for _ in range(400):
+        text = open(port_file).read()
+        if text.endswith("\n"):
+            return child, "https://127.0.0.1:" + text.strip()
+        if child.poll() is not None:
+            break
+        time.sleep(0.025)
+    child.kill()
+    child.wait()
+    fail("the Google stand-in did not say its port: " + open(os.path.join(folder, "stderr.txt")).read())
+
+
+def connect_google(e, runs, origin):
+    """Google signed in and the site's Analytics property chosen, as Connections leaves them."""
+    store = {"accounts": {"me@example.com": {"client_id": "c", "client_secret": "s",
+                                             "refresh_token": "refresh-1",
+                                             "email": "me@example.com"}},
+             "default": "me@example.com"}
+    secrets = os.path.join(e["ZELTO_DATA"], "secrets.json")
+    with open(secrets, "w") as f:
+        json.dump({"zelto-google-token": base64.b64encode(json.dumps(store).encode()).decode()}, f)
+    os.chmod(secrets, 0o600)
+    with open(os.path.join(runs, "_connections.json"), "w") as f:
+        json.dump({"sites": {origin[len("http://"):]: {"gsc": "", "ga4": "123", "account": ""}}}, f)
+
+
+def analytics_asked(folder):
+    path = os.path.join(folder, "requests.jsonl")
+    return os.path.exists(path) and ":runReport" in open(path).read()
+
+
+def sources_stopped(zelto, url, fresh, folder):
+    """10. One Ctrl+C during the Data Sources step stops it cleanly."""
+    e, runs = fresh("sources")
+    origin = url.rstrip("/")
+    google_folder = os.path.join(folder, "google")
+    google, base = google_standin(google_folder, origin)
+    try:
+        connect_google(e, runs, origin)
+        e = dict(e, ZELTO_SECRETS_FILE="1", ZELTO_CA_FILE=os.path.join(google_folder, "ca.pem"))
+        for name in ("GOOGLE_OAUTH", "GOOGLE_SEARCH_CONSOLE", "GOOGLE_URL_INSPECTION",
+                     "GOOGLE_ANALYTICS_DATA"):
+            e["ZELTO_ENDPOINT_" + name] = base
+        t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "1000"], e)
+        if not t.wait_for(b": Data Sources", 120):
+            fail("the crawl did not reach its Data Sources step:\n" + t.text())
+        # Search Console is read first; the stop comes once Analytics is asked.
+        end = time.time() + 120
+        while not analytics_asked(google_folder) and time.time() < end and t.status is None:
+            t.pump(0.2)
+        if not analytics_asked(google_folder):
+            fail("the crawl never asked Analytics:\n" + t.text())
+        t.ctrl_c()
+        status = t.finish(180)
+    finally:
+        google.kill()
+        google.wait()
+    screen = t.text()
+    if status != 0:
+        fail("a stop during Data Sources ended with %s:\n%s" % (status, screen))
+    said = " ".join(screen.split())
+    for text in (SOURCES_STOPPING,
+                 "The crawl was stopped during its Data Sources: it keeps what Google Search "
+                 "Console read; Resume it in the Zelto app to read Google Analytics 4."):
+        if text not in said:
+            fail("the terminal does not say %r:\n%s" % (text, screen))
+    if "Checks" not in screen[screen.index("Stopping: "):]:
+        fail("the checks did not run after the stop:\n" + screen)
+    if ", stopped by you: " not in t.out.decode():
+        fail("the summary does not say the crawl was stopped:\n" + t.out.decode())
+    run = [name for name in os.listdir(runs) if os.path.exists(os.path.join(runs, name, "crawl.sqlite"))]
+    if len(run) != 1:
+        fail("not one crawl in the runs folder: %r" % os.listdir(runs))
+    db = sqlite3.connect(os.path.join(runs, run[0], "crawl.sqlite"))
+    settings = dict(db.execute("SELECT key, value FROM settings WHERE key IN "
+                               "('stopped_stage', 'data_sources_read')"))
+    if settings != {"stopped_stage": "data sources", "data_sources_read": "gsc"}:
+        fail("the stop is not recorded at its stage with the sources read: %r" % settings)
+    held = dict(db.execute("SELECT source, count(*) FROM source_rows GROUP BY source"))
+    if not held.get("gsc") or held.get("ga4"):
+        fail("the crawl does not keep Search Console's rows alone: %r" % held)
 
 
 if __name__ == "__main__":
