@@ -517,9 +517,14 @@ function stages(r) {
 
 function stagesHtml(r) {
   const list = stages(r);
-  if (!list.length) return null;
+  return list.length ? stagesList(list) : null;
+}
+
+// The numbered list of stages; the running one (or the one a stopped crawl
+// stopped in) is the current one.
+function stagesList(list) {
   return K.el('ol', {class: 'gstages', 'data-grow': 'stages'}, list.map((s, i) => {
-    const current = s.state === 'run';
+    const current = s.state === 'run' || Boolean(s.current);
     const share = current && s.share && s.share[1] > 0 ?
         Math.min(100, (s.share[0] / s.share[1]) * 100) :
         null;
@@ -867,9 +872,59 @@ function refresh(r) {
   K.fill(slot, next);
 }
 
+// ---- The stages of a stopped crawl
+// ----------------------------------------------------------------
+
+const RESUME_HERE = 'Resume continues here';
+
+// The stage a crawl stopped in after its fetching, drawn as stopped there.
+function afterStageOf(a) {
+  return {
+    key: a === 'rendering' ? 'rendering' : 'after',
+    state: 'stop',
+    name: `${K.STAGE_NAME[a]} Stopped`,
+    text: RESUME_HERE,
+    current: true
+  };
+}
+
+function endedChecksStage(r) {
+  if (r.checks_ran)
+    return {
+      key: 'checks',
+      state: 'done',
+      name: 'Checks Run',
+      text: 'On the URLs fetched: Resume runs them again at the end'
+    };
+  const needs = window.ZeltoNeeds;
+  const y = needs && typeof needs.total === 'function' ? num(needs.total()) : 0;
+  return {
+    key: 'checks',
+    state: 'wait',
+    name: 'Running the Checks',
+    text: y ? `Not run yet: up to ${K.n(y)} checks, when the crawl ends` :
+              'Not run yet: when the crawl ends'
+  };
+}
+
+// The stages of a crawl record stopped after its fetching (nothing left to
+// fetch): its pages fetched, the stage it stopped in, where Resume goes on,
+// and its checks.
+function stoppedStages(r) {
+  const a = r && r.state === 'stopped' ? K.afterStage(r) : null;
+  if (!a) return [];
+  const pd = num(r.urls);
+  return [
+    {key: 'links', state: 'done', name: 'Website Crawled', text: `${K.n(pd)} URLs fetched`},
+    afterStageOf(a), endedChecksStage(r)
+  ];
+}
+
 // The stages of an ended crawl (its record), for the views after the crawl.
 function endedHtml(r) {
-  return r && r.stages ? stagesHtml(Object.assign({}, r, {ended: true})) : null;
+  if (r && r.stages) return stagesHtml(Object.assign({}, r, {ended: true}));
+  const list = stoppedStages(r);
+  return list.length ? stagesList(list) : null;
 }
 
 window.ZeltoGrow = {

@@ -157,19 +157,23 @@ function crawlStatus(data, meta) {
   }
   if (meta.state === 'stopped') {
     const left = Number(meta.left) || 0;
+    // A crawl stopped after its fetching goes on from the stage it stopped in.
+    const after = K.afterStage(meta);
+    const goesOn = after ?
+        ` Resume continues at ${K.STAGE_NAME[after]}, then runs the checks again.` :
+        ` Resume fetches the ${K.n(left)} URLs left in its queue, then runs the checks again.`;
+    const leftLine = after ?
+        `Resume continues at ${
+            K.STAGE_NAME[after]}; Re-Crawl starts a new crawl and this one stays in Historical Data.` :
+        `${K.n(left)} URLs left: Resume continues it; Re-Crawl starts a new crawl and this one stays in Historical Data.`;
     return {
       code: 'stopped',
       tone: 'warn',
       title: fetched,
       text:
           'Checks ran on the URLs fetched: results cover part of the site. Not run: checks that require a complete crawl.' +
-          (resumable ? ` Resume fetches the ${
-                           K.n(left)} URLs left in its queue, then runs the checks again.` :
-                       ''),
-      line: 'Checks ran on the URLs fetched.' +
-          (resumable ?
-               ` ${K.n(left)} URLs left: Resume continues it; Re-Crawl starts a new crawl and this one stays in Historical Data.` :
-               ''),
+          (resumable ? goesOn : ''),
+      line: 'Checks ran on the URLs fetched.' + (resumable ? ` ${leftLine}` : ''),
       acts: [
         resumable ? {key: 'resume', label: 'Resume', primary: true} : null, ...recrawl(!resumable),
         report
@@ -565,6 +569,13 @@ function vBlocked(data, meta) {
                   `The site blocked the crawl${status}. Checks not run. No tickets created.`))));
 }
 
+// The stages of the open crawl when it stopped after its fetching, as the
+// growth view draws them; null otherwise.
+function endedSteps(meta) {
+  const G = window.ZeltoGrow;
+  return meta && G && typeof G.endedHtml === 'function' ? G.endedHtml(meta) : null;
+}
+
 function vOverview(data, meta) {
   if (meta && meta.state === 'blocked') return vBlocked(data, meta);
   const pages = data.pages || [];
@@ -575,7 +586,14 @@ function vOverview(data, meta) {
   const purpose = said.flatMap((text, i) => (i ? [' · ', text] : [text]));
   const parts = [head('Overview', purpose.length ? purpose : '')];
   const status = crawlStatus(data, meta);
-  if (status) parts.push(statusBanner(status));
+  const steps = endedSteps(meta);
+  if (steps) {
+    parts.push(K.el(
+        'div', {class: 'ovtop'}, status ? statusBanner(status) : null,
+        card('ov-steps', 'Crawl Steps', steps)));
+  } else if (status) {
+    parts.push(statusBanner(status));
+  }
   if (!pages.length) return K.el('div', {class: 'ov'}, parts);
   const ran = checksRan(data);
   parts.push(K.el('div', {class: 'kstrip'}, strip(data, meta, pages, ran).map(figure)));

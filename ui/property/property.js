@@ -803,11 +803,11 @@ async function draw() {
   call('setButtons');
 }
 
-// The ended steps of a crawl that recorded them, as the growth view draws
-// them; null when it recorded none.
+// The ended steps of a crawl that recorded them or stopped after its
+// fetching, as the growth view draws them; null otherwise.
 function endedSteps(m) {
   const G = window.ZeltoGrow;
-  if (!m || !(m.steps || m.stages) || !G || typeof G.endedHtml !== 'function') return null;
+  if (!m || !G || typeof G.endedHtml !== 'function') return null;
   return G.endedHtml(m) || null;
 }
 

@@ -1,0 +1,127 @@
+// A crawl of the demo that fetched everything and then stopped in one of
+// the steps after its fetching, as the real engine host lists it: the
+// Overview and the Property view draw its stages, the stage it stopped in
+// marked stopped and current with "Resume continues here", and a crawl
+// that did not stop there draws none.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {spawnSync} = require('node:child_process');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {demoHost, answerWith, missing} = require('./support/engine-host');
+
+const SQLITE = '/usr/bin/sqlite3';
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+    !fs.existsSync(SQLITE) ? `${SQLITE} is not installed` :
+                             missing();
+
+// The stage the crawl records, and the name its stopped stage is drawn with.
+const STOPPED = [
+  ['data sources', 'Data Sources Stopped', 'after'],
+  ['extra requests', 'Extra Requests Stopped', 'after'],
+  ['Lighthouse', 'Lighthouse Stopped', 'after'],
+  ['log file', 'Server Log Stopped', 'after'],
+  ['rendering', 'Rendering Stopped', 'rendering'],
+];
+
+let browser;
+let host;
+
+test.before(async () => {
+  if (skip) return;
+  host = await demoHost([[]]);
+  browser = await openBrowser();
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (host) host.close();
+});
+
+function recordStage(stage) {
+  const db = path.join(host.env.ZELTO_RUNS, host.runs[0], 'crawl.sqlite');
+  const sql = stage === null ?
+      'DELETE FROM settings WHERE key=\'stopped_stage\'' :
+      `INSERT OR REPLACE INTO settings VALUES('stopped_stage', '${stage}')`;
+  const done = spawnSync(SQLITE, [db, sql]);
+  assert.equal(done.status, 0, String(done.stderr));
+}
+
+// The crawl opened afresh from the sites answer, in `view`.
+async function open(page, view) {
+  await page.evaluate(async ([run, v]) => {
+    await window.loadSites();
+    await window.loadCrawl(run);
+    window.ZeltoShell.go(v);
+  }, [host.runs[0], view]);
+}
+
+// The drawn stages of the Crawl Steps card: [stage key, class, name, line, current].
+function drawn(page, card) {
+  return page.$$eval(
+      `#studio [data-card="${card}"] li.gstage`,
+      (items) => items.map(
+          (li) =>
+              [li.dataset.stage,
+               [...li.classList].filter((c) => !['gstage', 'current'].includes(c)).join(' '),
+               li.querySelector('.gname').textContent,
+               (li.querySelector('.gline') || {}).textContent || '',
+               li.getAttribute('aria-current') === 'step']));
+}
+
+test(
+    'a crawl stopped after its fetching shows the stage it stopped in', {skip, timeout: 300000},
+    async () => {
+      const fx = {answers: {}, jobs: {}, engine: true};
+      const {page, problems} = await browser.page(fx, (pg) => answerWith(pg, host));
+      await page.waitForFunction(() => window.App && window.App.loaded);
+
+      // A crawl that ended whole has no stopped stage to show.
+      await open(page, 'overview');
+      await page.waitForSelector('#studio [data-card="ov-sum"], #studio [data-card="ov-top"]');
+      assert.equal(await page.$('#studio [data-card="ov-steps"]'), null);
+
+      const urls = JSON.parse((await host.answer('sites', {})).text)
+                       .flatMap((s) => s.crawls)
+                       .find((c) => c.run === host.runs[0])
+                       .urls;
+      for (const [stage, name, key] of STOPPED) {
+        recordStage(stage);
+        await open(page, 'overview');
+        await page.waitForSelector('#studio [data-card="ov-steps"] li.gstage');
+        assert.deepEqual(
+            await drawn(page, 'ov-steps'),
+            [
+              [
+                'links', 'done', 'Website Crawled', `${urls.toLocaleString('en-US')} URLs fetched`,
+                false
+              ],
+              [key, 'stop', name, 'Resume continues here', true],
+              [
+                'checks', 'done', 'Checks Run',
+                'On the URLs fetched: Resume runs them again at the end', false
+              ],
+            ],
+            stage);
+        // The banner beside it says where Resume goes on, not a queue it has not.
+        const banner = await page.textContent('#studio .ovtop .kbanner');
+        assert.match(banner, /Stopped during .*: all [\d,]+ URLs fetched/, stage);
+        assert.match(
+            banner, new RegExp(`Resume continues at ${name.replace(' Stopped', '')},`), stage);
+        assert.doesNotMatch(banner, /left in its queue/, stage);
+      }
+
+      // The Property view's Crawl Steps card draws the same list.
+      recordStage('data sources');
+      await open(page, 'property');
+      await page.waitForSelector('#studio [data-card="pp-steps"] li.gstage');
+      const steps = await drawn(page, 'pp-steps');
+      assert.deepEqual(
+          steps[1], ['after', 'stop', 'Data Sources Stopped', 'Resume continues here', true]);
+
+      recordStage(null);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
