@@ -117,8 +117,18 @@ async function showScreen(page, how) {
 // the walk: it answers every command the demo fixture does not hold, as it
 // answers on a computer with nothing connected. `page(fx)` gives the
 // arguments of the browser's `page()` for that fixture; `said()` the texts
-// of the engine's refusals so far, which the page draws as the engine
-// words them.
+// of the engine's refusals and notes so far, which the page draws as the
+// engine words them.
+// The note an answer carries for the page to show as it stands, or ''.
+function noteOf(text) {
+  try {
+    const a = JSON.parse(text || '');
+    return a && typeof a.note === 'string' ? a.note : '';
+  } catch (e) {
+    return '';
+  }
+}
+
 function engineBehind(test, skip) {
   const why = skip || missing();
   const said = new Set();
@@ -126,7 +136,9 @@ function engineBehind(test, skip) {
   const asked = {
     answer: async (command, args) => {
       const got = await host.answer(command, args);
-      if (got.error) said.add(String(got.error).replace(/\s+/g, ' ').trim());
+      const note = noteOf(got.text);
+      for (const text of [got.error, note])
+        if (text) said.add(String(text).replace(/\s+/g, ' ').trim());
       return got;
     },
     job: (kind, args) => host.job(kind, args),
