@@ -97,8 +97,10 @@ function lostLine(lost, running, ended) {
     text = `${K.count(running.length, 'crawl')} went on: this is the live screen of ` +
         `${name(running[0])}.`;
   } else if (ended) {
-    const how = ended.end && ended.end.ok ? 'ended' : 'stopped';
-    text = `The crawl of ${name(ended)} ${how} meanwhile: this is its Overview.`;
+    // One sentence each, so that each is translated whole.
+    text = ended.end && ended.end.ok ?
+        `The crawl of ${name(ended)} ended meanwhile: this is its Overview.` :
+        `The crawl of ${name(ended)} stopped meanwhile: this is its Overview.`;
   }
   call(
       'showEnd',

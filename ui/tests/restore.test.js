@@ -8,6 +8,7 @@ const {KIT, loadWindow} = require('./support/window');
 const {fakeBridge} = require('./support/bridge');
 
 const plain = (v) => JSON.parse(JSON.stringify(v));
+const ENGLISH = require('../i18n/lang/en.json');
 
 // A window with the engine facade and restore.js over a shell that holds
 // `held`; the crawl controls, the screens and the end banner are recorded.
@@ -94,6 +95,9 @@ test('the page as it loads', async (t) => {
     assert.equal(seen.banners[0].title, 'Zelto\'s page stopped working and was loaded again.');
     assert.equal(
         seen.banners[0].text, 'The crawl of shop.test ended meanwhile: this is its Overview.');
+    // The line is one text of the translated list, so it is drawn whole in
+    // the window's language.
+    assert.ok(ENGLISH.includes(seen.banners[0].text.replace('shop.test', '{name}')));
     assert.deepEqual(plain(App.restored), {reason: 'ended', at: 950, running: 0, ended: 'r6'});
   });
 
