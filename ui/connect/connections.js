@@ -33,7 +33,6 @@ const GROUPS = [
   ['Alerts in Chat', '', ['slack', 'teams']],
 ];
 
-const AI_SENT = 'Your own prompts on each HTML page, in Tools › AI prompts. Page text is sent to ';
 // key: [title, description, key fields, hint]
 const KEYS = {
   bing: [
@@ -79,9 +78,22 @@ const KEYS = {
     ['API login', 'API password'],
     'API Access page: the API login and the API password made there, not your sign-in password.'
   ],
-  anthropic: ['Anthropic (Claude)', AI_SENT + 'Anthropic.', ['Paste your API key']],
-  openai: ['OpenAI', AI_SENT + 'OpenAI.', ['Paste your API key']],
-  gemini: ['Google Gemini', AI_SENT + 'Google.', ['Paste your API key']],
+  // Each description whole, so that it is translated whole.
+  anthropic: [
+    'Anthropic (Claude)',
+    'Your own prompts on each HTML page, in Tools › AI prompts. Page text is sent to Anthropic.',
+    ['Paste your API key']
+  ],
+  openai: [
+    'OpenAI',
+    'Your own prompts on each HTML page, in Tools › AI prompts. Page text is sent to OpenAI.',
+    ['Paste your API key']
+  ],
+  gemini: [
+    'Google Gemini',
+    'Your own prompts on each HTML page, in Tools › AI prompts. Page text is sent to Google.',
+    ['Paste your API key']
+  ],
   cloudflare: [
     'Cloudflare',
     'The server log of sites behind Cloudflare, without access to their server: only search engine and AI crawler requests, kept in your own Cloudflare account and read on this computer.',

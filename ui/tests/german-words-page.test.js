@@ -138,3 +138,19 @@ test('the import\'s result line is Japanese', {skip}, async () => {
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// A card's description is one text, so it is drawn whole in the window's
+// language.
+test('the AI cards of Connections read in German', {skip}, async () => {
+  const {page, problems} = await inGerman();
+  await page.evaluate(() => window.ZeltoConnections.open());
+  await page.waitForSelector('#cm.on .cn-group');
+  await settled(page);
+  for (const k of ['gemini', 'anthropic', 'openai']) {
+    const text = await page.textContent(`#csheet [data-svc="${k}"] .cn-main`);
+    assert.match(text, /Seitentext wird gesendet an/, k);
+    assert.doesNotMatch(text, /Page text is sent/, k);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
