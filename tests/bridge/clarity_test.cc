@@ -13,7 +13,8 @@ TEST(ClarityWord, SummaryAndPullOfASiteWithoutProject) {
   Engine engine;
   Answer got = engine.run({"clarity", "get", "WWW.Shop.example:8443"});
   ASSERT_EQ(got.status, 0) << got.err;
-  EXPECT_EQ(got.out, R"({"host": "shop.example", "connected": false, "name": "", "pulls": 0, )"
+  // The site keeps its port and loses its "www." and letter case.
+  EXPECT_EQ(got.out, R"({"host": "shop.example:8443", "connected": false, "name": "", "pulls": 0, )"
                      R"("today": false, "from": null, "to": null, "days": 0, "capped": false, )"
                      R"("pages": 0, "sessions": 0.0, "min_sessions": 30, "worst": [], "top": [], )"
                      R"("per_day": []})"

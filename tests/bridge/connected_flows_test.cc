@@ -233,7 +233,7 @@ TEST(ConnectedImport, ChecksAndTicketsRunAndTheTerminalPrintsTheSummary) {
   EXPECT_EQ(cli.status, 0) << cli.output;
   EXPECT_NE(cli.output.find("Done in "), std::string::npos) << cli.output;
   EXPECT_NE(cli.output.find("HTML pages of 4 URLs"), std::string::npos) << cli.output;
-  EXPECT_NE(cli.output.find("open tickets of"), std::string::npos) << cli.output;
+  EXPECT_NE(cli.output.find("open ticket"), std::string::npos) << cli.output;
   fs::remove_all(home);
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "core/regex.h"
 #include "core/sqlite.h"
 #include "engine_process.h"
 #include "fixture_server.h"
@@ -291,7 +292,9 @@ TEST_F(CrawlStart, AConnectedClarityProjectIsAStepBeforeTheChecks) {
     EXPECT_LT(step, a.out.find("STEP 3/4 Checks")) << a.out;
     EXPECT_EQ(result["clarity"]["ok"], true) << a.out;
     EXPECT_EQ(result["clarity"]["pages"], 3) << a.out;
-    EXPECT_TRUE(setting(run, "source_clarity").starts_with("127.0.0.1: 3 pages with visits"))
+    // The site is named with its port, as every module names it.
+    EXPECT_TRUE(
+        Regex(R"(^127\.0\.0\.1:\d+: 3 pages with visits)").test(setting(run, "source_clarity")))
         << setting(run, "source_clarity");
     sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM source_rows WHERE source='clarity' AND kind='page'")

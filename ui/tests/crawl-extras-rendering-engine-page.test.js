@@ -19,9 +19,11 @@ test('the Rendering tool counts the pages Chrome rendered', {skip, timeout: 6000
   assert.ok(rendered > 0 && rendered < html.length, `${rendered} of ${html.length}`);
   const {page, problems} = await openCrawl('rendering');
   await page.waitForSelector('#grid .rcard[aria-label="What Only JavaScript Shows"]');
-  const said =
-      plain(await page.textContent('#grid .rcard[aria-label="What Only JavaScript Shows"] p'));
+  const card = '#grid .rcard[aria-label="What Only JavaScript Shows"]';
+  const said = plain(await page.textContent(`${card} p:not(.rnotbuilt)`));
   assert.match(said, new RegExp(`^Compared on the ${rendered} HTML pages rendered in Chrome:`));
+  // None of the rendering checks is built: the card says so first.
+  assert.match(plain(await page.textContent(`${card} p.rnotbuilt`)), /^None of these checks ran:/);
   await shootLooks(page, 'extras-rendering');
   assert.deepEqual(problems, []);
   await page.close();

@@ -71,6 +71,7 @@ const SCRIPTS = [
   'crawl/new-crawl',
   'crawl/live',
   'crawl/controls',
+  'crawl/restore',
   'crawl/quit',
   'crawl/rendering',
   'property/sites',

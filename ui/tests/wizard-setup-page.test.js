@@ -293,7 +293,7 @@ test(
       await page.click('#wz-main');
       assert.match(
           await stage(page),
-          /Data SourcesGoogle Search Console and Google Analytics 4, Bing Webmaster Tools, Chrome UX Report/);
+          /Data SourcesGoogle Search Console, Google Analytics 4, Bing Webmaster Tools, Chrome UX Report/);
       await page.close();
 
       const none = await toAnalysis(fixture({

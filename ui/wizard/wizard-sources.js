@@ -275,8 +275,11 @@ async function loadRanges(w) {
   if (w.state() === S && S.rangesNote) w.drawSoon();
 }
 
-// A Server Log row's line, with the note on missing address lists.
-function withRanges(S, line) { return S.rangesNote ? [line, ' ', S.rangesNote] : line; }
+// A Server Log row's line, with the note on missing address lists: the
+// engine's own sentence, drawn as it sends it.
+function withRanges(S, line) {
+  return S.rangesNote ? [line, ' ', el('span', {translate: 'no'}, S.rangesNote)] : line;
+}
 
 function behindCloudflare(S) {
   const names = (S.info && S.info.protection && S.info.protection.names) || [];

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -159,10 +161,16 @@ TEST(Window, SelftestJobsRun) {
   std::vector<std::string> seen;
   for (std::string name; names >> name;) seen.push_back(name);
   EXPECT_FALSE(seen.empty());
+  // The test's own folders are under TMPDIR, which the sandbox shows the
+  // web process as it shows /tmp.
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string temp_top =
+      tmpdir && *tmpdir ? std::filesystem::path(tmpdir).relative_path().begin()->string() : "tmp";
   for (const std::string& name : seen) {
     bool system = name == "dev" || name == "etc" || name.starts_with("lib") || name == "proc" ||
                   name == "root" || name == "sys" || name == "tmp" || name == "usr" ||
-                  name == "var" || name == "run" || name == "bin" || name == "sbin";
+                  name == "var" || name == "run" || name == "bin" || name == "sbin" ||
+                  name == temp_top;
     EXPECT_TRUE(system) << name << " is visible to the web process";
   }
   EXPECT_NE(web["net"], web["ours"]) << "its own network namespace";
