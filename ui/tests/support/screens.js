@@ -113,12 +113,6 @@ async function showScreen(page, how) {
   await settled(page);
 }
 
-// The real engine host, on a data folder of its own without crawls, behind
-// the walk: it answers every command the demo fixture does not hold, as it
-// answers on a computer with nothing connected. `page(fx)` gives the
-// arguments of the browser's `page()` for that fixture; `said()` the texts
-// of the engine's refusals and notes so far, which the page draws as the
-// engine words them.
 // The note an answer carries for the page to show as it stands, or ''.
 function noteOf(text) {
   try {
@@ -129,6 +123,12 @@ function noteOf(text) {
   }
 }
 
+// The real engine host, on a data folder of its own without crawls, behind
+// the walk: it answers every command the demo fixture does not hold, as it
+// answers on a computer with nothing connected. `page(fx)` gives the
+// arguments of the browser's `page()` for that fixture; `said()` the texts
+// of the engine's refusals and notes so far, which the page draws as the
+// engine words them.
 function engineBehind(test, skip) {
   const why = skip || missing();
   const said = new Set();
