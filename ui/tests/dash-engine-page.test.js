@@ -16,6 +16,7 @@ const {loadFixture} = require('./support/fixtures');
 const {openFirstCrawl, openRouted} = require('./support/engine-route');
 const {seriousViolations} = require('./support/axe');
 const {shoot} = require('./support/shots');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const STORE = [
@@ -163,14 +164,18 @@ async function boxOf(page, selector) {
   throw new Error(`${selector} was not drawn.`);
 }
 
-// Drags from the centre of one element to a point beside another.
+// Drags from the centre of one element to a point beside another. The
+// target is measured once the drag has begun and the page has settled:
+// starting a drag closes the library, which moves the grid.
 async function dragTo(page, from, to, side) {
   await page.locator(from).scrollIntoViewIfNeeded();
+  await settled(page);
   const a = await boxOf(page, from);
-  const b = await boxOf(page, to);
   await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2);
   await page.mouse.down();
   await page.mouse.move(a.x + a.width / 2 + 10, a.y + a.height / 2 + 10, {steps: 3});
+  await settled(page);
+  const b = await boxOf(page, to);
   const x = side === 'before' ? b.x + 4 : b.x + b.width - 4;
   await page.mouse.move(x, b.y + b.height / 2, {steps: 8});
   await page.mouse.up();
