@@ -163,6 +163,17 @@ std::shared_ptr<std::any> Driver::slot(const Doc& d, const std::string& key) {
   return std::make_shared<std::any>();
 }
 
+std::shared_ptr<const std::unordered_set<const void*>> Driver::open_at_end(const std::string& u,
+                                                                           const Doc& d) {
+  using Open = std::shared_ptr<const std::unordered_set<const void*>>;
+  auto s = slot(d, "open-at-cut");
+  if (!s->has_value()) {
+    *s = Open(std::make_shared<const std::unordered_set<const void*>>(
+        over_limit(c_, u) ? open_at_cut(d) : std::unordered_set<const void*>{}));
+  }
+  return std::any_cast<Open>(*s);
+}
+
 std::shared_ptr<const std::vector<Node>> Driver::els(const std::string& u, const Doc& d,
                                                      const std::string& key,
                                                      const std::string& xp) {
@@ -280,13 +291,10 @@ Judge Driver::count(std::variant<std::string, Selector> xpath, Cond cond, Label 
     } else {
       selected = d.root().xpath(xp);
     }
-    // On a page the reading limit cut, an element still open at the cut
-    // holds more than the parsed part shows (a link's text past it).
-    std::unordered_set<const void*> open;
-    if (over_limit(self->crawl(), u)) open = open_at_cut(d);
+    const auto open = self->open_at_end(u, d);
     std::vector<Node> bad;
     for (Node e : selected) {
-      if (skip.count(e.raw()) || open.count(e.raw())) continue;
+      if (skip.count(e.raw()) || open->count(e.raw())) continue;
       if (cond(e, d)) bad.push_back(e);
     }
     if (bad.empty()) return {};

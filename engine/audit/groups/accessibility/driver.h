@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -78,6 +79,11 @@ class Driver : public std::enable_shared_from_this<Driver> {
   // under key with the page's entry; a document the page runner did not
   // choose gets a fresh, empty slot at each call.
   std::shared_ptr<std::any> slot(const Doc& d, const std::string& key);
+  // On a page the reading limit cut, the elements still open at the cut,
+  // which hold more than the parsed part shows (a link's text past it);
+  // empty for a page read whole. Kept with the page's entry.
+  std::shared_ptr<const std::unordered_set<const void*>> open_at_end(const std::string& u,
+                                                                     const Doc& d);
   const AxeRecord& axe_of(const std::string& u);
 
   Judge by_axe(std::string rule, Judge markup, std::string css = "");

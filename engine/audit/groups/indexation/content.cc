@@ -170,8 +170,8 @@ std::optional<Node> bare_element(const Doc& d) {
 
 // The first template token of the shown text that is not a "${name}".
 std::optional<std::string> template_token(const std::string& page_text) {
-  for (const auto& m : TOKENS.finditer(page_text)) {
-    if (!shell_style(m.group())) return m.group();
+  for (auto m = TOKENS.search(page_text); m; m = TOKENS.search(page_text, m->end())) {
+    if (!shell_style(m->group())) return m->group();
   }
   return std::nullopt;
 }

@@ -8,33 +8,30 @@ namespace zelto::checks::page_basics {
 
 namespace {
 
-// Arrows, stars, check and cross marks, pointers.
-const Regex DECOR(
-    "[\\x{2190}\\x{2192}\\x{2194}\\x{2196}-\\x{21FF}\\x{27A1}\\x{2794}\\x{279C}\\x{27A4}"
-    "\\x{2B05}-\\x{2B07}\\x{2605}\\x{2606}\\x{2714}\\x{2713}\\x{2705}\\x{274C}\\x{2716}"
-    "\\x{25BA}\\x{25B6}\\x{2023}\\x{261B}\\x{261E}\\x{1F449}\\x{1F448}]");
+// Arrows (not ↑, ↓ or ↕), and the symbols decoration uses beside
+// them: stars, check and cross marks, pointers; as character class bodies.
+const std::string ARROWS =
+    "\\x{2190}\\x{2192}\\x{2194}\\x{2196}-\\x{21FF}\\x{27A1}\\x{2794}\\x{279C}\\x{27A4}"
+    "\\x{2B05}-\\x{2B07}";
+const std::string SYMBOLS = ARROWS +
+                            "\\x{2605}\\x{2606}\\x{2714}\\x{2713}\\x{2705}\\x{274C}\\x{2716}"
+                            "\\x{25BA}\\x{25B6}\\x{2023}\\x{261B}\\x{261E}\\x{1F449}\\x{1F448}";
+const Regex DECOR("[" + SYMBOLS + "]");
 const Regex EMOJI(
     "[\\x{1F000}-\\x{1FAFF}\\x{2600}-\\x{27BF}\\x{2B00}-\\x{2BFF}\\x{FE0F}\\x{2190}-\\x{21FF}"
     "\\x{2700}-\\x{27BF}\\x{2300}-\\x{23FF}\\x{25A0}-\\x{25FF}]");
 const Regex BANGS("!{2,}");
 // A symbol written between two words with no space ("Preferences→Team",
 // "a→b") is notation: a path through menus or a mapping, not decoration.
-const Regex JOINED(
-    "(?<=\\S)[\\x{2190}\\x{2192}\\x{2194}\\x{2196}-\\x{21FF}\\x{27A1}\\x{2794}\\x{279C}"
-    "\\x{27A4}\\x{2B05}-\\x{2B07}\\x{2605}\\x{2606}\\x{2714}\\x{2713}\\x{2705}\\x{274C}"
-    "\\x{2716}\\x{25BA}\\x{25B6}\\x{2023}\\x{261B}\\x{261E}\\x{1F449}\\x{1F448}](?=\\S)");
+const Regex JOINED("(?<=\\S)[" + SYMBOLS + "](?=\\S)");
 // An arrow with a blank on each side between two written terms, a quoted
 // name or a path ("Preferences" → "General", /var/run → /run), is a
 // menu path or a mapping too; "Older posts →" at a link's end is not.
-const Regex SPACED(
-    "((?:[\"'\\x{201D}\\x{2019}\\x{BB})\\]]|(?<!\\S)/\\S*) )"
-    "[\\x{2190}-\\x{21FF}\\x{27A1}\\x{2794}\\x{279C}\\x{27A4}\\x{2B05}-\\x{2B07}]"
-    "(?= [\"'\\x{201C}\\x{2018}\\x{AB}(\\[/])");
+const Regex SPACED("((?:[\"'\\x{201D}\\x{2019}\\x{BB})\\]]|(?<!\\S)/\\S*) )[" + ARROWS +
+                   "](?= [\"'\\x{201C}\\x{2018}\\x{AB}(\\[/])");
 // A symbol beside program text ("`a` ← `b`", which prose_text writes with
 // U+FFFC in place of the code) is notation between names.
-const Regex NEAR_CODE(
-    "(?<=\\x{FFFC} )[\\x{2190}-\\x{21FF}\\x{27A1}\\x{2794}\\x{279C}\\x{27A4}\\x{2B05}-\\x{2B07}]|"
-    "[\\x{2190}-\\x{21FF}\\x{27A1}\\x{2794}\\x{279C}\\x{27A4}\\x{2B05}-\\x{2B07}](?= \\x{FFFC})");
+const Regex NEAR_CODE("(?<=\\x{FFFC} )[" + ARROWS + "]|[" + ARROWS + "](?= \\x{FFFC})");
 
 }  // namespace
 
