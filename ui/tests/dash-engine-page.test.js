@@ -164,16 +164,33 @@ async function boxOf(page, selector) {
   throw new Error(`${selector} was not drawn.`);
 }
 
+// The centre of what a selector names, once the page has settled and the
+// point is on screen and lands on it: the library drawn again as its
+// answers come scrolls back what was scrolled into view.
+async function pressPoint(page, selector) {
+  for (let tries = 0; tries < 50; tries++) {
+    await settled(page);
+    await page.locator(selector).scrollIntoViewIfNeeded();
+    const box = await boxOf(page, selector);
+    const at = {x: box.x + box.width / 2, y: box.y + box.height / 2};
+    const lands = await page.evaluate(([sel, x, y]) => {
+      const hit = document.elementFromPoint(x, y);
+      const target = document.querySelector(sel);
+      return Boolean(hit && target && target.contains(hit));
+    }, [selector, at.x, at.y]);
+    if (lands) return at;
+  }
+  throw new Error(`${selector} could not be pressed: something else stays on its place.`);
+}
+
 // Drags from the centre of one element to a point beside another. The
 // target is measured once the drag has begun and the page has settled:
 // starting a drag closes the library, which moves the grid.
 async function dragTo(page, from, to, side) {
-  await page.locator(from).scrollIntoViewIfNeeded();
-  await settled(page);
-  const a = await boxOf(page, from);
-  await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2);
+  const a = await pressPoint(page, from);
+  await page.mouse.move(a.x, a.y);
   await page.mouse.down();
-  await page.mouse.move(a.x + a.width / 2 + 10, a.y + a.height / 2 + 10, {steps: 3});
+  await page.mouse.move(a.x + 10, a.y + 10, {steps: 3});
   await settled(page);
   const b = await boxOf(page, to);
   const x = side === 'before' ? b.x + 4 : b.x + b.width - 4;
