@@ -10,22 +10,14 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {spawn} = require('node:child_process');
-const {BUILD, ROOT, engineFolders, runEngine} = require('./support/engine-run');
-const {missing} = require('./support/engine-host');
+const {ROOT, engineFolders, runEngine} = require('./support/engine-run');
+const {missing, serveFolder} = require('./support/engine-host');
 
-const SERVE = path.join(BUILD, 'tools', 'zelto-serve');
 const why = missing();
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const DAY = 86400;
 
-async function serve(root, dir) {
-  const portFile = path.join(dir, `port-${path.basename(root)}`);
-  const child = spawn(
-      SERVE, ['--root', root, '--host', '127.0.0.1', '--port-file', portFile], {stdio: 'ignore'});
-  for (let i = 0; i < 200 && !fs.existsSync(portFile); i++) await sleep(25);
-  return {child, port: fs.readFileSync(portFile, 'utf8').trim()};
-}
+// zelto-serve over `root`, its port file in `dir` named after the folder.
+const serve = (root, dir) => serveFolder(root, dir, `port-${path.basename(root)}`);
 
 async function answer(env, words, input) {
   const r = await runEngine(env, words, input === undefined ? '' : JSON.stringify(input));

@@ -28,7 +28,28 @@ let host;
 let share;
 let job;
 
-function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
+// Resolves once the job `child` has printed `text`; rejects, with what it
+// printed, when it ends first.
+function printed(child, text) {
+  return new Promise((resolve, reject) => {
+    const stop = () => {
+      child.stdout.off('data', look);
+      child.off('close', ended);
+    };
+    const look = () => {
+      if (!child.said().includes(text)) return;
+      stop();
+      resolve();
+    };
+    const ended = () => {
+      stop();
+      reject(new Error(`The test job ended before it printed ${text}: ${child.said()}`));
+    };
+    child.stdout.on('data', look);
+    child.once('close', ended);
+    look();
+  });
+}
 
 // The engine's test job holding the run folder as a running crawl would,
 // with the demo crawl's database in it.
@@ -41,7 +62,7 @@ async function runningJob() {
     out += b;
   });
   child.said = () => out;
-  for (let i = 0; i < 400 && !out.includes('STEP 1/2'); i++) await sleep(25);
+  await printed(child, 'STEP 1/2');
   assert.match(out, /STEP 1\/2 Work 1/);
   const runs = host.env.ZELTO_RUNS;
   fs.copyFileSync(
@@ -190,7 +211,7 @@ test('once the crawl ends, the next tick sends how it ended and the link says so
   // The first stop moves the job on to its checks; a second sent before it
   // got there would be merged with the first, so wait for the step.
   job.kill('SIGTERM');
-  for (let i = 0; i < 2400 && !job.said().includes('STEP 2/2'); i++) await sleep(25);
+  await printed(job, 'STEP 2/2');
   job.kill('SIGTERM');
   await ended;
   job = null;

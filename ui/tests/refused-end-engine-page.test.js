@@ -14,6 +14,7 @@ const {shootLooks} = require('./support/shots');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {engineFolders} = require('./support/engine-run');
 const {hostFor, answerWith, missing} = require('./support/engine-host');
+const {settled} = require('./support/settle');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -85,7 +86,7 @@ async function crawlRefused(page, start) {
   await page.evaluate((url) => window.startCrawl({url, max: 0}), start);
   await page.waitForSelector('#studio [data-screen="blocked"]', {timeout: 120000});
   // The diagnosis box reads the crawl's lines after the screen is drawn.
-  await page.waitForTimeout(500);
+  await settled(page);
   return seen(page);
 }
 

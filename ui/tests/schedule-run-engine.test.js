@@ -7,29 +7,16 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {spawn} = require('node:child_process');
-const {BUILD, ROOT, engineFolders, runEngine} = require('./support/engine-run');
-const {missing} = require('./support/engine-host');
+const {ROOT, engineFolders, runEngine} = require('./support/engine-run');
+const {missing, serveFolder} = require('./support/engine-host');
 
-const SERVE = path.join(BUILD, 'tools', 'zelto-serve');
 const why = missing();
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function serve(dir) {
-  const portFile = path.join(dir, 'port');
-  const child = spawn(
-      SERVE,
-      ['--root', path.join(ROOT, 'demo', 'site'), '--host', '127.0.0.1', '--port-file', portFile],
-      {stdio: 'ignore'});
-  for (let i = 0; i < 200 && !fs.existsSync(portFile); i++) await sleep(25);
-  return {child, port: fs.readFileSync(portFile, 'utf8').trim()};
-}
 
 test(
     'a due schedule runs its crawl and keeps the run as its last',
     {skip: why || false, timeout: 240000}, async () => {
       const {dir, env, done} = engineFolders('zelto-due-');
-      const served = await serve(dir);
+      const served = await serveFolder(path.join(ROOT, 'demo', 'site'), dir);
       try {
         const url = `http://127.0.0.1:${served.port}/`;
         const put = await runEngine(env, ['schedule', 'put'], JSON.stringify({

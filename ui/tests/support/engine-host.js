@@ -7,7 +7,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const {spawn} = require('node:child_process');
-const {ROOT, BUILD, BRIDGE, engineFolders, runEngine} = require('./engine-run');
+const {ROOT, BUILD, BRIDGE, engineFolders, runEngine, nextSecond} = require('./engine-run');
 const {wordsOf} = require('./shell-words');
 const {portFrom} = require('./port-file');
 
@@ -23,8 +23,6 @@ function missing() {
     if (!fs.existsSync(f)) return `${f} is missing: build the tree first (or set ZELTO_BUILD)`;
   return false;
 }
-
-function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
 
 // Runs the engine host with the words (and stdin text): {status, out, err},
 // err trimmed.
@@ -66,15 +64,18 @@ async function job(env, kind, args) {
   };
 }
 
-async function serveDemo(dir) {
-  const portFile = path.join(dir, 'port');
+// Serves the folder `root` on 127.0.0.1 with zelto-serve, its port file
+// in `dir` (named after `name`, so several can share a folder): {child,
+// port} once it listens.
+async function serveFolder(root, dir, name = 'port') {
+  const portFile = path.join(dir, name);
   const child = spawn(
-      SERVE,
-      ['--root', path.join(ROOT, 'demo', 'site'), '--host', '127.0.0.1', '--port-file', portFile],
-      {stdio: 'ignore'});
-  const port = await portFrom(child, portFile, 'zelto-serve, serving the demo site,');
+      SERVE, ['--root', root, '--host', '127.0.0.1', '--port-file', portFile], {stdio: 'ignore'});
+  const port = await portFrom(child, portFile, `zelto-serve, serving ${root},`);
   return {child, port};
 }
+
+function serveDemo(dir) { return serveFolder(path.join(ROOT, 'demo', 'site'), dir); }
 
 // A data folder with the demo site crawled once per entry of `crawls`,
 // oldest first: each the extra crawl options (e.g. ['--max=20']), or
@@ -94,8 +95,7 @@ async function demoHost(crawls) {
   const runs = [];
   try {
     for (const [i, entry] of (crawls || [[]]).entries()) {
-      // Run folder names carry the start time to the second.
-      if (i > 0) await sleep(1100);
+      if (i > 0) await nextSecond();
       const one = Array.isArray(entry) ? {options: entry} : entry;
       const from = one.host ? `http://${one.host}:${served.port}/` : start;
       const done =
@@ -143,5 +143,6 @@ module.exports = {
   missing,
   demoHost,
   hostFor,
+  serveFolder,
   answerWith
 };

@@ -99,6 +99,15 @@ function runEngineNow(env, words, input, {timeout} = {}) {
   return {status: r.status, out: r.stdout, err: r.stderr};
 }
 
+// Run folder names carry a crawl's start time to the second: resolves once
+// the clock has passed into the next second, so that a crawl started after
+// an earlier one ended gets a name of its own.
+async function nextSecond() {
+  const second = Math.floor(Date.now() / 1000);
+  while (Math.floor(Date.now() / 1000) === second)
+    await new Promise((r) => setTimeout(r, 1000 - (Date.now() % 1000)));
+}
+
 module.exports = {
   ROOT,
   BUILD,
@@ -106,5 +115,6 @@ module.exports = {
   engineFolders,
   removeFolder,
   runEngine,
-  runEngineNow
+  runEngineNow,
+  nextSecond
 };
