@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 
@@ -85,7 +86,8 @@ test(
       });
       await page.click('#t-th .kinfo');
       await page.mouse.move(5, 5);
-      await page.waitForTimeout(250);
+      // Past the hiding a pointer leaving sets off, had the click not pinned it.
+      await settled(page);
       assert.equal(
           await page.evaluate(() => document.getElementById('kinfo').hidden), false, 'pinned');
       assert.equal(await page.evaluate(() => window.__sorted), 0, 'the header did not sort');

@@ -10,6 +10,7 @@ const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {settled} = require('./support/settle');
 
 const FIXTURES = path.join(__dirname, 'fixtures');
 const haveChromium = fs.existsSync(CHROMIUM);
@@ -211,7 +212,7 @@ test('a hostile crawl runs no script where it is drawn', {skip}, async () => {
         el.dispatchEvent(new MouseEvent(type, {bubbles: true}));
     }
   });
-  await page.waitForTimeout(300);
+  await settled(page);
   const after = await page.evaluate(() => {
     const onAttrs = [];
     for (const el of document.querySelectorAll('*')) {
@@ -296,14 +297,16 @@ test('a QR code drawn by the kit decodes back to its text', async (t) => {
 
 test('status codes in drawn prose become marks', {skip}, async () => {
   const {page} = await browser.page(fixture('bridge.json'));
-  const marks = await page.evaluate(async () => {
+  await page.evaluate(() => {
     const box = document.getElementById('studio');
     box.hidden = false;
     box.innerHTML = '<p id="c1">The server answered 503 twice and gave Forbidden (403) once.</p>' +
         '<p id="c2">Port 8080, the year 2024 and 1500 URLs.</p>' +
         '<code id="c3">status 404</code><p class="nocode" id="c4">status 429</p>' +
         '<p id="c5">Rate limited (429) by the CDN</p>';
-    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50)));
+  });
+  await settled(page);
+  const marks = await page.evaluate(() => {
     const of = (id) => [...document.querySelectorAll(`#${id} .kcode`)].map(
         (m) => `${m.textContent} ${m.className}`);
     return {
@@ -424,21 +427,17 @@ test('kit behaviour in the browser', {skip}, async (t) => {
       grid.querySelector('[data-ksort="ms"]').click();
       const top = grid.querySelector('tbody td.n').textContent;
       grid.querySelector('[data-kcsv]').click();
-      await new Promise((r) => setTimeout(r, 20));
+      return {first, second, per10, top};
+    });
+    await settled(page);
+    Object.assign(state, await page.evaluate(() => {
       // The page's own start-up reads (its crawl settings) may answer late:
       // only the CSV's store call is this click's.
       const store = window.__ZELTO__.calls
                         .filter((c) => c.command === 'store' && c.args && c.args.cmd === 'csvfile')
                         .pop();
-      return {
-        first,
-        second,
-        per10,
-        top,
-        store: store ? store.args : {},
-        toast: document.getElementById('toast').textContent
-      };
-    });
+      return {store: store ? store.args : {}, toast: document.getElementById('toast').textContent};
+    }));
     assert.equal(state.first, '1-25 / 30 · Page 1 / 2');
     assert.equal(state.second, '26-30 / 30 · Page 2 / 2');
     assert.equal(state.per10, '1-10 / 30 · Page 1 / 3');
@@ -684,17 +683,12 @@ test('a URL link inspects its URL and marks its row', {skip}, async () => {
 test('a table cut at its right edge fades until scrolled to the end', {skip}, async () => {
   const {page, problems} = await browser.page(fixture('bridge.json'));
   await showWorkArea(page);
-  // Two frames: a scroll event comes with the next frame, and the edge is
-  // measured in the frame after it.
-  const frame = () => page.evaluate(
-      () => new Promise(
-          (r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 20)))));
   await page.evaluate(() => {
     const cols = Array.from({length: 30}, (_, i) => ({k: `c${i}`, l: `Column ${i}`}));
     const row = Object.fromEntries(cols.map((c) => [c.k, 'a rather long cell value']));
     document.getElementById('grid').replaceChildren(K.table({id: 'wide', cols, rows: [row]}));
   });
-  await frame();
+  await settled(page);
   const cut = () =>
       page.evaluate(() => document.querySelector('#grid .ktscroll').classList.contains('kcut-r'));
   assert.equal(await cut(), true);
@@ -702,12 +696,8 @@ test('a table cut at its right edge fades until scrolled to the end', {skip}, as
     const box = document.querySelector('#grid .ktscroll');
     box.scrollLeft = box.scrollWidth;
   });
-  // Under load a frame may come late: wait up to a second for the redraw.
-  await page
-      .waitForFunction(
-          () => !document.querySelector('#grid .ktscroll').classList.contains('kcut-r'), null,
-          {timeout: 1000})
-      .catch(() => {});
+  // The scroll event comes with the next frame, the edge measured after it.
+  await settled(page);
   assert.equal(await cut(), false);
   assert.deepEqual(problems, []);
   await page.close();

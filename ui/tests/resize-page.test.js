@@ -10,6 +10,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 
@@ -160,7 +161,7 @@ test('panes drawn later get one handle; the crawls list forgets its height', {sk
   await page.evaluate(() => {
     document.querySelector('.kpane').append(document.createElement('p'));
   });
-  await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+  await settled(page);
   assert.equal(await page.locator('.kpane > .rsz').count(), 1);
   assert.equal(await page.locator('#crawls > .rsz').count(), 1);
 
@@ -209,7 +210,7 @@ test('a narrow window: the sidebar is a drawer that navigation closes', {skip}, 
   assert.deepEqual(await visible(page, ['aside.side > .rsz.side-h']), [false]);
   // Unfolding a group keeps it open; choosing a section closes it.
   await page.click('#nav .ngroup');
-  await page.waitForTimeout(150);
+  await settled(page);
   assert.equal(await page.evaluate(() => document.body.classList.contains('side-open')), true);
   await page.click('#nav [data-section="home"]');
   await page.waitForFunction(() => !document.body.classList.contains('side-open'));

@@ -9,8 +9,11 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+// Past the time What's New is shown after the start (3.5 s).
+const WHATS_NEW_AFTER_MS = 4200;
 const LINKS = {
   help: 'https://zelto.example/help',
   library: 'https://zelto.example/checks',
@@ -49,6 +52,13 @@ async function ready(answer, storage, version, clock) {
   await page.reload();
   await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoUpdate);
   return opened;
+}
+
+// Moves the page's clock past the time What's New is shown, and lets the
+// page settle on what it then asked.
+async function pastWhatsNew(page) {
+  await page.clock.runFor(WHATS_NEW_AFTER_MS);
+  await settled(page);
 }
 
 const checks = (page) =>
@@ -146,15 +156,16 @@ test(
       assert.match(text, /Linux/);
       assert.equal(await page.evaluate(() => localStorage.getItem('zelto-seen-version')), '0.1.0');
       // The next start shows nothing.
+      await page.clock.install();
       await page.reload();
       await page.waitForFunction(() => window.ZeltoUpdate);
-      await page.waitForTimeout(4200);
+      await pastWhatsNew(page);
       assert.equal(await page.$('.kdlg'), null);
       assert.deepEqual(problems, []);
       await page.close();
 
-      ({page, problems} = await ready(LATEST, {}, '0.1.0'));
-      await page.waitForTimeout(4200);
+      ({page, problems} = await ready(LATEST, {}, '0.1.0', true));
+      await pastWhatsNew(page);
       assert.equal(await page.$('.kdlg'), null, 'a first installation shows nothing');
       assert.equal(await page.evaluate(() => localStorage.getItem('zelto-seen-version')), '0.1.0');
       assert.deepEqual(problems, []);
@@ -171,7 +182,7 @@ test(
       await page.close();
 
       ({page, problems} = await ready(LATEST, {}, ''));
-      await page.waitForTimeout(300);
+      await settled(page);
       assert.equal(await page.textContent('#st-ver'), '');
       assert.deepEqual(problems, []);
       await page.close();

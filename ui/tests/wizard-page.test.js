@@ -9,6 +9,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture, siteInfo} = require('./support/fixtures');
+const {mirrorSent} = require('./support/prefs-mirror');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const SITE = 'http://127.0.0.1:8000/';
@@ -163,8 +164,8 @@ test('the authentication box sends typed secrets to the keyring only', {skip}, a
     assert.ok(!stored.includes(secret), `${secret} is in local storage`);
   }
   // Nothing else the page sent carries them: not the job's arguments, not
-  // the preference mirror.
-  await page.waitForTimeout(1000);
+  // the preference mirror, read once it holds the page's last change.
+  await mirrorSent(page);
   const others =
       await page.evaluate(`JSON.stringify(window.__ZELTO__.calls.filter((c) => !(${isPut})(c)))`);
   assert.match(others, /run_job/);
