@@ -15,6 +15,7 @@ const {spawnSync} = require('node:child_process');
 const {browserForTests, CHROMIUM} = require('./support/browser');
 const {BRIDGE, engineFolders} = require('./support/engine-run');
 const {loadFixture} = require('./support/fixtures');
+const {settled, testClock} = require('./support/settle');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
     !fs.existsSync(BRIDGE) ? `${BRIDGE} is not built; build the engine first` :
@@ -33,6 +34,11 @@ const SITES = ['acme.test', 'rival.test', 'shop.test', 'loose.test'].map(
         started_at: 1793107980 + i * 86400
       }]
     }));
+
+// Past two looks of the switcher's watch (every 400 ms).
+const WATCH_TWICE_MS = 900;
+// Past the wait before competitors are proposed (1.2 s after the start).
+const PROPOSE_AFTER_MS = 1800;
 
 // Store commands the real engine answers in these tests.
 const ENGINE_STORE = ['crawldelete', 'crawlsettings', 'plan'];
@@ -73,7 +79,7 @@ function engineFolder() {
 
 const browser = browserForTests(test, skip);
 
-async function open(engine, noFolders) {
+async function open(engine, noFolders, clock) {
   const fx = loadFixture(path.join(__dirname, 'fixtures', 'bridge.json'));
   fx.answers.sites = SITES;
   const opened = await browser.page(fx, async (page) => {
@@ -93,11 +99,20 @@ async function open(engine, noFolders) {
       window.__ZELTO__.invoke = async (command, args) => {
         const w = words(command, args);
         if (!w) return invoke(command, args);
-        const r = await window.__zeltoEngine(w, args.input || '');
+        // Counted while asked, so that a settled page has kept what it sent.
+        window.__zeltoRouted = (window.__zeltoRouted || 0) + 1;
+        let r;
+        try {
+          r = await window.__zeltoEngine(w, args.input || '');
+        } finally {
+          window.__zeltoRouted--;
+        }
         if (r.error) throw r.error;
         return r.ok;
       };
     }, ENGINE_STORE);
+    // The page's timers run on a clock the test moves on.
+    if (clock) await testClock(page);
   });
   await opened.page.waitForFunction(
       (empty) => window.App && window.App.loaded &&
@@ -244,7 +259,7 @@ test(
       await page.click('#tree .trow.tprop[data-host="acme.test"] .tmore');
       await page.click('#tpop [role="menuitem"]:text-is("Pin")');
       await page.waitForFunction(() => window.ZeltoSites.projects().pinned[0] === 'acme.test');
-      await page.waitForTimeout(200);
+      await settled(page);
       assert.deepEqual(engine.record().pinned, ['acme.test', 'shop.test', 'gone.test']);
       assert.deepEqual(problems, []);
     });
@@ -286,7 +301,7 @@ test('presenting dims every other portfolio and says which one is shown', {skip}
 test('typing in the search is not interrupted by the tree\'s watch', {skip}, async () => {
   const engine = engineFolder();
   engine.run('put', JSON.stringify(RECORD));
-  const {page} = await open(engine);
+  const {page} = await open(engine, false, true);
   await openSwitcher(page);
   await page.keyboard.press('Control+K');
   await page.keyboard.type('sh');
@@ -294,7 +309,9 @@ test('typing in the search is not interrupted by the tree\'s watch', {skip}, asy
     window.App.sites.push({host: 'new.test', crawls: []});
     window.ZeltoSites.projects().pinned.push('loose.test');
   });
-  await page.waitForTimeout(900);
+  // The watch looks twice while the field has the focus.
+  await page.clock.runFor(WATCH_TWICE_MS);
+  await settled(page);
   await page.keyboard.type('op');
   assert.deepEqual(
       await page.evaluate(() => {
@@ -333,7 +350,7 @@ test(
       ]);
       await page.click('.kdlg [data-ok]');
       await page.waitForSelector('[data-ktable="orgs"]');
-      await page.waitForTimeout(200);
+      await settled(page);
       const stored = engine.record();
       assert.deepEqual(
           stored.folders.map((f) => [f.name, f.parent || '', f.sites]),
@@ -376,8 +393,9 @@ test(
         competitors: {'acme.test': ['rival.test']},
       };
       engine.run('put', JSON.stringify(record));
-      const {page, problems} = await open(engine);
-      await page.waitForSelector('.kdlg [data-owner="acme.test"]', {timeout: 5000});
+      const {page, problems} = await open(engine, false, true);
+      await page.clock.runFor(PROPOSE_AFTER_MS);
+      await page.waitForSelector('.kdlg [data-owner="acme.test"]');
       const dialog =
           await page.evaluate(() => ({
                                 title: document.querySelector('.kdlg h2').textContent,
@@ -393,7 +411,7 @@ test(
       });
       await page.click('.kdlg [data-ok]');
       await page.waitForFunction(() => window.ZeltoSites.projects().folders.length === 2);
-      await page.waitForTimeout(200);
+      await settled(page);
       const made = engine.record().folders[1];
       assert.deepEqual(
           [made.name, made.parent, made.rivals, made.sites],
@@ -410,8 +428,9 @@ test(
 test('an owner left unticked is never proposed again', {skip}, async () => {
   const engine = engineFolder();
   engine.run('put', JSON.stringify({competitors: {'shop.test': ['loose.test']}}));
-  const {page} = await open(engine, true);
-  await page.waitForSelector('.kdlg [data-owner="shop.test"]', {timeout: 5000});
+  const {page} = await open(engine, true, true);
+  await page.clock.runFor(PROPOSE_AFTER_MS);
+  await page.waitForSelector('.kdlg [data-owner="shop.test"]');
   assert.equal(await page.textContent('.kdlg [data-ok]'), 'Create the Portfolio');
   await page.uncheck('.kdlg [data-tick]');
   await page.click('.kdlg [data-ok]');
@@ -420,7 +439,9 @@ test('an owner left unticked is never proposed again', {skip}, async () => {
       ['shop.test']);
   await page.reload();
   await page.waitForFunction(() => window.App && window.App.loaded);
-  await page.waitForTimeout(1800);
+  // Past the time a proposal is asked after the start.
+  await page.clock.runFor(PROPOSE_AFTER_MS);
+  await settled(page);
   assert.equal(await page.$('.kdlg'), null);
   assert.deepEqual(engine.record().folders, []);
   await page.evaluate(() => localStorage.removeItem('zelto-rivals-declined'));
@@ -488,7 +509,7 @@ test(
       await page.click('.kdlg [data-ok]');
       await page.waitForFunction(
           () => window.ZeltoSites.projects().folders.some((f) => f.name === 'Shops and More'));
-      await page.waitForTimeout(200);
+      await settled(page);
       const shops = engine.record().folders.find((f) => f.id === 'shops');
       assert.deepEqual([shops.name, shops.color], ['Shops and More', '#E08AD0']);
       assert.deepEqual(pngSize(shops.logo), [128, 64]);
@@ -514,7 +535,7 @@ test('a property added to a portfolio leaves its earlier one', {skip}, async () 
   await page.selectOption('.kdlg #o-prop', 'acme.test');
   await page.click('.kdlg [data-ok]');
   await page.waitForFunction(() => window.ZeltoSites.orgOf('acme.test').id === 'shops');
-  await page.waitForTimeout(200);
+  await settled(page);
   assert.deepEqual(
       engine.record().folders.map((f) => [f.id, f.sites]),
       [['acme', []], ['acmec', ['rival.test']], ['shops', ['shop.test', 'acme.test']]]);

@@ -8,6 +8,8 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture, siteInfo} = require('./support/fixtures');
+const {mirrorSent} = require('./support/prefs-mirror');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const SITE = 'http://127.0.0.1:8000/';
@@ -251,8 +253,10 @@ test(
       assert.match(await stage(page), /ProfileShop/);
       await page.click('#wz-main');
       await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
-      // Neither local storage nor anything else the page sent holds the secrets.
-      await page.waitForTimeout(500);
+      // Neither local storage nor anything else the page sent holds the
+      // secrets, the preference mirror read once it holds the last change.
+      await mirrorSent(page);
+      await settled(page);
       const stored = await page.evaluate(() => JSON.stringify(Object.assign({}, localStorage)));
       const others = await page.evaluate(`JSON.stringify(window.__ZELTO__.calls.filter((c) => !(${
           isCall('siteaccess', 'put')})(c)))`);
@@ -372,8 +376,12 @@ test(
       assert.match(await stage(page), /Subdomainsblog Edit/);
       assert.equal(await page.textContent('#wz-main'), 'Start 2 Crawls');
       await page.click('#wz-main');
-      await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
-      await page.waitForTimeout(300);
+      // One crawl starts, the other waits in the queue.
+      await page.waitForFunction(
+          () => window.__ZELTO__.calls.filter((c) => c.command === 'run_job').length +
+                  (window.App.queue || []).length >=
+              2);
+      await settled(page);
       const started = await page.evaluate(
           () => window.__ZELTO__.calls.filter((c) => c.command === 'run_job')
                     .map((c) => c.args.args[0]));

@@ -34,7 +34,7 @@ function trackTimers(shortMs) {
     pending.delete(id);
     return clear(id);
   };
-  Object.defineProperty(window, '__zeltoTimers', {get: () => pending.size});
+  Object.defineProperty(window, '__zeltoTimers', {get: () => pending.size, configurable: true});
 }
 
 // Runs in the page.
@@ -76,7 +76,16 @@ async function settled(page) { await page.evaluate(quietInPage, [QUIET_FRAMES, M
 // Lets `settled` see the page's short timers: call before the page loads.
 async function watchTimers(page) { await page.addInitScript(trackTimers, SHORT_MS); }
 
+// Runs the page's timers on a clock the test moves on (page.clock), still
+// seen by `settled`: call before the page loads. The clock's timers replace
+// the ones watched so far, so they are watched again.
+async function testClock(page) {
+  await page.clock.install();
+  await watchTimers(page);
+}
+
 module.exports = {
   settled,
+  testClock,
   watchTimers
 };
