@@ -237,20 +237,24 @@ test('each CSS translation selects what cssselect selects', {skip}, async () => 
 
 // ---- Staging against production -------------------------------------------------------
 
-const {ROOT, BUILD} = require('./support/engine-run');
-const {spawn} = require('node:child_process');
+const {ROOT} = require('./support/engine-run');
+const {serveFolder} = require('./support/engine-host');
 const {settled} = require('./support/settle');
 
 // Serves a folder on 127.0.0.1 with zelto-serve; answers {url, stop}.
 async function serve(root, dir) {
-  const portFile = path.join(dir, `port-${Date.now()}`);
-  const child = spawn(
-      path.join(BUILD, 'tools', 'zelto-serve'),
-      ['--root', root, '--host', '127.0.0.1', '--port-file', portFile], {stdio: 'ignore'});
-  for (let i = 0; i < 200 && !fs.existsSync(portFile); i++)
-    await new Promise((r) => setTimeout(r, 25));
-  const port = fs.readFileSync(portFile, 'utf8').trim();
+  const {child, port} = await serveFolder(root, dir, `port-${Date.now()}`);
   return {url: `http://127.0.0.1:${port}/`, stop: () => child.kill('SIGTERM')};
+}
+
+// Once the map's layout has come to rest (the organic one relaxes over
+// many frames; the depth rings are placed at once) and the page has settled.
+async function mapAtRest(page) {
+  await page.waitForFunction(() => {
+    const st = window.ZeltoMap.state();
+    return !!st.model && !!st.pos && st.alpha <= 0.03;
+  });
+  await settled(page);
 }
 
 function edit(file, from, to) {
@@ -435,7 +439,7 @@ test(
 
         await go(page, 'map');
         await page.waitForSelector('#mapc');
-        await page.waitForTimeout(1500);
+        await mapAtRest(page);
         const painted = await page.evaluate(() => {
           const c = document.getElementById('mapc');
           const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
@@ -448,7 +452,7 @@ test(
         assert.deepEqual(await axe(page, '#studio'), []);
         await shot(page, 'map');
         await page.click('[data-map-shape="rings"]');
-        await page.waitForTimeout(500);
+        await mapAtRest(page);
         await shot(page, 'map-rings');
 
         await go(page, 'robots');

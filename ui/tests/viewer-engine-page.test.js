@@ -218,8 +218,18 @@ test(
       assert.deepEqual(
           said, [[new URL(share.base).origin, JSON.stringify({zeltoViewer: 'ready'})]]);
       // A message from a window other than the embedding page changes nothing.
-      await frame.evaluate(() => window.postMessage({zelto: {site: 'https://other.test/'}}, '*'));
-      await page.waitForTimeout(200);
+      // Messages arrive in the order posted: once a second one has come, the
+      // viewer has had the first.
+      await frame.evaluate(() => new Promise((resolve) => {
+                             const after = (e) => {
+                               if (e.data !== 'zelto-test-after') return;
+                               window.removeEventListener('message', after);
+                               requestAnimationFrame(() => resolve());
+                             };
+                             window.addEventListener('message', after);
+                             window.postMessage({zelto: {site: 'https://other.test/'}}, '*');
+                             window.postMessage('zelto-test-after', '*');
+                           }));
       assert.equal(await frame.textContent('h1'), 'fed.test');
       await context.close();
     });
