@@ -10,6 +10,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {offerClock, putOffOffer} = require('./support/rivals-offer');
 const {seriousViolations} = require('./support/axe');
 const {shoot} = require('./support/shots');
 
@@ -73,21 +74,13 @@ function fixture(store) {
 }
 
 async function openCrawl(fx) {
-  const opened = await browser.page(fx);
+  const opened = await browser.page(fx, offerClock);
   const {page} = opened;
   await page.waitForFunction(() => window.App && window.App.loaded);
   await page.evaluate((run) => window.loadCrawl(run), fx.answers.sites[0].crawls[0].run);
   await page.waitForFunction(() => window.App.data);
-  await notNow(page);
+  await putOffOffer(page);
   return opened;
-}
-
-// Home's offer to group the property's competitors in a portfolio, which
-// comes once at the start, is put off.
-async function notNow(page) {
-  const offer = page.locator('.kdlg', {hasText: 'Group the Competitors'});
-  await offer.waitFor({timeout: 3000}).catch(() => null);
-  if (await offer.count()) await offer.locator('button', {hasText: 'Not Now'}).click();
 }
 
 function states(page) {
@@ -194,7 +187,7 @@ test(
       await page.reload();
       await page.waitForFunction(() => window.App && window.App.loaded);
       await page.evaluate((run) => window.loadCrawl(run), fx.answers.sites[0].crawls[0].run);
-      await notNow(page);
+      await putOffOffer(page);
       await page.evaluate(noStart);
       await page.evaluate(() => window.ZeltoShell.go('audit'));
       await page.waitForSelector('#studio [data-auresume]');

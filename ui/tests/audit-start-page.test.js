@@ -10,6 +10,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {offerClock, putOffOffer} = require('./support/rivals-offer');
 const {seriousViolations} = require('./support/axe');
 const {shoot} = require('./support/shots');
 
@@ -56,14 +57,12 @@ function fixture(market, extra) {
 }
 
 async function open(fx) {
-  const opened = await browser.page(fx);
+  const opened = await browser.page(fx, offerClock);
   const {page} = opened;
   await page.waitForFunction(() => window.App && window.App.loaded);
   await page.evaluate((run) => window.loadCrawl(run), fx.answers.sites[0].crawls[0].run);
   await page.waitForFunction(() => window.App.data);
-  const offer = page.locator('.kdlg', {hasText: 'Group the Competitors'});
-  await offer.waitFor({timeout: 3000}).catch(() => null);
-  if (await offer.count()) await offer.locator('button', {hasText: 'Not Now'}).click();
+  await putOffOffer(page);
   return opened;
 }
 
