@@ -8,6 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {settled} = require('./support/settle');
 
 const haveChromium = fs.existsSync(CHROMIUM);
 const skip = haveChromium ? false : `${CHROMIUM} is not installed; scripts/setup installs it`;
@@ -53,7 +54,7 @@ test('a hostile stream shows its texts and runs no script', {skip}, async () => 
   const first = hostileRecord(`https://e.com/${EVIL}`);
   const second = JSON.parse(JSON.stringify(first));
   second.rows.push(Object.assign({}, second.rows[3], {b: 'docs', n: 500, new: 500}));
-  const result = await page.evaluate(async ([a, b, evil]) => {
+  await page.evaluate(([a, b]) => {
     const state = {};
     window.App = {lives: [state], live: state};
     const holder = document.createElement('div');
@@ -61,7 +62,11 @@ test('a hostile stream shows its texts and runs no script', {skip}, async () => 
     document.body.appendChild(holder);
     ZeltoAcct.line(state, '@ACCT\t' + JSON.stringify(a));
     ZeltoAcct.line(state, '@ACCT\t' + JSON.stringify(b));
-    await new Promise((r) => setTimeout(r, 200));
+  }, [first, second]);
+  // Whatever the texts could have started has had its turn.
+  await settled(page);
+  const result = await page.evaluate((evil) => {
+    const state = window.App.live;
     const box = document.getElementById('vl-acct');
     const titles = [...box.querySelectorAll('[title]')].map((e) => e.getAttribute('title'));
     return {
@@ -70,7 +75,7 @@ test('a hostile stream shows its texts and runs no script', {skip}, async () => 
       titles: titles.filter((t) => t.includes(evil)).length,
       news: state.acctNews.length,
     };
-  }, [first, second, EVIL]);
+  }, EVIL);
   assert.ok(result.text.includes(`/${EVIL}/*`), 'the shape shows as text');
   assert.ok(result.text.includes(`?${EVIL}=`), 'the parameter name shows as text');
   assert.equal(result.imgs, 0);

@@ -14,7 +14,7 @@ const path = require('node:path');
 const {spawn} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
-const {BUILD, BRIDGE} = require('./support/engine-run');
+const {BUILD, BRIDGE, nextSecond} = require('./support/engine-run');
 
 const ZELTO = path.join(BUILD, 'bin', 'zelto');
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -71,9 +71,10 @@ function header(run) {
 }
 
 // A new run folder once its job has ended: its record gone, and the
-// checks' last line (the crawl's counts) in its log.
+// checks' last line (the crawl's counts) in its log. Looked for until then,
+// however long a loaded machine takes; the test's own limit ends the wait.
 async function newRun(before) {
-  for (let i = 0; i < 1200; i++) {
+  for (;;) {
     const fresh = runFolders().filter((r) => !before.includes(r));
     if (fresh.length && !fs.existsSync(path.join(host.env.ZELTO_RUNS, fresh[0], 'job.json')) &&
         / checks ran of \d+ counted/.test(
@@ -81,7 +82,6 @@ async function newRun(before) {
       return fresh[0];
     await sleep(100);
   }
-  throw new Error('No crawl ended within two minutes.');
 }
 
 function run(command, args, env) {
@@ -203,14 +203,14 @@ test(
       assert.deepEqual(sent, [url, ...WORDS], 'the words the page sends');
       seen.window = header(await newRun(before));
 
-      await sleep(1100);  // run folder names carry the start time to the second
+      await nextSecond();
       before = runFolders();
       const terminal = await run(ZELTO, ['crawl', url], host.env);
       assert.equal(terminal.status, 0, terminal.err);
       assert.doesNotMatch(terminal.err, /Given here/, 'nothing was given on the command line');
       seen.terminal = header(await newRun(before));
 
-      await sleep(1100);
+      await nextSecond();
       before = runFolders();
       await startFromAssistant(url);
       seen.assistant = header(await newRun(before));
@@ -221,7 +221,7 @@ test(
       }
 
       // Given on the command line, a word replaces the settings' and is named.
-      await sleep(1100);
+      await nextSecond();
       before = runFolders();
       const given = await run(ZELTO, ['crawl', url, '--rps', '1'], host.env);
       assert.equal(given.status, 0, given.err);

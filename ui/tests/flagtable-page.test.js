@@ -57,16 +57,15 @@ test(
           await page.textContent(`${GRID} .gcount`), `${want.length} / ${flagged.length} checks`);
 
       // The export writes every filtered row with its flagged / checked.
-      const saved = await page.evaluate(async (sel) => {
-        let got = null;
-        window.K.saveCsv = async (file, header, rows) => {
-          got = {file, header, rows};
-          return {name: file};
-        };
-        document.querySelector(`${sel} [data-kcsv]`).click();
-        await new Promise((r) => setTimeout(r, 50));
-        return got;
-      }, GRID);
+      const saved = await page.evaluate(
+          (sel) => new Promise((resolve) => {
+            window.K.saveCsv = async (file, header, rows) => {
+              resolve({file, header, rows});
+              return {name: file};
+            };
+            document.querySelector(`${sel} [data-kcsv]`).click();
+          }),
+          GRID);
       assert.match(saved.file, /all-flags/);
       assert.deepEqual(saved.header.slice(0, 2), ['Check', 'Severity']);
       assert.equal(saved.rows.length, want.length);

@@ -76,10 +76,14 @@ test(
       assert.equal(put.status, 0, put.err);
       const id = JSON.parse(put.out).schedules[0].id;
       const due = runEngine(folders.env, ['schedule', 'due', id, '--now'], '', {killAfter: 200000});
-      // The scheduled crawl is on the list of running ones before the window opens.
-      for (let i = 0; i < 100; i++) {
+      let dueEnded = false;
+      due.then(() => (dueEnded = true));
+      // The scheduled crawl is on the list of running ones before the window
+      // opens, however long a loaded machine takes to start it.
+      for (;;) {
         const got = JSON.parse((await host.words(['schedule', 'get'])).out);
         if ((got.running || []).length) break;
+        assert.equal(dueEnded, false, 'the scheduled crawl ended before it was listed as running');
         await new Promise((r) => setTimeout(r, 200));
       }
 

@@ -15,6 +15,7 @@ const {browserForTests, MISSING} = require('./browser');
 const {loadFixture} = require('./fixtures');
 const {shoot} = require('./shots');
 const {SCREENS, engineBehind, showScreen} = require('./screens');
+const {settled} = require('./settle');
 
 const DEMO = path.join(__dirname, '..', 'fixtures', 'demo.json');
 const LANG = path.join(__dirname, '..', '..', 'i18n', 'lang');
@@ -204,13 +205,15 @@ function walkShipped(share, of) {
           if (!entry) return;  // this language keeps the English order throughout
           const [source, translation] = entry;
           const {page, problems} = await ready(code);
-          const got = await page.evaluate((s) => {
+          await page.evaluate((s) => {
             const p = document.createElement('p');
             p.id = 't-order';
             p.textContent = s.replace('{1}', '12').replace('{2}', '1500');
             document.getElementById('grid').append(p);
-            return new Promise((resolve) => setTimeout(() => resolve(p.textContent), 100));
           }, source);
+          // The translator redraws the new text; once the page has settled.
+          await settled(page);
+          const got = await page.textContent('#t-order');
           const want = await page.evaluate(
               ([t, c]) =>
                   t.replace('{1}', (12).toLocaleString(c)).replace('{2}', (1500).toLocaleString(c)),
