@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {settled} = require('./support/settle');
 const {validator, answersOf} = require('../dev/record');
 
 const FIXTURES = path.join(__dirname, 'fixtures');
@@ -331,7 +332,8 @@ test('a site icon is shown only as a raster data address', {skip}, async (t) => 
         f.answers.icon = {icon};
       }));
       await page.waitForFunction(() => document.querySelector('#studio .hmfam .fav'));
-      await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+      // The icon's answer, drawn once it has come.
+      await settled(page);
       const shown =
           await page.evaluate(() => document.querySelector('#studio .hmfam .fav').tagName);
       assert.equal(shown, tag);

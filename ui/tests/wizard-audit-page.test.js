@@ -9,6 +9,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture, siteInfo} = require('./support/fixtures');
+const {offerClock, putOffOffer} = require('./support/rivals-offer');
 const {shoot} = require('./support/shots');
 const {settled} = require('./support/settle');
 
@@ -53,12 +54,10 @@ function fixture(connections) {
 test(
     'the Full Audit level picks the competitors and the audit waits with them', {skip},
     async () => {
-      const {page, problems} = await browser.page(fixture());
+      const {page, problems} = await browser.page(fixture(), offerClock);
       await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoSites);
       // Home's offer to group the competitors in a portfolio is put off.
-      const offer = page.locator('.kdlg', {hasText: 'Group the Competitors'});
-      await offer.waitFor({timeout: 3000}).catch(() => null);
-      if (await offer.count()) await offer.locator('button', {hasText: 'Not Now'}).click();
+      await putOffOffer(page);
       await page.evaluate(() => window.ZeltoWizard.open());
       await page.click('#wz-main');
       await page.fill('#wz-host', KEY);
@@ -107,11 +106,9 @@ const GATE_CASES = [
 
 test('the connections check asks about the audit a crawl starts', {skip}, async () => {
   for (const [level, word, go] of GATE_CASES) {
-    const {page, problems} = await browser.page(fixture(ENDED));
+    const {page, problems} = await browser.page(fixture(ENDED), offerClock);
     await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoSites);
-    const offer = page.locator('.kdlg', {hasText: 'Group the Competitors'});
-    await offer.waitFor({timeout: 3000}).catch(() => null);
-    if (await offer.count()) await offer.locator('button', {hasText: 'Not Now'}).click();
+    await putOffOffer(page);
     await page.evaluate(() => window.ZeltoWizard.open());
     await page.click('#wz-main');
     await page.fill('#wz-host', KEY);
