@@ -14,7 +14,7 @@ const http = require('node:http');
 const path = require('node:path');
 const {shoot} = require('./support/shots');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {engineFolders} = require('./support/engine-run');
+const {engineFolders, nextSecond} = require('./support/engine-run');
 const {hostFor, answerWith, missing} = require('./support/engine-host');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -106,8 +106,7 @@ test('the changed pages sent to IndexNow, or refused, are told in a toast', {ski
   const first = await host.words(['crawl', start, '--rps=50']);
   assert.match(first.out, /RESULT /, first.err);
   assert.equal(submissions.length, 0, 'a first crawl has nothing to compare');
-  // Run folder names carry the start time to the second.
-  await new Promise((r) => setTimeout(r, 1100));
+  await nextSecond();
 
   titleOfA = 'A changed';
   const sent = await crawlAgain(start, /^IndexNow: 1 changed or new HTML page sent\.$/);
@@ -117,7 +116,7 @@ test('the changed pages sent to IndexNow, or refused, are told in a toast', {ski
   await shoot(sent.page, 'indexnow-toast');
   assert.deepEqual(sent.problems, []);
   await sent.page.close();
-  await new Promise((r) => setTimeout(r, 1100));
+  await nextSecond();
 
   titleOfA = 'A changed again';
   standinStatus = 403;
@@ -127,7 +126,7 @@ test('the changed pages sent to IndexNow, or refused, are told in a toast', {ski
   assert.ok(await refused.page.$('#toast.bad'), 'a refusal is told in the bad tone');
   assert.deepEqual(refused.problems, []);
   await refused.page.close();
-  await new Promise((r) => setTimeout(r, 1100));
+  await nextSecond();
 
   titleOfA = 'A changed a third time';
   keyFileHosted = false;

@@ -231,10 +231,13 @@ test(
         terminalDone = true;
         r(code);
       }));
-      for (let i = 0; i < 100; i++) {
+      // Its crawl holds a slot before the queue is started, however long a
+      // loaded machine takes to start it.
+      for (;;) {
         const r = await shell.request(['slots', 'get', '2']);
         assert.equal(r.status, 0, `slots get 2 failed: ${r.err}`);
         if (JSON.parse(r.out).running.some((x) => siteOfRun(x.run) === busy.host)) break;
+        assert.equal(terminalDone, false, 'the terminal\'s crawl ended before it held a slot');
         await sleep(100);
       }
       const slots = watchSlots(shell);

@@ -20,6 +20,7 @@ const {chromium} = require('playwright-core');
 const {CHROMIUM, homeEnv} = require('./support/browser');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
+const {mirrorStored} = require('./support/prefs-mirror');
 
 const BUILD = process.env.ZELTO_BUILD || '';
 const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
@@ -204,10 +205,23 @@ async function crawlWithAccess(page, shell, site) {
   await page.waitForFunction(() => window.App.lives.length > 0, null, {timeout: WAIT_MS});
   await page.waitForFunction(
       () => !window.App.lives.length, null, {timeout: WAIT_MS, polling: 250});
-  for (let i = 0; i < 100 && shell.jobs.size; i++) await sleep(100);
+  await jobsEnded(shell);
   assert.equal(await page.evaluate(() => window.App.lastJob && window.App.lastJob.ok), true);
-  // The preference mirror writes 800 ms after the last change.
-  await sleep(1500);
+  // What the program keeps is read once the preference mirror holds the
+  // page's last change.
+  await mirrorStored(page, async () => {
+    const r = await shell.request(['prefs', 'get']);
+    return r.status === 0 ? JSON.parse(r.out).prefs : null;
+  }, WAIT_MS);
+}
+
+// Resolves once every job the shell started has ended (its end told to
+// the page); rejects after WAIT_MS.
+async function jobsEnded(shell) {
+  for (const end = Date.now() + WAIT_MS; shell.jobs.size;) {
+    if (Date.now() > end) throw new Error(`${shell.jobs.size} jobs still run.`);
+    await sleep(100);
+  }
 }
 
 test(
