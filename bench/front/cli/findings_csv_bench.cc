@@ -34,66 +34,24 @@
 #include <string>
 #include <vector>
 
-#include "common/stored_pages.h"
+#include "common/listed_crawl.h"
 #include "core/sqlite.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using zelto::bench::FINDINGS_A_PAGE;
+using zelto::bench::LISTED_PAGES;
+using zelto::bench::listed_runs;
+using zelto::bench::LISTED_TICKETS;
+using zelto::bench::Ran;
+using zelto::bench::run_child;
 
 constexpr int PAGES = 500000;
 constexpr int FINDINGS = 100000;  // every fifth page; half of them ON-037
 
-struct Ran {
-  double seconds = 0;
-  long peak_kb = 0;
-  int status = -1;
-};
-
-// The program to its end with stdout to the null device (and stdin from
-// the file `input` when given): time, peak RSS.
-Ran run(std::vector<std::string> words, const std::vector<std::string>& env = {},
-        const std::string& input = "") {
-  auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    if (!input.empty()) ::dup2(::open(input.c_str(), O_RDONLY), 0);
-    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  Ran r;
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.peak_kb = usage.ru_maxrss;
-  return r;
-}
-
 fs::path bench_root() {
   return fs::temp_directory_path() / ("zelto-cli-bench-" + std::to_string(PAGES));
-}
-
-// The runs folder holding the crawl "site", stored on first use.
-// A stored crawl of `pages` HTML pages, with the audit's two tables empty.
-void store_crawl(zelto::crawl::Store& st, int pages) {
-  zelto::bench::store_pages(st, pages,
-                            [](int i) { return "<title>p" + std::to_string(i) + "</title>"; });
-  st.db.execute(
-      "INSERT INTO urls(url, kind, depth, state) SELECT url, 'html', 1, 'fetched' FROM "
-      "responses");
-  st.db.script(
-      "CREATE TABLE findings(check_id TEXT, url TEXT, evidence TEXT, severity TEXT);"
-      "CREATE TABLE checks_run(check_id TEXT, title TEXT, acceptance TEXT, source TEXT, needs "
-      "TEXT, pages_judged INT, pages_not_checkable INT, findings INT, ran_at REAL, grp TEXT, "
-      "state TEXT);");
 }
 
 fs::path stored_runs() {
@@ -104,7 +62,7 @@ fs::path stored_runs() {
   fs::create_directories(root / "data");
   {
     zelto::crawl::Store st(db);
-    store_crawl(st, PAGES);
+    zelto::bench::store_audit_crawl(st, PAGES);
     for (int i = 0; i < FINDINGS; ++i) {
       const std::string url = "https://bench.test/p" + std::to_string(i * (PAGES / FINDINGS));
       st.db.execute("INSERT INTO findings VALUES(?,?,?,?)",
@@ -129,9 +87,10 @@ void BM_FindingsCsvAgainstSqlite3(benchmark::State& state) {
   double ours = 0, peer = 0;
   long ours_kb = 0, peer_kb = 0;
   for (auto _ : state) {
-    Ran a = run({zelto, "findings", "site", "--check", "ON-037", "--format", "csv"}, env);
-    Ran b = run({"sqlite3", "-csv", "-header", db,
-                 "SELECT check_id, url, evidence, severity FROM findings WHERE check_id='ON-037'"});
+    Ran a = run_child({zelto, "findings", "site", "--check", "ON-037", "--format", "csv"}, env);
+    Ran b = run_child(
+        {"sqlite3", "-csv", "-header", db,
+         "SELECT check_id, url, evidence, severity FROM findings WHERE check_id='ON-037'"});
     if (a.status != 0 || b.status != 0) {
       state.SkipWithError("zelto or sqlite3 failed");
       return;
@@ -148,99 +107,6 @@ void BM_FindingsCsvAgainstSqlite3(benchmark::State& state) {
   state.counters["sqlite3_peak_MB"] = static_cast<double>(peer_kb) / 1024;
 }
 BENCHMARK(BM_FindingsCsvAgainstSqlite3)->Unit(benchmark::kSecond)->Iterations(2);
-
-constexpr int LISTED_PAGES = 100000;
-constexpr int FINDINGS_A_PAGE = 7;
-constexpr int LINKS_A_PAGE = 20;
-constexpr int LISTED_TICKETS = 20000;
-
-// The page texts and the links of the listed crawl, made in SQL.
-void add_page_texts_and_links(zelto::sql::Db& db) {
-  db.execute(
-      "UPDATE responses SET title = 'Page ' || substr(url, 20) || ' of the bench shop', "
-      "description = 'A page of the bench shop with its products, prices and the delivery "
-      "terms that apply to them (' || substr(url, 20) || ').', h1 = 'Products ' || substr(url, "
-      "20), fetched_at = 1700000000 + CAST(substr(url, 21) AS INT), ms = 120");
-  db.execute(
-      "INSERT INTO links(src, dst, anchor, rel, pos) WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL "
-      "SELECT j + 1 FROM k WHERE j < " +
-      std::to_string(LINKS_A_PAGE) +
-      ") SELECT r.url, 'https://bench.test/p' || ((CAST(substr(r.url, 21) AS INT) * 7 + j * "
-      "4999) % " +
-      std::to_string(LISTED_PAGES) +
-      "), 'Product ' || j, '', CASE WHEN j < 5 THEN 'menu' ELSE 'body' END FROM responses r, k");
-}
-
-// The tickets table and the ticket builder's tickets.json of the listed
-// crawl: one ticket per check and template, each with its texts.
-void add_tickets(zelto::sql::Db& db, const fs::path& dir) {
-  db.script(
-      "CREATE TABLE tickets(key TEXT PRIMARY KEY, check_id TEXT, template TEXT, severity TEXT, "
-      "urls INT, state TEXT, first_seen REAL, last_seen REAL);");
-  fs::create_directories(dir / "tickets");
-  std::ofstream file(dir / "tickets" / "tickets.json");
-  file << '[';
-  for (int i = 0; i < LISTED_TICKETS; ++i) {
-    const std::string check = "ON-0" + std::to_string(30 + i % FINDINGS_A_PAGE);
-    const std::string templ = "t-" + std::to_string(i);
-    const std::string key = check + "|" + templ;
-    db.execute(
-        "INSERT INTO tickets VALUES(?,?,?,?,?,?,1700000000,1700000600)",
-        {key, check, templ, i % 2 ? "review" : "fail", 1 + i % 50, i % 3 ? "open" : "fixed"});
-    file << (i ? "," : "") << R"({"key": ")" << key << R"(", "summary": "Thin pages on )" << templ
-         << R"(", "description": "*Done when:* every page of the template has 300 words of )"
-         << R"(text of its own. *How to check:* crawl the template again and read the flag )"
-         << R"(count of )" << check << R"(.", "urls": )" << 1 + i % 50 << '}';
-  }
-  file << ']';
-}
-
-// The alert events of the listed crawl: one a page, as a watch list of
-// every page a check failed on gives when each of them changed.
-void add_alerts(zelto::sql::Db& db) {
-  db.script(
-      "CREATE TABLE alerts(crawl_id TEXT, rule TEXT, url TEXT, before TEXT, after TEXT, evidence "
-      "TEXT, severity TEXT, ts REAL);"
-      "INSERT INTO alerts SELECT 'listed', 'title', url, title, title || ' (new)', 'the title "
-      "changed', 'review', fetched_at FROM responses;");
-}
-
-// The runs folder holding the crawl "listed", stored on first use.
-fs::path listed_runs() {
-  fs::path root = fs::temp_directory_path() / "zelto-cli-bench-listings-3";
-  fs::path runs = root / "runs", dir = runs / "listed";
-  if (fs::exists(dir / "done")) return runs;
-  fs::remove_all(root);
-  fs::create_directories(dir);
-  fs::create_directories(root / "data");
-  {
-    zelto::crawl::Store st(dir / "crawl.sqlite");
-    store_crawl(st, LISTED_PAGES);
-    add_page_texts_and_links(st.db);
-    for (int c = 0; c < FINDINGS_A_PAGE; ++c) {
-      const std::string id = "ON-0" + std::to_string(30 + c);
-      for (int i = 0; i < LISTED_PAGES; ++i) {
-        st.db.execute("INSERT INTO findings VALUES(?,?,?,?)",
-                      {id, "https://bench.test/p" + std::to_string(i),
-                       "The page has 120 words of text, fewer than the 300 a page of its "
-                       "kind needs; the longest block is its footer (" +
-                           std::to_string(i) + ").",
-                       c % 2 ? "review" : "fail"});
-      }
-      st.db.execute(
-          "INSERT INTO checks_run(check_id, title, pages_judged, findings) VALUES(?,?,?,?)",
-          {id, "Check " + id, LISTED_PAGES, LISTED_PAGES});
-    }
-    add_tickets(st.db, dir);
-    add_alerts(st.db);
-    st.db.commit();
-    st.index_links();
-    st.db.commit();
-    st.close_log();
-  }
-  std::ofstream(dir / "done") << "stored";
-  return runs;
-}
 
 // The MCP session that asks one read tool for its largest page of rows.
 fs::path mcp_input(const fs::path& root, const std::string& tool, int limit) {
@@ -319,7 +185,7 @@ void BM_FullListingsPeak(benchmark::State& state) {
     for (const Command& c : commands) {
       fs::remove_all(out);
       fs::create_directories(out);
-      Ran r = run(c.words, env, c.input);
+      Ran r = run_child(c.words, env, c.input);
       if (r.status != 0) {
         state.SkipWithError((std::string(c.name) + ": the command failed").c_str());
         return;

@@ -4,12 +4,18 @@
 // workbook model, beside libxlsxwriter writing the same cells alone in the
 // same run: the ratio of the two is the model's cost. Peak RSS is a
 // counter in kilobytes (the process's high-water mark).
+//
+// BM_SheetCommandPeak: `bridge -m zelto_sheet RUN` in a child of its own on
+// the full listings' crawl (100,000 pages, 700,000 findings, 20,000
+// tickets; bench/common/listed_crawl.h): its peak RSS from wait4 (the goal:
+// under 300 MiB, flat in the number of pages) and its time.
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
 #include <filesystem>
 
 #include "common/audited_run.h"
+#include "common/listed_crawl.h"
 #include "core/json.h"
 #include "crawl/crawler/store/store.h"
 #include "outputs/sheet/sheet.h"
@@ -149,8 +155,30 @@ void BM_UrlCellsBareWriter(benchmark::State& state) {
   state.counters["peak_RSS_kB"] = static_cast<double>(bench::peak_kb());
 }
 
+void BM_SheetCommandPeak(benchmark::State& state) {
+  const fs::path runs = bench::listed_runs(), root = runs.parent_path(), out = root / "sheet";
+  const std::string bridge = (fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge").string();
+  const std::vector<std::string> env = {"ZELTO_RUNS=" + runs.string(),
+                                        "ZELTO_DATA=" + (root / "data").string()};
+  for (auto _ : state) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    bench::Ran r = bench::run_child(
+        {bridge, "-m", "zelto_sheet", (runs / "listed").string(), "--out", out.string()}, env);
+    if (r.status != 0) {
+      state.SkipWithError("bridge -m zelto_sheet failed");
+      return;
+    }
+    state.counters["peak_MB"] = static_cast<double>(r.peak_kb) / 1024;
+    state.counters["seconds"] = r.seconds;
+  }
+  state.counters["pages"] = bench::LISTED_PAGES;
+  state.counters["findings"] = bench::LISTED_PAGES * bench::FINDINGS_A_PAGE;
+}
+
 }  // namespace
 
+BENCHMARK(BM_SheetCommandPeak)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_UrlCellsBareWriter)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_UrlCellsThroughModel)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_AuditWorkbook)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -4,6 +4,7 @@
 #include "outputs/aivis/aivis.h"
 #include "all_flags.h"
 #include "core/numbers.h"
+#include "outputs/pack/pack.h"
 
 namespace zelto::xlsx {
 
@@ -153,6 +154,21 @@ void pages(Tab& t, const Json& rows) {
     t.ws.append({cell_of(p[0]), cell_of(p[1]), cell_of(p[2]), cell_of(p[3])});
 }
 
+// The tab of a summary.
+void write_aivis(Book& book, const Json& s) {
+  Sheet& ws = book.add_sheet(std::string(AIVIS));
+  ws.tab_color(TAB_COLOR);
+  for (std::size_t i = 0; i < std::size(WIDTHS); ++i) {
+    ws.column_width(static_cast<int>(i + 1), WIDTHS[i]);
+  }
+  Tab t(book, ws);
+  rendering(t, s.at("rendering"));
+  crawlers(t, s);
+  checks(t, s.at("ai_checks"));
+  pages(t, s.at("rendering").at("pages"));
+  ws.freeze(1, 0);
+}
+
 }  // namespace
 
 void aivis_sheet(Book& book, const Json& d, const std::map<std::string, std::int64_t>* found,
@@ -165,17 +181,14 @@ void aivis_sheet(Book& book, const Json& d, const std::map<std::string, std::int
                                 })
            : found ? aivis::summary(d, *found)
                    : aivis::summary(d);
-  Sheet& ws = book.add_sheet(std::string(AIVIS));
-  ws.tab_color(TAB_COLOR);
-  for (std::size_t i = 0; i < std::size(WIDTHS); ++i) {
-    ws.column_width(static_cast<int>(i + 1), WIDTHS[i]);
-  }
-  Tab t(book, ws);
-  rendering(t, s.at("rendering"));
-  crawlers(t, s);
-  checks(t, s.at("ai_checks"));
-  pages(t, s.at("rendering").at("pages"));
-  ws.freeze(1, 0);
+  write_aivis(book, s);
+}
+
+void aivis_sheet(Book& book, const Json& d, const std::filesystem::path& run) {
+  static const std::map<std::string, std::int64_t> none;
+  write_aivis(book, aivis::summary(d, none, [&](const std::function<void(const Json&)>& fn) {
+                pack::each_page(d, run, false, fn);
+              }));
 }
 
 }  // namespace zelto::xlsx

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/heap.h"
 #include "core/numbers.h"
 #include "core/safe_name.h"
 #include "tabs.h"
@@ -129,24 +130,28 @@ Json build(const std::string& run, const std::optional<std::string>& out,
   }
   std::string name = "SEO Audit - " + file_name_part(data->host) + " - " + today_iso() + ".xlsx";
   fs::path path = fs::absolute(folder / name);
-  b.wb.save(path);
   Json sheets = Json::array();
   for (const auto& n : b.wb.names()) sheets.push_back(n);
-  std::int64_t n_flags = data->n_findings;
-  return Json{
-      {"path", path.string()},
-      {"name", name},
-      {"host", data->host},
-      {"crawled", truthy(member(data->d, "fetched_on")) && member(data->d, "fetched_on").is_string()
-                      ? member(data->d, "fetched_on").get<std::string>()
-                      : ""},
-      {"tickets", data->tk.size()},
-      {"urls", b.shown},
-      {"urls_all", data->pages.size()},
-      {"flags", b.room < n_flags ? b.room : n_flags},
-      {"flags_all", n_flags},
-      {"cells", b.used},
-      {"sheets", sheets}};
+  const std::int64_t n_flags = data->n_findings;
+  const Json& fetched = member(data->d, "fetched_on");
+  Json result{{"path", path.string()},
+              {"name", name},
+              {"host", data->host},
+              {"crawled", truthy(fetched) && fetched.is_string() ? fetched.get<std::string>() : ""},
+              {"tickets", data->tk.size()},
+              {"urls", b.shown},
+              {"urls_all", data->pages.size()},
+              {"flags", b.room < n_flags ? b.room : n_flags},
+              {"flags_all", n_flags},
+              {"cells", b.used},
+              {"sheets", sheets}};
+  // The writer's own copies of the links take room as large as the run's
+  // tables: the run is let go of before it starts, and each tab's cells as
+  // soon as they are written.
+  data.reset();
+  give_back_memory();
+  b.wb.save_and_empty(path);
+  return result;
 }
 
 }  // namespace zelto::sheet

@@ -194,6 +194,10 @@ std::string Data::title_of(const std::string& id) const {
   return t.empty() ? id : t;
 }
 
+const std::string& Data::url_of(std::uint32_t at) const {
+  return pages[at]->at("url").get_ref<const std::string&>();
+}
+
 std::int64_t Data::per(const std::string& url) const {
   auto it = per_url.find(url);
   return it == per_url.end() ? 0 : it->second;
@@ -246,11 +250,50 @@ void Data::each_finding(const pack::FindingVisitor& fn) const {
   pack::each_finding(d, run, true, fn);
 }
 
+void Data::each_page(const PageVisitor& fn) const {
+  std::uint32_t at = 0;
+  pack::each_page(d, run, true, [&](const Json& page) { fn(at++, page); });
+}
+
+namespace {
+
+PageFacts facts_of(const Json& p) {
+  PageFacts f;
+  const Json& st = member(p, "status");
+  f.whole_status = is_int(st);
+  if (f.whole_status) f.status = st.get<std::int64_t>();
+  f.inlinks = int_or(p, "inlinks");
+  const Json& depth = member(p, "depth");
+  f.has_depth = is_int(depth);
+  if (f.has_depth) f.depth = depth.get<double>();
+  const Json& ms = member(p, "ms");
+  f.has_ms = is_number(ms);
+  if (f.has_ms) f.ms = ms.get<double>();
+  f.html = text(p, "content_type").find("html") != std::string::npos && f.whole_status &&
+           f.status == 200;
+  f.indexable = indexability(p).first == "Indexable";
+  f.js = text(p, "render_need") == "javascript";
+  return f;
+}
+
+// The facts of every page, the HTML pages and how many of them are indexable.
+void read_facts(Data& x) {
+  x.facts.reserve(x.pages.size());
+  x.each_page([&](std::uint32_t at, const Json& page) {
+    x.facts.push_back(facts_of(page));
+    if (!x.facts.back().html) return;
+    x.html.push_back(at);
+    if (x.facts.back().indexable) ++x.indexable;
+  });
+}
+
+}  // namespace
+
 std::unique_ptr<Data> prepare(const std::filesystem::path& run) {
   auto out = std::make_unique<Data>();
   Data& x = *out;
   x.run = run;
-  x.d = pack::record(run, {.findings = false});
+  x.d = pack::record(run, {.findings = false, .page_columns = false});
   x.L = library();
   for (const Json& p : list_of(x.d, "pages")) {
     x.pages.push_back(&p);
@@ -283,16 +326,7 @@ std::unique_ptr<Data> prepare(const std::filesystem::path& run) {
       }
     }
   }
-  for (const Json* p : x.pages) {
-    const Json& st = member(*p, "status");
-    if (text(*p, "content_type").find("html") != std::string::npos && is_int(st) &&
-        st.get<std::int64_t>() == 200) {
-      x.html.push_back(p);
-    }
-  }
-  for (const Json* p : x.html) {
-    if (indexability(*p).first == "Indexable") x.idx.push_back(p);
-  }
+  read_facts(x);
   for (const Json& t : list_of(x.d, "tickets")) {
     const Json& st = member(t, "state");
     if (st.is_string() && st.get_ref<const std::string&>() == "open") x.tk.push_back(&t);

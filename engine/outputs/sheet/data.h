@@ -2,13 +2,16 @@
 // first tab: the run pack, the check library, the pages by URL, the site's
 // host and property code, the page groups, what the findings add up to by
 // check and by URL, each check's priority, the HTML and indexable pages and
-// the open tickets in the order to fix them. The findings themselves stay in
-// the store and are read again, one at a time, by the tab that lists them.
-// The tabs read these and change nothing but the running cell count.
+// the open tickets in the order to fix them. The findings and the pages'
+// columns stay in the store: the pack's page entries hold a page's address
+// and group, a few numbers a page hold what the tabs count and sort by, and
+// the tabs that list findings or pages read them again, one at a time. The
+// tabs read these and change nothing but the running cell count.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,10 +54,23 @@ Json library();
 
 // ---- The prepared run ------------------------------------------------
 
+// What the tabs count and sort a page by, read once from its columns.
+struct PageFacts {
+  std::int64_t status = 0;   // the status when it is a whole number, else 0
+  std::int64_t inlinks = 0;  // 0 when not a whole number
+  double depth = 0, ms = 0;  // where has_depth (a whole number) and has_ms (a number)
+  bool whole_status = false, has_depth = false, has_ms = false;
+  bool html = false;  // an HTML page answering 200
+  bool indexable = false, js = false;
+};
+// One page with its columns, as the pack lists it, and its place.
+using PageVisitor = std::function<void(std::uint32_t at, const Json& page)>;
+
 struct Data {
-  Json d;  // the run pack record
-  Json L;  // check id -> library entry
-  std::vector<const Json*> pages;
+  Json d;                          // the run pack record
+  Json L;                          // check id -> library entry
+  std::vector<const Json*> pages;  // the pack's page entries, in address order
+  std::vector<PageFacts> facts;    // by page place
   std::unordered_map<std::string, const Json*> by_url;
   std::string site, host, code;
   // Templates by name in first-seen order, the later record of a name kept.
@@ -71,7 +87,9 @@ struct Data {
   std::unordered_map<std::string, std::int64_t> per_url, mf_url;
   std::unordered_map<std::string, int> worst;
   std::unordered_map<std::string, std::string> sev_of;
-  std::vector<const Json*> html, idx, tk;
+  std::vector<std::uint32_t> html;  // the places of the HTML pages answering 200
+  std::size_t indexable = 0;        // how many of those are indexable
+  std::vector<const Json*> tk;
 
   // The page-group label of a page ("Other Pages" for none or unknown).
   std::string G(const Json& page) const;
@@ -81,10 +99,13 @@ struct Data {
   std::string group_of_name(const std::string& name) const;
   const Json& entry(const std::string& id) const;      // library entry or {}
   const Json& check_rec(const std::string& id) const;  // check-run record or {}
+  const std::string& url_of(std::uint32_t at) const;   // a page's address
   std::int64_t per(const std::string& url) const;
   std::int64_t mf(const std::string& url) const;
   // Visits the run's findings in the pack's order, one at a time.
   void each_finding(const pack::FindingVisitor& fn) const;
+  // Visits the run's pages with their columns in the pack's order, one at a time.
+  void each_page(const PageVisitor& fn) const;
 };
 
 // Reads the run and prepares every table. Errors pass to the caller. The

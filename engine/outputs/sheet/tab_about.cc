@@ -18,12 +18,12 @@ constexpr std::string_view AIVIS_TITLE = "Rendering and AI Visibility";
 
 // The writer's entry, from libzelto_xlsx.so beside this module; null when
 // the module cannot be loaded.
-ZeltoXlsxAivisFn aivis_entry() {
+ZeltoXlsxAivisOfRunFn aivis_entry() {
   std::string path = (library::here() / "libzelto_xlsx.so").string();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) handle = dlopen("libzelto_xlsx.so", RTLD_NOW | RTLD_LOCAL);
   if (!handle) return nullptr;
-  return reinterpret_cast<ZeltoXlsxAivisFn>(dlsym(handle, "zelto_xlsx_aivis_sheet"));
+  return reinterpret_cast<ZeltoXlsxAivisOfRunFn>(dlsym(handle, "zelto_xlsx_aivis_sheet_of_run"));
 }
 
 // Every written cell with a value keeps its size (10 when none), bold,
@@ -41,10 +41,10 @@ void restyle(Build& b, Sheet& ai) {
 
 void rendering(Build& b) {
   try {
-    ZeltoXlsxAivisFn entry = aivis_entry();
+    ZeltoXlsxAivisOfRunFn entry = aivis_entry();
     if (!entry) return;
     char* error = nullptr;
-    Sheet* ai = entry(&b.wb, &b.x.d, &error);
+    Sheet* ai = entry(&b.wb, &b.x.d, b.x.run.c_str(), &error);
     std::free(error);
     if (!ai) return;
     b.wb.rename_sheet(std::string(AIVIS_TITLE), "Rendering & AI");

@@ -1,6 +1,7 @@
 // The Page Groups tab: one row per page template of the run, largest first,
 // with where the work lies in it.
 #include <algorithm>
+#include <optional>
 
 #include "tabs.h"
 
@@ -22,10 +23,9 @@ const Cols GROUP_COLS = {
 namespace {
 
 // The element at floor(n / 2) of the sorted values: the upper middle.
-const Json* median(std::vector<const Json*> values) {
-  if (values.empty()) return nullptr;
-  std::sort(values.begin(), values.end(),
-            [](const Json* a, const Json* b) { return a->get<double>() < b->get<double>(); });
+std::optional<double> median(std::vector<double> values) {
+  if (values.empty()) return std::nullopt;
+  std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
 
@@ -45,14 +45,15 @@ void page_groups(Build& b) {
   for (const std::string& g : names) {
     const Json& t = *x.T.at(g);
     std::int64_t pages = 0, indexable = 0, js = 0, fix = 0, rev = 0;
-    std::vector<const Json*> depths, times;
-    for (const Json* p : x.html) {
-      if (text(*p, "group") != g) continue;
+    std::vector<double> depths, times;
+    for (std::uint32_t at : x.html) {
+      if (text(*x.pages[at], "group") != g) continue;
+      const PageFacts& f = x.facts[at];
       ++pages;
-      if (indexability(*p).first == "Indexable") ++indexable;
-      if (is_int(member(*p, "depth"))) depths.push_back(&member(*p, "depth"));
-      if (is_number(member(*p, "ms"))) times.push_back(&member(*p, "ms"));
-      if (text(*p, "render_need") == "javascript") ++js;
+      if (f.indexable) ++indexable;
+      if (f.has_depth) depths.push_back(f.depth);
+      if (f.has_ms) times.push_back(f.ms);
+      if (f.js) ++js;
     }
     for (const Json* tk : x.tk) {
       if (text(*tk, "template") != g) continue;
@@ -69,17 +70,12 @@ void page_groups(Build& b) {
         .num(static_cast<double>(fix))
         .num(static_cast<double>(rev))
         .num(static_cast<double>(int_or(t, "fail")));
-    const Json* md = median(depths);
-    const Json* mt = median(times);
-    if (md) {
-      row.json(*md);
-    } else {
-      row.blank();
-    }
-    if (mt) {
-      row.json(*mt);
-    } else {
-      row.blank();
+    for (const std::optional<double>& m : {median(depths), median(times)}) {
+      if (m) {
+        row.num(*m);
+      } else {
+        row.blank();
+      }
     }
     if (js) {
       row.num(static_cast<double>(js));

@@ -73,12 +73,6 @@ std::string text_form(const Json& v) {
   return dumps(v);
 }
 
-std::int64_t status_of(const Json& page, bool& usable) {
-  const Json& s = member(page, "status");
-  usable = is_int(s) && s.get<std::int64_t>() != 0;
-  return usable ? s.get<std::int64_t>() : 0;
-}
-
 void header_and_cards(Build& b, Sheet& ov) {
   Data& x = b.x;
   Kit& k = b.kit;
@@ -101,18 +95,16 @@ void header_and_cards(Build& b, Sheet& ov) {
   k.font(ov, 3, 2, F(10, false, MUTED));
 
   std::int64_t s3 = 0, s45 = 0, js = 0, n_fix = 0, n_rev = 0;
-  for (const Json* p : x.pages) {
-    const Json& s = member(*p, "status");
-    if (!is_int(s)) continue;
-    std::int64_t v = s.get<std::int64_t>();
-    if (v >= 300 && v < 400) ++s3;
-    if (v >= 400) ++s45;
+  for (const PageFacts& f : x.facts) {
+    if (!f.whole_status) continue;
+    if (f.status >= 300 && f.status < 400) ++s3;
+    if (f.status >= 400) ++s45;
   }
   std::vector<double> ms;
-  for (const Json* p : x.html) {
-    const Json& m = member(*p, "ms");
-    if (is_number(m)) ms.push_back(m.get<double>());
-    if (text(*p, "render_need") == "javascript") ++js;
+  for (std::uint32_t at : x.html) {
+    const PageFacts& f = x.facts[at];
+    if (f.has_ms) ms.push_back(f.ms);
+    if (f.js) ++js;
   }
   for (const Json* t : x.tk) {
     std::string s = text(*t, "severity");
@@ -126,12 +118,12 @@ void header_and_cards(Build& b, Sheet& ov) {
     median = sorted[sorted.size() / 2];
   }
   bool good_idx = !x.html.empty() &&
-                  static_cast<double>(x.idx.size()) / static_cast<double>(x.html.size()) >= 0.8;
+                  static_cast<double>(x.indexable) / static_cast<double>(x.html.size()) >= 0.8;
   std::vector<Card> kpis = {
       {"HTML PAGES", static_cast<double>(x.html.size()),
        "of " + thousands(static_cast<std::int64_t>(x.pages.size())) + " URLs, answering 200", INK},
-      {"INDEXABLE", static_cast<double>(x.idx.size()),
-       pct(x.idx.size(), x.html.size()) + " of the HTML pages", good_idx ? GREEN : AMBER},
+      {"INDEXABLE", static_cast<double>(x.indexable),
+       pct(x.indexable, x.html.size()) + " of the HTML pages", good_idx ? GREEN : AMBER},
       {"MUST FIX TICKETS", static_cast<double>(n_fix), "fix these first", n_fix > 0 ? RED : GREEN},
       {"REVIEW TICKETS", static_cast<double>(n_rev), "worth a look", n_rev > 0 ? AMBER : GREEN},
       {"4XX AND 5XX", static_cast<double>(s45), "URLs answering an error", s45 > 0 ? RED : GREEN},
@@ -255,10 +247,9 @@ std::int64_t tables_and_charts(Build& b, Sheet& ov, std::int64_t nlast) {
   for (std::size_t i = 0; i < std::size(CLASSES); ++i) {
     const AnswerClass& cl = CLASSES[i];
     std::int64_t count = 0;
-    for (const Json* p : x.pages) {
-      bool usable = false;
-      std::int64_t s = status_of(*p, usable);
-      if (cl.low < 0 ? !usable : usable && s >= cl.low && s <= cl.high) ++count;
+    for (const PageFacts& f : x.facts) {
+      bool usable = f.whole_status && f.status != 0;
+      if (cl.low < 0 ? !usable : usable && f.status >= cl.low && f.status <= cl.high) ++count;
     }
     std::int64_t rr = s_first + static_cast<std::int64_t>(i);
     ov.set(rr, 2, std::string(cl.label));

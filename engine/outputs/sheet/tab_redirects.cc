@@ -1,7 +1,6 @@
 // The Redirects & Errors tab: every URL whose answer was no status below
-// 300, those with the most inlinks first, within the URL cap.
-#include <algorithm>
-
+// 300, those with the most inlinks first, within the URL cap, each row
+// written at its place as the pages are read again from the store.
 #include "tabs.h"
 
 namespace zelto::sheet {
@@ -22,37 +21,40 @@ void redirects(Build& b) {
   Sheet& ws = b.wb.add_sheet("Redirects & Errors");
   ws.tab_color(0xE5484D);
   k.head(ws, 1, REDIRECT_COLS);
-  std::vector<const Json*> bad;
-  for (const Json* p : x.pages) {
-    const Json& s = member(*p, "status");
-    if (!is_int(s) || s.get<std::int64_t>() == 0 || s.get<std::int64_t>() >= 300) bad.push_back(p);
+  std::vector<std::uint32_t> bad = shown_pages(
+      x,
+      [&](std::uint32_t at) {
+        const PageFacts& f = x.facts[at];
+        return !f.whole_status || f.status == 0 || f.status >= 300;
+      },
+      [&](std::uint32_t at) {
+        return PageKey{-x.facts[at].inlinks, 0, 0, x.url_of(at)};
+      },
+      b.caps.url_cap);
+  std::vector<std::uint32_t> row_of = rows_of(x, bad);
+  if (!bad.empty()) {
+    x.each_page([&](std::uint32_t at, const Json& p) {
+      const std::int64_t r = row_of[at];
+      if (r == 0) return;
+      const Json& s = member(p, "status");
+      Row row;
+      row.text(p.at("url").get<std::string>());
+      if (s.is_null() || (s.is_number() && s.get<double>() == 0)) {
+        row.text("No response");
+      } else {
+        row.json(s);
+      }
+      row.text(text(p, "redirect_to")).json(member(p, "inlinks")).text(x.G(p));
+      ws.put_row(r, row.values());
+      k.row_font(ws, r, 5);
+    });
   }
-  std::stable_sort(bad.begin(), bad.end(), [](const Json* a, const Json* c) {
-    return std::make_pair(-int_or(*a, "inlinks"), a->at("url").get<std::string>()) <
-           std::make_pair(-int_or(*c, "inlinks"), c->at("url").get<std::string>());
-  });
-  std::size_t n = b.caps.url_cap < 0
-                      ? bad.size()
-                      : std::min(bad.size(), static_cast<std::size_t>(b.caps.url_cap));
-  std::int64_t rl = 1;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Json& p = *bad[i];
-    std::string url = p.at("url").get<std::string>();
-    const Json& s = member(p, "status");
-    std::string target = text(p, "redirect_to");
-    Row row;
-    row.text(url);
-    if (s.is_null() || (s.is_number() && s.get<double>() == 0)) {
-      row.text("No response");
-    } else {
-      row.json(s);
-    }
-    row.text(target).json(member(p, "inlinks")).text(x.G(p));
-    std::int64_t r = ws.append(row.values());
-    k.row_font(ws, r, 5);
-    k.link(ws, r, 1, url, url);
-    k.link(ws, r, 3, target);
-    rl = r;
+  std::int64_t rl = 1 + static_cast<std::int64_t>(bad.size());
+  // Linked in row order, each row's URL before its target, so the links a
+  // sheet holds go to the first rows.
+  for (std::int64_t r = 2; r <= rl; ++r) {
+    link_column(k, ws, r, r, 1);
+    link_column(k, ws, r, r, 3);
   }
   b.used += rl * 5;
   k.status_colors(ws, 'B', 2, rl);

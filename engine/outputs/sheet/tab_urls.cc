@@ -1,5 +1,7 @@
 // The URLs tab: one row per page record, those with the most Must Fix
 // flags first, within the row cap; a note under the table when it cut rows.
+// The rows are written as the pages are read again from the store, each at
+// its place in that order, and linked once all are written.
 #include <algorithm>
 #include <cmath>
 
@@ -75,20 +77,19 @@ void urls(Build& b) {
   Sheet& us = b.wb.add_sheet("URLs");
   us.tab_color(0x2FA66A);
   k.head(us, 1, URL_COLS);
-  std::vector<const Json*> shown = x.pages;
-  std::stable_sort(shown.begin(), shown.end(), [&](const Json* a, const Json* c) {
-    auto key = [&](const Json* p) {
-      std::string url = p->at("url").get<std::string>();
-      return std::make_tuple(-x.mf(url), -x.per(url), -int_or(*p, "inlinks"));
-    };
-    return key(a) < key(c);
-  });
-  if (b.caps.url_cap >= 0 && static_cast<std::int64_t>(shown.size()) > b.caps.url_cap) {
-    shown.resize(static_cast<std::size_t>(b.caps.url_cap));
-  }
-  std::int64_t ul = 1;
-  for (const Json* p : shown) {
-    const Json& page = *p;
+  // Those with the most Must Fix flags first, then the most flags, then
+  // the most inlinks; equal ones in address order.
+  std::vector<std::uint32_t> shown = shown_pages(
+      x, nullptr,
+      [&](std::uint32_t at) {
+        const std::string& url = x.url_of(at);
+        return PageKey{-x.mf(url), -x.per(url), -x.facts[at].inlinks, {}};
+      },
+      b.caps.url_cap);
+  std::vector<std::uint32_t> row_of = rows_of(x, shown);
+  x.each_page([&](std::uint32_t at, const Json& page) {
+    const std::int64_t r = row_of[at];
+    if (r == 0) return;
     std::string url = page.at("url").get<std::string>();
     auto [verdict, reason] = indexability(page);
     std::string title = text(page, "title"), description = text(page, "description");
@@ -128,11 +129,11 @@ void urls(Build& b) {
     } else {
       row.blank();
     }
-    std::int64_t r = us.append(row.values());
+    us.put_row(r, row.values());
     k.row_font(us, r, 17);
-    k.link(us, r, 1, url, url);
-    ul = r;
-  }
+  });
+  std::int64_t ul = 1 + static_cast<std::int64_t>(shown.size());
+  link_column(k, us, 2, ul, 1);
   b.used += ul * 17;
   b.shown = static_cast<std::int64_t>(shown.size());
   if (ul > 1) {

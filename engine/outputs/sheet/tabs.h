@@ -2,8 +2,12 @@
 // order onto one workbook, and what the build carries from one to the next.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -52,6 +56,21 @@ extern const Cols PLAN_COLS, ISSUE_COLS, URL_COLS, FLAG_COLS, GROUP_COLS, REDIRE
 // The Flags tab's row allowance: FLAG_CAP, or what is left of the budget
 // after `used` and 20,000 held back, six cells a row, at least 1,000.
 std::int64_t flag_room(const Caps& caps, std::int64_t used);
+
+// A page's place in a long tab's order: smaller first.
+using PageKey = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::string_view>;
+// The places of the pages `keep` takes (none: every page), in the order of
+// their keys, equal ones in address order; at most cap of them (cap < 0:
+// all).
+std::vector<std::uint32_t> shown_pages(const Data& x,
+                                       const std::function<bool(std::uint32_t)>& keep,
+                                       const std::function<PageKey(std::uint32_t)>& key,
+                                       std::int64_t cap);
+// The row of each shown page under a header row, by page place; 0 for a
+// page not shown.
+std::vector<std::uint32_t> rows_of(const Data& x, const std::vector<std::uint32_t>& shown);
+// Links each cell of column col, rows first to last, to the address it holds.
+void link_column(Kit& k, Sheet& ws, std::int64_t first, std::int64_t last, int col);
 
 void action_plan(Build& b);
 void overview(Build& b);

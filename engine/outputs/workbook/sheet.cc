@@ -98,19 +98,23 @@ void Sheet::reserve(std::int64_t rows, std::size_t text_bytes) {
 }
 
 std::int64_t Sheet::append(const std::vector<Value>& cells, StyleId style) {
-  std::int64_t row = ++last_row_;
-  if (static_cast<std::int64_t>(rows_.size()) < row) {
-    // A new row's cells take just their places.
-    rows_.resize(static_cast<std::size_t>(row));
-    rows_.back().cells.reserve(cells.size());
-  }
+  std::int64_t row = last_row_ + 1;
+  put_row(row, cells, style);
+  return row;
+}
+
+void Sheet::put_row(std::int64_t row, const std::vector<Value>& cells, StyleId style) {
+  last_row_ = std::max(last_row_, row);
+  if (static_cast<std::int64_t>(rows_.size()) < row) rows_.resize(static_cast<std::size_t>(row));
+  // A new row's cells take just their places.
+  auto& held = rows_[static_cast<std::size_t>(row - 1)].cells;
+  if (held.empty()) held.reserve(cells.size());
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (cells[i].kind() == Value::Kind::blank && style == 0) continue;
     Cell& c = cell(row, static_cast<int>(i + 1));
     put(c, cells[i]);
     c.style = style;
   }
-  return row;
 }
 
 void Sheet::set(std::int64_t row, int col, const Value& v, StyleId style) {

@@ -170,6 +170,10 @@ class Sheet {
   // Appends a row of cells from column A below the last written row and
   // gives its number (from 1). An empty list only moves the position down.
   std::int64_t append(const std::vector<Value>& cells, StyleId style = 0);
+  // The same at a given row (which then counts as written), for rows that
+  // come in another order than the sheet lists them; the row's cells must
+  // not have been written yet.
+  void put_row(std::int64_t row, const std::vector<Value>& cells, StyleId style = 0);
   // Writes one cell, replacing what it held (a blank value keeps the style).
   void set(std::int64_t row, int col, const Value& v, StyleId style = 0);
   // The style of a cell, written or not.
