@@ -4,9 +4,11 @@
 // rewritten as HYPERLINK formulas on the converted tabs' ids, 500 cells a
 // batch. A Sheets refusal other than 401 leaves the sheet uploaded with its
 // links as they were.
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "core/endpoints.h"
 #include "core/files.h"
@@ -87,35 +89,68 @@ std::string cell_text(const sheets::Cell& c) {
   }
 }
 
-// The rewrite of every cell whose link names a tab of the converted sheet.
-Json link_entries(const std::string& path, const std::map<std::string, std::int64_t>& gid) {
+// A link to rewrite: the cell that holds it, the tab and cell it points at.
+struct Fix {
+  std::string ref;
+  std::int64_t gid = 0;
+  std::string cell;
+};
+
+// The links of one tab that name a tab of the converted sheet, in the
+// order the tab lists them.
+std::vector<Fix> fixes_of(const std::vector<sheets::Link>& links,
+                          const std::map<std::string, std::int64_t>& gid) {
   static const Regex LINK("^#?'?([^'!]+)'?!([A-Z]+\\d+)$");
+  std::vector<Fix> out;
+  for (const sheets::Link& l : links) {
+    std::string h = !l.location.empty() ? l.location : l.target;
+    auto m = LINK.search(h);
+    if (!m) continue;
+    auto id = gid.find(m->group(1));
+    if (id == gid.end()) continue;
+    out.push_back({l.ref, id->second, m->group(2)});
+  }
+  return out;
+}
+
+// The row of a cell reference such as "B12" (0 when it names none).
+std::int64_t row_of_ref(const std::string& ref) {
+  std::size_t at = ref.find_first_of("0123456789");
+  if (at == std::string::npos) return 0;
+  return std::strtoll(ref.c_str() + at, nullptr, 10);
+}
+
+// The rewrite of every cell whose link names a tab of the converted sheet.
+// Only the values of those cells are kept as the tab's rows stream by, so
+// a tab of a hundred thousand rows linked outside costs nothing here.
+Json link_entries(const std::string& path, const std::map<std::string, std::int64_t>& gid) {
   Json data = Json::array();
   auto book = sheets::Workbook::open_file(path, fs::path(path).filename().string());
   std::vector<std::string> titles = book.worksheets();
   for (std::size_t i = 0; i < titles.size(); ++i) {
-    std::vector<sheets::Link> links = book.links(i);
-    if (links.empty()) continue;
+    const std::vector<Fix> fixes = fixes_of(book.links(i), gid);
+    if (fixes.empty()) continue;
+    std::set<std::int64_t> rows;
+    std::set<std::string> wanted;
+    for (const Fix& f : fixes) {
+      rows.insert(row_of_ref(f.ref));
+      wanted.insert(f.ref);
+    }
     std::map<std::string, std::string> values;
     book.rows(i, [&](std::int64_t row, sheets::CellRow&& cells) {
+      if (!rows.contains(row)) return;
       for (std::size_t c = 0; c < cells.size(); ++c) {
         if (cells[c].kind == sheets::Cell::Kind::Empty) continue;
-        values[workbook::column_letters(static_cast<int>(c) + 1) + std::to_string(row)] =
-            cell_text(cells[c]);
+        std::string ref = workbook::column_letters(static_cast<int>(c) + 1) + std::to_string(row);
+        if (wanted.contains(ref)) values[ref] = cell_text(cells[c]);
       }
     });
-    for (const sheets::Link& l : links) {
-      std::string h = !l.location.empty() ? l.location : l.target;
-      auto m = LINK.search(h);
-      if (!m) continue;
-      auto id = gid.find(m->group(1));
-      if (id == gid.end()) continue;
-      auto v = values.find(l.ref);
+    for (const Fix& f : fixes) {
+      auto v = values.find(f.ref);
       std::string label = v == values.end() ? "" : v->second;
       data.push_back(
-          Json{{"range", "'" + titles[i] + "'!" + l.ref},
-               {"values",
-                Json::array({Json::array({hyperlink_formula(id->second, m->group(2), label)})})}});
+          Json{{"range", "'" + titles[i] + "'!" + f.ref},
+               {"values", Json::array({Json::array({hyperlink_formula(f.gid, f.cell, label)})})}});
     }
   }
   return data;

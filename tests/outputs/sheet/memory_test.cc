@@ -1,15 +1,23 @@
 // The audit workbook's memory on a crawl of 100,000 pages that the test
-// makes: `bridge -m zelto_sheet RUN` runs in a child measured through wait4
-// and stays under 300 MiB. Holding every page's columns and every cell
-// while the writer makes its own copies of the links took over 400.
+// makes: `bridge -m zelto_sheet RUN`, and the same with its upload to the
+// loopback Google stand-in, run in a child measured through wait4 and stay
+// under 300 MiB. Holding every page's columns and every cell while the
+// writer makes its own copies of the links took 491 MiB; reading every
+// cell of a linked tab to rewrite the few links between tabs took more.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 #include <cstdlib>
 
+#include <string>
+#include <vector>
+
+#include "core/base64.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "folders/secrets/secrets.h"
+#include "google_standin_process.h"
 #include "measured_child.h"
 #include "run_folder.h"
 
@@ -23,8 +31,9 @@ const fs::path kEngine = ZELTO_ENGINE_DIR;
 constexpr int kPages = 100000;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
-// A crawl of kPages HTML pages with their texts, one in fifty missing, and
-// three findings a page with a sentence of evidence each.
+// A crawl of kPages HTML pages with their texts, one in fifty missing,
+// three findings a page with a sentence of evidence each, and a ticket of
+// each check.
 void store_big_crawl(RunFolder& r) {
   const std::string n = std::to_string(kPages);
   r.setting("start", "https://big.test/p0");
@@ -42,38 +51,96 @@ void store_big_crawl(RunFolder& r) {
       "300 a page of its kind needs (' || r.url || ').', c.sev FROM c, responses r;"
       "INSERT INTO checks_run(check_id, title, pages_judged, findings) SELECT check_id, 'Check ' "
       "|| check_id, " +
-      n + ", count(*) FROM findings GROUP BY check_id;");
+      n +
+      ", count(*) FROM findings GROUP BY check_id;"
+      "CREATE TABLE tickets(key TEXT PRIMARY KEY, check_id TEXT, template TEXT, severity TEXT, "
+      "urls INT, state TEXT, first_seen REAL, last_seen REAL);"
+      "INSERT INTO tickets SELECT check_id, check_id, '', CASE check_id WHEN 'BG-001' THEN 'fail' "
+      "ELSE 'review' END, findings, 'open', 0, 0 FROM checks_run;");
   r.db.commit();
 }
 
-TEST(SheetMemory, AHundredThousandPagesStayUnder300MiB) {
-  RunFolder r("big.test-run");
-  store_big_crawl(r);
-  const fs::path out = r.run.parent_path() / "out", data = r.run.parent_path() / "data";
+// The command on the crawl in a child measured through wait4: the child
+// becomes the bridge, so wait4 measures it alone. Its JSON line goes to said.
+testkit::Measured run_measured(const RunFolder& r, const fs::path& scratch,
+                               const std::vector<std::string>& more, const fs::path& said) {
+  const fs::path out = scratch / "out";
   fs::create_directories(out);
-  fs::create_directories(data);
-  const fs::path said = out / "said.json";
-  const std::string bridge = (kEngine / "app" / "bridge").string(), run = r.run.string();
-  testkit::Measured m = testkit::measure_child(
+  std::vector<std::string> words = {(kEngine / "app" / "bridge").string(),
+                                    "-m",
+                                    "zelto_sheet",
+                                    r.run.string(),
+                                    "--out",
+                                    out.string()};
+  words.insert(words.end(), more.begin(), more.end());
+  return testkit::measure_child(
       [&]() -> std::string {
-        // The child becomes the command, so wait4 measures it alone.
         for (const char* cap : {"ZELTO_SHEET_CELLS", "ZELTO_SHEET_URLS", "ZELTO_SHEET_FLAGS"}) {
           ::unsetenv(cap);
         }
         ::setenv("ZELTO_HOME", kEngine.c_str(), 1);
-        ::setenv("ZELTO_DATA", data.c_str(), 1);
         int fd = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(fd, 1);
-        ::execl(bridge.c_str(), bridge.c_str(), "-m", "zelto_sheet", run.c_str(), "--out",
-                out.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
         return "The bridge could not be started.";
       },
       300);
+}
+
+class SheetMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_big_crawl(r);
+    scratch = r.run.parent_path();
+    fs::create_directories(scratch / "data");
+    ::setenv("ZELTO_DATA", (scratch / "data").c_str(), 1);
+  }
+  RunFolder r{"big.test-run"};
+  fs::path scratch;
+};
+
+TEST_F(SheetMemory, AHundredThousandPagesStayUnder300MiB) {
+  const fs::path said = scratch / "said.json";
+  testkit::Measured m = run_measured(r, scratch, {}, said);
   ASSERT_TRUE(m.finished) << "still running after " << m.seconds << " s";
-  ASSERT_EQ(m.exit_code, 0) << m.said;
+  ASSERT_EQ(m.exit_code, 0) << read_file(said);
   Json line = Json::parse(read_file(said));
   EXPECT_EQ(line["urls"], kPages);
   EXPECT_EQ(line["flags_all"], 3 * kPages);
+  EXPECT_LT(m.peak_bytes, 300 * kMiB) << "peak " << m.peak_bytes / kMiB << " MiB";
+  RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
+  RecordProperty("seconds", std::to_string(m.seconds));
+}
+
+// The same workbook sent to the loopback Google stand-in: the upload and
+// the rewrite of the links between tabs keep under the same bound.
+TEST_F(SheetMemory, TheUploadOfAHundredThousandPagesStaysUnder300MiB) {
+  testkit::GoogleStandIn g(scratch / "google");
+  for (const char* name : {"GOOGLE_API", "GOOGLE_SHEETS", "GOOGLE_OAUTH"}) {
+    ::setenv(("ZELTO_ENDPOINT_" + std::string(name)).c_str(), g.base().c_str(), 1);
+  }
+  ::setenv("ZELTO_ENDPOINT_GOOGLE_DOCS", "https://docs.stand-in", 1);
+  ::setenv("ZELTO_CA_FILE", g.ca().c_str(), 1);
+  ::setenv("ZELTO_SECRETS_FILE", "1", 1);
+  const std::string email = "a@example.test";
+  Json store{
+      {"accounts",
+       {{email, {{"client_id", "c"}, {"client_secret", "s"}, {"refresh_token", "refresh-1"}}}}},
+      {"default", email}};
+  ASSERT_TRUE(secrets::secret_set("zelto-google-token", base64_encode(dumps(store)), "Google"))
+      << secrets::LAST_ERROR;
+  const fs::path said = scratch / "said.json";
+  testkit::Measured m = run_measured(r, scratch, {"--to", "gdrive:" + email}, said);
+  ASSERT_TRUE(m.finished) << "still running after " << m.seconds << " s";
+  ASSERT_EQ(m.exit_code, 0) << read_file(said);
+  Json line = Json::parse(read_file(said));
+  EXPECT_EQ(line["links_fixed"], true);
+  std::vector<std::string> asked;
+  for (const auto& q : g.requests()) asked.push_back(q["method"].get<std::string>());
+  EXPECT_EQ(asked.back(), "POST") << "the links between tabs were rewritten";
   EXPECT_LT(m.peak_bytes, 300 * kMiB) << "peak " << m.peak_bytes / kMiB << " MiB";
   RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
   RecordProperty("seconds", std::to_string(m.seconds));
