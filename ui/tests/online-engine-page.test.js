@@ -30,6 +30,8 @@ const skip = !BUILD          ? 'ZELTO_BUILD names no build' :
                              false;
 const GIB = 1024 ** 3;
 const WAIT_MS = 30000;
+// The page asks a sync asked while one runs this long after it.
+const SYNC_SOON_MS = 4000;
 
 let pageServer;
 let context;
@@ -306,8 +308,25 @@ test('a sync asked while one runs comes once more, 4 s after it', {skip}, async 
   const {shell, page, problems} = await openPage(h);
   try {
     await signIn(shell);
-    const syncs = () => shell.log.filter((l) => l.words && l.words.join(' ') === 'online sync');
-    const before = syncs().length;
+    // The syncs the page asks for, counted as they start and as they end.
+    let asked = 0;
+    const invoke = shell.invoke.bind(shell);
+    shell.invoke = (command, args) => {
+      if (command === 'store' && args && args.cmd === 'online' && args.action === 'sync') asked++;
+      return invoke(command, args);
+    };
+    const ended = () =>
+        shell.log.filter((l) => l.words && l.words.join(' ') === 'online sync').length;
+    const before = ended();
+    // The page's timers wait on a clock the test moves on.
+    await page.clock.install();
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+    // The page's calls a timer just made have reached the shell once a
+    // later answer from the page has.
+    const runFor = async (ms) => {
+      await page.clock.runFor(ms);
+      await page.evaluate(() => null);
+    };
     await page.evaluate(() => {
       const O = window.ZeltoOnlineSync;
       const first = O.sync();
@@ -315,13 +334,21 @@ test('a sync asked while one runs comes once more, 4 s after it', {skip}, async 
       O.sync();
       return first;
     });
-    assert.equal(syncs().length - before, 1, 'one at a time');
-    await new Promise((r) => setTimeout(r, 3000));
-    assert.equal(syncs().length - before, 1, 'the next waits 4 s');
-    await new Promise((r) => setTimeout(r, 4000));
-    assert.equal(syncs().length - before, 2, 'exactly one more');
+    assert.deepEqual([asked, ended() - before], [1, 1], 'one at a time');
+    await runFor(SYNC_SOON_MS - 100);
+    assert.equal(asked, 1, 'the next waits 4 s');
+    await runFor(200);
+    assert.equal(asked, 2, 'then it comes');
+    for (const end = Date.now() + WAIT_MS; ended() - before < 2;) {
+      assert.ok(Date.now() < end, 'the second sync did not end');
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    await runFor(3 * SYNC_SOON_MS);
+    assert.equal(asked, 2, 'exactly one more');
     assert.deepEqual(problems, []);
   } finally {
+    // The clock is the browser's: the pages of later tests run on time.
+    await page.clock.resume();
     await page.close();
     online.stop();
     h.done();

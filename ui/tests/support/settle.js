@@ -78,7 +78,9 @@ async function watchTimers(page) { await page.addInitScript(trackTimers, SHORT_M
 
 // Runs the page's timers on a clock the test moves on (page.clock), still
 // seen by `settled`: call before the page loads. The clock's timers replace
-// the ones watched so far, so they are watched again.
+// the ones watched so far, so they are watched again. The clock is the
+// browser's, so the later pages of the file run on it too: it keeps time
+// unless a test pauses it, which then resumes it before it ends.
 async function testClock(page) {
   await page.clock.install();
   await watchTimers(page);
