@@ -185,8 +185,11 @@ void aivis_sheet(Book& book, const Json& d, const std::map<std::string, std::int
 }
 
 void aivis_sheet(Book& book, const Json& d, const std::filesystem::path& run) {
-  static const std::map<std::string, std::int64_t> none;
-  write_aivis(book, aivis::summary(d, none, [&](const std::function<void(const Json&)>& fn) {
+  std::map<std::string, std::int64_t> found;
+  pack::each_finding(d, run, false, [&](const pack::FindingRow& f) {
+    if (f.check_id.is_string()) ++found[f.check_id.get<std::string>()];
+  });
+  write_aivis(book, aivis::summary(d, found, [&](const std::function<void(const Json&)>& fn) {
                 pack::each_page(d, run, false, fn);
               }));
 }

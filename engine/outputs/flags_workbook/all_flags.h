@@ -124,7 +124,8 @@ void aivis_sheet(Book& book, const Json& d,
                  const std::map<std::string, std::int64_t>* found = nullptr,
                  const PageTable* pages = nullptr);
 // The same for d taken from the run folder run without its findings and
-// its pages' columns, which are read again from the store.
+// its pages' columns, which are read again from the store: the findings
+// counted by check, the pages one at a time.
 void aivis_sheet(Book& book, const Json& d, const std::filesystem::path& run);
 // All flags and one sheet per flagged check; fills links["back"].
 void flag_sheets(Book& book, FlagRun& fr);

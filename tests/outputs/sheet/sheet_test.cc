@@ -3,6 +3,7 @@
 // cell count that sizes the Flags tab; the page facts the tabs show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <tuple>
@@ -236,6 +237,24 @@ TEST_F(SmallShop, TheDefaultFolderIsExportsBesideTheRuns) {
   EXPECT_EQ(r2["path"], r1["path"]) << "the same day replaces the file";
   Json got = testing::read_sheet(want);
   EXPECT_EQ(got["tabs"]["About"]["rows"][9][2], "Zelto SEO Platform");
+}
+
+// The Rendering & AI tab counts the AI Search checks' findings, which the
+// workbook reads from the store rather than from the run record.
+TEST_F(SmallShop, TheAiTabCountsTheAiChecksFindings) {
+  r.check("TE-001", 2, 4, 0);
+  r.finding("TE-001", "https://shop.test/", "review");
+  r.finding("TE-001", "https://shop.test/blog/a", "review");
+  r.check("TE-002", 0, 4, 0);
+  Json got = testing::read_sheet(build(r.run.string(), (dir / "out").string())["path"]);
+  std::vector<std::string> said;
+  for (const Json& row : got["tabs"]["Rendering & AI"]["rows"]) {
+    if (!row.empty() && row[0].is_string()) said.push_back(row[0]);
+  }
+  auto at = std::find(said.begin(), said.end(), "AI Search Checks");
+  ASSERT_NE(at, said.end());
+  ASSERT_NE(at + 1, said.end());
+  EXPECT_TRUE(at[1].starts_with("2 ran: 1 flag no URL, 1 flag URLs")) << at[1];
 }
 
 TEST_F(SmallShop, ABadCapStopsWithASentenceNamingIt) {
