@@ -281,10 +281,11 @@ function setView(panel, key) {
   }
 }
 
+// The open crawl's site as the engine keys it, port and all: the Local SEO
+// records of 127.0.0.1:8000 are not those of 127.0.0.1.
 function siteHost() {
   const site = String((App.data && App.data.site) || '');
-  const m = /^[a-z][a-z0-9+.-]*:\/\/(?:[^@/?#]*@)?([^/?#:]+)/i.exec(site);
-  return m ? m[1].toLowerCase().replace(/^www\./, '') : '';
+  return /^[a-z][a-z0-9+.-]*:\/\//i.test(site) ? K.siteKey(site) : '';
 }
 
 // The site's local state; asked once per host unless forced.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "core/files.h"
 #include "core/text.h"
 
 namespace zelto {
@@ -143,6 +144,36 @@ std::vector<std::string> folder_names(std::string_view spelling) {
       out.push_back(std::move(name));
   }
   return out;
+}
+
+namespace {
+
+// A name that stays one folder under its root.
+bool one_folder(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == name.npos;
+}
+
+}  // namespace
+
+std::filesystem::path site_folder_in(const std::filesystem::path& root, std::string_view spelling,
+                                     std::string_view earlier) {
+  namespace fs = std::filesystem;
+  const std::vector<std::string> names = folder_names(spelling);
+  if (site_of(spelling).empty() || names.empty()) return {};
+  std::error_code ec;
+  for (const std::string& name : names) {
+    if (one_folder(name) && fs::is_directory(root / name, ec)) return root / name;
+  }
+  const fs::path own = root / names.front();
+  if (!one_folder(earlier) || earlier == names.front() || !fs::is_directory(root / earlier, ec))
+    return own;
+  // Copied aside and renamed into place, so a copy cut short is never
+  // taken for the site's folder.
+  const fs::path temp = temp_name(root / ("." + names.front()));
+  fs::copy(root / earlier, temp, fs::copy_options::recursive, ec);
+  if (!ec) fs::rename(temp, own, ec);
+  if (ec) fs::remove_all(temp, ec);
+  return own;
 }
 
 bool same_site(std::string_view a, std::string_view b) {

@@ -16,6 +16,7 @@
 // - an IPv6 literal is kept in its short form: "[0:0::1]" is "[::1]".
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,5 +50,15 @@ bool same_site(std::string_view a, std::string_view b);
 // as given, in lower case without one leading "www.". A reader takes the
 // first that exists; a new folder takes the first.
 std::vector<std::string> folder_names(std::string_view spelling);
+
+// The folder under `root` a module keeps a site's files in: the first of
+// folder_names() that is a folder; else, when `earlier` (the name an
+// earlier version kept the site under, its host alone: "127.0.0.1" for
+// 127.0.0.1:41801) is a folder, a copy of it made once under the site's
+// key, so the site keeps what it had and the site that name now means
+// (the host on its usual port) keeps its own; else root/key, not created.
+// Empty when the spelling names no site.
+std::filesystem::path site_folder_in(const std::filesystem::path& root, std::string_view spelling,
+                                     std::string_view earlier = "");
 
 }  // namespace zelto

@@ -1,7 +1,9 @@
 // One site, one name: every module's helper that names a site gives the
 // site identity of core/site.h for a table of spellings (ports, "www.",
-// user information, case, an IDN, a trailing dot, IPv6), and what earlier
-// versions stored under another spelling of a site is still found.
+// user information, case, an IDN, a trailing dot, IPv6), each site keeps
+// its data imports, Local SEO records and Cloudflare days apart from the
+// other sites on its host, and what earlier versions stored under another
+// spelling of a site is still found.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,6 +11,7 @@
 
 #include "core/json.h"
 #include "core/site.h"
+#include "core/sqlite.h"
 #include "crawl/access/access.h"
 #include "folders/runs/run_files.h"
 #include "folders/secrets/secrets.h"
@@ -16,8 +19,11 @@
 #include "share/share_files/share_files.h"
 #include "sources/clarity/clarity.h"
 #include "sources/client/source_names.h"
+#include "sources/cloudflare/cloudflare.h"
 #include "sources/connect/connect.h"
 #include "sources/dataforseo/dataforseo.h"
+#include "sources/dataimport/dataimport.h"
+#include "sources/local/local.h"
 #include "sources/search_console/search_console.h"
 
 namespace zelto {
@@ -74,7 +80,78 @@ TEST_F(SiteNames, EveryHelperNamesASiteAsCoreDoes) {
     EXPECT_EQ(access::site_access_item(s.given), std::string("site_access:") + s.site)
         << "site access, " << s.given;
     EXPECT_EQ(folder_names(s.given).front(), site.key()) << "a new folder, " << s.given;
+    EXPECT_EQ(cloudflare::host_key(s.given), site.key()) << "Cloudflare, " << s.given;
+    EXPECT_EQ(cloudflare::cache_dir(s.given), root_ / "data" / "cloudflare" / site.key())
+        << "Cloudflare's days, " << s.given;
+    EXPECT_EQ(local::folder(s.given), root_ / "data" / "local" / site.key())
+        << "Local SEO, " << s.given;
   }
+}
+
+// A crawl folder of the site at `start`, as the import reads it.
+fs::path crawl_of(const fs::path& runs, const std::string& name, const std::string& start) {
+  const fs::path folder = runs / name;
+  fs::create_directories(folder);
+  sql::Db db(folder / "crawl.sqlite");
+  db.script("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)");
+  db.execute("INSERT INTO settings VALUES ('start', ?)", {start});
+  db.commit();
+  return folder;
+}
+
+std::vector<std::string> import_ids(const Json& kept) {
+  std::vector<std::string> ids;
+  for (const Json& meta : kept) ids.push_back(meta.value("id", ""));
+  return ids;
+}
+
+// Two sites on one host, 127.0.0.1:41801 and 127.0.0.1:41802: a report
+// imported for one is listed by the window's name of that site and never
+// applied to the other's crawl; the same for their Local SEO records and
+// Cloudflare's days. What an earlier version kept under the host alone
+// stays with every site on the host.
+TEST_F(SiteNames, SitesOnOneHostKeepTheirImportsRecordsAndDaysApart) {
+  const fs::path imports = root_ / "data" / "imports";
+  fs::create_directories(imports / "127.0.0.1" / "earlier");
+  std::ofstream(imports / "127.0.0.1" / "earlier" / "meta.json")
+      << R"({"id": "earlier", "file": "old.csv", "added": 1, "sources": []})";
+  const fs::path runs = root_ / "runs";
+  const fs::path one = crawl_of(runs, "one", "http://127.0.0.1:41801/");
+  const fs::path two = crawl_of(runs, "two", "http://127.0.0.1:41802/");
+  std::ofstream(root_ / "Pages.csv") << "Top pages,Clicks,Impressions,CTR,Position\n"
+                                        "http://127.0.0.1:41801/a,7,70,10%,2.5\n";
+  const std::string id = dataimport::add(one.string(), (root_ / "Pages.csv").string())["id"];
+  EXPECT_EQ(import_ids(dataimport::kept("127.0.0.1_41801")),
+            (std::vector<std::string>{"earlier", id}))
+      << "the window lists a site's imports by its key";
+  EXPECT_EQ(import_ids(dataimport::kept("http://127.0.0.1:41802/")),
+            std::vector<std::string>{"earlier"});
+  EXPECT_EQ(import_ids(dataimport::kept("127.0.0.1")), std::vector<std::string>{"earlier"});
+  EXPECT_EQ(dataimport::apply(two.string()), Json::object()) << "another site's report";
+
+  local::save("127.0.0.1_41801", "listings.json", Json{{"locations", Json::array()}});
+  EXPECT_EQ(local::load("127.0.0.1:41802", "listings.json", nullptr), nullptr) << "another port";
+  EXPECT_TRUE(local::load("http://127.0.0.1:41801/", "listings.json", nullptr).is_object());
+  fs::create_directories(root_ / "data" / "local" / "shop.example");
+  std::ofstream(root_ / "data" / "local" / "shop.example" / "grid.json") << R"({"grids": [1]})";
+  EXPECT_EQ(local::load("shop.example:8443", "grid.json", nullptr), Json({{"grids", {1}}}))
+      << "kept under the host alone by an earlier version";
+
+  fs::create_directories(root_ / "data" / "cloudflare" / "127.0.0.1");
+  std::ofstream(root_ / "data" / "cloudflare" / "127.0.0.1" / "combined.log") << "earlier\n";
+  EXPECT_TRUE(fs::exists(cloudflare::cache_dir("127.0.0.1:41801") / "combined.log"));
+  EXPECT_NE(cloudflare::cache_dir("127.0.0.1:41801"), cloudflare::cache_dir("127.0.0.1:41802"));
+  const Json state = {{"127.0.0.1", {{"zone", "old"}}}, {"127.0.0.1_41802", {{"zone", "own"}}}};
+  EXPECT_EQ(cloudflare::entry_name(state, "http://127.0.0.1:41801/"), "127.0.0.1");
+  EXPECT_EQ(cloudflare::entry_name(state, "127.0.0.1:41802"), "127.0.0.1_41802");
+  EXPECT_EQ(cloudflare::entry_name(Json::object(), "127.0.0.1:41801"), "127.0.0.1_41801");
+  auto record = [](const char* host) {
+    return Json{{"ClientRequestHost", host}, {"EdgeStartTimestamp", "2026-01-02T03:04:05Z"}};
+  };
+  const std::string site = cloudflare::host_key("127.0.0.1:41801");
+  EXPECT_TRUE(cloudflare::line(record("127.0.0.1:41801"), site).has_value());
+  EXPECT_FALSE(cloudflare::line(record("127.0.0.1:41802"), site).has_value()) << "another port";
+  EXPECT_TRUE(cloudflare::line(record("www.shop.example"), "shop.example").has_value());
 }
 
 // A site on a port kept its Clarity token and days under its host alone,

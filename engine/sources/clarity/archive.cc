@@ -98,19 +98,10 @@ std::filesystem::path arch_dir(std::string_view host) {
                 "\" names no folder of the Clarity archive; give the site's host name, such as "
                 "shop.example.");
   }
-  const std::filesystem::path dir = data_dir() / "clarity" / key;
   // The days kept under the earlier name are copied in once: the site keeps
   // them, and the site the earlier name now means (the same host on its
   // usual port) keeps its own.
-  const std::string earlier = earlier_key(host);
-  std::error_code ec;
-  if (earlier != key && !earlier.empty() && earlier != "." && earlier != ".." &&
-      !std::filesystem::exists(dir, ec) &&
-      std::filesystem::is_directory(data_dir() / "clarity" / earlier, ec)) {
-    std::filesystem::copy(data_dir() / "clarity" / earlier, dir,
-                          std::filesystem::copy_options::recursive, ec);
-  }
-  return dir;
+  return site_folder_in(data_dir() / "clarity", host, earlier_key(host));
 }
 
 std::string today() {

@@ -117,14 +117,20 @@ std::vector<std::pair<std::string, std::int64_t>> r2_list(std::string_view accou
 std::string r2_listing_page(std::string_view body, const std::string& path,
                             std::vector<std::pair<std::string, std::int64_t>>& out);
 
-// A site's host key: the host of a host name or URL, lower case, without
-// port and one leading "www."; "" when there is none.
+// A site's key (core/site.h) from any spelling of it, a host name or URL:
+// "example.com_8443" for https://WWW.Example.com:8443/x; "" for none.
 std::string host_key(std::string_view host);
+// The host name of a site, without its port: what a zone is looked up by.
+std::string zone_host(std::string_view host);
+// The name of the site's entry in the state: its key, or the host alone
+// where an earlier version kept it; the key when it has none yet.
+std::string entry_name(const Json& state, std::string_view host);
 
-// <data>/cloudflare.json, one entry per host key.
+// <data>/cloudflare.json, one entry per site.
 std::filesystem::path state_path();
-// <data>/cloudflare/<host key, other characters as "_">; creates nothing.
-// CFError for "", "." and "..".
+// <data>/cloudflare/<site key>, from any spelling of the site, copied once
+// from the folder an earlier version kept under the host alone; creates
+// nothing else. CFError for a spelling that names no site ("", ".", "..").
 std::filesystem::path cache_dir(std::string_view host);
 // The whole state, {} without a file; save_state writes it whole through
 // cloudflare.json.tmp. Change it under a StateLock.

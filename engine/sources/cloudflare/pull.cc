@@ -145,17 +145,21 @@ std::int64_t rebuild(const fs::path& cache, std::string_view host, int days, con
 }  // namespace
 
 Json pull(std::string_view host_text, int days, const std::string& out_path) {
-  std::string host = host_key(host_text);
-  Json entry = load_state().value(host, Json::object());
+  // The site's own requests are read into its own folder; its entry may
+  // still be under the host alone, as an earlier version kept it.
+  const std::string site = host_key(host_text);
+  const Json kept = load_state();
+  const std::string host = entry_name(kept, host_text);
+  Json entry = kept.value(host, Json::object());
   if (!entry.is_object() || entry.empty())
     throw CFError("Cloudflare logs are not set up for " + host + ".");
   auto tok = token();
   auto keys = r2_keys(tok, verify().value("id", std::string()));
-  fs::path cache = cache_dir(host);
+  fs::path cache = cache_dir(host_text);
   fs::create_directories(cache);
   int fetched = download(entry, keys, cache);
   fs::path log = out_path.empty() ? cache / "combined.log" : fs::path(out_path);
-  auto requests = rebuild(cache, host, days, log);
+  auto requests = rebuild(cache, site, days, log);
   {
     StateLock lock;
     Json state = load_state();

@@ -103,14 +103,14 @@ std::string destination(std::string_view account, std::string_view key_id, std::
 }
 
 Json setup(std::string_view host_text) {
-  std::string host = host_key(host_text);
-  cache_dir(host);  // refuses "", "." and ".."
+  cache_dir(host_text);  // refuses a spelling that names no site
+  std::string host = entry_name(load_state(), host_text);
   auto tok = token();
   Json check = verify();
   if (!check.value("ok", false))
     throw CFError("The Cloudflare token is " + check.value("status", Json()).dump() +
                   ", not active; make a new one in Cloudflare and save it in Connections.");
-  Json zone = zone_of(host);
+  Json zone = zone_of(zone_host(host_text));
   auto keys = r2_keys(tok, check.value("id", std::string()));
   const std::string account = zone.at("account_id").get<std::string>();
   try {

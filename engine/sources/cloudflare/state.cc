@@ -1,7 +1,8 @@
 // What the Cloudflare bot logs keep between engine calls: the state file
-// cloudflare.json in the data folder (one entry per host key, changed under
-// a lock and written through a temporary file), and each host's cache
-// folder.
+// cloudflare.json in the data folder (one entry per site, changed under a
+// lock and written through a temporary file), and each site's cache folder,
+// both named by the site's key and found under the host alone where an
+// earlier version kept them.
 #include <fstream>
 
 #include "cloudflare.h"
@@ -9,12 +10,17 @@
 #include "core/files.h"
 #include "core/http.h"
 #include "core/regex.h"
+#include "core/site.h"
 #include "core/text.h"
 #include "folders/paths/paths.h"
 
 namespace zelto::cloudflare {
 
-std::string host_key(std::string_view h) {
+namespace {
+
+// The host alone, as the state's entries and the cache folders were named
+// before a site's port counted: lower case, without "www.".
+std::string earlier_key(std::string_view h) {
   std::string text(h);
   if (text.find("://") == std::string::npos) text = "https://" + text;
   std::string host;
@@ -29,16 +35,37 @@ std::string host_key(std::string_view h) {
   return host;
 }
 
+}  // namespace
+
+std::string host_key(std::string_view h) {
+  return site_of(h).key();
+}
+
+std::string zone_host(std::string_view h) {
+  return site_of(h).host;
+}
+
+std::string entry_name(const Json& state, std::string_view h) {
+  std::vector<std::string> names = folder_names(h);
+  names.push_back(earlier_key(h));
+  for (const std::string& name : names) {
+    if (!name.empty() && state.is_object() && state.contains(name)) return name;
+  }
+  return host_key(h);
+}
+
 std::filesystem::path state_path() {
   return std::filesystem::path(paths::data_dir()) / "cloudflare.json";
 }
 
 std::filesystem::path cache_dir(std::string_view host) {
   static const Regex unsafe("[^a-z0-9.-]");
-  if (host.empty() || host == "." || host == "..")
+  const std::filesystem::path root = std::filesystem::path(paths::data_dir()) / "cloudflare";
+  std::filesystem::path dir = site_folder_in(root, host, unsafe.sub("_", earlier_key(host)));
+  if (dir.empty())
     throw CFError("\"" + std::string(host) +
                   "\" is not a host name; give the site's host, such as example.com.");
-  return std::filesystem::path(paths::data_dir()) / "cloudflare" / unsafe.sub("_", host);
+  return dir;
 }
 
 Json load_state() {

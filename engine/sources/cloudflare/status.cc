@@ -42,8 +42,9 @@ std::int64_t files_in(const std::filesystem::path& folder) {
 }  // namespace
 
 Json status(std::string_view host_text) {
-  std::string host = host_key(host_text);
-  Json entry = entry_of(load_state(), host);
+  const Json state = load_state();
+  const std::string host = entry_name(state, host_text);
+  Json entry = entry_of(state, host);
   if (entry.empty()) return {{"ok", true}, {"set", false}, {"host", host}};
   auto path = job_path(entry, host);
   if (!entry.contains("zone"))
@@ -61,13 +62,13 @@ Json status(std::string_view host_text) {
           {"error_message", of("error_message")},
           {"since", entry.value("since", Json())},
           {"last_pull", entry.value("last_pull", Json())},
-          {"files", host.empty() ? 0 : files_in(cache_dir(host))}};
+          {"files", host.empty() ? 0 : files_in(cache_dir(host_text))}};
 }
 
 Json remove(std::string_view host_text) {
-  std::string host = host_key(host_text);
   StateLock lock;
   Json state = load_state();
+  const std::string host = entry_name(state, host_text);
   Json entry = entry_of(state, host);
   if (entry.empty()) return {{"ok", true}, {"removed", false}};
   auto path = job_path(entry, host);

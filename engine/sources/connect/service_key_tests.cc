@@ -172,7 +172,7 @@ Json cloudflare_test(const std::string&, const std::string& host) {
   }
   if (!token.value("ok", false))
     throw Refusal("API token is " + text_form(member(token, "status")) + ".");
-  const std::string site = host.empty() ? "" : cloudflare::host_key(host);
+  const std::string site = host.empty() ? "" : cloudflare::zone_host(host);
   if (site.empty()) return said(true, "Connected.");
   Json zone;
   try {
@@ -181,7 +181,7 @@ Json cloudflare_test(const std::string&, const std::string& host) {
     return Json{{"ok", true}, {"level", "warn"}, {"said", std::string("Connected. ") + e.what()}};
   }
   const Json state = cloudflare::load_state();
-  const bool logged = !blank(member(state, site.c_str()));
+  const bool logged = !blank(member(state, cloudflare::entry_name(state, host).c_str()));
   return said(true, "Connected. " + site + " is in the zone " + text_form(member(zone, "zone")) +
                         (logged ? " and its crawler requests are logged."
                                 : ". Turn on its logs to read crawler requests."));

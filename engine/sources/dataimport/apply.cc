@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/numbers.h"
+#include "core/site.h"
 #include "core/sqlite.h"
 #include "dataimport.h"
 #include "sources/search_console/search_console.h"
@@ -224,7 +225,8 @@ std::string apply_source(sql::Db& db, const std::string& src, const Gathered& g,
 Json apply(const std::string& run, const std::vector<std::string>& skip,
            const std::optional<std::vector<std::string>>& only) {
   std::string start = run_start(run);
-  std::string host = site_host(start);
+  // The site, port and all: another port's imports and months are another site's.
+  std::string host = site_of(start).address();
   Json descriptions = kept(host);
   fs::path site = kept_dir(host);
   sql::Db db(fs::path(run) / "crawl.sqlite", {.busy_timeout = kBusySeconds, .create = false});

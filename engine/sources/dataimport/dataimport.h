@@ -232,17 +232,20 @@ class Refusal : public Error {
   using Error::Error;
 };
 
-// The site key of a host: lower case, one leading "www." dropped, every
-// character but a-z, 0-9, "." and "-" made "_".
+// The folder name an earlier version kept a site's imports under, from
+// its host alone: lower case, one leading "www." dropped, every character
+// but a-z, 0-9, "." and "-" made "_". A site is now kept under its key
+// (core/site.h).
 std::string site_key(const std::string& host);
-// The host of an address, lower case; an address without "//" is read as
-// https. "" when it has none.
+// The host of an address, lower case, without its port; an address
+// without "//" is read as https. "" when it has none.
 std::string site_host(const std::string& address);
 // The crawl's start address, "" when it has none. Throws for a run folder
 // without a crawl database.
 std::string run_start(const std::string& run);
 
-// The site's kept import descriptions, oldest first.
+// The site's kept import descriptions, oldest first; any spelling of the
+// site names it ("127.0.0.1_41801", "127.0.0.1:41801", its start address).
 Json kept(const std::string& host);
 
 struct AddOptions {

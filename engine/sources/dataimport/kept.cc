@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/regex.h"
+#include "core/site.h"
 #include "core/text.h"
 #include "dataimport.h"
 #include "store.h"
@@ -118,7 +119,7 @@ Json detect(const std::string& path, const ReadOptions& options, const std::stri
 
 Json add(const std::string& run, const std::string& path, const AddOptions& options) {
   std::string start = run_start(run);
-  std::string host = site_host(start);
+  std::string host = site_of(start).address();
   fs::path site = kept_dir(host);
   Json r = read(path, {.source = options.source,
                        .traffic = options.traffic,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/files.h"
+#include "core/site.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "core/url_split.h"
@@ -35,14 +36,18 @@ std::string site_key(const std::string& host) {
   return from_u32(out);
 }
 
-fs::path kept_dir(const std::string& host) {
-  std::string key = site_key(host);
+fs::path kept_dir(const std::string& site) {
+  fs::path imports = fs::path(paths::data_dir()) / kImports;
+  // A site's imports under its key; an earlier version kept them under the
+  // host alone, port set aside.
+  fs::path dir = site_folder_in(imports, site, site_key(site_host(site)));
+  if (!dir.empty()) return dir;
+  std::string key = site_key(site);
   if (key == "." || key == "..") {
-    throw Error("The site \"" + host +
+    throw Error("The site \"" + site +
                 "\" has no name Zelto can keep imports under; open a crawl of a web site and "
                 "import the report there.");
   }
-  fs::path imports = fs::path(paths::data_dir()) / kImports;
   return key.empty() ? imports : imports / key;
 }
 

@@ -12,7 +12,9 @@ namespace zelto::dataimport {
 
 namespace fs = std::filesystem;
 
-// The site folder; refuses the site keys "." and "..". Creates nothing.
-fs::path kept_dir(const std::string& host);
+// The folder of the site any spelling names (its key, address or start
+// address), found under the host alone where an earlier version kept it;
+// refuses the site keys "." and "..". Creates nothing but that copy.
+fs::path kept_dir(const std::string& site);
 
 }  // namespace zelto::dataimport

@@ -55,8 +55,12 @@ std::filesystem::path data_dir();
 // The site's host as core/site.h reads it, without its port: a business
 // listing names its website without one ("shop.example").
 std::string bare(const std::optional<std::string>& host);
-// <data>/local/<folder name>, created. Throws LocalError for a host whose
-// folder name is empty, "." or "..".
+// The folder name an earlier version kept a site's records under: its
+// host alone, port set aside ("127.0.0.1" for 127.0.0.1:41801).
+std::string earlier_folder(std::string_view site);
+// <data>/local/<the site's key>, created, found where an earlier version
+// kept it (core/site.h). Any spelling of the site names it. Throws
+// LocalError for a host that names no site.
 std::filesystem::path folder(const std::optional<std::string>& host);
 Json load(const std::optional<std::string>& host, const std::string& name, Json fallback);
 void save(const std::optional<std::string>& host, const std::string& name, const Json& v);

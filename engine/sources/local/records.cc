@@ -52,13 +52,17 @@ std::string bare(const std::optional<std::string>& host) {
   return site_of(host.value_or("")).host;
 }
 
+std::string earlier_folder(std::string_view site) {
+  return NOT_FOLDER_CHAR.sub("", site_of(site).host);
+}
+
 std::filesystem::path folder(const std::optional<std::string>& host) {
-  std::string name = NOT_FOLDER_CHAR.sub("", bare(host));
-  if (name.empty() || name == "." || name == "..") {
-    throw LocalError("The host \"" + host.value_or("") +
+  const std::string site = host.value_or("");
+  std::filesystem::path p = site_folder_in(data_dir() / "local", site, earlier_folder(site));
+  if (p.empty()) {
+    throw LocalError("The host \"" + site +
                      "\" names no site: give the site's host, such as example.com.");
   }
-  std::filesystem::path p = data_dir() / "local" / name;
   std::filesystem::create_directories(p);
   return p;
 }

@@ -131,7 +131,7 @@ TEST(CacheDir, NamesAFolderInsideTheDataFolderOnly) {
   EXPECT_EQ(cache_dir("ex_ample.com:8080"),
             std::filesystem::path("/data/cloudflare/ex_ample.com_8080"));
   for (const char* bad : {"", ".", ".."}) EXPECT_THROW(cache_dir(bad), CFError) << bad;
-  EXPECT_EQ(host_key("https://WWW.Example.COM:8443/x"), "example.com");
+  EXPECT_EQ(host_key("https://WWW.Example.COM:8443/x"), "example.com_8443") << "the port counts";
   EXPECT_EQ(host_key("www.shop.test"), "shop.test");
 }
 

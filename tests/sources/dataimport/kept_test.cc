@@ -127,7 +127,7 @@ TEST_F(Kept, AddKeepsTheCopyAndItsDescription) {
   ASSERT_TRUE(answer["ok"].get<bool>());
   std::string id = answer["id"];
   EXPECT_TRUE(std::regex_match(id, std::regex(R"(\d{8}-\d{6}-GSC-export-May-\.CSV)"))) << id;
-  EXPECT_EQ(answer["host"], "www.example.com");
+  EXPECT_EQ(answer["host"], "example.com") << "the site, as every module names it";
   fs::path folder = dir / "data" / "imports" / "example.com" / id;
   EXPECT_EQ(read_file(folder / "file.csv"), kPages) << "a byte-for-byte copy, extension lowered";
   Json meta = loads(read_file(folder / "meta.json"));

@@ -1,6 +1,7 @@
 // The business profile the Listings Check keeps for the site, held against
 // the page's LocalBusiness markup.
 #include "core/files.h"
+#include "core/site.h"
 #include "core/text.h"
 #include "folders/paths/paths.h"
 #include "local.h"
@@ -38,11 +39,13 @@ std::string site_folder(std::string_view start) {
 }
 
 std::optional<Json> listings(Crawl& c) {
-  std::string folder = site_folder(c.start());
-  if (folder.empty() || folder == "." || folder == "..") return std::nullopt;
+  // Where the Listings Check keeps the site's records: under its key, or
+  // the host alone where an earlier version kept them.
+  const std::filesystem::path folder =
+      site_folder_in(data_dir() / "local", c.start(), site_folder(c.start()));
+  if (folder.empty()) return std::nullopt;
   std::string text;
-  if (!try_read_file(data_dir() / "local" / folder / "listings.json", text) ||
-      !is_valid_utf8(text)) {
+  if (!try_read_file(folder / "listings.json", text) || !is_valid_utf8(text)) {
     return std::nullopt;
   }
   try {

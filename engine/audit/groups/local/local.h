@@ -179,7 +179,9 @@ struct Locations {
 Json decisions(Crawl& c);
 Locations location_pages(Crawl& c, const FactsMap& F, const Pages& pages);
 
-// The Listings Check's file of the crawled site.
+// The Listings Check's file of the crawled site, kept under the site's
+// key; site_folder is the name an earlier version kept it under (the host
+// alone).
 std::filesystem::path data_dir();
 std::string site_folder(std::string_view start);
 std::optional<Json> listings(Crawl& c);
