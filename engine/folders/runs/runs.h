@@ -35,6 +35,20 @@ Json crawl_entry(const fs::path& run_dir);
 
 Json sites(const fs::path& runs);
 Json site(const fs::path& runs, const std::string& host);
+
+// The crawl a crawl or site word reads among entries of sites() (newest
+// first): the crawl of that name, else the site's newest crawl of the whole
+// site that ended whole; a crawl stopped early, cut off, still running or
+// of part of the site only when the site has no such crawl, a damaged one
+// only when it has no other. Null when nothing matches; `exact` tells
+// whether the word was a crawl's name.
+Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact = nullptr);
+// What keeps a crawl entry from being read as a whole crawl: "is still
+// running", "did not end" or "stopped early at 5 of 17 URLs"; "" for a
+// crawl that ended whole.
+std::string partial_words(const Json& crawl);
+// A crawl of the whole site (kind "crawl") that ended whole.
+bool ended_whole(const Json& crawl);
 // JSON text: a crawl holds up to hundreds of thousands of rows.
 // `cache`, when given, keeps the link counts of finished crawls between
 // calls (the data folder's "cache/link-counts").

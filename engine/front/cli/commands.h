@@ -16,6 +16,7 @@
 
 #include "cli.h"
 #include "core/json.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::cli {
 
@@ -138,13 +139,11 @@ JobOutcome run_job(const std::vector<std::string>& args, const Args& a,
 
 Json resolve(const std::string& ref);
 std::string site_key(const std::string& ref);
-// The pick among the crawl list for a reference; null when nothing matches.
-// `exact` tells whether the reference was a crawl name.
-Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact = nullptr);
-// What keeps a crawl record from being read as a whole crawl: "is still
-// running", "did not end" or "stopped early at 5 of 17 URLs"; "" for a
-// crawl that ended whole.
-std::string partial_words(const Json& crawl);
+// The pick among the crawl list for a reference, and what keeps a crawl
+// from being read whole: the run folders' one rule (folders/runs), which
+// the MCP server follows too.
+using runs::partial_words;
+using runs::pick_crawl;
 
 // ------------------------------------------------------------ output
 

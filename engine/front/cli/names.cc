@@ -16,48 +16,6 @@ std::string site_key(const std::string& ref) {
   return site_of(ref).key();
 }
 
-std::string partial_words(const Json& crawl) {
-  const std::string state = crawl.value("state", std::string());
-  if (state == "running") return "is still running";
-  if (state == "interrupted") return "did not end";
-  if (state != "stopped") return "";
-  const Json urls = crawl.value("urls", Json(0)), left = crawl.value("left", Json(0));
-  const long long fetched = urls.is_number() ? urls.get<long long>() : 0;
-  const long long queued = left.is_number() ? left.get<long long>() : 0;
-  if (queued <= 0) return "stopped early at " + counted(fetched, "URL", "URLs");
-  return "stopped early at " + n(fetched) + " of " + counted(fetched + queued, "URL", "URLs");
-}
-
-Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
-  if (exact) *exact = false;
-  for (const Json& c : crawls) {
-    if (c.value("run", std::string()) == ref) {
-      if (exact) *exact = true;
-      return c;
-    }
-  }
-  // Any spelling of the site ("127.0.0.1:8080", "127.0.0.1_8080", a start
-  // address) finds its crawls, and only that port's.
-  const Site site = site_of(ref);
-  // The site's newest crawl of the whole site that ended whole; a watch,
-  // list, sections or sample crawl, an import, a crawl stopped early or one
-  // still running only when the site has no such crawl, a damaged crawl only
-  // when it has no other.
-  Json first = nullptr, damaged = nullptr;
-  for (const Json& c : crawls) {
-    const std::string host = c.value("host", std::string());
-    if (site.empty() || site_of(host) != site) continue;
-    const std::string state = c.value("state", std::string());
-    if (state == "damaged") {
-      if (damaged.is_null()) damaged = c;
-      continue;
-    }
-    if (c.value("kind", std::string()) == "crawl" && partial_words(c).empty()) return c;
-    if (first.is_null()) first = c;
-  }
-  return first.is_null() ? damaged : first;
-}
-
 namespace {
 
 // Whether the crawl read did not end whole, and the site's crawls begun

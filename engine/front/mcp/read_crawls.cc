@@ -6,6 +6,7 @@
 #include "core/sqlite_json.h"
 #include "crawl_access.h"
 #include "folders/check_library/check_library.h"
+#include "folders/runs/runs.h"
 #include "jobs.h"
 #include "tools.h"
 
@@ -163,20 +164,51 @@ Json templates(Context& ctx, const Json& a) {
   return answer;
 }
 
+namespace {
+
+// The crawl the catalogue reads when none is named: of the site checked
+// last, the crawl its name reads (the terminal's rule, folders/runs): its
+// newest crawl of the whole site that ended whole. `passed_over` says which
+// newer checked crawl was not read, and why.
+Json checked_crawl(const Context& ctx, Json& passed_over) {
+  std::vector<Json> checked;
+  for (const Json& site : runs::sites(ctx.runs)) {
+    for (const Json& c : site["crawls"]) {
+      if (c.value("checks_ran", false)) checked.push_back(c);
+    }
+  }
+  if (checked.empty()) throw ToolError("no crawl has checks yet");
+  std::stable_sort(checked.begin(), checked.end(), [](const Json& x, const Json& y) {
+    return x.value("started_at", 0.0) > y.value("started_at", 0.0);
+  });
+  const std::string host = checked.front().value("host", std::string());
+  Json picked = runs::pick_crawl(Json(checked), host);
+  if (picked.is_null()) picked = checked.front();
+  std::string said;
+  for (const Json& c : checked) {
+    if (c["run"] == picked["run"]) break;
+    if (c.value("host", std::string()) != host) continue;
+    const std::string why = runs::partial_words(c);
+    said += std::string(said.empty() ? "" : "; ") + "the newer crawl " +
+            c.value("run", std::string()) + " " +
+            (why.empty() ? "covers only part of the site" : why);
+  }
+  if (!said.empty()) passed_over = said + ": this is the site's newest crawl that ended whole";
+  return picked;
+}
+
+}  // namespace
+
 Json checks_catalogue(Context& ctx, const Json& a) {
   Json crawl_id = a["crawl_id"];
+  Json passed_over;
   if (!given(crawl_id)) {
-    Json latest;
-    for (const Json& row : list_crawls(ctx, Json::object())) {
-      if (!row.contains("ran")) continue;
-      const Json& ran = row["ran"];
-      if (std::find(ran.begin(), ran.end(), Json("checks")) != ran.end()) latest = row["crawl_id"];
-    }
-    if (latest.is_null()) throw ToolError("no crawl has checks yet");
-    crawl_id = latest;
+    const Json picked = checked_crawl(ctx, passed_over);
+    crawl_id = picked["run"];
   }
   auto db = db_of(ctx, crawl_id);
   Json answer = head(crawl_id.get<std::string>(), *db);
+  if (!passed_over.is_null()) answer["passed_over"] = passed_over;
   std::vector<Json> records;
   for (const sql::Row& r :
        db->query("SELECT check_id, title, acceptance, source, needs, pages_judged, "

@@ -130,7 +130,9 @@ std::vector<Tool> build() {
                {text("crawl_id")},
                templates});
   t.push_back({"checks_catalogue",
-               "The Zelto checks on a crawl (or the latest crawl with checks) with their title, "
+               "The Zelto checks on a crawl (without crawl_id, the newest checked crawl of the "
+               "whole site that ended whole, of the site checked last; passed_over names a "
+               "newer crawl stopped early or of part of the site) with their title, "
                "acceptance line, source, what they need, and how many pages they judged, could "
                "not judge, and flagged. By default only the checks that flagged something, most "
                "flags first; flagged_only false lists every implemented check by title only "

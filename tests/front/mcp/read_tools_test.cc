@@ -382,5 +382,49 @@ TEST_F(ReadTools, ReadingChangesNothingInTheRunFolder) {
       << "no journal or other file was left beside the database";
 }
 
+// Without a crawl id the catalogue reads what the site's name reads: the
+// site's newest crawl that ended whole, passing over a newer crawl stopped
+// early and a newer watch crawl, each checked, and says so.
+TEST(CheckCatalogue, PassesOverCrawlsThatDidNotEndWhole) {
+  RunsFolder r("catalogue");
+  struct Made {
+    const char* id;
+    const char* mode;
+    const char* started;
+    const char* stopped;
+  };
+  for (const Made& m : {Made{"shop.test-whole", "full", "1700000000", ""},
+                        Made{"shop.test-stopped", "full", "1700100000", "by the user"},
+                        Made{"shop.test-watch", "watch", "1700200000", ""}}) {
+    r.crawl(m.id, "https://shop.test/", m.mode, m.started);
+    sql::Db db = r.open(m.id);
+    add_check_tables(db);
+    db.execute("INSERT INTO settings VALUES('finished_at', ?)", {std::string(m.started)});
+    if (*m.stopped) db.execute("INSERT INTO settings VALUES('stopped', ?)", {m.stopped});
+    db.execute(
+        "INSERT INTO urls(url,kind,depth,state) VALUES('https://shop.test/','html',0,'fetched')");
+    if (*m.stopped)
+      db.execute(
+          "INSERT INTO urls(url,kind,depth,state) VALUES('https://shop.test/q','html',1,'queued')");
+    db.execute(
+        "INSERT INTO checks_run(check_id,title,acceptance,source,needs,findings) "
+        "VALUES('IN-002','Title','x','src','html',1)");
+    db.commit();
+  }
+  Context c;
+  c.here = ZELTO_ENGINE_DIR "/app";
+  c.runs = r.runs();
+  c.data = r.data();
+  const Json answer = call_tool(c, "checks_catalogue", Json::object());
+  EXPECT_EQ(answer["crawl_id"], "shop.test-whole");
+  EXPECT_EQ(answer.value("passed_over", ""),
+            "the newer crawl shop.test-watch covers only part of the site; the newer crawl "
+            "shop.test-stopped stopped early at 1 of 2 URLs: this is the site's newest crawl "
+            "that ended whole");
+  EXPECT_EQ(call_tool(c, "checks_catalogue", {{"crawl_id", "shop.test-stopped"}})["crawl_id"],
+            "shop.test-stopped")
+      << "a stopped crawl is read when it is named";
+}
+
 }  // namespace
 }  // namespace zelto::mcp_test
