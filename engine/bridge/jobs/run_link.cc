@@ -5,9 +5,18 @@
 // The publish job: one locked copy of all the crawls of a site on the share
 // service (`zelto publish`), sealed under a fresh key; the address with the
 // key is its result alone.
+//
+// Earlier versions named every site of a host by the host alone, so a copy
+// of 127.0.0.1:41801 may still lie under "site-127.0.0.1", the name the
+// site 127.0.0.1 itself has. The copy is sealed under a key this computer
+// does not keep, so whose it is cannot be read: while this computer holds
+// crawls of another site of the host, the host's own copy is never sent
+// over one already there, but under a name no site's copy can have.
 #include <cstdio>
 
 #include "core/errors.h"
+#include "core/site.h"
+#include "folders/runs/runs.h"
 #include "frame/job_frame.h"
 #include "outputs/pack/pack.h"
 #include "share/mirror/mirror.h"
@@ -26,6 +35,40 @@ void say(const std::string& line) {
 std::int64_t list_size(const Json& pack, const char* k) {
   auto it = pack.find(k);
   return it != pack.end() && it->is_array() ? static_cast<std::int64_t>(it->size()) : 0;
+}
+
+// The name a host's own copy is sent under beside an earlier copy it may
+// not own: a site's copy is "site-" and its key, and no key holds ":".
+constexpr std::string_view OWN_NAME = ":own";
+
+// The sites of the same host on another port with crawls on this computer,
+// as people read them ("127.0.0.1:41801").
+std::vector<std::string> port_sites_of(const std::filesystem::path& runs, const Site& site) {
+  std::vector<std::string> out;
+  for (const Json& s : runs::sites(runs)) {
+    const Site other = site_of(s.value("host", std::string()));
+    if (other.host == site.host && !other.port.empty()) out.push_back(other.address());
+  }
+  return out;
+}
+
+// The name the copy of `site` goes under: its bundle's own name, unless
+// that is a host's name an earlier copy of another site of the host may
+// still hold (`note` then says what was done).
+std::string copy_name(const std::filesystem::path& runs, const std::string& packed_id,
+                      const Site& site, std::string& note) {
+  if (!site.port.empty()) return packed_id;
+  const std::vector<std::string> others = port_sites_of(runs, site);
+  if (others.empty()) return packed_id;
+  // No clear answer counts as a copy there: nothing is sent over it.
+  if (mirror::held(pack::blob_id(pack::account_id(), packed_id)) == false) return packed_id;
+  const std::string name = packed_id + std::string(OWN_NAME);
+  std::string owners;
+  for (const std::string& o : others) owners += (owners.empty() ? "" : " or ") + o;
+  note = "A copy named " + packed_id + " was already on the share service and may be the one " +
+         owners + " published before sites on one host had copies of their own, so it " +
+         "was left as it was and this copy of " + site.address() + " was sent as " + name + ".";
+  return name;
 }
 
 }  // namespace
@@ -71,7 +114,10 @@ JobOutcome run_publish(Job& job) {
   packed.gz.clear();
   packed.json.clear();
   // The site's one copy from this computer: publishing again replaces it.
-  const std::string bid = pack::blob_id(pack::account_id(), packed_id);
+  std::string note;
+  const std::string name = copy_name(job.runs(), packed_id, site_of(host), note);
+  const std::string bid = pack::blob_id(pack::account_id(), name);
+  if (!note.empty()) result["note"] = note;
   result["blob_bytes"] = blob.size();
   result["blob_id"] = bid;
   say("STEP 2/2 sending the locked copy");

@@ -77,6 +77,7 @@ void cmd_publish(const Args& given) {
         << "Share link (the part after # is the key; anyone with the whole link can read this "
            "copy):\n"
         << n(need(r, "link")) << '\n';
+  if (r.contains("note") && r["note"].is_string()) out() << terminal_safe(n(r["note"])) << '\n';
 }
 
 }  // namespace zelto::cli

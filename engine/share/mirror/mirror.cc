@@ -230,21 +230,38 @@ int send(std::string_view method, std::string_view bid, std::string* data, doubl
   refused(r, a.status, a.body);
 }
 
-int put(std::string_view bid, std::string& data, double timeout, const Route* over) {
-  int st = send("PUT", bid, &data, timeout, over);
-  if (st != 200) throw Failure("The share service answered " + std::to_string(st) + ".");
+namespace {
+
+// The status of a HEAD of the blob where links open it; nullopt when no
+// answer came.
+std::optional<int> head_status(std::string_view bid) {
   http::Request h;
   h.method = "HEAD";
   h.url = base() + "/blob/" + std::string(bid);
   h.headers.set("User-Agent", std::string(UA));
   h.timeout = HEAD_SECONDS;
   h.follow_redirects = true;
-  std::optional<int> seen;
   try {
-    seen = client().send(h).status;
+    return client().send(h).status;
   } catch (const http::RequestError& e) {
     if (e.kind() == "InvalidURL") throw;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<bool> held(std::string_view bid) {
+  const std::optional<int> seen = head_status(bid);
+  if (seen == 200) return true;
+  if (seen == 404) return false;
+  return std::nullopt;
+}
+
+int put(std::string_view bid, std::string& data, double timeout, const Route* over) {
+  int st = send("PUT", bid, &data, timeout, over);
+  if (st != 200) throw Failure("The share service answered " + std::to_string(st) + ".");
+  const std::optional<int> seen = head_status(bid);
   if (seen && *seen != 200) {
     throw Failure("Sent, but the share link does not open yet (the share service answered " +
                   std::to_string(*seen) + "). Try again in a moment.");

@@ -4,6 +4,7 @@
 //   if (auto r = mirror::route()) ...               // direct or through the account
 //   mirror::put(bid, bytes, 900);                   // stored, then checked by HEAD
 //   mirror::remove(bid);                            // 200, or 404 when already gone
+//   mirror::held(bid);                              // true, false, or nullopt
 //   mirror::link("v", bid, key);                    // <base>/v/<bid>#<key>
 //
 // A blob goes straight to the share service with the direct upload token
@@ -81,5 +82,8 @@ int send(std::string_view method, std::string_view bid, std::string* data, doubl
 int put(std::string_view bid, std::string& data, double timeout = 300, const Route* over = nullptr);
 // Deletes a blob: the service's success status, or 404 when it is not there.
 int remove(std::string_view bid, double timeout = 60);
+// Whether the share service holds a blob (HEAD): true or false, nullopt
+// when it gave no clear answer.
+std::optional<bool> held(std::string_view bid);
 
 }  // namespace zelto::mirror

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/digest.h"
 #include "core/sqlite.h"
 #include "scratch_folder.h"
 #include "share_standin_process.h"
@@ -142,6 +143,36 @@ TEST_F(PublishSites, SitesOfOneHostNeverReplaceEachOthersCopies) {
   }
   for (const auto& [id, bytes] : sent)
     EXPECT_EQ(read_text(share.blob(id)), bytes) << "the copy " << id << " was replaced";
+}
+
+// An earlier version published 127.0.0.1:40737 under the host's name
+// "site-127.0.0.1", the name of the site 127.0.0.1 itself; that copy is
+// sealed under a key this computer does not keep, so the host's own
+// publish cannot tell whose it is: it leaves it as it was, says so, and
+// sends its copy under a name no site's copy has, the same each time.
+TEST_F(PublishSites, AnEarlierCopyUnderTheHostsNameKeepsOpening) {
+  testkit::ShareStandIn share(root_ / "share");
+  std::ofstream(root_ / "data" / "mirror-account.txt") << "acct-1\n";
+  const std::string earlier = sha256_hex("acct-1:site-127.0.0.1").substr(0, 20);
+  fs::create_directories(share.blob(earlier).parent_path());
+  std::ofstream(share.blob(earlier)) << "the copy of 127.0.0.1:40737";
+
+  const auto answer = nlohmann::json::parse(published("127.0.0.1", share, true), nullptr, false);
+  ASSERT_TRUE(answer.is_object() && answer.contains("blob_id")) << answer.dump();
+  EXPECT_EQ(read_text(share.blob(earlier)), "the copy of 127.0.0.1:40737");
+  EXPECT_NE(answer["blob_id"], earlier);
+  EXPECT_EQ(answer.value("note", ""),
+            "A copy named site-127.0.0.1 was already on the share service and may be the one "
+            "127.0.0.1:45939 or 127.0.0.1:40737 published before sites on one host had copies "
+            "of their own, so it was left as it was and this copy of 127.0.0.1 was sent as "
+            "site-127.0.0.1:own.");
+  const auto again = nlohmann::json::parse(published("127.0.0.1", share, true), nullptr, false);
+  EXPECT_EQ(again.value("blob_id", ""), answer["blob_id"]) << "its own copy is replaced";
+  EXPECT_EQ(read_text(share.blob(earlier)), "the copy of 127.0.0.1:40737");
+  // Where the host's name holds no copy yet, the host publishes under it.
+  const auto shop = nlohmann::json::parse(published("shop.test", share, true), nullptr, false);
+  EXPECT_EQ(shop.value("blob_id", ""), sha256_hex("acct-1:site-shop.test").substr(0, 20));
+  EXPECT_FALSE(shop.contains("note"));
 }
 
 }  // namespace
