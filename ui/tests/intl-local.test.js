@@ -103,6 +103,14 @@ test('the Locations view asks the site\'s state once and shows the empty state',
   assert.match(drawn.textContent, /Not Checked/);
 });
 
+test('a site on a port asks for its own records, not its host\'s', () => {
+  const {I, calls} = load({
+    App: {issues: [], data: {site: 'http://127.0.0.1:41801/'}, run: 'run2', byUrl: {}, byCheck: {}}
+  });
+  I.draw('local', {local: {}});
+  assert.deepEqual(plain(calls[0]), ['localseo', 'get', '127.0.0.1_41801', {run: 'run2'}]);
+});
+
 test('a Listings Check row says what the profile gives and how it compares', () => {
   const {I} = load();
   const record = {

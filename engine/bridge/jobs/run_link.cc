@@ -93,7 +93,8 @@ JobOutcome run_publish(Job& job) {
   }
   if (runs.empty())
     throw Error("There is no finished crawl of " + host + " on this computer to publish.");
-  say("STEP 1/2 packing " + std::to_string(runs.size()) + " crawls of " + host);
+  say("STEP 1/2 packing " + std::to_string(runs.size()) +
+      (runs.size() == 1 ? " crawl" : " crawls") + " of " + host);
   pack::Packed packed = pack::pack_site(runs, labels);
   Json result = {{"ok", true},
                  {"crawl_id", packed.record["crawl_id"]},
