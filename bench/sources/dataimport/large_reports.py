@@ -7,13 +7,15 @@ and time come from wait4.
 usage: large_reports.py BUILD [WORK] [--only NAME,...] [--rows N]
 
 BUILD is a build folder (its engine/app/bridge is run); WORK (default a
-temporary folder) holds the files, which are made once and kept there.
+temporary folder) holds the files, which are made once and kept there, and
+a data folder made anew each run.
 Prints one line a file and operation: name, size, peak memory, seconds,
 and what the command said (cut).
 """
 import argparse
 import json
 import os
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -110,6 +112,9 @@ def main():
     work = a.work or tempfile.mkdtemp(prefix="zelto-large-reports-")
     os.makedirs(work, exist_ok=True)
     home = os.path.join(work, "home")
+    # A fresh data folder each run: imports kept by an earlier run would be
+    # applied again beside this run's.
+    shutil.rmtree(home, ignore_errors=True)
     env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
     env.update({"HOME": home, "ZELTO_RUNS": os.path.join(home, "runs"),
                 "ZELTO_DATA": os.path.join(home, "data")})

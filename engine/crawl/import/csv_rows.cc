@@ -2,6 +2,7 @@
 // a quote only opens a field at its first character, text after a closing
 // quote joins the field, and a quote left open runs to the end of the text.
 #include <algorithm>
+#include <cstdint>
 
 #include "core/text.h"
 #include "import.h"
@@ -39,12 +40,14 @@ class Reader {
     return std::move(rows_);
   }
 
-  void each(const std::function<void(Row&&)>& take,
-            const std::function<void(std::size_t)>& passed) {
+  void each(const std::function<void(Row&&)>& take, const std::function<void(std::size_t)>& passed,
+            std::size_t most_fields) {
     passed_ = &passed;
+    most_fields_ = most_fields;
     std::size_t told = 0;
     while (at_ < text_.size()) {
       read_record();
+      if (over_ != 0) throw WideRecord(record_.size() + over_);
       take(std::move(record_));
       if (passed && at_ - told >= kPassedEvery) passed(told = at_);
     }
@@ -57,8 +60,13 @@ class Reader {
     // A field running over megabytes tells how far it has come too.
     if ((++added_ & (kPassedEvery - 1)) == 0 && passed_ && *passed_) (*passed_)(at_);
   }
+  // Fields past the most a record may hold are counted, not kept.
   void end_field() {
-    record_.push_back(std::move(field_));
+    if (record_.size() >= most_fields_) {
+      ++over_;
+    } else {
+      record_.push_back(std::move(field_));
+    }
     field_.clear();
     field_chars_ = 0;
   }
@@ -140,6 +148,8 @@ class Reader {
   std::size_t added_ = 0;
   const std::function<void(std::size_t)>* passed_ = nullptr;
   Row record_;
+  std::size_t most_fields_ = SIZE_MAX;
+  std::size_t over_ = 0;
   Rows rows_;
 };
 
@@ -187,8 +197,8 @@ Rows csv_records(std::string_view text, char delimiter) {
 }
 
 void csv_each_record(std::string_view text, char delimiter, const std::function<void(Row&&)>& each,
-                     const std::function<void(std::size_t)>& passed) {
-  Reader(text, delimiter).each(each, passed);
+                     const std::function<void(std::size_t)>& passed, std::size_t most_fields) {
+  Reader(text, delimiter).each(each, passed, most_fields);
 }
 
 Rows raw_rows(const std::string& path) {

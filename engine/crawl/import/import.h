@@ -67,9 +67,24 @@ Rows csv_records(std::string_view text, char delimiter);
 // The same handed to `each` one at a time as they are read, so no more
 // than one record is held. `passed`, when given, is told every megabyte or
 // so how far the text has been read: the caller may let go of what lies
-// before.
+// before. A record of more than `most_fields` fields throws WideRecord once
+// it is read, its fields past the most counted and never kept.
 void csv_each_record(std::string_view text, char delimiter, const std::function<void(Row&&)>& each,
-                     const std::function<void(std::size_t)>& passed = {});
+                     const std::function<void(std::size_t)>& passed = {},
+                     std::size_t most_fields = SIZE_MAX);
+
+// A record with more fields than its reader was told to take.
+class WideRecord : public ParseError {
+ public:
+  explicit WideRecord(std::size_t fields)
+      : ParseError("A record of the table has " + std::to_string(fields) +
+                   " fields, more than Zelto reads in one line."),
+        fields_(fields) {}
+  std::size_t fields() const { return fields_; }
+
+ private:
+  std::size_t fields_;
+};
 
 // The rows of an export, blank rows left out. Throws ExportError for an
 // Excel 97 workbook or a zip archive without a table member.

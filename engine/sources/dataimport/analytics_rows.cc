@@ -21,15 +21,6 @@ const Regex& ai_sources() {
   return pattern;
 }
 
-// A landing record; without an engagement column Zelto reads, the
-// engagement is left out (unknown), never 0.
-Json landing_record(bool engagement) {
-  Json r{{"sessions", 0.0}, {"engagedSessions", 0.0}};
-  if (engagement) r["userEngagementDuration"] = 0.0;
-  r["keyEvents"] = 0.0;
-  return r;
-}
-
 // How a file gives the engagement time: a total, an average per session,
 // or an average per active user with the active users; nothing otherwise.
 enum class Engagement { Total, PerSession, PerUser, Unknown };
@@ -77,88 +68,78 @@ std::string bucket(const Record& r, const ColumnMap& f, const std::optional<std:
   return traffic.value_or("");
 }
 
-long days(const std::vector<Record>& rows, const ColumnMap& f,
-          const std::optional<std::string>& traffic, Imported& out) {
-  long got = 0;
-  for (const Record& r : rows) {
-    std::optional<Date> d = day(cell(r, f, "date").text);
-    if (!d || bucket(r, f, traffic) != "organic") continue;
-    std::string key = iso(*d);
-    std::erase(key, '-');
-    Json& entry = out.entry("ga4", "daily_organic", key);
-    if (entry.is_null()) entry = Json{{"sessions", 0.0}};
-    entry["sessions"] = entry["sessions"].get<double>() + num(cell(r, f, "sessions")).value_or(0);
-    ++got;
-  }
-  return got;
+void day_row(const Record& r, const ColumnMap& f, const std::optional<std::string>& traffic,
+             Imported& out, long& got) {
+  std::optional<Date> d = day(cell(r, f, "date").text);
+  if (!d || bucket(r, f, traffic) != "organic") return;
+  std::string key = iso(*d);
+  std::erase(key, '-');
+  Records& days = out.at("ga4", "daily_organic", Shape::sessions);
+  days.sum(days.place(key).first, 0) += num(cell(r, f, "sessions")).value_or(0);
+  ++got;
 }
 
-void add_to(Json& entry, const char* field, double value) {
-  entry[field] = entry[field].get<double>() + value;
+void landing_row(const Record& r, const ColumnMap& f, const std::optional<std::string>& traffic,
+                 Engagement how, const Absu& absu, Imported& out, long& got) {
+  std::string u = strip(cell(r, f, "url").text);
+  std::string b = bucket(r, f, traffic);
+  if (u.empty() || (b != "organic" && b != "ai")) return;
+  double s = num(cell(r, f, "sessions")).value_or(0);
+  std::optional<double> v = num(cell(r, f, "bounce"));
+  if (v && *v > 1) *v /= 100;
+  Records& pages = out.at("ga4", "landing_" + b, Shape::landing);
+  auto [i, fresh] = pages.place(absu(u));
+  if (fresh && how != Engagement::Unknown) pages.flags(i) |= Records::kEngagement;
+  pages.sum(i, 0) += s;
+  pages.sum(i, 1) += engaged_of(r, f, s);
+  if (pages.flags(i) & Records::kEngagement) pages.sum(i, 2) += engagement_seconds(r, f, how, s);
+  pages.sum(i, 3) += num(cell(r, f, "key_events")).value_or(0);
+  if (v) {
+    double sessions = pages.sum(i, 0);
+    double old = (pages.flags(i) & Records::kBounce) ? pages.sum(i, 4) : 0;
+    pages.sum(i, 4) = sessions != 0 ? (old * (sessions - s) + *v * s) / sessions : *v;
+    pages.flags(i) |= Records::kBounce;
+  }
+  ++got;
 }
 
-long landing(const std::vector<Record>& rows, const ColumnMap& f,
-             const std::optional<std::string>& traffic, const Absu& absu, Imported& out) {
-  long got = 0;
-  const Engagement how = engagement_of(f);
-  for (const Record& r : rows) {
-    std::string u = strip(cell(r, f, "url").text);
-    std::string b = bucket(r, f, traffic);
-    if (u.empty() || (b != "organic" && b != "ai")) continue;
-    double s = num(cell(r, f, "sessions")).value_or(0);
-    std::optional<double> v = num(cell(r, f, "bounce"));
-    if (v && *v > 1) *v /= 100;
-    Json& entry = out.entry("ga4", "landing_" + b, absu(u));
-    if (entry.is_null()) entry = landing_record(how != Engagement::Unknown);
-    add_to(entry, "sessions", s);
-    add_to(entry, "engagedSessions", engaged_of(r, f, s));
-    if (entry.contains("userEngagementDuration")) {
-      add_to(entry, "userEngagementDuration", engagement_seconds(r, f, how, s));
-    }
-    add_to(entry, "keyEvents", num(cell(r, f, "key_events")).value_or(0));
-    if (v) {
-      double sessions = entry["sessions"].get<double>();
-      double old = entry.contains("bounceRate") ? entry["bounceRate"].get<double>() : 0;
-      entry["bounceRate"] = sessions != 0 ? (old * (sessions - s) + *v * s) / sessions : *v;
-    }
-    ++got;
-  }
-  return got;
-}
-
-long views(const std::vector<Record>& rows, const ColumnMap& f, const Absu& absu, Imported& out) {
-  long got = 0;
-  for (const Record& r : rows) {
-    std::string u = strip(cell(r, f, "url").text);
-    if (u.empty()) continue;
-    Json& entry = out.entry("ga4", "views", absu(u));
-    if (entry.is_null()) entry = Json{{"screenPageViews", 0.0}};
-    add_to(entry, "screenPageViews", num(cell(r, f, "views")).value_or(0));
-    ++got;
-  }
-  return got;
+void views_row(const Record& r, const ColumnMap& f, const Absu& absu, Imported& out, long& got) {
+  std::string u = strip(cell(r, f, "url").text);
+  if (u.empty()) return;
+  Records& pages = out.at("ga4", "views", Shape::views);
+  pages.sum(pages.place(absu(u)).first, 0) += num(cell(r, f, "views")).value_or(0);
+  ++got;
 }
 
 }  // namespace
 
-std::optional<long> analytics_rows(const std::string& name, const std::vector<Record>& rows,
-                                   const std::string& kind, const ColumnMap& f,
-                                   const std::optional<std::string>& traffic, const Absu& absu,
-                                   Imported& out, Json& said, Json& needs, const Json& cols) {
-  std::optional<std::string> option =
-      traffic == "organic" || traffic == "ai" ? traffic : std::nullopt;
-  long got = 0;
-  if (kind == "landing" || kind == "daily") {
-    if (!present(f, "channel") && !present(f, "source") && !option) {
-      needs.push_back(Json{{"table", name}, {"need", "traffic"}});
-      said.push_back(
-          Json{{"table", name}, {"used", false}, {"why", kTrafficWhy}, {"columns", cols}});
-      return std::nullopt;
-    }
-    got = kind == "daily" ? days(rows, f, option, out) : landing(rows, f, option, absu, out);
+AnalyticsRows::AnalyticsRows(std::string kind, const ColumnMap& f,
+                             const std::optional<std::string>& traffic, const Absu& absu,
+                             Imported& out)
+    : kind_(std::move(kind)),
+      f_(f),
+      option_(traffic == "organic" || traffic == "ai" ? traffic : std::nullopt),
+      absu_(absu),
+      out_(out) {
+  refused_ = (kind_ == "landing" || kind_ == "daily") && !present(f_, "channel") &&
+             !present(f_, "source") && !option_;
+}
+
+void AnalyticsRows::take(const Record& r) {
+  if (refused_) return;
+  if (kind_ == "daily") day_row(r, f_, option_, out_, got_);
+  if (kind_ == "landing") landing_row(r, f_, option_, engagement_of(f_), absu_, out_, got_);
+  if (kind_ == "views") views_row(r, f_, absu_, out_, got_);
+}
+
+std::optional<long> AnalyticsRows::finish(const std::string& name, Json& said, Json& needs,
+                                          const Json& cols) {
+  if (refused_) {
+    needs.push_back(Json{{"table", name}, {"need", "traffic"}});
+    said.push_back(Json{{"table", name}, {"used", false}, {"why", kTrafficWhy}, {"columns", cols}});
+    return std::nullopt;
   }
-  if (kind == "views") got = views(rows, f, absu, out);
-  return got;
+  return got_;
 }
 
 }  // namespace zelto::dataimport

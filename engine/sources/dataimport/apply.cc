@@ -4,12 +4,15 @@
 // covers and which expected parts are missing. A source that kept imports
 // filled before and none gives any longer is taken out. One transaction.
 #include <algorithm>
+#include <deque>
 #include <set>
 
+#include "core/heap.h"
 #include "core/numbers.h"
 #include "core/site.h"
 #include "core/sqlite.h"
 #include "dataimport.h"
+#include "reading.h"
 #include "sources/search_console/search_console.h"
 #include "store.h"
 
@@ -21,6 +24,9 @@ constexpr double kBusySeconds = 30;
 constexpr std::string_view kSearchConsole = "Search Console";
 constexpr std::size_t kGscCap = 1000;
 constexpr std::string_view kDefaultGscDays = "90";
+// Rows are written to the crawl database this many at a time, so a report
+// of a million pages is never held as statements.
+constexpr std::size_t kBatch = 4096;
 const std::vector<std::string> kAlwaysMissing = {"inspection", "scroll"};  // gsc, ga4
 
 bool holds(const std::vector<std::string>& list, const std::string& item) {
@@ -96,7 +102,7 @@ std::optional<std::string> text_of_meta(const Json& meta, const char* key) {
 }
 
 struct Gathered {
-  std::vector<std::pair<std::string, Json>> kinds;  // kind -> rows, in first order
+  std::deque<std::pair<std::string, Records>> kinds;  // kind -> rows, in first order
   std::vector<std::string> files, dates;
   std::optional<long> days;
 };
@@ -107,20 +113,19 @@ Gathered gather(const std::string& src, const std::vector<Json>& imports, const 
   for (const Json& meta : imports) {
     std::optional<fs::path> copy = kept_copy(site / meta.at("id").get<std::string>());
     if (!copy) continue;
-    Json r = read(copy->string(), {.source = text_of_meta(meta, "source"),
-                                   .traffic = text_of_meta(meta, "traffic"),
-                                   .override_map = override_of(meta),
-                                   .start = start});
-    if (r["rows"].contains(src)) {
-      for (const auto& item : r["rows"][src].items()) {
-        const std::string kind = item.key();
-        auto at = std::find_if(g.kinds.begin(), g.kinds.end(),
-                               [&](const auto& k) { return k.first == kind; });
-        if (at != g.kinds.end()) {
-          at->second = item.value();
-        } else {
-          g.kinds.emplace_back(kind, item.value());
-        }
+    Reading r = read_records(copy->string(), {.source = text_of_meta(meta, "source"),
+                                              .traffic = text_of_meta(meta, "traffic"),
+                                              .override_map = override_of(meta),
+                                              .start = start});
+    for (auto& [pair, records] : r.rows.pairs()) {
+      if (pair.first != src) continue;
+      const std::string& kind = pair.second;
+      auto at = std::find_if(g.kinds.begin(), g.kinds.end(),
+                             [&](const auto& k) { return k.first == kind; });
+      if (at != g.kinds.end()) {
+        at->second = std::move(records);
+      } else {
+        g.kinds.emplace_back(kind, std::move(records));
       }
     }
     g.files.push_back(meta.value("file", ""));
@@ -139,14 +144,25 @@ void insert_rows(sql::Db& db, const std::string& src, const Gathered& g) {
   for (const auto& [kind, records] : g.kinds) {
     std::vector<sql::Params> batch;
     std::vector<sql::Params> page_rows;
-    for (const auto& [key, record] : records.items()) {
-      batch.push_back({src, kind, key, dumps(record)});
-      if (pages && kind == "page") page_rows.push_back({key, std::string(kSearchConsole)});
+    bool page_kind = pages && kind == "page";
+    auto flush = [&] {
+      if (!batch.empty()) {
+        db.execute_many("INSERT INTO source_rows (source, kind, key, data) VALUES (?, ?, ?, ?)",
+                        batch);
+      }
+      if (!page_rows.empty()) {
+        db.execute_many("INSERT INTO source_pages (url, source) VALUES (?, ?)", page_rows);
+      }
+      batch.clear();
+      page_rows.clear();
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      std::string key(records.key(i));
+      batch.push_back({src, kind, key, dumps(records.record(i))});
+      if (page_kind) page_rows.push_back({std::move(key), std::string(kSearchConsole)});
+      if (batch.size() == kBatch) flush();
     }
-    db.execute_many("INSERT INTO source_rows (source, kind, key, data) VALUES (?, ?, ?, ?)", batch);
-    if (!page_rows.empty()) {
-      db.execute_many("INSERT INTO source_pages (url, source) VALUES (?, ?)", page_rows);
-    }
+    flush();
   }
 }
 
@@ -251,6 +267,7 @@ Json apply(const std::string& run, const std::vector<std::string>& skip,
       continue;
     }
     result[src] = apply_source(db, src, gather(src, imports, site, start), host);
+    give_back_memory();  // a source's rows go before the next one's are read
   }
   db.commit();
   return result;

@@ -32,11 +32,14 @@ class Budget {
 
 // The rows of decoded delimited text read in place, each handed to `each`
 // as it is read (wholly blank ones left out), refused (naming `name`) when
-// it could hold more than `max_cells` cells. `release`, when given, is told
-// how far the text has been read, over and over.
+// it could hold more than `max_cells` cells, or as soon as a line is read
+// that holds more than `max_columns` (its cells past those counted, never
+// kept). `release`, when given, is told how far the text has been read,
+// over and over.
 void csv_each_within(std::string_view text, const std::string& name, std::uint64_t max_cells,
                      const std::function<void(std::vector<std::string>&&)>& each,
-                     const std::function<void(std::size_t)>& release = {});
+                     const std::function<void(std::size_t)>& release = {},
+                     std::size_t max_columns = SIZE_MAX);
 
 // csv_rows of bytes the caller hands over, refused (naming `name`) when it
 // could hold more than `max_cells` cells.

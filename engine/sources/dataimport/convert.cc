@@ -22,30 +22,22 @@ Json date_pair(const std::vector<Date>& dates) {
   return Json::array({iso(*first), iso(*last)});
 }
 
-Json filters(const std::string& name, const std::vector<Record>& rows, const ColumnMap& f,
-             Json& said) {
-  std::optional<long> days;
-  Json dates = Json::array();
-  for (const Record& r : rows) {
-    std::string v = cell(r, f, "value").text;
-    if (!nh(cell(r, f, "filter").text).starts_with("date")) continue;
-    if (auto m = kDayCount.search(lower(v))) {
-      days = std::atol(m->group(1).c_str()) * (m->group(2) == "month" ? kMonthDays : 1);
-    }
-    std::vector<Date> found;
-    for (const Match& m : kFilterDates.finditer(v)) {
-      if (auto d = day(m.group())) found.push_back(*d);
-    }
-    if (found.size() >= 2) {
-      dates = date_pair(found);
-      auto [first, last] = std::minmax_element(found.begin(), found.end());
-      days = days_between(*first, *last);
-    }
+// A row of the export's filters: the days and the dates a date filter gives.
+void filter_row(const Record& r, const ColumnMap& f, std::optional<long>& days, Json& dates) {
+  std::string v = cell(r, f, "value").text;
+  if (!nh(cell(r, f, "filter").text).starts_with("date")) return;
+  if (auto m = kDayCount.search(lower(v))) {
+    days = std::atol(m->group(1).c_str()) * (m->group(2) == "month" ? kMonthDays : 1);
   }
-  std::string what = "the export's filters";
-  if (days && *days != 0) what += " (" + std::to_string(*days) + " days)";
-  said.push_back(Json{{"table", name}, {"used", true}, {"what", what}});
-  return Json{{"days", days ? Json(*days) : Json()}, {"dates", dates}};
+  std::vector<Date> found;
+  for (const Match& m : kFilterDates.finditer(v)) {
+    if (auto d = day(m.group())) found.push_back(*d);
+  }
+  if (found.size() >= 2) {
+    dates = date_pair(found);
+    auto [first, last] = std::minmax_element(found.begin(), found.end());
+    days = days_between(*first, *last);
+  }
 }
 
 Json found_columns(const ColumnMap& f) {
@@ -64,75 +56,74 @@ std::string label(const std::string& src, const std::string& kind) {
 
 }  // namespace
 
-Cell cell(const Record& r, const ColumnMap& f, std::string_view field) {
-  std::string header = column(f, field);
-  if (header.empty()) return {};
-  const Cell* c = cell_of(r, header);
-  return c ? *c : Cell();
-}
-
-Json& Imported::records(const std::string& source, const std::string& kind) {
-  for (auto& [pair, records] : pairs_) {
-    if (pair.first == source && pair.second == kind) return records;
+const Cell& cell(const Record& r, const ColumnMap& f, std::string_view field) {
+  static const Cell kNone;
+  for (const auto& [name, header] : f) {
+    if (name != field) continue;
+    if (!header || header->empty()) return kNone;
+    const Cell* c = cell_of(r, *header);
+    return c ? *c : kNone;
   }
-  pairs_.emplace_back(std::make_pair(source, kind), Json::object());
-  return pairs_.back().second;
+  return kNone;
 }
 
-Json& Imported::at(const std::string& source, const std::string& kind) {
-  index_.erase({source, kind});  // the records may change in any way now
-  return records(source, kind);
-}
-
-Json& Imported::entry(const std::string& source, const std::string& kind, const std::string& key) {
-  Json& all = records(source, kind);
-  if (!all.is_object()) all = Json::object();
-  auto& object = all.get_ref<Json::object_t&>();
-  auto [kept, first] = index_.try_emplace({source, kind});
-  auto& index = kept->second;
-  if (first) {
-    for (std::size_t i = 0; i < object.size(); ++i) index.emplace((object.begin() + i)->first, i);
+Conversion::Conversion(std::string name, Description d, const std::optional<std::string>& traffic,
+                       const Absu& absu, Imported& out)
+    : name_(std::move(name)), d_(std::move(d)), out_(out) {
+  if (!d_.source) {
+    branch_ = d_.kind == "filters" ? Branch::filters : Branch::unused;
+    return;
   }
-  auto [at, fresh] = index.try_emplace(key, object.size());
-  if (fresh) object.emplace_back(key, Json());  // appended: the key is new
-  return (object.begin() + static_cast<std::ptrdiff_t>(at->second))->second;
-}
-
-bool Imported::has(const std::string& source, const std::string& kind) const {
-  return std::any_of(pairs_.begin(), pairs_.end(), [&](const auto& p) {
-    return p.first.first == source && p.first.second == kind;
-  });
-}
-
-void Imported::erase(const std::string& source, const std::string& kind) {
-  index_.erase({source, kind});
-  pairs_.remove_if(
-      [&](const auto& p) { return p.first.first == source && p.first.second == kind; });
-}
-
-Json one(const std::string& name, const std::vector<Record>& rows, const Description& d,
-         const std::optional<std::string>& traffic, const Absu& absu, Imported& out, Json& said,
-         Json& needs) {
-  Json ret = Json::object();
-  if (!d.source && d.kind == "filters") return filters(name, rows, d.columns, said);
-  if (!d.source) {
-    said.push_back(Json{{"table", name}, {"used", false}, {"why", d.why}});
-    return ret;
+  const std::string& src = *d_.source;
+  const std::string kind = d_.kind.value_or("");
+  if ((src == "bing" && kind == "ai") || src == "clarity") {
+    branch_ = Branch::held;
+  } else if (src == "gsc" || src == "bing") {
+    branch_ = Branch::search;
+    search_ = std::make_unique<SearchRows>(src, kind, d_.columns, absu, out);
+  } else {
+    branch_ = Branch::analytics;
+    analytics_ = std::make_unique<AnalyticsRows>(kind, d_.columns, traffic, absu, out);
   }
-  const std::string& src = *d.source;
-  const std::string kind = d.kind.value_or("");
-  Json cols = found_columns(d.columns);
-  std::vector<Date> ds;
-  if (present(d.columns, "date")) {
-    for (const Record& r : rows) {
-      if (auto v = day(cell(r, d.columns, "date").text)) ds.push_back(*v);
+}
+
+void Conversion::take(const Record& r) {
+  if (branch_ == Branch::unused) return;
+  if (branch_ == Branch::filters) {
+    filter_row(r, d_.columns, filter_days_, filter_dates_);
+    return;
+  }
+  if (present(d_.columns, "date")) {
+    if (auto v = day(cell(r, d_.columns, "date").text)) {
+      if (!first_ || *v < *first_) first_ = *v;
+      if (!last_ || *last_ < *v) last_ = *v;
     }
   }
+  if (branch_ == Branch::held) held_.push_back(r);
+  if (search_) search_->take(r);
+  if (analytics_) analytics_->take(r);
+}
+
+Json Conversion::finish(Json& said, Json& needs) {
+  Json ret = Json::object();
+  if (branch_ == Branch::filters) {
+    std::string what = "the export's filters";
+    if (filter_days_ && *filter_days_ != 0) what += " (" + std::to_string(*filter_days_) + " days)";
+    said.push_back(Json{{"table", name_}, {"used", true}, {"what", what}});
+    return Json{{"days", filter_days_ ? Json(*filter_days_) : Json()}, {"dates", filter_dates_}};
+  }
+  if (branch_ == Branch::unused) {
+    said.push_back(Json{{"table", name_}, {"used", false}, {"why", d_.why}});
+    return ret;
+  }
+  const std::string& src = *d_.source;
+  const std::string kind = d_.kind.value_or("");
+  Json cols = found_columns(d_.columns);
   long got = 0;
   if (src == "bing" && kind == "ai") {
     // Said used even when the table holds no row, and gives no date window.
-    BingAi ai = bing_ai_rows(rows, out);
-    said.push_back(Json{{"table", name},
+    BingAi ai = bing_ai_rows(held_, out_);
+    said.push_back(Json{{"table", name_},
                         {"used", true},
                         {"source", src},
                         {"kind", ai.kind},
@@ -142,17 +133,16 @@ Json one(const std::string& name, const std::vector<Record>& rows, const Descrip
     return ret;
   }
   if (src == "clarity") {
-    got = clarity_rows(rows, kind, out);
-  } else if (src == "gsc" || src == "bing") {
-    got = search_rows(rows, src, kind, d.columns, absu, out);
+    got = clarity_rows(held_, kind, out_);
+  } else if (search_) {
+    got = search_->finish();
   } else {
-    std::optional<long> taken =
-        analytics_rows(name, rows, kind, d.columns, traffic, absu, out, said, needs, cols);
+    std::optional<long> taken = analytics_->finish(name_, said, needs, cols);
     if (!taken) return ret;  // refused: it asks for the traffic instead
     got = *taken;
   }
   if (got != 0) {
-    said.push_back(Json{{"table", name},
+    said.push_back(Json{{"table", name_},
                         {"used", true},
                         {"source", src},
                         {"kind", kind},
@@ -160,9 +150,10 @@ Json one(const std::string& name, const std::vector<Record>& rows, const Descrip
                         {"columns", cols},
                         {"what", label(src, kind)}});
   } else {
-    said.push_back(Json{{"table", name}, {"used", false}, {"why", kNoValueWhy}, {"columns", cols}});
+    said.push_back(
+        Json{{"table", name_}, {"used", false}, {"why", kNoValueWhy}, {"columns", cols}});
   }
-  if (!ds.empty()) ret["dates"] = date_pair(ds);
+  if (first_) ret["dates"] = Json::array({iso(*first_), iso(*last_)});
   return ret;
 }
 

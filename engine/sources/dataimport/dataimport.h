@@ -171,40 +171,10 @@ std::vector<Description> what(const std::string& name, const std::vector<std::st
 
 // ---- Conversion and reading -----------------------------------------------
 
-// (source, kind) to key to data record; pairs and keys keep their first
-// order.
-class Imported {
- public:
-  Json& at(const std::string& source, const std::string& kind);  // made empty on first use
-  // The record under `key` (null when new). An ordered object finds a key
-  // by looking at every one, which is quadratic over a report of a million
-  // rows, so the keys are indexed beside the records until at() hands the
-  // records out again.
-  Json& entry(const std::string& source, const std::string& kind, const std::string& key);
-  bool has(const std::string& source, const std::string& kind) const;
-  void erase(const std::string& source, const std::string& kind);
-  using Pairs = std::list<std::pair<std::pair<std::string, std::string>, Json>>;
-  const Pairs& pairs() const { return pairs_; }
-  // The records handed out to the caller, which may move them away.
-  Pairs& pairs() { return pairs_; }
-
- private:
-  using Pair = std::pair<std::string, std::string>;
-  Json& records(const std::string& source, const std::string& kind);
-  Pairs pairs_;  // a list, so a record map stays where it is while others are added
-  std::map<Pair, std::unordered_map<std::string, std::size_t>> index_;  // key to its place
-};
-
 // The address rule of one read: a page address made absolute against the
 // crawl's start address.
 using Absu = std::function<std::string(const std::string&)>;
 Absu absu_for(const std::string& start);
-
-// The conversion of one table description. Appends one table record to
-// `said`; returns {"days", "dates"} as far as the table tells them.
-Json one(const std::string& name, const std::vector<Record>& rows, const Description& d,
-         const std::optional<std::string>& traffic, const Absu& absu, Imported& out, Json& said,
-         Json& needs);
 
 struct ReadOptions {
   std::optional<std::string> source;

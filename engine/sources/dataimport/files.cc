@@ -21,6 +21,7 @@
 #include "crawl/import/import.h"
 #include "folders/workbook_reader/workbook_reader.h"
 #include "mapped_file.h"
+#include "reading.h"
 #include "sources/clarity/clarity.h"
 
 namespace zelto::dataimport {
@@ -71,32 +72,51 @@ bool ends_with_any(const std::string& lower, std::span<const std::string_view> e
                      [&](std::string_view e) { return lower.ends_with(e); });
 }
 
-// The table of decoded text, each cell made once as its row is read.
-Table text_table_of(std::string name, std::string_view text, const Limits& limits,
-                    const std::function<void(std::size_t)>& release = {}) {
-  Table t{std::move(name), {}};
+// The rows of decoded text as one table into `sink`, each cell made once as
+// its row is read.
+void text_rows_of(const std::string& name, std::string_view text, const Limits& limits,
+                  TableSink& sink, const std::function<void(std::size_t)>& release = {}) {
+  sink.begin(name);
   csv_each_within(
-      text, t.name, limits.max_cells,
+      text, name, limits.max_cells,
       [&](std::vector<std::string>&& row) {
-        if (row.size() > kMaxColumns) {
-          throw ReportError(t.name + " has a line of " +
-                            format_thousands(static_cast<std::int64_t>(row.size())) +
-                            " cells, more than the 16,384 columns a spreadsheet holds, so it is "
-                            "no report Zelto reads: check that it is the file you meant, or "
-                            "export the report again.");
-        }
         Cells cells;
         cells.reserve(row.size());
         for (auto& cell : row) cells.emplace_back(std::move(cell));
-        keep_row(t, std::move(cells));
+        sink.row(std::move(cells));
       },
-      release);
-  return t;
+      release, kMaxColumns);
+  sink.end();
+}
+
+// The tables handed to a sink, kept as `tables` gives them.
+class Collected : public TableSink {
+ public:
+  void begin(const std::string& name) override { tables.push_back(Table{name, {}}); }
+  void row(Cells&& row) override { keep_row(tables.back(), std::move(row)); }
+  void end() override {}
+  void passed_over(const std::string& name, const std::string& why) override {
+    tables.push_back(Table{.name = name, .passed_over = why});
+  }
+  std::vector<Table> tables;
+};
+
+void replay(Table& t, TableSink& sink) {
+  if (!t.passed_over.empty()) {
+    sink.passed_over(t.name, t.passed_over);
+    return;
+  }
+  sink.begin(t.name);
+  for (Cells& row : t.rows) sink.row(std::move(row));
+  std::vector<Cells>().swap(t.rows);
+  sink.end();
 }
 
 Table text_table(std::string name, std::string bytes, const Limits& limits) {
   std::string text = import::table_text("", std::move(bytes));
-  return text_table_of(std::move(name), text, limits);
+  Collected collected;
+  text_rows_of(name, text, limits, collected);
+  return std::move(collected.tables.front());
 }
 
 // True when the mapped bytes are strict UTF-8, checked a step at a time so
@@ -118,26 +138,26 @@ bool utf8_in_place(const MappedFile& file) {
   return true;
 }
 
-// A plain text report read from its file in place: nothing is held but
-// the cells. nullopt when the file is not text Zelto reads this way (packed,
-// a workbook, JSON, or not UTF-8), for the whole-file reading.
-std::optional<std::vector<Table>> text_in_place(const std::string& path, const std::string& name,
-                                                const Limits& limits) {
+// A plain text report read from its file in place into `sink`, a row at a
+// time: nothing is held but the row being read. False, before anything is
+// handed over, when the file is not text Zelto reads this way (packed, a
+// workbook, JSON, or not UTF-8), for the whole-file reading.
+bool text_in_place(const std::string& path, const std::string& name, const Limits& limits,
+                   TableSink& sink) {
   MappedFile file(path, name);
   std::string_view bytes = file.bytes();
   std::size_t first = bytes.substr(0, 4096).find_first_not_of(" \t\n\v\f\r");
   if (bytes.starts_with(kGzip) || bytes.starts_with(kZip) || bytes.starts_with(kExcel97) ||
       bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
       (first != std::string_view::npos && (bytes[first] == '[' || bytes[first] == '{'))) {
-    return std::nullopt;
+    return false;
   }
-  if (!utf8_in_place(file)) return std::nullopt;
+  if (!utf8_in_place(file)) return false;
   constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
   std::size_t skip = bytes.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
-  std::vector<Table> out;
-  out.push_back(text_table_of(name, bytes.substr(skip), limits,
-                              [&](std::size_t offset) { file.release(offset + skip); }));
-  return out;
+  text_rows_of(name, bytes.substr(skip), limits, sink,
+               [&](std::size_t offset) { file.release(offset + skip); });
+  return true;
 }
 
 std::string gunzip_report(const std::string& packed, const std::string& name, Budget& budget) {
@@ -377,14 +397,20 @@ std::vector<Table> xlsx_tables(std::string data, const std::string& name, const 
   return out;
 }
 
-std::vector<Table> tables(const std::string& path, const Limits& limits) {
+void each_table(const std::string& path, const Limits& limits, TableSink& sink) {
   std::string name = base_name(path);
   Budget budget(name, limits);
   std::error_code ec;
   if (std::uint64_t size = fs::file_size(path, ec); !ec) budget.check_file(size);
-  if (auto in_place = text_in_place(path, name, limits)) return std::move(*in_place);
+  if (text_in_place(path, name, limits, sink)) return;
   std::string bytes = read_file(path);
-  return tables_of(std::move(bytes), name, limits);
+  for (Table& t : tables_of(std::move(bytes), name, limits)) replay(t, sink);
+}
+
+std::vector<Table> tables(const std::string& path, const Limits& limits) {
+  Collected collected;
+  each_table(path, limits, collected);
+  return std::move(collected.tables);
 }
 
 std::vector<Table> tables_of(std::string bytes, std::string name, const Limits& limits) {

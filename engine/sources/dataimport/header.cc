@@ -5,6 +5,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "dataimport.h"
+#include "reading.h"
 
 namespace zelto::dataimport {
 
@@ -55,6 +56,8 @@ int known_names(const std::vector<std::string>& headers) {
 
 }  // namespace
 
+const std::size_t kDecideRows = kHeaderWindow + kShapeWindow;
+
 const Cell* cell_of(const Record& r, std::string_view header) {
   for (const auto& [h, c] : r) {
     if (h == header) return &c;
@@ -98,6 +101,22 @@ void keep_row(Table& t, Cells&& row) {
   t.rows.push_back(std::move(row));
 }
 
+Record record_of(const std::vector<std::string>& headers, Cells&& row) {
+  Record r;
+  r.reserve(headers.size());
+  for (std::size_t k = 0; k < headers.size(); ++k) {
+    Cell c = k < row.size() ? std::move(row[k]) : Cell();
+    auto same =
+        std::find_if(r.begin(), r.end(), [&](const auto& e) { return e.first == headers[k]; });
+    if (same != r.end()) {
+      same->second = std::move(c);
+    } else {
+      r.emplace_back(headers[k], std::move(c));
+    }
+  }
+  return r;
+}
+
 std::pair<std::vector<std::string>, std::vector<Record>> rows_of(std::vector<Cells>& rows,
                                                                  std::size_t hi) {
   std::vector<std::string> headers;
@@ -105,19 +124,7 @@ std::pair<std::vector<std::string>, std::vector<Record>> rows_of(std::vector<Cel
   std::vector<Record> records;
   records.reserve(rows.size() - hi - 1);
   for (std::size_t i = hi + 1; i < rows.size(); ++i) {
-    Record r;
-    r.reserve(headers.size());
-    for (std::size_t k = 0; k < headers.size(); ++k) {
-      Cell c = k < rows[i].size() ? std::move(rows[i][k]) : Cell();
-      auto same =
-          std::find_if(r.begin(), r.end(), [&](const auto& e) { return e.first == headers[k]; });
-      if (same != r.end()) {
-        same->second = std::move(c);
-      } else {
-        r.emplace_back(headers[k], std::move(c));
-      }
-    }
-    records.push_back(std::move(r));
+    records.push_back(record_of(headers, std::move(rows[i])));
     Cells().swap(rows[i]);  // each cell is held once: in its record now
   }
   return {std::move(headers), std::move(records)};

@@ -9,10 +9,12 @@
 
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/heap.h"
 #include "core/regex.h"
 #include "core/site.h"
 #include "core/text.h"
 #include "dataimport.h"
+#include "reading.h"
 #include "store.h"
 
 namespace zelto::dataimport {
@@ -62,14 +64,6 @@ std::string refusal_reason(const Json& tables) {
   return out;
 }
 
-Json sources_of(const Json& rows) {
-  Json out = Json::array();
-  std::set<std::string> sorted;
-  for (const auto& [source, kinds] : rows.items()) sorted.insert(source);
-  for (const std::string& s : sorted) out.push_back(s);
-  return out;
-}
-
 Json text_or_null(const std::optional<std::string>& v) {
   return v ? Json(*v) : Json();
 }
@@ -104,31 +98,60 @@ Json summary(const Json& r) {
   return out;
 }
 
+Json summary_of(const Imported& rows) {
+  std::vector<std::pair<std::pair<std::string, std::string>, std::size_t>> pairs;
+  for (const auto& [pair, records] : rows.pairs()) pairs.emplace_back(pair, records.size());
+  std::sort(pairs.begin(), pairs.end());
+  Json out = Json::array();
+  for (const auto& [pair, count] : pairs) {
+    const auto& [source, kind] = pair;
+    out.push_back(Json{{"source", source},
+                       {"kind", kind},
+                       {"rows", count},
+                       {"what", label_of(source, kind).value_or(kind)}});
+  }
+  return out;
+}
+
+Json sources_of(const Imported& rows) {
+  std::set<std::string> sorted;
+  for (const auto& [pair, records] : rows.pairs()) sorted.insert(pair.first);
+  Json out = Json::array();
+  for (const std::string& s : sorted) out.push_back(s);
+  return out;
+}
+
 Json detect(const std::string& path, const ReadOptions& options, const std::string& run) {
   ReadOptions with_start = options;
   with_start.start = run.empty() ? "" : run_start(run);
-  Json r = read(path, with_start);
+  Reading r = read_records(path, with_start);
   return Json{{"file", base_name(path)},
-              {"found", summary(r)},
-              {"tables", r["tables"]},
-              {"needs", r["needs"]},
-              {"days", r["days"]},
-              {"dates", r["dates"]},
-              {"sources", sources_of(r["rows"])}};
+              {"found", summary_of(r.rows)},
+              {"tables", std::move(r.tables)},
+              {"needs", std::move(r.needs)},
+              {"days", r.days ? Json(*r.days) : Json()},
+              {"dates", std::move(r.dates)},
+              {"sources", sources_of(r.rows)}};
 }
 
 Json add(const std::string& run, const std::string& path, const AddOptions& options) {
   std::string start = run_start(run);
   std::string host = site_of(start).address();
   fs::path site = kept_dir(host);
-  Json r = read(path, {.source = options.source,
-                       .traffic = options.traffic,
-                       .override_map = options.override_map,
-                       .start = start});
+  Reading r = read_records(path, {.source = options.source,
+                                  .traffic = options.traffic,
+                                  .override_map = options.override_map,
+                                  .start = start});
   std::string file = base_name(path);
-  if (r["rows"].empty()) {
-    throw Refusal("nothing to import from " + file + ": " + refusal_reason(r["tables"]));
+  if (r.rows.pairs().empty()) {
+    throw Refusal("nothing to import from " + file + ": " + refusal_reason(r.tables));
   }
+  Json found = summary_of(r.rows);
+  Json sources = sources_of(r.rows);
+  // The rows read go before the kept file is applied, which reads them
+  // again: a report's rows are never held twice.
+  r.rows = Imported();
+  give_back_memory();
   fs::create_directories(site);
   std::string id = import_id(file);
   fs::path temp = temp_name(site / ("." + id));
@@ -139,16 +162,17 @@ Json add(const std::string& run, const std::string& path, const AddOptions& opti
     std::error_code ec;
     fs::last_write_time(temp / ("file" + extension), fs::last_write_time(path), ec);
     fs::permissions(temp / ("file" + extension), fs::status(path).permissions(), ec);
-    Json found = summary(r);
     Json meta{{"id", id},
               {"file", file},
               {"added", static_cast<std::int64_t>(now())},
-              {"sources", sources_of(r["rows"])},
+              {"sources", sources},
               {"found", found},
               {"source", text_or_null(options.source)},
               {"traffic", text_or_null(options.traffic)},
-              {"days", options.days && *options.days != 0 ? Json(*options.days) : r["days"]},
-              {"dates", r["dates"]},
+              {"days", options.days && *options.days != 0 ? Json(*options.days)
+                       : r.days                           ? Json(*r.days)
+                                                          : Json()},
+              {"dates", r.dates},
               {"map", map_json(options.override_map)}};
     write_description(temp, meta);
     std::string taken = move_into_place(temp, site, id);
@@ -158,13 +182,9 @@ Json add(const std::string& run, const std::string& path, const AddOptions& opti
       write_description(site / id, meta);
     }
     sync_path(site);
-    // The rows read go before the kept file is applied, which reads them
-    // again: a report's rows are never held twice.
-    r.erase("rows");
     Json applied = dataimport::apply(run, {}, meta["sources"].get<std::vector<std::string>>());
-    return Json{
-        {"ok", true},        {"id", id}, {"host", host}, {"found", found}, {"tables", r["tables"]},
-        {"applied", applied}};
+    return Json{{"ok", true},     {"id", id},           {"host", host},
+                {"found", found}, {"tables", r.tables}, {"applied", applied}};
   } catch (...) {
     std::error_code ec;
     fs::remove_all(temp, ec);

@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "branches.h"
-#include "core/numbers.h"
 #include "core/regex.h"
 #include "core/text.h"
 
@@ -14,12 +13,7 @@ namespace zelto::dataimport {
 namespace {
 
 const std::string kDerived = "_pages_from_";
-
-struct Totals {
-  double clicks = 0, impressions = 0, pos = 0, posw = 0;
-  std::optional<double> ctr;
-  bool zero = false;  // positions summed from 0
-};
+const Regex kWebAddress("https?://");
 
 std::string trim_bars(std::string_view key) {
   std::size_t a = key.find_first_not_of('|');
@@ -37,91 +31,82 @@ std::optional<std::string> key_of(const std::string& kind, const std::string& pa
   return std::nullopt;
 }
 
-void add_position(Totals& t, const Record& r, const ColumnMap& f, double impressions) {
+void add_position(Records& t, std::size_t i, const Record& r, const ColumnMap& f,
+                  double impressions) {
   if (present(f, "sum_position")) {
-    t.pos += num(cell(r, f, "sum_position")).value_or(0);
-    t.posw += impressions;
-    t.zero = true;
+    t.sum(i, 2) += num(cell(r, f, "sum_position")).value_or(0);
+    t.sum(i, 3) += impressions;
+    t.flags(i) |= Records::kFromZero;
   } else if (present(f, "position")) {
     if (auto p = num(cell(r, f, "position"))) {
       double w = impressions != 0 ? impressions : 1;
-      t.pos += *p * w;
-      t.posw += w;
+      t.sum(i, 2) += *p * w;
+      t.sum(i, 3) += w;
     }
-  }
-}
-
-Json record_of(const Totals& t, bool with_ctr) {
-  Json rec{{"clicks", t.clicks}, {"impressions", t.impressions}};
-  if (t.posw != 0) rec["position"] = round_half_even(t.pos / t.posw + (t.zero ? 1 : 0), 2);
-  if (with_ctr) {
-    if (t.impressions != 0) {
-      rec["ctr"] = round_half_even(t.clicks / t.impressions, 4);
-    } else {
-      rec["ctr"] = t.ctr && *t.ctr != 0 ? *t.ctr : 0.0;
-    }
-  }
-  return rec;
-}
-
-void derive_pages(const std::string& kind, Imported& out) {
-  std::vector<std::pair<std::string, std::pair<double, double>>> pages;
-  std::unordered_map<std::string, std::size_t> at;
-  for (const auto& [key, rec] : out.at("gsc", kind).items()) {
-    std::string page =
-        kind == "query_page" ? key.substr(key.find('|') + 1) : key.substr(0, key.rfind('|'));
-    auto [it, fresh] = at.try_emplace(page, pages.size());
-    if (fresh) pages.push_back({page, {0, 0}});
-    pages[it->second].second.first += rec["clicks"].get<double>();
-    pages[it->second].second.second += rec["impressions"].get<double>();
-  }
-  out.at("gsc", kDerived + kind) = Json::object();
-  for (const auto& [page, sums] : pages) {
-    out.entry("gsc", kDerived + kind, page) =
-        Json{{"clicks", sums.first},
-             {"impressions", sums.second},
-             {"ctr", sums.second != 0 ? round_half_even(sums.first / sums.second, 4) : 0.0}};
   }
 }
 
 }  // namespace
 
-long search_rows(const std::vector<Record>& rows, const std::string& src, const std::string& kind,
-                 const ColumnMap& f, const Absu& absu, Imported& out) {
-  static const Regex kWebAddress("https?://");
-  std::vector<std::pair<std::string, Totals>> totals;
-  std::unordered_map<std::string, std::size_t> at;
-  bool paged = kind == "page" || kind == "query_page" || kind == "page_device";
-  for (const Record& r : rows) {
-    std::string page = strip(cell(r, f, "url").text);
-    std::string search = strip(cell(r, f, "query").text);
-    std::optional<std::string> key = key_of(kind, page, search, r, f);
-    if (!key || trim_bars(*key).empty()) continue;
-    if (kind != "query" && kind != "appearance" && page.empty()) continue;
-    if (paged && !kWebAddress.match(page)) {
-      page = absu(page);
-      key = key_of(kind, page, search, r, f);
+void derive_pages(const std::string& kind, Imported& out) {
+  Records& from = out.at("gsc", kind, Shape::search);
+  Records& pages = out.at("gsc", kDerived + kind, Shape::search, true);
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    std::string_view key = from.key(i);
+    std::string_view page =
+        kind == "query_page" ? key.substr(key.find('|') + 1) : key.substr(0, key.rfind('|'));
+    std::size_t at = pages.place(page).first;
+    pages.sum(at, 0) += from.sum(i, 0);
+    pages.sum(at, 1) += from.sum(i, 1);
+  }
+}
+
+SearchRows::SearchRows(std::string src, std::string kind, const ColumnMap& f, const Absu& absu,
+                       Imported& out)
+    : src_(std::move(src)), kind_(std::move(kind)), f_(f), absu_(absu), out_(out) {}
+
+void SearchRows::take(const Record& r) {
+  const bool paged = kind_ == "page" || kind_ == "query_page" || kind_ == "page_device";
+  std::string page = strip(cell(r, f_, "url").text);
+  std::string search = strip(cell(r, f_, "query").text);
+  std::optional<std::string> key = key_of(kind_, page, search, r, f_);
+  if (!key || trim_bars(*key).empty()) return;
+  if (kind_ != "query" && kind_ != "appearance" && page.empty()) return;
+  if (paged && !kWebAddress.match(page)) {
+    page = absu_(page);
+    key = key_of(kind_, page, search, r, f_);
+  }
+  if (!records_) {
+    records_ = &out_.at(src_, kind_, Shape::search, kind_ == "page" && src_ == "gsc");
+    records_->next_table();
+  }
+  Records& t = *records_;
+  std::size_t i = t.place(*key).first;
+  if (t.first_in_table(i)) {  // its sums start again
+    for (std::size_t k = 0; k < 5; ++k) t.sum(i, k) = 0;
+    t.flags(i) = 0;
+    ++keys_;
+  }
+  double clicks = num(cell(r, f_, "clicks")).value_or(0);
+  double impressions = num(cell(r, f_, "impressions")).value_or(0);
+  t.sum(i, 0) += clicks;
+  t.sum(i, 1) += impressions;
+  add_position(t, i, r, f_, impressions);
+  if (present(f_, "ctr") && !(t.flags(i) & Records::kHasCtr)) {
+    if (auto ctr = num(cell(r, f_, "ctr"))) {
+      t.sum(i, 4) = *ctr;
+      t.flags(i) |= Records::kHasCtr;
     }
-    auto [it, fresh] = at.try_emplace(*key, totals.size());
-    if (fresh) totals.emplace_back(*key, Totals{});
-    Totals& t = totals[it->second].second;
-    double clicks = num(cell(r, f, "clicks")).value_or(0);
-    double impressions = num(cell(r, f, "impressions")).value_or(0);
-    t.clicks += clicks;
-    t.impressions += impressions;
-    add_position(t, r, f, impressions);
-    if (present(f, "ctr") && !t.ctr) t.ctr = num(cell(r, f, "ctr"));
   }
-  bool with_ctr = kind == "page" && src == "gsc";
-  // The keys' index goes before the records are made, and each key as its
-  // record is: a report of a million pages holds its keys once at a time.
-  std::unordered_map<std::string, std::size_t>().swap(at);
-  for (auto& [key, t] : totals) {
-    out.entry(src, kind, key) = record_of(t, with_ctr);
-    std::string().swap(key);
+}
+
+long SearchRows::finish() {
+  // A table of searches by page or pages by device gives its kind, and the
+  // page totals from it, even when it holds no row.
+  if (src_ == "gsc" && (kind_ == "query_page" || kind_ == "page_device")) {
+    out_.at("gsc", kind_, Shape::search);
   }
-  if (src == "gsc" && (kind == "query_page" || kind == "page_device")) derive_pages(kind, out);
-  return static_cast<long>(totals.size());
+  return keys_;
 }
 
 }  // namespace zelto::dataimport

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "budget.h"
+#include "core/numbers.h"
 #include "core/text.h"
 #include "crawl/import/import.h"
 #include "dataimport.h"
@@ -105,16 +106,25 @@ std::uint64_t cell_bound(std::string_view text, char sep,
 
 void csv_each_within(std::string_view text, const std::string& name, std::uint64_t max_cells,
                      const std::function<void(std::vector<std::string>&&)>& each,
-                     const std::function<void(std::size_t)>& release) {
+                     const std::function<void(std::size_t)>& release, std::size_t max_columns) {
   char sep = separator(text);
   if (cell_bound(text, sep, release) > max_cells) refuse_cells(name, max_cells);
-  import::csv_each_record(
-      text, sep,
-      [&](std::vector<std::string>&& row) {
-        if (std::all_of(row.begin(), row.end(), blank_cell)) return;
-  each(std::move(row));
-},
-      release);
+  try {
+    import::csv_each_record(
+        text, sep,
+        [&](std::vector<std::string>&& row) {
+          if (std::all_of(row.begin(), row.end(), blank_cell)) return;
+    each(std::move(row));
+  },
+        release, max_columns);
+}
+catch (const import::WideRecord& e) {
+  throw ReportError(
+      name + " has a line of " + format_thousands(static_cast<std::int64_t>(e.fields())) +
+      " cells, more than the " + format_thousands(static_cast<std::int64_t>(max_columns)) +
+      " columns a spreadsheet holds, so it is no report Zelto reads: check that "
+      "it is the file you meant, or export the report again.");
+}
 }  // namespace zelto::dataimport
 
 std::vector<std::vector<std::string>> csv_rows_within(std::string raw, const std::string& name,

@@ -9,6 +9,7 @@
 #include "../../folders/paths/scratch.h"
 #include "archives.h"
 #include "core/json.h"
+#include "core/sqlite.h"
 #include "measured_child.h"
 #include "sources/dataimport/dataimport.h"
 
@@ -18,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::write_bytes;
 using testing::write_lying_zip;
+using zelto::testing::EnvGuard;
 using zelto::testing::ScratchDir;
 constexpr std::uint64_t kMiB = 1 << 20;
 
@@ -83,9 +85,9 @@ TEST(HostileReports, TenMillionCellsOnOneLineAreRefusedAsTheLineIsRead) {
             "line.csv has a line of 9,999,001 cells, more than the 16,384 columns a spreadsheet "
             "holds, so it is no report Zelto reads: check that it is the file you meant, or "
             "export the report again.");
-  // The line as the reader gives it (32 bytes a cell, as its list grows),
-  // never its cells too.
-  EXPECT_LT(m.peak_bytes, 640 * kMiB) << "peak " << m.peak_bytes;
+  // Its cells past the 16,384th are counted as they are read, never kept:
+  // the line's list of ten million cells took 587 MiB.
+  EXPECT_LT(m.peak_bytes, 100 * kMiB) << "peak " << m.peak_bytes;
   RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
 }
 
@@ -151,6 +153,88 @@ TEST(HostileReports, AReportOfManyPagesIsReadInTimeLinearInItsRows) {
   ASSERT_EQ(m.exit_code, 0) << m.said;
   EXPECT_EQ(loads(m.said)[0]["rows"], 300'000) << m.said;
   RecordProperty("cpu_seconds", std::to_string(m.cpu_seconds));
+}
+
+// The exports a site owner really has: a million rows of Search Console's
+// pages and of Analytics' landing pages. Detecting and adding each (the
+// window's import preview and its import) converts the rows as they are
+// read and keeps a page's key and a few sums, so either stays near twice
+// the file's size (a page's address and five numbers are most of a row);
+// they took 1,000 MiB and more, 20 times the file, when every row was held.
+TEST(HostileReports, AMillionRowExportIsDetectedAndAddedInUnderThreeTimesItsSize) {
+  ScratchDir dir;
+  EnvGuard env;
+  env.set("ZELTO_DATA", (dir / "data").string());
+  env.unset("HOME");
+  env.unset("XDG_DATA_HOME");
+  const fs::path run = dir / "run";
+  fs::create_directories(run);
+  {
+    sql::Db db(run / "crawl.sqlite");
+    db.script("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT)");
+    db.execute("INSERT INTO settings VALUES ('start', 'https://example.com/')");
+    db.commit();
+  }
+  constexpr int kRows = 1'000'000;
+  struct Case {
+    const char* file;
+    std::function<void(std::ostream&, int)> row;
+    const char* header;
+    const char* source;
+    const char* kind;
+  } cases[] = {
+      {"gsc-pages.csv",
+       [](std::ostream& out, int i) {
+         out << "https://example.com/section-" << i % 97 << "/page-" << i << ',' << i % 50 << ','
+             << i % 900 + 50 << ',' << i % 100 / 10 << '.' << i % 10 << "%," << i % 40 + 1
+             << ".5\n";
+       },
+       "Top pages,Clicks,Impressions,CTR,Position\n", "gsc", "page"},
+      {"ga4-pages.csv",
+       [](std::ostream& out, int i) {
+         out << "/section-" << i % 97 << "/page-" << i << ",Organic Search," << i % 300 + 1 << ','
+             << i % 200 << ",0." << i % 90 + 10 << '\n';
+       },
+       "# Landing page report\n# Start date: 20260101\n# End date: 20260131\n"
+       "Landing page,Session default channel group,Sessions,Engaged sessions,Bounce rate\n",
+       "ga4", "landing_organic"},
+  };
+  for (const Case& c : cases) {
+    const fs::path csv = dir / c.file;
+    {
+      std::ofstream out(csv, std::ios::binary);
+      out << c.header;
+      for (int i = 0; i < kRows; ++i) c.row(out, i);
+    }
+    const std::uint64_t size = fs::file_size(csv);
+    testkit::Measured detected =
+        testkit::measure_child([&] { return dumps(detect(csv.string(), {})["found"]); }, 300);
+    ASSERT_TRUE(detected.finished) << c.file << " still detecting after " << detected.seconds;
+    ASSERT_EQ(detected.exit_code, 0) << detected.said;
+    EXPECT_EQ(loads(detected.said),
+              loads(dumps(Json::array({Json{{"source", c.source},
+                                            {"kind", c.kind},
+                                            {"rows", kRows},
+                                            {"what", *label_of(c.source, c.kind)}}}))));
+    EXPECT_LT(detected.peak_bytes, 3 * size)
+        << c.file << ": detect peaks at " << (detected.peak_bytes >> 20) << " MiB for "
+        << (size >> 20) << " MiB";
+    testkit::Measured added = testkit::measure_child(
+        [&] { return dumps(add(run.string(), csv.string())["found"]); }, 300);
+    ASSERT_TRUE(added.finished) << c.file << " still adding after " << added.seconds;
+    ASSERT_EQ(added.exit_code, 0) << added.said;
+    EXPECT_EQ(added.said, detected.said);
+    EXPECT_LT(added.peak_bytes, 3 * size) << c.file << ": add peaks at " << (added.peak_bytes >> 20)
+                                          << " MiB for " << (size >> 20) << " MiB";
+    sql::Db db(run / "crawl.sqlite");
+    auto stored = db.query_one("SELECT count(*) FROM source_rows WHERE source = ? AND kind = ?",
+                               {std::string(c.source), std::string(c.kind)});
+    EXPECT_EQ((*stored)[0].as_int(), kRows) << c.file;
+    RecordProperty(std::string(c.source) + "_detect_peak_bytes",
+                   std::to_string(detected.peak_bytes));
+    RecordProperty(std::string(c.source) + "_add_peak_bytes", std::to_string(added.peak_bytes));
+    fs::remove(csv);
+  }
 }
 
 TEST(HostileReports, LineEndsCountOnceAgainstTheCellCap) {
