@@ -429,11 +429,21 @@
         .find((b) => b.textContent === 'Save and quit');
     if (!save) throw new Error('the quit question offers no "Save and quit"');
     await note('save and quit');
+    // The program quits as soon as the crawl has saved, which on a quick
+    // save is moments after the dialog is drawn: the note is sent as the
+    // dialog appears rather than on the next poll, and the picture after.
+    const saving = () => $('dialog.kmodal h2') && $('dialog.kmodal h2').textContent === 'Saving Before Zelto Quits';
+    const seen = new Promise((resolve) => {
+      const watch = new MutationObserver(() => {
+        if (!saving()) return;
+        watch.disconnect();
+        resolve(note('saving shown'));
+      });
+      watch.observe(document.body, { childList: true, subtree: true, characterData: true });
+    });
     save.click();
-    await until(() => $('dialog.kmodal h2') && $('dialog.kmodal h2').textContent === 'Saving Before Zelto Quits',
-        'the saving dialog');
+    await Promise.race([seen, until(saving, 'the saving dialog').then(() => seen)]);
     await shot('saving');
-    await note('saving shown');
   }
 
   // A crawl stopped from its Stop button with "Stop and run the checks":
