@@ -17,6 +17,7 @@ const path = require('node:path');
 const {startOnline} = require('./support/online-standin');
 const {browserForTests, CHROMIUM} = require('./support/browser');
 const {BRIDGE, engineFolders, runEngine, runEngineNow} = require('./support/engine-run');
+const {settled} = require('./support/settle');
 const {loadFixture} = require('./support/fixtures');
 const {openRouted} = require('./support/engine-route');
 const {seriousViolations} = require('./support/axe');
@@ -530,13 +531,9 @@ test(
             () => /Saved for shop\.example\. Read after its next crawl\./.test(
                 document.querySelector('#csheet [data-svc="google"]').textContent));
         // The saved line was there from the first choice: the engine is asked
-        // until the second one is written, for at most 15 s.
-        let after = null;
-        for (const end = Date.now() + 15000;;) {
-          after = JSON.parse((await status()).out).sites['shop.example'];
-          if (after.ga4 === '' || Date.now() > end) break;
-          await new Promise((r) => setTimeout(r, 200));
-        }
+        // once the page has its answer to the second.
+        await settled(page);
+        const after = JSON.parse((await status()).out).sites['shop.example'];
         assert.equal(after.ga4, '');
         assert.equal(after.gsc, 'sc-domain:shop.example');
 

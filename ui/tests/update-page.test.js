@@ -147,8 +147,9 @@ test(
 test(
     'What\'s New opens once after the stored version changes, never on a first start', {skip},
     async () => {
-      let {page, problems} = await ready(LATEST, {'zelto-seen-version': '0.0.9'}, '0.1.0');
-      await page.waitForSelector('.kdlg', {timeout: 8000});
+      let {page, problems} = await ready(LATEST, {'zelto-seen-version': '0.0.9'}, '0.1.0', true);
+      await pastWhatsNew(page);
+      await page.waitForSelector('.kdlg');
       const text = await page.textContent('.kdlg');
       assert.match(text, /What’s New/);
       assert.match(text, /0\.1\.0/);
@@ -156,7 +157,6 @@ test(
       assert.match(text, /Linux/);
       assert.equal(await page.evaluate(() => localStorage.getItem('zelto-seen-version')), '0.1.0');
       // The next start shows nothing.
-      await page.clock.install();
       await page.reload();
       await page.waitForFunction(() => window.ZeltoUpdate);
       await pastWhatsNew(page);
