@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "core/ascii_find.h"
+#include "core/line_views.h"
 #include "core/utf8_scan.h"
 
 namespace zelto {
@@ -171,6 +172,23 @@ bool is_ascii(std::string_view s) {
     if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
   }
   return true;
+}
+
+std::vector<std::string_view> splitline_views(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t brk = line_break_at(text, i);
+    if (brk == 0) {
+      ++i;
+      continue;
+    }
+    lines.push_back(text.substr(start, i - start));
+    i += brk;
+    start = i;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
 }
 
 std::vector<std::string> splitlines(std::string_view text, bool keepends) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "budget.h"
+#include "core/line_views.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "crawl/import/import.h"
@@ -32,13 +33,18 @@ bool blank_cell(const std::string& cell) {
   return !visible && strip(cell).empty();
 }
 
-bool sample_line(const std::string& line) {
-  std::string kept = lstrip(line);
+// A line that is neither blank nor a comment, told from its start: only
+// the white space before its first visible ASCII character is stripped.
+bool sample_line(std::string_view line) {
+  std::size_t visible = 0;
+  while (visible < line.size() && !(line[visible] > 0x20 && line[visible] < 0x7F)) ++visible;
+  std::string kept = lstrip(line.substr(0, visible + 1));
   return !kept.empty() && kept[0] != '#';
 }
 
-// The first sample lines, looking at no more of the text than they need.
-std::vector<std::string> sample(std::string_view text) {
+// The first sample lines, looking at no more of the text than they need
+// and copying none of it.
+std::vector<std::string_view> sample(std::string_view text) {
   for (std::size_t window = 1 << 16;; window *= 2) {
     bool whole = window >= text.size();
     // The last line of a window may go on past it: count it only when the
@@ -46,8 +52,8 @@ std::vector<std::string> sample(std::string_view text) {
     bool last = whole || window >= kSampleWindow;
     std::size_t cut = whole ? text.size() : window;
     while (cut > 0 && cut < text.size() && !starts_character(text[cut])) --cut;
-    std::vector<std::string> lines;
-    std::vector<std::string> all = splitlines(text.substr(0, cut));
+    std::vector<std::string_view> lines;
+    std::vector<std::string_view> all = splitline_views(text.substr(0, cut));
     std::size_t usable = last ? all.size() : (all.empty() ? 0 : all.size() - 1);
     for (std::size_t i = 0; i < usable && lines.size() < kSampleLines; ++i) {
       if (sample_line(all[i])) lines.push_back(all[i]);
@@ -57,12 +63,12 @@ std::vector<std::string> sample(std::string_view text) {
 }
 
 char separator(std::string_view text) {
-  std::vector<std::string> lines = sample(text);
+  std::vector<std::string_view> lines = sample(text);
   char best = kSeparators[0];
   std::size_t best_score = 0;
   for (char c : kSeparators) {
     std::size_t score = 0;
-    for (const std::string& line : lines) score += std::count(line.begin(), line.end(), c);
+    for (std::string_view line : lines) score += std::count(line.begin(), line.end(), c);
     if (score > best_score) {
       best = c;
       best_score = score;

@@ -85,9 +85,10 @@ TEST(HostileReports, TenMillionCellsOnOneLineAreRefusedAsTheLineIsRead) {
             "line.csv has a line of 9,999,001 cells, more than the 16,384 columns a spreadsheet "
             "holds, so it is no report Zelto reads: check that it is the file you meant, or "
             "export the report again.");
-  // Its cells past the 16,384th are counted as they are read, never kept:
-  // the line's list of ten million cells took 587 MiB.
-  EXPECT_LT(m.peak_bytes, 100 * kMiB) << "peak " << m.peak_bytes;
+  // Its cells past the 16,384th are counted as they are read, never kept
+  // (the line's list of ten million cells took 587 MiB), and its separator
+  // is chosen from views of its start (copies of it took 56 MiB).
+  EXPECT_LT(m.peak_bytes, 48 * kMiB) << "peak " << m.peak_bytes;
   RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
 }
 
