@@ -104,9 +104,7 @@ test(
       for (const [section, text] of views) {
         await page.evaluate((s) => window.ZeltoShell.go(s), section);
         await page
-            .waitForFunction(
-                (t) => document.getElementById('studio').textContent.includes(t), text,
-                {timeout: 8000})
+            .waitForFunction((t) => document.getElementById('studio').textContent.includes(t), text)
             .catch(async () => assert.fail(`${section}: ${await page.textContent('#studio')}`));
         await shoot(page, `analyst-${section}`);
       }

@@ -287,7 +287,7 @@ async function lastPut(page, count) {
               .filter(
                   (c) => c.command === 'store' && c.args.cmd === 'plan' && c.args.action === 'put')
               .length >= n,
-      count, {timeout: 5000});
+      count);
   const puts = await storeCalls(page, 'plan', 'put');
   return JSON.parse(puts[puts.length - 1].args.input).items;
 }

@@ -214,8 +214,7 @@ test(
       await page.waitForFunction(
           () => window.__ZELTO__.calls.some(
               (c) => c.command === 'store' && c.args.cmd === 'market' &&
-                  c.args.action === 'pending' && c.args.arg !== ''),
-          null, {timeout: 20000});
+                  c.args.action === 'pending' && c.args.arg !== ''));
       const record =
           await page.evaluate((h) => JSON.parse(localStorage.getItem(`zelto-audit:${h}`)), host);
       const states = Object.fromEntries(record.steps.map((s) => [s.k, [s.state, s.said]]));

@@ -115,13 +115,13 @@ test('a grid is fitted and faded when the web view paints no frames', {skip}, as
   });
   await page.setViewportSize({width: 1100, height: 860});
   await page.evaluate(() => window.drawAll());
-  await page.waitForSelector(`${GRID} table[data-fitted]`, {timeout: 3000});
+  await page.waitForSelector(`${GRID} table[data-fitted]`);
   const got = await widths(page);
   assert.ok(got.cols.title <= 341, JSON.stringify(got));
   await page.waitForFunction((sel) => {
     const box = document.querySelector(`${sel} .ktscroll`);
     return box.scrollWidth - box.clientWidth <= 4 || box.classList.contains('kcut-r');
-  }, GRID, {timeout: 3000});
+  }, GRID);
   assert.deepEqual(problems, []);
   await page.close();
 });

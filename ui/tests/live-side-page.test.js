@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const browser = browserForTests(test);
@@ -120,14 +121,13 @@ test('two crawls running show a tab each; In Progress goes to that section', {sk
       [['127.0.0.1:8000', 'true', 'On screen now'], ['localhost:8000', 'false', 'Open the Crawl']]);
   assert.match(await page.textContent('#studio .lvtabs'), /^2 Crawls Running/);
   // The live screen redraws as lines arrive; a click that lands on a tab
-  // strip drawn again under it is given once more.
-  for (let tries = 0;; ++tries) {
+  // strip drawn again under it is given once more, once the page has done
+  // what the last one asked.
+  const section = () => page.evaluate(() => window.App.section);
+  do {
     await page.click('#studio .lvtabs button:text("In Progress")');
-    const went =
-        await page.waitForFunction(() => window.App.section === 'progress', null, {timeout: 5000})
-            .then(() => true, () => false);
-    if (went || tries === 2) break;
-  }
+    await settled(page);
+  } while (await section() !== 'progress');
   assert.equal(await page.evaluate(() => window.App.section), 'progress');
   assert.deepEqual(problems, []);
   await page.close();

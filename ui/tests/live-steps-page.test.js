@@ -144,7 +144,7 @@ test('the live screen says what the crawl job does, step by step', {skip}, async
     const drawn =
         bar.getBoundingClientRect().width / bar.parentElement.getBoundingClientRect().width;
     return Math.abs(drawn - want) < 0.01;
-  }, share, {timeout: 5000});
+  }, share);
   assert.match(now.stages[now.current], /127\.0\.0\.1:8000\/blog\//, now.stages[now.current]);
   assert.doesNotMatch(JSON.stringify(now), /t-9ff25289/);
   await shootLooks(page, 'live-lighthouse', null);

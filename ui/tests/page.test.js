@@ -397,8 +397,7 @@ test('kit behaviour in the browser', {skip}, async (t) => {
     // Timers run in order: once this one has run, the handlers are there.
     await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
     await page.mouse.click(5, 5);
-    await page.waitForFunction(
-        () => document.getElementById('kmenu').hidden, null, {timeout: 2000});
+    await page.waitForFunction(() => document.getElementById('kmenu').hidden);
   });
 
   await t.test('pager and sort clicks redraw a wired table; CSV goes to the store', async () => {

@@ -247,8 +247,7 @@ test(
       });
       await page.waitForFunction(
           () => window.__ZELTO__.calls.some(
-              (c) => c.command === 'run_job' && c.args.kind === 'resume'),
-          null, {timeout: 10000});
+              (c) => c.command === 'run_job' && c.args.kind === 'resume'));
       const args = await page.evaluate(
           () => window.__ZELTO__.calls
                     .find((c) => c.command === 'run_job' && c.args.kind === 'resume')

@@ -81,8 +81,7 @@ test(
       await page.waitForFunction(
           () => document.querySelector('.ppstrip .k b').textContent === '12');
       await page.evaluate(() => (window.App.lives[0].ended = true));
-      await page.waitForFunction(
-          () => !document.querySelector('[data-card="pp-steps"]'), null, {timeout: 5000});
+      await page.waitForFunction(() => !document.querySelector('[data-card="pp-steps"]'));
       assert.deepEqual(problems, []);
       await page.close();
     });

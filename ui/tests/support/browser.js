@@ -21,6 +21,12 @@ const ARGS = [
   '--disable-component-update',
   '--disable-sync',
 ];
+// How long a wait on the page (a selector, a function, an action, a load)
+// may take unless the test says otherwise: an event a test expects comes
+// however slowly a loaded machine runs, so this only bounds a wait that
+// fails, below the test runner's 300 s a test so that it still says what
+// it waited for. Playwright's own 30 s is passed under load.
+const WAIT_MS = 240000;
 
 // The environment of a browser or office program a test starts: a home and
 // XDG base folders in `folder`, where its crash reports and desktop
@@ -47,6 +53,7 @@ async function openBrowser() {
     env: homeEnv(path.join(profile, 'home')),
     viewport: {width: 1440, height: 920},
   });
+  context.setDefaultTimeout(WAIT_MS);
   return {
     server,
     // A new page with the stand-in answering from `fixture`. `problems`
@@ -103,5 +110,6 @@ module.exports = {
   openBrowser,
   browserForTests,
   CHROMIUM,
-  MISSING
+  MISSING,
+  WAIT_MS
 };
