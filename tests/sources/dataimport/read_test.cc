@@ -37,6 +37,35 @@ Json tables_said(const Json& result) {
   return out;
 }
 
+// Tables of one kind in one file, read as they stream: a page's record
+// comes from the last table that has it, in the place it first took; a
+// table's rows count its own pages; Analytics rows add up across tables.
+TEST(Read, TablesOfOneKindInOneFile) {
+  ScratchDir dir;
+  write_zip(
+      dir / "two.zip",
+      {{"a.csv",
+        "Top pages,Clicks,Impressions,CTR,Position\n"
+        "https://example.com/x,1,10,10%,2\nhttps://example.com/y,2,20,10%,4\n"
+        "https://example.com/x,3,10,30%,6\n"},
+       {"b.csv",
+        "Top pages,Clicks,Impressions,CTR,Position\n"
+        "https://example.com/z,5,50,10%,1\nhttps://example.com/x,7,0,0%,3\n"},
+       {"c.csv", "Landing page,Session source,Sessions,Bounce rate\n/l,google / organic,2,50%\n"},
+       {"d.csv", "Landing page,Session source,Sessions,Bounce rate\n/l,bing / organic,6,10%\n"}});
+  Json r = read((dir / "two.zip").string(), {.start = "https://example.com/"});
+  EXPECT_EQ(dumps(r["rows"]["gsc"]["page"]),
+            R"({"https://example.com/x": {"clicks": 7.0, "impressions": 0.0, "position": 3.0, )"
+            R"("ctr": 0.0}, "https://example.com/y": {"clicks": 2.0, "impressions": 20.0, )"
+            R"("position": 4.0, "ctr": 0.1}, "https://example.com/z": {"clicks": 5.0, )"
+            R"("impressions": 50.0, "position": 1.0, "ctr": 0.1}})");
+  EXPECT_EQ(r["tables"][0]["rows"], 2);
+  EXPECT_EQ(r["tables"][1]["rows"], 2);
+  EXPECT_EQ(dumps(r["rows"]["ga4"]["landing_organic"]),
+            R"({"https://example.com/l": {"sessions": 8.0, "engagedSessions": 0.0, )"
+            R"("keyEvents": 0.0, "bounceRate": 0.2}})");
+}
+
 TEST(Read, ASearchConsolePerformanceExport) {
   ScratchDir dir;
   write_zip(dir / "perf.zip", kPerformance);
