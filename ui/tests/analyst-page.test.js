@@ -293,8 +293,7 @@ test('a Site Audit that crawls again goes on by itself when its crawl ends', {sk
   await page.evaluate((h) => window.ZeltoAudit.start(h, 'audit', {again: true}), host);
   // The recorded crawl runs to its end; the lifecycle hands it to the audit.
   await page.waitForFunction(
-      () => window.ZeltoAudit.record() && window.ZeltoAudit.record().finished, null,
-      {timeout: 60000});
+      () => window.ZeltoAudit.record() && window.ZeltoAudit.record().finished);
   const end =
       await page.evaluate(() => window.ZeltoAudit.record().steps.map((s) => [s.k, s.state]));
   assert.deepEqual(

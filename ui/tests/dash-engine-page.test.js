@@ -154,14 +154,14 @@ test('a dashboard of your own is made, kept by the engine and deleted', {skip}, 
 
 // The box of what a selector names once it is drawn: after a drop the grid
 // is drawn again when the engine has kept the dashboard, and under load a
-// block can be between its old and its new drawing.
+// block can be between its old and its new drawing, so it is measured once
+// the page has settled and again while it has no box.
 async function boxOf(page, selector) {
-  for (let tries = 0; tries < 50; tries++) {
-    const box = await page.locator(selector).boundingBox({timeout: 10000}).catch(() => null);
+  for (;;) {
+    await settled(page);
+    const box = await page.locator(selector).boundingBox();
     if (box) return box;
-    await new Promise((r) => setTimeout(r, 100));
   }
-  throw new Error(`${selector} was not drawn.`);
 }
 
 // The centre of what a selector names, once the page has settled and the

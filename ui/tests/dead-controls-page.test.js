@@ -116,8 +116,7 @@ test('the Crawler Log shows the crawl this window just ran', {skip}, async () =>
   // The recorded crawl replays its several hundred lines; a loaded machine
   // takes a while.
   await page.waitForFunction(
-      () => window.App.lastJob && window.App.lastJob.lines.length && !window.App.lives.length, null,
-      {timeout: 120000});
+      () => window.App.lastJob && window.App.lastJob.lines.length && !window.App.lives.length);
   const lines = await page.evaluate(() => window.App.lastJob.lines.length);
   await page.click('#st-log');
   await page.waitForSelector('#crawler-log');
