@@ -573,8 +573,7 @@ test('Cloudflare logging is read for the site and its setup failure is said', {s
     // back once the answer is in.
     await page.waitForFunction(
         () => /Cloudflare did not answer: /.test(
-            document.querySelector('#csheet [data-svc="cloudflare"]').textContent),
-        null, {timeout: 60000});
+            document.querySelector('#csheet [data-svc="cloudflare"]').textContent));
     const card = await cardText(page, 'cloudflare');
     assert.match(card, /shop\.example: not logged yet\./);
     assert.match(card, /Cloudflare did not answer: /, 'the live key test says why it failed');
@@ -594,10 +593,13 @@ test('Cloudflare logging is read for the site and its setup failure is said', {s
 });
 
 // The Zelto Online section of Settings in expert mode, its server field drawn.
+// The sign-in form once the page has the engine's answers it asked for, so
+// that none of them draws the form again under what the test types.
 async function showSignIn(page) {
   await page.evaluate(() => window.ZeltoSettings.open({section: 'Zelto Online'}));
   await page.evaluate(() => window.ZeltoSettings.setMode('expert'));
   await page.waitForSelector('#so-server');
+  await settled(page);
 }
 
 test('the Zelto Online sign-in takes https only and names the host first', {skip}, async () => {
@@ -619,7 +621,7 @@ test('the Zelto Online sign-in takes https only and names the host first', {skip
       if (!line) return false;
       if (pattern) return new RegExp(pattern).test(line.textContent);
       return (line.querySelector('.cn-host') || {}).textContent === want;
-    }, [refused && refused.source, host], {timeout: 10000});
+    }, [refused && refused.source, host]);
     for (const [typed, refused, host] of cases) {
       await page.fill('#so-server', typed);
       await lineSays(refused, host).catch(async () => {
@@ -686,7 +688,7 @@ test('a wrong password is said, the right one signs in and out again', {skip}, a
     // The line under the field follows what is typed once the field has taken it.
     await page.waitForFunction(
         (host) => (document.querySelector('#so-where .cn-host') || {}).textContent === host,
-        online.base.replace('http://', ''), {timeout: 60000});
+        online.base.replace('http://', ''));
     await page.fill('#so-email', 'ann@example.com');
     await page.fill('#so-pw', 'wrong');
     await page.click('#so-go');

@@ -136,7 +136,7 @@ test('a running crawl is shared, followed in the viewer, listed and stopped', {s
   // The link in any browser: the site, its step and the counts the crawl database holds.
   const viewer = await page.context().newPage();
   await viewer.goto(link);
-  await viewer.waitForSelector('body[data-ready="1"]', {timeout: 20000});
+  await viewer.waitForSelector('body[data-ready="1"]');
   assert.equal(
       await viewer.textContent('#title'), `127.0.0.1:${host.port}`, 'the site with its port');
   assert.match(await viewer.textContent('#status'), /^Crawling now · Work 1 \(step 1 of 2\)\./);
@@ -171,7 +171,7 @@ test('a running crawl is shared, followed in the viewer, listed and stopped', {s
           document.getElementById('toast').textContent));
   assert.deepEqual(await page.evaluate(() => window.ZeltoFollow.shares()), []);
   await viewer.reload();
-  await viewer.waitForSelector('body[data-ready="1"]', {timeout: 20000});
+  await viewer.waitForSelector('body[data-ready="1"]');
   assert.equal(
       await viewer.textContent('#status'),
       'The sharing of this crawl stopped: this link shows nothing more.');
@@ -222,7 +222,7 @@ test('once the crawl ends, the next tick sends how it ended and the link says so
   const {page} = await windowPage();
   const viewer = await page.context().newPage();
   await viewer.goto(link);
-  await viewer.waitForSelector('body[data-ready="1"]', {timeout: 20000});
+  await viewer.waitForSelector('body[data-ready="1"]');
   assert.match(
       await viewer.textContent('#status'),
       /^Ended · The crawl ended at its URL limit, with URLs still to fetch\.Updated .*\. This link closes .*\.$/);

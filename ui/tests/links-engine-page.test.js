@@ -71,7 +71,7 @@ test('a link is made, listed, updated under its address and turned off', {skip},
   // The two crawls open in the viewer side by side.
   const viewer = await page.context().newPage();
   await viewer.goto(address);
-  await viewer.waitForSelector('body[data-ready="1"]', {timeout: 20000});
+  await viewer.waitForSelector('body[data-ready="1"]');
   const tabs = await viewer.$$eval('#tabs button', (b) => b.map((x) => x.textContent));
   assert.equal(tabs[0], 'All Crawls');
   assert.match(tabs[1], /^HTML Pages · Crawl of /);

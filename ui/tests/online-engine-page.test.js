@@ -17,7 +17,7 @@ const os = require('node:os');
 const path = require('node:path');
 const {chromium} = require('playwright-core');
 const {startOnline} = require('./support/online-standin');
-const {CHROMIUM, homeEnv} = require('./support/browser');
+const {CHROMIUM, WAIT_MS, homeEnv} = require('./support/browser');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
 const {seriousViolations} = require('./support/axe');
@@ -29,7 +29,6 @@ const skip = !BUILD          ? 'ZELTO_BUILD names no build' :
     !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the engine first` :
                              false;
 const GIB = 1024 ** 3;
-const WAIT_MS = 30000;
 // The page asks a sync asked while one runs this long after it.
 const SYNC_SOON_MS = 4000;
 
@@ -47,6 +46,7 @@ test.before(async () => {
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
     viewport: {width: 1440, height: 920},
   });
+  context.setDefaultTimeout(WAIT_MS);
   context.profile = profile;
 });
 

@@ -16,7 +16,7 @@ const os = require('node:os');
 const path = require('node:path');
 const {spawn} = require('node:child_process');
 const {chromium} = require('playwright-core');
-const {CHROMIUM, homeEnv} = require('./support/browser');
+const {CHROMIUM, WAIT_MS, homeEnv} = require('./support/browser');
 const {removeFolder} = require('./support/engine-run');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
@@ -35,7 +35,6 @@ const skip = !process.env.ZELTO_UI_CTEST ? 'run by CTest as ui_queue_engine_page
 const PAGES = 8;
 const PAGE_DELAY_MS = 250;
 const CRAWL_RPS = 2;
-const WAIT_MS = 90000;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -94,6 +93,7 @@ test.before(async () => {
     ],
     viewport: {width: 1440, height: 920},
   });
+  context.setDefaultTimeout(WAIT_MS);
 });
 
 test.after(async () => {
@@ -274,13 +274,7 @@ test(
         const s = window.App.sites.find((x) => window.ZeltoQueue.key(x.host) === host);
         return !!s && s.crawls.length === 2 && s.crawls.every((c) => c.state !== 'running');
       };
-      await page.waitForFunction(bothEnded, busy.host, {timeout: 20000}).catch(() => {});
-      const site = await page.evaluate(
-          (host) => window.App.sites.find((s) => window.ZeltoQueue.key(s.host) === host),
-          busy.host);
-      assert.ok(
-          site && site.crawls.length === 2 && site.crawls.every((c) => c.state !== 'running'),
-          JSON.stringify(site && site.crawls.map((c) => [c.run, c.state])));
+      await page.waitForFunction(bothEnded, busy.host);
       assert.deepEqual(problems, []);
       await page.close();
     });

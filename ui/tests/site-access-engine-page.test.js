@@ -17,7 +17,7 @@ const os = require('node:os');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {chromium} = require('playwright-core');
-const {CHROMIUM, homeEnv} = require('./support/browser');
+const {CHROMIUM, WAIT_MS, homeEnv} = require('./support/browser');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
 const {mirrorStored} = require('./support/prefs-mirror');
@@ -49,7 +49,6 @@ const ELSEWHERE = '127.0.0.2';
 // The site is 127.0.0.1 on its own port; another port of the same host is
 // another site, and gets none of the access either.
 const SITE_HOST = '127.0.0.1';
-const WAIT_MS = 90000;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -159,6 +158,7 @@ test.before(async () => {
     ],
     viewport: {width: 1440, height: 920},
   });
+  context.setDefaultTimeout(WAIT_MS);
 });
 
 test.after(async () => {

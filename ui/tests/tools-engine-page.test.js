@@ -411,8 +411,7 @@ test(
         await page
             .waitForFunction(
                 () => window.App.data.extractions &&
-                    window.App.data.extractions.names.includes('Main Heading'),
-                null, {timeout: 20000})
+                    window.App.data.extractions.names.includes('Main Heading'))
             .catch(async (e) => {
               const said = await page.evaluate(
                   () => JSON.stringify(
@@ -425,8 +424,7 @@ test(
         await page
             .waitForFunction(
                 () => [...document.querySelectorAll('#grid th')].some(
-                    (th) => th.textContent.includes('Main Heading')),
-                null, {timeout: 15000})
+                    (th) => th.textContent.includes('Main Heading')))
             .catch(async (e) => {
               const said = await page.evaluate(() => JSON.stringify({
                 tab: window.ZeltoTabs.currentTab(),

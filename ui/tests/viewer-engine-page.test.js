@@ -13,7 +13,7 @@ const path = require('node:path');
 const crypto = require('node:crypto');
 const zlib = require('node:zlib');
 const {chromium} = require('playwright-core');
-const {CHROMIUM, homeEnv} = require('./support/browser');
+const {CHROMIUM, WAIT_MS, homeEnv} = require('./support/browser');
 const {demoHost, missing} = require('./support/engine-host');
 const {startShare} = require('./support/share-standin');
 
@@ -77,6 +77,7 @@ test.after(async () => {
 async function open(address, width) {
   const context = await browser.newContext(
       {viewport: {width: width || 1280, height: 900}, acceptDownloads: true});
+  context.setDefaultTimeout(WAIT_MS);
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
@@ -84,7 +85,7 @@ async function open(address, width) {
     if (/Content Security Policy|Refused to/.test(m.text())) problems.push(m.text());
   });
   await page.goto(address);
-  await page.waitForSelector('body[data-ready="1"]', {timeout: 20000});
+  await page.waitForSelector('body[data-ready="1"]');
   return {page, problems, context};
 }
 
@@ -181,6 +182,7 @@ test(
     'inside a frame it shows what the embedding page sends and answers only that page', {skip},
     async () => {
       const context = await browser.newContext({viewport: {width: 1280, height: 900}});
+      context.setDefaultTimeout(WAIT_MS);
       const page = await context.newPage();
       const frameUrl = `${share.base}/v/embedded`;
       // The embedding page, served on loopback under another name, so on an
@@ -206,7 +208,7 @@ test(
       }));
       await page.goto(parent);
       const frame = await (await page.waitForSelector('#viewer')).contentFrame();
-      await frame.waitForSelector('body[data-ready="1"]', {timeout: 20000});
+      await frame.waitForSelector('body[data-ready="1"]');
       assert.equal(await frame.textContent('h1'), 'fed.test');
       assert.match(
           await frame.textContent('#status'), /read from the crawl files on this computer/);
