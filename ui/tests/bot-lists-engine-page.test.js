@@ -70,7 +70,7 @@ test('the bot address lists are offered at first use, their sources named', {ski
       /^Google: http:\/\/127\.0\.0\.1:\d+\/static\/crawling\/ipranges\/common-crawlers\.json$/m);
   await shoot(page, 'bot-lists-offer');
   await offer.click();
-  await page.waitForSelector('#lg-update-first', {state: 'detached', timeout: 60000});
+  await page.waitForSelector('#lg-update-first', {state: 'detached'});
   assert.equal(asked.length, 12, 'each of the twelve lists is asked once');
   assert.equal(
       fs.readdirSync(host.env.ZELTO_RANGES_DIR).filter((f) => f.endsWith('.json')).length, 12);

@@ -156,7 +156,7 @@ async function startFromWindow(url) {
     const st = document.getElementById('wz-stage');
     return st && /Pre-Crawl Analysis/.test(st.textContent) &&
         !document.getElementById('wz-main').disabled;
-  }, null, {timeout: 60000});
+  });
   for (let i = 0; i < 8; i++) {
     const current = await p.textContent('.wzsteps [aria-current=step]');
     if (/Review/.test(current)) break;

@@ -116,7 +116,7 @@ test('a running crawl is shared, followed in the viewer, listed and stopped', {s
   await page.evaluate((run) => window.ZeltoFollow.open(run), RUN);
   await page.waitForSelector('.kdlg h2');
   assert.equal(await page.textContent('.kdlg h2'), `Share the Progress of 127.0.0.1:${host.port}`);
-  await page.waitForSelector('#fw-link', {timeout: 60000});
+  await page.waitForSelector('#fw-link');
   const link = await page.inputValue('#fw-link');
   assert.match(
       link, new RegExp(`^${share.base.replace(/[.]/g, '\\.')}/v/[0-9a-f]{20}#[A-Za-z0-9_-]{43}$`));
@@ -164,7 +164,7 @@ test('a running crawl is shared, followed in the viewer, listed and stopped', {s
     window.engine.confirm = async () => true;
   });
   await page.evaluate((run) => window.ZeltoFollow.open(run), RUN);
-  await page.waitForSelector('#fw-stop', {timeout: 60000});
+  await page.waitForSelector('#fw-stop');
   await page.click('#fw-stop');
   await page.waitForFunction(
       () => /Sharing stopped\. The link now says so\./.test(
@@ -188,7 +188,7 @@ test(
       const {page, problems} = await windowPage();
       // The dialog's promise settles only once the gate is answered, so it is not awaited here.
       const opened = page.evaluate((run) => window.ZeltoFollow.open(run), RUN);
-      await page.waitForSelector('#sg-go', {timeout: 60000});
+      await page.waitForSelector('#sg-go');
       assert.equal(await page.textContent('.kdlg h2'), 'Sign In to Share');
       assert.match(
           await page.textContent('.kdlg-b'),

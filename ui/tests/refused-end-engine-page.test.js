@@ -131,8 +131,7 @@ test('New Crawl\'s reading of a site that answers 403 names that answer', {skip}
   await page.fill('#wz-host', start);
   await page.waitForFunction(
       () => /Failed/.test(
-          (document.querySelector('#wz-stage .wzbox[role="alert"]') || {}).textContent || ''),
-      null, {timeout: 60000});
+          (document.querySelector('#wz-stage .wzbox[role="alert"]') || {}).textContent || ''));
   const said =
       (await page.textContent('#wz-stage .wzbox[role="alert"]')).replace(/\s+/g, ' ').trim();
   assert.ok(said.includes(`${start} answered with status code 403.`), said);

@@ -138,8 +138,7 @@ test('the Server Log section shows the analysis the logs job stored', {skip}, as
     await page.fill('#lg-path', log);
     await page.waitForSelector('#lg-run');
     await page.click('#lg-run');
-    await page.waitForFunction(
-        () => window.App.data && window.App.data.logs, null, {timeout: 60000});
+    await page.waitForFunction(() => window.App.data && window.App.data.logs);
     await page.evaluate(() => window.ZeltoShell.go('log'));
     await page.waitForSelector('[data-ktable="lg-bots"]');
     const stored = await page.evaluate(() => window.App.data.logs);
@@ -203,8 +202,7 @@ test('a question with no local model running says so in the answer line', {skip}
     await page.fill('#ask', 'which pages have no title?');
     await page.press('#ask', 'Enter');
     await page.waitForFunction(
-        () => /^I could not ask/.test(document.getElementById('ask-said').textContent), null,
-        {timeout: 60000});
+        () => /^I could not ask/.test(document.getElementById('ask-said').textContent));
     assert.match(
         await page.textContent('#ask-said'),
         /^I could not ask: Ollama is not running on this computer\. Start it, or give your own AI key, then ask again\./);

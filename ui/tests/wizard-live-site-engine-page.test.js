@@ -113,7 +113,7 @@ test(
         const st = document.getElementById('wz-stage');
         return st && /Pre-Crawl Analysis/.test(st.textContent) &&
             !document.getElementById('wz-main').disabled;
-      }, null, {timeout: 60000});
+      });
       await p.click('#wz-main');
       await p.waitForSelector('#wz-live');
       const said = (await p.textContent('#wz-live')).replace(/\s+/g, ' ');

@@ -66,8 +66,7 @@ test.after(async () => {
 
 function toast(page, re) {
   return page.waitForFunction(
-      (source) => new RegExp(source).test(document.getElementById('toast').textContent), re.source,
-      {timeout: 60000});
+      (source) => new RegExp(source).test(document.getElementById('toast').textContent), re.source);
 }
 
 test('Check Now lists the change and the phone summary goes on and off', {skip}, async () => {
@@ -80,7 +79,7 @@ test('Check Now lists the change and the phone summary goes on and off', {skip},
     window.engine.confirm = async () => true;
   });
   await page.evaluate(() => window.ZeltoSettings.open({section: 'Zelto Go'}));
-  await page.waitForSelector('#s-alertcheck', {timeout: 60000});
+  await page.waitForSelector('#s-alertcheck');
   assert.match(
       await page.textContent('body'),
       /No alerts yet\. The first look records how each property is; an alert comes when something changes\./);
