@@ -163,8 +163,7 @@ async function startFromWindow(url) {
     await p.click('#wz-main');
   }
   await p.click('#wz-main');
-  await p.waitForFunction(
-      () => window.App.lastJob && window.App.lastJob.ok !== undefined, null, {timeout: 120000});
+  await p.waitForFunction(() => window.App.lastJob && window.App.lastJob.ok !== undefined);
   const args = await p.evaluate(
       () => window.__ZELTO__.calls.find((c) => c.command === 'run_job' && c.args.kind === 'crawl')
                 .args.args);

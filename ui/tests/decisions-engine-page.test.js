@@ -82,7 +82,7 @@ test('the decisions are written beside the crawl and the checks judge them', {sk
   await page.waitForFunction(
       () =>
           window.__ZELTO__.calls.some((c) => c.command === 'run_job' && c.args.kind === 'recheck'));
-  await page.waitForFunction(() => !window.App.busy, null, {timeout: 120000});
+  await page.waitForFunction(() => !window.App.busy);
   const after = await check(run, 'LI-018');
   assert.doesNotMatch(after.needs || '', /not written/);
   assert.ok(after.pages_judged >= 1, JSON.stringify(after));

@@ -111,7 +111,7 @@ async function press(page, button, out) {
   await page.waitForFunction((sel) => {
     const o = document.querySelector(sel);
     return o && o.textContent.trim() && !o.querySelector('.kspin');
-  }, out, {timeout: 120000});
+  }, out);
   return page.evaluate((sel) => {
     const o = document.querySelector(sel);
     return {
@@ -255,13 +255,11 @@ test('For the Client makes the PDF and the workbook in place and opens them', {s
   await page.waitForSelector('[data-card="pc-client"] #pp-pdf');
   await page.click('#pp-pdf');
   await page.waitForFunction(
-      () => /Saved in Downloads: /.test(document.getElementById('pp-pdf-out').textContent), null,
-      {timeout: 120000});
+      () => /Saved in Downloads: /.test(document.getElementById('pp-pdf-out').textContent));
   const pdfLine = await page.textContent('#pp-pdf-out');
   await page.click('#pp-xlsx');
   await page.waitForFunction(
-      () => /Saved in Downloads: /.test(document.getElementById('pp-xlsx-out').textContent), null,
-      {timeout: 120000});
+      () => /Saved in Downloads: /.test(document.getElementById('pp-xlsx-out').textContent));
   const xlsxLine = await page.textContent('#pp-xlsx-out');
   const opened = await page.evaluate(
       () => window.__ZELTO__.calls.filter((c) => c.command === 'openPath').map((c) => c.args.path));
@@ -375,8 +373,7 @@ test(
       await page.waitForFunction(
           () => window.App.lastJob && window.App.lastJob.kind === 'import' &&
               window.App.section === 'urls' && window.App.data &&
-              window.App.run === window.App.lastJob.result.run,
-          null, {timeout: 120000});
+              window.App.run === window.App.lastJob.result.run);
       const done = await page.evaluate(() => {
         const run = window.__ZELTO__.calls.find((c) => c.command === 'run_job');
         return {
@@ -445,8 +442,7 @@ test(
 
       await page.click('[data-brand="preview"]');
       await page.waitForFunction(
-          () => /^Saved: /.test(document.getElementById('br-said').textContent), null,
-          {timeout: 120000});
+          () => /^Saved: /.test(document.getElementById('br-said').textContent));
       const opened = await page.evaluate(
           () => window.__ZELTO__.calls.filter((c) => c.command === 'openPath')
                     .map((c) => c.args.path));
@@ -494,8 +490,7 @@ test(
       await page.click('#pk-ok');
       await page.waitForFunction(
           () => !document.querySelector('#pk-out .kspin') &&
-              document.getElementById('pk-out').textContent,
-          null, {timeout: 180000});
+              document.getElementById('pk-out').textContent);
       const said = await page.textContent('#pk-out');
       assert.equal(said, `Saved in Downloads: ${named}`);
       assert.equal(await page.textContent('#pk-ok'), 'Show in the file manager');

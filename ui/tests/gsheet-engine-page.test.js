@@ -80,7 +80,7 @@ test(
       const said = () => [...document.querySelectorAll('.xout')]
                              .map((o) => o.textContent)
                              .find((t) => /^Saved: SEO Audit - /.test(t));
-      await page.waitForFunction(said, null, {timeout: 180000});
+      await page.waitForFunction(said);
       const line = await page.evaluate(said);
       assert.match(line, /^Saved: SEO Audit - .+ - \d{4}-\d{2}-\d{2}\.xlsx$/);
       assert.equal(await page.textContent('#gs-go'), 'Open the File');

@@ -97,7 +97,7 @@ async function crawlAgain(start, says) {
   await page.waitForFunction(
       (re) =>
           new RegExp(re).test((document.querySelector('#toast .ktoast-t') || {}).textContent || ''),
-      says.source, {timeout: 120000});
+      says.source);
   return {page, problems};
 }
 

@@ -57,7 +57,7 @@ test('a link is made, listed, updated under its address and turned off', {skip},
   await page.click('.lk-site .lk-check:nth-of-type(3) input');
   await page.fill('.lk-title', 'Harbor Tea for Ann');
   await page.click('.kdlg-f .btn.go');
-  await page.waitForSelector('.lk-address', {timeout: 120000});
+  await page.waitForSelector('.lk-address');
   const address = await page.inputValue('.lk-address');
   assert.match(
       address,
@@ -94,7 +94,7 @@ test('a link is made, listed, updated under its address and turned off', {skip},
   const ticked = await page.$$eval('.lk-site input[type=checkbox]', (b) => b.map((x) => x.checked));
   assert.deepEqual(ticked, [true, true, true], 'the stored spec ticks both crawls');
   await page.click('.kdlg-f .btn.go');
-  await page.waitForSelector('.lk-address', {timeout: 120000});
+  await page.waitForSelector('.lk-address');
   assert.equal(await page.inputValue('.lk-address'), address);
   assert.equal(
       await page.textContent('.kdlg-b p b'), 'Link updated: the same address shows the new copy.');

@@ -84,7 +84,7 @@ const seen = (page) => page.evaluate(() => {
 // Starts a crawl from the window and waits for its blocked screen.
 async function crawlRefused(page, start) {
   await page.evaluate((url) => window.startCrawl({url, max: 0}), start);
-  await page.waitForSelector('#studio [data-screen="blocked"]', {timeout: 120000});
+  await page.waitForSelector('#studio [data-screen="blocked"]');
   // The diagnosis box reads the crawl's lines after the screen is drawn.
   await settled(page);
   return seen(page);

@@ -104,8 +104,7 @@ test(
       const changes = JSON.parse(words[words.indexOf('--changes') + 1]);
       assert.deepEqual(changes, {max: 0, skip: [], drop_params: false, follow_nofollow: true});
       // The resumed crawl asks for what the first one passed over.
-      await page.waitForFunction(
-          () => window.App.lives.length === 0 && !window.App.busy, null, {timeout: 90000});
+      await page.waitForFunction(() => window.App.lives.length === 0 && !window.App.busy);
       assert.deepEqual(pastHome(), PAST_HOME);
       assert.doesNotMatch(await page.textContent('body'), /Not available yet/i);
       assert.deepEqual(problems, []);

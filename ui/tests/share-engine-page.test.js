@@ -59,8 +59,7 @@ test('a crawl shared as a Zelto file installs where it is missing', {skip}, asyn
   await shots(page, 'share-dialog');
   await page.click('[data-share="save"]');
   await page.waitForFunction(
-      () => /Saved:/.test(document.querySelector('.kdlg .kdlg-b').textContent), null,
-      {timeout: 120000});
+      () => /Saved:/.test(document.querySelector('.kdlg .kdlg-b').textContent));
   await shots(page, 'share-done');
   const downloads = host.env.ZELTO_DOWNLOADS;
   const files = fs.readdirSync(downloads).filter((f) => f.endsWith('.zelto'));
@@ -83,8 +82,7 @@ test('a crawl shared as a Zelto file installs where it is missing', {skip}, asyn
   await shots(page, 'install-dialog');
   await page.click('[data-share="install"]');
   await page.waitForFunction(
-      () => /Installed:/.test(document.querySelector('.kdlg .kdlg-b').textContent), null,
-      {timeout: 120000});
+      () => /Installed:/.test(document.querySelector('.kdlg .kdlg-b').textContent));
   assert.match(await page.evaluate(bodyText), /Installed: 1 crawl/);
   await shots(page, 'install-done');
   assert.ok(fs.existsSync(path.join(host.env.ZELTO_RUNS, run, 'crawl.sqlite')));

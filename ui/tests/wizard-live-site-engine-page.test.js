@@ -174,8 +174,7 @@ test(
       assert.match(review, /URL Rewriting/);
       await p.click('#wz-main');
       // The crawl job's words, and the crawl it made.
-      await p.waitForFunction(
-          () => window.App.lastJob && window.App.lastJob.ok !== undefined, null, {timeout: 180000});
+      await p.waitForFunction(() => window.App.lastJob && window.App.lastJob.ok !== undefined);
       const args = await p.evaluate(
           () =>
               window.__ZELTO__.calls.find((c) => c.command === 'run_job' && c.args.kind === 'crawl')
