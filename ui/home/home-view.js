@@ -656,6 +656,25 @@ function screen() {
   return K.el('div', {class: 'hmscreen'}, nodes);
 }
 
+// A redraw while the search has the caret (an engine answer, a schedule
+// change, the live timer) keeps what is typed there and where the caret is.
+function searchBeingTyped() {
+  const q = byId('hm-q');
+  if (!q || doc().activeElement !== q) return null;
+  return {value: q.value, start: q.selectionStart, end: q.selectionEnd};
+}
+
+function restoreSearch(typed) {
+  const q = typed && byId('hm-q');
+  if (!q) return;
+  if (q.value !== typed.value) {
+    q.value = typed.value;
+    q.dispatchEvent(new Event('input'));
+  }
+  q.focus();
+  q.setSelectionRange(typed.start, typed.end);
+}
+
 function draw() {
   const studio = byId('studio');
   if (!studio) return;
@@ -678,10 +697,12 @@ function draw() {
       if (App.section === 'home' && !App.live) draw();
     });
   }
+  const typed = searchBeingTyped();
   K.fill(studio, screen());
   K.wire(studio);
   K.wireTable(studio);
   sites().wireProperties(studio);
+  restoreSearch(typed);
   startLiveTimer();
   call('drawStatus');
   call('setButtons');

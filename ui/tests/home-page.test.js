@@ -42,8 +42,12 @@ async function prepare(page) {
   await answerWith(page, host);
   await page.addInitScript(
       (h) => localStorage.setItem('zelto-rivals-declined', JSON.stringify([h])), main);
-  // Home keeps its view: every page starts from the cards.
-  await page.addInitScript(() => localStorage.removeItem('zelto-home-view'));
+  // Home keeps its view and its search: every page starts from the cards,
+  // whatever an earlier test left typed.
+  await page.addInitScript(() => {
+    localStorage.removeItem('zelto-home-view');
+    localStorage.removeItem('zelto-home-filter');
+  });
 }
 
 test.after(async () => {
@@ -129,6 +133,15 @@ test(
           await page.$eval('#hm-q', (q) => document.activeElement === q), true,
           'the search keeps the caret');
       assert.equal(await page.$('.hmnotyet'), null, 'no not-crawled list while searching');
+      // Home drawn again while a search is being typed (an answer coming in,
+      // a schedule changing) keeps the text typed so far and the caret.
+      await page.type('#hm-q', '-x');
+      const kept = await page.evaluate(() => {
+        window.dispatchEvent(new Event('zelto-schedules'));
+        const q = document.getElementById('hm-q');
+        return {value: q.value, caret: document.activeElement === q, at: q.selectionStart};
+      });
+      assert.deepEqual(kept, {value: 'localhost-x', caret: true, at: 11});
       await search('no-such-site');
       await page.waitForSelector('#hm-clear');
       assert.match(await page.textContent('#studio'), /No Property Matches/);
