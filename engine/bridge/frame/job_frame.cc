@@ -136,14 +136,16 @@ void Job::lock_site(std::string_view host, std::string_view run_name) {
 void Job::step(int i, int n, std::string_view text) {
   step_text_ = std::string(text);
   take_next();
-  print_line("STEP " + std::to_string(i) + "/" + std::to_string(n) + " " + step_text_);
-  if (run_dir_.empty()) return;
-  Json phase = {{"step", i}, {"of", n}, {"text", step_text_}, {"at", now()}};
-  try {
-    write_atomic(run_dir_ / PHASE_RECORD, dumps(phase) + "\n");
-  } catch (const FileError& e) {
-    note("phase.json was not written: " + std::string(e.what()));
+  // The record first, so whoever reads the line finds the step recorded.
+  if (!run_dir_.empty()) {
+    Json phase = {{"step", i}, {"of", n}, {"text", step_text_}, {"at", now()}};
+    try {
+      write_atomic(run_dir_ / PHASE_RECORD, dumps(phase) + "\n");
+    } catch (const FileError& e) {
+      note("phase.json was not written: " + std::string(e.what()));
+    }
   }
+  print_line("STEP " + std::to_string(i) + "/" + std::to_string(n) + " " + step_text_);
 }
 
 void Job::tag(std::string_view tag, const std::vector<std::string>& fields) {
