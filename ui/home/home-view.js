@@ -664,13 +664,13 @@ function searchBeingTyped() {
   return {value: q.value, start: q.selectionStart, end: q.selectionEnd};
 }
 
+// What is typed but not yet searched for is searched for when the wait the
+// typing started ends, as before the redraw; starting it again here would
+// put the search off for as long as redraws keep coming.
 function restoreSearch(typed) {
   const q = typed && byId('hm-q');
   if (!q) return;
-  if (q.value !== typed.value) {
-    q.value = typed.value;
-    q.dispatchEvent(new Event('input'));
-  }
+  q.value = typed.value;
   q.focus();
   q.setSelectionRange(typed.start, typed.end);
 }

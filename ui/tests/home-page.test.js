@@ -13,6 +13,7 @@ const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
 const {shoot} = require('./support/shots');
+const {settled} = require('./support/settle');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -142,6 +143,9 @@ test(
         return {value: q.value, caret: document.activeElement === q, at: q.selectionStart};
       });
       assert.deepEqual(kept, {value: 'localhost-x', caret: true, at: 11});
+      // ...and what was typed is still searched for.
+      await page.waitForFunction(
+          () => JSON.parse(localStorage.getItem('zelto-home-filter') || '{}').q === 'localhost-x');
       await search('no-such-site');
       await page.waitForSelector('#hm-clear');
       assert.match(await page.textContent('#studio'), /No Property Matches/);
@@ -422,6 +426,9 @@ async function openLater() {
   await opened.page.waitForFunction(() => window.App && window.App.loaded);
   await opened.page.waitForSelector(`.hmcard-link[data-prop="${main}"]`);
   await opened.page.waitForFunction(() => window.ZeltoHome.schedulesAnswer());
+  // Answers still coming draw Home again, which would take the focus a
+  // test gives a card.
+  await settled(opened.page);
   return opened;
 }
 
