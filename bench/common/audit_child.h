@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "audit/driver/driver.h"
+#include "common/run_child.h"
 
 namespace zelto::bench {
 
@@ -45,10 +46,6 @@ inline std::filesystem::path engine_folder(
   }
   for (const auto& [from, as] : group_files) fs::create_symlink(from, dir / as);
   return dir;
-}
-
-inline double seconds_of(const timeval& t) {
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
 // One audit of the stored crawl in run with the groups of folder, in a child.

@@ -1,5 +1,5 @@
-// The stored crawls that the full listings' benchmarks share, and a program
-// run in a child whose peak RSS wait4 gives.
+// The stored crawls that the full listings' benchmarks share, and (through
+// common/run_child.h) a program run in a child whose peak RSS wait4 gives.
 //
 // listed_runs(): the runs folder of the crawl "listed", 100,000 pages (each
 // with a title, a description and a heading, and 20 links to other pages)
@@ -9,56 +9,18 @@
 // the reading.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/run_child.h"
 #include "common/stored_pages.h"
 #include "core/sqlite.h"
 
 namespace zelto::bench {
 
 namespace fs = std::filesystem;
-
-struct Ran {
-  double seconds = 0;
-  long peak_kb = 0;
-  int status = -1;
-};
-
-// The program to its end with stdout to the null device (and stdin from
-// the file `input` when given): time, peak RSS.
-inline Ran run_child(std::vector<std::string> words, const std::vector<std::string>& env = {},
-                     const std::string& input = "") {
-  auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    if (!input.empty()) ::dup2(::open(input.c_str(), O_RDONLY), 0);
-    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  Ran r;
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.peak_kb = usage.ru_maxrss;
-  return r;
-}
 
 // A stored crawl of `pages` HTML pages, with the audit's two tables empty.
 inline void store_audit_crawl(crawl::Store& st, int pages) {

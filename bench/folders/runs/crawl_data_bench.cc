@@ -10,15 +10,12 @@
 //
 //   build/bench/zelto_runs_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/run_child.h"
 #include "core/sqlite.h"
 #include "fixture_server.h"
 #include "folders/runs/runs.h"
@@ -29,28 +26,12 @@ namespace fs = std::filesystem;
 
 constexpr long PAGES = 100000;
 
-// Runs the program to its end with stdout to the null device; its status.
-int run(std::vector<std::string> words, const std::vector<std::string>& env = {}) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-double seconds_of(const std::function<int()>& fn, int* status) {
-  auto t0 = std::chrono::steady_clock::now();
-  *status = fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+// The program's run time; its exit status in `status`.
+double seconds_running(std::vector<std::string> words, const std::vector<std::string>& env,
+                       int* status) {
+  zelto::bench::Ran r = zelto::bench::run_child(std::move(words), env);
+  *status = r.status;
+  return r.seconds;
 }
 
 fs::path bench_root() {
@@ -63,17 +44,19 @@ fs::path crawled_runs() {
   if (fs::exists(runs / "site" / "checks_progress.json")) return runs;
   fs::remove_all(root);
   fs::create_directories(runs);
-  run({ZELTO_GENSITE, "--pages", std::to_string(PAGES), "--out", site.string()});
+  zelto::bench::run_child(
+      {ZELTO_GENSITE, "--pages", std::to_string(PAGES), "--out", site.string()});
   zelto::testkit::ServerOptions options;
   options.threads = 64;
   options.record = false;
   zelto::testkit::FixtureServer server(options);
   server.serve_folder(site);
   const std::string bridge = (fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge").string();
-  run({bridge, "-m", "zelto_crawl", server.url("/"), (runs / "site").string(), "--rps", "100000"});
+  zelto::bench::run_child(
+      {bridge, "-m", "zelto_crawl", server.url("/"), (runs / "site").string(), "--rps", "100000"});
   // The checks leave their tables (findings, checks_run) as a crawl job does.
-  run({bridge, "recheck", "site"},
-      {"ZELTO_RUNS=" + runs.string(), "ZELTO_DATA=" + (root / "data").string()});
+  zelto::bench::run_child({bridge, "recheck", "site"}, {"ZELTO_RUNS=" + runs.string(),
+                                                        "ZELTO_DATA=" + (root / "data").string()});
   return runs;
 }
 
@@ -99,25 +82,19 @@ void BM_CrawlDataAgainstSqlite3Json(benchmark::State& state) {
   double ours = 0, bare = 0, floor = 0;
   for (auto _ : state) {
     int status = 0;
-    ours += seconds_of([&] { return run({bridge, "crawl-data", "site"}, env); }, &status);
+    ours += seconds_running({bridge, "crawl-data", "site"}, env, &status);
     if (status != 0) {
       state.SkipWithError("crawl-data failed");
       return;
     }
-    bare += seconds_of(
-        [&] {
-          return run({"sqlite3", "-json", "-readonly", db_file.string(), queries});
-        },
-        &status);
+    bare +=
+        seconds_running({"sqlite3", "-json", "-readonly", db_file.string(), queries}, {}, &status);
     if (status != 0) {
       state.SkipWithError("sqlite3 -json failed");
       return;
     }
-    floor += seconds_of(
-        [&] {
-          return run({"sqlite3", "-json", "-readonly", db_file.string(), plain});
-        },
-        &status);
+    floor +=
+        seconds_running({"sqlite3", "-json", "-readonly", db_file.string(), plain}, {}, &status);
   }
   double n = static_cast<double>(state.iterations());
   state.counters["rows"] = static_cast<double>(pages);

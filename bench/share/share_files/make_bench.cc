@@ -11,12 +11,8 @@
 //   ZELTO_SHARE_BENCH_GB   size of the folder in GB (default 2; at most 2.5,
 //                          so that folder, snapshot and outputs stay under 5 GB)
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,42 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "common/run_child.h"
 #include "core/sqlite.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Run {
-  double seconds = 0;
-  double peak_mib = 0;
-  int status = -1;
-};
-
-// Runs argv with env added, waits, and gives its wall time and peak RSS.
-Run child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  const auto t0 = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    // Their progress lines are not the benchmark's output.
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) ::dup2(null, 1);
-    std::vector<char*> a;
-    for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    ::execvp(a[0], a.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage ru{};
-  ::wait4(pid, &status, 0, &ru);
-  Run r;
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  r.peak_mib = static_cast<double>(ru.ru_maxrss) / 1024.0;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
 
 void random_file(const fs::path& p, std::uint64_t bytes, std::uint64_t seed) {
   std::ofstream out(p, std::ios::binary);
@@ -151,13 +117,13 @@ void BM_MakeAgainstTarZstd(benchmark::State& state) {
   double best_ours = 1e18, best_peer = 1e18, peak = 0;
   for (auto _ : state) {
     for (int round = 0; round < 3; ++round) {
-      const Run p = child(
+      const zelto::bench::Ran p = zelto::bench::run_child(
           {"sh", "-c",
            "tar -cf - -C '" + run.string() + "' . | zstd -3 -T0 -q -f -o '" + peer.string() + "'"},
           {});
       fs::remove(peer);
-      const Run o =
-          child({bridge, "-m", "zelto_share", "make", ours.string(), "--run", "big"}, env);
+      const zelto::bench::Ran o = zelto::bench::run_child(
+          {bridge, "-m", "zelto_share", "make", ours.string(), "--run", "big"}, env);
       fs::remove(ours);
       if (p.status != 0 || o.status != 0) {
         state.SkipWithError("a writer failed");
@@ -165,7 +131,7 @@ void BM_MakeAgainstTarZstd(benchmark::State& state) {
       }
       best_peer = std::min(best_peer, p.seconds);
       best_ours = std::min(best_ours, o.seconds);
-      peak = std::max(peak, o.peak_mib);
+      peak = std::max(peak, static_cast<double>(o.peak_kb) / 1024.0);
     }
   }
   const double mb = static_cast<double>(bytes) / 1e6;

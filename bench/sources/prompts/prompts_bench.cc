@@ -4,13 +4,12 @@
 // peak RSS and their ratio: the run reads the chosen pages as its workers
 // need them, so the large crawl should cost what the small one costs.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "common/run_child.h"
 #include "core/digest.h"
 #include "core/files.h"
 #include "crawl/crawler/store/finish.h"
@@ -56,22 +55,11 @@ fs::path make_crawl(const fs::path& root, int pages) {
 
 // The peak RSS (KiB) of one prompt run in a child engine host.
 long child_peak(const fs::path& run, const fs::path& data, const std::string& ollama) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv("ZELTO_DATA", data.c_str(), 1);
-    ::setenv("ZELTO_SECRETS_FILE", "1", 1);
-    ::setenv("ZELTO_OLLAMA_URL", ollama.c_str(), 1);
-    if (!std::freopen("/dev/null", "w", stdout)) ::_exit(126);
-    const std::string bridge = std::string(ZELTO_ENGINE_DIR) + "/app/bridge";
-    ::execl(bridge.c_str(), bridge.c_str(), "-m", "zelto_prompts", "run", run.c_str(), "--limit",
-            "10", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage ru{};
-  ::wait4(pid, &status, 0, &ru);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return ru.ru_maxrss;
+  const bench::Ran r = bench::run_child(
+      {std::string(ZELTO_ENGINE_DIR) + "/app/bridge", "-m", "zelto_prompts", "run", run.string(),
+       "--limit", "10"},
+      {"ZELTO_DATA=" + data.string(), "ZELTO_SECRETS_FILE=1", "ZELTO_OLLAMA_URL=" + ollama});
+  return r.status == 0 ? r.peak_kb : -1;
 }
 
 struct Bench {

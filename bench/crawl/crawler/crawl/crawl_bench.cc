@@ -4,18 +4,15 @@
 //
 //   build/bench/crawl_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/run_child.h"
 #include "core/sqlite.h"
 #include "fixture_server.h"
 
@@ -23,28 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int run(std::vector<std::string> words, rusage* usage) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::wait4(pid, &status, 0, usage);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using zelto::bench::run_child;
 
 fs::path site_of(long pages) {
   fs::path dir = fs::temp_directory_path() / ("zelto-crawl-bench-site-" + std::to_string(pages));
   if (!fs::exists(dir / "index.html")) {
     fs::remove_all(dir);
-    rusage u{};
-    run({ZELTO_GENSITE, "--pages", std::to_string(pages), "--out", dir.string()}, &u);
+    run_child({ZELTO_GENSITE, "--pages", std::to_string(pages), "--out", dir.string()});
   }
   return dir;
 }
@@ -61,22 +43,19 @@ void BM_CrawlGeneratedSite(benchmark::State& state) {
   double fetched = 0, seconds = 0, peak_kb = 0, cpu = 0;
   for (auto _ : state) {
     fs::remove_all(out);
-    rusage usage{};
-    auto t0 = std::chrono::steady_clock::now();
-    int status = run({fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge", "-m", "zelto_crawl",
-                      server.url("/"), out.string(), "--rps", "100000"},
-                     &usage);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (status != 0) {
+    const zelto::bench::Ran ran =
+        run_child({(fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge").string(), "-m", "zelto_crawl",
+                   server.url("/"), out.string(), "--rps", "100000"});
+    seconds = ran.seconds;
+    if (ran.status != 0) {
       state.SkipWithError("the crawl failed");
       return;
     }
     zelto::sql::Db db(out / "crawl.sqlite");
     fetched = static_cast<double>(
         db.scalar("SELECT count(*) FROM urls WHERE kind='html' AND state='fetched'").as_int());
-    peak_kb = static_cast<double>(usage.ru_maxrss);
-    cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    peak_kb = static_cast<double>(ran.peak_kb);
+    cpu = ran.cpu_seconds;
   }
   fs::remove_all(out);
   state.counters["pages"] = fetched;
