@@ -13,6 +13,8 @@ const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
 
 const SQLITE = '/usr/bin/sqlite3';
+// How long a write waits for a reader to let the crawl's database go.
+const BUSY_MS = 240000;
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
     !fs.existsSync(SQLITE) ? `${SQLITE} is not installed` :
                              missing();
@@ -45,7 +47,9 @@ function recordStage(stage) {
   const sql = stage === null ?
       'DELETE FROM settings WHERE key=\'stopped_stage\'' :
       `INSERT OR REPLACE INTO settings VALUES('stopped_stage', '${stage}')`;
-  const done = spawnSync(SQLITE, [db, sql]);
+  // The window may still be reading the crawl through the engine host, so
+  // the write waits for the database to be free rather than failing at once.
+  const done = spawnSync(SQLITE, ['-cmd', `.timeout ${BUSY_MS}`, db, sql]);
   assert.equal(done.status, 0, String(done.stderr));
 }
 
