@@ -391,13 +391,21 @@
     await until(() => window.App.live, 'the live screen');
     const live = window.App.live;
     const ended = () => !window.App.lives.includes(live);
-    await until(() => live.phase === 'Data Sources' || ended(), 'the Data Sources step', 900);
-    if (live.phase === 'Data Sources') {
-      await sleep(1500);
-      await shot(`data-sources-live-${tag}`);
-      report.live = { phase: live.phase, said: live.lastSaid, status: $('#st-text') ? $('#st-text').textContent : '',
+    // On a busy machine the step can be over sooner than a poll comes round,
+    // so what the live screen shows during it is noted as it is drawn.
+    let seen = null;
+    const look = () => {
+      if (live.phase !== 'Data Sources') return;
+      seen = { phase: live.phase, said: live.lastSaid, status: $('#st-text') ? $('#st-text').textContent : '',
         studio: $('#studio').textContent };
-    }
+    };
+    const watch = new MutationObserver(look);
+    watch.observe(document.body, { subtree: true, childList: true, characterData: true });
+    look();
+    await until(() => seen || ended(), 'the Data Sources step', 900);
+    if (seen) await shot(`data-sources-live-${tag}`);
+    watch.disconnect();
+    if (seen) report.live = seen;
     await until(ended, 'the end of the crawl', 900);
     report.steps = (window.App.lastJob && window.App.lastJob.lines || []).filter((l) => l.startsWith('STEP '));
   }
