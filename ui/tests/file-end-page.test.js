@@ -4,7 +4,8 @@
 // browser, a stand-in, an engine host's job, a child and a timer running,
 // one with a failed test that leaves a timer, a server and a child. The
 // runner must end, report the one cancelled and the other failed, and
-// leave no process of either behind.
+// leave no process of either behind, nor any file in their temporary
+// folder.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -26,12 +27,13 @@ const RUN_LIMIT_MS = FILE_LIMIT_MS + 120000;
 
 const skip = MISSING || missing();
 
-// Runs the fixture files under the test runner: {status, out, ended},
-// ended false when the runner was still running at RUN_LIMIT_MS (it is
-// then killed with its whole group).
-function runFixtures(dir) {
-  // A runner of its own, not this file's child context.
-  const env = {...process.env, FILE_END_DIR: dir};
+// Runs the fixture files under the test runner, with `tmp` their temporary
+// folder: {status, out, ended}, ended false when the runner was still
+// running at RUN_LIMIT_MS (it is then killed with its whole group).
+function runFixtures(dir, tmp) {
+  // A runner of its own, not this file's child context, with a temporary
+  // folder of its own: what the fixtures leave there is left for good.
+  const env = {...process.env, FILE_END_DIR: dir, TMPDIR: tmp};
   delete env.NODE_TEST_CONTEXT;
   return new Promise((resolve) => {
     const child = spawn(
@@ -69,15 +71,20 @@ test(
     {skip, timeout: RUN_LIMIT_MS + 60000}, async () => {
       const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-file-end-'));
       guard.removeAtEnd(dir);
-      const run = await runFixtures(dir);
+      // Short, as the sockets the fixtures' browser makes under it must be.
+      const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'zfe-'));
+      guard.removeAtEnd(tmp);
+      const run = await runFixtures(dir, tmp);
       // What the run left: every process this file started, the runner's
       // and the fixtures' alike, carries its mark.
       const left = startedBy(process.pid, guard.mark, guard.own).map(described);
       const ready = fs.existsSync(path.join(dir, 'ready'));
-      fs.rmSync(dir, {recursive: true, force: true});
+      const stray = fs.readdirSync(tmp);
+      for (const made of [dir, tmp]) fs.rmSync(made, {recursive: true, force: true});
       assert.ok(run.ended, `the test runner had not ended ${RUN_LIMIT_MS} ms on:\n${run.out}`);
       assert.ok(ready, `the hanging file did not start all it starts in time:\n${run.out}`);
       assert.deepEqual(left, [], 'processes left behind');
+      assert.deepEqual(stray, [], `files left in the fixtures' temporary folder:\n${run.out}`);
       assert.notEqual(run.status, 0, run.out);
       assert.match(run.out, /^# cancelled 1$/m, run.out);
       assert.match(run.out, /^# fail 1$/m, run.out);

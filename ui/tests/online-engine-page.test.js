@@ -17,7 +17,8 @@ const os = require('node:os');
 const path = require('node:path');
 const {chromium} = require('playwright-core');
 const {startOnline} = require('./support/online-standin');
-const {CHROMIUM, WAIT_MS, homeEnv} = require('./support/browser');
+const {CHROMIUM, WAIT_MS, homeEnv, removeSocketAtEnd} = require('./support/browser');
+const {guard} = require('./support/guard');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
 const {seriousViolations} = require('./support/axe');
@@ -39,6 +40,7 @@ test.before(async () => {
   if (skip) return;
   pageServer = await startServer();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-online-ui-'));
+  guard.removeAtEnd(profile);
   context = await chromium.launchPersistentContext(path.join(profile, 'profile'), {
     executablePath: CHROMIUM,
     env: homeEnv(path.join(profile, 'browser-home')),
@@ -46,6 +48,7 @@ test.before(async () => {
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
     viewport: {width: 1440, height: 920},
   });
+  removeSocketAtEnd(path.join(profile, 'profile'));
   context.setDefaultTimeout(WAIT_MS);
   context.profile = profile;
 });
@@ -61,6 +64,7 @@ test.after(async () => {
 // A home of its own whose default account service is the stand-in.
 function home(online) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-online-home-'));
+  guard.removeAtEnd(folder);
   const env = Object.assign(homeEnv(folder), {
     ZELTO_HOME: path.join(BUILD, 'engine'),
     ZELTO_DATA: path.join(folder, 'data'),
@@ -71,22 +75,15 @@ function home(online) {
   fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
   fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
   // An engine request the page started may still be writing as the page
-  // closes: the folder goes once it has ended.
-  // A sync the page started can outlast that too: the folder then goes when the
-  // test file ends, and a test never fails on its own cleanup.
-  const remove = () =>
-      fs.rmSync(folder, {recursive: true, force: true, maxRetries: 20, retryDelay: 250});
+  // closes: the folder goes once it has ended. A sync the page started can
+  // outlast that too and write the folder again: the folder goes once more
+  // when the test file ends (the guard ends what the file started first),
+  // and a test never fails on its own cleanup.
   const done = () => {
     try {
-      remove();
+      fs.rmSync(folder, {recursive: true, force: true, maxRetries: 20, retryDelay: 250});
     } catch (e) {
-      process.once('exit', () => {
-        try {
-          remove();
-        } catch (again) {
-          // Left in the system's temporary folder.
-        }
-      });
+      // Removed when the file ends.
     }
   };
   return {env, folder, done};

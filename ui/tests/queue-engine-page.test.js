@@ -16,7 +16,8 @@ const os = require('node:os');
 const path = require('node:path');
 const {spawn} = require('node:child_process');
 const {chromium} = require('playwright-core');
-const {CHROMIUM, WAIT_MS, homeEnv} = require('./support/browser');
+const {CHROMIUM, WAIT_MS, homeEnv, removeSocketAtEnd} = require('./support/browser');
+const {guard} = require('./support/guard');
 const {removeFolder} = require('./support/engine-run');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
@@ -73,6 +74,7 @@ const sites = [];
 test.before(async () => {
   if (skip) return;
   folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-queue-'));
+  guard.removeAtEnd(folder);
   env = Object.assign(homeEnv(folder), {
     ZELTO_HOME: path.join(BUILD, 'engine'),
     ZELTO_DATA: path.join(folder, 'data'),
@@ -93,6 +95,7 @@ test.before(async () => {
     ],
     viewport: {width: 1440, height: 920},
   });
+  removeSocketAtEnd(path.join(folder, 'profile'));
   context.setDefaultTimeout(WAIT_MS);
 });
 

@@ -17,7 +17,8 @@ const os = require('node:os');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {chromium} = require('playwright-core');
-const {CHROMIUM, WAIT_MS, homeEnv} = require('./support/browser');
+const {CHROMIUM, WAIT_MS, homeEnv, removeSocketAtEnd} = require('./support/browser');
+const {guard} = require('./support/guard');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
 const {mirrorStored} = require('./support/prefs-mirror');
@@ -126,6 +127,7 @@ const servers = [];
 test.before(async () => {
   if (skip) return;
   folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-access-'));
+  guard.removeAtEnd(folder);
   env = Object.assign({}, process.env, {
     ZELTO_HOME: path.join(BUILD, 'engine'),
     ZELTO_DATA: path.join(folder, 'data'),
@@ -158,6 +160,7 @@ test.before(async () => {
     ],
     viewport: {width: 1440, height: 920},
   });
+  removeSocketAtEnd(path.join(folder, 'profile'));
   context.setDefaultTimeout(WAIT_MS);
 });
 

@@ -42,6 +42,17 @@ function homeEnv(folder) {
   return env;
 }
 
+// Chromium keeps its singleton socket in a folder of the system's
+// temporary folder, linked from its profile, and leaves that folder when it
+// is killed: it goes when the file ends, with the profile.
+function removeSocketAtEnd(profile) {
+  try {
+    guard.removeAtEnd(path.dirname(fs.readlinkSync(path.join(profile, 'SingletonSocket'))));
+  } catch (e) {
+    // This Chromium keeps no socket beside its profile.
+  }
+}
+
 async function openBrowser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-ui-'));
   guard.removeAtEnd(profile);
@@ -53,6 +64,7 @@ async function openBrowser() {
     env: homeEnv(path.join(profile, 'home')),
     viewport: {width: 1440, height: 920},
   });
+  removeSocketAtEnd(path.join(profile, 'profile'));
   context.setDefaultTimeout(WAIT_MS);
   return {
     server,
@@ -107,6 +119,7 @@ function browserForTests(test, skip = MISSING) {
 
 module.exports = {
   homeEnv,
+  removeSocketAtEnd,
   openBrowser,
   browserForTests,
   CHROMIUM,

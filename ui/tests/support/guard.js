@@ -29,6 +29,11 @@ const LINGER_MS = 20000;
 // How long past its time limit a file that did not end on SIGTERM is left.
 const OVERDUE_MS = 60000;
 const POLL_MS = 1000;
+// How long the processes a file killed may take to go before its folders
+// are removed anyway: a killed browser still writes its profile while it
+// goes down, and a folder removed meanwhile is filled again.
+const GONE_MS = 15000;
+const GONE_POLL_MS = 20;
 const SIGNALS = ['SIGTERM', 'SIGINT', 'SIGHUP'];
 // What node's names of the resources holding a process open stand for; the
 // file's own output pipes are left out.
@@ -90,20 +95,48 @@ function startedBy(root, mark, spare) {
   return [...found];
 }
 
-// Kills what `startedBy` finds, twice over for what was starting meanwhile.
+// Whether any thread of `pid` still runs. A killed process's first thread
+// can have ended (and show as ended, not yet waited for) while the others
+// are still finishing what they were writing.
+function running(pid) {
+  try {
+    return fs.readdirSync(`/proc/${pid}/task`).some((task) => {
+      try {
+        const stat = fs.readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
+        return stat[stat.lastIndexOf(')') + 2] !== 'Z';
+      } catch (e) {
+        return false;
+      }
+    });
+  } catch (e) {
+    return false;
+  }
+}
+
+// Waits, blocking (the file may be on its way out), until none of `pids`
+// runs, or GONE_MS has passed.
+function awaitGone(pids) {
+  const pause = new Int32Array(new SharedArrayBuffer(4));
+  const until = Date.now() + GONE_MS;
+  while (pids.some(running) && Date.now() < until) Atomics.wait(pause, 0, 0, GONE_POLL_MS);
+}
+
+// Kills what `startedBy` finds, twice over for what was starting meanwhile,
+// and waits for it to go.
 function killStarted(root, mark, spare = []) {
-  let killed = 0;
+  const killed = new Set();
   for (let round = 0; round < 2; round++) {
     for (const pid of startedBy(root, mark, spare)) {
       try {
         process.kill(pid, 'SIGKILL');
-        killed++;
+        killed.add(pid);
       } catch (e) {
         // Already gone.
       }
     }
   }
-  return killed;
+  awaitGone([...killed]);
+  return killed.size;
 }
 
 function removeFolders(folders) {
@@ -163,7 +196,10 @@ function guardFile() {
   const os = require('node:os');
   const path = require('node:path');
   const list = path.join(os.tmpdir(), `zelto-test-folders-${mark}`);
-  const keepList = () => fs.writeFileSync(list, [...folders].join('\n'));
+  let ended = false;
+  // Once the file has ended its list is gone: a helper's own exit handler
+  // that forgets a folder afterwards must not write it again.
+  const keepList = () => ended || fs.writeFileSync(list, [...folders].join('\n'));
   keepList();
 
   const limit = fileLimit();
@@ -178,12 +214,12 @@ function guardFile() {
       {detached: true, stdio: 'ignore', env});
   watcher.unref();
 
-  let ended = false;
   function end() {
     if (ended) return;
     ended = true;
     killStarted(process.pid, mark, [watcher.pid]);
     removeFolders([...folders, list]);
+    folders.clear();
     try {
       process.kill(watcher.pid, 'SIGKILL');
     } catch (e) {
