@@ -27,6 +27,15 @@ const ARGS = [
 // fails, below the test runner's 300 s a test so that it still says what
 // it waited for. Playwright's own 30 s is passed under load.
 const WAIT_MS = 240000;
+// The window sizes the page tests look at: the browser opens wide.
+const WIDE = {
+  width: 1440,
+  height: 920
+};
+const NARROW = {
+  width: 660,
+  height: 900
+};
 
 // The environment of a browser or office program a test starts: a home and
 // XDG base folders in `folder`, where its crash reports and desktop
@@ -62,7 +71,7 @@ async function openBrowser() {
     headless: true,
     args: ARGS,
     env: homeEnv(path.join(profile, 'home')),
-    viewport: {width: 1440, height: 920},
+    viewport: WIDE,
   });
   removeSocketAtEnd(path.join(profile, 'profile'));
   context.setDefaultTimeout(WAIT_MS);
@@ -124,5 +133,7 @@ module.exports = {
   browserForTests,
   CHROMIUM,
   MISSING,
+  WIDE,
+  NARROW,
   WAIT_MS
 };

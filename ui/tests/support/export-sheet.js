@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
-const {openBrowser, CHROMIUM} = require('./browser');
+const {openBrowser, CHROMIUM, WIDE, NARROW} = require('./browser');
 const {demoHost, answerWith, missing} = require('./engine-host');
 const {settled} = require('./settle');
 
@@ -18,14 +18,6 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
     !fs.existsSync(PDFINFO) ? `${PDFINFO} is not installed; scripts/setup installs it` :
                               missing();
 const SHOTS = process.env.ZELTO_UI_SHOTS || '';
-const NARROW = {
-  width: 660,
-  height: 900
-};
-const WIDE = {
-  width: 1440,
-  height: 920
-};
 
 let browser;
 let host;
