@@ -62,11 +62,11 @@ function engineFolders(prefix) {
 
 // Removes a test's engine folders. An engine child the host started may
 // still be writing as the test ends: removal retries what it finds
-// refilled, and a folder still in use is removed when the file ends.
+// refilled, and a folder still in use, or written again once removed, is
+// removed when the file ends (after what the file started has ended).
 function removeFolder(dir) {
   try {
     fs.rmSync(dir, {recursive: true, force: true, maxRetries: 12, retryDelay: 100});
-    guard.removed(dir);
   } catch (e) {
     if (e.code !== 'ENOTEMPTY' && e.code !== 'EBUSY') throw e;
   }
