@@ -269,11 +269,25 @@ K.fill = function(node, ...children) {
   return K.append(node, children);
 };
 
+// The browser tells a field's change only of what was typed into that very
+// node: a field drawn anew with the text typed so far given back would lose
+// it when left. It tells it once the field is left, unless the browser did.
+function changeWhenLeft(field, drawn) {
+  let told = false;
+  const tell = () => (told = true);
+  field.addEventListener('change', tell, {once: true});
+  field.addEventListener('blur', () => {
+    field.removeEventListener('change', tell);
+    if (!told && field.value !== drawn) field.dispatchEvent(new Event('change', {bubbles: true}));
+  }, {once: true});
+}
+
 // Runs redraw(), which draws root's content anew, and gives the field that
 // had the focus inside root its focus back (found again by its id) with its
 // caret where it was, so a redraw that lands while someone types (an answer
 // arriving) takes no keystroke away. keepText also gives an input its text
-// back, for content drawn from state that does not follow each keystroke.
+// back, for content drawn from state that does not follow each keystroke,
+// and its change when it is left.
 K.keepFocus = function(root, redraw, keepText) {
   const doc = window.document;
   const active = doc.activeElement;
@@ -287,7 +301,10 @@ K.keepFocus = function(root, redraw, keepText) {
   if (!again || !root.contains(again)) return out;
   again.focus();
   if (again.tagName !== 'INPUT' || text === null) return out;
-  if (keepText) again.value = text;
+  if (keepText && again.value !== text) {
+    changeWhenLeft(again, again.value);
+    again.value = text;
+  }
   if (caret && again.value === text) again.setSelectionRange(caret[0], caret[1]);
   return out;
 };

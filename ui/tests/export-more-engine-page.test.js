@@ -11,6 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const sheet = require('./support/export-sheet');
+const {settled} = require('./support/settle');
 const {skip, openPage, openCrawl, axe, shot, press, pdfPages, exportThree, PYTHON} = sheet;
 
 sheet.register(test);
@@ -152,6 +153,7 @@ test(
       assert.match(await page.textContent('#panel [data-x="pdf"] .khelp'), /^No branding yet\./);
       await page.click('[data-xdo="brand"]');
       await page.waitForSelector('#s-brand');
+      await settled(page);
       const site = await page.evaluate(() => window.ZeltoExtras.siteOf(window.crawlMeta()));
       assert.equal(await page.inputValue('#br-scope'), site);
       assert.equal(await page.evaluate(() => document.getElementById('panel').hidden), true);
@@ -159,6 +161,9 @@ test(
       await page.fill('#br-agency', 'Acme SEO');
       await page.press('#br-agency', 'Tab');
       await page.fill('#br-hex', '#12');
+      // An answer that draws the pane again while the value is being typed:
+      // the value typed is kept, and checked when the field is left.
+      await page.evaluate(() => window.ZeltoSettings.paint());
       await page.press('#br-hex', 'Tab');
       const bad = await page.evaluate(() => !document.getElementById('br-hex-bad').hidden);
       await page.fill('#br-hex', '#1A2B3C');

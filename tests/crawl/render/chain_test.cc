@@ -104,15 +104,17 @@ namespace {
 TEST(RenderStep, AStepWhoseOutputStaysStillEndsWithAStallLine) {
   FixtureServer server;
   server.answer("/robots.txt", Answer::with_status(404));
-  // The crawl gets the page at once; the render waits on it.
+  // The render waits on the page past the stall. The stall counts from the
+  // step's start, so it leaves the render child time to start and say what
+  // it renders on a busy machine.
   Answer slow = Answer::html(linked("Home", {}));
-  slow.delay = 5;
+  slow.delay = 10;
   server.answer_sequence("/", {Answer::html(linked("Home", {})), slow});
   Chain c("stall");
   chrometest::JobOptions o;
   o.args = {"crawl", server.url("/"), "--rps", "100", "--max", "1", "--render", "all"};
   o.env = c.env;
-  o.env["ZELTO_RENDER_STALL_S"] = "0.5";
+  o.env["ZELTO_RENDER_STALL_S"] = "4";
   auto r = chrometest::run_job(o);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.has("@STALL\trendering\t0\trendering 1 HTML pages at 3 URL/s"));
