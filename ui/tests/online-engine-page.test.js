@@ -15,9 +15,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const {chromium} = require('playwright-core');
 const {startOnline} = require('./support/online-standin');
-const {CHROMIUM, WAIT_MS, homeEnv, removeSocketAtEnd} = require('./support/browser');
+const {CHROMIUM, WAIT_MS, homeEnv, launchProfile} = require('./support/browser');
 const {guard} = require('./support/guard');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
@@ -41,15 +40,10 @@ test.before(async () => {
   pageServer = await startServer();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-online-ui-'));
   guard.removeAtEnd(profile);
-  context = await chromium.launchPersistentContext(path.join(profile, 'profile'), {
-    executablePath: CHROMIUM,
+  context = await launchProfile(path.join(profile, 'profile'), {
     env: homeEnv(path.join(profile, 'browser-home')),
-    headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
-    viewport: {width: 1440, height: 920},
   });
-  removeSocketAtEnd(path.join(profile, 'profile'));
-  context.setDefaultTimeout(WAIT_MS);
   context.profile = profile;
 });
 

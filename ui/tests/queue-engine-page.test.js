@@ -15,8 +15,7 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const {spawn} = require('node:child_process');
-const {chromium} = require('playwright-core');
-const {CHROMIUM, WAIT_MS, homeEnv, removeSocketAtEnd} = require('./support/browser');
+const {CHROMIUM, WAIT_MS, homeEnv, launchProfile} = require('./support/browser');
 const {guard} = require('./support/guard');
 const {removeFolder} = require('./support/engine-run');
 const {startServer} = require('./support/server');
@@ -85,18 +84,13 @@ test.before(async () => {
   fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
   fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
   pageServer = await startServer();
-  context = await chromium.launchPersistentContext(path.join(folder, 'profile'), {
-    executablePath: CHROMIUM,
+  context = await launchProfile(path.join(folder, 'profile'), {
     env: homeEnv(path.join(folder, 'browser-home')),
-    headless: true,
     args: [
       '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'
     ],
-    viewport: {width: 1440, height: 920},
   });
-  removeSocketAtEnd(path.join(folder, 'profile'));
-  context.setDefaultTimeout(WAIT_MS);
 });
 
 test.after(async () => {

@@ -51,30 +51,29 @@ function homeEnv(folder) {
   return env;
 }
 
-// Chromium keeps its singleton socket in a folder of the system's
-// temporary folder, linked from its profile, and leaves that folder when it
-// is killed: it goes when the file ends, with the profile.
-function removeSocketAtEnd(profile) {
+// Opens Debian's Chromium on the profile folder `profile`, headless and
+// wide, with its page waits bounded by WAIT_MS. Chromium keeps its
+// singleton socket in a folder of the system's temporary folder, linked
+// from the profile, and leaves that folder when it is killed: it goes when
+// the file ends.
+async function launchProfile(profile, {env, args}) {
+  const context = await chromium.launchPersistentContext(
+      profile, {executablePath: CHROMIUM, headless: true, args, env, viewport: WIDE});
   try {
     guard.removeAtEnd(path.dirname(fs.readlinkSync(path.join(profile, 'SingletonSocket'))));
   } catch (e) {
     // This Chromium keeps no socket beside its profile.
   }
+  context.setDefaultTimeout(WAIT_MS);
+  return context;
 }
 
 async function openBrowser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-ui-'));
   guard.removeAtEnd(profile);
   const server = await startServer();
-  const context = await chromium.launchPersistentContext(path.join(profile, 'profile'), {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ARGS,
-    env: homeEnv(path.join(profile, 'home')),
-    viewport: WIDE,
-  });
-  removeSocketAtEnd(path.join(profile, 'profile'));
-  context.setDefaultTimeout(WAIT_MS);
+  const context = await launchProfile(
+      path.join(profile, 'profile'), {env: homeEnv(path.join(profile, 'home')), args: ARGS});
   return {
     server,
     // A new page with the stand-in answering from `fixture`. `problems`
@@ -128,7 +127,7 @@ function browserForTests(test, skip = MISSING) {
 
 module.exports = {
   homeEnv,
-  removeSocketAtEnd,
+  launchProfile,
   openBrowser,
   browserForTests,
   CHROMIUM,
