@@ -20,6 +20,7 @@ const {RenderRules, nowS} = require('./render_rules');
 const {withoutCookie, keepSiteCookies, renderHosts} = require('./site_cookies');
 const {ProcessWatch} = require('./processes');
 const {runLighthouse, checkInstalled} = require('./lighthouse_run');
+const {takeTemporaryFolder} = require('./temp_folder');
 
 // Chromium switches that keep the browser from phoning home while the crawl runs.
 const QUIET_ARGS = [
@@ -54,6 +55,7 @@ const state = {
   watch: null,
   closing: false,
   lighthouseFolder: null,  // the folder of the Lighthouse run under way
+  temp: null,              // playwright's temporary folder (temp_folder.js)
 };
 
 function send(obj) { process.stdout.write(JSON.stringify(obj) + '\n'); }
@@ -130,6 +132,7 @@ function launchOptions(args, how) {
     handleSIGINT: false,
     handleSIGTERM: false,
     handleSIGHUP: false,
+    env: state.temp.browserEnv(),
   };
   if (typeof process.getuid === 'function' && process.getuid() === 0)
     opts.args.push('--no-sandbox');
@@ -141,6 +144,16 @@ function launchOptions(args, how) {
   return opts;
 }
 
+// One launch; a launch that fails leaves nothing in the temporary folder.
+async function launchOnce(args, how) {
+  try {
+    return await chromium.launch(launchOptions(args, how));
+  } catch (e) {
+    state.temp.clear();
+    throw new RequestError('launch', e.message.split('\n')[0]);
+  }
+}
+
 const ops = {
   async launch(args) {
     if (state.browser) throw new RequestError('bad_request', 'The browser is already running.');
@@ -149,19 +162,13 @@ const ops = {
       throw new RequestError('bad_request', 'The launch needs "executable_path" or "channel".');
     }
     try {
-      state.browser = await chromium.launch(launchOptions(args, how));
+      state.browser = await launchOnce(args, how);
     } catch (e) {
       // A channel that does not start while a browser executable was found
       // is tried once more by that path.
-      if (!how.channel || !args.fallback_path)
-        throw new RequestError('launch', e.message.split('\n')[0]);
+      if (!how.channel || !args.fallback_path) throw e;
       note('the channel ' + how.channel + ' did not start; trying ' + args.fallback_path);
-      try {
-        state.browser =
-            await chromium.launch(launchOptions(args, {executable_path: args.fallback_path}));
-      } catch (e2) {
-        throw new RequestError('launch', e2.message.split('\n')[0]);
-      }
+      state.browser = await launchOnce(args, {executable_path: args.fallback_path});
     }
     state.browser.on('disconnected', () => {
       if (!state.closing) send({event: 'closed', reason: 'the browser went away'});
@@ -562,6 +569,7 @@ async function handle(line) {
 }
 
 function main() {
+  state.temp = takeTemporaryFolder(note);
   state.watch = new ProcessWatch(process.ppid, {
     onParentGone: () => shutdown(true),
   });

@@ -5,15 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "browser/client/client.h"
 #include "core/http_async.h"
 #include "fixture_server.h"
 #include "folders/paths/paths.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -50,6 +54,42 @@ std::vector<int> pids_of(const Json& launched) {
   std::vector<int> out;
   for (const auto& p : launched["pids"]) out.push_back(p.get<int>());
   return out;
+}
+
+// The names in a folder, and in each folder in it, as "a", "a/b".
+std::vector<std::string> contents_of(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    out.push_back(std::filesystem::relative(e.path(), folder).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// TMPDIR pointed at a fresh folder while it lives; the children started
+// meanwhile inherit it.
+struct OwnTemporaryFolder {
+  OwnTemporaryFolder() : folder(zelto::testkit::temp_folder("zelto-browser-tmp")) {
+    if (const char* t = std::getenv("TMPDIR")) saved = t;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~OwnTemporaryFolder() {
+    if (saved)
+      ::setenv("TMPDIR", saved->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+    std::filesystem::remove_all(folder);
+  }
+  std::filesystem::path folder;
+  std::optional<std::string> saved;
+};
+
+// The TMPDIR a running process was started with, or "" without one.
+std::string temporary_folder_of(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ");
+  std::string entry;
+  while (std::getline(in, entry, '\0'))
+    if (entry.rfind("TMPDIR=", 0) == 0) return entry.substr(7);
+  return "";
 }
 
 // A launched browser with one context (the given rules) and one page.
@@ -94,14 +134,36 @@ TEST(BrowserChild, ABrowserThatDoesNotStartIsNamedWithThisComputer) {
 }
 
 // No Google Chrome is installed here: the channel fails and the Chromium
-// executable that was found is used instead.
+// executable that was found is used instead. Neither the failed launch nor
+// the browser leave anything in the temporary folder, and the browser keeps
+// the system's temporary folder for its socket.
 TEST(BrowserChild, AChannelThatFailsIsRetriedByTheExecutableFound) {
   ASSERT_TRUE(zelto::paths::chrome_path()) << "this test needs Chromium on PATH";
   if (zelto::paths::find_program("google-chrome")) GTEST_SKIP() << "Google Chrome is installed";
-  Child child;
-  Json got = child.launch({.launch = Json{{"channel", "chrome"}}});
-  EXPECT_FALSE(got["version"].get<std::string>().empty());
-  EXPECT_FALSE(got["pids"].empty());
+  OwnTemporaryFolder tmp;
+  {
+    Child child;
+    Json got = child.launch({.launch = Json{{"channel", "chrome"}}});
+    EXPECT_FALSE(got["version"].get<std::string>().empty());
+    ASSERT_FALSE(got["pids"].empty());
+    EXPECT_EQ(temporary_folder_of(got["pids"][0].get<int>()), tmp.folder.string());
+  }
+  EXPECT_EQ(contents_of(tmp.folder), std::vector<std::string>{});
+}
+
+// A launch that fails leaves nothing behind, while the program still runs
+// and once it has ended.
+TEST(BrowserChild, ALaunchThatFailsLeavesNothingInTheTemporaryFolder) {
+  OwnTemporaryFolder tmp;
+  {
+    Child child;
+    EXPECT_THROW(child.launch({.launch = Json{{"executable_path", "/nonexistent/chromium"}}}),
+                 BrowserError);
+    auto held = contents_of(tmp.folder);
+    ASSERT_EQ(held.size(), 1u) << "the program's own folder, empty";
+    EXPECT_EQ(held[0].rfind("zelto-browser-", 0), 0u) << held[0];
+  }
+  EXPECT_EQ(contents_of(tmp.folder), std::vector<std::string>{});
 }
 
 TEST(BrowserChild, GotoGivesStatusRawHeadersBodyAndRedirects) {
