@@ -16,7 +16,7 @@ const {loadFixture} = require('./support/fixtures');
 const {openFirstCrawl, openRouted} = require('./support/engine-route');
 const {seriousViolations} = require('./support/axe');
 const {shoot} = require('./support/shots');
-const {settled} = require('./support/settle');
+const {settled, settledBox} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const STORE = [
@@ -152,18 +152,6 @@ test('a dashboard of your own is made, kept by the engine and deleted', {skip}, 
   }
 });
 
-// The box of what a selector names once it is drawn: after a drop the grid
-// is drawn again when the engine has kept the dashboard, and under load a
-// block can be between its old and its new drawing, so it is measured once
-// the page has settled and again while it has no box.
-async function boxOf(page, selector) {
-  for (;;) {
-    await settled(page);
-    const box = await page.locator(selector).boundingBox();
-    if (box) return box;
-  }
-}
-
 // The centre of what a selector names, once the page has settled and the
 // point is on screen and lands on it: the library drawn again as its
 // answers come scrolls back what was scrolled into view.
@@ -171,7 +159,7 @@ async function pressPoint(page, selector) {
   for (let tries = 0; tries < 50; tries++) {
     await settled(page);
     await page.locator(selector).scrollIntoViewIfNeeded();
-    const box = await boxOf(page, selector);
+    const box = await settledBox(page, selector);
     const at = {x: box.x + box.width / 2, y: box.y + box.height / 2};
     const lands = await page.evaluate(([sel, x, y]) => {
       const hit = document.elementFromPoint(x, y);
@@ -192,7 +180,7 @@ async function dragTo(page, from, to, side) {
   await page.mouse.down();
   await page.mouse.move(a.x + 10, a.y + 10, {steps: 3});
   await settled(page);
-  const b = await boxOf(page, to);
+  const b = await settledBox(page, to);
   const x = side === 'before' ? b.x + 4 : b.x + b.width - 4;
   await page.mouse.move(x, b.y + b.height / 2, {steps: 8});
   await page.mouse.up();

@@ -10,6 +10,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
+const {settledBox} = require('./support/settle');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -62,10 +63,11 @@ test('dragging a card puts it in your order, kept in the projects record', {skip
   await page.selectOption('#hm-sort', 'name');
   await page.waitForFunction(
       () => JSON.parse(localStorage.getItem('zelto-home-filter') || '{}').sort === 'name');
+  // A late answer draws Home again: the cards are measured once it is still.
+  const first = await settledBox(page, '#studio .hmfam >> nth=0 >> .hmgrip');
+  const second = await settledBox(page, '#studio .hmfam >> nth=1');
   const before = await familyHosts(page);
   assert.equal(before.length, 2);
-  const first = await page.locator('#studio .hmfam').nth(0).locator('.hmgrip').boundingBox();
-  const second = await page.locator('#studio .hmfam').nth(1).boundingBox();
   await page.mouse.move(first.x + first.width / 2, first.y + first.height / 2);
   await page.mouse.down();
   await page.mouse.move(second.x + 40, second.y + second.height * 0.8, {steps: 8});

@@ -73,6 +73,17 @@ function quietInPage([quietFrames, maxFrames]) {
 
 async function settled(page) { await page.evaluate(quietInPage, [QUIET_FRAMES, MAX_FRAMES]); }
 
+// The box of what a selector names once it is drawn: a page drawn again by
+// a late answer can be between its old and its new drawing, so it is
+// measured once the page has settled, and again while it has no box.
+async function settledBox(page, selector) {
+  for (;;) {
+    await settled(page);
+    const box = await page.locator(selector).boundingBox();
+    if (box) return box;
+  }
+}
+
 // Lets `settled` see the page's short timers: call before the page loads.
 async function watchTimers(page) { await page.addInitScript(trackTimers, SHORT_MS); }
 
@@ -88,6 +99,7 @@ async function testClock(page) {
 
 module.exports = {
   settled,
+  settledBox,
   testClock,
   watchTimers
 };
