@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 #include <vector>
 
@@ -43,6 +44,20 @@ fs::path temp_folder(const std::string& prefix) {
   if (!::mkdtemp(pattern.data()))
     throw std::system_error(errno, std::generic_category(), "making the folder " + pattern);
   return pattern;
+}
+
+TmpdirOfItsOwn::TmpdirOfItsOwn(const std::string& prefix) : folder_(temp_folder(prefix)) {
+  if (const char* t = std::getenv("TMPDIR")) saved_ = t;
+  ::setenv("TMPDIR", folder_.c_str(), 1);
+}
+
+TmpdirOfItsOwn::~TmpdirOfItsOwn() {
+  if (saved_)
+    ::setenv("TMPDIR", saved_->c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  std::error_code ec;
+  fs::remove_all(folder_, ec);
 }
 
 }  // namespace zelto::testkit

@@ -42,7 +42,6 @@ test.before(async () => {
   guard.removeAtEnd(profile);
   context = await launchProfile(path.join(profile, 'profile'), {
     env: homeEnv(path.join(profile, 'browser-home')),
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking'],
   });
   context.profile = profile;
 });

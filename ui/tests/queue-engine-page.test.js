@@ -86,10 +86,6 @@ test.before(async () => {
   pageServer = await startServer();
   context = await launchProfile(path.join(folder, 'profile'), {
     env: homeEnv(path.join(folder, 'browser-home')),
-    args: [
-      '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'
-    ],
   });
 });
 

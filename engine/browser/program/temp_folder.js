@@ -25,14 +25,13 @@ function removeQuietly(target, note) {
 }
 
 // Makes the folder, points this program's TMPDIR at it and removes it when
-// the program exits. Returns {folder, browserEnv(), clear()}.
+// the program exits. Returns {browserEnv(), clear()}.
 function takeTemporaryFolder(note) {
   const system = process.env.TMPDIR;
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-browser-'));
   process.env.TMPDIR = folder;
   process.on('exit', () => removeQuietly(folder, note));
   return {
-    folder,
     // The environment the browser starts with: this program's, with the
     // system's temporary folder.
     browserEnv() {

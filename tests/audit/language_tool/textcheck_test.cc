@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <set>
 #include <thread>
 
 #include "audit/language_tool/language_tool.h"
+#include "scratch_folder.h"
 
 namespace zelto::textcheck {
 namespace {
@@ -26,26 +26,8 @@ const std::string ENGLISH =
 // Each test gets a temporary area of its own, so folders that other tests
 // running at the same time make and remove are not counted.
 class TextCheck : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* old = std::getenv("TMPDIR");
-    saved_ = old ? std::optional<std::string>(old) : std::nullopt;
-    dir_ = fs::temp_directory_path() / ("zelto-textcheck-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    ::setenv("TMPDIR", dir_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (saved_) {
-      ::setenv("TMPDIR", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-    fs::remove_all(dir_);
-  }
-
  private:
-  fs::path dir_;
-  std::optional<std::string> saved_;
+  testkit::TmpdirOfItsOwn tmp_{"zelto-textcheck-test"};
 };
 
 std::set<std::string> text_folders() {

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <thread>
 
 #include "browser/client/client.h"
@@ -64,24 +63,6 @@ std::vector<std::string> contents_of(const std::filesystem::path& folder) {
   std::sort(out.begin(), out.end());
   return out;
 }
-
-// TMPDIR pointed at a fresh folder while it lives; the children started
-// meanwhile inherit it.
-struct OwnTemporaryFolder {
-  OwnTemporaryFolder() : folder(zelto::testkit::temp_folder("zelto-browser-tmp")) {
-    if (const char* t = std::getenv("TMPDIR")) saved = t;
-    ::setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~OwnTemporaryFolder() {
-    if (saved)
-      ::setenv("TMPDIR", saved->c_str(), 1);
-    else
-      ::unsetenv("TMPDIR");
-    std::filesystem::remove_all(folder);
-  }
-  std::filesystem::path folder;
-  std::optional<std::string> saved;
-};
 
 // The TMPDIR a running process was started with, or "" without one.
 std::string temporary_folder_of(int pid) {
@@ -140,30 +121,30 @@ TEST(BrowserChild, ABrowserThatDoesNotStartIsNamedWithThisComputer) {
 TEST(BrowserChild, AChannelThatFailsIsRetriedByTheExecutableFound) {
   ASSERT_TRUE(zelto::paths::chrome_path()) << "this test needs Chromium on PATH";
   if (zelto::paths::find_program("google-chrome")) GTEST_SKIP() << "Google Chrome is installed";
-  OwnTemporaryFolder tmp;
+  zelto::testkit::TmpdirOfItsOwn tmp("zelto-browser-tmp");
   {
     Child child;
     Json got = child.launch({.launch = Json{{"channel", "chrome"}}});
     EXPECT_FALSE(got["version"].get<std::string>().empty());
     ASSERT_FALSE(got["pids"].empty());
-    EXPECT_EQ(temporary_folder_of(got["pids"][0].get<int>()), tmp.folder.string());
+    EXPECT_EQ(temporary_folder_of(got["pids"][0].get<int>()), tmp.folder().string());
   }
-  EXPECT_EQ(contents_of(tmp.folder), std::vector<std::string>{});
+  EXPECT_EQ(contents_of(tmp.folder()), std::vector<std::string>{});
 }
 
 // A launch that fails leaves nothing behind, while the program still runs
 // and once it has ended.
 TEST(BrowserChild, ALaunchThatFailsLeavesNothingInTheTemporaryFolder) {
-  OwnTemporaryFolder tmp;
+  zelto::testkit::TmpdirOfItsOwn tmp("zelto-browser-tmp");
   {
     Child child;
     EXPECT_THROW(child.launch({.launch = Json{{"executable_path", "/nonexistent/chromium"}}}),
                  BrowserError);
-    auto held = contents_of(tmp.folder);
+    auto held = contents_of(tmp.folder());
     ASSERT_EQ(held.size(), 1u) << "the program's own folder, empty";
     EXPECT_EQ(held[0].rfind("zelto-browser-", 0), 0u) << held[0];
   }
-  EXPECT_EQ(contents_of(tmp.folder), std::vector<std::string>{});
+  EXPECT_EQ(contents_of(tmp.folder()), std::vector<std::string>{});
 }
 
 TEST(BrowserChild, GotoGivesStatusRawHeadersBodyAndRedirects) {

@@ -52,13 +52,18 @@ function homeEnv(folder) {
 }
 
 // Opens Debian's Chromium on the profile folder `profile`, headless and
-// wide, with its page waits bounded by WAIT_MS. Chromium keeps its
-// singleton socket in a folder of the system's temporary folder, linked
-// from the profile, and leaves that folder when it is killed: it goes when
-// the file ends.
-async function launchProfile(profile, {env, args}) {
-  const context = await chromium.launchPersistentContext(
-      profile, {executablePath: CHROMIUM, headless: true, args, env, viewport: WIDE});
+// wide, with ARGS and `extraArgs`, its page waits bounded by WAIT_MS.
+// Chromium keeps its singleton socket in a folder of the system's temporary
+// folder, linked from the profile, and leaves that folder when it is
+// killed: it goes when the file ends.
+async function launchProfile(profile, {env, extraArgs = []}) {
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: [...ARGS, ...extraArgs],
+    env,
+    viewport: WIDE
+  });
   try {
     guard.removeAtEnd(path.dirname(fs.readlinkSync(path.join(profile, 'SingletonSocket'))));
   } catch (e) {
@@ -73,7 +78,7 @@ async function openBrowser() {
   guard.removeAtEnd(profile);
   const server = await startServer();
   const context = await launchProfile(
-      path.join(profile, 'profile'), {env: homeEnv(path.join(profile, 'home')), args: ARGS});
+      path.join(profile, 'profile'), {env: homeEnv(path.join(profile, 'home'))});
   return {
     server,
     // A new page with the stand-in answering from `fixture`. `problems`
