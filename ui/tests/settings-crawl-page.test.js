@@ -15,6 +15,7 @@ const {spawnSync} = require('node:child_process');
 const {browserForTests, CHROMIUM} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
 const {shoot} = require('./support/shots');
+const {settled} = require('./support/settle');
 const {BRIDGE, engineFolders, ask, askNow, openRouted} = require('./support/crawlsettings-engine');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
@@ -271,7 +272,9 @@ test('a reset the engine refuses keeps the switches and says why', {skip}, async
   const {page, problems} = await ready(env);
   await openCrawl(page, SITE, 'expert');
   await page.waitForSelector('[data-cact="checks"]');
-  // The file turns unreadable behind the window's back.
+  // The file turns unreadable behind the window's back, once the window has
+  // no answer of the engine still to come (one could write it again).
+  await settled(page);
   fs.writeFileSync(path.join(env.ZELTO_DATA, 'crawl-settings.json'), '{not json');
   await page.click('[data-cact="checks"]');
   await page.waitForFunction(

@@ -19,7 +19,15 @@ function routeToEngine() {
     if (!settings && !key) return invoke(command, args);
     standIn.calls.push({command, args: JSON.parse(JSON.stringify(args))});
     const words = [settings ? args.cmd : command, args.action].concat(args.arg ? [args.arg] : []);
-    const r = await window.__zeltoEngineHost(words, args.input || '');
+    // Counted as engine-route.js counts its commands, so that `settled`
+    // waits for the answer.
+    window.__zeltoRouted = (window.__zeltoRouted || 0) + 1;
+    let r;
+    try {
+      r = await window.__zeltoEngineHost(words, args.input || '');
+    } finally {
+      window.__zeltoRouted--;
+    }
     if (r.status !== 0) throw r.err.trim();
     return r.out;
   };
