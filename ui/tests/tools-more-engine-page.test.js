@@ -183,6 +183,9 @@ test(
         await go(page, 'search');
         await page.click('[data-ss-mode="extract"]');
         await page.click('[data-ss-kind="css"]');
+        // The saved extractors' answer draws the pane again: the field is
+        // filled once that is in.
+        await settled(page);
         await page.fill('#ss-q', 'h1');
         await page.click('#ss-run');
         await page.waitForSelector('[data-ktable="ss-res"] tbody tr td');
