@@ -698,6 +698,19 @@ function stopChoices(r) {
   return choices;
 }
 
+// The name a later step goes by in a title, as the live screen's step
+// column and the Overview's stages write it.
+const STEP_TITLE = {
+  Sitemaps: 'Reading the XML Sitemaps',
+  Rendering: 'Rendering',
+  Lighthouse: 'Lighthouse',
+  'Data Sources': 'Data Sources',
+  Checks: 'Checks',
+  'AI Review': 'AI Review',
+  Tickets: 'Tickets',
+};
+function stepTitle(r) { return STEP_TITLE[r.phase] || r.phase; }
+
 function askStop(record) {
   const r = record || App.live;
   if (!r || r.ended) return null;
@@ -706,9 +719,7 @@ function askStop(record) {
     return null;
   }
   const crawling = r.phase === 'Crawling';
-  const title = crawling ?
-      `Stop crawling ${call('liveName', r)}?` :
-      `Stop ${String(window.phaseSay ? window.phaseSay(r) : r.phase).toLowerCase()}?`;
+  const title = crawling ? `Stop crawling ${call('liveName', r)}?` : `Stop ${stepTitle(r)}?`;
   const choices = stopChoices(r);
   let box = null;
   const body = choices.map(

@@ -173,6 +173,37 @@ test('the Stop dialog offers its choices and stops with the chosen one', {skip},
   await page.close();
 });
 
+test('the Stop dialog of a later step names the step as the window writes it', {skip}, async () => {
+  const {page, problems} = await open(demo());
+  // Each phase of a later step against the title its Stop dialog must show:
+  // the step's own name, never a lower-cased phrase ("Stop lighthouse?",
+  // "Stop rendering in chrome?").
+  const cases = [
+    ['Rendering', 'Stop Rendering?'],
+    ['Lighthouse', 'Stop Lighthouse?'],
+    ['Data Sources', 'Stop Data Sources?'],
+    ['Sitemaps', 'Stop Reading the XML Sitemaps?'],
+  ];
+  for (const [phase, title] of cases) {
+    const shown = await page.evaluate((ph) => {
+      const record = window.ZeltoControls.newRecord(
+          {url: 'https://www.shop.test/', job: 9, run: 'r9', fetched: 12});
+      record.phase = ph;
+      window.App.lives.push(record);
+      window.App.live = record;
+      window.askStop(record);
+      const dialog = document.querySelector('dialog.kmodal');
+      const text = dialog.querySelector('h2').textContent;
+      dialog.close();
+      dialog.remove();
+      return text;
+    }, phase);
+    assert.equal(shown, title, phase);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('the quit dialogs answer the shell', {skip}, async (t) => {
   const {page, problems} = await open(demo());
   const ask = (payload) => page.evaluate((p) => {
