@@ -20,6 +20,7 @@ const SCRIPTS = [
   'kit/files',
   'kit/library',
   'kit/overlays',
+  'kit/focus-hold',
   'kit/tables',
   'engine',
   'tips/info',

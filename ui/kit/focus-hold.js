@@ -1,0 +1,175 @@
+// focus-hold.js: the keyboard stays in the dialog or sheet that is open.
+// Adds nothing to `K`; it watches the page.
+//
+// A person without a mouse must be able to use every dialog: when one
+// opens, focus moves into it (its first choice, field or main button); Tab
+// and Shift+Tab go round inside it instead of walking the dimmed page
+// behind; when it closes, focus goes back to what had it before (the
+// button that opened it). Escape is each dialog's own (it knows whether
+// closing loses a choice).
+//
+// What counts as open is read from the page itself, so no opener has to
+// remember to say so: a watcher of the page's changes keeps the stack of
+// open ones, newest on top, and only the top one holds the keyboard.
+(function() {
+'use strict';
+
+// Open dialogs and sheets, by what shows them.
+const OPEN =
+    '.modal.on:not([hidden]), #wz:not([hidden]), #swpop:not([hidden]), #panel:not([hidden]), ' +
+    '.kdlg, dialog[open]';
+// What Tab can reach.
+const TABBABLE = 'button, [href], input:not([type=hidden]), select, textarea, summary, ' +
+    '[tabindex]:not([tabindex="-1"])';
+// Where focus goes first, best first: a choice to make, a field to fill,
+// the main button; else the first thing Tab reaches.
+const FIRST = [
+  '[autofocus]', '.kchoice', '.wzstage input:not([type=hidden])', '.wzstage button',
+  'input:not([type=hidden]):not([type=checkbox]):not([type=radio])', 'select', 'textarea',
+  '.btn.go', '.go'
+];
+// How many focused elements are remembered to find what opened a dialog.
+const TRAIL = 8;
+
+const held = [];
+const trail = [];
+let pending = false;
+
+function doc() { return window.document; }
+
+function usable(el) {
+  if (!el || el.disabled || el.closest('[hidden], [inert]')) return false;
+  if (el.getAttribute('tabindex') === '-1') return false;
+  return el.getClientRects().length > 0;
+}
+
+function tabbables(root) { return [...root.querySelectorAll(TABBABLE)].filter(usable); }
+
+function firstOf(root) {
+  for (const sel of FIRST) {
+    const hit = [...root.querySelectorAll(sel)].find(usable);
+    if (hit) return hit;
+  }
+  return tabbables(root)[0] || null;
+}
+
+function focusInto(root) {
+  const target = firstOf(root);
+  if (target) {
+    target.focus();
+    return;
+  }
+  // A dialog with nothing to press still takes focus, so Enter and the
+  // arrows never act on the page behind it.
+  if (!root.hasAttribute('tabindex')) root.setAttribute('tabindex', '-1');
+  root.focus();
+}
+
+function focusLost() {
+  const a = doc().activeElement;
+  return !a || a === doc().body || !a.isConnected;
+}
+
+function top() { return held.length ? held[held.length - 1] : null; }
+
+// The element focused last that is not inside the dialog: what opened it.
+function openerOf(root) {
+  for (let i = trail.length - 1; i >= 0; i--) {
+    const el = trail[i];
+    if (el.isConnected && !root.contains(el)) return el;
+  }
+  return null;
+}
+
+function giveBack(gone) {
+  const next = top();
+  const a = doc().activeElement;
+  // Focus already went somewhere that stays (a button of the dialog that is
+  // now on top, a field the closing code focused): leave it there.
+  if (!focusLost() && !gone.root.contains(a) && (!next || next.root.contains(a))) return;
+  if (gone.opener && usable(gone.opener) && (!next || next.root.contains(gone.opener))) {
+    gone.opener.focus();
+  } else if (next) {
+    focusInto(next.root);
+  }
+}
+
+function check() {
+  pending = false;
+  const open = new Set(doc().querySelectorAll(OPEN));
+  for (let i = held.length - 1; i >= 0; i--) {
+    const h = held[i];
+    if (open.has(h.root) && h.root.isConnected) continue;
+    held.splice(i, 1);
+    giveBack(h);
+  }
+  for (const root of open) {
+    if (held.some((h) => h.root === root)) continue;
+    held.push({root, opener: openerOf(root)});
+    if (!root.contains(doc().activeElement)) focusInto(root);
+  }
+  // A dialog that drew itself again took the focused element with it.
+  const t = top();
+  if (t && focusLost()) focusInto(t.root);
+}
+
+function schedule() {
+  if (pending) return;
+  pending = true;
+  queueMicrotask(check);
+}
+
+function noteFocus(ev) {
+  const el = ev.target;
+  if (!(el instanceof window.Element)) return;
+  const at = trail.indexOf(el);
+  if (at >= 0) trail.splice(at, 1);
+  trail.push(el);
+  if (trail.length > TRAIL) trail.shift();
+}
+
+function holdTab(ev) {
+  const t = top();
+  if (ev.key !== 'Tab' || ev.altKey || ev.ctrlKey || ev.metaKey || !t) return;
+  const list = tabbables(t.root);
+  const a = doc().activeElement;
+  const at = list.indexOf(a);
+  let to = null;
+  if (!list.length) {
+    ev.preventDefault();
+    return;
+  }
+  if (at < 0)
+    to = ev.shiftKey ? list[list.length - 1] : list[0];
+  else if (!ev.shiftKey && at === list.length - 1)
+    to = list[0];
+  else if (ev.shiftKey && at === 0)
+    to = list[list.length - 1];
+  if (!to) return;
+  ev.preventDefault();
+  to.focus();
+}
+
+function watch() {
+  const d = doc();
+  if (!d || !d.body || !window.MutationObserver) return;
+  new window.MutationObserver(schedule).observe(d.body, {
+    childList: true,
+    subtree: true,
+    attributes: true,
+    attributeFilter: ['hidden', 'class', 'open']
+  });
+  d.addEventListener('focusin', noteFocus, true);
+  d.addEventListener('keydown', holdTab, true);
+  schedule();
+}
+
+// The logic tables load the kit into a bare stand-in of a document.
+const d0 = window.document;
+if (d0 && typeof d0.addEventListener === 'function') {
+  if (d0.body)
+    watch();
+  else
+    d0.addEventListener('DOMContentLoaded', watch);
+}
+})();

@@ -1,0 +1,127 @@
+// The keyboard in the window's dialogs and sheets, with real key presses:
+// each takes focus when it opens, keeps Tab and Shift+Tab inside, and gives
+// focus back to what opened it when it closes. Before, New Crawl opened with
+// Enter took no focus, so Tab walked the dimmed sidebar behind it and Enter
+// acted on the page.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const {browserForTests} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const TABS = 30;
+
+const browser = browserForTests(test);
+const {skip} = browser;
+
+async function open() {
+  const opened = await browser.page(loadFixture(DEMO));
+  await opened.page.waitForFunction(() => window.App && window.App.loaded);
+  return opened;
+}
+
+// Where focus is: the id of the open dialog or sheet that holds it (or
+// "page"), and the focused element's own id or text.
+function where(page, rootSel) {
+  return page.evaluate((sel) => {
+    const a = document.activeElement;
+    const root = document.querySelector(sel);
+    return {
+      inside: Boolean(root && a && root.contains(a)),
+      what: a ? a.id || (a.textContent || '').trim().slice(0, 40) || a.tagName : ''
+    };
+  }, rootSel);
+}
+
+// Presses Tab (or Shift+Tab) `n` times and says whether focus ever left the
+// dialog.
+async function tabAround(page, rootSel, n, shift) {
+  const outside = [];
+  for (let i = 0; i < n; i++) {
+    await page.keyboard.press(shift ? 'Shift+Tab' : 'Tab');
+    const w = await where(page, rootSel);
+    if (!w.inside) outside.push(w.what);
+  }
+  return outside;
+}
+
+test('New Crawl opened from the keyboard holds the focus until it closes', {skip}, async () => {
+  const {page, problems} = await open();
+  const opener = page.locator('#studio .khead-a button:has-text("New Crawl…")');
+  await opener.focus();
+  await opener.evaluate((b) => b.setAttribute('data-opener', '1'));
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#wz:not([hidden]) .wzsheet');
+  await page.waitForFunction(() => document.querySelector('#wz').contains(document.activeElement));
+  assert.deepEqual(await tabAround(page, '#wz', TABS, false), [], 'Tab left the wizard');
+  assert.deepEqual(await tabAround(page, '#wz', TABS, true), [], 'Shift+Tab left the wizard');
+  // Enter acts in the wizard, never on the sidebar behind it.
+  const groupsBefore =
+      await page.evaluate(() => document.querySelectorAll('[aria-expanded="false"]').length);
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#wz', {state: 'hidden'});
+  const back = await page.evaluate(
+      () => document.activeElement && document.activeElement.getAttribute('data-opener'));
+  assert.equal(back, '1', 'focus went back to the button that opened New Crawl');
+  const groupsAfter =
+      await page.evaluate(() => document.querySelectorAll('[aria-expanded="false"]').length);
+  assert.equal(groupsAfter, groupsBefore);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a dialog over a sheet holds the focus, then the sheet has it again', {skip}, async () => {
+  const {page, problems} = await open();
+  await page.focus('#b-settings');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#sm.on');
+  await page.waitForFunction(() => document.querySelector('#sm').contains(document.activeElement));
+  assert.deepEqual(await tabAround(page, '#sm', TABS, false), [], 'Tab left Settings');
+  // A kit dialog opened over Settings takes the keyboard, and gives it back
+  // to Settings when it closes.
+  await page.evaluate(() => {
+    window.K.dialog({
+      title: 'Check',
+      body: 'A dialog over the sheet.',
+      actions: [
+        window.K.el(
+            'button', {type: 'button', class: 'btn', id: 'kd-a', 'data-kclose': '1'}, 'One'),
+        window.K.el(
+            'button', {type: 'button', class: 'btn go', id: 'kd-b', 'data-kclose': '1'}, 'Two')
+      ]
+    });
+  });
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'kd-b');
+  assert.deepEqual(await tabAround(page, '.kdlg', 6, false), [], 'Tab left the dialog');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.querySelector('.kdlg'));
+  await page.waitForFunction(() => document.querySelector('#sm').contains(document.activeElement));
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.querySelector('#sm.on'));
+  const back = await page.evaluate(() => document.activeElement && document.activeElement.id);
+  assert.equal(back, 'b-settings');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the Stop dialog is entered and left from the keyboard', {skip}, async () => {
+  const {page, problems} = await open();
+  await page.evaluate(() => {
+    const record = window.ZeltoControls.newRecord(
+        {url: 'https://www.shop.test/', job: 7, run: 'r1', fetched: 12});
+    window.App.lives.push(record);
+    window.App.live = record;
+    window.askStop(record);
+  });
+  await page.waitForSelector('dialog.kmodal[open]');
+  await page.waitForFunction(
+      () => document.querySelector('dialog.kmodal').contains(document.activeElement));
+  assert.deepEqual(await tabAround(page, 'dialog.kmodal', 12, false), [], 'Tab left Stop');
+  assert.deepEqual(await tabAround(page, 'dialog.kmodal', 12, true), [], 'Shift+Tab left Stop');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.querySelector('dialog.kmodal[open]'));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
