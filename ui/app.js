@@ -157,13 +157,14 @@ async function loadSites() {
 
 // ---- Opening a crawl -----------------------------------------------------------
 
+// The newest earlier crawl of the site that ran to its end (the run list's
+// `whole`), as the crawl job compares with.
 function previousCrawl(meta) {
   const site = (App.sites || []).find((s) => s.host === meta.host);
   if (!site) return null;
   const before = (site.crawls || [])
                      .filter(
-                         (c) => c.kind === 'crawl' && c.run !== meta.run && !c.stopped &&
-                             !['running', 'interrupted', 'blocked', 'stopped'].includes(c.state) &&
+                         (c) => K.wholeCrawl(c) && c.run !== meta.run &&
                              Number(c.started_at) < Number(meta.started_at));
   before.sort((a, b) => Number(b.started_at) - Number(a.started_at));
   return before[0] || null;

@@ -195,5 +195,40 @@ TEST_F(ResumeSetup, AResumedCrawlIsComparedWithTheCrawlBeforeIt) {
   EXPECT_EQ(changes["compared_with"], a);
 }
 
+// A crawl is compared with the newest earlier crawl that ran to its end:
+// crawls A (whole), B (ended by its URL limit, which it says in its
+// "capped" setting) and a crawl stopped early come before C, and C is
+// compared with A. B, resumed past its limit, runs to its end and keeps no
+// "capped".
+TEST_F(ResumeSetup, ACrawlIsComparedWithTheNewestEarlierCrawlThatRanToItsEnd) {
+  auto crawl = [&](const Words& more, Answer* said = nullptr) {
+    Words words = {"crawl", server.url("/"), "--rps=100"};
+    words.insert(words.end(), more.begin(), more.end());
+    Answer a = engine.run(words);
+    EXPECT_EQ(a.status, 0) << a.err;
+    if (said) *said = a;
+    return result_of(a).value("run", std::string());
+  };
+  const std::string a = crawl({});
+  std::this_thread::sleep_for(1100ms);  // run folders are named to the second
+  const std::string b = crawl({"--max=2"});
+  std::this_thread::sleep_for(1100ms);
+  const std::string stopped = stopped_crawl({});
+  std::this_thread::sleep_for(1100ms);
+  Answer c_said;
+  const std::string c = crawl({}, &c_said);
+  ASSERT_TRUE(!a.empty() && !b.empty() && !stopped.empty() && !c.empty());
+  EXPECT_EQ(setting(engine, b, "capped"),
+            "the URL limit of 2 pages ended the crawl with 5 URLs still queued");
+  EXPECT_EQ(setting(engine, a, "capped"), "");
+  EXPECT_NE(c_said.out.find("\n@CMP " + a + "\n"), std::string::npos) << c_said.out;
+  Json changes = Json::parse(file_text(engine.runs() / c / "changes.json"));
+  EXPECT_EQ(changes["compared_with"], a);
+
+  Answer resumed = engine.run({"resume", b, "--changes", R"({"max": 0})"});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(setting(engine, b, "capped"), "") << "the limit no longer ended it";
+}
+
 }  // namespace
 }  // namespace zelto::testing

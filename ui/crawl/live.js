@@ -348,11 +348,22 @@ function percentText(part, whole) {
 }
 
 // The record's progress numbers: active, of, rate, left, leftSay, width, line.
+// The URLs a crawl will have fetched: those fetched and queued, of which a
+// URL limit bounds the pages alone (resources are fetched past it), so the
+// count never falls below what was fetched.
+function urlsOf(r) {
+  const all = (r.fetched || 0) + (r.queued || 0);
+  if (!(r.max > 0)) return all;
+  const q = r.kq || {};
+  const pages = (q.pd || 0) + (q.pq || 0), others = (q.rd || 0) + (q.rq || 0);
+  if (pages + others > 0) return Math.min(pages, r.max) + others;
+  return Math.max(r.fetched || 0, Math.min(all, r.max));
+}
+
 function liveNums(r, at) {
   const now = at || Date.now();
   const active = activeMs(r, now);
-  let of = (r.fetched || 0) + (r.queued || 0);
-  if (r.max > 0) of = Math.min(of, r.max);
+  const of = urlsOf(r);
   const crawling = r.phase === 'Crawling';
   const seconds = active / 1000;
   const rate = seconds > 0 ? (Math.max(0, r.fetched - (r.kept || 0)) / seconds).toFixed(1) : '0.0';

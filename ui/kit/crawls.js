@@ -173,7 +173,11 @@ K.crawlSay = function(c, urls) {
     return text + '.';
   }
   if (c.state === 'stopped') return `Stopped: ${phrase}.`;
-  if (c.state === 'limit') return `URL limit reached at ${K.n(fetched)} URLs.`;
+  if (c.state === 'limit') {
+    const max = Number(c.opts && c.opts.max) || 0;
+    return max ? `URL limit of ${K.count(max, 'page')} reached: ${phrase}.` :
+                 `URL limit reached at ${K.n(fetched)} URLs.`;
+  }
   return '';
 };
 
@@ -230,14 +234,25 @@ K.stuckStep = function(c) {
   return null;
 };
 
-// The crawl of a site that Home, the property and its screens read: the
-// newest one that ended (the list is newest first). An import, or a crawl
-// still running, only when the site has no crawl that ended.
+// Whether a crawl stands for its site: the engine's run list says so
+// (`whole`: a crawl of the whole site that ran to its end, not stopped, cut
+// off, ended by its URL limit or empty, its checks run).
+// An entry that does not say (`whole` came later) is read by its state.
+const CUT_SHORT = ['running', 'interrupted', 'blocked', 'stopped', 'limit', 'empty', 'damaged'];
+K.wholeCrawl = (c) => !!c && !K.liveCrawl(c) && !c.stopped &&
+    (typeof c.whole === 'boolean' ?
+         c.whole :
+         c.kind === 'crawl' && !CUT_SHORT.includes(c.state) && c.checks_ran !== false);
+
+// The crawl of a site that Home, the property and its screens read (the
+// list is newest first): the newest whole one, else the newest that ended.
+// An import, or a crawl still running, only when the site has no crawl
+// that ended.
 K.latestCrawl = function(site) {
   const crawls = (site && site.crawls) || [];
   const ended = (c) => c.kind !== 'import' && c.state !== 'running' && c.state !== 'interrupted' &&
       c.state !== 'damaged' && !K.liveCrawl(c);
-  return crawls.find(ended) || crawls[0] || null;
+  return crawls.find(K.wholeCrawl) || crawls.find(ended) || crawls[0] || null;
 };
 
 function notLiveNorImport(c) { return c.kind !== 'import' && !K.liveCrawl(c); }

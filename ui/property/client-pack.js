@@ -435,9 +435,16 @@ function cardBody(meta) {
                code}]. Send them to Jira or copy them from there.` :
            ', one per check and page group. Send them to Jira or copy them from there.'
   ];
+  // A crawl that does not stand for the site (the run list's `partial`
+  // words) is named so, and the crawl that does is offered.
+  const cut = meta.whole === false && meta.partial ? String(meta.partial) : '';
   return [
     el('p', {},
        `From the crawl of ${K.crawlDate(meta)}. Each file is saved in Downloads and opens.`),
+    cut ? el('p', {class: 'kwarn', 'data-figure': 'partial'},
+             `This crawl ${cut}: the files cover only what it fetched, not the whole site. ` +
+                 'Open a crawl of the whole site that ran to its end to make them from it.') :
+          null,
     some ?
         fileRow(
             'pp-pack', 'Client Pack (ZIP)',

@@ -198,6 +198,11 @@ test('crawl states, tones and sentences', () => {
       'URL limit reached at 500 URLs.'
     ],
     [
+      // The limit the person set is named: it counts pages, not URLs.
+      'limit set', {state: 'limit', urls: 32, left: 12, opts: {max: 20}}, 'URL limit reached',
+      'warn', 'URL limit of 20 pages reached: 32 / 44 URLs fetched.'
+    ],
+    [
       'saving', {state: 'stopped', saving: true, urls: 3}, 'Saving', 'warn',
       'Saving what it fetched: Resume once it is saved.'
     ],
@@ -208,6 +213,26 @@ test('crawl states, tones and sentences', () => {
     assert.equal(K.crawlTone(c), tone, why);
     assert.equal(K.crawlSay(c), say, why);
   }
+});
+
+// The crawl a site's screens read is its newest whole one: a newer crawl
+// its URL limit ended, or one whose checks did not run, is passed over.
+test('the latest crawl of a site is its newest whole one', () => {
+  const K = kit();
+  const crawl = (run, extra) => Object.assign({run, kind: 'crawl', state: 'done'}, extra);
+  const cases = [
+    [
+      'a newer crawl its limit ended',
+      [crawl('cut', {state: 'limit', whole: false}), crawl('whole', {whole: true})], 'whole'
+    ],
+    [
+      'a newer crawl without checks (an entry without whole)',
+      [crawl('unchecked', {checks_ran: false}), crawl('whole', {checks_ran: true})], 'whole'
+    ],
+    ['only a cut crawl', [crawl('cut', {state: 'limit', whole: false})], 'cut'],
+  ];
+  for (const [why, crawls, run] of cases) assert.equal(K.latestCrawl({crawls}).run, run, why);
+  assert.equal(K.wholeCrawl(crawl('s', {stopped: true, whole: true})), false, 'a stopped copy');
 });
 
 test('live crawls read their live state', () => {

@@ -127,6 +127,17 @@ test('progress numbers', () => {
       (n) => n.of === 10 && n.width === 50 && n.leftSay === 'URLs left to fetch'
     ],
     [
+      // The limit counts pages: the resources fetched beside them never
+      // make the count pass 100% ("32 / 20 URLs (160%)").
+      'a page limit with resources fetched past it',
+      {fetched: 32, queued: 12, max: 20, kq: {pd: 20, pq: 10, rd: 12, rq: 2}, t0},
+      (n) => n.of === 34 && n.line.startsWith('32 / 34 URLs (94%)') && n.width <= 100
+    ],
+    [
+      'a page limit before the kinds are counted', {fetched: 32, queued: 12, max: 20, t0},
+      (n) => n.of === 32 && n.line.startsWith('32 / 32 URLs (100%)')
+    ],
+    [
       'nothing expected yet reads 0%', {fetched: 0, queued: 0, t0},
       (n) => /\(0%\)/.test(n.line) && n.width === 0
     ],

@@ -45,6 +45,7 @@
 #include "crawl_setup.h"
 #include "dataforseo_step.h"
 #include "folders/runs/run_files.h"
+#include "folders/runs/runs.h"
 #include "frame/engine_folders.h"
 #include "frame/job_frame.h"
 #include "frame/module_entry.h"
@@ -539,65 +540,49 @@ std::string stored_start(const fs::path& db_path) {
   return start;
 }
 
-// When a crawl began: its `started_at` setting (kept when it resumes), else
-// none.
-std::optional<double> started_at(const fs::path& db_path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(db_path, ec)) return std::nullopt;
-  try {
-    sql::Db db(db_path, {.read_only = true, .create = false});
-    auto row = db.query_one("SELECT value FROM settings WHERE key='started_at'");
-    if (row) return std::stod((*row)[0].as_text());
-  } catch (const std::exception&) {
-    // No time to go by.
+// The kind of crawl the crawl module's words ask for, as the run list
+// names kinds: a list of URLs is a watch crawl (a list crawl when the
+// window says so), a sample or some sections theirs, anything else a crawl
+// of the whole site.
+std::string kind_asked(const Words& crawl) {
+  for (const std::string& w : crawl) {
+    if (w.starts_with("--list=")) {
+      const char* kind = std::getenv("ZELTO_LIST_KIND");
+      return kind && std::string_view(kind) == "list" ? "list" : "watch";
+    }
+    if (w.starts_with("--sample=") && std::strtoll(w.c_str() + 9, nullptr, 10) > 0) return "sample";
+    if (w.starts_with("--sections=")) return "sections";
   }
-  return std::nullopt;
+  return "crawl";
 }
 
-// The newest earlier crawl of the same site that finished (it has a crawl
-// database and a ledger) and began before this run did, so that a resumed
-// crawl is compared with the crawl before it, never with a later one; none
-// when there is none. A crawl that names no start time counts from when its
-// ledger was written.
+// What this run is compared with: the newest crawl of the same site begun
+// before it that ran to its end (the run list's rule: not stopped, cut
+// off, ended by its URL limit or empty, and its checks ran), of the whole
+// site or of the run's own kind; none when there is none. A resumed crawl
+// keeps its own start time, so it is never compared with a later crawl.
 std::optional<std::string> earlier_crawl(const fs::path& runs, const std::string& key,
-                                         const std::string& run) {
-  const double mine = started_at(runs / run / "crawl.sqlite").value_or(now());
-  std::optional<std::string> best;
-  double best_at = 0;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(runs, ec)) {
-    std::string name = entry.path().filename().string();
-    if (name == run || name.starts_with(".") || !entry.is_directory(ec)) continue;
-    fs::path ledger = entry.path() / "ledger.json";
-    if (!fs::is_regular_file(ledger, ec) ||
-        !fs::is_regular_file(entry.path() / "crawl.sqlite", ec)) {
-      continue;
-    }
-    try {
-      sql::Db db(entry.path() / "crawl.sqlite", {.read_only = true, .create = false});
-      auto row = db.query_one("SELECT value FROM settings WHERE key='start'");
-      if (!row || runs::host_key((*row)[0].as_text()) != key) continue;
-      auto began = db.query_one("SELECT value FROM settings WHERE key='started_at'");
-      double at = 0;
-      if (began) {
-        at = std::stod((*began)[0].as_text());
-      } else {
-        const auto age = fs::file_time_type::clock::now() - fs::last_write_time(ledger);
-        at = now() - std::chrono::duration<double>(age).count();
-      }
-      if (at < mine && (!best || at > best_at)) {
-        best = name;
-        best_at = at;
-      }
-    } catch (const std::exception&) {
-      // A crawl that cannot be read is no crawl to compare with.
+                                         const std::string& run, const Words& words) {
+  Json crawls = Json::array();
+  Json mine = nullptr;
+  for (const Json& site : runs::sites(runs)) {
+    if (site.value("host", std::string()) != key) continue;
+    for (const Json& c : site["crawls"]) {
+      if (c.value("run", std::string()) == run) mine = c;
+      crawls.push_back(c);
     }
   }
-  return best;
+  if (mine.is_null()) {
+    mine = Json{{"run", run}, {"host", key}, {"kind", kind_asked(words)}, {"started_at", now()}};
+  }
+  const Json base = runs::comparison_base(crawls, mine);
+  if (base.is_null()) return std::nullopt;
+  return base.value("run", std::string());
 }
 
 // The comparison word of the crawl module and the host's @CMP line: the
-// crawl the user named, else the latest earlier crawl of the site.
+// crawl the user named, else the newest earlier crawl of the site that ran
+// to its end.
 void choose_comparison(Job& job, Translated& t, const std::string& key, const std::string& run) {
   for (const auto& w : t.crawl) {
     if (w.starts_with("--compare=")) {
@@ -606,7 +591,7 @@ void choose_comparison(Job& job, Translated& t, const std::string& key, const st
       return;
     }
   }
-  auto earlier = earlier_crawl(job.runs(), key, run);
+  auto earlier = earlier_crawl(job.runs(), key, run, t.crawl);
   if (!earlier) return;
   t.crawl.push_back("--compare=" + (job.runs() / *earlier).string());
   std::printf("@CMP %s\n", earlier->c_str());

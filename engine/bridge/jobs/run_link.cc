@@ -13,8 +13,10 @@
 // crawls of another site of the host, the host's own copy is never sent
 // over one already there, but under a name no site's copy can have.
 #include <cstdio>
+#include <set>
 
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/site.h"
 #include "folders/runs/runs.h"
 #include "frame/job_frame.h"
@@ -52,12 +54,39 @@ std::vector<std::string> port_sites_of(const std::filesystem::path& runs, const 
   return out;
 }
 
+// The blob ids of the copies this computer sent (a list in the data
+// folder), so that a host's second publish knows its own first copy.
+constexpr const char* SENT_RECORD = "published.json";
+
+std::set<std::string> sent_names(const std::filesystem::path& data) {
+  std::set<std::string> out;
+  std::string text;
+  if (!try_read_file(data / SENT_RECORD, text)) return out;
+  const Json list = Json::parse(text, nullptr, false);
+  if (!list.is_array()) return out;
+  for (const Json& n : list)
+    if (n.is_string()) out.insert(n.get<std::string>());
+  return out;
+}
+
+void note_sent(const std::filesystem::path& data, const std::string& bid) {
+  std::set<std::string> names = sent_names(data);
+  if (!names.insert(bid).second) return;
+  write_atomic(data / SENT_RECORD, dumps(Json(names)) + "\n");
+}
+
 // The name the copy of `site` goes under: its bundle's own name, unless
 // that is a host's name an earlier copy of another site of the host may
-// still hold (`note` then says what was done).
-std::string copy_name(const std::filesystem::path& runs, const std::string& packed_id,
-                      const Site& site, std::string& note) {
+// still hold (`note` then says what was done). A copy this computer sent
+// itself is its own: it is sent over again.
+std::string copy_name(const std::filesystem::path& runs, const std::filesystem::path& data,
+                      const std::string& packed_id, const Site& site, std::string& note) {
   if (!site.port.empty()) return packed_id;
+  const std::set<std::string> sent = sent_names(data);
+  const std::string account = pack::account_id();
+  if (sent.contains(pack::blob_id(account, packed_id))) return packed_id;
+  const std::string own = packed_id + std::string(OWN_NAME);
+  if (sent.contains(pack::blob_id(account, own))) return own;
   const std::vector<std::string> others = port_sites_of(runs, site);
   if (others.empty()) return packed_id;
   // No clear answer counts as a copy there: nothing is sent over it.
@@ -69,6 +98,18 @@ std::string copy_name(const std::filesystem::path& runs, const std::string& pack
          owners + " published before sites on one host had copies of their own, so it " +
          "was left as it was and this copy of " + site.address() + " was sent as " + name + ".";
   return name;
+}
+
+// The crawls of the site that ran to their end, by the run list's rule.
+std::set<std::string> ended_runs(const std::filesystem::path& runs, const std::string& host) {
+  std::set<std::string> out;
+  const Site site = site_of(host);
+  for (const Json& s : runs::sites(runs)) {
+    if (site_of(s.value("host", std::string())) != site) continue;
+    for (const Json& c : s["crawls"])
+      if (runs::ran_to_end(c)) out.insert(c.value("run", std::string()));
+  }
+  return out;
 }
 
 }  // namespace
@@ -86,10 +127,26 @@ JobOutcome run_publish(Job& job) {
   if (args.empty()) throw UsageError("the publish job needs a site", "publish HOST");
   const std::string host = link::bare(args[0]);
   if (!mirror::route()) throw Error(std::string(mirror::NO_WAY));
+  // Only the crawls that ran to their end go into the copy, and only they
+  // are counted: one stopped, cut off or ended by its URL limit would stand
+  // beside them as if it were the site.
+  const std::set<std::string> ended = ended_runs(job.runs(), host);
   std::vector<std::string> runs, labels;
+  std::size_t passed_over = 0;
   for (const Json& c : link::crawls_of(host)) {
-    runs.push_back((job.runs() / c[0].get<std::string>()).string());
+    const std::string name = c[0].get<std::string>();
+    if (!ended.contains(name)) {
+      ++passed_over;
+      continue;
+    }
+    runs.push_back((job.runs() / name).string());
     labels.push_back(link::label_of(c[1]));
+  }
+  if (runs.empty() && passed_over > 0) {
+    throw Error("No crawl of " + host + " on this computer ran to its end (" +
+                std::to_string(passed_over) + (passed_over == 1 ? " was" : " were") +
+                " stopped, cut off or ended by a limit, or their checks did not run): crawl the "
+                "site again, then publish it.");
   }
   if (runs.empty())
     throw Error("There is no finished crawl of " + host + " on this computer to publish.");
@@ -116,7 +173,7 @@ JobOutcome run_publish(Job& job) {
   packed.json.clear();
   // The site's one copy from this computer: publishing again replaces it.
   std::string note;
-  const std::string name = copy_name(job.runs(), packed_id, site_of(host), note);
+  const std::string name = copy_name(job.runs(), job.data(), packed_id, site_of(host), note);
   const std::string bid = pack::blob_id(pack::account_id(), name);
   if (!note.empty()) result["note"] = note;
   result["blob_bytes"] = blob.size();
@@ -131,6 +188,7 @@ JobOutcome run_publish(Job& job) {
   } catch (const mirror::Failure& e) {
     throw Error(e.what());
   }
+  note_sent(job.data(), bid);
   result["link"] = mirror::link("v", bid, link::key_text(key));
   return {result, 0};
 }

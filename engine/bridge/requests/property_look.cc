@@ -57,12 +57,14 @@ std::vector<Json> crawls_of(const Json& sites, const std::string& site) {
 }
 
 // A crawl of part of the site (a sample, some sections, a list of pages, a
-// watch) says nothing of the whole site's flags: the look passes over it,
-// so the next whole crawl is compared with the last whole one.
+// watch), or one cut short (stopped, cut off, ended by its URL limit,
+// empty, its checks not run), says nothing of the whole site's flags: the
+// look passes over it, so the next whole crawl is compared with the last
+// whole one. An import that ran to its end counts.
 bool ended_with_checks(const Json& c) {
   const std::string kind = c.value("kind", "");
-  return c.value("finished_at", Json()).is_number() && c.value("checks_ran", false) &&
-         (kind == "crawl" || kind == "import");
+  return c.value("checks_ran", false) &&
+         (runs::ended_whole(c) || (kind == "import" && runs::ran_to_end(c)));
 }
 
 Json crawl_look(const Json& sites, const std::string& site) {

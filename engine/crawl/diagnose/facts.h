@@ -53,6 +53,10 @@ Json member(const Json& record, const std::string& key);
 
 void add_access_problems(Facts& facts);
 void add_javascript_problem(Facts& facts);
+// A crawl the run list does not count as whole (cut off, stopped, ended by
+// its URL limit, fetched nothing, its checks not run): the problem
+// "cut_short", so its verdict is never "nothing went wrong".
+void add_cut_short_problem(Facts& facts);
 void add_scope_problem_and_verdict(Facts& facts);
 
 }  // namespace zelto::diagnose

@@ -118,6 +118,12 @@ void add_problem_causes(const Facts& f, Json& causes) {
                                joined_patterns(exclude, kShownExcludes),
                            "check them with Test a URL"));
   }
+  // A crawl cut short names what cut it when nothing else explains it.
+  for (const Json& p : problems) {
+    if (!causes.empty() || p["kind"] != "cut_short") continue;
+    const Json& first = p["change"][0];
+    causes.push_back(cause(first["setting"], first["why"].get<std::string>(), first["to"]));
+  }
   if (causes.empty() && problems.empty()) {
     if (sitemaps_may_add(f)) {
       causes.push_back(

@@ -1,6 +1,11 @@
-// The crawl a site word reads, for the terminal command and the MCP server
-// alike: a crawl's own name first, else the site's newest crawl of the
-// whole site that ended whole, from entries of sites() (newest first).
+// Which crawls count as whole, and the crawl a site word reads, for the
+// window, the terminal command, the MCP server and the crawl job alike: a
+// crawl's own name first, else the site's newest crawl of the whole site
+// that ended whole, from entries of sites() (newest first).
+//
+// A crawl is whole when it fetched what its scope holds, its checks ran on
+// it and nothing cut it short. Each way one falls short has its words, and
+// every reader asks partial_words for them rather than reading states.
 #include "core/numbers.h"
 #include "core/site.h"
 #include "runs.h"
@@ -13,23 +18,76 @@ std::string urls_counted(long long n) {
   return format_thousands(n) + (n == 1 ? " URL" : " URLs");
 }
 
-}  // namespace
+long long count_of(const Json& crawl, const char* key) {
+  const Json v = crawl.value(key, Json(0));
+  return v.is_number() ? v.get<long long>() : 0;
+}
 
-std::string partial_words(const Json& crawl) {
-  const std::string state = crawl.value("state", std::string());
-  if (state == "running") return "is still running";
-  if (state == "interrupted") return "did not end";
-  if (state != "stopped") return "";
-  const Json urls = crawl.value("urls", Json(0)), left = crawl.value("left", Json(0));
-  const long long fetched = urls.is_number() ? urls.get<long long>() : 0;
-  const long long queued = left.is_number() ? left.get<long long>() : 0;
+// "stopped early at 5 of 17 URLs": the URLs fetched of those it knew.
+std::string stopped_at(const Json& crawl) {
+  const long long fetched = count_of(crawl, "urls"), queued = count_of(crawl, "left");
   if (queued <= 0) return "stopped early at " + urls_counted(fetched);
   return "stopped early at " + format_thousands(fetched) + " of " + urls_counted(fetched + queued);
 }
 
+// "reached its URL limit of 4 pages, with 15 URLs never fetched"; a crawl
+// that ended with URLs still queued and no limit known (the links were
+// left for the sitemaps, say) "ended with 15 URLs never fetched".
+std::string limit_words(const Json& crawl) {
+  const Json opts = crawl.value("opts", Json::object());
+  const Json max = opts.is_object() ? opts.value("max", Json(nullptr)) : Json(nullptr);
+  const Json capped = crawl.value("capped", Json(nullptr));
+  const std::string never = urls_counted(count_of(crawl, "left")) + " never fetched";
+  if (max.is_number() && max.get<long long>() > 0) {
+    const long long n = max.get<long long>();
+    return "reached its URL limit of " + format_thousands(n) + (n == 1 ? " page" : " pages") +
+           ", with " + never;
+  }
+  if (capped.is_string() && !capped.get<std::string>().empty())
+    return "reached its URL limit, with " + never;
+  return "ended with " + never;
+}
+
+// The words of the state a crawl's job and its end left it in.
+std::string state_words(const Json& crawl) {
+  const std::string state = crawl.value("state", std::string());
+  if (state == "running") return "is still running";
+  if (state == "interrupted") return "did not end";
+  if (state == "damaged") return "cannot be read";
+  if (state == "empty") return "fetched nothing";
+  if (state == "blocked") return "was refused by the site";
+  if (state == "limit") return limit_words(crawl);
+  if (state == "stopped") {
+    const std::string why = crawl.value("stopped_why", std::string());
+    const Json stage = crawl.value("stopped_stage", Json(nullptr));
+    if (why.empty() && stage.is_string() && !stage.get<std::string>().empty())
+      return "was stopped in its " + stage.get<std::string>() + " step";
+    return stopped_at(crawl);
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string partial_words(const Json& crawl) {
+  std::string words = state_words(crawl);
+  if (!words.empty()) return words;
+  const std::string kind = crawl.value("kind", std::string("crawl"));
+  // An entry that says nothing of its checks (an older caller's) is not
+  // taken for one whose checks did not run.
+  if (kind != "import" && crawl.value("checks_ran", true) == false)
+    return "ran no checks: they did not run to their end on it";
+  if (kind != "crawl" && kind != "import") return "covers only part of the site";
+  return "";
+}
+
+bool ran_to_end(const Json& crawl) {
+  return state_words(crawl).empty() && !(crawl.value("kind", std::string("crawl")) != "import" &&
+                                         crawl.value("checks_ran", true) == false);
+}
+
 bool ended_whole(const Json& crawl) {
-  return crawl.value("kind", std::string()) == "crawl" &&
-         crawl.value("state", std::string()) != "damaged" && partial_words(crawl).empty();
+  return crawl.value("kind", std::string()) == "crawl" && partial_words(crawl).empty();
 }
 
 Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
@@ -44,9 +102,9 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
   // address) finds its crawls, and only that port's.
   const Site site = site_of(ref);
   // The site's newest crawl of the whole site that ended whole; a watch,
-  // list, sections or sample crawl, an import, a crawl stopped early or one
-  // still running only when the site has no such crawl, a damaged crawl only
-  // when it has no other.
+  // list, sections or sample crawl, an import, a crawl cut short in any way
+  // or one still running only when the site has no such crawl, a damaged
+  // crawl only when it has no other.
   Json first = nullptr, damaged = nullptr;
   for (const Json& c : crawls) {
     const std::string host = c.value("host", std::string());
@@ -60,6 +118,28 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
     if (first.is_null()) first = c;
   }
   return first.is_null() ? damaged : first;
+}
+
+Json comparison_base(const Json& crawls, const Json& crawl) {
+  const Site site = site_of(crawl.value("host", std::string()));
+  const std::string run = crawl.value("run", std::string());
+  const std::string kind = crawl.value("kind", std::string("crawl"));
+  const Json began = crawl.value("started_at", Json(nullptr));
+  const double mine = began.is_number() && began.get<double>() > 0 ? began.get<double>() : 1e300;
+  Json best = nullptr;
+  double best_at = 0;
+  for (const Json& c : crawls) {
+    if (c.value("run", std::string()) == run || site_of(c.value("host", std::string())) != site)
+      continue;
+    const Json at = c.value("started_at", Json(0));
+    const double t = at.is_number() ? at.get<double>() : 0;
+    if (t >= mine || (!best.is_null() && t <= best_at)) continue;
+    const std::string its = c.value("kind", std::string());
+    if (!ran_to_end(c) || (its != "crawl" && its != kind)) continue;
+    best = c;
+    best_at = t;
+  }
+  return best;
 }
 
 }  // namespace zelto::runs

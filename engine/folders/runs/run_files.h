@@ -20,6 +20,8 @@ struct CrawlFacts {
   // The stage after the fetching during which the crawl was stopped ("data
   // sources"), or empty.
   std::string stopped_stage;
+  // The sentence the crawl wrote when its URL limit ended it, or empty.
+  std::string capped;
   Json job;  // job.json, or null
   bool job_alive = false;
   bool finished = false;

@@ -21,9 +21,12 @@
 // do not make the crawl "limit"), with `sample` the pages per group; html200,
 // findings, flagged (checks with a flag) and checks are the crawl's counts
 // (crawl_counts); tickets and open come from the tickets table once tickets
-// were built. kind is the crawl's mode when that mode is a kind of its own
-// (sample, sections, list, watch, import), else "crawl": a crawl of the
-// whole site, the one a site's name stands for where one crawl is read.
+// were built. capped is the sentence the crawl wrote when its URL limit
+// ended it. whole tells whether the crawl stands for its site (a crawl of
+// the whole site that ended whole: ended_whole), partial says why not
+// (partial_words, "" for a whole crawl). kind is the crawl's mode when that mode is a kind of its
+// own (sample, sections, list, watch, import), else "crawl": a crawl of the whole site, the one a
+// site's name stands for where one crawl is read.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -131,6 +134,7 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.user_agent = setting("user_agent");
   f.stopped = setting("stopped");
   f.stopped_stage = setting("stopped_stage");
+  f.capped = setting("capped");
   f.finished = !setting("finished_at").empty();
   f.started_at = setting("started_at").empty() ? 0 : std::stod(setting("started_at"));
   f.opts = resume_opts(run_dir, setting("crawl_options"));
@@ -215,6 +219,11 @@ Json entry_of(const CrawlFacts& f) {
   e["opts"] = f.opts;
   if (f.rps > 0) e["rps"] = f.rps;
   if (!f.fetch.empty()) e["fetch"] = f.fetch;
+  e["capped"] = f.capped.empty() ? Json(nullptr) : Json(f.capped);
+  // The one answer every reader takes on whether this crawl stands for its
+  // site, and the words that say why not.
+  e["partial"] = partial_words(e);
+  e["whole"] = ended_whole(e);
   return e;
 }
 
@@ -240,6 +249,8 @@ Json damaged_entry(const fs::path& run_dir, const std::string& why) {
   Json e = entry_of(f);
   e["state"] = "damaged";
   e["checks_ran"] = false;
+  e["partial"] = partial_words(e);
+  e["whole"] = false;
   e["damaged"] = "The crawl database of " + f.run + " cannot be read (" + why +
                  "), so nothing of this crawl can be shown; delete the crawl and crawl " +
                  address_of(f.host) + " again, or keep its folder " + run_dir.string() +

@@ -38,17 +38,30 @@ Json site(const fs::path& runs, const std::string& host);
 
 // The crawl a crawl or site word reads among entries of sites() (newest
 // first): the crawl of that name, else the site's newest crawl of the whole
-// site that ended whole; a crawl stopped early, cut off, still running or
-// of part of the site only when the site has no such crawl, a damaged one
+// site that ended whole; one cut short in any way, still running or of
+// part of the site only when the site has no such crawl, a damaged one
 // only when it has no other. Null when nothing matches; `exact` tells
 // whether the word was a crawl's name.
 Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact = nullptr);
-// What keeps a crawl entry from being read as a whole crawl: "is still
-// running", "did not end" or "stopped early at 5 of 17 URLs"; "" for a
-// crawl that ended whole.
+// What keeps a crawl entry from being read as a whole crawl of its site, as
+// the words that follow its name ("the crawl RUN did not end"): "is still
+// running", "did not end", "stopped early at 5 of 17 URLs", "was stopped in
+// its rendering step", "reached its URL limit of 4 pages, with 15 URLs
+// never fetched", "fetched nothing", "was refused by the site", "cannot be
+// read", "ran no checks: ..." and, of a sample, sections, list or watch
+// crawl that ran to its end, "covers only part of the site"; "" for a crawl
+// that ended whole, and for an import that did.
 std::string partial_words(const Json& crawl);
-// A crawl of the whole site (kind "crawl") that ended whole.
+// Whether the crawl ran to its end (its kind aside): nothing cut it short
+// and its checks ran.
+bool ran_to_end(const Json& crawl);
+// A crawl of the whole site (kind "crawl") that ended whole: the one
+// question every reader asks (the entry's `whole`).
 bool ended_whole(const Json& crawl);
+// What a crawl is compared with: the site's newest crawl begun before it
+// that ran to its end, of the whole site or of the crawl's own kind; null
+// when there is none. `crawls` are entries of sites().
+Json comparison_base(const Json& crawls, const Json& crawl);
 // JSON text: a crawl holds up to hundreds of thousands of rows.
 // `cache`, when given, keeps the link counts of finished crawls between
 // calls (the data folder's "cache/link-counts").

@@ -203,8 +203,10 @@ Json job_crawl(const Json& job_result);
 
 // The SEO gate on two runs: prints its report; throws Exit(3) when it fails.
 // A crawl that did not end whole never passes: refuse_partial says so and
-// ends the command with status 1.
+// ends the command with status 1; so does a baseline that did not
+// (refuse_partial_baseline), which could never show a check as new.
 void refuse_partial(const Json& crawl);
+void refuse_partial_baseline(const Json& baseline);
 void gate(const std::string& crawl_run, const std::string& baseline_run, const Args& a);
 struct GateSummary {
   long long urls = 0;

@@ -261,7 +261,11 @@ void cmd_crawl(const Args& a) {
   const std::string base_ref = a.value("baseline", Json(nullptr)).is_string()
                                    ? a["baseline"].get<std::string>()
                                    : std::string();
-  if (!base_ref.empty()) baseline = resolve(base_ref);
+  // A baseline that cannot be compared with is refused before the crawl.
+  if (!base_ref.empty()) {
+    baseline = resolve(base_ref);
+    refuse_partial_baseline(baseline);
+  }
   JobOutcome job = run_job(words, a, true);
   const Json crawl = job_crawl(job.result);
   Json r = crawl_result(job.result, crawl);

@@ -169,19 +169,34 @@ void gate(const std::string& crawl_run, const std::string& baseline_run, const A
   if (!result["passed"].get<bool>()) die("", EXIT_GATE);
 }
 
+// A crawl that did not run to its end never passes; a watch, list,
+// sections or sample crawl that did is judged on the part it was asked for.
 void refuse_partial(const Json& crawl) {
+  if (runs::ran_to_end(crawl)) return;
   const std::string cut = partial_words(crawl);
-  if (cut.empty()) return;
   const std::string run = terminal_safe(crawl.value("run", std::string()));
   die("the crawl " + run + " " + cut +
       ", so the SEO gate cannot pass it: its checks cover only what it fetched. Crawl the whole "
       "site, then run the gate on that crawl");
 }
 
+// A baseline stands for the whole site: one of part of it, or one cut
+// short, would make a check it never judged look new.
+void refuse_partial_baseline(const Json& baseline) {
+  const std::string cut = partial_words(baseline);
+  if (cut.empty()) return;
+  const std::string run = terminal_safe(baseline.value("run", std::string()));
+  die("the baseline " + run + " " + cut +
+      ", so the SEO gate cannot compare with it: a check it judged on no page could never count "
+      "as new. Give as the baseline a crawl of the whole site that ran to its end (`zelto sites` "
+      "lists them)");
+}
+
 void cmd_check(const Args& a) {
   Json crawl = resolve(a["crawl"].get<std::string>());
   Json baseline = resolve(a["baseline"].get<std::string>());
   refuse_partial(crawl);
+  refuse_partial_baseline(baseline);
   gate(crawl["run"].get<std::string>(), baseline["run"].get<std::string>(), a);
 }
 

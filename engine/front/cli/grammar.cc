@@ -3,6 +3,8 @@
 // standard output with status 0; a wrong command line names the offending
 // argument under the subcommand's usage, with status 2.
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 
 #include "commands.h"
 #include "core/errors.h"
@@ -60,7 +62,8 @@ const std::string CRAWL_EPILOG =
     "one.\n\n"
     "The first Ctrl+C while the site is crawled stops the crawl cleanly: what was fetched is "
     "saved, the checks and the tickets run on it, the summary says \"stopped by you\" and the "
-    "exit status is 0 (3 when --baseline finds new issues). A second Ctrl+C, or one once the "
+    "exit status is 0; with --baseline it is 1, as the SEO gate never passes a crawl stopped "
+    "early. A second Ctrl+C, or one once the "
     "checks run, aborts at once: exit status 130, and the crawl keeps what it had saved.\n\n"
     "-- OPTIONS...: the words after \"--\" go to the crawl job as they stand, as the window "
     "sends them (zelto crawl https://example.com/ -- --render=all --extra-requests).\n\n"
@@ -310,6 +313,32 @@ void agree_on_json(Args& a, const Options& o, const OptionParser& parser) {
   if (a["format"] == "json") a["json"] = true;
 }
 
+// The file `export --out` writes is written in the format its name says
+// when none is asked for ("f.json" JSON, "f.csv" CSV), and a format asked
+// for that its name contradicts is a usage error: a .json file never holds
+// CSV without a word.
+void agree_on_file(Args& a, const Options& o, const OptionParser& parser) {
+  auto out = a.find("out");
+  if (out == a.end() || !out->is_string()) return;
+  std::string ext = std::filesystem::path(out->get<std::string>()).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  const std::string named = ext == ".json" ? "json" : ext == ".csv" ? "csv" : "";
+  if (named.empty()) return;
+  const bool asked = o.maybe("format").has_value() || a.value("json", false);
+  if (!asked) {
+    a["format"] = named;
+    a["json"] = named == "json";
+    return;
+  }
+  if (a["format"] == named) return;
+  throw UsageError("argument --out: the file " + out->get<std::string>() + " is named " + ext +
+                       " but --format " + a["format"].get<std::string>() + " writes " +
+                       (named == "json" ? "CSV" : "JSON") + ": name the file ." +
+                       a["format"].get<std::string>() + " or leave --format out",
+                   parser.usage());
+}
+
 // --status takes statuses and their patterns: digits, "x" for any digit,
 // and the regular expression's own marks ("301|302", "[45]xx"). Any other
 // letter ("abc", "ok") is a word the option does not know, which would
@@ -400,6 +429,7 @@ Args parse_command_line(const std::vector<std::string>& words) {
     a[arg.field] = value;
   }
   agree_on_json(a, o, parser);
+  if (sub->name == "export") agree_on_file(a, o, parser);
   check_status(a, parser);
   a["cmd"] = sub->name;
   if (sub->name == "pages" || sub->name == "findings" || sub->name == "tickets" ||

@@ -2,8 +2,9 @@
 // a crawl's own name first, else the site's host (scheme, path, letter case
 // and one "www." set aside), picking the site's newest crawl of the whole
 // site (kind "crawl") that ended whole, in the engine host's order (newest
-// first): a crawl stopped early, cut off or still running is read only when
-// it is named, or when the site has no other.
+// first): a crawl that did not (stopped early, cut off, ended by its URL
+// limit, fetching nothing, without its checks, still running) is read only
+// when it is named, or when the site has no other.
 #include <algorithm>
 
 #include "commands.h"
@@ -19,10 +20,10 @@ std::string site_key(const std::string& ref) {
 namespace {
 
 // Whether the crawl read did not end whole, and the site's crawls begun
-// after it that were passed over: one that has not ended whole (it runs,
-// was cut off or was stopped early), ", which did not end" or "; the newer
-// crawl RUN stopped early at 5 of 17 URLs", and one that covers part of the
-// site, "; the newer watch crawl RUN covers only part of the site".
+// after it that were passed over, each in the run list's words: ", which
+// did not end", "; the newer crawl RUN reached its URL limit of 4 pages,
+// with 15 URLs never fetched" and, of a crawl of part of the site, "; the
+// newer watch crawl RUN covers only part of the site".
 std::string passed_over_note(const Json& crawls, const Json& picked) {
   const std::string host = picked.value("host", std::string());
   const double at = picked.value("started_at", Json(0)).is_number()
@@ -30,20 +31,16 @@ std::string passed_over_note(const Json& crawls, const Json& picked) {
                         : 0;
   const std::string cut = partial_words(picked);
   std::string note = cut.empty() ? "" : ", which " + cut;
-  const bool whole = picked.value("kind", std::string()) == "crawl";
   for (const Json& c : crawls) {
     if (c.value("host", std::string()) != host) continue;
     const Json began = c.value("started_at", Json(0));
     if (!began.is_number() || began.get<double>() <= at) continue;
-    const std::string state = c.value("state", std::string());
     const std::string kind = c.value("kind", std::string());
+    const std::string words = partial_words(c);
+    if (words.empty() || kind == "import" || c.value("state", std::string()) == "damaged") continue;
     const std::string run = terminal_safe(n(c.value("run", Json(nullptr))));
-    if (state == "interrupted" || state == "running" || (state == "stopped" && kind == "crawl")) {
-      note += "; the newer crawl " + run + " " + partial_words(c);
-    } else if (whole && kind != "crawl" && kind != "import" && state != "damaged") {
-      note +=
-          "; the newer " + terminal_safe(kind) + " crawl " + run + " covers only part of the site";
-    }
+    note += "; the newer " + (kind == "crawl" ? std::string() : terminal_safe(kind) + " ") +
+            "crawl " + run + " " + words;
   }
   return note;
 }
@@ -59,7 +56,9 @@ Json resolve(const std::string& ref) {
   }
   if (picked.value("state", std::string()) == "damaged")
     die(terminal_safe(picked.value("damaged", std::string())));
-  if (!exact && stderr_is_tty()) {
+  // Said on every standard error, a CI log's too: which crawl a site word
+  // was taken to mean, and which newer ones it passed over.
+  if (!exact) {
     err_line("(reading " + terminal_safe(n(picked.value("label", Json(nullptr)))) + ", " +
              terminal_safe(n(picked.value("run", Json(nullptr)))) +
              passed_over_note(crawls, picked) + ")");

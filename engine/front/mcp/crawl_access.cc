@@ -8,6 +8,7 @@
 #include "core/sqlite_json.h"
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::mcp {
 
@@ -179,13 +180,44 @@ Json stopped_note(const Json& st) {
          "): its pages, findings and counts cover only what it fetched, not the whole site";
 }
 
+Json run_entry(const fs::path& dir) {
+  try {
+    return runs::crawl_entry(dir);
+  } catch (const std::exception&) {
+    return nullptr;  // the caller's own read of the database says what failed
+  }
+}
+
+Json partial_note(const Json& entry, const Json& st) {
+  const std::string words = entry.is_object() ? entry.value("partial", std::string()) : "";
+  if (words.empty()) return nullptr;
+  if (Json stopped = stopped_note(st); !stopped.is_null()) return stopped;
+  return "this crawl " + words +
+         ": its pages, findings and counts cover only what it fetched and judged, not the whole "
+         "site";
+}
+
+bool checks_did_not_run(const Json& entry) {
+  return entry.is_object() && entry.value("kind", std::string()) != "import" &&
+         entry.value("checks_ran", true) == false;
+}
+
 std::int64_t clamp_limit(const Json& limit, std::int64_t cap_limit) {
   std::int64_t n = limit.get<std::int64_t>();
-  return std::max<std::int64_t>(1, std::min(n, cap_limit));
+  if (n < 1) {
+    throw ToolError("limit must be 1 or more (" + std::to_string(n) + " was given); at most " +
+                    std::to_string(cap_limit) + " rows come at once, page on with offset");
+  }
+  return std::min(n, cap_limit);
 }
 
 std::int64_t clamp_offset(const Json& offset) {
-  return std::max<std::int64_t>(0, offset.get<std::int64_t>());
+  std::int64_t n = offset.get<std::int64_t>();
+  if (n < 0) {
+    throw ToolError("offset must be 0 or more (" + std::to_string(n) +
+                    " was given): it counts the rows to pass over from the first");
+  }
+  return n;
 }
 
 }  // namespace zelto::mcp

@@ -46,6 +46,15 @@ Json completeness_note(const std::string& mode, const Json& led);
 // For a crawl that stopped before it ended (its "stopped" setting), the
 // sentence an assistant reads before quoting its counts; null otherwise.
 Json stopped_note(const Json& st);
+// The run list's entry of the crawl in dir (folders/runs), which says
+// whether it ended whole; null when the entry cannot be read.
+Json run_entry(const fs::path& dir);
+// For a crawl the run list does not count as whole (stopped, cut off,
+// ended by its URL limit, empty, its checks not run, a sample...), the
+// sentence an assistant reads before quoting its counts; null otherwise.
+Json partial_note(const Json& entry, const Json& st);
+// Whether the checks did not run to their end on the crawl of `entry`.
+bool checks_did_not_run(const Json& entry);
 // A page of rows: the whole count under `key`, how many were returned, the
 // offset asked and how many more stand after them.
 void add_paging(Json& answer, const char* key, std::int64_t whole, std::int64_t offset,
@@ -54,7 +63,8 @@ void add_paging(Json& answer, const char* key, std::int64_t whole, std::int64_t 
 // Reads a UTF-8 JSON file whole.
 Json read_json(const fs::path& file);
 
-// Clamps the paging arguments: limit into 1..cap_limit, offset at least 0.
+// The paging arguments: limit at most cap_limit; a limit below 1 or an
+// offset below 0 is refused (ToolError) with a sentence.
 std::int64_t clamp_limit(const Json& limit, std::int64_t cap_limit);
 std::int64_t clamp_offset(const Json& offset);
 

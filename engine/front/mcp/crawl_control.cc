@@ -23,6 +23,7 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/numbers.h"
+#include "core/site.h"
 #include "core/text.h"
 #include "crawl/settings/settings.h"
 #include "crawl_access.h"
@@ -136,7 +137,46 @@ std::string thousands(const Json& v) {
   return dumps(v);
 }
 
+// The crawl of the same site that runs now, if any: one crawl of a site
+// runs at a time, so a plan for another is refused before it is approved.
+std::string running_crawl_of(const Context& ctx, const std::string& url) {
+  const Site site = site_of(url);
+  for (const std::string& name : crawl_folders(ctx)) {
+    Json job = job_of(ctx, name);
+    if (job.is_null()) continue;
+    std::string host = job.is_object() ? job.value("host", std::string()) : std::string();
+    if (host.empty()) {
+      const Json entry = run_entry(ctx.runs / name);
+      host = entry.is_object() ? entry.value("host", std::string()) : std::string();
+    }
+    if (!host.empty() && site_of(host) == site) return name;
+  }
+  return "";
+}
+
+void refuse_running_site(const Context& ctx, const std::string& url) {
+  const std::string run = running_crawl_of(ctx, url);
+  if (run.empty()) return;
+  throw ToolError(site_of(url).address() + " is being crawled now (crawl " + run +
+                  "), and a site is crawled once at a time: wait for that crawl to end "
+                  "(list_crawls shows it running), or stop it with stop_crawl, then start this "
+                  "one");
+}
+
+// What a crawl job that ended before naming its run said: the error of its
+// RESULT line when it has one, else the end of its log.
+std::string job_said(const std::string& text) {
+  for (const std::string& line : splitlines(repair_utf8(text))) {
+    if (!line.starts_with("RESULT ")) continue;
+    const Json r = Json::parse(line.substr(7), nullptr, false);
+    if (r.is_object() && r.contains("error") && r["error"].is_string())
+      return r["error"].get<std::string>();
+  }
+  return strip(tail_chars(text, 800));
+}
+
 Json first_call(Context& ctx, const Prepared& p) {
+  refuse_running_site(ctx, p.url);
   Json plan = plan_of(p);
   Json running = Json::array();
   for (const std::string& name : crawl_folders(ctx)) {
@@ -207,6 +247,7 @@ Json second_call(Context& ctx, const Json& token) {
   std::vector<std::string> args;
   for (const Json& a : payload["args"]) args.push_back(a.get<std::string>());
   check_room(slots_now(ctx), args);
+  refuse_running_site(ctx, payload["url"].get<std::string>());
   fs::path logs = ctx.data / "mcp";
   fs::create_directories(logs);
   auto [fd, log] = make_file_exclusive(logs, "crawl-" + format_utc(now(), "%Y%m%d-%H%M%S"), ".log");
@@ -245,7 +286,7 @@ Json second_call(Context& ctx, const Json& token) {
   if (id.empty()) {
     std::string text;
     try_read_file(log, text);
-    std::string end = strip(tail_chars(text, 800));
+    std::string end = job_said(text);
     throw ToolError("the crawl did not start: " + (end.empty() ? std::string("no output") : end));
   }
   return {{"started", true},

@@ -44,14 +44,27 @@ Json crawl_row(const Context& ctx, const fs::path& dir, const std::string& name,
   if (folder_has(dir, "alerts/events.json")) ran.push_back("alerts");
   if (has(db, "rendered") && count_rows(db, "rendered") > 0) ran.push_back("render");
   Json row = head_from(name, st);
-  row["urls"] = count_rows(db, "urls");
+  const Json entry = run_entry(dir);
+  // The URLs fetched (or failed), and apart from them those still queued.
+  row["urls"] = entry.is_object() ? entry.value("urls", Json(0))
+                                  : Json(db.scalar("SELECT count(*) FROM urls WHERE state IN "
+                                                   "('fetched','failed')")
+                                             .as_int());
+  row["left"] = entry.is_object() ? entry.value("left", Json(0)) : Json(nullptr);
   row["html_200"] = led.contains("html_200") ? led["html_200"] : Json();
   row["completeness"] = led.contains("completeness_score") ? led["completeness_score"] : Json();
   Json note = completeness_note(row["mode"].is_string() ? row["mode"].get<std::string>() : "", led);
+  // A crawl that did not run to its end is not measured: its ledger's score
+  // may say 1 of a crawl whose checks never ran.
+  if (entry.is_object() && !runs::ran_to_end(entry) && !row["completeness"].is_null()) {
+    row["completeness"] = nullptr;
+    note = "no completeness score: this crawl " + entry.value("partial", std::string());
+  }
   if (!note.is_null()) row["completeness_note"] = note;
   row["ran"] = ran;
   row["running"] = !job_of(ctx, name).is_null();
-  if (Json stopped = stopped_note(st); !stopped.is_null()) row["stopped_early"] = stopped;
+  row["whole"] = entry.is_object() && entry.value("whole", false);
+  if (Json cut = partial_note(entry, st); !cut.is_null()) row["stopped_early"] = cut;
   // A running crawl's step as its job names it ("Data Sources").
   if (row["running"].get<bool>()) {
     Json phase = read_json(dir / "phase.json");
@@ -68,12 +81,26 @@ Json crawl_row(const Context& ctx, const fs::path& dir, const std::string& name,
 // The crawl's counts as the window, the terminal command, the workbook and
 // the report give them, beside the raw row count `findings`: an assistant
 // quotes `flags`.
-void add_counted(Json& answer, sql::Db& db) {
+void add_counted(Json& answer, sql::Db& db, const Json& entry) {
+  if (checks_did_not_run(entry)) {
+    answer["flags"] = nullptr;
+    answer["figures_note"] =
+        "the checks did not run to their end on this crawl, so it has no flags to quote: say so, "
+        "and that running its checks again in the Zelto app, or crawling again, gives them";
+    return;
+  }
   if (!has(db, "checks_run")) return;
   const Json counts = library::crawl_counts(db);
   answer["flags"] = counts["flags"];
   answer["counts"] = counts;
-  answer["figures_note"] = COUNTED_NOTE;
+  std::string note = COUNTED_NOTE;
+  const std::string words = entry.is_object() ? entry.value("partial", std::string()) : "";
+  if (!words.empty()) {
+    note += " This crawl " + words +
+            ", so these figures cover only what it fetched and judged, not the whole site: say "
+            "so beside them.";
+  }
+  answer["figures_note"] = note;
 }
 
 }  // namespace
@@ -124,7 +151,8 @@ Json crawl_summary(Context& ctx, const Json& a) {
       st.contains("mode") && st["mode"].is_string() ? st["mode"].get<std::string>() : "full";
   Json note = completeness_note(mode, led);
   if (!note.is_null()) answer["completeness_note"] = note;
-  if (Json stopped = stopped_note(st); !stopped.is_null()) answer["stopped_early"] = stopped;
+  const Json entry = run_entry(crawl_dir(ctx, a["crawl_id"]));
+  if (Json cut = partial_note(entry, st); !cut.is_null()) answer["stopped_early"] = cut;
   auto list_size = [&](const char* key) -> std::size_t {
     return led.contains(key) && led[key].is_array() ? led[key].size() : 0;
   };
@@ -132,8 +160,8 @@ Json crawl_summary(Context& ctx, const Json& a) {
   answer["crawl_only_count"] = list_size("crawl_only");
   if (has(*db, "findings")) {
     answer["findings"] = db->scalar("SELECT count(*) FROM findings").as_int();
-    add_counted(answer, *db);
   }
+  if (has(*db, "findings") || checks_did_not_run(entry)) add_counted(answer, *db, entry);
   if (has(*db, "tickets")) {
     answer["tickets_open"] = db->scalar("SELECT count(*) FROM tickets WHERE state='open'").as_int();
   }
@@ -223,6 +251,14 @@ Json checks_catalogue(Context& ctx, const Json& a) {
                        {"findings", sql::json_of(r[7])}});
   }
   db.reset();
+  if (records.empty()) {
+    const Json entry = run_entry(crawl_dir(ctx, crawl_id));
+    const std::string words = entry.is_object() ? entry.value("partial", std::string()) : "";
+    throw ToolError("no checks ran on the crawl " + crawl_id.get<std::string>() +
+                    (words.empty() ? std::string() : " (it " + words + ")") +
+                    ", so it has no checks to list: run its checks again in the Zelto app, or "
+                    "crawl the site again");
+  }
   answer["implemented"] = records.size();
   Json checks = Json::array();
   if (given(a["check_id"])) {

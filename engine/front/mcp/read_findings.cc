@@ -46,6 +46,34 @@ void add_flags(Json& answer, sql::Db& db, const Json& a) {
   answer["figures_note"] = COUNTED_NOTE;
 }
 
+// A check id that no check of the crawl has and no finding names is a
+// mistake, not a check with nothing found: checks_catalogue refuses it too.
+void refuse_unknown_check(sql::Db& db, const std::string& id) {
+  sql::Params p = {id};
+  if (has(db, "checks_run") &&
+      db.query_one("SELECT 1 FROM checks_run WHERE check_id=?", p).has_value())
+    return;
+  if (db.query_one("SELECT 1 FROM findings WHERE check_id=? LIMIT 1", p).has_value()) return;
+  throw ToolError("no check " + cap(Json(id)) +
+                  " on this crawl; checks_catalogue with flagged_only false lists its checks");
+}
+
+// The rules an alert event can have (the alerts module's), which the rule
+// filter must name.
+constexpr std::string_view ALERT_RULES[] = {
+    "canonical", "canonical_away", "completeness", "findings",        "h1",
+    "inlinks",   "noindex_gained", "noindex_lost", "redirect_target", "sitemap",
+    "size",      "status",         "title",        "vanished"};
+
+void refuse_unknown_rule(const Json& rule) {
+  const std::string name = rule.get<std::string>();
+  for (std::string_view r : ALERT_RULES)
+    if (name == r) return;
+  std::string all;
+  for (std::string_view r : ALERT_RULES) all += (all.empty() ? "" : ", ") + std::string(r);
+  throw ToolError("no alert rule \"" + cap(Json(name)) + "\"; the rules are " + all);
+}
+
 }  // namespace
 
 Json findings(Context& ctx, const Json& a) {
@@ -57,6 +85,7 @@ Json findings(Context& ctx, const Json& a) {
   sql::Params values;
   std::string join;
   if (given(a["check_id"])) {
+    refuse_unknown_check(*db, a["check_id"].get<std::string>());
     conditions.push_back("f.check_id=?");
     values.push_back(a["check_id"].get<std::string>());
   }
@@ -139,6 +168,9 @@ Json tickets(Context& ctx, const Json& a) {
   std::vector<std::string> conditions;
   sql::Params values;
   const std::string state = a["state"].get<std::string>();
+  if (state != "open" && state != "closed" && state != "all") {
+    throw ToolError("state must be open, closed or all, not \"" + cap(Json(state)) + "\"");
+  }
   if (state != "all" && !by_key) {
     conditions.push_back("state=?");
     values.push_back(state);
@@ -210,6 +242,7 @@ Json tickets(Context& ctx, const Json& a) {
 }
 
 Json alerts(Context& ctx, const Json& a) {
+  if (given(a["rule"])) refuse_unknown_rule(a["rule"]);
   fs::path dir = crawl_dir(ctx, a["crawl_id"]) / "alerts";
   Json answer;
   {

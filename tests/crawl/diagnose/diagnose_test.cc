@@ -480,7 +480,11 @@ TEST(TooFewProblem, CausesAndSentence) {
     const Json* p = problem(a, "too_few");
     ASSERT_EQ(p != nullptr, !c.what.empty()) << c.name;
     if (!p) {
-      EXPECT_EQ(a["verdict"], "nothing went wrong") << c.name;
+      // A stop recorded makes the crawl cut short: its verdict is never
+      // "nothing went wrong", though it read enough pages.
+      const bool stopped = c.settings.contains("stopped");
+      EXPECT_EQ(a["verdict"], stopped ? "problems" : "nothing went wrong") << c.name;
+      EXPECT_EQ(problem(a, "cut_short") != nullptr, stopped) << c.name;
       continue;
     }
     EXPECT_EQ((*p)["what"], c.what) << c.name;

@@ -15,6 +15,9 @@ CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT);
 CREATE TABLE urls(url TEXT PRIMARY KEY, kind TEXT, depth INT, discovered_from TEXT, state TEXT, reason TEXT, tries INT DEFAULT 0);
 CREATE TABLE responses(url TEXT PRIMARY KEY, status INT, content_type TEXT, size INT, ms INT, redirect_to TEXT, body_hash TEXT, title TEXT, description TEXT, canonical TEXT, robots TEXT, h1 TEXT, fetched_at REAL);
 CREATE TABLE ledger_events(ts REAL, url TEXT, state TEXT, reason TEXT);
+CREATE TABLE checks_run(check_id TEXT, state TEXT, needs TEXT);
+INSERT INTO checks_run VALUES('IN-001', 'clean', '');
+INSERT INTO settings VALUES('finished_at', '1700000000');
 )";
 
 }  // namespace

@@ -1,5 +1,7 @@
 // A crawl run folder written for a test: crawl.sqlite with the crawl's
-// tables, an optional ledger.json and a body store of zstd frames.
+// tables, an optional ledger.json and a body store of zstd frames. It
+// starts as a crawl that ended, with its checks run; a test unsets
+// finished_at or empties checks_run for one that did not.
 #pragma once
 
 #include <cstdint>

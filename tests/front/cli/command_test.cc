@@ -557,6 +557,74 @@ TEST_F(Zelto, AStoppedCrawlIsReadOnlyByItsNameAndNeverPassesTheGate) {
   EXPECT_EQ(by_site.out, "SEO gate: stage.test-1 against stage.test-1: passed\n");
 }
 
+// Every other way a crawl falls short is passed over as a stopped one is:
+// a crawl its URL limit ended, one that fetched nothing and one whose
+// checks did not run. The site's name reads the whole crawl and says so on
+// any standard error (a CI log's), the gate refuses the cut crawl, and a
+// cut baseline too.
+TEST_F(Zelto, EveryCrawlThatFellShortIsPassedOverAndNeverJudgedByTheGate) {
+  store("cut.test-1", "http://cut.test/", 1640000000, 19, false);
+  store("cut.test-2", "http://cut.test/", 1640100000, 4, false);   // its URL limit ended it
+  store("cut.test-3", "http://cut.test/", 1640200000, 0, false);   // nothing answered
+  store("cut.test-4", "http://cut.test/", 1640300000, 19, false);  // its checks did not run
+  {
+    sql::Db db(runs() / "cut.test-2" / "crawl.sqlite");
+    for (int i = 4; i < 19; ++i) {
+      db.execute("INSERT OR REPLACE INTO urls(url, state) VALUES(?, 'queued')",
+                 {"http://cut.test/p" + std::to_string(i)});
+    }
+    db.execute("DELETE FROM findings WHERE url <> 'http://cut.test/p1'");
+    db.commit();
+    sql::Db unchecked(runs() / "cut.test-4" / "crawl.sqlite");
+    unchecked.execute("DELETE FROM checks_run");
+    unchecked.execute("DELETE FROM findings");
+    unchecked.commit();
+  }
+  std::ofstream(runs() / "cut.test-2" / "setup.json") << R"({"kept": ["--max=4"]})";
+  const Json clean = Json::array({{{"check", "ON-037"},
+                                   {"title", "Thin pages"},
+                                   {"severity", "fail"},
+                                   {"findings", 0},
+                                   {"pages_judged", 4}}});
+  summary_file("cut.test-2", clean);
+  summary_file("cut.test-1", Json::array({{{"check", "ON-037"},
+                                           {"title", "Thin pages"},
+                                           {"severity", "fail"},
+                                           {"findings", 2},
+                                           {"pages_judged", 19}}}));
+  Ran site = sh("zelto findings cut.test --format json");
+  Ran pages = sh("zelto pages cut.test --status 404 --format json");
+  Ran gate = sh("zelto check cut.test-2 --baseline cut.test-1");
+  Ran cut_base = sh("zelto check cut.test-1 --baseline cut.test-2");
+  std::error_code ec;
+  for (const char* run : {"cut.test-1", "cut.test-2", "cut.test-3", "cut.test-4"})
+    fs::remove_all(runs() / run, ec);
+  ASSERT_EQ(site.status, 0) << site.err;
+  EXPECT_EQ(loads(site.out).size(), 3u) << "the site's name reads its whole crawl";
+  EXPECT_NE(site.err.find("cut.test-1; the newer crawl cut.test-4 ran no checks: they did not "
+                          "run to their end on it; the newer crawl cut.test-3 fetched nothing; "
+                          "the newer crawl cut.test-2 reached its URL limit of 4 pages, with 15 "
+                          "URLs never fetched)"),
+            std::string::npos)
+      << "standard error, though no terminal, names the crawl read and those passed over:\n"
+      << site.err;
+  ASSERT_EQ(pages.status, 0) << pages.err;
+  EXPECT_EQ(loads(pages.out).size(), 1u) << "the whole crawl's one 404 page";
+  EXPECT_EQ(gate.status, 1) << gate.out;
+  EXPECT_EQ(gate.out, "");
+  EXPECT_EQ(gate.err,
+            "zelto: the crawl cut.test-2 reached its URL limit of 4 pages, with 15 URLs never "
+            "fetched, so the SEO gate cannot pass it: its checks cover only what it fetched. "
+            "Crawl the whole site, then run the gate on that crawl\n");
+  EXPECT_EQ(cut_base.status, 1) << cut_base.out;
+  EXPECT_EQ(cut_base.out, "");
+  EXPECT_NE(cut_base.err.find("zelto: the baseline cut.test-2 reached its URL limit of 4 pages, "
+                              "with 15 URLs never fetched, so the SEO gate cannot compare with "
+                              "it: a check it judged on no page could never count as new."),
+            std::string::npos)
+      << cut_base.err;
+}
+
 // The tickets and alert events the crawl stored are listed, and counted in
 // the sites list.
 TEST_F(Zelto, TicketsAndAlertsAreListedAndCounted) {

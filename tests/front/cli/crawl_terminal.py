@@ -384,7 +384,7 @@ def words(zelto, url, fresh):
                 fail("zelto %s --help does not say %r:\n%s" % (command, text, t.out.decode()))
 
     # A crawl that ended, then one aborted with two Ctrl+C.
-    t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "20"], e)
+    t = Terminal([zelto, "crawl", url, "--rps", "40"], e)
     if t.finish(120) != 0:
         fail("zelto crawl ended with %s:\n%s" % (t.status, t.text()))
     time.sleep(1.1)  # run folders are named to the second
@@ -423,7 +423,7 @@ def words(zelto, url, fresh):
 def watched(build, zelto, url, fresh):
     """7. A watch crawl newer than a crawl of the whole site."""
     e, runs = fresh("watch")
-    t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "20"], e)
+    t = Terminal([zelto, "crawl", url, "--rps", "40"], e)
     if t.finish(120) != 0:
         fail("zelto crawl ended with %s:\n%s" % (t.status, t.text()))
     whole = [name for name in os.listdir(runs) if not name.startswith(".")]
@@ -491,7 +491,7 @@ def stopped_early(zelto, url, fresh):
     """8. Crawls stopped early are never read as whole ones."""
     e, runs = fresh("stopped")
     site = url.split("//")[1].rstrip("/")
-    t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "20"], e)
+    t = Terminal([zelto, "crawl", url, "--rps", "40"], e)
     if t.finish(120) != 0:
         fail("zelto crawl ended with %s:\n%s" % (t.status, t.text()))
     whole = [name for name in os.listdir(runs) if not name.startswith(".")][0]

@@ -77,6 +77,10 @@ class PublishSites : public ::testing::Test {
     db.execute("INSERT OR REPLACE INTO settings VALUES('started_at', ?)", {std::to_string(at)});
     db.execute("INSERT OR REPLACE INTO settings VALUES('finished_at', ?)",
                {std::to_string(at + 60)});
+    // Its checks ran: publish takes only the crawls that ran to their end.
+    db.script(
+        "CREATE TABLE checks_run(check_id TEXT, state TEXT, needs TEXT);"
+        "INSERT INTO checks_run VALUES('IN-001', 'clean', '');");
     db.commit();
     std::ofstream(run / "ledger.json") << "{}";
   }

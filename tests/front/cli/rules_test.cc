@@ -154,7 +154,8 @@ TEST(Grammar, TheCrawlHelpSaysWhatEachCtrlCGives) {
   for (const char* said :
        {"The first Ctrl+C while the site is crawled stops the crawl cleanly: what was fetched is "
         "saved, the checks and the tickets run on it, the summary says \"stopped by you\" and "
-        "the exit status is 0 (3 when --baseline finds new issues).",
+        "the exit status is 0; with --baseline it is 1, as the SEO gate never passes a crawl "
+        "stopped early.",
         "A second Ctrl+C, or one once the checks run, aborts at once: exit status 130, and the "
         "crawl keeps what it had saved."}) {
     EXPECT_NE(help.find(said), std::string::npos) << said << "\nin:\n" << help;
@@ -355,13 +356,21 @@ TEST(Names, PickPrefersNamesThenTheSitesNewestEndedCrawl) {
       {{"run", "port"}, {"host", "d.test:8080"}, {"kind", "crawl"}},
       {{"run", "local"}, {"host", "127.0.0.1_8080"}, {"kind", "crawl"}},
       // Newest first: a crawl still running, a newer import, a crawl cut
-      // off and one stopped early give way to the newest crawl that ended
-      // whole (one that reached its URL limit ended as it was asked to).
+      // off, one stopped early, one its URL limit ended, one that fetched
+      // nothing and one whose checks did not run give way to the newest
+      // crawl that ended whole.
       {{"run", "e-running"}, {"host", "e.test"}, {"kind", "crawl"}, {"state", "running"}},
       {{"run", "e-import"}, {"host", "e.test"}, {"kind", "import"}, {"state", "done"}},
       {{"run", "e-cut"}, {"host", "e.test"}, {"kind", "crawl"}, {"state", "interrupted"}},
       {{"run", "e-stopped"}, {"host", "e.test"}, {"kind", "crawl"}, {"state", "stopped"}},
-      {{"run", "e-done"}, {"host", "e.test"}, {"kind", "crawl"}, {"state", "limit"}},
+      {{"run", "e-limit"}, {"host", "e.test"}, {"kind", "crawl"}, {"state", "limit"}},
+      {{"run", "e-empty"}, {"host", "e.test"}, {"kind", "crawl"}, {"state", "empty"}},
+      {{"run", "e-unchecked"},
+       {"host", "e.test"},
+       {"kind", "crawl"},
+       {"state", "done"},
+       {"checks_ran", false}},
+      {{"run", "e-done"}, {"host", "e.test"}, {"kind", "crawl"}, {"state", "done"}},
       {{"run", "f-running"}, {"host", "f.test"}, {"kind", "crawl"}, {"state", "running"}},
       // A site whose only crawls were stopped early: the newest is read.
       {{"run", "g-stopped"}, {"host", "g.test"}, {"kind", "crawl"}, {"state", "stopped"}},
@@ -396,9 +405,57 @@ TEST(Names, WhatKeepsACrawlFromBeingWhole) {
       {{{"state", "interrupted"}, {"urls", 5}, {"left", 12}}, "did not end"},
       {{{"state", "running"}}, "is still running"},
       {{{"state", "done"}, {"urls", 5}, {"left", 0}}, ""},
-      {{{"state", "limit"}, {"urls", 20}, {"left", 80}}, ""},
+      {{{"state", "done"}, {"kind", "crawl"}, {"checks_ran", true}}, ""},
+      // Every other way a crawl falls short has its words too.
+      {{{"state", "limit"}, {"urls", 4}, {"left", 15}, {"opts", {{"max", 4}}}},
+       "reached its URL limit of 4 pages, with 15 URLs never fetched"},
+      {{{"state", "limit"}, {"urls", 20}, {"left", 1}, {"capped", "the URL limit ended it"}},
+       "reached its URL limit, with 1 URL never fetched"},
+      {{{"state", "limit"}, {"urls", 20}, {"left", 2}}, "ended with 2 URLs never fetched"},
+      {{{"state", "empty"}, {"urls", 0}}, "fetched nothing"},
+      {{{"state", "blocked"}, {"urls", 3}}, "was refused by the site"},
+      {{{"state", "damaged"}}, "cannot be read"},
+      {{{"state", "stopped"}, {"stopped_why", ""}, {"stopped_stage", "rendering"}},
+       "was stopped in its rendering step"},
+      {{{"state", "done"}, {"kind", "crawl"}, {"checks_ran", false}},
+       "ran no checks: they did not run to their end on it"},
+      {{{"state", "done"}, {"kind", "sample"}, {"checks_ran", true}},
+       "covers only part of the site"},
+      {{{"state", "done"}, {"kind", "watch"}, {"checks_ran", true}},
+       "covers only part of the site"},
+      {{{"state", "done"}, {"kind", "import"}, {"checks_ran", false}}, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(partial_words(c.crawl), c.words) << c.crawl;
+}
+
+// The comparison base of a crawl is the site's newest earlier crawl that
+// ran to its end, of the whole site or of the crawl's own kind.
+TEST(Names, TheComparisonBaseIsTheNewestEarlierCrawlThatRanToItsEnd) {
+  auto crawl = [](const char* run, double at, const char* state, const char* kind = "crawl",
+                  bool checked = true) {
+    return Json{{"run", run},     {"host", "a.test"}, {"started_at", at},
+                {"state", state}, {"kind", kind},     {"checks_ran", checked}};
+  };
+  const Json crawls = Json::array({
+      crawl("later", 900, "done"),
+      crawl("me", 800, "running"),
+      crawl("killed", 700, "interrupted"),
+      crawl("capped", 600, "limit"),
+      crawl("empty", 500, "empty"),
+      crawl("unchecked", 400, "done", "crawl", false),
+      crawl("sample", 300, "done", "sample"),
+      crawl("whole", 200, "done"),
+      crawl("older", 100, "done"),
+      {{"run", "other"},
+       {"host", "b.test"},
+       {"started_at", 750},
+       {"state", "done"},
+       {"kind", "crawl"},
+       {"checks_ran", true}},
+  });
+  EXPECT_EQ(runs::comparison_base(crawls, crawl("me", 800, "running"))["run"], "whole");
+  EXPECT_EQ(runs::comparison_base(crawls, crawl("me", 800, "running", "sample"))["run"], "sample");
+  EXPECT_TRUE(runs::comparison_base(crawls, crawl("first", 50, "running")).is_null());
 }
 
 TEST(Summary, Lines) {

@@ -3,6 +3,8 @@
 // page texts.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/files.h"
 #include "core/json.h"
 #include "front/mcp/mcp.h"
@@ -52,9 +54,10 @@ class ReadTools : public ::testing::Test {
           {v.begin(), v.end()});
     }
     db.execute("INSERT INTO urls(url,kind,depth,state,reason) VALUES(?,?,?,?,?)",
-               {a, "html", 0, "done", nullptr});
+               {a, "html", 0, "fetched", nullptr});
     db.execute("INSERT INTO urls(url,kind,depth,state,reason) VALUES(?,?,?,?,?)",
-               {"https://shop.test/queued", "html", 1, "queued", nullptr});
+               {"https://shop.test/queued", "html", 1, "skipped", "max_depth"});
+    db.execute("INSERT INTO settings VALUES('finished_at', '1700000600')");
     for (int i = 0; i < 12; ++i) {
       db.execute("INSERT INTO links VALUES(?,?,?,?)",
                  {"https://shop.test/p" + std::to_string(i), a, "to a", ""});
@@ -156,7 +159,10 @@ TEST_F(ReadTools, ListsCrawlsOldestFirstWithTheDamagedOneFirstAndHidesOtherEntri
   const Json& latest = rows[3];
   EXPECT_EQ(latest["fetched_on"], "Tuesday, November 14, 2023, 10:13 PM UTC");
   EXPECT_EQ(latest["mode"], "full") << "no mode row reads as full";
-  EXPECT_EQ(latest["urls"], 2);
+  EXPECT_EQ(latest["urls"], 1) << "the URLs fetched, not the one skipped";
+  EXPECT_EQ(latest["left"], 0);
+  EXPECT_EQ(latest["whole"], true);
+  EXPECT_FALSE(latest.contains("stopped_early"));
   EXPECT_EQ(latest["completeness"], 0.9);
   EXPECT_FALSE(latest.contains("completeness_note"));
   EXPECT_EQ(latest["ran"], Json({"checks", "tickets", "alerts", "render"}));
@@ -219,11 +225,15 @@ TEST_F(ReadTools, FindingsArePagedAndSummedByCheck) {
   EXPECT_TRUE(last["findings"][0]["evidence"].get<std::string>().ends_with("\xE2\x80\xA6"));
   EXPECT_EQ(last["per_check"], Json({{"ZZ-404", 1}}));
 
-  // Limits are clamped into 1..500 and the offset to at least 0.
-  EXPECT_EQ(call("findings", {{"crawl_id", "shop.test-new"}, {"limit", 0}})["returned"], 1);
-  EXPECT_EQ(
-      call("findings", {{"crawl_id", "shop.test-new"}, {"limit", 1000}, {"offset", -5}})["offset"],
-      0);
+  // A limit above 500 gives 500; one below 1, or an offset below 0, is
+  // refused with a sentence rather than read as some other number.
+  EXPECT_EQ(call("findings", {{"crawl_id", "shop.test-new"}, {"limit", 1000}})["returned"], 8);
+  EXPECT_EQ(refusal("findings", {{"crawl_id", "shop.test-new"}, {"limit", 0}}),
+            "limit must be 1 or more (0 was given); at most 500 rows come at once, page on with "
+            "offset");
+  EXPECT_EQ(refusal("findings", {{"crawl_id", "shop.test-new"}, {"offset", -5}}),
+            "offset must be 0 or more (-5 was given): it counts the rows to pass over from the "
+            "first");
   Json past = call("findings", {{"crawl_id", "shop.test-new"}, {"offset", 50}});
   EXPECT_EQ(past["returned"], 0);
   EXPECT_EQ(past["more"], 0);
@@ -281,7 +291,7 @@ TEST_F(ReadTools, PagesFilterByAnExactPathPrefixAndIndexability) {
 TEST_F(ReadTools, PageGathersEverythingStoredAboutOneUrl) {
   Json p = call("page", {{"crawl_id", "shop.test-new"}, {"url", "https://shop.test/a"}});
   EXPECT_EQ(p["found"], true);
-  EXPECT_EQ(p["ledger"]["state"], "done");
+  EXPECT_EQ(p["ledger"]["state"], "fetched");
   EXPECT_EQ(p["response"]["title"].get<std::string>(), repeat('T', 500) + "\xE2\x80\xA6");
   EXPECT_EQ(p["response"]["redirect_to"], nullptr);
   EXPECT_EQ(p["inlinks"], 12);
@@ -315,7 +325,8 @@ TEST_F(ReadTools, TicketsListOpenOnesByDefaultAndOneInFullByKey) {
 
   Json all = call("tickets", {{"crawl_id", "shop.test-new"}, {"state", "all"}});
   EXPECT_EQ(all["tickets"][0]["key"], "K-2") << "most URLs first";
-  EXPECT_EQ(call("tickets", {{"crawl_id", "shop.test-new"}, {"state", "ALL"}})["count"], 0);
+  EXPECT_EQ(refusal("tickets", {{"crawl_id", "shop.test-new"}, {"state", "ALL"}}),
+            "state must be open, closed or all, not \"ALL\"");
 
   Json one = call("tickets", {{"crawl_id", "shop.test-new"}, {"key", "K-2"}});
   EXPECT_EQ(one["tickets"][0]["state"], "closed") << "a key ignores the state filter";
@@ -337,7 +348,9 @@ TEST_F(ReadTools, AlertsCapTheComparedValues) {
   EXPECT_EQ(a["coverage"], Json({{"changed", 1}}));
   EXPECT_EQ(a["not_comparable_reasons"], nullptr);
   EXPECT_EQ(call("alerts", {{"crawl_id", "shop.test-new"}, {"rule", "findings"}})["count"], 1);
-  EXPECT_EQ(call("alerts", {{"crawl_id", "shop.test-new"}, {"rule", "Title"}})["count"], 0);
+  EXPECT_EQ(refusal("alerts", {{"crawl_id", "shop.test-new"}, {"rule", "Title"}})
+                .rfind("no alert rule \"Title\"; the rules are canonical, canonical_away, ", 0),
+            0u);
   EXPECT_EQ(refusal("alerts", {{"crawl_id", "shop.test-old"}}),
             "no alerts ran on this crawl: it is not the current side of a comparison yet");
 }
@@ -380,6 +393,142 @@ TEST_F(ReadTools, ReadingChangesNothingInTheRunFolder) {
                           std::filesystem::recursive_directory_iterator()),
             static_cast<std::ptrdiff_t>(files))
       << "no journal or other file was left beside the database";
+}
+
+// Arguments no crawl could answer are refused, as checks_catalogue refuses
+// an unknown check, never answered with an empty page.
+TEST_F(ReadTools, ArgumentsNoCrawlCouldAnswerAreRefused) {
+  struct Case {
+    const char* tool;
+    Json args;
+    std::string said;  // how the refusal begins
+  } cases[] = {
+      {"tickets", {{"state", "weird"}}, "state must be open, closed or all, not \"weird\""},
+      {"alerts", {{"rule", "nope"}}, "no alert rule \"nope\"; the rules are "},
+      {"pages", {{"limit", -1}}, "limit must be 1 or more (-1 was given)"},
+      {"tickets", {{"limit", -1}}, "limit must be 1 or more (-1 was given)"},
+      {"findings", {{"check_id", "ZZ-999"}}, "no check ZZ-999 on this crawl; checks_catalogue"},
+  };
+  for (Case& c : cases) {
+    c.args["crawl_id"] = "shop.test-new";
+    EXPECT_EQ(refusal(c.tool, c.args).rfind(c.said, 0), 0u)
+        << c.tool << " " << dumps(c.args) << ": " << refusal(c.tool, c.args);
+  }
+  // A check that ran and flagged nothing is no mistake.
+  EXPECT_EQ(call("findings", {{"crawl_id", "shop.test-new"}, {"check_id", "QU-000"}})["total"], 0);
+}
+
+// Every way a crawl falls short reads so through MCP, in the run list's
+// words: the list's completeness and stopped_early, the URLs it fetched
+// (not those it never did), the summary's flags and figures note, the
+// catalogue and the diagnosis.
+TEST(CrawlsCutShort, ReadAsCutShortInEveryTool) {
+  RunsFolder r("cut-short");
+  struct Made {
+    const char* id;
+    const char* started;
+    bool finished, checked;
+    int fetched, queued;
+    const char* capped;
+  };
+  const Made made[] = {
+      {"cut.test-whole", "1700000000", true, true, 8, 0, ""},
+      {"cut.test-limit", "1700100000", true, true, 4, 15,
+       "the URL limit of 4 pages ended the "
+       "crawl with 15 URLs still queued"},
+      {"cut.test-aborted", "1700200000", true, false, 5, 0, ""},
+      {"cut.test-killed", "1700300000", false, false, 2, 15, ""},
+  };
+  for (const Made& m : made) {
+    r.crawl(m.id, "https://cut.test/", "full", m.started);
+    sql::Db db = r.open(m.id);
+    add_check_tables(db);
+    if (m.finished) db.execute("INSERT INTO settings VALUES('finished_at', ?)", {m.started});
+    if (*m.capped) db.execute("INSERT INTO settings VALUES('capped', ?)", {m.capped});
+    for (int i = 0; i < m.fetched + m.queued; ++i) {
+      const std::string url = "https://cut.test/p" + std::to_string(i);
+      db.execute("INSERT INTO urls(url,kind,depth,state) VALUES(?,'html',1,?)",
+                 {url, i < m.fetched ? "fetched" : "queued"});
+      if (i < m.fetched)
+        db.execute("INSERT INTO responses(url,status,content_type) VALUES(?,200,'text/html')",
+                   {url});
+    }
+    if (m.checked)
+      db.execute(
+          "INSERT INTO checks_run(check_id,title,acceptance,source,needs,findings) "
+          "VALUES('IN-002','Title','x','src','html',0)");
+    db.commit();
+    r.write(m.id, "ledger.json", R"({"html_200": 5, "completeness_score": 1.0})");
+  }
+  Context c;
+  c.here = ZELTO_ENGINE_DIR "/app";
+  c.runs = r.runs();
+  c.data = r.data();
+  std::map<std::string, Json> rows;
+  for (const Json& row : call_tool(c, "list_crawls", Json::object()))
+    rows[row["crawl_id"].get<std::string>()] = row;
+  EXPECT_FALSE(rows["cut.test-whole"].contains("stopped_early"));
+  EXPECT_EQ(rows["cut.test-whole"]["completeness"], 1.0);
+  const std::map<std::string, std::string> said = {
+      {"cut.test-limit", "reached its URL limit, with 15 URLs never fetched"},
+      {"cut.test-aborted", "ran no checks: they did not run to their end on it"},
+      {"cut.test-killed", "did not end"},
+  };
+  for (const auto& [id, words] : said) {
+    const Json& row = rows[id];
+    EXPECT_EQ(row.value("stopped_early", ""),
+              "this crawl " + words +
+                  ": its pages, findings and counts cover only what it fetched and judged, not "
+                  "the whole site")
+        << id;
+    EXPECT_EQ(row["completeness"], nullptr) << id;
+    EXPECT_EQ(row.value("completeness_note", ""), "no completeness score: this crawl " + words)
+        << id;
+    EXPECT_EQ(row["whole"], false) << id;
+  }
+  EXPECT_EQ(rows["cut.test-killed"]["urls"], 2) << "the URLs fetched, not the 15 never fetched";
+  EXPECT_EQ(rows["cut.test-killed"]["left"], 15);
+
+  const Json aborted = call_tool(c, "crawl_summary", {{"crawl_id", "cut.test-aborted"}});
+  EXPECT_EQ(aborted["flags"], nullptr) << "no 0 to quote";
+  EXPECT_EQ(aborted.value("figures_note", "").rfind("the checks did not run to their end", 0), 0u)
+      << aborted.dump();
+  const Json limited = call_tool(c, "crawl_summary", {{"crawl_id", "cut.test-limit"}});
+  EXPECT_NE(limited.value("figures_note", "")
+                .find("This crawl reached its URL limit, with 15 "
+                      "URLs never fetched, so these figures cover "
+                      "only what it fetched"),
+            std::string::npos)
+      << limited.dump();
+
+  try {
+    call_tool(c, "checks_catalogue", {{"crawl_id", "cut.test-aborted"}});
+    ADD_FAILURE() << "the catalogue of a crawl without checks answered";
+  } catch (const ToolError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "no checks ran on the crawl cut.test-aborted (it ran no checks: they did not run to "
+              "their end on it), so it has no checks to list: run its checks again in the Zelto "
+              "app, or crawl the site again");
+  }
+
+  for (const char* id : {"cut.test-aborted", "cut.test-killed", "cut.test-limit"}) {
+    const Json d = call_tool(c, "diagnose_crawl", {{"crawl_id", id}});
+    EXPECT_EQ(d["verdict"], "problems") << id << " " << d.dump();
+    bool named = false;
+    for (const Json& p : d["problems"]) named = named || p["kind"] == "cut_short";
+    EXPECT_TRUE(named) << id << " " << d.dump();
+  }
+  const Json capped = call_tool(c, "diagnose_crawl", {{"crawl_id", "cut.test-limit"}});
+  bool limit_named = false;
+  for (const Json& p : capped["problems"])
+    for (const Json& ch : p["change"])
+      limit_named = limit_named || (ch["setting"] == "max_urls" &&
+                                    ch["why"] ==
+                                        "the URL limit of 4 pages ended the crawl with "
+                                        "15 URLs still queued");
+  EXPECT_TRUE(limit_named) << capped.dump();
+  EXPECT_EQ(call_tool(c, "diagnose_crawl", {{"crawl_id", "cut.test-whole"}})["verdict"],
+            "nothing went wrong");
 }
 
 // Without a crawl id the catalogue reads what the site's name reads: the

@@ -233,6 +233,7 @@ class Crawl {
   long long hold_pages();
   void rescope();
   long long queued(std::string_view where);
+  std::string limit_sentence();
 
   bool halted() {
     if (!halt_.load()) {
@@ -757,7 +758,10 @@ CrawlEnd Crawl::end() {
                           : watch_->reason();
     stopped = who + " after " + std::to_string(done_) + " fetched; Resume continues it";
   }
-  if (!a_.refetch) st.setting("stopped", stopped);
+  if (!a_.refetch) {
+    st.setting("stopped", stopped);
+    st.setting("capped", stopped.empty() && blocked_.empty() ? limit_sentence() : "");
+  }
   Json access = a_.refetch ? Json() : access_report(st, start_, start_rules(), blocked_);
   Json ended = blocked_;
   if (ended.empty() && !halt_.load() && !access.is_null() && kept_out()) {
@@ -917,6 +921,18 @@ long long Crawl::hold_pages() {
       "kind='html'");
   st_->db.commit();
   return n;
+}
+
+// The sentence a crawl that its URL limit ended keeps in its "capped"
+// setting (the diagnosis names the limit with it), or "" when the limit did
+// not end it: a limit reached with nothing left queued cut nothing.
+std::string Crawl::limit_sentence() {
+  if (!capped()) return "";
+  const long long left = queued("1");
+  if (left == 0) return "";
+  return "the URL limit of " + format_thousands(cap_) + (cap_ == 1 ? " page" : " pages") +
+         " ended the crawl with " + format_thousands(left) + (left == 1 ? " URL" : " URLs") +
+         " still queued";
 }
 
 long long Crawl::queued(std::string_view where) {

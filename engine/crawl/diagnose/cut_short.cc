@@ -1,0 +1,99 @@
+// The problem of a crawl that did not end whole, in the run list's words:
+// what cut it short, and what to do.
+#include <filesystem>
+
+#include "facts.h"
+#include "folders/runs/runs.h"
+
+namespace zelto::diagnose {
+
+namespace {
+
+struct Remedy {
+  const char* state;
+  const char* setting;  // nullptr: no setting applies
+  const char* why;      // "" : the entry's own words say it
+  const char* to;
+  const char* where;
+};
+
+// What each way of ending short asks of the person, by the run list's state.
+constexpr Remedy REMEDIES[] = {
+    {"limit", "max_urls", "", "0", "New crawl \u203a Scope and limits"},
+    {"interrupted", nullptr,
+     "the crawl's job ended before the crawl did (its terminal or the app was closed, or the job "
+     "was killed), so later steps such as the checks may not have run",
+     "resume it in the Zelto app, or crawl again",
+     "Historical Data \u203a the crawl \u203a Resume"},
+    {"running", nullptr, "the crawl is still running: this is what it shows so far",
+     "wait for it to end", "Historical Data \u203a the crawl"},
+    {"stopped", nullptr, "", "resume it in the Zelto app, or crawl again",
+     "Historical Data \u203a the crawl \u203a Resume"},
+};
+
+// URLs left queued with no limit known: what was left can be resumed.
+constexpr Remedy LEFT_QUEUED = {"limit", nullptr, "", "resume it in the Zelto app, or crawl again",
+                                "Historical Data \u203a the crawl \u203a Resume"};
+
+const Remedy* remedy_of(const Json& entry) {
+  const std::string state = entry.value("state", std::string());
+  const Json capped = entry.value("capped", Json(nullptr));
+  const Json opts = entry.value("opts", Json::object());
+  const bool limited = (capped.is_string() && !capped.get<std::string>().empty()) ||
+                       (opts.is_object() && opts.value("max", Json(0)).is_number() &&
+                        opts.value("max", Json(0)).get<long long>() > 0);
+  if (state == "limit" && !limited) return &LEFT_QUEUED;
+  for (const Remedy& r : REMEDIES)
+    if (state == r.state) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+void add_cut_short_problem(Facts& f) {
+  Json entry;
+  try {
+    entry = runs::crawl_entry(std::filesystem::path(f.run));
+  } catch (const std::exception&) {
+    return;  // what cannot be read is said by the reads of the diagnosis itself
+  }
+  if (!entry.is_object() || entry.value("whole", false)) return;
+  const std::string words = entry.value("partial", std::string());
+  const std::string kind = entry.value("kind", std::string());
+  // A part of the site crawled on purpose is not cut short: the scope step
+  // names the sample, and the other kinds chose their pages.
+  const std::string state = entry.value("state", std::string());
+  if (words.empty() || kind == "import" || (kind != "crawl" && runs::ran_to_end(entry))) return;
+  // A crawl that fetched nothing read too few pages, and one the site
+  // refused has its access problem: those say so.
+  if (state == "empty" || state == "blocked") return;
+  const Remedy* r = remedy_of(entry);
+  Json change = Json::object();
+  std::string where = "Historical Data \u203a the crawl";
+  if (r) {
+    change["setting"] = r->setting ? Json(r->setting) : Json(nullptr);
+    std::string why = r->why;
+    if (why.empty()) {
+      const Json capped = entry.value("capped", Json(nullptr));
+      why = capped.is_string() ? capped.get<std::string>() : "the crawl " + words;
+    }
+    change["why"] = why;
+    change["to"] = std::string(r->to) == "0" ? Json(0) : Json(r->to);
+    where = r->where;
+  } else {
+    // It ended, but its checks did not run to their end.
+    change["setting"] = nullptr;
+    change["why"] = "the checks did not run to their end on this crawl, so it holds no findings";
+    change["to"] = "run its checks again in the Zelto app, or crawl again";
+  }
+  Json evidence = Json::object();
+  evidence["state"] = state;
+  evidence["urls"] = entry.value("urls", Json(0));
+  evidence["left"] = entry.value("left", Json(0));
+  evidence["checks_ran"] = entry.value("checks_ran", Json(false));
+  f.add("cut_short",
+        "The crawl " + words + ": its pages and findings cover only what it fetched and judged",
+        evidence, Json::array({change}), where);
+}
+
+}  // namespace zelto::diagnose
