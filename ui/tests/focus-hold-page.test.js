@@ -125,3 +125,29 @@ test('the Stop dialog is entered and left from the keyboard', {skip}, async () =
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('a segmented switch shows which of its buttons has the focus', {skip}, async () => {
+  const {page, problems} = await open();
+  // Home's Cards/List switch: its segment clips what lies outside the
+  // buttons, so a ring drawn outside them (the browser's own) never shows.
+  const seg = page.locator('.hmview button').first();
+  await seg.focus();
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Shift+Tab');
+  const ring = await page.evaluate(() => {
+    const b = document.activeElement;
+    const s = getComputedStyle(b);
+    return {
+      inSwitch: Boolean(b.closest('.hmview')),
+      style: s.outlineStyle,
+      width: parseFloat(s.outlineWidth),
+      offset: parseFloat(s.outlineOffset)
+    };
+  });
+  assert.equal(ring.inSwitch, true);
+  assert.equal(ring.style, 'solid');
+  assert.ok(ring.width >= 2, `outline ${ring.width}px`);
+  assert.ok(ring.offset < 0, 'the ring is drawn inside the button');
+  assert.deepEqual(problems, []);
+  await page.close();
+});

@@ -156,3 +156,31 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test('a tip that focus opened goes when focus moves on', {skip}, async () => {
+  const {page, problems} = await ready();
+  await page.evaluate(() => {
+    document.querySelectorAll('.t-mark').forEach((m) => m.remove());
+    const holder = document.createElement('div');
+    holder.className = 't-mark';
+    holder.style.cssText = 'position:fixed;left:200px;top:100px;z-index:70';
+    const next = document.createElement('button');
+    next.id = 't-next';
+    next.textContent = 'Next';
+    holder.replaceChildren(K.info('col_depth'), next);
+    document.body.appendChild(holder);
+  });
+  await page.focus('.t-mark .kinfo');
+  await page.waitForSelector('#kinfo:not([hidden])');
+  // Tab to the button beside the mark: the tip focus opened closes.
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 't-next');
+  await page.waitForSelector('#kinfo', {state: 'hidden'});
+  // A tip pinned by a click stays while focus moves on.
+  await page.click('.t-mark .kinfo');
+  await page.waitForSelector('#kinfo:not([hidden])');
+  await page.focus('#t-next');
+  assert.equal(await page.isVisible('#kinfo'), true);
+  assert.deepEqual(problems, []);
+  await page.close();
+});

@@ -141,7 +141,9 @@ const S = {
   trigger: null,
   pinned: false,
   timer: null,
-  closedWith: null
+  closedWith: null,
+  // Whether focus opened the tip shown, so that it goes when focus moves on.
+  byFocus: false
 };
 
 function zoom() {
@@ -210,6 +212,7 @@ function show(mark) {
 function hide() {
   clearTimeout(S.timer);
   S.pinned = false;
+  S.byFocus = false;
   if (S.trigger) S.trigger.setAttribute('aria-expanded', 'false');
   if (S.el) S.el.hidden = true;
   S.trigger = null;
@@ -296,7 +299,16 @@ function start() {
   doc.addEventListener('mouseover', onOver);
   doc.addEventListener('focusin', (ev) => {
     const mark = markOf(ev.target);
-    if (mark && mark !== S.closedWith) show(mark);
+    if (mark && mark !== S.closedWith) {
+      show(mark);
+      S.byFocus = shown();
+      return;
+    }
+    // Focus moved on: a tip that focus opened goes with it.
+    if (shown() && S.byFocus && !S.pinned && !S.el.contains(ev.target)) hide();
+  });
+  doc.addEventListener('focusout', (ev) => {
+    if (!ev.relatedTarget && shown() && S.byFocus && !S.pinned) hide();
   });
   doc.addEventListener('click', onClick, true);
   window.addEventListener('keydown', onKey, true);
