@@ -11,6 +11,10 @@
 // What counts as open is read from the page itself, so no opener has to
 // remember to say so: a watcher of the page's changes keeps the stack of
 // open ones, newest on top, and only the top one holds the keyboard.
+//
+// `K.focusPage` puts focus on the screen a command has just shown (its
+// heading), so that the next Tab goes on in the page rather than from the
+// top of the sidebar.
 (function() {
 'use strict';
 
@@ -149,6 +153,21 @@ function holdTab(ev) {
   ev.preventDefault();
   to.focus();
 }
+
+// The screen shown: its heading, else the content area itself.
+const PAGE_HEAD = ['main.content .center .khead h1', 'main.content h1', 'main.content'];
+
+function focusPage() {
+  if (top()) return;
+  for (const sel of PAGE_HEAD) {
+    const el = [...doc().querySelectorAll(sel)].find((e) => e.getClientRects().length > 0);
+    if (!el) continue;
+    if (!el.matches(TABBABLE) && !el.hasAttribute('tabindex')) el.setAttribute('tabindex', '-1');
+    el.focus({preventScroll: true});
+    return;
+  }
+}
+window.K.focusPage = focusPage;
 
 function watch() {
   const d = doc();

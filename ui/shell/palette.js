@@ -394,9 +394,15 @@ function choose(n) {
   const input = box();
   input.value = '';
   input.blur();
+  // Focus goes on in the screen the item showed, not from the top of the
+  // sidebar (a dialog the item opened takes it itself).
+  const onPage = () => window.requestAnimationFrame(() => K.focusPage());
   try {
     const done = it.run();
-    if (done && typeof done.catch === 'function') done.catch(() => {});
+    if (done && typeof done.then === 'function')
+      done.then(onPage, () => {});
+    else
+      onPage();
   } catch (e) {
     // A target that is missing leaves the window as it was; the list has closed.
   }

@@ -1,4 +1,4 @@
-// The keyboard in the window's dialogs and sheets, with real key presses:
+// The keyboard in the window, with real key presses: the dialogs and sheets
 // each takes focus when it opens, keeps Tab and Shift+Tab inside, and gives
 // focus back to what opened it when it closes. Before, New Crawl opened with
 // Enter took no focus, so Tab walked the dimmed sidebar behind it and Enter
@@ -148,6 +148,34 @@ test('a segmented switch shows which of its buttons has the focus', {skip}, asyn
   assert.equal(ring.style, 'solid');
   assert.ok(ring.width >= 2, `outline ${ring.width}px`);
   assert.ok(ring.offset < 0, 'the ring is drawn inside the button');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a command picked in the Ask box leaves focus in the screen it shows', {skip}, async () => {
+  const {page, problems} = await open();
+  await page.evaluate(async () => {
+    await window.loadCrawl(window.App.sites[0].crawls[0].run);
+    window.ZeltoShell.go('overview');
+  });
+  await page.waitForFunction(() => window.App.data && window.App.issues.length);
+  const check = await page.evaluate(() => window.App.issues.find((c) => c.count > 0));
+  await page.keyboard.press('Control+/');
+  await page.keyboard.type(check.check_id);
+  await page.waitForSelector('#palette [role="option"]');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.App.section === 'issues');
+  await page.waitForFunction(() => {
+    const a = document.activeElement;
+    return a && a !== document.body && document.querySelector('main.content').contains(a);
+  });
+  // The next Tab goes on in the page, not to the sidebar's first item.
+  await page.keyboard.press('Tab');
+  const inSidebar = await page.evaluate(() => {
+    const a = document.activeElement;
+    return Boolean(a && a.closest('nav, #nav, aside, .sidebar'));
+  });
+  assert.equal(inSidebar, false);
   assert.deepEqual(problems, []);
   await page.close();
 });
