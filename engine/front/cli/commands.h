@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "core/errors.h"
 #include "core/json.h"
 #include "folders/runs/runs.h"
 
@@ -31,6 +32,13 @@ struct Exit {
 
 // The reader of standard output went away: end with status 0, silently.
 struct BrokenPipe {};
+
+// Standard output could not be written (a full disk): the command ends with
+// this sentence, never taken for a crawl that cannot be read.
+class WriteFailed : public Error {
+ public:
+  using Error::Error;
+};
 
 [[noreturn]] void die(const std::string& msg, int code = 1);
 

@@ -34,7 +34,11 @@ void dispatch(const Args& a) {
   }
 }
 
+// Flushes what the command wrote. A write that already failed left the
+// stream bad, and the error in hand says why: flushing it again would only
+// throw the stream's own words ("basic_ios::clear") in its place.
 int finish_output() {
+  if (out().bad()) return 1;
   try {
     out().flush();
   } catch (const BrokenPipe&) {
@@ -65,11 +69,11 @@ int main(const std::vector<std::string>& words) {
     return 0;
   } catch (const Exit& e) {
     // What is already written stays written: the summary before a failed gate.
-    if (finish_output() != 0) return 1;
+    if (!out().bad() && finish_output() != 0) return 1;
     if (!e.message.empty()) err_line("zelto: " + e.message);
     return e.code;
   } catch (const std::exception& e) {
-    if (finish_output() != 0) return 1;
+    if (!out().bad() && finish_output() != 0) return 1;
     err_line(std::string("zelto: ") + e.what());
     return 1;
   }

@@ -57,7 +57,7 @@ class FdBuf : public std::streambuf {
       if (wrote < 0) {
         setp(buf_, buf_ + sizeof buf_);
         if (errno == EPIPE) throw BrokenPipe{};
-        throw Error(std::string("Writing the output failed: ") + std::strerror(errno) + ".");
+        throw WriteFailed(std::string("Writing the output failed: ") + std::strerror(errno) + ".");
       }
       p += wrote;
     }

@@ -63,6 +63,8 @@ long long stream_rows(RowSource& src, const Args& a, const std::string& format, 
   };
   try {
     each_row(src, a, row_limit(a), write);
+  } catch (const WriteFailed&) {
+    throw;
   } catch (const Error& e) {
     die("the " + src.what + " of " + src.run + " cannot be read (" + e.what() + ")");
   } catch (const Json::exception& e) {
@@ -328,6 +330,8 @@ void stream_table(const std::string& what, const Args& a, std::ostream& to, int 
     fit.head(to);
     each_row(src, a, 0, [&](Json&& row) { fit.write(row, to); });
     say_shown(what, s, rows, rows, to);
+  } catch (const WriteFailed&) {
+    throw;
   } catch (const Error& e) {
     die("the " + what + " of " + src.run + " cannot be read (" + e.what() + ")");
   } catch (const Json::exception& e) {

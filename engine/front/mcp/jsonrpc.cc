@@ -77,7 +77,7 @@ void Reader::join() {
 
 void Reader::run() {
   std::string pending;
-  bool skipping = false;  // inside a line that grew past MAX_LINE
+  bool skipping = false;  // inside a line longer than MAX_LINE
   char buf[65536];
   auto take = [&](std::string line) {
     std::string text = strip(line);
@@ -88,6 +88,19 @@ void Reader::run() {
       on_value_(std::nullopt);
     }
   };
+  // Adds bytes of the line being read; the first byte past MAX_LINE answers
+  // the line as a parse error at once and skips the rest of it, wherever
+  // the reads happen to cut it.
+  auto add = [&](const char* bytes, std::size_t count) {
+    if (skipping) return;
+    if (count > MAX_LINE - pending.size()) {
+      on_value_(std::nullopt);
+      std::string().swap(pending);
+      skipping = true;
+      return;
+    }
+    pending.append(bytes, count);
+  };
   for (;;) {
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
@@ -95,20 +108,13 @@ void Reader::run() {
     std::size_t start = 0;
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
       if (buf[i] != '\n') continue;
-      if (!skipping) {
-        pending.append(buf + start, i - start);
-        take(std::move(pending));
-      }
+      add(buf + start, i - start);
+      if (!skipping) take(std::move(pending));
       pending.clear();
       skipping = false;
       start = i + 1;
     }
-    if (!skipping) pending.append(buf + start, static_cast<std::size_t>(n) - start);
-    if (!skipping && pending.size() > MAX_LINE) {
-      on_value_(std::nullopt);
-      pending.clear();
-      skipping = true;
-    }
+    add(buf + start, static_cast<std::size_t>(n) - start);
   }
   if (!skipping) take(std::move(pending));
   on_end_();

@@ -455,6 +455,58 @@ TEST_F(Zelto, FindingsLimitShowsTheFirstRowsAndCountsThemAll) {
   EXPECT_EQ(rows[0]["findings"], 2);
 }
 
+// A filtered read with a limit writes exactly that many rows in CSV and in
+// JSON, wherever the matching rows lie among the others.
+TEST_F(Zelto, AFilteredReadWritesExactlyItsLimit) {
+  store("limits.test-1", "http://limits.test/", 1700400000, 3, false);
+  {
+    sql::Db db(runs() / "limits.test-1" / "crawl.sqlite");
+    for (int i = 0; i < 40; ++i) {
+      db.execute(
+          "INSERT INTO findings VALUES(?,?,?,?)",
+          {i % 2 ? "IN-001" : "ON-037", "http://limits.test/q" + std::to_string(i),
+           (i % 4 == 1 ? "thin " : "plain ") + std::to_string(i), i % 2 ? "review" : "fail"});
+    }
+    db.commit();
+  }
+  struct Case {
+    std::string filter;
+    long long limit;
+  } cases[] = {{"--type fix", 1},    {"--type fix", 7},    {"--type review", 20},
+               {"--search thin", 1}, {"--search thin", 4}, {"--search thin --type review", 3}};
+  for (const Case& c : cases) {
+    for (const std::string format : {"csv", "json"}) {
+      const std::string line = "zelto findings limits.test-1 " + c.filter + " --limit " +
+                               std::to_string(c.limit) + " --format " + format;
+      Ran r = sh(line);
+      ASSERT_EQ(r.status, 0) << line << "\n" << r.err;
+      long long rows = 0;
+      if (format == "json") {
+        rows = static_cast<long long>(loads(r.out).size());
+      } else {
+        for (std::size_t at = 0; (at = r.out.find("\r\n", at)) != std::string::npos; at += 2)
+          ++rows;
+        --rows;  // the header
+      }
+      EXPECT_EQ(rows, c.limit) << line << "\n" << r.out;
+    }
+  }
+  fs::remove_all(runs() / "limits.test-1");
+}
+
+// A command whose output cannot be written ends with status 1 and the
+// sentence saying why, never the stream's own words.
+TEST_F(Zelto, OutputThatCannotBeWrittenIsSaidInASentence) {
+  for (const std::string line :
+       {"zelto pages shop.test-1 --format json > /dev/full",
+        "zelto findings shop.test-1 --format csv > /dev/full",
+        "zelto pages shop.test-1 --limit 0 > /dev/full", "zelto sites > /dev/full"}) {
+    Ran r = sh(line);
+    EXPECT_EQ(r.status, 1) << line;
+    EXPECT_EQ(r.err, "zelto: Writing the output failed: No space left on device.\n") << line;
+  }
+}
+
 // A table of every finding is read twice from the database, never held:
 // its memory stays near the CSV's, whatever the number of rows.
 TEST_F(Zelto, ATableOfEveryFindingHoldsNoRow) {

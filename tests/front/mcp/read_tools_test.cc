@@ -245,6 +245,36 @@ TEST_F(ReadTools, FindingsArePagedAndSummedByCheck) {
             "no checks ran on this crawl yet");
 }
 
+// A crawl with more findings than one answer carries: a limit past the cap
+// of 500 returns 500, and the answer still counts all 600.
+TEST(ReadToolsCap, ALimitPastTheCapReturnsTheCapAndCountsEveryFinding) {
+  RunsFolder runs("read-tools-cap");
+  runs.crawl("big.test-1", "https://big.test/", "", "1700000000");
+  {
+    sql::Db db = runs.open("big.test-1");
+    add_check_tables(db);
+    db.execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+        "INSERT INTO findings SELECT 'TE-010', 'https://big.test/p' || i, 'seen', 'fail' FROM n");
+    db.execute("INSERT INTO checks_run(check_id,title,findings) VALUES('TE-010','Title',600)");
+    db.commit();
+  }
+  Context c;
+  c.here = ZELTO_ENGINE_DIR "/app";
+  c.runs = runs.runs();
+  c.data = runs.data();
+  struct Case {
+    int limit, returned;
+  } cases[] = {{499, 499}, {500, 500}, {501, 500}, {1000, 500}};
+  for (const Case& k : cases) {
+    Json f = call_tool(c, "findings", {{"crawl_id", "big.test-1"}, {"limit", k.limit}});
+    EXPECT_EQ(f["returned"], k.returned) << "limit " << k.limit;
+    EXPECT_EQ(f["findings"].size(), static_cast<std::size_t>(k.returned)) << "limit " << k.limit;
+    EXPECT_EQ(f["total"], 600) << "limit " << k.limit;
+    EXPECT_EQ(f["more"], 600 - k.returned) << "limit " << k.limit;
+  }
+}
+
 TEST_F(ReadTools, PagesFilterByAnExactPathPrefixAndIndexability) {
   struct Case {
     Json args;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -96,7 +97,13 @@ ServerProcess::~ServerProcess() {
 
 void ServerProcess::send_line(const std::string& line) {
   std::string text = line + "\n";
-  (void)!::write(in_, text.data(), text.size());
+  // A line of megabytes goes through the pipe in many parts.
+  for (std::size_t at = 0; at < text.size();) {
+    const ssize_t n = ::write(in_, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    at += static_cast<std::size_t>(n);
+  }
 }
 
 void ServerProcess::send(const Json& message) {

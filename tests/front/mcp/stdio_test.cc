@@ -71,6 +71,43 @@ TEST_F(Stdio, AnswersProtocolErrorsWithTheirCodes) {
   EXPECT_EQ(s.wait(), 0) << "the end of input ends the server";
 }
 
+// A ping whose line is exactly `length` bytes long, padded in its params.
+std::string ping_line(int id, std::size_t length) {
+  const std::string head = R"({"jsonrpc": "2.0", "id": )" + std::to_string(id) +
+                           R"(, "method": "ping", "params": {"pad": ")";
+  const std::string tail = "\"}}";
+  return head + std::string(length - head.size() - tail.size(), 'x') + tail;
+}
+
+// The line limit is exact: a request of 16 MiB is answered, one byte more
+// is a parse error with a null id, and the line after it is read as usual.
+TEST_F(Stdio, ALineOverTheLimitIsAParseErrorAndTheNextLineIsRead) {
+  constexpr std::size_t LIMIT = 16u << 20;
+  ServerProcess s(args(), env());
+  s.initialize();
+  struct Case {
+    std::size_t length;
+    bool answered;
+  } cases[] = {{LIMIT - 1, true}, {LIMIT, true}, {LIMIT + 1, false}, {LIMIT + 70000, false}};
+  int id = 100;
+  for (const Case& c : cases) {
+    s.send_line(ping_line(++id, c.length));
+    auto reply = s.next_reply(60);
+    ASSERT_TRUE(reply) << c.length;
+    if (c.answered) {
+      EXPECT_EQ((*reply)["id"], id) << c.length;
+      EXPECT_EQ((*reply)["result"], Json::object()) << c.length;
+    } else {
+      EXPECT_EQ(code_of(*reply), -32700) << c.length;
+      EXPECT_TRUE((*reply)["id"].is_null()) << c.length;
+    }
+    EXPECT_EQ(s.request("ping", Json::object(), ++id)["result"], Json::object())
+        << "the line after one of " << c.length << " bytes";
+  }
+  s.close_input();
+  EXPECT_EQ(s.wait(), 0);
+}
+
 TEST_F(Stdio, NegotiatesTheVersionAndTakesBatchesOnlyUnderTheirOwn) {
   ServerProcess newest(args(), env());
   Json init = newest.request("initialize", {{"protocolVersion", "1999-01-01"}}, 1);
