@@ -4,12 +4,13 @@
 #include <cxxabi.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
-#include <regex>
 #include <typeinfo>
 
 #include "address/url.h"
 #include "core/http.h"
+#include "core/regex.h"
 #include "core/text.h"
 #include "net/identity.h"
 #include "net/site_requests.h"
@@ -41,32 +42,35 @@ std::string media_type(const http::Headers& h) {
   return ascii_lower(strip(raw.substr(0, raw.find(';'))));
 }
 
+// The text of one character reference's name ("amp", "#38", "#x26").
+// A number past U+10FFFF, a surrogate or 0 names no character: it reads as
+// U+FFFD, as browsers read it.
+std::string referenced(const std::string& name) {
+  if (name == "amp") return "&";
+  if (name == "lt") return "<";
+  if (name == "gt") return ">";
+  if (name == "quot") return "\"";
+  if (name == "apos") return "'";
+  const bool hex = name[1] == 'x' || name[1] == 'X';
+  std::uint64_t cp = 0;
+  for (char c : name.substr(hex ? 2 : 1)) {
+    const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    cp = cp * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+    if (cp > 0x10FFFF) break;
+  }
+  if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  return from_u32(std::u32string(1, static_cast<char32_t>(cp)));
+}
+
 // Character references of an attribute value (the ones hrefs carry).
 std::string decode_refs(const std::string& s) {
-  static const std::regex ref(R"(&(#[0-9]+|#[xX][0-9a-fA-F]+|amp|lt|gt|quot|apos);)");
+  static const Regex ref(R"(&(#[0-9]+|#[xX][0-9a-fA-F]+|amp|lt|gt|quot|apos);)");
   std::string out;
-  auto begin = std::sregex_iterator(s.begin(), s.end(), ref);
   std::size_t at = 0;
-  for (auto it = begin; it != std::sregex_iterator(); ++it) {
-    out += s.substr(at, it->position() - at);
-    std::string n = (*it)[1].str();
-    if (n == "amp")
-      out += '&';
-    else if (n == "lt")
-      out += '<';
-    else if (n == "gt")
-      out += '>';
-    else if (n == "quot")
-      out += '"';
-    else if (n == "apos")
-      out += '\'';
-    else {
-      char32_t cp =
-          static_cast<char32_t>(n[1] == 'x' || n[1] == 'X' ? std::stoul(n.substr(2), nullptr, 16)
-                                                           : std::stoul(n.substr(1)));
-      out += from_u32(std::u32string(1, cp));
-    }
-    at = it->position() + it->length();
+  for (const Match& m : ref.finditer(s)) {
+    out += s.substr(at, m.start() - at);
+    out += referenced(m.group(1));
+    at = m.end();
   }
   return out + s.substr(at);
 }
@@ -92,29 +96,28 @@ LangAnswer lang_get(const std::string& u, const std::string& lang, double rps) {
   }
 }
 
-struct Alternate {
-  std::string code, target;
-};
+}  // namespace
 
-std::vector<Alternate> alternates(const std::string& source, const std::string& home) {
-  static const std::regex link_rx(R"(<link\b[^>]*>)", std::regex::icase);
-  static const std::regex lang_rx("hreflang\\s*=\\s*[\"']?([^\"'\\s>]+)", std::regex::icase);
-  static const std::regex href_rx("href\\s*=\\s*[\"']?([^\"'\\s>]+)", std::regex::icase);
+// Read with PCRE2, never std::regex: its matcher recurses once a character,
+// and a home page whose <link> held an inline icon of 100 KB overflowed the
+// stack.
+std::vector<Alternate> hreflang_alternates(const std::string& source, const std::string& home) {
+  static const Regex link_rx(R"(<link\b[^>]*>)", Regex::IGNORECASE);
+  static const Regex lang_rx(R"(hreflang\s*=\s*["']?([^"'\s>]+))", Regex::IGNORECASE);
+  static const Regex href_rx(R"(href\s*=\s*["']?([^"'\s>]+))", Regex::IGNORECASE);
   std::vector<Alternate> out;
-  for (auto it = std::sregex_iterator(source.begin(), source.end(), link_rx);
-       it != std::sregex_iterator(); ++it) {
-    std::string tag = it->str();
-    std::smatch lm, hm;
-    if (!std::regex_search(tag, lm, lang_rx) || !std::regex_search(tag, hm, href_rx)) continue;
+  for (const Match& link : link_rx.finditer(source)) {
+    const std::string tag = link.group();
+    const std::optional<Match> lm = lang_rx.search(tag);
+    const std::optional<Match> hm = href_rx.search(tag);
+    if (!lm || !hm) continue;
     if (ascii_lower(tag).find("alternate") == std::string::npos) continue;
-    std::string href = hm[1].str();
+    std::string href = hm->group(1);
     auto n = normalize(decode_refs(href), home);
-    out.push_back({lm[1].str(), n ? *n : href});
+    out.push_back({lm->group(1), n ? *n : href});
   }
   return out;
 }
-
-}  // namespace
 
 std::string error_kind(const std::exception& e) {
   if (auto* r = dynamic_cast<const http::RequestError*>(&e)) return r->kind();
@@ -178,7 +181,7 @@ void probe_languages(Store& st, const std::string& start, const robots::Robots& 
       }
     }
   }
-  std::vector<Alternate> alts = alternates(repair_utf8(source), home);
+  std::vector<Alternate> alts = hreflang_alternates(repair_utf8(source), home);
   std::vector<std::string> langs;
   for (const Alternate& a : alts) {
     if (ascii_lower(a.code) == "x-default") continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "../store/store.h"
 #include "crawl/robots/robots.h"
@@ -25,6 +26,14 @@ void probe_files(Store& st, const std::string& start, const robots::Robots& rp, 
 // the summary in the setting accept_language, one commit and one line.
 void probe_languages(Store& st, const std::string& start, const robots::Robots& rp,
                      double rps = 3.0);
+
+// One hreflang link element of a page's source: its code as written and
+// its target in normal form against home (the href as written when it
+// does not resolve).
+struct Alternate {
+  std::string code, target;
+};
+std::vector<Alternate> hreflang_alternates(const std::string& source, const std::string& home);
 
 // The short name of an exception's kind, for "failed: <kind>" texts.
 std::string error_kind(const std::exception& e);

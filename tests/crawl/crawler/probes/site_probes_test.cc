@@ -134,5 +134,54 @@ TEST_F(SiteProbes, NoHreflangOrAClosedHomeWritesOnlyTheSetting) {
   EXPECT_TRUE(rows("1").empty());
 }
 
+// The hreflang links of a home page's source, as the language probe reads
+// them: character references in the href decoded (one naming no character
+// reads as U+FFFD), and a link tag of 200 KB (an inline icon) read like
+// any other.
+TEST(HreflangAlternates, CodesAndTargetsOfTheLinks) {
+  const std::string icon =
+      "<link rel=icon href=\"data:image/png;base64," + std::string(200000, 'A') + "\">";
+  struct Case {
+    std::string source;
+    std::vector<std::pair<std::string, std::string>> want;  // (code, target)
+  } cases[] = {
+      {"<link rel=alternate hreflang=fr href='/fr/?a=1&amp;b=2'>",
+       {{"fr", "https://shop.test/fr/?a=1&b=2"}}},
+      {"<LINK REL=ALTERNATE HREFLANG=de HREF=/d&#x26;e/>", {{"de", "https://shop.test/d&e/"}}},
+      {"<link rel=alternate hreflang=it href=/i&#99999999999999999999999999;t>",
+       {{"it", "https://shop.test/i%EF%BF%BDt"}}},
+      {"<link rel=alternate hreflang=es href=/e&#0;s&#xD800;>",
+       {{"es", "https://shop.test/e%EF%BF%BDs%EF%BF%BD"}}},
+      {icon + "<link rel=alternate hreflang=en href=/en/>", {{"en", "https://shop.test/en/"}}},
+      {"<link rel=alternate hreflang=pt href=\"/pt/" + std::string(200000, 'p') + "\"",
+       {}},  // no end to the tag
+      {"<link rel=stylesheet hreflang=en href=/s.css>", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const Alternate& a : hreflang_alternates(c.source, "https://shop.test/"))
+      got.emplace_back(a.code, a.target);
+    EXPECT_EQ(got, c.want) << c.source.substr(0, 120);
+  }
+}
+
+// A home page that redirects to its language's page, whose head carries an
+// inline icon of 200 KB before its hreflang links: the languages are read
+// and asked.
+TEST_F(SiteProbes, ALongLinkTagOnTheRedirectedHomePageIsRead) {
+  const std::string icon =
+      "<link rel=icon href=\"data:image/png;base64," + std::string(200000, 'A') + "\">";
+  server.answer("/", Answer::redirect("/en/", 302));
+  server.answer("/en/", Answer::html("<html lang=en><head>" + icon +
+                                     "<link rel=alternate hreflang=en href=/en/>"
+                                     "<link rel=alternate hreflang=fr href=/fr/></head></html>"));
+  server.answer("/fr/", Answer::html("<html lang=fr>"));
+  robots::Robots rp;
+  ::testing::internal::CaptureStdout();
+  probe_languages(*st, server.url("/"), rp, 1000);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(st->setting("accept_language"), "3 pages in 2 languages and with none: 9 requests");
+}
+
 }  // namespace
 }  // namespace zelto::crawl::test
