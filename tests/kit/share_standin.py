@@ -16,7 +16,8 @@ the length of its body.
                                  dropped, for benchmarks); answers state
                                  "put_status" (default 200) with state
                                  "put_body" as its JSON body
-  HEAD   /blob/<id>              state "head_status", else 200 when kept, 404
+  HEAD   /blob/<id>              state "head_statuses"[id], else state "head_status",
+                                 else 200 when kept, 404
   GET    /blob/<id>              the kept bytes, or 404
   DELETE /blob/<id>              200 when it was kept, 404 when not; ids in
                                  state "delete_fail" answer 503
@@ -161,8 +162,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         log(self.entry("HEAD"))
         if self.path.startswith("/blob/"):
             st = state()
-            p = blob_path(self.path[len("/blob/"):])
-            status = st.get("head_status") or (200 if p and (os.path.exists(p) or st.get("discard")) else 404)
+            bid = self.path[len("/blob/"):]
+            p = blob_path(bid)
+            status = st.get("head_statuses", {}).get(bid) or st.get("head_status") or (200 if p and (os.path.exists(p) or st.get("discard")) else 404)
             return self.send_bytes(status, b"", "application/octet-stream", head=True)
         self.send_bytes(404, b"", head=True)
 

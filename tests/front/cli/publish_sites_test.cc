@@ -179,5 +179,28 @@ TEST_F(PublishSites, AnEarlierCopyUnderTheHostsNameKeepsOpening) {
   EXPECT_FALSE(shop.contains("note"));
 }
 
+// When the share service gives no clear answer about the copy under the
+// host's name (neither 200 nor 404), the bare host cannot tell that no
+// other site's copy lies there: it sends its copy under its own name and
+// says so, and the copy under the host's name is never written.
+TEST_F(PublishSites, NoClearAnswerAboutTheHostsNameKeepsTheCopyApart) {
+  std::ofstream(root_ / "data" / "mirror-account.txt") << "acct-1\n";
+  const std::string host_copy = sha256_hex("acct-1:site-127.0.0.1").substr(0, 20);
+  const std::string own_copy = sha256_hex("acct-1:site-127.0.0.1:own").substr(0, 20);
+  for (const int head : {500, 503, 403}) {
+    testkit::ShareStandIn share(root_ / ("share-" + std::to_string(head)));
+    share.set_state({{"head_statuses", {{host_copy, head}}}});
+    const auto answer = nlohmann::json::parse(published("127.0.0.1", share, true), nullptr, false);
+    ASSERT_TRUE(answer.is_object()) << head;
+    EXPECT_EQ(answer.value("blob_id", ""), own_copy) << "HEAD answered " << head;
+    EXPECT_NE(answer.value("note", "")
+                  .find("this copy of 127.0.0.1 was sent as "
+                        "site-127.0.0.1:own."),
+              std::string::npos)
+        << head << ": " << answer.dump();
+    EXPECT_FALSE(fs::exists(share.blob(host_copy))) << "HEAD answered " << head;
+  }
+}
+
 }  // namespace
 }  // namespace zelto::cli

@@ -92,6 +92,35 @@ TEST(WorkbookModel, ASheetTakesExcelsLinkLimit) {
   EXPECT_THROW(ws.set(1, 16385, "x"), Error);
 }
 
+// Excel opens a link of at most 2,079 characters: on a sheet far from its
+// link cap, a longer address stays in its cell as plain text.
+TEST(WorkbookModel, ALinkOfExcelsLongestLengthIsKeptAndALongerOneIsText) {
+  struct Case {
+    std::size_t length;
+    bool linked;
+  } cases[] = {{2078, true}, {2079, true}, {2080, false}, {2081, false}};
+  Book book;
+  Sheet& ws = book.add_sheet("U");
+  for (const Case& c : cases) {
+    const std::string base = "https://x.test/";
+    const std::string url = base + std::string(c.length - base.size(), 'a');
+    const std::int64_t r = ws.append({url});
+    EXPECT_EQ(ws.link(r, 1, url, 0), c.linked) << c.length << " characters";
+    EXPECT_EQ(ws.link_at(r, 1).has_value(), c.linked) << c.length << " characters";
+  }
+  EXPECT_FALSE(ws.links_cut()) << "the cap was never reached";
+  fs::path file = scratch("lengths.xlsx");
+  book.save(file);
+  const Json book_read = xlsx::testing::read_back(file);
+  const Json& u = book_read["tabs"]["U"];
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string cell = "A" + std::to_string(i + 1);
+    EXPECT_EQ(u["links"].contains(cell), cases[i].linked) << cases[i].length << " characters";
+    EXPECT_EQ(u["rows"][i][0].get<std::string>().size(), cases[i].length)
+        << "the address is kept whole as the cell's text";
+  }
+}
+
 // Saving while letting go of each sheet's cells writes the very workbook a
 // plain save writes: cells, links, notes and merges of sheets written
 // after one another, rows set out of order and a reserved sheet.

@@ -138,6 +138,22 @@ TEST_F(BingSource, AFirstReadThatFailsSaysSoInsteadOfZeroPages) {
             "try for https://example.com/; the next crawl asks again");
 }
 
+// Rows of Bing held from an earlier read (here an AI Performance export's)
+// keep the source connected when the page statistics fail with no page
+// row held.
+TEST_F(BingSource, AFailedPageReadBesideOtherBingRowsIsNotNotConnected) {
+  BingStandIn bing;
+  bing.sites["K1"] = Json::parse(R"({"d": []})");
+  bing.fail = testkit::ModelReply::json(R"({"Message": "busy"})", 503);
+  bing_keys_write({Json{{"name", "1"}, {"key", "K1"}}});
+  sources::put(*db_, "bing", "ai_query", "tea", Json{{"citations", 3}});
+  run({});
+  EXPECT_TRUE(status().starts_with("https://example.com/: ")) << status();
+  EXPECT_NE(status().find("; the last read failed (page statistics: answered 503"),
+            std::string::npos)
+      << status();
+}
+
 TEST_F(BingSource, EveryFailureAfterASuccessfulReadKeepsTheEarlierRows) {
   auto cut = testkit::ModelReply::json(kPages);
   cut.body.resize(cut.body.size() / 2);

@@ -59,6 +59,34 @@ TEST(SourceStore, SettingReplacesAndSiteOfNeedsAStart) {
   EXPECT_THROW(site_of(bare), Error);
 }
 
+// A failed read says "not connected" only while the crawl holds none of
+// that source's rows; rows of another source or of another kind count as
+// the source's own or not by their source alone.
+TEST(SourceStore, AFailedReadIsNotConnectedOnlyWithoutRowsOfItsSource) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> held;  // (source, kind)
+    std::string said;
+  } cases[] = {
+      {{}, "not connected: it failed"},
+      {{{"ga4", "landing"}}, "not connected: it failed"},
+      {{{"gsc", "page"}},
+       "the last read failed: it failed (the 1 rows of the earlier read are kept, and the checks "
+       "use them)"},
+      {{{"gsc", "query_page"}, {"ga4", "landing"}},
+       "the last read failed: it failed (the 1 rows of the earlier read are kept, and the checks "
+       "use them)"},
+      {{{"gsc", "page"}, {"gsc", "appearance"}},
+       "the last read failed: it failed (the 2 rows of the earlier read are kept, and the checks "
+       "use them)"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    sql::Db db = crawl_db("failed-read-" + std::to_string(n++));
+    for (const auto& [source, kind] : c.held) put(db, source, kind, "k", Json::object());
+    EXPECT_EQ(failed_read(db, "gsc", "it failed"), c.said) << c.held.size() << " rows";
+  }
+}
+
 TEST(SourceNames, SafeAndPageName) {
   struct Case {
     std::string in, out, why;

@@ -137,6 +137,12 @@ TEST(Analytics, TheLandingPageReportsEngagementColumnsAreRead) {
        Json::array({240.0, 6.0}), "an older export's names, and the rate"},
       {"Landing page,Sessions,Average engagement time per session,Engagement rate",
        "/a,10,0:00:20,0.5", Json::array({200.0, 5.0}), "per session"},
+      {"Landing page,Sessions,Engagement rate", "/a,10,1", Json::array({nullptr, 10.0}),
+       "a rate of exactly 1 is every session (a share), not 1%"},
+      {"Landing page,Sessions,Engagement rate", "/a,10,50", Json::array({nullptr, 5.0}),
+       "a rate above 1 is a percentage"},
+      {"Landing page,Sessions,Engagement rate", "/a,10,0.25", Json::array({nullptr, 2.5}),
+       "a rate below 1 is a share"},
       {"Landing page,Sessions,Engagement quality score", "/a,10,77", Json::array({nullptr, 0.0}),
        "a column Zelto does not know leaves the time unknown, never 0"},
       {"Landing page,Sessions,Average engagement time per active user", "/a,10,45",
@@ -150,6 +156,19 @@ TEST(Analytics, TheLandingPageReportsEngagementColumnsAreRead) {
         << c.why << ": " << a.dump();
     EXPECT_EQ(a["engagedSessions"], c.want[1]) << c.why;
   }
+}
+
+// A key's length is kept before its text in 7-bit groups: the lengths at
+// each group's edge come back whole (128 takes a second byte).
+TEST(Analytics, KeysOfEveryLengthComeBackWhole) {
+  const std::size_t lengths[] = {1, 127, 128, 129, 255, 256, 16383, 16384, 16385};
+  std::string csv = "Landing page,Session default channel group,Sessions\n";
+  Keys want;
+  for (std::size_t length : lengths) {
+    want.push_back("/" + std::string(length - 1, static_cast<char>('a' + want.size())));
+    csv += want.back() + ",Organic Search,1\n";
+  }
+  EXPECT_EQ(keys(read_text(csv)["rows"], "landing_organic"), want);
 }
 
 TEST(Analytics, OrganicDaysAndPageViews) {

@@ -3,6 +3,7 @@
 // their canonical pages, check family by check family.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "audit/groups/amp/amp.h"
@@ -183,6 +184,32 @@ TEST(UrlChecks, StatusesRedirectsAndLoops) {
   EXPECT_EQ(r["AM-005"].judged, 7);
   EXPECT_EQ(r["RE-019"].judged, 5);
   EXPECT_EQ(r["RE-019"].not_checkable, 2);  // /private/amp and /gone were not fetched
+}
+
+// Each status class at its edges: RE-020 takes 400 to 499, RE-019 500 to
+// 599, and the statuses beside them belong to the class next door.
+TEST(UrlChecks, StatusesAtTheEdgesOfTheirClass) {
+  struct Case {
+    int status;
+    const char* check;  // the one of RE-019 and RE-020 that flags it; "" neither
+  } cases[] = {{399, ""},       {400, "RE-020"}, {499, "RE-020"},
+               {500, "RE-019"}, {599, "RE-019"}, {600, ""}};
+  Site s;
+  std::vector<std::string> links;
+  for (const Case& c : cases) links.push_back("/s" + std::to_string(c.status));
+  s.add(page(S, "<html>", links));
+  for (const Case& c : cases)
+    s.add(page(S + "s" + std::to_string(c.status), "<html amp>", {}, "", c.status));
+  auto r = s.run();
+  for (const Case& c : cases) {
+    const std::string url = S + "s" + std::to_string(c.status);
+    const Finding want{url, "AMP URL returns " + std::to_string(c.status)};
+    for (const char* check : {"RE-019", "RE-020"}) {
+      const auto& got = r[check].findings;
+      const bool flagged = std::find(got.begin(), got.end(), want) != got.end();
+      EXPECT_EQ(flagged, std::string_view(c.check) == check) << check << " on " << c.status;
+    }
+  }
 }
 
 // An AMP URL that is noindex is flagged; an indexable AMP URL and a
