@@ -4,7 +4,7 @@
 set(ZELTO_FUZZ_HARNESSES robots sitemap extract normalize bodies report_tables report_csv
     report_xlsx report_cells logs share_file import_rows json link_header structured_data feeds
     bot_lists clarity microdata r2_listing page_heads
-    service_answers)
+    service_answers source_pulls hreflang mcp_requests online_answers share_install)
 set(ZELTO_FUZZ_LIBS_robots zelto_robots)
 set(ZELTO_FUZZ_LIBS_sitemap zelto_crawl)
 set(ZELTO_FUZZ_LIBS_extract zelto_crawl)
@@ -26,3 +26,8 @@ set(ZELTO_FUZZ_LIBS_microdata checks_schema_markup zelto_crawl)
 set(ZELTO_FUZZ_LIBS_r2_listing zelto_cloudflare)
 set(ZELTO_FUZZ_LIBS_page_heads zelto_stored_crawl zelto_crawl)
 set(ZELTO_FUZZ_LIBS_service_answers zelto_dataforseo zelto_calls)
+set(ZELTO_FUZZ_LIBS_source_pulls zelto_gsc zelto_ga4 zelto_bing zelto_lighthouse zelto_calls)
+set(ZELTO_FUZZ_LIBS_hreflang checks_hreflang zelto_crawl)
+set(ZELTO_FUZZ_LIBS_mcp_requests zelto_mcp)
+set(ZELTO_FUZZ_LIBS_online_answers zelto_online_sync PkgConfig::HTTPLIB)
+set(ZELTO_FUZZ_LIBS_share_install zelto_share PkgConfig::ZSTD)

@@ -19,7 +19,8 @@ import zipfile
 HARNESSES = ["robots", "sitemap", "extract", "normalize", "bodies", "report_tables",
              "report_csv", "report_xlsx", "report_cells", "logs", "share_file",
              "import_rows", "json", "link_header", "structured_data", "feeds", "bot_lists",
-             "clarity", "microdata", "r2_listing", "page_heads", "service_answers"]
+             "clarity", "microdata", "r2_listing", "page_heads", "service_answers",
+             "source_pulls", "hreflang", "mcp_requests", "online_answers", "share_install"]
 MB = 1 << 20
 
 
