@@ -414,6 +414,9 @@ async function set(code) {
     if (t) doc.title = t;
   }
   observe();
+  // The page wrote its dates in the language it had (the English texts
+  // under the translation hold them so): it draws them again in this one.
+  if (wasActive && typeof window.drawAll === 'function') window.drawAll();
 }
 
 function firstChoice() {

@@ -154,3 +154,19 @@ test('the AI cards of Connections read in German', {skip}, async () => {
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('dates drawn in Japanese are German once German is chosen', {skip}, async () => {
+  const {page, problems} = await inGerman('ja');
+  await page.evaluate(() => window.ZeltoShell.go('overview'));
+  await settled(page);
+  const CJK = /[\u3040-\u30ff\u4e00-\u9fff]/;
+  const before = await page.evaluate(() => document.querySelector('main.content').innerText);
+  assert.match(before, /\d+月\d+日/, 'the Overview shows a date in Japanese first');
+  await page.evaluate(() => window.ZeltoLang.set('de'));
+  await settled(page);
+  const after = await page.evaluate(() => document.querySelector('main.content').innerText);
+  const left = after.split('\n').filter((line) => CJK.test(line));
+  assert.deepEqual(left, [], 'no Japanese date or text is left in German');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
