@@ -3,9 +3,10 @@
 // private file: the groups and cards with nothing connected and no key
 // built in, saving, testing and removing a key against a loopback Chrome UX
 // Report stand-in, the Jira card and the export server form refusing what
-// they cannot reach, the Zelto Online sign-in taking https addresses only
-// and naming the host before a password is sent, the share gate, and no
-// serious accessibility fault, wide and narrow.
+// they cannot reach, Google's properties and Cloudflare's logging, and no
+// serious accessibility fault, wide and narrow. The Zelto Online sign-in
+// and the share gate are connections-online-engine-page; the questions
+// before a crawl starts are connections-gate-engine-page.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -14,17 +15,15 @@ const http = require('node:http');
 const os = require('node:os');
 const {spawn} = require('node:child_process');
 const path = require('node:path');
-const {startOnline} = require('./support/online-standin');
-const {browserForTests, CHROMIUM} = require('./support/browser');
-const {BRIDGE, engineFolders, runEngine, runEngineNow} = require('./support/engine-run');
+const {browserForTests} = require('./support/browser');
+const {runEngine} = require('./support/engine-run');
 const {settled} = require('./support/settle');
 const {loadFixture} = require('./support/fixtures');
 const {openRouted} = require('./support/engine-route');
 const {seriousViolations} = require('./support/axe');
 const {shoot} = require('./support/shots');
+const {DEMO, STORE, skip, scratch} = require('./support/connections-home');
 
-const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
-const STORE = ['chat', 'cloudflare', 'dataimport', 'drives', 'online', 'follow'];
 const GROUPS = [
   'Google', 'Microsoft', 'SEO Data', 'AI', 'Tickets', 'Server Log', 'Import Instead of Connecting',
   'Files and Storage', 'Alerts in Chat'
@@ -40,9 +39,7 @@ const FRESH_WORD = {
   tables: 'By File',
 };
 
-const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
-    !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the tree first` :
-                             false;
+
 const browser = browserForTests(test, skip);
 
 // A loopback Chrome UX Report: every record query answers 200 with a record.
@@ -121,14 +118,6 @@ function sftpStandIn() {
       });
     });
   });
-}
-
-function scratch(crux) {
-  const folders = engineFolders('zelto-conn-');
-  Object.assign(
-      folders.env,
-      {ZELTO_SECRETS_FILE: '1', ZELTO_ENDPOINT_CRUX_API: crux ? crux.base : 'http://127.0.0.1:9'});
-  return folders;
 }
 
 async function openPanel(page) {
@@ -595,298 +584,3 @@ test('Cloudflare logging is read for the site and its setup failure is said', {s
 // The Zelto Online section of Settings in expert mode, its server field drawn.
 // The sign-in form once the page has the engine's answers it asked for, so
 // that none of them draws the form again under what the test types.
-async function showSignIn(page) {
-  await page.evaluate(() => window.ZeltoSettings.open({section: 'Zelto Online'}));
-  await page.evaluate(() => window.ZeltoSettings.setMode('expert'));
-  await page.waitForSelector('#so-server');
-  await settled(page);
-}
-
-test('the Zelto Online sign-in takes https only and names the host first', {skip}, async () => {
-  const home = scratch();
-  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
-  try {
-    await showSignIn(page);
-    const cases = [
-      ['http://example.com', /starts with https:\/\//, null],
-      ['https://user:pw@online.example.org', /starts with https:\/\//, null],
-      ['ftp://online.example.org', /starts with https:\/\//, null],
-      ['https://online.example.org/', null, 'online.example.org'],
-      ['https://online.example.org:8443', null, 'online.example.org:8443'],
-    ];
-    // The line follows what is typed; under load the sheet may still be
-    // drawing the form again when the field is filled, so each case waits for it.
-    const lineSays = (refused, host) => page.waitForFunction(([pattern, want]) => {
-      const line = document.querySelector('#so-where');
-      if (!line) return false;
-      if (pattern) return new RegExp(pattern).test(line.textContent);
-      return (line.querySelector('.cn-host') || {}).textContent === want;
-    }, [refused && refused.source, host]);
-    for (const [typed, refused, host] of cases) {
-      await page.fill('#so-server', typed);
-      await lineSays(refused, host).catch(async () => {
-        const line = await page.textContent('#so-where');
-        assert.fail(`typed ${typed}, the line says: ${line}`);
-      });
-    }
-    await page.fill('#so-server', 'http://example.com');
-    await page.fill('#so-email', 'ann@example.com');
-    await page.fill('#so-pw', 'secret-pw');
-    await page.click('#so-go');
-    await page.waitForFunction(
-        () => /starts with https/.test(document.querySelector('#s-panes').textContent));
-    const links = await page.evaluate(
-        () => window.__ZELTO__.calls
-                  .filter(
-                      (c) => c.command === 'store' && c.args.cmd === 'online' &&
-                          c.args.action === 'link')
-                  .length);
-    assert.equal(links, 0, 'no password was sent to a plain http address');
-    assert.deepEqual(await seriousViolations(page, '#ssheet'), []);
-    await shoot(page, 'settings-online');
-    await page.evaluate(() => window.ZeltoSettings.open({section: 'Connections', focus: 'jira'}));
-    await page.waitForSelector('#s-conn [data-svc="jira"] #jc-site');
-    assert.deepEqual(await seriousViolations(page, '#ssheet'), []);
-    await shoot(page, 'settings-connections');
-    assert.deepEqual(problems, []);
-  } finally {
-    await page.close();
-    home.done();
-  }
-});
-
-test(
-    'an answer that redraws the sign-in form takes no keystroke from the field being typed in',
-    {skip}, async () => {
-      const home = scratch();
-      const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
-      try {
-        await showSignIn(page);
-        await page.fill('#so-server', '');
-        await page.focus('#so-server');
-        await page.keyboard.type('https://on');
-        // As the account's status arrives while the person types.
-        await page.evaluate(() => window.ZeltoOnlineSync.shared.draw());
-        await page.keyboard.type('line.example.org');
-        assert.equal(await page.inputValue('#so-server'), 'https://online.example.org');
-        assert.equal(await page.textContent('#so-where .cn-host'), 'online.example.org');
-        assert.equal(await page.evaluate(() => document.activeElement.id), 'so-server');
-        assert.deepEqual(problems, []);
-      } finally {
-        await page.close();
-        home.done();
-      }
-    });
-
-test('a wrong password is said, the right one signs in and out again', {skip}, async () => {
-  const online = await startOnline({storage: {used: 2e9, allowance: 10e9, left: 8e9, crawls: 3}});
-  const home = scratch();
-  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
-  try {
-    await showSignIn(page);
-    await page.fill('#so-server', online.base);
-    // The line under the field follows what is typed once the field has taken it.
-    await page.waitForFunction(
-        (host) => (document.querySelector('#so-where .cn-host') || {}).textContent === host,
-        online.base.replace('http://', ''));
-    await page.fill('#so-email', 'ann@example.com');
-    await page.fill('#so-pw', 'wrong');
-    await page.click('#so-go');
-    await page.waitForSelector('#s-panes .sg-form [role="alert"]');
-    assert.equal(await page.inputValue('#so-pw'), '', 'a refused password is not kept');
-    await page.fill('#so-pw', 'right');
-    await page.click('#so-go');
-    await page.waitForSelector('#so-out');
-    assert.match(await page.textContent('#s-panes'), /ann@example\.com · 127\.0\.0\.1:\d+/);
-    await page.waitForFunction(
-        () => /Zelto Online holds 2 GB of the 10 GB/.test(
-            document.querySelector('#s-panes').textContent));
-    assert.doesNotMatch(await page.textContent('body'), /right/);
-    assert.deepEqual(await seriousViolations(page, '#ssheet'), []);
-    await shoot(page, 'settings-online-signed-in');
-    await page.click('#so-out');
-    await page.waitForSelector('#so-go');
-    const asked = await page.evaluate(
-        () => window.__ZELTO__.calls.filter((c) => c.command === 'dialog.message')
-                  .map((c) => c.args.text));
-    assert.match(asked[asked.length - 1], /^Sign this (Mac|computer) out of Zelto Online\?/);
-    assert.deepEqual(problems, []);
-  } finally {
-    await page.close();
-    online.stop();
-    home.done();
-  }
-});
-
-test('a site whose Google account is not signed in is asked about once an hour', {skip}, async () => {
-  const home = scratch();
-  const set = runEngineNow(
-      home.env, ['connections', 'site-set', '--host', 'shop.example'],
-      JSON.stringify({gsc: 'sc-domain:shop.example', account: 'ann@example.com'}));
-  assert.equal(set.status, 0, set.err);
-  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
-  try {
-    const none = await page.evaluate(() => window.ZeltoConnections.problemsFor('other.example'));
-    assert.deepEqual(none, []);
-    const first =
-        page.evaluate(() => window.ZeltoConnections.gate('https://www.Shop.example/a', 'crawl'));
-    await page.waitForSelector('.kdlg [data-cn-go]');
-    assert.equal(await page.textContent('.kdlg h2'), 'Connections of shop.example Not Ready');
-    assert.match(
-        await page.textContent('.kdlg'),
-        /Google Search Console and Google Analytics 4: ann@example\.com is not signed in to Zelto\. This crawl would have no Google Search Console or Google Analytics 4 data\./);
-    assert.deepEqual(await seriousViolations(page, '.kdlg'), []);
-    await page.click('.kdlg [data-cn-go]');
-    assert.equal(await first, true);
-    assert.equal(
-        await page.evaluate(() => window.ZeltoConnections.gate('shop.example', 'crawl')), true);
-    assert.equal(await page.$('.kdlg'), null, 'asked again only after an hour');
-    const audit = page.evaluate(() => window.ZeltoConnections.gate('shop.example', 'audit'));
-    assert.equal(await audit, true, 'the hour holds for the host, whatever starts');
-    assert.deepEqual(problems, []);
-  } finally {
-    await page.close();
-    home.done();
-  }
-});
-
-test('the share gate asks a computer that is not signed in, for every kind', {skip}, async () => {
-  const home = scratch();
-  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
-  try {
-    const kinds = ['Share Progress', 'A share link', 'Publishing', 'Zelto Go on your phone'];
-    for (const kind of kinds) {
-      const asked = page.evaluate((k) => window.ZeltoShareGate.ensure(k), kind);
-      await page.waitForSelector('.kdlg #sg-pw');
-      assert.equal(await page.textContent('.kdlg h2'), 'Sign In to Share', kind);
-      await page.click('.kdlg [data-kclose]');
-      assert.equal(await asked, false, kind);
-    }
-    const route = await page.evaluate(() => window.ZeltoShareGate.route());
-    assert.equal(route.can, false);
-    assert.match(route.why, /not signed in to Zelto Online/);
-    assert.deepEqual(problems, []);
-  } finally {
-    await page.close();
-    home.done();
-  }
-});
-
-test(
-    'a crawl start asks about the site\'s connections first and starts only past them', {skip},
-    async () => {
-      const cases = [
-        {what: 'Crawl Without It', click: '.kdlg [data-cn-go]', starts: true},
-        {what: 'Cancel', click: '.kdlg [data-kclose]', starts: false},
-      ];
-      for (const c of cases) {
-        const home = scratch();
-        const set = runEngineNow(
-            home.env, ['connections', 'site-set', '--host', 'shop.example'],
-            JSON.stringify({gsc: 'sc-domain:shop.example', account: 'ann@example.com'}));
-        assert.equal(set.status, 0, set.err);
-        const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
-        try {
-          const started = page.evaluate(
-              () => Promise.resolve(window.startCrawl({url: 'https://shop.example/'}))
-                        .then((record) => !!record));
-          await page.waitForSelector('.kdlg [data-cn-go]');
-          assert.equal(await page.textContent('.kdlg h2'), 'Connections of shop.example Not Ready');
-          assert.equal(
-              await page.evaluate(() => window.App.lives.length), 0, 'nothing starts before');
-          await page.click(c.click);
-          assert.equal(await started, c.starts, c.what);
-          assert.equal(
-              await page.evaluate(() => window.App.lives.length), c.starts ? 1 : 0, c.what);
-          assert.equal(await page.evaluate(() => !!window.App.gateHeld), !c.starts, c.what);
-          assert.deepEqual(problems, [], c.what);
-        } finally {
-          await page.close();
-          home.done();
-        }
-      }
-    });
-
-test('a resume asks about the site\'s connections first', {skip}, async () => {
-  const cases = [
-    {what: 'Cancel', click: '.kdlg [data-kclose]', resumes: 0},
-    {what: 'Crawl Without It', click: '.kdlg [data-cn-go]', resumes: 1},
-  ];
-  for (const c of cases) {
-    const home = scratch();
-    const set = runEngineNow(
-        home.env, ['connections', 'site-set', '--host', '127.0.0.1'],
-        JSON.stringify({gsc: 'sc-domain:127.0.0.1', account: 'ann@example.com'}));
-    assert.equal(set.status, 0, set.err);
-    const fx = loadFixture(DEMO);
-    const run = fx.answers.sites[0].crawls[0].run;
-    const {page, problems} = await openRouted(browser, fx, home.env, STORE);
-    try {
-      const asked = page.evaluate((r) => window.resumeCrawl(r, {focus: true}), run);
-      await page.waitForSelector('.kdlg [data-cn-go]');
-      await page.click(c.click);
-      await asked;
-      const resumes = await page.evaluate(
-          () => window.__ZELTO__.calls
-                    .filter((x) => x.command === 'run_job' && x.args.kind === 'resume')
-                    .length);
-      assert.equal(resumes, c.resumes, c.what);
-      assert.deepEqual(problems.filter((p) => !/unknown job/.test(p)), [], c.what);
-    } finally {
-      await page.close();
-      home.done();
-    }
-  }
-});
-
-test(
-    'the queue\'s own start holds a site whose connections need a look and goes on with the next',
-    {skip}, async () => {
-      const home = scratch();
-      const set = runEngineNow(
-          home.env, ['connections', 'site-set', '--host', 'shop.example'],
-          JSON.stringify({gsc: 'sc-domain:shop.example', account: 'ann@example.com'}));
-      assert.equal(set.status, 0, set.err);
-      const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
-      try {
-        await page.evaluate(() => {
-          const Q = window.ZeltoQueue;
-          for (const url of ['https://shop.example/', 'https://other.example/'])
-            Q.add(Q.fromForm({url, kind: 'all', rps: 2}));
-          window.App.queueStarted = true;
-          return Q.fill(false);
-        });
-        // Nobody was asked: the held site waits, the other one crawls.
-        assert.equal(await page.$('.kdlg'), null, 'no dialog for a start nobody watches');
-        const crawled = () => page.evaluate(
-            () => window.__ZELTO__.calls
-                      .filter((c) => c.command === 'run_job' && c.args.kind === 'crawl')
-                      .map((c) => c.args.args.find((a) => /^https?:/.test(a))));
-        await page.waitForFunction(
-            () => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
-        assert.deepEqual(await crawled(), ['https://other.example/']);
-        const waiting = await page.evaluate(() => {
-          const Q = window.ZeltoQueue;
-          return Q.list().map((e) => [e.host, Q.waitSay(Q.rowWait(e))]);
-        });
-        assert.deepEqual(
-            waiting, [[
-              'shop.example',
-              'Waiting for you: the connections of shop.example need a look. Start Now tries again.'
-            ]]);
-        // Start Now is the user asking: the gate asks, and going on starts it.
-        await page.evaluate(() => window.localStorage.setItem('zelto-crawls-at-once', '4'));
-        const now = page.evaluate(() => window.ZeltoQueue.startNow(window.ZeltoQueue.list()[0].id));
-        await page.waitForSelector('.kdlg [data-cn-go]');
-        await page.click('.kdlg [data-cn-go]');
-        await now;
-        await page.waitForFunction(
-            () => window.__ZELTO__.calls.filter((c) => c.command === 'run_job').length === 2);
-        assert.deepEqual(await crawled(), ['https://other.example/', 'https://shop.example/']);
-        assert.equal(await page.evaluate(() => window.ZeltoQueue.list().length), 0);
-        assert.deepEqual(problems, []);
-      } finally {
-        await page.close();
-        home.done();
-      }
-    });

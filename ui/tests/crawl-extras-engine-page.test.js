@@ -1,4 +1,4 @@
-// The demo crawl with a few pages of each page group rendered in Chrome and
+// The demo crawl with one page of each page group rendered in Chrome and
 // the extra requests after the crawl (support/extras-crawl.js), read in the
 // window: the Overview's page groups are the crawl's templates, and Next
 // Actions asks for nothing the crawl already had. The Rendering tool's

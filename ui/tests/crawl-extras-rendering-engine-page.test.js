@@ -1,4 +1,4 @@
-// The demo crawl with a few pages of each page group rendered in Chrome and
+// The demo crawl with one page of each page group rendered in Chrome and
 // the extra requests after the crawl (support/extras-crawl.js), read in the
 // window: the Rendering tool counts the pages Chrome rendered. In a file of
 // its own, beside crawl-extras-engine-page, so that each stays well inside

@@ -5,74 +5,25 @@
 // projects record). Home draws the family, searches, filters and switches
 // to the list; the property view draws its crawls and cards, says what the
 // engine does not answer yet, and deletes crawls through the engine; both
-// pass axe without critical or serious violations.
+// pass axe without critical or serious violations. Home with one crawl of
+// one property (its settings, keys and portfolio heads) is
+// home-property-page.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const {openBrowser, CHROMIUM} = require('./support/browser');
-const {demoHost, answerWith, missing} = require('./support/engine-host');
 const {shoot} = require('./support/shots');
-const {settled} = require('./support/settle');
-
-const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
-                                        missing();
+const {homeCrawls} = require('./support/home-host');
 
 let browser;
 let host;
 let main;
 let rival;
-
-test.before(async () => {
-  if (skip) return;
-  host = await demoHost([['--max=20'], [], {host: 'localhost'}]);
-  main = `127.0.0.1_${host.port}`;
-  rival = `localhost_${host.port}`;
-  const record = {
-    competitors: {[main]: [rival, 'never-crawled.test']},
-    pinned: [rival],
-    recent: [rival]
-  };
-  const put = await host.words(['projects', 'put'], JSON.stringify(record));
-  assert.equal(put.status, 0, put.err);
-  browser = await openBrowser();
-});
-// The real engine answers what the fixture lacks; the one-time proposal to
-// put the competitors in a portfolio of their own is declined beforehand.
-async function prepare(page) {
-  await answerWith(page, host);
-  await page.addInitScript(
-      (h) => localStorage.setItem('zelto-rivals-declined', JSON.stringify([h])), main);
-  // Home keeps its view and its search: every page starts from the cards,
-  // whatever an earlier test left typed.
-  await page.addInitScript(() => {
-    localStorage.removeItem('zelto-home-view');
-    localStorage.removeItem('zelto-home-filter');
-  });
-}
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (host) host.close();
-});
-
-async function openPage() {
-  const opened = await browser.page({answers: {}, jobs: {}, engine: true}, prepare);
-  const {page} = opened;
-  await page.waitForFunction(() => window.App && window.App.loaded);
-  await page.waitForSelector('.hmfam');
-  // The projects record and the schedules answer arrive after the first draw.
-  await page.waitForSelector('.hmcomp:not(.hmcomp-head)');
-  await page.waitForFunction(() => window.ZeltoHome.schedulesAnswer());
-  return opened;
-}
-
-async function axe(page) {
-  const {default: AxeBuilder} = require('@axe-core/playwright');
-  const result = await new AxeBuilder({page}).include('#studio').analyze();
-  return result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
-      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-}
+const home = homeCrawls(
+    test, [['--max=20'], [], {host: 'localhost'}],
+    (m, r) => ({competitors: {[m]: [r, 'never-crawled.test']}, pinned: [r], recent: [r]}),
+    (h) => ({browser, host, main, rival} = h));
+const {skip, prepare, openPage, axe, openProperty} = home;
 
 test(
     'Home shows the property with its competitor, the counts, and that no crawl is scheduled',
@@ -211,11 +162,6 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
-
-async function openProperty(page) {
-  await page.click(`.hmcard-link[data-prop="${main}"] .hmhost`);
-  await page.waitForSelector('[data-card="pc-crawls"] tr[data-run]');
-}
 
 test(
     'the property view lists the crawls, and says what the engine does not serve yet', {skip},
@@ -419,161 +365,3 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
-
-// Home once the rival is deleted: the family has no crawled competitor.
-async function openLater() {
-  const opened = await browser.page({answers: {}, jobs: {}, engine: true}, prepare);
-  await opened.page.waitForFunction(() => window.App && window.App.loaded);
-  await opened.page.waitForSelector(`.hmcard-link[data-prop="${main}"]`);
-  await opened.page.waitForFunction(() => window.ZeltoHome.schedulesAnswer());
-  // Answers still coming draw Home again, which would take the focus a
-  // test gives a card.
-  await settled(opened.page);
-  return opened;
-}
-
-async function axeOf(page, selector) {
-  const {default: AxeBuilder} = require('@axe-core/playwright');
-  const result = await new AxeBuilder({page}).include(selector).analyze();
-  return result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
-      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-}
-
-async function ownSettings(name) {
-  const got = await host.words(['crawlsettings', 'get']);
-  assert.equal(got.status, 0, got.err);
-  // Stored under the site's address: "127.0.0.1:8000" for the key "127.0.0.1_8000".
-  return (JSON.parse(got.out).properties || {})[name.replace(/_(\d{1,5})$/, ':$1')] || {};
-}
-
-test(
-    'the property code and colour are chosen from Property Settings and kept by the engine', {skip},
-    async () => {
-      const {page, problems} = await openLater();
-      await openProperty(page);
-      assert.equal(await page.$('#pp-code'), null, 'no chip before a code is set');
-      await page.click('#pp-set');
-      await page.click('#kmenu button:has-text("Property Code…")');
-      await page.waitForSelector('#pm-code');
-      assert.equal(await page.textContent('.kdlg-box h2'), `Property Code of ${main}`);
-      await page.fill('#pm-code', 'a');
-      assert.equal(await page.textContent('[data-pmerr]'), '2 to 6 capital letters or digits.');
-      await page.fill('#pm-code', 'ab1cd2ef');
-      assert.equal(await page.inputValue('#pm-code'), 'AB1CD2', 'six at most');
-      await page.fill('#pm-code', 'z-t.9');
-      assert.equal(await page.inputValue('#pm-code'), 'ZT9', 'capitals and digits only');
-      assert.deepEqual(await axeOf(page, '.kdlg'), []);
-      await page.fill('#pm-code', 'zt9');
-      await page.press('#pm-code', 'Enter');
-      await page.waitForSelector('#pp-code');
-      assert.equal(await page.textContent('#pp-code'), 'ZT9');
-      assert.equal((await ownSettings(main)).code, 'ZT9');
-      const fresh = await openLater();
-      await fresh.page.waitForSelector(`.hmcard-link[data-prop="${main}"] .pmcode`);
-      assert.deepEqual(fresh.problems, []);
-      await fresh.page.close();
-
-      await page.click('#pp-set');
-      await page.click('#kmenu button:has-text("Color…")');
-      await page.waitForSelector('.pmswatches');
-      assert.equal(await page.textContent('.kdlg-box h2'), `Color of ${main}`);
-      assert.deepEqual(await axeOf(page, '.kdlg'), []);
-      await page.click('[data-color="#C38BF0"]');
-      await page.waitForFunction(() => !document.querySelector('.kdlg'));
-      assert.equal((await ownSettings(main)).color, '#C38BF0');
-      assert.match(await page.getAttribute('#pp-set .ppdot', 'style'), /195, 139, 240|#C38BF0/i);
-
-      await page.evaluate(() => window.ZeltoShell.go('home'));
-      await page.waitForSelector(`.hmcard-link[data-prop="${main}"] .pmcode`);
-      assert.equal(await page.textContent(`.hmcard-link[data-prop="${main}"] .pmcode`), 'ZT9');
-      await page.click(`.hmcard-link[data-prop="${main}"] .pmcode`);
-      await page.click('[data-pmremove]');
-      await page.waitForFunction(() => !document.querySelector('.hmcard-link .pmcode'));
-      assert.equal((await ownSettings(main)).code, undefined, 'the code is removed');
-      assert.deepEqual(problems, []);
-      await page.close();
-    });
-
-test('Ctrl+Backspace on a focused property or crawl row asks to delete it', {skip}, async () => {
-  const {page, problems} = await openLater();
-  await page.focus(`.hmcard-link[data-prop="${main}"] .hmhost`);
-  await page.keyboard.press('Control+Backspace');
-  await page.waitForSelector('[data-delprops]');
-  assert.equal(await page.textContent('.kdlg-box h2'), `Delete ${main}?`);
-  await page.click('.kdlg [data-kclose]');
-  await openProperty(page);
-  await page.focus('[data-card="pc-crawls"] tr[data-run]');
-  await page.keyboard.press('Control+Backspace');
-  await page.waitForSelector('[data-delprops]');
-  assert.equal(
-      await page.textContent('.kdlg-box h2'), `Delete ${main}?`,
-      'its only crawl: the property is asked for');
-  await page.click('.kdlg [data-kclose]');
-  const sites = JSON.parse((await host.answer('sites', {})).text);
-  assert.deepEqual(sites.map((s) => s.host), [main], 'nothing deleted without an answer');
-  assert.deepEqual(problems, []);
-  await page.close();
-});
-
-test(
-    'a live crawl card shows its fetched / found pair large and refreshes it', {skip}, async () => {
-      const {page, problems} = await openLater();
-      await page.evaluate(() => {
-        const record = window.ZeltoControls.newRecord({url: 'http://127.0.0.1:9/', job: 9});
-        Object.assign(record, {fetched: 7, queued: 13});
-        window.App.lives.push(record);
-        window.App.browse = true;
-        window.ZeltoHome.draw();
-      });
-      await page.waitForSelector('#hm-num .hmbig');
-      const line = () => page.evaluate(() => {
-        const p = document.getElementById('hm-num');
-        return [p.querySelector('.hmbig').textContent, p.textContent];
-      });
-      const [big, all] = await line();
-      assert.equal(big, '7 / 20');
-      assert.match(all, /^7 \/ 20 URLs \(35%\) · /);
-      await page.evaluate(() => (window.App.lives[0].fetched = 12));
-      await page.waitForFunction(
-          () => document.querySelector('#hm-num .hmbig').textContent === '12 / 25');
-      assert.deepEqual(await axe(page), []);
-      await page.evaluate(() => window.App.lives.splice(0));
-      assert.deepEqual(problems, []);
-      await page.close();
-    });
-
-test('the list groups properties under foldable portfolio heads', {skip}, async () => {
-  const before = JSON.parse((await host.answer('projects', {action: 'get'})).text);
-  const folders = [{id: 'acme', name: 'Acme', color: '#4C8DFF', sites: [main]}];
-  const put =
-      await host.words(['projects', 'put'], JSON.stringify(Object.assign({}, before, {folders})));
-  assert.equal(put.status, 0, put.err);
-  const {page, problems} = await browser.page({answers: {}, jobs: {}, engine: true}, async (p) => {
-    await prepare(p);
-    await p.addInitScript(() => localStorage.setItem('zelto-home-view', 'list'));
-  });
-  await page.waitForSelector('[data-ktable="home"] .hmgrp');
-  const rows = () => page.$$eval(
-      '[data-ktable="home"] tbody tr',
-      (trs) => trs.map(
-          (tr) => tr.classList.contains('ktgroup') ?
-              `head ${tr.textContent.replace(/\s+/g, ' ').trim()}` :
-              tr.getAttribute('data-host')));
-  // The competitor, while it is still a property, comes under its owner.
-  const listed = JSON.parse((await host.answer('sites', {})).text).map((s) => s.host);
-  assert.deepEqual(
-      await rows(), ['head Acme1 property', main, ...(listed.includes(rival) ? [rival] : [])]);
-  assert.deepEqual(await axe(page), []);
-  await page.click('.hmgrp[data-org="acme"] .kfold');
-  await page.waitForSelector('.hmgrp.folded');
-  assert.deepEqual(await rows(), ['head Acme1 property']);
-  assert.deepEqual(
-      await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-home-folded-orgs'))),
-      ['acme']);
-  await page.click('.hmgrp[data-org="acme"] .kfold');
-  await page.waitForSelector(`tr[data-prop="${main}"]`);
-  const back = await host.words(['projects', 'put'], JSON.stringify(before));
-  assert.equal(back.status, 0, back.err);
-  assert.deepEqual(problems, []);
-  await page.close();
-});

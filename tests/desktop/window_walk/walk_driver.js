@@ -467,20 +467,37 @@
     const choice = () => $('dialog.kmodal [data-choice="stop"]');
     await until(choice, 'the stop question');
     await shot(`stop-ask-${tag}`);
+    // The stopped toast is drawn as the job ends and hides after a few
+    // seconds, which on a loaded machine can pass before the crawl's
+    // Overview is open: its text is taken as it is drawn.
+    const toastSeen = new Promise((resolve) => {
+      const el = $('#toast');
+      const watch = new MutationObserver(() => {
+        const text = !el.hidden && el.querySelector('.ktoast-t');
+        if (!text || !/^Crawl /.test(text.textContent)) return;
+        watch.disconnect();
+        resolve(text.textContent);
+      });
+      watch.observe(el, { childList: true, subtree: true, characterData: true, attributes: true });
+    });
     choice().click();
     await until(() => window.App.lastJob && window.App.lastJob.run === run && !window.App.lives.length,
         'the stopped crawl to end');
     await until(() => $('#endbanner') ||
         (window.App.run === run && window.App.section === 'overview' && $('#studio .ov')),
         'the end of the stopped crawl');
-    await sleep(300);
-    const toast = $('#toast');
     const banner = $('#endbanner');
+    // A banner instead of the toast is reported as it is, without waiting
+    // for a toast that will not come; a toast not drawn within a minute is
+    // reported missing.
+    const toast = banner ? null : await Promise.race([toastSeen,
+      new Promise((resolve) => setTimeout(() => resolve(null), 60000))]);
+    await sleep(300);
     const job = window.App.lastJob;
     report.stop = {
       run, ok: job.ok, stopped: !!job.stopped, result: job.result || null,
       banner: banner ? banner.textContent : null,
-      toast: toast && !toast.hidden ? $('#toast .ktoast-t').textContent : null,
+      toast,
       open: window.App.run, section: window.App.section,
       status: $('#studio .ov') ? $('#studio .ov').textContent.slice(0, 400) : null,
       recrawl: [...document.querySelectorAll('#studio .ov button')].map((b) => b.textContent)

@@ -77,12 +77,11 @@ async function serveFolder(root, dir, name = 'port') {
 
 function serveDemo(dir) { return serveFolder(path.join(ROOT, 'demo', 'site'), dir); }
 
-// A data folder with the demo site crawled once per entry of `crawls`,
-// oldest first: each the extra crawl options (e.g. ['--max=20']), or
-// {host, options} to crawl it under another name of the loopback address
-// ("localhost"), which the engine keeps as another property.
-async function demoHost(crawls) {
-  const {dir, env, done: remove} = engineFolders('zelto-host-');
+// A fresh home for an engine host that crawls the demo site: {dir, env,
+// done}, as engineFolders, with the folders the demo's crawls write to.
+function demoFolders() {
+  const folders = engineFolders('zelto-host-');
+  const {dir, env} = folders;
   env.XDG_DATA_HOME = path.join(dir, 'share');
   fs.mkdirSync(env.XDG_DATA_HOME);
   // Reports, workbooks and exports land in the test's own folder.
@@ -90,6 +89,36 @@ async function demoHost(crawls) {
   fs.mkdirSync(env.ZELTO_DOWNLOADS);
   // The demo's failing pages are asked again after a hundredth of the wait.
   env.ZELTO_BACKOFF_PERCENT = '1';
+  return folders;
+}
+
+// The folders of a demo host that crawls keep: a copy of them holds its
+// crawls.
+const KEPT = ['data', 'runs', 'share'];
+
+// The demo host over its folders and the crawls made there ({runs, start,
+// port}, as demoHost gives them).
+function demoHostOver({dir, env, done}, {runs, start, port}) {
+  return {
+    dir,
+    env,
+    runs,
+    start,
+    port,
+    answer: (command, args) => answer(env, command, args),
+    job: (kind, args) => job(env, kind, args),
+    words: (words, input) => runHost(env, words, input),
+    close: done,
+  };
+}
+
+// A data folder with the demo site crawled once per entry of `crawls`,
+// oldest first: each the extra crawl options (e.g. ['--max=20']), or
+// {host, options} to crawl it under another name of the loopback address
+// ("localhost"), which the engine keeps as another property.
+async function demoHost(crawls) {
+  const folders = demoFolders();
+  const {dir, env} = folders;
   const served = await serveDemo(dir);
   const start = `http://127.0.0.1:${served.port}/`;
   const runs = [];
@@ -108,17 +137,7 @@ async function demoHost(crawls) {
   } finally {
     served.child.kill('SIGTERM');
   }
-  return {
-    dir,
-    env,
-    runs,
-    start,
-    port: served.port,
-    answer: (command, args) => answer(env, command, args),
-    job: (kind, args) => job(env, kind, args),
-    words: (words, input) => runHost(env, words, input),
-    close: remove,
-  };
+  return demoHostOver(folders, {runs, start, port: served.port});
 }
 
 // The engine host over a data folder a test made itself (engineFolders):
@@ -142,6 +161,9 @@ async function answerWith(page, host) {
 module.exports = {
   missing,
   demoHost,
+  demoFolders,
+  demoHostOver,
+  KEPT,
   hostFor,
   serveFolder,
   answerWith

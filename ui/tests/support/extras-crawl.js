@@ -1,12 +1,14 @@
-// The demo crawl with a few pages of each page group rendered in Chrome and
-// the extra requests after the crawl, crawled by the real engine host
-// before a file's tests, and a page reading it in the window. The
-// crawl-extras-*-engine-page test files share it, each in its own process
-// and inside its own time limit.
+// The demo crawl with one page of each page group rendered in Chrome and
+// the extra requests after the crawl, crawled by the real engine host once
+// a run (support/shared-crawl.js) before the first of the files' tests, and
+// a page reading it in the window. The crawl-extras-*-engine-page test
+// files share it, each in its own process and inside its own time limit,
+// over a copy of its own.
 'use strict';
 const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./browser');
-const {demoHost, answerWith, missing} = require('./engine-host');
+const {answerWith, missing} = require('./engine-host');
+const {sharedDemoHost} = require('./shared-crawl');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -19,7 +21,7 @@ function extrasCrawl(test) {
   let data;
   test.before(async () => {
     if (skip) return;
-    host = await demoHost([['--render=g2', '--extra-requests']]);
+    host = await sharedDemoHost('extras', [['--render=g1', '--extra-requests']]);
     data = JSON.parse((await host.answer('crawl_data', {run: host.runs[0]})).text);
     browser = await openBrowser();
   });

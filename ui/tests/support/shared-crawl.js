@@ -1,0 +1,120 @@
+// One demo crawl made once for the test files of a run that read the same
+// one. scripts/test-node gives the run a folder (ZELTO_SHARED_CRAWLS); the
+// first file to ask for a crawl by its name makes it, keeps a copy of its
+// folders there and tells the files waiting for it, which each go on over a
+// copy of their own. A file run alone, or one whose maker ended without a
+// crawl, crawls for itself.
+//
+// Which file makes it is settled by who listens first on the crawl's
+// socket in that folder: a file that cannot listen there connects, and
+// hears the crawl's record, or the socket's end when its maker went away.
+'use strict';
+const fs = require('node:fs');
+const net = require('node:net');
+const path = require('node:path');
+const {demoHost, demoFolders, demoHostOver, KEPT} = require('./engine-host');
+
+const SHARED = process.env.ZELTO_SHARED_CRAWLS || '';
+
+// A demo host with the crawls `crawls` (as demoHost takes them), made once
+// a run under `name`.
+async function sharedDemoHost(name, crawls) {
+  if (!SHARED) return demoHost(crawls);
+  const base = path.join(SHARED, name);
+  const paths = {copy: base, record: `${base}.json`, socket: `${base}.sock`};
+  const made = readRecord(paths.record);
+  if (made) return copyOf(paths.copy, made);
+  const server = await listenOn(paths.socket);
+  if (server) {
+    // The maker may have told its last file and gone since the record was
+    // looked for.
+    const since = readRecord(paths.record);
+    if (!since) return makeAndShare(server, paths, crawls);
+    server.close();
+    return copyOf(paths.copy, since);
+  }
+  const heard = await recordFrom(paths.socket) || readRecord(paths.record);
+  return heard ? copyOf(paths.copy, heard) : demoHost(crawls);
+}
+
+// The crawls' record kept in `file`, or null when there is none yet.
+function readRecord(file) {
+  try {
+    return JSON.parse(fs.readFileSync(file, 'utf8'));
+  } catch (e) {
+    return null;
+  }
+}
+
+// A server listening on the socket `file`, or null when another file's is.
+function listenOn(file) {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', (e) => (e.code === 'EADDRINUSE' ? resolve(null) : reject(e)));
+    server.listen(file, () => resolve(server));
+  });
+}
+
+// The record the maker listening on `file` sends once its crawls are made,
+// or null when it ends without one (or no longer listens).
+function recordFrom(file) {
+  return new Promise((resolve) => {
+    let text = '';
+    const socket = net.connect(file);
+    socket.setEncoding('utf8');
+    socket.on('data', (d) => (text += d));
+    socket.on('error', () => resolve(null));
+    socket.on('close', () => {
+      try {
+        const record = JSON.parse(text);
+        resolve(record.runs ? record : null);
+      } catch (e) {
+        resolve(null);
+      }
+    });
+  });
+}
+
+// Makes the crawls, keeps a copy of their folders, writes their record,
+// then tells every file waiting on `server`: {runs, start, port}, or an
+// error that sends each to crawl for itself.
+async function makeAndShare(server, paths, crawls) {
+  const waiting = new Set();
+  let told = null;
+  server.on('connection', (c) => {
+    c.on('error', () => {});
+    if (told !== null) return c.end(told);
+    waiting.add(c);
+    c.on('close', () => waiting.delete(c));
+  });
+  try {
+    const host = await demoHost(crawls);
+    const record = {runs: host.runs, start: host.start, port: host.port};
+    for (const kept of KEPT)
+      fs.cpSync(
+          path.join(host.dir, kept), path.join(paths.copy, kept),
+          {recursive: true, preserveTimestamps: true});
+    fs.writeFileSync(`${paths.record}.part`, JSON.stringify(record));
+    fs.renameSync(`${paths.record}.part`, paths.record);
+    told = JSON.stringify(record);
+    return host;
+  } catch (e) {
+    told = JSON.stringify({error: e.message});
+    throw e;
+  } finally {
+    for (const c of waiting) c.end(told);
+    server.close();
+  }
+}
+
+// A demo host over a copy of the crawls kept in `copy`.
+function copyOf(copy, record) {
+  const folders = demoFolders();
+  for (const kept of KEPT)
+    fs.cpSync(
+        path.join(copy, kept), path.join(folders.dir, kept),
+        {recursive: true, preserveTimestamps: true});
+  return demoHostOver(folders, record);
+}
+
+module.exports = {sharedDemoHost};
