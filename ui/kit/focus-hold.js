@@ -42,7 +42,7 @@ let pending = false;
 function doc() { return window.document; }
 
 function usable(el) {
-  if (!el || el.disabled || el.closest('[hidden], [inert]')) return false;
+  if (!el || el.disabled || el.closest('[hidden]') || el.closest('[inert]')) return false;
   if (el.getAttribute('tabindex') === '-1') return false;
   return el.getClientRects().length > 0;
 }
@@ -155,7 +155,9 @@ function holdTab(ev) {
 }
 
 // The screen shown: its heading, else the content area itself.
-const PAGE_HEAD = ['main.content .center .khead h1', 'main.content h1', 'main.content'];
+const PAGE_HEAD = [
+  ['main.content', '.center', '.khead', 'h1'], ['main.content', 'h1'], ['main.content']
+].map((parts) => parts.join(' '));
 
 function focusPage() {
   if (top()) return;

@@ -345,19 +345,24 @@ function stripItems(m, latest, live) {
     const prev = typeof window.crawlMeta === 'function' && App.prevRun ?
         window.crawlMeta(App.prevRun) :
         null;
-    const vs = prev ? `vs. ${K.crawlDate(prev)}` : 'vs. Previous Crawl';
+    const vs = prev ? `Compared with ${K.crawlDate(prev)}` : 'vs. Previous Crawl';
     const n = diff.new.length;
     const fixed = Array.isArray(diff.fixed) ? diff.fixed.length : Number(diff.fixed) || 0;
+    // Each label is a whole text and the crawl compared with its own line,
+    // so that a language translates both (a label put together from pieces
+    // kept "Check" and "vs." in English).
     items.push({
       v: n,
-      l: `${n === 1 ? 'Check' : 'Checks'} Newly Flagged ${vs}`,
+      l: n === 1 ? 'Check Newly Flagged' : 'Checks Newly Flagged',
+      sub: vs,
       tone: n ? 'bad' : '',
       info: 'prNewChecks',
       go: 'compare'
     });
     items.push({
       v: fixed,
-      l: `${fixed === 1 ? 'Check' : 'Checks'} Resolved ${vs}`,
+      l: fixed === 1 ? 'Check Resolved' : 'Checks Resolved',
+      sub: vs,
       tone: fixed ? 'ok' : '',
       info: 'prResolved',
       go: 'compare'

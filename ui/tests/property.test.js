@@ -143,13 +143,22 @@ test('the strip: live counts, checks not run, and the comparison with the earlie
       load({issues, diff: {new: ['a', 'b'], fixed: ['c'], comparable: true}});
   const m = run({});
   const cells = (items) => plain(items).map((i) => [i.l, i.v, i.tone || '']);
-  assert.deepEqual(cells(P.stripItems(m, m, null)), [
-    ['URLs (Latest Crawl)', 7, ''],
-    ['Must Fix Checks', 1, 'bad'],
-    ['Review Checks', 1, 'warn'],
-    ['Checks Newly Flagged vs. Previous Crawl', 2, 'bad'],
-    ['Check Resolved vs. Previous Crawl', 1, 'ok'],
+  // Each label is a whole English text of the tables, and what the crawl is
+  // compared with is its own line, so that a language translates both
+  // (labels put together from pieces kept "Check" and "vs." in English).
+  const tiles = plain(P.stripItems(m, m, null));
+  assert.deepEqual(tiles.map((i) => [i.l, i.sub || '', i.v, i.tone || '']), [
+    ['URLs (Latest Crawl)', '', 7, ''],
+    ['Must Fix Checks', '', 1, 'bad'],
+    ['Review Checks', '', 1, 'warn'],
+    ['Checks Newly Flagged', 'vs. Previous Crawl', 2, 'bad'],
+    ['Check Resolved', 'vs. Previous Crawl', 1, 'ok'],
   ]);
+  const sources = new Set(require('../i18n/lang/en.json'));
+  for (const t of tiles) {
+    assert.ok(sources.has(t.l), `an English source: ${t.l}`);
+    if (t.sub) assert.ok(sources.has(t.sub), `an English source: ${t.sub}`);
+  }
   const blocked = run({state: 'blocked'});
   const notRun = cells(P.stripItems(blocked, run({run: 'r3'}), null));
   assert.deepEqual(notRun.slice(0, 3), [
