@@ -402,6 +402,12 @@ function markScope(section) {
   doc().body.classList.toggle('scope-global', global || (!App.data && !App.live));
 }
 
+// All Flags' tabs that are a list of their own, titled by it.
+const FLAG_TAB_TITLE = {
+  tickets: 'Tickets',
+  alerts: 'Alerts'
+};
+
 // The toolbar's title: while a crawl runs live (its screen shows in every
 // section but the global ones), its host and its state; else the section.
 function drawTitle(section) {
@@ -418,7 +424,8 @@ function drawTitle(section) {
     ]);
     return;
   }
-  vt.textContent = LABEL(section);
+  vt.textContent =
+      section === 'issues' && FLAG_TAB_TITLE[App.tab] ? FLAG_TAB_TITLE[App.tab] : LABEL(section);
 }
 
 function dispatch() {
