@@ -86,18 +86,21 @@ std::string copy_name(const std::filesystem::path& runs, const std::filesystem::
   const std::string account = pack::account_id();
   if (sent.contains(pack::blob_id(account, packed_id))) return packed_id;
   const std::string own = packed_id + std::string(OWN_NAME);
-  if (sent.contains(pack::blob_id(account, own))) return own;
+  const bool sent_own = sent.contains(pack::blob_id(account, own));
   const std::vector<std::string> others = port_sites_of(runs, site);
-  if (others.empty()) return packed_id;
-  // No clear answer counts as a copy there: nothing is sent over it.
-  if (mirror::held(pack::blob_id(pack::account_id(), packed_id)) == false) return packed_id;
-  const std::string name = packed_id + std::string(OWN_NAME);
+  if (others.empty() && !sent_own) return packed_id;
+  // No clear answer counts as a copy there: nothing is sent over it. A
+  // copy sent under the own name before keeps that name, so its link
+  // keeps opening the newest copy.
+  const bool clear = mirror::held(pack::blob_id(account, packed_id)) == false;
+  if (clear && !sent_own) return packed_id;
+  if (clear || others.empty()) return own;
   std::string owners;
   for (const std::string& o : others) owners += (owners.empty() ? "" : " or ") + o;
   note = "A copy named " + packed_id + " was already on the share service and may be the one " +
          owners + " published before sites on one host had copies of their own, so it " +
-         "was left as it was and this copy of " + site.address() + " was sent as " + name + ".";
-  return name;
+         "was left as it was and this copy of " + site.address() + " was sent as " + own + ".";
+  return own;
 }
 
 // The crawls of the site that ran to their end, by the run list's rule.

@@ -120,6 +120,17 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
   return first.is_null() ? damaged : first;
 }
 
+std::string stop_words_outside(const std::string& why) {
+  static constexpr std::string_view BUTTON = "Resume continues it";
+  std::string out = why;
+  for (std::size_t at = out.find(BUTTON); at != std::string::npos;
+       at = out.find(BUTTON, at + BUTTON.size())) {
+    out.replace(at, BUTTON.size(), "Resume in the Zelto app continues it");
+    at += std::string_view("Resume in the Zelto app").size();
+  }
+  return out;
+}
+
 Json comparison_base(const Json& crawls, const Json& crawl) {
   const Site site = site_of(crawl.value("host", std::string()));
   const std::string run = crawl.value("run", std::string());

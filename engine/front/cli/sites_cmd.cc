@@ -42,7 +42,7 @@ std::string verdict(const Json& c) {
   // A crawl that stopped early (the disk guard, a block) is no complete
   // crawl, whatever share of the fetched pages answered.
   if (c.value("stopped", false)) {
-    std::string why = c.value("stopped_why", std::string());
+    std::string why = runs::stop_words_outside(c.value("stopped_why", std::string()));
     std::int64_t left = c.value("left", std::int64_t{0});
     return "stopped early" + (why.empty() ? std::string() : " (" + terminal_safe(why) + ")") +
            ", " + n(Json(left)) + " URL" + (left == 1 ? "" : "s") +

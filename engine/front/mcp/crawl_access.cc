@@ -176,7 +176,7 @@ Json completeness_note(const std::string& mode, const Json& led) {
 Json stopped_note(const Json& st) {
   auto it = st.find("stopped");
   if (it == st.end() || !it->is_string() || it->get<std::string>().empty()) return nullptr;
-  return "this crawl stopped early (" + it->get<std::string>() +
+  return "this crawl stopped early (" + runs::stop_words_outside(it->get<std::string>()) +
          "): its pages, findings and counts cover only what it fetched, not the whole site";
 }
 

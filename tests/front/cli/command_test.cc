@@ -970,6 +970,22 @@ TEST_F(Zelto, ExportAndSites) {
   Ran missing = sh("zelto export nosuch findings --out " + quote(file.string()));
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(read_text(file).substr(0, head.size()), head);
+  // The file's name says its format when none is asked for, and a format
+  // its name contradicts is refused before anything is written.
+  fs::path named_json = *root_ / "findings.json";
+  Ran as_json = sh("zelto export shop.test-1 findings --out " + quote(named_json.string()));
+  EXPECT_EQ(as_json.status, 0) << as_json.err;
+  EXPECT_EQ(loads(read_text(named_json)).size(), 3u) << read_text(named_json);
+  fs::path csv_asked = *root_ / "asked.json";
+  Ran clash =
+      sh("zelto export shop.test-1 findings --format csv --out " + quote(csv_asked.string()));
+  EXPECT_EQ(clash.status, 2);
+  EXPECT_NE(clash.err.find("argument --out: the file " + csv_asked.string() +
+                           " is named .json but --format csv writes CSV: name the file .csv or "
+                           "leave --format out"),
+            std::string::npos)
+      << clash.err;
+  EXPECT_FALSE(fs::exists(csv_asked));
   Ran bad = sh("zelto export shop.test-1 pages --out /nonexistent/folder/x.csv");
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err.rfind("zelto: the file /nonexistent/folder/x.csv cannot be written", 0), 0u)

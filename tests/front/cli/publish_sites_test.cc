@@ -202,5 +202,36 @@ TEST_F(PublishSites, NoClearAnswerAboutTheHostsNameKeepsTheCopyApart) {
   }
 }
 
+// A bare host's second publish knows its own first copy, though sites on
+// other ports of the host have crawls here: it sends over it, so the first
+// link keeps opening the newest copy.
+TEST_F(PublishSites, ABareHostsSecondPublishReplacesItsOwnFirstCopy) {
+  testkit::ShareStandIn share(root_ / "share");
+  const auto first = nlohmann::json::parse(published("127.0.0.1", share, true), nullptr, false);
+  ASSERT_TRUE(first.is_object() && first.contains("blob_id")) << first.dump();
+  EXPECT_FALSE(first.contains("note"));
+  const auto again = nlohmann::json::parse(published("127.0.0.1", share, true), nullptr, false);
+  ASSERT_TRUE(again.is_object()) << again.dump();
+  EXPECT_EQ(again.value("blob_id", ""), first["blob_id"]) << again.dump();
+  EXPECT_FALSE(again.contains("note")) << again.dump();
+}
+
+// Only the crawls that ran to their end go into the copy and its counts: a
+// newer crawl of the site stopped early is left out.
+TEST_F(PublishSites, OnlyCrawlsThatRanToTheirEndArePublishedAndCounted) {
+  testkit::ShareStandIn share(root_ / "share");
+  store({"shop.test-2", "https://www.shop.test/", 4}, 1800000000);
+  {
+    sql::Db db(root_ / "runs" / "shop.test-2" / "crawl.sqlite");
+    db.execute("INSERT OR REPLACE INTO settings VALUES('stopped', ?)",
+               {"by the user after 4 fetched; Resume continues it"});
+    db.execute(
+        "INSERT OR REPLACE INTO urls(url, state) VALUES('https://www.shop.test/left', 'queued')");
+    db.commit();
+  }
+  const std::string line = published("shop.test", share);
+  EXPECT_EQ(line.rfind("1 crawl of shop.test, 17 URLs,", 0), 0u) << line;
+}
+
 }  // namespace
 }  // namespace zelto::cli

@@ -428,6 +428,15 @@ TEST(Names, WhatKeepsACrawlFromBeingWhole) {
   for (const Case& c : cases) EXPECT_EQ(partial_words(c.crawl), c.words) << c.crawl;
 }
 
+// A stop sentence the window's Resume button reads as it stands says,
+// outside the window, where a crawl is resumed.
+TEST(Names, AStopSentenceSaysWhereTheCrawlIsResumed) {
+  EXPECT_EQ(runs::stop_words_outside("by the user after 5 fetched; Resume continues it"),
+            "by the user after 5 fetched; Resume in the Zelto app continues it");
+  EXPECT_EQ(runs::stop_words_outside("by the site after 3 fetched: 503"),
+            "by the site after 3 fetched: 503");
+}
+
 // The comparison base of a crawl is the site's newest earlier crawl that
 // ran to its end, of the whole site or of the crawl's own kind.
 TEST(Names, TheComparisonBaseIsTheNewestEarlierCrawlThatRanToItsEnd) {

@@ -204,6 +204,26 @@ TEST_F(Control, StartCrawlFirstCallPlansAndStartsNothing) {
           .starts_with("the settings file has problems; fix them with set_settings first: "));
 }
 
+// A site that is being crawled is never planned for approval: its plan is
+// refused with a sentence naming the crawl that runs, and so is a token
+// given for it before that crawl began.
+TEST_F(Control, StartCrawlRefusesASiteThatIsBeingCrawled) {
+  Json first = call("start_crawl", {{"url", "shop.test"}});
+  ASSERT_EQ(first["started"], false);
+  std::filesystem::path run = runs_->crawl("busy", "https://shop.test/", "", "");
+  FakeJob job(runs_->root, run, Json::object());
+  const std::string said =
+      "shop.test is being crawled now (crawl busy), and a site is crawled once at a time: wait "
+      "for that crawl to end (list_crawls shows it running), or stop it with stop_crawl, then "
+      "start this one";
+  EXPECT_EQ(refusal("start_crawl", {{"url", "https://www.shop.test/"}}), said);
+  EXPECT_EQ(
+      refusal("start_crawl", {{"url", "shop.test"}, {"confirm_token", first["confirm_token"]}}),
+      said);
+  EXPECT_EQ(call("start_crawl", {{"url", "other.test"}})["started"], false)
+      << "another site is planned as before";
+}
+
 TEST_F(Control, SettingsChangesThatLoosenACrawlWaitForTheToken) {
   Json plain =
       call("set_settings", {{"changes", {{"max_urls", 500}}}, {"property", "WWW.Shop.test"}});
