@@ -74,6 +74,11 @@ function startDrag(ev, grip) {
     card.classList.remove('hmdrag');
     doc().body.classList.remove('hmdragging');
     if (moved) keepOrder();
+    // Home was drawn again while the card moved (a late answer): now it is.
+    if (window.App && window.App.homeHeld) {
+      window.App.homeHeld = false;
+      if (window.App.section === 'home') base.draw();
+    }
   };
   doc().addEventListener('pointermove', move);
   doc().addEventListener('pointerup', up);

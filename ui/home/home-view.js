@@ -678,6 +678,12 @@ function restoreSearch(typed) {
 function draw() {
   const studio = byId('studio');
   if (!studio) return;
+  // A card being dragged would be drawn away from under the pointer: the
+  // drawing waits for the drag to end (home-order.js draws then).
+  if (doc().body.classList.contains('hmdragging')) {
+    App.homeHeld = true;
+    return;
+  }
   App.view = 'technical';
   const tabs = byId('tabs');
   if (tabs) tabs.hidden = true;

@@ -88,6 +88,36 @@ test('dragging a card puts it in your order, kept in the projects record', {skip
 });
 
 test(
+    'a late answer that draws Home again in the middle of a drag keeps the drag', {skip},
+    async () => {
+      await record({order: [main, 'gone.test']});
+      const {page, problems} = await openHome();
+      await page.selectOption('#hm-sort', 'name');
+      await page.waitForFunction(
+          () => JSON.parse(localStorage.getItem('zelto-home-filter') || '{}').sort === 'name');
+      const first = await settledBox(page, '#studio .hmfam >> nth=0 >> .hmgrip');
+      const second = await settledBox(page, '#studio .hmfam >> nth=1');
+      const before = await familyHosts(page);
+      await page.mouse.move(first.x + first.width / 2, first.y + first.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(second.x + 20, second.y + second.height * 0.5, {steps: 4});
+      // The late answer lands mid-drag and asks Home to draw again.
+      await page.evaluate(() => window.ZeltoHome.draw());
+      await page.mouse.move(second.x + 40, second.y + second.height * 0.8, {steps: 4});
+      await page.mouse.up();
+      const want = [before[1], before[0]];
+      await page.waitForFunction(async (w) => {
+        const r = await window.engine.projects('get');
+        return JSON.stringify(r.order) === JSON.stringify(w);
+      }, [...want, 'gone.test']);
+      // The drawing held during the drag came once it ended.
+      assert.deepEqual(await familyHosts(page), want);
+      assert.equal(await page.evaluate(() => Boolean(window.App.homeHeld)), false);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
     'a selection holds properties or competitors of one property; deleting the competitor', {skip},
     async () => {
       await record({competitors: {[main]: [rival]}});

@@ -476,9 +476,13 @@ function draw(studio) {
       'Custom Search & Extraction',
       'Search or extract from the raw HTML stored in this crawl. No request is sent to the site.',
       'wpane', pane(), res, null, head);
-  K.fill(studio, K.el('div', {class: 'ov', 'data-screen': 'search'}, view));
-  K.wireTable(studio, redraw);
-  wire(view);
+  // An answer that lands while a field is typed in (the saved extractions)
+  // draws the pane again: the field keeps its focus, text and caret.
+  K.keepFocus(studio, () => {
+    K.fill(studio, K.el('div', {class: 'ov', 'data-screen': 'search'}, view));
+    K.wireTable(studio, redraw);
+    wire(view);
+  }, true);
 }
 
 window.ZeltoSearch = {
