@@ -33,7 +33,10 @@ with standard error on a pseudo-terminal and standard output on a pipe:
  10. one Ctrl+C while the crawl reads its site's connected sources (Search
      Console and Analytics from the Google stand-in): a clean stop as in the
      crawl, recorded at the stage "data sources" with the sources read so
-     far, the terminal saying what was kept and how to resume, status 0.
+     far, the terminal saying what was kept and how to resume, status 0;
+ 11. the command killed outright after the crawl fetched everything, while
+     its checks run: the crawl is marked stopped before its checks ended,
+     and Resume runs the checks.
 Exit 0 when all hold.
 """
 import argparse
@@ -176,11 +179,11 @@ def main():
     p.add_argument("--site", required=True)
     p.add_argument("--part",
                    choices=["output", "signals", "clock", "words", "watch", "stopped", "loglists",
-                            "sources", "all"],
+                            "sources", "orphaned", "all"],
                    default="all",
                    help="output: 1 (summary, JSON, baseline); signals: 2 to 5; clock: 6; words: 7; "
                         "watch: a watch crawl after a crawl of the whole site; stopped: 8; loglists: 9; "
-                        "sources: 10")
+                        "sources: 10; orphaned: 11")
     args = p.parse_args()
     zelto = os.path.join(args.build, "bin", "zelto")
     with tempfile.TemporaryDirectory() as folder:
@@ -352,6 +355,8 @@ def main():
                 watched(args.build, zelto, url, fresh)
             if args.part in ("stopped", "all"):
                 stopped_early(zelto, url, fresh)
+            if args.part in ("orphaned", "all"):
+                orphaned_in_checks(args.build, zelto, url, fresh)
             if args.part in ("loglists", "all"):
                 log_lists(zelto, url, fresh)
             if args.part in ("sources", "all"):
@@ -540,6 +545,49 @@ def stopped_early(zelto, url, fresh):
     if t.finish(60) != 0 or json.loads(t.out.decode() or "{}").get("crawl") != whole:
         fail("the gate on the site's name does not read its crawl that ended (%s):\n%r\n%s"
              % (t.status, t.out, t.text()))
+
+
+def orphaned_in_checks(build, zelto, url, fresh):
+    """11. The command killed once the crawl fetched everything, while its checks run."""
+    e, runs = fresh("orphaned")
+    t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "1000"], e)
+    if not t.wait_for(b"Step 2 of 3: Checks", 120):
+        fail("the checks step never showed:\n" + t.text())
+    # The job is held still while its command goes, so the checks are
+    # surely under way when it learns that nobody waits for it.
+    group = job_group(runs)
+    os.killpg(group, signal.SIGSTOP)
+    os.kill(t.pid, signal.SIGKILL)
+    os.waitpid(t.pid, 0)
+    os.killpg(group, signal.SIGCONT)
+    for _ in range(600):
+        if subprocess.run(["pgrep", "-g", str(group)], capture_output=True).returncode:
+            break
+        time.sleep(0.1)
+    else:
+        os.killpg(group, signal.SIGKILL)
+        fail("the crawl job lived on for a minute after its terminal command was killed")
+    run = [name for name in os.listdir(runs) if not name.startswith(".")][0]
+    db = sqlite3.connect(os.path.join(runs, run, "crawl.sqlite"))
+    stopped = dict(db.execute("SELECT key, value FROM settings")).get("stopped") or ""
+    db.close()
+    if not stopped.endswith(", before its checks ended; Resume runs them"):
+        fail("the crawl killed during its checks is not marked stopped: %r" % stopped)
+    log = open(os.path.join(runs, run, "crawl.log"), encoding="utf-8").read()
+    if "; its checks did not run and it has no findings yet. Resume it in the Zelto app" not in log:
+        fail("the killed command's job does not say its checks did not run:\n" + log[-2000:])
+    # Resume runs the checks the kill cut short: the crawl is whole after it.
+    done = subprocess.run([os.path.join(build, "engine", "app", "bridge"), "resume", run],
+                          env=e, capture_output=True, text=True, timeout=300)
+    result = [line for line in done.stdout.splitlines() if line.startswith("RESULT ")]
+    if done.returncode != 0 or not result or json.loads(result[-1][7:]).get("checks") != "done":
+        fail("resuming the crawl did not run its checks (%s):\n%s\n%s"
+             % (done.returncode, done.stdout[-2000:], done.stderr[-2000:]))
+    db = sqlite3.connect(os.path.join(runs, run, "crawl.sqlite"))
+    ran = db.execute("SELECT count(*) FROM checks_run").fetchone()[0]
+    db.close()
+    if ran < 100:
+        fail("after Resume only %d checks are recorded" % ran)
 
 
 # Every bots' address list but Google's common crawlers, each holding the
