@@ -84,6 +84,14 @@ function clockText(seconds) {
   return seconds < 60 ? `${seconds} s` : `${Math.floor(seconds / 60)} min ${seconds % 60} s`;
 }
 
+// Whether a job's output line says something to show as its last line:
+// words, not a record line ("@…") or a piece of the indented JSON record a
+// job ends with (its closing brace, its fields).
+function saysSomething(line) {
+  const t = line.trim();
+  return /[A-Za-z]{2}/.test(t) && !t.startsWith('@') && !/^[[\]{}\u0022]/.test(t);
+}
+
 // The job panel: title, step line, time line, last line and a close button.
 function jobPanel() {
   const el = byId('job');
@@ -160,7 +168,7 @@ async function run(kind, title, start) {
     if (step && parts) {
       parts.step.textContent = `Step ${step[1]} of ${step[2]}: ${step[3]}`;
       stepAt = Date.now();
-    } else if (line.trim() && !line.startsWith('@') && parts) {
+    } else if (saysSomething(line) && parts) {
       parts.last.textContent = line.trim().slice(0, 160);
     }
   };
@@ -353,6 +361,7 @@ function panel(content) {
 }
 
 Object.assign(base, {
+  saysSomething,
   checksProgress,
   jobDoneText,
   busyBlocks,

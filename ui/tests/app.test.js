@@ -190,6 +190,26 @@ test('the checks progress of a busy job', () => {
   assert.equal(win.ZeltoApp.checksProgress({p: [39, 40]}).leftText, 'URL left to check');
 });
 
+test('the job panel shows as its last line only output that says something', () => {
+  const {win} = page();
+  // An import ends with its indented JSON record: its closing brace and
+  // fields are not the job's last words.
+  const cases = [
+    ['Read 6 rows from export.csv', true],
+    ['  Matched 5 columns of 7', true],
+    ['}', false],
+    ['  "run": "127.0.0.1_41791-20261230-235106",', false],
+    ['{', false],
+    [']', false],
+    ['@RUN 127.0.0.1_41791-20261230-235106', false],
+    ['', false],
+    ['   ', false],
+    ['42', false],
+  ];
+  for (const [line, shown] of cases)
+    assert.equal(win.ZeltoApp.saysSomething(line), shown, JSON.stringify(line));
+});
+
 test('crawl rates', () => {
   const {win} = page();
   const cases = [
