@@ -55,7 +55,14 @@ std::string state_words(const Json& crawl) {
   if (state == "interrupted") return "did not end";
   if (state == "damaged") return "cannot be read";
   if (state == "empty") return "fetched nothing";
-  if (state == "blocked") return "was refused by the site";
+  if (state == "blocked") {
+    const Json access = crawl.value("access", Json::object());
+    const bool unreachable =
+        access.is_object() && access.value("code", std::string()) == "unreachable";
+    if (unreachable) return "fetched nothing: nothing answered at the site's address";
+    return count_of(crawl, "urls") == 0 ? "fetched nothing: the site refused it"
+                                        : "was refused by the site";
+  }
   if (state == "limit") return limit_words(crawl);
   if (state == "stopped") {
     const std::string why = crawl.value("stopped_why", std::string());

@@ -48,6 +48,8 @@ std::string verdict(const Json& c) {
            ", " + n(Json(left)) + " URL" + (left == 1 ? "" : "s") +
            " left unfetched: crawl again to finish";
   }
+  // Any other way a crawl fell short is said before a completeness.
+  if (!runs::ran_to_end(c)) return terminal_safe(partial_words(c));
   const Json& completeness = need(c, "completeness");
   if (completeness.is_null()) return "ledger, completeness n/a";
   return "ledger, completeness " + fixed(completeness.get<double>() * 100, 2) + "%";

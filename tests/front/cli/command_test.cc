@@ -648,6 +648,7 @@ TEST_F(Zelto, EveryCrawlThatFellShortIsPassedOverAndNeverJudgedByTheGate) {
   Ran pages = sh("zelto pages cut.test --status 404 --format json");
   Ran gate = sh("zelto check cut.test-2 --baseline cut.test-1");
   Ran cut_base = sh("zelto check cut.test-1 --baseline cut.test-2");
+  Ran sites = sh("zelto sites");
   std::error_code ec;
   for (const char* run : {"cut.test-1", "cut.test-2", "cut.test-3", "cut.test-4"})
     fs::remove_all(runs() / run, ec);
@@ -668,6 +669,9 @@ TEST_F(Zelto, EveryCrawlThatFellShortIsPassedOverAndNeverJudgedByTheGate) {
             "zelto: the crawl cut.test-2 reached its URL limit of 4 pages, with 15 URLs never "
             "fetched, so the SEO gate cannot pass it: its checks cover only what it fetched. "
             "Crawl the whole site, then run the gate on that crawl\n");
+  // The sites list says how each fell short where a completeness stands.
+  for (const char* said : {"reached its URL limit of 4 pages", "fetched nothing", "ran no checks"})
+    EXPECT_NE(sites.out.find(said), std::string::npos) << said << " in:\n" << sites.out;
   EXPECT_EQ(cut_base.status, 1) << cut_base.out;
   EXPECT_EQ(cut_base.out, "");
   EXPECT_NE(cut_base.err.find("zelto: the baseline cut.test-2 reached its URL limit of 4 pages, "

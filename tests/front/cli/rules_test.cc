@@ -414,6 +414,8 @@ TEST(Names, WhatKeepsACrawlFromBeingWhole) {
       {{{"state", "limit"}, {"urls", 20}, {"left", 2}}, "ended with 2 URLs never fetched"},
       {{{"state", "empty"}, {"urls", 0}}, "fetched nothing"},
       {{{"state", "blocked"}, {"urls", 3}}, "was refused by the site"},
+      {{{"state", "blocked"}, {"urls", 0}, {"access", {{"code", "unreachable"}}}},
+       "fetched nothing: nothing answered at the site's address"},
       {{{"state", "damaged"}}, "cannot be read"},
       {{{"state", "stopped"}, {"stopped_why", ""}, {"stopped_stage", "rendering"}},
        "was stopped in its rendering step"},
