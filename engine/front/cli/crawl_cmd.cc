@@ -189,7 +189,7 @@ Json crawl_result(const Json& job, const Json& crawl) {
   Json r = Json::object();
   r["run"] = run;
   for (const char* key : {"label", "host", "html200", "urls", "findings", "checks", "open",
-                          "tickets", "grade", "completeness", "counts"}) {
+                          "tickets", "grade", "completeness", "counts", "capped"}) {
     r[key] = crawl.value(key, Json(nullptr));
   }
   r["fetched"] = job.value("fetched", Json(nullptr));
@@ -249,6 +249,11 @@ std::string summary(const Json& r, double sec, bool stopped) {
     for (const Json& g : grade) joined += (joined.empty() ? "" : "; ") + n(g);
     text += "\nGrade: " + joined;
   }
+  // A crawl its URL limit ended is no crawl of the whole site: said here,
+  // as the site's readers and the gate will read it.
+  if (const Json capped = at("capped"); capped.is_string() && !capped.get<std::string>().empty())
+    text += "\nNot the whole site: " + terminal_safe(capped.get<std::string>()) +
+            ", so its checks cover only what it fetched";
   text += "\nSee it: zelto pages " + n(at("run")) + "   or open it in the Zelto app";
   return text;
 }

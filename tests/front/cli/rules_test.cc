@@ -482,6 +482,11 @@ TEST(Summary, Lines) {
   EXPECT_NE(graded.find("\nGrade: A; B\nSee it: "), std::string::npos);
   r["grade"] = Json::array();
   EXPECT_EQ(summary(r, 1, false).find("Grade"), std::string::npos);
+  r["capped"] = "the URL limit of 4 pages ended the crawl with 15 URLs still queued";
+  EXPECT_NE(summary(r, 1, false)
+                .find("\nNot the whole site: the URL limit of 4 pages ended the crawl with 15 "
+                      "URLs still queued, so its checks cover only what it fetched\nSee it: "),
+            std::string::npos);
   r.erase("checks");
   EXPECT_THROW(summary(r, 1, false), Exit);
 }
