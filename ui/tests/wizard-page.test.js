@@ -129,6 +129,24 @@ test('a spider crawl from the start address to the job, each step accessible', {
   await page.close();
 });
 
+test(
+    'a sample crawl\'s review gives the sample\'s size, not the whole site\'s', {skip},
+    async () => {
+      const {page, problems} = await openWizard(fixture());
+      await page.click('#wz-main');
+      await page.fill('#wz-host', '127.0.0.1:8000');
+      await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
+      await page.click('#wz-main');
+      await page.click('[aria-label="Scope"] button:has-text("Sample per Page Group")');
+      for (let i = 0; i < 8 && (await page.textContent('#wz-main')) !== 'Start Crawl'; i++)
+        await page.click('#wz-main');
+      const review = await page.textContent('#wz-stage');
+      assert.match(review, /Sample per Page Group: \d+ URLs? each/);
+      assert.doesNotMatch(review, /Size Estimate/);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
 test('the authentication box sends typed secrets to the keyring only', {skip}, async () => {
   const {page, problems} = await openWizard(fixture());
   await page.click('#wz-main');

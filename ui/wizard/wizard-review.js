@@ -136,7 +136,9 @@ function reviewRows() {
         'fetch');
   }
   if (S().profile) row('Profile', S().profile, S().kind === 'list' ? 'fetch' : 'scope');
-  if (S().est && S().kind === 'site') row('Size Estimate', estimateLine(), 'scope');
+  // The estimate sizes the whole site: a sample's size is its own row.
+  if (S().est && S().kind === 'site' && S().scope !== 'sample')
+    row('Size Estimate', estimateLine(), 'scope');
   for (const [name, value] of CHECKS.reviewRows(ctx)) row(name, value, 'checks');
   return rows;
 }
