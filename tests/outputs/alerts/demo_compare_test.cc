@@ -70,6 +70,8 @@ TEST(DemoComparison, SecondCrawlReportsWhatChangedSinceTheFirst) {
   auto one = run_lines(
       env, "-m zelto_crawl " + quote(server.url("/")) + " " + quote(first.string()) + " --rps 200");
   ASSERT_TRUE(fs::exists(first / "ledger.json"));
+  // Its checks, so that it ran to its end: only such a crawl is compared with.
+  run_lines(env, "-m zelto_checks -- " + quote(first.string()));
   // Between the crawls: a title, a canonical, a status and a size change.
   std::string about = read_file(kDemo / "about" / "index.html");
   server.answer("/about/", Answer::html(replaced(about, "<title>About Us", "<title>Who We Are")));
