@@ -144,8 +144,19 @@ TEST(JobFrame, AStopDuringAChildStepIsLoggedAsAStop) {
             std::string::npos)
       << a.out;
   EXPECT_EQ(a.out.find("ended with an error"), std::string::npos) << a.out;
-  EXPECT_NE(a.out.find("CHILD skipped\n"), std::string::npos) << a.out;
+  EXPECT_NE(a.out.find("CHILD stopped\n"), std::string::npos) << a.out;
   EXPECT_NE(a.out.find("STEP 2/2 Checks"), std::string::npos) << a.out;
+
+  // The render job keeps what it rendered on a stop and exits 0: that is
+  // still a stop, not a step that did its work.
+  auto kept = engine.start({"testjob", "--run", "z", "--steps", "2", "--child",
+                            "trap 'echo kept; exit 0' TERM; echo child running; "
+                            "while :; do sleep 0.05; done"});
+  ASSERT_TRUE(kept->wait_prefix("child running"));
+  kept->signal(SIGTERM);
+  Answer ended = kept->finish(30s);
+  EXPECT_NE(ended.out.find("CHILD stopped\n"), std::string::npos) << ended.out;
+  EXPECT_EQ(ended.out.find("CHILD done"), std::string::npos) << ended.out;
 
   Answer failed = engine.run({"testjob", "--run", "f", "--steps", "1", "--child", "exit 4"});
   EXPECT_NE(failed.out.find("The child ended with an error; the checks run without it."),

@@ -182,5 +182,27 @@ TEST_F(ResumeScope, AChangeBackToTheDefaultHoldsOverTheStoredSettings) {
   EXPECT_EQ(opts["follow_nofollow"], false);
 }
 
+// A crawl that followed nofollow links, resumed with them no longer
+// followed: the queued page only a nofollow link reaches is set aside, with
+// why, and comes back once they are followed again; a page a followed link
+// reaches is fetched.
+TEST_F(ResumeScope, NofollowTurnedOffSetsAsideWhatOnlyNofollowLinksReach) {
+  const std::string run = first({"--follow-nofollow"});
+  server.clear_requests();
+  Answer off = engine.run(
+      {"resume", run, "--rps=50", "--changes", R"({"max": 0, "follow_nofollow": false})"});
+  ASSERT_EQ(off.status, 0) << off.err;
+  EXPECT_EQ(server.requests_to("/n").size(), 0u) << off.out;
+  EXPECT_EQ(server.requests_to("/a").size(), 1u) << off.out;
+  EXPECT_EQ(reasons(run)["/n"], "nofollow") << off.out;
+
+  server.clear_requests();
+  Answer on = engine.run(
+      {"resume", run, "--rps=50", "--changes", R"({"max": 0, "follow_nofollow": true})"});
+  ASSERT_EQ(on.status, 0) << on.err;
+  EXPECT_EQ(server.requests_to("/n").size(), 1u) << on.out;
+  EXPECT_EQ(reasons(run).count("/n"), 0u);
+}
+
 }  // namespace
 }  // namespace zelto::testing

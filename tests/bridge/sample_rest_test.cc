@@ -116,6 +116,30 @@ TEST_F(SampleRest, TheRestOfASampleIsFetchedCheckedAndCountedUntilThen) {
   EXPECT_EQ(setup.find("--sample"), std::string::npos) << setup;
 }
 
+// A sample crawled under a URL limit: the limit it reached would stop the
+// rest at once, so the rest is crawled without it (and says so); a limit
+// given to the rest holds.
+TEST_F(SampleRest, TheRestOfASampleUnderAUrlLimitIsCrawled) {
+  Answer a = engine.run({"crawl", server.url("/"), "--rps=50", "--max=3", "--sample=1"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  const std::string run = result_of(a).value("run", std::string());
+  const long long before =
+      count(run, "SELECT count(*) FROM urls WHERE kind='html' AND state='fetched'");
+  ASSERT_LE(before, 3);
+
+  Answer rest = engine.run({"resume", run, "--rest"});
+  ASSERT_EQ(rest.status, 0) << rest.out << rest.err;
+  EXPECT_NE(rest.out.find("the URL limit of 3 pages the sample was crawled with is not kept"),
+            std::string::npos)
+      << rest.out;
+  EXPECT_EQ(count(run, "SELECT count(*) FROM urls WHERE kind='html' AND state='fetched'"),
+            1 + static_cast<long long>(std::size(PAGES)))
+      << "every page of the site is fetched: " << rest.out;
+  EXPECT_EQ(entry(run)["left"], 0);
+  const std::string setup = file_text(engine.runs() / run / "setup.json");
+  EXPECT_EQ(setup.find("--max"), std::string::npos) << setup;
+}
+
 TEST_F(SampleRest, OnlyASampleCrawlHasARestToCrawl) {
   Answer full = engine.run({"crawl", server.url("/"), "--rps=50"});
   ASSERT_EQ(full.status, 0) << full.err;

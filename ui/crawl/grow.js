@@ -878,12 +878,15 @@ function refresh(r) {
 const RESUME_HERE = 'Resume continues here';
 
 // The stage a crawl stopped in after its fetching, drawn as stopped there.
-function afterStageOf(a) {
+function afterStageOf(a, r) {
+  const render = r && ((r.steps && r.steps.render) || r.render);
+  const counted = a === 'rendering' && render && render.done !== undefined && render.done !== null;
   return {
     key: a === 'rendering' ? 'rendering' : 'after',
     state: 'stop',
     name: `${K.STAGE_NAME[a]} Stopped`,
-    text: RESUME_HERE,
+    text: counted ? `${K.n(render.done)} of ${K.n(render.of)} pages rendered · ${RESUME_HERE}` :
+                    RESUME_HERE,
     current: true
   };
 }
@@ -916,7 +919,7 @@ function stoppedStages(r) {
   const pd = num(r.urls);
   return [
     {key: 'links', state: 'done', name: 'Website Crawled', text: `${K.n(pd)} URLs fetched`},
-    afterStageOf(a), endedChecksStage(r)
+    afterStageOf(a, r), endedChecksStage(r)
   ];
 }
 

@@ -72,13 +72,18 @@ function prevSev() {
   return p ? {fix: p.fix, rev: p.rev} : null;
 }
 
-// A check's flagged URLs against the previous crawl's.
+// A check's flagged URLs against the previous crawl's. A crawl stopped in
+// a step after its fetching (rendering, Lighthouse…) judged part of its
+// pages only, so fewer flags there are no fixes: no fall is shown.
 function changePill(check) {
   const p = prevCounts();
   const meta =
       App.prevRun && typeof window.crawlMeta === 'function' ? window.crawlMeta(App.prevRun) : null;
   if (!p || !meta) return null;
   const before = Number(p.urls[check.check_id]) || 0;
+  const open = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
+  const after = open && open.state === 'stopped' ? K.afterStage(open) : null;
+  if (after && Number(check.count) < before) return null;
   return delta(
       check.count, before, false,
       `${K.count(before, 'flag')} in the previous crawl, ${K.n(check.count)} now (previous crawl: ${

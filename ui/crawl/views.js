@@ -74,6 +74,20 @@ function leftToFetch(meta) {
 }
 
 // The status of an open crawl: {code, tone, title, text, line, none, acts} or null.
+// What the stage a crawl stopped in had left: the pages not rendered or not
+// measured, which the checks did not judge; empty when it counts none.
+function stageLeft(meta, after) {
+  const step = after === 'rendering' ? meta.render :
+      after === 'Lighthouse'         ? meta.lighthouse :
+                                       null;
+  if (!step || !(Number(step.of) > 0)) return '';
+  const done = Number(step.done) || 0;
+  const left = Math.max(0, Number(step.of) - done);
+  const did = after === 'rendering' ? 'rendered in Chrome' : 'measured by Lighthouse';
+  return ` ${K.n(done)} of ${K.n(step.of)} pages were ${did}; the other ${
+      K.count(left, 'page')} were not, and their checks did not judge them.`;
+}
+
 function crawlStatus(data, meta) {
   if (!meta) return null;
   if (K.liveCrawl(meta) || meta.state === 'running') return null;
@@ -160,7 +174,8 @@ function crawlStatus(data, meta) {
     // A crawl stopped after its fetching goes on from the stage it stopped in.
     const after = K.afterStage(meta);
     const goesOn = after ?
-        ` Resume continues at ${K.STAGE_NAME[after]}, then runs the checks again.` :
+        stageLeft(meta, after) +
+            ` Resume continues at ${K.STAGE_NAME[after]}, then runs the checks again.` :
         ` Resume fetches the ${K.n(left)} URLs left in its queue, then runs the checks again.`;
     const leftLine = after ?
         `Resume continues at ${

@@ -11,6 +11,7 @@ const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
+const {shoot} = require('./support/shots');
 
 const SQLITE = '/usr/bin/sqlite3';
 // How long a write waits for a reader to let the crawl's database go.
@@ -41,6 +42,14 @@ test.after(async () => {
   if (browser) await browser.close();
   if (host) host.close();
 });
+
+function runSql(sql) {
+  const db = path.join(host.env.ZELTO_RUNS, host.runs[0], 'crawl.sqlite');
+  // The window may still be reading the crawl through the engine host, so
+  // the write waits for the database to be free rather than failing at once.
+  const done = spawnSync(SQLITE, ['-cmd', `.timeout ${BUSY_MS}`, db, sql]);
+  assert.equal(done.status, 0, String(done.stderr));
+}
 
 function recordStage(stage) {
   const db = path.join(host.env.ZELTO_RUNS, host.runs[0], 'crawl.sqlite');
@@ -124,6 +133,36 @@ test(
       const steps = await drawn(page, 'pp-steps');
       assert.deepEqual(
           steps[1], ['after', 'stop', 'Data Sources Stopped', 'Resume continues here', true]);
+
+      // Stopped during rendering with two pages rendered and five left: the
+      // stage counts them, and the banner says the checks did not judge them.
+      runSql(
+          'CREATE TABLE IF NOT EXISTS rendered(url TEXT PRIMARY KEY, state TEXT); ' +
+          'DELETE FROM rendered; ' +
+          'INSERT INTO rendered(url, state) VALUES(\'zz-test:a\', \'rendered\'), ' +
+          '(\'zz-test:b\', \'rendered\'); ' +
+          'INSERT OR REPLACE INTO settings VALUES(\'render\', ' +
+          '\'stopped: 2 of 7 HTML pages rendered\')');
+      recordStage('rendering');
+      await open(page, 'overview');
+      await page.waitForSelector('#studio [data-card="ov-steps"] li.gstage');
+      const rendering = (await drawn(page, 'ov-steps'))[1];
+      assert.deepEqual(rendering, [
+        'rendering', 'stop', 'Rendering Stopped', '2 of 7 pages rendered · Resume continues here',
+        true
+      ]);
+      const banner = (await page.textContent('#studio .ovtop .kbanner')).replace(/\s+/g, ' ');
+      assert.match(banner, /all [\d,]+ URLs fetched, 2 of 7 pages rendered\./);
+      assert.match(
+          banner,
+          /2 of 7 pages were rendered in Chrome; the other 5 pages were not, and their checks did not judge them\./);
+      assert.equal(
+          (await page.textContent('#studio [data-card="ov-sum"] .ktag')).trim(),
+          'Crawled, Rendering Stopped');
+      await shoot(page, 'stopped-rendering');
+      runSql(
+          'DELETE FROM rendered WHERE url LIKE \'zz-test:%\'; ' +
+          'DELETE FROM settings WHERE key=\'render\'');
 
       recordStage(null);
       assert.deepEqual(problems, []);

@@ -37,6 +37,20 @@ int end_child(pid_t pid, double wait_s) {
 
 }  // namespace
 
+std::string stopped_step_why(Job& job) {
+  switch (job.stop_kind()) {
+    case StopKind::Later:
+    case StopKind::Quitting:
+      return "paused by the user; Resume goes on with what it had left";
+    case StopKind::Orphaned:
+      return "the zelto command that started the job ended; Resume goes on with what it had left";
+    case StopKind::User:
+    case StopKind::None:
+      break;
+  }
+  return "stopped by the user; the checks run without what it had left";
+}
+
 std::string run_child_step(Job& job, const std::vector<std::string>& words, const ChildStep& s) {
   std::vector<std::string> owned = words;
   std::vector<char*> argv;
@@ -109,11 +123,14 @@ std::string run_child_step(Job& job, const std::vector<std::string>& words, cons
   if (!outcome.empty()) return outcome;
   int st = 0;
   ::waitpid(pid, &st, 0);
-  if (WIFEXITED(st) && WEXITSTATUS(st) == 0) return "done";
+  // A step's process keeps what it did and ends well on a stop (the render
+  // job exits 0 once it recorded how far it got): a stop that came while it
+  // ran is a stop, whatever its exit status.
   if (job.stops() > stops_before) {
-    job.tag("@SKIPPED", {s.name, "stopped by the user; the checks run without what it had left"});
-    return "skipped";
+    job.tag("@SKIPPED", {s.name, stopped_step_why(job)});
+    return "stopped";
   }
+  if (WIFEXITED(st) && WEXITSTATUS(st) == 0) return "done";
   const std::string leaves = s.failure_leaves ? s.failure_leaves() : "the checks run without it";
   job.tag("@NOTE", {s.note_key, std::string(s.what) + " ended with an error; " + leaves + "."});
   return "failed";

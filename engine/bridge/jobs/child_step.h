@@ -12,6 +12,9 @@
 
 namespace zelto::bridge {
 
+// Why a step a stop ended did not finish, by the kind of the stop.
+std::string stopped_step_why(Job& job);
+
 struct ChildStep {
   const char* name;        // the step as "@SKIPPED" names it: "Rendering"
   const char* stall_word;  // the step as "@STALL" names it: "rendering"
@@ -26,7 +29,8 @@ struct ChildStep {
   std::function<std::string()> failure_leaves;
 };
 
-// "done", "skipped", "stalled" or "failed" (named in a note).
+// "done", "skipped" (USR1), "stopped" (a stop of the job came while it ran;
+// what it did is kept), "stalled" or "failed" (named in a note).
 std::string run_child_step(Job& job, const std::vector<std::string>& words, const ChildStep& s);
 
 }  // namespace zelto::bridge

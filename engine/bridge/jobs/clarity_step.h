@@ -15,8 +15,10 @@ namespace zelto::bridge {
 // True when a Clarity project is connected for the site of `start`.
 bool clarity_connected(const std::string& start);
 
-// The module's answer ({"ok", "host", "pages"}), or "skipped" or "failed"
-// (named in a note).
+// The module's answer ({"ok", "host", "pages"}) with its "outcome": "done",
+// "failed" (it brought nothing) or "partial" (the pull failed, the days
+// archived before are kept), each but "done" named in a note; or "skipped"
+// or "failed" when it did not run.
 Json run_clarity_as_step(Job& job, int step, int steps);
 
 }  // namespace zelto::bridge

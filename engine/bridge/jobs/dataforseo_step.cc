@@ -111,6 +111,13 @@ Json run_dataforseo_as_step(Job& job, int step, int steps, double cap) {
   std::error_code ec;
   if (!prompts.empty()) fs::remove(prompts, ec);
   read_back(job, out);
+  // A read the service refused (a login it does not take, no login stored)
+  // ends well but brought nothing: it is no step done.
+  const std::string state = out["state"].is_string() ? out["state"].get<std::string>() : "";
+  if (out["outcome"] == "done" &&
+      (state.starts_with("not connected") || state.starts_with("the last read failed"))) {
+    out["outcome"] = "failed";
+  }
   if (out["state"].is_string() && !out["state"].get<std::string>().empty()) {
     const std::string said = "DataForSEO: " + out["state"].get<std::string>() + ".";
     // A failed read's line names why where the job's notes are shown.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "child_step.h"
+#include "core/sqlite.h"
 #include "frame/engine_folders.h"
 #include "render_step.h"
 
@@ -14,13 +15,25 @@ bool lighthouse_allowed() {
   return !(v && std::strcmp(v, "off") == 0);
 }
 
-std::string run_lighthouse_as_step(Job& job, int step, int steps, int pages, bool stopped) {
-  if (job.leave_step("Lighthouse")) return "skipped";
-  if (stopped) {
-    job.tag("@SKIPPED", {"Lighthouse",
-                         "the crawl was stopped; run Lighthouse on it from its run folder later"});
-    return "skipped";
+namespace {
+
+// What the Lighthouse job left of why it measured nothing ("skipped: …"),
+// or empty.
+std::string skipped_why(Job& job) {
+  try {
+    sql::Db db(job.run_dir() / "crawl.sqlite", {.read_only = true, .create = false});
+    auto row = db.query_one("SELECT value FROM settings WHERE key='lighthouse'");
+    const std::string said = row && !(*row)[0].is_null() ? (*row)[0].as_text() : "";
+    return said.starts_with("skipped: ") ? said.substr(9) : "";
+  } catch (const std::exception&) {
+    return "";
   }
+}
+
+}  // namespace
+
+std::string run_lighthouse_as_step(Job& job, int step, int steps, int pages, bool left_only) {
+  if (job.leave_step("Lighthouse")) return "skipped";
   job.step(step, steps, "Lighthouse");
   std::vector<std::string> words = {(app_dir() / "bridge").string(), "-m", "zelto_lighthouse",
                                     job.run_dir().string()};
@@ -28,8 +41,15 @@ std::string run_lighthouse_as_step(Job& job, int step, int steps, int pages, boo
     words.push_back("--max");
     words.push_back(std::to_string(pages));
   }
-  return run_child_step(job, words,
-                        {"Lighthouse", "Lighthouse", "lighthouse", "Lighthouse", render_stall_s()});
+  if (left_only) words.push_back("--left");
+  std::string outcome = run_child_step(
+      job, words, {"Lighthouse", "Lighthouse", "lighthouse", "Lighthouse", render_stall_s()});
+  if (outcome != "done") return outcome;
+  if (std::string why = skipped_why(job); !why.empty()) {
+    job.tag("@NOTE", {"lighthouse", "Lighthouse measured no page: " + why + "."});
+    return "not run";
+  }
+  return outcome;
 }
 
 }  // namespace zelto::bridge

@@ -2,7 +2,7 @@
 // extra requests and before the checks, which judge its reports: the
 // Lighthouse job ("bridge -m zelto_lighthouse RUN") runs as a process of this
 // job's group, its lines passed on as they come. USR1 ends it
-// ("@SKIPPED Lighthouse"), and a finish-later stop or a stopped crawl skips it.
+// ("@SKIPPED Lighthouse"); a stop ends it with the pages it measured kept.
 #pragma once
 
 #include <string>
@@ -15,8 +15,10 @@ namespace zelto::bridge {
 // (ZELTO_LIGHTHOUSE=off), as set-ups that crawl without judging speed do.
 bool lighthouse_allowed();
 
-// "done", "skipped", "stalled" or "failed". `pages` caps the pages audited
-// (0: the job's own cap).
-std::string run_lighthouse_as_step(Job& job, int step, int steps, int pages, bool stopped);
+// "done", "not run" (no Lighthouse or browser on this computer, said in a
+// note), "skipped", "stopped", "stalled" or "failed". `pages` caps the pages
+// audited (0: the job's own cap); `left_only` (a resume) measures only the
+// sample's pages this crawl has not measured yet.
+std::string run_lighthouse_as_step(Job& job, int step, int steps, int pages, bool left_only);
 
 }  // namespace zelto::bridge

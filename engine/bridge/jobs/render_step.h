@@ -23,7 +23,10 @@ struct RenderAsk {
 };
 RenderAsk render_ask(const std::string& mode);
 
-// "done", "skipped", "stalled" or "failed".
-std::string run_render_as_step(Job& job, int step, int steps, const RenderAsk& ask);
+// "done", "not run" (no browser to render with), "partial" (it gave up on
+// pages: how many and why in a note), "skipped", "stopped", "stalled" or
+// "failed". The pages' requests go out at `rps` a second, the crawl's pace
+// (0: the render job's own).
+std::string run_render_as_step(Job& job, int step, int steps, const RenderAsk& ask, double rps);
 
 }  // namespace zelto::bridge

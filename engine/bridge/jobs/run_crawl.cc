@@ -57,6 +57,7 @@
 #include "robots_draft_step.h"
 #include "server_log_step.h"
 #include "sources_step.h"
+#include "stopped_stage.h"
 #include "tickets_step.h"
 
 namespace zelto::bridge {
@@ -144,6 +145,7 @@ constexpr std::string_view KEPT_ON_RESUME[] = {
     "--ua",         "--chrome",           "--from-sitemaps",  "--compare",
     "--render",     "--skip-groups",      "--ai-review",      "--sync-jira",
     "--lighthouse", "--lighthouse-pages", "--extra-requests", "--hosts",
+    "--log",
 };
 
 bool kept_on_resume(std::string_view name) {
@@ -229,17 +231,26 @@ Words kept_words(const Options& parsed) {
 }
 
 // A resume's words with every kept set-up value of the run that they do not
-// name ("--no-chrome" names "--chrome").
-Words with_kept_setup(const Words& words, const fs::path& run_dir, const char* usage) {
+// name ("--no-chrome" names "--chrome"). `dropped_max` is the kept URL limit
+// that Crawl the Rest leaves out, or empty.
+Words with_kept_setup(const Words& words, const fs::path& run_dir, const char* usage,
+                      std::string& dropped_max) {
   const Options parsed = parse_form(words, usage);
   std::set<std::string> named;
   for (const CrawlOption& o : CRAWL_OPTIONS)
     if (given(parsed, o)) named.insert(o.name == "--no-chrome" ? "--chrome" : std::string(o.name));
-  // The rest of a sample is crawled unsampled, and so is every later resume.
-  if (named.contains("--rest")) named.insert("--sample");
+  // The rest of a sample is crawled unsampled, and so is every later resume;
+  // the URL limit the sample reached would end the rest before its first
+  // URL, so it is kept only when the rest names one.
+  const bool rest = named.contains("--rest");
+  if (rest) named.insert("--sample");
   Words out = words;
   for (const std::string& w : stored_setup(run_dir)) {
     const std::string name = w.substr(0, w.find('='));
+    if (rest && name == "--max" && !named.contains(name) && w != "--max=0") {
+      dropped_max = w.substr(6);
+      continue;
+    }
     if (kept_on_resume(name) && !named.contains(name)) out.push_back(w);
   }
   return out;
@@ -706,14 +717,24 @@ std::string keep_orphaned(Job& job, std::string& said, const Json& checks) {
   return kept;
 }
 
-// A resume of a crawl stopped during its Data Sources goes on from there:
-// the steps before them ran on this crawl already.
-void skip_before_sources(RenderAsk& render, Translated& t) {
-  if (!render.on && !t.extra && !t.lighthouse) return;
-  render.on = false;
-  t.extra = false;
-  t.lighthouse = false;
-  std::printf("Resuming at Data Sources: the steps before them ran before the stop.\n");
+// The later steps as the crawl form asks for them; a resume of a crawl
+// stopped in one of them leaves out those before it.
+struct LaterAsk {
+  bool sources = true;  // the connected sources, Microsoft Clarity and DataForSEO
+};
+
+// A resume of a crawl stopped in one of its later steps goes on from there:
+// the steps before that stage ran on this crawl already.
+void skip_before(const std::string& at, RenderAsk& render, Translated& t, LaterAsk& later) {
+  if (at.empty()) return;
+  if (ran_before_stop(RENDERING_STAGE, at)) render.on = false;
+  if (ran_before_stop(EXTRA_STAGE, at)) t.extra = false;
+  if (ran_before_stop(LIGHTHOUSE_STAGE, at)) t.lighthouse = false;
+  if (ran_before_stop(DATA_SOURCES_STAGE, at)) {
+    later.sources = false;
+    t.dataforseo.reset();
+  }
+  std::printf("Resuming at the stage %s: the steps before it ran before the stop.\n", at.c_str());
   std::fflush(stdout);
 }
 
@@ -722,7 +743,9 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   const std::string key = host_key(start);
   const char* usage = resume ? RESUME_USAGE : CRAWL_USAGE;
   // Everything that can refuse the start comes before the run folder.
-  const Words setup = resume ? with_kept_setup(options, job.runs() / run, usage) : options;
+  std::string dropped_max;
+  const Words setup =
+      resume ? with_kept_setup(options, job.runs() / run, usage, dropped_max) : options;
   Translated t = translate(setup, usage);
   if (t.rest) refuse_rest(job.runs() / run, resume, usage);
   check_crawl_words(start, job.runs() / run, t, resume, usage);
@@ -737,6 +760,13 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
     keep_stored_rate(t, db_path);
   }
   if (t.robots_draft && !draft) note_no_saved_draft(job, key);
+  if (!dropped_max.empty()) {
+    std::printf(
+        "Crawl the Rest: the URL limit of %s pages the sample was crawled with is not kept, so "
+        "the rest is fetched whole; give --max to the rest to keep a limit.\n",
+        dropped_max.c_str());
+    std::fflush(stdout);
+  }
 
   if (t.lighthouse && !lighthouse_allowed()) {
     t.lighthouse = false;
@@ -748,10 +778,12 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (!resume) add_every_crawl_exclusions(job, t);
   choose_comparison(job, t, key, run);
   RenderAsk render = render_ask(t.render);
-  const bool continuing = resume && !t.rest && continues_in_sources(job.run_dir());
-  if (continuing) skip_before_sources(render, t);
-  const bool clarity = clarity_connected(start);
-  const SourcePlan plan = plan_sources(start, std::nullopt);
+  const std::string resume_at = resume && !t.rest ? resume_stage(job.run_dir()) : "";
+  LaterAsk ask;
+  skip_before(resume_at, render, t, ask);
+  const bool continuing = resume_at == DATA_SOURCES_STAGE;
+  const bool clarity = ask.sources && clarity_connected(start);
+  const SourcePlan plan = ask.sources ? plan_sources(start, std::nullopt) : SourcePlan{};
   const bool sources = !plan.read.empty();
   const int steps = 3 + (render.on ? 1 : 0) + (t.extra ? 1 : 0) + (t.lighthouse ? 1 : 0) +
                     (sources ? 1 : 0) + (clarity ? 1 : 0) + (t.dataforseo ? 1 : 0) +
@@ -790,25 +822,68 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   job.take_next();
   Json answer = loads(hooks.answer);
   bool stopped = job.check_stop();
-
+  const bool cut = stopped || !answer.value("stopped", std::string()).empty();
+  // The later steps: each one a stop came in is kept as the crawl's stopped
+  // stage, and the ones after it are left to a resume.
+  clear_stopped_stage(job);
+  LaterSteps later(job, cut);
   Json rendered = nullptr;
   int step = 2;
-  if (render.on) rendered = run_render_as_step(job, step++, steps, render);
+  if (render.on) {
+    rendered = later.runs(RENDERING_STAGE, "Rendering")
+                   ? Json(run_render_as_step(job, step, steps, render, t.rps))
+                   : Json("skipped");
+    later.ran(RENDERING_STAGE, "Rendering in Chrome");
+    ++step;
+  }
   Json extra = nullptr;
-  if (t.extra) extra = run_extra_requests_step(job, step++, steps, t);
-  const bool cut = stopped || !answer.value("stopped", std::string()).empty();
+  if (t.extra) {
+    extra = later.runs(EXTRA_STAGE, "Extra requests")
+                ? Json(run_extra_requests_step(job, step, steps, t))
+                : Json("skipped");
+    later.ran(EXTRA_STAGE, "Extra requests");
+    ++step;
+  }
   Json lighthouse = nullptr;
-  if (t.lighthouse)
-    lighthouse = run_lighthouse_as_step(job, step++, steps, t.lighthouse_pages, cut);
-  const SourcesRead read = run_sources_stage(job, plan, {step, steps, cut, continuing});
+  if (t.lighthouse) {
+    lighthouse = later.runs(LIGHTHOUSE_STAGE, "Lighthouse")
+                     ? Json(run_lighthouse_as_step(job, step, steps, t.lighthouse_pages, resume))
+                     : Json("skipped");
+    later.ran(LIGHTHOUSE_STAGE, "Lighthouse");
+    ++step;
+  }
+  const bool read_sources = later.runs(DATA_SOURCES_STAGE, "Data Sources", true);
+  const SourcesRead read =
+      ask.sources ? run_sources_stage(job, plan, {step, steps, !read_sources, continuing})
+                  : SourcesRead{};
   if (sources) ++step;
-  if (read.stopped) stopped = job.check_stop();
+  if (read_sources) later.ran(DATA_SOURCES_STAGE, "Data Sources");
   Json visits = nullptr;
-  if (clarity) visits = run_clarity_as_step(job, step++, steps);
+  if (clarity) {
+    visits = later.runs(DATA_SOURCES_STAGE, "Microsoft Clarity")
+                 ? run_clarity_as_step(job, step, steps)
+                 : Json("skipped");
+    later.ran(DATA_SOURCES_STAGE, "Microsoft Clarity");
+    ++step;
+  }
   Json paid = nullptr;
-  if (t.dataforseo) paid = run_dataforseo_as_step(job, step++, steps, *t.dataforseo);
+  if (t.dataforseo) {
+    paid = later.runs(DATA_SOURCES_STAGE, "DataForSEO")
+               ? run_dataforseo_as_step(job, step, steps, *t.dataforseo)
+               : Json{{"outcome", "skipped"}};
+    later.ran(DATA_SOURCES_STAGE, "DataForSEO");
+    ++step;
+  }
   Json server_log = nullptr;
-  if (!t.log.empty()) server_log = run_server_log_as_step(job, step++, steps, t.log);
+  if (!t.log.empty()) {
+    server_log = later.runs(LOG_STAGE, "Server log")
+                     ? run_server_log_as_step(job, step, steps, t.log)
+                     : Json{{"outcome", "skipped"}, {"requests", nullptr}};
+    later.ran(LOG_STAGE, "Reading the server log");
+    ++step;
+  }
+  if (!later.stage().empty()) stopped = true;
+  if (!cut && later.stage().empty()) forget_sources_read(job);
   Json checks = run_checks_step(job, step++, steps);
   Json review = nullptr;
   if (t.ai_review) review = run_ai_review_step(job, step++, steps, reader);
@@ -823,10 +898,8 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   post_crawl_end(job, start, stopped);
   std::string said = answer.value("stopped", std::string());
   std::string kept;
+  if (said.empty()) said = later.said();
   if (job.stop_kind() == StopKind::Orphaned) kept = keep_orphaned(job, said, checks);
-  if (read.stopped && said.empty()) {
-    said = job.stop_sentence() + " during Data Sources; Resume continues it";
-  }
   Json result = {{"ok", !stopped},
                  {"run", run},
                  {"fetched", answer.value("fetched", 0)},

@@ -242,7 +242,7 @@ Outcome read_one(Job& job, const SourceRead& s, bool noted) {
   const std::string had = brought(job.run_dir(), s.word);
   std::string outcome = run_one(job, s);
   // A stop reaches the source's process with the rest of the job's group.
-  if (outcome == "skipped" && job.stop_requested()) {
+  if (outcome == "stopped") {
     if (!noted) {
       say(s.name + " was not read: the job was asked to stop.");
       return {"stopped", true};
@@ -291,11 +291,13 @@ void record_stop(Job& job, const SourcePlan& plan, const std::vector<std::string
                                    "; Resume it in the Zelto app to read " + names_of(left) + "."});
 }
 
-// The stage ran to its end: no stop of it is left to resume.
+// The stage ran to its end: no stop of it is left to resume. What it read
+// stays listed until the crawl's later steps end, so that a stop in the
+// steps after it (Microsoft Clarity, DataForSEO) is resumed without reading
+// them again (forget_sources_read).
 void end_stage(Job& job) {
   change_settings(job, [](sql::Db& db) {
     db.execute("DELETE FROM settings WHERE key='stopped_stage' AND value=?", {SOURCES_STAGE});
-    db.execute("DELETE FROM settings WHERE key=?", {READ_SETTING});
   });
 }
 
@@ -422,15 +424,9 @@ SourcesRead run_sources_stage(Job& job, const SourcePlan& plan, const SourcesSta
   return got;
 }
 
-bool continues_in_sources(const std::filesystem::path& run_dir) {
-  try {
-    sql::Db db(run_dir / "crawl.sqlite", {.read_only = true, .create = false});
-    auto row = db.query_one("SELECT value FROM settings WHERE key='stopped_stage'");
-    if (!row || (*row)[0].as_text() != SOURCES_STAGE) return false;
-    return db.scalar("SELECT count(*) FROM urls WHERE state='queued'").as_int() == 0;
-  } catch (const std::exception&) {
-    return false;
-  }
+void forget_sources_read(Job& job) {
+  change_settings(
+      job, [](sql::Db& db) { db.execute("DELETE FROM settings WHERE key=?", {READ_SETTING}); });
 }
 
 }  // namespace zelto::bridge

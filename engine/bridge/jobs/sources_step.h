@@ -78,8 +78,8 @@ SourcesRead run_sources_stage(Job& job, const SourcePlan& plan, const SourcesSta
 // The stage word a crawl records when a stop came during its Data Sources.
 inline constexpr const char* SOURCES_STAGE = "data sources";
 
-// Whether a resume of the run continues in its Data Sources: the crawl was
-// stopped there and has nothing left to fetch.
-bool continues_in_sources(const std::filesystem::path& run_dir);
+// The list of sources a crawl's Data Sources read, kept for a resume of a
+// stop in them or after them, is dropped once the crawl's later steps ended.
+void forget_sources_read(Job& job);
 
 }  // namespace zelto::bridge

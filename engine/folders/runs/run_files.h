@@ -17,11 +17,15 @@ inline constexpr const char* LEFT_STATES = "('queued','fetching','held')";
 
 struct CrawlFacts {
   std::string run, host, start, mode, agent, user_agent, stopped;
-  // The stage after the fetching during which the crawl was stopped ("data
-  // sources"), or empty.
+  // The stage after the fetching during which the crawl was stopped
+  // ("rendering", "extra requests", "Lighthouse", "data sources", "log
+  // file"), or empty.
   std::string stopped_stage;
   // The sentence the crawl wrote when its URL limit ended it, or empty.
   std::string capped;
+  // The rendering and Lighthouse steps' pages: {done, of} (the pages a stop
+  // left are of − done); null when the crawl has no such step.
+  Json render = nullptr, lighthouse = nullptr;
   Json job;  // job.json, or null
   bool job_alive = false;
   bool finished = false;

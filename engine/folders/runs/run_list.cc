@@ -106,6 +106,33 @@ std::string crawl_state(const CrawlFacts& f) {
   return "done";
 }
 
+// "stopped: 3 of 12 HTML pages rendered": the pages the stop left (9);
+// 0 for any other text.
+long long left_by_stop(const std::string& said) {
+  static const Regex stop(R"(^stopped: (\d+) of (\d+) )");
+  auto m = stop.search(said);
+  if (!m) return 0;
+  return std::max(0LL, std::stoll(m->group(2)) - std::stoll(m->group(1)));
+}
+
+// The rendering step's pages: those rendered, of those it had to render.
+Json render_pages(sql::Db& db, const std::string& said) {
+  if (!db.has_table("rendered")) return nullptr;
+  auto row = db.query_one("SELECT count(*), coalesce(sum(state = 'rendered'), 0) FROM rendered");
+  const long long tried = (*row)[0].as_int(), done = (*row)[1].as_int();
+  const long long of = tried + left_by_stop(said);
+  return of > 0 ? Json{{"done", done}, {"of", of}} : Json(nullptr);
+}
+
+// Lighthouse's pages: those measured, of the sample ("25 pages, up to 1 per
+// page family").
+Json lighthouse_pages(sql::Db& db, const std::string& said) {
+  if (!db.has_table("lighthouse")) return nullptr;
+  const long long done = db.scalar("SELECT count(*) FROM lighthouse WHERE state='ok'").as_int();
+  const long long of = std::max(std::strtoll(said.c_str(), nullptr, 10), done);
+  return of > 0 ? Json{{"done", done}, {"of", of}} : Json(nullptr);
+}
+
 }  // namespace
 
 CrawlFacts read_facts(const fs::path& run_dir) {
@@ -135,6 +162,8 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.stopped = setting("stopped");
   f.stopped_stage = setting("stopped_stage");
   f.capped = setting("capped");
+  f.render = render_pages(db, setting("render"));
+  f.lighthouse = lighthouse_pages(db, setting("lighthouse"));
   f.finished = !setting("finished_at").empty();
   f.started_at = setting("started_at").empty() ? 0 : std::stod(setting("started_at"));
   f.opts = resume_opts(run_dir, setting("crawl_options"));
@@ -213,6 +242,8 @@ Json entry_of(const CrawlFacts& f) {
   e["stopped"] = !f.stopped.empty() || !f.stopped_stage.empty();
   e["stopped_why"] = f.stopped;
   e["stopped_stage"] = f.stopped_stage.empty() ? Json(nullptr) : Json(f.stopped_stage);
+  if (!f.render.is_null()) e["render"] = f.render;
+  if (!f.lighthouse.is_null()) e["lighthouse"] = f.lighthouse;
   e["blocked_status"] = f.blocked_status;
   // The site's refusal as the crawl diagnosed it: its blocked screen reads it.
   if (f.blocked) e["access"] = f.access;

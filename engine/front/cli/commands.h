@@ -107,6 +107,10 @@ struct JobState {
   bool crawling_first = false;
   bool crawling = false;
   bool reading_sources = false;  // the crawl's Data Sources step runs
+  // The crawl's step after its fetching that runs (rendering, extra
+  // requests, Lighthouse, the sources, the server log), which a first
+  // Ctrl+C stops cleanly as it stops the crawl; empty in the others.
+  std::string later_step;
   bool stopping = false;
   double t0 = 0;
   long long fetched = 0, queued = 0, found = 0;
@@ -200,6 +204,10 @@ void cmd_mcp(const Args& a);
 // The names of the steps of a crawl job's result ("steps" of crawl_result)
 // that failed, in the order the job ran them.
 std::vector<std::string> failed_steps(const Json& steps);
+// The summary's words for the steps asked for that did not do their work
+// (", but the rendering did not run and Lighthouse failed (said above)"),
+// or empty when every one did.
+std::string unfinished_steps(const Json& steps);
 // The crawl summary text (two or three lines, no final line break); it
 // names the failed steps.
 std::string summary(const Json& r, double sec, bool stopped);

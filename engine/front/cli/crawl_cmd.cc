@@ -123,8 +123,8 @@ struct AskedStep {
 constexpr AskedStep ASKED_STEPS[] = {
     {"render", "the rendering"},      {"extra_requests", "the extra requests"},
     {"lighthouse", "Lighthouse"},     {"dataforseo", "DataForSEO"},
-    {"server_log", "the server log"}, {"ai_review", "the AI review"},
-    {"jira", "the Jira update"},
+    {"clarity", "Microsoft Clarity"}, {"server_log", "the server log"},
+    {"ai_review", "the AI review"},   {"jira", "the Jira update"},
 };
 // The connected sources of the Data Sources step, by their word.
 constexpr AskedStep SOURCE_NAMES[] = {
@@ -136,23 +136,44 @@ constexpr AskedStep SOURCE_NAMES[] = {
 };
 // A step's outcome that says it did not do its work.
 constexpr std::string_view FAILED[] = {"failed", "stalled"};
+// A step that could not run on this computer (no browser, no Lighthouse),
+// and one that did only part of its work (rendering that gave pages up).
+constexpr std::string_view NOT_RUN = "not run";
+constexpr std::string_view PARTIAL = "partial";
 
 // What a connected source brought when its read failed: its own sentence
 // of why nothing was read.
 constexpr std::string_view READ_NOTHING[] = {"not connected", "the last read failed"};
 
-bool failed(const Json& v) {
+std::string outcome_of(const Json& v) {
   const Json& outcome = v.is_object() ? v.value("outcome", Json(nullptr)) : v;
-  return outcome.is_string() && std::find(std::begin(FAILED), std::end(FAILED),
-                                          outcome.get<std::string>()) != std::end(FAILED);
+  return outcome.is_string() ? outcome.get<std::string>() : "";
+}
+
+bool brought_nothing(const std::string& said) {
+  return std::any_of(std::begin(READ_NOTHING), std::end(READ_NOTHING),
+                     [&](std::string_view p) { return said.starts_with(p); });
+}
+
+bool failed(const Json& v) {
+  const std::string outcome = outcome_of(v);
+  if (std::find(std::begin(FAILED), std::end(FAILED), outcome) != std::end(FAILED)) return true;
+  // A paid source read that the service refused says so in its state.
+  return v.is_object() && v.contains("state") && v["state"].is_string() &&
+         brought_nothing(v["state"].get<std::string>());
 }
 
 // A source the site connected that failed, or whose read brought nothing.
 bool source_failed(const Json& v) {
-  if (failed(v)) return true;
-  const std::string said = v.is_string() ? v.get<std::string>() : "";
-  return std::any_of(std::begin(READ_NOTHING), std::end(READ_NOTHING),
-                     [&](std::string_view p) { return said.starts_with(p); });
+  return failed(v) || (v.is_string() && brought_nothing(v.get<std::string>()));
+}
+
+// "a", "a and b", "a, b and c".
+std::string and_list(const std::vector<std::string>& items) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return out;
 }
 
 }  // namespace
@@ -169,6 +190,26 @@ std::vector<std::string> failed_steps(const Json& steps) {
       out.push_back(s.name);
   }
   return out;
+}
+
+std::string unfinished_steps(const Json& steps) {
+  std::vector<std::string> not_run, partial, said;
+  if (steps.is_object()) {
+    for (const AskedStep& s : ASKED_STEPS) {
+      if (!steps.contains(s.key)) continue;
+      const std::string outcome = outcome_of(steps[s.key]);
+      if (outcome == NOT_RUN) not_run.push_back(s.name);
+      if (outcome == PARTIAL) partial.push_back(s.name);
+    }
+  }
+  if (std::vector<std::string> f = failed_steps(steps); !f.empty())
+    said.push_back(and_list(f) + " failed");
+  if (!not_run.empty()) said.push_back(and_list(not_run) + " did not run");
+  if (!partial.empty()) {
+    said.push_back(and_list(partial) + (partial.size() == 1 ? " did only part of its work"
+                                                            : " did only part of theirs"));
+  }
+  return said.empty() ? "" : ", but " + and_list(said) + " (said above)";
 }
 
 Json job_crawl(const Json& job) {
@@ -221,15 +262,19 @@ std::string summary(const Json& r, double sec, bool stopped) {
     checks = counted(counts["ran"], "check that ran", "checks that ran") + " of " +
              n(count_of("checks", "checks"));
   }
-  std::string but;
-  const std::vector<std::string> failures = failed_steps(at("steps"));
-  for (std::size_t i = 0; i < failures.size(); ++i) {
-    but += (i == 0 ? ", but " : i + 1 == failures.size() ? " and " : ", ") + failures[i];
+  const std::string but = unfinished_steps(at("steps"));
+  // A stop in a step after the fetching names that step ("by the user
+  // during Lighthouse; Resume continues it").
+  std::string during;
+  if (stopped && at("stopped").is_string()) {
+    const std::string said = at("stopped").get<std::string>();
+    const std::size_t from = said.find(" during ");
+    if (from != std::string::npos)
+      during = said.substr(from, said.find(';', from) - from) + " (Resume goes on there)";
   }
-  if (!but.empty()) but += " failed (said above)";
   std::string text = "Done in " + counted(seconds, "second", "seconds") +
-                     (stopped ? ", stopped by you" : "") + but + ": " + n(at("label")) + " (" +
-                     n(at("run")) + "), " +
+                     (stopped ? ", stopped by you" + terminal_safe(during) : "") + but + ": " +
+                     n(at("label")) + " (" + n(at("run")) + "), " +
                      counted(count_of("html_pages", "html200"), "HTML page", "HTML pages") +
                      " of " + counted(at("urls"), "URL", "URLs") + ", " +
                      (counts.contains("flags") ? counted(counts["flags"], "flag", "flags")

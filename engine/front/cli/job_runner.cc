@@ -14,9 +14,11 @@
 //
 // Ctrl+C reaches the loop through a signalfd polled beside the pipe, so
 // nothing is printed or ended inside a signal handler: during the crawl
-// step and its Data Sources step the first one asks the crawl to stop
-// safely (SIGTERM to the job's group; the crawl, or the sources read so
-// far, are saved and the checks still run), any other one kills the group
+// step and the steps after its fetching (rendering, extra requests,
+// Lighthouse, Data Sources, Clarity, DataForSEO, the server log) the first
+// one asks the crawl to stop safely (SIGTERM to the job's group; the crawl,
+// or what the step did so far, is saved, the steps left are not run and
+// the checks and tickets still run), any other one kills the group
 // (SIGKILL) and ends the command with status 130.
 #include <poll.h>
 #include <sys/signalfd.h>
@@ -50,9 +52,15 @@ constexpr const char* STOPPING =
 constexpr const char* STOPPING_SOURCES =
     "Stopping: the source being read is left for Resume and the sources read so far are kept, "
     "then the checks run. Ctrl+C again to abort.";
+constexpr const char* STOPPING_STEP =
+    "Stopping: what this step did so far is kept and the steps left are not run, then the checks "
+    "run on what is stored. Ctrl+C again to abort.";
 // The crawl job's step that reads the connected sources, which a stop ends
 // cleanly as it does the crawl.
 constexpr std::string_view SOURCES_STEP = "Data Sources";
+// The crawl job's steps from the checks on: a stop does not end them (the
+// checks run to their end), so a Ctrl+C there aborts.
+constexpr std::string_view FINAL_STEPS[] = {"Checks", "AI review", "Tickets", "Updating Jira"};
 constexpr const char* ABORTED = "Aborted.";
 constexpr const char* NOT_YET = "Not available yet:";
 
@@ -328,6 +336,9 @@ void take_line(JobState& st, JobScreen& screen, const Args& a, std::string line,
   } else if (step_line(line, i, count, text)) {
     st.crawling = st.crawling_first && i == "1";
     st.reading_sources = st.crawling_first && text == SOURCES_STEP;
+    const bool final_step =
+        std::find(std::begin(FINAL_STEPS), std::end(FINAL_STEPS), text) != std::end(FINAL_STEPS);
+    st.later_step = st.crawling_first && i != "1" && !final_step ? text : "";
     st.work.clear();
     say(st, screen, "Step " + i + " of " + count + ": " + text);
   } else if (verbose) {
@@ -408,10 +419,13 @@ JobOutcome run_job(const std::vector<std::string>& args, const Args& a, bool cra
     }
     if (fds[1].revents & POLLIN) {
       while (interrupts.take()) {
-        if ((st.crawling || st.reading_sources) && !st.stopping) {
+        if ((st.crawling || !st.later_step.empty()) && !st.stopping) {
           st.stopping = true;
           ::kill(-child.pid, SIGTERM);
-          say(st, screen, st.reading_sources ? STOPPING_SOURCES : STOPPING);
+          say(st, screen,
+              st.reading_sources ? STOPPING_SOURCES
+              : st.crawling      ? STOPPING
+                                 : STOPPING_STEP);
           continue;
         }
         ::kill(-child.pid, SIGKILL);

@@ -1,5 +1,5 @@
 // The command line: bridge -m zelto_lighthouse RUN [--per-family N] [--max N]
-// [--urls FILE] [--reports DIR] [--timeout S] [--crux-responses DIR].
+// [--urls FILE] [--reports DIR] [--timeout S] [--crux-responses DIR] [--left].
 // The Chrome UX Report key is read from the secret item zelto-crux-key.
 #include "core/options.h"
 #include "folders/secrets/secrets.h"
@@ -24,6 +24,7 @@ int body(int argc, char** argv) {
   p.option("--timeout", "", {.default_value = "45", .type = OptionType::Int});
   p.option("--crux-responses",
            "a folder of saved Chrome UX Report answers instead of asking the API");
+  p.flag("--left", "measure only the pages of the sample this crawl has no report of yet");
   Options o = p.parse(argc, argv);
   lighthouse::JobOptions j;
   j.run = o.get("run");
@@ -38,6 +39,7 @@ int body(int argc, char** argv) {
         "page to load.",
         p.usage());
   j.crux_saved = path_of(o, "crux_responses");
+  j.left_only = o.flag("left");
   j.crux_key = secrets::secret_get(lighthouse::CRUX_SECRET).value_or("");
   lighthouse::main(j);
   return 0;

@@ -2,6 +2,7 @@
 // sample, then the field data from saved answers or from the API.
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "core/clock.h"
 #include "core/files.h"
@@ -102,8 +103,22 @@ std::string state_of(const RunResult& r) {
   return r.error;
 }
 
+// The pages of the sample this crawl holds a report of, said in one line.
+Sample without_measured(sql::Db& db, Sample pages) {
+  std::set<std::string> measured;
+  db.each("SELECT url FROM lighthouse WHERE state='ok'", {}, [&](const sql::Row& r) {
+    measured.insert(r[0].as_text());
+    return true;
+  });
+  const std::size_t before = pages.size();
+  std::erase_if(pages, [&](const auto& page) { return measured.contains(page.first); });
+  say(std::to_string(before - pages.size()) + " of the " + std::to_string(before) +
+      " pages were measured before the stop; their reports are kept");
+  return pages;
+}
+
 // False when Lighthouse or the browser is missing (the job then ends).
-bool run_pages(sql::Db& db, const JobOptions& o, const Sample& pages) {
+bool run_pages(sql::Db& db, const JobOptions& o, Sample pages) {
   try {
     check_installed();
   } catch (const NotAvailable& e) {
@@ -119,6 +134,7 @@ bool run_pages(sql::Db& db, const JobOptions& o, const Sample& pages) {
       std::to_string(pages.size()) + " pages, up to " + std::to_string(o.per_family) +
           " per page family");
   db.commit();
+  if (o.left_only) pages = without_measured(db, std::move(pages));
   say("Lighthouse on " + std::to_string(pages.size()) + " pages");
   for (const auto& [url, family] : pages) {
     RunResult r;

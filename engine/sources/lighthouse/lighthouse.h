@@ -1,7 +1,7 @@
 // The Lighthouse job: lab data and field data for a finished crawl.
 //
 //   bridge -m zelto_lighthouse RUN [--per-family N] [--max N] [--urls FILE]
-//          [--reports DIR] [--timeout S] [--crux-responses DIR]
+//          [--reports DIR] [--timeout S] [--crux-responses DIR] [--left]
 //
 // It audits a sample of the crawl's pages (the start address, then the most
 // linked page of each page family) with the pinned Lighthouse inside the
@@ -46,6 +46,9 @@ struct JobOptions {
   int timeout = 45;                                 // seconds a page may take to load
   std::string crux_key;                             // empty: no field data from the API
   std::optional<std::filesystem::path> crux_saved;  // saved Chrome UX Report answers
+  // Only the pages this crawl holds no report of (a resume of a crawl
+  // stopped during Lighthouse): the reports kept are not made again.
+  bool left_only = false;
 };
 
 // The job: import or run, then field data. Prints its progress lines.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <set>
 
 #include "core/json.h"
@@ -53,7 +54,8 @@ TEST(RenderStep, RenderAllIsStepTwoOfFour) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.has("STEP 1/4 Crawling"));
   EXPECT_TRUE(r.has("STEP 2/4 Rendering in Chrome"));
-  EXPECT_TRUE(r.has("rendering 3 HTML pages at 3 URL/s"));
+  // The pages' requests go out at the crawl's own pace.
+  EXPECT_TRUE(r.has("rendering 3 HTML pages at 100 URL/s"));
   EXPECT_TRUE(r.has("STEP 3/4 Checks"));
   zelto::Json result = zelto::loads(r.lines.back().substr(7));
   EXPECT_EQ(result["render"], "done");
@@ -117,7 +119,7 @@ TEST(RenderStep, AStepWhoseOutputStaysStillEndsWithAStallLine) {
   o.env["ZELTO_RENDER_STALL_S"] = "4";
   auto r = chrometest::run_job(o);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.has("@STALL\trendering\t0\trendering 1 HTML pages at 3 URL/s"));
+  EXPECT_TRUE(r.has("@STALL\trendering\t0\trendering 1 HTML pages at 100 URL/s"));
   EXPECT_TRUE(r.has("STEP 3/4 Checks"));
   zelto::Json result = zelto::loads(r.lines.back().substr(7));
   EXPECT_EQ(result["render"], "stalled");
@@ -141,7 +143,7 @@ TEST(RenderStep, GroupModeRendersTheMostLinkedPagesOfEachPageGroup) {
   o.env = c.env;
   auto r = chrometest::run_job(o);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(r.has("rendering 2 HTML pages at 3 URL/s"));
+  EXPECT_TRUE(r.has("rendering 2 HTML pages at 100 URL/s"));
   zelto::sql::Db db(c.run_of(r) / "crawl.sqlite");
   EXPECT_EQ(db.scalar("SELECT value FROM settings WHERE key='render'").as_text(),
             "1 of each page group");
@@ -170,13 +172,179 @@ TEST(RenderStep, AChromeCrawlRendersEachPageInItsOwnContext) {
   // Every page was rendered while the crawl had the browser: the step has
   // nothing left to render and starts no browser that a challenge could stop.
   EXPECT_TRUE(r.has("STEP 2/4 Rendering in Chrome"));
-  EXPECT_TRUE(r.has("rendering 0 HTML pages at 3 URL/s"));
+  EXPECT_TRUE(r.has("rendering 0 HTML pages at 100 URL/s"));
   zelto::sql::Db db(c.run_of(r) / "crawl.sqlite");
   EXPECT_EQ(db.scalar("SELECT count(*) FROM rendered WHERE state='rendered'").as_int(), 3);
   EXPECT_EQ(
       db.scalar("SELECT count(*) FROM rendered WHERE audit LIKE '{\"v\":1,\"axe\":{%'").as_int(),
       3);
   EXPECT_EQ(db.scalar("SELECT count(*) FROM ledger_events WHERE state='rendered'").as_int(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+zelto::Json result_of(const chrometest::Ran& r) {
+  return zelto::loads(r.lines.back().substr(7));
+}
+
+std::string setting(const fs::path& run, const std::string& key) {
+  zelto::sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
+  auto row = db.query_one("SELECT value FROM settings WHERE key=?", {key});
+  return row ? (*row)[0].as_text() : "";
+}
+
+long long count(const fs::path& run, const std::string& query) {
+  zelto::sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
+  return db.scalar(query).as_int();
+}
+
+// A home page and twelve pages it links.
+void serve_twelve(FixtureServer& server) {
+  std::vector<std::string> links;
+  for (int i = 0; i < 12; ++i) {
+    std::string p = "/p" + std::to_string(i);
+    links.push_back(p);
+    server.answer(p, Answer::html(linked("P" + std::to_string(i), {"/"})));
+  }
+  server.answer("/", Answer::html(linked("Home", links)));
+  server.answer("/robots.txt", Answer::with_status(404));
+}
+
+// A stop during rendering ends the rendering with what it rendered, leaves
+// the steps after it (here Lighthouse) to a resume, runs the checks on what
+// is stored and keeps "rendering" as the crawl's stopped stage; the resume
+// renders only the pages left, then runs Lighthouse and the checks.
+TEST(RenderStep, AStopDuringRenderingIsKeptAndResumedThere) {
+  FixtureServer server;
+  serve_twelve(server);
+  Chain c("stop");
+  chrometest::JobOptions o;
+  o.args = {"crawl", server.url("/"), "--rps", "100",          "--max",
+            "20",    "--render",      "all",   "--lighthouse", "--lighthouse-pages=1"};
+  o.env = c.env;
+  bool sent = false;
+  o.on_line = [&](const std::string& line, pid_t pid) {
+    if (!sent && line.rfind("  rendered 1 of", 0) == 0) {
+      sent = true;
+      ::kill(-pid, SIGTERM);  // the window's "Stop and keep what was done"
+    }
+  };
+  auto r = chrometest::run_job(o);
+  ASSERT_TRUE(sent);
+  ASSERT_EQ(r.status, 3) << r.err;
+  const fs::path run = c.run_of(r);
+  zelto::Json result = result_of(r);
+  EXPECT_EQ(result["render"], "stopped") << result.dump();
+  EXPECT_EQ(result["lighthouse"], "skipped") << result.dump();
+  EXPECT_EQ(result["checks"], "done") << result.dump();
+  EXPECT_EQ(result["stopped"], "by the user during Rendering in Chrome; Resume continues it")
+      << result.dump();
+  EXPECT_FALSE(r.has("STEP 3/5 Lighthouse")) << "no Lighthouse after the stop";
+  EXPECT_TRUE(r.has("@SKIPPED\tLighthouse\tthe crawl was stopped during Rendering in Chrome"));
+  EXPECT_TRUE(r.has("STEP 4/5 Checks"));
+  EXPECT_EQ(setting(run, "stopped_stage"), "rendering");
+  EXPECT_EQ(setting(run, "render").rfind("stopped: ", 0), 0u) << setting(run, "render");
+  const long long rendered = count(run, "SELECT count(*) FROM rendered WHERE state='rendered'");
+  ASSERT_LT(rendered, 13);
+  EXPECT_EQ(count(run, "SELECT count(*) FROM sqlite_master WHERE name='lighthouse'"), 0)
+      << "Lighthouse did not run";
+
+  chrometest::JobOptions again;
+  again.args = {"resume", run.filename().string()};
+  again.env = c.env;
+  auto resumed = chrometest::run_job(again);
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_TRUE(resumed.has("Resuming at the stage rendering"));
+  EXPECT_TRUE(resumed.has("rendering " + std::to_string(13 - rendered) + " HTML pages at 100"))
+      << "only the pages left are rendered";
+  EXPECT_TRUE(resumed.has("STEP 3/5 Lighthouse"));
+  EXPECT_EQ(result_of(resumed)["stopped"], nullptr);
+  EXPECT_EQ(count(run, "SELECT count(*) FROM rendered WHERE state='rendered'"), 13);
+  EXPECT_EQ(setting(run, "stopped_stage"), "");
+}
+
+// A pause ("Pause and resume later") during Lighthouse keeps the pages it
+// measured and the stage, and leaves the checks to the resume; the resume
+// measures only the pages of the sample not measured, then runs the checks.
+TEST(RenderStep, AStopDuringLighthouseIsResumedWithThePagesNotMeasured) {
+  FixtureServer server;
+  serve_twelve(server);
+  server.answer("/p0", Answer::html(linked("P0", {"/"}, "<table><tr><td>x</td></tr></table>")));
+  server.answer("/p1", Answer::html(linked("P1", {"/"}, "<ol><li>a</li><li>b</li></ol>")));
+  Chain c("lighthouse");
+  chrometest::JobOptions o;
+  o.args = {"crawl",        server.url("/"),       "--rps", "100", "--max", "20",
+            "--lighthouse", "--lighthouse-pages=3"};
+  o.env = c.env;
+  bool sent = false;
+  o.on_line = [&](const std::string& line, pid_t pid) {
+    if (!sent && line.starts_with("  http") && line.find(": ok in ") != std::string::npos) {
+      sent = true;
+      // As the window's pause: the finish-later marker, then TERM.
+      std::ofstream(c.dir / "data" / ("later-" + std::to_string(pid)));
+      ::kill(-pid, SIGTERM);
+    }
+  };
+  auto r = chrometest::run_job(o);
+  if (r.has("@LIGHTHOUSE skipped")) GTEST_SKIP() << "Lighthouse does not run on this computer";
+  ASSERT_TRUE(sent) << r.err;
+  ASSERT_EQ(r.status, 3) << r.err;
+  const fs::path run = c.run_of(r);
+  EXPECT_EQ(result_of(r)["lighthouse"], "stopped");
+  EXPECT_EQ(result_of(r)["checks"], "skipped") << "a pause leaves the checks to the resume";
+  EXPECT_EQ(result_of(r)["stopped"],
+            "by the user, to finish later during Lighthouse; Resume continues it");
+  EXPECT_EQ(setting(run, "stopped_stage"), "Lighthouse");
+  const long long measured = count(run, "SELECT count(*) FROM lighthouse WHERE state='ok'");
+  ASSERT_GE(measured, 1);
+
+  chrometest::JobOptions again;
+  again.args = {"resume", run.filename().string()};
+  again.env = c.env;
+  auto resumed = chrometest::run_job(again);
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_TRUE(resumed.has("Resuming at the stage Lighthouse"));
+  EXPECT_TRUE(resumed.has(std::to_string(measured) + " of the "));
+  const long long sample = count(run, "SELECT count(*) FROM lighthouse");
+  long long again_measured = 0;
+  for (const auto& line : resumed.lines)
+    if (line.starts_with("  http") && line.find(" in ") != std::string::npos) ++again_measured;
+  EXPECT_EQ(again_measured, sample - measured) << "only the pages not measured";
+  EXPECT_EQ(result_of(resumed)["checks"], "done");
+  EXPECT_EQ(setting(run, "stopped_stage"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// On a computer without a browser the rendering and Lighthouse do no work:
+// each says why in a note and the job's result says "not run", never
+// "done".
+TEST(RenderStep, WithoutABrowserRenderingAndLighthouseDoNotRun) {
+  FixtureServer server;
+  server.answer("/", Answer::html(linked("Home", {"/a"})));
+  server.answer("/a", Answer::html(linked("A", {"/"})));
+  server.answer("/robots.txt", Answer::with_status(404));
+  Chain c("nobrowser");
+  // A search path with node alone: the browser program starts, no browser.
+  const fs::path bin = c.dir / "bin";
+  fs::create_directories(bin);
+  fs::create_symlink("/usr/bin/node", bin / "node");
+  chrometest::JobOptions o;
+  o.args = {"crawl", server.url("/"), "--rps", "100",          "--max",
+            "5",     "--render",      "all",   "--lighthouse", "--lighthouse-pages=1"};
+  o.env = c.env;
+  o.env["PATH"] = bin.string();
+  auto r = chrometest::run_job(o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  zelto::Json result = zelto::loads(r.lines.back().substr(7));
+  EXPECT_EQ(result["render"], "not run") << result.dump();
+  EXPECT_EQ(result["lighthouse"], "not run") << result.dump();
+  EXPECT_TRUE(r.has("@NOTE\trender\tRendering in Chrome did not run: ")) << r.err;
+  EXPECT_TRUE(r.has("@NOTE\tlighthouse\tLighthouse measured no page: ")) << r.err;
 }
 
 }  // namespace

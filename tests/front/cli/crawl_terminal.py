@@ -36,7 +36,11 @@ with standard error on a pseudo-terminal and standard output on a pipe:
      far, the terminal saying what was kept and how to resume, status 0;
  11. the command killed outright after the crawl fetched everything, while
      its checks run: the crawl is marked stopped before its checks ended,
-     and Resume runs the checks.
+     and Resume runs the checks;
+ 12. one Ctrl+C while the crawl renders its pages in Chrome: a clean stop of
+     the rendering, recorded at the stage "rendering", Lighthouse (asked for)
+     not run, the checks run, the summary says "stopped by you during Rendering
+     in Chrome", status 0.
 Exit 0 when all hold.
 """
 import argparse
@@ -179,11 +183,11 @@ def main():
     p.add_argument("--site", required=True)
     p.add_argument("--part",
                    choices=["output", "signals", "clock", "words", "watch", "stopped", "loglists",
-                            "sources", "orphaned", "all"],
+                            "sources", "orphaned", "later", "all"],
                    default="all",
                    help="output: 1 (summary, JSON, baseline); signals: 2 to 5; clock: 6; words: 7; "
                         "watch: a watch crawl after a crawl of the whole site; stopped: 8; loglists: 9; "
-                        "sources: 10; orphaned: 11")
+                        "sources: 10; orphaned: 11; later: 12")
     args = p.parse_args()
     zelto = os.path.join(args.build, "bin", "zelto")
     with tempfile.TemporaryDirectory() as folder:
@@ -361,6 +365,8 @@ def main():
                 log_lists(zelto, url, fresh)
             if args.part in ("sources", "all"):
                 sources_stopped(zelto, url, fresh, folder)
+            if args.part in ("later", "all"):
+                rendering_stopped(zelto, url, fresh)
         finally:
             server.kill()
             server.wait()
@@ -730,8 +736,8 @@ def sources_stopped(zelto, url, fresh, folder):
             fail("the terminal does not say %r:\n%s" % (text, screen))
     if "Checks" not in screen[screen.index("Stopping: "):]:
         fail("the checks did not run after the stop:\n" + screen)
-    if ", stopped by you: " not in t.out.decode():
-        fail("the summary does not say the crawl was stopped:\n" + t.out.decode())
+    if ", stopped by you during Data Sources (Resume goes on there): " not in t.out.decode():
+        fail("the summary does not say where the crawl was stopped:\n" + t.out.decode())
     run = [name for name in os.listdir(runs) if os.path.exists(os.path.join(runs, name, "crawl.sqlite"))]
     if len(run) != 1:
         fail("not one crawl in the runs folder: %r" % os.listdir(runs))
@@ -743,6 +749,65 @@ def sources_stopped(zelto, url, fresh, folder):
     held = dict(db.execute("SELECT source, count(*) FROM source_rows GROUP BY source"))
     if not held.get("gsc") or held.get("ga4"):
         fail("the crawl does not keep Search Console's rows alone: %r" % held)
+
+
+STEP_STOPPING = ("Stopping: what this step did so far is kept and the steps left are not run, then "
+                 "the checks run on what is stored. Ctrl+C again to abort.")
+
+
+def rendered_pages(runs):
+    """Pages the running crawl has rendered so far."""
+    for name in os.listdir(runs):
+        path = os.path.join(runs, name, "crawl.sqlite")
+        if not os.path.exists(path):
+            continue
+        try:
+            db = sqlite3.connect("file:%s?mode=ro" % path, uri=True, timeout=5)
+            return db.execute("SELECT count(*) FROM rendered WHERE state='rendered'").fetchone()[0]
+        except sqlite3.Error:
+            return 0
+    return 0
+
+
+def rendering_stopped(zelto, url, fresh):
+    """12. One Ctrl+C while the pages are rendered in Chrome stops the rendering cleanly."""
+    e, runs = fresh("rendering")
+    # Chromium writes into its home and runtime folders: ones of the test's own.
+    home = os.path.join(os.path.dirname(runs), "home")
+    for sub in ("config", "cache", "data", "runtime"):
+        os.makedirs(os.path.join(home, sub), mode=0o700)
+    e = dict(e, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+             XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_DATA_HOME=os.path.join(home, "data"),
+             XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
+    t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "1000", "--",
+                  "--render=all", "--lighthouse", "--lighthouse-pages=1"], e)
+    if not t.wait_for(b": Rendering in Chrome", 180):
+        fail("the crawl did not reach its rendering step:\n" + t.text())
+    end = time.time() + 180
+    while rendered_pages(runs) < 1 and time.time() < end and t.status is None:
+        t.pump(0.2)
+    if rendered_pages(runs) < 1:
+        fail("no page was rendered:\n" + t.text())
+    t.ctrl_c()
+    status = t.finish(240)
+    screen = t.text()
+    if status != 0:
+        fail("a stop during the rendering ended with %s:\n%s" % (status, screen))
+    said = " ".join(screen.split())
+    if STEP_STOPPING not in said:
+        fail("the terminal does not say what the stop keeps:\n" + screen)
+    after = screen[screen.index("Stopping: "):]
+    if ": Checks" not in after:
+        fail("the checks did not run after the stop:\n" + screen)
+    if ": Lighthouse" in after:
+        fail("Lighthouse ran after the stop:\n" + screen)
+    if ", stopped by you during Rendering in Chrome (Resume goes on there): " not in t.out.decode():
+        fail("the summary does not say where the crawl was stopped:\n" + t.out.decode())
+    run = [name for name in os.listdir(runs) if os.path.exists(os.path.join(runs, name, "crawl.sqlite"))]
+    db = sqlite3.connect(os.path.join(runs, run[0], "crawl.sqlite"))
+    stage = db.execute("SELECT value FROM settings WHERE key='stopped_stage'").fetchone()
+    if not stage or stage[0] != "rendering":
+        fail("the stop is not kept at the stage rendering: %r" % (stage,))
 
 
 if __name__ == "__main__":

@@ -156,6 +156,10 @@ TEST(Grammar, TheCrawlHelpSaysWhatEachCtrlCGives) {
         "saved, the checks and the tickets run on it, the summary says \"stopped by you\" and "
         "the exit status is 0; with --baseline it is 1, as the SEO gate never passes a crawl "
         "stopped early.",
+        "A first Ctrl+C in a step after the fetching (rendering, extra requests, Lighthouse, "
+        "the data sources, the server log) stops that step the same way: what it did is kept, "
+        "the steps left are not run, the checks and the tickets run, and Resume goes on at that "
+        "step.",
         "A second Ctrl+C, or one once the checks run, aborts at once: exit status 130, and the "
         "crawl keeps what it had saved."}) {
     EXPECT_NE(help.find(said), std::string::npos) << said << "\nin:\n" << help;
@@ -212,6 +216,36 @@ TEST(JobLines, ResultStepsAndTail) {
   EXPECT_THROW(r.line("RESULT {not json"), Exit);
   EXPECT_THROW(r.line("@Q\tten\t0\t0"), Exit);
   EXPECT_THROW(r.line("@URL\t200\ttext/html"), Exit);
+}
+
+// The steps after the crawl's fetching are the ones a first Ctrl+C stops
+// cleanly, as it stops the crawl; from the checks on it aborts.
+TEST(JobLines, TheStepsAfterTheFetchingAreStoppedCleanly) {
+  Feed r;
+  r.st.crawling_first = r.st.crawling = true;
+  const struct {
+    const char* line;
+    const char* later;
+  } cases[] = {
+      {"STEP 1/9 Crawling", ""},
+      {"STEP 2/9 Rendering in Chrome", "Rendering in Chrome"},
+      {"STEP 3/9 Extra requests", "Extra requests"},
+      {"STEP 4/9 Lighthouse", "Lighthouse"},
+      {"STEP 5/9 Data Sources", "Data Sources"},
+      {"STEP 6/9 Microsoft Clarity", "Microsoft Clarity"},
+      {"STEP 7/9 DataForSEO (within $1)", "DataForSEO (within $1)"},
+      {"STEP 8/9 Reading the server log", "Reading the server log"},
+      {"STEP 9/9 Checks", ""},
+      {"STEP 9/9 Tickets", ""},
+  };
+  for (const auto& c : cases) {
+    r.line(c.line);
+    EXPECT_EQ(r.st.later_step, c.later) << c.line;
+  }
+  // A job that does not begin with a crawl (an import) has no such steps.
+  Feed other;
+  other.line("STEP 2/3 Lighthouse");
+  EXPECT_EQ(other.st.later_step, "");
 }
 
 // What a step did not do reaches the terminal without --verbose, one line
@@ -477,6 +511,15 @@ TEST(Summary, Lines) {
             "findings from 85 checks, 3 open tickets of 12\n"
             "See it: zelto pages a.test-1   or open it in the Zelto app");
   EXPECT_EQ(summary(r, 0.4, true).substr(0, 36), "Done in 0 seconds, stopped by you: C");
+  // A stop in a step after the fetching is named with where Resume goes on.
+  r["stopped"] = "by the user during Rendering in Chrome; Resume continues it";
+  EXPECT_EQ(summary(r, 1, true)
+                .rfind("Done in 1 second, stopped by you during Rendering in Chrome "
+                       "(Resume goes on there): C",
+                       0),
+            0u)
+      << summary(r, 1, true);
+  r.erase("stopped");
   r["grade"] = Json::array({"A", "B"});
   std::string graded = summary(r, 1, false);
   EXPECT_NE(graded.find("\nGrade: A; B\nSee it: "), std::string::npos);
@@ -517,6 +560,17 @@ TEST(Summary, NamesTheStepsThatFailed) {
        "Done in 1 second, but the rendering, the AI review and Google Analytics 4 failed (said "
        "above): Crawl"},
       {{{"render", "stopped"}, {"sources", {{"gsc", "stopped"}}}}, "Done in 1 second: Crawl"},
+      // Steps that could not run here, or did only part of their work.
+      {{{"render", "not run"}, {"lighthouse", "not run"}},
+       "Done in 1 second, but the rendering and Lighthouse did not run (said above): Crawl"},
+      {{{"render", "partial"}, {"clarity", {{"ok", false}, {"outcome", "failed"}}}},
+       "Done in 1 second, but Microsoft Clarity failed and the rendering did only part of its "
+       "work (said above): Crawl"},
+      // DataForSEO without a login ends well and brings nothing.
+      {{{"dataforseo",
+         {{"outcome", "done"},
+          {"state", "not connected: needs a DataForSEO login (Settings, Connections)"}}}},
+       "Done in 1 second, but DataForSEO failed (said above): Crawl"},
       // A connected source whose read brought nothing is a failed step too.
       {{{"sources",
          {{"ga4", "not connected: Google Analytics could not be reached for property 1"},

@@ -18,6 +18,9 @@ namespace {
 constexpr std::array<std::string_view, 8> SCOPE_REASONS = {
     "url length", "query", "depth", "not included", "excluded", "skip", "parameters", "rewritten"};
 
+// The reason of a queued page set aside because only nofollow links reach it.
+constexpr std::string_view NOFOLLOW_REASON = "nofollow";
+
 // Rows read at a time from the links and resources tables.
 constexpr long long BATCH = 5000;
 
@@ -55,6 +58,20 @@ long long set_aside(Store& st, const AddFn& add) {
   return static_cast<long long>(out.size());
 }
 
+// With nofollow links no longer followed: queued pages that only nofollow
+// links reach. The links of every fetched page are stored with their rel,
+// so a page is set aside when the page that found it links it nofollow and
+// no stored link to it is followed (one found in a sitemap stays).
+long long set_aside_nofollow(Store& st) {
+  if (OPTS.follow_nofollow) return 0;
+  return st.db.execute(
+      "UPDATE urls SET state='skipped', reason=? WHERE state IN ('queued','held') AND "
+      "kind='html' AND depth > 0 AND EXISTS (SELECT 1 FROM links l WHERE l.dst = urls.url AND "
+      "l.src = urls.discovered_from AND coalesce(l.rel,'') = 'nofollow') AND NOT EXISTS "
+      "(SELECT 1 FROM links l WHERE l.dst = urls.url AND coalesce(l.rel,'') <> 'nofollow')",
+      {std::string(NOFOLLOW_REASON)});
+}
+
 // URLs set aside for their scope that the scope now takes as they are.
 long long take_back(Store& st) {
   std::vector<std::string> back;
@@ -62,6 +79,11 @@ long long take_back(Store& st) {
       "SELECT url, kind, depth, reason FROM urls WHERE state='skipped'", {},
       [&](const sql::Row& r) {
         const std::string url = r[0].as_text(), kind = r[1].as_text();
+        // Pages set aside for their nofollow links come back once those are followed.
+        if (r[3].as_text() == NOFOLLOW_REASON) {
+          if (OPTS.follow_nofollow) back.push_back(url);
+          return true;
+        }
         if (!scope_reason(r[3].as_text())) return true;
         if (scoped_address(url, kind) == url && scope_refusal(url, kind, r[2].as_int()).empty())
           back.push_back(url);
@@ -116,7 +138,7 @@ long long url_rows(Store& st) {
 Rescoped rescope_queue(Store& st, const AddFn& add) {
   Rescoped out;
   const long long before = url_rows(st);
-  out.aside = set_aside(st, add);
+  out.aside = set_aside(st, add) + set_aside_nofollow(st);
   out.back = take_back(st);
   offer_again(st, add);
   out.found = url_rows(st) - before;

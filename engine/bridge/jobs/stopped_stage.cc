@@ -1,0 +1,89 @@
+#include "stopped_stage.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "core/sqlite.h"
+
+namespace zelto::bridge {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The stages in the order the chain runs their steps.
+constexpr std::string_view ORDER[] = {RENDERING_STAGE, EXTRA_STAGE, LIGHTHOUSE_STAGE,
+                                      DATA_SOURCES_STAGE, LOG_STAGE};
+
+std::ptrdiff_t rank_of(std::string_view stage) {
+  return std::find(std::begin(ORDER), std::end(ORDER), stage) - std::begin(ORDER);
+}
+
+}  // namespace
+
+std::string resume_stage(const fs::path& run_dir) {
+  try {
+    sql::Db db(run_dir / "crawl.sqlite", {.read_only = true, .create = false});
+    auto row = db.query_one("SELECT value FROM settings WHERE key='stopped_stage'");
+    if (!row || (*row)[0].is_null()) return "";
+    const std::string stage = (*row)[0].as_text();
+    if (rank_of(stage) == std::ssize(ORDER)) return "";
+    if (db.scalar("SELECT count(*) FROM urls WHERE state='queued'").as_int() != 0) return "";
+    return stage;
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+bool ran_before_stop(std::string_view stage, std::string_view resume_at) {
+  return !resume_at.empty() && rank_of(stage) < rank_of(resume_at);
+}
+
+LaterSteps::LaterSteps(Job& job, bool cut) : job_(job), cut_(cut) {}
+
+bool LaterSteps::runs(const char* stage, const char* what, bool quiet) {
+  if (!cut_ && stage_.empty() && job_.stop_requested()) keep(stage, what);
+  if (!cut_ && stage_.empty()) return true;
+  if (quiet) return false;
+  // A pause, a quitting window or an ended terminal command words its own
+  // reason; a stop of the user's says what the resume does.
+  if (!job_.leave_step(what)) {
+    job_.tag("@SKIPPED",
+             {what, cut_ ? "the crawl was stopped; Resume runs it"
+                         : "the crawl was stopped during " + said_stage_ + "; Resume runs it"});
+  }
+  return false;
+}
+
+void LaterSteps::ran(const char* stage, const char* what) {
+  if (!cut_ && stage_.empty() && job_.stop_requested()) keep(stage, what);
+}
+
+void LaterSteps::keep(const char* stage, const char* what) {
+  job_.check_stop();
+  stage_ = stage;
+  said_stage_ = what;
+  said_ = job_.stop_sentence() + " during " + what + "; Resume continues it";
+  try {
+    sql::Db db(job_.run_dir() / "crawl.sqlite", {.create = false});
+    db.execute("INSERT OR REPLACE INTO settings VALUES('stopped_stage', ?)", {stage_});
+    db.execute("INSERT OR REPLACE INTO settings VALUES('stopped', ?)", {said_});
+    db.commit();
+  } catch (const std::exception& e) {
+    job_.tag("@NOTE", {"stopped", std::string("The stage the crawl was stopped in could not be "
+                                              "kept, so a resume runs its later steps again: ") +
+                                      e.what()});
+  }
+}
+
+void clear_stopped_stage(Job& job) {
+  try {
+    sql::Db db(job.run_dir() / "crawl.sqlite", {.create = false});
+    db.execute("DELETE FROM settings WHERE key='stopped_stage'");
+    db.commit();
+  } catch (const std::exception& e) {
+    job.note(std::string("The crawl's stopped stage was not cleared: ") + e.what());
+  }
+}
+
+}  // namespace zelto::bridge
