@@ -1,9 +1,47 @@
 // library.js: the kit's links from a check id to its page in the check
-// library, opened in the browser. Adds to `K`.
+// library, opened in the browser, and the flags a crawl's counts count
+// (`K.countedFindings`). Adds to `K`.
 (function() {
 'use strict';
 
 const K = window.K;
+
+// ---- The counted flags -------------------------------------------------
+
+// The check an id counts as: an alias's primary, else the id itself.
+function primaryOf(id) {
+  const aliases = window.ZELTO_LIBRARY_ALIASES || {};
+  return typeof aliases[id] === 'string' ? aliases[id] : id;
+}
+
+// The findings of a crawl's answer its counts count (`summary.flags`, as the
+// engine's crawl counts give it), each under the check it counts as: only
+// the engine's counted checks (`counted`, by primary id), an alias's flag
+// under its primary and only on a URL the primary itself did not flag, once
+// per URL. An answer without `counted` (an older one) keeps its findings.
+K.countedFindings = function(data) {
+  const all = (data && data.findings) || [];
+  const counted = data && data.counted;
+  if (!counted || typeof counted !== 'object' || Array.isArray(counted)) return all;
+  const own = new Set();
+  for (const f of all)
+    if (primaryOf(f.check_id) === f.check_id) own.add(`${f.check_id}\t${f.url}`);
+  const borrowed = new Set();
+  const out = [];
+  for (const f of all) {
+    const id = primaryOf(f.check_id);
+    if (!(id in counted)) continue;
+    if (id !== f.check_id) {
+      const key = `${id}\t${f.url}`;
+      if (own.has(key) || borrowed.has(key)) continue;
+      borrowed.add(key);
+      out.push(Object.assign({}, f, {check_id: id}));
+    } else {
+      out.push(f);
+    }
+  }
+  return out;
+};
 
 // ---- Library links -----------------------------------------------------
 

@@ -69,7 +69,11 @@ function tipNote(key) {
   return how.length ? {how} : undefined;
 }
 
+// How many checks need `kind`, counted as New Crawl counts them (the checks
+// this engine has, ZeltoNeeds), else over the whole needs map.
 function needCount(kind) {
+  const N = window.ZeltoNeeds;
+  if (N && typeof N.countOf === 'function') return N.countOf(kind);
   const map =
       window.ZELTO_NEEDS && typeof window.ZELTO_NEEDS === 'object' ? window.ZELTO_NEEDS : {};
   return Object.values(map).filter((e) => Array.isArray(e) && e[1] === kind).length;

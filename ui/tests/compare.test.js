@@ -216,3 +216,36 @@ test('the first tab with entries is shown unless the user chose one', () => {
   ];
   for (const [r, want] of cases) assert.equal(C.firstTab(r), want);
 });
+
+test('each side totals the flags its crawl\'s counts count', () => {
+  // IN-047 is an alias of HT-002; RT-1 is no counted check (retired).
+  const W = loadWindow([...KIT, 'tools/compare.js'], {
+    App: {},
+    URL,
+    ZELTO_LIBRARY_ALIASES: {'IN-047': 'HT-002'},
+  });
+  const pages = [page('/'), page('/x/')];
+  const checks = [check('ON-1'), check('HT-002'), check('IN-047'), check('RT-1')];
+  const side = (extra) => ({
+    pages,
+    checks,
+    counted: {'ON-1': 'must_fix', 'HT-002': 'review'},
+    summary: {flags: 3},
+    findings: [
+      flag('ON-1', '/', 'e'), flag('HT-002', '/', 'e', 'review'),
+      flag('IN-047', '/', 'same page as its primary', 'review'),
+      flag('IN-047', '/x/', 'a page only the alias flagged', 'review'), flag('RT-1', '/', 'e'),
+      ...extra
+    ],
+  });
+  const r = plain(W.ZeltoCompare.compare(
+      DONE, side([]), DONE, side([flag('IN-047', '/x/', 'twice on one page', 'review')])));
+  const cases = [
+    ['crawl A', r.sev.a.all, 3],
+    ['crawl B', r.sev.b.all, 3],
+    ['in both', r.same, 3],
+    ['new', r.fnew.length, 0],
+    ['checks on one side', r.oneSide, 0],
+  ];
+  for (const [name, got, want] of cases) assert.equal(got, want, name);
+});

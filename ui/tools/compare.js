@@ -109,9 +109,18 @@ function isGuess(check) {
   return GUESS_NEEDS.test(String(check.needs || '').trim());
 }
 
-// The checks a side counts: run (not "cant"), judging something, not AI-judged.
+// The checks a side counts, by the id its flags count under: with the
+// engine's counted checks those that ran (flagged or not) or had nothing to
+// judge; else run (not "cant"), judging something, not AI-judged.
 function countedChecks(data) {
   const out = new Map();
+  const counted = data.counted;
+  if (counted && typeof counted === 'object' && !Array.isArray(counted)) {
+    const rows = new Map((data.checks || []).map((c) => [c.check_id, c]));
+    for (const [id, word] of Object.entries(counted))
+      if (word !== 'not_run') out.set(id, rows.get(id) || {check_id: id});
+    return out;
+  }
   for (const c of data.checks || []) {
     if (c.state === 'cant') continue;
     if (!c.state && !Number(c.pages_judged) && Number(c.not_checkable) > 0) continue;
@@ -173,8 +182,8 @@ function compareFlags(r, dataA, dataB) {
   const cb = countedChecks(dataB);
   const compared = new Set([...ca.keys()].filter((id) => cb.has(id)));
   r.oneSide = ca.size + cb.size - 2 * compared.size;
-  const ga = groupFindings(dataA.findings, compared);
-  const gb = groupFindings(dataB.findings, compared);
+  const ga = groupFindings(K.countedFindings(dataA), compared);
+  const gb = groupFindings(K.countedFindings(dataB), compared);
   for (const [groups, side, other] of [[ga, 'a', r.pagesB], [gb, 'b', r.pagesA]]) {
     for (const list of groups.values()) {
       for (const f of list) {

@@ -83,6 +83,16 @@ function stat(key, value, under, pct) {
   return box;
 }
 
+// The flags tile: the crawl's counts as the engine gave them (the flags of
+// the counted checks, from the checks with flags, as Home and the Export
+// sheet say), else what an older copy lists.
+function flagsFigure(c) {
+  const s = (c.counts && typeof c.counts === 'object' ? c.counts : c.summary) || {};
+  const counted = ['flags', 'must_fix', 'review'].every((k) => typeof s[k] === 'number');
+  if (!counted) return [list(c.findings).length, `from ${num(list(c.checks).length)} checks`];
+  return [s.flags, `from ${num(s.must_fix + s.review)} checks`];
+}
+
 function drawStats() {
   const c = crawl();
   const html = htmlOf(c).length;
@@ -94,7 +104,7 @@ function drawStats() {
       stat(
           'stHtml', html, `${num(html)} / ${num(pages)} URLs with a response`,
           pages ? html / pages * 100 : undefined),
-      stat('stFlags', list(c.findings).length, `from ${num(list(c.checks).length)} checks`),
+      stat('stFlags', ...flagsFigure(c)),
       tickets.length ? stat(
                            'stTickets', openOf(c).length, `${num(tickets.length)} tickets in all`,
                            openOf(c).length / tickets.length * 100) :
