@@ -98,42 +98,96 @@ bool named_among(const xmlNode* n, const std::array<std::string_view, N>& names)
                      [&](std::string_view name) { return element_named(n, name); });
 }
 
+// Where prose_text parts its text: blocks, and links and buttons, whose
+// words end where they end ("Older posts →" is a link's own).
+constexpr std::array<std::string_view, 27> kParts = {
+    "p",          "li",      "div",     "h1",      "h2",      "h3",     "h4",
+    "h5",         "h6",      "dt",      "dd",      "ul",      "ol",     "dl",
+    "table",      "tr",      "br",      "hr",      "button",  "a",      "blockquote",
+    "figcaption", "section", "article", "address", "caption", "summary"};
+
+// How much of the text below an element is read: all of it, all but
+// program text, or the prose a visitor reads as sentences.
+enum class Reading { all, no_code, prose };
+
+std::string collapse_parts(const std::string& joined) {
+  std::string out;
+  std::size_t at = 0;
+  while (at <= joined.size()) {
+    std::size_t end = joined.find('\n', at);
+    if (end == std::string::npos) end = joined.size();
+    std::string part = collapse_whitespace(std::string_view(joined).substr(at, end - at));
+    if (!part.empty()) out += (out.empty() ? "" : "\n") + part;
+    at = end + 1;
+  }
+  return out;
+}
+
 // The text nodes below el, each followed by a space, without going into
-// (or reading at all, for el itself) the elements named in skip or, when
-// prose is set, program text (which leaves one U+FFFC in its place), table
-// cells, menu paths and in-page marks; then the white space collapsed.
+// (or reading at all, for el itself) the elements named in skip; unless all
+// is read, program text leaves one U+FFFC in its place, with the letters
+// written against it; prose leaves out table cells, menu paths and in-page
+// marks too, and is parted into lines (kParts); then the white space
+// collapsed.
 template <std::size_t N>
 std::string text_below(const xmlNode* el, const std::array<std::string_view, N>& skip,
-                       bool prose = false) {
+                       Reading reading = Reading::all) {
+  const bool prose = reading == Reading::prose;
   auto skipped = [&](const xmlNode* n) {
     if (named_among(n, skip)) return true;
-    return prose && n->type == XML_ELEMENT_NODE &&
-           (code_markup(n) || named_among(n, kCells) || menu_markup(n) || page_mark(n));
+    if (reading == Reading::all || n->type != XML_ELEMENT_NODE) return false;
+    return code_markup(n) || (prose && (named_among(n, kCells) || menu_markup(n) || page_mark(n)));
   };
   std::string joined;
   if (skipped(el)) return joined;
+  bool any_code = false;
+  // Whether the last space written is the one after a text node, which
+  // stands for no space of the page.
+  bool text_space = false;
   walk(
       el,
       [&](const xmlNode* n) {
         if (text_node(n)) {
           if (n->content != nullptr) joined += reinterpret_cast<const char*>(n->content);
           joined += ' ';
+          text_space = true;
           return false;
         }
         if (n->type != XML_ELEMENT_NODE) return false;
-        if (!skipped(n)) return true;
-        if (prose && code_markup(n)) joined += " \uFFFC ";
+        if (!skipped(n)) {
+          // A block's words never run on into the next one's.
+          if (reading != Reading::all && named_among(n, kParts)) joined += prose ? '\n' : ' ';
+          text_space = false;
+          return true;
+        }
+        if (reading != Reading::all && code_markup(n)) {
+          if (named_among(n, kParts)) {
+            joined += prose ? '\n' : ' ';
+          } else if (text_space) {
+            joined.pop_back();
+          }
+          joined += "\uFFFC";
+          any_code = true;
+        }
+        text_space = false;
         return false;
       },
-      [](const xmlNode*) {});
-  return collapse_whitespace(joined);
+      [&](const xmlNode* n) {
+        if (reading != Reading::all && n->type == XML_ELEMENT_NODE && named_among(n, kParts)) {
+          joined += prose ? '\n' : ' ';
+          text_space = false;
+        }
+      });
+  // A word's letters written against program text belong to it.
+  if (any_code) joined = unglue_code(joined, " \uFFFC ");
+  return prose ? collapse_parts(joined) : collapse_whitespace(joined);
 }
 
 }  // namespace
 
 namespace {
 
-std::string main_text(const crawl::Doc& d, bool main_only, bool prose) {
+std::string main_text(const crawl::Doc& d, bool main_only, Reading reading) {
   crawl::Node root = d.root();
   // As reading an empty page by query would: the caller learns the page
   // has no element at all.
@@ -141,20 +195,24 @@ std::string main_text(const crawl::Doc& d, bool main_only, bool prose) {
   const Scopes s = scopes_of(reinterpret_cast<const xmlNode*>(d.raw()), main_only);
   if (main_only) {
     const xmlNode* main = s.main ? s.main : s.role ? s.role : s.articles == 1 ? s.article : nullptr;
-    if (main != nullptr) return text_below(main, kNeverText, prose);
+    if (main != nullptr) return text_below(main, kNeverText, reading);
   }
   const xmlNode* body = s.body ? s.body : root.raw();
-  return main_only ? text_below(body, kNotMain, prose) : text_below(body, kNeverText, prose);
+  return main_only ? text_below(body, kNotMain, reading) : text_below(body, kNeverText, reading);
 }
 
 }  // namespace
 
 std::string body_text(const crawl::Doc& d, bool main_only) {
-  return main_text(d, main_only, false);
+  return main_text(d, main_only, Reading::all);
+}
+
+std::string main_prose(const crawl::Doc& d) {
+  return main_text(d, true, Reading::no_code);
 }
 
 std::string prose_text(const crawl::Doc& d) {
-  return main_text(d, true, true);
+  return main_text(d, true, Reading::prose);
 }
 
 }  // namespace zelto::checks

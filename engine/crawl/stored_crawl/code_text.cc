@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "core/regex.h"
 #include "core/text.h"
 #include "walk.h"
 
@@ -10,15 +12,61 @@ namespace zelto::checks {
 
 namespace {
 
-bool signature_class(const xmlNode* n) {
+// Class words of signature and listing markup (code_text.h).
+constexpr std::array<std::string_view, 5> kSignatureClasses = {
+    "src", "code-header", "member-signature", "memname", "memproto"};
+
+// The class Texinfo gives the term of each definition command ("deffn",
+// "deftypefn", "defvrx"…).
+const Regex TEXINFO_DEFS(
+    "def(fn|vr|typefn|typevr|op|typeop|cv|typecv|un|mac|spec|var|opt|typefun|typevar|method|"
+    "typemethod|ivar|typeivar|tp|line|typeline)x?");
+
+std::vector<std::string> classes_of(const xmlNode* n) {
   xmlChar* value = xmlGetProp(n, reinterpret_cast<const xmlChar*>("class"));
-  if (value == nullptr) return false;
+  if (value == nullptr) return {};
   std::string classes = reinterpret_cast<const char*>(value);
   xmlFree(value);
-  for (const auto& word : split_whitespace(classes)) {
-    if (word == "sig" || word.starts_with("sig-")) return true;
+  return split_whitespace(classes);
+}
+
+bool has_class(const xmlNode* n, std::string_view word) {
+  if (n == nullptr || n->type != XML_ELEMENT_NODE || n->properties == nullptr) return false;
+  const auto words = classes_of(n);
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+const xmlNode* first_element(const xmlNode* n) {
+  for (const xmlNode* k = n->children; k != nullptr; k = k->next) {
+    if (k->type == XML_ELEMENT_NODE) return k;
+  }
+  return nullptr;
+}
+
+bool holds_line_number(const xmlNode* n) {
+  for (const xmlNode* k = n->children; k != nullptr; k = k->next) {
+    if (has_class(k, "lineno")) return true;
   }
   return false;
+}
+
+bool signature_or_listing(const xmlNode* n) {
+  const auto words = classes_of(n);
+  for (const auto& word : words) {
+    if (word == "sig" || word.starts_with("sig-")) return true;
+    if (std::find(kSignatureClasses.begin(), kSignatureClasses.end(), word) !=
+        kSignatureClasses.end())
+      return true;
+    if (word == "fragment" && has_class(first_element(n), "line")) return true;
+    if (word == "line" && holds_line_number(n)) return true;
+    if (element_named(n, "dt") && TEXINFO_DEFS.fullmatch(word)) return true;
+  }
+  return false;
+}
+
+// Texinfo's definition terms: <dl class="def"><dt>…</dt><dd>prose</dd></dl>.
+bool definition_term(const xmlNode* n) {
+  return element_named(n, "dt") && n->parent != nullptr && has_class(n->parent, "def");
 }
 
 }  // namespace
@@ -27,7 +75,8 @@ bool code_markup(const xmlNode* n) {
   if (n == nullptr || n->type != XML_ELEMENT_NODE || n->name == nullptr) return false;
   std::string_view name(reinterpret_cast<const char*>(n->name));
   if (std::find(CODE_TAGS.begin(), CODE_TAGS.end(), name) != CODE_TAGS.end()) return true;
-  return signature_class(n);
+  if (definition_term(n)) return true;
+  return n->properties != nullptr && signature_or_listing(n);
 }
 
 bool in_code_markup(const xmlNode* n) {
@@ -35,6 +84,17 @@ bool in_code_markup(const xmlNode* n) {
     if (code_markup(n)) return true;
   }
   return false;
+}
+
+std::string unglue_code(std::string_view text, std::string_view with) {
+  static const Regex GLUED("[\\w'\\x{2019}-]*\\x{FFFC}[\\w'\\x{2019}-]*");
+  if (text.find(CODE_MARK) == std::string_view::npos) return std::string(text);
+  std::string escaped;
+  for (char ch : with) {
+    if (ch == '\\') escaped += '\\';
+    escaped += ch;
+  }
+  return GLUED.sub(escaped, text);
 }
 
 bool in_foreign_content(const xmlNode* n) {

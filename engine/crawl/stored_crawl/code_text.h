@@ -1,11 +1,21 @@
-// Program text on a page: code, pre, kbd, samp and var elements, and the
-// signature markup of documentation generators (an element whose class
-// holds "sig" or a "sig-" word, as Sphinx writes a function's signature).
+// Program text on a page: code, pre, kbd, samp, var and tt elements, and
+// the listing and signature markup of documentation generators, whose
+// words are a program's names as much as those of <code>:
+//  - an element whose class holds "sig" or a "sig-" word (Sphinx's
+//    function signatures), "src" (Haddock's "(!!) :: [a] -> Int -> a"),
+//    "code-header" (rustdoc's impl and method headers), "member-signature"
+//    (Javadoc), "memname" or "memproto" (Doxygen's member prototypes);
+//  - a code fragment written as rows of div.line (Doxygen's listings and
+//    examples: an element of class "fragment" whose first element is a
+//    "line"), or a row of one that holds a "lineno" number;
+//  - a definition's term in Texinfo's manuals (a dt in a dl of class
+//    "def", or a dt whose class begins with "def": "Z = null (A)").
 // What stands there is code, keyboard input, program output or a variable's
 // name: never misspelt prose, never debug output the server leaked.
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 struct _xmlNode;  // libxml2's xmlNode
@@ -13,12 +23,21 @@ struct _xmlNode;  // libxml2's xmlNode
 namespace zelto::checks {
 
 // The elements whose text is program text.
-inline constexpr std::array<std::string_view, 5> CODE_TAGS = {"code", "pre", "kbd", "samp", "var"};
+inline constexpr std::array<std::string_view, 6> CODE_TAGS = {"code", "pre", "kbd",
+                                                              "samp", "var", "tt"};
 
 // True when n is such an element.
 bool code_markup(const _xmlNode* n);
 // True when n is such an element or stands inside one.
 bool in_code_markup(const _xmlNode* n);
+// What a reader of prose writes in place of a piece of program text it
+// leaves out: U+FFFC, which words() never reads as a word.
+inline constexpr std::string_view CODE_MARK = "\uFFFC";
+// text with each CODE_MARK, and the letters written against it without a
+// space ("<code>Mul</code>tipliable" read as CODE_MARK + "tipliable"),
+// replaced by with: those letters belong to the program's name.
+std::string unglue_code(std::string_view text, std::string_view with);
+
 // True when n stands inside an svg or math element: SVG or MathML content,
 // whose title, style and script elements are not the HTML ones.
 bool in_foreign_content(const _xmlNode* n);

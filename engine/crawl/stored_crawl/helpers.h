@@ -79,10 +79,15 @@ std::vector<std::string_view> word_views(std::string_view s);
 std::size_t word_count(std::string_view s);
 std::string body_text(const crawl::Doc& d, bool main_only = true);
 // The main content's text as body_text reads it, without program text
-// (code_text.h), table cells, menu paths and links within the page whose
-// whole text is a mark of one or two characters (a footnote's "↩"): the
-// prose a visitor reads as sentences. Each piece of program text left out
-// stands as one U+FFFC between blanks, so a symbol beside it can be told.
+// (code_text.h): each piece of it stands as one U+FFFC between blanks,
+// with the letters written against it ("<code>Mul</code>tipliable" is one
+// U+FFFC), which words() never reads as a word. What a page says in its
+// own sentences, which the word counts and reading ease measure.
+std::string main_prose(const crawl::Doc& d);
+// main_prose without table cells, menu paths and links within the page
+// whose whole text is a mark of one or two characters (a footnote's "↩"):
+// the prose a visitor reads as sentences, one line ("\n") for each run of
+// text between block boundaries and the ends of links and buttons.
 std::string prose_text(const crawl::Doc& d);
 
 std::vector<std::string> canon_raw(const crawl::Doc& d);

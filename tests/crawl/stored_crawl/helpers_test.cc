@@ -141,6 +141,48 @@ TEST(Helpers, BodyTextPicksItsElement) {
   }
 }
 
+// The prose of a page without its program text: code, listings and
+// signatures of documentation generators each stand as one U+FFFC, the
+// letters written against them with them; prose_text parts its lines at
+// blocks and at the ends of links.
+TEST(Helpers, ProseLeavesProgramTextOut) {
+  const std::string C = "\uFFFC";
+  struct Case {
+    const char* why;
+    const char* html;
+    std::string prose;
+  } cases[] = {
+      {"code, tt and var", "<body><p>Call <code>f()</code>, see <tt>x</tt> and <var>n</var>.</p>",
+       "Call " + C + " , see " + C + " and " + C + " ."},
+      {"letters against code", "<body><p>A <code>Mul</code>tipliable or <code>u8</code>s.</p>",
+       "A " + C + " or " + C + " ."},
+      {"a Haddock signature", "<body><p class=src><a class=def>(!!)</a> :: [a]</p><p>Ok</p>",
+       C + " Ok"},
+      {"a Doxygen listing", "<body><div class=fragment><div class=line>a();</div></div>Ok</body>",
+       C + " Ok"},
+      {"a numbered row", "<body><div class=line><span class=lineno>1</span>a();</div>Ok</body>",
+       C + " Ok"},
+      {"a line block of prose", "<body><div class=line-block><div class=line>Roses</div></div>",
+       "Roses"},
+      {"a Texinfo definition",
+       "<body><dl class=def><dt><strong>null</strong> (A)</dt><dd>Return it.</dd></dl>",
+       C + " Return it."},
+      {"a Texinfo 7 definition", "<body><dl><dt class=deftypefn>int f</dt><dd>Ok</dd></dl>",
+       C + " Ok"},
+      {"a glossary term", "<body><dl><dt class=definition>Tea</dt><dd>A drink.</dd></dl>",
+       "Tea A drink."},
+      {"a reveal.js fragment", "<body><p class=fragment>Shown next</p></body>", "Shown next"},
+  };
+  for (const auto& c : cases) {
+    auto d = crawl::parse_decoded_html(c.html);
+    EXPECT_EQ(main_prose(d), c.prose) << c.why;
+  }
+  auto d = crawl::parse_decoded_html(
+      "<body><p><a href=/n>Next \u2192</a> <a href=/m>\u2192 More</a> A <code>x</code> "
+      "\u2192 B</p><table><tr><td>x \u2192 y</td></tr></table></body>");
+  EXPECT_EQ(prose_text(d), "Next \u2192\n\u2192 More\nA " + C + " \u2192 B");
+}
+
 TEST(Helpers, DocumentReaders) {
   auto d = crawl::parse_decoded_html(
       "<html><head><title> One </title><meta name=Description content=d1>"

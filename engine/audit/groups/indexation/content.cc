@@ -133,29 +133,120 @@ bool shell_style(std::string_view token) {
   return token.starts_with("${");
 }
 
-// True where a value names a thing rather than stands for one: the text
-// of a link names what it links to (an index's "NaN" entry), and the
-// first cell of a table row names what the row is about (JSON's null in a
-// conversion table, a codec called "undefined").
-bool names_a_thing(const xmlNode* n) {
+// The elements a leftover value stands alone in, and whose text is one
+// run of the page's text: a sentence, a list item, a cell.
+const std::set<std::string, std::less<>> RUNS = {
+    "p",      "li",     "dd",         "dt",      "td",      "th",         "h1",      "h2",
+    "h3",     "h4",     "h5",         "h6",      "caption", "figcaption", "summary", "label",
+    "button", "option", "div",        "section", "article", "main",       "aside",   "header",
+    "footer", "nav",    "blockquote", "title",   "body"};
+
+bool tag_among(const xmlNode* n, const std::set<std::string, std::less<>>& names) {
+  return n->type == XML_ELEMENT_NODE && n->name != nullptr &&
+         names.count(std::string_view(reinterpret_cast<const char*>(n->name)));
+}
+
+// The run of text n stands in: its nearest RUNS element (n itself when it
+// is one), or the root.
+const xmlNode* run_of(const xmlNode* n) {
+  const xmlNode* at = n;
+  for (; at->parent != nullptr && at->parent->type == XML_ELEMENT_NODE; at = at->parent) {
+    if (tag_among(at, RUNS)) return at;
+  }
+  return at;
+}
+
+// The text below el outside quoted text and program text, white space runs
+// made one blank.
+std::string run_text(const xmlNode* el) {
+  std::string out;
+  auto quoted = [](const xmlNode* n) {
+    std::string_view name(reinterpret_cast<const char*>(n->name));
+    return std::find(QUOTED.begin(), QUOTED.end(), name) != QUOTED.end() || code_markup(n);
+  };
+  walk(
+      el,
+      [&](const xmlNode* n) {
+        if (text_node(n) && n->content != nullptr) out += reinterpret_cast<const char*>(n->content);
+        return n->type == XML_ELEMENT_NODE && !quoted(n);
+      },
+      [](const xmlNode*) {});
+  return collapse_whitespace(out);
+}
+
+// A link to a named place of a page names what stands there: an index's
+// entry ("NaN" linking to functions.html#index-2), a cross-reference.
+bool names_a_place(const xmlNode* n) {
   for (const xmlNode* at = n; at != nullptr && at->type == XML_ELEMENT_NODE; at = at->parent) {
-    std::string_view name(reinterpret_cast<const char*>(at->name));
-    if (name == "a") return true;
-    if (name != "td" && name != "th") continue;
-    for (const xmlNode* before = at->prev; before != nullptr; before = before->prev) {
-      std::string_view b(reinterpret_cast<const char*>(before->name));
-      if (before->type == XML_ELEMENT_NODE && (b == "td" || b == "th")) return false;
-    }
-    return true;
+    if (!element_named(at, "a")) continue;
+    auto href = Node(const_cast<xmlNode*>(at)).attr("href");
+    if (!href) return false;
+    const auto hash = href->find('#');
+    return hash != std::string::npos && hash + 1 < strip(*href).size();
   }
   return false;
 }
 
+// The table cell n stands in, if any.
+const xmlNode* cell_of(const xmlNode* n) {
+  for (const xmlNode* at = n; at != nullptr && at->type == XML_ELEMENT_NODE; at = at->parent) {
+    if (element_named(at, "td") || element_named(at, "th")) return at;
+  }
+  return nullptr;
+}
+
+// Whether n is the first cell of a row whose other cells describe it in
+// words (a codec table's "undefined" beside "Raise an exception for all
+// conversions"): the cell names the row's subject.
+bool names_its_row(const xmlNode* cell) {
+  if (cell == nullptr) return false;
+  for (const xmlNode* b = cell->prev; b != nullptr; b = b->prev) {
+    if (element_named(b, "td") || element_named(b, "th")) return false;
+  }
+  for (const xmlNode* a = cell->next; a != nullptr; a = a->next) {
+    if ((element_named(a, "td") || element_named(a, "th")) && word_count(run_text(a)) >= 3)
+      return true;
+  }
+  return false;
+}
+
+// Whether the page writes value as a word of one of its sentences (a run
+// of at least three words outside program text: "could not be a JSON
+// null, boolean"): the page talks about the value, and where it stands
+// alone (a conversion table's cell) it names it too.
+bool said_in_sentence(const Doc& d, const std::string& value) {
+  const Regex word("(?<!\\w)" + regex_escape(value) + "(?!\\w)");
+  bool said = false;
+  std::set<const xmlNode*> read;
+  walk(
+      d,
+      [&](const xmlNode* n) {
+        if (said) return false;
+        if (text_node(n) && n->content != nullptr &&
+            std::string_view(reinterpret_cast<const char*>(n->content)).find(value) !=
+                std::string_view::npos) {
+          const xmlNode* run = run_of(n);
+          if (read.insert(run).second) {
+            const std::string t = run_text(run);
+            said = word.test(t) && word_count(t) >= 3;
+          }
+        }
+        if (n->type != XML_ELEMENT_NODE || n->name == nullptr) return false;
+        std::string_view name(reinterpret_cast<const char*>(n->name));
+        return std::find(QUOTED.begin(), QUOTED.end(), name) == QUOTED.end() && !code_markup(n);
+      },
+      [](const xmlNode*) {});
+  return said;
+}
+
 // The first element, outside code and signature markup, with no child
-// element whose whole text is a leftover value or a "${name}" token: NULL
+// element whose whole text is a "${name}" token, or a leftover value that
+// stands alone in its run of text (a list item, a whole cell): a
+// word inside a sentence ("returns <b>null</b> when") is prose, and NULL
 // written in <code> or in a function's signature names a value, it leaks
-// nothing.
+// nothing. A value the page's sentences talk about is no leftover either.
 std::optional<Node> bare_element(const Doc& d) {
+  std::map<std::string, bool> said;
   for (const Node& el : d.root().iter()) {
     if (!el.is_element() || has_child_element(el)) continue;
     std::string tag = ascii_lower(el.tag());
@@ -163,7 +254,15 @@ std::optional<Node> bare_element(const Doc& d) {
     const std::string text = strip(el.text());
     auto whole = TOKENS.fullmatch(text);
     if (!BARE.count(text) && !(whole && shell_style(text))) continue;
-    if (!in_code_markup(el.raw()) && !names_a_thing(el.raw())) return el;
+    if (in_code_markup(el.raw()) || names_a_place(el.raw())) continue;
+    // "${price}" is no word of prose: an element's whole text is enough.
+    if (whole && shell_style(text)) return el;
+    if (run_text(run_of(el.raw())) != text) continue;
+    const xmlNode* cell = cell_of(el.raw());
+    if (cell != nullptr && run_text(cell) == text && names_its_row(cell)) continue;
+    auto known = said.find(text);
+    if (known == said.end()) known = said.emplace(text, said_in_sentence(d, text)).first;
+    if (!known->second) return el;
   }
   return std::nullopt;
 }

@@ -59,7 +59,9 @@ bool append_text(const xmlNode* el, std::string& out) {
         } else if (n->type == XML_ENTITY_REF_NODE) {
           plain = false;
         }
-        return n->type == XML_ELEMENT_NODE && !code_markup(n);
+        if (!code_markup(n)) return n->type == XML_ELEMENT_NODE;
+        out += CODE_MARK;
+        return false;
       },
       [](const xmlNode*) {});
   return plain;
@@ -113,7 +115,8 @@ std::string blocks(const Doc* d, std::size_t limit) {
         }
         points += (from - before) + code_points(std::string_view(out).substr(from));
       });
-  return out;
+  // The letters written against program text are its name's.
+  return unglue_code(out, "");
 }
 
 std::set<std::string> code_words(const Doc* d) {

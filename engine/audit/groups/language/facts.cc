@@ -34,7 +34,26 @@ std::string cut_at_word(const std::string& s, std::size_t n) {
   return head;
 }
 
+// Phrases English borrows whole, whose words a spelling checker questions
+// one by one ("facto" of "de facto").
+const Regex PHRASES(
+    "(?<!\\w)(?:de facto|de jure|ad hoc|ad infinitum|ad nauseam|a priori|a posteriori|"
+    "bona fide|et al|et cetera|in situ|in vitro|in vivo|inter alia|ipso facto|"
+    "mutatis mutandis|per se|prima facie|pro rata|quid pro quo|sine qua non|status quo|"
+    "vice versa|vis-\\x{E0}-vis|vis-a-vis|modus operandi|raison d'\\x{EA}tre|carte blanche)"
+    "(?!\\w)",
+    Regex::IGNORECASE);
+// A run of characters holding a backslash escape ("\\n", "\\t") is an
+// example string or a path, not words of the language.
+const Regex ESCAPED(R"([^\s]*\\[A-Za-z0-9][^\s]*)");
+
 }  // namespace
+
+std::string spelling_text(const std::string& text) {
+  std::string out = PHRASES.sub(" ", text);
+  if (out.find('\\') != std::string::npos) out = ESCAPED.sub(" ", out);
+  return out;
+}
 
 Facts facts(State& s, const std::string& u, const Doc* d) {
   Facts f;
@@ -47,9 +66,9 @@ Facts facts(State& s, const std::string& u, const Doc* d) {
     }
   }
   f.declared = lower(strip(s.c->html_attr(u, "lang").value_or("")));
+  s.site_code.merge(code_words(d));
   if (s.most.count(u)) {
-    f.text = cut_at_word(blocks(d, kSampleText), kSampleText);
-    f.code = code_words(d);
+    f.text = cut_at_word(spelling_text(blocks(d, kSampleText)), kSampleText);
     return f;
   }
   if (f.annotations.empty()) return f;

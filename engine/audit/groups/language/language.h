@@ -37,11 +37,16 @@ std::map<std::string, double> by_primary(const Json& hyp);
 // error sentence naming the value when it is no whole number or negative.
 std::pair<std::size_t, std::string> sample_size(const char* value);
 
+// text as the spelling checker is given it: a known phrase of words
+// borrowed from other languages ("de facto", "ad hoc") and words of
+// example strings ("Hello\nto": a run of characters holding a backslash
+// escape) taken out, each a blank.
+std::string spelling_text(const std::string& text);
+
 struct Facts {
   std::vector<std::pair<std::string, std::string>> annotations;  // (code, target)
   std::string declared;
-  std::string text;            // sampled pages only
-  std::set<std::string> code;  // sampled pages only: code_words
+  std::string text;  // sampled pages only
 };
 
 // The run's state shared by the collector and the deferred outcomes.
@@ -49,6 +54,9 @@ struct State {
   Crawl* c = nullptr;
   const PageList* idx = nullptr;  // the crawl context's indexable pages
   std::set<std::string> most;
+  // code_words of every page read: the site's own names, which its prose
+  // uses as words ("setuid", "debconf", a manual's function names).
+  std::set<std::string> site_code;
   textcheck::Request buf;
   std::map<std::string, Json> det;
   // A page's facts when it has annotations or a sampled text, else none.

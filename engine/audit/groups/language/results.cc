@@ -28,6 +28,16 @@ std::string cut(const std::string& s, std::size_t n) {
   return from_u32(std::u32string_view(u).substr(0, n));
 }
 
+std::string join_first(const std::set<std::string>& words, std::size_t n) {
+  std::string out;
+  std::size_t i = 0;
+  for (const auto& w : words) {
+    if (i++ == n) return out + ", …";
+    out += (out.empty() ? "" : ", ") + w;
+  }
+  return out;
+}
+
 bool listable(const std::string& w) {
   std::u32string u = to_u32(w);
   if (u.size() < 3 || unicode_category(u[0]) != "Ll") return false;
@@ -139,15 +149,17 @@ const std::map<std::string, Final>& results(State& s) {
               n - static_cast<std::int64_t>(read.size()),
               source};
   Final grammar{{}, 0, 0, source};
+  std::set<std::string> own;  // questioned words the site writes as code
   for (const auto& u : read) {
     const Json& a = got[u];
-    auto v = s.V->find(u);
-    const std::set<std::string>* code = v != s.V->end() && v->second ? &v->second->code : nullptr;
     std::vector<std::string> listed;
     for (const auto& w : distinct(a.value("spell", Json::array()))) {
       const std::string l = lower(w);
       if (!listable(w) || per_word[l] >= kCommonWord) continue;
-      if (code && code->count(l)) continue;
+      if (s.site_code.count(l)) {
+        own.insert(l);
+        continue;
+      }
       listed.push_back(w);
     }
     if (!listed.empty()) {
@@ -181,6 +193,12 @@ const std::map<std::string, Final>& results(State& s) {
     }
   }
   grammar.not_checkable = n - grammar.judged;
+  if (!own.empty()) {
+    spell.needs += "; " + std::to_string(own.size()) + " word" + (own.size() > 1 ? "s" : "") +
+                   " it questions " + (own.size() > 1 ? "were" : "was") +
+                   " passed over as the site's own, written as code on its pages (" +
+                   cut(join_first(own, kWordsShown), 120) + ")";
+  }
   s.memo["ON-033"] = spell;
   auto off = answer->find("@grammar");
   if (off != answer->end() && off->is_boolean() && !off->get<bool>()) {

@@ -64,7 +64,10 @@ const Table SEVERITY = {
     {"ON-056", "review"}, {"ON-057", "review"},
 };
 
-const std::string FLESCH_BASIS = "raw HTML in English (the Flesch formula is for English text)";
+const std::string FLESCH_BASIS =
+    "raw HTML in English (the Flesch formula is for English text; program text is not read)";
+const std::string LISTING_NOTE =
+    "; a page whose main text is mostly program text (a source listing) is not judged";
 
 bool noscript_end(const Scan& s) {
   return s.closed_by.ends_with("inside <noscript>");
@@ -111,11 +114,11 @@ Results run(Crawl& c) {
   doc("ON-024", idx, first_not_title(r));
   doc("ON-014", idx, no_alt(r));
   doc("ON-005", all, long_h2(r));
-  doc("ON-007", all, nameless_h2(r));
-  doc("ON-008", idx, shown(r, counted(r, long_page_no_h2(r))), {WORDS_NEED});
+  doc("ON-007", all, shown(r, nameless_h2(r)), {RAW_OR_RENDERED});
+  doc("ON-008", idx, shown(r, counted(r, long_page_no_h2(r))), {WORDS_NEED + PROSE_NOTE});
   doc("ON-012", all, empty(r), {RAW_OR_RENDERED});
   doc("ON-013", all, long_alt(r));
-  doc("ON-016", idx, shown(r, counted(r, low_content(r))), {WORDS_NEED});
+  doc("ON-016", idx, shown(r, counted(r, low_content(r))), {WORDS_NEED + LISTING_NOTE});
   doc("ON-031", idx, english(r, band(r, 30, 50)), {FLESCH_BASIS});
   doc("ON-032", idx, english(r, band(r, -1000, 30)), {FLESCH_BASIS});
   doc("ON-034", idx, same_title_desc(r));
@@ -132,7 +135,7 @@ Results run(Crawl& c) {
   doc("ON-051", idx, emoji(r));
   doc("ON-052", idx, og_long(r));
   doc("ON-053", idx, x_long(r));
-  doc("CO-037", idx, shown(r, counted(r, very_long(r))), {WORDS_NEED});
+  doc("CO-037", idx, shown(r, counted(r, very_long(r))), {WORDS_NEED + PROSE_NOTE});
   doc("CO-042", idx, decor(r));
   doc("ON-055", all, og_url(r));
   r->now = today();
@@ -152,6 +155,7 @@ const std::string UNSPACED_NOTE =
 const std::string RAW_OR_RENDERED =
     "raw HTML, or the rendered HTML when the crawl rendered the page";
 const std::string WORDS_NEED = RAW_OR_RENDERED + UNSPACED_NOTE;
+const std::string PROSE_NOTE = "; program text (code, listings and signatures) is not counted";
 
 std::vector<std::string> stored_field(const Run& r, const std::string& u, const std::string& k) {
   const PageTexts& stored = r.c.page_texts(u);
@@ -236,6 +240,19 @@ bool PageText::english() {
 std::optional<double> PageText::flesch() {
   if (!flesch_) flesch_ = page_basics::flesch(text);
   return *flesch_;
+}
+
+PageText& page_prose(Crawl& c, const std::string& u, const Doc& d) {
+  return cached<PageText>(c, u, d, "prose", [&] {
+    PageText t;
+    t.text = main_prose(d);
+    t.words = word_count(t.text);
+    return t;
+  });
+}
+
+bool mostly_code(Crawl& c, const std::string& u, const Doc& d) {
+  return 2 * page_prose(c, u, d).words < page_text(c, u, d, true).words;
 }
 
 PageText& page_text(Crawl& c, const std::string& u, const Doc& d, bool main_only) {

@@ -184,7 +184,7 @@ DocPredicate nameless_h2(RunPtr r) {
 
 DocPredicate long_page_no_h2(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
-    std::size_t n = page_text(r->c, u, *d, true).words;
+    std::size_t n = page_prose(r->c, u, *d).words;
     if (n < LONG_PAGE || !heads(r->c, u, *d).h2.empty()) return {};
     return format_thousands(static_cast<std::int64_t>(n)) +
            " words of main text and no H2 (a page of " +

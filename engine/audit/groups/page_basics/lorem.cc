@@ -1,7 +1,7 @@
 // Placeholder text: lorem ipsum filler in the visible text blocks of a
-// page. A block is the text between two block boundaries (LOREM_BLOCK);
-// the phrase counts when a filler word follows it or when it stands alone
-// in its block.
+// page, outside program text (code_text.h). A block is the text between two block boundaries
+// (LOREM_BLOCK); the phrase counts when a filler word follows it or when it stands alone in its
+// block.
 #include <libxml/tree.h>
 
 #include <set>
@@ -52,7 +52,8 @@ struct Walk {
 
   void visit(xmlNode* n) {
     std::string name = n->name ? reinterpret_cast<const char*>(n->name) : "";
-    if (LOREM_SKIP.count(name)) return;
+    // A string library's example strings are program text, not filler.
+    if (LOREM_SKIP.count(name) || code_markup(n)) return;
     bool block = LOREM_BLOCK.count(name) > 0;
     if (block) flush();
     children(n);

@@ -25,6 +25,7 @@ using RunPtr = std::shared_ptr<const Run>;
 // The basis texts several checks share.
 extern const std::string UNSPACED_NOTE;
 extern const std::string WORDS_NEED;
+extern const std::string PROSE_NOTE;
 extern const std::string RAW_OR_RENDERED;
 
 // The stored field k of u ("title", "description", "h1"), trimmed, as a
@@ -55,6 +56,12 @@ struct PageText {
   std::optional<std::optional<double>> flesch_;
 };
 PageText& page_text(Crawl& c, const std::string& u, const Doc& d, bool main_only);
+// The same of main_prose(d): the main text without program text, which the
+// word counts of long pages and the reading ease read.
+PageText& page_prose(Crawl& c, const std::string& u, const Doc& d);
+// Whether program text makes up more than half the words of d's main text
+// (a source listing, an API page of signatures): no page of prose.
+bool mostly_code(Crawl& c, const std::string& u, const Doc& d);
 
 // titles(d), descs(d) and h1s(d), and the content values of the meta
 // elements by name (as meta(d, name) gives them) and by property (as

@@ -24,14 +24,15 @@ const Regex BANGS("!{2,}");
 // A symbol written between two words with no space ("Preferences→Team",
 // "a→b") is notation: a path through menus or a mapping, not decoration.
 const Regex JOINED("(?<=\\S)[" + SYMBOLS + "](?=\\S)");
-// An arrow with a blank on each side between two written terms, a quoted
-// name or a path ("Preferences" → "General", /var/run → /run), is a
-// menu path or a mapping too; "Older posts →" at a link's end is not.
-const Regex SPACED("((?:[\"'\\x{201D}\\x{2019}\\x{BB})\\]]|(?<!\\S)/\\S*) )[" + ARROWS +
-                   "](?= [\"'\\x{201C}\\x{2018}\\x{AB}(\\[/])");
-// A symbol beside program text ("`a` ← `b`", which prose_text writes with
-// U+FFFC in place of the code) is notation between names.
-const Regex NEAR_CODE("(?<=\\x{FFFC} )[" + ARROWS + "]|[" + ARROWS + "](?= \\x{FFFC})");
+// An arrow between two terms of one run of text, with or without a blank
+// on each side, is notation: a menu path ("Settings → Privacy → Cookies",
+// "F10 → Help"), a sequence ("oldstable → stable → testing", which
+// prose_text writes with U+FFFC in place of the code) or a mapping
+// ("* → any characters", "\"~\" → the home folder"). An arrow that begins
+// or ends its run ("Older posts →" at a link's end, "→ Read more") is not.
+const std::string TERM_BEFORE = "[\\p{L}\\p{N}\\x{FFFC}\"'\\x{201D}\\x{2019}\\x{BB})\\]*?+~_.-]";
+const std::string TERM_AFTER = "[\\p{L}\\p{N}\\x{FFFC}\"'\\x{201C}\\x{2018}\\x{AB}(\\[/~.$*_-]";
+const Regex BETWEEN_TERMS("(?<=" + TERM_BEFORE + ") ?[" + ARROWS + "] ?(?=" + TERM_AFTER + ")");
 
 }  // namespace
 
@@ -156,7 +157,7 @@ DocPredicate decor(RunPtr) {
   return [](const std::string&, const Doc* d) -> Answer {
     // Prose only: program text, table cells and menu paths use symbols
     // for what they mean (a result arrow, "!!" in a shell).
-    const std::string t = NEAR_CODE.sub("", SPACED.sub("\\1", JOINED.sub("", prose_text(*d))));
+    const std::string t = BETWEEN_TERMS.sub(" ", JOINED.sub("", prose_text(*d)));
     auto S = DECOR.findall(t);
     auto B = BANGS.findall(t);
     std::vector<std::string> parts;

@@ -26,13 +26,14 @@ DocPredicate low_content(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
     std::size_t n = page_text(r->c, u, *d, true).words;
     if (n >= 200) return {};
+    if (mostly_code(r->c, u, *d)) return Answer::cant();
     return count_of(n, "word") + " of main text";
   };
 }
 
 DocPredicate band(RunPtr r, double lo, double hi) {
   return [r, lo, hi](const std::string& u, const Doc* d) -> Answer {
-    auto score = page_text(r->c, u, *d, true).flesch();
+    auto score = page_prose(r->c, u, *d).flesch();
     if (!score || !(lo <= *score && *score < hi)) return {};
     // A score just under zero prints as 0, never "-0".
     std::string shown = format_fixed(*score, 0);
@@ -57,7 +58,7 @@ DocPredicate ratio(RunPtr r) {
 
 DocPredicate very_long(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
-    std::size_t n = page_text(r->c, u, *d, true).words;
+    std::size_t n = page_prose(r->c, u, *d).words;
     if (n <= 5000) return {};
     return format_thousands(static_cast<std::int64_t>(n)) +
            " words in the main content (over 5,000)";

@@ -176,7 +176,8 @@ PageRecord facts(State& s, const std::string& u, const Doc& d) {
           h2 = true;
           break;
         }
-    s.wc[at] = WordFacts{static_cast<std::uint32_t>(count_words(main_text())), h2,
+    // Program text (a source listing, signatures) is no words of prose.
+    s.wc[at] = WordFacts{static_cast<std::uint32_t>(count_words(main_prose(d))), h2,
                          is_article(d, kinds), true};
   }
   std::erase_if(rec.hits, [](const auto& h) {

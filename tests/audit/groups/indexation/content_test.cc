@@ -106,10 +106,35 @@ TEST(TemplateCode, TokensAndLeftoverValues) {
           {"<body><code>{{ x }}</code><script>var a='${b}'</script></body>", ""},
           {"<body><table><tr><td>Price</td><td>undefined</td></tr></table></body>",
            shown("<td>undefined</td>")},
-          // A value named by the row's first cell or by a link's text: a
-          // conversion table's JSON null, an index entry.
-          {"<body><table><tr><td><p>null</p></td><td><p>None</p></td></tr></table>"
-           "<p><a href=#nan>NaN</a></p></body>",
+          // A value the page's sentences talk about, named again where it
+          // stands alone: a conversion table's JSON null, in either column;
+          // an index entry linking to where the value is described.
+          {"<body><p>It could not be a JSON null, boolean or number.</p><table><tr><td><p>"
+           "null</p></td><td><p>None</p></td></tr><tr><td><p>None</p></td><td><p>null</p></td>"
+           "</tr></table><ul><li><a href=library/functions.html#index-2>NaN</a></li></ul></body>",
+           ""},
+          // A word inside a sentence is prose (Javadoc's "returns <b>null</b>
+          // when"); a leftover stands alone in its element or as a whole
+          // cell, in a link's text or a row's first cell too.
+          {"<body><p>Returns <b>null</b> when the key is absent.</p><dl><dt>Returns:</dt><dd>"
+           "the value, or <code>null</code></dd></dl></body>",
+           ""},
+          {"<body><ul><li><a href=/p/undefined>undefined</a></li></ul></body>",
+           shown("<a>undefined</a>")},
+          {"<body><ul><li><a>undefined</a></li></ul></body>", shown("<a>undefined</a>")},
+          {"<body><table><tr><td>undefined</td><td>12.50</td></tr></table></body>",
+           shown("<td>undefined</td>")},
+          // A first cell the row's other cells describe names the row's
+          // subject: Python's codec called "undefined".
+          {"<body><table><tr><td><p>undefined</p></td><td></td><td><p>Raise an exception for "
+           "all conversions.</p></td></tr></table></body>",
+           ""},
+          // Texinfo's definitions and a table of template variables in
+          // <tt> are program text.
+          {"<body><dl class=def><dt id=index-null><span class=category>: </span><span><em>"
+           "<var>Z</var> =</em> <strong>null</strong> <em>(<var>A</var>)</em></span></dt><dd>"
+           "<p>Return a basis.</p></dd></dl><table><tr><td><tt>{{ base_url }}</tt></td><td>The "
+           "site's address.</td></tr></table></body>",
            ""},
           {"<body><span>  null </span></body>", shown("<span>null</span>")},
           // Documentation naming the value: as a sentence writes it, not

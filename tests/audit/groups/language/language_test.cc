@@ -48,6 +48,18 @@ TEST(Blocks, InnermostBlocksOutsideSkippedParts) {
        "<span class=\"sig-name descname\"><span class=pre>getcwdb</span></span></dt>"
        "<dd><p>Return bytes.</p></dd></dl>",
        "Return bytes."},
+      // A word's letters written against code are the code's: "Mul" of
+      // "Multipliable" is in <code>, "tipliable" no word of its own.
+      {"letters against code", "<p>A <code>Mul</code>tipliable and <code>u8</code>s.</p>",
+       "A  and ."},
+      // Texinfo's definition terms and Haddock's signatures are code.
+      {"a Texinfo definition",
+       "<dl class=def><dt id=index-null><span class=category>: </span><span><em><var>Z</var> "
+       "=</em> <strong>null</strong> <em>(<var>A</var>)</em></span></dt><dd><p>Return it.</p>"
+       "</dd></dl>",
+       "Return it."},
+      {"a Haddock signature", "<p class=src><a class=def>(!!)</a> :: [a] -&gt; Int</p><p>Ok.</p>",
+       "Ok."},
       {"an older Sphinx signature in code markup",
        "<dl><dt id=os.chdir><code class=\"sig-prename descclassname\">os.</code>"
        "<code class=\"sig-name descname\">chdir</code>(<em class=sig-param>path</em>)</dt>"
@@ -200,6 +212,45 @@ TEST(Group, ProgramNamesInProseAreNotSpelt) {
   ASSERT_EQ(sp.findings.size(), 1u);
   EXPECT_EQ(sp.findings[0].url, O + "/q.html");
   EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: recieve");
+}
+
+// A DocBook manual's own vocabulary: a word the site writes as code on any
+// of its pages is its own in the prose of every page, a borrowed phrase is
+// read whole, and the words of an example string are no prose. Real typos
+// beside them stay found, and the basis says how many words were passed
+// over as the site's own.
+TEST(Group, ASitesOwnVocabularyIsNotQuestioned) {
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://ref.s.test";
+  const std::string prose =
+      "The value is read again on every call, so a change made by another part of the program "
+      "is seen at once, and nothing is kept between two calls in the same process. ";
+  auto docbook = [](const std::string& body) {
+    return "<!DOCTYPE html><html lang=en><head><title>Ref</title></head><body><div "
+           "class=chapter><div class=section>" +
+           body + "</div></div></body></html>";
+  };
+  StoredCrawl s(O + "/ch01.en.html");
+  s.page({.url = O + "/ch01.en.html",
+          .html = docbook("<p>" + prose + prose +
+                          "Set the <code class=literal>setuid</code> bit and run <code "
+                          "class=literal>debconf</code> again.</p>")});
+  s.page({.url = O + "/ch02.en.html",
+          .html = docbook("<p>" + prose +
+                          "A setuid program asks debconf, the de facto standard. Print "
+                          "\"Hello\\nto\\ncommons\" with echo. A <code>Mul</code>tipliable "
+                          "class is identifed by consective ids.</p>")});
+  std::map<std::string, Final> r = judge(s);
+  const Final& sp = r.at("ON-033");
+  EXPECT_EQ(sp.judged, 2);
+  ASSERT_EQ(sp.findings.size(), 1u);
+  EXPECT_EQ(sp.findings[0].url, O + "/ch02.en.html");
+  EXPECT_EQ(sp.findings[0].evidence,
+            "2 words the spelling checker questions: identifed, consective");
+  EXPECT_TRUE(
+      sp.needs.ends_with("; 2 words it questions were passed over as the site's own, "
+                         "written as code on its pages (debconf, setuid)"))
+      << sp.needs;
 }
 
 // The sample of a long page ends at a word boundary: the first letters of

@@ -69,13 +69,55 @@ class PageBasics : public ::testing::Test {
         page("<title>Straße</title><meta name=description content='STRASSE'>", "<h1>Straße</h1>"));
     add("/emoji",
         page("<title>Sale ✅</title><meta name=description content='Fast delivery 🚚'>", ""));
-    add("/decor", page("", "<p>Next → Read more → Wow!!! Really!!!!</p>"));
+    // Arrows that open or close a link's words, and runs of exclamation marks.
+    add("/decor",
+        page("", "<p><a href=/n>Next →</a> <a href=/m>→ Read more</a> Wow!!! Really!!!!</p>"));
     // Menu paths and mappings written with blanks around the arrow, between
     // quoted names or paths; an arrow closing a link's words stays decoration.
     add("/decor-spaced", page("",
                               "<p>Open \"Preferences\" → \"General\", then “Team” → “Roles”. "
                               "/var/run → /run is a link.</p>"));
-    add("/decor-spaced-cta", page("", "<p>Older posts → \"Tea\" is next.</p>"));
+    add("/decor-spaced-cta", page("", "<p><a href=/o>Older posts →</a> \"Tea\" is next.</p>"));
+    // A DocBook manual's notation: menu paths, sequences and mappings, the
+    // arrow between two words, names or pieces of code of one run of text.
+    add("/decor-docbook",
+        page("",
+             "<p>The menu \"<code class=literal>F10</code> → Options → Preferences → "
+             "Dependency handling\" is set. Select \"Settings\" → \"Keyboard\" → \"Input "
+             "Sources\" → click \"<code class=literal>+</code>\" in it.</p><p>Upgrade step "
+             "wise: <code class=literal>oldstable</code> → <code class=literal>stable</code> → "
+             "<code class=literal>testing</code>. Tools moved as gzip → bzip2 → xz.</p><ul><li>"
+             "<p><code class=literal>*</code> → any characters</p></li><li><p>\"<code "
+             "class=literal>~</code>\" → current user's home directory</p></li><li><p>Local "
+             "copy: \"<code class=literal>./source</code>\" directory → \"<code "
+             "class=literal>/dest</code>\" directory</p></li></ul><p><code>gnome-terminal</code>:"
+             " Preferences → Profiles → <em>Profile name</em> → Compatibility</p>"));
+    // Signatures and listings are program text: Haddock's "(!!)", a
+    // Doxygen listing's "/* !!! FIXME" in rows of div.line.
+    add("/decor-listing",
+        page("",
+             "<p class=src><a id=v:-33--33- class=def>(!!)</a> :: [a] -&gt; Int -&gt; a</p>"
+             "<div class=fragment><div class=line><span class=lineno>1</span>/* !!! FIXME "
+             "*/</div><div class=line><span class=lineno>2</span>x = a → b;</div></div>"));
+    // Source listings: one <pre> of program text, or rows of div.line.
+    std::string program;
+    for (int i = 0; i < 1200; ++i) program += "int value" + std::to_string(i) + " = 0;\n";
+    add("/listing-pre", page("<title>src/Num.hs</title>", "<pre>" + program + program + "</pre>"));
+    std::string rows;
+    for (int i = 0; i < 1100; ++i)
+      rows +=
+          "<div class=line><span class=lineno>" + std::to_string(i) + "</span>return value;</div>";
+    add("/listing-lines", page("", "<div class=fragment>" + rows + "</div>"));
+    add("/listing-short", page("", "<p>Source.</p><pre>" + n_words(150, "x++;") + "</pre>"));
+    // Easy prose beside a listing of long names: the reading ease is the prose's.
+    std::string easy, names;
+    for (int i = 0; i < 20; ++i) easy += "The cat sat on the mat. ";
+    for (int i = 0; i < 100; ++i) names += "initializeConfigurationParametersAccordingly ";
+    add("/flesch-code", page("", "<p>" + easy + "</p><pre>" + names + "</pre>"));
+    // Example strings of a string library: program text, no filler.
+    add("/lorem-code", page("",
+                            "<p>Split a string.</p><pre>split(\"Lorem ipsum dolor sit\")</pre>"
+                            "<p>Then <code>Lorem ipsum</code> is two words.</p>"));
     // Symbols that mean something: a shell's "!!", arrows between names in
     // code, a result arrow in a function table, menu paths written with and
     // without menu markup, a footnote's way back.
@@ -226,7 +268,17 @@ TEST_F(PageBasics, EvidenceTable) {
       {"CO-042", "/decor-notation", "", "code, table cells and menu paths"},
       {"CO-042", "/decor-spaced", "", "a spaced arrow between quoted names or paths"},
       {"CO-042", "/decor-spaced-cta", "1 decorative symbol (→) in body text",
-       "one side a plain word"},
+       "the arrow ends a link's words"},
+      {"CO-042", "/decor-docbook", "", "menu paths, sequences and mappings"},
+      {"CO-042", "/decor-listing", "", "a signature and a listing are code"},
+      {"CO-037", "/listing-pre", "", "a source listing is no prose"},
+      {"ON-008", "/listing-pre", "", "a source listing is no prose"},
+      {"ON-031", "/listing-pre", "", "no prose to read"},
+      {"ON-032", "/listing-pre", "", "no prose to read"},
+      {"ON-008", "/listing-lines", "", "rows of div.line are code"},
+      {"ON-016", "/listing-short", "", "a short listing is not judged"},
+      {"ON-032", "/flesch-code", "", "program text is not read"},
+      {"ON-039", "/lorem-code", "", "example strings in code"},
       {"ON-001", "/h1eleven", "H1 32 characters, 11 words", ""},
       {"ON-002", "/h1short", "H1 2 words", ""},
       {"ON-002", "/h1long", "H1 2 words", ""},
@@ -341,10 +393,17 @@ TEST(PageBasicsRun, UnspacedAndForeignPagesAreNotCheckable) {
   auto j = testing::judge(s);
   const std::string note =
       " (text written without spaces between words, such as Chinese or Thai, is not counted)";
-  for (const char* id : {"ON-016", "ON-049", "CO-037", "ON-008"}) {
+  const std::string words =
+      "raw HTML, or the rendered HTML when the crawl rendered the page" + note;
+  const std::map<std::string, std::string> needs = {
+      {"ON-016", words + "; a page whose main text is mostly program text (a source listing) is "
+                         "not judged"},
+      {"ON-049", words},
+      {"CO-037", words + "; program text (code, listings and signatures) is not counted"},
+      {"ON-008", words + "; program text (code, listings and signatures) is not counted"}};
+  for (const auto& [id, basis] : needs) {
     EXPECT_EQ(j.by_id.at(id).not_checkable, 1) << id;
-    EXPECT_EQ(j.by_id.at(id).needs,
-              "raw HTML, or the rendered HTML when the crawl rendered the page" + note);
+    EXPECT_EQ(j.by_id.at(id).needs, basis) << id;
   }
   EXPECT_EQ(j.by_id.at("ON-002").not_checkable, 1);
   EXPECT_EQ(j.by_id.at("ON-002").needs, "raw HTML" + note);
@@ -353,7 +412,8 @@ TEST(PageBasicsRun, UnspacedAndForeignPagesAreNotCheckable) {
   EXPECT_EQ(j.by_id.at("ON-031").not_checkable, 3);
   EXPECT_EQ(j.by_id.at("ON-031").judged, 1);
   EXPECT_EQ(j.by_id.at("ON-031").needs,
-            "raw HTML in English (the Flesch formula is for English text)");
+            "raw HTML in English (the Flesch formula is for English text; program text is not "
+            "read)");
 }
 
 TEST(PageBasicsRun, FieldsJudgeTitlesWithoutADocument) {
