@@ -300,7 +300,7 @@ K.keepFocus = function(root, redraw, keepText) {
   const again = id ? doc.getElementById(id) : null;
   if (!again || !root.contains(again)) return out;
   again.focus();
-  if ((again.tagName !== 'INPUT' && again.tagName !== 'TEXTAREA') || text === null) return out;
+  if (!/^(INPUT|TEXTAREA)$/.test(again.tagName) || text === null) return out;
   if (keepText && again.value !== text) {
     changeWhenLeft(again, again.value);
     again.value = text;

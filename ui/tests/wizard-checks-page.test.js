@@ -460,6 +460,10 @@ test(
           'None of the 12 bots\' address lists is on this computer (Zelto ships none): until they ' +
           'are, their operators\' bots are not verified by list. Update the lists in Technical, ' +
           'Logs (or run `bridge ranges update`): each is downloaded from its operator.';
+      // The window's own words, translatable, and no terminal command in a
+      // person's text.
+      const said = 'The bot address lists are not on this computer yet. Until they are, bots are ' +
+          'not verified by list: Update the Lists in Technical, Logs downloads them.';
       for (const [answer, shown] of [[{lists: [], note}, true], [{lists: []}, false]]) {
         const fx = fixture();
         fx.answers.ranges = answer;
@@ -467,11 +471,13 @@ test(
         const row = page.locator('#wz-stage .wzrow[data-row="wz-log"]');
         if (shown) {
           await page.waitForFunction(
-              () => /Zelto ships none/.test(
+              () => /not on this computer yet/.test(
                   document.querySelector('#wz-stage .wzrow[data-row="wz-log"]').textContent));
           await shoot(page, 'wizard-server-log-lists', '#wz');
         }
-        assert.equal((await row.textContent()).includes(note), shown, await row.textContent());
+        const text = await row.textContent();
+        assert.equal(text.includes(said), shown, text);
+        assert.equal(text.includes('bridge ranges update'), false, text);
         assert.deepEqual(problems, []);
         await page.close();
       }

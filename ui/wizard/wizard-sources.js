@@ -275,10 +275,18 @@ async function loadRanges(w) {
   if (w.state() === S && S.rangesNote) w.drawSoon();
 }
 
-// A Server Log row's line, with the note on missing address lists: the
-// engine's own sentence, drawn as it sends it.
+// A Server Log row's line, with the window's own note when the engine says
+// address lists are missing (its note names a terminal command and is in
+// English: the window says where a person updates them, in the language
+// shown).
 function withRanges(S, line) {
-  return S.rangesNote ? [line, ' ', el('span', {translate: 'no'}, S.rangesNote)] : line;
+  if (!S.rangesNote) return line;
+  return [
+    line, ' ',
+    el('span', {class: 'wzranges'}, 'The bot address lists are not on this computer yet.'), ' ',
+    el('span', {},
+       'Until they are, bots are not verified by list: Update the Lists in Technical, Logs downloads them.')
+  ];
 }
 
 function behindCloudflare(S) {
