@@ -58,6 +58,25 @@ async function copy(address) {
 }
 
 // ---- The choices of one opening ------------------------------------------------
+
+// A plan's crawl with what the window knows of it (its kind, state and
+// size, from the sites list), which the plan does not carry.
+function withMeta(x) {
+  for (const site of (window.App && window.App.sites) || []) {
+    const known = (site.crawls || []).find((c) => c.run === x.run);
+    if (known) return Object.assign({}, known, x);
+  }
+  return x;
+}
+
+// The crawl a link carries unless the user chooses: the one the Property
+// page opens (the latest whole crawl, K.latestCrawl), else the newest.
+function defaultRun(s) {
+  const crawls = (s.crawls || []).map(withMeta);
+  const pick = typeof K.latestCrawl === 'function' ? K.latestCrawl({crawls}) : crawls[0];
+  return pick ? pick.run : null;
+}
+
 function choicesOf(req, plan) {
   const spec = req.spec || null;
   const c = {
@@ -73,9 +92,9 @@ function choicesOf(req, plan) {
   const specFiles = spec && Array.isArray(spec.files) ? spec.files : [];
   for (const s of plan.sites || []) {
     c.hosts[s.host] = !spec || !specHosts.length || specHosts.includes(s.host);
-    const first = (s.crawls || [])[0];
+    const first = defaultRun(s);
     c.crawls[s.host] = Array.isArray(specCrawls[s.host]) ? specCrawls[s.host].slice() :
-        first                                            ? [first.run] :
+        first                                            ? [first] :
                                                            [];
     const mine = specFiles.filter((f) => f && f.host === s.host).map((f) => f.path);
     c.files[s.host] = mine.slice();
@@ -121,7 +140,8 @@ function check(label, on, change, disabled) {
 
 function siteBox(s, c, redraw) {
   const on = c.hosts[s.host];
-  const crawls = s.crawls || [];
+  const crawls = (s.crawls || []).map(withMeta);
+  const latest = defaultRun(s);
   const files = (s.files || []).concat(c.extra[s.host]);
   const toggle = (list, value, yes) => {
     const i = list.indexOf(value);
@@ -137,17 +157,19 @@ function siteBox(s, c, redraw) {
             redraw();
           }),
       el('div', {class: 'lk-cap'}, 'Crawls'),
-      crawls.length ?
-          crawls.map(
-              (x, i) => check(
-                  [K.crawlDate(x), i === 0 ? el('span', {class: 'muted'}, ' latest') : null],
-                  c.crawls[s.host].includes(x.run),
-                  (v) => {
-                    toggle(c.crawls[s.host], x.run, v);
-                    redraw();
-                  },
-                  !on)) :
-          el('div', {class: 'muted'}, 'No finished crawl'),
+      crawls.length ? crawls.map(
+                          (x) => check(
+                              [
+                                x.kind || x.state ? K.crawlOption(x) : K.crawlDate(x),
+                                x.run === latest ? el('span', {class: 'muted'}, ' latest') : null
+                              ],
+                              c.crawls[s.host].includes(x.run),
+                              (v) => {
+                                toggle(c.crawls[s.host], x.run, v);
+                                redraw();
+                              },
+                              !on)) :
+                      el('div', {class: 'muted'}, 'No finished crawl'),
       el('div', {class: 'lk-cap'}, 'Files'),
       files.length ? files.map(
                          (f) => check(

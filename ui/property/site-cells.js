@@ -87,15 +87,20 @@ function urlsHtml(c) {
 
 function checksRan(c) { return !!c && !K.notRun(c); }
 
+// The crawl a site's cells speak of: its latest crawl (K.latestCrawl), the one
+// the Latest Crawl field names and the Property page opens, not a newer import.
+function latestOf(site) { return K.latestCrawl(site); }
+
 // The newest crawl before the latest that stands for the site's earlier
 // state: not an import, not running, blocked or empty, of a like size.
 function comparableOf(site) {
   const crawls = site.crawls || [];
-  const latest = crawls[0];
+  const latest = latestOf(site);
   if (!latest || num(latest.html200) === null) return null;
-  const earlier = crawls.slice(1).find(
-      (c) => c.kind !== 'import' && !NOT_COMPARABLE.has(c.state) &&
-          Number(c.started_at) < Number(latest.started_at));
+  const earlier = crawls.slice(crawls.indexOf(latest) + 1)
+                      .find(
+                          (c) => c.kind !== 'import' && !NOT_COMPARABLE.has(c.state) &&
+                              Number(c.started_at) < Number(latest.started_at));
   if (!earlier || num(earlier.html200) === null) return null;
   const [a, b] = [Number(latest.html200), Number(earlier.html200)];
   if (a > SIZE_RATIO * b || b > SIZE_RATIO * a) return null;
@@ -104,7 +109,7 @@ function comparableOf(site) {
 
 // The change of the checks with flags against the comparable crawl.
 function changeMark(site) {
-  const latest = (site.crawls || [])[0];
+  const latest = latestOf(site);
   const earlier = comparableOf(site);
   if (!earlier || !checksRan(latest) || !checksRan(earlier)) return null;
   if (num(latest.flagged) === null || num(earlier.flagged) === null) return null;
@@ -128,7 +133,7 @@ function notRunCell(c) {
 
 // The flags cell of a site: its latest crawl's checks with flags.
 function flagsHtml(site) {
-  const c = (site.crawls || [])[0];
+  const c = latestOf(site);
   if (!checksRan(c)) return notRunCell(c);
   const known = num(c.flagged) !== null;
   const n = known ? Number(c.flagged) : Number(c.findings) || 0;

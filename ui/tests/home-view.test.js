@@ -210,3 +210,42 @@ test('postponing counts from the next time, or from now while running or past it
       [T0, 'In 1 Hour', 'In 3 Hours']);
   assert.equal(plain(H.postponeChoices({next: T0 - 5}, false, T0)).fromNext, false);
 });
+
+test('a property\'s flags cell speaks of its latest crawl, not a newer import', () => {
+  const win = loadWindow([...KIT, 'property/sites.js', 'property/site-cells.js'], {
+    App: {sites: []},
+    dom: true,
+  });
+  const at = (d) => Date.UTC(2026, 11, d) / 1000;
+  const site = {
+    host: 'shop.test',
+    crawls: [
+      {run: 'i', kind: 'import', state: 'done', started_at: at(30), flagged: 1, findings: 1},
+      {
+        run: 'c2',
+        kind: 'crawl',
+        state: 'done',
+        started_at: at(29),
+        flagged: 157,
+        findings: 432,
+        checks: 491,
+        html200: 92
+      },
+      {
+        run: 'c1',
+        kind: 'crawl',
+        state: 'done',
+        started_at: at(28),
+        flagged: 150,
+        findings: 400,
+        checks: 491,
+        html200: 90
+      },
+    ],
+  };
+  const S = win.ZeltoSites;
+  const cell = S.flagsHtml(site).textContent.replace(/\s+/g, ' ').trim();
+  assert.match(cell, /157 ?checks with flags · 432 flags$/);
+  assert.equal(S.comparableOf(site).run, 'c1', 'the crawl before the latest is compared');
+  assert.match(cell, /^▲ 7 /, 'the change is counted against it');
+});

@@ -84,3 +84,21 @@ test('the spec sent leaves out properties without a ticked crawl and their files
   });
   assert.equal(linkSpec({id: 'L9'}, PLAN, c).id, 'L9');
 });
+
+test('a new link ticks the crawl the Property page opens, not a newer import', () => {
+  const {KIT, loadWindow} = require('./support/window');
+  const crawl = (run, kind, state, urls) => ({run, kind, state, urls, started_at: 1767000000});
+  const sites = [{
+    host: '127.0.0.1_41791',
+    crawls: [
+      crawl('i3', 'import', 'done', 6), crawl('c2', 'crawl', 'stopped', 40),
+      crawl('c1', 'crawl', 'done', 123)
+    ],
+  }];
+  const W = loadWindow([...KIT, 'links.js'], {App: {sites}});
+  const plan = {
+    sites: [{host: '127.0.0.1:41791', crawls: [{run: 'i3'}, {run: 'c2'}, {run: 'c1'}]}]
+  };
+  const c = JSON.parse(JSON.stringify(W.ZeltoLinks._choicesOf({}, plan)));
+  assert.deepEqual(c.crawls, {'127.0.0.1:41791': ['c1']});
+});

@@ -265,3 +265,26 @@ test(
       assert.equal(S.profile, '');
       assert.equal(P.apply(S, 'Gone'), false);
     });
+
+test('a site with a port is one site to New Crawl and Settings, however it is spelt', () => {
+  // Settings names a site by the sites list's folder key, New Crawl and the
+  // crawl controls by its address.
+  const cases = [
+    ['the wizard remembers, Settings reads', '127.0.0.1:8000', '127.0.0.1_8000'],
+    ['Settings saves, the wizard reads', '127.0.0.1_8000', '127.0.0.1:8000'],
+    ['an address with its scheme', 'http://127.0.0.1:8000/', '127.0.0.1_8000'],
+  ];
+  for (const [name, writer, reader] of cases) {
+    const M = load().ZeltoWizardMemory;
+    M.saveSetup(writer, {external: false});
+    const s = plain(M.setupOf(reader));
+    assert.deepEqual([s.external, s.own], [false, true], name);
+  }
+  // A setup kept under the folder key before is still read, and Reset to
+  // Defaults drops it.
+  const M =
+      load({'zelto-setup:127.0.0.1_8000': JSON.stringify({external: false})}).ZeltoWizardMemory;
+  assert.equal(plain(M.setupOf('127.0.0.1:8000')).own, true, 'the older key is read');
+  M.resetSetup('127.0.0.1:8000');
+  assert.equal(plain(M.setupOf('127.0.0.1_8000')).own, false, 'Reset to Defaults drops both');
+});

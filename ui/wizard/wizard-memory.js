@@ -140,7 +140,20 @@ function isRecord(v) { return !!v && typeof v === 'object' && !Array.isArray(v);
 
 function copy(v) { return v === undefined ? undefined : JSON.parse(JSON.stringify(v)); }
 
-function siteKey(host) { return String(host || '').trim().toLowerCase().replace(/^www\./, ''); }
+// A site as the memory keys it: its address as people write it ("host:port",
+// K.siteAddress), the key the crawl controls keep its last options under, so
+// the sites list's folder key ("host_port") and a typed address are one site.
+function siteKey(host) {
+  const K = window.K;
+  if (K && typeof K.siteAddress === 'function') return K.siteAddress(host);
+  return String(host || '').trim().toLowerCase().replace(/^www\./, '');
+}
+
+// The key an older memory kept a site under: its folder key ("host_port").
+function folderKey(host) {
+  const K = window.K;
+  return K && typeof K.siteKey === 'function' ? K.siteKey(host) : siteKey(host);
+}
 
 // ---- Categories turned off ------------------------------------------------------
 
@@ -166,7 +179,9 @@ function readOff(list) {
 
 function remembered(key) {
   const v = readJson(SETUP_PREFIX + siteKey(key), null);
-  return isRecord(v) ? v : null;
+  if (isRecord(v)) return v;
+  const older = readJson(SETUP_PREFIX + folderKey(key), null);
+  return isRecord(older) ? older : null;
 }
 
 function defaults() {
@@ -429,6 +444,7 @@ function resetSetup(host) {
   const key = siteKey(host);
   if (!key) return;
   const mine = remembered(key);
+  if (folderKey(host) !== key) drop(SETUP_PREFIX + folderKey(host));
   if (mine) {
     for (const k of OWN) delete mine[k];
     if (Object.keys(mine).length)
