@@ -302,7 +302,10 @@ function singular(n, one, many) { return Number(n) === 1 ? one : many; }
 function renderingLine(data, pages) {
   const r = data.rendering || {};
   if (!r.on) return 'JavaScript rendering off';
-  return `Rendered in Chrome: ${K.n(r.pages || 0)} / ${K.n(html200(pages))} HTML pages`;
+  const line = `Rendered in Chrome: ${K.n(r.pages || 0)} / ${K.n(html200(pages))} HTML pages`;
+  if (!(Number(r.gave_up) > 0)) return line;
+  // The pages Chrome gave up on are not rendered ones: how many, and why.
+  return `${line} · ${K.count(r.gave_up, 'page')} not rendered${r.why ? ` (${r.why})` : ''}`;
 }
 
 function topChecks(issues) {

@@ -137,7 +137,7 @@ test(
       // Stopped during rendering with two pages rendered and five left: the
       // stage counts them, and the banner says the checks did not judge them.
       runSql(
-          'CREATE TABLE IF NOT EXISTS rendered(url TEXT PRIMARY KEY, state TEXT); ' +
+          'CREATE TABLE IF NOT EXISTS rendered(url TEXT PRIMARY KEY, state TEXT, wait_mode TEXT); ' +
           'DELETE FROM rendered; ' +
           'INSERT INTO rendered(url, state) VALUES(\'zz-test:a\', \'rendered\'), ' +
           '(\'zz-test:b\', \'rendered\'); ' +
@@ -160,6 +160,17 @@ test(
           (await page.textContent('#studio [data-card="ov-sum"] .ktag')).trim(),
           'Crawled, Rendering Stopped');
       await shoot(page, 'stopped-rendering');
+
+      // A page Chrome gave up on is named with why, beside the pages rendered.
+      runSql(
+          'INSERT INTO rendered(url, state, wait_mode) VALUES(\'zz-test:c\', ' +
+          '\'render_timeout\', \'load: TimeoutError: no response or request for 20 s before ' +
+          'the load event\')');
+      await open(page, 'overview');
+      await page.waitForSelector('#studio [data-card="ov-steps"] li.gstage');
+      assert.match(
+          (await page.textContent('#studio .ov .khead')).replace(/\s+/g, ' '),
+          /Rendered in Chrome: 2 \/ [\d,]+ HTML pages · 1 page not rendered \(no response or request for 20 s before the load event\)/);
       runSql(
           'DELETE FROM rendered WHERE url LIKE \'zz-test:%\'; ' +
           'DELETE FROM settings WHERE key=\'render\'');

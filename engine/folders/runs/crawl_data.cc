@@ -255,11 +255,26 @@ void append_pages(AnswerText& out, sql::Db& db, const fs::path& dir, const fs::p
 
 // Whether the crawl rendered in Chrome and how many pages it rendered: the
 // render step writes one row of `rendered` for each page it opened.
+// The pages it gave up on ("render_timeout", "render_error") are counted
+// with the reason most of them share, so the window says why.
 Json rendering(sql::Db& db) {
   if (!db.has_table("rendered")) return Json{{"on", false}, {"pages", 0}, {"tried", 0}};
-  auto row = db.query_one("SELECT count(*), coalesce(sum(state = 'rendered'), 0) FROM rendered");
+  auto row = db.query_one(
+      "SELECT count(*), coalesce(sum(state = 'rendered'), 0), coalesce(sum(state IN "
+      "('render_timeout', 'render_error')), 0) FROM rendered");
   long long tried = (*row)[0].as_int();
-  return Json{{"on", tried > 0}, {"pages", (*row)[1].as_int()}, {"tried", tried}};
+  Json out = {{"on", tried > 0}, {"pages", (*row)[1].as_int()}, {"tried", tried}};
+  if (const long long gave_up = (*row)[2].as_int(); gave_up > 0) {
+    out["gave_up"] = gave_up;
+    auto why = db.query_one(
+        "SELECT coalesce(wait_mode, '') FROM rendered WHERE state IN ('render_timeout', "
+        "'render_error') GROUP BY 1 ORDER BY count(*) DESC LIMIT 1");
+    std::string said = why ? (*why)[0].as_text() : "";
+    // "load: TimeoutError: no response …": the reason after the mode and kind.
+    if (auto at = said.rfind(": "); at != std::string::npos) said = said.substr(at + 2);
+    if (!said.empty()) out["why"] = said;
+  }
+  return out;
 }
 
 // The checks of the crawl whose flags are the AI reader's guesses, which the

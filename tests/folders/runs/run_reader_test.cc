@@ -407,12 +407,20 @@ TEST_F(RunReader, CrawlDataAndPageTellWhatChromeRendered) {
   std::string hex;
   for (unsigned char c : frame)
     hex += "0123456789ABCDEF"[c >> 4], hex += "0123456789ABCDEF"[c & 15];
-  sql(engine.runs() / run / "crawl.sqlite", "INSERT INTO rendered(url, state, body) VALUES('" +
-                                                server.url("/") + "', 'rendered', X'" + hex +
-                                                "'); INSERT INTO rendered(url, state) VALUES('" +
-                                                server.url("/about/") + "', 'render_timeout')");
+  sql(engine.runs() / run / "crawl.sqlite",
+      "INSERT INTO rendered(url, state, body) VALUES('" + server.url("/") + "', 'rendered', X'" +
+          hex + "'); INSERT INTO rendered(url, state, wait_mode) VALUES('" + server.url("/about/") +
+          "', 'render_timeout', 'load: TimeoutError: no "
+          "response or request for 20 s before the load "
+          "event')");
   Json data = answer_json(engine.run({"crawl-data", run}));
-  EXPECT_EQ(data["rendering"], (Json{{"on", true}, {"pages", 1}, {"tried", 2}}));
+  // The page Chrome gave up on is counted apart, with why.
+  EXPECT_EQ(data["rendering"],
+            (Json{{"on", true},
+                  {"pages", 1},
+                  {"tried", 2},
+                  {"gave_up", 1},
+                  {"why", "no response or request for 20 s before the load event"}}));
   EXPECT_EQ(answer_json(engine.run({"page", run, server.url("/")}))["rendered"], html);
   EXPECT_EQ(answer_json(engine.run({"page", run, server.url("/about/")}))["rendered"], nullptr)
       << "a page that timed out has no rendered HTML";
