@@ -1,7 +1,9 @@
 #include "driver/estimate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -29,34 +31,59 @@ struct Earlier {
   long long bytes = 0;
 };
 
-// The site's newest run folder with a crawl database (run names end in the
-// crawl's date and time, so the greatest name is the newest).
-std::optional<Earlier> newest_crawl(const fs::path& runs_dir, const std::string& key) {
-  std::optional<fs::path> best;
+// HTML pages as every count of the window has them: answers 200 with an
+// HTML body. Redirects and errors of HTML addresses are URLs, not pages.
+constexpr const char* HTML_PAGES =
+    "SELECT count(*) FROM responses WHERE status = 200 AND content_type LIKE 'text/html%'";
+
+// The site's run folders with a crawl database, newest first (run names
+// end in the crawl's date and time, so the greatest name is the newest).
+std::vector<fs::path> site_runs(const fs::path& runs_dir, const std::string& key) {
+  std::vector<fs::path> out;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(runs_dir, ec)) {
     std::string name = e.path().filename().string();
     if (name.starts_with(".") || name.starts_with("_")) continue;
     if (!fs::is_regular_file(e.path() / "crawl.sqlite")) continue;
     if (runs::host_of_run(e.path()) != key) continue;
-    if (!best || name > best->filename().string()) best = e.path();
+    out.push_back(e.path());
   }
-  if (!best) return std::nullopt;
+  std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {
+    return a.filename().string() > b.filename().string();
+  });
+  return out;
+}
+
+std::optional<Earlier> sized(const fs::path& dir) {
   Earlier out;
-  out.run = best->filename().string();
+  out.run = dir.filename().string();
   try {
-    sql::Db db(*best / "crawl.sqlite", {.read_only = true, .create = false});
+    sql::Db db(dir / "crawl.sqlite", {.read_only = true, .create = false});
     // What the crawl asked the site for: the URLs it left out (robots.txt,
     // exclusions, other sites) are not part of the next crawl's size.
-    out.html =
-        db.scalar(std::string("SELECT count(*) FROM urls WHERE kind = 'html' AND ") + REQUESTED)
-            .as_int();
     out.all = db.scalar(std::string("SELECT count(*) FROM urls WHERE ") + REQUESTED).as_int();
+    out.html = db.has_table("responses")
+                   ? db.scalar(HTML_PAGES).as_int()
+                   : db.scalar(std::string("SELECT count(*) FROM urls WHERE kind = 'html' AND ") +
+                               REQUESTED)
+                         .as_int();
   } catch (const Error&) {
     return std::nullopt;
   }
-  out.bytes = static_cast<long long>(folder_bytes(*best));
+  out.bytes = static_cast<long long>(folder_bytes(dir));
   return out;
+}
+
+// The crawl the next one is sized from: the site's newest crawl of the
+// whole site that ended whole (a sample, a stopped crawl or one cut by its
+// URL limit is not the site's size), else its newest crawl.
+std::optional<Earlier> newest_crawl(const fs::path& runs_dir, const std::string& key) {
+  const std::vector<fs::path> dirs = site_runs(runs_dir, key);
+  for (const fs::path& dir : dirs) {
+    if (runs::ended_whole(runs::crawl_entry(dir))) return sized(dir);
+  }
+  if (dirs.empty()) return std::nullopt;
+  return sized(dirs.front());
 }
 
 }  // namespace
