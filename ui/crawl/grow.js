@@ -254,7 +254,8 @@ function nowText(r) {
   if (sm.state === 'run') {
     const one = String(sm.files) === '1';
     return [
-      `Crawling the ${one ? 'XML Sitemap' : 'XML Sitemaps'}'s pages and the new pages they link to`,
+      one ? 'Crawling the pages of the XML Sitemap and the new pages they link to' :
+            'Crawling the pages of the XML Sitemaps and the new pages they link to',
       `${K.n(num(k.pq))} left`
     ];
   }

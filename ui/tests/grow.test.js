@@ -202,3 +202,16 @@ test('news items: live updates first, then the last 45 days newest first, at mos
   assert.deepEqual(plain(recent.shown.map((x) => x.source)), ['Ranking update']);
   assert.equal(recent.quietSince, null);
 });
+
+test('the sitemap step names its pages in plain English', () => {
+  const {G} = load();
+  const cases = [
+    // One file and many: no "Sitemaps's" either way.
+    ['1', 'Crawling the pages of the XML Sitemap and the new pages they link to'],
+    ['3', 'Crawling the pages of the XML Sitemaps and the new pages they link to'],
+  ];
+  for (const [files, said] of cases) {
+    const r = {stages: {sitemaps: {state: 'run', files}}, kpi: {pq: 4}};
+    assert.equal(G.nowText(r)[0], said, `${files} file(s)`);
+  }
+});
