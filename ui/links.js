@@ -132,10 +132,10 @@ function linkSpec(req, plan, c) {
 }
 
 // ---- Drawing ---------------------------------------------------------------------
-function check(label, on, change, disabled) {
+function check(label, on, change, disabled, wrap) {
   const box = el('input', {type: 'checkbox', checked: on, disabled});
   box.addEventListener('change', () => change(box.checked));
-  return el('label', {class: 'lk-check'}, box, ' ', label);
+  return el('label', {class: ['lk-check', wrap && 'lk-wrap']}, box, ' ', label);
 }
 
 function siteBox(s, c, redraw) {
@@ -168,7 +168,7 @@ function siteBox(s, c, redraw) {
                                 toggle(c.crawls[s.host], x.run, v);
                                 redraw();
                               },
-                              !on)) :
+                              !on, true)) :
                       el('div', {class: 'muted'}, 'No finished crawl'),
       el('div', {class: 'lk-cap'}, 'Files'),
       files.length ? files.map(
