@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/clock.h"
 #include "core/csv.h"
 #include "core/files.h"
 #include "core/sqlite.h"
@@ -21,6 +22,7 @@ struct Table {
   const char* content;  // the file's name part
   const char* needs;    // the store table it reads
   const char* sql;
+  int time_column = -1;  // a column of Unix times, written as a date and time
 };
 
 // Every query reads one pass of the store, in a fixed order.
@@ -28,7 +30,8 @@ const Table TABLES[] = {
     {"URLs", "responses",
      "SELECT u.url, u.kind, u.depth, u.discovered_from, u.state, u.reason, u.tries, r.status, "
      "r.content_type, r.size, r.ms, r.redirect_to, r.title, r.description, r.canonical, r.robots, "
-     "r.h1, r.fetched_at FROM urls u LEFT JOIN responses r ON r.url = u.url ORDER BY u.rowid"},
+     "r.h1, r.fetched_at FROM urls u LEFT JOIN responses r ON r.url = u.url ORDER BY u.rowid",
+     17},
     {"flags", "findings",
      "SELECT check_id, severity, url, evidence FROM findings ORDER BY check_id, url"},
     {"Inlinks", "links", "SELECT dst, src, anchor, rel FROM links ORDER BY dst, src"},
@@ -62,6 +65,13 @@ std::string cell_of(const sql::Value& v) {
   return v.as_text();
 }
 
+// A Unix time as the exports write times: in their one zone, named.
+std::string time_of(const sql::Value& v) {
+  if (!v.is_int() && !v.is_real()) return cell_of(v);
+  return format_chicago(v.is_int() ? static_cast<double>(v.as_int()) : v.as_real(),
+                        "%Y-%m-%d %H:%M:%S %Z");
+}
+
 // Writes one table through a temporary file; returns its rows.
 long write_table(sql::Db& db, const Table& t, const std::vector<std::string>& header,
                  const fs::path& path) {
@@ -75,7 +85,8 @@ long write_table(sql::Db& db, const Table& t, const std::vector<std::string>& he
     std::vector<std::string> cells;
     db.each(t.sql, {}, [&](const sql::Row& row) {
       cells.clear();
-      for (const sql::Value& v : row) cells.push_back(cell_of(v));
+      for (int i = 0; i < static_cast<int>(row.size()); ++i)
+        cells.push_back(i == t.time_column ? time_of(row[i]) : cell_of(row[i]));
       out << csv_row(cells);
       ++rows;
       return true;

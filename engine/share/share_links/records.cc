@@ -151,7 +151,8 @@ std::string label_of(const Json& st) {
   paths::CivilTime c;
   std::sscanf(parts.c_str(), "%d %d %d %d %d %d", &c.year, &c.month, &c.day, &c.hour, &c.minute,
               &c.second);
-  return paths::fmt_time(c, "Crawl of %b %-d, %Y, %-I:%M %p");
+  // The zone is named, as every time the copy shows is.
+  return paths::fmt_time(c, "Crawl of %b %-d, %Y, %-I:%M %p") + " " + format_chicago(at, "%Z");
 }
 
 std::string bare(const Json& h) {

@@ -6,6 +6,7 @@
 #include "core/csv.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/regex.h"
 #include "core/sqlite.h"
 #include "demo_crawl.h"
 #include "fixture_server.h"
@@ -101,6 +102,17 @@ TEST(StandardTables, EveryTableOfTheCrawlIsOneFile) {
   EXPECT_GT(table_of(files, "flags").size(), 1u) << "the missing page is flagged";
   EXPECT_EQ(table_of(files, "URLs").size() - 1,
             static_cast<std::size_t>(db.scalar("SELECT count(*) FROM urls").as_int()));
+  // "Fetched at" is a date and time in the exports' zone, named, not a Unix time.
+  const auto urls = table_of(files, "URLs");
+  ASSERT_EQ(urls[0].back(), "Fetched at");
+  std::size_t fetched = 0;
+  for (std::size_t i = 1; i < urls.size(); ++i) {
+    if (urls[i].back().empty()) continue;
+    ++fetched;
+    EXPECT_TRUE(Regex(R"(\A\d{4}-\d\d-\d\d \d\d:\d\d:\d\d C[DS]T\z)").test(urls[i].back()))
+        << urls[i].back();
+  }
+  EXPECT_GT(fetched, 0u);
 
   // The crawl's list of made files holds the folder's files, and get lists it.
   auto listed = testkit::run_command(host + "exportall get " + shell_quote(run));

@@ -145,7 +145,7 @@ TEST_F(Publish, ALinkOpensInPythonAndItsIndexIdIsTheNamedHash) {
   EXPECT_EQ(shop["host"], "shop.test");
   EXPECT_EQ(shop["urls"], 4);
   EXPECT_EQ(shop["html"], 2);
-  EXPECT_EQ(shop["crawls"][0]["label"], "Crawl of Mar 4, 2025, 3:07 PM");
+  EXPECT_EQ(shop["crawls"][0]["label"], "Crawl of Mar 4, 2025, 3:07 PM CST");
   EXPECT_EQ(shop["quoril"], Json::object());
   ASSERT_EQ(shop["files"].size(), 1u);
   const Json& file = shop["files"][0];

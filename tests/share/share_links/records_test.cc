@@ -70,8 +70,10 @@ TEST_F(Links, LabelsAreInChicagoTimeAndHostsAreBare) {
     std::string label;
   };
   // 4 March 2025, 21:07 UTC.
-  const std::vector<Case> cases = {{"1741122420", "Crawl of Mar 4, 2025, 3:07 PM"},
-                                   {1741122420.5, "Crawl of Mar 4, 2025, 3:07 PM"},
+  const std::vector<Case> cases = {{"1741122420", "Crawl of Mar 4, 2025, 3:07 PM CST"},
+                                   {1741122420.5, "Crawl of Mar 4, 2025, 3:07 PM CST"},
+                                   // 4 July 2025, 21:07 UTC: summer time.
+                                   {1751663220, "Crawl of Jul 4, 2025, 4:07 PM CDT"},
                                    {"0", "Crawl"},
                                    {"", "Crawl"},
                                    {nullptr, "Crawl"}};
