@@ -57,30 +57,49 @@ async function openHome() {
 const familyHosts = (page) =>
     page.$$eval('#studio .hmfam', (els) => els.map((e) => e.getAttribute('data-host')));
 
-test('dragging a card puts it in your order, kept in the projects record', {skip}, async () => {
+// Home sorted by name with the first card's grip and the second card
+// measured once Home is still, and the hosts in that order.
+async function sortedHome() {
   await record({order: [main, 'gone.test']});
-  const {page, problems} = await openHome();
+  const opened = await openHome();
+  const {page} = opened;
   await page.selectOption('#hm-sort', 'name');
   await page.waitForFunction(
       () => JSON.parse(localStorage.getItem('zelto-home-filter') || '{}').sort === 'name');
   // A late answer draws Home again: the cards are measured once it is still.
   const first = await settledBox(page, '#studio .hmfam >> nth=0 >> .hmgrip');
   const second = await settledBox(page, '#studio .hmfam >> nth=1');
-  const before = await familyHosts(page);
-  assert.equal(before.length, 2);
+  return Object.assign(opened, {first, second, before: await familyHosts(page)});
+}
+
+// Drags the first card below the second; `midway` runs halfway through.
+async function dragFirstBelowSecond(page, first, second, midway) {
   await page.mouse.move(first.x + first.width / 2, first.y + first.height / 2);
   await page.mouse.down();
-  await page.mouse.move(second.x + 40, second.y + second.height * 0.8, {steps: 8});
+  await page.mouse.move(second.x + 20, second.y + second.height * 0.5, {steps: 4});
+  if (midway) await midway();
+  await page.mouse.move(second.x + 40, second.y + second.height * 0.8, {steps: 4});
   await page.mouse.up();
+}
+
+// Waits until the projects record holds `order`.
+function orderKept(page, order) {
+  return page.waitForFunction(async (w) => {
+    const r = await window.engine.projects('get');
+    return JSON.stringify(r.order) === JSON.stringify(w);
+  }, order);
+}
+
+test('dragging a card puts it in your order, kept in the projects record', {skip}, async () => {
+  const {page, problems, first, second, before} = await sortedHome();
+  assert.equal(before.length, 2);
+  await dragFirstBelowSecond(page, first, second);
   await page.waitForFunction(
       () => JSON.parse(localStorage.getItem('zelto-home-filter') || '{}').sort === 'mine');
   assert.match(
       await page.textContent('#toast'), /Your order is kept\. Sort By, My Order shows it\./);
   const want = [before[1], before[0]];
-  await page.waitForFunction(async (w) => {
-    const r = await window.engine.projects('get');
-    return JSON.stringify(r.order) === JSON.stringify(w);
-  }, [...want, 'gone.test']);
+  await orderKept(page, [...want, 'gone.test']);
   await page.evaluate(() => window.ZeltoHome.draw());
   assert.deepEqual(await familyHosts(page), want, 'My Order shows the new order');
   assert.deepEqual(problems, []);
@@ -90,26 +109,12 @@ test('dragging a card puts it in your order, kept in the projects record', {skip
 test(
     'a late answer that draws Home again in the middle of a drag keeps the drag', {skip},
     async () => {
-      await record({order: [main, 'gone.test']});
-      const {page, problems} = await openHome();
-      await page.selectOption('#hm-sort', 'name');
-      await page.waitForFunction(
-          () => JSON.parse(localStorage.getItem('zelto-home-filter') || '{}').sort === 'name');
-      const first = await settledBox(page, '#studio .hmfam >> nth=0 >> .hmgrip');
-      const second = await settledBox(page, '#studio .hmfam >> nth=1');
-      const before = await familyHosts(page);
-      await page.mouse.move(first.x + first.width / 2, first.y + first.height / 2);
-      await page.mouse.down();
-      await page.mouse.move(second.x + 20, second.y + second.height * 0.5, {steps: 4});
+      const {page, problems, first, second, before} = await sortedHome();
       // The late answer lands mid-drag and asks Home to draw again.
-      await page.evaluate(() => window.ZeltoHome.draw());
-      await page.mouse.move(second.x + 40, second.y + second.height * 0.8, {steps: 4});
-      await page.mouse.up();
+      await dragFirstBelowSecond(
+          page, first, second, () => page.evaluate(() => window.ZeltoHome.draw()));
       const want = [before[1], before[0]];
-      await page.waitForFunction(async (w) => {
-        const r = await window.engine.projects('get');
-        return JSON.stringify(r.order) === JSON.stringify(w);
-      }, [...want, 'gone.test']);
+      await orderKept(page, [...want, 'gone.test']);
       // The drawing held during the drag came once it ended.
       assert.deepEqual(await familyHosts(page), want);
       assert.equal(await page.evaluate(() => Boolean(window.App.homeHeld)), false);
