@@ -2,6 +2,7 @@
 // domains, server errors seen twice, and redirects that end well or badly.
 #include <set>
 
+#include "core/clock.h"
 #include "core/text.h"
 #include "external.h"
 
@@ -140,6 +141,13 @@ class Judge {
     return f;
   }
 
+  // The previous crawl as a person names it: by its start, in the zone
+  // the outputs write times in, named.
+  std::string previous_when() const {
+    if (in_.before.started_at <= 0) return "";
+    return " of " + format_chicago(in_.before.started_at, "%b %-d, %Y, %-I:%M %p %Z");
+  }
+
   Final server_errors() const {
     Final f;
     std::int64_t once = 0;
@@ -148,8 +156,7 @@ class Judge {
       const std::int64_t was = before(r.url).first;
       if (in(was, 500, 600)) {
         f.findings.push_back({r.url, "answers " + num(r.status) + ", and answered " + num(was) +
-                                         " in the previous crawl (" + in_.before.name + ")" +
-                                         on(r.url)});
+                                         " in the previous crawl" + previous_when() + on(r.url)});
       } else {
         ++once;
       }

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "audit/groups/external/external.h"
+#include "core/regex.h"
 #include "core/sqlite.h"
 #include "crawl/crawler/store/store.h"
 #include "outcome_print.h"
@@ -333,8 +334,14 @@ TEST(ExternalLinks, ServerErrorsConfirmedByTheEarlierCrawl) {
     EXPECT_EQ(r["IN-035B"].findings.size(), k.direct);
     EXPECT_EQ(r["RE-003"].findings.size(), k.redirected);
     if (k.direct) {
-      EXPECT_EQ(r["IN-035B"].findings[0].evidence,
-                "answers 500, and answered 503 in the previous crawl (earlier)" + ON);
+      // The previous crawl is named by its start, in a person's words, never
+      // by its run folder.
+      const std::string& said = r["IN-035B"].findings[0].evidence;
+      EXPECT_TRUE(Regex(R"(\Aanswers 500, and answered 503 in the previous crawl of Nov 1[45], )"
+                        R"(2023, \d{1,2}:\d\d PM CST, linked from )")
+                      .test(said))
+          << said;
+      EXPECT_EQ(said.find("earlier"), std::string::npos) << said;
     } else {
       EXPECT_EQ(r["IN-035B"].needs,
                 "links to other sites, in this crawl and the previous one (not judged yet: 1 "
