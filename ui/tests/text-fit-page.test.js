@@ -4,7 +4,8 @@
 // their sub-lines and stay inside the menu and the window; New Crawl's mode
 // and level cards stay in their column (at full width and in a narrow
 // window); the inspector's Flags evidence is never clipped; the toast shows
-// its text; and a wizard question's chosen answer shows pressed.
+// its text; a wizard question's chosen answer shows pressed; and New
+// Crawl's passed steps wrap inside their column in German.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -188,4 +189,29 @@ test('New Crawl cards fit, the toast shows its text, answers show pressed', {ski
     for (const t of await page.evaluate(spills, '#toast'))
       faults.push(`${where}: the toast spills: ${t}`);
   });
+});
+
+test('New Crawl step names stay in their column in German once passed', {skip}, async () => {
+  const {page, problems} = await browser.page(fixture());
+  await page.setViewportSize({width: 1440, height: 920});
+  await page.evaluate(() => localStorage.setItem('zelto-lang', 'de'));
+  await page.reload();
+  await page.waitForFunction(
+      () => window.App && window.App.loaded && document.body.hasAttribute('data-translated'));
+  await page.evaluate(() => window.ZeltoWizard.open());
+  await page.click('#wz-main');
+  await page.fill('#wz-host', SITE);
+  await page.waitForSelector('.wzfacts');
+  const faults = [];
+  // Past the speed step its name, "✓ Geschwindigkeit und Rendering", is a
+  // link back to it; the longest German step name.
+  for (let step = 0; step < 4; step++) {
+    await page.click('#wz-main');
+    await page.waitForFunction(
+        (n) => document.querySelectorAll('.wzsteps li button').length > n, step + 1);
+    for (const t of await page.evaluate(spills, ['#wz .wzsteps li > *', '#wz .wzsteps']))
+      faults.push(`step ${step + 3}: ${t}`);
+  }
+  assert.deepEqual([...new Set(faults)], []);
+  assert.deepEqual(problems, []);
 });
