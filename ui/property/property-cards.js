@@ -201,7 +201,9 @@ function gscCard(host, pc) {
   if (!siteConn.gsc) {
     parts.push(K.tag('Partial', 'warn'));
     parts.push(K.el(
-        'p', {}, `Signed in to Google. Choose the Google Search Console property of ${host}.`));
+        'p', {},
+        `Signed in to Google. Choose the Google Search Console property of ${
+            K.siteAddress(host)}.`));
     parts.push(btn('Choose Property…', {on: {click: () => connect(host)}}));
     return card('pc-gsc', 'Google Search Console', opts, parts);
   }

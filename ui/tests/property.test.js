@@ -193,3 +193,11 @@ test('the selection bar offers the older stopped crawls, and delete only with a 
   assert.equal(P.pickBar([list[0]]), null, 'no bar for one crawl');
   assert.deepEqual(buttons(P.pickBar([list[0], list[4]])).map((b) => b[0]), ['delete']);
 });
+
+test('the Search Console card names the site by its address, not its folder key', () => {
+  const {ZeltoProperty: P} = load({}, true);
+  const pc = {gsc: {}, conn: {value: {google: {connected: true}, sites: {}}}};
+  const text = P.gscCard('127.0.0.1_41791', pc).textContent;
+  assert.match(text, /Choose the Google Search Console property of 127\.0\.0\.1:41791\./);
+  assert.doesNotMatch(text, /127\.0\.0\.1_41791/);
+});
