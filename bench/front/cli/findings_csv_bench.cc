@@ -12,14 +12,12 @@
 // with 700,000 findings (seven a page, each with a sentence of evidence),
 // 20,000 tickets and 100,000 alert events, each command a process of its
 // own: `zelto findings`, `zelto pages` and `zelto tickets` with `--limit 0`
-// as CSV and as JSON, their tables (the first 50 rows, also with a filter
-// the rows answer one by one), `zelto pages --check` as a table and as
-// CSV, `zelto alerts` as a table and as JSON, `zelto export` of each
-// table, the export module's CSV files and Excel tables (`bridge -m
-// zelto_export`; Basecamp's to-do list among the destinations that read the
-// tickets), and the MCP server's `pages`, `findings` and `tickets`
-// at their largest limits. Reported: each one's peak RSS (the goal: under
-// 100 MiB each, flat in the number of rows).
+// as CSV and as JSON (and `zelto findings --limit 0` as a table), their tables (the first 50 rows,
+// also with a filter the rows answer one by one), `zelto pages --check` as a table and as CSV,
+// `zelto alerts` as a table and as JSON, `zelto export` of each table, the export module's CSV
+// files and Excel tables (`bridge -m zelto_export`; Basecamp's to-do list among the destinations
+// that read the tickets), and the MCP server's `pages`, `findings` and `tickets` at their largest
+// limits. Reported: each one's peak RSS (the goal: under 100 MiB each, flat in the number of rows).
 //
 //   build/bench/zelto_cli_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -154,6 +152,7 @@ void BM_FullListingsPeak(benchmark::State& state) {
   const Command commands[] = {
       {"findings_csv_MB", read("findings", "csv"), ""},
       {"findings_json_MB", read("findings", "json"), ""},
+      {"findings_table_MB", table({"findings", "--limit", "0"}), ""},
       {"export_findings_MB", exported("findings"), ""},
       {"pages_csv_MB", read("pages", "csv"), ""},
       {"pages_json_MB", read("pages", "json"), ""},
