@@ -32,6 +32,13 @@ namespace zelto::crawl {
 
 namespace {
 
+// The save's page cache (4 MiB) in place of the crawl's: its passes read
+// and write each page once, and its compaction copies the file through a
+// second cache of the same size, which with the crawl's would double the
+// crawl's peak memory. It also bounds the memory the sorts of its index
+// take before they spill to the temporary folder.
+constexpr std::string_view kSaveCache = "PRAGMA cache_size=-4096";
+
 constexpr std::size_t kDictSize = 110 * KiB;
 constexpr int kDictSamples = 300;
 constexpr int kMinDictSamples = 10;
@@ -530,6 +537,7 @@ void finish(Store& st, const fs::path& out, const std::string& start, std::int64
     }
   } marker{out};
   SaveProgress save;
+  st.db.script(kSaveCache);
   bool is_paused = paused(st);
   PackFigures figures = pack_with(st, out, save);
   save("ledger", 0, 0, true);

@@ -39,6 +39,10 @@ namespace {
 constexpr double kCommitSeconds = 1.0;
 constexpr std::size_t kCommitBytes = 16u << 20;
 
+// The page cache while the crawl runs (KiB, as SQLite's negative sizes
+// count); the save sets a small one of its own (finish.cc).
+constexpr std::string_view kCrawlCache = "PRAGMA cache_size=-65536";
+
 // The write-ahead log: no disk sync at commits (a kill of the process loses
 // nothing committed), copied into the database once it holds 8,192 pages
 // (32 MiB), and cut back to 64 MiB after each copy.
@@ -130,13 +134,15 @@ sql::Db open_db(const std::filesystem::path& path) {
 }  // namespace
 
 Store::Store(const std::filesystem::path& path) : db(open_db(path)) {
-  // A bounded page cache (4 MiB): the queue's lookups go through small
-  // indexes, and the rest of the file is written once and read back by the
-  // operating system's cache when needed.
+  // A page cache of 64 MiB: the urls table's key index and the queue's
+  // indexes, which every new link and every batch look up, stay in it as a
+  // crawl grows, instead of being read back from the file through the
+  // kernel at each look-up.
   // Temporary data on disk: the end-of-crawl VACUUM copies the whole file
   // through the temporary store, which must not be memory. Set before the
   // live counts below, as changing it drops temporary tables.
-  db.script("PRAGMA cache_size=-4096; PRAGMA temp_store=FILE");
+  db.script(kCrawlCache);
+  db.script("PRAGMA temp_store=FILE");
   enter_log(db);
   db.script(SCHEMA);
   add_missing_columns(db, "external", {{"content_type", "TEXT"}, {"ms", "INT"}});

@@ -285,7 +285,7 @@ TEST_F(StoreTest, MemoryStaysBoundedAndEveryCommitStaysOnDisk) {
     EXPECT_EQ(s.db.scalar("PRAGMA temp_store").as_int(), 1);  // FILE
     const long long cache = s.db.scalar("PRAGMA cache_size").as_int();
     EXPECT_LT(cache, 0);
-    EXPECT_LE(-cache, 16384) << "KiB of page cache";
+    EXPECT_LE(-cache, 65536) << "KiB of page cache";
     EXPECT_EQ(s.db.scalar("PRAGMA journal_mode").as_text(), "wal");
     EXPECT_EQ(s.db.scalar("PRAGMA synchronous").as_int(), 1);  // NORMAL
     s.db.execute("INSERT INTO urls(url,kind,state) VALUES('http://s/','html','queued')");
