@@ -11,6 +11,10 @@ constexpr std::string_view LEAD = "The database ";
 // What follows the file's path in the errors of core/sqlite.cc.
 constexpr std::string_view AFTER_PATH[] = {" refused ", " could not be opened: "};
 constexpr std::string_view CRAWL_DB = "crawl.sqlite";
+// Why a sound database file is no crawl.
+constexpr std::string_view NO_CRAWL =
+    "it holds no crawl: the pages of a crawl that was killed were still in its write-ahead log "
+    "crawl.sqlite-wal, which is gone";
 
 bool damaged(int code) {
   return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
@@ -27,19 +31,36 @@ std::string file_named(std::string_view message) {
   return "";
 }
 
+std::string sentence(const std::filesystem::path& file, const std::string& why) {
+  const std::filesystem::path folder = file.parent_path();
+  return "The crawl " + folder.filename().string() + " is damaged: its database " + file.string() +
+         " cannot be read (" + why +
+         "), so it cannot be resumed, checked or made into a workbook. The files already made "
+         "from it (reports, workbooks, tickets) are still in its folder " +
+         folder.string() +
+         "; restore the folder from a backup to go on with it, or start a new crawl of the site.";
+}
+
 }  // namespace
 
 std::string damaged_crawl_sentence(const DbError& e) {
   if (!damaged(e.code())) return "";
   const std::filesystem::path file = file_named(e.what());
   if (file.filename() != CRAWL_DB) return "";
-  const std::filesystem::path folder = file.parent_path();
-  return "The crawl " + folder.filename().string() + " is damaged: its database " + file.string() +
-         " cannot be read (" + sqlite3_errstr(e.code()) +
-         "), so it cannot be resumed, checked or made into a workbook. The files already made "
-         "from it (reports, workbooks, tickets) are still in its folder " +
-         folder.string() +
-         "; restore the folder from a backup to go on with it, or start a new crawl of the site.";
+  return sentence(file, sqlite3_errstr(e.code()));
+}
+
+std::string crawl_store_fault(const std::filesystem::path& file) {
+  try {
+    Db db(file, {.read_only = true, .create = false});
+    const std::string verdict = db.scalar("PRAGMA quick_check").as_text();
+    if (verdict != "ok") return sentence(file, sqlite3_errstr(SQLITE_CORRUPT));
+    if (!db.has_table("settings")) return sentence(file, std::string(NO_CRAWL));
+  } catch (const DbError& e) {
+    if (!damaged(e.code())) throw;
+    return sentence(file, sqlite3_errstr(e.code()));
+  }
+  return "";
 }
 
 }  // namespace zelto::sql

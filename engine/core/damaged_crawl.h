@@ -3,6 +3,7 @@
 // of SQLite's own words.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "core/sqlite.h"
@@ -13,5 +14,12 @@ namespace zelto::sql {
 // sentence naming the crawl, saying so and what can still be done; "" for
 // any other error (a busy database, a missing table, another file).
 std::string damaged_crawl_sentence(const DbError& e);
+
+// Whether a run folder's crawl database can be packed or resumed: SQLite's
+// quick_check passes and the file holds a crawl (its settings table; a crawl
+// killed before its write-ahead log was copied in, the log then lost, leaves
+// a sound file with none). "" when it can, else the sentence above naming
+// what is wrong. A database another process holds (busy) throws its DbError.
+std::string crawl_store_fault(const std::filesystem::path& db);
 
 }  // namespace zelto::sql

@@ -55,6 +55,7 @@ struct AsyncClient::Impl {
   // Descriptors read on this loop, with what to call when one is readable.
   std::map<int, std::function<void()>> watches;
   std::vector<int> ready;  // those the last wait found readable
+  detail::BodyRoom room;   // the bodies in flight together (bound_bodies)
 };
 
 AsyncClient::AsyncClient(ClientOptions options, Timing timing)
@@ -116,6 +117,7 @@ void AsyncClient::start_hop(std::shared_ptr<Job> job) {
   }
   job->easy = easy;
   job->transfer = std::make_unique<detail::Transfer>();
+  if (impl_->room.most > 0) job->transfer->room = &impl_->room;
   curl_easy_setopt(easy, CURLOPT_SHARE, impl_->share);
   detail::prepare(easy, options_, job->hop, job->url, job->hop.headers, *job->transfer);
   impl_->open[easy] = job;
@@ -129,6 +131,8 @@ void AsyncClient::finished(void* handle, int code) {
   auto job = it->second;
   impl_->open.erase(it);
   curl_multi_remove_handle(impl_->multi, easy);
+  detail::leave_room(*job->transfer);
+  resume_waiting();
   detail::keep_accepted_cookies(easy, options_.cookies);
   AsyncResult result;
   try {
@@ -157,6 +161,10 @@ void AsyncClient::finished(void* handle, int code) {
   job->done(std::move(result));
 }
 
+void AsyncClient::bound_bodies(std::size_t most) {
+  impl_->room.most = most;
+}
+
 void AsyncClient::at(double when, std::function<void()> fn) {
   impl_->timers.emplace(when, std::move(fn));
 }
@@ -179,12 +187,24 @@ void AsyncClient::stop_asked_transfers() {
     impl_->open.erase(it);
     curl_multi_remove_handle(impl_->multi, easy);
     curl_easy_cleanup(easy);
+    detail::leave_room(*job->transfer);
     job->easy = nullptr;
     job->transfer.reset();
     AsyncResult result;
     result.error = std::make_exception_ptr(
         RequestError("Stopped", "The request to " + job->url + " was stopped."));
     job->done(std::move(result));
+  }
+  if (!stopping.empty()) resume_waiting();
+}
+
+// Lets every transfer that waits for room in the bodies read on; one that
+// still finds none pauses again at its next bytes.
+void AsyncClient::resume_waiting() {
+  for (const auto& [easy, job] : impl_->open) {
+    if (!job->transfer || !job->transfer->paused) continue;
+    job->transfer->paused = false;
+    curl_easy_pause(easy, CURLPAUSE_CONT);
   }
 }
 

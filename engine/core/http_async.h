@@ -67,6 +67,11 @@ class AsyncClient {
   // The options apply to requests started from now on (the crawl switches
   // to a TLS hello without ALPN this way).
   ClientOptions& options() { return options_; }
+  // The most body bytes the open transfers hold together (0, the default:
+  // no bound beyond each request's max_body). Past it, one transfer (the
+  // first to meet the bound) reads on and the others wait, paused, until
+  // bodies are handed over and there is room again.
+  void bound_bodies(std::size_t most);
   const Timing& timing() const { return timing_; }
 
  private:
@@ -76,6 +81,7 @@ class AsyncClient {
   void finished(void* easy, int code);
   bool advance();
   void stop_asked_transfers();
+  void resume_waiting();
   void wait_for_sockets();
   void fire_watches(const std::vector<int>& ready);
   bool step();

@@ -40,24 +40,57 @@ void reserve_announced(Transfer& t) {
   t.response.body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(n, t.max_body)));
 }
 
+// Whether n more body bytes fit in the transfer's room. The first transfer
+// to meet the bound takes the lead and reads on alone, so the room never
+// holds every transfer waiting on another.
+bool room_for(Transfer& t, std::size_t n) {
+  BodyRoom* room = t.room;
+  if (!room || room->most == 0 || room->held + n <= room->most || room->lead == &t) return true;
+  if (room->lead) return false;
+  room->lead = &t;
+  return true;
+}
+
+void take_room(Transfer& t, std::size_t n) {
+  if (t.room) t.room->held += n;
+}
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::size_t n = size * count;
   t->last_activity = std::chrono::steady_clock::now();
   std::string& body = t->response.body;
-  if (body.empty()) reserve_announced(*t);
   if (body.size() + n > t->max_body) {
     // The cap holds while reading: nothing past it is ever kept.
     if (t->truncate) {
-      body.append(data, t->max_body - body.size());
+      const std::size_t kept = t->max_body - body.size();
+      body.append(data, kept);
+      take_room(*t, kept);
       t->response.truncated = true;
     } else {
       t->too_large = true;
     }
     return 0;
   }
+  if (!room_for(*t, n)) {
+    // libcurl keeps these bytes and hands them over again once resumed.
+    t->paused = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  if (body.empty()) reserve_announced(*t);
   body.append(data, n);
+  take_room(*t, n);
   return n;
+}
+
+// The code of a status line ("HTTP/1.1 200 OK"), or 0.
+int status_of(std::string_view line) {
+  std::size_t space = line.find(' ');
+  int code = 0;
+  if (space == std::string_view::npos) return 0;
+  std::string_view digits = line.substr(space + 1, 3);
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
+  return ec == std::errc() && end == digits.data() + digits.size() ? code : 0;
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -67,9 +100,24 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   if (line.rfind("HTTP/", 0) == 0) {
     // A new answer begins (an interim 1xx answer may come before the final one).
     t->response.headers = Headers();
+    t->head_bytes = line.size();
+    t->head_status = status_of(line);
+    t->head_done = false;
+    return line.size();
+  }
+  if (line == "\r\n" || line == "\n") {
+    t->head_done = true;
     return line.size();
   }
   auto colon = line.find(':');
+  t->head_bytes += line.size();
+  if (t->head_bytes > MAX_HEAD) {
+    // Past what a browser reads: the answer ends here, named by this header.
+    t->head_too_large = true;
+    t->long_header = trim_ascii(line.substr(0, std::min(colon, line.size())));
+    t->long_header_bytes = line.size();
+    return 0;
+  }
   if (colon != std::string_view::npos) {
     t->response.headers.add(trim_ascii(line.substr(0, colon)), trim_ascii(line.substr(colon + 1)));
   }
@@ -175,6 +223,13 @@ std::string cookie_domain(const std::string& line) {
 
 }  // namespace
 
+void leave_room(Transfer& t) {
+  if (!t.room) return;
+  t.room->held -= std::min(t.room->held, t.response.body.size());
+  if (t.room->lead == &t) t.room->lead = nullptr;
+  t.room = nullptr;
+}
+
 void init_curl_once() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -196,6 +251,10 @@ void prepare(CURL* c, const ClientOptions& options, const Request& request, cons
              const Headers& headers, Transfer& t) {
   t.max_body = request.max_body;
   t.truncate = request.truncate_body;
+  t.verify_tls = options.verify_tls;
+  t.ca_file = options.ca_file;
+  t.no_proxy = request.no_proxy;
+  t.timeout = std::min(request.timeout, options.timeout > 0 ? options.timeout : request.timeout);
   for (const auto& [k, v] : headers.items())
     t.list = curl_slist_append(t.list, (k + ": " + v).c_str());
   // No "Expect: 100-continue" pause on uploads.
@@ -248,6 +307,7 @@ void prepare(CURL* c, const ClientOptions& options, const Request& request, cons
 
 Response finish(CURL* c, CURLcode code, Transfer& t, const Request& request,
                 const std::string& url) {
+  if (auto fault = head_fault(code, t, url)) throw *fault;
   if (t.too_large) {
     throw RequestError("TooLarge", "The answer from " + url + " is larger than " +
                                        std::to_string(request.max_body) +

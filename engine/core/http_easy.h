@@ -13,10 +13,22 @@
 #include <vector>
 
 #include "core/http.h"
+#include "core/http_head.h"
 
 namespace zelto::http::detail {
 
 void init_curl_once();
+
+struct Transfer;
+
+// The body bytes the open transfers of one client hold together
+// (AsyncClient::bound_bodies), and the transfer that may read on past
+// the bound while the others wait.
+struct BodyRoom {
+  std::size_t most = 0;  // 0: no bound
+  std::size_t held = 0;
+  const Transfer* lead = nullptr;
+};
 
 // The state of one hop on one easy handle; it must outlive the transfer.
 struct Transfer {
@@ -26,16 +38,39 @@ struct Transfer {
   ~Transfer();
 
   Response response;
+  // The client's shared room for bodies (null: none), and whether this
+  // transfer waits, paused, for room in it.
+  BodyRoom* room = nullptr;
+  bool paused = false;
   std::size_t max_body = 0;
   bool truncate = false;
   bool too_large = false;
   char error[CURL_ERROR_SIZE] = {0};
   curl_slist* list = nullptr;
   curl_slist* resolve = nullptr;
+  // The answer's head as it comes: the bytes of its header lines, the
+  // status line's code, whether its blank line came, and the header that
+  // took it past MAX_HEAD (its name and line length).
+  std::size_t head_bytes = 0;
+  int head_status = 0;
+  bool head_done = false;
+  bool head_too_large = false;
+  std::string long_header;
+  std::size_t long_header_bytes = 0;
+  // What a second, raw reading of the head needs when libcurl gave up on
+  // one header line: how the hop was asked.
+  bool verify_tls = true;
+  std::string ca_file;
+  bool no_proxy = false;
+  double timeout = 20;
   // Waits (Request::idle_timeout): when data last moved, and how much.
   std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
   curl_off_t moved = 0;
 };
+
+// Gives back to its room what a transfer's body held (at its end, or when
+// it is abandoned), and the lead with it.
+void leave_room(Transfer& t);
 
 // Runs the prepared handle to its end on a private multi handle, polling
 // often enough that a stop flag ends it at once and a wait longer than the
@@ -59,6 +94,20 @@ Response finish(CURL* c, CURLcode code, Transfer& t, const Request& request,
 std::optional<std::string> next_hop(const Request& request, Request& hop, const std::string& url,
                                     Response& answer, std::vector<Response>& history,
                                     int max_redirects);
+
+// The longest header line of the answer to a GET of url, read raw (the
+// request line and t's headers written by hand over a connection libcurl
+// makes, the head read up to its blank line): its name and its length
+// with the line end. nullopt when that second reading fails.
+struct LongLine {
+  std::string name;
+  std::size_t bytes = 0;
+};
+std::optional<LongLine> longest_header_line(const Transfer& t, const std::string& url);
+
+// The HeadTooLarge of a hop whose head libcurl could not read, or whose
+// header lines passed MAX_HEAD; nullopt for any other failure.
+std::optional<HeadTooLarge> head_fault(CURLcode code, const Transfer& t, const std::string& url);
 
 // Drops every kept cookie whose domain the policy does not accept.
 void keep_accepted_cookies(CURL* c, const CookiePolicy& policy);

@@ -35,6 +35,7 @@
 #include "checks_step.h"
 #include "clarity_step.h"
 #include "core/clock.h"
+#include "core/damaged_crawl.h"
 #include "core/errors.h"
 #include "core/http.h"
 #include "core/options.h"
@@ -947,6 +948,9 @@ JobOutcome run_resume(Job& job) {
     throw Error("There is no crawl to resume in " + (job.runs() / run).string() +
                 "; choose a run folder that holds a stopped crawl.");
   }
+  // A damaged store, or one that lost its crawl, is refused before any step
+  // writes to it: resuming it would start over in a file that cannot hold it.
+  if (std::string fault = sql::crawl_store_fault(db_path); !fault.empty()) throw Error(fault);
   std::string start = stored_start(db_path);
   return run_chain(job, start, run, expand_changes(Words(args.begin() + 1, args.end())), true);
 }

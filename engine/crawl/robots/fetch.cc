@@ -4,10 +4,13 @@
 //   lasting 429 or 5xx       everything disallowed (RFC 9309 2.3.1.4);
 //   no answer at all         everything disallowed;
 //   more than MAX_HOPS redirects: no file.
-// A file under the body cap is read whole; a longer one is read up to the
-// last line break in its first LONG_FILE_READ bytes rather than failing.
+// A file is read up to LONG_FILE_READ bytes and no further (a longer one
+// costs no more than that), and a cut one is parsed up to the last line
+// break in what was read; the result says it was cut.
 // Passing failures are retried with short waits; a server's Retry-After can
 // lengthen a wait up to MAX_RETRY_AFTER seconds but never shorten it.
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -16,7 +19,9 @@
 #include <thread>
 
 #include "core/endpoints.h"
+#include "core/http_head.h"
 #include "core/text.h"
+#include "fetch_cut.h"
 #include "robots.h"
 
 namespace zelto::robots {
@@ -70,6 +75,17 @@ std::string head_of_long_file(const std::string& body) {
   return std::string(head.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
+// The length a plain answer announced, or 0.
+std::uint64_t announced_size(const http::Response& answer) {
+  if (answer.headers.has("Content-Encoding")) return 0;
+  auto length = answer.headers.get("Content-Length");
+  if (!length) return 0;
+  const std::string v = strip(*length);
+  std::uint64_t n = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  return ec == std::errc() && end == v.data() + v.size() ? n : 0;
+}
+
 void real_sleep(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
@@ -86,6 +102,13 @@ std::string reason_for(int code, int n) {
 }
 
 Fetched fetch(const std::string& url, const std::string& ua, const FetchOptions& options) {
+  Cut cut;
+  return fetch(url, ua, options, cut);
+}
+
+Fetched fetch(const std::string& url, const std::string& ua, const FetchOptions& options,
+              Cut& cut) {
+  cut = Cut{};
   std::unique_ptr<http::CurlClient> own;
   http::Client* client = options.client;
   if (!client) {
@@ -103,7 +126,7 @@ Fetched fetch(const std::string& url, const std::string& ua, const FetchOptions&
   request.url = url;
   request.max_redirects = MAX_HOPS;
   request.timeout = options.timeout;
-  request.max_body = options.max_body;
+  request.max_body = std::min(options.max_body, LONG_FILE_READ);
   request.truncate_body = true;
   if (!options.headers.empty()) {
     request.headers = options.headers;
@@ -122,6 +145,11 @@ Fetched fetch(const std::string& url, const std::string& ua, const FetchOptions&
       answer = client->send(request);
     } catch (const http::TooManyRedirects&) {
       return {"too many redirects", "", Robots()};
+    } catch (const http::HeadTooLarge& e) {
+      // The server answered with a status but a head past what is read:
+      // that status decides, with no file text.
+      answer.status = e.status;
+      answer.url = url;
     } catch (const http::RequestError& e) {
       std::string message = e.what();
       if (last || message.find("CERTIFICATE_VERIFY_FAILED") != std::string::npos ||
@@ -142,6 +170,8 @@ Fetched fetch(const std::string& url, const std::string& ua, const FetchOptions&
       std::string text = strip_bom(answer.truncated ? head_of_long_file(answer.body) : answer.body);
       Robots rules(text);
       rules.final_url = answer.url;
+      cut.cut = answer.truncated;
+      cut.size = cut.cut ? announced_size(answer) : 0;
       return {std::to_string(s), text, std::move(rules)};
     }
     if (s == 429 || s >= 500) {

@@ -44,8 +44,9 @@ inline constexpr int MAX_HOPS = 5;
 inline constexpr int TRIES = 3;
 inline const std::vector<double> WAITS = {2, 6};
 inline constexpr double MAX_RETRY_AFTER = 60;
-// The most of a robots.txt read when the whole file is over the body cap
-// (RFC 9309 §2.5 asks for at least 500 KiB); it ends at a line break.
+// The most of a robots.txt read (RFC 9309 §2.5 lets a crawler stop at
+// 500 KiB, fetch_cut.h): a longer file is read that far, never further, and
+// parsed up to the last line break in it.
 inline constexpr std::size_t LONG_FILE_READ = 500 * 1024;
 // Product tokens that obey another group when they have none of their own.
 extern const std::vector<std::pair<std::string, std::vector<std::string>>> TOKENS;
@@ -152,7 +153,7 @@ struct FetchOptions {
   std::function<void(double)> sleep;                // default: a real blocking sleep
   std::function<bool()> stop;                       // asked before each wait
   http::Headers headers;                            // when not empty, sent exactly as given
-  std::size_t max_body = http::Request{}.max_body;  // a longer file is cut to LONG_FILE_READ
+  std::size_t max_body = http::Request{}.max_body;  // never more than LONG_FILE_READ is read
 };
 
 // Reads one robots.txt with retries; every outcome becomes a result.

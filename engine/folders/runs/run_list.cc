@@ -266,6 +266,24 @@ std::string key_of_name(const std::string& run) {
   return m ? run.substr(0, m->start()) : run;
 }
 
+// Why a readable database with no settings table is listed as damaged.
+constexpr std::string_view NO_CRAWL =
+    "it holds no crawl: the pages of a crawl that was killed were still in its write-ahead log "
+    "crawl.sqlite-wal, which is gone";
+
+// A sound database file without a crawl's settings table, in a folder no
+// live job is writing: a killed crawl whose write-ahead log was lost.
+bool holds_no_crawl(const fs::path& run_dir) {
+  Json job = read_json_file(run_dir / "job.json");
+  try {
+    if (job.is_object() && paths::job_running(job)) return false;
+    sql::Db db(run_dir / "crawl.sqlite", {.read_only = true, .create = false});
+    return !db.has_table("settings");
+  } catch (const Error&) {
+    return false;
+  }
+}
+
 Json damaged_entry(const fs::path& run_dir, const std::string& why) {
   CrawlFacts f;
   f.run = run_dir.filename().string();
@@ -296,8 +314,9 @@ Json crawl_entry(const fs::path& run_dir) {
   } catch (const sql::DbError& e) {
     // A database being written is busy, not damaged.
     const int code = e.code() & 0xff;
-    if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB) throw;
-    return damaged_entry(run_dir, e.what());
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) return damaged_entry(run_dir, e.what());
+    if (holds_no_crawl(run_dir)) return damaged_entry(run_dir, std::string(NO_CRAWL));
+    throw;
   }
 }
 

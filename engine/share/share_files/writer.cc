@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "core/clock.h"
+#include "core/damaged_crawl.h"
 #include "core/numbers.h"
 #include "reader.h"
 #include "share_files.h"
@@ -287,6 +288,14 @@ struct TempFolder {
 Json make(const fs::path& out, const MakeOptions& o, const Say& say) {
   Utf8Names utf8;
   const Json pl = plan(o.runs, o.hosts, o.portfolio);
+  // A damaged crawl, or one whose store lost its crawl, is refused first, in
+  // the sentence every command gives: the receiver's install would refuse
+  // the file only after it was sent.
+  for (const Json& c : pl["crawls"]) {
+    if (c.value("missing", false)) continue;
+    const fs::path db = RUNS() / c["run"].get<std::string>() / "crawl.sqlite";
+    if (const std::string fault = sql::crawl_store_fault(db); !fault.empty()) throw Refusal(fault);
+  }
   std::vector<Json> ok, busy;
   for (const Json& c : pl["crawls"]) (c["busy"] == "" ? ok : busy).push_back(c);
   std::string refused;

@@ -1,6 +1,7 @@
 // The stored robots.txt: whether it could be read, its lines, a Crawl-delay
 // for every agent, and the URLs it kept out of the crawl.
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "core/byte_units.h"
@@ -45,19 +46,25 @@ std::string robots_address(const std::string& start) {
 }  // namespace
 
 Final unreachable(const std::optional<std::string>& status, const std::string& txt,
-                  const std::string& where) {
+                  const std::string& where, const std::string& cut) {
   if (!status) return Final{{}, 0, 1, "robots.txt status (not kept by this crawl)"};
   const std::string& s = *status;
   bool digits = all_digits(s);
   long long value = digits && s.size() < 10 ? std::stoll(s) : 0;
   bool down = s.starts_with("failed") || (digits && (value >= 500 || value == 429));
   std::size_t size = digits && value >= 200 && value < 300 ? txt.size() : 0;
+  // A file the crawl read only the head of: its announced size, or past 500 KiB.
+  if (size && !cut.empty())
+    size = std::max<std::size_t>(std::strtoull(cut.c_str(), nullptr, 10), 500 * KiB + 1);
   Final f{{}, 1, 0, "robots.txt status"};
   if (down) {
     f.findings.push_back({where, "robots.txt " + (digits ? "answered " + s : s), {}});
   } else if (size > 500 * KiB) {
+    const bool unknown = !cut.empty() && std::strtoull(cut.c_str(), nullptr, 10) == 0;
     f.findings.push_back({where,
-                          "robots.txt is " + format_thousands(static_cast<std::int64_t>(size)) +
+                          "robots.txt is " +
+                              (unknown ? std::string("more than 512,000")
+                                       : format_thousands(static_cast<std::int64_t>(size))) +
                               " bytes: Google reads the first 500 KiB and ignores the rest",
                           {}});
   }
@@ -232,7 +239,7 @@ void robots_file_checks(const Run& r, Results& R) {
   if (!c.setting("robots_status").empty()) status = c.setting("robots_status");
   std::string txt = robots::strip_bom(c.setting("robots_txt"));
   std::string where = robots_address(c.start());
-  store(R, "RO-001", unreachable(status, txt, where));
+  store(R, "RO-001", unreachable(status, txt, where, c.setting("robots_cut")));
   bool judged =
       status && all_digits(*status) && *status == "200" && !txt.starts_with("unavailable");
   if (!judged) {

@@ -3,6 +3,7 @@
 #include <regex>
 #include <set>
 
+#include "core/http_head.h"
 #include "crawl/access/access.h"
 #include "net/identity.h"
 #include "net/online.h"
@@ -38,6 +39,11 @@ struct UrlRow {
   std::string state, reason;
   bool robots_skipped() const {
     return state == "skipped" && (reason == "robots" || reason == "robots.txt");
+  }
+  // Failed with no answer: a page whose head was past what the crawler
+  // reads was answered, and keeps nobody out.
+  bool failed_unanswered() const {
+    return state == "failed" && reason.find(http::HEAD_PAST_READ) == std::string::npos;
   }
 };
 
@@ -134,7 +140,7 @@ Json access_report(Store& st, const std::string& start, const robots::Robots& rp
     long long failed = (*counts)[1].as_int() + st.db.scalar(kErrorAnswers).as_int();
     auto row = url_row(st, u);
     auto got = answer(st, u);
-    bool blocked = (row && row->robots_skipped()) || (row && row->state == "failed") ||
+    bool blocked = (row && row->robots_skipped()) || (row && row->failed_unanswered()) ||
                    (got && got->status >= 400) || rp.disallow_all;
     bool failed_share = pages >= 4 && failed * 2 > pages;
     if (!blocked && !failed_share) return nullptr;

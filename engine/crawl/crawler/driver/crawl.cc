@@ -19,6 +19,7 @@
 #include "core/numbers.h"
 #include "core/text.h"
 #include "crawl/access/access.h"
+#include "crawl/robots/fetch_cut.h"
 #include "crawl/robots/robots.h"
 #include "crawl/url_account/url_account.h"
 #include "crawl_compare.h"
@@ -71,6 +72,9 @@ constexpr double kTimeout = 20;
 // The settings row that keeps a crawl's choice to ignore robots.txt.
 constexpr std::string_view ROBOTS_MODE = "robots_mode";
 constexpr std::string_view ROBOTS_DRAFT = "robots_draft";
+// The size of a robots.txt read only in its head ("0": not announced); the
+// robots checks read it.
+constexpr std::string_view ROBOTS_CUT = "robots_cut";
 
 // Media types whose bodies are kept for the checks.
 constexpr std::string_view kKeptTypes[] = {"text/",
@@ -189,6 +193,7 @@ class Crawl {
   void open();
   void identify();
   bool read_robots();
+  void note_cut_robots(const robots::Cut& cut);
   bool ignoring_robots();
   robots::Robots obeyed_rules(robots::Robots live);
   void probe_start();
@@ -461,18 +466,23 @@ void Crawl::start_chrome() {
 // Reads robots.txt (again on a resume). False when the rules keep the crawl
 // from its start address: the end is then recorded as a block.
 bool Crawl::read_robots() {
-  auto read = [this](const std::string& url) {
+  auto options = [this](const std::string& url) {
     robots::FetchOptions o;
     o.stop = [this] { return halted(); };
     o.headers = hdrs(url);
     // Its waits between tries are back-offs like a page's, scaled alike.
     for (double& wait : o.waits) wait = wait * static_cast<double>(backoff_percent()) / 100;
-    return robots::fetch(url, agent_.ua, o);
+    return o;
+  };
+  auto read = [this, options](const std::string& url) {
+    return robots::fetch(url, agent_.ua, options(url));
   };
   robots_ = std::make_unique<OriginRobots>(read);
   std::string url = origin_ + "/robots.txt";
-  robots::Fetched got = read(url);
+  robots::Cut cut;
+  robots::Fetched got = robots::fetch(url, agent_.ua, options(url), cut);
   st_->setting("robots_txt", got.text);
+  note_cut_robots(cut);
   platform_robots(got.text, start_);
   st_->setting("robots_status", got.status);
   st_->setting("robots_url", got.rules.final_url.empty() ? url : got.rules.final_url);
@@ -487,6 +497,21 @@ bool Crawl::read_robots() {
   blocked_ = d;
   halt_.store(true);
   return false;
+}
+
+// A robots.txt past what is read: its size is kept for the checks (the
+// stored text is only its head) and the crawl says it read the head only.
+void Crawl::note_cut_robots(const robots::Cut& cut) {
+  if (!cut.cut) {
+    st_->db.execute("DELETE FROM settings WHERE key=?", {std::string(ROBOTS_CUT)});
+    return;
+  }
+  st_->setting(ROBOTS_CUT, static_cast<long long>(cut.size));
+  const std::string size =
+      cut.size ? " (" + format_thousands(static_cast<long long>(cut.size)) + " bytes)" : "";
+  emit("@NOTE\trobots\trobots.txt is larger than 500 KiB" + size +
+       ": the crawl read its first 500 KiB and obeys the rules there, as Google does; the rest "
+       "is never read.");
 }
 
 // The rules the crawl obeys for the start origin: the live file's, or the

@@ -8,6 +8,7 @@
 
 #include "address/url.h"
 #include "core/clock.h"
+#include "core/http_head.h"
 #include "core/text.h"
 #include "net/fetch_limits.h"
 #include "net/identity.h"
@@ -23,6 +24,11 @@ namespace {
 double backoff_after(int tries) {
   return Fetcher::BACKOFF[std::min(tries - 1, 1)] * static_cast<double>(backoff_percent()) / 100;
 }
+
+// The most the bodies in flight hold together: past it one reads on to its
+// end (at most MAX_BODY) while the others wait for it, so several huge
+// answers at once cost little more than one.
+constexpr std::size_t BODIES_AT_ONCE = 32u << 20;
 
 // Request errors worth another attempt: the site may answer next time.
 const char* const kTransient[] = {"ConnectError", "ConnectTimeout", "ReadTimeout", "ReadError",
@@ -170,6 +176,7 @@ Fetcher::Fetcher(double rps, double timeout, OnChange on_change, std::function<b
       on_change_(std::move(on_change)),
       stop_(std::move(stop)) {
   client_ = std::make_unique<http::AsyncClient>(make_client(), std::move(timing));
+  client_->bound_bodies(BODIES_AT_ONCE);
   internet_up = [] { return crawl::internet_up(); };
   say = [](std::string_view line) { emit(line); };
 }
@@ -335,6 +342,17 @@ void Fetcher::answered(std::shared_ptr<Attempt> a, http::Response r, double ms, 
 
 void Fetcher::failed(std::shared_ptr<Attempt> a, const http::RequestError& e) {
   if (ended_) return end(a, ended_);
+  Fetched f;
+  f.url = a->url;
+  f.error = e.what();
+  f.error_kind = e.kind();
+  f.tries = a->tries;
+  if (dynamic_cast<const http::HeadTooLarge*>(&e)) {
+    // The site answered: this page is at fault, and the site is up. Asking
+    // again would get the same head.
+    failures_ = 0;
+    return finish(a, std::move(f));
+  }
   ++failures_;
   say("@WAIT\t0\t\t" + std::to_string(failures_) + "\t" + std::to_string(failure_limit()));
   if (failures_ >= failure_limit()) {
@@ -354,11 +372,6 @@ void Fetcher::failed(std::shared_ptr<Attempt> a, const http::RequestError& e) {
     }
   }
   if (transient(e.kind()) && a->tries < TRIES) return retry(a, e.kind(), backoff_after(a->tries));
-  Fetched f;
-  f.url = a->url;
-  f.error = e.what();
-  f.error_kind = e.kind();
-  f.tries = a->tries;
   finish(a, std::move(f));
 }
 

@@ -75,6 +75,8 @@ TEST(RobotsFile, StatusSizeAndSyntaxOverStoredCrawls) {
     std::string ro001;  // "" no finding
     std::int64_t syntax_judged;
     std::string in108;
+    // The stored size of a file the crawl read only the head of.
+    std::optional<std::string> cut = std::nullopt;
   } cases[] = {
       {"200", kRfc9309, "", 1, ""},
       {"200", "\xEF\xBB\xBFUser-agent: *\nDisalow: /x\nEOF\n", "", 1,
@@ -82,6 +84,12 @@ TEST(RobotsFile, StatusSizeAndSyntaxOverStoredCrawls) {
       {"200", "User-agent: *\nDisallow: /x\n" + std::string(600 * 1024, '#'),
        "robots.txt is 614,427 bytes: Google reads the first 500 KiB and ignores the rest", 1, ""},
       {"200", "User-agent: *\n" + std::string(512000 - 14, '#'), "", 1, ""},
+      {"200", "User-agent: *\nDisallow: /x\n",
+       "robots.txt is 52,428,800 bytes: Google reads the first 500 KiB and ignores the rest", 1, "",
+       "52428800"},
+      {"200", "User-agent: *\nDisallow: /x\n",
+       "robots.txt is more than 512,000 bytes: Google reads the first 500 KiB and ignores the rest",
+       1, "", "0"},
       {"500", "unavailable: 500", "robots.txt answered 500", 0, ""},
       {"503", "unavailable: 503", "robots.txt answered 503", 0, ""},
       {"429", "unavailable: 429", "robots.txt answered 429", 0, ""},
@@ -95,6 +103,7 @@ TEST(RobotsFile, StatusSizeAndSyntaxOverStoredCrawls) {
     site.pages.push_back({"https://shop.test/a/b", "<p>x</p>"});
     site.settings["robots_txt"] = c.txt;
     site.settings["robots_status"] = c.status;
+    if (c.cut) site.settings["robots_cut"] = c.cut;
     auto got = testing::audit(testing::write_site("robots", site));
     const Final& ro = got.at("RO-001");
     EXPECT_EQ(ro.findings.empty() ? "" : ro.findings.front().evidence, c.ro001) << *c.status;
