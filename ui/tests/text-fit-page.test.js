@@ -5,7 +5,8 @@
 // and level cards stay in their column (at full width and in a narrow
 // window); the inspector's Flags evidence is never clipped; the toast shows
 // its text; a wizard question's chosen answer shows pressed; and New
-// Crawl's passed steps wrap inside their column in German.
+// Crawl's passed steps wrap inside their column in German; and Home's card
+// fields show whole figures.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -213,5 +214,27 @@ test('New Crawl step names stay in their column in German once passed', {skip}, 
       faults.push(`step ${step + 3}: ${t}`);
   }
   assert.deepEqual([...new Set(faults)], []);
+  assert.deepEqual(problems, []);
+});
+
+test('Home card fields show their whole figures at full width', {skip}, async () => {
+  const {page, problems} = await browser.page(fixture());
+  await page.setViewportSize({width: 1440, height: 920});
+  const faults = [];
+  for (const lang of ['en', 'de']) {
+    await page.evaluate((code) => localStorage.setItem('zelto-lang', code), lang);
+    await page.reload();
+    await page.waitForFunction(
+        (code) => window.App && window.App.loaded && window.ZeltoLang.get() === code &&
+            (code === 'en' || document.body.hasAttribute('data-translated')),
+        lang);
+    await page.evaluate(() => window.ZeltoShell.go('home'));
+    await page.waitForSelector('.hmfam .hmf-v .kflags-u');
+    // "157 checks with flags · 433 flags" under the Flags figure, or
+    // "Crawl der ganzen Website", is longer than a seventh of the card: it
+    // wraps, never ends as "433 f".
+    for (const t of await page.evaluate(spills, '.hmfam .hmf-v')) faults.push(`${lang}: ${t}`);
+  }
+  assert.deepEqual(faults, []);
   assert.deepEqual(problems, []);
 });
