@@ -256,6 +256,7 @@ co::Task<void> steps(AsyncPage& page, const std::string& axe_src, std::pair<int,
     rec["axe"] = nullptr;
   }
   merge(rec, co_await page.call_fn(fn(scripts::probes)));
+  merge(rec, co_await page.call_fn(fn(scripts::link_names)));
   co_await keyboard_walk(page, rec);
   co_await dialog_openers(page, rec);
   // Whatever ends the layouts, the viewport goes back first.

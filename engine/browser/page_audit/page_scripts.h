@@ -7,7 +7,7 @@
 
 namespace zelto::audit::scripts {
 
-extern const std::string_view common, probes, tab_mark, tab_step, triggers, mark_open, dialog_state,
-    wide, small_text, clipped;
+extern const std::string_view common, probes, link_names, tab_mark, tab_step, triggers, mark_open,
+    dialog_state, wide, small_text, clipped;
 
 }  // namespace zelto::audit::scripts

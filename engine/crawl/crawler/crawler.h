@@ -14,6 +14,7 @@
 #include "html/codecs.h"
 #include "html/document.h"
 #include "html/extract.h"
+#include "html/heading.h"
 #include "html/html.h"
 #include "html/link_position.h"
 #include "html/page_limit.h"

@@ -284,6 +284,30 @@ const PageList& Crawl::indexable() {
   return *indexable_;
 }
 
+const PageList& Crawl::linked_indexable() {
+  if (!linked_indexable_) {
+    std::set<std::string> seeds;
+    if (has_table("urls")) {
+      db.each("SELECT url FROM urls WHERE discovered_from='section'", {}, [&](const sql::Row& r) {
+        std::string u = r[0].as_text();
+        if (u != start_ && inlinks_of(u) == 0) seeds.insert(std::move(u));
+        return true;
+      });
+    }
+    const PageList& all = indexable();
+    if (seeds.empty()) {
+      linked_indexable_ = all;
+    } else {
+      std::vector<std::uint32_t> keep;
+      for (std::uint32_t i : all.positions()) {
+        if (!seeds.count(all.table()->at(i))) keep.push_back(i);
+      }
+      linked_indexable_.emplace(all.table(), std::move(keep));
+    }
+  }
+  return *linked_indexable_;
+}
+
 bodies::RawBodies& Crawl::body_store() {
   // A body store that cannot be opened (a damaged index) fails every read
   // with its sentence; each page that needs a body becomes not checkable.
@@ -697,6 +721,21 @@ void Crawl::each_link(
     }
     fn(column_text(stmt, 0), column_text(stmt, 1), column_text(stmt, 2));
   }
+}
+
+std::map<std::string, std::vector<std::string>> Crawl::resource_users(
+    const std::set<std::string>& urls) {
+  std::map<std::string, std::vector<std::string>> out;
+  if (urls.empty() || !has_table("resources")) return out;
+  std::set<std::pair<std::string, std::string>> seen;  // (url, page)
+  db.each("SELECT page, url FROM resources ORDER BY rowid", {}, [&](const sql::Row& r) {
+    std::string url = r[1].as_text();
+    if (!urls.count(url)) return true;
+    std::string page = r[0].as_text();
+    if (internal(page) && seen.emplace(url, page).second) out[url].push_back(std::move(page));
+    return true;
+  });
+  return out;
 }
 
 const LinkCounts& Crawl::inlinks() {

@@ -224,6 +224,14 @@ class Crawl {
   const PageList& html();
   const PageList& html_bodies();
   const PageList& indexable();
+  // indexable() without the crawl's own entry points that no page links to:
+  // a section's folder the crawl was asked to start from (discovered_from
+  // "section"), which no stored internal link points at. Such a seed is
+  // often the same page as the section's index page (/docs/ and
+  // /docs/index.html), a copy no reader or search engine meets; the checks
+  // that compare pages with each other or with the link graph use this set.
+  // The start address is always kept.
+  const PageList& linked_indexable();
   const Responses& resp();
   const Response* response(std::string_view url);
   // The title, description and H1 stored with url's response (all "" when
@@ -270,6 +278,11 @@ class Crawl {
   // NULL): one pass with no copy of a row.
   void each_link(
       const std::function<void(std::string_view, std::string_view, std::string_view)>& fn);
+  // The internal pages and stylesheets that load each of urls as a
+  // resource (an image, a stylesheet, an @import, a script…): a page's use
+  // of a resource is an inlink of it. Each user once, in stored order; one
+  // pass over the stored resources. Empty for a crawl that keeps none.
+  std::map<std::string, std::vector<std::string>> resource_users(const std::set<std::string>& urls);
   // Calls fn with each distinct link target, holding none of them.
   void each_link_target(const std::function<void(const std::string&)>& fn);
   // Which of urls (ascending, each once) some stored link points at: the
@@ -385,6 +398,7 @@ class Crawl {
   std::optional<ByAddress<RenderInfo>> render_info_;
   std::optional<LinkCounts> inlinks_;
   std::optional<PageList> reached_;
+  std::optional<PageList> linked_indexable_;
   PageList walk_links();
   std::optional<bool> has_links_;
   std::optional<bool> has_headers_;

@@ -316,9 +316,7 @@ std::vector<std::string> descs(const crawl::Doc& d) {
 }
 
 std::string heading_text(const crawl::Node& h) {
-  std::string out;
-  for (const auto& t : h.xpath_strings(HEADING_TEXT)) out += t;
-  return collapse_whitespace(out);
+  return crawl::heading_words(h);
 }
 
 std::vector<std::string> h1s(const crawl::Doc& d) {

@@ -95,15 +95,10 @@ std::vector<std::string> robots_metas(const crawl::Doc& d);
 std::set<std::string> robots_directives(std::string_view value);
 std::vector<std::string> titles(const crawl::Doc& d);
 std::vector<std::string> descs(const crawl::Doc& d);
-// The text of a heading element without its permalink: the anchor a
-// documentation generator puts after the words, "¶", "#" or "§" linking
-// to the heading itself (Sphinx's a.headerlink), which a reader never
-// reads as part of the heading. White space runs are one blank.
-inline constexpr const char* HEADING_TEXT =
-    ".//text()[not(ancestor::a[starts-with(normalize-space(@href), '#') and "
-    "(contains(concat(' ', normalize-space(@class), ' '), ' headerlink ') or "
-    "normalize-space(.) = '\u00b6' or normalize-space(.) = '#' or "
-    "normalize-space(.) = '\u00a7')])]";
+// The text of a heading element without its permalink and its invisible
+// characters (crawl::heading_words): the anchor a documentation generator
+// puts beside the words, linking to the heading itself, which a reader
+// never reads as part of the heading. White space runs are one blank.
 std::string heading_text(const crawl::Node& h);
 std::vector<std::string> h1s(const crawl::Doc& d);
 std::vector<std::string> meta(const crawl::Doc& d, std::string_view name);

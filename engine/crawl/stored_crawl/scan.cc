@@ -321,7 +321,9 @@ class Scanner {
 
   // Records t, whose attributes move into the event.
   void event(Token& t, std::string place) {
-    bool in_noscript = noscript_depth_ > 0 || mode_ == Mode::in_head_noscript;
+    // Only a noscript of the head holds elements a parser keeps apart from
+    // the head: one in the body is body content like any other.
+    bool in_noscript = mode_ == Mode::in_head_noscript;
     scan_.events.push_back(ScanEvent{t.name, std::move(t.attrs), std::move(place), in_noscript});
     if (t.kind == Token::start && among(kRawText, t.name)) tok_.raw_until(t.name);
     if (t.kind == Token::start && t.name == "plaintext") tok_.raw_until("\x01never");
@@ -531,11 +533,9 @@ class Scanner {
       if (t.name == "head") ++scan_.head_tags;
       if (t.name == "template") return open_template(t, "body");
       event(t, "body");
-      if (t.name == "noscript") ++noscript_depth_;
       return;
     }
     if (t.kind == Token::end) {
-      if (t.name == "noscript" && noscript_depth_ > 0) --noscript_depth_;
       if (t.name == "head" && !scan_.closed_by.empty()) scan_.head_end_after_close = true;
     }
   }
@@ -547,7 +547,6 @@ class Scanner {
   Tokenizer tok_;
   Scan scan_;
   Mode mode_ = Mode::initial;
-  int noscript_depth_ = 0;
   bool from_noscript_ = false;
   int template_depth_ = 0;
   std::string template_place_;

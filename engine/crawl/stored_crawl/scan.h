@@ -54,8 +54,8 @@ using Attrs = std::vector<std::pair<std::string, std::string>>;  // lower-case n
 struct ScanEvent {
   std::string tag;
   Attrs attrs;
-  std::string place;  // "head", "after-head" or "body"
-  bool in_noscript = false;
+  std::string place;         // "head", "after-head" or "body"
+  bool in_noscript = false;  // inside a <noscript> of the head; one of the body is no matter
   std::optional<std::string> attr(std::string_view name) const;
 };
 

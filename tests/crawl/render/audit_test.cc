@@ -125,6 +125,47 @@ TEST(PageAudit, KeyboardWalkAndReflowFindings) {
   EXPECT_EQ(trap["tab_reached"], 3);
 }
 
+// Links as Chromium shows them: permalinks a style sheet hides are no
+// links a reader meets, one named by ::before has that name, and an empty
+// shown link has none.
+TEST(PageAudit, LinksAsTheBrowserShowsThem) {
+  FixtureServer server;
+  const std::string style =
+      "<style>.anchor{display:none}h2:hover .anchor{display:inline}"
+      ".anchor::before{content:'\\00a7'}.mark::before{content:'\\00a7'}</style>";
+  struct Case {
+    const char* path;
+    std::string body;
+    int shown, unnamed;
+  };
+  const Case cases[] = {
+      {"/hidden.html",
+       "<main><h1>Guide</h1><h2 id=x>Install<a class=anchor href=\"#x\"></a></h2><h2 id=y>Use"
+       "<a class=anchor href=\"#y\"></a></h2><p><a href=\"/\">Home</a></p></main>",
+       1, 0},
+      {"/generated.html",
+       "<main><h1>Guide</h1><h2 id=x>Install<a class=mark href=\"#x\"></a></h2></main>", 1, 0},
+      {"/empty.html", "<main><h1>Guide</h1><h2 id=x>Install<a href=\"#x\"></a></h2></main>", 1, 1},
+  };
+  std::vector<std::string> urls;
+  for (const auto& c : cases) {
+    server.answer(c.path, Answer::html(doc(c.body, style)));
+    urls.push_back(server.url(c.path));
+  }
+  fs::path run = make_run("links", server.url("/"), urls);
+  auto r = render(run, {"--rps", "50", "--settle", "0.3", "--workers", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto stored = rows(run);
+  for (const auto& c : cases) {
+    const Row& row = stored.at(server.url(c.path));
+    ASSERT_TRUE(row.audit) << c.path;
+    Json a = zelto::loads(*row.audit);
+    ASSERT_TRUE(a.contains("link_names")) << c.path << ": " << *row.audit;
+    EXPECT_EQ(a["link_names"]["shown"], c.shown) << c.path;
+    EXPECT_EQ(a["link_names"]["unnamed"], c.unnamed) << c.path;
+  }
+}
+
 zelto::co::Task<void> audit_into(zelto::browser::AsyncPage& page, Json& out) {
   out = co_await zelto::audit::audit_page(page, "");
 }

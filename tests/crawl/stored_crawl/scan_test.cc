@@ -71,6 +71,14 @@ const std::vector<std::string> kPages = {
     "<head><title>Doc</title></head><body><svg><title>i</title><p>back</p><title>t</title>",
     "<head><title>Doc</title></head><body><svg/><title>t</title>",
     "<body><svg><g><title>i</title></svg><title>t</title><svg><script>a<b</script></svg>",
+    // A Javadoc class page: its noscript notice stands in the body, after a script.
+    "<!DOCTYPE HTML>\n<html lang=\"en\">\n<head>\n<title>Num (Calc API)</title>\n"
+    "<link rel=\"stylesheet\" type=\"text/css\" href=\"../stylesheet.css\" title=\"Style\">\n"
+    "<script type=\"text/javascript\" src=\"../script.js\"></script>\n</head>\n"
+    "<body class=\"class-declaration-page\">\n<script type=\"text/javascript\">var pathtoroot = "
+    "\"../\";\nloadScripts(document, 'script');</script>\n<noscript>\n"
+    "<div>JavaScript is disabled on your browser.</div>\n</noscript>\n"
+    "<div class=\"flex-box\"><header role=\"banner\"></header></div>\n</body>\n</html>\n",
 };
 
 struct Expect {
@@ -167,6 +175,13 @@ TEST(Scan, RecordFields) {
   EXPECT_TRUE(w.events[2].in_noscript);
   EXPECT_FALSE(w.events[3].in_noscript);
   EXPECT_EQ(w.events[3].place, "head");
+  // A noscript of the body holds body content: no element of it is flagged.
+  for (const char* html : {"<body><noscript><meta name=robots content=noindex></noscript><p>x</p>",
+                           "<head></head><noscript><meta name=a></noscript><body>",
+                           "<body><script>x()</script><noscript><div>off</div></noscript>"}) {
+    for (const auto& e : scan_html(html).events)
+      EXPECT_FALSE(e.in_noscript) << e.tag << " in " << html;
+  }
   EXPECT_TRUE(scan_html("").events.empty());
 }
 

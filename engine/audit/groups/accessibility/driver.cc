@@ -239,6 +239,9 @@ const AxeRecord& Driver::axe_of(const std::string& u) {
   }
   auto entry = std::make_shared<AxeEntry>();
   entry->url = u;
+  if (auto links = A.find("link_names"); links != A.end() && links->is_object()) {
+    entry->record.links = *links;
+  }
   auto r = A.find("axe");
   if (r != A.end() && r->is_object()) {
     entry->record.results = *r;
@@ -270,6 +273,17 @@ Judge Driver::by_axe(std::string rule, Judge markup, std::string css) {
       return Answer::review("review: " + r.evidence + " (" + css + ")");
     }
     return r;
+  };
+}
+
+Judge Driver::shown_links(Judge markup) {
+  return [self = shared_from_this(), markup = std::move(markup)](const std::string& u,
+                                                                 const Doc& d) -> Answer {
+    const Json& links = self->axe_of(u).links;
+    if (!links.is_object()) return markup(u, d);
+    const auto n = links.value("unnamed", std::int64_t{0});
+    if (n <= 0) return {};
+    return std::to_string(n) + " links without discernible text, first <a>";
   };
 }
 

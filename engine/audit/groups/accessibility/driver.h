@@ -45,6 +45,9 @@ using Need = std::pair<std::string, std::string>;
 struct AxeRecord {
   Json results = Json::object();
   std::set<std::string> ran;
+  // The page's links as the browser showed them ({shown, unnamed}): null
+  // for a page audited before the audit counted them.
+  Json links = nullptr;
 };
 
 // The checks that take axe-core's stored verdict: check id -> rule id.
@@ -87,6 +90,10 @@ class Driver : public std::enable_shared_from_this<Driver> {
   const AxeRecord& axe_of(const std::string& u);
 
   Judge by_axe(std::string rule, Judge markup, std::string css = "");
+  // LI-004 on an audited page: the links the browser showed without a name
+  // (a style sheet may hide a permalink or name it with ::before); markup
+  // judges the other pages.
+  Judge shown_links(Judge markup);
   Judge count(std::variant<std::string, Selector> xpath, Cond cond, Label label,
               bool hidden = false);
   Selector with_role(Words rs, std::string extra = "");

@@ -51,8 +51,15 @@ bool hidden_focus(Driver& D, Node e, const Doc& d) {
   return tabbable_below(e, *D.V(d), true);
 }
 
+// A summary is a button whose children are presentational, as axe-core's
+// nested-interactive reads it: a link inside it is a control in a control.
+std::string control_role(Node e) {
+  if (e.tag() == "summary" && role_attr(e).empty()) return "button";
+  return role_now(e);
+}
+
 std::vector<Node> presentational_parents(Driver& D, const std::string& u, const Doc& d) {
-  std::vector<Node> out = d.root().xpath("//button");
+  std::vector<Node> out = d.root().xpath("//button | //summary");
   for (Node e : *D.els(u, d, "role", "//*[@role]")) {
     if (PRES_CHILDREN.count(role_attr(e)) && e.tag() != "button") out.push_back(e);
   }
@@ -60,7 +67,7 @@ std::vector<Node> presentational_parents(Driver& D, const std::string& u, const 
 }
 
 bool nested(Driver& D, Node e, const Doc& d) {
-  if (!PRES_CHILDREN.count(role_now(e))) return false;
+  if (!PRES_CHILDREN.count(control_role(e))) return false;
   return tabbable_below(e, *D.V(d), false);
 }
 

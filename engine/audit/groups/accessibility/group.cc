@@ -149,7 +149,8 @@ class Rows {
       page(id, D.by_axe(MERGED.at(id), std::move(fallback), note));
     };
 
-    counted("AC-001", std::string("//a[@href]"), noname, "links without discernible text");
+    page("AC-001", D.shown_links(D.count(std::string("//a[@href]"), noname,
+                                         "links without discernible text")));
     counted("AC-002", FIELDS, C(unlabelled_field), "form fields without a label");
     axe("AC-005",
         D.count(std::string("//*[@aria-hidden='true']"), C(hidden_focus),

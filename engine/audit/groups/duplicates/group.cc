@@ -52,7 +52,7 @@ std::string title_and_description(const FactsTable& F, std::size_t p) {
 // which are page 2 onwards of a paginated series.
 struct Held {
   explicit Held(Crawl& c)
-      : pages(std::make_shared<const PageList>(c.indexable())),
+      : pages(std::make_shared<const PageList>(c.linked_indexable())),
         F(&pages, [&c](const std::string& url) -> const PageTexts& { return c.page_texts(url); }) {
     F.spill_to(c.run());
     later_page.resize(pages.size());

@@ -25,6 +25,26 @@ bool redirect_status(const std::optional<std::int64_t>& s) {
   return x >= 300 && x <= 399;
 }
 
+// The pages other than t that point hreflang at t: a page that names
+// itself, as a one-language theme does with "en" and "x-default" on every
+// page, is no incoming hreflang and reaches nothing.
+std::size_t others(View& v, const std::string& t) {
+  std::set<std::string_view> pages;
+  for (const auto& [page, code] : v.incoming[t]) {
+    if (*page != t) pages.insert(*page);
+  }
+  return pages.size();
+}
+
+// The targets the crawl's sitemaps list.
+std::set<std::string> listed_targets(View& v) {
+  std::set<std::string> out;
+  v.c.each_sitemap_url([&](const std::string& u) {
+    if (std::binary_search(v.targets.begin(), v.targets.end(), u)) out.insert(u);
+  });
+  return out;
+}
+
 }  // namespace
 
 void target_checks(View& v, std::map<std::string, Final>& R) {
@@ -48,15 +68,17 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       "HR-001",
       [&](const std::string& t) -> Ev {
         std::string x = v.canon(t);
-        if (x.empty() || x == t) return "";
-        return "canonicalizes to " + x + ", and " + pages_point(v.incoming[t].size());
+        std::size_t n = others(v, t);
+        if (x.empty() || x == t || n == 0) return "";
+        return "canonicalizes to " + x + ", and " + pages_point(n);
       },
       false);
   R["HR-003"] = v.per_target(
       "HR-003",
       [&](const std::string& t) -> Ev {
-        if (!v.blocked(v.info(t), t)) return "";
-        return "disallowed for Googlebot, " + pages_point(v.incoming[t].size());
+        std::size_t n = others(v, t);
+        if (!v.blocked(v.info(t), t) || n == 0) return "";
+        return "disallowed for Googlebot, " + pages_point(n);
       },
       true, "raw HTML + robots.txt");
   R["HR-005"] = v.per_target(
@@ -84,17 +106,23 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
   R["HR-036"] = v.per_target(
       "HR-036",
       [&](const std::string& t) -> Ev {
-        if (v.status(t) != 200 || !v.noindex(v.info(t), t)) return "";
-        return "noindex, " + pages_point(v.incoming[t].size());
+        std::size_t n = others(v, t);
+        if (v.status(t) != 200 || !v.noindex(v.info(t), t) || n == 0) return "";
+        return "noindex, " + pages_point(n);
       },
       false);
 
   const LinkMarks links = v.c.linked_among(v.targets);  // v.targets is sorted
+  const std::set<std::string> listed = listed_targets(v);
   R["HR-039"] = v.per_target(
       "HR-039",
       [&](const std::string& t) -> Ev {
-        if (!v.internal(v.info(t), t) || links.linked(t)) return "";
-        return "reached only through hreflang: no <a href> links to it";
+        if (!v.internal(v.info(t), t) || links.linked(t) || others(v, t) == 0) return "";
+        std::vector<std::string> ways;
+        if (t == v.home) ways.push_back("the start address");
+        if (listed.count(t)) ways.push_back("the sitemap");
+        if (ways.empty()) return "reached only through hreflang: no <a href> links to it";
+        return "reached through hreflang and " + join(ways, " and ") + ": no <a href> links to it";
       },
       true, "raw HTML + links");
   if (auto why = partial_graph(v.c)) {

@@ -2,14 +2,24 @@
 // Manager ids, one id loaded twice by the same loader, and indexable pages
 // without any id while others carry one.
 //
-// A page's tag text (the lines of its raw body that can hold an id) is
-// worked out once, when the page pass reaches the page, and reduced at
-// once to what the three checks read: the two evidence texts and whether
-// the page carries an id. Nothing of it outlives the page; a minified page
-// is one line, so keeping tag texts for the audit would keep whole pages.
+// An id counts only where the page loads or configures analytics: in the
+// src of a script or iframe (gtag/js?id=, gtm.js?id=, ns.html?id=) and as a
+// whole quoted value in an inline script (a gtag('config', …) call, the
+// container snippet's arguments, a measurement-id field). Anchors, links
+// and text never count: GLib's reference names its flags
+//
+//   <a href="#G-SIGNAL-RUN-FIRST:CAPS">G_SIGNAL_RUN_FIRST</a>
+//
+// and "G-SIGNAL" has the shape of a measurement id.
+//
+// A page's tag text (its script elements and iframe start tags that can
+// hold an id) is worked out once, when the page pass reaches the page, and
+// reduced at once to what the three checks read: the two evidence texts
+// and whether the page carries an id. Nothing of it outlives the page.
 #include <algorithm>
 #include <map>
 
+#include "core/ascii_find.h"
 #include "core/text.h"
 #include "frame.h"
 #include "tables.h"
@@ -45,23 +55,63 @@ bool has_marker(std::string_view s) {
          s.find("GTM-") != std::string_view::npos;
 }
 
+// The elements that load or configure analytics, as written: each script
+// element (start tag, content and end tag) and each iframe start tag.
+std::vector<std::string_view> tag_elements(std::string_view body) {
+  std::vector<std::string_view> out;
+  std::size_t at = 0;
+  while (true) {
+    std::size_t script = find_ascii_folded(body, "<script", at);
+    std::size_t iframe = find_ascii_folded(body, "<iframe", at);
+    std::size_t start = std::min(script, iframe);
+    if (start == std::string_view::npos) break;
+    std::size_t gt = body.find('>', start);
+    if (gt == std::string_view::npos) break;
+    std::size_t stop = gt + 1;
+    if (start == script) {
+      std::size_t close = find_ascii_folded(body, "</script", stop);
+      stop = close == std::string_view::npos ? body.size() : close + 8;
+    }
+    out.push_back(body.substr(start, stop - start));
+    at = stop;
+  }
+  return out;
+}
+
+// Whether the id at [b, e) of text stands where a tag loads it: a whole
+// quoted value, or the id parameter of an address.
+bool loaded_here(const std::string& text, std::size_t b, std::size_t e) {
+  if (b > 0 && e < text.size() && (text[b - 1] == '\'' || text[b - 1] == '"')) {
+    return text[e] == text[b - 1];
+  }
+  return b >= 3 && text.compare(b - 3, 3, "id=") == 0;
+}
+
+// The ids of pattern that stand where a tag loads them, in text order.
+std::vector<std::string> loaded_ids(const Regex& id, const std::string& text) {
+  std::vector<std::string> out;
+  for (const auto& m : id.finditer(text)) {
+    if (loaded_here(text, m.start(), m.end())) out.push_back(m.group());
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string tag_text(std::string_view body) {
   if (!has_marker(body)) return "";
   std::string out;
-  for (const auto& line : splitlines(repair_utf8(body))) {
-    if (!has_marker(line)) continue;
+  for (std::string_view element : tag_elements(body)) {
+    if (!has_marker(element)) continue;
     if (!out.empty()) out += '\n';
-    out += line;
+    out += repair_utf8(element);
   }
   return out;
 }
 
 std::string ids_evidence(const Family& fam, const std::string& text) {
   if (text.empty()) return "";
-  std::vector<std::string> found;
-  for (const auto& m : fam.id.finditer(text)) found.push_back(m.group());
+  std::vector<std::string> found = loaded_ids(fam.id, text);
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
   if (found.size() > 1) {
@@ -90,7 +140,7 @@ TagIds tag_ids(std::string_view body) {
   if (text.empty()) return t;
   t.ga = ids_evidence(ga_family(), text);
   t.gtm = ids_evidence(gtm_family(), text);
-  t.tagged = GA_ID.test(text) || GTM_ID.test(text);
+  t.tagged = !loaded_ids(GA_ID, text).empty() || !loaded_ids(GTM_ID, text).empty();
   return t;
 }
 

@@ -139,10 +139,11 @@ Facts facts(Frame& r, const std::string& u, const Doc* d) {
     if (!cut.empty() && !t.empty() && cut.find(t) != std::string::npos) continue;
     auto hash = t.find('#');
     if (hash == std::string::npos || t.starts_with("#!")) continue;
-    std::string frag = pct_decode(std::string_view(t).substr(hash + 1));
-    frag = frag.substr(0, frag.find(":~:"));
+    std::string written = t.substr(hash + 1);
+    written = written.substr(0, written.find(":~:"));
+    std::string frag = pct_decode(written);
     if (frag.empty() || frag == "top" || frag.starts_with('!') || frag.starts_with('/')) continue;
-    f.frags.push_back({t.starts_with('#'), frag, targets[i]});
+    f.frags.push_back({t.starts_with('#'), written, targets[i]});
   }
   if (!f.next.empty() && f.next.front()) {
     const std::string& first = *f.next.front();

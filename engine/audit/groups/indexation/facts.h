@@ -22,7 +22,7 @@ struct Frame;
 
 struct Frag {
   bool bare = false;     // the href, as written and trimmed, starts with "#"
-  std::string fragment;  // percent-decoded, cut at ":~:"
+  std::string fragment;  // as written, cut at ":~:"
   std::string target;    // the resolved link target, "" when none
 };
 

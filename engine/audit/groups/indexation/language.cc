@@ -12,6 +12,7 @@
 #include "frame.h"
 #include "tables.h"
 #include "tokens.h"
+#include "urls.h"
 
 namespace zelto::checks::indexation {
 
@@ -164,9 +165,15 @@ Final bookmarks(const Frame& r) {
     const auto mine = r.facts_of(u, kFrags);
     for (const auto& f : mine->frags) {
       if (f.target.empty() || !r.c.html().count(f.target) || !r.tree(f.target)) continue;
-      if (r.has_id(f.target, name_hash(f.fragment))) continue;
-      if (named_past_limit(r.c, f.target, f.fragment)) continue;
-      Missing& m = missing[{f.target, f.fragment}];
+      // As a browser scrolls: the fragment as written first, then decoded.
+      std::string decoded = pct_decode(f.fragment);
+      if (r.has_id(f.target, name_hash(f.fragment)) || r.has_id(f.target, name_hash(decoded))) {
+        continue;
+      }
+      if (named_past_limit(r.c, f.target, f.fragment) || named_past_limit(r.c, f.target, decoded)) {
+        continue;
+      }
+      Missing& m = missing[{f.target, decoded}];
       if (m.sources.empty() || m.sources.back() != u) m.sources.push_back(u);
       if (m.based.empty() && f.bare && f.target != u) m.based = u;
     }

@@ -2,6 +2,8 @@
 // canonicalised, another site) and internal URLs that answer an error or
 // never answered while internal links point to them.
 #include <algorithm>
+#include <array>
+#include <set>
 
 #include "audit/base/finding_log.h"
 #include "audit/base/streamed.h"
@@ -58,6 +60,64 @@ std::int64_t tries_of(Crawl& c, const std::string& url) {
 std::string trailing_colons_off(std::string s) {
   while (!s.empty() && s.back() == ':') s.pop_back();
   return s;
+}
+
+// How a page or stylesheet loads a resource, as the evidence says it.
+const std::array<std::pair<const char*, const char*>, 6> kUses = {{
+    {"//img/@src | //img/@srcset | //picture/source/@srcset | //input[@type='image']/@src",
+     "an image"},
+    {"//link[contains(concat(' ', translate(normalize-space(@rel), 'STYLEHET', 'stylehet'), ' '),"
+     " ' stylesheet ')]/@href",
+     "a stylesheet"},
+    {"//script/@src", "a script"},
+    {"//link/@href", "a linked file"},
+    {"//video/@poster | //video/@src | //audio/@src | //source/@src | //track/@src", "media"},
+    {"//iframe/@src | //embed/@src | //object/@data", "an embedded page"},
+}};
+
+const Regex& css_address() {
+  static const Regex re(R"((?i)\.css(\?|#|$))");
+  return re;
+}
+
+// The stated use of target by user: a stylesheet's @import or url(), or
+// the element of an HTML page that names it ("a resource" when none does:
+// a page the cut or a script changed).
+std::string use_of(Frame& r, const std::string& user, const std::string& target) {
+  Crawl& c = r.c;
+  if (!c.html().count(user)) {
+    if (css_address().search(target)) return "an @import";
+    return crawl::IMG_RX.search(target) ? "an image of a stylesheet" : "a url() of a stylesheet";
+  }
+  auto d = c.doc(user);
+  if (!d) return "a resource";
+  const Resolver& resolve = r.resolver(user, *d);
+  for (const auto& [xpath, label] : kUses) {
+    for (const auto& v : d->root().xpath_strings(xpath)) {
+      if (resolve(strip(v)) == target) return label;
+      // A srcset names candidates, each an address then its width or density.
+      for (std::size_t at = 0; at <= v.size();) {
+        std::size_t comma = std::min(v.find(',', at), v.size());
+        std::string address = strip(std::string_view(v).substr(at, comma - at));
+        address = address.substr(0, address.find_first_of(" \t\n"));
+        if (!address.empty() && resolve(address) == target) return label;
+        at = comma + 1;
+      }
+    }
+  }
+  return "a resource";
+}
+
+// ", loaded as <how> by N pages, first <page>" for a resource's users.
+std::string uses_text(Frame& r, const std::string& target, const std::vector<std::string>& users) {
+  if (users.empty()) return "";
+  const std::string& first = users.front();
+  bool sheet = !r.c.html().count(first);
+  std::size_t n = users.size();
+  std::string whom =
+      sheet ? (n == 1 ? " stylesheet" : " stylesheets") : (n == 1 ? " page" : " pages");
+  return ", loaded as " + use_of(r, first, target) + " by " + std::to_string(n) + whom +
+         ", first " + first;
 }
 
 }  // namespace
@@ -117,17 +177,42 @@ void target_checks(const Run& r, Results& R) {
   // Broken internal URLs, with their internal inlinks: the crawl's count of
   // every URL's internal inlinks, read in one pass over the links (and kept
   // for the groups after), not a look-up in the links a failed URL.
+  // A page's use of an image, stylesheet, imported stylesheet or script is
+  // an inlink of it too: the pages that load each broken URL, read in one
+  // pass over the stored resources.
   auto links_to = [&](const std::string& u) -> std::int64_t { return c.inlinks_of(u); };
+  auto broken_status = [](const std::optional<std::int64_t>& s) {
+    return s && *s >= 400 && *s < 600;
+  };
+  std::set<std::string> candidates;
+  for (const auto& [u, rec] : r->resp) {
+    if (broken_status(rec.status)) candidates.insert(u);
+  }
+  for (const auto& [u, s] : r->states) {
+    if (s.state == "failed" && !r->resp.count(u) && c.internal(u)) candidates.insert(u);
+  }
+  auto users = c.resource_users(candidates);
+  candidates = {};
+  auto used_by = [&](const std::string& u) -> const std::vector<std::string>& {
+    static const std::vector<std::string> none;
+    auto it = users.find(u);
+    return it == users.end() ? none : it->second;
+  };
+  auto inlinks_text = [&](const std::string& u, std::int64_t k) {
+    const auto& uses = used_by(u);
+    std::string out = k > 0 || uses.empty() ? ", " + std::to_string(k) + " inlinks" : "";
+    return out + uses_text(*r, u, uses);
+  };
   std::vector<std::pair<Finding, std::int64_t>> errors;  // finding, status
   for (const auto& [u, rec] : r->resp) {
-    if (!rec.status || *rec.status == 0 || *rec.status < 400 || *rec.status >= 600) continue;
+    if (!broken_status(rec.status)) continue;
     auto k = links_to(u);
-    if (k <= 0) continue;
-    errors.push_back({{u,
-                       "status " + std::to_string(*rec.status) + slowdown_note(*rec.status) + ", " +
-                           std::to_string(k) + " inlinks",
-                       {}},
-                      *rec.status});
+    if (k <= 0 && used_by(u).empty()) continue;
+    errors.push_back(
+        {{u,
+          "status " + std::to_string(*rec.status) + slowdown_note(*rec.status) + inlinks_text(u, k),
+          {}},
+         *rec.status});
   }
   // Responses come unordered from the map; findings go in URL order.
   std::sort(errors.begin(), errors.end(),
@@ -136,11 +221,11 @@ void target_checks(const Run& r, Results& R) {
   for (const auto& [u, s] : r->states) {
     if (s.state != "failed" || r->resp.count(u) || !c.internal(u)) continue;
     auto k = links_to(u);
-    if (k <= 0) continue;
+    if (k <= 0 && used_by(u).empty()) continue;
     std::string reason = trailing_colons_off(strip(s.reason.empty() ? "failed" : s.reason));
     no_answer.push_back({u,
                          "no answer: " + reason + " (" + std::to_string(tries_of(c, u)) +
-                             " tries), " + std::to_string(k) + " inlinks",
+                             " tries)" + inlinks_text(u, k),
                          {}});
   }
   const auto crawled = static_cast<std::int64_t>(r->resp.size());

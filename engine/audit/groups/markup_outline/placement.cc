@@ -66,7 +66,8 @@ Answer robots_outside(const std::string&, const Scan& s) {
 
 Answer noscript_content(const std::string&, const Scan& s) {
   for (const auto& e : s.events) {
-    if (e.in_noscript && e.tag != "link" && e.tag != "style" && e.tag != "meta") {
+    if (e.in_noscript && e.place == "head" && e.tag != "link" && e.tag != "style" &&
+        e.tag != "meta") {
       return "<noscript> in <head> holds <" + e.tag + ">";
     }
   }

@@ -136,7 +136,7 @@ void li_018_co_040(Frame& f) {
 
 void te_007(Frame& f) {
   Crawl& c = f.c;
-  const PageList& idx = c.indexable();
+  const PageList& idx = c.linked_indexable();
   if (!c.has_links() || c.sample())
     return void(f.out["TE-007"] =
                     Final{{}, 0, static_cast<std::int64_t>(idx.size()), "links of a full crawl"});

@@ -61,7 +61,7 @@ std::string h1_of(const crawl::Doc* d) {
 }
 
 Outcome titles_h1s(Crawl& c) {
-  const PageList& pages = c.indexable();  // the crawl context's own set
+  const PageList& pages = c.linked_indexable();  // the crawl context's own set
   std::vector<std::string> without_h1;
   for (const auto& url : pages) {
     if (strip(c.page_texts(url).h1).empty()) without_h1.push_back(url);
@@ -76,7 +76,7 @@ Outcome titles_h1s(Crawl& c) {
       },
       without_h1, true);
   return c.later([crawl, found]() -> Outcome {
-    const PageList& pages = crawl->indexable();
+    const PageList& pages = crawl->linked_indexable();
     std::vector<const std::string*> urls;
     urls.reserve(pages.size());
     for (const auto& url : pages) urls.push_back(&url);

@@ -4,6 +4,7 @@
 #include <cxxabi.h>
 #include <libxml/tree.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "address/url.h"
 #include "core/text.h"
 #include "html/charset.h"
+#include "html/heading.h"
 #include "html/html.h"
 #include "html/libxml_tree.h"
 #include "html/link_position.h"
@@ -203,12 +205,40 @@ bool skipped_link(std::string_view href) {
 // Links between two looks at the stop request.
 constexpr std::size_t kStopEveryLinks = 256;
 
+// The element whose start tag the reading limit cut in two, when the
+// parsed part of a longer body ends inside a start tag: the parser still
+// makes the last element of the tree of it, its attributes ending where the
+// reading stopped (href="src/Nu" of href="src/Num.html#%2A"). They name no
+// address the page has. An empty node when nothing was cut.
+Node cut_element(const Node& root, std::string_view body, std::string_view head) {
+  if (head.size() >= body.size()) return Node();
+  std::size_t open = head.rfind('<');
+  if (open == std::string_view::npos || head.find('>', open) != std::string_view::npos) {
+    return Node();
+  }
+  std::string name;
+  for (std::size_t i = open + 1;
+       i < head.size() && std::isalnum(static_cast<unsigned char>(head[i])); ++i) {
+    name += static_cast<char>(std::tolower(static_cast<unsigned char>(head[i])));
+  }
+  if (name.empty()) return Node();
+  Node last = root;
+  for (auto kids = last.children(); !kids.empty(); kids = last.children()) last = kids.back();
+  return zelto::lower(last.tag()) == name ? last : Node();
+}
+
+// Whether n is the element cut, or one of its attributes.
+bool in_cut(const Node& n, const Node& cut) {
+  return cut && (n == cut || n.parent() == cut);
+}
+
 void read_links(const std::vector<Node>& links, Resolver& resolve, PageRecord& record,
-                const StopRequest& stop) {
+                const StopRequest& stop, const Node& cut) {
   LinkPositions positions;
   std::size_t seen = 0;
   for (const Node& a : links) {
     if (stop && ++seen % kStopEveryLinks == 0 && stop()) throw PageStopped();
+    if (in_cut(a, cut)) continue;
     std::string href = zelto::strip(a.get("href"));
     if (skipped_link(href)) continue;
     std::optional<std::string> target = resolve.fresh(href);
@@ -220,14 +250,19 @@ void read_links(const std::vector<Node>& links, Resolver& resolve, PageRecord& r
   }
 }
 
-void read_references(const PageNodes& nodes, Resolver& resolve, PageRecord& record) {
+void read_references(const PageNodes& nodes, Resolver& resolve, PageRecord& record,
+                     const Node& cut) {
   for (const Node& n : nodes.alternates) {
+    if (in_cut(n, cut)) continue;
     std::string ref = zelto::strip(value_of(n));
     if (!ref.empty()) add_normalized(record.alternates, ref, resolve);
   }
   std::string spare;
-  for (const Node& n : nodes.resources) add_normalized(record.resources, n.value(spare), resolve);
+  for (const Node& n : nodes.resources) {
+    if (!in_cut(n, cut)) add_normalized(record.resources, n.value(spare), resolve);
+  }
   for (const Node& n : nodes.image_candidates) {
+    if (in_cut(n, cut)) continue;
     const std::string_view value = n.value(spare);
     // "a.jpg 1x, b.jpg 2x": each candidate's address ends at its first space.
     std::size_t start = 0;
@@ -463,10 +498,11 @@ PageRecord extract(std::string_view url, std::string_view body, std::string_view
   // The space joins the text nodes after a break into one. The parser
   // leaves none side by side, but a page that has them is measured again.
   if (text.texts_side_by_side) text = page_text(root);
-  if (!nodes.h1.empty()) record.h1 = zelto::strip(nodes.h1.front().text_content());
+  if (!nodes.h1.empty()) record.h1 = heading_words(nodes.h1.front());
   judge_rendering(root, head, text, record);
-  read_links(nodes.links, resolve, record, stop);
-  read_references(nodes, resolve, record);
+  const Node cut = cut_element(root, body, head);
+  read_links(nodes.links, resolve, record, stop, cut);
+  read_references(nodes, resolve, record, cut);
   return record;
 }
 

@@ -208,6 +208,38 @@ TEST(Rows, EveryRowJudgesEveryPage) {
   }
 }
 
+// A permalink a style sheet hides and names with ::before, as one theme
+// writes them: the raw HTML shows an empty link, which LI-004 flags; on an
+// audited rendered page the browser's count of the links it showed without
+// a name decides (the render tests hold what the browser counts).
+TEST(ShownLinks, TheBrowsersCountDecidesOnAuditedPages) {
+  StoredCrawl s(O + "/");
+  const std::string permalinks = page(
+      "<style>.anchor{display:none}h2:hover .anchor{display:inline}"
+      ".anchor::before{content:'\u00a7'}</style><main><h1>Guide</h1><h2 id=x>Install"
+      "<a class=anchor href=#x></a></h2><h2 id=y>Use<a class=anchor href=#y></a></h2></main>");
+  for (const char* p : {"/raw", "/hidden", "/unnamed", "/old-audit"}) {
+    s.page({.url = O + p, .html = permalinks});
+  }
+  s.save();
+  const std::vector<std::string> all = {"region"};
+  Json hidden = axe_audit(all, {});
+  hidden["link_names"] = Json{{"shown", 0}, {"unnamed", 0}};
+  Json unnamed = axe_audit(all, {});
+  unnamed["link_names"] = Json{{"shown", 2}, {"unnamed", 2}};
+  add_rendered(s.run, {{.url = O + "/hidden", .body = permalinks, .audit = hidden},
+                       {.url = O + "/unnamed", .body = permalinks, .audit = unnamed},
+                       {.url = O + "/old-audit", .body = permalinks, .audit = axe_audit(all, {})}});
+  Crawl c(s.run);
+  auto j = judge(c);
+  const Final& f = j.at("AC-001");
+  const std::string two = "2 links without discernible text, first <a>";
+  EXPECT_EQ(finding(f, O + "/raw"), two);  // the raw HTML cannot see the style sheet
+  EXPECT_EQ(finding(f, O + "/hidden"), "");
+  EXPECT_EQ(finding(f, O + "/unnamed"), two);
+  EXPECT_EQ(finding(f, O + "/old-audit"), two);  // audited before links were counted
+}
+
 // The merge: an audited page takes axe-core's verdict; elsewhere the test
 // of the markup decides, as a review when the check has a note.
 TEST(Merge, StoredVerdictsAndFallback) {

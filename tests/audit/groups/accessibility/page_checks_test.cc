@@ -43,6 +43,12 @@ TEST(Focus, HiddenFocusAndNestedControls) {
        "<div role=checkbox aria-checked=false><a href=/a>a</a></div><button><a href=/b>b</a>"
        "</button>",
        "2 " + nested + "button>"},
+      // A summary is a button: a link inside it is a control in a control.
+      {"AC-024",
+       "<details class=\"toc\"><summary><a href=\"#api\">API reference</a></summary>"
+       "<ul><li><a href=\"#api-num\">Num</a></li></ul></details>",
+       "1 " + nested + "summary>"},
+      {"AC-024", "<details><summary>Contents</summary><a href=/x>x</a></details>", ""},
   });
 }
 

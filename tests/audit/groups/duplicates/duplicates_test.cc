@@ -14,6 +14,7 @@
 #include "audit/groups/duplicates/facts_table.h"
 #include "audit/groups/duplicates/pages.h"
 #include "core/digest.h"
+#include "core/sqlite.h"
 #include "stored_crawl.h"
 
 extern "C" const zelto::checks::Group* zelto_check_group();
@@ -418,6 +419,15 @@ TEST(Group, Checks) {
   add("/h2-perma", page("H2 perma", "",
                         "<h2>Examples<a class=headerlink href='#examples' "
                         "title='Link to this heading'>\u00b6</a></h2><h2>Examples</h2>"));
+  // VitePress's permalink, a zero-width space linking to the heading's id,
+  // is no part of the shared H1.
+  for (const char* path : {"/bc-a", "/bc-b"}) {
+    add(path, page(std::string("Bc ") + path, "",
+                   "<h1 id=\"bc-notes\" tabindex=\"-1\">Bc notes <a class=\"header-anchor\" "
+                   "href=\"#bc-notes\" aria-label=\"Permalink to &quot;Bc notes&quot;\">&#8203;"
+                   "</a></h1><p>" +
+                       std::string(path) + "</p>"));
+  }
   // Pagination: page 2 repeats page 1's title without a finding.
   add("/blog/", page("Journal", "", "<p>a</p>"));
   add("/blog/page/2/", page("Journal", "", "<p>b</p>"));
@@ -440,8 +450,9 @@ TEST(Group, Checks) {
   EXPECT_EQ(evidence(r.at("DU-007"), tea),
             "title and meta description shared by 2 HTML pages: Tea | Tea page");
   EXPECT_EQ(evidence(r.at("DU-004"), tea), "H1 shared by 2 HTML pages: Green tea");
+  EXPECT_EQ(evidence(r.at("DU-004"), O + "/bc-a"), "H1 shared by 2 HTML pages: Bc notes");
   EXPECT_EQ(evidence(r.at("DU-006"), O + "/blog/"), "");
-  EXPECT_EQ(r.at("DU-006").judged, 12);
+  EXPECT_EQ(r.at("DU-006").judged, 14);
   std::vector<std::string> ids;
   for (const auto& [id, o] : r) ids.push_back(id);
   EXPECT_EQ(ids.size(), 9u);
@@ -449,6 +460,55 @@ TEST(Group, Checks) {
 
 // Pages without a word of text share no text: image-only pages are no
 // duplicates of one another.
+// A sections crawl starts from the section's folder, which no page links
+// to: /docs/ is the same page as /docs/index.html, which the pages link to.
+// The seed is the crawl's entry point, no page of the site to compare; once
+// a page links to it, it is one.
+TEST(Group, ASectionsUnlinkedFolderIsNoDuplicate) {
+  const std::string doc =
+      page("Docs | Calc", "The Calc manual", "<h1>Calc manual</h1><p>Install, use and extend.</p>");
+  for (bool linked : {false, true}) {
+    StoredCrawl s(O + "/");
+    s.page({.url = O + "/", .html = page("Calc", "Home", "<p>Home of Calc</p>")});
+    s.page({.url = O + "/docs/", .html = doc});
+    s.page({.url = O + "/docs/index.html", .html = doc});
+    s.save();
+    {
+      sql::Db db(s.run / "crawl.sqlite");
+      db.execute(
+          "CREATE TABLE IF NOT EXISTS urls(url TEXT PRIMARY KEY, kind TEXT, depth INT, "
+          "discovered_from TEXT, state TEXT, reason TEXT, tries INT DEFAULT 0)");
+      db.execute("CREATE TABLE IF NOT EXISTS links(src TEXT, dst TEXT, anchor TEXT, rel TEXT)");
+      db.execute(
+          "INSERT OR REPLACE INTO urls(url, kind, depth, discovered_from, state, reason, tries) "
+          "VALUES(?, 'html', 0, '', 'fetched', '200', 1)",
+          {O + "/"});
+      db.execute(
+          "INSERT OR REPLACE INTO urls(url, kind, depth, discovered_from, state, reason, tries) "
+          "VALUES(?, 'html', 0, 'section', 'fetched', '200', 1)",
+          {O + "/docs/"});
+      db.execute(
+          "INSERT OR REPLACE INTO urls(url, kind, depth, discovered_from, state, reason, tries) "
+          "VALUES(?, 'html', 1, ?, 'fetched', '200', 1)",
+          {O + "/docs/index.html", O + "/"});
+      db.execute("INSERT INTO links(src, dst, anchor, rel) VALUES(?, ?, 'Docs', '')",
+                 {O + "/", O + "/docs/index.html"});
+      if (linked) {
+        db.execute("INSERT INTO links(src, dst, anchor, rel) VALUES(?, ?, 'Docs', '')",
+                   {O + "/", O + "/docs/"});
+      }
+      db.commit();
+    }
+    Crawl c(s.run);
+    std::map<std::string, Final> r;
+    for (const auto& [id, o] : zelto_check_group()->run(c)) r[id] = resolve(o);
+    for (const char* id : {"DU-003", "DU-004", "DU-005", "DU-006", "DU-007"}) {
+      EXPECT_EQ(evidence(r.at(id), O + "/docs/index.html").empty(), !linked) << id;
+      EXPECT_EQ(evidence(r.at(id), O + "/docs/").empty(), !linked) << id;
+    }
+  }
+}
+
 TEST(Group, PagesWithoutWordsAreNoTextDuplicates) {
   StoredCrawl s(O + "/");
   s.page({.url = O + "/", .html = page("Home", "Home", "<p>" + prose(60, 2) + "</p>")});

@@ -235,7 +235,8 @@ TEST(Checks, TargetsJudgedByWhatTheCrawlKnowsOfThem) {
          page("/de/a/", html("de", {{"en", a}, {"de", S + "/de/a/"}},
                              "<meta name=robots content=noindex>"))}},
        {{"HR-015", {F("/en/a/", "1 hreflang targets are noindex, first " + S + "/de/a/ (de)")}},
-        {"HR-036", {F("/de/a/", "noindex, 2 HTML pages point hreflang at it")}},
+        // /de/a/ names itself too: only the other page points at it.
+        {"HR-036", {F("/de/a/", "noindex, 1 HTML page points hreflang at it")}},
         {"HR-032", {}}}},
       {"a target canonicalised elsewhere that links back",
        {{page("/en/a/", html("en", pair("de", "/de/p/"))),
@@ -265,16 +266,44 @@ TEST(Checks, TargetsJudgedByWhatTheCrawlKnowsOfThem) {
          page("/x/", html("de", {{"fr", S + "/x/"}, {"en_GB", S + "/x/"}}))}},
        {{"HR-005", {F("/x/", "referenced as de, en_gb, fr")}},
         {"HR-027", {F("/x/", "referenced with invalid codes: en_GB")}},
-        {"HR-039",
-         {F("/en/a/", "reached only through hreflang: no <a href> links to it"),
-          F("/x/", "reached only through hreflang: no <a href> links to it")}}}},
+        // /en/a/ names only itself: no hreflang reaches it.
+        {"HR-039", {F("/x/", "reached only through hreflang: no <a href> links to it")}}}},
   };
   cases.back().site.links = {{S + "/", S + "/nothing/", ""}};
+  Site linked_one;
+  linked_one.pages = {page("/en/a/", html("en", {{"en", a}, {"de", S + "/x/"}})),
+                      page("/x/", html("de", {{"de", S + "/x/"}, {"en", a}}))};
+  linked_one.links = {{S + "/", S + "/nothing/", ""}, {S + "/en/a/", S + "/x/", ""}};
   cases.push_back(
       {"one of two hreflang targets has an <a href> link",
-       cases.back().site,
-       {{"HR-039", {F("/en/a/", "reached only through hreflang: no <a href> links to it")}}}});
-  cases.back().site.links = {{S + "/", S + "/nothing/", ""}, {S + "/en/a/", S + "/x/", ""}};
+       linked_one,
+       {{"HR-039",
+         {F("/en/a/",
+            "reached through hreflang and the start address: no <a href> links to it")}}}});
+  // A one-language theme names each page itself, as "en" and "x-default":
+  // no page points at another, whatever reached them (here the sitemap).
+  Site self_only;
+  for (const char* path : {"/", "/guide/", "/draft/"}) {
+    std::string u = S + path;
+    self_only.pages.push_back(page(
+        path, html("en", {{"en", u}, {"x-default", u}},
+                   std::string(path) == "/draft/" ? "<meta name=robots content=noindex>" : "")));
+    self_only.sitemap.emplace_back(u, S + "/sitemap.xml");
+  }
+  self_only.links = {{S + "/", S + "/nothing/", ""}};
+  cases.push_back({"every page names only itself", self_only, {{"HR-039", {}}, {"HR-036", {}}}});
+  // A page other pages point at, which the sitemap lists and no link reaches.
+  Site listed;
+  listed.pages = {page("/", html("en", {{"en", S + "/"}, {"de", S + "/de/"}})),
+                  page("/de/", html("de", {{"de", S + "/de/"}, {"en", S + "/"}}))};
+  listed.sitemap = {{S + "/de/", S + "/sitemap.xml"}};
+  listed.links = {{S + "/", S + "/nothing/", ""}};
+  cases.push_back(
+      {"an unlinked target the sitemap lists",
+       listed,
+       {{"HR-039",
+         {F("/", "reached through hreflang and the start address: no <a href> links to it"),
+          F("/de/", "reached through hreflang and the sitemap: no <a href> links to it")}}}});
   cases.push_back(
       {"an x-default target that fails, and a set that disagrees on its x-default",
        {{page("/en/a/", html("en", {{"en", a}, {"de", S + "/de/a/"}, {"x-default", S + "/gone/"}})),
@@ -302,7 +331,7 @@ TEST(Checks, TargetsJudgedByWhatTheCrawlKnowsOfThem) {
         {"HR-037",
          {F("/en/a/", "1 hreflang URLs not 200: " + S + "/private/de/ is disallowed", "fail")}},
         {"HR-003",
-         {F("/private/de/", "disallowed for Googlebot, 2 HTML pages point hreflang at it")}}}});
+         {F("/private/de/", "disallowed for Googlebot, 1 HTML page points hreflang at it")}}}});
   run_cases(cases);
 }
 

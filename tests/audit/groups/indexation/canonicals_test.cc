@@ -198,6 +198,53 @@ TEST(Canonicals, FailedUrlsNameTheTriesTheCrawlStored) {
             "no answer: failed (5 tries), 1 inlinks");
 }
 
+// A page's use of a resource is an inlink of it: a broken image,
+// stylesheet, @import or script is reported with the page (or stylesheet)
+// that loads it and how, as gtk-doc's missing figures and a theme's missing
+// print stylesheet are.
+TEST(Canonicals, BrokenResourcesNameThePagesThatLoadThem) {
+  const std::string S = "https://shop.test";
+  Site site;
+  site.pages = {
+      {S + "/", html("<link rel=\"stylesheet\" href=\"site.css\"><script src=\"app.js\"></script>",
+                     "<img src=\"images/nope.png\" alt=\"\"><a href=\"/guide\">guide</a>")},
+      {S + "/guide", html("",
+                          "<picture><source srcset=\"images/nope.png 1x, x.png 2x\">"
+                          "<img src=x.png alt=\"\"></picture>")},
+      {S + "/site.css", "@import url(\"print.css\");\nbody{color:#222}", 200, {}, "", "text/css"},
+      {S + "/images/nope.png", "", 404, {}, "", "text/html"},
+      {S + "/print.css", "", 404, {}, "", "text/html"},
+      {S + "/app.js", "", 404, {}, "", "text/html"},
+      {S + "/x.png", "", 200, {}, "", "image/png"},
+  };
+  site.links = {{S + "/", S + "/guide", ""}};
+  for (const auto& p : site.pages) site.ledger.emplace_back(p.url, "fetched", "");
+  auto run = testing::write_site("resources-broken", site);
+  {
+    sql::Db db(run / "crawl.sqlite");
+    for (const auto& [page, url] :
+         std::vector<std::pair<std::string, std::string>>{{"/", "/site.css"},
+                                                          {"/", "/app.js"},
+                                                          {"/", "/images/nope.png"},
+                                                          {"/guide", "/images/nope.png"},
+                                                          {"/guide", "/x.png"},
+                                                          {"/site.css", "/print.css"}}) {
+      db.execute("INSERT INTO resources(page, url) VALUES(?, ?)", {S + page, S + url});
+    }
+    db.commit();
+  }
+  auto got = testing::audit(run);
+  const Final& f = got.at("IN-001B");
+  EXPECT_EQ(testing::urls(f),
+            (std::vector<std::string>{S + "/app.js", S + "/images/nope.png", S + "/print.css"}));
+  EXPECT_EQ(evidence_of(f, S + "/images/nope.png"),
+            "status 404, loaded as an image by 2 pages, first " + S + "/");
+  EXPECT_EQ(evidence_of(f, S + "/app.js"),
+            "status 404, loaded as a script by 1 page, first " + S + "/");
+  EXPECT_EQ(evidence_of(f, S + "/print.css"),
+            "status 404, loaded as an @import by 1 stylesheet, first " + S + "/site.css");
+}
+
 TEST(BaseElement, MalformedRepeatedDisagreeingAndElsewhere) {
   Site site;
   site.pages = {

@@ -38,6 +38,11 @@ TEST(Head, EachRuleOnItsPages) {
        "<img> inside <noscript> in <head> before <title>: a parser without scripting ends the "
        "head there"},
       {"IN-002", "<head><title>T</title><noscript><img src=x></noscript></head><body></body>", ""},
+      // A tracking pixel's noscript in the body ends no head.
+      {"IN-002",
+       "<head><title>T</title></head><body><noscript><img src=px></noscript>"
+       "<link rel=canonical href=/c></body>",
+       ""},
       {"IN-004",
        "<head><title>T</title><div>x</div><meta name=robots content=noindex><meta "
        "http-equiv=refresh content=5>"

@@ -162,6 +162,31 @@ TEST(Bookmarks, FragmentsAgainstTheTargetsIds) {
   EXPECT_EQ(f.judged, 5);
 }
 
+// An API reference that writes its ids with percent escapes, as rustdoc
+// does: the browser finds each fragment as written, and, failing that,
+// percent-decoded, among the ids and the a@name values.
+TEST(Bookmarks, FragmentsAsWrittenThenDecoded) {
+  Site site;
+  site.pages = {
+      {"https://s.test/struct.Num.html",
+       "<body><section id=\"impl-Borrow%3CT%3E-for-T\" class=\"impl\">"
+       "<a href=\"#impl-Borrow%3CT%3E-for-T\" class=\"anchor\">\xC2\xA7</a>"
+       "<h3 class=\"code-header\">impl&lt;T&gt; Borrow&lt;T&gt; for T</h3></section>"
+       "<a name=\"method.from%2A\"></a><h4 id=\"as written\">x</h4>"
+       "<a href=\"#method.from%2A\">a</a><a href=\"#as%20written\">b</a>"
+       "<a href=\"#impl-Gone%3CT%3E\">c</a></body>"},
+      {"https://s.test/",
+       "<body><a href=\"struct.Num.html#impl-Borrow%3CT%3E-for-T\">x</a></body>"},
+  };
+  auto got = testing::audit(testing::write_site("escaped-ids", site));
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& x : got.at("IN-027B").findings) found.emplace_back(x.url, x.evidence);
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
+                       {"https://s.test/struct.Num.html",
+                        "#impl-Gone<T> matches no id in this page's raw HTML; linked from 1 page: "
+                        "https://s.test/struct.Num.html"}}));
+}
+
 // A page longer than the part the checks parse (its first 2 MiB): the
 // link whose start tag the cut falls in reads "#the-pyth", and an id past
 // the cut is not in the parsed tree. Neither is a missing bookmark; a

@@ -306,10 +306,39 @@ TEST(Analytics, IdsAndLoadersPerPage) {
        page("", "<p>g-abcdef1 XG-ABCDEF1 G-ABC12 GTM-ABC UA-123-1</p>"), "", ""},
       {"ids that no tag loads twice", page("<script>gtag('config','G-ABCDEF1')</script>"), "", ""},
   };
+  // Pages that carry no id at all, whatever has the shape of one; and pages
+  // that load or configure one.
+  struct Tagged {
+    const char* why;
+    std::string html;
+    bool tagged;
+  } tagged[] = {
+      {"gtk-doc's anchors and links to GLib's flags",
+       page("<link rel=\"next\" href=\"glib-Simple-XML-Subset-Parser.html#G-MARKUP-ERROR:CAPS\">",
+            "<table class=\"informaltable\"><tr><td class=\"function_name\"><a class=\"link\" "
+            "href=\"gobject-Signals.html#G-SIGNAL-RUN-FIRST:CAPS\" title=\"G_SIGNAL_RUN_FIRST\">"
+            "G_SIGNAL_RUN_FIRST</a></td></tr></table>\n<div class=\"refsect2\">"
+            "<a name=\"G-VARIANT-TYPE-BOOLEAN:CAPS\"></a><h3>G_VARIANT_TYPE_BOOLEAN</h3>\n"
+            "<p>See <a href=\"glib-Dynamic-Loading-of-Modules.html#G-MODULE-SUFFIX:CAPS\">"
+            "G_MODULE_SUFFIX</a> and G-RESOURCE-ERROR.</p></div>"),
+       false},
+      {"an id named in the text", page("", "<p>Your measurement id looks like G-ABCDEF1.</p>"),
+       false},
+      {"a measurement-id field",
+       page("<script>window.site = {\"measurementId\": \"G-ABCDEF1\"};</script>"), true},
+      {"the container's noscript frame",
+       page("",
+            "<noscript><iframe src=\"https://www.googletagmanager.com/ns.html?id=GTM-K7QX2L\" "
+            "height=\"0\" width=\"0\"></iframe></noscript>"),
+       true},
+  };
   Site site;
   site.pages.push_back({S + "/", page("")});
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     site.pages.push_back({S + "/p" + std::to_string(i), cases[i].html});
+  }
+  for (std::size_t i = 0; i < std::size(tagged); ++i) {
+    site.pages.push_back({S + "/t" + std::to_string(i), tagged[i].html});
   }
   auto got = testing::audit(testing::write_site("analytics", site));
   auto evidence = [&](const char* id, const std::string& u) {
@@ -323,15 +352,21 @@ TEST(Analytics, IdsAndLoadersPerPage) {
     EXPECT_EQ(evidence("IN-016B", u), cases[i].ga) << cases[i].why;
     EXPECT_EQ(evidence("IN-017B", u), cases[i].gtm) << cases[i].why;
   }
+  for (std::size_t i = 0; i < std::size(tagged); ++i) {
+    std::string u = S + "/t" + std::to_string(i);
+    EXPECT_EQ(evidence("IN-016B", u), "") << tagged[i].why;
+    EXPECT_EQ(evidence("IN-017B", u), "") << tagged[i].why;
+  }
   EXPECT_EQ(got.at("IN-016B").judged, static_cast<std::int64_t>(site.pages.size()));
-  // Pages 0, 1, 3, 4 and 6 carry an id; the home and pages 2 and 5 do not.
-  EXPECT_EQ(
-      pairs(got.at("IN-018B")),
-      (Pairs{
-          {S + "/", "no Google Analytics or Tag Manager ID, while 5 other HTML pages carry one"},
-          {S + "/p2", "no Google Analytics or Tag Manager ID, while 5 other HTML pages carry one"},
-          {S + "/p5",
-           "no Google Analytics or Tag Manager ID, while 5 other HTML pages carry one"}}));
+  // Pages p0, p1, p3, p4, p6, t2 and t3 carry an id; the home, p2, p5, t0
+  // and t1 do not.
+  const std::string none =
+      "no Google Analytics or Tag Manager ID, while 7 other HTML pages carry one";
+  EXPECT_EQ(pairs(got.at("IN-018B")), (Pairs{{S + "/", none},
+                                             {S + "/p2", none},
+                                             {S + "/p5", none},
+                                             {S + "/t0", none},
+                                             {S + "/t1", none}}));
 }
 
 TEST(Analytics, UntaggedPagesAgainstIndexableTaggedOnes) {

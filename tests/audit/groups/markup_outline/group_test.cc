@@ -41,6 +41,23 @@ TEST(MarkupOutline, EvidenceTable) {
   add("/robots-body", page("<div>x</div><meta name=robots content=none>", ""));
   add("/robots-body-soft", page("<div>x</div><meta name=robots content=noarchive>", ""));
   add("/noscript-img", page("<noscript><img src=x><iframe src=y></iframe></noscript>", ""));
+  add("/noscript-head-div",
+      page("<noscript><link rel=stylesheet href=a.css><noframes>x</noframes></noscript>", ""));
+  // Javadoc writes its notice after <body> and a script; Sphinx's search
+  // page asks for JavaScript the same way.
+  add("/javadoc",
+      "<!DOCTYPE HTML>\n<html lang=\"en\">\n<head>\n<title>Num (Calc API)</title>\n"
+      "<script type=\"text/javascript\" src=\"../script.js\"></script>\n</head>\n"
+      "<body class=\"class-declaration-page\">\n<script type=\"text/javascript\">var pathtoroot "
+      "= \"../\";\nloadScripts(document, 'script');</script>\n<noscript>\n"
+      "<div>JavaScript is disabled on your "
+      "browser.</div>\n</noscript>\n<main></main></body></html>");
+  add("/sphinx-search",
+      page("<script src=\"_static/searchtools.js\"></script>",
+           "<div class=\"body\" role=\"main\"><h1 id=\"search-documentation\">Search</h1>"
+           "<noscript><div class=\"admonition warning\"><p>Please activate JavaScript to enable "
+           "the search functionality.</p></div></noscript><form action=\"\" method=\"get\">"
+           "<input type=\"text\" name=\"q\"></form></div>"));
   add("/head-div",
       "<!DOCTYPE html><html lang=en><head><title>t</title><div>x</div><title>u</title>"
       "<link rel=canonical href=/c><meta name=description content=d></head><body></body></html>");
@@ -106,6 +123,9 @@ TEST(MarkupOutline, EvidenceTable) {
       {"HT-002", "/robots-body", "meta robots outside <head> (carries noindex or nofollow)"},
       {"HT-002", "/robots-body-soft", "meta robots outside <head>"},
       {"HT-003", "/noscript-img", ""},  // the parser puts the img in the body
+      {"HT-003", "/noscript-head-div", "<noscript> in <head> holds <noframes>"},
+      {"HT-003", "/javadoc", ""},  // a noscript of the body is body content
+      {"HT-003", "/sphinx-search", ""},
       {"HT-034", "/noscript-img", ""},  // a head ended inside <noscript> is not held against it
       {"HT-004", "/head-div", "head ended by <div> before link, meta, title"},
       {"HT-034", "/head-div",

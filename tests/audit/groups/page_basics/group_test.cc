@@ -137,6 +137,16 @@ class PageBasics : public ::testing::Test {
                          "<h1>Harbor tea<a class=headerlink href='#harbor-tea' "
                          "title='Link to this heading'>\u00b6</a></h1>"));
     add("/h1perma70", page("", "<h1>" + n_chars(70) + "<a href='#x'>\u00b6</a></h1>"));
+    // VitePress's permalink holds a zero-width space and links to the
+    // heading's own id; another holds an icon.
+    add("/h1vitepress",
+        page("",
+             "<h1 id=\"bc-notes\" tabindex=\"-1\">Bc notes <a class=\"header-anchor\" "
+             "href=\"#bc-notes\" aria-label=\"Permalink to &quot;Bc notes&quot;\">&#8203;</a>"
+             "</h1>"));
+    add("/h1icon",
+        page("", "<h1 id=tea>Tea <a href=' #tea '><svg><path d=M0/></svg>link</a></h1>"));
+    add("/h1zwsp", page("", "<h1>Tea\u200b \u2060 \u00ad</h1>"));
     add("/lorem", page("",
                        "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do "
                        "eiusmod tempor incididunt ut labore.</p>"));
@@ -264,6 +274,9 @@ TEST_F(PageBasics, EvidenceTable) {
       {"ON-001", "/h1long", "H1 71 characters, 2 words", ""},
       {"ON-001", "/h1perma70", "", "the permalink mark is no part of the heading"},
       {"ON-002", "/h1perma", "H1 2 words", "without the permalink mark"},
+      {"ON-002", "/h1vitepress", "H1 2 words", "a permalink to the heading's id is no word"},
+      {"ON-002", "/h1icon", "H1 1 word", "whatever the permalink holds"},
+      {"ON-002", "/h1zwsp", "H1 1 word", "invisible characters are never words"},
       {"ON-054", "/h1perma", "meta description repeats the H1", "without the permalink mark"},
       {"CO-042", "/decor-notation", "", "code, table cells and menu paths"},
       {"CO-042", "/decor-spaced", "", "a spaced arrow between quoted names or paths"},

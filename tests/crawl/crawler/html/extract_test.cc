@@ -270,6 +270,50 @@ TEST(ExtractLimits, DeeplyNestedMarkup) {
   }
 }
 
+// The stored H1 is the heading's words: without the permalink a
+// documentation generator puts in it, without invisible characters.
+TEST(Extract, HeadingWithoutItsPermalink) {
+  struct Row {
+    const char* why;
+    std::string h1, stored;
+  } rows[] = {
+      {"VitePress: a zero-width space linking to the heading's id",
+       "<h1 id=\"bc-notes\" tabindex=\"-1\">Bc notes <a class=\"header-anchor\" "
+       "href=\"#bc-notes\" aria-label=\"Permalink to &quot;Bc notes&quot;\">&#8203;</a></h1>",
+       "Bc notes"},
+      {"Sphinx's headerlink",
+       "<h1>Harbor tea<a class=headerlink href='#harbor-tea'>\u00b6</a></h1>", "Harbor tea"},
+      {"a link to another place stays", "<h1 id=a>See <a href='#b'>part b</a></h1>", "See part b"},
+      {"invisible characters and broken lines", "<h1>Tea\u200b\n  \u2060time\uFEFF</h1>",
+       "Tea time"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(html("<html><body>" + r.h1 + "</body></html>").h1, r.stored) << r.why;
+  }
+}
+
+// A page longer than the part that is parsed, whose last start tag the
+// cut splits: the link or resource it names ends where the reading
+// stopped ("src/Nu"), an address the page does not have, and is left out.
+TEST(ExtractLimits, TheElementTheCutSplitsNamesNothing) {
+  struct Row {
+    const char* tag;
+    std::size_t before;  // bytes of the tag left of the cut
+  } rows[] = {{"<a href=\"src/Num.html#%2A\">Num</a>", 15},
+              {"<img src=\"images/help-about.png\" alt=\"\">", 20},
+              {"<a href=\"src/Num.html\">Num</a>", 4}};
+  for (const auto& r : rows) {
+    std::string body = "<html><body><p><a href=\"src/Int.html\">Int</a> ";
+    body += std::string(kPageLimit - r.before - body.size(), 'x');
+    body += std::string(r.tag) + "<a href=\"src/Past.html\">past</a></p></body></html>";
+    ASSERT_EQ(body.find('<', kPageLimit - r.before), kPageLimit - r.before);
+    PageRecord page = html(body);
+    EXPECT_EQ(targets(page), (std::vector<std::string>{"http://example.com/x/src/Int.html"}))
+        << r.tag;
+    EXPECT_TRUE(page.resources.empty()) << r.tag << ": " << page.resources.front();
+  }
+}
+
 TEST(ExtractLimits, ManyLineBreaksAndHugeAttributes) {
   std::string body = "<html><body><h1>";
   for (int i = 0; i < 100000; ++i) body += "w<br>";

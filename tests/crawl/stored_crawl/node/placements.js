@@ -1,7 +1,7 @@
 // Reads a JSON list of HTML texts on stdin and prints, for each, where
 // parse5 (scripting off, as in the stored crawl's head scan) puts every
-// element that has a start tag in the source: [tag, "head"|"body", in
-// noscript], in source order. Implied elements and html/head/body are left
+// element that has a start tag in the source: [tag, "head"|"body", in a
+// noscript of the head], in source order. Implied elements and html/head/body are left
 // out: their start tags only merge attributes into the existing element. An
 // svg or math element is listed, what parse5 builds inside it is not: SVG
 // and MathML elements are none of the HTML elements the scan places.
@@ -19,7 +19,7 @@ function walk(node, place, noscript, out) {
       out.push([child.sourceCodeLocation.startOffset, child.tagName, p, noscript]);
     }
     if (child.namespaceURI !== HTML) continue;
-    const inside = noscript || child.tagName === 'noscript';
+    const inside = noscript || (child.tagName === 'noscript' && p === 'head');
     walk(child, p, inside, out);
     if (child.content) walk(child.content, p, inside, out);
   }
