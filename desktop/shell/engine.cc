@@ -22,6 +22,16 @@ constexpr const char* kLegacyProduct = "SEO Varnel";
 constexpr const char* kRuns = "runs";
 constexpr const char* kLocation = "location.json";
 
+// The session's own variables, and what the engine's network and files
+// need to work as they do from the terminal: the proxies and CA files
+// libcurl honours, and the temporary folder.
+constexpr std::string_view kPassedNames[] = {
+    "HOME",          "PATH",        "LANG",       "DISPLAY",     "DBUS_SESSION_BUS_ADDRESS",
+    "TMPDIR",        "http_proxy",  "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+    "no_proxy",      "NO_PROXY",    "all_proxy",  "ALL_PROXY",   "CURL_CA_BUNDLE",
+    "SSL_CERT_FILE", "SSL_CERT_DIR"};
+constexpr std::string_view kPassedPrefixes[] = {"LC_", "XDG_", "ZELTO_"};
+
 bool is_file(const fs::path& p) {
   std::error_code ec;
   return fs::is_regular_file(p, ec);
@@ -123,6 +133,8 @@ const Engine& engine() {
 
 fs::path runs_folder(const fs::path& data) {
   fs::path fallback = data / kRuns;
+  // A FIFO in its place would hang every engine process the window starts.
+  if (!is_file(data / kLocation)) return fallback;
   std::ifstream in(data / kLocation, std::ios::binary);
   if (!in) return fallback;
   std::stringstream text;
@@ -138,12 +150,9 @@ fs::path runs_folder(const fs::path& data) {
 
 bool listed_variable(std::string_view entry) {
   std::string_view name = entry.substr(0, entry.find('='));
-  static constexpr std::string_view kNames[] = {"HOME", "PATH", "LANG", "DISPLAY",
-                                                "DBUS_SESSION_BUS_ADDRESS"};
-  static constexpr std::string_view kPrefixes[] = {"LC_", "XDG_", "ZELTO_"};
-  for (std::string_view n : kNames)
+  for (std::string_view n : kPassedNames)
     if (name == n) return true;
-  for (std::string_view p : kPrefixes)
+  for (std::string_view p : kPassedPrefixes)
     if (name.starts_with(p)) return true;
   return false;
 }

@@ -50,8 +50,12 @@ fs::path runs_folder(const fs::path& data);
 // working folder dir, stdin the null device, stdout and stderr piped, the
 // environment `base` with ZELTO_DATA and ZELTO_RUNS set in the packaged layout.
 // The variables an engine process gets of the shell's: HOME, PATH, LANG,
-// LC_*, XDG_*, DISPLAY, DBUS_SESSION_BUS_ADDRESS and ZELTO_*; nothing else
-// of the desktop session (tokens, proxies, preload settings) reaches it.
+// LC_*, XDG_*, DISPLAY, DBUS_SESSION_BUS_ADDRESS, ZELTO_*, TMPDIR, the
+// proxies (http_proxy, https_proxy, no_proxy, all_proxy, in both cases) and
+// the CA files libcurl reads (CURL_CA_BUNDLE, SSL_CERT_FILE, SSL_CERT_DIR),
+// so a window crawl reaches the network as the terminal's does. Nothing else
+// of the desktop session (other programs' tokens, preload settings) reaches
+// it: the engine's own secrets come from the secret store.
 std::vector<std::string> listed_environment(const std::vector<std::string>& env);
 
 // `base` is filtered through listed_environment.

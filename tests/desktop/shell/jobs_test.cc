@@ -236,5 +236,37 @@ while true; do sleep 0.05; done
   f.finish(id);
 }
 
+// A person behind a proxy, or with their own CA file or temporary folder,
+// crawls from the window as from the terminal.
+TEST(Jobs, ChildrenSeeTheNetworkAndTemporaryFolderOfTheSession) {
+  JobFixture f(R"sh(
+echo ready
+while true; do sleep 0.05; done
+)sh");
+  const std::pair<const char*, const char*> kSession[] = {
+      {"http_proxy", "http://127.0.0.1:3128"},  {"HTTP_PROXY", "http://127.0.0.1:3128"},
+      {"https_proxy", "http://127.0.0.1:3129"}, {"HTTPS_PROXY", "http://127.0.0.1:3129"},
+      {"no_proxy", "localhost,127.0.0.1"},      {"NO_PROXY", "localhost,127.0.0.1"},
+      {"all_proxy", "socks5://127.0.0.1:1080"}, {"ALL_PROXY", "socks5://127.0.0.1:1080"},
+      {"TMPDIR", "/var/tmp/someone"},           {"CURL_CA_BUNDLE", "/etc/office/ca.pem"},
+      {"SSL_CERT_FILE", "/etc/office/ca.pem"},  {"SSL_CERT_DIR", "/etc/office/certs"},
+  };
+  for (const auto& [name, value] : kSession) ::setenv(name, value, 1);
+  std::uint64_t id = f.start();
+  ASSERT_TRUE(f.sink->wait_for([&](const Event& e) { return e.name == "job-line"; }));
+  pid_t pid = f.running->pid_of(id).value_or(-1);
+  ASSERT_GT(pid, 0);
+  std::string environ_text =
+      std::string(1, '\0') + read_text("/proc/" + std::to_string(pid) + "/environ");
+  for (const auto& [name, value] : kSession) {
+    std::string entry = std::string(name) + "=" + value;
+    EXPECT_NE(environ_text.find(std::string(1, '\0') + entry + '\0'), std::string::npos)
+        << entry << " did not reach the job";
+    ::unsetenv(name);
+  }
+  ::kill(-pid, SIGKILL);
+  f.finish(id);
+}
+
 }  // namespace
 }  // namespace zelto::shell
