@@ -1,12 +1,13 @@
 // Adding a further channel (its address proved by a test message, then
-// kept as the channel's secret) and removing one (from the record, every
-// route and the secret store).
+// kept as the channel's secret, or in the key file while one is in force)
+// and removing one (from the record, every route and where it was kept).
 #include <chrono>
 #include <cstdio>
 
 #include "chat.h"
 #include "core/text.h"
 #include "folders/secrets/secrets.h"
+#include "keyfile.h"
 
 namespace zelto::chat {
 
@@ -23,6 +24,38 @@ std::string new_id(const std::string& service) {
   return service + "-" + hex;
 }
 
+// A key file that is there but cannot be read would lose what it holds
+// if it were written over, so the channel is not added.
+void refuse_unreadable(const KeyFile& k) {
+  if (!k.unreadable) return;
+  throw Refusal("The chat key file " + k.path->string() +
+                " (ZELTO_CHAT_KEYFILE) cannot be read as a JSON object, so the webhook was not "
+                "kept; correct or remove that file, then add the channel again.");
+}
+
+void keep_address(KeyFile& k, const std::string& id, const std::string& address,
+                  const std::string& label) {
+  if (k.path) {
+    k.map[item_of(id)] = address;
+    write_keyfile(k);
+    return;
+  }
+  if (!secrets::secret_set(item_of(id), address, label)) {
+    throw Refusal("The webhook could not be saved in the keychain.");
+  }
+}
+
+void drop_address(const std::string& cid) {
+  KeyFile k = read_keyfile();
+  if (!k.path) {
+    secrets::secret_delete(item_of(cid));
+    return;
+  }
+  if (k.unreadable || !k.map.contains(item_of(cid))) return;
+  k.map.erase(item_of(cid));
+  write_keyfile(k);
+}
+
 }  // namespace
 
 Json add_channel(const fs::path& data, const std::string& service, const std::string& name,
@@ -33,6 +66,8 @@ Json add_channel(const fs::path& data, const std::string& service, const std::st
     throw Refusal("That is not a " + shown_service + " webhook address.");
   }
   Json rec = prefs(data);
+  KeyFile keys = read_keyfile();
+  refuse_unreadable(keys);
   std::string id = new_id(service);
   std::string address = strip(url);
   std::string shown = name.empty() ? shown_service : name;
@@ -43,9 +78,7 @@ Json add_channel(const fs::path& data, const std::string& service, const std::st
     throw Refusal(why.empty() ? shown_service + " did not take the test message." : why);
   }
   std::string label = "Zelto " + shown_service + " webhook (" + name + ")";
-  if (!secrets::secret_set(item_of(id), address, label)) {
-    throw Refusal("The webhook could not be saved in the keychain.");
-  }
+  keep_address(keys, id, address, label);
   rec["channels"].push_back({{"id", id},
                              {"service", service},
                              {"name", first_code_points(strip(shown), 80)},
@@ -72,7 +105,7 @@ Json remove_channel(const fs::path& data, const std::string& cid) {
     list = left;
   }
   try {
-    secrets::secret_delete(item_of(cid));
+    drop_address(cid);
   } catch (const std::exception&) {
     // The channel leaves the record even when its secret stays behind.
   }

@@ -8,9 +8,10 @@
 //
 // chat.json in the data folder holds the channels and routes, never an
 // address: each channel's webhook address is a secret item of its own in
-// the secret store (a key file or environment variables would leave it in
-// the clear). Posts go to http(s) only, follow no redirect, and no text
-// made here names an address.
+// the secret store. For tests and development a key file named by
+// ZELTO_CHAT_KEYFILE takes the store's place (keyfile.h), and a variable
+// ZELTO_CHAT_<ID> overrides one channel's address. Posts go to http(s) only,
+// follow no redirect, and no text made here names an address.
 #pragma once
 
 #include <filesystem>
@@ -67,7 +68,9 @@ Json targets(const fs::path& data, const std::string& host,
 // The shape a channel's address must have (core/webhook_address.h).
 using zelto::webhook_ok;
 std::string item_of(std::string_view cid);
-// The channel's address from the secret store; "" when none is kept.
+// The channel's address as kept: its variable ZELTO_CHAT_<ID> when present
+// (even empty), else the key file's entry when a key file is in force, else
+// the secret store's; "" when none is kept.
 std::string url_of(std::string_view cid);
 
 // ---- messages ----

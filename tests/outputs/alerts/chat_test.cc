@@ -16,7 +16,9 @@
 
 #include "core/files.h"
 #include "fixture_server.h"
+#include "folders/secrets/secrets.h"
 #include "outputs/chat/chat.h"
+#include "outputs/chat/keyfile.h"
 
 namespace zelto::chat {
 namespace {
@@ -105,7 +107,8 @@ class ChatFolder : public ::testing::Test {
     ::setenv("ZELTO_SECRETS_FILE", "1", 1);
   }
   void TearDown() override {
-    ::unsetenv("ZELTO_CHAT_ALLOW_LOCAL");
+    for (const char* v : {"ZELTO_CHAT_ALLOW_LOCAL", "ZELTO_CHAT_KEYFILE", "ZELTO_CHAT_SLACK"})
+      ::unsetenv(v);
     fs::remove_all(data);
   }
   Out chat(const std::string& words, const std::string& input) {
@@ -376,6 +379,86 @@ TEST_F(ChatFolder, CrawlJobsPostTheirEndMessage) {
             std::string::npos)
       << r.text;
   EXPECT_EQ(r.text.find(hooks.url("/")), std::string::npos);
+}
+
+TEST(WebhookAddresses, EachChannelHasItsOwnVariable) {
+  const std::pair<const char*, const char*> kNames[] = {
+      {"slack", "ZELTO_CHAT_SLACK"},
+      {"slack-15eb6b77b", "ZELTO_CHAT_SLACK_15EB6B77B"},
+      {"Team #1 / Alerts", "ZELTO_CHAT_TEAM__1___ALERTS"},
+      {"teams-\xc3\xa9", "ZELTO_CHAT_TEAMS__"},  // one "_" a character, not a byte
+  };
+  for (const auto& [id, name] : kNames) EXPECT_EQ(address_variable(id), name) << id;
+}
+
+// A channel's own variable wins, even empty; then a key file in force, even
+// missing; the secret store is read only when neither is there.
+TEST_F(ChatFolder, VariablesAndTheKeyFileComeBeforeTheSecretStore) {
+  ASSERT_TRUE(secrets::secret_set("zelto-slack-webhook", "https://stored.example/hook", "x"));
+  EXPECT_EQ(url_of("slack"), "https://stored.example/hook");
+  ::setenv("ZELTO_CHAT_SLACK", "", 1);
+  EXPECT_EQ(url_of("slack"), "") << "present but empty still overrides the store";
+  ::setenv("ZELTO_CHAT_SLACK", "https://own.example/hook", 1);
+  EXPECT_EQ(url_of("slack"), "https://own.example/hook");
+  ::unsetenv("ZELTO_CHAT_SLACK");
+  ::setenv("ZELTO_CHAT_KEYFILE", (data / "missing.json").c_str(), 1);
+  EXPECT_EQ(url_of("slack"), "") << "a missing key file does not bring the store back";
+  write_atomic(data / "keys.json", R"({"zelto-slack-webhook": "https://file.example/hook"})");
+  ::setenv("ZELTO_CHAT_KEYFILE", (data / "keys.json").c_str(), 1);
+  EXPECT_EQ(url_of("slack"), "https://file.example/hook");
+  EXPECT_EQ(url_of("teams"), "");
+  for (const char* broken : {"{", "[1]", "\xff{}"}) {
+    write_atomic(data / "keys.json", broken);
+    EXPECT_EQ(url_of("slack"), "") << broken;
+  }
+  // A FIFO in the key file's place reads as no address, and never hangs.
+  fs::remove(data / "keys.json");
+  ASSERT_EQ(::mkfifo((data / "keys.json").c_str(), 0600), 0);
+  EXPECT_EQ(url_of("slack"), "");
+  EXPECT_TRUE(read_keyfile().unreadable);
+}
+
+// With a key file in force, adding keeps the address there under the
+// channel's account (the store untouched) and removing takes it out again.
+TEST_F(ChatFolder, AKeyFileInForceKeepsTheAddressesOfAddedChannels) {
+  StandIn hooks;
+  ::setenv("ZELTO_CHAT_ALLOW_LOCAL", "1", 1);
+  const fs::path keys = data / "keys.json";
+  write_atomic(keys, R"({"zelto-teams-webhook": "https://t\u00e9.example/x"})");
+  ::setenv("ZELTO_CHAT_KEYFILE", keys.c_str(), 1);
+  std::string url = hooks.url("/hook");
+  Out r = chat("add", dumps(Json{{"service", "slack"}, {"name", "x"}, {"url", url + "  "}}));
+  ASSERT_EQ(r.status, 0) << r.text;
+  std::string id = loads(r.text.substr(0, r.text.find('\n')))["channels"][2]["id"];
+  std::string text = read_file(keys);
+  EXPECT_EQ(text, R"({"zelto-teams-webhook": "https://t\u00e9.example/x", )" + std::string("\"") +
+                      item_of(id) + "\": \"" + url + "\"}")
+      << "one ASCII line, the new account last, the address trimmed";
+  struct stat st {};
+  ASSERT_EQ(::stat(keys.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+  EXPECT_FALSE(fs::exists(data / "secrets.json")) << "the secret store is not touched";
+  EXPECT_EQ(url_of(id), url);
+  Out gone = chat("remove " + id, "");
+  ASSERT_EQ(gone.status, 0) << gone.text;
+  EXPECT_EQ(read_file(keys), R"({"zelto-teams-webhook": "https://t\u00e9.example/x"})");
+  EXPECT_EQ(url_of(id), "");
+
+  // A key file that cannot be read is never written over: the add stops
+  // before its test message, and says which file to mend.
+  write_atomic(keys, "{not json");
+  std::size_t posted = hooks.bodies.size();
+  Out refused = chat("add", dumps(Json{{"service", "slack"}, {"name", "y"}, {"url", url}}));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.text.find("The chat key file " + keys.string() +
+                              " (ZELTO_CHAT_KEYFILE) cannot be read as a JSON object, so the "
+                              "webhook was not kept; correct or remove that file, then add the "
+                              "channel again."),
+            std::string::npos)
+      << refused.text;
+  EXPECT_EQ(read_file(keys), "{not json");
+  EXPECT_EQ(hooks.bodies.size(), posted);
+  EXPECT_EQ(prefs(data)["channels"].size(), 2u);
 }
 
 TEST_F(ChatFolder, TheOfficialSlackClientIsAcceptedAlike) {

@@ -277,6 +277,47 @@ TEST(LighthouseJob, TheKeyComesFromTheSecretStoreAndIsWrittenNowhere) {
     }
 }
 
+// ZELTO_CRUX_KEY comes before the secret store; a key on the command line,
+// where every process could read it, is refused with the way to give it.
+TEST(LighthouseJob, TheKeyVariableComesFirstAndNoKeyIsTakenFromTheCommandLine) {
+  const auto home = testkit::scratch_folder("lh-key-variable", "home");
+  setenv("ZELTO_SECRETS_FILE", "1", 1);
+  setenv("ZELTO_DATA", (home / "data").c_str(), 1);
+  ASSERT_TRUE(secrets::secret_set(CRUX_SECRET, "stored-key", "Chrome UX Report"));
+  std::vector<std::string> asked;
+  testkit::ServerOptions o;
+  o.respond = [&](const testkit::RecordedRequest& r) -> std::optional<Answer> {
+    asked.push_back(r.target);
+    return Answer::with_status(404);
+  };
+  FixtureServer api(o);
+  setenv("ZELTO_ENDPOINT_CRUX", api.origin().c_str(), 1);
+  testing::StoredCrawl s("https://shop.test/");
+  s.page({.url = "https://shop.test/", .html = "<p>home</p>"});
+  s.save();
+  const auto reports = home / "reports";
+  std::filesystem::create_directories(reports);
+  std::ofstream(reports / "a.json")
+      << R"({"lighthouseResult": {"requestedUrl": "https://shop.test/a", "lighthouseVersion": "12.8.2"}})";
+  setenv("ZELTO_CRUX_KEY", "variable-key", 1);
+  const int status = run_job({s.run.string(), "--reports", reports.string()}, home / "out.txt");
+  ASSERT_EQ(status, 0) << read_file(home / "out.txt");
+  ASSERT_FALSE(asked.empty());
+  for (const auto& t : asked)
+    EXPECT_TRUE(t.ends_with("?key=variable-key")) << t << ": the variable's key, not the store's";
+  const int refused = run_job({s.run.string(), "--crux-key", "typed-key"}, home / "refused.txt");
+  const std::string said = read_file(home / "refused.txt");
+  EXPECT_EQ(refused, 2);
+  EXPECT_NE(said.find("--crux-key is not taken: a key on a command line can be read by every "
+                      "process of this computer. Set ZELTO_CRUX_KEY, or keep the key in Settings, "
+                      "Connections."),
+            std::string::npos)
+      << said;
+  for (const char* v :
+       {"ZELTO_CRUX_KEY", "ZELTO_ENDPOINT_CRUX", "ZELTO_SECRETS_FILE", "ZELTO_DATA"})
+    unsetenv(v);
+}
+
 // The checks as the engine host runs them over the run folder: each check's
 // state and basis by id.
 std::map<std::string, std::pair<std::string, std::string>> run_checks(
