@@ -31,6 +31,14 @@ constexpr const char* kWriteAdvice =
 constexpr const char* kReadAdvice = "check that the file exists and can be read.";
 constexpr const char* kLockAdvice = "check that the folder exists and is writable.";
 
+// A FIFO in a file's place would hang its reader, so the readers here take
+// regular files alone.
+std::string not_regular_file(const fs::path& path) {
+  return "\"" + path.string() +
+         "\" is not a regular file (it is a folder, a FIFO, a socket or a device), so Zelto does "
+         "not read it; remove it or put the file itself in its place.";
+}
+
 // Closes a descriptor at scope end unless released.
 class Descriptor {
  public:
@@ -131,14 +139,18 @@ std::string read_file(const fs::path& path) {
 
 bool try_read_file(const fs::path& path, std::string& out) {
   out.clear();
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting, so a FIFO in a file's place cannot hang the
+  // reader; then anything but a regular file is refused.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     if (errno == ENOENT) return false;
     fail("read", path, errno, kReadAdvice);
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
-    out.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd.get(), &st) != 0) fail("read", path, errno, kReadAdvice);
+  if (!S_ISREG(st.st_mode)) throw FileError(not_regular_file(path));
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd.get(), buf, sizeof buf);

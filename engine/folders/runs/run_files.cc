@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/files.h"
 #include "core/site.h"
 #include "folders/paths/paths.h"
 
@@ -31,13 +32,14 @@ sql::Db open_crawl_db(const fs::path& run_dir) {
 }
 
 Json read_json_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return nullptr;
-  std::stringstream text;
-  text << in.rdbuf();
-  return Json::parse(text.str(), nullptr, false).is_discarded()
-             ? Json(nullptr)
-             : Json::parse(text.str(), nullptr, false);
+  std::string text;
+  try {
+    if (!try_read_file(file, text)) return nullptr;
+  } catch (const FileError&) {
+    return nullptr;  // unreadable, or not a regular file (a FIFO would hang)
+  }
+  Json parsed = Json::parse(text, nullptr, false);
+  return parsed.is_discarded() ? Json(nullptr) : parsed;
 }
 
 namespace {

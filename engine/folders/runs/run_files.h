@@ -59,7 +59,8 @@ fs::path crawl_folder(const fs::path& runs, const std::string& run);
 // crawl.sqlite of the run, read-only.
 sql::Db open_crawl_db(const fs::path& run_dir);
 
-// A JSON file's value, or null when it is missing or not JSON.
+// A JSON file's value, or null when it is missing, unreadable, not a regular
+// file or not JSON.
 Json read_json_file(const fs::path& file);
 
 // The site key (Site::key of core/site.h) of any spelling of a site: lower

@@ -48,6 +48,8 @@ Json answer_for(const Context& ctx, const Json& property) {
   Json d;
   try {
     d = settings::load(ctx.data);
+  } catch (const FileError& e) {
+    throw ToolError(e.what());  // unreadable, or not a regular file: no JSON was read
   } catch (const Error& e) {
     throw ToolError(std::string("crawl-settings.json is not valid JSON: ") + e.what());
   }

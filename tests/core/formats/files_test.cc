@@ -88,6 +88,29 @@ TEST_F(Files, FailuresNameThePathAndCleanUp) {
   sync_path(dir_);
 }
 
+// Anything but a regular file in a file's place is refused at once: a FIFO
+// would keep its reader waiting for a writer that never comes.
+TEST_F(Files, ReadersRefuseWhatIsNotARegularFile) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fs::create_directories(dir_ / "folder");
+  for (const char* name : {"fifo", "folder"}) {
+    const fs::path p = dir_ / name;
+    std::string out;
+    try {
+      try_read_file(p, out);
+      FAIL() << name;
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "\"" + p.string() +
+                    "\" is not a regular file (it is a folder, a FIFO, a socket or a device), so "
+                    "Zelto does not read it; remove it or put the file itself in its place.");
+    }
+    EXPECT_THROW(read_file(p), FileError) << name;
+  }
+  write_atomic(dir_ / "plain", "text");
+  EXPECT_EQ(read_file(dir_ / "plain"), "text") << "a regular file reads as before";
+}
+
 // A streamed write replaces the file once whole; a fill that fails, a folder
 // that is missing or a name taken by a folder leaves the old file and no
 // temporary one.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -311,6 +312,44 @@ TEST_F(Zelto, ACrawlWhereNothingAnswersSaysSoInOneSentence) {
       << r.err;
   for (const char* internal : {"{", "}", "RESULT", "@", "refused", "Resume", "exit code"}) {
     EXPECT_EQ(r.err.find(internal), std::string::npos) << internal << " in:\n" << r.err;
+  }
+}
+
+// A FIFO (or any file that is not a regular file) in a settings file's
+// place is refused at once with a sentence; reading it would wait forever
+// for a writer. `timeout` ends a reader that waits (status 124).
+TEST_F(Zelto, AFifoInASettingsFilesPlaceIsRefusedAtOnce) {
+  const fs::path data = *root_ / "fifo-data";
+  fs::create_directories(data);
+  const std::string bridge = quote(std::string(ZELTO_ENGINE_DIR) + "/app/bridge");
+  const std::string env = "ZELTO_DATA=" + quote(data.string()) + " ";
+  struct Case {
+    const char* file;
+    std::string line;
+  } cases[] = {
+      {"prefs.json", env + "timeout 60 " + bridge + " prefs get"},
+      {"prefs.json",
+       "echo '{\"prefs\": {\"zelto-a\": \"1\"}}' | " + env + "timeout 60 " + bridge + " prefs put"},
+      {"crawl-settings.json", env + "timeout 60 " + bridge + " crawlsettings get"},
+      {"crawl-settings.json", env + "timeout 60 " +
+                                  quote(std::string(ZELTO_ENGINE_DIR) + "/../bin/zelto") +
+                                  " crawl http://127.0.0.1:9/"},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = data / c.file;
+    fs::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    Ran r = sh(c.line);
+    EXPECT_EQ(r.status, 1) << c.line << "\n" << r.out << r.err;
+    EXPECT_NE(r.err.find("\"" + file.string() +
+                         "\" is not a regular file (it is a folder, a FIFO, a socket or a "
+                         "device), so Zelto does not read it; remove it or put the file itself "
+                         "in its place."),
+              std::string::npos)
+        << c.line << "\n"
+        << r.err;
+    EXPECT_TRUE(fs::is_fifo(file)) << "the FIFO is left as it was";
+    fs::remove(file);
   }
 }
 
