@@ -386,7 +386,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             entry["form"] = {k: v[0] for k, v in form.items() if k != "client_secret"}
             if form.get("grant_type") != ["refresh_token"] or \
                     form.get("refresh_token") != [st.refresh]:
-                return 400, {"error": "invalid_grant"}
+                # Google's answer to a refresh token that was revoked or expired.
+                return 400, {"error": "invalid_grant",
+                             "error_description": "Token has been expired or revoked."}
             tok = "tok-" + uuid.uuid4().hex[:8]
             st.tokens.add(tok)
             return 200, {"access_token": tok, "expires_in": 3599, "token_type": "Bearer"}

@@ -3,10 +3,11 @@
 asyncssh, for the export server's tests (sshd checks passwords against the
 system's accounts, which a test cannot give a password of its own).
 
-    sftp_password_standin.py DIR ROOT USER PASSWORD
+    sftp_password_standin.py DIR ROOT USER PASSWORD [PORT]
 
 Writes its Ed25519 host key to DIR/host_key and DIR/host_key.pub, prints the
-port on its first line and serves ROOT as the whole file system of the user
+port (PORT when given, so a server can come back with a new key where it
+was) on its first line and serves ROOT as the whole file system of the user
 until killed. Every login attempt is appended to DIR/auth.log as one line:
 the method, the user and "accepted" or "refused" (never the password).
 """
@@ -23,6 +24,7 @@ import asyncssh  # noqa: E402
 
 def main():
     folder, root, user, password = sys.argv[1:5]
+    port = int(sys.argv[5]) if len(sys.argv) > 5 else 0
     log = open(os.path.join(folder, "auth.log"), "a", buffering=1)
 
     class Server(asyncssh.SSHServer):
@@ -53,7 +55,7 @@ def main():
 
     async def serve():
         server = await asyncssh.listen(
-            "127.0.0.1", 0, server_host_keys=[key], server_factory=Server,
+            "127.0.0.1", port, server_host_keys=[key], server_factory=Server,
             sftp_factory=Files, allow_scp=False)
         print(server.sockets[0].getsockname()[1], flush=True)
         await asyncio.Event().wait()

@@ -310,6 +310,32 @@ function sayTrusted(a, host) {
   }
 }
 
+// One test of the server. A server whose SFTP key is not the pinned one
+// fails it with both keys shown; Trust the New Key tests again with the key
+// the person was shown, and only that one is pinned.
+async function testServer(input, o) {
+  o.go.disabled = true;
+  o.said.className = 'cn-said';
+  o.said.textContent = `Testing ${o.host}…`;
+  const a = await C.guarded(() => eng().server('connect', input));
+  o.go.disabled = false;
+  App().lastServer = a;
+  if (a.ok === false) {
+    o.said.className = 'cn-said bad';
+    o.said.textContent = a.error || 'The server returned no response.';
+    if (a.pinned && a.fingerprint) {
+      o.said.append(' ', K.btn('Trust the New Key', {
+        id: 'xs-trust',
+        on: {click: () => testServer({...input, trust: a.fingerprint}, o)}
+      }));
+    }
+    return;
+  }
+  o.said.textContent = '';
+  sayTrusted(a, o.host);
+  if (typeof o.onDone === 'function') o.onDone(a);
+}
+
 // Draws the export server form in `node`; on-done gets the answer after a
 // test that worked or a removal. Export calls it with {saved} alone.
 function serverForm(node, srv, onDone, onCancel) {
@@ -342,18 +368,8 @@ function serverForm(node, srv, onDone, onCancel) {
       key: q('xs-key').value.trim(),
       folder: q('xs-folder').value.trim(),
     };
-    const a = await C.guarded(() => eng().server('connect', input));
     q('xs-pass').value = '';
-    go.disabled = false;
-    App().lastServer = a;
-    if (a.ok === false) {
-      said.className = 'cn-said bad';
-      said.textContent = a.error || 'The server returned no response.';
-      return;
-    }
-    said.textContent = '';
-    sayTrusted(a, host);
-    if (typeof onDone === 'function') onDone(a);
+    await testServer(input, {go, said, host, onDone});
   });
   if (onCancel) q('xs-cancel').addEventListener('click', () => onCancel());
   if (s.connected)

@@ -10,6 +10,8 @@ const path = require('node:path');
 const UI = path.resolve(__dirname, '..');
 const LOG = JSON.parse(fs.readFileSync(path.join(UI, 'shell', 'changelog.json'), 'utf8'));
 const FEATURES = fs.readFileSync(path.join(UI, '..', 'docs', 'features.md'), 'utf8');
+const SHIPPED =
+    fs.readFileSync(path.join(UI, 'i18n', 'i18n.js'), 'utf8').match(/const SHIPPED = \[([^\]]*)\]/);
 
 // [what the change log calls it, the row of docs/features.md that says it is built]
 const BUILT = [
@@ -25,4 +27,13 @@ test('nothing built is listed as Coming Soon, and the built parts are listed as 
     assert.deepEqual(soon.filter((s) => name.test(s)), [], `${name} is built, not coming`);
     assert.ok(listed.some((t) => name.test(t)), `${name} is in What's New`);
   }
+});
+
+test('What\'s New names as many languages as the window ships', () => {
+  assert.ok(SHIPPED, 'i18n.js names its shipped languages');
+  const shipped = SHIPPED[1].split(',').filter((c) => c.trim()).length;
+  const listed = (LOG.versions || []).flatMap((v) => (v.items || []).map((i) => i.text));
+  assert.deepEqual(listed.filter((t) => /English only/i.test(t)), [], 'no item says English only');
+  assert.ok(
+      listed.some((t) => t.includes(`${shipped} languages`)), `an item names ${shipped} languages`);
 });

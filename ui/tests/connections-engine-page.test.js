@@ -93,12 +93,14 @@ function jiraStandIn() {
 }
 
 // The password SFTP stand-in of tests/kit: {port, key (its host key file), stop}.
-function sftpStandIn() {
+// A loopback SFTP server with a new host key (on `port` when given).
+function sftpStandIn(port) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-sftp-'));
   fs.mkdirSync(path.join(dir, 'root'));
   const script = path.join(__dirname, '..', '..', 'tests', 'kit', 'sftp_password_standin.py');
-  const child =
-      spawn('/usr/bin/python3', [script, dir, path.join(dir, 'root'), 'exporter', 'sftp pass']);
+  const args = [script, dir, path.join(dir, 'root'), 'exporter', 'sftp pass'];
+  if (port) args.push(String(port));
+  const child = spawn('/usr/bin/python3', args);
   return new Promise((resolve, reject) => {
     let out = '';
     child.on('error', reject);
@@ -110,11 +112,14 @@ function sftpStandIn() {
       resolve({
         port: parseInt(out, 10),
         key: path.join(dir, 'host_key.pub'),
-        stop: () => {
+        stop: () => new Promise((done) => {
           child.removeAllListeners('exit');
+          child.once('exit', () => {
+            fs.rmSync(dir, {recursive: true, force: true});
+            done();
+          });
           child.kill();
-          fs.rmSync(dir, {recursive: true, force: true});
-        },
+        }),
       });
     });
   });
@@ -256,7 +261,68 @@ test('the export server\'s SFTP key is shown when first trusted and in its detai
   } finally {
     await page.close();
     home.done();
-    sftp.stop();
+    await sftp.stop();
+  }
+});
+
+// A server that comes back with another key fails the next test with both
+// keys shown, and only Trust the New Key pins the new one.
+test('a changed SFTP key is trusted only when the person chooses it', {skip}, async () => {
+  let sftp = await sftpStandIn();
+  const home = scratch();
+  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+  const keyOf = (file) =>
+      require('node:child_process')
+          .execFileSync('ssh-keygen', ['-l', '-E', 'sha256', '-f', file], {encoding: 'utf8'})
+          .split(' ')[1];
+  try {
+    const first = keyOf(sftp.key);
+    await openPanel(page);
+    await page.click('#csheet [data-cn-toggle="sftp"]');
+    await page.waitForSelector('#xs-proto');
+    const fill = async () => {
+      await page.selectOption('#xs-proto', 'sftp');
+      await page.fill('#xs-host', '127.0.0.1');
+      await page.fill('#xs-port', String(sftp.port));
+      await page.fill('#xs-user', 'exporter');
+      await page.fill('#xs-pass', 'sftp pass');
+      await page.fill('#xs-folder', 'exports');
+    };
+    await fill();
+    await page.click('#xs-go');
+    await page.waitForFunction(
+        () => /Zelto now trusts/.test(document.getElementById('toast').textContent));
+    const port = sftp.port;
+    await sftp.stop();
+    sftp = await sftpStandIn(port);
+    const second = keyOf(sftp.key);
+    assert.notEqual(second, first);
+    await page.evaluate(() => window.ZeltoConnections.open());
+    await page.waitForSelector('#cm.on .cn-group');
+    if (!(await page.$('#xs-proto'))) await page.click('#csheet [data-cn-toggle="sftp"]');
+    await page.waitForSelector('#xs-proto');
+    await fill();
+    await page.click('#xs-go');
+    await page.waitForSelector('#xs-trust');
+    const said = await page.textContent('#xs-said');
+    assert.ok(said.includes(`it shows ${second}, where Zelto trusts ${first}.`), said);
+    assert.match(said, /Trust the New Key/);
+    await shoot(page, 'connections-sftp-key-changed');
+    const kept = JSON.parse(runEngineNow(home.env, ['tracker', 'status', 'server']).out);
+    assert.equal(kept.fingerprint, first, 'the old key stays pinned');
+    await page.click('#xs-trust');
+    await page.waitForFunction(
+        () => /The key of 127\.0\.0\.1 changed/.test(document.getElementById('toast').textContent));
+    assert.match(
+        await page.textContent('#toast'),
+        new RegExp(`Zelto trusts ${second.replace(/[+/]/g, '\\$&')}`));
+    const now = JSON.parse(runEngineNow(home.env, ['tracker', 'status', 'server']).out);
+    assert.equal(now.fingerprint, second);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    home.done();
+    await sftp.stop();
   }
 });
 

@@ -343,8 +343,7 @@ test('on Linux the frame and later drawings read Control and no menu bar', {skip
   });
   assert.equal(shown.os, 'linux');
   assert.equal(shown.newCrawl, 'New Crawl… Ctrl+N');
-  assert.equal(
-      shown.spider, 'Zelto at login with its window closed: alerts, Check now, your phone');
+  assert.equal(shown.spider, 'Zelto Go: alerts, Check now, your phone');
   assert.match(shown.toast, /Press Ctrl\+N for a new crawl on this computer/);
   assert.equal(shown.ask, 'Ctrl /');
   assert.deepEqual(problems, []);

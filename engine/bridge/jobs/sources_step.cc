@@ -255,8 +255,8 @@ Outcome read_one(Job& job, const SourceRead& s, bool noted) {
   std::string got = brought(job.run_dir(), s.word);
   if (outcome == "done") {
     say(s.name + " brought: " + (got.empty() ? "nothing it could store" : got) + ".");
-    bool nothing =
-        got.empty() || got.starts_with("not connected") || got.starts_with("the last read failed");
+    bool nothing = got.empty() || got.starts_with("not connected") ||
+                   got.starts_with("the read failed") || got.starts_with("the last read failed");
     if (noted && nothing) {
       job.tag("@NOTE", {"sources", s.name + " brought nothing: " +
                                        (got.empty() ? "nothing it could store" : got) + "."});

@@ -143,7 +143,8 @@ constexpr std::string_view PARTIAL = "partial";
 
 // What a connected source brought when its read failed: its own sentence
 // of why nothing was read.
-constexpr std::string_view READ_NOTHING[] = {"not connected", "the last read failed"};
+constexpr std::string_view READ_NOTHING[] = {"not connected", "the read failed",
+                                             "the last read failed"};
 
 std::string outcome_of(const Json& v) {
   const Json& outcome = v.is_object() ? v.value("outcome", Json(nullptr)) : v;

@@ -63,6 +63,19 @@ Json input_map(const std::string& input) {
   return in;
 }
 
+// The test of a server whose key is not the pinned one: both keys, so the
+// person can compare them with the administrator's and choose.
+Json key_changed(const Json& s, const KeyChanged& e) {
+  return {{"ok", false},
+          {"error", "The key of " + field_of(s, "host") + " changed: it shows " + e.shown +
+                        ", where Zelto trusts " + e.pinned +
+                        ". Nothing was sent and the server was not saved. If the server's "
+                        "administrator changed its key, choose Trust the New Key; if not, "
+                        "someone may stand between this computer and the server."},
+          {"fingerprint", e.shown},
+          {"pinned", e.pinned}};
+}
+
 Json server_connect(const std::string& input) {
   Json in = input_map(input);
   Json old = stored_server();
@@ -76,9 +89,20 @@ Json server_connect(const std::string& input) {
               field_of(old, "user") == field_of(s, "user") &&
               field_of(old, "protocol") == field_of(s, "protocol");
   if (same && field_of(s, "password").empty()) s["password"] = field_of(old, "password");
+  // The test is made with the key pinned for this host and port: a server
+  // that shows another fails it. Only the person's choice ("trust": the
+  // key they were shown) pins a new one.
+  bool same_host = field_of(old, "host") == field_of(s, "host") &&
+                   field_of(old, "port") == field_of(s, "port") &&
+                   field_of(old, "protocol") == field_of(s, "protocol");
+  const std::string pinned = same_host ? field_of(old, "fingerprint") : std::string();
+  const std::string trust = field_of(in, "trust");
+  s["fingerprint"] = trust.empty() ? pinned : trust;
   Json got;
   try {
     got = check(s);
+  } catch (const KeyChanged& e) {
+    return key_changed(s, e);
   } catch (const StopError& e) {
     return {{"ok", false}, {"error", e.what()}};
   }
@@ -94,7 +118,6 @@ Json server_connect(const std::string& input) {
     // The key trusted by this test, said to the person once: "first" for a
     // server without a pinned key, "changed" for one whose key is another
     // than the pinned one.
-    const std::string pinned = same ? field_of(old, "fingerprint") : std::string();
     out["fingerprint"] = got["fingerprint"];
     if (pinned != field_of(s, "fingerprint")) out["trusted"] = pinned.empty() ? "first" : "changed";
   }

@@ -25,6 +25,19 @@ class RemoteError : public Error {
   std::string kind_;
 };
 
+// The SFTP server showed a key other than the pinned one; nothing was
+// sent. `shown` is the key it showed, `pinned` the one Zelto trusts.
+class KeyChanged : public StopError {
+ public:
+  KeyChanged(std::string shown, std::string pinned)
+      : StopError("the server's key changed (" + shown + ", it was " + pinned +
+                  "); if its administrator changed it, test the server in Settings, Connections "
+                  "and trust the new key there"),
+        shown(std::move(shown)),
+        pinned(std::move(pinned)) {}
+  std::string shown, pinned;
+};
+
 class Remote {
  public:
   virtual ~Remote() = default;

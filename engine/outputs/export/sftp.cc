@@ -102,8 +102,7 @@ class SftpRemote : public Remote {
     std::string pinned = field_of(s, "fingerprint");
     if (!pinned.empty() && pinned != fingerprint) {
       drop();
-      throw StopError("the server's key changed (" + fingerprint + ", it was " + pinned +
-                      "); set the server up again if you expected that");
+      throw KeyChanged(fingerprint, pinned);
     }
     login(s);
     sftp_ = libssh2_sftp_init(ssh_);

@@ -17,7 +17,6 @@ namespace zelto::ga4 {
 namespace {
 
 constexpr std::string_view SOURCE = "ga4";
-constexpr std::size_t SIGN_IN_CHARS = 120;
 constexpr std::string_view NO_PROPERTY =
     "not connected: choose the site's GA4 property in Settings, Connections";
 constexpr std::string_view CONNECT =
@@ -114,13 +113,11 @@ void ga4(sql::Db& db, const std::string&, const Options& a, const sources::Calls
     sources::setting(db, "source_ga4", NO_PROPERTY);
     return;
   }
-  auto [token, failure] = google::pull_token(calls.live());
-  if (!failure.empty()) {
+  google::PullToken signed_in = google::pull_token(calls.live());
+  const auto& token = signed_in.token;
+  if (!signed_in.failure.empty()) {
     sources::setting(db, "source_ga4",
-                     sources::failed_read(db, SOURCE,
-                                          "Google did not answer the sign-in (" +
-                                              first_code_points(failure, SIGN_IN_CHARS) +
-                                              "); the next crawl asks again"));
+                     sources::failed_read(db, SOURCE, google::sign_in_failed(signed_in)));
     return;
   }
   if (calls.live() && !token) {

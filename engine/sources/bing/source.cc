@@ -221,7 +221,7 @@ void bing(sql::Db& db, const std::string&, const Options& a, const sources::Call
   if ((!key && !replay) || !page_error.is_null()) pages = sources::rows_held(db, SOURCE, "page");
   if (!page_error.is_null() && pages == 0 && sources::rows_held(db, SOURCE) == 0) {
     sources::setting(db, "source_bing",
-                     "not connected: Bing Webmaster Tools " + sources::failure_said(page_error) +
+                     "the read failed: Bing Webmaster Tools " + sources::failure_said(page_error) +
                          " for " + site + again_or_check(page_error));
     return;
   }

@@ -59,9 +59,10 @@ const Wording NO_ANSWER_WORDS[] = {
 };
 
 // Failures where an answer came but could not be read: asked again, the
-// service sends the same garbage, cut or oversized answer, so one try tells.
-const std::string_view UNREADABLE_KINDS[] = {"ParseError", "TooLarge", "ReadError",
-                                             "DecodingError"};
+// service sends the same garbage or oversized answer, so one try tells. A
+// transfer cut off mid-answer (ReadError) is the network's doing, as a
+// timeout is, and is asked again like one.
+const std::string_view UNREADABLE_KINDS[] = {"ParseError", "TooLarge", "DecodingError"};
 
 bool came_unreadable(const Json& answer) {
   if (!answer.is_object() || !answer.contains("error")) return false;

@@ -91,7 +91,8 @@ std::int64_t rows_held(sql::Db& db, std::string_view source, std::string_view ki
 
 std::string failed_read(sql::Db& db, std::string_view source, const std::string& happened) {
   std::int64_t kept = rows_held(db, source);
-  if (kept == 0) return "not connected: " + happened;
+  // The source is connected: its read failed, which "not connected" would hide.
+  if (kept == 0) return "the read failed: " + happened;
   return "the last read failed: " + happened + " (the " + std::to_string(kept) +
          " rows of the earlier read are kept, and the checks use them)";
 }

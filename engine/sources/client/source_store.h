@@ -67,9 +67,10 @@ class Replacing {
 std::int64_t rows_held(sql::Db& db, std::string_view source, std::string_view kind = "");
 
 // The setting a failed read leaves. Without earlier rows of the source:
-// "not connected: " + what happened (the crawl has none of its data).
-// With them: the failure, then that the earlier rows are kept and the
-// checks use them, so it does not begin "not connected".
+// "the read failed: " + what happened (the crawl has none of its data, and
+// the source is connected: only "not connected" texts say it is not). With
+// them: "the last read failed: ", the failure, then that the earlier rows
+// are kept and the checks use them.
 std::string failed_read(sql::Db& db, std::string_view source, const std::string& happened);
 
 // A source run that every call failed: its status line, which says why, is

@@ -156,16 +156,18 @@ Json PaidCalls::post(const std::string& name, const std::string& path, const Jso
     refused = refused || login_refused(answer);
     return fail(path, request_failure(answer));
   }
-  ++calls_answered;
   book(kind, stated_cost(answer));
   Json t = Json::object();
   auto tasks = answer.find("tasks");
   if (tasks != answer.end() && tasks->is_array() && !tasks->empty() && (*tasks)[0].is_object())
     t = (*tasks)[0];
+  // The task's status is read as the envelope's: an envelope of 20000 whose
+  // task says 40200 (insufficient funds) brought nothing either.
   if (!succeeded(t)) {
-    errors[path] = answered(code_text(t) + " " + text_of(t, "status_message"));
-    return nullptr;
+    refused = refused || login_refused(t);
+    return fail(path, answered(code_text(t) + " " + text_of(t, "status_message")));
   }
+  ++calls_answered;
   auto r = t.find("result");
   if (r == t.end()) return nullptr;
   Json res = *r;

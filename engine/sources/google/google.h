@@ -74,8 +74,18 @@ std::string google_signin(const std::string& client_file, const SignInOptions& o
 struct PullToken {
   std::optional<std::string> token;
   std::string failure;
+  // Google refused the stored sign-in (400 or 401, such as invalid_grant
+  // for a revoked or expired grant): no later crawl helps, only signing in
+  // again does.
+  bool refused = false;
 };
 PullToken pull_token(bool live);
+
+// The sentence a pull keeps when its token exchange failed: a refused
+// sign-in sends the person to Settings, Connections to sign in again; any
+// other failure passes by itself, so the next crawl asks again. `account`
+// names the account when not empty.
+std::string sign_in_failed(const PullToken& t, const std::string& account = "");
 
 // How the Google pulls word a failed report's code: "did not answer in
 // time" for "no answer" and "time limit", else "answered <code>".

@@ -4,6 +4,7 @@
 #include "core/base64.h"
 #include "core/endpoints.h"
 #include "core/files.h"
+#include "core/text.h"
 #include "folders/paths/paths.h"
 #include "form.h"
 #include "google.h"
@@ -18,6 +19,19 @@ constexpr double TOKEN_SECONDS = 30;
 
 Json empty_store() {
   return Json{{"accounts", Json::object()}, {"default", ""}};
+}
+
+constexpr std::size_t SIGN_IN_CHARS = 120;
+
+// Google's own words for a refused refresh ("invalid_grant: Token has been
+// expired or revoked."), else the status.
+std::string refusal_of(const sources::HttpStatusError& e) {
+  Json j = Json::parse(e.body, nullptr, false);
+  if (!j.is_object() || !j.contains("error") || !j["error"].is_string()) return e.what();
+  std::string said = j["error"].get<std::string>();
+  if (j.contains("error_description") && j["error_description"].is_string())
+    said += ": " + j["error_description"].get<std::string>();
+  return "Google answered " + std::to_string(e.status) + ", " + said;
 }
 
 std::string text_of(const Json& record, const char* field) {
@@ -108,11 +122,25 @@ PullToken pull_token(bool live) {
   if (!live) return t;
   try {
     t.token = google_token();
+  } catch (const sources::HttpStatusError& e) {
+    t.refused = e.status == 400 || e.status == 401;
+    t.failure = t.refused ? refusal_of(e) : e.what();
   } catch (const std::exception& e) {
     t.failure = e.what();
     if (t.failure.empty()) t.failure = "no answer";
   }
   return t;
+}
+
+std::string sign_in_failed(const PullToken& t, const std::string& account) {
+  std::string of = account.empty() ? "" : " of " + account;
+  std::string why = first_code_points(t.failure, SIGN_IN_CHARS);
+  if (t.refused) {
+    return "Google refused the sign-in" + of + " (" + why +
+           "): it was revoked or has expired, so no later crawl can read it; sign in with Google "
+           "again in Settings, Connections, where the account is marked revoked";
+  }
+  return "Google did not answer the sign-in" + of + " (" + why + "); the next crawl asks again";
 }
 
 std::string failure_reason(const Json& code) {

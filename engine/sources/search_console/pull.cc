@@ -25,7 +25,6 @@ namespace {
 
 constexpr std::string_view SOURCE = "gsc";
 constexpr std::string_view PAGES_SOURCE = "Search Console";
-constexpr std::size_t SIGN_IN_CHARS = 120;
 constexpr std::string_view CONNECT =
     "not connected: connect Google in Settings, Connections, and choose the site's Google Search "
     "Console property";
@@ -151,13 +150,12 @@ void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::C
   std::string start = sources::site_of(db);
   std::string host = lower(http::host_of(start));
   std::string property = property_of(a, host);
-  auto [token, failure] = google::pull_token(calls.live());
-  if (!failure.empty()) {
-    sources::setting(db, "source_gsc",
-                     sources::failed_read(db, SOURCE,
-                                          "Google did not answer the sign-in of " + account_name() +
-                                              " (" + first_code_points(failure, SIGN_IN_CHARS) +
-                                              ")" + std::string(AGAIN)));
+  google::PullToken signed_in = google::pull_token(calls.live());
+  const auto& token = signed_in.token;
+  if (!signed_in.failure.empty()) {
+    sources::setting(
+        db, "source_gsc",
+        sources::failed_read(db, SOURCE, google::sign_in_failed(signed_in, account_name())));
     return;
   }
   if (calls.live() && !token) {

@@ -579,6 +579,12 @@ TEST(Summary, NamesTheStepsThatFailed) {
            "kept, and the checks use them)"}}}},
        "Done in 1 second, but Google Analytics 4 and Bing Webmaster Tools failed (said above): "
        "Crawl"},
+      // A connected source's first read that failed says so, not "not connected".
+      {{{"sources",
+         {{"gsc",
+           "the read failed: Google Search Console broke its answer off before the end for "
+           "sc-domain:a.test; the next crawl asks again"}}}},
+       "Done in 1 second, but Google Search Console failed (said above): Crawl"},
   };
   for (const auto& c : cases) {
     r["steps"] = c.steps;

@@ -183,8 +183,9 @@ TEST_F(SftpServer, ChangedHostKeyStopsBeforeAnyLogin) {
   } catch (const StopError& e) {
     std::string said = e.what();
     EXPECT_TRUE(said.starts_with("the server's key changed (SHA256:")) << said;
-    EXPECT_TRUE(
-        said.ends_with(", it was " + pinned + "); set the server up again if you expected that"))
+    EXPECT_TRUE(said.ends_with(", it was " + pinned +
+                               "); if its administrator changed it, test the server in Settings, "
+                               "Connections and trust the new key there"))
         << said;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -245,6 +246,67 @@ TEST_F(SftpServer, TheHostKeepsTheServerAndDeliversAnExport) {
   ASSERT_EQ(wb["sent"].size(), 1u) << book.output;
   std::string sent_name = fs::path(wb["file"].get<std::string>()).filename();
   EXPECT_TRUE(fs::exists(dir / "files" / "a" / "b" / "Zelto exports" / sent_name)) << sent_name;
+}
+
+// Testing a server again is made with its pinned key: a server that now
+// shows another fails the test with both keys and keeps the old pin, until
+// the person trusts the key they were shown.
+TEST_F(SftpServer, ATestOfAServerWhoseKeyChangedTrustsItOnlyWhenAsked) {
+  fs::path home = dir / "home";
+  fs::create_directories(home / "runs");
+  std::string host = "env HOME=" + shell_quote(home.string()) +
+                     " ZELTO_DATA=" + shell_quote((home / "data").string()) +
+                     " ZELTO_RUNS=" + shell_quote((home / "runs").string()) + " " +
+                     shell_quote((fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge").string()) + " ";
+  auto connect = [&](const Json& input) {
+    return loads(testkit::run_command("echo " + shell_quote(dumps(input)) + " | " + host +
+                                      "tracker connect server")
+                     .output);
+  };
+  auto kept_key = [&] {
+    return loads(testkit::run_command(host + "export --list").output)["server"]["fingerprint"];
+  };
+  Json first = connect(setting());
+  ASSERT_EQ(first["ok"], true) << dumps(first);
+  const std::string old_key = first["fingerprint"];
+  sshd->child.stop();
+  fs::remove(dir / "host_key");
+  fs::remove(dir / "host_key.pub");
+  sh("ssh-keygen -q -t ed25519 -N '' -f " + shell_quote((dir / "host_key").string()));
+  sshd->start();
+  std::string shown =
+      sh("ssh-keygen -l -E sha256 -f " + shell_quote((dir / "host_key.pub").string()));
+  const std::string new_key = shown.substr(shown.find(' ') + 1, 50);
+  ASSERT_NE(new_key, old_key);
+
+  Json refused = connect(setting());
+  EXPECT_EQ(refused["ok"], false) << dumps(refused);
+  EXPECT_EQ(refused["error"],
+            "The key of 127.0.0.1 changed: it shows " + new_key + ", where Zelto trusts " +
+                old_key +
+                ". Nothing was sent and the server was not saved. If the server's administrator "
+                "changed its key, choose Trust the New Key; if not, someone may stand between "
+                "this computer and the server.");
+  EXPECT_EQ(refused["fingerprint"], new_key);
+  EXPECT_EQ(refused["pinned"], old_key);
+  EXPECT_EQ(kept_key(), old_key) << "the old pin stays";
+
+  // Trusting a key the server does not show is no trust in what it shows.
+  Json other = setting();
+  other["trust"] = old_key;
+  EXPECT_EQ(connect(other)["ok"], false);
+  EXPECT_EQ(kept_key(), old_key);
+
+  Json trust = setting();
+  trust["trust"] = new_key;
+  Json trusted = connect(trust);
+  EXPECT_EQ(trusted["ok"], true) << dumps(trusted);
+  EXPECT_EQ(trusted["trusted"], "changed");
+  EXPECT_EQ(trusted["fingerprint"], new_key);
+  EXPECT_EQ(kept_key(), new_key);
+  Json again = connect(setting());
+  EXPECT_EQ(again["ok"], true) << dumps(again);
+  EXPECT_FALSE(again.contains("trusted")) << dumps(again);
 }
 
 TEST_F(SftpServer, KeyProblemsAndAMissingPinAreSentences) {

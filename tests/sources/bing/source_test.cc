@@ -134,7 +134,7 @@ TEST_F(BingSource, AFirstReadThatFailsSaysSoInsteadOfZeroPages) {
   bing_keys_write({Json{{"name", "1"}, {"key", "K1"}}});
   run({});
   EXPECT_EQ(status(),
-            "not connected: Bing Webmaster Tools answered 503 (a failure on its side) to every "
+            "the read failed: Bing Webmaster Tools answered 503 (a failure on its side) to every "
             "try for https://example.com/; the next crawl asks again");
 }
 

@@ -242,6 +242,11 @@ TEST_F(DataForSeoRun, AFailedOrCappedRerunKeepsWhatWasPaidFor) {
       {"garbage", testkit::ModelReply::json("<html>Bad Gateway"), "1",
        "DataForSEO answered with something that is not JSON (garbage)"},
       {"cut", cut, "1", "DataForSEO broke its answer off before the end"},
+      {"insufficient funds in every task",
+       testkit::ModelReply::json(
+           R"({"status_code": 20000, "status_message": "Ok.", "cost": 0, "tasks": [)"
+           R"({"status_code": 40200, "status_message": "Insufficient funds.", "cost": 0}]})"),
+       "1", "DataForSEO answered 40200 Insufficient funds."},
       {"bomb", testkit::ModelReply::bomb(80 << 20), "1",
        "DataForSEO sent an answer too large to read (a bomb or a runaway answer)"},
       {"a cap too low to ask anything", std::nullopt, "0", ""},

@@ -91,7 +91,7 @@ TEST_F(Kept, AFirstPullThatFailsHasNothingToKeep) {
   sign_in();
   pull();
   EXPECT_EQ(setting("source_gsc"),
-            "not connected: Google Search Console answered 403 (the account or key may not read "
+            "the read failed: Google Search Console answered 403 (the account or key may not read "
             "it) for sc-domain:example.com; check the account and the property in Settings, "
             "Connections, then run the checks again");
 }

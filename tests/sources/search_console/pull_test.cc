@@ -127,21 +127,46 @@ TEST_F(Pull, WithoutAnAccountOnlyTheConnectLine) {
   EXPECT_TRUE(report_requests().empty());
 }
 
-TEST_F(Pull, AnEndedSignInIsSaidWithGooglesAnswer) {
+// A revoked sign-in (the refresh answered 400 invalid_grant) is no passing
+// failure: the line sends the person to sign in again, where Connections
+// marks the account revoked, and no crawl is promised to mend it.
+TEST_F(Pull, ARevokedSignInSaysToSignInAgainInConnections) {
   start(Json::object(), "another-refresh-token");
   sign_in();
   sources::put(*db_, "gsc", "page", "old", Json::object());
   pull();
-  EXPECT_EQ(setting("source_gsc"),
-            "the last read failed: Google did not answer the sign-in of the Google account (The "
-            "service answered with the status 400.); the next crawl asks again (the 1 rows of the "
-            "earlier read are kept, and the checks use them)");
+  const std::string refused =
+      "Google refused the sign-in of the Google account (Google answered 400, invalid_grant: "
+      "Token has been expired or revoked.): it was revoked or has expired, so no later crawl can "
+      "read it; sign in with Google again in Settings, Connections, where the account is marked "
+      "revoked";
+  EXPECT_EQ(setting("source_gsc"), "the last read failed: " + refused +
+                                       " (the 1 rows of the earlier read are kept, and the checks "
+                                       "use them)");
   EXPECT_EQ(count("page"), 1) << "a failed sign-in deletes nothing";
   db_->execute("DELETE FROM source_rows");
   pull();
-  EXPECT_EQ(setting("source_gsc"),
-            "not connected: Google did not answer the sign-in of the Google account (The service "
-            "answered with the status 400.); the next crawl asks again");
+  EXPECT_EQ(setting("source_gsc"), "the read failed: " + refused);
+  EXPECT_EQ(setting("source_gsc").find("the next crawl asks again"), std::string::npos);
+}
+
+TEST_F(Pull, ASignInGoogleDidNotAnswerIsAskedAgainByTheNextCrawl) {
+  start();
+  sign_in();
+  const char* was = std::getenv("ZELTO_ENDPOINT_GOOGLE_OAUTH");
+  const std::optional<std::string> kept = was ? std::optional<std::string>(was) : std::nullopt;
+  ::setenv("ZELTO_ENDPOINT_GOOGLE_OAUTH", "http://127.0.0.1:9", 1);  // nothing answers there
+  pull();
+  if (kept)
+    ::setenv("ZELTO_ENDPOINT_GOOGLE_OAUTH", kept->c_str(), 1);
+  else
+    ::unsetenv("ZELTO_ENDPOINT_GOOGLE_OAUTH");
+  const std::string said = setting("source_gsc");
+  EXPECT_TRUE(
+      said.starts_with("the read failed: Google did not answer the sign-in of the Google "
+                       "account ("))
+      << said;
+  EXPECT_TRUE(said.ends_with("); the next crawl asks again")) << said;
 }
 
 TEST_F(Pull, ASpentBudgetNamesThePartsLeft) {
@@ -158,7 +183,7 @@ TEST_F(Pull, AReplayWithoutThePageReportDidNotAnswer) {
   fs::create_directories(dir_ / "replay");
   pull({}, {.recorded = dir_ / "replay"});
   EXPECT_EQ(setting("source_gsc"),
-            "not connected: Google Search Console did not answer in time for "
+            "the read failed: Google Search Console did not answer in time for "
             "sc-domain:example.com; the next crawl asks again");
 }
 

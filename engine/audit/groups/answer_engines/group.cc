@@ -32,8 +32,8 @@ Table every_review() {
 const std::string SOURCE = "dataforseo";
 
 const std::string NO_PROMPTS =
-    "AI answers (no prompts given: the questions your customers ask, a file for zelto_sources "
-    "dataforseo --prompts; the app has no place to enter them yet)";
+    "AI answers (no prompts given: the questions your customers ask, entered under AI Prompts in "
+    "New Crawl's DataForSEO block, or a file for zelto_sources dataforseo --prompts)";
 const std::string NO_ANSWER = "AI answers (DataForSEO gave no answer to the prompts)";
 
 // The reason the seven answer checks are not checkable.

@@ -102,6 +102,12 @@ void bots(Frame& f, const Json& said, Results& out) {
                 "AI bot requests + the crawl" + f.tail));
 }
 
+// Connecting Clarity keeps its answer by URL only; the answer by device
+// comes with the daily pull, which runs again the next UTC day.
+constexpr const char* NO_DEVICES =
+    "visits by device (Clarity's answer by URL and Device, first pulled the UTC day after "
+    "Clarity is connected: a crawl from that day on judges it)";
+
 void devices(Frame& f, Results& out) {
   std::map<std::string, std::map<std::string, Json>> dev;
   for (auto& [row_key, record] : f.c.source("clarity", "device")) {
@@ -111,8 +117,7 @@ void devices(Frame& f, Results& out) {
     if (!k.empty()) dev[k][lower(row_key.substr(bar + 1))] = record;
   }
   if (dev.empty()) {
-    store(out, "UX-910",
-          outcome({}, 0, 1, "visits by device (Clarity's answer by URL and Device)" + f.tail));
+    store(out, "UX-910", outcome({}, 0, 1, std::string(NO_DEVICES) + f.tail));
     return;
   }
   std::vector<Finding> found;

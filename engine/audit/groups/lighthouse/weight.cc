@@ -78,6 +78,8 @@ Answer forced_reflow(const Json& a) {
   if (rows.empty()) return Verdict{"forced reflow over 30 ms"};
   const Json& source = field(rows.front(), "source");
   const std::string url = source.is_object() ? as_text(field(source, "url")) : "";
+  // Lighthouse names no script where the trace had none: no empty name then.
+  if (url.empty()) return Verdict{"forced reflow over 30 ms"};
   return Verdict{"forced reflow over 30 ms: " + first_code_points(url, kQuoted)};
 }
 

@@ -28,6 +28,7 @@ const std::vector<std::string> AI = {"GPTBot",          "OAI-SearchBot",     "Ch
                                      "ClaudeBot",       "Claude-User",       "PerplexityBot",
                                      "Perplexity-User", "Meta-ExternalAgent"};
 const std::vector<std::string> SEARCH = {"Googlebot", "Bingbot"};
+const std::set<std::string> GOOGLE = {"Google"};
 
 namespace {
 
@@ -88,6 +89,13 @@ std::int64_t judged_bots(const LogInput& in, const std::map<std::string, Json>& 
                        [&](const auto& n) { return bots.contains(n) && in.judged(n); });
 }
 
+// The AI bots of the log whose company's list was not read: neither check
+// can say anything of them, so a check that judged the others is partial.
+std::int64_t unjudged_bots(const LogInput& in, const std::map<std::string, Json>& bots) {
+  return std::count_if(AI.begin(), AI.end(),
+                       [&](const auto& n) { return bots.contains(n) && !in.judged(n); });
+}
+
 // The operators of the lists the analysis could not read.
 std::set<std::string> unread_operators(const Json& record) {
   std::set<std::string> out;
@@ -113,6 +121,7 @@ Final impostors(const LogInput& in, const std::map<std::string, Json>& bots) {
                       "one has no such rule)"});
   }
   f.judged = judged_bots(in, bots);
+  f.not_checkable = unjudged_bots(in, bots);
   f.needs = in.basis();
   return f;
 }
@@ -169,6 +178,7 @@ Final name_only(const LogInput& in, const std::map<std::string, Json>& bots) {
     verified += name + " " + format_thousands(answers_sum(record_of(bots, name))) + " verified";
   }
   f.judged = judged_bots(in, bots);
+  f.not_checkable = unjudged_bots(in, bots);
   f.needs = in.basis() + ": " + first_code_points(verified, kVerifiedShown);
   return f;
 }
@@ -176,11 +186,17 @@ Final name_only(const LogInput& in, const std::map<std::string, Json>& bots) {
 }  // namespace
 
 std::string LogInput::basis() const {
-  std::string text = "the server log, " + window;
-  if (unread.empty()) return text;
+  return "the server log, " + window + unread_note();
+}
+
+std::string LogInput::unread_note(const std::set<std::string>& operators) const {
   std::string names;
-  for (const auto& op : unread) names += (names.empty() ? "" : ", ") + op;
-  return text + "; the bots of " + names +
+  for (const auto& op : unread) {
+    if (!operators.empty() && !operators.contains(op)) continue;
+    names += (names.empty() ? "" : ", ") + op;
+  }
+  if (names.empty()) return "";
+  return "; the bots of " + names +
          " not judged: their address lists were not read (update the lists in Technical, Logs)";
 }
 

@@ -17,6 +17,8 @@ extern const Table SEVERITY;
 // The AI bots, in the order findings come out, and their companies.
 extern const std::vector<std::string> AI;
 extern const std::vector<std::string> SEARCH;
+// The company whose address lists prove Googlebot.
+extern const std::set<std::string> GOOGLE;
 const std::string& operator_of(const std::string& bot);  // "" for another name
 
 inline constexpr double RISE = 2.0;
@@ -38,6 +40,9 @@ struct LogInput {
   std::set<std::string> unread;
   std::string basis() const;
   bool judged(const std::string& bot) const;
+  // The clause naming the unread lists of `operators` (every unread one when
+  // empty), "; the bots of … not judged: …"; "" when all of them were read.
+  std::string unread_note(const std::set<std::string>& operators = {}) const;
 };
 
 Results run(Crawl& c);

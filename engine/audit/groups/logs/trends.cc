@@ -132,6 +132,8 @@ Final recrawl(const LogInput& in, std::size_t n) {
   if (n < MIN_DAYS || first == 0 || second == 0) {
     std::string basis =
         "Googlebot visits to the same pages in both halves of 14 days of server log or more";
+    std::string unread = in.unread_note(GOOGLE);
+    if (!unread.empty()) return {{}, 0, 1, basis + " (" + in.window + ")" + unread};
     if (n < MIN_DAYS) basis += " (" + std::to_string(n) + " in the log)";
     return {{}, 0, 1, basis};
   }
@@ -154,7 +156,15 @@ void trends(const LogInput& in, Results& out) {
   const Json& daily = object_member(in.record, "daily");
   Days d = days_of(daily);
   if (d.all.size() < MIN_DAYS) {
-    Final gate{{}, 0, 1, "14 days of server log (" + std::to_string(d.all.size()) + " in the log)"};
+    // The days counted are days with verified bots: with the bots' lists
+    // unread, a long log can have none, so the lists are named.
+    std::string unread = in.unread_note();
+    std::string needs =
+        unread.empty()
+            ? "14 days of server log (" + std::to_string(d.all.size()) + " in the log)"
+            : "14 days of server log with verified bot visits (" + std::to_string(d.all.size()) +
+                  " such days, " + in.window + ")" + unread;
+    Final gate{{}, 0, 1, needs};
     out.emplace_back("TE-040", gate);
     out.emplace_back("TE-052", gate);
   } else {

@@ -213,8 +213,8 @@ TEST(AnswerEngines, GoldenOutcomesOfTwoEnginesAnswers) {
 
 TEST(AnswerEngines, WithoutAnswersTheAnswerChecksSayWhy) {
   const std::string no_prompts =
-      "AI answers (no prompts given: the questions your customers ask, a file for zelto_sources "
-      "dataforseo --prompts; the app has no place to enter them yet)";
+      "AI answers (no prompts given: the questions your customers ask, entered under AI Prompts "
+      "in New Crawl's DataForSEO block, or a file for zelto_sources dataforseo --prompts)";
   std::string long_reason(400, 'x');
   struct Case {
     const char* name;

@@ -151,6 +151,19 @@ TEST(ClarityChecks, VisitedPagesWaitForAFullLinkGraph) {
             "Clarity: s.test: 4 pages)");
 }
 
+// The day Clarity is connected its rows come without the answer by device:
+// UX-910 says when it will be judged.
+TEST(ClarityChecks, PhonesWithoutTheDeviceAnswerSayWhenTheyAreJudged) {
+  StoredCrawl s(S + "/");
+  fixture(s);
+  Json rows = ROWS;
+  rows.erase("device");
+  EXPECT_EQ(outcomes(s, rows)["UX-910"],
+            "0 judged, 1 not checkable; visits by device (Clarity's answer by URL and Device, "
+            "first pulled the UTC day after Clarity is connected: a crawl from that day on "
+            "judges it) (Microsoft Clarity: s.test: 4 pages)");
+}
+
 TEST(ClarityChecks, WithoutRowsEveryIdSaysWhy) {
   StoredCrawl s(S + "/");
   s.page(page("/"));

@@ -134,7 +134,18 @@ TEST(PageWeight, ThresholdsAndWording) {
       {"reflow source as text",
        said(forced_reflow(
            Json{{"s", 0}, {"x", {{"type", "table"}, {"items", {{{"source", "x"}}}}}}})),
-       "forced reflow over 30 ms: "},
+       "forced reflow over 30 ms"},
+      {"reflow source without a url",
+       said(forced_reflow(Json{
+           {"s", 0},
+           {"x", {{"type", "table"}, {"items", {{{"source", {{"type", "source-location"}}}}}}}}})),
+       "forced reflow over 30 ms"},
+      {"reflow source named",
+       said(forced_reflow(Json{
+           {"s", 0},
+           {"x",
+            {{"type", "table"}, {"items", {{{"source", {{"url", "https://s.test/a.js"}}}}}}}}})),
+       "forced reflow over 30 ms: https://s.test/a.js"},
       {"animation without node", said(animations(table({{{"url", "a"}}}))),
        "1 non-composited animation"},
       {"animation node without snippet",

@@ -97,11 +97,52 @@ TEST(UnreadLists, LeaveTheirOperatorsBotsUnjudgedAndSaySo) {
   const Final& te033 = r["TE-033"];
   EXPECT_TRUE(te033.findings.empty()) << "GPTBot's unverified requests are no impostors now";
   EXPECT_EQ(te033.judged, 2);  // ClaudeBot and PerplexityBot
+  EXPECT_EQ(te033.not_checkable, 2) << "GPTBot and OAI-SearchBot: partial, not clean";
   EXPECT_EQ(te033.needs, left_out);
   const Final& te035 = r["TE-035"];
   ASSERT_EQ(te035.findings.size(), 1u);
   EXPECT_EQ(te035.findings[0].evidence.rfind("7 requests name ClaudeBot", 0), 0u);
   EXPECT_EQ(te035.needs.rfind(left_out + ": ", 0), 0u) << te035.needs;
+}
+
+// A log of 22 days read before any address list was downloaded: no bot is
+// verified, so no day counts, and every check names the lists that are
+// missing rather than the log's length.
+TEST(UnreadLists, TheLogsTrendsNameTheMissingListsNotTheLogsLength) {
+  Json record = loads(fixture());
+  record["daily"] = Json::object();
+  record["new_urls_daily"] = Json::object();
+  record["googlebot_revisits"] = Json::object();
+  record["unread_lists"] = Json::array();
+  for (const char* op : {"Google", "Microsoft", "OpenAI", "Anthropic", "Perplexity"})
+    record["unread_lists"].push_back(
+        {{"list", std::string(op) + "-list"}, {"operator", op}, {"copy", "missing"}});
+  auto r = outcomes(dumps(record));
+  const std::string lists =
+      "; the bots of Anthropic, Google, Microsoft, OpenAI, Perplexity not judged: their address "
+      "lists were not read (update the lists in Technical, Logs)";
+  const std::string window = kWindow.substr(std::string("the server log, ").size());
+  const Final gate{
+      {},
+      0,
+      1,
+      "14 days of server log with verified bot visits (0 such days, " + window + ")" + lists};
+  EXPECT_EQ(r["TE-040"], gate);
+  EXPECT_EQ(r["TE-052"], gate);
+  EXPECT_EQ(r["TE-045"],
+            (Final{{},
+                   0,
+                   1,
+                   "Googlebot visits to the same pages in both halves of 14 days of server log or "
+                   "more (" +
+                       window +
+                       "); the bots of Google not judged: their address lists were not read "
+                       "(update the lists in Technical, Logs)"}));
+  for (const char* id : {"TE-033", "TE-035"}) {
+    EXPECT_EQ(r[id].judged, 0) << id;
+    EXPECT_EQ(r[id].not_checkable, 4) << id << ": not checkable, not nothing to judge";
+    EXPECT_EQ(r[id].needs.rfind(kWindow + lists, 0), 0u) << r[id].needs;
+  }
 }
 
 TEST(LogInput, ToleratesMissingMembersAndRefusesADamagedFile) {
