@@ -135,8 +135,8 @@ TEST_F(CrawlSources, ASourceThatCannotBeReachedIsANote) {
   Json result = result_of(a.out);
   run = result["run"].get<std::string>();
   EXPECT_TRUE(has(a.out, "@NOTE\tsources\tGoogle Analytics 4 brought nothing: ")) << a.out;
-  EXPECT_EQ(result["sources"]["ga4"].get<std::string>().rfind("not connected: ", 0), 0u)
-      << result.dump();
+  EXPECT_EQ(result["sources"]["ga4"].get<std::string>().rfind("the read failed: ", 0), 0u)
+      << "connected, and its read failed: " << result.dump();
   EXPECT_EQ(rows("gsc", "page"), 3) << "the other sources are read";
   EXPECT_EQ(rows("bing", "page"), 2);
 }

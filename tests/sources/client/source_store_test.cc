@@ -59,16 +59,17 @@ TEST(SourceStore, SettingReplacesAndSiteOfNeedsAStart) {
   EXPECT_THROW(site_of(bare), Error);
 }
 
-// A failed read says "not connected" only while the crawl holds none of
-// that source's rows; rows of another source or of another kind count as
-// the source's own or not by their source alone.
-TEST(SourceStore, AFailedReadIsNotConnectedOnlyWithoutRowsOfItsSource) {
+// A failed read says the read failed, never "not connected" (the source
+// is connected), and says the earlier rows are kept only while the crawl
+// holds some of that source's rows; rows of another source or of another
+// kind count as the source's own or not by their source alone.
+TEST(SourceStore, AFailedReadKeepsEarlierRowsOnlyWithRowsOfItsSource) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> held;  // (source, kind)
     std::string said;
   } cases[] = {
-      {{}, "not connected: it failed"},
-      {{{"ga4", "landing"}}, "not connected: it failed"},
+      {{}, "the read failed: it failed"},
+      {{{"ga4", "landing"}}, "the read failed: it failed"},
       {{{"gsc", "page"}},
        "the last read failed: it failed (the 1 rows of the earlier read are kept, and the checks "
        "use them)"},
