@@ -435,16 +435,70 @@ function onGridClick(ev) {
   K.callGlobal('drawDetail');
 }
 
-// The inspector's view of a ticket: its check and what it says.
+// A ticket file's sections: "*Heading:* text" blocks; a block without a
+// heading belongs to the one before it, and the closing "_..._" is a note.
+const SECTION = /^\*([^*\n]+):\*[ \t]?([\s\S]*)$/;
+const NOTE = /^_([\s\S]*)_$/;
+
+function ticketSections(text) {
+  const out = [];
+  for (const block of String(text).split(/\n\n/)) {
+    const head = SECTION.exec(block);
+    const note = NOTE.exec(block.trim());
+    if (head)
+      out.push({heading: head[1], body: head[2]});
+    else if (note)
+      out.push({note: note[1]});
+    else if (out.length && !out[out.length - 1].note)
+      out[out.length - 1].body += `\n\n${block}`;
+    else
+      out.push({body: block});
+  }
+  return out.filter((s) => String(s.body === undefined ? s.note : s.body).trim());
+}
+
+// The evidence lines ("- URL: what was found") as a list; a line that does
+// not open with "- " goes on with the item before it.
+function evidenceList(body) {
+  const items = [];
+  for (const line of body.split('\n')) {
+    if (line.startsWith('- ') || !items.length)
+      items.push(line.replace(/^- /, ''));
+    else
+      items[items.length - 1] += `\n${line}`;
+  }
+  return K.el('ul', {class: 'tkurls'}, items.filter((i) => i.trim()).map((i) => {
+    const cut = i.indexOf(': ');
+    return cut < 0 ? K.el('li', {}, i) :
+                     K.el(
+                         'li', {}, K.el('span', {class: 'tkurl'}, i.slice(0, cut)), ': ',
+                         K.el('span', {class: 'dpre'}, i.slice(cut + 2)));
+  }));
+}
+
+function sectionView(s) {
+  if (s.note !== undefined) return K.el('p', {class: 'tknote'}, s.note);
+  const body = s.heading && s.heading.startsWith('Evidence') ? evidenceList(s.body) :
+                                                               K.el('p', {class: 'dpre'}, s.body);
+  return K.el('section', {class: 'tksec'}, s.heading ? K.el('h4', {}, s.heading) : '', body);
+}
+
+// The inspector's view of a ticket: its check and the sections of its file
+// (the rule, what it means, the evidence, "Done when", "How to check").
 function ticketView(t) {
-  return [
-    K.el('p', {}, K.el('b', {}, t.check_id), ' ', K.checkLink(t.check_id, {inline: true})),
-    K.el(
-        'pre', {class: 'dpre'},
-        String(
-            t.description || t.summary ||
-            (typeof window.sentence === 'function' ? window.sentence(t) : t.tk_title) || '')),
-  ];
+  const head =
+      K.el('p', {}, K.el('b', {}, t.check_id), ' ', K.checkLink(t.check_id, {inline: true}));
+  if (typeof t.description !== 'string' || !t.description.trim()) {
+    return [
+      head,
+      K.el(
+          'p', {class: 'tkmissing'},
+          'The ticket file of this ticket is missing from the crawl\'s folder, so only its summary shows.'),
+      K.el('pre', {class: 'dpre'}, String(t.summary || t.tk_title || '')),
+    ];
+  }
+  return [head, K.el('p', {class: 'tksum'}, String(t.summary || ''))].concat(
+      ticketSections(t.description).map(sectionView));
 }
 
 function alertView(a, {twoColumns}) {

@@ -145,6 +145,69 @@ test('a ticket and an alert open in the inspector', {skip}, async () => {
   await page.close();
 });
 
+// A ticket as the crawl data carries it: its row with the text of its file.
+const DESCRIBED = Object.assign({}, TICKET, {
+  summary: '[ON-036] Missing title on tpl-a1b2c3d4e5 (3 URLs)',
+  description: [
+    '*The rule:* Every page has a title\nA title names the page.',
+    '*What this usually means:* The template leaves the title out.',
+    '*Evidence (2 of 3):*\n- http://127.0.0.1:8000/a/: <img src=x onerror=alert(1)> is all\n' +
+        'it shows\n- http://127.0.0.1:8000/b/: no title',
+    '*Affected URLs:* 3, full list attached (on-036.urls.txt)',
+    '*Done when:* The check reports no flag on these URLs.',
+    '*How to check:* Re-run the check ON-036 on the next crawl.', '*Owner:* ',
+    '*Source:* A rule of the site.', '_Automated analysis by Zelto SEO Platform._'
+  ].join('\n\n'),
+});
+
+async function openTicket(ticket) {
+  const fx = loadFixture(DEMO);
+  crawlOf(fx).tickets = [ticket];
+  const {page, problems} = await open(fx, 'issues');
+  await page.evaluate(() => window.toTechnical('tickets'));
+  await page.waitForSelector('#grid tr[data-ticket]');
+  await page.click('#grid tr[data-ticket] td:nth-child(4)');
+  await page.waitForSelector('#detail:not([hidden]) #dview p');
+  return {page, problems};
+}
+
+test('an opened ticket shows the sections of its file', {skip}, async () => {
+  const {page, problems} = await openTicket(DESCRIBED);
+  const view = await page.evaluate(() => {
+    const v = document.getElementById('dview');
+    return {
+      headings: [...v.querySelectorAll('.tksec h4')].map((h) => h.textContent),
+      urls: [...v.querySelectorAll('.tkurls li')].map((li) => li.textContent),
+      images: v.querySelectorAll('img').length,
+      done: v.querySelectorAll('.tksec')[4].textContent,
+      note: v.querySelector('.tknote').textContent,
+    };
+  });
+  assert.deepEqual(view.headings, [
+    'The rule', 'What this usually means', 'Evidence (2 of 3)', 'Affected URLs', 'Done when',
+    'How to check', 'Source'
+  ]);
+  assert.deepEqual(view.urls, [
+    'http://127.0.0.1:8000/a/: <img src=x onerror=alert(1)> is all\nit shows',
+    'http://127.0.0.1:8000/b/: no title'
+  ]);
+  assert.equal(view.images, 0, 'the crawled evidence is text, never markup');
+  assert.equal(view.done, 'Done whenThe check reports no flag on these URLs.');
+  assert.equal(view.note, 'Automated analysis by Zelto SEO Platform.');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a ticket whose file is missing says so', {skip}, async () => {
+  const {page, problems} = await openTicket(Object.assign({}, DESCRIBED, {description: null}));
+  assert.equal(
+      await page.textContent('#dview .tkmissing'),
+      'The ticket file of this ticket is missing from the crawl\'s folder, so only its summary shows.');
+  assert.match(await page.textContent('#dview pre'), /Missing title on tpl-a1b2c3d4e5/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('a category row counts what its own screen lists as Must Fix and Review', {skip}, async () => {
   const {page, problems} = await open(loadFixture(DEMO), 'indexability');
   await page.waitForSelector('#nav [data-section="indexability"] .nc');

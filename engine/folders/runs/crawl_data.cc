@@ -1,9 +1,12 @@
 // One crawl's data for the window: its entry, page rows with their link
 // counts and page groups, findings, the checks that ran (with the library's meaning and fix), the
-// tickets (with the summaries of the run's tickets.json), the page templates and alert events,
-// changes, the counts (crawl_counts) with the count each check falls under (counted_checks) and the
-// checks whose flags are guesses, the ledger and what was rendered in Chrome.
+// tickets (with the summaries and descriptions of the run's tickets.json), the page templates and
+// alert events, changes, the counts (crawl_counts) with the count each check falls under
+// (counted_checks) and the checks whose flags are guesses, the ledger and what was rendered in
+// Chrome.
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "core/json.h"
@@ -167,37 +170,6 @@ std::string check_rows(sql::Db& db) {
   return dumps(checks);
 }
 
-// The tickets: the JSON array of each_ticket_row's rows.
-std::string ticket_rows(sql::Db& db, const fs::path& dir) {
-  Json tickets = Json::array();
-  each_ticket_row(db, dir, [&](Json&& t) { tickets.push_back(std::move(t)); });
-  return dumps(tickets);
-}
-
-// The summaries of the run's tickets.json by ticket key, read from the file
-// as it is parsed: the other texts of each ticket are let go of at once.
-std::map<std::string, Json> ticket_summaries(const fs::path& dir) {
-  std::map<std::string, Json> summaries;
-  std::ifstream in(dir / "tickets" / "tickets.json", std::ios::binary);
-  if (!in) return summaries;
-  Json files = Json::parse(
-      in,
-      [](int depth, Json::parse_event_t event, Json& parsed) {
-        if (depth == 2 && event == Json::parse_event_t::key) {
-          const auto& key = parsed.get_ref<const std::string&>();
-          return key == "key" || key == "summary";
-        }
-        return true;
-      },
-      false);
-  for (const Json& t : files.is_array() ? files : Json::array()) {
-    if (t.is_object() && t.contains("key") && t["key"].is_string()) {
-      summaries[t["key"].get<std::string>()] = t.value("summary", Json(nullptr));
-    }
-  }
-  return summaries;
-}
-
 // The answer's text as it is written: with a sink, handed on a piece at a
 // time between rows (a crawl of 300,000 pages answers 700 MB, which is then
 // never held whole); without one, kept whole.
@@ -315,6 +287,64 @@ long long counted_rows(sql::Db& db, std::string_view from, const RowSelect& sele
   return db.scalar(selected("SELECT count(*)", from, all, "", params), params).as_int();
 }
 
+// The texts of a ticket a row carries from the run's tickets.json.
+using TicketTexts = std::vector<std::string_view>;
+const TicketTexts ROW_TEXTS = {"summary"};
+const TicketTexts WINDOW_TEXTS = {"summary", "description"};
+
+// The texts of the run's tickets.json by ticket key, read from the file as
+// it is parsed: the other members of each ticket are let go of at once.
+std::map<std::string, Json> ticket_texts(const fs::path& dir, const TicketTexts& texts) {
+  std::map<std::string, Json> out;
+  std::ifstream in(dir / "tickets" / "tickets.json", std::ios::binary);
+  if (!in) return out;
+  Json files = Json::parse(
+      in,
+      [&](int depth, Json::parse_event_t event, Json& parsed) {
+        if (depth == 2 && event == Json::parse_event_t::key) {
+          const auto& key = parsed.get_ref<const std::string&>();
+          return key == "key" || std::find(texts.begin(), texts.end(), key) != texts.end();
+        }
+        return true;
+      },
+      false);
+  for (const Json& t : files.is_array() ? files : Json::array()) {
+    if (t.is_object() && t.contains("key") && t["key"].is_string()) {
+      out[t["key"].get<std::string>()] = t;
+    }
+  }
+  return out;
+}
+
+// Each ticket row with the texts its tickets.json entry holds (null when
+// the file or the entry is missing).
+void each_ticket_text_row(sql::Db& db, const fs::path& dir, const RowSelect& select,
+                          const TicketTexts& texts, const std::function<void(Json&&)>& fn) {
+  if (!db.has_table("tickets")) return;
+  const auto stored = ticket_texts(dir, texts);
+  sql::Params params;
+  const std::string query = selected(TICKET_COLUMNS, TICKET_FROM, select, TICKET_ORDER, params);
+  db.each(query, params, [&](const sql::Row& row) {
+    Json t = sql::object_of(row, TICKET_KEYS);
+    auto it = stored.find(t["key"].get<std::string>());
+    for (std::string_view name : texts) {
+      const std::string member(name);
+      t[member] = it == stored.end() ? Json(nullptr) : it->second.value(member, Json(nullptr));
+    }
+    fn(std::move(t));
+    return true;
+  });
+}
+
+// The window's rows carry each ticket's description as well, so its
+// inspector shows the rule, the evidence and how to check.
+std::string ticket_rows(sql::Db& db, const fs::path& dir) {
+  Json tickets = Json::array();
+  each_ticket_text_row(db, dir, RowSelect{}, WINDOW_TEXTS,
+                       [&](Json&& t) { tickets.push_back(std::move(t)); });
+  return dumps(tickets);
+}
+
 }  // namespace
 
 void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache,
@@ -373,17 +403,7 @@ void each_ticket_row(sql::Db& db, const fs::path& dir, const std::function<void(
 
 void each_ticket_row(sql::Db& db, const fs::path& dir, const RowSelect& select,
                      const std::function<void(Json&&)>& fn) {
-  if (!db.has_table("tickets")) return;
-  const auto summaries = ticket_summaries(dir);
-  sql::Params params;
-  const std::string query = selected(TICKET_COLUMNS, TICKET_FROM, select, TICKET_ORDER, params);
-  db.each(query, params, [&](const sql::Row& row) {
-    Json t = sql::object_of(row, TICKET_KEYS);
-    auto it = summaries.find(t["key"].get<std::string>());
-    t["summary"] = it == summaries.end() ? Json(nullptr) : it->second;
-    fn(std::move(t));
-    return true;
-  });
+  each_ticket_text_row(db, dir, select, ROW_TEXTS, fn);
 }
 
 long long count_ticket_rows(sql::Db& db, const RowSelect& select) {

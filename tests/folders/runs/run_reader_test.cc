@@ -96,6 +96,40 @@ TEST_F(RunReader, SitesListTheCrawlWithItsCounts) {
   expect_refused(engine.run({"site", "elsewhere.example"}), "elsewhere.example");
 }
 
+// The texts of the run's ticket files (<base>.md), each whole.
+std::set<std::string> ticket_files(const fs::path& run_dir) {
+  std::set<std::string> texts;
+  for (const auto& entry : fs::directory_iterator(run_dir / "tickets")) {
+    if (entry.path().extension() == ".md") texts.insert(read_file(entry.path()));
+  }
+  return texts;
+}
+
+TEST_F(RunReader, CrawlDataCarriesEachTicketsFileText) {
+  Json data = answer_json(engine.run({"crawl-data", run}));
+  const std::set<std::string> files = ticket_files(engine.runs() / run);
+  ASSERT_FALSE(data["tickets"].empty());
+  ASSERT_EQ(files.size(), data["tickets"].size());
+  for (const Json& t : data["tickets"]) {
+    ASSERT_TRUE(t["description"].is_string()) << t.dump();
+    const std::string description = t["description"];
+    for (const char* heading :
+         {"*The rule:* ", "*Evidence (", "*Done when:* ", "*How to check:* "}) {
+      EXPECT_NE(description.find(heading), std::string::npos) << heading << "\n" << description;
+    }
+    const std::string file = "# " + t["summary"].get<std::string>() + "\n\n" + description + "\n";
+    EXPECT_TRUE(files.contains(file)) << "the text of its ticket file: " << file;
+  }
+  // A run whose ticket files are gone keeps its rows, without their texts.
+  fs::remove(engine.runs() / run / "tickets" / "tickets.json");
+  Json bare = answer_json(engine.run({"crawl-data", run}));
+  ASSERT_EQ(bare["tickets"].size(), data["tickets"].size());
+  for (const Json& t : bare["tickets"]) {
+    EXPECT_TRUE(t["description"].is_null()) << t.dump();
+    EXPECT_TRUE(t["summary"].is_null()) << t.dump();
+  }
+}
+
 TEST_F(RunReader, CrawlDataHoldsPageRowsWithLinkCounts) {
   Json data = answer_json(engine.run({"crawl-data", run}));
   EXPECT_EQ(data["site"], host);
