@@ -797,6 +797,9 @@ TEST_F(Zelto, StreamedListingsHoldTheEngineDataRows) {
     Json out = Json::array();
     for (Json t : two["tickets"]) {
       t["severity"] = t["severity"] == "fail" ? "Fix" : "Review";
+      // The ticket file's text is the window's (its inspector shows it);
+      // the terminal's rows keep the summary alone.
+      t.erase("description");
       if (open_only && t["state"] != "open") continue;
       if (dumps(t).find(search) == std::string::npos) continue;
       out.push_back(t);
