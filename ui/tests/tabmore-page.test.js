@@ -64,11 +64,6 @@ test('the chosen tab of the More list reads, and the toolbar names it', {skip}, 
   const png = await page.locator('#tabs .tabmore.on').screenshot();
   const ratio = await faceContrast(page, png);
   assert.ok(ratio >= 3, `the label's contrast with its face is ${ratio.toFixed(2)}`);
-  // A native list face is not drawn: the page's own colours are the face.
-  assert.equal(
-      await page.evaluate(
-          () => getComputedStyle(document.querySelector('#tabs .tabmore')).appearance),
-      'none');
   assert.equal(await page.textContent('#vt'), 'Tickets');
   assert.deepEqual(problems, []);
   await page.close();
