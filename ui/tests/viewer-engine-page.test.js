@@ -29,7 +29,7 @@ let link;
 
 test.before(async () => {
   if (skip) return;
-  host = await demoHost([['--max=12'], {host: 'localhost', options: ['--max=6']}]);
+  host = await demoHost([[], {host: 'localhost', options: ['--max=6']}]);
   share = await startShare(path.join(host.dir, 'share'));
   share.engineFor(host.env);
   const data = host.env.ZELTO_DATA;
