@@ -55,7 +55,7 @@ test(
 
       await page.reload();
       await page.waitForFunction(() => window.App && window.App.loaded);
-      await openCrawl(page, SITE);
+      await openCrawl(page, ADDRESS);
       // The line is drawn again once the engine's settings are read.
       const want =
           'For this property, on top of the 2 patterns every crawl leaves out (All properties).';
@@ -102,7 +102,7 @@ test('a bad pattern is refused in a sentence and nothing is saved', {skip}, asyn
   assert.equal(await page.inputValue('#c-xall'), '/keep/\n(\n/x/');
   assert.deepEqual(settingsFile(env).exclude, ['/keep/']);
   // Another property forgets the typed text.
-  await page.selectOption('#s-cscope', SITE);
+  await page.selectOption('#s-cscope', ADDRESS);
   await page.waitForSelector('#c-exc');
   await page.click('#s-panes [data-cact="defaults"]');
   await page.waitForSelector('#c-xall');
@@ -119,11 +119,11 @@ test('a bad pattern is refused in a sentence and nothing is saved', {skip}, asyn
   assert.deepEqual(settingsFile(env).exclude, ['/keep/']);
 
   // A property's Exclude keeps a bad line out of its setup too.
-  await openCrawl(page, SITE);
+  await openCrawl(page, ADDRESS);
   await change(page, '#c-exc', '/tag/\n[');
   await page.waitForSelector('#c-exc-err:not([hidden])');
   assert.equal(await page.textContent('#c-exc-err'), 'Invalid regex: [');
-  assert.equal(await page.evaluate((k) => localStorage.getItem(`zelto-setup:${k}`), SITE), null);
+  assert.equal(await page.evaluate((k) => localStorage.getItem(`zelto-setup:${k}`), ADDRESS), null);
   assert.deepEqual(problems, []);
   await page.close();
   folders.done();
@@ -142,7 +142,7 @@ test('a property\'s check switches and platform settings are reset through the e
     assert.equal(r.status, 0, r.err);
   }
   const {page, problems} = await ready(env);
-  await openCrawl(page, SITE, 'expert');
+  await openCrawl(page, ADDRESS, 'expert');
   await page.waitForSelector('[data-cact="platform"]');
   const view = await page.evaluate(() => {
     const rowOf = (name) => [...document.querySelectorAll('#s-panes .srow')].find(
@@ -156,7 +156,7 @@ test('a property\'s check switches and platform settings are reset through the e
       reset: rowOf('Check Switches').querySelector('[data-cact="checks"]').textContent,
     };
   });
-  assert.equal(view.heading, `Crawl Settings of ${SITE}`);
+  assert.equal(view.heading, `Crawl Settings of ${ADDRESS}`);
   assert.match(
       view.platform,
       /^WordPress settings applied [A-Z][a-z]+ \d{1,2}, \d{4}\. Remove takes away exactly the URL patterns, XML Sitemaps and speed they added\.$/);
@@ -164,7 +164,7 @@ test('a property\'s check switches and platform settings are reset through the e
   assert.equal(
       view.switches,
       `3 checks changed for ${
-          SITE}: aa-other-check (Run as Review) · mm-check (Run as Must Fix) · zz-unknown-check (Turned Off)`);
+          ADDRESS}: aa-other-check (Run as Review) · mm-check (Run as Must Fix) · zz-unknown-check (Turned Off)`);
   assert.deepEqual(view.tags, ['3 Checks Changed']);
   assert.equal(view.reset, 'Reset 3 Checks');
 
@@ -174,7 +174,7 @@ test('a property\'s check switches and platform settings are reset through the e
   assert.equal(await page.isVisible('[data-cact="platform"]'), false);
 
   await page.click('[data-cact="checks"]');
-  await toastSays(page, `Every check runs with its own level for ${SITE}.`);
+  await toastSays(page, `Every check runs with its own level for ${ADDRESS}.`);
   assert.equal((settingsFile(env).properties[ADDRESS] || {}).checks, undefined);
   assert.match(
       await page.evaluate(() => document.getElementById('s-panes').textContent),
@@ -192,7 +192,7 @@ test('a reset the engine refuses keeps the switches and says why', {skip}, async
       JSON.stringify({property: SITE, set: {checks: {off: ['some-check']}}}));
   assert.equal(r.status, 0, r.err);
   const {page, problems} = await ready(env);
-  await openCrawl(page, SITE, 'expert');
+  await openCrawl(page, ADDRESS, 'expert');
   await page.waitForSelector('[data-cact="checks"]');
   // The file turns unreadable behind the window's back, once the window has
   // no answer of the engine still to come (one could write it again).

@@ -16,7 +16,7 @@ const {settled} = require('./support/settle');
 const {engineFolders, askNow} = require('./support/crawlsettings-engine');
 const S = require('./support/settings-crawl');
 
-const {SITE, skip, openCrawl, change, toastSays} = S;
+const {SITE, ADDRESS, skip, openCrawl, change, toastSays} = S;
 const browser = browserForTests(test, skip);
 const ready = (env, storage) => S.ready(browser, env, storage);
 
@@ -26,7 +26,7 @@ test('speeds keep their limits and only a differing value is an Own Setting', {s
   await openCrawl(page);
   const sites = await page.$$eval('#s-cscope option', (os) => os.map((o) => o.value));
   assert.deepEqual(
-      sites, ['', SITE, 'example.com'], 'a site with "www." is listed once, without it');
+      sites, ['', ADDRESS, 'example.com'], 'a site with "www." is listed once, without it');
 
   await change(page, '#c-speed', '10');
   await toastSays(page, 'Saved as the defaults');
@@ -136,7 +136,7 @@ test('the section has no critical or serious accessibility fault', {skip}, async
       JSON.stringify({property: SITE, set: {checks: {off: ['a-check']}}}));
   const {page, problems} = await ready(env);
   const {default: AxeBuilder} = require('@axe-core/playwright');
-  for (const [host, mode] of [['', 'expert'], [SITE, 'expert'], ['', 'simple']]) {
+  for (const [host, mode] of [['', 'expert'], [ADDRESS, 'expert'], ['', 'simple']]) {
     await openCrawl(page, host, mode);
     await page.waitForFunction(
         () => document.getElementById('c-xall') || document.getElementById('c-exc'));
