@@ -191,14 +191,14 @@ test(
       assert.equal(await page.evaluate(() => window.ZeltoAccess.chromeOn()), true);
 
       await openCrawl(page, SITE, 'expert');
-      await change(page, '#c-smadd', `https://${SITE}/sitemap.xml\n/other.xml`);
+      await change(page, '#c-smadd', `https://${ADDRESS}/sitemap.xml\n/other.xml`);
       await toastSays(page, 'Not a full URL: /other.xml');
-      assert.equal(await stored(`zelto-setup:${SITE}`), null);
-      await change(page, '#c-smadd', `https://${SITE}/sitemap.xml`);
-      await toastSays(page, `Saved. Every crawl of ${SITE} reads these sitemaps too.`);
+      assert.equal(await stored(`zelto-setup:${ADDRESS}`), null);
+      await change(page, '#c-smadd', `https://${ADDRESS}/sitemap.xml`);
+      await toastSays(page, `Saved. Every crawl of ${ADDRESS} reads these sitemaps too.`);
       assert.equal(
-          JSON.parse(await stored(`zelto-setup:${SITE}`)).c.sitemapsAdd,
-          `https://${SITE}/sitemap.xml`);
+          JSON.parse(await stored(`zelto-setup:${ADDRESS}`)).c.sitemapsAdd,
+          `https://${ADDRESS}/sitemap.xml`);
       assert.deepEqual(problems, []);
       await page.close();
       folders.done();
