@@ -77,25 +77,32 @@ const std::vector<std::pair<std::string, Regex>> PAST_CUT = {
     {"structured data", Regex(R"(application/ld\+json)", Regex::IGNORECASE)},
 };
 
-}  // namespace
+// Whether an element's text is left out of a page's text: one of `names`,
+// or code and signature markup.
+bool left_out(const xmlNode* n, const std::vector<std::string_view>& names) {
+  std::string_view name(reinterpret_cast<const char*>(n->name));
+  return std::find(names.begin(), names.end(), name) != names.end() || code_markup(n);
+}
 
-std::string shown_text(const Doc& d, bool prose) {
-  const auto& skip = prose ? PROSE : QUOTED;
-  auto skipped = [&](const xmlNode* n) {
-    std::string_view name(reinterpret_cast<const char*>(n->name));
-    return std::find(skip.begin(), skip.end(), name) != skip.end() || code_markup(n);
-  };
-  const xmlNode* top = d.root().raw();
-  if (top == nullptr || skipped(top)) return "";
+// The text below `top`, leaving out what left_out says (and `top` itself
+// when it is such an element).
+std::string text_below(const xmlNode* top, const std::vector<std::string_view>& names) {
   std::string out;
   walk(
       top,
       [&](const xmlNode* n) {
         if (text_node(n) && n->content != nullptr) out += reinterpret_cast<const char*>(n->content);
-        return n->type == XML_ELEMENT_NODE && !skipped(n);
+        return n->type == XML_ELEMENT_NODE && !left_out(n, names);
       },
       [](const xmlNode*) {});
   return out;
+}
+
+}  // namespace
+
+std::string shown_text(const Doc& d, bool prose) {
+  const xmlNode* top = d.root().raw();
+  return top == nullptr ? "" : text_below(top, prose ? PROSE : QUOTED);
 }
 
 Answer soft404(const Doc& d) {
@@ -159,19 +166,7 @@ const xmlNode* run_of(const xmlNode* n) {
 // The text below el outside quoted text and program text, white space runs
 // made one blank.
 std::string run_text(const xmlNode* el) {
-  std::string out;
-  auto quoted = [](const xmlNode* n) {
-    std::string_view name(reinterpret_cast<const char*>(n->name));
-    return std::find(QUOTED.begin(), QUOTED.end(), name) != QUOTED.end() || code_markup(n);
-  };
-  walk(
-      el,
-      [&](const xmlNode* n) {
-        if (text_node(n) && n->content != nullptr) out += reinterpret_cast<const char*>(n->content);
-        return n->type == XML_ELEMENT_NODE && !quoted(n);
-      },
-      [](const xmlNode*) {});
-  return collapse_whitespace(out);
+  return collapse_whitespace(text_below(el, QUOTED));
 }
 
 // A link to a named place of a page names what stands there: an index's
@@ -231,9 +226,7 @@ bool said_in_sentence(const Doc& d, const std::string& value) {
             said = word.test(t) && word_count(t) >= 3;
           }
         }
-        if (n->type != XML_ELEMENT_NODE || n->name == nullptr) return false;
-        std::string_view name(reinterpret_cast<const char*>(n->name));
-        return std::find(QUOTED.begin(), QUOTED.end(), name) == QUOTED.end() && !code_markup(n);
+        return n->type == XML_ELEMENT_NODE && n->name != nullptr && !left_out(n, QUOTED);
       },
       [](const xmlNode*) {});
   return said;
