@@ -450,11 +450,13 @@ function chainStage(r, phase, n) {
   const state = active || at < n ? 'wait' : at === n ? 'run' : 'done';
   const lh = phase === 'Lighthouse' ? r.lh : null;
   let text = state === 'wait' ? words.line : null;
+  // Pages that timed out or failed are done (the share) but not measured.
+  const measured = lh ? lh.measured || 0 : 0;
   if (lh && lh.of > 0 && state === 'run')
-    text = lh.last ? `${K.n(lh.done)} of ${K.n(lh.of)} pages measured · last ${lh.last}` :
-                     `${K.n(lh.done)} of ${K.n(lh.of)} pages measured`;
+    text = lh.last ? `${K.n(measured)} of ${K.n(lh.of)} pages measured · last ${lh.last}` :
+                     `${K.n(measured)} of ${K.n(lh.of)} pages measured`;
   else if (lh && state === 'done')
-    text = `${K.count(lh.done, 'page')} measured`;
+    text = `${K.count(measured, 'page')} measured`;
   else if (phase === 'Data Sources' && state === 'run' && r.lastSaid)
     text = r.lastSaid;
   return {

@@ -246,18 +246,21 @@ function stepLine(r, line, now) {
   return 'force';
 }
 
-// Lighthouse's progress: the pages done of the sample, and the last page
-// said by its address (the job's line names the page's group too).
+// Lighthouse's progress: the pages done of the sample (the bar), those it
+// measured (the count: a page that timed out or failed is done, not
+// measured), and the last page said by its address (the job's line names
+// the page's group too).
 function lighthouseLine(r, text) {
   const start = LIGHTHOUSE_START.exec(text.trim());
   if (start) {
-    r.lh = {done: 0, of: Number(start[1])};
+    r.lh = {done: 0, measured: 0, of: Number(start[1])};
     return;
   }
   const page = LIGHTHOUSE_PAGE.exec(text);
   if (!page) return;
-  r.lh = r.lh || {done: 0, of: 0};
+  r.lh = r.lh || {done: 0, measured: 0, of: 0};
   r.lh.done += 1;
+  if (page[2] === 'ok') r.lh.measured += 1;
   r.lh.last = page[1];
   const secs = Math.round(Number(page[3]) / 100) / 10;
   const said = page[2] === 'ok' ? `${page[1]}: measured in ${secs} s` :
@@ -381,7 +384,7 @@ function liveNums(r, at) {
     unit = ' URLs checked';
   } else if (r.phase === 'Lighthouse' && r.lh && r.lh.of > 0) {
     progress = Math.min(1, r.lh.done / r.lh.of);
-    progressText = `${K.n(r.lh.done)} of ${K.n(r.lh.of)}`;
+    progressText = `${K.n(r.lh.measured || 0)} of ${K.n(r.lh.of)}`;
     unit = ' pages measured';
   } else if (!crawling) {
     const m = /([\d,]+) of ([\d,]+)( HTML pages)?/.exec(r.lastSaid || '');

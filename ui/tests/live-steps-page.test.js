@@ -49,6 +49,7 @@ const LIGHTHOUSE = [
   'Lighthouse on 4 pages',
   `  ${SITE}/ home: ok in 21040 ms`,
   `  ${SITE}/blog/ t-9ff25289: ok in 32327 ms`,
+  `  ${SITE}/about/ t-1c2d3e4f: timed out in 120000 ms`,
 ];
 
 async function liveScreen(page) {
@@ -131,7 +132,7 @@ test('the live screen says what the crawl job does, step by step', {skip}, async
   assert.doesNotMatch(now.grow, /in the last minute/, now.grow);
   assert.match(now.stages[0], /12 HTML pages reached through links/, now.stages[0]);
 
-  await feed(page, LIGHTHOUSE.slice(2));
+  await feed(page, LIGHTHOUSE.slice(2, 4));
   now = await seen(page);
   // Two of the four pages measured: the bar moves within the step.
   assert.equal(
@@ -149,9 +150,19 @@ test('the live screen says what the crawl job does, step by step', {skip}, async
   assert.doesNotMatch(JSON.stringify(now), /t-9ff25289/);
   await shootLooks(page, 'live-lighthouse', null);
 
+  // A page that timed out is done, not measured: the bar moves on, the
+  // count of pages measured stays.
+  await feed(page, LIGHTHOUSE.slice(4));
+  now = await seen(page);
+  assert.equal(
+      now.bar, `${((Number(step[1]) - 1 + 3 / 4) / Number(step[2])) * 100}%`, JSON.stringify(now));
+  assert.match(now.line, /2 of 4 pages measured/, now.line);
+  assert.match(now.stages[now.current], /2 of 4 pages measured/, now.stages[now.current]);
+
   await feed(page, ['STEP 3/4 Checks']);
   now = await seen(page);
   assert.match(now.stages[now.current - 1], /Pages Measured With Lighthouse/, now.stages.join('|'));
+  assert.match(now.stages[now.current - 1], /\b2 pages measured/, now.stages.join('|'));
   assert.deepEqual(problems, []);
 });
 
