@@ -13,8 +13,8 @@
 #include "core/files.h"
 #include "core/numbers.h"
 #include "core/py_literal.h"
+#include "core/site.h"
 #include "core/text.h"
-#include "core/url_split.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "folders/paths/paths.h"
 #include "page_templates.h"
@@ -53,15 +53,12 @@ std::string crawl_date(sql::Db& db) {
   }
 }
 
-// The host of the start address; nothing when it has none or cannot be split.
-std::optional<std::string> start_host(const std::string& start) {
-  try {
-    std::string host = url_split_host(start);
-    if (host.empty()) return std::nullopt;
-    return host;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+// The site of the start address as a person reads it, its port kept
+// ("127.0.0.1:41791"); nothing when the address names no site.
+std::optional<std::string> start_site(const std::string& start) {
+  const Site site = site_of(start);
+  if (site.empty()) return std::nullopt;
+  return site.address();
 }
 
 std::string padded(const std::string& s, std::size_t width, bool right) {
@@ -160,7 +157,7 @@ Build build_tickets(const fs::path& run) {
     throw Error("The crawl in " + run.string() +
                 " records no start address, so its tickets cannot be made; crawl the site again.");
   }
-  std::optional<std::string> site = start_host((*start)[0].as_text());
+  std::optional<std::string> site = start_site((*start)[0].as_text());
   values.site = site.value_or("");
   values.code = property_code(site, paths::data_dir());
   PageTemplates pages = page_templates(crawl, stage.dir);

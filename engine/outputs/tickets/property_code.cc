@@ -23,8 +23,8 @@ std::string property_code(const std::optional<std::string>& site,
     auto props_it = d.find("properties");
     Json props = props_it == d.end() || props_it->is_null() ? Json::object() : *props_it;
     if (!props.is_object()) return "";
-    std::string host = ascii_lower(site.value_or(""));
-    if (host.rfind("www.", 0) == 0) host = host.substr(4);
+    // The property's name: the site's address, its port kept, no "www.".
+    const std::string host = settings::property_name(site.value_or(""));
     const Json* entry = non_empty(props, host);
     if (!entry) entry = non_empty(props, "www." + host);
     if (!entry) return "";

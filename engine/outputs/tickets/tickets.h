@@ -86,7 +86,7 @@ struct Definition {
 // What the run gives every ticket.
 struct RunValues {
   std::string code;     // the property code, may be empty
-  std::string site;     // the start address's host
+  std::string site;     // the site of the start address, its port kept
   std::string crawled;  // "March 5, 2025" or NO_DATE
   bool rendered = false;
 };
@@ -142,7 +142,7 @@ Ticket make_ticket(const std::string& key, const Head& g, const Finds& sorted,
                    const Definition& def, const Json& entry, const RunValues& run,
                    const Visitors& visitors);
 
-// The property code of a host from the crawl settings of the data folder:
+// The property code of a site (any spelling, its port kept) from the crawl settings of the data folder:
 // two to six capitals or digits, else "".
 std::string property_code(const std::optional<std::string>& site,
                           const std::filesystem::path& data);

@@ -263,6 +263,25 @@ TEST_F(HandMadeCrawl, TicketsListTheirFindingsAndComeInKeyOrder) {
   });
 }
 
+// A site on a port of its own: its tickets name the site with its port,
+// and take the property code saved under that address, never the code of
+// the site the bare host names.
+TEST_F(HandMadeCrawl, ASiteOnAPortIsNamedAndCodedWithItsPort) {
+  sql("UPDATE settings SET value='http://127.0.0.1:41791/' WHERE key='start'");
+  fs::create_directories(crawl.run / "zelto-data");
+  std::ofstream(crawl.run / "zelto-data" / "crawl-settings.json")
+      << R"({"version": 1, "properties": {"127.0.0.1": {"code": "HOST"},)"
+         R"( "127.0.0.1:41791": {"code": "PORT1"}}})";
+  finding("ON-001", "https://shop.test/p0", "e");
+  build_tickets(crawl.run);
+  Json listed = Json::parse(read_file(tickets() / "tickets.json"));
+  ASSERT_EQ(listed.size(), 1u);
+  const std::string summary = listed[0]["summary"], description = listed[0]["description"];
+  EXPECT_EQ(summary.rfind("[PORT1] [ON-001] ", 0), 0u) << summary;
+  EXPECT_NE(description.find("on the next crawl of 127.0.0.1:41791;"), std::string::npos)
+      << description;
+}
+
 // Past 40 skeleton templates the pages are grouped by address: each
 // page's template is then its address group, and a finding's URL that is
 // no page takes its group among the other such URLs.

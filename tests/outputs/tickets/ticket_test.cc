@@ -221,6 +221,10 @@ TEST_F(DataFolder, PropertyCodeOnlyWhenItHasItsForm) {
   EXPECT_EQ(property_code("shop.test", dir), "WW1") << "the later entry of the site wins";
   settings(Json{{"www.shop.test", {{"code", "WW1"}}}, {"shop.test", {{"code", "bad"}}}});
   EXPECT_EQ(property_code("shop.test", dir), "") << "the later entry wins, though invalid";
+  settings(Json{{"127.0.0.1", {{"code", "HOST"}}}, {"127.0.0.1:41791", {{"code", "PORT1"}}}});
+  EXPECT_EQ(property_code("127.0.0.1:41791", dir), "PORT1") << "a site on a port has its own code";
+  settings(Json{{"127.0.0.1", {{"code", "HOST"}}}});
+  EXPECT_EQ(property_code("127.0.0.1:41791", dir), "") << "the bare host is another site";
   std::ofstream(dir / "crawl-settings.json") << "[1]";
   EXPECT_EQ(property_code("shop.test", dir), "");
   fs::remove(dir / "crawl-settings.json");
