@@ -128,12 +128,19 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
 }
 
 std::string stop_words_outside(const std::string& why) {
-  static constexpr std::string_view BUTTON = "Resume continues it";
+  // "Resume" where it begins a clause names the window's button ("; Resume
+  // runs it", "(Resume goes on there)"), unless the clause names the app.
+  static constexpr std::string_view BUTTON = "Resume ", WHERE = "in the Zelto app ";
   std::string out = why;
-  for (std::size_t at = out.find(BUTTON); at != std::string::npos;
-       at = out.find(BUTTON, at + BUTTON.size())) {
-    out.replace(at, BUTTON.size(), "Resume in the Zelto app continues it");
-    at += std::string_view("Resume in the Zelto app").size();
+  for (std::size_t at = out.find(BUTTON); at != std::string::npos; at = out.find(BUTTON, at + 1)) {
+    const bool begins =
+        at == 0 || out[at - 1] == '(' ||
+        (at >= 2 && out[at - 1] == ' ' && (out[at - 2] == ';' || out[at - 2] == ':'));
+    const std::size_t end = out.find_first_of(";.)", at);
+    const bool named =
+        out.substr(at, end == std::string::npos ? end : end - at).find("Zelto app") !=
+        std::string::npos;
+    if (begins && !named) out.insert(at + BUTTON.size(), WHERE);
   }
   return out;
 }

@@ -58,9 +58,10 @@ bool ran_to_end(const Json& crawl);
 // A crawl of the whole site (kind "crawl") that ended whole: the one
 // question every reader asks (the entry's `whole`).
 bool ended_whole(const Json& crawl);
-// A stored stop sentence as the terminal command and the MCP server show
-// it: "Resume continues it" (the window's button) names the window, where
-// a crawl is resumed ("Resume in the Zelto app continues it").
+// A stored stop sentence or a job's line as the terminal command and the
+// MCP server show it: "Resume" beginning a clause ("; Resume continues it",
+// "(Resume goes on there)") is the window's button, so it names the window,
+// where a crawl is resumed ("Resume in the Zelto app continues it").
 std::string stop_words_outside(const std::string& why);
 // What a crawl is compared with: the site's newest crawl begun before it
 // that ran to its end, of the whole site or of the crawl's own kind; null

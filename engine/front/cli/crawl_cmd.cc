@@ -15,6 +15,7 @@
 #include "core/numbers.h"
 #include "core/site.h"
 #include "crawl/settings/settings.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::cli {
 
@@ -271,7 +272,8 @@ std::string summary(const Json& r, double sec, bool stopped) {
     const std::string said = at("stopped").get<std::string>();
     const std::size_t from = said.find(" during ");
     if (from != std::string::npos)
-      during = said.substr(from, said.find(';', from) - from) + " (Resume goes on there)";
+      during = runs::stop_words_outside(said.substr(from, said.find(';', from) - from) +
+                                        " (Resume goes on there)");
   }
   std::string text = "Done in " + counted(seconds, "second", "seconds") +
                      (stopped ? ", stopped by you" + terminal_safe(during) : "") + but + ": " +

@@ -35,6 +35,7 @@
 #include "commands.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::cli {
 
@@ -50,8 +51,8 @@ constexpr const char* STOPPING =
     "Stopping: the current batch finishes and the crawl is saved, then the checks run. Ctrl+C "
     "again to abort.";
 constexpr const char* STOPPING_SOURCES =
-    "Stopping: the source being read is left for Resume and the sources read so far are kept, "
-    "then the checks run. Ctrl+C again to abort.";
+    "Stopping: the source being read is left for Resume in the Zelto app and the sources read so "
+    "far are kept, then the checks run. Ctrl+C again to abort.";
 constexpr const char* STOPPING_STEP =
     "Stopping: what this step did so far is kept and the steps left are not run, then the checks "
     "run on what is stored. Ctrl+C again to abort.";
@@ -177,7 +178,7 @@ std::string not_done_line(const std::string& line) {
   }
   if (text.empty()) return "";
   if (!text.ends_with(".")) text += ".";
-  return terminal_safe(text);
+  return terminal_safe(runs::stop_words_outside(text));
 }
 
 // A sentence broken at blanks into lines of fewer code points than the

@@ -651,8 +651,8 @@ def log_lists(zelto, url, fresh):
 
 GOOGLE_STANDIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "kit",
                               "google_standin.py")
-SOURCES_STOPPING = ("Stopping: the source being read is left for Resume and the sources read so far "
-                    "are kept, then the checks run. Ctrl+C again to abort.")
+SOURCES_STOPPING = ("Stopping: the source being read is left for Resume in the Zelto app and the "
+                    "sources read so far are kept, then the checks run. Ctrl+C again to abort.")
 
 
 def google_standin(folder, origin):
@@ -736,7 +736,7 @@ def sources_stopped(zelto, url, fresh, folder):
             fail("the terminal does not say %r:\n%s" % (text, screen))
     if "Checks" not in screen[screen.index("Stopping: "):]:
         fail("the checks did not run after the stop:\n" + screen)
-    if ", stopped by you during Data Sources (Resume goes on there): " not in t.out.decode():
+    if ", stopped by you during Data Sources (Resume in the Zelto app goes on there): " not in t.out.decode():
         fail("the summary does not say where the crawl was stopped:\n" + t.out.decode())
     run = [name for name in os.listdir(runs) if os.path.exists(os.path.join(runs, name, "crawl.sqlite"))]
     if len(run) != 1:
@@ -801,7 +801,7 @@ def rendering_stopped(zelto, url, fresh):
         fail("the checks did not run after the stop:\n" + screen)
     if ": Lighthouse" in after:
         fail("Lighthouse ran after the stop:\n" + screen)
-    if ", stopped by you during Rendering in Chrome (Resume goes on there): " not in t.out.decode():
+    if ", stopped by you during Rendering in Chrome (Resume in the Zelto app goes on there): " not in t.out.decode():
         fail("the summary does not say where the crawl was stopped:\n" + t.out.decode())
     run = [name for name in os.listdir(runs) if os.path.exists(os.path.join(runs, name, "crawl.sqlite"))]
     db = sqlite3.connect(os.path.join(runs, run[0], "crawl.sqlite"))

@@ -158,8 +158,8 @@ TEST(Grammar, TheCrawlHelpSaysWhatEachCtrlCGives) {
         "stopped early.",
         "A first Ctrl+C in a step after the fetching (rendering, extra requests, Lighthouse, "
         "the data sources, the server log) stops that step the same way: what it did is kept, "
-        "the steps left are not run, the checks and the tickets run, and Resume goes on at that "
-        "step.",
+        "the steps left are not run, the checks and the tickets run, and Resume in the Zelto app "
+        "goes on at that step.",
         "A second Ctrl+C, or one once the checks run, aborts at once: exit status 130, and the "
         "crawl keeps what it had saved."}) {
     EXPECT_NE(help.find(said), std::string::npos) << said << "\nin:\n" << help;
@@ -471,6 +471,20 @@ TEST(Names, AStopSentenceSaysWhereTheCrawlIsResumed) {
             "by the user after 5 fetched; Resume in the Zelto app continues it");
   EXPECT_EQ(runs::stop_words_outside("by the site after 3 fetched: 503"),
             "by the site after 3 fetched: 503");
+  const std::pair<const char*, const char*> lines[] = {
+      {"the crawl was stopped during Lighthouse; Resume runs it",
+       "the crawl was stopped during Lighthouse; Resume in the Zelto app runs it"},
+      {"4 of 9 pages rendered; Resume renders the 5 left",
+       "4 of 9 pages rendered; Resume in the Zelto app renders the 5 left"},
+      {"stopped by you during Rendering in Chrome (Resume in the Zelto app goes on there)",
+       "stopped by you during Rendering in Chrome (Resume in the Zelto app goes on there)"},
+      {"Resume continues it", "Resume in the Zelto app continues it"},
+      {"; Resume in the Zelto app runs it", "; Resume in the Zelto app runs it"},
+      {"it keeps what was read; Resume it in the Zelto app to read the rest.",
+       "it keeps what was read; Resume it in the Zelto app to read the rest."},
+      {"the Resume button", "the Resume button"},
+  };
+  for (const auto& [in, want] : lines) EXPECT_EQ(runs::stop_words_outside(in), want) << in;
 }
 
 // The comparison base of a crawl is the site's newest earlier crawl that
@@ -515,7 +529,7 @@ TEST(Summary, Lines) {
   r["stopped"] = "by the user during Rendering in Chrome; Resume continues it";
   EXPECT_EQ(summary(r, 1, true)
                 .rfind("Done in 1 second, stopped by you during Rendering in Chrome "
-                       "(Resume goes on there): C",
+                       "(Resume in the Zelto app goes on there): C",
                        0),
             0u)
       << summary(r, 1, true);
