@@ -315,10 +315,10 @@ async function openImported(result, parts, seconds) {
     // The crawl as the window names it, in its language: the engine's label
     // is English, and the sentence would carry it over as it is.
     const name = tr(K.crawlName(made));
-    parts.step.textContent =
-        `Done in ${seconds} seconds: ${name}, ${K.n(made.html200)} HTML pages of ${
-            K.count(made.urls, 'URL')}, ${K.count(made.findings, 'flag')} from ${
-            K.count(made.checks, 'check')}, ${K.n(made.open)} open tickets of ${K.n(made.tickets)}`;
+    parts.step.textContent = `Done in ${seconds} seconds: ${name}, ${
+        K.n(made.html200)} HTML pages of ${K.count(made.urls, 'URL')}, ${
+        K.count(made.findings, 'flag')} from ${K.count(made.checks, 'check')}, ${
+        K.count(made.open, 'open ticket')} of ${K.n(made.tickets)}`;
   }
   window.loadCrawl(made.run);
   if (window.ZeltoShell) window.ZeltoShell.go('urls');

@@ -195,14 +195,16 @@ add('k-fix', 'Must Fix Tickets', 1, 'Numbers', 'dbFix', (d) => {
   const o = open(d);
   const n = o.filter((t) => t.severity === 'fail').length;
   return tiles([tile(
-      n, 'Must Fix Tickets', n ? 'bad' : 'ok', 'tickets', `of ${K.n(o.length)} open tickets`)]);
+      n, 'Must Fix Tickets', n ? 'bad' : 'ok', 'tickets',
+      `of ${K.count(o.length, 'open ticket')}`)]);
 });
 add('k-review', 'Review Tickets', 1, 'Numbers', 'dbReview', (d) => {
   if (!ran(d)) return notRun();
   const o = open(d);
   const n = o.filter((t) => t.severity !== 'fail').length;
   return tiles([tile(
-      n, 'Review Tickets', n ? 'warn' : 'ok', 'tickets', `of ${K.n(o.length)} open tickets`)]);
+      n, 'Review Tickets', n ? 'warn' : 'ok', 'tickets',
+      `of ${K.count(o.length, 'open ticket')}`)]);
 });
 add('k-errors', '4xx and 5xx', 1, 'Numbers', 'dbErrors', (d) => {
   const c = statusCounts(d.pages || []);

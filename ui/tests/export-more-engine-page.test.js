@@ -131,6 +131,10 @@ test(
           done.step,
           new RegExp(
               `^Done in \\d+ seconds: .*, [\\d,]+ HTML pages of ${sheet.data.pages.length} URLs`));
+      // The open tickets are counted in the number they come in ("1 open ticket of 1").
+      const tickets = /, ([\d,]+) open (tickets?) of [\d,]+$/.exec(done.step);
+      assert.ok(tickets, done.step);
+      assert.equal(tickets[2], tickets[1] === '1' ? 'ticket' : 'tickets', done.step);
       assert.deepEqual(problems, []);
       await page.close();
     });
