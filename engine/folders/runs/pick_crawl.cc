@@ -65,9 +65,10 @@ std::string state_words(const Json& crawl) {
   }
   if (state == "limit") return limit_words(crawl);
   if (state == "stopped") {
-    const std::string why = crawl.value("stopped_why", std::string());
+    // A stop in a step after the fetching is named by that step: the
+    // crawl fetched what it found, and its count would hide the stop.
     const Json stage = crawl.value("stopped_stage", Json(nullptr));
-    if (why.empty() && stage.is_string() && !stage.get<std::string>().empty())
+    if (stage.is_string() && !stage.get<std::string>().empty())
       return "was stopped in its " + stage.get<std::string>() + " step";
     return stopped_at(crawl);
   }

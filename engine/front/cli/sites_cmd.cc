@@ -43,9 +43,14 @@ std::string verdict(const Json& c) {
   // crawl, whatever share of the fetched pages answered.
   if (c.value("stopped", false)) {
     std::string why = runs::stop_words_outside(c.value("stopped_why", std::string()));
+    const std::string in = why.empty() ? std::string() : " (" + terminal_safe(why) + ")";
+    // A stop in a step after the fetching left no URL to fetch: Resume
+    // goes on at that step.
+    const Json stage = c.value("stopped_stage", Json(nullptr));
+    if (stage.is_string() && !stage.get<std::string>().empty())
+      return "stopped in its " + terminal_safe(stage.get<std::string>()) + " step" + in;
     std::int64_t left = c.value("left", std::int64_t{0});
-    return "stopped early" + (why.empty() ? std::string() : " (" + terminal_safe(why) + ")") +
-           ", " + n(Json(left)) + " URL" + (left == 1 ? "" : "s") +
+    return "stopped early" + in + ", " + n(Json(left)) + " URL" + (left == 1 ? "" : "s") +
            " left unfetched: crawl again to finish";
   }
   // Any other way a crawl fell short is said before a completeness.

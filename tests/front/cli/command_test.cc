@@ -648,6 +648,36 @@ TEST_F(Zelto, AStoppedCrawlIsReadOnlyByItsNameAndNeverPassesTheGate) {
   EXPECT_EQ(by_site.out, "SEO gate: stage.test-1 against stage.test-1: passed\n");
 }
 
+// A crawl stopped in a step after its fetching fetched every URL it found:
+// the gate and the sites list name the step it was stopped in, and where
+// it is resumed, never a count of URLs or a crawl to run again.
+TEST_F(Zelto, ACrawlStoppedInALaterStepIsNamedByThatStep) {
+  store("step.test-1", "http://step.test/", 1650000000, 7, false);
+  {
+    sql::Db db(runs() / "step.test-1" / "crawl.sqlite");
+    db.execute("INSERT OR REPLACE INTO settings VALUES('stopped', ?)",
+               {"by the user during Lighthouse; Resume continues it"});
+    db.execute("INSERT OR REPLACE INTO settings VALUES('stopped_stage', 'Lighthouse')");
+    db.commit();
+  }
+  Ran gate = sh("zelto check step.test-1 --baseline step.test-1");
+  Ran sites = sh("COLUMNS=250 zelto sites");
+  std::error_code ec;
+  fs::remove_all(runs() / "step.test-1", ec);
+  EXPECT_EQ(gate.status, 1) << gate.out;
+  EXPECT_EQ(gate.err.rfind("zelto: the crawl step.test-1 was stopped in its Lighthouse step, so "
+                           "the SEO gate cannot pass it",
+                           0),
+            0u)
+      << gate.err;
+  ASSERT_EQ(sites.status, 0) << sites.err;
+  EXPECT_NE(sites.out.find("stopped in its Lighthouse step (by the user during Lighthouse; Resume "
+                           "in the Zelto app continues it)"),
+            std::string::npos)
+      << sites.out;
+  EXPECT_EQ(sites.out.find("crawl again to finish"), std::string::npos) << sites.out;
+}
+
 // Every other way a crawl falls short is passed over as a stopped one is:
 // a crawl its URL limit ended, one that fetched nothing and one whose
 // checks did not run. The site's name reads the whole crawl and says so on
