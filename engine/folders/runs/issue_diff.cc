@@ -12,10 +12,12 @@
 // that did not run on the newer crawl (switched off, or unable to judge a
 // page: Lighthouse off, a source not connected), or whose earlier flags were
 // all on pages a stopped crawl or an import does not hold, says nothing of
-// those flags. "was" counts the earlier crawl's Must Fix and Review checks
+// those flags; nor does a Lighthouse check of the pages the newer crawl
+// did not measure. "was" counts the earlier crawl's Must Fix and Review checks
 // over that same ground (the checks that flag now, and the fixed ones), and
 // "was_urls" each one's earlier flagged URLs among the pages reached now, so
 // a change against the earlier crawl is one figure wherever it is shown.
+#include <algorithm>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -29,8 +31,12 @@ namespace zelto::runs {
 
 namespace {
 
+// The group whose checks judge the pages Lighthouse measured.
+constexpr const char* LIGHTHOUSE_GROUP = "lighthouse";
+
 struct CheckFlags {
   bool ran = false;
+  std::set<std::string> lighthouse;  // primary ids of the Lighthouse checks
   long long flags = 0;
   Json ending = Json::object();                       // primary id -> counted_checks' word
   std::map<std::string, std::string> titles;          // primary id -> title
@@ -56,9 +62,14 @@ CheckFlags flags_of(sql::Db& db) {
   f.ran = db.scalar("SELECT count(*) FROM checks_run").as_int() > 0;
   f.flags = db.scalar("SELECT count(*) FROM findings").as_int();
   f.ending = library::counted_checks(db, lib);
-  for (const sql::Row& row : db.query("SELECT check_id, coalesce(title, '') FROM checks_run")) {
+  const std::vector<std::string> cols = db.columns("checks_run");
+  const bool grouped = std::find(cols.begin(), cols.end(), "grp") != cols.end();
+  for (const sql::Row& row :
+       db.query(std::string("SELECT check_id, coalesce(title, ''), ") +
+                (grouped ? "coalesce(grp, '')" : "''") + " FROM checks_run")) {
     const std::string id = row[0].as_text(), p = lib.primary(id);
     if (id == p || !f.titles.count(p)) f.titles[p] = row[1].as_text();
+    if (row[2].as_text() == LIGHTHOUSE_GROUP) f.lighthouse.insert(p);
   }
   db.each("SELECT DISTINCT check_id, url FROM findings", {}, [&](const sql::Row& row) {
     const std::string p = lib.primary(row[0].as_text());
@@ -94,14 +105,44 @@ class Held {
   std::unordered_map<std::string, bool> known_;
 };
 
+// Whether the newer crawl's Lighthouse checks speak of a URL: the newer
+// crawl measured it, or neither crawl gave it to Lighthouse (a finding of
+// the site's field data, say). A page the earlier crawl measured and the
+// newer one did not (a stop during Lighthouse, a smaller sample) says
+// nothing of its earlier Lighthouse flags.
+class Measured {
+ public:
+  Measured(sql::Db& now, sql::Db& before) {
+    if (now.has_table("lighthouse")) {
+      now.each("SELECT url FROM lighthouse WHERE state = 'ok'", {}, [&](const sql::Row& row) {
+        now_.insert(row[0].as_text());
+        return true;
+      });
+    }
+    if (before.has_table("lighthouse")) {
+      before.each("SELECT url FROM lighthouse", {}, [&](const sql::Row& row) {
+        before_.insert(row[0].as_text());
+        return true;
+      });
+    }
+  }
+  bool operator()(const std::string& url) const {
+    return now_.count(url) > 0 || before_.count(url) == 0;
+  }
+
+ private:
+  std::set<std::string> now_, before_;
+};
+
 std::string title_of(const CheckFlags& f, const std::string& id) {
   auto it = f.titles.find(id);
   return it == f.titles.end() ? std::string() : it->second;
 }
 
-long long count_held(const std::set<std::string>& urls, Held& held) {
+long long count_held(const std::set<std::string>& urls, Held& held,
+                     const Measured* measured = nullptr) {
   long long n = 0;
-  for (const std::string& u : urls) n += held(u) ? 1 : 0;
+  for (const std::string& u : urls) n += held(u) && (!measured || (*measured)(u)) ? 1 : 0;
   return n;
 }
 
@@ -126,6 +167,7 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
                  "compared."}};
   }
   Held held(now_db, before_db);
+  const Measured measured(now_db, before_db);
   Json fresh = Json::array(), fixed = Json::array(), was_urls = Json::object();
   Json was = {{"must_fix", 0}, {"review", 0}};
   for (const auto& [id, urls] : now.urls) {
@@ -134,7 +176,7 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
     }
   }
   for (const auto& [id, urls] : before.urls) {
-    const long long seen = count_held(urls, held);
+    const long long seen = count_held(urls, held, now.lighthouse.count(id) ? &measured : nullptr);
     const bool flags_now = flagged(now.ending, id);
     const bool resolved = !flags_now && seen > 0 && judged(now.ending, id);
     if (resolved) {
@@ -146,8 +188,11 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
     was[key] = was[key].get<long long>() + 1;
   }
   long long was_flags = 0;
-  before_db.each("SELECT url FROM findings", {}, [&](const sql::Row& row) {
-    was_flags += held(row[0].as_text()) ? 1 : 0;
+  const library::Library& lib = library::shared();
+  before_db.each("SELECT check_id, url FROM findings", {}, [&](const sql::Row& row) {
+    const std::string url = row[1].as_text();
+    const bool lighthouse = now.lighthouse.count(lib.primary(row[0].as_text())) > 0;
+    was_flags += held(url) && (!lighthouse || measured(url)) ? 1 : 0;
     return true;
   });
   return Json{

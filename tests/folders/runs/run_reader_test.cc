@@ -709,6 +709,46 @@ TEST_F(RunReader, APartialCrawlResolvesOnlyOnThePagesItFetched) {
   EXPECT_EQ(diff["was_flags"], 3);  // u1 twice and u2: the fetched pages' flags
 }
 
+// A crawl whose Lighthouse measured fewer pages (a stop during
+// Lighthouse, a smaller sample) says nothing of the earlier Lighthouse flags
+// of the pages it did not measure: they are no resolved check and no fall.
+TEST_F(RunReader, LighthouseChecksResolveOnlyOnThePagesMeasuredAgain) {
+  fs::path before = copy_run("before", -10), after = copy_run("after", 10);
+  const std::string table =
+      "CREATE TABLE IF NOT EXISTS lighthouse(url TEXT PRIMARY KEY, family TEXT, state TEXT, "
+      "final_url TEXT, version TEXT, form_factor TEXT, ms INT, report BLOB, ran_at REAL); "
+      "DELETE FROM lighthouse; ";
+  sql(before / "crawl.sqlite",
+      table +
+          "DELETE FROM findings; DELETE FROM checks_run; "
+          "INSERT INTO checks_run(check_id, title, state, grp) VALUES "
+          "('kept', 'Still slow', 'found', 'lighthouse'), "
+          "('unmeasured', 'Slow where not measured now', 'found', 'lighthouse'), "
+          "('fast', 'Mended where measured', 'found', 'lighthouse'); "
+          "INSERT INTO lighthouse(url, state) VALUES ('u1', 'ok'), ('u2', 'ok'), ('u3', 'ok'); "
+          "INSERT INTO findings VALUES ('kept', 'u1', '', 'fail'), ('kept', 'u2', '', 'fail'), "
+          "('kept', 'u3', '', 'fail'), ('unmeasured', 'u3', '', 'fail'), "
+          "('fast', 'u1', '', 'warn'), ('fast', 'u3', '', 'warn');");
+  // Every page fetched again; Lighthouse stopped after u1, and u2 timed out.
+  sql(after / "crawl.sqlite",
+      table +
+          "DELETE FROM findings; DELETE FROM checks_run; "
+          "INSERT OR REPLACE INTO urls(url, state) VALUES ('u1', 'fetched'), ('u2', 'fetched'), "
+          "('u3', 'fetched'); "
+          "INSERT INTO checks_run(check_id, title, state, grp) VALUES "
+          "('kept', 'Still slow', 'found', 'lighthouse'), "
+          "('unmeasured', 'Slow where not measured now', 'clean', 'lighthouse'), "
+          "('fast', 'Mended where measured', 'clean', 'lighthouse'); "
+          "INSERT INTO lighthouse(url, state) VALUES ('u1', 'ok'), ('u2', 'error: timed out'); "
+          "INSERT INTO findings VALUES ('kept', 'u1', '', 'fail');");
+  Json diff = answer_json(engine.run({"issuediff", "get", "after\tbefore"}));
+  EXPECT_EQ(diff["fixed"], Json::parse(R"([["fast", "Mended where measured", 1]])"))
+      << "a check flagged only on pages not measured again is not resolved";
+  EXPECT_EQ(diff["was_urls"], Json::parse(R"({"fast": 1, "kept": 1})"))
+      << "the earlier flags are counted on the pages measured again";
+  EXPECT_EQ(diff["was_flags"], 2);  // kept and fast on u1
+}
+
 TEST(Downloads, SavedUnderTheirNameNeverOverAnother) {
   Engine engine;
   fs::path downloads = engine.root() / "downloads";
