@@ -169,21 +169,35 @@ void gate(const std::string& crawl_run, const std::string& baseline_run, const A
   if (!result["passed"].get<bool>()) die("", EXIT_GATE);
 }
 
-// A crawl that did not run to its end never passes; a watch, list,
-// sections or sample crawl that did is judged on the part it was asked for.
+// An import holds what another crawler's export holds, and only the checks
+// whose facts an export carries ran on it.
+constexpr const char* IMPORTED = "is an import of another crawler's export";
+
+bool imported(const Json& crawl) {
+  return crawl.value("kind", std::string()) == "import";
+}
+
+// A crawl that did not run to its end never passes, nor does an import; a
+// watch, list, sections or sample crawl that did is judged on the part it
+// was asked for.
 void refuse_partial(const Json& crawl) {
+  const std::string run = terminal_safe(crawl.value("run", std::string()));
+  if (imported(crawl)) {
+    die("the crawl " + run + " " + IMPORTED +
+        ", so the SEO gate cannot pass it: its checks cover only what the export holds. Crawl "
+        "the whole site, then run the gate on that crawl");
+  }
   if (runs::ran_to_end(crawl)) return;
   const std::string cut = partial_words(crawl);
-  const std::string run = terminal_safe(crawl.value("run", std::string()));
   die("the crawl " + run + " " + cut +
       ", so the SEO gate cannot pass it: its checks cover only what it fetched. Crawl the whole "
       "site, then run the gate on that crawl");
 }
 
-// A baseline stands for the whole site: one of part of it, or one cut
-// short, would make a check it never judged look new.
+// A baseline stands for the whole site: one of part of it, one cut short
+// or an import would make a check it never judged look new.
 void refuse_partial_baseline(const Json& baseline) {
-  const std::string cut = partial_words(baseline);
+  const std::string cut = imported(baseline) ? std::string(IMPORTED) : partial_words(baseline);
   if (cut.empty()) return;
   const std::string run = terminal_safe(baseline.value("run", std::string()));
   die("the baseline " + run + " " + cut +

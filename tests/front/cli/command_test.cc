@@ -678,6 +678,35 @@ TEST_F(Zelto, ACrawlStoppedInALaterStepIsNamedByThatStep) {
   EXPECT_EQ(sites.out.find("crawl again to finish"), std::string::npos) << sites.out;
 }
 
+// An import holds what another crawler's export holds, and only the checks
+// an export's facts allow ran on it: the gate neither passes one nor
+// compares with one.
+TEST_F(Zelto, TheGateNeverJudgesAnImport) {
+  store("imp.test-1", "http://imp.test/", 1650000000, 7, false);
+  store("imp.test-2", "http://imp.test/", 1650100000, 3, false);
+  {
+    sql::Db db(runs() / "imp.test-2" / "crawl.sqlite");
+    db.execute("INSERT OR REPLACE INTO settings VALUES('mode', 'import')");
+    db.commit();
+  }
+  Ran crawl = sh("zelto check imp.test-2 --baseline imp.test-1");
+  Ran baseline = sh("zelto check imp.test-1 --baseline imp.test-2");
+  std::error_code ec;
+  fs::remove_all(runs() / "imp.test-1", ec);
+  fs::remove_all(runs() / "imp.test-2", ec);
+  EXPECT_EQ(crawl.status, 1) << crawl.out;
+  EXPECT_EQ(crawl.err,
+            "zelto: the crawl imp.test-2 is an import of another crawler's export, so the SEO gate "
+            "cannot pass it: its checks cover only what the export holds. Crawl the whole site, "
+            "then run the gate on that crawl\n");
+  EXPECT_EQ(baseline.status, 1) << baseline.out;
+  EXPECT_EQ(baseline.err.rfind("zelto: the baseline imp.test-2 is an import of another crawler's "
+                               "export, so the SEO gate cannot compare with it",
+                               0),
+            0u)
+      << baseline.err;
+}
+
 // Every other way a crawl falls short is passed over as a stopped one is:
 // a crawl its URL limit ended, one that fetched nothing and one whose
 // checks did not run. The site's name reads the whole crawl and says so on
