@@ -1,5 +1,7 @@
 #include "window/page_watch.h"
 
+#include "window/page_watch_rule.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -70,14 +72,18 @@ gboolean probe(gpointer data) {
   Watch* w = watch_of(web);
   if (!w) return G_SOURCE_REMOVE;
   const gint64 now = g_get_monotonic_time();
-  if (w->asked_at == 0) {
-    w->asked_at = now;
-    webkit_web_view_evaluate_javascript(web, "0", -1, nullptr, nullptr, nullptr, on_probe_answer,
-                                        nullptr);
-  } else if (w->answered && !w->ended_unresponsive &&
-             now - w->asked_at >= gint64(kUnresponsiveSeconds) * G_USEC_PER_SEC) {
-    w->ended_unresponsive = true;
-    webkit_web_view_terminate_web_process(web);
+  switch (probe_step(w->asked_at, now, w->answered, w->ended_unresponsive, kUnresponsiveSeconds)) {
+    case ProbeStep::Ask:
+      w->asked_at = now;
+      webkit_web_view_evaluate_javascript(web, "0", -1, nullptr, nullptr, nullptr, on_probe_answer,
+                                          nullptr);
+      break;
+    case ProbeStep::End:
+      w->ended_unresponsive = true;
+      webkit_web_view_terminate_web_process(web);
+      break;
+    case ProbeStep::Wait:
+      break;
   }
   return G_SOURCE_CONTINUE;
 }
