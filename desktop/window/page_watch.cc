@@ -3,7 +3,9 @@
 #include "window/page_watch_rule.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace zelto::app {
 namespace {
@@ -25,6 +27,31 @@ struct Watch {
   // Set when the watch itself ended a process that stopped answering.
   bool ended_unresponsive = false;
 };
+
+// The base patience: ZELTO_PAGE_WATCH_SECONDS when it is a whole number of
+// seconds from 1 to 3600, else kUnresponsiveSeconds.
+unsigned base_patience() {
+  const char* text = std::getenv("ZELTO_PAGE_WATCH_SECONDS");
+  if (!text || !*text) return kUnresponsiveSeconds;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (*end || v < 1 || v > 3600) {
+    std::fprintf(stderr,
+                 "ZELTO_PAGE_WATCH_SECONDS is \"%s\", not a number of seconds from 1 to 3600: "
+                 "the page watch waits %u s.\n",
+                 text, kUnresponsiveSeconds);
+    return kUnresponsiveSeconds;
+  }
+  return static_cast<unsigned>(v);
+}
+
+// The patience now, from the base and the machine's one-minute load.
+unsigned patience_now() {
+  static const unsigned base = base_patience();
+  double load[1] = {0};
+  if (getloadavg(load, 1) != 1) return base;
+  return patience_seconds(base, load[0], std::thread::hardware_concurrency());
+}
 
 Watch* watch_of(WebKitWebView* web) {
   return static_cast<Watch*>(g_object_get_data(G_OBJECT(web), kWatchKey));
@@ -72,7 +99,7 @@ gboolean probe(gpointer data) {
   Watch* w = watch_of(web);
   if (!w) return G_SOURCE_REMOVE;
   const gint64 now = g_get_monotonic_time();
-  switch (probe_step(w->asked_at, now, w->answered, w->ended_unresponsive, kUnresponsiveSeconds)) {
+  switch (probe_step(w->asked_at, now, w->answered, w->ended_unresponsive, patience_now())) {
     case ProbeStep::Ask:
       w->asked_at = now;
       webkit_web_view_evaluate_javascript(web, "0", -1, nullptr, nullptr, nullptr, on_probe_answer,

@@ -1,6 +1,7 @@
 // The watch on a view's web process: when it ends (a crash, the memory
 // limit, a kill) or leaves the watch's probe (a script of nothing, every 5 s)
-// unanswered for kUnresponsiveSeconds, the view loads its page again, after
+// unanswered for its patience (kUnresponsiveSeconds, longer on a loaded
+// machine; ZELTO_PAGE_WATCH_SECONDS sets the base), the view loads its page again, after
 // `lost` is told why ("ended" or "unresponsive"). A page that never answered
 // since it loaded is left as it is, so a page that cannot load is never
 // reloaded in a loop.
@@ -13,8 +14,8 @@
 
 namespace zelto::app {
 
-// How long a web process may go without answering before it is ended and
-// its page loaded again.
+// How long a web process may go without answering on a machine with a core
+// to spare before it is ended and its page loaded again.
 constexpr unsigned kUnresponsiveSeconds = 30;
 
 void watch_page(WebKitWebView* web, std::string uri,

@@ -2,6 +2,7 @@
 // its rule can be read and tested alone.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace zelto::app {
@@ -23,6 +24,16 @@ constexpr ProbeStep probe_step(std::int64_t asked_at_us, std::int64_t now_us, bo
   const bool overdue =
       now_us - asked_at_us >= static_cast<std::int64_t>(unresponsive_seconds) * 1000000;
   return answered && !ending && overdue ? ProbeStep::End : ProbeStep::Wait;
+}
+
+// How long a probe may wait before its page counts as stopped: `base_seconds`
+// on a machine with a core to spare, longer as the one-minute load per core
+// rises past 1 (a page whose process waits for a core answers late without
+// having stopped), and never more than eight times the base.
+constexpr unsigned patience_seconds(unsigned base_seconds, double load, unsigned cores) {
+  const double per_core = cores ? load / cores : load;
+  const double scale = std::clamp(per_core, 1.0, 8.0);
+  return static_cast<unsigned>(base_seconds * scale + 0.5);
 }
 
 }  // namespace zelto::app

@@ -142,8 +142,8 @@ Ticket make_ticket(const std::string& key, const Head& g, const Finds& sorted,
                    const Definition& def, const Json& entry, const RunValues& run,
                    const Visitors& visitors);
 
-// The property code of a site (any spelling, its port kept) from the crawl settings of the data folder:
-// two to six capitals or digits, else "".
+// The property code of a site (any spelling, its port kept) from the crawl settings of the data
+// folder: two to six capitals or digits, else "".
 std::string property_code(const std::optional<std::string>& site,
                           const std::filesystem::path& data);
 

@@ -30,5 +30,23 @@ TEST(PageWatch, EndsOnlyAPageThatAnsweredAndThenStopped) {
   }
 }
 
+// A page on a machine whose cores are all busy answers late without having
+// stopped: the patience grows with the load per core, within eight times.
+TEST(PageWatch, WaitsLongerOnALoadedMachine) {
+  struct Case {
+    double load;
+    unsigned cores, want;
+    const char* why;
+  } cases[] = {
+      {0.5, 16, 30, "a quiet machine: the base"},
+      {16, 16, 30, "every core busy and none waiting: the base"},
+      {64, 16, 120, "four times the cores: four times the base"},
+      {120, 16, 225, "7.5 times the cores"},
+      {1000, 16, 240, "never more than eight times the base"},
+      {3, 0, 90, "no core count known: the load alone"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(patience_seconds(30, c.load, c.cores), c.want) << c.why;
+}
+
 }  // namespace
 }  // namespace zelto::app

@@ -538,7 +538,9 @@ void expect_page_back(const Loss& loss) {
   fs::create_directories(tmp.root() / "data");
   std::string killed_run;
   std::vector<pid_t> killed;
-  Walk walk = run_walk(tmp.root(), "lost " + demo.origin(), {},
+  // A stopped process is waited for a third of the window's own patience,
+  // which still grows with the machine's load.
+  Walk walk = run_walk(tmp.root(), "lost " + demo.origin(), {{"ZELTO_PAGE_WATCH_SECONDS", "10"}},
                        [&](pid_t app, const Walk& w, const std::atomic<bool>& ended) {
                          // The page writes this snapshot, the crawl's run in it, when it is
                          // ready to lose its web process.

@@ -1,7 +1,7 @@
 // The demo crawl with one page of each page group rendered in Chrome and
 // the extra requests after the crawl, crawled by the real engine host once
-// a run (support/shared-crawl.js) before the first of the files' tests, and
-// a page reading it in the window. The crawl-extras-*-engine-page test
+// a run before the files run (support/make-shared.js, support/shared-crawl.js;
+// a file run alone crawls it for itself), and a page reading it in the window. The crawl-extras-*-engine-page test
 // files share it, each in its own process and inside its own time limit,
 // over a copy of its own.
 'use strict';
@@ -13,6 +13,14 @@ const {sharedDemoHost} = require('./shared-crawl');
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
 
+// The shared crawl's name and its crawls, as demoHost takes them.
+const EXTRAS = ['extras', [['--render=g1', '--extra-requests']]];
+
+// The shared crawl's host: made here when the run has not made it yet.
+function extrasHost() {
+  return sharedDemoHost(...EXTRAS);
+}
+
 // Registers the crawl and the browser around the file's tests: `data()` is
 // the crawl's data, `openCrawl(section)` a page showing that section of it.
 function extrasCrawl(test) {
@@ -21,7 +29,7 @@ function extrasCrawl(test) {
   let data;
   test.before(async () => {
     if (skip) return;
-    host = await sharedDemoHost('extras', [['--render=g1', '--extra-requests']]);
+    host = await extrasHost();
     data = JSON.parse((await host.answer('crawl_data', {run: host.runs[0]})).text);
     browser = await openBrowser();
   });
@@ -43,4 +51,4 @@ function extrasCrawl(test) {
   return {skip, data: () => data, openCrawl};
 }
 
-module.exports = {extrasCrawl};
+module.exports = {extrasCrawl, extrasHost, skip};
