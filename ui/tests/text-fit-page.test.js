@@ -238,3 +238,57 @@ test('Home card fields show their whole figures at full width', {skip}, async ()
   assert.deepEqual(faults, []);
   assert.deepEqual(problems, []);
 });
+
+test('By Category shows each top check whole, wide and at 800 px', {skip}, async () => {
+  const {page, problems} = await browser.page(fixture());
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(async (run) => {
+    await window.loadCrawl(run);
+    window.ZeltoShell.go('overview');
+  }, fixture().answers.sites[0].crawls[0].run);
+  await page.waitForSelector('#studio .ovcats tbody td .kdot');
+  const faults = [];
+  for (const width of [1440, 800]) {
+    await page.setViewportSize({width, height: 900});
+    // "Canonical Points to a Different Internal URL" ends as "Canoni…" in a
+    // cell cut to one line; it wraps between words instead.
+    for (const t of await page.evaluate(spills, '#studio .ovcats tbody td:nth-child(2)'))
+      faults.push(`${width} px: ${t}`);
+    for (const w of await page.evaluate(brokenWords, '#studio .ovcats tbody td:nth-child(2)'))
+      faults.push(`${width} px: the top check breaks inside "${w}"`);
+  }
+  assert.deepEqual(faults, []);
+  assert.deepEqual(problems, []);
+});
+
+test('the status bar keeps its text size buttons and version at 800 px', {skip}, async () => {
+  const {page, problems} = await browser.page(fixture());
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  // The engine host fills the connections count and the version; these are
+  // its words, as the status bar shows them beside a crawl's line.
+  await page.evaluate(() => {
+    const conn = document.getElementById('st-conn');
+    conn.hidden = false;
+    conn.innerHTML = '<span class="cn-dot off"></span> <b>0 / 18</b> Services Connected';
+    document.getElementById('st-ver').textContent = 'v0.1.0';
+    document.getElementById('st-text').textContent = 'Crawl finished: 123 URLs.';
+  });
+  const faults = [];
+  for (const width of [1440, 1100, 800]) {
+    await page.setViewportSize({width, height: 900});
+    const out = await page.evaluate(() => {
+      const bar = document.querySelector('footer.status').getBoundingClientRect();
+      return [
+        '#st-mode', '#st-log', '#st-conn', '#ts-minus', '#ts-val', '#ts-plus', '#st-ver'
+      ].filter((sel) => {
+        const el = document.querySelector(sel);
+        const r = el.getBoundingClientRect();
+        return r.right > bar.right + 1 || r.left < bar.left - 1 ||
+            el.scrollWidth > el.clientWidth + 1 && sel !== '#st-conn';
+      });
+    });
+    for (const sel of out) faults.push(`${width} px: ${sel} is cut or out of the window`);
+  }
+  assert.deepEqual(faults, []);
+  assert.deepEqual(problems, []);
+});
