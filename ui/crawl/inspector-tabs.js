@@ -193,19 +193,29 @@ function findingsTab(sel, element) {
                           id: f.check_id,
                           guess: f.guess
                         }));
+  const severity = {
+    k: 'severity',
+    l: 'Severity',
+    h: (r) => K.tag(r.severity, r.severity === 'Must Fix' ? 'bad' : 'warn')
+  };
+  const evidence = {
+    k: 'evidence',
+    l: 'Evidence',
+    h: (r) => window.ZeltoEvidence.link(r.evidence, sel.key)
+  };
+  // The pane is narrow: the check's ID stands under its title, so the
+  // evidence keeps the width its addresses need; the CSV has both columns.
+  const check = {
+    k: 'check',
+    l: 'Check',
+    h: (r) =>
+        [r.check, ' ', K.checkLink(r.id, {inline: true}), K.el('small', {class: 'dckid'}, r.id)]
+  };
   dtable(element, {
     kind: 'findings',
     rows,
-    cols: [
-      {
-        k: 'severity',
-        l: 'Severity',
-        h: (r) => K.tag(r.severity, r.severity === 'Must Fix' ? 'bad' : 'warn')
-      },
-      {k: 'check', l: 'Check', h: (r) => [r.check, ' ', K.checkLink(r.id, {inline: true})]},
-      {k: 'evidence', l: 'Evidence', h: (r) => window.ZeltoEvidence.link(r.evidence, sel.key)},
-      {k: 'id', l: 'Check ID'},
-    ],
+    cols: [severity, check, evidence],
+    csvCols: [severity, {k: 'check', l: 'Check'}, evidence, {k: 'id', l: 'Check ID'}],
     unit: ['flag', 'flags'],
     none: 'No flags on this URL',
     presets: [

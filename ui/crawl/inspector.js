@@ -487,7 +487,7 @@ function dtable(element, spec) {
   const presets = spec.presets || [];
   const test = (presets.find((p) => p[0] === g.preset) || [null, null, () => true])[2];
   const q = String(g.q || '').toLowerCase();
-  const keys = spec.cols.map((c) => c.k);
+  const keys = (spec.csvCols || spec.cols).map((c) => c.k);
   const rows = spec.rows.filter(
       (r) => test(r) &&
           (!q ||
@@ -536,6 +536,7 @@ function dtable(element, spec) {
   const table = K.table({
     id,
     cols: spec.cols,
+    csvCols: spec.csvCols,
     rows,
     file: `${many.replace(/\s+/g, '-')}-${pageSlug(K.short(App.sel.key))}`,
     bar: ' ',

@@ -284,7 +284,7 @@ K.nextSort = function(o, key) {
 function csvOf(id) {
   const t = K.TABLES[id];
   if (!t) return;
-  const cols = t.o.cols.filter((c) => c.l && !c.nocsv);
+  const cols = (t.o.csvCols || t.o.cols).filter((c) => c.l && !c.nocsv);
   const header = cols.map((c) => c.l);
   const rows =
       t.rows.map((r) => cols.map((c) => (typeof c.csv === 'function' ? c.csv(r) : t.val(r, c.k))));
