@@ -1,7 +1,8 @@
 // mobile.js: the page in a narrow window. A menu button first in the
 // toolbar opens the sidebar as a drawer over a scrim; the scrim, Escape and
 // a navigating click in the drawer close it, and widening the window past
-// the drawer's width clears it. mobile.css holds the one-column layout.
+// the drawer's width clears it, as does a dialog opening over the window.
+// mobile.css holds the one-column layout.
 // Publishes nothing.
 (function() {
 'use strict';
@@ -43,6 +44,10 @@ const STAYS = [
   '.rsz',
 ].join(',');
 
+// Dialogs and sheets over the whole window: the drawer, drawn above the
+// page, closes when one opens, so it is never left over their dimming.
+const DIALOGS = '.modal.on:not([hidden]), #wz:not([hidden]), .kdlg, dialog[open]';
+
 function doc() { return window.document; }
 function byId(id) { return doc().getElementById(id); }
 function narrow() { return window.innerWidth <= DRAWER_MAX; }
@@ -60,6 +65,10 @@ function onSideClick(ev) {
   const target = ev.target instanceof window.Element ? ev.target : null;
   if (!target || target.closest(STAYS) || !target.closest(NAVIGATES)) return;
   setTimeout(() => setOpen(false), CLOSE_AFTER_MS);
+}
+
+function closeUnderDialog() {
+  if (isOpen() && doc().querySelector(DIALOGS)) setOpen(false);
 }
 
 function addControls() {
@@ -99,6 +108,14 @@ function start() {
   window.addEventListener('resize', () => {
     if (!narrow() && isOpen()) setOpen(false);
   });
+  if (window.MutationObserver) {
+    new window.MutationObserver(closeUnderDialog).observe(doc().body, {
+      childList: true,
+      subtree: true,
+      attributes: true,
+      attributeFilter: ['hidden', 'class', 'open']
+    });
+  }
 }
 
 if (doc().readyState === 'loading')
