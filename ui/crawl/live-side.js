@@ -221,6 +221,13 @@ function median(values) {
   return s.length % 2 ? s[mid] : Math.round((s[mid - 1] + s[mid]) / 2);
 }
 
+// Times are whole milliseconds: a median of 0 is a server answering in
+// under one, as a site on this computer does.
+function medianText(mid, codes) {
+  if (mid < 1) return '< 1 ms';
+  return codes ? codes.ms(mid) : `${K.n(mid)} ms`;
+}
+
 function sparkline(values) {
   const top = Math.max(1, ...values);
   const step = SPARK_W / (values.length - 1);
@@ -237,8 +244,10 @@ function sparkline(values) {
       parts.push(K.svg(
           'line', {x1: 0, x2: SPARK_W, y1: y(limit), y2: y(limit), class: ['spguide', tone]}));
   }
+  // The scale stands at the chart's left, top and bottom of the time axis.
   return K.el(
       'div', {class: 'spark'},
+      K.el('div', {class: 'spaxis'}, K.el('span', {}, `${K.n(top)} ms`), K.el('span', {}, '0 ms')),
       K.svg(
           'svg', {
             viewBox: `0 0 ${SPARK_W} ${SPARK_H}`,
@@ -246,8 +255,7 @@ function sparkline(values) {
             role: 'img',
             'aria-label': `Response times of the latest ${values.length} URLs, up to ${K.n(top)} ms`
           },
-          parts),
-      K.el('div', {class: 'spaxis'}, K.el('span', {}, `${K.n(top)} ms`), K.el('span', {}, '0')));
+          parts));
 }
 
 function speedBox(r) {
@@ -265,7 +273,7 @@ function speedBox(r) {
   const codes = window.ZeltoCodes;
   const count = (test) => values.filter(test).length;
   return rbox('speed', 'Response Time', `Latest ${values.length} URLs`, [
-    K.el('p', {class: 'spmid'}, K.el('b', {}, codes ? codes.ms(mid) : `${K.n(mid)} ms`), ' median'),
+    K.el('p', {class: 'spmid'}, K.el('b', {}, medianText(mid, codes)), ' median'),
     sparkline(values),
     K.el(
         'p', {class: 'knone'},

@@ -132,3 +132,32 @@ test('two crawls running show a tab each; In Progress goes to that section', {sk
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test(
+    'response times under a millisecond read as such on a scale beside the curve', {skip},
+    async () => {
+      const {page, problems} = await liveScreen(false);
+      // A site on this computer answers in 0 to 4 whole milliseconds.
+      await page.evaluate(() => {
+        window.App.live.rows.forEach((r, i) => (r.ms = [0, 0, 0, 1, 4][i % 5]));
+        window.refreshLiveScreen();
+      });
+      await page.waitForSelector('#studio [data-rbox="speed"] .spark');
+      const seen = await page.evaluate(() => {
+        const box = document.querySelector('#studio [data-rbox="speed"]');
+        const labels = [...box.querySelectorAll('.spaxis span')];
+        const svg = box.querySelector('.spark svg').getBoundingClientRect();
+        return {
+          median: box.querySelector('.spmid').textContent,
+          labels: labels.map((l) => l.textContent),
+          above: labels[0].getBoundingClientRect().bottom <= labels[1].getBoundingClientRect().top,
+          beside: labels.every((l) => l.getBoundingClientRect().right <= svg.left),
+        };
+      });
+      assert.equal(seen.median, '< 1 ms median');
+      assert.deepEqual(seen.labels, ['4 ms', '0 ms']);
+      assert.ok(seen.above, 'the scale runs from its top down to 0 ms');
+      assert.ok(seen.beside, 'the scale stands beside the curve, not under it as a time axis');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
