@@ -261,7 +261,7 @@ test('By Category shows each top check whole, wide and at 800 px', {skip}, async
   assert.deepEqual(problems, []);
 });
 
-test('the status bar keeps its text size buttons and version at 800 px', {skip}, async () => {
+test('the status bar keeps its text, text size buttons and version at 800 px', {skip}, async () => {
   const {page, problems} = await browser.page(fixture());
   await page.waitForFunction(() => window.App && window.App.loaded);
   // The engine host fills the connections count and the version; these are
@@ -271,7 +271,8 @@ test('the status bar keeps its text size buttons and version at 800 px', {skip},
     conn.hidden = false;
     conn.innerHTML = '<span class="cn-dot off"></span> <b>0 / 18</b> Services Connected';
     document.getElementById('st-ver').textContent = 'v0.1.0';
-    document.getElementById('st-text').textContent = 'Crawl finished: 123 URLs.';
+    document.getElementById('st-text').textContent =
+        'Crawling · 57 / 123 URLs (46%) · 12.3 URL/s · Limit 3 URL/s · Elapsed 00:01:12';
   });
   const faults = [];
   for (const width of [1440, 1100, 800]) {
@@ -288,6 +289,10 @@ test('the status bar keeps its text size buttons and version at 800 px', {skip},
       });
     });
     for (const sel of out) faults.push(`${width} px: ${sel} is cut or out of the window`);
+    // The crawl's line keeps its words: the bar and the connections count
+    // give up their room before it does.
+    const text = await page.evaluate(() => document.getElementById('st-text').clientWidth);
+    if (text < width / 4) faults.push(`${width} px: the status text has ${text} px`);
   }
   assert.deepEqual(faults, []);
   assert.deepEqual(problems, []);
