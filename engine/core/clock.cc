@@ -207,6 +207,16 @@ std::string format_chicago(double unix_seconds, std::string_view format) {
   return format_tm(tm, format, s.micros);
 }
 
+std::string export_date() {
+  return format_chicago(now(), "%Y-%m-%d");
+}
+
+std::string export_day(double unix_seconds) {
+  std::string s = format_chicago(unix_seconds, "%B %d, %Y");
+  for (std::size_t i; (i = s.find(" 0")) != std::string::npos;) s.replace(i, 2, " ");
+  return s;
+}
+
 double parse_iso8601(std::string_view text) {
   std::size_t pos = 0;
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, offset = 0;

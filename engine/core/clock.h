@@ -22,6 +22,13 @@ std::string format_local(double unix_seconds, std::string_view format);
 std::string format_utc(double unix_seconds, std::string_view format);
 std::string format_chicago(double unix_seconds, std::string_view format);
 
+// The exports and the client report keep one zone, America/Chicago,
+// whatever this computer's own: today as their file names stamp it
+// ("2026-12-30"), and a day as their covers and file names write it out
+// ("December 30, 2026").
+std::string export_date();
+std::string export_day(double unix_seconds);
+
 // Parses ISO 8601 dates and date-times ("2024-05-01", "2024-05-01T10:00:00Z",
 // "…+02:00", fractions allowed; no zone means UTC). Throws ParseError.
 double parse_iso8601(std::string_view text);

@@ -80,9 +80,7 @@ std::string site_of(const fs::path& run) {
 }
 
 std::string stamp_of(double unix_seconds) {
-  std::string s = format_chicago(unix_seconds, "%B %d, %Y");
-  for (std::size_t i; (i = s.find(" 0")) != std::string::npos;) s.replace(i, 2, " ");
-  return s;
+  return export_day(unix_seconds);
 }
 
 std::string stamp() {

@@ -3,8 +3,8 @@
 #include "all_flags.h"
 
 #include <algorithm>
-#include <ctime>
 
+#include "core/clock.h"
 #include "core/heap.h"
 #include "folders/paths/paths.h"
 #include "outputs/pack/pack.h"
@@ -156,15 +156,6 @@ void gather(FlagRun& fr) {
   }
 }
 
-std::string today() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
-  return buf;
-}
-
 }  // namespace
 
 const Json& member(const Json& m, std::string_view k) {
@@ -233,7 +224,7 @@ Json build(const fs::path& run, const BuildOptions& o) {
   fs::create_directories(folder);
   fs::path file =
       folder /
-      (o.name.empty() ? "All flags - " + fname(fr.site) + " - " + today() + ".xlsx" : o.name);
+      (o.name.empty() ? "All flags - " + fname(fr.site) + " - " + export_date() + ".xlsx" : o.name);
   std::int64_t rows = 0;
   for (const auto& f : fr.flagged) rows += f.findings;
   Json result{{"file", file.string()},    {"flags", fr.flagged.size()},        {"rows", rows},

@@ -1,5 +1,6 @@
-// The dates the report prints: today, in this computer's time zone, as the
-// cover writes it and as the file name stamps it; the report's file name.
+// The dates the report prints: today in America/Chicago, the one zone of the
+// exports, as the cover writes it and as the file name stamps it; the
+// report's file name.
 #include "core/clock.h"
 #include "core/safe_name.h"
 #include "report.h"
@@ -7,9 +8,7 @@
 namespace zelto::report {
 
 std::string today_text() {
-  std::string t = format_local(now(), "%B %d, %Y");
-  for (std::size_t at; (at = t.find(" 0")) != std::string::npos;) t.replace(at, 2, " ");
-  return t;
+  return export_day(now());
 }
 
 std::string file_name(std::string_view host, bool html) {
@@ -17,7 +16,7 @@ std::string file_name(std::string_view host, bool html) {
 }
 
 std::string date_stamp() {
-  return format_local(now(), "%Y-%m-%d");
+  return export_date();
 }
 
 }  // namespace zelto::report

@@ -2,8 +2,8 @@
 // into the output folder and the build result.
 #include <cctype>
 #include <cstdlib>
-#include <ctime>
 
+#include "core/clock.h"
 #include "core/heap.h"
 #include "core/numbers.h"
 #include "core/safe_name.h"
@@ -51,15 +51,6 @@ std::int64_t cap_of(const char* name, std::int64_t fallback) {
                 "unset it.");
   }
   return *n;
-}
-
-std::string today_iso() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &local);
-  return buf;
 }
 
 }  // namespace
@@ -128,7 +119,7 @@ Json build(const std::string& run, const std::optional<std::string>& out,
     throw Error("The folder " + folder.string() + " for the audit workbook could not be made (" +
                 ec.message() + "); choose another folder.");
   }
-  std::string name = "SEO Audit - " + file_name_part(data->host) + " - " + today_iso() + ".xlsx";
+  std::string name = "SEO Audit - " + file_name_part(data->host) + " - " + export_date() + ".xlsx";
   fs::path path = fs::absolute(folder / name);
   Json sheets = Json::array();
   for (const auto& n : b.wb.names()) sheets.push_back(n);

@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 
+#include "core/clock.h"
 #include "core/numbers.h"
-#include "folders/paths/paths.h"
 #include "tabs.h"
 
 namespace zelto::sheet {
@@ -64,7 +63,7 @@ std::string pct(std::size_t a, std::size_t b) {
 }
 
 std::string today_long() {
-  return paths::fmt_time(static_cast<double>(std::time(nullptr)), "%B %-d, %Y");
+  return export_day(now());
 }
 
 std::string text_form(const Json& v) {

@@ -408,6 +408,23 @@ TEST(AllFlagsEmpty, ARunWithoutFlagsStillGivesEveryTab) {
   EXPECT_TRUE(all["filter"].is_null());
 }
 
+// Made just after midnight UTC on a computer in UTC, the workbook is named
+// for the day in Chicago, the exports' one zone, as the CSV tables and the
+// client report of that minute are.
+TEST(AllFlagsEmpty, TheFileIsNamedForTheDayInChicago) {
+  RunFolder r;
+  r.setting("start", "http://quiet.test/");
+  r.page("http://quiet.test/", 200, "text/html", "Quiet");
+  fs::path dir = r.run.parent_path() / "out";
+  fs::create_directories(dir);
+  Ran ran = xlsx(quote(r.run.string()) + " --out " + quote(dir.string()), dir,
+                 "TZ=UTC LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 "
+                 "FAKETIME='@2026-12-31 00:02:00'");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(Json::parse(ran.out)["file"],
+            (dir / "All flags - quiet.test - 2026-12-30.xlsx").string());
+}
+
 // A large site: 70,000 pages, each flagged by one check, fills the HTML
 // Pages tab past Excel's 65,530 links a sheet and the check's tab up to the
 // row cap. LibreOffice opens it without repair, every page a row and the

@@ -104,6 +104,23 @@ class HostileRun : public ::testing::Test {
   fs::path dir;
 };
 
+// The report keeps the exports' one zone: made just after midnight UTC on a
+// computer in UTC, its file name and its cover carry the day in Chicago, as
+// the CSV tables and the workbook of that minute do.
+TEST_F(HostileRun, TheFileNameAndTheCoverCarryTheDayInChicago) {
+  fs::path out = dir / "late";
+  Ran r = report("--html --out " + quote(out.string()),
+                 "TZ=UTC LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 "
+                 "FAKETIME='@2026-12-31 00:02:00'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string name = "SEO audit shop.test 2026-12-30.html";
+  EXPECT_EQ(Json::parse(r.out)["name"], name);
+  std::string doc;
+  ASSERT_TRUE(try_read_file(out / name, doc));
+  EXPECT_NE(doc.find("<b>Date</b>December 30, 2026</div>"), std::string::npos);
+  EXPECT_EQ(doc.find("December 31, 2026"), std::string::npos);
+}
+
 TEST_F(HostileRun, HtmlReportEscapesCrawledTextAndRunsNoScript) {
   fs::path out = dir / "out";
   Ran r = report("--html --out " + quote(out.string()) + " --spec " +

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/files.h"
 #include "outputs/sheet/data.h"
 #include "outputs/sheet/sheet.h"
@@ -29,14 +30,16 @@ using xlsx::testing::run_cmd;
 const fs::path kEngine = ZELTO_ENGINE_DIR;
 const std::string kTrap = "=IMPORTXML(\"http://127.0.0.1:1/x\",\"//a\")";
 
+// The day the workbook's name carries: the exports' one, in Chicago.
 std::string today() {
-  std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &t);
-  return buf;
+  return export_date();
 }
+
+// A clock stopped two minutes into December 31, 2026 in UTC, on a computer
+// in UTC: it is still December 30 in Chicago.
+const std::string kJustAfterUtcMidnight =
+    "TZ=UTC LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 "
+    "FAKETIME='@2026-12-31 00:02:00'";
 
 Ran sheet_cmd(const std::string& args, const fs::path& dir, const std::string& env = "") {
   return run_cmd("env -u ZELTO_SHEET_CELLS -u ZELTO_SHEET_URLS -u ZELTO_SHEET_FLAGS " + env +
@@ -237,6 +240,20 @@ TEST_F(SmallShop, TheDefaultFolderIsExportsBesideTheRuns) {
   EXPECT_EQ(r2["path"], r1["path"]) << "the same day replaces the file";
   Json got = testing::read_sheet(want);
   EXPECT_EQ(got["tabs"]["About"]["rows"][9][2], "Zelto SEO Platform");
+}
+
+// The workbook keeps the exports' one zone: made just after midnight UTC on
+// a computer in UTC, it is named and dated for the day in Chicago, as the
+// CSV tables and the client report of that minute are.
+TEST_F(SmallShop, TheNameAndTheOverviewCarryTheDayInChicago) {
+  Ran ran = sheet_cmd(quote(r.run.string()) + " --out " + quote((dir / "late").string()), dir,
+                      kJustAfterUtcMidnight);
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  const std::string name = "SEO Audit - shop.test - 2026-12-30.xlsx";
+  EXPECT_EQ(Json::parse(ran.out)["name"], name);
+  Json got = testing::read_sheet(dir / "late" / name);
+  std::string sub = got["tabs"]["Overview"]["rows"][2][1];
+  EXPECT_TRUE(sub.ends_with(", December 30, 2026")) << sub;
 }
 
 // The Rendering & AI tab counts the AI Search checks' findings, which the
