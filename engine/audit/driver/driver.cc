@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "audit/base/import_outcomes.h"
 #include "core/heap.h"
 #include "driver.h"
 #include "stage_times.h"
@@ -328,11 +329,12 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
   crawl.deferred = false;
 
   const bool shut_out = robots_shut_out(crawl);
+  const bool imported = audits_an_import(crawl);
   for (std::size_t at : site_order(R, o.order ? o.order(ids_of(R), out) : ids_of(R))) {
     auto& [id, outcome] = R[at];
     check_stop(o);
     times.begin("site " + out.group_of[id]);
-    if (o.sink && o.stream && !shut_out) {
+    if (o.sink && o.stream && !shut_out && !imported) {
       open_later(id, outcome);
       if (auto streamed = stream_findings(outcome)) {
         times.end();
@@ -344,6 +346,7 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
     Final f = resolve_guarded(id, std::move(outcome));
     times.end();
     if (shut_out) robots_shut(f);
+    if (imported) import_unheld(crawl, id, f);
     if (o.sink) {
       o.sink(id, std::move(f));
       // What the check held and its findings, once written, are let go.

@@ -152,6 +152,7 @@ ImportResult read_screamingfrog(const std::string& path, const std::string& inli
     row.robots = lookup(cells, "Meta Robots 1");
     row.h1 = lookup(cells, "H1-1");
     row.depth = digits_value(trim(lookup(cells, "Crawl Depth")));
+    row.inlinks = count_of(lookup(cells, "Inlinks"));
     result.rows.push_back(std::move(row));
     std::string stamp = lookup(cells, "Crawl Timestamp");
     if (!stamp.empty() && (!earliest || stamp < *earliest)) earliest = stamp;

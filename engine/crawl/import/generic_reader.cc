@@ -103,6 +103,11 @@ long long num(std::string_view cell) {
   return static_cast<long long>(value);
 }
 
+std::optional<long long> count_of(std::string_view cell) {
+  if (trim(std::string(cell)).empty()) return std::nullopt;
+  return num(cell);
+}
+
 ImportResult read_csv(const std::string& path, const Json& override_map, const std::string& tool,
                       std::optional<std::string> preset) {
   if (preset && preset->empty()) preset.reset();
@@ -155,6 +160,7 @@ ImportResult read_csv(const std::string& path, const Json& override_map, const s
     row.canonical = get(r, "canonical");
     row.robots = with_noindex(get(r, "robots"), get(r, "noindex"));
     row.depth = num(get(r, "depth"));
+    row.inlinks = count_of(get(r, "inlinks"));
     result.rows.push_back(std::move(row));
     table.release(r);
   }

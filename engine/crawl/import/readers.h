@@ -13,6 +13,8 @@ ImportResult read_csv(const std::string& path, const Json& override_map = nullpt
 
 // An integer from a cell: "1,234" -> 1234, "12.9" -> 12, anything else 0.
 long long num(std::string_view cell);
+// A count from a cell as num reads it; none for an empty cell.
+std::optional<long long> count_of(std::string_view cell);
 
 ImportResult read_screamingfrog(const std::string& path, const std::string& inlinks_path);
 ImportResult read_sitebulb(const std::string& path);

@@ -1,7 +1,8 @@
 // Storing an import: a fresh crawl database with the settings that mark it
 // as an import, one URL row per distinct page address of the site, one
 // response per page with a status, every link, and a record of how the
-// export's rows were taken; then ledger.json and pages.csv.
+// export's rows were taken, and the inlink counts an export of pages gives;
+// then ledger.json and pages.csv.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,11 @@ constexpr const char* kPagesQuery =
     "SELECT r.url, r.status, r.content_type, r.size, r.redirect_to, r.title, r.description, "
     "r.canonical, r.robots, r.h1, (SELECT count(*) FROM links l WHERE l.dst=r.url) FROM "
     "responses r ORDER BY r.url";
+// The internal inlinks of each page as the export counts them, beside the
+// links an export of links gives: an export of pages alone says how many
+// links reach a page without saying which.
+constexpr const char* kInlinksTable =
+    "CREATE TABLE IF NOT EXISTS import_inlinks(url TEXT PRIMARY KEY, inlinks INTEGER NOT NULL)";
 const std::vector<std::string> kPagesHeader = {"url",         "status", "content_type", "size",
                                                "redirect_to", "title",  "description",  "canonical",
                                                "robots",      "h1",     "inlinks"};
@@ -170,6 +176,7 @@ Json store(const ImportResult& result, const fs::path& out, const std::optional<
   long long kept = 0, duplicates = 0, other_sites = 0, no_status = 0;
   std::vector<std::pair<std::string, long long>> hosts;
   std::unordered_set<std::string> stored;
+  bool counts_table = false;
   for (const ImportRow& row : result.rows) {
     std::string raw = row.url.value_or("");
     std::optional<std::string> url = crawl::normalize(raw);
@@ -206,6 +213,12 @@ Json store(const ImportResult& result, const fs::path& out, const std::optional<
         {*url, row.ctype.starts_with("text/html") ? "html" : "resource", row.depth, "",
          has_status ? "fetched" : "failed", has_status ? "" : "no status in the export"});
     if (!has_status) continue;
+    if (row.inlinks) {
+      if (!counts_table) st.db.script(kInlinksTable);
+      counts_table = true;
+      st.db.execute("INSERT OR REPLACE INTO import_inlinks(url, inlinks) VALUES(?,?)",
+                    {*url, *row.inlinks});
+    }
     sql::Value redirect = std::string();
     if (!row.redirect_to.empty()) redirect = sql::Value(crawl::normalize(row.redirect_to, *url));
     st.db.execute(

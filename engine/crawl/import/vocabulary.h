@@ -27,6 +27,9 @@ struct ImportRow {
   std::string robots;
   std::string h1;
   long long depth = 0;
+  // The page's internal inlinks as the export counts them; none when the
+  // export gives no count (a count of 0 is an orphan, not a gap).
+  std::optional<long long> inlinks;
 };
 
 struct Link {

@@ -11,6 +11,7 @@
 #include "crawl/robots/robots.h"
 #include "folders/bodies/bodies.h"
 #include "helpers.h"
+#include "import_facts.h"
 #include "link_runs.h"
 #include "zstd_frame.h"
 
@@ -245,8 +246,18 @@ std::vector<std::uint32_t> positions_where(const Responses& all, Keep keep) {
 
 const PageList& Crawl::html() {
   if (!html_) {
-    const PageList& bodies = html_bodies();
     const Responses& all = resp();
+    const PageList& bodies = html_bodies();
+    // An import keeps no bodies: its pages are the HTML pages the export
+    // lists, which the checks of stored page facts judge and the checks of
+    // the markup find not checkable.
+    if (is_import(*this) && bodies.empty()) {
+      html_ = std::make_shared<const PageList>(
+          all.table(), positions_where(all, [](std::size_t, const Response& r) {
+            return answered_success(r.status) && is_html_type(r.ctype);
+          }));
+      return *html_;
+    }
     html_ = std::make_shared<const PageList>(
         all.table(), positions_where(all, [&](std::size_t i, const Response& r) {
           return answered_success(r.status) && bodies.holds(i);
@@ -753,6 +764,13 @@ const LinkCounts& Crawl::inlinks() {
       }
       if (inside) inlinks_->add(dst);
     });
+    if (!has_links() && has_counted_inlinks(*this)) {
+      db.each("SELECT url, inlinks FROM import_inlinks", {}, [&](const sql::Row& r) {
+        const std::string url = r[0].as_text();
+        for (std::int64_t n = r[1].as_int(); n > 0; --n) inlinks_->add(url);
+        return true;
+      });
+    }
   }
   return *inlinks_;
 }

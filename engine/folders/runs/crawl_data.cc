@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <unordered_map>
 
 #include "core/json.h"
 #include "core/sqlite_json.h"
@@ -345,6 +347,43 @@ std::string ticket_rows(sql::Db& db, const fs::path& dir) {
   return dumps(tickets);
 }
 
+// What an import's export does not give, which its page rows leave empty
+// (null) rather than show as 0: the response time, a size the export did
+// not state, and, without an export of links, the link counts besides the
+// inlinks the export counted for each page.
+struct ImportGaps {
+  explicit ImportGaps(sql::Db& db) {
+    if (!db.has_table("settings")) return;
+    auto mode = db.query_one("SELECT value FROM settings WHERE key = 'mode'");
+    on = mode && !(*mode)[0].is_null() && (*mode)[0].as_text() == "import";
+    if (!on) return;
+    links = db.has_table("links") && db.query_one("SELECT 1 FROM links LIMIT 1").has_value();
+    if (links || !db.has_table("import_inlinks")) return;
+    db.each("SELECT url, inlinks FROM import_inlinks", {}, [&](const sql::Row& r) {
+      counted[r[0].as_text()] = r[1].as_int();
+      return true;
+    });
+  }
+  // Whether page row member `key` (of PAGE_KEYS) is a gap for this value.
+  bool gap(std::size_t key, const sql::Value& v) const {
+    if (!on) return false;
+    if (key == kMs) return true;
+    return key == kSize && v.is_int() && v.as_int() == 0;
+  }
+  // The link count of member `key` when the import holds no links: the
+  // export's inlinks of url, else none.
+  std::optional<std::int64_t> link_count(std::size_t key, const std::string& url,
+                                         std::int64_t counted_links) const {
+    if (!on || links) return counted_links;
+    if (key != kInlinks) return std::nullopt;
+    auto it = counted.find(url);
+    return it == counted.end() ? std::nullopt : std::optional<std::int64_t>(it->second);
+  }
+  static constexpr std::size_t kSize = 3, kMs = 4, kInlinks = 7;
+  bool on = false, links = false;
+  std::unordered_map<std::string, std::int64_t> counted;
+};
+
 }  // namespace
 
 void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache,
@@ -365,23 +404,29 @@ void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache, cons
   const auto backlinks = backlink_members(db);
   const auto groups = group_members(db);
   const std::vector<std::string> heads = member_heads(PAGE_KEYS);
+  const ImportGaps gaps(db);
   std::string out;
   db.each(query, params, [&](const sql::Row& row) {
     out = "{";
-    const LinkCount& c = links.of(row[0].as_text());
+    const std::string url = row[0].as_text();
+    const LinkCount& c = links.of(url);
     const std::int64_t counts[] = {c.in, c.unique_in, c.in_body, c.in_nav, c.out, c.out_external};
     std::size_t column = 0;
     for (std::size_t key = 0; key < heads.size(); ++key) {
       if (key) out += ", ";
       out += heads[key];
       if (key >= 7 && key < 13) {
-        out += std::to_string(counts[key - 7]);
+        auto n = gaps.link_count(key, url, counts[key - 7]);
+        out += n ? std::to_string(*n) : "null";
+      } else if (gaps.gap(key, row[column])) {
+        out += "null";
+        ++column;
       } else {
         append_value(out, row[column++]);
       }
     }
-    if (auto g = groups.find(row[0].as_text()); g != groups.end()) out += g->second;
-    if (auto b = backlinks.find(row[0].as_text()); b != backlinks.end()) out += b->second;
+    if (auto g = groups.find(url); g != groups.end()) out += g->second;
+    if (auto b = backlinks.find(url); b != backlinks.end()) out += b->second;
     for (std::size_t i = 0; i < more.size(); ++i) {
       out += ", ";
       out += more[i];

@@ -14,9 +14,12 @@
 // all on pages a stopped crawl or an import does not hold, says nothing of
 // those flags; nor does a Lighthouse check of the pages the newer crawl
 // did not measure. "was" counts the earlier crawl's Must Fix and Review checks
-// over that same ground (the checks that flag now, and the fixed ones), and
-// "was_urls" each one's earlier flagged URLs among the pages reached now, so
-// a change against the earlier crawl is one figure wherever it is shown.
+// over that same ground (the checks that flag now, and the fixed ones),
+// "was_urls" each one's earlier flagged URLs among the pages reached now,
+// "was_flags" the earlier flags of the checks the newer crawl judged on
+// those pages, and "was_html_pages" the earlier HTML pages (all of them, or
+// for an import those it holds), so a change against the earlier crawl is
+// one figure wherever it is shown.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -146,6 +149,27 @@ long long count_held(const std::set<std::string>& urls, Held& held,
   return n;
 }
 
+// The earlier crawl's HTML pages (status 200) set against the newer
+// crawl's: all of them, unless the newer crawl is an import, which holds
+// only the pages its export lists: then those of them it holds.
+long long was_html_pages(sql::Db& now, sql::Db& before, Held& held) {
+  constexpr const char* pages =
+      "SELECT url FROM responses WHERE status = 200 AND content_type LIKE 'text/html%'";
+  if (!before.has_table("responses")) return 0;
+  auto mode = now.has_table("settings")
+                  ? now.query_one("SELECT value FROM settings WHERE key = 'mode'")
+                  : std::nullopt;
+  if (!mode || (*mode)[0].is_null() || (*mode)[0].as_text() != "import") {
+    return before.scalar(std::string("SELECT count(*) FROM (") + pages + ")").as_int();
+  }
+  long long n = 0;
+  before.each(pages, {}, [&](const sql::Row& row) {
+    n += held(row[0].as_text()) ? 1 : 0;
+    return true;
+  });
+  return n;
+}
+
 }  // namespace
 
 Json issue_diff(const fs::path& runs, const std::string& pair) {
@@ -190,14 +214,18 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
   long long was_flags = 0;
   const library::Library& lib = library::shared();
   before_db.each("SELECT check_id, url FROM findings", {}, [&](const sql::Row& row) {
-    const std::string url = row[1].as_text();
-    const bool lighthouse = now.lighthouse.count(lib.primary(row[0].as_text())) > 0;
+    const std::string url = row[1].as_text(), p = lib.primary(row[0].as_text());
+    if (!judged(now.ending, p)) return true;
+    const bool lighthouse = now.lighthouse.count(p) > 0;
     was_flags += held(url) && (!lighthouse || measured(url)) ? 1 : 0;
     return true;
   });
   return Json{
-      {"known", true},          {"new", fresh}, {"fixed", fixed},       {"flags", now.flags},
-      {"was_flags", was_flags}, {"was", was},   {"was_urls", was_urls}, {"compared_with", earlier}};
+      {"known", true},           {"new", fresh},
+      {"fixed", fixed},          {"flags", now.flags},
+      {"was_flags", was_flags},  {"was", was},
+      {"was_urls", was_urls},    {"was_html_pages", was_html_pages(now_db, before_db, held)},
+      {"compared_with", earlier}};
 }
 
 }  // namespace zelto::runs

@@ -1,8 +1,10 @@
 // The duplicate content group: its tables and `run`, which registers the
 // page facts visitor and one deferred outcome per check, and works out
 // the parameter order check (DU-012) from the addresses at once.
+#include <algorithm>
 #include <array>
 
+#include "crawl/stored_crawl/import_facts.h"
 #include "facts_table.h"
 #include "pages.h"
 
@@ -101,17 +103,24 @@ Results run(Crawl& c) {
   Results R;
   auto held = std::make_shared<Held>(c);
   c.defer_or_run(std::make_shared<FactsVisitor>(held));
-  auto share = [&](const char* id, KeyText key, const char* label) {
-    store(R, id, c.later([held, key, label]() -> Outcome {
+  // An import judges a page field only when its export holds it: an
+  // export without H1s gives every page none, which is no repeat.
+  auto share = [&](const char* id, KeyText key, const char* label,
+                   std::initializer_list<const char*> fields) {
+    const bool unheld = is_import(c) && std::any_of(fields.begin(), fields.end(),
+                                                    [&](auto f) { return !import_holds(c, f); });
+    store(R, id, c.later([held, key, label, unheld]() -> Outcome {
       Final out = shared(held->pages, held->F, held->later_page, key, label);
       held->done({Part::fields});
+      if (unheld) out = Final{{}, 0, out.judged, out.needs + " (not in this import)"};
       return out;
     }));
   };
-  share("DU-006", title_of, "title");
-  share("DU-005", description_of, "meta description");
-  share("DU-004", h1_of, "H1");
-  share("DU-007", title_and_description, "title and meta description");
+  share("DU-006", title_of, "title", {"title"});
+  share("DU-005", description_of, "meta description", {"meta description"});
+  share("DU-004", h1_of, "H1", {"H1"});
+  share("DU-007", title_and_description, "title and meta description",
+        {"title", "meta description"});
   store(R, "DU-001", c.later([held]() -> Outcome {
     Outcome out = du001(held->pages, held->F);
     held->done({Part::headings});

@@ -8,6 +8,7 @@
 #include "audit/base/finding_log.h"
 #include "audit/base/streamed.h"
 #include "core/text.h"
+#include "crawl/stored_crawl/import_facts.h"
 #include "frame.h"
 
 namespace zelto::checks::indexation {
@@ -244,7 +245,7 @@ void target_checks(const Run& r, Results& R) {
   errors = {};
   for (auto& f : no_answer) broken_log.add(table, f.url, std::move(f.evidence), std::nullopt);
   auto kept = [&](Final counts, FindingLog log) -> Outcome {
-    if (!c.has_links()) return needs_links(c, std::move(counts));
+    if (!c.has_links() && !has_counted_inlinks(c)) return needs_links(c, std::move(counts));
     return logged(std::move(counts), std::move(log));
   };
   store(R, "IN-001B", kept(std::move(broken), std::move(broken_log)));

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "crawl/stored_crawl/import_facts.h"
 #include "page_basics.h"
 #include "text_measures.h"
 
@@ -97,20 +98,21 @@ Results run(Crawl& c) {
                  PageOptions o = {}) { store(out, id, check_pages(c, pages, std::move(fn), o)); };
   const PageOptions fields{"", true};
 
-  doc("ON-036", idx, no_title(r));
+  doc("ON-036", idx, no_title(r), fields);
   doc("ON-035", idx, empty_title(r));
-  doc("ON-037", idx, long_title(r), fields);
-  doc("ON-038", idx, short_title(r), fields);
+  doc("ON-037", idx, held_field(r, "title", long_title(r)), fields);
+  doc("ON-038", idx, held_field(r, "title", short_title(r)), fields);
   doc("ON-027", all, many_titles(r));
-  doc("ON-018", idx, no_desc(r));
+  doc("ON-018", idx, no_desc(r), fields);
   doc("ON-017", idx, empty_desc(r));
-  doc("ON-019", idx, long_desc(r), fields);
-  doc("ON-020", idx, short_desc(r), fields);
+  doc("ON-019", idx, held_field(r, "meta description", long_desc(r)), fields);
+  doc("ON-020", idx, held_field(r, "meta description", short_desc(r)), fields);
   doc("ON-025", all, many_descs(r));
   doc("ON-004", idx, no_h1(r), {RAW_OR_RENDERED});
   doc("ON-003", all, shown(r, nameless_h1(r)), {RAW_OR_RENDERED});
-  doc("ON-001", idx, long_h1(r), fields);
-  doc("ON-002", idx, counted(r, short_h1(r)), {"raw HTML" + UNSPACED_NOTE, true});
+  doc("ON-001", idx, held_field(r, "H1", long_h1(r)), fields);
+  doc("ON-002", idx, held_field(r, "H1", counted(r, short_h1(r))),
+      {"raw HTML" + UNSPACED_NOTE, true});
   doc("ON-024", idx, first_not_title(r));
   doc("ON-014", idx, no_alt(r));
   doc("ON-005", all, long_h2(r));
@@ -166,6 +168,20 @@ std::vector<std::string> stored_field(const Run& r, const std::string& u, const 
   v = strip(v);
   if (v.empty()) return {};
   return {v};
+}
+
+DocPredicate held_field(RunPtr r, const char* label, DocPredicate fn) {
+  return [r, label, fn = std::move(fn)](const std::string& u, const Doc* d) -> Answer {
+    if (!d && is_import(r->c) && !import_holds(r->c, label)) return Answer::cant();
+    return fn(u, d);
+  };
+}
+
+Answer from_export(const Run& r, const std::string& u, const char* label, const char* missing) {
+  if (!import_holds(r.c, label)) return Answer::cant();
+  return stored_field(r, u, std::string_view(label) == "title" ? "title" : "description").empty()
+             ? Answer(missing)
+             : Answer();
 }
 
 std::vector<std::string> titles_of(const Run& r, const std::string& u, const Doc* d) {

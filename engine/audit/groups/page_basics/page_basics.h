@@ -31,6 +31,14 @@ extern const std::string RAW_OR_RENDERED;
 // The stored field k of u ("title", "description", "h1"), trimmed, as a
 // list of at most one text.
 std::vector<std::string> stored_field(const Run& r, const std::string& u, const std::string& k);
+// fn, but not checkable on a page of an import whose export does not hold
+// the field `label` (it would read every page's field as empty).
+DocPredicate held_field(RunPtr r, const char* label, DocPredicate fn);
+// The answer of a page an import holds no HTML of: `missing` when the
+// export holds the field `label` ("title", "meta description") and gives
+// the page none, a pass when it gives one, not checkable when the export
+// holds no such field (or the crawl is no import and kept no HTML).
+Answer from_export(const Run& r, const std::string& u, const char* label, const char* missing);
 std::vector<std::string> titles_of(const Run& r, const std::string& u, const Doc* d);
 std::vector<std::string> descriptions_of(const Run& r, const std::string& u, const Doc* d);
 std::vector<std::string> h1s_of(const Run& r, const std::string& u, const Doc* d);

@@ -38,6 +38,7 @@ const Regex BETWEEN_TERMS("(?<=" + TERM_BEFORE + ") ?[" + ARROWS + "] ?(?=" + TE
 
 DocPredicate no_title(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
+    if (!d) return from_export(*r, u, "title", "no title in the export");
     return heads(r->c, u, *d).titles.empty() ? "no title element" : "";
   };
 }
@@ -81,6 +82,7 @@ DocPredicate many_titles(RunPtr r) {
 
 DocPredicate no_desc(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
+    if (!d) return from_export(*r, u, "meta description", "no meta description in the export");
     const Heads& h = heads(r->c, u, *d);
     return h.descs.empty() ? "no meta description" : "";
   };
