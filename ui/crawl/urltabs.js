@@ -125,7 +125,7 @@ const COLS = [
   ['size', 'Size', true, 0, 'No body in the response'],
   ['ms', 'Response Time', true, 0, 'Not recorded for this URL'],
   ['depth', 'Crawl Depth', true, 0, 'Not reached by following links'],
-  ['inlinks', 'Internal Inlinks', true],
+  ['inlinks', 'Internal Inlinks', true, 0, 'Not counted: the import holds no links to this URL'],
   ['canonical', 'Canonical', false, 300, 'No canonical on this URL'],
   ['robots', 'Meta Robots', false, 0, 'No meta robots on this URL'],
   ['redirect_to', 'Redirects To', false, 300],

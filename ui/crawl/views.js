@@ -505,6 +505,11 @@ function strip(data, meta, pages, ran) {
   }
   const flags = Number((data.summary || {}).flags);
   const prev = App.prevRun ? call('crawlMeta', App.prevRun) : null;
+  // The earlier crawl's HTML pages over the ground both crawls hold (an
+  // import holds only its export's pages), as the engine's comparison
+  // counts them.
+  const wasHtml = App.diff && App.diff.was_html_pages != null ? Number(App.diff.was_html_pages) :
+                                                                prev && prev.html200;
   const items = [
     {
       v: h200,
@@ -512,11 +517,8 @@ function strip(data, meta, pages, ran) {
       title: COUNTED.html,
       // Named by what it counts, beside the content types that count every
       // URL of a type whatever its status.
-      sub: prev && prev.html200 !== h200 ?
-          [
-            'Status 200 · ', call('countPill', h200, prev.html200, 'HTML page'),
-            ' vs. Previous Crawl'
-          ] :
+      sub: prev && wasHtml != null && Number(wasHtml) !== h200 ?
+          ['Status 200 · ', call('countPill', h200, wasHtml, 'HTML page'), ' vs. Previous Crawl'] :
           'Status 200',
       figure: 'html200',
       go: open('urls', {filter: 'html200'})

@@ -78,3 +78,37 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// The HTML Pages tile against an earlier crawl counts the earlier crawl's
+// HTML pages over the ground both crawls hold (`was_html_pages`), as the
+// engine's comparison does: an import of a few of a site's pages is no
+// fall from the earlier crawl's whole site.
+test('The HTML Pages tile compares with the earlier pages both crawls hold', {skip}, async () => {
+  const cases = [
+    // [name, earlier pages the newer crawl holds (relative to now), the tile's text]
+    ['the same pages held', 0, /^Status 200$/],
+    ['two more pages held then', 2, /^Status 200 · −2 vs\. Previous Crawl$/],
+  ];
+  for (const [name, more, want] of cases) {
+    const {fx, now, complete} = fixture();
+    complete.html200 = now.html200 + 88;
+    fx.answers.store.$of.issuediff.was_html_pages = now.html200 + more;
+    const {page, problems} = await browser.page(fx);
+    await page.waitForFunction(() => window.App && window.App.loaded);
+    await page.evaluate(async (run) => {
+      window.ZeltoShell.go('urls');
+      await window.loadCrawl(run);
+      window.ZeltoShell.go('overview');
+    }, now.run);
+    await page.waitForFunction(
+        () => window.App.diff && document.querySelector('#studio [data-figure="html200"]'));
+    const tile = await page.evaluate(() => {
+      const el = document.querySelector('#studio [data-figure="html200"]');
+      const sub = el && el.querySelector('.ksub');
+      return sub ? sub.textContent.replace(/\s+/g, ' ').trim() : null;
+    });
+    assert.match(tile, want, `${name}: ${tile}`);
+    assert.deepEqual(problems, [], name);
+    await page.close();
+  }
+});
