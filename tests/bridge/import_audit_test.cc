@@ -138,6 +138,27 @@ TEST_F(ImportAudit, TheChecksOfTheFactsItHoldsFlagAndTheRestNeedThePages) {
   }
 }
 
+// The rows of a connected source are held by an import as by a crawl: a
+// page the export lists as gone that earns search clicks is flagged.
+TEST_F(ImportAudit, TheChecksOfAConnectedSourceRunOnIt) {
+  {
+    sql::Db db(db_path(run), {.create = false});
+    db.script(
+        "CREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, "
+        "fetched_at REAL);"
+        "INSERT INTO source_rows VALUES ('gsc', 'page', 'https://tea.example/gone',"
+        " '{\"clicks\": 5, \"impressions\": 100}', 0);"
+        "INSERT OR REPLACE INTO settings VALUES ('source_gsc', "
+        "'Search Console, 2026-11-01 to 2026-11-28');");
+  }
+  Answer a = engine.run({"recheck", run});
+  ASSERT_EQ(a.status, 0) << a.out << a.err;
+  sql::Db db(db_path(run), {.read_only = true, .create = false});
+  const auto found = findings_of(db);
+  ASSERT_TRUE(found.count("OR-009")) << state_of(db, "OR-009");
+  EXPECT_EQ(found.at("OR-009"), std::set<std::string>{"https://tea.example/gone"});
+}
+
 // The import set against an earlier crawl of the site: a check the import
 // could not run is neither resolved nor counted, and the figures against
 // the earlier crawl count only the checks and pages the import judged.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "crawl/stored_crawl/import_facts.h"
@@ -67,7 +68,13 @@ const std::map<std::string_view, Fields> RUN_ON_IMPORT = {
     {"XM-018", {}},
 };
 
-bool runs_on(const Crawl& c, std::string_view id) {
+// The groups whose checks read the rows of the site's connected sources
+// (Search Console, Analytics, Clarity, a server log), which an import holds
+// as a crawl does, not its pages.
+const std::set<std::string_view> SOURCE_GROUPS = {"connected", "clarity", "logs"};
+
+bool runs_on(const Crawl& c, std::string_view id, std::string_view group) {
+  if (SOURCE_GROUPS.count(group)) return true;
   auto it = RUN_ON_IMPORT.find(id);
   if (it == RUN_ON_IMPORT.end()) return false;
   return std::all_of(it->second.begin(), it->second.end(),
@@ -80,9 +87,9 @@ bool audits_an_import(Crawl& c) {
   return is_import(c) && c.html_bodies().empty();
 }
 
-void import_unheld(const Crawl& c, std::string_view id, Final& f) {
+void import_unheld(const Crawl& c, std::string_view id, std::string_view group, Final& f) {
   const bool judged = f.judged > 0 || !f.findings.empty();
-  if (judged && runs_on(c, id)) return;
+  if (judged && runs_on(c, id, group)) return;
   // A check that already found the import short of what it reads keeps
   // its own words ("meta robots (not in this import)").
   if (!judged && f.not_checkable > 0 && f.needs.find("import") != std::string::npos) return;

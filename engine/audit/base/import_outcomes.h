@@ -19,10 +19,10 @@ inline constexpr const char* IMPORT_NOTE =
 // every import of an export does).
 bool audits_an_import(Crawl& c);
 
-// On an import c: f not checkable, with IMPORT_NOTE, when check `id` reads
-// what the import does not hold (the pages' HTML, their headers and
-// resources, the site's files, or a page field its export does not give),
-// or when it judged nothing and found nothing; else f as it is.
-void import_unheld(const Crawl& c, std::string_view id, Final& f);
+// On an import c: f not checkable, with IMPORT_NOTE, when check `id` of
+// `group` reads what the import does not hold (the pages' HTML, their
+// headers and resources, the site's files, or a page field its export does
+// not give), or when it judged nothing and found nothing; else f as it is.
+void import_unheld(const Crawl& c, std::string_view id, std::string_view group, Final& f);
 
 }  // namespace zelto::checks

@@ -346,7 +346,7 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
     Final f = resolve_guarded(id, std::move(outcome));
     times.end();
     if (shut_out) robots_shut(f);
-    if (imported) import_unheld(crawl, id, f);
+    if (imported) import_unheld(crawl, id, out.group_of[id], f);
     if (o.sink) {
       o.sink(id, std::move(f));
       // What the check held and its findings, once written, are let go.
