@@ -157,7 +157,7 @@ void insert_rows(sql::Db& db, const std::string& src, const Gathered& g) {
       page_rows.clear();
     };
     for (std::size_t i = 0; i < records.size(); ++i) {
-      std::string key(records.key(i));
+      std::string key = records.key(i);
       batch.push_back({src, kind, key, dumps(records.record(i))});
       if (page_kind) page_rows.push_back({std::move(key), std::string(kSearchConsole)});
       if (batch.size() == kBatch) flush();

@@ -57,28 +57,49 @@ Json landing_record(const Records& r, std::size_t i, std::uint8_t flags) {
   return rec;
 }
 
+// The scheme and host a web address begins with ("https://example.com"),
+// or empty for a key that is not one.
+std::string_view head_of(std::string_view key) {
+  for (std::string_view scheme : {"https://", "http://"}) {
+    if (!key.starts_with(scheme)) continue;
+    return key.substr(0, key.find('/', scheme.size()));
+  }
+  return {};
+}
+
 }  // namespace
 
 std::pair<std::size_t, bool> Keys::place(std::string_view key) {
+  if (at_.empty() && head_.empty()) head_ = head_of(key);
   // Grown at three quarters full: probes stay short, and a million keys
   // fit in two million slots.
   if (slots_.empty() || (at_.size() + 1) * 4 > slots_.size() * 3) grow();
+  const Kept wanted = split(key);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = std::hash<std::string_view>{}(key)&mask;; s = (s + 1) & mask) {
+  for (std::size_t s = hash(wanted) & mask;; s = (s + 1) & mask) {
     std::uint32_t held = slots_[s];
     if (held == 0) {
       if (at_.size() >= UINT32_MAX - 1) {
         throw ReportError("A report holds more than 4,294,967,294 keys, more than Zelto reads.");
       }
-      at_.push_back(keep(key));
+      at_.push_back(keep(wanted));
       slots_[s] = static_cast<std::uint32_t>(at_.size());
       return {at_.size() - 1, true};
     }
-    if ((*this)[held - 1] == key) return {held - 1, false};
+    if (kept(held - 1) == wanted) return {held - 1, false};
   }
 }
 
-std::string_view Keys::operator[](std::size_t i) const {
+Keys::Kept Keys::split(std::string_view key) const {
+  if (!head_.empty() && key.starts_with(head_)) return {true, key.substr(head_.size())};
+  return {false, key};
+}
+
+std::size_t Keys::hash(const Kept& k) {
+  return std::hash<std::string_view>{}(k.rest) ^ (k.headed ? 0x9E3779B97F4A7C15u : 0);
+}
+
+Keys::Kept Keys::kept(std::size_t i) const {
   std::uint64_t at = at_[i];
   const char* p = blocks_[at >> 32].get() + (at & 0xFFFFFFFFu);
   std::size_t size = 0;
@@ -87,19 +108,28 @@ std::string_view Keys::operator[](std::size_t i) const {
     size |= static_cast<std::size_t>(byte & 0x7F) << shift;
     if (!(byte & 0x80)) break;
   }
-  return {p, size};
+  return {(size & 1) != 0, {p, size >> 1}};
 }
 
-std::uint64_t Keys::keep(std::string_view key) {
+std::string Keys::operator[](std::size_t i) const {
+  const Kept k = kept(i);
+  std::string key;
+  key.reserve((k.headed ? head_.size() : 0) + k.rest.size());
+  if (k.headed) key = head_;
+  key += k.rest;
+  return key;
+}
+
+std::uint64_t Keys::keep(const Kept& key) {
   char length[10];
   std::size_t n = 0;
-  for (std::size_t v = key.size();; v >>= 7) {
+  for (std::size_t v = key.rest.size() * 2 + (key.headed ? 1 : 0);; v >>= 7) {
     length[n++] = static_cast<char>((v & 0x7F) | (v >= 0x80 ? 0x80 : 0));
     if (v < 0x80) break;
   }
-  const std::size_t need = n + key.size();
+  const std::size_t need = n + key.rest.size();
   if (need > room_ - used_ || blocks_.empty()) {
-    if (key.size() > UINT32_MAX - sizeof length) {
+    if (key.rest.size() > UINT32_MAX - sizeof length) {
       throw ReportError("A report holds a key longer than 4 GiB, more than Zelto reads.");
     }
     room_ = std::max(kBlock, need);
@@ -108,7 +138,7 @@ std::uint64_t Keys::keep(std::string_view key) {
   }
   char* to = blocks_.back().get() + used_;
   std::memcpy(to, length, n);
-  std::memcpy(to + n, key.data(), key.size());
+  std::memcpy(to + n, key.rest.data(), key.rest.size());
   std::uint64_t at = (static_cast<std::uint64_t>(blocks_.size() - 1) << 32) | used_;
   used_ += need;
   return at;
@@ -118,7 +148,7 @@ void Keys::grow() {
   std::vector<std::uint32_t> slots(std::max(kFirstSlots, slots_.size() * 2), 0);
   const std::size_t mask = slots.size() - 1;
   for (std::size_t i = 0; i < at_.size(); ++i) {
-    std::size_t s = std::hash<std::string_view>{}((*this)[i]) & mask;
+    std::size_t s = hash(kept(i)) & mask;
     while (slots[s] != 0) s = (s + 1) & mask;
     slots[s] = static_cast<std::uint32_t>(i + 1);
   }
@@ -192,7 +222,7 @@ Json records_json(const Records& records) {
   object.reserve(records.size());
   // Keys are distinct: appended, never looked for.
   for (std::size_t i = 0; i < records.size(); ++i) {
-    object.emplace_back(std::string(records.key(i)), records.record(i));
+    object.emplace_back(records.key(i), records.record(i));
   }
   return out;
 }

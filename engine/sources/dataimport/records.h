@@ -19,19 +19,33 @@
 
 namespace zelto::dataimport {
 
-// Distinct keys in the order they first came.
+// Distinct keys in the order they first came. The scheme and host of the
+// first key, when it is a web address, are kept once: a key that begins
+// with them keeps only the rest (the pages of one site then cost their
+// paths, not their full addresses).
 class Keys {
  public:
   // The place of `key`, and true when it is new (kept then).
   std::pair<std::size_t, bool> place(std::string_view key);
-  std::string_view operator[](std::size_t i) const;
+  std::string operator[](std::size_t i) const;
   std::size_t size() const { return at_.size(); }
 
  private:
-  std::uint64_t keep(std::string_view key);
+  // A key as kept: whether it begins with the shared head, and the rest.
+  struct Kept {
+    bool headed;
+    std::string_view rest;
+    bool operator==(const Kept&) const = default;
+  };
+  Kept split(std::string_view key) const;
+  Kept kept(std::size_t i) const;
+  static std::size_t hash(const Kept& k);
+  std::uint64_t keep(const Kept& key);
   void grow();
-  // Each key's text behind its length (a varint), in blocks; a key is found
-  // by its block in the high 32 bits of its place and its offset in the low.
+  std::string head_;  // the first key's scheme and host, or empty
+  // Each key's rest behind its length and head flag (a varint of length * 2
+  // + flag), in blocks; a key is found by its block in the high 32 bits of
+  // its place and its offset in the low.
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t used_ = 0, room_ = 0;  // of the last block
   std::deque<std::uint64_t> at_;
@@ -52,7 +66,7 @@ class Records {
   explicit Records(Shape shape = Shape::json, bool ctr = false);
   Shape shape() const { return shape_; }
   std::size_t size() const { return keys_.size(); }
-  std::string_view key(std::size_t i) const { return keys_[i]; }
+  std::string key(std::size_t i) const { return keys_[i]; }
   // The place of `key` and true when it is new: its sums are 0, its flags
   // none, its JSON record null.
   std::pair<std::size_t, bool> place(std::string_view key);

@@ -52,7 +52,8 @@ void derive_pages(const std::string& kind, Imported& out) {
   Records& from = out.at("gsc", kind, Shape::search);
   Records& pages = out.at("gsc", kDerived + kind, Shape::search, true);
   for (std::size_t i = 0; i < from.size(); ++i) {
-    std::string_view key = from.key(i);
+    const std::string full = from.key(i);
+    std::string_view key = full;
     std::string_view page =
         kind == "query_page" ? key.substr(key.find('|') + 1) : key.substr(0, key.rfind('|'));
     std::size_t at = pages.place(page).first;

@@ -158,17 +158,66 @@ TEST(Analytics, TheLandingPageReportsEngagementColumnsAreRead) {
   }
 }
 
-// A key's length is kept before its text in 7-bit groups: the lengths at
-// each group's edge come back whole (128 takes a second byte).
+// A key's length is kept before its text in 7-bit groups, doubled to hold
+// whether it begins with the first key's scheme and host: the lengths at
+// each group's edge come back whole, for a key kept whole (64 takes a second
+// byte, 8,192 a third) and for one kept behind the shared host (the same
+// edges of what follows the host), and so do the old edges at 128 and 16,384.
 TEST(Analytics, KeysOfEveryLengthComeBackWhole) {
-  const std::size_t lengths[] = {1, 127, 128, 129, 255, 256, 16383, 16384, 16385};
-  std::string csv = "Landing page,Session default channel group,Sessions\n";
-  Keys want;
-  for (std::size_t length : lengths) {
-    want.push_back("/" + std::string(length - 1, static_cast<char>('a' + want.size())));
-    csv += want.back() + ",Organic Search,1\n";
+  const std::size_t lengths[] = {1,   63,   64,   65,   127,   128,   129,  255,
+                                 256, 8191, 8192, 8193, 16383, 16384, 16385};
+  for (const std::string start : {"", "https://example.com/"}) {
+    std::string csv = "Landing page,Session default channel group,Sessions\n";
+    Keys want;
+    for (std::size_t length : lengths) {
+      const std::string page = "/" + std::string(length - 1, static_cast<char>('a' + want.size()));
+      want.push_back(start.empty() ? page : "https://example.com" + page);
+      csv += page + ",Organic Search,1\n";
+    }
+    EXPECT_EQ(keys(read_text(csv, std::nullopt, start)["rows"], "landing_organic"), want)
+        << (start.empty() ? "kept whole" : "kept behind the host");
   }
-  EXPECT_EQ(keys(read_text(csv)["rows"], "landing_organic"), want);
+}
+
+// The scheme and host of the first key are kept once for the keys that
+// begin with them: every key still comes back whole and once, those that
+// only look alike (another scheme, a longer host, the bare origin) too, and
+// the rows of one key add up whichever way the file wrote it.
+TEST(Analytics, KeysSharingTheFirstKeysHostComeBackWhole) {
+  struct Case {
+    const char* why;
+    const char* start;
+    std::vector<std::string> pages;
+    Keys want;
+    double first_sessions;
+  } const cases[] = {
+      {"resolved against the start",
+       "https://example.com/",
+       {"/a", "https://example.com/b", "https://example.com.evil/c", "https://other.org/a",
+        "http://example.com/a", "https://example.com", "https://example.com/a", "/b?x=1"},
+       {"https://example.com/a", "https://example.com/b", "https://example.com.evil/c",
+        "https://other.org/a", "http://example.com/a", "https://example.com",
+        "https://example.com/b?x=1"},
+       2},
+      {"a first key that is no address",
+       "",
+       {"/a", "https://example.com/a", "/a"},
+       {"/a", "https://example.com/a"},
+       2},
+      {"a first key of a bare origin",
+       "",
+       {"https://example.com", "https://example.com/", "https://example.com:8080/",
+        "https://example.com"},
+       {"https://example.com", "https://example.com/", "https://example.com:8080/"},
+       2},
+  };
+  for (const Case& c : cases) {
+    std::string csv = "Landing page,Session default channel group,Sessions\n";
+    for (const std::string& page : c.pages) csv += page + ",Organic Search,1\n";
+    Json rows = read_text(csv, std::nullopt, c.start)["rows"];
+    EXPECT_EQ(keys(rows, "landing_organic"), c.want) << c.why;
+    EXPECT_EQ(rows["ga4"]["landing_organic"][c.want[0]]["sessions"], c.first_sessions) << c.why;
+  }
 }
 
 TEST(Analytics, OrganicDaysAndPageViews) {
