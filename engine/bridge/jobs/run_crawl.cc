@@ -886,9 +886,11 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (!later.stage().empty()) stopped = true;
   if (!cut && later.stage().empty()) forget_sources_read(job);
   Json checks = run_checks_step(job, step++, steps);
+  keep_in_file(job.run_dir());
   Json review = nullptr;
   if (t.ai_review) review = run_ai_review_step(job, step++, steps, reader);
   Json tickets = run_tickets_step(job, step++, steps);
+  keep_in_file(job.run_dir());
   if (job.stop_kind() != StopKind::Orphaned) run_crawl_tools(job);
   Json jira = nullptr;
   if (t.sync_jira) {

@@ -21,6 +21,19 @@ std::ptrdiff_t rank_of(std::string_view stage) {
 
 }  // namespace
 
+void keep_in_file(const fs::path& run_dir) {
+  // Passive, and only where a -wal is left: a reader is never waited for,
+  // and a store already back in its rollback journal is not even opened.
+  std::error_code ec;
+  if (!fs::exists(run_dir / "crawl.sqlite-wal", ec)) return;
+  try {
+    sql::Db db(run_dir / "crawl.sqlite", {.create = false});
+    db.script("PRAGMA wal_checkpoint(PASSIVE)");
+  } catch (const sql::DbError&) {
+    // A store another process holds: its next checkpoint copies the rows.
+  }
+}
+
 std::string resume_stage(const fs::path& run_dir) {
   try {
     sql::Db db(run_dir / "crawl.sqlite", {.read_only = true, .create = false});
@@ -56,6 +69,7 @@ bool LaterSteps::runs(const char* stage, const char* what, bool quiet) {
 }
 
 void LaterSteps::ran(const char* stage, const char* what) {
+  keep_in_file(job_.run_dir());
   if (!cut_ && stage_.empty() && job_.stop_requested()) keep(stage, what);
 }
 

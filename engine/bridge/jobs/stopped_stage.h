@@ -36,6 +36,11 @@ std::string resume_stage(const std::filesystem::path& run_dir);
 // that they ran before the stop a resume goes on from.
 bool ran_before_stop(std::string_view stage, std::string_view resume_at);
 
+// Copies what a step wrote into a store still in its write-ahead log (a
+// reader held it there as the crawl ended) into the database file, so a kill
+// of the job and a lost -wal leave the steps that ended in the file.
+void keep_in_file(const std::filesystem::path& run_dir);
+
 // The later steps of one crawl job and the stop among them.
 class LaterSteps {
  public:

@@ -1243,6 +1243,9 @@ void Crawl::family_seen(const Work& w, const Fetched& f, const std::string& ctyp
 
 void Crawl::stage(std::string_view name, std::string_view state, std::string_view detail,
                   std::string_view files, std::string_view how) {
+  // A stage that ended is in the database file before it is said, so a
+  // kill after it loses none of it, even with the write-ahead log.
+  if (state != "running") st_->checkpoint();
   std::string line =
       "@STAGE\t" + std::string(name) + "\t" + std::string(state) + "\t" + std::string(detail);
   if (!files.empty() || !how.empty()) line += "\t" + std::string(files);

@@ -44,11 +44,15 @@ constexpr std::size_t kCommitBytes = 16u << 20;
 constexpr std::string_view kCrawlCache = "PRAGMA cache_size=-65536";
 
 // The write-ahead log: no disk sync at commits (a kill of the process loses
-// nothing committed), copied into the database once it holds 8,192 pages
-// (32 MiB), and cut back to 64 MiB after each copy.
+// nothing committed), copied into the database at the first commit that
+// finds it holding 1,024 pages (4 MiB), and cut back to 64 MiB after each
+// copy. The copy keeps the database file itself close behind the log: a
+// crawl whose log is lost after a kill still holds its pages but the last
+// few megabytes of them, where a copy only at the end would leave an empty
+// file.
 constexpr std::string_view kLogMode = R"(
 PRAGMA synchronous=NORMAL;
-PRAGMA wal_autocheckpoint=8192;
+PRAGMA wal_autocheckpoint=1024;
 PRAGMA journal_size_limit=67108864;
 )";
 
@@ -180,6 +184,13 @@ void Store::commit_when_due() {
   db.commit();
   opened_at_ = t;
   pending_bytes_ = 0;
+}
+
+void Store::checkpoint() {
+  db.commit();
+  // Passive: a reader of the crawl in progress is never waited for; what it
+  // still reads is copied at the next checkpoint.
+  sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 void Store::index_links() {

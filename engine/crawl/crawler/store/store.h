@@ -72,6 +72,10 @@ class Store {
   // Commits when the open transaction has been open for kCommitSeconds or
   // holds kCommitBytes of bodies; otherwise leaves it open for more.
   void commit_when_due();
+  // Commits and copies the write-ahead log into the database as far as no
+  // reader holds it back, so the database file alone holds the crawl so
+  // far. The crawl calls it as each of its stages ends.
+  void checkpoint();
   // Makes the index of links by target, which the crawl leaves out while it
   // adds links (readers of a crawl in progress find links by target through
   // a scan). A database that has it keeps it.
