@@ -450,13 +450,10 @@ function chainStage(r, phase, n) {
   const state = active || at < n ? 'wait' : at === n ? 'run' : 'done';
   const lh = phase === 'Lighthouse' ? r.lh : null;
   let text = state === 'wait' ? words.line : null;
-  // Pages that timed out or failed are done (the share) but not measured.
-  const measured = lh ? lh.measured || 0 : 0;
   if (lh && lh.of > 0 && state === 'run')
-    text = lh.last ? `${K.n(measured)} of ${K.n(lh.of)} pages measured · last ${lh.last}` :
-                     `${K.n(measured)} of ${K.n(lh.of)} pages measured`;
+    text = lighthouseSaid(lh, true);
   else if (lh && state === 'done')
-    text = `${K.count(measured, 'page')} measured`;
+    text = lighthouseSaid(lh, false);
   else if (phase === 'Data Sources' && state === 'run' && r.lastSaid)
     text = r.lastSaid;
   return {
@@ -464,8 +461,36 @@ function chainStage(r, phase, n) {
     state,
     name: words[state],
     text,
-    share: lh ? [lh.done, lh.of] : null
+    share: lh ? [lh.done, lh.of] : null,
+    pages: lh && state !== 'wait' ? lighthousePages(lh) : null
   };
+}
+
+// What Lighthouse did, counted apart: the pages measured (of the sample,
+// and the last page, while it runs), those that timed out and those whose
+// run ended in an error; a page that timed out or failed is done (the
+// share) but not measured.
+function lighthouseSaid(lh, running) {
+  const measured = num(lh.measured);
+  const parts =
+      [!running ? `${K.count(measured, 'page')} measured` :
+           lh.last ? `${K.n(measured)} of ${K.n(lh.of)} pages measured · last ${lh.last}` :
+                     `${K.n(measured)} of ${K.n(lh.of)} pages measured`];
+  if (num(lh.timedOut)) parts.push(' · ', `${K.n(lh.timedOut)} timed out`);
+  if (num(lh.failed)) parts.push(' · ', `${K.n(lh.failed)} ended in an error`);
+  return parts;
+}
+
+// Every page Lighthouse was given so far, each with how its run ended.
+function lighthousePages(lh) {
+  const list = Array.isArray(lh.pages) ? lh.pages : [];
+  if (!list.length) return null;
+  return list.map((p) => ({
+                    end: p.end,
+                    page: p.page,
+                    text: p.end === 'measured' ? `${p.page}: measured in ${p.secs} s` :
+                                                 `${p.page}: ${p.said} after ${p.secs} s`
+                  }));
 }
 
 // Whether the chain renders the pages in Chrome (its list of steps names
@@ -540,8 +565,29 @@ function stagesList(list) {
         K.el('span', {class: 'gnum'}, BADGES[s.state] || String(i + 1)), ' ',
         K.el('b', {class: 'gname'}, s.name),
         s.text ? [' ', K.el('span', {class: 'gline'}, s.text)] : '',
+        s.pages ? pagesList(s.key, s.pages) : '',
         share === null ? '' : K.el('span', {class: 'gshare', style: `width:${share.toFixed(1)}%`}));
   }));
+}
+
+// The stages whose list of pages is unfolded; the live screen draws its
+// stages again every second, so the choice outlives each drawing.
+const pagesOpen = new Set();
+
+// The pages a stage was given, folded under their count.
+function pagesList(key, pages) {
+  // A click on the summary (or Enter or Space on it) folds or unfolds the
+  // list right after its handlers: the choice is kept before any drawing.
+  const click = (e) => {
+    if (e.currentTarget.parentNode.open)
+      pagesOpen.delete(key);
+    else
+      pagesOpen.add(key);
+  };
+  return K.el(
+      'details', {class: 'gpages', open: pagesOpen.has(key) || null},
+      K.el('summary', {on: {click}}, K.count(pages.length, 'page')),
+      K.el('ul', {}, pages.map((p) => K.el('li', {class: p.end, 'data-page': p.page}, p.text))));
 }
 
 // ---- Discovery

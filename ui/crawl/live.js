@@ -38,9 +38,15 @@ const STEP_PHASES = [
   [/^Tickets$/, 'Tickets'],
 ];
 // Lighthouse's own lines: the sample's size, then one line a page
-// ("  URL FAMILY: ok in 32327 ms").
+// ("  URL FAMILY: ok in 32327 ms"); a family may hold spaces (the start
+// address's is "start address"), so it ends at the first ": ".
 const LIGHTHOUSE_START = /^Lighthouse on (\d+) pages?$/;
-const LIGHTHOUSE_PAGE = /^\s{2}(\S+) \S+: (.+) in (\d+) ms$/;
+const LIGHTHOUSE_PAGE = /^\s{2}(\S+) (.+?): (.+) in (\d+) ms$/;
+// How a page's run ended, by the job's word for it.
+const LIGHTHOUSE_ENDS = {
+  ok: 'measured',
+  'timed out': 'timedOut'
+};
 const PHASE_NAMES = {
   Sitemaps: 'Reading the XML Sitemaps',
   Rendering: 'Rendering in Chrome',
@@ -246,26 +252,29 @@ function stepLine(r, line, now) {
   return 'force';
 }
 
-// Lighthouse's progress: the pages done of the sample (the bar), those it
-// measured (the count: a page that timed out or failed is done, not
-// measured), and the last page said by its address (the job's line names
-// the page's group too).
+// Lighthouse's progress: the pages done of the sample (the bar), counted
+// apart as measured, timed out and failed (a page that timed out or failed
+// is done, not measured), each page given with how it ended, and the last
+// page said by its address (the job's line names the page's group too).
 function lighthouseLine(r, text) {
   const start = LIGHTHOUSE_START.exec(text.trim());
   if (start) {
-    r.lh = {done: 0, measured: 0, of: Number(start[1])};
+    r.lh = {done: 0, measured: 0, timedOut: 0, failed: 0, of: Number(start[1]), pages: []};
     return;
   }
-  const page = LIGHTHOUSE_PAGE.exec(text);
-  if (!page) return;
-  r.lh = r.lh || {done: 0, measured: 0, of: 0};
+  const m = LIGHTHOUSE_PAGE.exec(text);
+  if (!m) return;
+  r.lh = r.lh || {done: 0, measured: 0, timedOut: 0, failed: 0, of: 0, pages: []};
+  const [, page, , said, ms] = m;
+  const end = LIGHTHOUSE_ENDS[said] || 'failed';
+  const secs = Math.round(Number(ms) / 100) / 10;
   r.lh.done += 1;
-  if (page[2] === 'ok') r.lh.measured += 1;
-  r.lh.last = page[1];
-  const secs = Math.round(Number(page[3]) / 100) / 10;
-  const said = page[2] === 'ok' ? `${page[1]}: measured in ${secs} s` :
-                                  `${page[1]}: ${page[2]} after ${secs} s`;
-  r.lastSaid = said.slice(0, SAID_CHARS);
+  r.lh[end] = (r.lh[end] || 0) + 1;
+  (r.lh.pages = r.lh.pages || []).push({page, end, said, secs});
+  r.lh.last = page;
+  const line =
+      end === 'measured' ? `${page}: measured in ${secs} s` : `${page}: ${said} after ${secs} s`;
+  r.lastSaid = line.slice(0, SAID_CHARS);
 }
 
 function keepLog(list, line) {

@@ -44,12 +44,16 @@ const AFTER = [
   '@STAGE\tsitemaps\tskipped',
   '@STAGE\tresources\tdone',
 ];
+// The start address comes first, in the family the job names it by
+// ("start address", with its space); a run that ends without a report
+// gives its reason ("timed out", or the error).
 const LIGHTHOUSE = [
   'STEP 2/4 Lighthouse',
-  'Lighthouse on 4 pages',
-  `  ${SITE}/ home: ok in 21040 ms`,
+  'Lighthouse on 5 pages',
+  `  ${SITE}/ start address: ok in 21040 ms`,
   `  ${SITE}/blog/ t-9ff25289: ok in 32327 ms`,
   `  ${SITE}/about/ t-1c2d3e4f: timed out in 120000 ms`,
+  `  ${SITE}/shop/ t-77aa0b12: Lighthouse exited with status 1 in 4100 ms`,
 ];
 
 async function liveScreen(page) {
@@ -89,6 +93,11 @@ const seen = (page) => page.evaluate(() => {
         '',
   };
 });
+
+// The pages the Lighthouse stage lists, in the order Lighthouse was given them.
+const given = (page) => page.evaluate(
+    () => [...document.querySelectorAll('#studio .gstage details.gpages li')].map(
+        (li) => li.dataset.page));
 
 test('the live screen says what the crawl job does, step by step', {skip}, async () => {
   const fx = loadFixture(DEMO);
@@ -134,10 +143,12 @@ test('the live screen says what the crawl job does, step by step', {skip}, async
 
   await feed(page, LIGHTHOUSE.slice(2, 4));
   now = await seen(page);
-  // Two of the four pages measured: the bar moves within the step.
+  // Two of the five pages measured, the start address among them: the bar
+  // moves within the step.
   assert.equal(
-      now.bar, `${((Number(step[1]) - 1 + 2 / 4) / Number(step[2])) * 100}%`, JSON.stringify(now));
-  assert.match(now.line, /2 of 4 pages measured/, now.line);
+      now.bar, `${((Number(step[1]) - 1 + 2 / 5) / Number(step[2])) * 100}%`, JSON.stringify(now));
+  assert.match(now.line, /2 of 5 pages measured/, now.line);
+  assert.deepEqual(await given(page), [`${SITE}/`, `${SITE}/blog/`]);
   // The status bar draws the same share of its track, once its transition ends.
   const share = parseFloat(now.bar) / 100;
   await page.waitForFunction((want) => {
@@ -150,19 +161,38 @@ test('the live screen says what the crawl job does, step by step', {skip}, async
   assert.doesNotMatch(JSON.stringify(now), /t-9ff25289/);
   await shootLooks(page, 'live-lighthouse', null);
 
-  // A page that timed out is done, not measured: the bar moves on, the
-  // count of pages measured stays.
+  // A page that timed out and one that failed are done, not measured: the
+  // bar moves on, the count of pages measured stays, and each is counted
+  // apart and listed with how it ended.
   await feed(page, LIGHTHOUSE.slice(4));
   now = await seen(page);
   assert.equal(
-      now.bar, `${((Number(step[1]) - 1 + 3 / 4) / Number(step[2])) * 100}%`, JSON.stringify(now));
-  assert.match(now.line, /2 of 4 pages measured/, now.line);
-  assert.match(now.stages[now.current], /2 of 4 pages measured/, now.stages[now.current]);
+      now.bar, `${((Number(step[1]) - 1 + 4 / 5) / Number(step[2])) * 100}%`, JSON.stringify(now));
+  assert.match(now.line, /2 of 5 pages measured/, now.line);
+  assert.match(
+      now.stages[now.current],
+      /2 of 5 pages measured · last \S+\/shop\/ · 1 timed out · 1 ended in an error/,
+      now.stages[now.current]);
+  assert.deepEqual(
+      await given(page), [`${SITE}/`, `${SITE}/blog/`, `${SITE}/about/`, `${SITE}/shop/`]);
+  // Unfolded, the list stays open as the live screen draws itself again.
+  await page.click('#studio .gstage.current details.gpages summary');
+  await page.evaluate(() => window.refreshLiveScreen());
+  assert.equal(
+      await page.evaluate(
+          () => document.querySelector('#studio .gstage.current details.gpages').open),
+      true);
+  const listed = await page.textContent('#studio .gstage.current details.gpages ul');
+  assert.match(listed, /\/about\/: timed out after 120 s/, listed);
+  assert.match(listed, /\/shop\/: Lighthouse exited with status 1 after 4\.1 s/, listed);
+  await shootLooks(page, 'live-lighthouse-pages', null);
 
   await feed(page, ['STEP 3/4 Checks']);
   now = await seen(page);
   assert.match(now.stages[now.current - 1], /Pages Measured With Lighthouse/, now.stages.join('|'));
-  assert.match(now.stages[now.current - 1], /\b2 pages measured/, now.stages.join('|'));
+  assert.match(
+      now.stages[now.current - 1], /\b2 pages measured · 1 timed out · 1 ended in an error/,
+      now.stages.join('|'));
   assert.deepEqual(problems, []);
 });
 
