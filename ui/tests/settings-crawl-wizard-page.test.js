@@ -206,6 +206,80 @@ test(
       folders.done();
     });
 
+// The texts of the section's defaults: the Applies To line and the
+// property choice's labels.
+const defaultsHead = (page) => page.evaluate(
+    () => ({
+      line: [...document.querySelectorAll('#s-panes .srow')]
+                .find((r) => /Applies To/.test(r.textContent))
+                .textContent.replace(/\s+/g, ' '),
+      options: [...document.querySelectorAll('#s-cscope option')].map((o) => o.textContent),
+    }));
+
+test(
+    'a site whose last crawl checked external links keeps them on over the defaults, and ' +
+        'Settings › Crawl and New Crawl say it is the site\'s own until Reset to Defaults',
+    {skip}, async () => {
+      const folders = engineFolders('zelto-crawlset-last-');
+      // Settings turned external links off for every property after the
+      // site's crawl from Home's start row, which left only its options.
+      const {page, problems} = await ready(folders.env, {'zelto-external': 'off'});
+      await page.evaluate(
+          (url) => window.engine.crawl(
+              {url, rps: 3, max: 0, external: true, lighthouse: true, render: 'off'}, () => {},
+              () => {}),
+          SITE);
+      assert.equal(
+          await page.evaluate(
+              (k) => JSON.parse(localStorage.getItem(`zelto-crawlopts:${k}`)).external, KEY),
+          true, 'the last crawl is kept under the site\'s address, port and all');
+      assert.equal(await page.evaluate((k) => localStorage.getItem(`zelto-setup:${k}`), KEY), null);
+
+      await page.evaluate(() => {
+        window.ZeltoSettings.setMode('expert');
+        window.ZeltoSettings.open({section: 'Crawl'});
+      });
+      await page.waitForSelector('#s-cscope');
+      const head = await defaultsHead(page);
+      assert.match(head.line, /1 property with crawl settings of its own keeps them\./, head.line);
+      assert.ok(head.options.includes(`${KEY} (Own Settings)`), head.options.join(' | '));
+      assert.equal(await page.evaluate(() => window.ZeltoExternal()), false);
+
+      await openCrawl(page, KEY);
+      assert.equal((await shown(page)).external, true);
+      assert.ok((await ownRows(page)).includes('Check External Links'));
+      assert.ok(await page.$('[data-cact="reset"]'), 'the property offers Reset to Defaults');
+
+      await page.evaluate(() => window.ZeltoSettings.close());
+      await page.evaluate((site) => window.ZeltoWizard.open({host: site}), SITE);
+      await page.waitForSelector('#wz-reset');
+      assert.equal(await page.evaluate(() => window.ZeltoWizard.state().external), true);
+      const review = (await page.textContent('#wz-stage')).replace(/\s+/g, ' ');
+      assert.match(
+          review, /Settings from the (crawl of .+|latest crawl)\. Reset to Defaults/, review);
+      assert.match(
+          review,
+          new RegExp(`${KEY.replace(/\./g, '\\.')}'s own crawl settings, used by its Re-Crawl`),
+          review);
+      await page.evaluate(() => window.ZeltoWizard.close());
+
+      // Reset to Defaults in Settings: the defaults hold for the site again.
+      await openCrawl(page, KEY);
+      await page.click('[data-cact="reset"]');
+      await page.waitForFunction(() => !document.querySelector('[data-cact="reset"]'));
+      assert.equal((await shown(page)).external, false);
+      await page.evaluate(() => window.ZeltoSettings.close());
+      await page.evaluate((site) => window.ZeltoWizard.open({host: site}), SITE);
+      await page.waitForSelector('#wz-stage');
+      assert.equal(await page.evaluate(() => window.ZeltoWizard.state().external), false);
+      assert.match(
+          await page.textContent('#wz-stage'),
+          /The defaults for every property, from Settings › Crawl/);
+      assert.deepEqual(problems, []);
+      await page.close();
+      folders.done();
+    });
+
 test('Settings › Crawl offers robots.txt\'s Use Draft, as New Crawl does', {skip}, async () => {
   const folders = engineFolders('zelto-crawlset-draft-');
   const {page, problems} = await ready(folders.env, {});

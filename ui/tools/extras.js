@@ -537,7 +537,10 @@ function rememberOptions() {
   if (!engine || typeof engine.crawl !== 'function' || engine.crawl.zeltoKept) return;
   const base = engine.crawl;
   const wrapped = async (options, ...rest) => {
-    const host = hostOf((options && (options.url || options.start)) || '');
+    // Kept under the site's address, port and all, as New Crawl and the
+    // crawl controls read a site's last crawl.
+    const address = (options && (options.url || options.start)) || '';
+    const host = hostOf(address) ? K.siteAddress(address) : '';
     if (host) K.set(OPTS_KEY + host, Object.assign({}, options, {at: Date.now()}));
     const end = await base(options, ...rest);
     const sched = window.ZeltoSchedule;

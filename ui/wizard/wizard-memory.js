@@ -405,8 +405,11 @@ function freshC() {
 
 // The merge, later winning: the Settings defaults (settingsDefaults), the
 // last crawl's options, the property crawl settings, the remembered setup;
-// with own (the site remembers crawl settings of its own) and fromFile (the
-// keys the property settings give and the remembered setup leaves).
+// with own (the site keeps crawl settings of its own over the defaults: its
+// remembered setup holds some, or the options of its last crawl do, which
+// win over the defaults as well and which Reset to Defaults drops too) and
+// fromFile (the keys the property settings give and the remembered setup
+// leaves).
 function setupOf(host) {
   const key = siteKey(host);
   if (!cache && !priming) primeProps();
@@ -416,7 +419,8 @@ function setupOf(host) {
   const mine = remembered(key) || {};
   const out = Object.assign({}, defs, last.r, file.r, copy(mine));
   out.c = Object.assign(defs.c, last.c, file.c, isRecord(mine.c) ? copy(mine.c) : {});
-  out.own = OWN.some((k) => k in mine);
+  out.own = OWN.some((k) => k in mine) || Object.keys(last.r).length > 0 ||
+      Object.keys(last.c).length > 0;
   out.fromFile = Object.keys(file.r)
                      .filter((k) => !(k in mine))
                      .concat(Object.keys(file.c).filter((k) => !(isRecord(mine.c) && k in mine.c)));
