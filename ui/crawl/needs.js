@@ -170,18 +170,17 @@ function openCounted() {
 }
 
 // The checks counted: the catalogue's, narrowed to the checks this engine
-// has when the build listed them (`ZELTO_ENGINE_CHECKS`), as a crawl's
-// counts hold them: a check waiting for a written decision counts only
-// once it ran, so it is left out unless the open crawl counted it.
+// has when the build listed them (`ZELTO_ENGINE_CHECKS`, the checks a
+// crawl's counts hold, a check waiting for a written decision among them
+// as "not run"), so that New Crawl, Connections, Settings and the crawl
+// count one number.
 function entries() {
   const map = window.ZELTO_NEEDS;
   if (!map || typeof map !== 'object') return [];
   const own = window.ZELTO_ENGINE_CHECKS;
   if (!Array.isArray(own)) return Object.entries(map);
   const has = new Set(own);
-  const ran = openCounted() || {};
-  return Object.entries(map).filter(
-      (e) => has.has(e[0]) && (needOf(e) !== 'decision' || e[0] in ran));
+  return Object.entries(map).filter((e) => has.has(e[0]));
 }
 const needOf = (e) => e[1][1];
 const categoryOf = (e) => e[1][2];

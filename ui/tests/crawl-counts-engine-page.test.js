@@ -86,6 +86,44 @@ test('every surface shows the demo crawl\'s counts', {skip, timeout: 300000}, as
   const home = plain(await page.textContent('.hmsum'));
   assert.match(home, new RegExp(`${n(flagged)} checks with flags`), home);
 
+  // Before any crawl is open, New Crawl, Connections and Settings › Crawl
+  // count the checks the crawl counts: its checks waiting for a written
+  // decision among them, as the crawl counts them "not run".
+  assert.ok(Object.values(data.counted).includes('not_run'), 'the crawl counts checks not run');
+  assert.equal(await page.evaluate(() => window.ZeltoNeeds.total()), c.checks);
+  assert.equal(
+      await page.evaluate(() => window.ZeltoConnections.summary()),
+      `What each of the ${
+          n(c.checks)} checks needs, and the services that give it. Each one is optional.`);
+  await page.evaluate((url) => {
+    window.ZeltoWizard.open({host: url});
+    window.ZeltoWizard.state().step = 'checks';
+    window.ZeltoWizard.ctx.draw();
+  }, host.start);
+  // Its tally is drawn once the connections are read.
+  await page.waitForFunction(() => window.ZeltoWizard.state().conn);
+  await page.evaluate(() => window.ZeltoWizard.ctx.draw());
+  await page.waitForSelector('#wz-tally');
+  const review = plain(await page.textContent('.wztally p'));
+  assert.match(review, new RegExp(`^\\d+ / ${n(c.checks)} checks will run on this crawl$`), review);
+  await page.evaluate(() => window.ZeltoWizard.close());
+  // Check External Links: the checks of the crawl's counts that need it, in
+  // New Crawl and in Settings › Crawl alike.
+  const external = await page.evaluate(
+      (held) => Object.keys(held).filter((id) => window.ZELTO_NEEDS[id][1] === 'external').length,
+      data.counted);
+  assert.ok(external > 0);
+  assert.equal(await page.evaluate(() => window.ZeltoNeeds.countOf('external')), external);
+  await page.evaluate(() => {
+    window.ZeltoSettings.setMode('expert');
+    window.ZeltoSettings.open({section: 'Crawl'});
+  });
+  await page.waitForSelector('#c-external');
+  const externalRow =
+      await page.evaluate(() => document.getElementById('c-external').closest('.srow').textContent);
+  assert.match(plain(externalRow), new RegExp(`(?:^|\\D)${external} checks\\.`), externalRow);
+  await page.evaluate(() => window.ZeltoSettings.close());
+
   await page.evaluate(async (r) => {
     await window.loadCrawl(r);
     window.ZeltoShell.go('overview');

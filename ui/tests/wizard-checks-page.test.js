@@ -112,7 +112,9 @@ test('the tally counts the checks this engine has, not the whole library', {skip
     const needs = Object.entries(window.ZELTO_NEEDS);
     return {
       library: needs.length,
-      own: needs.filter(([id, e]) => has.has(id) && e[1] !== 'decision').length,
+      // The checks waiting for a written decision among them, as a crawl
+      // counts them "not run".
+      own: needs.filter(([id]) => has.has(id)).length,
       total: window.ZeltoNeeds.total(),
     };
   }, own);
