@@ -106,7 +106,7 @@ void finding_tickets(checks::Crawl& crawl, PageTemplates& p, TicketRun& run) {
        crawl.db.query("SELECT check_id, title, acceptance, source FROM checks_run")) {
     run.defs[r[0].as_text()] = Definition{r[1].as_text(), r[2].as_text(), r[3].as_text()};
   }
-  if (p.grouping == "address") group_other_urls(crawl, p);
+  group_other_urls(crawl, p);
   crawl.db.execute(FINDINGS_INDEX_SQL);
   const library::Library& lib = library::shared();
   CheckFindings found(*p.table);

@@ -21,6 +21,8 @@ constexpr std::string_view URL_TEMPLATE_ROW =
 constexpr std::string_view URL_TEMPLATE_ROWS =
     "SELECT url, template, skeleton_hash FROM url_templates ORDER BY rowid";
 constexpr std::size_t WRITE_ROWS = 512;
+// The template of an address answered without a stored body.
+constexpr std::string_view NO_BODY = "no-body";
 
 std::string templates_json(const PageTemplates& p) {
   std::vector<std::size_t> order(p.templates.items.size());
@@ -110,13 +112,25 @@ PageTemplates page_templates(checks::Crawl& crawl, const fs::path& stage) {
   return p;
 }
 
-// With pages grouped by address, a finding's URL that is no HTML page
-// takes its address group among the other such URLs.
+// A finding's URL that is no HTML page takes its address group among the
+// other such URLs: each of them with pages grouped by address, else those
+// without a stored body (a redirect, every row of an import of another
+// crawler's export), while the rest keep the template of their HTML. A
+// page group then reads as an address pattern, in the window and in the
+// ticket files alike, never as the want of a body.
 void group_other_urls(checks::Crawl& crawl, PageTemplates& p) {
   std::set<std::string> outside;
   crawl.db.each(FINDING_URLS, {}, [&](const sql::Row& r) {
     std::string url = r[0].as_text();
-    if (!p.find(url)) outside.insert(std::move(url));
+    if (p.find(url)) return true;
+    if (p.grouping != "address") {
+      std::string name = checks::template_of(crawl, url).first;
+      if (name != NO_BODY) {
+        p.set(url, name);
+        return true;
+      }
+    }
+    outside.insert(std::move(url));
     return true;
   });
   for (const auto& [url, group] :

@@ -125,8 +125,9 @@ struct PageTemplates {
 // written as templates.json into stage.
 PageTemplates page_templates(checks::Crawl& crawl, const std::filesystem::path& stage);
 
-// With pages grouped by address, a finding's URL that is no HTML page
-// takes its address group among the other such URLs.
+// A finding's URL that is no HTML page takes its address group among the
+// other such URLs: each of them with pages grouped by address, else those
+// without a body; the rest keep the template of their HTML.
 void group_other_urls(checks::Crawl& crawl, PageTemplates& p);
 
 // The template of a finding's URL; a URL that is no page is judged once,

@@ -312,6 +312,48 @@ TEST_F(ManySkeletons, GroupPagesAndOtherUrlsByAddress) {
   EXPECT_EQ(t["/*"], (Json{{"pages", 3}, {"skeletons", 1}, {"example", "https://shop.test/p0"}}));
 }
 
+// A finding's URL without a stored body is grouped by address among the
+// other such URLs: a redirect, and every row of an import of another
+// crawler's export, which stores no bodies. Each ticket names its page
+// group by an address pattern, never by the want of a body.
+class WithARedirect : public HandMadeCrawl {
+ protected:
+  void more_pages() override { crawl.other(redirect, 301, ""); }
+  const std::string redirect = "https://shop.test/old/1";
+};
+
+TEST_F(WithARedirect, UrlsWithoutABodyAreGroupedByAddress) {
+  struct Case {
+    const char* name;
+    std::string without_bodies;  // the responses left without a stored body
+    std::string page_group;      // the template of the page's ticket; "" for its skeleton's
+  };
+  const Case cases[] = {
+      {"the redirect alone without one", "url='" + redirect + "'", ""},
+      {"every URL without one, as an import stores them", "1", "/*"},
+  };
+  finding("ON-001", "https://shop.test/p0", "a page");
+  finding("RE-001", redirect, "redirects");
+  for (const Case& c : cases) {
+    sql("UPDATE responses SET body_hash='' WHERE " + c.without_bodies);
+    build_tickets(crawl.run);
+    Json listed = Json::parse(read_file(tickets() / "tickets.json"));
+    ASSERT_EQ(listed.size(), 2u) << c.name;
+    for (const Json& t : listed) {
+      const std::string tpl = t["template"], summary = t["summary"], description = t["description"];
+      EXPECT_EQ(summary.find("no-body"), std::string::npos) << c.name << ": " << summary;
+      EXPECT_EQ(description.find("no-body"), std::string::npos) << c.name << ": " << description;
+      if (t["check"] == "RE-001") {
+        EXPECT_EQ(tpl, "/*/*") << c.name;
+      } else if (!c.page_group.empty()) {
+        EXPECT_EQ(tpl, c.page_group) << c.name;
+      } else {
+        EXPECT_EQ(tpl.rfind("t-", 0), 0u) << c.name << ": " << tpl;
+      }
+    }
+  }
+}
+
 TEST_F(HandMadeCrawl, AFailingBuildLeavesTheEarlierFilesWhole) {
   finding("ON-001", "https://shop.test/p0", "e1");
   build_tickets(crawl.run);
