@@ -78,6 +78,14 @@ test('the section shows the engine\'s report of the kept months', {skip}, async 
   const text = await page.evaluate(() => document.getElementById('studio').textContent);
   assert.match(text, /Compared with Oct 1, 2026 to Oct 28, 2026/);
   assert.match(text, /Tables add up whole months, Nov 1, 2026 to Nov 28, 2026\./);
+  // The section names the site by its address, port and all, where a
+  // person reads it, never by its folder key: the line of what the next
+  // crawl reads as well as the head.
+  await page.waitForSelector('#studio [data-gd-source="sc"]');
+  const next = await page.textContent('#studio [data-gd-source="sc"]');
+  assert.ok(next.includes(`127.0.0.1:${host.port}`), next);
+  const shown = await page.evaluate(() => document.getElementById('studio').textContent);
+  assert.ok(!shown.includes(`127.0.0.1_${host.port}`), shown);
   // Pages: the crawled home page with its status from the crawl.
   await page.click('#studio [data-gd-pick="pages"]');
   await page.waitForSelector('#studio [data-ktable="gd-sc-pages"] tr[data-gd-url]');
