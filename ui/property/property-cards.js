@@ -487,7 +487,7 @@ function competitorsCard(host) {
         K.el(
             'p', {},
             `No competitors listed yet. Each one is crawled once and compared with ${
-                host} side by side.`),
+                K.siteAddress(host)} side by side.`),
         K.el(
             'button', {type: 'button', class: 'btn', 'data-go': 'competitors'},
             'Add Competitors…'));

@@ -194,10 +194,17 @@ test('the selection bar offers the older stopped crawls, and delete only with a 
   assert.deepEqual(buttons(P.pickBar([list[0], list[4]])).map((b) => b[0]), ['delete']);
 });
 
-test('the Search Console card names the site by its address, not its folder key', () => {
-  const {ZeltoProperty: P} = load({}, true);
-  const pc = {gsc: {}, conn: {value: {google: {connected: true}, sites: {}}}};
-  const text = P.gscCard('127.0.0.1_41791', pc).textContent;
-  assert.match(text, /Choose the Google Search Console property of 127\.0\.0\.1:41791\./);
-  assert.doesNotMatch(text, /127\.0\.0\.1_41791/);
-});
+test(
+    'the Search Console and Competitors cards name the site by its address, not its folder key',
+    () => {
+      const {ZeltoProperty: P} = load({}, true);
+      const pc = {gsc: {}, conn: {value: {google: {connected: true}, sites: {}}}};
+      const cases = [
+        [P.gscCard('127.0.0.1_41791', pc), /property of 127\.0\.0\.1:41791\./],
+        [P.competitorsCard('127.0.0.1_41791'), /compared with 127\.0\.0\.1:41791 side by side/],
+      ];
+      for (const [card, want] of cases) {
+        assert.match(card.textContent, want);
+        assert.doesNotMatch(card.textContent, /127\.0\.0\.1_41791/);
+      }
+    });
