@@ -159,6 +159,26 @@ test('only checks counted on both sides are compared', () => {
   });
 });
 
+test('a flag on an address of another site is new or resolved when both crawls asked it', () => {
+  // The address is no page of either crawl: a link target on another site.
+  const target = 'http://other.test/brewing-lab/';
+  const pages = [page('/')];
+  const checks = [check('IN-035B')];
+  const on = (url) => ({check_id: 'IN-035B', url, evidence: 'answers 500', severity: 'fail'});
+  const cases = [
+    ['B flags it, A asked it', [], [on(target)], {a: new Set([target])}, {fnew: 1, fonly: 0}],
+    ['B flags it, A never asked it', [], [on(target)], {a: new Set()}, {fnew: 0, fonly: 1}],
+    ['B flags it, nothing read of A', [], [on(target)], undefined, {fnew: 0, fonly: 1}],
+    ['A flagged it, B asked it', [on(target)], [], {b: new Set([target])}, {fres: 1, fgone: 0}],
+    ['A flagged it, B never asked it', [on(target)], [], {b: new Set()}, {fres: 0, fgone: 1}],
+  ];
+  for (const [name, fa, fb, asked, want] of cases) {
+    const r =
+        C.compare(DONE, {pages, checks, findings: fa}, DONE, {pages, checks, findings: fb}, asked);
+    for (const [tab, n] of Object.entries(want)) assert.equal(r[tab].length, n, `${name}: ${tab}`);
+  }
+});
+
 test('flags are not compared when either crawl has no checks or was interrupted', () => {
   const data = {pages: [page('/')], checks: [check('ON-1')], findings: [flag('ON-1', '/', 'e')]};
   const cases = [

@@ -177,18 +177,24 @@ function flagEntry(f, checks) {
   };
 }
 
-function compareFlags(r, dataA, dataB) {
+// Whether a crawl fetched a URL: one of its pages, or an address on
+// another site it asked when it checked its links to other sites.
+function fetchedBy(pages, asked) { return (url) => pages.has(url) || (!!asked && asked.has(url)); }
+
+function compareFlags(r, dataA, dataB, asked) {
   const ca = countedChecks(dataA);
   const cb = countedChecks(dataB);
   const compared = new Set([...ca.keys()].filter((id) => cb.has(id)));
   r.oneSide = ca.size + cb.size - 2 * compared.size;
   const ga = groupFindings(K.countedFindings(dataA), compared);
   const gb = groupFindings(K.countedFindings(dataB), compared);
-  for (const [groups, side, other] of [[ga, 'a', r.pagesB], [gb, 'b', r.pagesA]]) {
+  const inA = fetchedBy(r.pagesA, asked.a);
+  const inB = fetchedBy(r.pagesB, asked.b);
+  for (const [groups, side, other] of [[ga, 'a', inB], [gb, 'b', inA]]) {
     for (const list of groups.values()) {
       for (const f of list) {
         countInto(r.sev[side], f);
-        if (other.has(f.url)) countInto(r.sev[`${side}2`], f);
+        if (other(f.url)) countInto(r.sev[`${side}2`], f);
       }
     }
   }
@@ -202,9 +208,9 @@ function compareFlags(r, dataA, dataB) {
         unmatched(aLonger ? la : lb, aLonger ? lb : la).slice(-Math.abs(la.length - lb.length));
     for (const f of extra) {
       if (aLonger)
-        (r.pagesB.has(f.url) ? r.fres : r.fgone).push(flagEntry(f, ca));
+        (inB(f.url) ? r.fres : r.fgone).push(flagEntry(f, ca));
       else
-        (r.pagesA.has(f.url) ? r.fnew : r.fonly).push(flagEntry(f, cb));
+        (inA(f.url) ? r.fnew : r.fonly).push(flagEntry(f, cb));
     }
   }
 }
@@ -214,8 +220,11 @@ function numberOr(p, key) {
   return p && p[key] !== undefined && p[key] !== null && p[key] !== '' ? Number(p[key]) : null;
 }
 
-// The comparison record of crawl A (meta, data) against crawl B.
-function compare(metaA, dataA, metaB, dataB) {
+// The comparison record of crawl A (meta, data) against crawl B; asked
+// holds, for either side (a, b), the addresses on other sites its crawl
+// asked (a Set), so that a flag on one both crawls asked is new or
+// resolved as a flag on a page both crawls fetched is.
+function compare(metaA, dataA, metaB, dataB, asked) {
   const pagesA = new Map((dataA.pages || []).map((p) => [p.url, p]));
   const pagesB = new Map((dataB.pages || []).map((p) => [p.url, p]));
   const eitherPartial = partial(metaA) || partial(metaB);
@@ -246,7 +255,7 @@ function compare(metaA, dataA, metaB, dataB) {
       if (a !== b) r.changed.push({url, key, field: label, a, b, judge: judge(key, a, b)});
     }
   }
-  if (r.flagsOK) compareFlags(r, dataA, dataB);
+  if (r.flagsOK) compareFlags(r, dataA, dataB, asked || {});
   const all = [...pagesA.values(), ...pagesB.values()];
   const clicks = hasNumber(all, 'clicks');
   const sessions = hasNumber(all, 'ga_sessions');
@@ -370,13 +379,39 @@ async function dataOf(run) {
   return data;
 }
 
+// The addresses on other sites a crawl asked when it checked its links to
+// other sites (External Links' answer), kept with the crawl's data.
+async function askedOf(run) {
+  const kept = `${run}\texternal`;
+  if (!st.cache[kept]) {
+    const answer = await window.engine.store('external', 'get', run, {});
+    const urls = (answer && Array.isArray(answer.urls)) ? answer.urls : [];
+    st.cache[kept] = new Set(urls.filter((u) => u.kind !== 'unchecked').map((u) => u.url));
+  }
+  return st.cache[kept];
+}
+
+// What each crawl asked of the addresses on other sites that the other
+// crawl flagged (a flag on a URL neither crawl holds as a page), or null
+// when no such flag asks for it.
+async function askedFor(r, a, b) {
+  const offSite = (list, own) => list.some((f) => !own.has(f.url));
+  const needA = offSite(r.fonly, r.pagesB);
+  const needB = offSite(r.fgone, r.pagesA);
+  if (!needA && !needB) return null;
+  const [setA, setB] = await Promise.all([needA ? askedOf(a) : null, needB ? askedOf(b) : null]);
+  return {a: setA, b: setB};
+}
+
 async function load(list) {
   const [a, b] = [st.a, st.b];
   const key = `${a}|${b}`;
   st.key = key;
   Object.assign(st, {error: '', result: null, read: {}});
-  for (const run of Object.keys(st.cache))
-    if (run !== a && run !== b) delete st.cache[run];
+  for (const kept of Object.keys(st.cache)) {
+    const run = kept.split('\t')[0];
+    if (run !== a && run !== b) delete st.cache[kept];
+  }
   const metaOf = (run) => list.find((c) => c.run === run);
   try {
     const got = await Promise.all([a, b].map((run) => dataOf(run).then((data) => {
@@ -387,7 +422,11 @@ async function load(list) {
       return data;
     })));
     if (st.key !== key) return;
-    st.result = compare(metaOf(a), got[0], metaOf(b), got[1]);
+    let r = compare(metaOf(a), got[0], metaOf(b), got[1]);
+    const asked = await askedFor(r, a, b);
+    if (st.key !== key) return;
+    if (asked) r = compare(metaOf(a), got[0], metaOf(b), got[1], asked);
+    st.result = r;
     st.result.dataA = got[0];
     st.result.dataB = got[1];
     if (!st.chosen) st.tab = firstTab(st.result);

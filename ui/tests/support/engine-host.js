@@ -67,15 +67,30 @@ async function job(env, kind, args) {
 // Serves the folder `root` on 127.0.0.1 with zelto-serve, its port file
 // in `dir` (named after `name`, so several can share a folder): {child,
 // port} once it listens.
-async function serveFolder(root, dir, name = 'port') {
+async function serveFolder(root, dir, name = 'port', more = []) {
   const portFile = path.join(dir, name);
   const child = spawn(
-      SERVE, ['--root', root, '--host', '127.0.0.1', '--port-file', portFile], {stdio: 'ignore'});
+      SERVE, ['--root', root, '--host', '127.0.0.1', '--port-file', portFile, ...more],
+      {stdio: 'ignore'});
   const port = await portFrom(child, portFile, `zelto-serve, serving ${root},`);
   return {child, port};
 }
 
-function serveDemo(dir) { return serveFolder(path.join(ROOT, 'demo', 'site'), dir); }
+// The demo site on 127.0.0.1: {child, port, other}. With `other`, the
+// second server its links to another site name (demo/other/, as
+// http://localhost:<its port>) serves as well, its child as `other`.
+async function serveDemo(dir, other) {
+  const site = path.join(ROOT, 'demo', 'site');
+  if (!other) return serveFolder(site, dir);
+  const second = await serveFolder(path.join(ROOT, 'demo', 'other'), dir, 'other-port');
+  try {
+    const first = await serveFolder(site, dir, 'port', ['--other-port', String(second.port)]);
+    return Object.assign(first, {other: second.child});
+  } catch (e) {
+    second.child.kill('SIGTERM');
+    throw e;
+  }
+}
 
 // A fresh home for an engine host that crawls the demo site: {dir, env,
 // done}, as engineFolders, with the folders the demo's crawls write to.
@@ -115,11 +130,13 @@ function demoHostOver({dir, env, done}, {runs, start, port}) {
 // A data folder with the demo site crawled once per entry of `crawls`,
 // oldest first: each the extra crawl options (e.g. ['--max=20']), or
 // {host, options} to crawl it under another name of the loopback address
-// ("localhost"), which the engine keeps as another property.
-async function demoHost(crawls) {
+// ("localhost"), which the engine keeps as another property. With
+// {other: true} the other site the demo links to is served too, so that a
+// crawl that checks its links to other sites reaches it.
+async function demoHost(crawls, {other = false} = {}) {
   const folders = demoFolders();
   const {dir, env} = folders;
-  const served = await serveDemo(dir);
+  const served = await serveDemo(dir, other);
   const start = `http://127.0.0.1:${served.port}/`;
   const runs = [];
   try {
@@ -136,6 +153,7 @@ async function demoHost(crawls) {
     }
   } finally {
     served.child.kill('SIGTERM');
+    if (served.other) served.other.kill('SIGTERM');
   }
   return demoHostOver(folders, {runs, start, port: served.port});
 }
