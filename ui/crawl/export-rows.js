@@ -341,12 +341,21 @@ function exportPdf(button) {
            X().revealLink(a.path)]);
 }
 
+// The workbook's flags as the crawl counts them, and the AI reader's
+// guesses it holds besides, named apart: "156 checks with flags, 434
+// flags, plus 4 AI Review flags".
+function workbookCounts(a) {
+  const guessRows = Number(a.guess_rows) || 0;
+  const counted = `${K.count(Number(a.flags) - (Number(a.guesses) || 0), 'check')} with flags, ${
+      K.count(Number(a.rows) - guessRows, 'flag')}`;
+  return guessRows ? [counted, `, plus ${K.count(guessRows, 'AI Review flag')}`] : [counted];
+}
+
 function workbookLine(a) {
   if (!Number(a.flags)) return 'No flags to export on this crawl.';
   return [
-    `${K.count(a.flags, 'check')} with flags, ${K.count(a.rows, 'flag')}`,
-    a.compared_with ? ', compared with the previous crawl' : '', '. ', X().fileLink(a.file), '. ',
-    X().revealLink(a.file)
+    ...workbookCounts(a), a.compared_with ? ', compared with the previous crawl' : '', '. ',
+    X().fileLink(a.file), '. ', X().revealLink(a.file)
   ];
 }
 
@@ -363,8 +372,7 @@ function exportDrive(button) {
       () => en().store('xlsx', 'drive', run(), {to: X().isDrive(t) ? t : ''}),
       (a) =>
           [`In Google Drive${a.account ? ` (${a.account})` : ''}, folder Zelto exports: `,
-           X().webLink(a.url, a.name),
-           ` (${K.count(a.flags, 'check')} with flags, ${K.count(a.rows, 'flag')})`,
+           X().webLink(a.url, a.name), ' (', ...workbookCounts(a), ')',
            a.links_fixed === false ?
                '. Links between sheets are not available in Google Sheets. Use the sheet tabs.' :
                '']);

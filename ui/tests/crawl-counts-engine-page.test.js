@@ -148,6 +148,21 @@ test('every surface shows the demo crawl\'s counts', {skip, timeout: 300000}, as
           `${n(flagged)} checks with flags \\(${n(c.must_fix)} Must Fix\\) · ${n(c.flags)} flags`),
       sheet);
 
+  // The workbook writes every flag: its line counts them as the sheet
+  // does, and names the AI reader's guesses it holds besides.
+  const guessFlags = data.findings.filter((f) => data.guesses.includes(f.check_id)).length;
+  await page.click('[data-xdo="xlsx"]');
+  await page.waitForFunction(() => {
+    const o = document.querySelector('#x-out-xlsx');
+    return o && o.textContent.trim() && !o.querySelector('.kspin');
+  });
+  const workbook = plain(await page.textContent('#x-out-xlsx'));
+  assert.match(
+      workbook,
+      new RegExp(`^${n(flagged)} checks with flags, ${n(c.flags)} flags${
+          guessFlags ? `, plus ${n(guessFlags)} AI Review flags?` : ''}\\. `),
+      workbook);
+
   // New Crawl's count of the checks a crawl holds.
   // The count a crawl holds leaves out a check waiting for a written
   // decision and one no check group runs.

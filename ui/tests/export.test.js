@@ -133,6 +133,16 @@ test('the workbook line counts its checks and flags, or says there are none', ()
       {flags: 3, rows: 1200, compared_with: 'run-1', file: '/d/b.xlsx'},
       '3 checks with flags, 1,200 flags, compared with the previous crawl. b.xlsx. Show in Finder'
     ],
+    // The AI reader's guesses it holds besides, as the crawl's counts hold
+    // them apart.
+    [
+      {flags: 158, rows: 438, guesses: 2, guess_rows: 4, file: '/d/c.xlsx'},
+      '156 checks with flags, 434 flags, plus 4 AI Review flags. c.xlsx. Show in Finder'
+    ],
+    [
+      {flags: 2, rows: 3, guesses: 1, guess_rows: 1, file: '/d/d.xlsx'},
+      '1 check with flags, 2 flags, plus 1 AI Review flag. d.xlsx. Show in Finder'
+    ],
   ];
   for (const [answer, said] of cases) {
     const line = win.ZeltoExportRows.workbookLine(answer);

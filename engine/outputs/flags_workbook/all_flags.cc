@@ -225,11 +225,21 @@ Json build(const fs::path& run, const BuildOptions& o) {
   fs::path file =
       folder /
       (o.name.empty() ? "All flags - " + fname(fr.site) + " - " + export_date() + ".xlsx" : o.name);
-  std::int64_t rows = 0;
-  for (const auto& f : fr.flagged) rows += f.findings;
+  // Every flag is written; the AI reader's guesses among them are counted
+  // apart as well, since the crawl's counts (the Overview's, the Export
+  // sheet's) hold them apart.
+  std::int64_t rows = 0, guesses = 0, guess_rows = 0;
+  for (const auto& f : fr.flagged) {
+    rows += f.findings;
+    const Json& guess = member(*f.check, "guess");
+    if (guess.is_boolean() && guess.get<bool>()) {
+      ++guesses;
+      guess_rows += f.findings;
+    }
+  }
   Json result{{"file", file.string()},    {"flags", fr.flagged.size()},        {"rows", rows},
-              {"html_pages", html_pages}, {"compared_with", fr.compared_with}, {"site", fr.site},
-              {"links", fr.links}};
+              {"guesses", guesses},       {"guess_rows", guess_rows},          {"site", fr.site},
+              {"html_pages", html_pages}, {"compared_with", fr.compared_with}, {"links", fr.links}};
   // The sheets hold all that is written: the run pack goes before the
   // writer takes the cells.
   fr = FlagRun();

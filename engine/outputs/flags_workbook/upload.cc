@@ -132,9 +132,14 @@ Json upload(const Json& r, const std::string& token, const std::string& folder, 
                         : "";
   if (url.empty()) url = endpoint("GOOGLE_DOCS") + "/spreadsheets/d/" + id + "/edit";
   bool fixed = fix_links(r.at("links"), id, token, req);
-  return Json{
-      {"url", url},           {"name", name},         {"flags", r.at("flags")},
-      {"rows", r.at("rows")}, {"links_fixed", fixed}, {"compared_with", r.at("compared_with")}};
+  return Json{{"url", url},
+              {"name", name},
+              {"flags", r.at("flags")},
+              {"rows", r.at("rows")},
+              {"guesses", r.value("guesses", 0)},
+              {"guess_rows", r.value("guess_rows", 0)},
+              {"links_fixed", fixed},
+              {"compared_with", r.at("compared_with")}};
 }
 
 }  // namespace zelto::xlsx

@@ -213,8 +213,8 @@ TEST_F(DriveSend, UploadsIntoItsFolderAndRepointsTheLinks) {
   EXPECT_TRUE(order[5].ends_with("/values:batchUpdate")) << order[5];
   std::vector<std::string> keys;
   for (const auto& [k, v] : first.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"url", "name", "flags", "rows", "links_fixed",
-                                            "compared_with", "account"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"url", "name", "flags", "rows", "guesses", "guess_rows",
+                                            "links_fixed", "compared_with", "account"}));
   EXPECT_TRUE(first["url"].get<std::string>().starts_with("https://docs.stand-in/sheet-"));
   EXPECT_TRUE(first["name"].get<std::string>().starts_with("All flags - shop.test - "));
   EXPECT_EQ(first["links_fixed"], true);

@@ -136,7 +136,8 @@ async function exportThree(page) {
   assert.ok(pdfPages(pdf.paths[0]) >= 1);
   const xlsx = await press(page, '[data-xdo="xlsx"]', '#x-out-xlsx');
   assert.match(
-      xlsx.text, /^\d+ checks? with flags, [\d,]+ flags?\. All flags - .+\.xlsx\. Show in /);
+      xlsx.text,
+      /^\d+ checks? with flags, [\d,]+ flags?(, plus [\d,]+ AI Review flags?)?\. All flags - .+\.xlsx\. Show in /);
   assert.ok(xlsx.paths[0].endsWith('.xlsx'));
   assert.ok(xlsx.text.includes(path.basename(xlsx.paths[0])), 'the line names the workbook');
   const sheets = workbookSheets(xlsx.paths[0]);
