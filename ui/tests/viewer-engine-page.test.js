@@ -112,6 +112,15 @@ test('the hub lists both properties and a card opens one with its tabs', {skip},
   assert.match(await page.textContent('#back'), /All Properties/);
   assert.ok(await page.$$eval('#view tbody tr', (r) => r.length) > 0, 'HTML pages are listed');
   await shot(page, 'viewer-property');
+  // The Flags tab counts the flags and the checks with flags as the Flags
+  // tile does, the crawl's own counts.
+  const tile = (await page.textContent('#stats')).replace(/\s+/g, ' ');
+  const counted = /Flags\D*([\d,]+) ?from ([\d,]+) checks/.exec(tile);
+  assert.ok(counted, tile);
+  await page.click('#tabs button:has-text("Flags")');
+  await page.waitForFunction(() => /flags from/.test(document.getElementById('view').textContent));
+  const said = (await page.textContent('#view p')).replace(/\s+/g, ' ');
+  assert.match(said, new RegExp(`^${counted[1]} flags from ${counted[2]} checks on `), said);
   assert.deepEqual(problems, []);
   await context.close();
 });

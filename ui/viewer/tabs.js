@@ -87,10 +87,17 @@ function stat(key, value, under, pct) {
 // the counted checks, from the checks with flags, as Home and the Export
 // sheet say), else what an older copy lists.
 function flagsFigure(c) {
+  const {flags, checks} = flagsCounted(c);
+  return [flags, `from ${num(checks)} checks`];
+}
+
+// The crawl's flags and the checks with flags, as the engine counted them,
+// else as an older copy lists them.
+function flagsCounted(c) {
   const s = (c.counts && typeof c.counts === 'object' ? c.counts : c.summary) || {};
   const counted = ['flags', 'must_fix', 'review'].every((k) => typeof s[k] === 'number');
-  if (!counted) return [list(c.findings).length, `from ${num(list(c.checks).length)} checks`];
-  return [s.flags, `from ${num(s.must_fix + s.review)} checks`];
+  if (!counted) return {flags: list(c.findings).length, checks: list(c.checks).length};
+  return {flags: s.flags, checks: s.must_fix + s.review};
 }
 
 function drawStats() {
@@ -360,9 +367,11 @@ function viewFlags(v) {
   const checks = list(c.checks).slice().sort(
       (a, b) => (per[b.check_id] || 0) - (per[a.check_id] || 0) ||
           (a.severity === 'fail' ? 0 : 1) - (b.severity === 'fail' ? 0 : 1));
+  // Counted as the Flags tile counts them, so the two say one figure.
+  const counted = flagsCounted(c);
   v.append(
       el('p', {},
-         tr(`${num(findings.length)} flags from ${num(checks.length)} checks on ${
+         tr(`${num(counted.flags)} flags from ${num(counted.checks)} checks on ${
              labelOf(c)}'s crawl. Select a check for its URLs.`)),
       table(
           [
