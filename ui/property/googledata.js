@@ -379,18 +379,18 @@ function nextRead(kind, host) {
   const chosen = kind === 'sc' ? site.gsc : site.ga4;
   // The site as a person reads it: its address, port and all, never its
   // folder key.
-  const address = K.siteAddress(host);
-  let text =
-      `No ${v.name} property is chosen for ${address}: the next crawl or recheck reads none.`;
+  let text = `No ${v.name} property is chosen for ${
+      K.siteAddress(host)}: the next crawl or recheck reads none.`;
   if (chosen) {
-    text = `The next crawl or recheck of ${address} reads ${v.name} ${chosen}.`;
+    text = `The next crawl or recheck of ${K.siteAddress(host)} reads ${v.name} ${chosen}.`;
   } else if (kind === 'sc' && g.connected) {
     // Signed in, the engine asks for the site's domain property.
     text = `No ${v.name} property is chosen for ${
-        address}: the next crawl or recheck reads its domain property ${K.gscDomain(host)}.`;
+        K.siteAddress(
+            host)}: the next crawl or recheck reads its domain property ${K.gscDomain(host)}.`;
   } else if (!g.client && !g.connected) {
     text = `Google sign-in is not configured in this build, so the next crawl or recheck of ${
-        address} reads no ${v.name} data.`;
+        K.siteAddress(host)} reads no ${v.name} data.`;
   }
   return K.el(
       'p', {class: 'knone', 'data-gd-source': kind}, text, ' ',
