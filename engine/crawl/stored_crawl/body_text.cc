@@ -211,6 +211,10 @@ std::string main_prose(const crawl::Doc& d) {
   return main_text(d, true, Reading::no_code);
 }
 
+bool mostly_program_text(std::size_t prose_words, std::size_t main_words) {
+  return 2 * prose_words < main_words;
+}
+
 std::string prose_text(const crawl::Doc& d) {
   return main_text(d, true, Reading::prose);
 }

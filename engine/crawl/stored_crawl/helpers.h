@@ -84,6 +84,12 @@ std::string body_text(const crawl::Doc& d, bool main_only = true);
 // U+FFFC), which words() never reads as a word. What a page says in its
 // own sentences, which the word counts and reading ease measure.
 std::string main_prose(const crawl::Doc& d);
+// Under this many words of main text a page is thin, and never a long one.
+constexpr std::size_t THIN_PAGE_WORDS = 200;
+// Whether program text makes up more than half the words of a page's main
+// text, of which prose_words are main_prose's (a source listing, an API
+// page of signatures): no page of prose, whose length is not judged.
+bool mostly_program_text(std::size_t prose_words, std::size_t main_words);
 // main_prose without table cells, menu paths and links within the page
 // whose whole text is a mark of one or two characters (a footnote's "↩"):
 // the prose a visitor reads as sentences, one line ("\n") for each run of

@@ -268,7 +268,7 @@ PageText& page_prose(Crawl& c, const std::string& u, const Doc& d) {
 }
 
 bool mostly_code(Crawl& c, const std::string& u, const Doc& d) {
-  return 2 * page_prose(c, u, d).words < page_text(c, u, d, true).words;
+  return mostly_program_text(page_prose(c, u, d).words, page_text(c, u, d, true).words);
 }
 
 PageText& page_text(Crawl& c, const std::string& u, const Doc& d, bool main_only) {

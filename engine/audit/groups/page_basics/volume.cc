@@ -25,7 +25,7 @@ DocPredicate empty(RunPtr r) {
 DocPredicate low_content(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
     std::size_t n = page_text(r->c, u, *d, true).words;
-    if (n >= 200) return {};
+    if (n >= THIN_PAGE_WORDS) return {};
     if (mostly_code(r->c, u, *d)) return Answer::cant();
     return count_of(n, "word") + " of main text";
   };

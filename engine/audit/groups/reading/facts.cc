@@ -177,8 +177,9 @@ PageRecord facts(State& s, const std::string& u, const Doc& d) {
           break;
         }
     // Program text (a source listing, signatures) is no words of prose.
-    s.wc[at] = WordFacts{static_cast<std::uint32_t>(count_words(main_prose(d))), h2,
-                         is_article(d, kinds), true};
+    const std::size_t prose = count_words(main_prose(d));
+    s.wc[at] = WordFacts{static_cast<std::uint32_t>(prose), h2, is_article(d, kinds), true,
+                         mostly_program_text(prose, count_words(main_text()))};
   }
   std::erase_if(rec.hits, [](const auto& h) {
     auto k = KIND.find(h.first);

@@ -111,6 +111,7 @@ struct WordFacts {
   bool has_h2 = false;
   bool article = false;
   bool present = false;  // the page is indexable and was parsed
+  bool listing = false;  // mostly program text: a source listing, no page of prose
 };
 
 // What facts() keeps of a page: its rule hits (key -> (evidence, "")), its

@@ -23,6 +23,10 @@ std::string system_text() {
 }
 // Not checkable until their page rules are built.
 const std::string NO_PICKER = "a page rule of the reading checks (not available yet)";
+const std::string LISTINGS_NOTE =
+    "; a page whose main text is mostly program text (a source listing) is not judged, and one "
+    "under " +
+    std::to_string(THIN_PAGE_WORDS) + " words is not long";
 
 std::string plural(std::size_t n, const std::string& word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
@@ -109,16 +113,20 @@ Final rule_outcome(const State& s, const Spec& spec) {
   return f;
 }
 
+// The long-pages rule: a page of prose longer than the site's median page
+// of prose, and no H2. A source listing has no prose to measure, so it
+// neither sets the median nor is judged; a thin page is never long.
 Final long_pages(State& s) {
+  auto prose = [](const WordFacts& w) { return w.present && !w.listing; };
   std::vector<std::size_t> counts;
   for (const auto& w : s.wc)
-    if (w.present) counts.push_back(w.words);
+    if (prose(w)) counts.push_back(w.words);
   std::sort(counts.begin(), counts.end());
   const std::size_t median = counts.empty() ? 0 : counts[counts.size() / 2];
   Final f;
   for (std::size_t k = 0; k < s.wc.size(); ++k) {
     const WordFacts& w = s.wc[k];
-    if (!w.present || w.words <= median || w.has_h2) continue;
+    if (!prose(w) || w.words <= median || w.words < THIN_PAGE_WORDS || w.has_h2) continue;
     f.findings.push_back({*s.order[k],
                           format_thousands(static_cast<std::int64_t>(w.words)) +
                               " words, above the site's median of " +
@@ -128,7 +136,7 @@ Final long_pages(State& s) {
   f.judged = static_cast<std::int64_t>(counts.size());
   f.not_checkable = static_cast<std::int64_t>(s.c->indexable().size()) - f.judged;
   f.needs = "word counts of the indexable pages (median " +
-            format_thousands(static_cast<std::int64_t>(median)) + ")";
+            format_thousands(static_cast<std::int64_t>(median)) + ")" + LISTINGS_NOTE;
   return f;
 }
 

@@ -190,7 +190,59 @@ TEST_F(ReadingRun, RecordedAnswersBecomeFindingsOnlyWhenTheyApplyAndShowAProblem
   ASSERT_EQ(co26.findings.size(), 1u);
   EXPECT_EQ(co26.findings[0].url, "https://site.test/c");
   EXPECT_EQ(co26.findings[0].evidence, "401 words, above the site's median of 302, and no H2");
-  EXPECT_EQ(co26.needs, "word counts of the indexable pages (median 302)");
+  EXPECT_EQ(co26.needs,
+            "word counts of the indexable pages (median 302); a page whose main text is mostly "
+            "program text (a source listing) is not judged, and one under 200 words is not long");
+}
+
+// A Javadoc site: one source listing per class (a numbered <pre> of the
+// class's file) beside package pages of a few sentences with no H2. The
+// listings have no prose, so counted as pages of 0 words they would pull
+// the median under every package page and make each a long one.
+std::string javadoc_listing(int lines) {
+  std::string pre;
+  for (int i = 1; i <= lines; ++i)
+    pre += "<span class=\"source-line-no\">" + std::to_string(i) + "</span><span id=\"line." +
+           std::to_string(i) + "\">    int field" + std::to_string(i) + " = compute(field" +
+           std::to_string(i - 1) + ", step);</span>\n";
+  return "<html><head><title>Source code</title></head><body><main role=\"main\">"
+         "<div class=\"source-container\"><pre>" +
+         pre + "</pre></div></main></body></html>";
+}
+
+std::string javadoc_package(const std::string& name, int prose) {
+  return "<html><head><title>" + name +
+         "</title></head><body><main role=\"main\">"
+         "<div class=\"header\"><h1 title=\"Package\" class=\"title\">Package " +
+         name +
+         "</h1></div><hr><div class=\"package-signature\">package <span "
+         "class=\"element-name\">" +
+         name +
+         "</span></div><section class=\"package-description\">"
+         "<div class=\"block\">" +
+         words(prose) + "</div></section></main></body></html>";
+}
+
+TEST_F(ReadingRun, SourceListingsNeitherSetTheMedianNorMakeAThinPageLong) {
+  StoredCrawl s("https://site.test/");
+  for (int k = 0; k < 5; ++k)
+    s.page({.url = "https://site.test/src-html/Class" + std::to_string(k) + ".html",
+            .html = javadoc_listing(60)});
+  const std::vector<std::pair<std::string, int>> packages = {
+      {"text", 60}, {"time", 90}, {"math", 120}, {"tuple", 180}, {"builder", 400}};
+  for (const auto& [name, prose] : packages)
+    s.page({.url = "https://site.test/" + name + "/package-summary.html",
+            .html = javadoc_package(name, prose)});
+  s.save();
+  ::setenv("ZELTO_READER", "off", 1);
+  const Final co26 = audit(s.run).at("CO-026");
+  // The median is of the five package pages (124 words); the 184-word page
+  // above it is thin, not long.
+  ASSERT_EQ(co26.findings.size(), 1u);
+  EXPECT_EQ(co26.findings[0].url, "https://site.test/builder/package-summary.html");
+  EXPECT_EQ(co26.findings[0].evidence, "404 words, above the site's median of 124, and no H2");
+  EXPECT_EQ(co26.judged, 5);
+  EXPECT_EQ(co26.not_checkable, 5);
 }
 
 TEST_F(ReadingRun, AFailedSharedComputationIsRaisedOnceAndNeverRedone) {
