@@ -100,6 +100,7 @@ bool named_among(const xmlNode* n, const std::array<std::string_view, N>& names)
 
 // Where prose_text parts its text: blocks, and links and buttons, whose
 // words end where they end ("Older posts →" is a link's own).
+constexpr std::array<std::string_view, 2> kControls = {"a", "button"};
 constexpr std::array<std::string_view, 27> kParts = {
     "p",          "li",      "div",     "h1",      "h2",      "h3",     "h4",
     "h5",         "h6",      "dt",      "dd",      "ul",      "ol",     "dl",
@@ -109,6 +110,14 @@ constexpr std::array<std::string_view, 27> kParts = {
 // How much of the text below an element is read: all of it, all but
 // program text, or the prose a visitor reads as sentences.
 enum class Reading { all, no_code, prose };
+
+// What stands where a part of the text begins or ends: a blank, or in
+// prose a line's end, or for a link or a button the mark of its start or
+// end (helpers.h), its words still one run with the line's.
+char part_mark(const xmlNode* n, bool prose, char control) {
+  if (!prose) return ' ';
+  return named_among(n, kControls) ? control : '\n';
+}
 
 std::string collapse_parts(const std::string& joined) {
   std::string out;
@@ -156,7 +165,8 @@ std::string text_below(const xmlNode* el, const std::array<std::string_view, N>&
         if (n->type != XML_ELEMENT_NODE) return false;
         if (!skipped(n)) {
           // A block's words never run on into the next one's.
-          if (reading != Reading::all && named_among(n, kParts)) joined += prose ? '\n' : ' ';
+          if (reading != Reading::all && named_among(n, kParts))
+            joined += part_mark(n, prose, PROSE_LINK_START);
           text_space = false;
           return true;
         }
@@ -174,7 +184,7 @@ std::string text_below(const xmlNode* el, const std::array<std::string_view, N>&
       },
       [&](const xmlNode* n) {
         if (reading != Reading::all && n->type == XML_ELEMENT_NODE && named_among(n, kParts)) {
-          joined += prose ? '\n' : ' ';
+          joined += part_mark(n, prose, PROSE_LINK_END);
           text_space = false;
         }
       });

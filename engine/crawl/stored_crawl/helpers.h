@@ -93,8 +93,13 @@ bool mostly_program_text(std::size_t prose_words, std::size_t main_words);
 // main_prose without table cells, menu paths and links within the page
 // whose whole text is a mark of one or two characters (a footnote's "↩"):
 // the prose a visitor reads as sentences, one line ("\n") for each run of
-// text between block boundaries and the ends of links and buttons.
+// text between block boundaries. Within a line, a link's or a button's
+// words stand between PROSE_LINK_START and PROSE_LINK_END: "Older posts →"
+// is a link's own, while the arrow of "<a>Settings</a> → <a>Privacy</a>"
+// stands between two links.
 std::string prose_text(const crawl::Doc& d);
+inline constexpr char PROSE_LINK_START = '\x02';
+inline constexpr char PROSE_LINK_END = '\x03';
 
 std::vector<std::string> canon_raw(const crawl::Doc& d);
 std::vector<std::string> robots_metas(const crawl::Doc& d);

@@ -144,7 +144,7 @@ TEST(Helpers, BodyTextPicksItsElement) {
 // The prose of a page without its program text: code, listings and
 // signatures of documentation generators each stand as one U+FFFC, the
 // letters written against them with them; prose_text parts its lines at
-// blocks and at the ends of links.
+// blocks, and marks where each link begins and ends within its line.
 TEST(Helpers, ProseLeavesProgramTextOut) {
   const std::string C = "\uFFFC";
   struct Case {
@@ -180,7 +180,9 @@ TEST(Helpers, ProseLeavesProgramTextOut) {
   auto d = crawl::parse_decoded_html(
       "<body><p><a href=/n>Next \u2192</a> <a href=/m>\u2192 More</a> A <code>x</code> "
       "\u2192 B</p><table><tr><td>x \u2192 y</td></tr></table></body>");
-  EXPECT_EQ(prose_text(d), "Next \u2192\n\u2192 More\nA " + C + " \u2192 B");
+  const std::string S(1, PROSE_LINK_START), E(1, PROSE_LINK_END);
+  EXPECT_EQ(prose_text(d),
+            S + "Next \u2192 " + E + " " + S + "\u2192 More " + E + " A " + C + " \u2192 B");
 }
 
 TEST(Helpers, DocumentReaders) {

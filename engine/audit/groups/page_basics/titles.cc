@@ -33,6 +33,23 @@ const Regex JOINED("(?<=\\S)[" + SYMBOLS + "](?=\\S)");
 const std::string TERM_BEFORE = "[\\p{L}\\p{N}\\x{FFFC}\"'\\x{201D}\\x{2019}\\x{BB})\\]*?+~_.-]";
 const std::string TERM_AFTER = "[\\p{L}\\p{N}\\x{FFFC}\"'\\x{201C}\\x{2018}\\x{AB}(\\[/~.$*_-]";
 const Regex BETWEEN_TERMS("(?<=" + TERM_BEFORE + ") ?[" + ARROWS + "] ?(?=" + TERM_AFTER + ")");
+// A link's or a button's words are one run with the words around them
+// (prose_text marks where they begin and end): an arrow outside them, after
+// one's end or before one's start, is between the linked names
+// ("<a>Settings</a> → <a>Privacy</a>", "<a>gsize</a> → <a>guint</a>"),
+// while one within a link's words at its end or start ("<a>Older posts
+// →</a>") ends or begins that run. Every other mark ends a run.
+const std::string LINK_START(1, PROSE_LINK_START);
+const std::string LINK_END(1, PROSE_LINK_END);
+const Regex AFTER_LINK(" ?" + LINK_END + " ?(?=[" + ARROWS + "])");
+const Regex BEFORE_LINK("(?<=[" + ARROWS + "]) ?" + LINK_START + " ?");
+const Regex LINK_EDGE("[" + LINK_START + LINK_END + "]");
+
+// prose_text(d) with the links' marks read as above: lines of runs of text.
+std::string runs_of_text(const Doc& d) {
+  std::string t = BEFORE_LINK.sub(" ", AFTER_LINK.sub(" ", prose_text(d)));
+  return LINK_EDGE.sub("\n", t);
+}
 
 }  // namespace
 
@@ -159,7 +176,7 @@ DocPredicate decor(RunPtr) {
   return [](const std::string&, const Doc* d) -> Answer {
     // Prose only: program text, table cells and menu paths use symbols
     // for what they mean (a result arrow, "!!" in a shell).
-    const std::string t = BETWEEN_TERMS.sub(" ", JOINED.sub("", prose_text(*d)));
+    const std::string t = BETWEEN_TERMS.sub(" ", JOINED.sub("", runs_of_text(*d)));
     auto S = DECOR.findall(t);
     auto B = BANGS.findall(t);
     std::vector<std::string> parts;

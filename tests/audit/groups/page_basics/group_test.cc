@@ -92,6 +92,21 @@ class PageBasics : public ::testing::Test {
              "copy: \"<code class=literal>./source</code>\" directory → \"<code "
              "class=literal>/dest</code>\" directory</p></li></ul><p><code>gnome-terminal</code>:"
              " Preferences → Profiles → <em>Profile name</em> → Compatibility</p>"));
+    // The same notation where the names are links: gtk-doc's type names
+    // (a link holding span.type), a menu path written as links, a link on
+    // one side only. Links whose own words hold the arrow stay decoration.
+    add("/decor-links",
+        page("",
+             "<p>Avoids the possibility of overflow in a <a class=link "
+             "href='glib-Basic-Types.html#gsize' title='gsize'><span class=type>gsize</span></a>"
+             " → <a class=link href='glib-Basic-Types.html#guint' title='guint'><span "
+             "class=type>guint</span></a> conversion.</p><p>Open <a href=#s>Settings</a> "
+             "→ <a href=#p>Privacy</a> → <a href=#c>Cookies</a> to clear them.</p>"
+             "<p>Then <a href=#h>Help</a> → About, or F10 → <a href=#m>User's "
+             "Manual</a>; <a href=/gsize.html>gsize</a>→<a href=/guint.html>guint</a>.</p>"));
+    add("/decor-links-cta", page("",
+                                 "<p><a href=/p>← Older</a> <a href=/n>Newer →</a> "
+                                 "<a href=/n>Newer→</a> Page <a href=/2>2</a> →</p>"));
     // Signatures and listings are program text: Haddock's "(!!)", a
     // Doxygen listing's "/* !!! FIXME" in rows of div.line.
     add("/decor-listing",
@@ -284,6 +299,9 @@ TEST_F(PageBasics, EvidenceTable) {
        "the arrow ends a link's words"},
       {"CO-042", "/decor-docbook", "", "menu paths, sequences and mappings"},
       {"CO-042", "/decor-listing", "", "a signature and a listing are code"},
+      {"CO-042", "/decor-links", "", "an arrow between linked names or words"},
+      {"CO-042", "/decor-links-cta", "4 decorative symbols (←) in body text",
+       "arrows within a link's words, or after the run's last word"},
       {"CO-037", "/listing-pre", "", "a source listing is no prose"},
       {"ON-008", "/listing-pre", "", "a source listing is no prose"},
       {"ON-031", "/listing-pre", "", "no prose to read"},
