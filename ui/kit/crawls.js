@@ -122,6 +122,14 @@ K.afterStage = function(c) {
 
 function stoppedAfter(c) { return c.state === 'stopped' && K.afterStage(c); }
 
+// A crawl that ended its fetching but whose checks did not run to their end
+// (aborted during them): the run list marks it, as the engine reads it. An
+// import holds no checks of its own, and an entry that does not say is not
+// taken for one.
+function checksCut(c) {
+  return c.state === 'done' && c.kind !== 'import' && c.checks_ran === false;
+}
+
 K.crawlState = function(c) {
   const live = K.liveCrawl(c);
   if (live) return K.liveState(live);
@@ -134,6 +142,7 @@ K.crawlState = function(c) {
   if (stoppedAfter(c)) return `Crawled, ${K.STAGE_NAME[c.stopped_stage]} Stopped`;
   if (c.state === 'stopped') return 'Stopped';
   if (c.state === 'limit') return 'URL limit reached';
+  if (checksCut(c)) return 'Checks Not Run';
   return 'Complete';
 };
 
@@ -142,7 +151,7 @@ K.crawlTone = function(c) {
   if (live) return K.liveState(live) === 'In Progress' ? 'live' : 'warn';
   if (c.state === 'blocked' || c.state === 'empty' || c.state === 'damaged') return 'bad';
   if (stoppedAfter(c)) return 'part';
-  if (['interrupted', 'stopped', 'limit'].includes(c.state)) return 'warn';
+  if (['interrupted', 'stopped', 'limit'].includes(c.state) || checksCut(c)) return 'warn';
   if (c.state === 'running') return K.liveState() === 'In Progress' ? 'live' : 'warn';
   return 'live';
 };
@@ -173,6 +182,7 @@ K.crawlSay = function(c, urls) {
     return text + '.';
   }
   if (c.state === 'stopped') return `Stopped: ${phrase}.`;
+  if (checksCut(c)) return `The checks did not run on this crawl: ${phrase}.`;
   if (c.state === 'limit') {
     const max = Number(c.opts && c.opts.max) || 0;
     return max ? `URL limit of ${K.count(max, 'page')} reached: ${phrase}.` :
@@ -196,7 +206,7 @@ K.crawlOption = function(c, withHost) {
   if (withHost && c.host) parts.push(c.host);
   parts.push(K.crawlDate(c), K.crawlType(c));
   if (c.urls !== undefined && c.urls !== null) parts.push(`${K.n(c.urls)} URLs`);
-  if (c.state !== 'done') parts.push(K.crawlState(c));
+  if (c.state !== 'done' || checksCut(c)) parts.push(K.crawlState(c));
   return parts.join(' · ');
 };
 
@@ -217,6 +227,7 @@ K.notRun = function(c) {
   if (c.state === 'blocked')
     return `Not run: the crawl was blocked${c.blocked_status ? ` (${c.blocked_status})` : ''}`;
   if (c.state === 'empty') return 'Not run: no URLs fetched';
+  if (checksCut(c)) return 'Not run: the checks did not run on this crawl';
   if (!c.findings && !c.checks) return 'Not run: no checks in this crawl';
   return '';
 };

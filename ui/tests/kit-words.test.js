@@ -203,6 +203,16 @@ test('crawl states, tones and sentences', () => {
       'warn', 'URL limit of 20 pages reached: 32 / 44 URLs fetched.'
     ],
     [
+      // Aborted during its checks: the run list says done, checks not run.
+      'checks aborted', {state: 'done', kind: 'crawl', urls: 124, checks_ran: false},
+      'Checks Not Run', 'warn', 'The checks did not run on this crawl: 124 URLs fetched.'
+    ],
+    [
+      // An import holds no checks of its own to have run.
+      'an import', {state: 'done', kind: 'import', urls: 4, checks_ran: false}, 'Complete', 'live',
+      ''
+    ],
+    [
       'saving', {state: 'stopped', saving: true, urls: 3}, 'Saving', 'warn',
       'Saving what it fetched: Resume once it is saved.'
     ],
@@ -213,6 +223,9 @@ test('crawl states, tones and sentences', () => {
     assert.equal(K.crawlTone(c), tone, why);
     assert.equal(K.crawlSay(c), say, why);
   }
+  const aborted = {state: 'done', kind: 'crawl', urls: 124, checks_ran: false, started_at: 1};
+  assert.equal(K.notRun(aborted), 'Not run: the checks did not run on this crawl');
+  assert.match(K.crawlOption(aborted), / · Checks Not Run$/);
 });
 
 // The crawl a site's screens read is its newest whole one: a newer crawl
