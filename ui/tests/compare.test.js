@@ -60,9 +60,17 @@ test('new, removed and changed URLs; depth and inlinks only between complete cra
     ['two complete crawls', DONE, DONE, ['Title', 'Crawl Depth', 'Inlinks']],
     ['a sample against a full crawl', DONE, SAMPLE, ['Title']],
     ['a crawl stopped at its limit', {state: 'limit', kind: 'crawl'}, DONE, ['Title']],
+    // A watch crawl and an import hold part of the site, however they ended.
+    ['a watch crawl against a full crawl', DONE, {state: 'done', kind: 'watch'}, ['Title']],
+    ['an import against a full crawl', DONE, {state: 'done', kind: 'import'}, ['Title']],
+    [
+      'a crawl the run list does not call whole', DONE,
+      {state: 'done', kind: 'crawl', whole: false, checks_ran: false}, ['Title']
+    ],
   ];
   for (const [name, ma, mb, fields] of cases) {
     const r = C.compare(ma, a, mb, b);
+    assert.equal(r.partialB, fields.length === 1 && mb !== DONE, `${name}: B is partial`);
     assert.deepEqual(r.new.map((p) => p.url), ['http://s.test/new/'], name);
     assert.deepEqual(r.removed.map((p) => p.url), ['http://s.test/gone/'], name);
     assert.deepEqual(r.changed.map((c) => c.field), fields, name);

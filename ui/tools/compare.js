@@ -17,7 +17,10 @@ const FIELDS = [
 ];
 const COMPLETE_ONLY = new Set(['depth', 'inlinks']);
 const PARTIAL_STATES = new Set(['stopped', 'limit', 'interrupted', 'blocked', 'empty']);
-const PARTIAL_KINDS = new Set(['sample', 'sections', 'list']);
+// A watch crawl, a sample, a URL list, some folders and an import hold part
+// of the site by their kind, whatever their end; the run list's `whole`
+// answers for the rest.
+const PARTIAL_KINDS = new Set(['sample', 'sections', 'list', 'watch', 'import']);
 const NO_FLAGS_STATES = new Set(['blocked', 'empty', 'interrupted']);
 const GUESS_NEEDS = /(the ai reader|local model)|^embeddings of/i;
 const TAB_ORDER = ['new', 'removed', 'changed', 'fnew', 'fres', 'fgone', 'fonly'];
@@ -53,7 +56,9 @@ const st = {
 
 // ---- The comparison (no drawing) ---------------------------------------------------------
 
-function partial(c) { return !!c && (PARTIAL_STATES.has(c.state) || PARTIAL_KINDS.has(c.kind)); }
+function partial(c) {
+  return !!c && (PARTIAL_STATES.has(c.state) || PARTIAL_KINDS.has(c.kind) || c.whole === false);
+}
 
 function flagsComparable(c, data) {
   return !!c && !NO_FLAGS_STATES.has(c.state) && Array.isArray(data.checks) &&
@@ -526,13 +531,17 @@ function figures(r, ma, mb) {
 
 function warning(r, ma, mb) {
   const parts = [];
-  const say = (c) => `${K.crawlType(c)}${c.state !== 'done' ? ` (${K.crawlState(c)})` : ''}`;
+  const say = (c) => {
+    const name = c.kind === 'watch' ? 'Monitoring Crawl' : K.crawlType(c);
+    const state = K.crawlState(c);
+    return `${/ ^[AEIOU] /.test(name) ? 'an' : 'a'} ${name}${
+        state !== 'Complete' ? ` (${state})` : ''}`;
+  };
   if (r.partialB)
     parts.push(
-        `Crawl B is a ${say(mb)}: a URL missing from it is not necessarily removed from the site.`);
+        `Crawl B is ${say(mb)}: a URL missing from it is not necessarily removed from the site.`);
   if (r.partialA)
-    parts.push(
-        `Crawl A is a ${say(ma)}: a URL missing from it is not necessarily new on the site.`);
+    parts.push(`Crawl A is ${say(ma)}: a URL missing from it is not necessarily new on the site.`);
   if (!r.flagsOK) parts.push('Flags not compared: checks not run on both crawls.');
   return parts.length ? K.el('p', {class: 'cpwarn', role: 'note'}, parts.join(' ')) : null;
 }
