@@ -39,6 +39,30 @@ function isHtml(p) { return /^text\/html/i.test(String(p.content_type || '')); }
 function html200(pages) {
   return pages.filter((p) => Number(p.status) === 200 && isHtml(p)).length;
 }
+// The crawls that hold part of the site by their kind, as the engine's run
+// list reads them, and what each holds; a crawl of the whole site is
+// partial only by how it ended (its state).
+const PART_KINDS = {
+  sample: 'A sample crawl fetches a few URLs of each page group',
+  watch: 'A watch crawl fetches only the pages it watches',
+  list: 'A URL list crawl fetches only the URLs listed',
+  sections: 'A crawl of specific folders fetches only those folders',
+  import: 'An import holds only what the other crawler\'s export holds',
+};
+const PART_STATES = ['stopped', 'limit', 'interrupted'];
+function partByKind(meta) {
+  return !!meta && Object.prototype.hasOwnProperty.call(PART_KINDS, meta.kind);
+}
+function partOfSite(meta) {
+  return !!meta && (partByKind(meta) || PART_STATES.includes(meta.state));
+}
+// Whether the HTML Pages tile may set this crawl against the earlier one: a
+// crawl of the whole site, or an import, whose earlier pages the engine
+// counts over the ground it holds (`was_html_pages`).
+function fairGround(meta) {
+  if (!partOfSite(meta)) return true;
+  return meta.kind === 'import' && !!App.diff && App.diff.was_html_pages != null;
+}
 // What each of the strip's counts counts, said on the figure.
 const COUNTED = {
   html: 'URLs of type text/html that answered 200',
@@ -210,6 +234,18 @@ function crawlStatus(data, meta) {
         past ? {key: 'resume', label: 'Continue Past the Limit…', primary: true} : null,
         ...recrawl(!past)
       ].filter(Boolean)
+    };
+  }
+  if (ran && partByKind(meta)) {
+    const did = meta.kind === 'import' ? 'imported' : 'fetched';
+    return {
+      code: 'part',
+      tone: 'warn',
+      title: `${K.crawlType(meta)}: ${K.count(Number(meta.urls) || 0, 'URL')} ${did}.`,
+      text: `${PART_KINDS[meta.kind]}: checks ran on the URLs ${
+          did}, and results cover part of the site.`,
+      line: `Checks ran on the URLs ${did}: results cover part of the site.`,
+      acts: []
     };
   }
   return null;
@@ -517,7 +553,9 @@ function strip(data, meta, pages, ran) {
       title: COUNTED.html,
       // Named by what it counts, beside the content types that count every
       // URL of a type whatever its status.
-      sub: prev && wasHtml != null && Number(wasHtml) !== h200 ?
+      // A crawl of part of the site holds fewer pages by design, not a fall;
+      // an import is set against the earlier pages it holds.
+      sub: prev && wasHtml != null && Number(wasHtml) !== h200 && fairGround(meta) ?
           ['Status 200 · ', call('countPill', h200, wasHtml, 'HTML page'), ' vs. Previous Crawl'] :
           'Status 200',
       figure: 'html200',

@@ -379,6 +379,11 @@ test('the crawl status of an open crawl', () => {
     ],
     ['stopped at the limit', ran, crawl({state: 'limit', left: 7}), 'limit', ['resume', 'recrawl']],
     ['an import without checks', none, crawl({state: 'done', kind: 'import'}), null, []],
+    // Part of the site by its kind, however whole its end.
+    ['a sample', ran, crawl({state: 'done', kind: 'sample'}), 'part', []],
+    ['a watch crawl', ran, crawl({state: 'done', kind: 'watch'}), 'part', []],
+    ['a URL list', ran, crawl({state: 'done', kind: 'list'}), 'part', []],
+    ['an import', ran, crawl({state: 'done', kind: 'import'}), 'part', []],
   ];
   for (const [name, data, meta, code, acts] of cases) {
     const status = win.crawlStatus(data, meta);
@@ -387,6 +392,9 @@ test('the crawl status of an open crawl', () => {
   }
   const limit = win.crawlStatus(ran, crawl({state: 'limit', left: 7}));
   assert.match(limit.text, /fetches the 7 URLs left, without starting over/);
+  const imported = win.crawlStatus(ran, crawl({state: 'done', kind: 'import'}));
+  assert.equal(imported.title, 'Import: 40 URLs imported.');
+  assert.match(imported.text, /export holds: .*results cover part of the site\.$/);
 });
 
 test('the crawl menu names the site to crawl again as people write it', () => {

@@ -14,12 +14,13 @@
 // all on pages a stopped crawl or an import does not hold, says nothing of
 // those flags; nor does a Lighthouse check of the pages the newer crawl
 // did not measure. "was" counts the earlier crawl's Must Fix and Review checks
-// over that same ground (the checks that flag now, and the fixed ones),
-// "was_urls" each one's earlier flagged URLs among the pages reached now,
-// "was_flags" the earlier flags of the checks the newer crawl judged on
-// those pages, and "was_html_pages" the earlier HTML pages (all of them, or
-// for an import those it holds), so a change against the earlier crawl is
-// one figure wherever it is shown.
+// over that same ground (the checks that flag now, and the fixed ones, each
+// by its earlier flags on the pages reached now), "was_urls" each one's
+// earlier flagged URLs among the pages reached now, "was_flags" the earlier
+// flags of the checks the newer crawl judged on those pages, and
+// "was_html_pages" the earlier HTML pages (all of them, or for an import
+// those it holds), so a change against the earlier crawl is one figure
+// wherever it is shown.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -41,9 +42,10 @@ struct CheckFlags {
   bool ran = false;
   std::set<std::string> lighthouse;  // primary ids of the Lighthouse checks
   long long flags = 0;
-  Json ending = Json::object();                       // primary id -> counted_checks' word
-  std::map<std::string, std::string> titles;          // primary id -> title
-  std::map<std::string, std::set<std::string>> urls;  // primary id -> URLs flagged
+  Json ending = Json::object();                        // primary id -> counted_checks' word
+  std::map<std::string, std::string> titles;           // primary id -> title
+  std::map<std::string, std::set<std::string>> urls;   // primary id -> URLs flagged
+  std::map<std::string, std::set<std::string>> fails;  // primary id -> URLs flagged Must Fix
 };
 
 bool flagged(const Json& ending, const std::string& id) {
@@ -74,9 +76,11 @@ CheckFlags flags_of(sql::Db& db) {
     if (id == p || !f.titles.count(p)) f.titles[p] = row[1].as_text();
     if (row[2].as_text() == LIGHTHOUSE_GROUP) f.lighthouse.insert(p);
   }
-  db.each("SELECT DISTINCT check_id, url FROM findings", {}, [&](const sql::Row& row) {
+  db.each("SELECT DISTINCT check_id, url, severity FROM findings", {}, [&](const sql::Row& row) {
     const std::string p = lib.primary(row[0].as_text());
-    if (flagged(f.ending, p)) f.urls[p].insert(row[1].as_text());
+    if (!flagged(f.ending, p)) return true;
+    f.urls[p].insert(row[1].as_text());
+    if (row[2].as_text() == "fail") f.fails[p].insert(row[1].as_text());
     return true;
   });
   return f;
@@ -86,16 +90,18 @@ CheckFlags flags_of(sql::Db& db) {
 // once: it reached the URL (fetched it, or settled it otherwise: a failure,
 // robots.txt's refusal), or neither crawl lists the URL (a finding on the
 // site as a whole). A URL the earlier crawl lists and the newer one left in
-// its queue, or never came to (a crawl stopped early, an import of some
-// pages), is not held.
+// its queue, left out of a sample, or never came to (a crawl stopped early,
+// a watch of a few pages, an import of some pages), is not held.
 class Held {
  public:
   Held(sql::Db& now, sql::Db& before) : now_(now), before_(before) {}
   bool operator()(const std::string& url) {
     auto [it, added] = known_.emplace(url, false);
     if (added) {
-      auto row = now_.query_one(
-          std::string("SELECT state IN ") + LEFT_STATES + " FROM urls WHERE url = ?", {url});
+      auto row = now_.query_one(std::string("SELECT state IN ") + LEFT_STATES +
+                                    " OR (state = 'skipped' AND reason = 'sample') FROM urls "
+                                    "WHERE url = ?",
+                                {url});
       it->second = row ? (*row)[0].as_int() == 0
                        : !before_.query_one("SELECT 1 FROM urls WHERE url = ?", {url}).has_value();
     }
@@ -200,7 +206,8 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
     }
   }
   for (const auto& [id, urls] : before.urls) {
-    const long long seen = count_held(urls, held, now.lighthouse.count(id) ? &measured : nullptr);
+    const Measured* lighthouse = now.lighthouse.count(id) ? &measured : nullptr;
+    const long long seen = count_held(urls, held, lighthouse);
     const bool flags_now = flagged(now.ending, id);
     const bool resolved = !flags_now && seen > 0 && judged(now.ending, id);
     if (resolved) {
@@ -208,7 +215,15 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
     }
     if (!flags_now && !resolved) continue;
     was_urls[id] = seen;
-    const std::string key = before.ending[id].get<std::string>();
+    // Its earlier severity on the pages held now: a check whose Must Fix
+    // flags were all on pages the newer crawl never came to was Review here.
+    std::string key = before.ending[id].get<std::string>();
+    if (seen > 0) {
+      auto fails = before.fails.find(id);
+      const bool fix =
+          fails != before.fails.end() && count_held(fails->second, held, lighthouse) > 0;
+      key = fix ? "must_fix" : "review";
+    }
     was[key] = was[key].get<long long>() + 1;
   }
   long long was_flags = 0;

@@ -709,6 +709,33 @@ TEST_F(RunReader, APartialCrawlResolvesOnlyOnThePagesItFetched) {
   EXPECT_EQ(diff["was_flags"], 3);  // u1 twice and u2: the fetched pages' flags
 }
 
+// A sample leaves most pages out on purpose: the earlier crawl's flags on
+// them are no resolved checks, and a check is set against its earlier flags
+// on the pages the sample holds, its severity too.
+TEST_F(RunReader, ASampleResolvesAndCountsOnlyThePagesItHolds) {
+  fs::path whole = copy_run("whole", -10), sample = copy_run("sample", 10);
+  sql(whole / "crawl.sqlite",
+      "DELETE FROM findings; DELETE FROM checks_run; "
+      "INSERT INTO checks_run(check_id, title, state) VALUES ('out', 'Left out only', 'found'), "
+      "('mixed', 'Must Fix where left out', 'found'); "
+      "INSERT INTO findings VALUES ('out', 'u7', '', 'fail'), ('mixed', 'u8', '', 'fail'), "
+      "('mixed', 'u1', '', 'warn');");
+  sql(sample / "crawl.sqlite",
+      "DELETE FROM findings; DELETE FROM checks_run; DELETE FROM urls; "
+      "INSERT INTO urls(url, state, reason) VALUES ('u1', 'fetched', NULL), "
+      "('u7', 'skipped', 'sample'), ('u8', 'skipped', 'sample'); "
+      "INSERT INTO checks_run(check_id, title, state) VALUES ('out', 'Left out only', 'clean'), "
+      "('mixed', 'Must Fix where left out', 'found'); "
+      "INSERT INTO findings VALUES ('mixed', 'u1', '', 'warn');");
+  Json diff = answer_json(engine.run({"issuediff", "get", "sample\twhole"}));
+  EXPECT_EQ(diff["fixed"], Json::array())
+      << "a check flagged only on pages the sample left out is not resolved";
+  EXPECT_EQ(diff["was"], Json::parse(R"({"must_fix": 0, "review": 1})"))
+      << "a check is counted by its earlier flags on the sampled pages";
+  EXPECT_EQ(diff["was_urls"], Json::parse(R"({"mixed": 1})"));
+  EXPECT_EQ(diff["was_flags"], 1);
+}
+
 // A crawl whose Lighthouse measured fewer pages (a stop during
 // Lighthouse, a smaller sample) says nothing of the earlier Lighthouse flags
 // of the pages it did not measure: they are no resolved check and no fall.
