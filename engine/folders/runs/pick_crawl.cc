@@ -75,6 +75,19 @@ std::string state_words(const Json& crawl) {
   return "";
 }
 
+// "is an import of another crawler's export, with 16 of the 491 checks
+// run on what it holds": Zelto fetched none of its pages, and its checks
+// judged only the columns the export has.
+std::string import_words(const Json& crawl) {
+  std::string words = "is an import of another crawler's export";
+  const Json counts = crawl.value("counts", Json::object());
+  if (!counts.is_object()) return words;
+  const long long ran = count_of(counts, "ran"), all = count_of(counts, "checks");
+  if (all <= 0) return words;
+  return words + ", with " + format_thousands(ran) + " of the " + format_thousands(all) +
+         (all == 1 ? " check" : " checks") + " run on what it holds";
+}
+
 }  // namespace
 
 std::string partial_words(const Json& crawl) {
@@ -85,7 +98,8 @@ std::string partial_words(const Json& crawl) {
   // taken for one whose checks did not run.
   if (kind != "import" && crawl.value("checks_ran", true) == false)
     return "ran no checks: they did not run to their end on it";
-  if (kind != "crawl" && kind != "import") return "covers only part of the site";
+  if (kind == "import") return import_words(crawl);
+  if (kind != "crawl") return "covers only part of the site";
   return "";
 }
 

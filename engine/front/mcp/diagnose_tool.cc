@@ -7,6 +7,25 @@
 
 namespace zelto::mcp {
 
+namespace {
+
+// An import was not crawled by Zelto: it has no speed, answers or refusals
+// of its own to diagnose, only what the other crawler's export holds.
+bool imported(const Json& entry) {
+  return entry.is_object() && entry.value("kind", std::string()) == "import";
+}
+
+void say_import(Json& answer, const Json& entry) {
+  answer["problems"] = Json::array();
+  answer["verdict"] = "not diagnosed";
+  answer["note"] = "This crawl " + entry.value("partial", std::string()) +
+                   ": Zelto fetched none of its pages, so there is no crawl of its own to "
+                   "diagnose (no speed, answers or refusals). Its figures cover only what the "
+                   "export holds; crawl the site in Zelto to diagnose a crawl of it.";
+}
+
+}  // namespace
+
 Json diagnose_crawl(Context& ctx, const Json& a) {
   fs::path dir = crawl_dir(ctx, a["crawl_id"]);
   const std::string id = a["crawl_id"].get<std::string>();
@@ -14,6 +33,11 @@ Json diagnose_crawl(Context& ctx, const Json& a) {
   {
     auto db = db_of(ctx, a["crawl_id"]);
     answer = head(id, *db);
+  }
+  if (const Json entry = run_entry(dir); imported(entry)) {
+    say_import(answer, entry);
+    answer["running"] = false;
+    return answer;
   }
   Json found = diagnose::diagnose(dir.string());
   for (auto it = found.begin(); it != found.end(); ++it) answer[it.key()] = it.value();

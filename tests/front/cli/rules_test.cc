@@ -465,7 +465,14 @@ TEST(Names, WhatKeepsACrawlFromBeingWhole) {
        "covers only part of the site"},
       {{{"state", "done"}, {"kind", "watch"}, {"checks_ran", true}},
        "covers only part of the site"},
-      {{{"state", "done"}, {"kind", "import"}, {"checks_ran", false}}, ""},
+      // An import covers what the export holds, and says how much of it was judged.
+      {{{"state", "done"}, {"kind", "import"}, {"checks_ran", false}},
+       "is an import of another crawler's export"},
+      {{{"state", "done"},
+        {"kind", "import"},
+        {"checks_ran", true},
+        {"counts", {{"ran", 16}, {"checks", 491}}}},
+       "is an import of another crawler's export, with 16 of the 491 checks run on what it holds"},
   };
   for (const Case& c : cases) EXPECT_EQ(partial_words(c.crawl), c.words) << c.crawl;
 }

@@ -561,6 +561,44 @@ TEST(CrawlsCutShort, ReadAsCutShortInEveryTool) {
             "nothing went wrong");
 }
 
+// An import of another crawler's export holds only what the export holds:
+// its summary tells the assistant so beside the figures, with the checks
+// that ran on it, and its diagnosis says in a sentence why it has none.
+TEST(ImportedCrawl, SaysWhatItCoversInEveryTool) {
+  RunsFolder r("imported");
+  r.crawl("imp.test-import", "https://imp.test/", "import", "1700000000");
+  sql::Db db = r.open("imp.test-import");
+  add_check_tables(db);
+  db.execute("INSERT INTO settings VALUES('finished_at', '1700000000')");
+  db.execute("INSERT INTO settings VALUES('rps', 'imported')");
+  for (const char* url : {"https://imp.test/", "https://imp.test/a"}) {
+    db.execute("INSERT INTO urls(url,kind,depth,state) VALUES(?,'html',1,'fetched')", {url});
+    db.execute("INSERT INTO responses(url,status,content_type) VALUES(?,200,'text/html')", {url});
+  }
+  db.execute(
+      "INSERT INTO checks_run(check_id,title,acceptance,source,needs,findings,state) VALUES "
+      "('IN-002','Title','x','src','html',1,'found'), ('IN-003','H1','x','src','html',0,'na'), "
+      "('IN-004','Meta','x','src','render',0,'cant')");
+  db.execute("INSERT INTO findings VALUES('IN-002','https://imp.test/a','','warn')");
+  db.commit();
+  Context c;
+  c.here = ZELTO_ENGINE_DIR "/app";
+  c.runs = r.runs();
+  c.data = r.data();
+  const std::string words =
+      "is an import of another crawler's export, with 1 of the 3 checks run on what it holds";
+  const Json summary = call_tool(c, "crawl_summary", {{"crawl_id", "imp.test-import"}});
+  EXPECT_NE(summary.value("figures_note", "").find("This crawl " + words + ", so these figures"),
+            std::string::npos)
+      << summary.dump();
+  const Json d = call_tool(c, "diagnose_crawl", {{"crawl_id", "imp.test-import"}});
+  EXPECT_EQ(d["verdict"], "not diagnosed") << d.dump();
+  EXPECT_EQ(
+      d.value("note", "").rfind("This crawl " + words + ": Zelto fetched none of its pages", 0), 0u)
+      << d.dump();
+  EXPECT_EQ(d.dump().find("Error"), std::string::npos) << d.dump();
+}
+
 // Without a crawl id the catalogue reads what the site's name reads: the
 // site's newest crawl that ended whole, passing over a newer crawl stopped
 // early and a newer watch crawl, each checked, and says so.
