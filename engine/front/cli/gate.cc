@@ -177,15 +177,46 @@ bool imported(const Json& crawl) {
   return crawl.value("kind", std::string()) == "import";
 }
 
-// A crawl that did not run to its end never passes, nor does an import; a
-// watch, list, sections or sample crawl that did is judged on the part it
-// was asked for.
+// What a watch or a sample crawl is for, and what the gate cannot judge on
+// it: the checks of the whole site's links and pages run on the few pages it
+// fetched, so a page linked only from pages it never fetched reads as a new
+// issue.
+struct PartKind {
+  const char* kind;
+  const char* is;
+  const char* instead;
+};
+constexpr PartKind PART_KINDS[] = {
+    {"watch", "is a watch crawl of the pages on its watch list",
+     "read its alerts (`zelto alerts` with the crawl) for the watched pages, or crawl the whole "
+     "site and run the gate on that crawl"},
+    {"sample", "is a sample of each page group",
+     "crawl the whole site, then run the gate on that crawl"},
+};
+
+const PartKind* part_kind(const Json& crawl) {
+  const std::string kind = crawl.value("kind", std::string());
+  for (const PartKind& k : PART_KINDS)
+    if (kind == k.kind) return &k;
+  return nullptr;
+}
+
+// A crawl that did not run to its end never passes, nor does an import, a
+// watch crawl or a sample; a list or sections crawl that did is judged on
+// the part it was asked for.
 void refuse_partial(const Json& crawl) {
   const std::string run = terminal_safe(crawl.value("run", std::string()));
   if (imported(crawl)) {
     die("the crawl " + run + " " + IMPORTED +
         ", so the SEO gate cannot pass it: its checks cover only what the export holds. Crawl "
         "the whole site, then run the gate on that crawl");
+  }
+  if (const PartKind* k = part_kind(crawl)) {
+    die("the crawl " + run + " " + k->is +
+        ", so the SEO gate cannot pass it: the checks of the whole site's links and pages judge "
+        "the site on the few pages it fetched, and a page linked only from pages it never "
+        "fetched would read as a new issue. Instead, " +
+        k->instead);
   }
   if (runs::ran_to_end(crawl)) return;
   const std::string cut = partial_words(crawl);

@@ -707,6 +707,52 @@ TEST_F(Zelto, TheGateNeverJudgesAnImport) {
       << baseline.err;
 }
 
+// A watch crawl or a sample fetched a few pages, and the checks of the
+// whole site's links judge the site on them: the gate does not pass either,
+// and says what to run instead; a URL list is still judged on its part.
+TEST_F(Zelto, TheGateNeverJudgesAWatchCrawlOrASample) {
+  const Json same = Json::array({{{"check", "ON-037"},
+                                  {"title", "Thin pages"},
+                                  {"severity", "fail"},
+                                  {"findings", 2},
+                                  {"pages_judged", 7}}});
+  store("part.test-1", "http://part.test/", 1650000000, 7, false);
+  summary_file("part.test-1", same);
+  const std::pair<const char*, const char*> parts[] = {
+      {"watch", "is a watch crawl of the pages on its watch list"},
+      {"sample", "is a sample of each page group"},
+      {"list", ""},
+  };
+  for (const auto& [mode, words] : parts) {
+    SCOPED_TRACE(mode);
+    store("part.test-2", "http://part.test/", 1650100000, 7, false);
+    {
+      sql::Db db(runs() / "part.test-2" / "crawl.sqlite");
+      db.execute("INSERT OR REPLACE INTO settings VALUES('mode', ?)", {std::string(mode)});
+      db.commit();
+    }
+    summary_file("part.test-2", same);
+    Ran gate = sh("zelto check part.test-2 --baseline part.test-1");
+    std::error_code ec;
+    fs::remove_all(runs() / "part.test-2", ec);
+    if (!*words) {
+      EXPECT_EQ(gate.status, 0) << gate.err;
+      continue;
+    }
+    EXPECT_EQ(gate.status, 1) << gate.out;
+    EXPECT_EQ(gate.err.rfind("zelto: the crawl part.test-2 " + std::string(words) +
+                                 ", so the SEO gate cannot pass it: the checks of the whole "
+                                 "site's links and pages judge the site on the few pages it "
+                                 "fetched",
+                             0),
+              0u)
+        << gate.err;
+    EXPECT_NE(gate.err.find("Instead, "), std::string::npos) << gate.err;
+  }
+  std::error_code ec;
+  fs::remove_all(runs() / "part.test-1", ec);
+}
+
 // Every other way a crawl falls short is passed over as a stopped one is:
 // a crawl its URL limit ended, one that fetched nothing and one whose
 // checks did not run. The site's name reads the whole crawl and says so on
