@@ -476,15 +476,17 @@ def watched(build, zelto, url, fresh):
         fail("reading the site does not read the whole-site crawl and name the watch crawl:\n" +
              t.text())
 
-    # The gate's baseline named by the site is the crawl of the whole site.
-    t = Terminal([zelto, "check", watch, "--baseline", site, "--json"], e)
-    t.finish(60)
-    try:
-        gate = json.loads(t.out.decode())
-    except ValueError:
-        fail("zelto check printed no JSON report (status %s):\n%r\n%s" % (t.status, t.out, t.text()))
-    if gate.get("baseline") != whole or gate.get("crawl") != watch:
-        fail("the site's name as a baseline is not its crawl of the whole site: %r" % gate)
+    # The gate's baseline named by the site is the crawl of the whole site,
+    # and the gate does not pass the watch crawl: its checks of the whole
+    # site's links judged the site on three pages.
+    t = Terminal([zelto, "check", watch, "--baseline", site], e)
+    status = t.finish(60)
+    refused = "the crawl %s is a watch crawl of the pages on its watch list, so the SEO gate " \
+        "cannot pass it" % watch
+    if status != 1 or refused not in t.text():
+        fail("the gate judged the watch crawl (status %s):\n%s" % (status, t.text()))
+    if ("(reading Crawl of " not in t.text()) or (", %s;" % whole) not in t.text():
+        fail("the site's name as a baseline is not its crawl of the whole site:\n" + t.text())
 
 
 def reading_note(zelto, site, e):
