@@ -23,9 +23,13 @@ long long count_of(const Json& crawl, const char* key) {
   return v.is_number() ? v.get<long long>() : 0;
 }
 
-// "stopped early at 5 of 17 URLs": the URLs fetched of those it knew.
+// "stopped early at 5 of 17 URLs": the URLs fetched of those it knew. A
+// crawl stopped once it had fetched them all, before its checks ran (its
+// command killed during them), says so.
 std::string stopped_at(const Json& crawl) {
   const long long fetched = count_of(crawl, "urls"), queued = count_of(crawl, "left");
+  if (queued <= 0 && fetched > 0 && crawl.value("checks_ran", true) == false)
+    return "fetched all its " + urls_counted(fetched) + " but was stopped before its checks ran";
   if (queued <= 0) return "stopped early at " + urls_counted(fetched);
   return "stopped early at " + format_thousands(fetched) + " of " + urls_counted(fetched + queued);
 }

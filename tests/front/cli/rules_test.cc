@@ -434,6 +434,11 @@ TEST(Names, WhatKeepsACrawlFromBeingWhole) {
   } cases[] = {
       {{{"state", "stopped"}, {"urls", 5}, {"left", 12}}, "stopped early at 5 of 17 URLs"},
       {{{"state", "stopped"}, {"urls", 1}, {"left", 0}}, "stopped early at 1 URL"},
+      // Killed during its checks once every URL was fetched.
+      {{{"state", "stopped"}, {"urls", 124}, {"left", 0}, {"checks_ran", false}},
+       "fetched all its 124 URLs but was stopped before its checks ran"},
+      {{{"state", "stopped"}, {"urls", 5}, {"left", 12}, {"checks_ran", false}},
+       "stopped early at 5 of 17 URLs"},
       {{{"state", "stopped"}, {"urls", 1200}, {"left", 3400}},
        "stopped early at 1,200 of 4,600 URLs"},
       {{{"state", "interrupted"}, {"urls", 5}, {"left", 12}}, "did not end"},
