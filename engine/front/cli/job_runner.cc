@@ -253,8 +253,10 @@ void JobScreen::write(const std::string& s) {
 std::string progress_text(const JobState& st, const Args& a, double now) {
   double dt = now - st.t0;
   long long total = st.fetched + st.queued;
+  // The URL limit counts pages, and a crawl fetches other URLs beside them:
+  // the total is never below what was fetched, so the share stops at 100%.
   if (a.contains("max") && a["max"].is_number() && a["max"].get<double>() != 0) {
-    total = std::min(total, a["max"].get<long long>());
+    total = std::max(std::min(total, a["max"].get<long long>()), st.fetched);
   }
   double rate = dt > 0 ? static_cast<double>(st.fetched) / dt : 0.0;
   const std::string fetched = "Crawling: " + n(st.fetched) + " of " +

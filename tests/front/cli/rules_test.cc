@@ -339,6 +339,10 @@ TEST(JobLines, ProgressLine) {
             "01:01:01");
   r.a["max"] = 100;
   EXPECT_EQ(progress_text(r.st, r.a, 10).substr(0, 38), "Crawling: 40 of 100 URLs fetched (40%)");
+  // A limit of 10 pages with 20 URLs fetched (pages and the rest).
+  r.a["max"] = 10;
+  r.st.fetched = 20;
+  EXPECT_EQ(progress_text(r.st, r.a, 10).substr(0, 38), "Crawling: 20 of 20 URLs fetched (100%)");
 
   // Elsewhere than a terminal: one line at each multiple of 50.
   Feed file;
