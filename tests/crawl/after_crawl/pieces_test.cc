@@ -292,11 +292,20 @@ TEST_F(GetTest, BodiesAreReadNoFurtherThanTheCap) {
 }
 
 // Five requests at 2 per second to one host span at least 2 s by the
-// server's own clock, while a second host's requests go out at once.
+// server's own clock, while a second host's requests go out at once. The
+// connections are opened first, so that the first request timed does not
+// arrive late by a connection's setup (on a loaded machine, a tenth of a
+// second) and shorten the span; what is left of the allowance is a busy
+// machine's waking up, far below a pace that is not kept (3 a second would
+// span 1.33 s).
 TEST(PoliteOnTheWire, OneHostIsPacedAnotherIsNotHeldUp) {
   FixtureServer a, b;
   http::CurlClient client({.timeout = 5});
   Polite pacer(2);
+  get(client, pacer, a.url("/open"));
+  get(client, pacer, b.url("/open"));
+  a.clear_requests();
+  b.clear_requests();
   for (int i = 0; i < 5; ++i) {
     get(client, pacer, a.url("/a" + std::to_string(i)));
     get(client, pacer, b.url("/b" + std::to_string(i)));
@@ -306,7 +315,7 @@ TEST(PoliteOnTheWire, OneHostIsPacedAnotherIsNotHeldUp) {
   auto ra = a.requests(), rb = b.requests();
   ASSERT_EQ(ra.size(), 5u);
   ASSERT_EQ(rb.size(), 5u);
-  EXPECT_GE(ra.back().time - ra.front().time, 2.0 - 0.02);
+  EXPECT_GE(ra.back().time - ra.front().time, 2.0 - 0.15);
   EXPECT_LT(rb.front().time - ra.front().time, 0.4);
 }
 
