@@ -705,11 +705,15 @@ function statusLine() {
     if (!node) continue;
     node.hidden = !list.length;
     if (!list.length) continue;
+    // The words after the count give way in a narrow status bar (index.html),
+    // where the button's name still says them.
     K.fill(
         node, el('span', {class: ['cn-dot', !on && 'off'], 'aria-hidden': 'true'}), ' ',
-        el('b', {}, `${on} / ${list.length}`), ' Services Connected');
+        el('b', {}, `${on} / ${list.length}`),
+        el('span', {class: 'cn-words'}, ' Services Connected'));
     if (id === 'st-conn') {
       node.title = 'Connections';
+      node.setAttribute('aria-label', `Connections, ${on} of ${list.length} connected`);
     } else {
       node.title = list.map((c) => `${c.name} ${c.on ? 'connected' : 'not connected'}`).join('\n');
       node.setAttribute('aria-label', `Connections, ${on} of ${list.length} connected`);

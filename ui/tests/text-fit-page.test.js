@@ -269,7 +269,8 @@ test('the status bar keeps its text, text size buttons and version at 800 px', {
   await page.evaluate(() => {
     const conn = document.getElementById('st-conn');
     conn.hidden = false;
-    conn.innerHTML = '<span class="cn-dot off"></span> <b>0 / 18</b> Services Connected';
+    conn.innerHTML =
+        '<span class="cn-dot off"></span> <b>0 / 18</b><span class="cn-words"> Services Connected</span>';
     document.getElementById('st-ver').textContent = 'v0.1.0';
     document.getElementById('st-text').textContent =
         'Crawling · 57 / 123 URLs (46%) · 12.3 URL/s · Limit 3 URL/s · Elapsed 00:01:12';
@@ -289,8 +290,8 @@ test('the status bar keeps its text, text size buttons and version at 800 px', {
       });
     });
     for (const sel of out) faults.push(`${width} px: ${sel} is cut or out of the window`);
-    // The crawl's line keeps its words: the bar and the connections count
-    // give up their room before it does.
+    // The crawl's line keeps its words: the bar narrows and the connections
+    // count drops its words before it does.
     const text = await page.evaluate(() => document.getElementById('st-text').clientWidth);
     if (text < width / 4) faults.push(`${width} px: the status text has ${text} px`);
   }
