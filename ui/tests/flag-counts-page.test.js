@@ -112,10 +112,14 @@ test(
       await page.click(`#grid tr[data-url="${url}"] td:nth-child(2)`);
       await page.click('#dtabs [data-dtab="findings"]');
       await page.waitForSelector('#dview tbody tr[data-i]');
+      // Each row: its cells' texts, the check's ID (written under its title),
+      // and the row's index.
       const rows = await page.$$eval(
           '#dview tbody tr[data-i]',
-          (trs) =>
-              trs.map((tr) => [...tr.children].map((td) => td.textContent).concat(tr.dataset.i)));
+          (trs) => trs.map(
+              (tr) => [...tr.children]
+                          .map((td) => td.textContent)
+                          .concat((tr.querySelector('.dckid') || {}).textContent, tr.dataset.i)));
       const mine = rows.find((r) => r[2] === 'alias evidence');
       assert.ok(mine, JSON.stringify(rows));
       assert.equal(mine[3], primary);

@@ -20,24 +20,24 @@ const {skip} = browser;
 // [name, change to the latest crawl, earlier crawl or null, URLs text,
 //  flags text (mark, number, line under it)].
 const CASES = [
-  ['finished', {}, null, '123', '150checks with flags · 434 flags'],
+  ['finished', {}, null, '124', '150checks with flags · 434 flags'],
   [
-    'stopped with URLs left', {state: 'stopped', left: 40}, null, '123 / 163',
+    'stopped with URLs left', {state: 'stopped', left: 40}, null, '124 / 164',
     '150checks with flags · 434 flags'
   ],
-  ['fewer checks flagged', {}, {flagged: 160}, '123', '▼ 10 150checks with flags · 434 flags'],
-  ['more checks flagged', {}, {flagged: 140}, '123', '▲ 10 150checks with flags · 434 flags'],
-  ['as many', {}, {flagged: 150}, '123', 'Same 150checks with flags · 434 flags'],
+  ['fewer checks flagged', {}, {flagged: 160}, '124', '▼ 10 150checks with flags · 434 flags'],
+  ['more checks flagged', {}, {flagged: 140}, '124', '▲ 10 150checks with flags · 434 flags'],
+  ['as many', {}, {flagged: 150}, '124', 'Same 150checks with flags · 434 flags'],
   [
-    'earlier crawl far smaller', {}, {flagged: 10, html200: 20}, '123',
+    'earlier crawl far smaller', {}, {flagged: 10, html200: 20}, '124',
     '150checks with flags · 434 flags'
   ],
   [
-    'earlier crawl an import', {}, {flagged: 10, kind: 'import'}, '123',
+    'earlier crawl an import', {}, {flagged: 10, kind: 'import'}, '124',
     '150checks with flags · 434 flags'
   ],
-  ['without the flagged count', {flagged: null}, null, '123', '434'],
-  ['interrupted', {state: 'interrupted', left: 5}, null, '123 / 128', 'Not Run'],
+  ['without the flagged count', {flagged: null}, null, '124', '434'],
+  ['interrupted', {state: 'interrupted', left: 5}, null, '124 / 129', 'Not Run'],
 ];
 
 function sitesOf(fx, change, earlier) {

@@ -1,9 +1,9 @@
 // The demo crawl with one page of each page group rendered in Chrome and
 // the extra requests after the crawl, crawled by the real engine host once
 // a run before the files run (support/make-shared.js, support/shared-crawl.js;
-// a file run alone crawls it for itself), and a page reading it in the window. The crawl-extras-*-engine-page test
-// files share it, each in its own process and inside its own time limit,
-// over a copy of its own.
+// a file run alone crawls it for itself), and a page reading it in the window. The
+// crawl-extras-*-engine-page test files share it, each in its own process and inside its own time
+// limit, over a copy of its own.
 'use strict';
 const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./browser');
@@ -17,9 +17,7 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
 const EXTRAS = ['extras', [['--render=g1', '--extra-requests']]];
 
 // The shared crawl's host: made here when the run has not made it yet.
-function extrasHost() {
-  return sharedDemoHost(...EXTRAS);
-}
+function extrasHost() { return sharedDemoHost(...EXTRAS); }
 
 // Registers the crawl and the browser around the file's tests: `data()` is
 // the crawl's data, `openCrawl(section)` a page showing that section of it.
@@ -51,4 +49,8 @@ function extrasCrawl(test) {
   return {skip, data: () => data, openCrawl};
 }
 
-module.exports = {extrasCrawl, extrasHost, skip};
+module.exports = {
+  extrasCrawl,
+  extrasHost,
+  skip
+};

@@ -8,7 +8,8 @@ const {extrasHost, skip} = require('./extras-crawl');
 
 async function main() {
   if (!process.env.ZELTO_SHARED_CRAWLS) {
-    console.error('make-shared: ZELTO_SHARED_CRAWLS names no folder; the files crawl for themselves.');
+    console.error(
+        'make-shared: ZELTO_SHARED_CRAWLS names no folder; the files crawl for themselves.');
     return 0;
   }
   if (skip) {
@@ -20,11 +21,13 @@ async function main() {
     const host = await extrasHost();
     host.close();
   } catch (e) {
-    console.error(`make-shared: the shared crawl "extras" could not be made (${e.message}); ` +
-                  'the files that read it crawl for themselves.');
+    console.error(
+        `make-shared: the shared crawl "extras" could not be made (${e.message}); ` +
+        'the files that read it crawl for themselves.');
     return 0;
   }
-  console.error(`make-shared: the shared crawls are made in ${((Date.now() - started) / 1000).toFixed(1)} s.`);
+  console.error(`make-shared: the shared crawls are made in ${
+      ((Date.now() - started) / 1000).toFixed(1)} s.`);
   return 0;
 }
 
