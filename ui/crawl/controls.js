@@ -156,6 +156,9 @@ function startLive(record, focus, starter) {
   App.lives.push(record);
   if (record.kind !== 'resume') addPickerEntry(record);
   call('drawAll');
+  // The live screen replaced the one the crawl was started from: it has
+  // the focus (Tab then goes on in it, Shift+Tab reaches Pause and Stop).
+  if (App.live === record && K.focusPage) K.focusPage(true);
   startTick();
   const lines = (line) => call('onLine', line, record);
   const keepId = (id) => {
@@ -289,6 +292,7 @@ async function endLive(record, ended) {
   const go = window.ZeltoShell && window.ZeltoShell.go;
   if (go && !App.live && !browsing && run) go('overview');
   call('drawAll');
+  if (K.focusPage) K.focusPage(true);
   call('heartbeat');
   if (queue) queue.fill(false);
   auditAfter(end, run);

@@ -14,7 +14,9 @@
 //
 // `K.focusPage` puts focus on the screen a command has just shown (its
 // heading), so that the next Tab goes on in the page rather than from the
-// top of the sidebar.
+// top of the sidebar; `K.focusPage(true)` does so only where the screen's
+// redraw took the focused element away (a crawl's live screen replacing
+// Home, its Overview replacing the live screen).
 (function() {
 'use strict';
 
@@ -37,7 +39,11 @@ const TRAIL = 8;
 
 const held = [];
 const trail = [];
+// The focused elements that were part of the screen shown.
+const shownIn = new WeakSet();
 let pending = false;
+// The dialog whose focused button turned itself off, and that button.
+let parked = null;
 
 function doc() { return window.document; }
 
@@ -95,6 +101,10 @@ function giveBack(gone) {
     gone.opener.focus();
   } else if (next) {
     focusInto(next.root);
+  } else {
+    // What opened it is gone (New Crawl started a crawl, whose live screen
+    // replaced Home): the screen shown has the focus, not the sidebar's top.
+    focusPage();
   }
 }
 
@@ -112,9 +122,54 @@ function check() {
     held.push({root, opener: openerOf(root)});
     if (!root.contains(doc().activeElement)) focusInto(root);
   }
-  // A dialog that drew itself again took the focused element with it.
   const t = top();
-  if (t && focusLost()) focusInto(t.root);
+  const last = trail[trail.length - 1];
+  const a = doc().activeElement;
+  if (t && a && a.disabled && disabledIn(t.root, a)) {
+    park(t.root, a);
+  } else if (t && focusLost() && disabledIn(t.root, last)) {
+    park(t.root, last);
+  } else if (t && focusLost() && last && t.root.contains(last) && usable(last)) {
+    // It lost the focus without losing the element (turned off and on).
+    last.focus();
+  } else if (t && focusLost()) {
+    // A dialog that drew itself again took the focused element with it.
+    focusInto(t.root);
+  }
+  unpark(t);
+  // So did a screen drawn again (a late answer, a crawl's end): the
+  // screen keeps the keyboard, rather than the top of the sidebar.
+  if (!t && focusLost() && last && !last.isConnected && shownIn.has(last)) focusPage();
+}
+
+// A button pressed in a dialog that turns itself off while it works (an
+// export being written) loses the focus: the focus waits on the dialog
+// itself and goes back to the button once it is on again, rather than
+// jumping to the dialog's first field.
+function disabledIn(root, el) {
+  return Boolean(el && el.isConnected && el.disabled && root.contains(el));
+}
+
+function park(root, el) {
+  parked = {root, el};
+  if (!root.hasAttribute('tabindex')) root.setAttribute('tabindex', '-1');
+  root.setAttribute('data-kpark', '');
+  root.focus({preventScroll: true});
+}
+
+function unpark(t) {
+  if (!parked) return;
+  const {root, el} = parked;
+  const waiting = doc().activeElement === root;
+  if (t && t.root === root && el.isConnected && el.disabled && waiting) return;
+  parked = null;
+  root.removeAttribute('data-kpark');
+  // Focus moved on meanwhile (a Tab, a click): it stays where it went.
+  if (!waiting && !focusLost()) return;
+  if (t && t.root === root && usable(el))
+    el.focus();
+  else if (t && t.root === root)
+    focusInto(root);
 }
 
 function schedule() {
@@ -126,10 +181,21 @@ function schedule() {
 function noteFocus(ev) {
   const el = ev.target;
   if (!(el instanceof window.Element)) return;
+  if (el.closest('main.content')) shownIn.add(el);
   const at = trail.indexOf(el);
   if (at >= 0) trail.splice(at, 1);
   trail.push(el);
   if (trail.length > TRAIL) trail.shift();
+}
+
+// From an element Tab does not stop at (a heading given the focus), the
+// next stop after it in the page's order, or the one before it, going
+// round at the ends.
+function nextFrom(list, el, back) {
+  const FOLLOWING = window.Node.DOCUMENT_POSITION_FOLLOWING;
+  const after = (e) => (el.compareDocumentPosition(e) & FOLLOWING) !== 0;
+  if (back) return [...list].reverse().find((e) => !after(e)) || list[list.length - 1];
+  return list.find(after) || list[0];
 }
 
 function holdTab(ev) {
@@ -143,7 +209,9 @@ function holdTab(ev) {
     ev.preventDefault();
     return;
   }
-  if (at < 0)
+  if (at < 0 && t.root.contains(a))
+    to = nextFrom(list, a, ev.shiftKey);
+  else if (at < 0)
     to = ev.shiftKey ? list[list.length - 1] : list[0];
   else if (!ev.shiftKey && at === list.length - 1)
     to = list[0];
@@ -159,8 +227,8 @@ const PAGE_HEAD = [
   ['main.content', '.center', '.khead', 'h1'], ['main.content', 'h1'], ['main.content']
 ].map((parts) => parts.join(' '));
 
-function focusPage() {
-  if (top()) return;
+function focusPage(ifLost) {
+  if (top() || (ifLost === true && !focusLost())) return;
   for (const sel of PAGE_HEAD) {
     const el = [...doc().querySelectorAll(sel)].find((e) => e.getClientRects().length > 0);
     if (!el) continue;
@@ -178,7 +246,7 @@ function watch() {
     childList: true,
     subtree: true,
     attributes: true,
-    attributeFilter: ['hidden', 'class', 'open']
+    attributeFilter: ['hidden', 'class', 'open', 'disabled']
   });
   d.addEventListener('focusin', noteFocus, true);
   d.addEventListener('keydown', holdTab, true);

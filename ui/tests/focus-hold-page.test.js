@@ -9,6 +9,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
+const {settled} = require('./support/settle');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const TABS = 30;
@@ -179,3 +180,53 @@ test('a command picked in the Ask box leaves focus in the screen it shows', {ski
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test(
+    'a button that turns itself off while it works has the focus again after', {skip}, async () => {
+      const {page, problems} = await open();
+      // A dialog whose button is off until the test ends its work, as an
+      // export's button is while the file is written.
+      await page.evaluate(() => {
+        const K = window.K;
+        const work = K.el(
+            'button', {
+              type: 'button',
+              class: 'btn',
+              id: 'kd-work',
+              on: {
+                click: async (ev) => {
+                  const b = ev.currentTarget;
+                  b.disabled = true;
+                  await new Promise((r) => {
+                    window.__endWork = r;
+                  });
+                  b.disabled = false;
+                }
+              }
+            },
+            'Write');
+        K.dialog({
+          title: 'Work',
+          body: K.el('input', {id: 'kd-field', 'aria-label': 'Name'}),
+          actions:
+              [work, K.el('button', {type: 'button', class: 'btn', 'data-kclose': '1'}, 'Close')]
+        });
+      });
+      await page.waitForFunction(
+          () => document.activeElement && document.activeElement.id === 'kd-field');
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'kd-work');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(
+          () => window.__endWork && document.getElementById('kd-work').disabled);
+      await settled(page);
+      const during = await where(page, '.kdlg');
+      assert.equal(during.inside, true, 'the dialog keeps the focus while the button is off');
+      assert.notEqual(during.what, 'kd-field', 'the focus did not jump to the first field');
+      await page.evaluate(() => window.__endWork());
+      await page.waitForFunction(() => !document.getElementById('kd-work').disabled);
+      await settled(page);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'kd-work');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

@@ -257,6 +257,37 @@ function mainLabel() {
   return n > 1 ? `Start ${n} Crawls` : 'Start Crawl';
 }
 
+// What a keyboard reaches in the sheet, in the order it is drawn.
+const CONTROLS = 'button, input, select, textarea, [href], [tabindex]';
+// What can take focus when a step is shown, in the step's order, and which
+// of them is typed into.
+const STEP_CONTROLS = '.wzstage :is(input:not([type=hidden]), select, textarea, button)';
+const TYPED = 'textarea, input:not([type=checkbox]):not([type=radio]):not([type=range])';
+let drawnStep = '';
+
+// The place of the focused control among the sheet's controls (one drawn
+// without an id: a card, a choice), or -1.
+function controlAt(wz, active) {
+  if (!active || !wz.contains(active)) return -1;
+  return [...wz.querySelectorAll(CONTROLS)].indexOf(active);
+}
+
+// Focus on a step just shown: on its field when the step starts with one
+// to type into (the start address), on the review its Start Crawl, else on
+// the step's title, so that the next Tab reaches its first choice (a
+// drop-down focused by Enter would open).
+function focusStep(wz) {
+  const main = $('wz-main');
+  if (S.step === 'summary' && main && !main.disabled) {
+    main.focus();
+    return;
+  }
+  const first = [...wz.querySelectorAll(STEP_CONTROLS)].find(
+      (e) => !e.disabled && e.getClientRects().length > 0);
+  const to = first && first.matches(TYPED) ? first : wz.querySelector('.wzstage .wzstep');
+  if (to) to.focus();
+}
+
 function draw() {
   const wz = $('wz');
   if (!S || !wz) return;
@@ -264,6 +295,9 @@ function draw() {
   const focusId = active && wz.contains(active) ? active.id : '';
   const sel =
       focusId && 'selectionStart' in active ? [active.selectionStart, active.selectionEnd] : null;
+  const inside = Boolean(active && wz.contains(active));
+  const spot = focusId ? -1 : controlAt(wz, active);
+  const stepBefore = drawnStep;
   const stage = $('wz-stage');
   const scroll = stage ? stage.scrollTop : 0;
   S.seen.add(S.step);
@@ -309,7 +343,7 @@ function draw() {
             'Close')),
       el('div', {class: 'wzmain'}, nav,
          el('div', {class: 'wzstage', id: 'wz-stage'},
-            el('h2', {class: 'wzstep'}, R.TITLES[S.step]), DRAWERS[S.step]())),
+            el('h2', {class: 'wzstep', tabindex: '-1'}, R.TITLES[S.step]), DRAWERS[S.step]())),
       el('div', {class: 'wzfoot'},
          list.indexOf(S.step) > 0 ?
              el('button', {type: 'button', class: 'btn', id: 'wz-back', on: {click: back}},
@@ -329,7 +363,13 @@ function draw() {
   window.K.fill(wz, body);
   const back2 = $('wz-stage');
   if (back2) back2.scrollTop = scroll;
-  if (focusId && $(focusId)) {
+  drawnStep = S.step;
+  if (inside && S.step !== stepBefore && (!focusId || focusId === 'wz-main' || !$(focusId))) {
+    focusStep(wz);
+  } else if (spot >= 0) {
+    const again = wz.querySelectorAll(CONTROLS)[spot];
+    if (again) again.focus();
+  } else if (focusId && $(focusId)) {
     const f = $(focusId);
     f.focus();
     if (sel && 'setSelectionRange' in f) {
@@ -594,6 +634,7 @@ async function askClose() {
 
 function close() {
   S = null;
+  drawnStep = '';
   clearTimeout(analyseTimer);
   stopAnalysis();
   const wz = $('wz');
