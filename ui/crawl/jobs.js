@@ -346,9 +346,21 @@ function recheckCrawl(which) {
       (onLine) => window.engine.recheck(target, onLine));
 }
 
+// Escape closes the sheet in the panel (the Crawler Log, a schedule),
+// unless a dialog over it closes first.
+function closeOnEscape(ev) {
+  if (ev.key !== 'Escape' || ev.defaultPrevented) return;
+  if (window.document.querySelector('.kdlg, dialog[open]')) return;
+  panel(null);
+}
+
 function panel(content) {
   const el = byId('panel');
   if (!el) return;
+  if (!el.hasAttribute('data-kescape')) {
+    el.setAttribute('data-kescape', '');
+    el.addEventListener('keydown', closeOnEscape);
+  }
   if (!content) {
     el.hidden = true;
     K.fill(el);

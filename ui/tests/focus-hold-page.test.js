@@ -230,3 +230,35 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// The sheets shown in the panel, each opened from the keyboard: [name, the
+// button that opens it, what the page shows first].
+const PANEL_SHEETS = [
+  ['the Crawler Log', '#st-log', null],
+  ['the Export sheet', '#b-export', 'overview'],
+];
+
+for (const [name, opener, first] of PANEL_SHEETS) {
+  test(`${name} is entered and left with the keyboard, Escape closing it`, {skip}, async () => {
+    const {page, problems} = await open();
+    if (first) {
+      await page.evaluate(async (section) => {
+        await window.loadCrawl(window.App.sites[0].crawls[0].run);
+        window.ZeltoShell.go(section);
+      }, first);
+      await page.waitForFunction(() => window.App.data);
+    }
+    await page.focus(opener);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#panel:not([hidden])');
+    await page.waitForFunction(
+        () => document.getElementById('panel').contains(document.activeElement));
+    assert.deepEqual(await tabAround(page, '#panel', 12, false), [], `Tab left ${name}`);
+    assert.deepEqual(await tabAround(page, '#panel', 12, true), [], `Shift+Tab left ${name}`);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#panel', {state: 'hidden'});
+    assert.equal(await page.evaluate(() => document.activeElement.id), opener.slice(1));
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+}
