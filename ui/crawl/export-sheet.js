@@ -277,7 +277,9 @@ function saveToField() {
   const note = placeNote(to);
   return el(
       'div', {class: 'xto'}, el('label', {'for': 'x-to'}, 'Save To', ' ', K.info('xSaveTo', true)),
-      el('select', {id: 'x-to'},
+      // The sheet's first choice: where the files go, so the sheet opens
+      // with the focus at its top.
+      el('select', {id: 'x-to', autofocus: true},
          saveToOptions().map(([v, name]) => el('option', {value: v, selected: v === to}, name))),
       el('p', {class: 'khelp', id: 'x-note', hidden: !note}, note),
       X.listNotYet ? el('p', {class: 'khelp'},

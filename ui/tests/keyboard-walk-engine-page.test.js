@@ -282,6 +282,8 @@ test(
       await page.waitForSelector('#panel:not([hidden]) .xsheet [data-xdo="xlsx"]');
       await page.waitForFunction(
           () => document.getElementById('panel').contains(document.activeElement));
+      const sheet = await assertFocusIn(page, '#panel', 'the Export sheet');
+      assert.equal(sheet.name, 'x-to', 'the sheet opens on its first choice, Save To');
       await shoot(page, '11-export-sheet', '#panel');
       await pressUntil(page, 'Tab', '#panel [data-xdo="xlsx"]', '#panel');
       await page.keyboard.press('Enter');
