@@ -94,6 +94,7 @@ struct ViewTag {
   Desktop* desktop;
   std::string label;
   std::string token;
+  WebKitWebView* web = nullptr;  // set once the view is made
 };
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -111,6 +112,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     answer(false, "The call was refused because it did not come from a Zelto window.");
     return TRUE;
   }
+  // A page that sends a message runs its loop: the watch counts it as an answer.
+  if (tag->web) page_heard(tag->web);
   tag->desktop->bridge_call(tag->label, msg, answer);
   return TRUE;
 }
@@ -228,6 +231,7 @@ WebKitWebView* Desktop::make_view(const std::string& label, const std::string& p
 
   auto* web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                            "user-content-manager", ucm, nullptr));
+  tag->web = web;
   g_object_unref(ucm);
   WebKitSettings* settings = webkit_web_view_get_settings(web);
   webkit_settings_set_enable_developer_extras(settings, g_getenv("ZELTO_DEVTOOLS") != nullptr);

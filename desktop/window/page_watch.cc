@@ -122,6 +122,10 @@ void drop_watch(gpointer data) {
 
 }  // namespace
 
+void page_heard(WebKitWebView* web) {
+  if (Watch* w = watch_of(web)) w->answered = true;
+}
+
 void watch_page(WebKitWebView* web, std::string uri,
                 std::function<void(const std::string& reason)> lost) {
   auto* w = new Watch{std::move(uri), std::move(lost)};

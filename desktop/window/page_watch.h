@@ -3,8 +3,8 @@
 // unanswered for its patience (kUnresponsiveSeconds, longer on a loaded
 // machine; ZELTO_PAGE_WATCH_SECONDS sets the base), the view loads its page again, after
 // `lost` is told why ("ended" or "unresponsive"). A page that never answered
-// since it loaded is left as it is, so a page that cannot load is never
-// reloaded in a loop.
+// since it loaded (the probe's answer, or a message the page sent) is left
+// as it is, so a page that cannot load is never reloaded in a loop.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -20,5 +20,9 @@ constexpr unsigned kUnresponsiveSeconds = 30;
 
 void watch_page(WebKitWebView* web, std::string uri,
                 std::function<void(const std::string& reason)> lost);
+
+// A message the view's page sent: its process runs its loop, which counts
+// as an answer, so a page that stops right after it spoke is still ended.
+void page_heard(WebKitWebView* web);
 
 }  // namespace zelto::app
