@@ -39,10 +39,9 @@ function isHtml(p) { return /^text\/html/i.test(String(p.content_type || '')); }
 function html200(pages) {
   return pages.filter((p) => Number(p.status) === 200 && isHtml(p)).length;
 }
-// The crawls that hold part of the site by their kind, as the engine's run
-// list reads them, and what each holds; a crawl of the whole site is
-// partial only by how it ended (its state).
-const PART_KINDS = {
+// What each kind of crawl that holds part of the site (K.partByKind) holds;
+// a crawl of the whole site is partial only by how it ended (its state).
+const PART_SAYS = {
   sample: 'A sample crawl fetches a few URLs of each page group',
   watch: 'A watch crawl fetches only the pages it watches',
   list: 'A URL list crawl fetches only the URLs listed',
@@ -50,11 +49,8 @@ const PART_KINDS = {
   import: 'An import holds only what the other crawler\'s export holds',
 };
 const PART_STATES = ['stopped', 'limit', 'interrupted'];
-function partByKind(meta) {
-  return !!meta && Object.prototype.hasOwnProperty.call(PART_KINDS, meta.kind);
-}
 function partOfSite(meta) {
-  return !!meta && (partByKind(meta) || PART_STATES.includes(meta.state));
+  return !!meta && (K.partByKind(meta) || PART_STATES.includes(meta.state));
 }
 // Whether the HTML Pages tile may set this crawl against the earlier one: a
 // crawl of the whole site, or an import, whose earlier pages the engine
@@ -236,13 +232,13 @@ function crawlStatus(data, meta) {
       ].filter(Boolean)
     };
   }
-  if (ran && partByKind(meta)) {
+  if (ran && K.partByKind(meta)) {
     const did = meta.kind === 'import' ? 'imported' : 'fetched';
     return {
       code: 'part',
       tone: 'warn',
       title: `${K.crawlType(meta)}: ${K.count(Number(meta.urls) || 0, 'URL')} ${did}.`,
-      text: `${PART_KINDS[meta.kind]}: checks ran on the URLs ${
+      text: `${PART_SAYS[meta.kind]}: checks ran on the URLs ${
           did}, and results cover part of the site.`,
       line: `Checks ran on the URLs ${did}: results cover part of the site.`,
       acts: []

@@ -120,6 +120,14 @@ K.afterStage = function(c) {
                                                                                null;
 };
 
+// The kinds of crawl that hold part of the site whatever their end, as the
+// engine's run list reads them: a sample, a watch crawl, a URL list, some
+// folders, an import of another crawler's export.
+const PART_KINDS = new Set(['sample', 'sections', 'list', 'watch', 'import']);
+K.partByKind = function(c) {
+  return !!c && PART_KINDS.has(c.kind);
+};
+
 function stoppedAfter(c) { return c.state === 'stopped' && K.afterStage(c); }
 
 // A crawl that ended its fetching but whose checks did not run to their end

@@ -17,10 +17,8 @@ const FIELDS = [
 ];
 const COMPLETE_ONLY = new Set(['depth', 'inlinks']);
 const PARTIAL_STATES = new Set(['stopped', 'limit', 'interrupted', 'blocked', 'empty']);
-// A watch crawl, a sample, a URL list, some folders and an import hold part
-// of the site by their kind, whatever their end; the run list's `whole`
-// answers for the rest.
-const PARTIAL_KINDS = new Set(['sample', 'sections', 'list', 'watch', 'import']);
+// A crawl of part of the site by its kind (K.partByKind) is partial whatever
+// its end; the run list's `whole` answers for the rest.
 const NO_FLAGS_STATES = new Set(['blocked', 'empty', 'interrupted']);
 const GUESS_NEEDS = /(the ai reader|local model)|^embeddings of/i;
 const TAB_ORDER = ['new', 'removed', 'changed', 'fnew', 'fres', 'fgone', 'fonly'];
@@ -57,7 +55,7 @@ const st = {
 // ---- The comparison (no drawing) ---------------------------------------------------------
 
 function partial(c) {
-  return !!c && (PARTIAL_STATES.has(c.state) || PARTIAL_KINDS.has(c.kind) || c.whole === false);
+  return !!c && (PARTIAL_STATES.has(c.state) || K.partByKind(c) || c.whole === false);
 }
 
 function flagsComparable(c, data) {
