@@ -1,6 +1,7 @@
 #include "google_standin_process.h"
 
 #include "core/endpoints.h"
+#include "port_wait.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -8,11 +9,9 @@
 #include <unistd.h>
 
 #include <fcntl.h>
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace zelto::testkit {
 
@@ -57,11 +56,8 @@ GoogleStandIn::GoogleStandIn(const fs::path& dir, std::vector<std::string> optio
                                    dir.string()};
   argv.insert(argv.end(), options.begin(), options.end());
   pid_ = spawn(argv, nullptr, dir / "port", dir / "stand-in-stderr.txt");
-  for (int i = 0; i < 400 && base_.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::string text = slurp(dir / "port");
-    if (text.ends_with("\n")) base_ = "https://127.0.0.1:" + text.substr(0, text.size() - 1);
-  }
+  if (std::string port = wait_for_port(pid_, dir / "port"); !port.empty())
+    base_ = "https://127.0.0.1:" + port;
   if (base_.empty()) {
     throw std::runtime_error("The Google stand-in did not start: " +
                              slurp(dir / "stand-in-stderr.txt"));

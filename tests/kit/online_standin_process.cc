@@ -1,16 +1,16 @@
 #include "online_standin_process.h"
 
+#include "port_wait.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace zelto::testkit {
 
@@ -44,11 +44,8 @@ OnlineStandIn::OnlineStandIn(const fs::path& dir) : dir_(dir) {
   int rc = posix_spawn(&pid_, argv[0].c_str(), &fa, nullptr, a.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) throw std::runtime_error("cannot start the Zelto Online stand-in");
-  for (int i = 0; i < 400 && base_.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::string text = slurp(dir / "port");
-    if (text.ends_with("\n")) base_ = "http://127.0.0.1:" + text.substr(0, text.size() - 1);
-  }
+  if (std::string port = wait_for_port(pid_, dir / "port"); !port.empty())
+    base_ = "http://127.0.0.1:" + port;
   if (base_.empty())
     throw std::runtime_error("The Zelto Online stand-in did not start: " +
                              slurp(dir / "stand-in-stderr.txt"));

@@ -23,6 +23,7 @@
 
 #include "../../sources/bing/bing_standin.h"
 #include "core/sqlite.h"
+#include "port_wait.h"
 #include "share_standin_process.h"
 #include "shell/process.h"
 
@@ -81,11 +82,7 @@ class DemoSite {
     spec.args = {"--root", root.string(), "--host", "127.0.0.1", "--port-file", port_file.string()};
     spec.env = current_environment();
     child_ = spawn(spec);
-    for (int i = 0; i < 200 && read_text(port_file).empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::string port = read_text(port_file);
-    while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
-    origin_ = "http://127.0.0.1:" + port + "/";
+    origin_ = "http://127.0.0.1:" + testkit::wait_for_port(child_.pid, port_file) + "/";
   }
   ~DemoSite() {
     ::kill(child_.pid, SIGTERM);

@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "core/files.h"
 #include "folders/secrets/secrets.h"
 #include "outputs/flags_workbook/drive.h"
 #include "outputs/flags_workbook/flags_workbook.h"
 #include "outputs/workbook/workbook.h"
+#include "port_wait.h"
 #include "run_folder.h"
 #include "workbook_io.h"
 
@@ -41,11 +40,7 @@ class StandIn {
                         " > " + quote((dir / "port").string()) + " & echo $!",
                     dir / "spawn-stderr.txt");
     pid_ = std::stoi(r.out);
-    for (int i = 0; i < 300 && port_.empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      std::string text;
-      if (try_read_file(dir / "port", text) && text.ends_with("\n")) port_ = strip_nl(text);
-    }
+    port_ = testkit::wait_for_port(pid_, dir / "port");
     if (port_.empty()) throw Error("The Google stand-in did not start.");
     base_ = "https://127.0.0.1:" + port_;
     for (const char* name : {"GOOGLE_API", "GOOGLE_SHEETS", "GOOGLE_OAUTH"}) {
@@ -82,10 +77,6 @@ class StandIn {
   }
 
  private:
-  static std::string strip_nl(std::string t) {
-    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
-    return t;
-  }
   fs::path dir_;
   int pid_ = 0;
   std::string port_, base_;
