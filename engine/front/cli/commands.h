@@ -223,6 +223,9 @@ Json job_crawl(const Json& job_result);
 // (refuse_partial_baseline), which could never show a check as new.
 void refuse_partial(const Json& crawl);
 void refuse_partial_baseline(const Json& baseline);
+// Before a crawl its gate would refuse: ends the command with status 1 when
+// the crawl job's words ask for a sample or a watch crawl.
+void refuse_part_asked(const std::vector<std::string>& words);
 void gate(const std::string& crawl_run, const std::string& baseline_run, const Args& a);
 struct GateSummary {
   long long urls = 0;

@@ -316,6 +316,7 @@ void cmd_crawl(const Args& a) {
                                    : std::string();
   // A baseline that cannot be compared with is refused before the crawl.
   if (!base_ref.empty()) {
+    refuse_part_asked(words);
     baseline = resolve(base_ref);
     refuse_partial_baseline(baseline);
   }

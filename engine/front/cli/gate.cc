@@ -4,6 +4,7 @@
 // or, with a growth limit, issues that grew past it fail the gate: the
 // report is printed and the command ends with status 3.
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -201,6 +202,39 @@ const PartKind* part_kind(const Json& crawl) {
   return nullptr;
 }
 
+// The crawl job's words that make a crawl of part of the site, and the kind
+// each makes; a sample only with a count above 0.
+struct PartWord {
+  std::string_view word;
+  const char* kind;
+  bool counted;
+};
+constexpr PartWord PART_WORDS[] = {{"--sample", "sample", true}, {"--list", "watch", false}};
+
+// The kind of part crawl words ask for ("sample", "watch"), or "". A URL
+// list the window calls a list crawl is judged on its part, as the gate
+// does.
+std::string part_asked(const std::vector<std::string>& words) {
+  const char* list_kind = std::getenv("ZELTO_LIST_KIND");
+  const bool lists = list_kind && std::string_view(list_kind) == "list";
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    for (const PartWord& p : PART_WORDS) {
+      const std::string& w = words[i];
+      std::string value;
+      if (w == p.word && i + 1 < words.size())
+        value = words[i + 1];
+      else if (w.size() > p.word.size() && w.starts_with(p.word) && w[p.word.size()] == '=')
+        value = w.substr(p.word.size() + 1);
+      else
+        continue;
+      if (p.counted && std::strtoll(value.c_str(), nullptr, 10) <= 0) continue;
+      if (!p.counted && lists) continue;
+      return p.kind;
+    }
+  }
+  return "";
+}
+
 // A crawl that did not run to its end never passes, nor does an import, a
 // watch crawl or a sample; a list or sections crawl that did is judged on
 // the part it was asked for.
@@ -223,6 +257,17 @@ void refuse_partial(const Json& crawl) {
   die("the crawl " + run + " " + cut +
       ", so the SEO gate cannot pass it: its checks cover only what it fetched. Crawl the whole "
       "site, then run the gate on that crawl");
+}
+
+void refuse_part_asked(const std::vector<std::string>& words) {
+  const std::string kind = part_asked(words);
+  if (kind.empty()) return;
+  const PartKind* k = part_kind(Json{{"kind", kind}});
+  die(std::string("the crawl asked for ") + k->is +
+      ", so the SEO gate of --baseline could not pass it: the checks of the whole site's links "
+      "and pages would judge the site on the few pages it fetched. Nothing was crawled. "
+      "Instead, " +
+      k->instead);
 }
 
 // A baseline stands for the whole site: one of part of it, one cut short

@@ -49,9 +49,11 @@ std::string verdict(const Json& c) {
     const Json stage = c.value("stopped_stage", Json(nullptr));
     if (stage.is_string() && !stage.get<std::string>().empty())
       return "stopped in its " + terminal_safe(stage.get<std::string>()) + " step" + in;
+    // One next step: where the stop's own words name Resume, that is it.
     std::int64_t left = c.value("left", std::int64_t{0});
+    const bool resumes = why.find("Resume ") != std::string::npos;
     return "stopped early" + in + ", " + n(Json(left)) + " URL" + (left == 1 ? "" : "s") +
-           " left unfetched: crawl again to finish";
+           " left unfetched" + (resumes ? "" : ": crawl again to finish");
   }
   // Any other way a crawl fell short is said before a completeness.
   if (!runs::ran_to_end(c)) return terminal_safe(partial_words(c));

@@ -749,6 +749,28 @@ TEST_F(Zelto, TheGateNeverJudgesAWatchCrawlOrASample) {
         << gate.err;
     EXPECT_NE(gate.err.find("Instead, "), std::string::npos) << gate.err;
   }
+  // A crawl that would be such a part is refused before it is crawled: the
+  // address answers nothing, and no run folder is made.
+  const std::pair<const char*, const char*> asked[] = {
+      {"-- --sample=3", "is a sample of each page group"},
+      {"-- --sample 3", "is a sample of each page group"},
+      {"-- --list=urls.txt", "is a watch crawl of the pages on its watch list"},
+  };
+  auto folders = [] {
+    return std::distance(fs::directory_iterator(runs()), fs::directory_iterator());
+  };
+  const auto before = folders();
+  for (const auto& [words, is] : asked) {
+    SCOPED_TRACE(words);
+    Ran crawl = sh(std::string("zelto crawl http://part.test/ --baseline part.test-1 ") + words);
+    EXPECT_EQ(crawl.status, 1) << crawl.err;
+    EXPECT_NE(crawl.err.find(std::string("\nzelto: the crawl asked for ") + is +
+                             ", so the SEO gate of --baseline could not pass it"),
+              std::string::npos)
+        << crawl.err;
+    EXPECT_NE(crawl.err.find("Nothing was crawled."), std::string::npos) << crawl.err;
+  }
+  EXPECT_EQ(folders(), before) << "no crawl was made";
   std::error_code ec;
   fs::remove_all(runs() / "part.test-1", ec);
 }
@@ -1157,11 +1179,18 @@ TEST_F(Zelto, ExportAndSites) {
   };
   stop("the disk was nearly full");
   Ran stopped = sh("zelto sites");
+  // A stop Resume goes on from names that one next step, not a second.
+  stop("by the user after 30 fetched; Resume continues it");
+  Ran resumable = sh("COLUMNS=400 zelto sites");
   stop("");
   // The grade column cuts the rest of the sentence at the table's width.
   EXPECT_NE(stopped.out.find("stopped early (the disk was nearly full), 0 URLs left unfetched"),
             std::string::npos)
       << stopped.out;
+  EXPECT_NE(resumable.out.find("Resume in the Zelto app continues it), 0 URLs left unfetched"),
+            std::string::npos)
+      << resumable.out;
+  EXPECT_EQ(resumable.out.find("crawl again to finish"), std::string::npos) << resumable.out;
 }
 
 // The hidden folder a killed install of a Zelto file left is named with
