@@ -20,37 +20,47 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Primary language -> the Hunspell dictionary Debian installs for it.
-const std::map<std::string, std::vector<std::string>> DICTIONARIES = {
-    {"en", {"en_US"}}, {"de", {"de_DE"}}, {"fr", {"fr_FR", "fr"}}};
+// Primary language -> the Hunspell dictionaries Debian installs for it:
+// one per spelling of the language, each the first of its names found. A
+// word is spelled right when one of them takes it, so an English page
+// written the British way is not questioned for "colour" or "organise".
+using Names = std::vector<std::string>;
+const std::map<std::string, std::vector<Names>> DICTIONARIES = {
+    {"en", {{"en_US"}, {"en_GB"}}}, {"de", {{"de_DE"}}}, {"fr", {{"fr_FR", "fr"}}}};
 
 fs::path dictionary_folder() {
   const char* d = std::getenv("ZELTO_HUNSPELL_DIR");
   return d && *d ? fs::path(d) : fs::path("/usr/share/hunspell");
 }
 
-// The dictionary of a primary language, loaded once; nullptr when none is
-// installed.
-const nuspell::Dictionary* dictionary(const std::string& primary) {
-  static std::map<std::string, std::unique_ptr<nuspell::Dictionary>> loaded;
-  auto it = loaded.find(primary);
-  if (it != loaded.end()) return it->second.get();
-  std::unique_ptr<nuspell::Dictionary> d;
-  auto names = DICTIONARIES.find(primary);
-  if (names != DICTIONARIES.end()) {
-    for (const auto& name : names->second) {
-      fs::path aff = dictionary_folder() / (name + ".aff");
-      if (!fs::exists(aff)) continue;
-      try {
-        d = std::make_unique<nuspell::Dictionary>();
-        d->load_aff_dic(aff);
-        break;
-      } catch (const std::exception&) {
-        d.reset();
-      }
+// The first of names installed that loads; nullptr when none does.
+std::unique_ptr<nuspell::Dictionary> load_first(const Names& names) {
+  for (const auto& name : names) {
+    fs::path aff = dictionary_folder() / (name + ".aff");
+    if (!fs::exists(aff)) continue;
+    try {
+      auto d = std::make_unique<nuspell::Dictionary>();
+      d->load_aff_dic(aff);
+      return d;
+    } catch (const std::exception&) {
     }
   }
-  return loaded.emplace(primary, std::move(d)).first->second.get();
+  return nullptr;
+}
+
+using Dictionaries = std::vector<std::unique_ptr<nuspell::Dictionary>>;
+
+// The dictionaries of a primary language, loaded once; empty when none is
+// installed.
+const Dictionaries& dictionaries(const std::string& primary) {
+  static std::map<std::string, Dictionaries> loaded;
+  auto it = loaded.find(primary);
+  if (it != loaded.end()) return it->second;
+  Dictionaries ds;
+  if (auto spellings = DICTIONARIES.find(primary); spellings != DICTIONARIES.end())
+    for (const Names& names : spellings->second)
+      if (auto d = load_first(names)) ds.push_back(std::move(d));
+  return loaded.emplace(primary, std::move(ds)).first->second;
 }
 
 std::pair<std::string, Json> recognise(const std::string& text) {
@@ -112,16 +122,17 @@ std::pair<int32_t, int32_t> whole_token(const icu::UnicodeString& u, int32_t sta
   return {start, end};
 }
 
-// True when the dictionary takes w, written with a typewriter apostrophe,
-// or w's stem before a possessive "'s" ("data’s").
-bool spelled(const nuspell::Dictionary& dict, std::string w) {
+// True when one of the dictionaries takes w, written with a typewriter
+// apostrophe, or w's stem before a possessive "'s" ("data’s").
+bool spelled(const Dictionaries& dicts, std::string w) {
   for (std::size_t at; (at = w.find("\u2019")) != std::string::npos;) w.replace(at, 3, "'");
-  if (dict.spell(w)) return true;
-  return w.size() > 2 && w.compare(w.size() - 2, 2, "'s") == 0 &&
-         dict.spell(w.substr(0, w.size() - 2));
+  const bool possessive = w.size() > 2 && w.compare(w.size() - 2, 2, "'s") == 0;
+  for (const auto& dict : dicts)
+    if (dict->spell(w) || (possessive && dict->spell(w.substr(0, w.size() - 2)))) return true;
+  return false;
 }
 
-std::vector<std::string> questioned(const nuspell::Dictionary& dict, const std::string& text,
+std::vector<std::string> questioned(const Dictionaries& dicts, const std::string& text,
                                     const std::string& primary) {
   std::vector<std::string> out;
   UErrorCode status = U_ZERO_ERROR;
@@ -145,7 +156,7 @@ std::vector<std::string> questioned(const nuspell::Dictionary& dict, const std::
     u.tempSubStringBetween(start, end).toUTF8String(w);
     // An e-mail address or a web address is one token to ICU, and no word.
     if (w.find('@') != std::string::npos || w.find("://") != std::string::npos) continue;
-    if (spellable(w) && !spelled(dict, w)) out.push_back(w);
+    if (spellable(w) && !spelled(dicts, w)) out.push_back(w);
   }
   return out;
 }
@@ -172,9 +183,9 @@ Json answer(const Json& items) {
     Json a = {{"lang", lang}, {"hyp", hyp}};
     if (item.value("check", false)) {
       std::string primary = primary_of(lang);
-      if (const nuspell::Dictionary* dict = dictionary(primary)) {
+      if (const Dictionaries& dicts = dictionaries(primary); !dicts.empty()) {
         a["checked"] = true;
-        a["spell"] = questioned(*dict, text, primary);
+        a["spell"] = questioned(dicts, text, primary);
         a["grammar"] = Json::array();
         a["grammar_read"] = false;
         // Grammar is read for French only: no checker of other languages

@@ -86,6 +86,18 @@ TEST(Answer, RecognisesEnglishAndQuestionsMisspellings) {
   EXPECT_EQ(a.at("@grammar"), false);
 }
 
+// English written the British way is English: the words of either
+// spelling are passed, and a misspelling is still questioned.
+TEST(Answer, BritishAndAmericanSpellingsAreBothEnglish) {
+  if (!fs::exists("/usr/share/hunspell/en_US.aff") || !fs::exists("/usr/share/hunspell/en_GB.aff"))
+    GTEST_SKIP() << "hunspell-en-us or hunspell-en-gb is not installed";
+  const std::string text = ENGLISH +
+                           " Our favourite colours were organised and labelled by the team, "
+                           "whose favorite colors were organized and labeled too.";
+  Json a = answer(Json::array({{{"id", "u"}, {"text", text}, {"check", true}}}));
+  EXPECT_EQ(a.at("u").at("spell"), Json::array({"recieve"}));
+}
+
 // A token joined to another by a hyphen or a dot (a version, a file name,
 // a compound such as "dpkg-statoverride" the dictionary would split) is
 // not read at all, where its parts were questioned one by one; a
