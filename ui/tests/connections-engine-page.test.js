@@ -2,27 +2,25 @@
 // (build/engine/app/bridge) in a scratch home with the secrets in its
 // private file: the groups and cards with nothing connected and no key
 // built in, saving, testing and removing a key against a loopback Chrome UX
-// Report stand-in, the Jira card and the export server form refusing what
-// they cannot reach, Google's properties and Cloudflare's logging, and no
-// serious accessibility fault, wide and narrow. The Zelto Online sign-in
-// and the share gate are connections-online-engine-page; the questions
-// before a crawl starts are connections-gate-engine-page.
+// Report stand-in, Google's properties and Cloudflare's logging, and no
+// serious accessibility fault, wide and narrow. The export server and Jira
+// are connections-servers-engine-page; the Zelto Online sign-in and the
+// share gate are connections-online-engine-page; the questions before a
+// crawl starts are connections-gate-engine-page.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
-const os = require('node:os');
-const {spawn} = require('node:child_process');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
-const {runEngine, runEngineNow} = require('./support/engine-run');
+const {runEngine} = require('./support/engine-run');
 const {settled} = require('./support/settle');
 const {loadFixture} = require('./support/fixtures');
 const {openRouted} = require('./support/engine-route');
 const {seriousViolations} = require('./support/axe');
 const {shoot} = require('./support/shots');
-const {DEMO, STORE, skip, scratch} = require('./support/connections-home');
+const {DEMO, STORE, skip, scratch, openPanel, cardText} = require('./support/connections-home');
 
 const GROUPS = [
   'Google', 'Microsoft', 'SEO Data', 'AI', 'Tickets', 'Server Log', 'Import Instead of Connecting',
@@ -62,75 +60,6 @@ function cruxStandIn() {
                                           close: () => server.close()
                                         })));
 }
-
-// The loopback Jira Cloud of tests/kit over TLS with its own CA: {site, ca, stop}.
-function jiraStandIn() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-jira-'));
-  const config = path.join(dir, 'config.json');
-  fs.writeFileSync(config, JSON.stringify({
-    email: 'ann@example.com',
-    token: 'jira-token-1',
-    project: {key: 'SEO', name: 'Search', issueTypes: [{id: '1', name: 'Task', subtask: false}]},
-  }));
-  const script = path.join(__dirname, '..', '..', 'tests', 'kit', 'jira_standin.py');
-  const child = spawn('/usr/bin/python3', [script, dir, '--config', config]);
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.on('error', reject);
-    child.stdout.on('data', (d) => {
-      out += d;
-      if (!out.includes('\n')) return;
-      resolve({
-        site: `https://127.0.0.1:${parseInt(out, 10)}`,
-        ca: path.join(dir, 'ca.pem'),
-        stop: () => {
-          child.kill();
-          fs.rmSync(dir, {recursive: true, force: true});
-        },
-      });
-    });
-  });
-}
-
-// The password SFTP stand-in of tests/kit: {port, key (its host key file), stop}.
-// A loopback SFTP server with a new host key (on `port` when given).
-function sftpStandIn(port) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-sftp-'));
-  fs.mkdirSync(path.join(dir, 'root'));
-  const script = path.join(__dirname, '..', '..', 'tests', 'kit', 'sftp_password_standin.py');
-  const args = [script, dir, path.join(dir, 'root'), 'exporter', 'sftp pass'];
-  if (port) args.push(String(port));
-  const child = spawn('/usr/bin/python3', args);
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.on('error', reject);
-    child.on(
-        'exit', () => reject(new Error('the SFTP stand-in ended: is python3-asyncssh installed?')));
-    child.stdout.on('data', (d) => {
-      out += d;
-      if (!out.includes('\n')) return;
-      resolve({
-        port: parseInt(out, 10),
-        key: path.join(dir, 'host_key.pub'),
-        stop: () => new Promise((done) => {
-          child.removeAllListeners('exit');
-          child.once('exit', () => {
-            fs.rmSync(dir, {recursive: true, force: true});
-            done();
-          });
-          child.kill();
-        }),
-      });
-    });
-  });
-}
-
-async function openPanel(page) {
-  await page.evaluate(() => window.ZeltoConnections.open());
-  await page.waitForSelector('#cm.on .cn-group');
-}
-
-const cardText = (page, k) => page.textContent(`#csheet [data-svc="${k}"]`);
 
 test('the panel lists its groups with nothing connected and no key built in', {skip}, async () => {
   const home = scratch();
@@ -224,108 +153,6 @@ test(
 
 // The SFTP key trusted on the first test is said then, with its
 // fingerprint as ssh-keygen shows it, and stays in the server's details.
-test('the export server\'s SFTP key is shown when first trusted and in its details', {skip}, async () => {
-  const sftp = await sftpStandIn();
-  const home = scratch();
-  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
-  try {
-    const shown =
-        require('node:child_process')
-            .execFileSync('ssh-keygen', ['-l', '-E', 'sha256', '-f', sftp.key], {encoding: 'utf8'})
-            .split(' ')[1];
-    assert.match(shown, /^SHA256:/);
-    await openPanel(page);
-    await page.click('#csheet [data-cn-toggle="sftp"]');
-    await page.waitForSelector('#xs-proto');
-    await page.selectOption('#xs-proto', 'sftp');
-    await page.fill('#xs-host', '127.0.0.1');
-    await page.fill('#xs-port', String(sftp.port));
-    await page.fill('#xs-user', 'exporter');
-    await page.fill('#xs-pass', 'sftp pass');
-    await page.fill('#xs-folder', 'exports');
-    await page.click('#xs-go');
-    await page.waitForFunction(
-        () => /Zelto now trusts/.test(document.getElementById('toast').textContent));
-    assert.equal(
-        await page.textContent('#toast'),
-        `Zelto now trusts the key of 127.0.0.1: ${
-            shown}. Compare it with the key your server's administrator gives you; exports stop if it changes.`);
-    await page.waitForFunction(
-        () => /Server key:/.test(document.querySelector('#csheet [data-svc="sftp"]').textContent));
-    const card = await cardText(page, 'sftp');
-    assert.ok(card.includes(`Server key: ${shown}`), card);
-    assert.match(card, /Connected/);
-    await shoot(page, 'connections-sftp-key');
-    assert.deepEqual(await seriousViolations(page, '#cm'), []);
-    assert.deepEqual(problems, []);
-  } finally {
-    await page.close();
-    home.done();
-    await sftp.stop();
-  }
-});
-
-// A server that comes back with another key fails the next test with both
-// keys shown, and only Trust the New Key pins the new one.
-test('a changed SFTP key is trusted only when the person chooses it', {skip}, async () => {
-  let sftp = await sftpStandIn();
-  const home = scratch();
-  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
-  const keyOf = (file) =>
-      require('node:child_process')
-          .execFileSync('ssh-keygen', ['-l', '-E', 'sha256', '-f', file], {encoding: 'utf8'})
-          .split(' ')[1];
-  try {
-    const first = keyOf(sftp.key);
-    await openPanel(page);
-    await page.click('#csheet [data-cn-toggle="sftp"]');
-    await page.waitForSelector('#xs-proto');
-    const fill = async () => {
-      await page.selectOption('#xs-proto', 'sftp');
-      await page.fill('#xs-host', '127.0.0.1');
-      await page.fill('#xs-port', String(sftp.port));
-      await page.fill('#xs-user', 'exporter');
-      await page.fill('#xs-pass', 'sftp pass');
-      await page.fill('#xs-folder', 'exports');
-    };
-    await fill();
-    await page.click('#xs-go');
-    await page.waitForFunction(
-        () => /Zelto now trusts/.test(document.getElementById('toast').textContent));
-    const port = sftp.port;
-    await sftp.stop();
-    sftp = await sftpStandIn(port);
-    const second = keyOf(sftp.key);
-    assert.notEqual(second, first);
-    await page.evaluate(() => window.ZeltoConnections.open());
-    await page.waitForSelector('#cm.on .cn-group');
-    if (!(await page.$('#xs-proto'))) await page.click('#csheet [data-cn-toggle="sftp"]');
-    await page.waitForSelector('#xs-proto');
-    await fill();
-    await page.click('#xs-go');
-    await page.waitForSelector('#xs-trust');
-    const said = await page.textContent('#xs-said');
-    assert.ok(said.includes(`it shows ${second}, where Zelto trusts ${first}.`), said);
-    assert.match(said, /Trust the New Key/);
-    await shoot(page, 'connections-sftp-key-changed');
-    const kept = JSON.parse(runEngineNow(home.env, ['tracker', 'status', 'server']).out);
-    assert.equal(kept.fingerprint, first, 'the old key stays pinned');
-    await page.click('#xs-trust');
-    await page.waitForFunction(
-        () => /The key of 127\.0\.0\.1 changed/.test(document.getElementById('toast').textContent));
-    assert.match(
-        await page.textContent('#toast'),
-        new RegExp(`Zelto trusts ${second.replace(/[+/]/g, '\\$&')}`));
-    const now = JSON.parse(runEngineNow(home.env, ['tracker', 'status', 'server']).out);
-    assert.equal(now.fingerprint, second);
-    assert.deepEqual(problems, []);
-  } finally {
-    await page.close();
-    home.done();
-    await sftp.stop();
-  }
-});
-
 test('a key is saved, tested, kept from the screen and removed', {skip}, async () => {
   const crux = await cruxStandIn();
   const home = scratch(crux);
@@ -378,103 +205,6 @@ test('a key is saved, tested, kept from the screen and removed', {skip}, async (
     home.done();
   }
 });
-
-test(
-    'Jira and the export server refuse what they cannot reach and forget the secret typed', {skip},
-    async () => {
-      const home = scratch();
-      const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
-      try {
-        await openPanel(page);
-        await page.click('#csheet [data-cn-toggle="jira"]');
-        await page.fill('#jc-site', 'http://127.0.0.1:9');
-        await page.fill('#jc-project', 'SEO');
-        await page.fill('#jc-email', 'ann@example.com');
-        await page.fill('#jc-token', 'jira-token-abc');
-        await page.click('#csheet [data-cn-jsave]');
-        await page.waitForSelector('#csheet [data-svc="jira"] .cn-said.bad');
-        assert.equal(await page.inputValue('#jc-token'), '');
-        assert.equal(await page.inputValue('#jc-site'), 'http://127.0.0.1:9');
-        assert.match(await cardText(page, 'jira'), /Not Connected/);
-
-        await page.click('#csheet [data-cn-toggle="sftp"]');
-        await page.waitForSelector('#xs-proto');
-        assert.equal(await page.getAttribute('#xs-port', 'placeholder'), '22');
-        await page.selectOption('#xs-proto', 'ftp');
-        assert.equal(await page.getAttribute('#xs-port', 'placeholder'), '21');
-        await page.selectOption('#xs-proto', 'sftp');
-        assert.equal(await page.getAttribute('#xs-port', 'placeholder'), '22');
-        await page.fill('#xs-host', '127.0.0.1');
-        await page.fill('#xs-port', '9');
-        await page.fill('#xs-user', 'ann');
-        await page.fill('#xs-pass', 'server-pass');
-        await page.fill('#xs-folder', 'exports');
-        await page.click('#xs-go');
-        await page.waitForSelector('#xs-said.bad');
-        assert.equal(await page.inputValue('#xs-pass'), '');
-        assert.deepEqual(
-            [
-              await page.inputValue('#xs-host'), await page.inputValue('#xs-user'),
-              await page.inputValue('#xs-folder')
-            ],
-            ['127.0.0.1', 'ann', 'exports']);
-        assert.ok((await page.textContent('#xs-said')).length > 10);
-        assert.deepEqual(await seriousViolations(page, '#cm'), []);
-        assert.deepEqual(problems, []);
-      } finally {
-        await page.close();
-        home.done();
-      }
-    });
-
-test(
-    'Jira Cloud connects to its project, then is removed with its update switch off', {skip},
-    async () => {
-      const jira = await jiraStandIn();
-      const home = scratch();
-      home.env.ZELTO_CA_FILE = jira.ca;
-      const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
-      try {
-        await openPanel(page);
-        await page.click('#csheet [data-cn-toggle="jira"]');
-        const fill = {
-          '#jc-site': jira.site,
-          '#jc-project': 'SEO',
-          '#jc-email': 'ann@example.com',
-          '#jc-token': 'jira-token-1'
-        };
-        for (const [id, v] of Object.entries(fill)) await page.fill(id, v);
-        await page.click('#csheet [data-cn-jsave]');
-        await page.waitForFunction(
-            () => /Connected to project Search\./.test(
-                document.querySelector('#csheet [data-svc="jira"]').textContent));
-        assert.equal(await page.textContent('#csheet [data-svc="jira"] .ktag'), 'Connected');
-        assert.match(
-            await cardText(page, 'jira'),
-            /Project (SEO|Search)\. Send tickets from the Action Plan\./);
-        assert.doesNotMatch(await page.textContent('body'), /jira-token-1/);
-        assert.equal(await page.evaluate(() => window.App.jira.connected), true);
-        assert.deepEqual(await seriousViolations(page, '#cm'), []);
-
-        await page.click('#csheet [data-cn-jremove]');
-        await page.waitForFunction(
-            () =>
-                /Removed\./.test(document.querySelector('#csheet [data-svc="jira"]').textContent));
-        assert.equal(await page.textContent('#csheet [data-svc="jira"] .ktag'), 'Not Connected');
-        assert.equal(await page.evaluate(() => localStorage.getItem('zelto-jira-autosync')), 'off');
-        const asked = await page.evaluate(
-            () => window.__ZELTO__.calls.filter((c) => c.command === 'dialog.message')
-                      .map((c) => c.args.text));
-        assert.deepEqual(
-            asked,
-            ['Remove the Jira connection from this computer? Issues already sent stay in Jira.']);
-        assert.deepEqual(problems, []);
-      } finally {
-        await page.close();
-        jira.stop();
-        home.done();
-      }
-    });
 
 // A loopback Google: the token refresh, Search Console's site list, the
 // Analytics account summaries and a property's web stream; every request

@@ -26,9 +26,20 @@ function scratch(crux) {
   return folders;
 }
 
+// Opens the Connections panel and waits for its groups.
+async function openPanel(page) {
+  await page.evaluate(() => window.ZeltoConnections.open());
+  await page.waitForSelector('#cm.on .cn-group');
+}
+
+// The text of a service's card in the panel.
+const cardText = (page, k) => page.textContent(`#csheet [data-svc="${k}"]`);
+
 module.exports = {
   DEMO,
   STORE,
   skip,
-  scratch
+  scratch,
+  openPanel,
+  cardText
 };
