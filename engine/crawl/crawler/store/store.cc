@@ -182,7 +182,9 @@ void Store::commit_when_due() {
   if (opened_at_ == 0) opened_at_ = t;
   if (t - opened_at_ < kCommitSeconds && pending_bytes_ < kCommitBytes) return;
   db.commit();
-  opened_at_ = t;
+  // The next transaction's second counts from the end of this commit,
+  // which a large one on a busy disk can take a second to write.
+  opened_at_ = now();
   pending_bytes_ = 0;
 }
 
