@@ -165,12 +165,16 @@ function xlsxRow(n) {
     text: 'One Summary sheet of every flag, linked to a sheet of URLs per flag. Opens in Excel, ' +
         'Numbers and Google Sheets.',
     buttons: [driveButton(), ' ', btn('Export Workbook', 'xlsx')],
-    numbers: [
-      X().figure(`${K.count(n.checks, 'sheet')} of flagged URLs`), ' · ',
-      X().figure(K.count(n.flags, 'flag'))
-    ],
+    numbers: flagFigures(n),
     settings: driveNote()
   });
+}
+
+// A file's flags in a row's numbers: the counted ones in bold, then the AI
+// Review flags it holds besides, as its line says them once it is made.
+function flagFigures(n) {
+  const [counted, more] = X().flagWords(n.checks, n.flags, n.aiFlags);
+  return [X().figure(counted), more || null];
 }
 
 function formatOf(id) { return CSV_FORMATS.find((f) => f.id === id) || CSV_FORMATS[0]; }
@@ -346,9 +350,8 @@ function exportPdf(button) {
 // flags, plus 4 AI Review flags".
 function workbookCounts(a) {
   const guessRows = Number(a.guess_rows) || 0;
-  const counted = `${K.count(Number(a.flags) - (Number(a.guesses) || 0), 'check')} with flags, ${
-      K.count(Number(a.rows) - guessRows, 'flag')}`;
-  return guessRows ? [counted, `, plus ${K.count(guessRows, 'AI Review flag')}`] : [counted];
+  return X().flagWords(
+      Number(a.flags) - (Number(a.guesses) || 0), Number(a.rows) - guessRows, guessRows);
 }
 
 function workbookLine(a) {

@@ -180,11 +180,33 @@ test('every surface shows the demo crawl\'s counts', {skip, timeout: 300000}, as
     return o && o.textContent.trim() && !o.querySelector('.kspin');
   });
   const workbook = plain(await page.textContent('#x-out-xlsx'));
-  assert.match(
-      workbook,
-      new RegExp(`^${n(flagged)} checks with flags, ${n(c.flags)} flags${
-          guessFlags ? `, plus ${n(guessFlags)} AI Review flags?` : ''}\\. `),
-      workbook);
+  assert.ok(guessFlags > 0, 'the demo crawl has AI Review flags');
+  const besides = `, plus ${n(guessFlags)} AI Review flag${guessFlags === 1 ? '' : 's'}`;
+  const flagWords = `${n(flagged)} checks with flags, ${n(c.flags)} flags${besides}`;
+  assert.ok(workbook.startsWith(`${flagWords}. `), workbook);
+  // The workbook's row says before the export what its line says after it.
+  const rowNumbers = async (id) => plain(await page.textContent(`#panel [data-x="${id}"] .xnums`));
+  assert.equal(await rowNumbers('xlsx'), flagWords);
+  await shoot(page, 'export-sheet');
+  await page.evaluate(() => window.panel(null));
+
+  // The property's For the Client card: the workbook's flags, and the AI
+  // Review flags it writes besides.
+  await page.evaluate(() => window.ZeltoShell.go('property'));
+  await page.waitForSelector('[data-card="pc-client"] [data-pk="pp-xlsx"]');
+  const clientRow = plain(await page.textContent('[data-card="pc-client"] [data-pk="pp-xlsx"] p'));
+  assert.ok(clientRow.startsWith(`${n(c.flags)} flags${besides}: the Summary`), clientRow);
+  await page.evaluate(() => document.querySelector('[data-card="pc-client"]').scrollIntoView());
+  await shoot(page, 'for-the-client');
+  // The Client Pack's flagged URLs: a file per check, every flag in them.
+  await page.click('#pp-pack');
+  await page.waitForSelector('#pk-urls');
+  const packUrls = plain(await page.evaluate(
+      () =>
+          document.getElementById('pk-urls').closest('label').querySelector('small').textContent));
+  assert.equal(packUrls, `One file per check with flags: ${n(c.flags)} flags${besides}.`);
+  await shoot(page, 'client-pack');
+  await page.keyboard.press('Escape');
 
   // New Crawl's count of the checks a crawl holds.
   // The count a crawl holds leaves out a check waiting for a written
