@@ -184,10 +184,45 @@ test('every surface shows the demo crawl\'s counts', {skip, timeout: 300000}, as
   const besides = `, plus ${n(guessFlags)} AI Review flag${guessFlags === 1 ? '' : 's'}`;
   const flagWords = `${n(flagged)} checks with flags, ${n(c.flags)} flags${besides}`;
   assert.ok(workbook.startsWith(`${flagWords}. `), workbook);
-  // The workbook's row says before the export what its line says after it.
+  // The workbook's row says before the export what its line says after it,
+  // and the CSV's row names the AI Review flags its flags file holds.
   const rowNumbers = async (id) => plain(await page.textContent(`#panel [data-x="${id}"] .xnums`));
   assert.equal(await rowNumbers('xlsx'), flagWords);
+  assert.equal(
+      await rowNumbers('csv'),
+      `${n(c.urls)} URLs · ${n(c.flags)} flags${besides} · ${n(data.tickets.length)} tickets`);
+
+  // The crawl tables: the flags file holds every flag, and the line says
+  // which of them the crawl's counts hold apart, as the workbook's does.
+  await page.click('[data-xdo="csv"]');
+  await page.waitForFunction(() => {
+    const o = document.querySelector('#x-out-csv');
+    return o && o.textContent.trim() && !o.querySelector('.kspin');
+  });
+  const tables = plain(await page.textContent('#x-out-csv'));
+  const files = await page.evaluate(() => window.App.exports.csv.files);
+  const flagsFile = files.find((f) => / - flags for /.test(f.name));
+  assert.ok(flagsFile, JSON.stringify(files.map((f) => f.name)));
+  assert.equal(flagsFile.rows, c.flags + guessFlags, 'the flags file holds every flag');
+  assert.match(
+      tables,
+      new RegExp(`^${n(files.length)} files, [\\d,]+ rows\\. In the flags file: ${flagWords}\\. `),
+      tables);
   await shoot(page, 'export-sheet');
+  // The tables for Excel hold the same flags, and their line says so.
+  await page.selectOption('#x-csv-format', 'excel');
+  await page.click('[data-xdo="csv"]');
+  await page.waitForFunction(() => {
+    const o = document.querySelector('#x-out-csv');
+    return o && /^Saved: /.test(o.textContent) && !o.querySelector('.kspin');
+  });
+  const excel = plain(await page.textContent('#x-out-csv'));
+  const excelFlags = (await page.evaluate(() => window.App.exports.csv.files))
+                         .find((f) => / - flags for /.test(f.name));
+  assert.ok(excelFlags, excel);
+  assert.equal(excelFlags.rows, c.flags + guessFlags, 'the Excel flags file holds every flag');
+  assert.match(
+      excel, new RegExp(`\\([\\d,]+ rows?\\)\\. In the flags file: ${flagWords}\\.`), excel);
   await page.evaluate(() => window.panel(null));
 
   // The property's For the Client card: the workbook's flags, and the AI
