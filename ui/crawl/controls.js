@@ -622,6 +622,15 @@ function modal(title, body, buttons, onCancel) {
   return {dialog, close};
 }
 
+// What Stop and run the checks keeps: the URLs fetched, counted as the
+// live line counts them.
+function stopText(r) {
+  return `No more requests. The checks run on the ${
+      K.count(
+          call('liveNums', r).fetched,
+          'URL')} fetched; the steps after the crawl are left out. Resume can fetch the rest later.`;
+}
+
 function stopChoices(r) {
   const crawling = r.phase === 'Crawling';
   const windows = window.ZeltoOS === 'windows';
@@ -678,10 +687,8 @@ function stopChoices(r) {
       crawling ? {
         key: 'stop',
         label: 'Stop and run the checks',
-        text: `No more requests. The checks run on the ${
-            K.count(
-                r.fetched,
-                'URL')} fetched; the steps after the crawl are left out. Resume can fetch the rest later.`,
+        text: stopText(r),
+        say: stopText,
         fn: () => stopNow(r)
       } :
                  {
@@ -741,7 +748,25 @@ function askStop(record) {
           },
           K.el('b', {}, tr(c.label)), K.el('span', {}, tr(c.text))));
   box = modal(tr(title), body, [{label: crawling ? 'Keep crawling' : 'Keep going', fn: () => {}}]);
+  shownStop = {r, choices, dialog: box.dialog};
   return box;
+}
+
+// The Stop dialog on screen ({r, choices, dialog}), whose texts that count
+// what the crawl has done are drawn again with each of its lines, so that
+// they never fall behind the live line beside them.
+let shownStop = null;
+function redrawStop(r) {
+  const s = shownStop;
+  if (!s || !s.dialog.isConnected || !s.dialog.open) {
+    shownStop = null;
+    return;
+  }
+  if (s.r !== r) return;
+  for (const c of s.choices) {
+    const node = c.say && s.dialog.querySelector(`.kchoice[data-choice="${c.key}"] span`);
+    if (node) node.textContent = tr(c.say(r));
+  }
 }
 
 async function pauseForLater(record) {
@@ -854,6 +879,7 @@ Object.assign(window, {
   crawlRest,
   pauseLive,
   askStop,
+  redrawStop,
   focusLive,
   browseAway,
   liveOf,

@@ -165,12 +165,16 @@ function xlsxRow(n) {
     text: 'One Summary sheet of every flag, linked to a sheet of URLs per flag. Opens in Excel, ' +
         'Numbers and Google Sheets.',
     buttons: [driveButton(), ' ', btn('Export Workbook', 'xlsx')],
-    numbers: [
-      X().figure(`${K.count(n.checks, 'sheet')} of flagged URLs`), ' · ',
-      X().figure(K.count(n.flags, 'flag'))
-    ],
+    numbers: flagFigures(n),
     settings: driveNote()
   });
+}
+
+// A file's flags in a row's numbers: the counted ones in bold, then the AI
+// Review flags it holds besides, as its line says them once it is made.
+function flagFigures(n) {
+  const [counted, more] = X().flagWords(n.checks, n.flags, n.aiFlags);
+  return [X().figure(counted), more || null];
 }
 
 function formatOf(id) { return CSV_FORMATS.find((f) => f.id === id) || CSV_FORMATS[0]; }
@@ -184,8 +188,8 @@ function csvRow(n) {
     descId: 'x-csv-desc',
     buttons: btn('Export CSV', 'csv'),
     numbers: [
-      X().figure(K.count(n.urls, 'URL')), ' · ', X().figure(K.count(n.flags, 'flag')), ' · ',
-      X().figure(K.count(n.tickets, 'ticket'))
+      X().figure(K.count(n.urls, 'URL')), ' · ', X().figure(K.count(n.flags, 'flag')),
+      X().besides(n.aiFlags) || null, ' · ', X().figure(K.count(n.tickets, 'ticket'))
     ],
     settings:
         el('div', {class: 'xset'},
@@ -346,9 +350,16 @@ function exportPdf(button) {
 // flags, plus 4 AI Review flags".
 function workbookCounts(a) {
   const guessRows = Number(a.guess_rows) || 0;
-  const counted = `${K.count(Number(a.flags) - (Number(a.guesses) || 0), 'check')} with flags, ${
-      K.count(Number(a.rows) - guessRows, 'flag')}`;
-  return guessRows ? [counted, `, plus ${K.count(guessRows, 'AI Review flag')}`] : [counted];
+  return X().flagWords(
+      Number(a.flags) - (Number(a.guesses) || 0), Number(a.rows) - guessRows, guessRows);
+}
+
+// What the crawl tables' flags file holds, as the workbook's line says it:
+// "In the flags file: 156 checks with flags, 434 flags, plus 4 AI Review
+// flags."
+function flagsFileWords() {
+  const n = X().numbers();
+  return ['In the flags file: ', ...X().flagWords(n.checks, n.flags, n.aiFlags), '.'];
 }
 
 function workbookLine(a) {
@@ -378,12 +389,17 @@ function exportDrive(button) {
                '']);
 }
 
-function filesLine(a) {
+function savedFiles(a) {
   const files = a.files || [];
-  return [
-    'Saved: ', X().joined(files.map((f) => [X().revealNamed(f), ` (${K.count(f.rows, 'row')})`])),
-    a.note ? `. ${a.note}` : ''
-  ];
+  return X().joined(files.map((f) => [X().revealNamed(f), ` (${K.count(f.rows, 'row')})`]));
+}
+
+function filesLine(a) { return ['Saved: ', savedFiles(a), a.note ? `. ${a.note}` : '']; }
+
+// The crawl tables in one of the other formats, saved: the files, what the
+// flags file holds, the engine's note.
+function tablesLine(a) {
+  return ['Saved: ', savedFiles(a), '. ', ...flagsFileWords(), a.note ? ` ${a.note}` : ''];
 }
 
 function exportCsv(button) {
@@ -395,14 +411,14 @@ function exportCsv(button) {
           const files = a.files || [];
           const rowsIn = files.reduce((s, x) => s + (Number(x.rows) || 0), 0);
           return [
-            `${K.count(files.length, 'file')}, ${K.count(rowsIn, 'row')}. `,
-            a.folder ? X().revealLink(a.folder) : ''
+            `${K.count(files.length, 'file')}, ${K.count(rowsIn, 'row')}. `, ...flagsFileWords(),
+            a.folder ? [' ', X().revealLink(a.folder)] : ''
           ];
         });
   }
   return exporting(
       button, 'csv', busyFor('Writing the tables…'), () => en().exportCrawl(run(), f.id, to()),
-      filesLine);
+      tablesLine);
 }
 
 function exportMarkdown(button) {

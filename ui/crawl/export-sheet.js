@@ -161,6 +161,30 @@ function summaryCount(data, key, fallback) {
   return data.summary && Number.isFinite(n) ? n : fallback;
 }
 
+// The AI Review flags (the AI reader's guesses) of the open crawl, which
+// its counts hold apart and the workbook and the crawl tables write
+// besides: {aiChecks, aiFlags}.
+function guessCounts(A) {
+  const byCheck = A.byCheck || {};
+  const flagsOf = (i) => (byCheck[i.check_id] || []).length;
+  const guessed = (A.issues || []).filter((i) => i.guess && flagsOf(i) > 0);
+  return {aiChecks: guessed.length, aiFlags: guessed.reduce((s, i) => s + flagsOf(i), 0)};
+}
+
+// The flags of a file as the crawl counts them, and the AI Review flags it
+// holds besides, named apart: ["156 checks with flags, 434 flags", ", plus
+// 4 AI Review flags"]. Every line and row that counts a file's flags says
+// them so.
+function flagWords(checks, flags, aiFlags) {
+  const counted = `${K.count(checks, 'check')} with flags, ${K.count(flags, 'flag')}`;
+  return aiFlags > 0 ? [counted, besides(aiFlags)] : [counted];
+}
+
+// ", plus 4 AI Review flags", or nothing without them.
+function besides(aiFlags) {
+  return aiFlags > 0 ? `, plus ${K.count(aiFlags, 'AI Review flag')}` : '';
+}
+
 function numbers() {
   const A = app();
   const data = A.data || {};
@@ -176,6 +200,7 @@ function numbers() {
     html: summaryCount(data, 'html_pages', (data.pages || []).filter(isHtml200).length),
     tickets: tickets.length,
     open: tickets.filter((t) => t.state === 'open').length,
+    ...guessCounts(A),
   };
 }
 
@@ -420,6 +445,8 @@ window.ZeltoExport = {
   isOpen,
   hostOf,
   numbers,
+  flagWords,
+  besides,
   sitemapPages,
   isHtml200,
   placeNote,

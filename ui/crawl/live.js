@@ -332,6 +332,7 @@ function onLine(line, given) {
   }
   if (redraw) {
     drawStatus();
+    call('redrawStop', r);
     if (shown(r)) {
       setButtons();
       liveViews(redraw === 'force');
@@ -359,7 +360,6 @@ function percentText(part, whole) {
   return `${Math.floor(pct)}%`;
 }
 
-// The record's progress numbers: active, of, rate, left, leftSay, width, line.
 // The URLs a crawl will have fetched: those fetched and queued, of which a
 // URL limit bounds the pages alone (resources are fetched past it), so the
 // count never falls below what was fetched.
@@ -372,13 +372,17 @@ function urlsOf(r) {
   return Math.max(r.fetched || 0, Math.min(all, r.max));
 }
 
+// The record's progress numbers: active, fetched (the URLs fetched, as
+// every line and dialog of the crawl counts them), of, rate, left,
+// leftSay, width, line.
 function liveNums(r, at) {
   const now = at || Date.now();
   const active = activeMs(r, now);
+  const fetched = r.fetched || 0;
   const of = urlsOf(r);
   const crawling = r.phase === 'Crawling';
   const seconds = active / 1000;
-  const rate = seconds > 0 ? (Math.max(0, r.fetched - (r.kept || 0)) / seconds).toFixed(1) : '0.0';
+  const rate = seconds > 0 ? (Math.max(0, fetched - (r.kept || 0)) / seconds).toFixed(1) : '0.0';
   const chk = r.chk || {};
   let progress = null;
   let progressText = '';
@@ -407,13 +411,13 @@ function liveNums(r, at) {
   const place = stepPlace(r);
   let width = 50;
   if (crawling)
-    width = of ? Math.min(100, (r.fetched / of) * 100) : 0;
+    width = of ? Math.min(100, (fetched / of) * 100) : 0;
   else if (place)
     width = ((Math.max(1, place[0]) - 1 + (progress || 0)) / place[1]) * 100;
   let left = null;
   let leftSay = '';
   if (crawling) {
-    left = Math.max(0, of - r.fetched);
+    left = Math.max(0, of - fetched);
     leftSay = left === 1 ? 'URL left to fetch' : 'URLs left to fetch';
   } else if (r.phase === 'Checks' && Array.isArray(chk.p) && chk.p[1] > 0 && chk.p[0] < chk.p[1]) {
     left = chk.p[1] - chk.p[0];
@@ -425,21 +429,20 @@ function liveNums(r, at) {
     width = 0;
     left = null;
     leftSay = '';
-    line = `${K.count(r.fetched, 'URL')} fetched · ${rate} URL/s` +
+    line = `${K.count(fetched, 'URL')} fetched · ${rate} URL/s` +
         (r.asked ? ` · Limit ${r.asked} URL/s` : '') + ` · Elapsed ${hms(active)}`;
   } else if (crawling) {
-    line = `${K.n(r.fetched)} / ${K.count(of, 'URL')} (${percentText(r.fetched, of)}) · ${
-               rate} URL/s` +
+    line = `${K.n(fetched)} / ${K.count(of, 'URL')} (${percentText(fetched, of)}) · ${rate} URL/s` +
         (r.asked ? ` · Limit ${r.asked} URL/s` : '') + ` · Elapsed ${hms(active)}`;
   } else {
     line =
         [
-          progressText ? progressText + unit : `${K.count(r.fetched, 'URL')} fetched`,
+          progressText ? progressText + unit : `${K.count(fetched, 'URL')} fetched`,
           place ? `step ${place[0]} of ${place[1]}` : '', hms(active)
         ].filter(Boolean)
             .join(' · ');
   }
-  return {active, of, rate, left, leftSay, width, line};
+  return {active, fetched, of, rate, left, leftSay, width, line};
 }
 
 // Where the crawl is in the numbered stage list the live screen shows
@@ -653,9 +656,9 @@ function drawStatus() {
   if (lives.length > 1) parts.push(liveName(r));
   if (r.phase === 'Crawling') {
     parts.push(
-        r.early && !r.counted ? `${K.count(r.fetched, 'URL')} fetched` :
-                                `${K.n(r.fetched)} / ${K.count(nums.of, 'URL')} fetched (${
-                                    percentText(r.fetched, nums.of)})`,
+        r.early && !r.counted ? `${K.count(nums.fetched, 'URL')} fetched` :
+                                `${K.n(nums.fetched)} / ${K.count(nums.of, 'URL')} fetched (${
+                                    percentText(nums.fetched, nums.of)})`,
         checkingExternal(r) ? '' : rateSay(r));
     if (r.asked) parts.push(`Limit ${r.asked} URL/s`);
     parts.push(`Elapsed ${hms(nums.active)}`);

@@ -42,7 +42,9 @@ const PARTS = [
   ],
   [
     'pk-urls', 'urls', false, 'Every Flagged URL (CSV)',
-    (n) => `${K.count(n.flags, 'flag')} in ${K.count(n.checks, 'file')}, one per check.`
+    (n) =>
+        ['One file per check with flags: ', K.count(n.flags, 'flag'),
+         ex() ? ex().besides(n.aiFlags) : '', '.']
   ],
 ];
 
@@ -400,8 +402,8 @@ function makePdf(button, meta) {
   });
 }
 
-function makeWorkbook(button, meta, flags) {
-  return makeHere(button, `Writing ${K.count(flags, 'flag')} into the workbook`, async () => {
+function makeWorkbook(button, meta) {
+  return makeHere(button, 'Writing the workbook…', async () => {
     const a = await en().store('xlsx', 'make', meta.run, {});
     return {path: a.file};
   });
@@ -426,7 +428,7 @@ function cardBody(meta) {
         'The PDF, the workbook and the tickets come from the checks: run them on this crawl first.');
   }
   const list = data.tickets || [];
-  const flags = (app().issues || []).reduce((s, i) => s + (Number(i.count) || 0), 0);
+  const n = ex() ? ex().numbers() : {flags: 0, aiFlags: 0};
   const code = codeOf(meta);
   const some = list.length > 0;
   const tixText = !some ? 'None in this crawl: Run the Checks writes them.' : [
@@ -466,9 +468,12 @@ function cardBody(meta) {
     fileRow(
         'pp-xlsx', 'All Flags Workbook (Excel)',
         [
-          K.count(flags, 'flag'),
-          ': the Summary, the tickets in the order to fix them, each flag by page group, then ' +
-              'each check with its 1,000 most clicked URLs.'
+          K.count(n.flags, 'flag'),
+          [
+            ex() ? ex().besides(n.aiFlags) : '',
+            ': the Summary, the tickets in the order to fix them, each flag by page group, then ' +
+                'each check with its 1,000 most clicked URLs.'
+          ]
         ],
         K.btn('Make the Workbook', {id: 'pp-xlsx'})),
     fileRow('pp-tix', 'Tickets', tixText, some ? K.btn('Open Tickets', {id: 'pp-tix'}) : null),
@@ -486,9 +491,8 @@ function card() {
     const b = ev.target.closest('button[id^="pp-"]');
     const m = metaOf();
     if (!b || !m) return;
-    const flags = (app().issues || []).reduce((s, i) => s + (Number(i.count) || 0), 0);
     if (b.id === 'pp-pdf') makePdf(b, m);
-    if (b.id === 'pp-xlsx') makeWorkbook(b, m, flags);
+    if (b.id === 'pp-xlsx') makeWorkbook(b, m);
     if (b.id === 'pp-pack') open(m.host, m.run);
     if (b.id === 'pp-gsheet') sheet(m.run);
     if (b.id === 'pp-tix') openTickets();

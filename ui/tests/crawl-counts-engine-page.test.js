@@ -2,7 +2,12 @@
 // surface that shows its counts: the crawl's summary (crawl_counts), the
 // Overview's figures and its Checks Run line, Home's line of the property,
 // the Export sheet's rows, the number of checks New Crawl counts, the run
-// log's last line, and `zelto findings` with and without --checks.
+// log's last line, and `zelto findings` with and without --checks. And the
+// crawl's own lines played into a live screen: the Stop dialog opened at
+// its first URL counts the URLs fetched as the live line does while the
+// crawl goes on behind it.
+//
+// With ZELTO_UI_SHOTS set, the screens are saved there at 1,440 and 800 px.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -12,6 +17,7 @@ const {spawn} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
 const {BUILD} = require('./support/engine-run');
+const {settled} = require('./support/settle');
 
 const ZELTO = path.join(BUILD, 'bin', 'zelto');
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -34,6 +40,23 @@ function run(args) {
 
 const n = (v) => Number(v).toLocaleString('en-US');
 const plain = (t) => String(t || '').replace(/\s+/g, ' ').trim();
+// The widths the screens are looked at.
+const SHOT_SIZES = [['1440', {width: 1440, height: 900}], ['800', {width: 800, height: 900}]];
+
+// Saves the page at each width of SHOT_SIZES when ZELTO_UI_SHOTS names a
+// folder, and leaves it wide.
+async function shoot(page, name) {
+  const folder = process.env.ZELTO_UI_SHOTS || '';
+  if (!folder) return;
+  fs.mkdirSync(folder, {recursive: true});
+  for (const [width, size] of SHOT_SIZES) {
+    await page.setViewportSize(size);
+    await settled(page);
+    await page.screenshot({path: path.join(folder, `counts-${name}-${width}.png`)});
+  }
+  await page.setViewportSize(SHOT_SIZES[0][1]);
+  await settled(page);
+}
 
 test.before(async () => {
   if (skip) return;
@@ -157,11 +180,68 @@ test('every surface shows the demo crawl\'s counts', {skip, timeout: 300000}, as
     return o && o.textContent.trim() && !o.querySelector('.kspin');
   });
   const workbook = plain(await page.textContent('#x-out-xlsx'));
+  assert.ok(guessFlags > 0, 'the demo crawl has AI Review flags');
+  const besides = `, plus ${n(guessFlags)} AI Review flag${guessFlags === 1 ? '' : 's'}`;
+  const flagWords = `${n(flagged)} checks with flags, ${n(c.flags)} flags${besides}`;
+  assert.ok(workbook.startsWith(`${flagWords}. `), workbook);
+  // The workbook's row says before the export what its line says after it,
+  // and the CSV's row names the AI Review flags its flags file holds.
+  const rowNumbers = async (id) => plain(await page.textContent(`#panel [data-x="${id}"] .xnums`));
+  assert.equal(await rowNumbers('xlsx'), flagWords);
+  assert.equal(
+      await rowNumbers('csv'),
+      `${n(c.urls)} URLs · ${n(c.flags)} flags${besides} · ${n(data.tickets.length)} tickets`);
+
+  // The crawl tables: the flags file holds every flag, and the line says
+  // which of them the crawl's counts hold apart, as the workbook's does.
+  await page.click('[data-xdo="csv"]');
+  await page.waitForFunction(() => {
+    const o = document.querySelector('#x-out-csv');
+    return o && o.textContent.trim() && !o.querySelector('.kspin');
+  });
+  const tables = plain(await page.textContent('#x-out-csv'));
+  const files = await page.evaluate(() => window.App.exports.csv.files);
+  const flagsFile = files.find((f) => / - flags for /.test(f.name));
+  assert.ok(flagsFile, JSON.stringify(files.map((f) => f.name)));
+  assert.equal(flagsFile.rows, c.flags + guessFlags, 'the flags file holds every flag');
   assert.match(
-      workbook,
-      new RegExp(`^${n(flagged)} checks with flags, ${n(c.flags)} flags${
-          guessFlags ? `, plus ${n(guessFlags)} AI Review flags?` : ''}\\. `),
-      workbook);
+      tables,
+      new RegExp(`^${n(files.length)} files, [\\d,]+ rows\\. In the flags file: ${flagWords}\\. `),
+      tables);
+  await shoot(page, 'export-sheet');
+  // The tables for Excel hold the same flags, and their line says so.
+  await page.selectOption('#x-csv-format', 'excel');
+  await page.click('[data-xdo="csv"]');
+  await page.waitForFunction(() => {
+    const o = document.querySelector('#x-out-csv');
+    return o && /^Saved: /.test(o.textContent) && !o.querySelector('.kspin');
+  });
+  const excel = plain(await page.textContent('#x-out-csv'));
+  const excelFlags = (await page.evaluate(() => window.App.exports.csv.files))
+                         .find((f) => / - flags for /.test(f.name));
+  assert.ok(excelFlags, excel);
+  assert.equal(excelFlags.rows, c.flags + guessFlags, 'the Excel flags file holds every flag');
+  assert.match(
+      excel, new RegExp(`\\([\\d,]+ rows?\\)\\. In the flags file: ${flagWords}\\.`), excel);
+  await page.evaluate(() => window.panel(null));
+
+  // The property's For the Client card: the workbook's flags, and the AI
+  // Review flags it writes besides.
+  await page.evaluate(() => window.ZeltoShell.go('property'));
+  await page.waitForSelector('[data-card="pc-client"] [data-pk="pp-xlsx"]');
+  const clientRow = plain(await page.textContent('[data-card="pc-client"] [data-pk="pp-xlsx"] p'));
+  assert.ok(clientRow.startsWith(`${n(c.flags)} flags${besides}: the Summary`), clientRow);
+  await page.evaluate(() => document.querySelector('[data-card="pc-client"]').scrollIntoView());
+  await shoot(page, 'for-the-client');
+  // The Client Pack's flagged URLs: a file per check, every flag in them.
+  await page.click('#pp-pack');
+  await page.waitForSelector('#pk-urls');
+  const packUrls = plain(await page.evaluate(
+      () =>
+          document.getElementById('pk-urls').closest('label').querySelector('small').textContent));
+  assert.equal(packUrls, `One file per check with flags: ${n(c.flags)} flags${besides}.`);
+  await shoot(page, 'client-pack');
+  await page.keyboard.press('Escape');
 
   // New Crawl's count of the checks a crawl holds.
   // The count a crawl holds leaves out a check waiting for a written
@@ -174,3 +254,62 @@ test('every surface shows the demo crawl\'s counts', {skip, timeout: 300000}, as
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test(
+    'the Stop dialog counts the URLs fetched as the live line does', {skip, timeout: 300000},
+    async () => {
+      // The demo crawl's own lines, as its job printed them: its first URL,
+      // then everything up to its checks, while the crawl is still the
+      // step the Stop dialog stops.
+      const lines = host.lines[0];
+      const first = lines.findIndex((l) => l.startsWith('@URL\t'));
+      const checks = lines.findIndex((l) => /^STEP \d+\/\d+ Checks/.test(l));
+      assert.ok(first > 0 && checks > first, 'the crawl printed its URLs, then its checks');
+      const urls = lines.slice(0, checks).filter((l) => l.startsWith('@URL\t')).length;
+
+      const {page, problems} =
+          await browser.page({answers: {}, jobs: {}, engine: true}, (pg) => answerWith(pg, host));
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      // A live crawl whose job is the test: each line the test plays is one
+      // the crawl printed.
+      await page.evaluate((url) => {
+        const C = window.ZeltoControls;
+        C.startLive(C.newRecord({url}), true, (onLine, onId) => {
+          onId(1);
+          window.playLine = onLine;
+          return new Promise(() => {});
+        });
+      }, host.start);
+      const play = (from, to) =>
+          page.evaluate((ls) => ls.forEach((l) => window.playLine(l)), lines.slice(from, to));
+      const figures = () => page.evaluate(() => {
+        const f = document.querySelector('#studio .livescreen [data-live="figures"]');
+        return f ? f.textContent : '';
+      });
+      const stopText = () => page.evaluate(
+          () => document.querySelector('dialog.kmodal [data-choice="stop"] span')
+                    .textContent.replace(/\s+/g, ' ')
+                    .trim());
+      await play(0, first + 1);
+      await page.evaluate(() => window.askStop(window.App.live));
+      await page.waitForSelector('dialog.kmodal [data-choice="stop"]');
+      assert.match(await stopText(), /The checks run on the 1 URL fetched;/);
+      await shoot(page, 'stop-first-url');
+
+      // The crawl goes on behind the open dialog.
+      await play(first + 1, checks);
+      await page.waitForFunction((want) => {
+        const f = document.querySelector('#studio .livescreen [data-live="figures"]');
+        return f && f.textContent.startsWith(want);
+      }, `${n(urls)} / ${n(urls)} URLs`);
+      const live = /^([\d,]+) \/ [\d,]+ URLs/.exec(await figures());
+      assert.ok(live, await figures());
+      assert.equal(Number(live[1].replace(/,/g, '')), urls);
+      assert.match(
+          await stopText(), new RegExp(`The checks run on the ${live[1]} URLs fetched;`),
+          `beside the live line ${await figures()}`);
+      await shoot(page, 'stop-crawled');
+      await page.click('dialog.kmodal .kmodal-f button');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

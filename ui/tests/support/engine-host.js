@@ -112,14 +112,15 @@ function demoFolders() {
 const KEPT = ['data', 'runs', 'share'];
 
 // The demo host over its folders and the crawls made there ({runs, start,
-// port}, as demoHost gives them).
-function demoHostOver({dir, env, done}, {runs, start, port}) {
+// port, lines}, as demoHost gives them).
+function demoHostOver({dir, env, done}, {runs, start, port, lines = []}) {
   return {
     dir,
     env,
     runs,
     start,
     port,
+    lines,
     answer: (command, args) => answer(env, command, args),
     job: (kind, args) => job(env, kind, args),
     words: (words, input) => runHost(env, words, input),
@@ -132,13 +133,16 @@ function demoHostOver({dir, env, done}, {runs, start, port}) {
 // {host, options} to crawl it under another name of the loopback address
 // ("localhost"), which the engine keeps as another property. With
 // {other: true} the other site the demo links to is served too, so that a
-// crawl that checks its links to other sites reaches it.
+// crawl that checks its links to other sites reaches it. Each crawl's
+// output lines, as its job printed them to the window, are kept in
+// `lines`, by crawl.
 async function demoHost(crawls, {other = false} = {}) {
   const folders = demoFolders();
   const {dir, env} = folders;
   const served = await serveDemo(dir, other);
   const start = `http://127.0.0.1:${served.port}/`;
   const runs = [];
+  const lines = [];
   try {
     for (const [i, entry] of (crawls || [[]]).entries()) {
       if (i > 0) await nextSecond();
@@ -150,12 +154,13 @@ async function demoHost(crawls, {other = false} = {}) {
       if (!line)
         throw new Error(`The demo crawl printed no RESULT line: ${done.err.split('\n').pop()}`);
       runs.push(JSON.parse(line.slice(7)).run);
+      lines.push(done.out.split('\n').filter((l) => l !== '' && !l.startsWith('RESULT ')));
     }
   } finally {
     served.child.kill('SIGTERM');
     if (served.other) served.other.kill('SIGTERM');
   }
-  return demoHostOver(folders, {runs, start, port: served.port});
+  return demoHostOver(folders, {runs, start, port: served.port, lines});
 }
 
 // The engine host over a data folder a test made itself (engineFolders):
