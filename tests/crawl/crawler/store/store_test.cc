@@ -351,9 +351,10 @@ TEST_F(StoreTest, CommitsWhenASecondHasPassedOrManyBytesWait) {
   EXPECT_FALSE(s.db.in_transaction()) << "a second later";
 }
 
-// Bodies are written into their row piece by piece: the stored bytes must be
-// the body's, whatever its size or content, and a body already kept under
-// its hash is left as it was.
+// Bodies go into their row bound in place, or piece by piece when large: the
+// stored bytes must be the body's, whatever its size or content, a body
+// already kept under its hash is left as it was, and a body bound in place
+// is not read again once its bytes are gone.
 TEST_F(StoreTest, KeptBodiesAreStoredByteForByte) {
   struct Case {
     std::string body;
@@ -364,7 +365,9 @@ TEST_F(StoreTest, KeptBodiesAreStoredByteForByte) {
   const Case cases[] = {
       {"x", "one byte"},
       {std::string("a\0b\xff\xfe", 5), "NUL and bytes that are not UTF-8"},
+      {"", "no bytes"},
       {std::string(1 << 20, 'q'), "exactly one piece"},
+      {std::string((1 << 20) + 1, 'r'), "one byte more than a piece"},
       {big, "more than two pieces, the last one short"},
   };
   Store s(db_path());
@@ -379,5 +382,13 @@ TEST_F(StoreTest, KeptBodiesAreStoredByteForByte) {
   }
   s.keep_raw_body("h0", "another body under a kept hash");
   EXPECT_EQ(s.db.scalar("SELECT body FROM bodies_raw WHERE hash='h0'").as_text(), "x");
-  EXPECT_EQ(s.db.scalar("SELECT count(*) FROM bodies_raw").as_int(), 4);
+  {
+    std::string gone = "a body whose bytes are freed once it is kept";
+    s.keep_raw_body("gone", gone);
+    gone.assign(gone.size(), '#');
+  }
+  s.db.commit();
+  EXPECT_EQ(s.db.scalar("SELECT body FROM bodies_raw WHERE hash='gone'").as_text(),
+            "a body whose bytes are freed once it is kept");
+  EXPECT_EQ(s.db.scalar("SELECT count(*) FROM bodies_raw").as_int(), 7);
 }
