@@ -34,10 +34,13 @@ CREATE TABLE IF NOT EXISTS external(url TEXT PRIMARY KEY, status INT, final_url 
 namespace {
 
 // A transaction is committed once it has been open this long or holds this
-// many bytes of bodies: the crawl then writes each page of the database once
-// a second, however fast it fetches, and a kill loses at most this much work.
-constexpr double kCommitSeconds = 1.0;
-constexpr std::size_t kCommitBytes = 16u << 20;
+// many bytes of bodies: the crawl then writes each page of the database at
+// most once in two seconds, however fast it fetches, and a kill loses at most
+// this much work. (The indexes by address take each new row at a random
+// place, so a commit rewrites a good part of them whatever it holds: commits
+// twice as far apart send about a tenth fewer bytes to the disk.)
+constexpr double kCommitSeconds = 2.0;
+constexpr std::size_t kCommitBytes = 32u << 20;
 
 // The page cache while the crawl runs (KiB, as SQLite's negative sizes
 // count); the save sets a small one of its own (finish.cc).

@@ -335,20 +335,26 @@ TEST_F(StoreTest, CommittedRowsSurviveAKill) {
 }
 
 // Commits come by time and by bytes, not after every batch.
-TEST_F(StoreTest, CommitsWhenASecondHasPassedOrManyBytesWait) {
+TEST_F(StoreTest, CommitsWhenTwoSecondsHavePassedOrManyBytesWait) {
   Store s(db_path());
   s.add_url("http://s/", "html", 0, "");
   s.commit_when_due();
   EXPECT_TRUE(s.db.in_transaction()) << "a fresh transaction waits for more";
-  s.keep_raw_body("h", std::string(17u << 20, 'x'));
+  s.keep_raw_body("h", std::string(16u << 20, 'x'));
   s.commit_when_due();
-  EXPECT_FALSE(s.db.in_transaction()) << "16 MiB of bodies are committed at once";
+  EXPECT_TRUE(s.db.in_transaction()) << "16 MiB of bodies wait for more";
+  s.keep_raw_body("i", std::string(17u << 20, 'y'));
+  s.commit_when_due();
+  EXPECT_FALSE(s.db.in_transaction()) << "32 MiB of bodies are committed at once";
   s.add_url("http://s/a", "html", 1, "");
   s.commit_when_due();
   EXPECT_TRUE(s.db.in_transaction());
   ::usleep(1'100'000);
   s.commit_when_due();
-  EXPECT_FALSE(s.db.in_transaction()) << "a second later";
+  EXPECT_TRUE(s.db.in_transaction()) << "a second later";
+  ::usleep(1'000'000);
+  s.commit_when_due();
+  EXPECT_FALSE(s.db.in_transaction()) << "two seconds later";
 }
 
 // Bodies go into their row bound in place, or piece by piece when large: the
