@@ -122,6 +122,12 @@ std::string page_family(const std::string& url, const Doc& doc) {
   }
 }
 
+// The queue row of a URL about to be fetched, read alone or as the URL is
+// marked "fetching".
+constexpr std::string_view kQueueRow = "SELECT kind, depth, discovered_from FROM urls WHERE url=?";
+constexpr std::string_view kMarkFetching =
+    "UPDATE urls SET state='fetching' WHERE url=? RETURNING kind, depth, discovered_from";
+
 // The kind a rewrite rule judges a link target by: a file by its
 // extension, else a page.
 std::string_view link_kind(std::string_view target) {
@@ -1035,17 +1041,17 @@ void Crawl::fetch_batch(const std::vector<std::string>& urls) {
   Store& st = *st_;
   std::vector<Work> work;
   for (const auto& url : urls) {
-    auto row = st.db.query_one("SELECT kind, depth, discovered_from FROM urls WHERE url=?", {url});
+    const bool allowed = robots_->allowed(url, agent_.token);
+    // A re-fetched URL keeps its state and earlier answer until the new
+    // one is written, so a stop or a kill leaves it as it was. Any other
+    // is marked in the same statement that reads its row.
+    auto row = st.db.query_one(allowed && !a_.refetch ? kMarkFetching : kQueueRow, {url});
     if (!row) continue;
-    Work w{url, (*row)[0].as_text(), (*row)[1].as_int(), (*row)[2].as_text()};
-    if (!robots_->allowed(url, agent_.token)) {
+    if (!allowed) {
       st.set_state(url, "skipped", "robots");
       continue;
     }
-    // A re-fetched URL keeps its state and earlier answer until the new
-    // one is written, so a stop or a kill leaves it as it was.
-    if (!a_.refetch) st.db.execute("UPDATE urls SET state='fetching' WHERE url=?", {url});
-    work.push_back(std::move(w));
+    work.push_back(Work{url, (*row)[0].as_text(), (*row)[1].as_int(), (*row)[2].as_text()});
   }
   if (chrome_) {
     fetch_in_browser(work);
