@@ -122,6 +122,12 @@ std::string page_family(const std::string& url, const Doc& doc) {
   }
 }
 
+// The queue row of a URL about to be fetched, read alone or as the URL is
+// marked "fetching".
+constexpr std::string_view kQueueRow = "SELECT kind, depth, discovered_from FROM urls WHERE url=?";
+constexpr std::string_view kMarkFetching =
+    "UPDATE urls SET state='fetching' WHERE url=? RETURNING kind, depth, discovered_from";
+
 // The kind a rewrite rule judges a link target by: a file by its
 // extension, else a page.
 std::string_view link_kind(std::string_view target) {
@@ -220,6 +226,7 @@ class Crawl {
   void enqueue(const Address& a, const std::string& kind, long long depth, const std::string& src,
                const std::string& skip, bool hold);
   bool page_fits(const std::string& path, long long depth);
+  bool known_as_it_is(std::string_view u, std::string_view kind) const;
   Ended drain(Pick how);
   Ended drain_batches(Pick how);  // drain's loop; its last batches may wait uncommitted
   std::vector<std::string> choose(Pick how, long long n);
@@ -875,7 +882,7 @@ void Crawl::add(const std::string& u, const std::string& kind, long long depth,
 // A link already split: split again only when the scope rewrote it.
 void Crawl::add(const Address& link, const std::string& kind, long long depth,
                 const std::string& src, const std::string& skip, bool hold) {
-  if (OPTS.no_discover) return;
+  if (OPTS.no_discover || known_as_it_is(link.text, kind)) return;
   auto w = wanted(link.text, kind, depth);
   if (!w) return;
   if (*w == link.text) return enqueue(link, kind, depth, src, skip, hold);
@@ -883,6 +890,18 @@ void Crawl::add(const Address& link, const std::string& kind, long long depth,
     enqueue(parse_address(std::move(*w)), kind, depth, src, skip, hold);
   } catch (const UrlError&) {
   }
+}
+
+// An address the queue holds whose scoping leaves it as it is, when nothing
+// counts the links to known addresses (the sample, the image sample): adding
+// it again would change nothing, so most links of a page cost one lookup
+// instead of a split, a scoped copy, its path and the scope's tests (an
+// address is split from its text as it stands, so one the queue holds is on
+// the site).
+bool Crawl::known_as_it_is(std::string_view u, std::string_view kind) const {
+  if (sampler_ || (kind == "resource" && OPTS.sample_images > 0)) return false;
+  if (kind == "html" && (OPTS.drop_params || OPTS.lower || !OPTS.rewrite.empty())) return false;
+  return seen_.contains(u);
 }
 
 void Crawl::enqueue(const Address& a, const std::string& kind, long long depth,
@@ -1022,17 +1041,17 @@ void Crawl::fetch_batch(const std::vector<std::string>& urls) {
   Store& st = *st_;
   std::vector<Work> work;
   for (const auto& url : urls) {
-    auto row = st.db.query_one("SELECT kind, depth, discovered_from FROM urls WHERE url=?", {url});
+    const bool allowed = robots_->allowed(url, agent_.token);
+    // A re-fetched URL keeps its state and earlier answer until the new
+    // one is written, so a stop or a kill leaves it as it was. Any other
+    // is marked in the same statement that reads its row.
+    auto row = st.db.query_one(allowed && !a_.refetch ? kMarkFetching : kQueueRow, {url});
     if (!row) continue;
-    Work w{url, (*row)[0].as_text(), (*row)[1].as_int(), (*row)[2].as_text()};
-    if (!robots_->allowed(url, agent_.token)) {
+    if (!allowed) {
       st.set_state(url, "skipped", "robots");
       continue;
     }
-    // A re-fetched URL keeps its state and earlier answer until the new
-    // one is written, so a stop or a kill leaves it as it was.
-    if (!a_.refetch) st.db.execute("UPDATE urls SET state='fetching' WHERE url=?", {url});
-    work.push_back(std::move(w));
+    work.push_back(Work{url, (*row)[0].as_text(), (*row)[1].as_int(), (*row)[2].as_text()});
   }
   if (chrome_) {
     fetch_in_browser(work);
@@ -1153,11 +1172,16 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
     page.resources = css_refs(w.url, f.body);
   if (html && ok) {
     // A link to a former host that a rewrite rule brings into the site is
-    // stored and followed as its rewritten address.
-    for (auto& link : page.links)
-      link.target = moved(link.target, link_kind(link.target), root_host_);
+    // stored and followed as its rewritten address (without rules no link
+    // moves, and none is searched or copied).
+    if (!OPTS.rewrite.empty()) {
+      for (auto& link : page.links)
+        link.target = moved(link.target, link_kind(link.target), root_host_);
+    }
     keep_link_rows(st.db, w.url, page.links);
     for (const auto& link : page.links) {
+      // A known address was split and found on the site when first met.
+      if (known_as_it_is(link.target, "html")) continue;
       Address target;
       if (!on_site(link.target, target)) {
         register_offsite(link.target);
@@ -1211,6 +1235,7 @@ void Crawl::keep_resources(const Work& w, const Fetched& f,
                            sample_keeps(w.url, f.status);
   for (const auto& res : resources) {
     st_->db.execute("INSERT INTO resources(page,url) VALUES(?,?)", {w.url, res});
+    if (known_as_it_is(res, "resource")) continue;
     Address target;
     if (!on_site(res, target)) {
       register_offsite(res);

@@ -34,10 +34,13 @@ CREATE TABLE IF NOT EXISTS external(url TEXT PRIMARY KEY, status INT, final_url 
 namespace {
 
 // A transaction is committed once it has been open this long or holds this
-// many bytes of bodies: the crawl then writes each page of the database once
-// a second, however fast it fetches, and a kill loses at most this much work.
-constexpr double kCommitSeconds = 1.0;
-constexpr std::size_t kCommitBytes = 16u << 20;
+// many bytes of bodies: the crawl then writes each page of the database at
+// most once in two seconds, however fast it fetches, and a kill loses at most
+// this much work. (The indexes by address take each new row at a random
+// place, so a commit rewrites a good part of them whatever it holds: commits
+// twice as far apart send about a tenth fewer bytes to the disk.)
+constexpr double kCommitSeconds = 2.0;
+constexpr std::size_t kCommitBytes = 32u << 20;
 
 // The page cache while the crawl runs (KiB, as SQLite's negative sizes
 // count); the save sets a small one of its own (finish.cc).
@@ -251,34 +254,75 @@ std::vector<std::string> Store::next_batch(std::int64_t n, bool pages_only) {
   return urls;
 }
 
-void Store::keep_raw_body(const std::string& hash, std::string_view body) {
-  // A zero-filled row of the body's length, then the bytes piece by piece:
-  // binding the body itself would copy it, and SQLite would copy it again
-  // into the record it builds.
-  if (db.execute("INSERT OR IGNORE INTO bodies_raw(hash, body) VALUES(?, zeroblob(?))",
-                 {hash, static_cast<long long>(body.size())}) == 0 ||
-      body.empty()) {
-    return;
-  }
-  pending_bytes_ += body.size();
+namespace {
+
+constexpr std::string_view kKeepBody = "INSERT OR IGNORE INTO bodies_raw(hash, body) VALUES(?, ?)";
+constexpr std::string_view kKeepEmptyRow =
+    "INSERT OR IGNORE INTO bodies_raw(hash, body) VALUES(?, zeroblob(?))";
+
+// A body up to this size goes into its row through one statement bound to
+// the bytes where they lie; a larger one is written in pieces of this size
+// (sqlite3_blob_open builds a statement of its own at each call, which for
+// the many small bodies of a crawl cost more than the row itself).
+constexpr std::size_t kPiece = 1 << 20;
+
+[[noreturn]] void body_refused(sql::Db& db, int code) {
+  throw sql::DbError("A page body could not be stored in the crawl database: " +
+                         std::string(sqlite3_errmsg(db.handle())) + ".",
+                     code);
+}
+
+// Steps a kept statement once and resets it, its bindings cleared (the
+// bytes it was bound to are the caller's); the rows it changed.
+std::int64_t step_once(sql::Db& db, sqlite3_stmt* stmt) {
+  if (!db.in_transaction()) db.execute("BEGIN");
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (rc != SQLITE_DONE) body_refused(db, rc);
+  return sqlite3_changes64(db.handle());
+}
+
+void bind_or_refuse(sql::Db& db, int rc) {
+  if (rc != SQLITE_OK) body_refused(db, rc);
+}
+
+// The bytes of a row made with a zero-filled body, written piece by piece.
+void write_pieces(sql::Db& db, std::string_view body) {
   sqlite3_blob* blob = nullptr;
   const int opened = sqlite3_blob_open(db.handle(), "main", "bodies_raw", "body",
                                        db.last_insert_rowid(), 1, &blob);
   std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> held(blob, sqlite3_blob_close);
-  if (opened != SQLITE_OK)
-    throw sql::DbError("A page body could not be stored in the crawl database: " +
-                           std::string(sqlite3_errmsg(db.handle())) + ".",
-                       opened);
-  constexpr std::size_t kPiece = 1 << 20;
+  if (opened != SQLITE_OK) body_refused(db, opened);
   for (std::size_t at = 0; at < body.size(); at += kPiece) {
     const std::size_t n = std::min(kPiece, body.size() - at);
     const int rc =
         sqlite3_blob_write(blob, body.data() + at, static_cast<int>(n), static_cast<int>(at));
-    if (rc != SQLITE_OK)
-      throw sql::DbError("A page body could not be stored in the crawl database: " +
-                             std::string(sqlite3_errmsg(db.handle())) + ".",
-                         rc);
+    if (rc != SQLITE_OK) body_refused(db, rc);
   }
+}
+
+}  // namespace
+
+void Store::keep_raw_body(const std::string& hash, std::string_view body) {
+  // The statements bind the hash and the body in place (SQLITE_STATIC): the
+  // only copy of the bytes is the one into the database's pages. A large
+  // body gets a zero-filled row of its length first and its bytes after, so
+  // SQLite never builds a record holding a second copy of it in memory.
+  // (An empty body takes the zero-filled row: bound as no bytes, it would
+  // be stored as NULL.)
+  const bool whole = !body.empty() && body.size() <= kPiece;
+  sqlite3_stmt* stmt = db.kept_statement(whole ? kKeepBody : kKeepEmptyRow);
+  bind_or_refuse(
+      db, sqlite3_bind_text64(stmt, 1, hash.data(), hash.size(), SQLITE_STATIC, SQLITE_UTF8));
+  if (whole) {
+    bind_or_refuse(db, sqlite3_bind_blob64(stmt, 2, body.data(), body.size(), SQLITE_STATIC));
+  } else {
+    bind_or_refuse(db, sqlite3_bind_int64(stmt, 2, static_cast<sqlite3_int64>(body.size())));
+  }
+  if (step_once(db, stmt) == 0 || body.empty()) return;
+  pending_bytes_ += body.size();
+  if (!whole) write_pieces(db, body);
 }
 
 }  // namespace zelto::crawl

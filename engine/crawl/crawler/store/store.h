@@ -3,7 +3,7 @@
 //
 // The store never commits on its own: its users commit on `db` at points of
 // their own, or through commit_when_due, which the crawl calls after each
-// batch it fetched, so the writes of a second or so of fetching go to the
+// batch it fetched, so the writes of two seconds or so of fetching go to the
 // write-ahead log once, in one commit.
 //
 // The database is in write-ahead-log mode with synchronous=NORMAL while the

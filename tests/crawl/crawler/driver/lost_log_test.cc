@@ -22,7 +22,7 @@ using zelto::testkit::FixtureServer;
 
 // The site of the long stage: a tree of pages, each linking to two more and
 // carrying a body of its own (bodies are kept once per content).
-constexpr int kPages = 600;
+constexpr int kPages = 1200;
 constexpr std::size_t kBody = 32 << 10;
 
 std::optional<Answer> tree_page(const zelto::testkit::RecordedRequest& request) {
@@ -96,12 +96,12 @@ TEST(LostLog, EveryStageThatEndedIsInTheDatabaseFile) {
 }
 
 // Within a long stage the log is copied into the file at a bounded size:
-// of 450 pages of 32 KiB (about 14 MiB of bodies) fetched at 200 a second,
-// the file keeps all but those of the last commit (a second of fetching)
+// of 900 pages of 32 KiB (about 28 MiB of bodies) fetched at 200 a second,
+// the file keeps all but those of the last commit (two seconds of fetching)
 // and of the log since the last copy (4 MiB), where a copy only at the end
 // of the crawl left none.
 TEST(LostLog, ALongStageIsInTheDatabaseFileButForItsLastMegabytes) {
-  constexpr int kFetched = 450;
+  constexpr int kFetched = 900;
   // The start page is asked once more before the crawl begins (its check).
   crawltest::Gate gate(kFetched + 1, "/p/");
   FixtureServer server({.before = gate.hook(), .respond = tree_page});

@@ -335,25 +335,32 @@ TEST_F(StoreTest, CommittedRowsSurviveAKill) {
 }
 
 // Commits come by time and by bytes, not after every batch.
-TEST_F(StoreTest, CommitsWhenASecondHasPassedOrManyBytesWait) {
+TEST_F(StoreTest, CommitsWhenTwoSecondsHavePassedOrManyBytesWait) {
   Store s(db_path());
   s.add_url("http://s/", "html", 0, "");
   s.commit_when_due();
   EXPECT_TRUE(s.db.in_transaction()) << "a fresh transaction waits for more";
-  s.keep_raw_body("h", std::string(17u << 20, 'x'));
+  s.keep_raw_body("h", std::string(16u << 20, 'x'));
   s.commit_when_due();
-  EXPECT_FALSE(s.db.in_transaction()) << "16 MiB of bodies are committed at once";
+  EXPECT_TRUE(s.db.in_transaction()) << "16 MiB of bodies wait for more";
+  s.keep_raw_body("i", std::string(17u << 20, 'y'));
+  s.commit_when_due();
+  EXPECT_FALSE(s.db.in_transaction()) << "32 MiB of bodies are committed at once";
   s.add_url("http://s/a", "html", 1, "");
   s.commit_when_due();
   EXPECT_TRUE(s.db.in_transaction());
   ::usleep(1'100'000);
   s.commit_when_due();
-  EXPECT_FALSE(s.db.in_transaction()) << "a second later";
+  EXPECT_TRUE(s.db.in_transaction()) << "a second later";
+  ::usleep(1'000'000);
+  s.commit_when_due();
+  EXPECT_FALSE(s.db.in_transaction()) << "two seconds later";
 }
 
-// Bodies are written into their row piece by piece: the stored bytes must be
-// the body's, whatever its size or content, and a body already kept under
-// its hash is left as it was.
+// Bodies go into their row bound in place, or piece by piece when large: the
+// stored bytes must be the body's, whatever its size or content, a body
+// already kept under its hash is left as it was, and a body bound in place
+// is not read again once its bytes are gone.
 TEST_F(StoreTest, KeptBodiesAreStoredByteForByte) {
   struct Case {
     std::string body;
@@ -364,7 +371,9 @@ TEST_F(StoreTest, KeptBodiesAreStoredByteForByte) {
   const Case cases[] = {
       {"x", "one byte"},
       {std::string("a\0b\xff\xfe", 5), "NUL and bytes that are not UTF-8"},
+      {"", "no bytes"},
       {std::string(1 << 20, 'q'), "exactly one piece"},
+      {std::string((1 << 20) + 1, 'r'), "one byte more than a piece"},
       {big, "more than two pieces, the last one short"},
   };
   Store s(db_path());
@@ -379,5 +388,13 @@ TEST_F(StoreTest, KeptBodiesAreStoredByteForByte) {
   }
   s.keep_raw_body("h0", "another body under a kept hash");
   EXPECT_EQ(s.db.scalar("SELECT body FROM bodies_raw WHERE hash='h0'").as_text(), "x");
-  EXPECT_EQ(s.db.scalar("SELECT count(*) FROM bodies_raw").as_int(), 4);
+  {
+    std::string gone = "a body whose bytes are freed once it is kept";
+    s.keep_raw_body("gone", gone);
+    gone.assign(gone.size(), '#');
+  }
+  s.db.commit();
+  EXPECT_EQ(s.db.scalar("SELECT body FROM bodies_raw WHERE hash='gone'").as_text(),
+            "a body whose bytes are freed once it is kept");
+  EXPECT_EQ(s.db.scalar("SELECT count(*) FROM bodies_raw").as_int(), 7);
 }
