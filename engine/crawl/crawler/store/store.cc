@@ -176,7 +176,7 @@ QueueFigures Store::queue_figures() {
 }
 
 void Store::commit_when_due() {
-  const double t = now();
+  const double t = clock();
   if (!db.in_transaction()) {
     opened_at_ = t;
     pending_bytes_ = 0;
@@ -187,7 +187,7 @@ void Store::commit_when_due() {
   db.commit();
   // The next transaction's second counts from the end of this commit,
   // which a large one on a busy disk can take a second to write.
-  opened_at_ = now();
+  opened_at_ = clock();
   pending_bytes_ = 0;
 }
 

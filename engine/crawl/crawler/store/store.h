@@ -17,11 +17,13 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/sqlite.h"
 
 namespace zelto::crawl {
@@ -72,6 +74,9 @@ class Store {
   // Commits when the open transaction has been open for kCommitSeconds or
   // holds kCommitBytes of bodies; otherwise leaves it open for more.
   void commit_when_due();
+  // The clock commit_when_due reads, in seconds: the wall clock, or a
+  // test's own, so that its timing never depends on a busy machine's pace.
+  std::function<double()> clock = now;
   // Commits and copies the write-ahead log into the database as far as no
   // reader holds it back, so the database file alone holds the crawl so
   // far. The crawl calls it as each of its stages ends.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "core/sqlite.h"
 #include "crawl/crawler/driver/options.h"
@@ -337,6 +338,16 @@ TEST_F(StoreTest, CommittedRowsSurviveAKill) {
 // Commits come by time and by bytes, not after every batch.
 TEST_F(StoreTest, CommitsWhenTwoSecondsHavePassedOrManyBytesWait) {
   Store s(db_path());
+  // The store reads the test's clock, on which a slow write of a busy
+  // machine takes no time, unless the test says so.
+  std::vector<double> reads;  // the times the next reads give, then `t`
+  double t = 1000;
+  s.clock = [&] {
+    if (reads.empty()) return t;
+    const double read = reads.front();
+    reads.erase(reads.begin());
+    return read;
+  };
   s.add_url("http://s/", "html", 0, "");
   s.commit_when_due();
   EXPECT_TRUE(s.db.in_transaction()) << "a fresh transaction waits for more";
@@ -349,12 +360,21 @@ TEST_F(StoreTest, CommitsWhenTwoSecondsHavePassedOrManyBytesWait) {
   s.add_url("http://s/a", "html", 1, "");
   s.commit_when_due();
   EXPECT_TRUE(s.db.in_transaction());
-  ::usleep(1'100'000);
+  t += 1.1;
   s.commit_when_due();
   EXPECT_TRUE(s.db.in_transaction()) << "a second later";
-  ::usleep(1'000'000);
+  t += 1.0;
+  // This commit takes 1.9 s: the next transaction's two seconds count from
+  // its end, not from its start.
+  const double began = t;
+  reads = {began, began + 1.9};
   s.commit_when_due();
   EXPECT_FALSE(s.db.in_transaction()) << "two seconds later";
+  reads.clear();
+  s.add_url("http://s/b", "html", 1, "");
+  t = began + 1.9 + 0.5;
+  s.commit_when_due();
+  EXPECT_TRUE(s.db.in_transaction()) << "half a second after the slow commit ended";
 }
 
 // Bodies go into their row bound in place, or piece by piece when large: the
