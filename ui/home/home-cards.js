@@ -200,6 +200,13 @@ function runningFields(run) {
   ];
 }
 
+// The newer import or partial crawl the card's figures leave out, in words.
+function newerLine(site, running) {
+  const S = sites();
+  const say = !running && typeof S.newerSay === 'function' ? S.newerSay(site) : null;
+  return say ? K.el('p', {class: 'hmnewer'}, say) : null;
+}
+
 function propertyCard(site, comps, folded) {
   const host = bare(site.host);
   const m = metaOf(site);
@@ -237,7 +244,7 @@ function propertyCard(site, comps, folded) {
           S.pinMark(site.host), portfolioCell(site),
           K.el('span', {class: 'hmsum'}, summary(site, comps)), K.grow ? K.grow() : null, action,
           moreButton(site)),
-      K.el('div', {class: 'hmfields'}, fields));
+      K.el('div', {class: 'hmfields'}, fields), newerLine(site, run));
   link.addEventListener('click', (ev) => {
     if (ev.target.closest('button, a, select, input')) return;
     openProperty(site.host);

@@ -177,7 +177,7 @@ function assignDialog(host, after) {
     ['+', 'New Portfolio…']
   ];
   const d = K.dialog({
-    title: `Portfolio of ${h}`,
+    title: `Portfolio of ${K.siteAddress(h)}`,
     body: [
       K.field('Portfolio', select('o-pick', options, now ? now.id : ''), '', 'o-pick'),
       el('div', {id: 'o-newrow', hidden: true}, field('o-new', 'Portfolio name')),

@@ -162,7 +162,7 @@ function colorDialog(host, after) {
     style: `background:${c}`
   }));
   const d = K.dialog({
-    title: `Color of ${key}`,
+    title: `Color of ${K.siteAddress(key)}`,
     body: [
       K.el(
           'p', {},
@@ -232,7 +232,7 @@ function holderOf(code, host) {
 function codeProblem(code, host) {
   if (!validCode(code)) return CODE_RULE;
   const other = holderOf(code, host);
-  return other ? `${code} is already the code of ${other}.` : '';
+  return other ? `${code} is already the code of ${K.siteAddress(other)}.` : '';
 }
 
 function codeDialog(host, after) {
@@ -240,7 +240,7 @@ function codeDialog(host, after) {
   const stored = propCode(key);
   const start = stored || suggestCode(key);
   const d = K.dialog({
-    title: `Property Code of ${key}`,
+    title: `Property Code of ${K.siteAddress(key)}`,
     body: [
       K.el(
           'p', {},

@@ -23,13 +23,14 @@ function info(key) { return K.info(key); }
 
 function headActions(host, m, latest, live) {
   const S = sites();
+  const name = K.siteAddress(host);
   const acts = [];
   const set = K.el(
       'button', {
         type: 'button',
         class: 'btn',
         id: 'pp-set',
-        title: `Color, portfolio, code, crawl settings and schedules of ${host}`,
+        title: `Color, portfolio, code, crawl settings and schedules of ${name}`,
       },
       K.el('span', {
         class: 'ppdot',
@@ -55,11 +56,11 @@ function headActions(host, m, latest, live) {
         type: 'button',
         class: 'kmore',
         'aria-haspopup': 'menu',
-        'aria-label': `More for ${host}`,
-        title: `More for ${host}`,
+        'aria-label': `More for ${name}`,
+        title: `More for ${name}`,
       },
       K.el('span', {translate: 'no', 'aria-hidden': 'true'}, '⋯'));
-  more.addEventListener('click', () => K.menu(more, host, [
+  more.addEventListener('click', () => K.menu(more, name, [
     {
       l: 'Share a Link…',
       fn: () =>
@@ -155,6 +156,7 @@ function settingsMenu(host, anchor) {
 }
 
 function crawlButton(host, latest, live) {
+  const name = K.siteAddress(host);
   const recrawl = () => call('newCrawl', latest && latest.start ? latest.start : host);
   if (!live && latest && !latest.saving && (K.resumable(latest) || K.sampleRest(latest))) {
     const resumable = K.resumable(latest);
@@ -218,9 +220,9 @@ function crawlButton(host, latest, live) {
   return K.el(
       'span', {}, btn('Re-Crawl…', {
         id: 'pp-recrawl',
-        title: latest ? `A new crawl of ${host} with its crawl settings; the crawl of ${
+        title: latest ? `A new crawl of ${name} with its crawl settings; the crawl of ${
                             K.crawlDate(latest)} stays in Historical Data` :
-                        `A new crawl of ${host}`,
+                        `A new crawl of ${name}`,
         on: {click: recrawl},
       }),
       info('btnRecrawl'));

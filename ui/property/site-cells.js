@@ -156,6 +156,22 @@ function flagsHtml(site) {
               null);
 }
 
+// What a site's cells leave out, in words: the newest crawl that ended after
+// the one they count (an import, or a crawl of part of the site), or null.
+// Its figures are never mixed in; Historical Data lists it.
+function newerSay(site) {
+  const crawls = site.crawls || [];
+  const latest = latestOf(site);
+  const newer = crawls.slice(0, Math.max(0, crawls.indexOf(latest)))
+                    .find((c) => !isRunning(c) && Number(c.started_at) > Number(latest.started_at));
+  if (!newer) return null;
+  const date = K.crawlDate(latest);
+  const later = K.crawlDate(newer);
+  return newer.kind === 'import' ?
+      `Counts the crawl of ${date}, not the newer import of ${later}` :
+      `Counts the crawl of ${date}, not the newer partial crawl of ${later}`;
+}
+
 // The crawls cell: their number, opening the site's Historical Data.
 function crawlsHtml(site) {
   const crawls = site.crawls || [];
@@ -166,5 +182,6 @@ function crawlsHtml(site) {
 }
 
 Object.assign(
-    window.ZeltoSites, {urlsHtml, flagsHtml, crawlsHtml, comparableOf, numGo, notFinishedCell});
+    window.ZeltoSites,
+    {urlsHtml, flagsHtml, crawlsHtml, comparableOf, newerSay, numGo, notFinishedCell});
 })();

@@ -185,7 +185,7 @@ function propertyRow(host, opts) {
       K.el('span', {
         class: 'tcolor',
         style: `background:${propColor(host)}`,
-        title: `Color of ${host}: Color… on its Property screen`
+        title: `Color of ${name}: Color… on its Property screen`
       }),
       has('favicon') ? S().favicon(host) : '',
       K.el(

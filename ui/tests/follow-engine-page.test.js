@@ -202,30 +202,40 @@ test(
       await page.close();
     });
 
-test('once the crawl ends, the next tick sends how it ended and the link says so', {skip}, async () => {
-  share.engineFor(host.env);
-  const started = await host.words(['follow', 'start', RUN]);
-  assert.equal(started.status, 0, started.err);
-  const link = JSON.parse(started.out).share.link;
-  const ended = new Promise((resolve) => job.once('exit', resolve));
-  // The first stop moves the job on to its checks; a second sent before it
-  // got there would be merged with the first, so wait for the step.
-  job.kill('SIGTERM');
-  await printed(job, 'STEP 2/2');
-  job.kill('SIGTERM');
-  await ended;
-  job = null;
-  const ticked = JSON.parse((await host.words(['follow', 'tick'])).out);
-  assert.deepEqual(
-      ticked.shares.map((s) => s.state), ['limit'], 'the demo crawl stopped at its limit');
-  assert.equal(fs.readFileSync(path.join(host.env.ZELTO_DATA, 'follow-live'), 'utf8'), 'idle\n');
-  const {page} = await windowPage();
-  const viewer = await page.context().newPage();
-  await viewer.goto(link);
-  await viewer.waitForSelector('body[data-ready="1"]');
-  assert.match(
-      await viewer.textContent('#status'),
-      /^Ended · The crawl ended at its URL limit, with URLs still to fetch\.Updated .*\. This link closes .*\.$/);
-  await viewer.close();
-  await page.close();
-});
+// A time as the viewer shows it, in the zone its copies keep, named
+// ("Dec 30, 2026, 6:13 PM CST"), whatever the browser's own.
+const TIME = '[A-Z][a-z]{2} \\d{1,2}, \\d{4}, \\d{1,2}:\\d\\d [AP]M C[SD]T';
+
+test(
+    'once the crawl ends, the next tick sends how it ended and the link says so', {skip},
+    async () => {
+      share.engineFor(host.env);
+      const started = await host.words(['follow', 'start', RUN]);
+      assert.equal(started.status, 0, started.err);
+      const link = JSON.parse(started.out).share.link;
+      const ended = new Promise((resolve) => job.once('exit', resolve));
+      // The first stop moves the job on to its checks; a second sent before it
+      // got there would be merged with the first, so wait for the step.
+      job.kill('SIGTERM');
+      await printed(job, 'STEP 2/2');
+      job.kill('SIGTERM');
+      await ended;
+      job = null;
+      const ticked = JSON.parse((await host.words(['follow', 'tick'])).out);
+      assert.deepEqual(
+          ticked.shares.map((s) => s.state), ['limit'], 'the demo crawl stopped at its limit');
+      assert.equal(
+          fs.readFileSync(path.join(host.env.ZELTO_DATA, 'follow-live'), 'utf8'), 'idle\n');
+      const {page} = await windowPage();
+      const viewer = await page.context().newPage();
+      await viewer.goto(link);
+      await viewer.waitForSelector('body[data-ready="1"]');
+      assert.match(
+          await viewer.textContent('#status'),
+          new RegExp(
+              '^Ended · The crawl ended at its URL limit, with URLs still to fetch\\.' +
+              `Updated ${TIME}\\. This link closes ${TIME}\\.$`),
+          'both times in the one zone the copy keeps, named');
+      await viewer.close();
+      await page.close();
+    });

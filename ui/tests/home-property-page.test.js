@@ -19,6 +19,61 @@ const home = homeCrawls(
     test, [[]], (m, r) => ({competitors: {[m]: [r, 'never-crawled.test']}, pinned: [], recent: []}),
     (h) => ({browser, host, main, rival} = h));
 const {skip, prepare, axe, openProperty, openLater, axeOf, ownSettings} = home;
+// The property as people write its address ("127.0.0.1:8000" for the folder
+// key "127.0.0.1_8000").
+const address = () => main.replace(/_(\d{1,5})$/, ':$1');
+
+// Every text a person reads in the open view, menu or dialog: its words,
+// tips and labels.
+function readTexts(page) {
+  return page.evaluate(() => {
+    const roots = ['#studio', '#kmenu:not([hidden])', '.kdlg']
+                      .map((s) => document.querySelector(s))
+                      .filter(Boolean);
+    const out = [];
+    for (const root of roots) {
+      out.push(root.innerText);
+      for (const e of [root, ...root.querySelectorAll('[title], [aria-label]')]) {
+        for (const a of ['title', 'aria-label'])
+          if (e.getAttribute(a)) out.push(e.getAttribute(a));
+      }
+    }
+    return out;
+  });
+}
+
+test(
+    'the property view, its menus and its dialogs name the site by its address, never its folder key',
+    {skip}, async () => {
+      const {page, problems} = await openLater();
+      await openProperty(page);
+      const seen = [];
+      const look = async (where) => {
+        for (const t of await readTexts(page)) seen.push([where, t]);
+      };
+      await look('view');
+      assert.equal(await page.getAttribute('.khead-a .kmore', 'title'), `More for ${address()}`);
+      assert.match(
+          await page.getAttribute('#pp-recrawl', 'title'),
+          new RegExp(`^A new crawl of ${address().replace(/\./g, '\\.')} `));
+      await page.click('.khead-a .kmore');
+      await page.waitForSelector('#kmenu:not([hidden])');
+      assert.equal(await page.textContent('#kmenu .kmenu-h'), address());
+      await look('More menu');
+      await page.click('#pp-set');
+      for (const item of ['Color…', 'Property Code…', 'Portfolio:']) {
+        await page.waitForSelector('#kmenu:not([hidden]) .kmenu-h:has-text("Property Settings")');
+        await page.click(`#kmenu button:has-text("${item}")`);
+        await page.waitForSelector('.kdlg');
+        await look(item);
+        await page.click('.kdlg [data-kclose]');
+        await page.waitForFunction(() => !document.querySelector('.kdlg'));
+        await page.click('#pp-set');
+      }
+      assert.deepEqual(seen.filter(([, t]) => t.includes(main)), []);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
 test(
     'the property code and colour are chosen from Property Settings and kept by the engine', {skip},
@@ -29,7 +84,7 @@ test(
       await page.click('#pp-set');
       await page.click('#kmenu button:has-text("Property Code…")');
       await page.waitForSelector('#pm-code');
-      assert.equal(await page.textContent('.kdlg-box h2'), `Property Code of ${main}`);
+      assert.equal(await page.textContent('.kdlg-box h2'), `Property Code of ${address()}`);
       await page.fill('#pm-code', 'a');
       assert.equal(await page.textContent('[data-pmerr]'), '2 to 6 capital letters or digits.');
       await page.fill('#pm-code', 'ab1cd2ef');
@@ -50,7 +105,7 @@ test(
       await page.click('#pp-set');
       await page.click('#kmenu button:has-text("Color…")');
       await page.waitForSelector('.pmswatches');
-      assert.equal(await page.textContent('.kdlg-box h2'), `Color of ${main}`);
+      assert.equal(await page.textContent('.kdlg-box h2'), `Color of ${address()}`);
       assert.deepEqual(await axeOf(page, '.kdlg'), []);
       await page.click('[data-color="#C38BF0"]');
       await page.waitForFunction(() => !document.querySelector('.kdlg'));

@@ -107,3 +107,87 @@ test('the cells open the crawl in the view they count', {skip}, async () => {
   await shoot(page, 'home-cells');
   assert.deepEqual(problems, []);
 });
+
+// [name, the crawls put before the whole crawl (newest first), the words the
+//  card says of them].
+const NEWER = [
+  [
+    'a newer import',
+    [{kind: 'import', state: 'done', whole: false, urls: 6, flagged: 1, findings: 1}],
+    /^Counts the crawl of .+, not the newer import of .+$/
+  ],
+  [
+    'a newer stopped crawl',
+    [{kind: 'crawl', state: 'stopped', stopped: true, whole: false, urls: 9, left: 100}],
+    /^Counts the crawl of .+, not the newer partial crawl of .+$/
+  ],
+  [
+    'a newer import and a sample',
+    [
+      {kind: 'import', state: 'done', whole: false, urls: 6, flagged: 1, findings: 1},
+      {kind: 'sample', state: 'done', whole: false, urls: 12, flagged: 3, findings: 4},
+    ],
+    /^Counts the crawl of .+, not the newer import of .+$/
+  ],
+  ['nothing newer', [], null],
+];
+
+test(
+    'Home\'s card takes every figure from the latest whole crawl and says what newer crawl it leaves out',
+    {skip}, async () => {
+      const fx = loadFixture(DEMO);
+      const whole = fx.answers.sites[0].crawls[0];
+      const {page, problems} = await browser.page(fx);
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      for (const [name, newer, said] of NEWER) {
+        const site = JSON.parse(JSON.stringify(fx.answers.sites[0]));
+        Object.assign(site.crawls[0], {flagged: 150, findings: 434, whole: true});
+        site.crawls.unshift(...newer.map(
+            (c, i) => Object.assign(
+                {}, whole, {
+                  run: `${whole.run}-newer-${i}`,
+                  html200: 4,
+                  started_at: whole.started_at + DAY * (newer.length - i),
+                },
+                c)));
+        await page.evaluate((s) => {
+          // The cards, whatever view an earlier test left chosen.
+          localStorage.setItem('zelto-home-view', 'cards');
+          window.App.sites = [s];
+          window.ZeltoShell.go('home');
+          window.ZeltoHome.draw();
+        }, site);
+        // Home is drawn from these crawls once its card counts them all.
+        const prop = `.hmcard-link[data-prop="${site.host.replace(':', '_')}"]`;
+        await page.waitForFunction(([sel, n]) => {
+          const c = document.querySelector(sel);
+          const f = c && c.querySelectorAll('.hmf-v');
+          return f && f.length > 6 && f[6].textContent.trim() === String(n);
+        }, [prop, site.crawls.length]);
+        const card = await page.evaluate((s) => {
+          const c = document.querySelector(`.hmcard-link[data-prop="${window.K.siteKey(s.host)}"]`);
+          return {
+            sum: c.querySelector('.hmsum').textContent,
+            fields:
+                [...c.querySelectorAll('.hmf-v')].map((v) => v.textContent.replace(/\s+/g, ' ')),
+            newer: (c.querySelector('.hmnewer') || {}).textContent || null,
+            date: window.K.crawlDate(s.crawls.find((x) => x.whole)),
+          };
+        }, site);
+        // Latest Crawl, Status, Type, URLs and Flags all name the whole crawl.
+        assert.equal(card.fields[0], card.date, name);
+        assert.equal(card.fields[1], 'Complete', name);
+        assert.equal(card.fields[2], 'Full Site Crawl', name);
+        assert.equal(card.fields[4], '124', name);
+        assert.match(card.fields[5], /150 ?checks with flags · 434 flags$/, name);
+        assert.match(card.sum, /^124 URLs · 150 checks with flags/, name);
+        if (said) {
+          assert.match(card.newer || '', said, name);
+          assert.ok(card.newer.includes(card.date), `${name}: the card names its own crawl`);
+        } else {
+          assert.equal(card.newer, null, name);
+        }
+        if (name === 'a newer import') await shoot(page, 'home-newer-import', '.hmcard');
+      }
+      assert.deepEqual(problems, []);
+    });

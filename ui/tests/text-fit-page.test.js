@@ -261,40 +261,64 @@ test('By Category shows each top check whole, wide and at 800 px', {skip}, async
   assert.deepEqual(problems, []);
 });
 
-test('the status bar keeps its text, text size buttons and version at 800 px', {skip}, async () => {
-  const {page, problems} = await browser.page(fixture());
-  await page.waitForFunction(() => window.App && window.App.loaded);
-  // The engine host fills the connections count and the version; these are
-  // its words, as the status bar shows them beside a crawl's line.
-  await page.evaluate(() => {
-    const conn = document.getElementById('st-conn');
-    conn.hidden = false;
-    conn.innerHTML =
-        '<span class="cn-dot off"></span> <b>0 / 18</b><span class="cn-words"> Services Connected</span>';
-    document.getElementById('st-ver').textContent = 'v0.1.0';
-    document.getElementById('st-text').textContent =
-        'Crawling · 57 / 123 URLs (46%) · 12.3 URL/s · Limit 3 URL/s · Elapsed 00:01:12';
-  });
-  const faults = [];
-  for (const width of [1440, 1100, 800]) {
-    await page.setViewportSize({width, height: 900});
-    const out = await page.evaluate(() => {
-      const bar = document.querySelector('footer.status').getBoundingClientRect();
-      return [
-        '#st-mode', '#st-log', '#st-conn', '#ts-minus', '#ts-val', '#ts-plus', '#st-ver'
-      ].filter((sel) => {
-        const el = document.querySelector(sel);
-        const r = el.getBoundingClientRect();
-        return r.right > bar.right + 1 || r.left < bar.left - 1 ||
-            el.scrollWidth > el.clientWidth + 1 && sel !== '#st-conn';
-      });
+test(
+    'the status bar keeps its text, text size buttons and version at 800 px in English, German and Russian',
+    {skip}, async () => {
+      const {page, problems} = await browser.page(fixture());
+      const faults = [];
+      for (const lang of ['en', 'de', 'ru']) {
+        await page.setViewportSize({width: 1440, height: 900});
+        await page.evaluate((code) => localStorage.setItem('zelto-lang', code), lang);
+        await page.reload();
+        await page.waitForFunction(
+            (code) => window.App && window.App.loaded && window.ZeltoLang.get() === code &&
+                (code === 'en' || document.body.hasAttribute('data-translated')),
+            lang);
+        // The engine host fills the connections count and the version; these
+        // are its words, as the status bar shows them beside a crawl's line.
+        await page.evaluate(() => {
+          const conn = document.getElementById('st-conn');
+          conn.hidden = false;
+          conn.innerHTML =
+              '<span class="cn-dot off"></span> <b>0 / 18</b><span class="cn-words"> Services Connected</span>';
+          document.getElementById('st-ver').textContent = 'v0.1.0';
+          document.getElementById('st-text').textContent =
+              'Crawling · 57 / 123 URLs (46%) · 12.3 URL/s · Limit 3 URL/s · Elapsed 00:01:12';
+        });
+        // The text size as the language writes it ("Text 100 %", "Текст 100%").
+        await page.waitForFunction(
+            (code) =>
+                code === 'en' || document.getElementById('ts-val').textContent !== 'Text 100%',
+            lang);
+        for (const width of [1440, 1100, 800]) {
+          await page.setViewportSize({width, height: 900});
+          const out = await page.evaluate(() => {
+            const bar = document.querySelector('footer.status').getBoundingClientRect();
+            return [
+              '#st-mode', '#st-log', '#st-conn', '#ts-minus', '#ts-val', '#ts-plus', '#st-ver'
+            ]
+                .filter((sel) => {
+                  const el = document.querySelector(sel);
+                  const r = el.getBoundingClientRect();
+                  return r.right > bar.right + 1 || r.left < bar.left - 1 ||
+                      el.scrollWidth > el.clientWidth + 1 && sel !== '#st-conn';
+                })
+                .map((sel) => `${sel} "${document.querySelector(sel).textContent.trim()}"`);
+          });
+          for (const sel of out)
+            faults.push(`${lang}, ${width} px: ${sel} is cut or out of the window`);
+          // The count itself stays whole: only its words give way.
+          const count = await page.evaluate(() => {
+            const b = document.querySelector('#st-conn b').getBoundingClientRect();
+            return b.right <= document.getElementById('st-conn').getBoundingClientRect().right + 1;
+          });
+          if (!count) faults.push(`${lang}, ${width} px: the connections count is cut`);
+          // The crawl's line keeps its words: the bar narrows and the connections
+          // count drops its words before it does.
+          const text = await page.evaluate(() => document.getElementById('st-text').clientWidth);
+          if (text < width / 4) faults.push(`${lang}, ${width} px: the status text has ${text} px`);
+        }
+      }
+      assert.deepEqual(faults, []);
+      assert.deepEqual(problems, []);
     });
-    for (const sel of out) faults.push(`${width} px: ${sel} is cut or out of the window`);
-    // The crawl's line keeps its words: the bar narrows and the connections
-    // count drops its words before it does.
-    const text = await page.evaluate(() => document.getElementById('st-text').clientWidth);
-    if (text < width / 4) faults.push(`${width} px: the status text has ${text} px`);
-  }
-  assert.deepEqual(faults, []);
-  assert.deepEqual(problems, []);
-});

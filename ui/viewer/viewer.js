@@ -50,10 +50,19 @@ const ENDED = {
   interrupted: 'The crawl was cut off before its end.',
 };
 
+// A moment in the one zone of the copy's own times (its crawls' and its
+// packing's), named: "Dec 30, 2026, 6:13 PM CST", whatever the browser's zone.
+const ZONE = {
+  timeZone: 'America/Chicago',
+  timeZoneName: 'short',
+  month: 'short',
+  day: 'numeric',
+  year: 'numeric',
+  hour: 'numeric',
+  minute: '2-digit',
+};
 function when(seconds) {
-  return typeof seconds === 'number' ?
-      new Date(seconds * 1000).toLocaleString('en-US', {dateStyle: 'medium', timeStyle: 'short'}) :
-      '';
+  return typeof seconds === 'number' ? new Date(seconds * 1000).toLocaleString('en-US', ZONE) : '';
 }
 
 function progressFig(label, value) {

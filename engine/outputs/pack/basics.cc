@@ -46,7 +46,7 @@ int digits(std::string_view text, std::size_t at, std::size_t n) {
 }  // namespace
 
 std::string date_text(double unix_seconds) {
-  return drop_leading_zeros(format_local(unix_seconds, MOMENT));
+  return drop_leading_zeros(format_chicago(unix_seconds, MOMENT));
 }
 
 std::optional<std::string> export_date_text(std::string_view text) {
@@ -62,7 +62,8 @@ std::optional<std::string> export_date_text(std::string_view text) {
                            date::day(static_cast<unsigned>(d))};
   if (!ymd.ok() || h > 23 || mi > 59 || s > 61) return std::nullopt;
   // The wall-clock time as it stands, read in this computer's time zone
-  // (where the export was most likely made), which it is named in.
+  // (where the export was most likely made), then shown as every date of
+  // the pack is.
   std::tm tm{};
   tm.tm_year = y - 1900;
   tm.tm_mon = mo - 1;
@@ -73,7 +74,7 @@ std::optional<std::string> export_date_text(std::string_view text) {
   tm.tm_isdst = -1;
   std::time_t t = std::mktime(&tm);
   if (t == static_cast<std::time_t>(-1)) return std::nullopt;
-  return drop_leading_zeros(format_local(static_cast<double>(t), MOMENT));
+  return date_text(static_cast<double>(t));
 }
 
 bool has(sql::Db& db, std::string_view t) {

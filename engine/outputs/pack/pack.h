@@ -195,11 +195,14 @@ void add_stopped(Json& d, const Settings& s);
 // evidence false each row's evidence is null.
 void each_folded(sql::Db& db, bool evidence, const std::function<void(library::FoldRow&)>& fn);
 
-// A moment as the pack writes it, in this computer's time zone, named:
-// "Monday, March 3, 2025, 9:05 AM CST" in Chicago, "3:05 PM UTC" in UTC.
+// A moment as the pack writes it, in the exports' one zone (America/Chicago)
+// whatever this computer's own, named: "Monday, March 3, 2025, 9:05 AM CST".
+// The report and the workbooks print the crawl's time from it.
 std::string date_text(double unix_seconds);
 // An export's "%Y-%m-%d %H:%M:%S" taken as a time of this computer's zone,
-// named: "Thursday, July 4, 2024, 6:30 PM CDT"; nullopt for any other text.
+// shown as date_text shows it: "Thursday, July 4, 2024, 6:30 PM CDT" on a
+// computer in Chicago, "1:30 PM CDT" for the same text on one in UTC;
+// nullopt for any other text.
 std::optional<std::string> export_date_text(std::string_view text);
 
 // The compact JSON of a record and its gzip at level 9.

@@ -432,6 +432,28 @@ TEST(AllFlagsEmpty, TheFileIsNamedForTheDayInChicago) {
             (dir / "All flags - quiet.test - 2026-12-30.xlsx").string());
 }
 
+// The Summary's footer gives the crawl's time in the exports' zone, named,
+// whatever the computer's own: a start at 15:05 UTC reads 9:05 AM CST.
+TEST(AllFlagsEmpty, TheCrawlTimeIsInChicagoWithTheZoneNamed) {
+  RunFolder r;
+  r.setting("start", "http://quiet.test/");
+  r.setting("started_at", "1741014300");
+  r.page("http://quiet.test/", 200, "text/html", "Quiet");
+  fs::path dir = r.run.parent_path() / "out";
+  fs::create_directories(dir);
+  Ran ran = xlsx(quote(r.run.string()) + " --out " + quote(dir.string()), dir, "TZ=UTC");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  Json wb = testing::read_back(Json::parse(ran.out)["file"].get<std::string>());
+  std::string footer;
+  for (const Json& row : wb["tabs"]["Summary"]["rows"]) {
+    for (const Json& cell : row) {
+      if (cell.is_string() && cell.get<std::string>().starts_with("Zelto SEO Platform"))
+        footer = cell;
+    }
+  }
+  EXPECT_TRUE(footer.ends_with("Monday, March 3, 2025, 9:05 AM CST")) << footer;
+}
+
 // A large site: 70,000 pages, each flagged by one check, fills the HTML
 // Pages tab past Excel's 65,530 links a sheet and the check's tab up to the
 // row cap. LibreOffice opens it without repair, every page a row and the

@@ -1,5 +1,5 @@
-// The pack's shared pieces: date texts in the computer's time zone, the
-// table test, the compact ASCII JSON and its gzip.
+// The pack's shared pieces: date texts in the exports' one zone, the table
+// test, the compact ASCII JSON and its gzip.
 #include <gtest/gtest.h>
 
 #include "outputs/pack/pack.h"
@@ -20,9 +20,10 @@ struct DateCase {
   const char* why;
 };
 
-// Dates in the computer's own time zone, named: a crawl at 07:43 UTC on a
-// computer in UTC reads 7:43 AM UTC, never 1:43 AM CST.
-TEST(PackDates, InTheComputersZoneWithItsName) {
+// Dates in the exports' one zone, Chicago, named, whatever the computer's
+// own: a crawl at 07:43 UTC reads 1:43 AM CDT on a computer in UTC, Berlin
+// or Tokyo, as the CSV tables and the share link's labels read it.
+TEST(PackDates, InChicagoWithTheZonesNameOnEveryComputer) {
   const DateCase cases[] = {
       {"America/Chicago", 1741014300, "Monday, March 3, 2025, 9:05 AM CST",
        "day 3 and hour 9 lose their zero"},
@@ -33,9 +34,10 @@ TEST(PackDates, InTheComputersZoneWithItsName) {
       {"America/Chicago", 1741068300, "Tuesday, March 4, 2025, 12:05 AM CST",
        "five past midnight is 12:05 AM"},
       {"America/Chicago", 0, "Wednesday, December 31, 1969, 6:00 PM CST", "no start time at all"},
-      {"Etc/UTC", 1778571780, "Tuesday, May 12, 2026, 7:43 AM UTC", "a computer in UTC"},
-      {"Europe/Berlin", 1778571780, "Tuesday, May 12, 2026, 9:43 AM CEST", "summer time in Berlin"},
-      {"Asia/Tokyo", 1741014300, "Tuesday, March 4, 2025, 12:05 AM JST", "the next day in Tokyo"},
+      {"Etc/UTC", 1778571780, "Tuesday, May 12, 2026, 2:43 AM CDT", "a computer in UTC"},
+      {"Europe/Berlin", 1778571780, "Tuesday, May 12, 2026, 2:43 AM CDT", "a computer in Berlin"},
+      {"Asia/Tokyo", 1741014300, "Monday, March 3, 2025, 9:05 AM CST",
+       "the next day in Tokyo, the same day in Chicago"},
   };
   for (const auto& c : cases) {
     ZoneScope zone(c.zone);
@@ -43,7 +45,9 @@ TEST(PackDates, InTheComputersZoneWithItsName) {
   }
 }
 
-TEST(PackDates, ExportDatesAreTheComputersWallClock) {
+// An export's date carries no zone: it is read as the computer's wall clock
+// and shown in Chicago, like every other date of the pack.
+TEST(PackDates, ExportDatesAreTheComputersWallClockShownInChicago) {
   {
     ZoneScope zone("America/Chicago");
     EXPECT_EQ(export_date_text("2024-07-04 18:30:00"), "Thursday, July 4, 2024, 6:30 PM CDT");
@@ -51,7 +55,7 @@ TEST(PackDates, ExportDatesAreTheComputersWallClock) {
   }
   {
     ZoneScope zone("Etc/UTC");
-    EXPECT_EQ(export_date_text("2024-07-04 18:30:00"), "Thursday, July 4, 2024, 6:30 PM UTC");
+    EXPECT_EQ(export_date_text("2024-07-04 18:30:00"), "Thursday, July 4, 2024, 1:30 PM CDT");
   }
   const char* not_dates[] = {"2024-07-04 18:30",    "not in the export",    "2024-02-30 10:00:00",
                              "2024-07-04T18:30:00", " 2024-07-04 18:30:00", ""};

@@ -121,6 +121,22 @@ TEST_F(HostileRun, TheFileNameAndTheCoverCarryTheDayInChicago) {
   EXPECT_EQ(doc.find("December 31, 2026"), std::string::npos);
 }
 
+// The crawl's time is in the exports' zone too, named beside it, whatever
+// the computer's own: a start at 15:05 UTC reads 9:05 AM CST on a computer
+// in UTC or in Tokyo, on the cover and in the crawl's settings.
+TEST_F(HostileRun, TheCrawlTimeIsInChicagoWithTheZoneNamed) {
+  for (const char* zone : {"UTC", "Asia/Tokyo"}) {
+    fs::path out = dir / zone;
+    Ran r = report("--html --out " + quote(out.string()), std::string("TZ=") + zone);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string doc = read_file(out / Json::parse(r.out)["name"].get<std::string>());
+    EXPECT_NE(doc.find("Crawled Monday, March 3, 2025, 9:05 AM CST</p>"), std::string::npos)
+        << zone;
+    EXPECT_EQ(doc.find("3:05 PM"), std::string::npos) << zone;
+    EXPECT_EQ(doc.find("12:05 AM"), std::string::npos) << zone;
+  }
+}
+
 TEST_F(HostileRun, HtmlReportEscapesCrawledTextAndRunsNoScript) {
   fs::path out = dir / "out";
   Ran r = report("--html --out " + quote(out.string()) + " --spec " +

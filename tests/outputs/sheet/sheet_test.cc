@@ -256,6 +256,26 @@ TEST_F(SmallShop, TheNameAndTheOverviewCarryTheDayInChicago) {
   EXPECT_TRUE(sub.ends_with(", December 30, 2026")) << sub;
 }
 
+// The crawl's time is in the exports' zone, named, whatever the computer's
+// own: a start at 15:05 UTC reads 9:05 AM CST on a computer in UTC.
+TEST_F(SmallShop, TheCrawlTimeIsInChicagoWithTheZoneNamed) {
+  r.setting("started_at", "1741014300");
+  Ran ran =
+      sheet_cmd(quote(r.run.string()) + " --out " + quote((dir / "utc").string()), dir, "TZ=UTC");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  const Json line = Json::parse(ran.out);
+  const std::string when = "Monday, March 3, 2025, 9:05 AM CST";
+  EXPECT_EQ(line["crawled"], when);
+  Json got = testing::read_sheet(line["path"].get<std::string>());
+  std::string sub = got["tabs"]["Overview"]["rows"][2][1];
+  EXPECT_TRUE(sub.starts_with("Crawl of " + when + "  ")) << sub;
+  std::string about;
+  for (const Json& row : got["tabs"]["About"]["rows"]) {
+    if (row.size() > 2 && row[1] == "Crawled") about = row[2];
+  }
+  EXPECT_EQ(about, when);
+}
+
 // The Rendering & AI tab counts the AI Search checks' findings, which the
 // workbook reads from the store rather than from the run record.
 TEST_F(SmallShop, TheAiTabCountsTheAiChecksFindings) {
