@@ -176,7 +176,8 @@ function newerSay(site) {
 function crawlsHtml(site) {
   const crawls = site.crawls || [];
   const open = crawls.find((c) => !isRunning(c)) || crawls[0];
-  const title = `Open Historical Data of ${site.host}: ${K.count(crawls.length, 'crawl')}`;
+  const title =
+      `Open Historical Data of ${K.siteAddress(site.host)}: ${K.count(crawls.length, 'crawl')}`;
   if (!open) return K.n(0);
   return numGo(open.run, 'history', K.n(crawls.length), title);
 }

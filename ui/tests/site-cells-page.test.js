@@ -100,7 +100,8 @@ test('the cells open the crawl in the view they count', {skip}, async () => {
     const b = window.ZeltoSites.crawlsHtml(site);
     return b.title;
   }, fx.answers.sites[0]);
-  assert.equal(title, 'Open Historical Data of 127.0.0.1_8000: 1 crawl');
+  // The site by its address, never by its folder key (127.0.0.1_8000).
+  assert.equal(title, 'Open Historical Data of 127.0.0.1:8000: 1 crawl');
   await page.evaluate(() => window.ZeltoShell.go('home'));
   await page.getByRole('button', {name: 'List', exact: true}).click();
   await page.waitForSelector('[data-ktable="home"] [data-view]');
