@@ -1,6 +1,7 @@
 #include "selftest.h"
 
-#include <fstream>
+#include "core/errors.h"
+#include "core/files.h"
 
 namespace zelto::shell {
 
@@ -29,8 +30,12 @@ fs::path screenshot_path(const fs::path& report, const std::string& name) {
 }
 
 void write_quietly(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  // Whole or not at all: a walk that waits for the file reads it as soon
+  // as it is there.
+  try {
+    write_atomic(path, text);
+  } catch (const FileError&) {
+  }
 }
 
 }  // namespace zelto::shell

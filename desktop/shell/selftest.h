@@ -24,7 +24,8 @@ fs::path snapshot_path(const fs::path& report, const std::string& name);
 // "screenshot-<cleaned name>.png" beside the report.
 fs::path screenshot_path(const fs::path& report, const std::string& name);
 
-// Writes the whole text, truncating; failures are ignored (no folder is created).
+// Writes the whole text so that a reader sees none of it or all of it;
+// failures are ignored (no folder is created).
 void write_quietly(const fs::path& path, const std::string& text);
 
 }  // namespace zelto::shell

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "fake_engine.h"
 #include "shell/background_threads.h"
@@ -38,6 +39,22 @@ TEST(Selftest, WritingIntoAMissingFolderIsIgnored) {
   write_quietly(tmp.root() / "r.json", "long text");
   write_quietly(tmp.root() / "r.json", "short");
   EXPECT_EQ(testing::read_text(tmp.root() / "r.json"), "short");
+}
+
+// A walk waits for a snapshot file and reads it once it is there: it is
+// there whole or not at all.
+TEST(Selftest, AWrittenFileIsThereWholeOrNotAtAll) {
+  testing::FakeEngine tmp;
+  const fs::path file = tmp.root() / "snapshot-big.html";
+  const std::string text(32u << 20, 'x');
+  std::size_t seen = 0;
+  std::thread reader([&] {
+    while (!fs::exists(file)) std::this_thread::yield();
+    seen = testing::read_text(file).size();
+  });
+  write_quietly(file, text);
+  reader.join();
+  EXPECT_EQ(seen, text.size());
 }
 
 TEST(FollowThread, TickDecision) {

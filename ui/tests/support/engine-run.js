@@ -88,6 +88,10 @@ function runEngine(env, words, input, {bridge = BRIDGE, killAfter} = {}) {
         'error',
         (e) => reject(new Error(`The engine host ${bridge} could not run: ${e.message}.`)));
     child.on('close', (status) => resolve({status, out, err}));
+    // A host that ends before it reads its input (refused words, a killed
+    // one on a loaded machine) closes the pipe: its status and its words
+    // answer, not an EPIPE thrown into the test file.
+    child.stdin.on('error', () => {});
     child.stdin.end(input || '');
   });
 }
