@@ -139,10 +139,12 @@ function killStarted(root, mark, spare = []) {
   return killed.size;
 }
 
+// Removes the folders; one a process just killed is still writing into
+// (a loaded machine ends it late) is removed again until it stays empty.
 function removeFolders(folders) {
   for (const dir of folders) {
     try {
-      fs.rmSync(dir, {recursive: true, force: true});
+      fs.rmSync(dir, {recursive: true, force: true, maxRetries: 20, retryDelay: 100});
     } catch (e) {
       process.stderr.write(`The test folder ${dir} could not be removed: ${e.message}\n`);
     }
