@@ -105,6 +105,21 @@ function reachable(el) {
   return at;
 }
 
+// An opener moved out of view (the sidebar, once its drawer closed under a
+// dialog in a narrow window) gives the focus to the button that shows it
+// again, named by the data-kback of what holds it.
+function inView(el) {
+  const r = el.getBoundingClientRect();
+  return r.right > 0 && r.bottom > 0 && r.left < window.innerWidth && r.top < window.innerHeight;
+}
+
+function shownAgainBy(el) {
+  if (!el || !usable(el) || inView(el)) return el;
+  const box = el.closest('[data-kback]');
+  const by = box && doc().getElementById(box.getAttribute('data-kback'));
+  return by && usable(by) ? by : el;
+}
+
 function noteClosed(gone) {
   closed.push(gone);
   if (closed.length > TRAIL) closed.shift();
@@ -114,7 +129,7 @@ function giveBack(gone) {
   noteClosed(gone);
   const next = top();
   const a = doc().activeElement;
-  const opener = reachable(gone.opener);
+  const opener = shownAgainBy(reachable(gone.opener));
   // Focus already went somewhere that stays (a button of the dialog that is
   // now on top, a field the closing code focused): leave it there.
   if (!focusLost() && !gone.root.contains(a) && (!next || next.root.contains(a))) return;

@@ -102,6 +102,9 @@ function start() {
   addControls();
   const side = doc().querySelector('aside.side');
   if (side) side.addEventListener('click', onSideClick);
+  // Focus given back to the sidebar while it is a closed drawer goes to the
+  // menu button that opens it.
+  if (side) side.setAttribute('data-kback', 'm-menu');
   doc().addEventListener('keydown', (ev) => {
     if (ev.key === 'Escape' && isOpen()) setOpen(false);
   });

@@ -92,3 +92,38 @@ test('Import a Crawl from the switcher is used and left with the keys', {skip}, 
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('New Crawl from the switcher gives the focus back to it on Escape', {skip}, async () => {
+  const {page, problems} = await open();
+  await pickFromFoot(page, '#sw-new');
+  await page.waitForSelector('#wz:not([hidden]) .wzsheet');
+  await page.waitForFunction(() => document.getElementById('wz').contains(document.activeElement));
+  assert.deepEqual(await tabAround(page, '#wz', ROUND, false), [], 'Tab left New Crawl');
+  assert.deepEqual(await tabAround(page, '#wz', ROUND, true), [], 'Shift+Tab left New Crawl');
+  await escapeBackToSwitcher(page, '#wz', 'New Crawl');
+  await shootSizes(page, 'kbd-new-crawl-closed', KEYBOARD_SIZES.slice(0, 1));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('in a narrow window the focus goes back to the menu button', {skip}, async () => {
+  const {page, problems} = await open();
+  await page.setViewportSize(KEYBOARD_SIZES[1][1]);
+  await settled(page);
+  // The sidebar is a drawer: the menu button opens it, and it closes under
+  // New Crawl, so the switcher's button is out of view once New Crawl closes.
+  await page.focus('#m-menu');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.body.classList.contains('side-open'));
+  await openSwitcher(page);
+  await shootSizes(page, 'kbd-switcher', KEYBOARD_SIZES.slice(1));
+  await pressUntil(page, 'Tab', '#sw-new', '#swpop');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#wz:not([hidden]) .wzsheet');
+  await page.waitForFunction(() => !document.body.classList.contains('side-open'));
+  await settled(page);
+  await escapeBackToSwitcher(page, '#wz', 'New Crawl at 800 px', 'm-menu');
+  await shootSizes(page, 'kbd-new-crawl-closed', KEYBOARD_SIZES.slice(1));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
