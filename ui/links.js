@@ -77,6 +77,8 @@ function defaultRun(s) {
   return pick ? pick.run : null;
 }
 
+// What the dialog starts with ticked: the request's link, or its
+// properties (none of them when it says ticked: false).
 function choicesOf(req, plan) {
   const spec = req.spec || null;
   const c = {
@@ -91,7 +93,8 @@ function choicesOf(req, plan) {
   const specCrawls = spec && spec.crawls && typeof spec.crawls === 'object' ? spec.crawls : {};
   const specFiles = spec && Array.isArray(spec.files) ? spec.files : [];
   for (const s of plan.sites || []) {
-    c.hosts[s.host] = !spec || !specHosts.length || specHosts.includes(s.host);
+    c.hosts[s.host] =
+        req.ticked !== false && (!spec || !specHosts.length || specHosts.includes(s.host));
     const first = defaultRun(s);
     c.crawls[s.host] = Array.isArray(specCrawls[s.host]) ? specCrawls[s.host].slice() :
         first                                            ? [first] :

@@ -3,7 +3,8 @@
 // property switcher, the dialog takes the focus once the link plan is read,
 // keeps Tab and Shift+Tab inside, keeps the focus on a box ticked or
 // unticked with Space (the dialog is drawn again for each), and on Escape
-// closes and gives the focus back to the switcher's button.
+// closes and gives the focus back to the switcher's button. Opened on Home,
+// with no crawl open, it offers every property unticked.
 //
 // With ZELTO_UI_SHOTS set, the dialog is saved there at 1,440 and 800 px.
 'use strict';
@@ -83,6 +84,31 @@ test('Share a Link is used and left with the keyboard alone', {skip}, async () =
   await settled(page);
   const back = await focusOf(page, null);
   assert.equal(back.name, 'sw', `after Escape the focus is on ${back.name}, not the switcher`);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('Share a Link on Home offers the properties for the keys to tick', {skip}, async () => {
+  const fx = {answers: {}, jobs: {}, engine: true};
+  const {page, problems} = await browser.page(fx, (p) => answerWith(p, host));
+  await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
+  await settled(page);
+  await page.focus('#sw');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#swpop:not([hidden])');
+  await pressUntil(page, 'Tab', '#b-publish', '#swpop');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('.kdlg .lk-site, .kdlg .kdanger');
+  await settled(page);
+  const made = () => page.evaluate(() => !document.querySelector('.kdlg .kdlg-f .btn.go').disabled);
+  assert.equal(await page.isVisible('.kdlg .kdanger'), false, await page.textContent('.kdlg'));
+  assert.equal(await made(), false, 'nothing is shared until a property is ticked');
+  await pressUntil(page, 'Tab', '.kdlg .lk-site > .lk-check input', '.kdlg');
+  await spaceKeeps(page, true, 'the property ticked');
+  assert.equal(await made(), true, 'Make the Link, once a property is ticked');
+  await shootSizes(page, 'kbd-share-link-home', KEYBOARD_SIZES);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.querySelector('.kdlg'));
   assert.deepEqual(problems, []);
   await page.close();
 });
