@@ -100,21 +100,22 @@ function reachable(el) {
   let at = el;
   for (let i = 0; at && !usable(at) && i < TRAIL; i++) {
     const from = [...closed].reverse().find((h) => h.root.contains(at));
-    at = from ? from.opener : null;
+    if (!from) break;
+    at = from.opener;
   }
   return at;
 }
 
-// An opener moved out of view (the sidebar, once its drawer closed under a
-// dialog in a narrow window) gives the focus to the button that shows it
-// again, named by the data-kback of what holds it.
+// An opener moved out of view or out of reach (the sidebar, once its drawer
+// closed under a dialog in a narrow window) gives the focus to the button
+// that shows it again, named by the data-kback of what holds it.
 function inView(el) {
   const r = el.getBoundingClientRect();
   return r.right > 0 && r.bottom > 0 && r.left < window.innerWidth && r.top < window.innerHeight;
 }
 
 function shownAgainBy(el) {
-  if (!el || !usable(el) || inView(el)) return el;
+  if (!el || (usable(el) && inView(el))) return el;
   const box = el.closest('[data-kback]');
   const by = box && doc().getElementById(box.getAttribute('data-kback'));
   return by && usable(by) ? by : el;

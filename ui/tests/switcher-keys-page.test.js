@@ -19,6 +19,8 @@ const {shootSizes, KEYBOARD_SIZES} = require('./support/shots');
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 // Enough presses to go round each dialog at least once.
 const ROUND = 30;
+// Enough presses to go round the whole narrow window.
+const NARROW_ROUND = 60;
 
 const browser = browserForTests(test);
 const {skip} = browser;
@@ -124,6 +126,30 @@ test('in a narrow window the focus goes back to the menu button', {skip}, async 
   await settled(page);
   await escapeBackToSwitcher(page, '#wz', 'New Crawl at 800 px', 'm-menu');
   await shootSizes(page, 'kbd-new-crawl-closed', KEYBOARD_SIZES.slice(1));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('in a narrow window Tab never stops in the closed drawer', {skip}, async () => {
+  const {page, problems} = await open();
+  await page.setViewportSize(KEYBOARD_SIZES[1][1]);
+  await settled(page);
+  await page.focus('#m-menu');
+  // Round the whole window both ways: no stop in the sidebar out of view.
+  for (const shift of [false, true]) {
+    const hidden = [];
+    for (let i = 0; i < NARROW_ROUND; i++) {
+      await page.keyboard.press(shift ? 'Shift+Tab' : 'Tab');
+      const f = await focusOf(page, 'aside.side');
+      if (f.inside) hidden.push(f.name);
+    }
+    assert.deepEqual(hidden, [], `${shift ? 'Shift+Tab' : 'Tab'} stopped in the closed drawer`);
+  }
+  // Opened with the menu button, the drawer is reached again.
+  await page.focus('#m-menu');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.body.classList.contains('side-open'));
+  await pressUntil(page, 'Tab', 'aside.side #sw');
   assert.deepEqual(problems, []);
   await page.close();
 });
