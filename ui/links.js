@@ -77,6 +77,8 @@ function defaultRun(s) {
   return pick ? pick.run : null;
 }
 
+// What the dialog starts with ticked: the request's link, or its
+// properties (none of them when it says ticked: false).
 function choicesOf(req, plan) {
   const spec = req.spec || null;
   const c = {
@@ -91,7 +93,8 @@ function choicesOf(req, plan) {
   const specCrawls = spec && spec.crawls && typeof spec.crawls === 'object' ? spec.crawls : {};
   const specFiles = spec && Array.isArray(spec.files) ? spec.files : [];
   for (const s of plan.sites || []) {
-    c.hosts[s.host] = !spec || !specHosts.length || specHosts.includes(s.host);
+    c.hosts[s.host] =
+        req.ticked !== false && (!spec || !specHosts.length || specHosts.includes(s.host));
     const first = defaultRun(s);
     c.crawls[s.host] = Array.isArray(specCrawls[s.host]) ? specCrawls[s.host].slice() :
         first                                            ? [first] :
@@ -132,8 +135,10 @@ function linkSpec(req, plan, c) {
 }
 
 // ---- Drawing ---------------------------------------------------------------------
-function check(label, on, change, disabled, wrap) {
-  const box = el('input', {type: 'checkbox', checked: on, disabled});
+// Each box is named by what it ticks, so that the dialog drawn again for a
+// tick gives the focus back to the box ticked.
+function check(id, label, on, change, disabled, wrap) {
+  const box = el('input', {type: 'checkbox', id: `lk-${id}`, checked: on, disabled});
   box.addEventListener('change', () => change(box.checked));
   return el('label', {class: ['lk-check', wrap && 'lk-wrap']}, box, ' ', label);
 }
@@ -151,7 +156,7 @@ function siteBox(s, c, redraw) {
   return el(
       'div', {class: ['lk-site', !on && 'lk-off'], 'data-host': s.host},
       check(
-          el('b', {}, s.host), on,
+          `site-${s.host}`, el('b', {}, s.host), on,
           (v) => {
             c.hosts[s.host] = v;
             redraw();
@@ -159,6 +164,7 @@ function siteBox(s, c, redraw) {
       el('div', {class: 'lk-cap'}, 'Crawls'),
       crawls.length ? crawls.map(
                           (x) => check(
+                              `crawl-${x.run}`,
                               [
                                 x.kind || x.state ? K.crawlOption(x) : K.crawlDate(x),
                                 x.run === latest ? el('span', {class: 'muted'}, ' latest') : null
@@ -173,6 +179,7 @@ function siteBox(s, c, redraw) {
       el('div', {class: 'lk-cap'}, 'Files'),
       files.length ? files.map(
                          (f) => check(
+                             `file-${s.host}-${f.path}`,
                              [
                                el('b', {}, f.name),
                                el('span', {class: 'muted'},
@@ -213,8 +220,8 @@ function quorilRow(plan, c) {
         const n = sites.filter((s) => c.hosts[s.host])
                       .reduce((t, s) => t + ((s.quoril || {})[k] || 0), 0);
         return check(
-            [label, el('span', {class: 'muted'}, ` ${K.count(n, one, many)}`)], c.quoril[k],
-            (v) => {
+            `quoril-${k}`, [label, el('span', {class: 'muted'}, ` ${K.count(n, one, many)}`)],
+            c.quoril[k], (v) => {
               c.quoril[k] = v;
             });
       }));
@@ -356,37 +363,40 @@ async function open(request) {
     return;
   }
   const c = choicesOf(req, plan);
+  const shared = el('div', {class: 'lk-shared'});
+  const redraw = () => K.keepFocus(d.el, () => drawChoices(d, req, plan, c, shared, redraw));
+  redraw();
+}
+
+// The dialog's choices, drawn from `c`.
+function drawChoices(d, req, plan, c, shared, redraw) {
   const body = d.el.querySelector('.kdlg-b');
   const foot = d.el.querySelector('.kdlg-f');
-  const shared = el('div', {class: 'lk-shared'});
-  const redraw = () => {
-    const title = el('input', {type: 'text', maxlength: 120, value: c.title, class: 'lk-title'});
-    title.addEventListener('input', () => {
-      c.title = title.value;
-    });
-    // K.el leaves out a part that is not offered; replaceChildren would write "null".
-    body.replaceChildren(el(
-        'div', {}, el('label', {class: 'lk-cap'}, 'Title', title),
-        el('p', {},
-           'Tick the properties, their crawls (two or more to compare them) and the files to share. Whoever has the link can open it, read-only: send it to your people only.'),
-        el('div', {class: 'lk-sites'}, (plan.sites || []).map((s) => siteBox(s, c, redraw))),
-        quorilRow(plan, c),
-        el('p', {class: 'muted'},
-           'Locked on this computer: the key is only in the link, so the server keeps a copy it cannot read. Updating the link later keeps the same address.'),
-        shared));
-    const any = (plan.sites || []).some((s) => c.hosts[s.host] && c.crawls[s.host].length);
-    foot.replaceChildren(
-        el('button', {type: 'button', class: 'btn', 'data-kclose': true}, 'Cancel'),
-        el('button', {
-          type: 'button',
-          class: 'btn go',
-          disabled: !any,
-          on: {click: () => make(d, req, plan, c)}
-        },
-           req.id ? 'Update the Link' : 'Make the Link'));
-    sharedList(shared, open, d.close);
-  };
-  redraw();
+  const title = el('input', {type: 'text', maxlength: 120, value: c.title, class: 'lk-title'});
+  title.addEventListener('input', () => {
+    c.title = title.value;
+  });
+  // K.el leaves out a part that is not offered; replaceChildren would write "null".
+  body.replaceChildren(el(
+      'div', {}, el('label', {class: 'lk-cap'}, 'Title', title),
+      el('p', {},
+         'Tick the properties, their crawls (two or more to compare them) and the files to share. Whoever has the link can open it, read-only: send it to your people only.'),
+      el('div', {class: 'lk-sites'}, (plan.sites || []).map((s) => siteBox(s, c, redraw))),
+      quorilRow(plan, c),
+      el('p', {class: 'muted'},
+         'Locked on this computer: the key is only in the link, so the server keeps a copy it cannot read. Updating the link later keeps the same address.'),
+      shared));
+  const any = (plan.sites || []).some((s) => c.hosts[s.host] && c.crawls[s.host].length);
+  foot.replaceChildren(
+      el('button', {type: 'button', class: 'btn', 'data-kclose': true}, 'Cancel'),
+      el('button', {
+        type: 'button',
+        class: 'btn go',
+        disabled: !any,
+        on: {click: () => make(d, req, plan, c)}
+      },
+         req.id ? 'Update the Link' : 'Make the Link'));
+  sharedList(shared, open, d.close);
 }
 
 window.ZeltoLinks = {

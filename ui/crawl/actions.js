@@ -238,7 +238,11 @@ function openLinks() {
   if (pop) pop.hidden = true;
   // The open crawl's site, as its key or its start address, with its port.
   const host = K.siteAddress((App.data && App.data.site) || '');
-  return links.open(host ? {hosts: [host]} : {});
+  if (host) return links.open({hosts: [host]});
+  // No crawl open (Home): every property is offered, none ticked, so that
+  // nothing is shared that was not chosen.
+  const hosts = (App.sites || []).map((s) => K.siteAddress(s.host)).filter(Boolean);
+  return links.open(hosts.length ? {hosts, ticked: false} : {});
 }
 
 const OWN_PANELS = {

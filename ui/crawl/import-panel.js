@@ -140,9 +140,10 @@ function line(label, control, help, forId) {
       el('div', {class: 'ictl'}, control, help ? el('p', {class: 'khelp'}, help) : null));
 }
 
+// The sheet's first choice, where the focus goes when it opens.
 function toolSelect() {
   return el(
-      'select', {id: 'i-tool'},
+      'select', {id: 'i-tool', autofocus: true},
       TOOLS.map((t) => el('option', {value: t.key, selected: t.key === I.tool}, t.name)));
 }
 
@@ -153,7 +154,7 @@ function fileControl() {
     ' ',
     K.btn(
         I.file ? 'Change…' : 'Choose…',
-        {'data-ido': 'file', 'aria-label': 'Choose the export file'})
+        {id: 'i-file', 'data-ido': 'file', 'aria-label': 'Choose the export file'})
   ];
 }
 
@@ -176,7 +177,8 @@ function columnChoice([field, label], headers) {
   const now = matched(field);
   return el(
       'label', {class: 'icol'}, el('span', {}, label),
-      el('select', {'data-ifield': field}, el('option', {value: '', selected: !now}, 'None'),
+      el('select', {id: `i-col-${field}`, 'data-ifield': field},
+         el('option', {value: '', selected: !now}, 'None'),
          headers.map((h) => el('option', {value: h, selected: h === now}, h))));
 }
 
@@ -219,19 +221,19 @@ function body() {
     line('Source Tool', toolSelect(), t.hint, 'i-tool'),
     line('Export File', fileControl()),
     previewBlock(),
-    t.key === 'screamingfrog' ?
-        line(
-            'All Inlinks CSV',
-            [
-              el('span', {class: 'ipath'},
-                 I.inlinks ? I.inlinks.split('/').pop() : 'No file chosen'),
-              ' ',
-              K.btn(
-                  I.inlinks ? 'Change…' : 'Choose…',
-                  {'data-ido': 'inlinks', 'aria-label': 'Choose the All Inlinks CSV'})
-            ],
-            'Optional. Without it, the link checks are not run.') :
-        null,
+    t.key === 'screamingfrog' ? line(
+                                    'All Inlinks CSV',
+                                    [
+                                      el('span', {class: 'ipath'},
+                                         I.inlinks ? I.inlinks.split('/').pop() : 'No file chosen'),
+                                      ' ', K.btn(I.inlinks ? 'Change…' : 'Choose…', {
+                                        id: 'i-inlinks',
+                                        'data-ido': 'inlinks',
+                                        'aria-label': 'Choose the All Inlinks CSV'
+                                      })
+                                    ],
+                                    'Optional. Without it, the link checks are not run.') :
+                                null,
     line(
         'Export Date', el('input', {type: 'date', id: 'i-date', value: I.date}),
         [
@@ -255,13 +257,17 @@ function body() {
   ];
 }
 
+// Draws the sheet; a choice changed (a tool, a date, an answer read) draws
+// it again with the focus kept on the control that had it.
 function draw() {
   const back = window.App && window.App.importBack;
   const sheet =
       el('div', {class: 'isheet', role: 'region', 'aria-label': 'Import a Crawl'},
          K.sheetHead(back ? back.label : '', 'Import a Crawl', null, 'p-cancel'), body());
-  window.panel(sheet);
-  wire(sheet);
+  K.keepFocus(window.document.getElementById('panel'), () => {
+    window.panel(sheet);
+    wire(sheet);
+  });
 }
 
 // ---- Preview and import ----------------------------------------------------------

@@ -38,6 +38,8 @@ const FIRST = [
 const TRAIL = 8;
 
 const held = [];
+// The dialogs closed last, each with what opened it, newest last.
+const closed = [];
 const trail = [];
 // The focused elements that were part of the screen shown.
 const shownIn = new WeakSet();
@@ -91,14 +93,49 @@ function openerOf(root) {
   return null;
 }
 
+// What opened a dialog, or, where that was a choice of another dialog now
+// closed (Share a Link… or New Crawl… in the switcher's popup, which closes
+// as the dialog opens), what opened that one: the switcher's own button.
+function reachable(el) {
+  let at = el;
+  for (let i = 0; at && !usable(at) && i < TRAIL; i++) {
+    const from = [...closed].reverse().find((h) => h.root.contains(at));
+    if (!from) break;
+    at = from.opener;
+  }
+  return at;
+}
+
+// An opener moved out of view or out of reach (the sidebar, once its drawer
+// closed under a dialog in a narrow window) gives the focus to the button
+// that shows it again, named by the data-kback of what holds it.
+function inView(el) {
+  const r = el.getBoundingClientRect();
+  return r.right > 0 && r.bottom > 0 && r.left < window.innerWidth && r.top < window.innerHeight;
+}
+
+function shownAgainBy(el) {
+  if (!el || (usable(el) && inView(el))) return el;
+  const box = el.closest('[data-kback]');
+  const by = box && doc().getElementById(box.getAttribute('data-kback'));
+  return by && usable(by) ? by : el;
+}
+
+function noteClosed(gone) {
+  closed.push(gone);
+  if (closed.length > TRAIL) closed.shift();
+}
+
 function giveBack(gone) {
+  noteClosed(gone);
   const next = top();
   const a = doc().activeElement;
+  const opener = shownAgainBy(reachable(gone.opener));
   // Focus already went somewhere that stays (a button of the dialog that is
   // now on top, a field the closing code focused): leave it there.
   if (!focusLost() && !gone.root.contains(a) && (!next || next.root.contains(a))) return;
-  if (gone.opener && usable(gone.opener) && (!next || next.root.contains(gone.opener))) {
-    gone.opener.focus();
+  if (opener && usable(opener) && (!next || next.root.contains(opener))) {
+    opener.focus();
   } else if (next) {
     focusInto(next.root);
   } else {

@@ -2,7 +2,7 @@
 // toolbar opens the sidebar as a drawer over a scrim; the scrim, Escape and
 // a navigating click in the drawer close it, and widening the window past
 // the drawer's width clears it, as does a dialog opening over the window.
-// mobile.css holds the one-column layout.
+// mobile.css holds the one-column layout. The closed drawer is inert.
 // Publishes nothing.
 (function() {
 'use strict';
@@ -56,6 +56,16 @@ function setOpen(open) {
   doc().body.classList.toggle(OPEN_CLASS, !!open);
   const b = byId('m-menu');
   if (b) b.setAttribute('aria-expanded', String(!!open));
+  holdClosed();
+}
+
+// The closed drawer, out of view, is out of the keyboard's way too: Tab
+// and Shift+Tab pass it, as a pointer cannot reach it.
+function holdClosed() {
+  const side = doc().querySelector('aside.side');
+  if (!side) return;
+  const closed = narrow() && !isOpen();
+  if (closed !== side.hasAttribute('inert')) side.toggleAttribute('inert', closed);
 }
 function isOpen() { return doc().body.classList.contains(OPEN_CLASS); }
 
@@ -102,10 +112,15 @@ function start() {
   addControls();
   const side = doc().querySelector('aside.side');
   if (side) side.addEventListener('click', onSideClick);
+  // Focus given back to the sidebar while it is a closed drawer goes to the
+  // menu button that opens it.
+  if (side) side.setAttribute('data-kback', 'm-menu');
   doc().addEventListener('keydown', (ev) => {
     if (ev.key === 'Escape' && isOpen()) setOpen(false);
   });
+  holdClosed();
   window.addEventListener('resize', () => {
+    holdClosed();
     if (!narrow() && isOpen()) setOpen(false);
   });
   if (window.MutationObserver) {

@@ -141,6 +141,20 @@ function LABEL(key) {
 
 function propertyOpen() { return !!(App.data || App.live); }
 
+// The sections whose own screen shows while a crawl runs live; every other
+// section shows the live crawl's screen.
+const OVER_LIVE = new Set(['progress', 'calendar', 'org']);
+
+function liveShown(section) { return !!App.live && !OVER_LIVE.has(section); }
+
+// The sidebar's item of the screen shown: the live crawl's screen is the
+// Overview of the crawl being made (it becomes that Overview when the crawl
+// ends), whichever section it shows in.
+function currentItem() {
+  const section = App.section || 'home';
+  return liveShown(section) ? 'overview' : section;
+}
+
 const history = [];
 
 function snapshot() {
@@ -289,14 +303,15 @@ function navRow(key, label, needs) {
     const site = meta && (App.sites || []).find((s) => s.host === meta.host);
     if (!site || (site.crawls || []).length < 2) disabled = 'Needs two crawls of this property';
   }
+  const current = currentItem() === key;
   return K.el(
       'button', {
         type: 'button',
-        class: App.section === key ? 'on' : null,
+        class: current ? 'on' : null,
         'data-section': key,
         disabled: !!disabled && !blocked,
         title: blocked ? 'Choose a property to open this screen' : disabled,
-        'aria-current': App.section === key ? 'page' : null,
+        'aria-current': current ? 'page' : null,
         on: {
           click: (ev) => {
             if (blocked) {
@@ -415,7 +430,7 @@ function drawTitle(section) {
   if (!vt) return;
   const r = App.live;
   const views = window.ZeltoViews;
-  const live = !!r && !(section === 'progress' || section === 'calendar' || section === 'org');
+  const live = liveShown(section);
   vt.classList.toggle('vlivet', live);
   if (live) {
     K.fill(vt, [

@@ -10,9 +10,12 @@ const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture} = require('./support/fixtures');
 const {settled} = require('./support/settle');
+const {shootSizes, KEYBOARD_SIZES} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const TABS = 30;
+// How many presses of Tab may pass on the way to the control sought.
+const ASK_TABS = 20;
 
 const browser = browserForTests(test);
 const {skip} = browser;
@@ -149,6 +152,7 @@ test('a segmented switch shows which of its buttons has the focus', {skip}, asyn
   assert.equal(ring.style, 'solid');
   assert.ok(ring.width >= 2, `outline ${ring.width}px`);
   assert.ok(ring.offset < 0, 'the ring is drawn inside the button');
+  await shootSizes(page, 'kbd-home-cards-list', KEYBOARD_SIZES);
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -262,3 +266,59 @@ for (const [name, opener, first] of PANEL_SHEETS) {
     await page.close();
   });
 }
+
+test('a question asked in plain words leaves the Tab order in the page', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  fx.answers.ask = {pick: 'internal:all:most-linked', sure: 0.9};
+  const {page, problems} = await browser.page(fx);
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(async () => {
+    await window.loadCrawl(window.App.sites[0].crawls[0].run);
+    window.ZeltoShell.go('overview');
+  });
+  await page.waitForFunction(() => window.App.data && window.App.issues.length);
+  await settled(page);
+  await page.keyboard.press('Control+/');
+  await page.keyboard.type('which pages get the most links from the rest of the site');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.App.section === 'urls');
+  await settled(page);
+  // The answer's screen is shown; Tab goes from the Ask box through the
+  // toolbar into it, never to the sidebar's top.
+  const stops = [];
+  for (let i = 0; i < ASK_TABS; i++) {
+    await page.keyboard.press('Tab');
+    stops.push(await page.evaluate(() => {
+      const a = document.activeElement;
+      return a.closest('aside.side') ? 'sidebar' : a.closest('main.content') ? 'page' : 'toolbar';
+    }));
+    if (stops[stops.length - 1] !== 'toolbar') break;
+  }
+  assert.equal(stops[stops.length - 1], 'page', stops.join(' › '));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a tip on Home opened by Tab goes when Tab moves on', {skip}, async () => {
+  const {page, problems} = await open();
+  await settled(page);
+  await page.focus('#studio .khead-a button:has-text("New Crawl…")');
+  // Tab onto Home's first (i) mark, which opens its tip, then on past it.
+  for (let i = 0; i < ASK_TABS; i++) {
+    await page.keyboard.press('Tab');
+    if (await page.evaluate(() => document.activeElement.matches('main.content .kinfo'))) break;
+  }
+  await page.waitForSelector('#kinfo:not([hidden])');
+  await shootSizes(page, 'kbd-home-tip', KEYBOARD_SIZES.slice(0, 1));
+  await page.keyboard.press('Tab');
+  await page.waitForSelector('#kinfo', {state: 'hidden'});
+  await shootSizes(page, 'kbd-home-tip-gone', KEYBOARD_SIZES);
+  // Shift+Tab back onto it opens it again; Ctrl+N's New Crawl never shows it.
+  await page.keyboard.press('Shift+Tab');
+  await page.waitForSelector('#kinfo:not([hidden])');
+  await page.keyboard.press('Control+n');
+  await page.waitForSelector('#wz:not([hidden]) .wzsheet');
+  await page.waitForSelector('#kinfo', {state: 'hidden'});
+  assert.deepEqual(problems, []);
+  await page.close();
+});

@@ -10,6 +10,9 @@ const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {loadFixture, siteInfo} = require('./support/fixtures');
 const {mirrorSent} = require('./support/prefs-mirror');
+const {pressUntil} = require('./support/keys');
+const {settled} = require('./support/settle');
+const {shootSizes, KEYBOARD_SIZES} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const SITE = 'http://127.0.0.1:8000/';
@@ -288,6 +291,55 @@ test('while a crawl fills the only slot, Review adds the crawl to the queue', {s
                             started: window.__ZELTO__.calls.some((c) => c.command === 'run_job'),
                           }));
   assert.deepEqual(seen, {queued: ['127.0.0.1:8000'], started: false});
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The speed typed with the keys: [key pressed, the field's text after it,
+// the speed the crawl then gets (an empty field, the slowest)].
+const TYPED_SPEEDS = [
+  ['2', '2', 2], ['Backspace', '', 0.1], ['1', '1', 1],
+  // Above 3 URL/s the step is drawn again, with the confirmation.
+  ['5', '15', 15], ['Backspace', '1', 1]
+];
+
+test('the step\'s summary follows the speed as it is typed', {skip}, async () => {
+  const {page, problems} = await browser.page(fixture());
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.keyboard.press('Control+n');
+  await page.waitForFunction(() => document.getElementById('wz').contains(document.activeElement));
+  await pressUntil(page, 'Tab', '#wz-main', '#wz');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.activeElement.id === 'wz-host');
+  await page.keyboard.type('127.0.0.1:8000');
+  await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.ZeltoWizard.state().step === 'scope');
+  await pressUntil(page, 'Shift+Tab', '#wz-main', '#wz');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#wz-allset2');
+  await pressUntil(page, 'Tab', '#wz-allset2', '#wz');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#wz-speed');
+  await pressUntil(page, 'Tab', '#wz-speed', '#wz');
+  await page.keyboard.press('Control+a');
+  for (const [key, value, speed] of TYPED_SPEEDS) {
+    await page.keyboard.press(key);
+    await settled(page);
+    const now = await page.evaluate(() => ({
+                                      focus: document.activeElement.id,
+                                      text: document.getElementById('wz-speed').value,
+                                      speed: window.ZeltoWizard.state().speed,
+                                      summary: document.querySelector('.wzsum p').textContent
+                                    }));
+    assert.equal(now.focus, 'wz-speed', `after ${key} the speed field keeps the focus`);
+    assert.equal(now.text, value, `after ${key} the field keeps what was typed`);
+    assert.equal(now.speed, speed, `after ${key}`);
+    // The summary above the field says the speed the crawl gets.
+    assert.ok(now.summary.startsWith(`Speed: ${speed} URL/s ·`), `after ${key}: ${now.summary}`);
+  }
+  assert.equal(await page.evaluate(() => window.ZeltoWizard.state().speed), 1);
+  await shootSizes(page, 'kbd-wizard-speed', KEYBOARD_SIZES);
   assert.deepEqual(problems, []);
   await page.close();
 });

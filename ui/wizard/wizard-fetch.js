@@ -182,15 +182,18 @@ function agentSelect() {
 // The box of the site's own fetch settings: speed, agent, rendering and
 // Chrome, with the switch to all settings (hidden while the speed needs
 // attention, which shows them anyway).
-function fetchSummary(attention) {
+function fetchLine() {
   const agents = (window.ZeltoAccess && window.ZeltoAccess.AGENTS) || [['zeltobot', 'ZeltoBot']];
   const agent = (agents.find(([k]) => k === S().agent) || [S().agent, S().agent])[1];
   const rendering = S().chrome || S().level === 'full' || S().reader === 'render';
+  return `Speed: ${S().speed} URL/s · User Agent: ${agent} · JavaScript Rendering: ${
+      rendering ? 'On' : 'Off'} · Fetch With Chrome: ${S().chrome ? 'On' : 'Off'}`;
+}
+
+function fetchSummary(attention) {
   return el(
       'div', {class: 'wzsum'}, el('h3', {}, `Crawl Settings of ${siteOf()}`),
-      el('p', {},
-         `Speed: ${S().speed} URL/s · User Agent: ${agent} · JavaScript Rendering: ${
-             rendering ? 'On' : 'Off'} · Fetch With Chrome: ${S().chrome ? 'On' : 'Off'}`),
+      el('p', {id: 'wz-fetchline'}, fetchLine()),
       attention ? null :
                   el('button', {
                     type: 'button',
@@ -200,6 +203,14 @@ function fetchSummary(attention) {
                     on: {click: () => set({allSet: !S().allSet})}
                   },
                      S().allSet ? 'Hide Settings' : 'Show All Settings'));
+}
+
+// A speed typed: the summary above says it at once, without drawing the
+// step again under the field being typed in.
+function speedTyped(value) {
+  onSpeed(value);
+  const line = $('wz-fetchline');
+  if (line) line.textContent = fetchLine();
 }
 
 function drawFetch() {
@@ -228,7 +239,7 @@ function drawFetch() {
       R.LABELS.speed[0], speedHelp,
       el('span', {},
          input(
-             'wz-speed', S().speed, onSpeed,
+             'wz-speed', S().speed, speedTyped,
              {type: 'number', min: '0.25', max: String(R.OWN_MAX), step: '0.25'}),
          ' URL/s'),
       'wz-speed'));

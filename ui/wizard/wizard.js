@@ -360,6 +360,7 @@ function draw() {
                                                                         'Add to Queue') :
                                                                      null,
          main));
+  keepTyping(body, typedIn, stepBefore);
   window.K.fill(wz, body);
   const back2 = $('wz-stage');
   if (back2) back2.scrollTop = scroll;
@@ -380,6 +381,34 @@ function draw() {
       }
     }
   }
+}
+
+// The field whose typing draws the step again (a speed above 3 URL/s adds
+// the confirmation under it) is kept whole in the new drawing: the same
+// field, so its text, caret and focus stay as they were, even in a number
+// field, whose caret the page cannot read.
+let typedIn = null;
+
+function drawTyped(field) {
+  typedIn = field;
+  try {
+    draw();
+  } finally {
+    typedIn = null;
+  }
+}
+
+function keepTyping(body, active, stepBefore) {
+  if (S.step !== stepBefore || !active || !active.id || !$('wz').contains(active)) return;
+  if (!/^(INPUT|TEXTAREA)$/.test(active.tagName) || /^(checkbox|radio)$/.test(active.type)) return;
+  const fresh = body.querySelector(`#${window.CSS.escape(active.id)}`);
+  if (!fresh || fresh.tagName !== active.tagName || fresh.type !== active.type) return;
+  // What the new drawing says of it (aria-invalid) it takes; its text is
+  // what was typed, whatever its value attribute says.
+  for (const a of [...active.attributes])
+    if (!fresh.hasAttribute(a.name)) active.removeAttribute(a.name);
+  for (const a of [...fresh.attributes]) active.setAttribute(a.name, a.value);
+  fresh.replaceWith(active);
 }
 
 // An answer that arrives while the user types waits for focus to leave.
@@ -524,7 +553,7 @@ function onSpeed(value) {
   S.autoNote = '';
   S.dirty = true;
   if (before !== (Number(S.speed) > R.SAFE_MAX)) {
-    draw();
+    drawTyped(window.document.activeElement);
   } else {
     const reason = R.blocking(S, S.step);
     const main = $('wz-main');

@@ -7,13 +7,16 @@ const {settled} = require('./settle');
 
 const SIZES = [['wide', {width: 1400, height: 900}], ['narrow', {width: 660, height: 900}]];
 
-// Takes `name`-wide.png and `name`-narrow.png of the page, or of the part
-// `selector` picks, and leaves the page wide again.
-async function shoot(page, name, selector) {
+// The widths a keyboard walk is looked at.
+const KEYBOARD_SIZES = [['1440', {width: 1440, height: 900}], ['800', {width: 800, height: 900}]];
+
+// Takes `name`-<size>.png at each [size, window] of `sizes`, of the page or
+// of the part `selector` picks, and leaves the page at the first size.
+async function shootSizes(page, name, sizes, selector) {
   const folder = process.env.ZELTO_UI_SHOTS || '';
   if (!folder) return;
   fs.mkdirSync(folder, {recursive: true});
-  for (const [look, size] of SIZES) {
+  for (const [look, size] of sizes) {
     await page.setViewportSize(size);
     // Past the layout's transitions at the new width.
     await settled(page);
@@ -23,8 +26,13 @@ async function shoot(page, name, selector) {
     else
       await page.screenshot({path: file});
   }
-  await page.setViewportSize(SIZES[0][1]);
+  await page.setViewportSize(sizes[0][1]);
+  await settled(page);
 }
+
+// Takes `name`-wide.png and `name`-narrow.png of the page, or of the part
+// `selector` picks, and leaves the page wide again.
+function shoot(page, name, selector) { return shootSizes(page, name, SIZES, selector); }
 
 // [name, look state] and [name, window size] of `shootLooks`.
 const LOOKS = [['default', null], ['dark', {mode: 'dark'}]];
@@ -56,6 +64,8 @@ async function shootLooks(page, name, selector) {
 
 module.exports = {
   shoot,
+  shootSizes,
+  KEYBOARD_SIZES,
   shootLooks,
   SIZES
 };
