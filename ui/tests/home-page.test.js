@@ -1,29 +1,27 @@
-// Home and the property view in Debian's Chromium over the real engine
-// host: the demo site crawled three times into a temporary data folder (a
-// crawl stopped at its URL limit and a full crawl of 127.0.0.1, and a crawl
-// of the same site as "localhost", listed as its competitor in the real
-// projects record). Home draws the family, searches, filters and switches
-// to the list; the property view draws its crawls and cards, says what the
-// engine does not answer yet, and deletes crawls through the engine; both
-// pass axe without critical or serious violations. Home with one crawl of
-// one property (its settings, keys and portfolio heads) is
-// home-property-page.
+// Home in Debian's Chromium over the real engine host: the demo site
+// crawled three times into a temporary data folder (support/home-host.js,
+// homeFamily: a crawl stopped at its URL limit and a full crawl of
+// 127.0.0.1, and a crawl of the same site as "localhost", listed as its
+// competitor in the real projects record). Home draws the family,
+// searches, filters and switches to the list, which sorts and exports;
+// a scheduled crawl running turns its card to Now and the postpone dialog
+// refuses a time too soon; each passes axe without critical or serious
+// violations. The property view and deleting crawls are home-crawls-page;
+// Home with one crawl of one property (its settings, keys and portfolio
+// heads) is home-property-page.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const {shoot} = require('./support/shots');
-const {homeCrawls} = require('./support/home-host');
+const {homeFamily} = require('./support/home-host');
 
 let browser;
 let host;
 let main;
 let rival;
-const home = homeCrawls(
-    test, [['--max=20'], [], {host: 'localhost'}],
-    (m, r) => ({competitors: {[m]: [r, 'never-crawled.test']}, pinned: [r], recent: [r]}),
-    (h) => ({browser, host, main, rival} = h));
-const {skip, prepare, openPage, axe, openProperty} = home;
+const home = homeFamily(test, (h) => ({browser, host, main, rival} = h));
+const {skip, prepare, openPage, axe} = home;
 
 test(
     'Home shows the property with its competitor, the counts, and that no crawl is scheduled',
@@ -162,115 +160,6 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
-
-test(
-    'the property view lists the crawls, and says what the engine does not serve yet', {skip},
-    async () => {
-      const {page, problems} = await openPage();
-      await openProperty(page);
-      const seen = await page.evaluate(() => {
-        const text = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : null);
-        const notYet = {};
-        // The engine keeps the schedules, the Action Plan and the Core Web
-        // Vitals snapshots, and lists the files made.
-        for (const id of ['pc-sch', 'pc-plan', 'pc-files', 'pc-cwv'])
-          notYet[`${id} kept`] = text(document.querySelector(`[data-card="${id}"]`));
-        return {
-          section: window.App.section,
-          title: text(document.querySelector('.pphead h1')),
-          rows: [...document.querySelectorAll('[data-card="pc-crawls"] tr[data-run]')].map(
-              (tr) => [tr.getAttribute('data-run'), tr.classList.contains('kcur')]),
-          strip: text(document.querySelector('.ppstrip')),
-          stored: text(document.querySelector('[data-part="hc-crawls"] b')),
-          comps: text(document.querySelector('[data-card="pc-comp"] .ppcomps')),
-          notYet,
-          gsc: text(document.querySelector('[data-card="pc-gsc"] .pcard-b')),
-          crawlButton: text(document.querySelector('#pp-recrawl')),
-        };
-      });
-      assert.equal(seen.section, 'property');
-      // The heading shows the address ("host:port"), not the engine's key.
-      const address = main.replace(/_(\d+)$/, ':$1');
-      assert.match(seen.title, new RegExp(`${address.replace(/\./g, '\\.')} Complete`));
-      assert.deepEqual(
-          seen.rows, [[host.runs[1], true], [host.runs[0], false]],
-          'newest first, the open one marked');
-      assert.match(seen.strip, /URLs \(Latest Crawl\).*Must Fix Checks.*Review Checks/);
-      assert.equal(seen.stored, '2');
-      assert.match(seen.comps, new RegExp(`${rival}.*Crawled.*never-crawled\\.test.*Not Crawled`));
-      for (const [id, text] of Object.entries(seen.notYet)) {
-        if (id.endsWith(' kept'))
-          assert.doesNotMatch(text || '', /Not Available Yet/, `${id} reads the engine's answer`);
-        else
-          assert.match(text || '', /^Not Available Yet/, `${id} shows the not-yet state`);
-      }
-      assert.match(seen.notYet['pc-sch kept'], /No schedules yet/);
-      assert.match(seen.notYet['pc-cwv kept'], /Not Connected.*Add a Chrome UX Report key/);
-      // The engine keeps Search Console months; no Google account is signed in.
-      assert.match(seen.gsc || '', /^Not Connected.*Connect…$/);
-      assert.equal(seen.crawlButton, 'Re-Crawl…');
-      assert.deepEqual(await axe(page), []);
-      assert.deepEqual(problems, []);
-      await page.close();
-    });
-
-test(
-    'an older crawl offers the latest; deleting it through its menu moves it to the Trash', {skip},
-    async () => {
-      const {page, problems} = await openPage();
-      await openProperty(page);
-      const older = host.runs[0];
-      await page.evaluate(async (run) => {
-        await window.loadCrawl(run);
-        window.ZeltoShell.go('property');
-      }, older);
-      await page.waitForSelector(`tr.kcur[data-run="${older}"]`);
-      assert.match(await page.textContent('#studio'), /This is the crawl of .*The latest crawl is/);
-      await page.click(`tr[data-run="${older}"] [data-pact="menu"]`);
-      await page.click('#kmenu button:has-text("Delete…")');
-      await page.waitForFunction(
-          (run) => !document.querySelector(`tr[data-run="${run}"]`) &&
-              document.querySelector('tr.kcur[data-run]'),
-          older);
-      const asked = await page.evaluate(
-          () => window.__ZELTO__.calls.filter((c) => c.command === 'dialog.message')
-                    .map((c) => c.args.text));
-      assert.match(
-          asked.pop(),
-          /^Move the crawl of .* to the Trash\? Restore in the Trash brings it back\.$/);
-      assert.equal(
-          await page.getAttribute('tr.kcur[data-run]', 'data-run'), host.runs[1],
-          'the newest opens');
-      const sites = JSON.parse((await host.answer('sites', {})).text);
-      const runs = sites.flatMap((s) => s.crawls.map((c) => c.run));
-      assert.equal(runs.includes(older), false, 'the engine no longer lists it');
-      assert.equal(runs.includes(host.runs[1]), true);
-      assert.deepEqual(problems, []);
-      await page.close();
-    });
-
-test('deleting the only crawl of a property asks to delete the property', {skip}, async () => {
-  const {page, problems} = await openPage();
-  const run = host.runs[2];
-  await page.evaluate(async (r) => {
-    await window.loadCrawl(r);
-    window.ZeltoShell.go('property');
-    window.ZeltoProperty.deleteCrawl(r);
-  }, run);
-  await page.waitForSelector('[data-delprops]');
-  assert.equal(await page.textContent('.kdlg-box h2'), `Delete ${rival}?`);
-  assert.match(
-      await page.textContent('.kdlg-b'),
-      /Its crawl goes to the Trash, where Restore brings it back\./);
-  await page.click('[data-delprops]');
-  await page.waitForFunction(() => window.App.section === 'home' && !window.App.run);
-  const sites = JSON.parse((await host.answer('sites', {})).text);
-  assert.deepEqual(sites.map((s) => s.host), [main]);
-  const record = JSON.parse((await host.answer('projects', {action: 'get'})).text);
-  assert.deepEqual([record.pinned, record.recent], [[], []], 'it leaves the projects record');
-  assert.deepEqual(problems, []);
-  await page.close();
-});
 
 test(
     'a scheduled crawl running turns its card to Now, and the postpone dialog refuses a time too soon',

@@ -1,7 +1,7 @@
 // Home and the property view in Debian's Chromium over the real engine
 // host, with one crawl of the demo site and a competitor not crawled (the
-// state Home is in once home-page has deleted the older crawl and the
-// competitor's property): the property code and colour chosen from
+// state Home is in once home-crawls-page has deleted the older crawl and
+// the competitor's property): the property code and colour chosen from
 // Property Settings and kept by the engine, Ctrl+Backspace on a property
 // or crawl row, a live crawl's card and the portfolio heads of the list.
 // In a file of its own, beside home-page, so that each stays well inside

@@ -1,5 +1,7 @@
-// Share 12 of 14 of the shipped languages' walk (support/shipped-walk.js):
-// the twelfth language, one a file, so each file stays well inside the
-// per-file time limit on a loaded machine.
+// Share 12 of 14 of the shipped languages' walk (support/shipped-walk.js),
+// wide: the twelfth language, one a file, its screens at 1440 px and a
+// translation that puts {2} before {1}; its narrow walk is
+// i18n-shipped-narrow-page-12. Each file stays well inside the per-file
+// time limit on a loaded machine.
 'use strict';
-require('./support/shipped-walk').walkShipped(11, 14);
+require('./support/shipped-walk').walkShipped(11, 14, 'wide');

@@ -2,7 +2,8 @@
 // from: every interface text and every check text has a translation holding
 // the same placeholders as often as its source, older texts no longer drawn may
 // stay in a table. The Chromium walk of the screens in each language is
-// the i18n-shipped-page-N test files (support/shipped-walk.js).
+// the i18n-shipped-page-N (wide) and i18n-shipped-narrow-page-N test files
+// (support/shipped-walk.js).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -1,55 +1,16 @@
 // The command palette of the Ask box in Debian's Chromium over the recorded
-// demo crawl: the shortcut opens it, words filter it with sheets before
-// checks, the keyboard moves and chooses, a long question is left to the
-// box, Escape closes then leaves, recent choices come back on an empty box,
-// a failing action is ignored, and axe finds no critical or serious
-// violation in the open list.
+// demo crawl (support/palette-kit.js): the shortcut opens it, words filter
+// it with sheets before checks, the keyboard moves and chooses, a long
+// question is left to the box, Escape closes then leaves, recent choices
+// come back on an empty box, a failing action is ignored, and axe finds no
+// critical or serious violation in the open list. What Export, a site, a
+// layout and the technical tabs open is palette-actions-page.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const path = require('node:path');
-const {browserForTests} = require('./support/browser');
-const {loadFixture} = require('./support/fixtures');
-const {shoot} = require('./support/shots');
+const {shown, paletteKit} = require('./support/palette-kit');
 
-const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
-
-const browser = browserForTests(test);
-const {skip} = browser;
-
-// The page with the demo crawl open on its Overview, over fresh storage.
-async function ready(storage) {
-  const fx = loadFixture(DEMO);
-  const opened = await browser.page(fx);
-  const {page} = opened;
-  await page.evaluate((s) => {
-    localStorage.clear();
-    for (const [k, v] of Object.entries(s || {})) localStorage.setItem(k, v);
-  }, storage);
-  await page.reload();
-  await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoPalette);
-  await page.evaluate(async (run) => {
-    await window.loadCrawl(run);
-    window.ZeltoShell.go('overview');
-  }, fx.answers.sites[0].crawls[0].run);
-  await page.waitForFunction(() => window.App.data && window.App.issues.length);
-  return Object.assign(opened, {fx});
-}
-
-// What the list shows: its head, the items as [kind, text, second], the
-// highlighted index and the foot.
-const shown = (page) => page.evaluate(() => {
-  const list = document.getElementById('palette');
-  const items = [...list.querySelectorAll('[role="option"]')];
-  const text = (sel) => (list.querySelector(sel) || {}).textContent || '';
-  return {
-    open: !list.hidden,
-    head: text('.palhead'),
-    foot: text('.palfoot'),
-    items: items.map((o) => [...o.children].map((c) => c.textContent)),
-    on: items.findIndex((o) => o.getAttribute('aria-selected') === 'true'),
-  };
-});
+const {skip, ready} = paletteKit(test);
 
 test('the shortcut opens the list; words filter it, sheets before checks', {skip}, async () => {
   const {page, problems} = await ready();
@@ -182,24 +143,6 @@ test('a long question, Escape and a failing action leave the page as it was', {s
   await page.close();
 });
 
-test('Export is listed once, from the Crawl menu, and opens the export sheet', {skip}, async () => {
-  const {page, problems} = await ready();
-  await page.focus('#ask');
-  await page.keyboard.type('export');
-  const list = await shown(page);
-  const exports = list.items.filter((i) => /^Export\b/.test(i[1]));
-  assert.deepEqual(
-      exports,
-      [['Crawl', 'Export…', 'The PDF report, the workbook, the pages as Markdown and more']]);
-  await shoot(page, 'palette-export');
-  // The shots' width changes close the list: it opens again as it was.
-  await page.fill('#ask', 'export');
-  await page.click(`#pal-${list.items.findIndex((i) => i[1] === 'Export…')}`);
-  await page.waitForSelector('.xsheet[aria-label="Export"]');
-  assert.deepEqual(problems, []);
-  await page.close();
-});
-
 test('an empty box lists the recent choices that still exist', {skip}, async () => {
   const stored = [
     'view:issues', 'check:NO-SUCH-CHECK', 'open:design', 'site:nowhere.example', 'view:home',
@@ -247,69 +190,6 @@ test('the open list has no critical or serious accessibility violation', {skip},
   const serious = result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
                       .map((v) => `${v.id}: ${v.nodes.map((x) => x.target.join(' ')).join(', ')}`);
   assert.deepEqual(serious, []);
-  assert.deepEqual(problems, []);
-  await page.close();
-});
-
-test('a site opens its newest crawl; a layout is kept and opens the flags', {skip}, async () => {
-  const fx = loadFixture(DEMO);
-  const {page, problems} = await browser.page(fx);
-  await page.evaluate(() => localStorage.clear());
-  await page.reload();
-  await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoPalette);
-  assert.equal(await page.evaluate(() => window.App.run), null);
-  const site = fx.answers.sites[0];
-  // No crawl open: the toolbar is in global scope and the box is hidden.
-  assert.equal(await page.isHidden('#ask'), true);
-  await page.evaluate(async (run) => {
-    window.ZeltoShell.go('urls');
-    await window.loadCrawl(run);
-    // Its data shown, the crawl marked closed: choosing the site opens it.
-    window.App.run = null;
-    window.ZeltoShell.go('overview');
-  }, site.crawls[0].run);
-  await page.focus('#ask');
-  await page.fill('#ask', site.host);
-  let list = await shown(page);
-  const at = list.items.findIndex((i) => i[0] === 'Site' && i[1] === site.host);
-  assert.ok(at >= 0, JSON.stringify(list.items));
-  assert.ok(list.items[at][2].length > 0);
-  for (let n = 0; n < at; n++) await page.keyboard.press('ArrowDown');
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(
-      (run) => window.App.run === run && window.App.data, site.crawls[0].run);
-  assert.equal(await page.inputValue('#crawl'), site.crawls[0].run);
-
-  await page.focus('#ask');
-  await page.keyboard.type('split layout');
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => window.App.section === 'issues');
-  assert.equal(await page.evaluate(() => localStorage.getItem('zelto-tech-layout')), 'split');
-  assert.deepEqual(problems, []);
-  await page.close();
-});
-
-// [what is typed, All Flags' tab it opens].
-const FLAG_TABS = [
-  ['Checks', 'issues'],
-  ['Tickets', 'tickets'],
-  ['Alerts', 'alerts'],
-];
-
-test('the technical tabs of All Flags open on their own tab', {skip}, async () => {
-  const {page, problems} = await ready();
-  for (const [typed, tab] of FLAG_TABS) {
-    await page.evaluate(() => window.ZeltoShell.go('overview'));
-    await page.focus('#ask');
-    await page.fill('#ask', typed);
-    const list = await shown(page);
-    const at = list.items.findIndex((i) => i[0] === 'Technical' && i[1] === typed);
-    assert.ok(at >= 0, JSON.stringify(list.items));
-    for (let n = 0; n < at; n++) await page.keyboard.press('ArrowDown');
-    await page.keyboard.press('Enter');
-    await page.waitForFunction(
-        (want) => window.App.section === 'issues' && window.App.tab === want, tab);
-  }
   assert.deepEqual(problems, []);
   await page.close();
 });

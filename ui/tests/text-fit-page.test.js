@@ -1,109 +1,17 @@
 // Text that must fit where it is drawn, measured in Debian's Chromium over
-// the recorded demo answers in every look: check titles in All Flags with
-// the side pane open break between words only; the Crawl menu's items hold
-// their sub-lines and stay inside the menu and the window; New Crawl's mode
-// and level cards stay in their column (at full width and in a narrow
-// window); the inspector's Flags evidence is never clipped; the toast shows
-// its text; a wizard question's chosen answer shows pressed; and New
-// Crawl's passed steps wrap inside their column in German; and Home's card
-// fields show whole figures.
+// the recorded demo answers (support/text-fit.js): check titles in All
+// Flags with the side pane open break between words only, the Crawl menu's
+// items hold their sub-lines and stay inside the menu and the window, and
+// the inspector's Flags evidence is never clipped, in every look; Home's
+// card fields show whole figures; By Category's top checks show whole; the
+// status bar keeps its parts at 800 px. New Crawl's cards and steps, the
+// toast and pressed answers are text-fit-wizard-page.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const path = require('node:path');
-const {browserForTests} = require('./support/browser');
-const {loadFixture, siteInfo} = require('./support/fixtures');
+const {fixture, brokenWords, spills, overlaps, textFitKit} = require('./support/text-fit');
 
-const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
-const SITE = 'http://127.0.0.1:8000/';
-const WIDTHS = [1440, 1100, 660];
-
-const browser = browserForTests(test);
-const {skip} = browser;
-
-function fixture() {
-  const fx = loadFixture(DEMO);
-  fx.answers.siteinfo = siteInfo(SITE, {sitemaps: [`${SITE}sitemap.xml`], sitemap_urls: 86});
-  return fx;
-}
-
-async function ready() {
-  const fx = fixture();
-  const opened = await browser.page(fx);
-  await opened.page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoDesign);
-  await opened.page.evaluate(async (run) => {
-    window.ZeltoShell.go('urls');
-    await window.loadCrawl(run);
-  }, fx.answers.sites[0].crawls[0].run);
-  const looks = await opened.page.evaluate(() => Object.keys(window.ZeltoThemes.T));
-  return Object.assign(opened, {looks});
-}
-
-// Words of `root`'s text that a line break cuts in two.
-function brokenWords(selector) {
-  const out = [];
-  for (const cell of document.querySelectorAll(selector)) {
-    const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
-    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      // A hyphen is a place to break: "x-default" is "x-" and "default".
-      const re = /[^\s-]+-?/g;
-      for (let m = re.exec(node.data); m; m = re.exec(node.data)) {
-        const range = document.createRange();
-        range.setStart(node, m.index);
-        range.setEnd(node, m.index + m[0].length);
-        const rects = [...range.getClientRects()];
-        const tops = new Set(rects.map((r) => Math.round(r.top)));
-        const wide = rects.reduce((sum, r) => sum + r.width, 0);
-        // A word longer than its cell may break; any other word may not.
-        if (tops.size > 1 && wide < cell.clientWidth) out.push(m[0]);
-      }
-    }
-  }
-  return out;
-}
-
-// Boxes of `selector` whose content is wider or taller than they are, or
-// that reach past `within` (or the window); `arg` is the selector or both.
-function spills(arg) {
-  const [selector, within] = Array.isArray(arg) ? arg : [arg, null];
-  const edge = within ? document.querySelector(within).getBoundingClientRect() :
-                        {left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight};
-  return [...document.querySelectorAll(selector)]
-      .filter((el) => el.getClientRects().length)
-      .filter(
-          (el) => el.scrollWidth > el.clientWidth + 1 || el.scrollHeight > el.clientHeight + 1 ||
-              el.getBoundingClientRect().right > edge.right + 1 ||
-              el.getBoundingClientRect().left < edge.left - 1)
-      .map((el) => el.textContent.trim().slice(0, 40));
-}
-
-// Menu items drawn over the next one.
-function overlaps(selector) {
-  const items = [...document.querySelectorAll(selector)].filter((el) => el.getClientRects().length);
-  const out = [];
-  for (let i = 1; i < items.length; i++) {
-    if (items[i - 1].getBoundingClientRect().bottom > items[i].getBoundingClientRect().top + 1)
-      out.push(items[i - 1].textContent.trim().slice(0, 40));
-  }
-  return out;
-}
-
-// Runs `check(page, where, faults)` in every look at every width, then
-// expects no fault and no page error.
-async function inEveryLook(check) {
-  const {page, problems, looks} = await ready();
-  const faults = [];
-  for (const theme of looks) {
-    await page.evaluate((t) => window.ZeltoDesign.set({theme: t, mode: 'light'}), theme);
-    for (const width of WIDTHS) {
-      await page.setViewportSize({width, height: 900});
-      await check(page, `${theme} at ${width} px`, faults);
-    }
-  }
-  assert.deepEqual(faults, []);
-  assert.deepEqual(problems, []);
-  await page.close();
-}
+const {browser, skip, inEveryLook} = textFitKit(test);
 
 test('All Flags titles, the Crawl menu and the inspector fit in every look', {skip}, async () => {
   await inEveryLook(async (page, where, faults) => {
@@ -145,76 +53,6 @@ test('All Flags titles, the Crawl menu and the inspector fit in every look', {sk
     for (const t of await page.evaluate(spills, ['#dview .ktscroll table', '#dview .ktscroll']))
       faults.push(`${where}: the inspector's flags reach past the pane: ${t.slice(0, 20)}`);
   });
-});
-
-test('New Crawl cards fit, the toast shows its text, answers show pressed', {skip}, async () => {
-  await inEveryLook(async (page, where, faults) => {
-    await page.evaluate(() => window.ZeltoWizard.open());
-    await page.waitForSelector('#wz .wzcard');
-    for (const t of await page.evaluate(spills, '#wz .wzcard'))
-      faults.push(`${where}: Crawl Mode card spills: ${t}`);
-    await page.click('#wz-main');
-    await page.fill('#wz-host', SITE);
-    await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
-    await page.click('#wz button:has-text("Internal Links Only")');
-    const pressed = await page.evaluate(() => {
-      const [on, off] = ['Internal Links Only', 'Crawl XML Sitemap URLs'].map(
-          (t) => [...document.querySelectorAll('#wz .wzq button')].find(
-              (b) => b.textContent.startsWith(t)));
-      const look = (b) => [getComputedStyle(b).boxShadow, getComputedStyle(b).borderColor];
-      return {
-        marks: [on.getAttribute('aria-pressed'), off.getAttribute('aria-pressed')],
-        differ: JSON.stringify(look(on)) !== JSON.stringify(look(off))
-      };
-    });
-    if (pressed.marks.join() !== 'true,false' || !pressed.differ)
-      faults.push(`${where}: the chosen sitemap answer shows no pressed state`);
-    await page.click('#wz-main');
-    await page.waitForSelector('#wz .wzcard');
-    for (const t of await page.evaluate(spills, '#wz .wzcard'))
-      faults.push(`${where}: Level card spills: ${t}`);
-    await page.evaluate(() => window.ZeltoWizard.close());
-
-    await page.evaluate(() => window.K.toast('Saved to Downloads: 127.0.0.1_8000-all-urls.csv'));
-    const toast = await page.evaluate(() => {
-      const t = document.querySelector('#toast .ktoast-t');
-      const s = getComputedStyle(t);
-      return {
-        h: t.getBoundingClientRect().height,
-        fg: s.color,
-        bg: getComputedStyle(document.getElementById('toast')).backgroundColor
-      };
-    });
-    if (!(toast.h > 0) || toast.fg === toast.bg || /, 0\)$|, 0\.\d+\)$/.test(toast.fg))
-      faults.push(`${where}: the toast hides its text (${toast.fg} on ${toast.bg})`);
-    for (const t of await page.evaluate(spills, '#toast'))
-      faults.push(`${where}: the toast spills: ${t}`);
-  });
-});
-
-test('New Crawl step names stay in their column in German once passed', {skip}, async () => {
-  const {page, problems} = await browser.page(fixture());
-  await page.setViewportSize({width: 1440, height: 920});
-  await page.evaluate(() => localStorage.setItem('zelto-lang', 'de'));
-  await page.reload();
-  await page.waitForFunction(
-      () => window.App && window.App.loaded && document.body.hasAttribute('data-translated'));
-  await page.evaluate(() => window.ZeltoWizard.open());
-  await page.click('#wz-main');
-  await page.fill('#wz-host', SITE);
-  await page.waitForSelector('.wzfacts');
-  const faults = [];
-  // Past the speed step its name, "✓ Geschwindigkeit und Rendering", is a
-  // link back to it; the longest German step name.
-  for (let step = 0; step < 4; step++) {
-    await page.click('#wz-main');
-    await page.waitForFunction(
-        (n) => document.querySelectorAll('.wzsteps li button').length > n, step + 1);
-    for (const t of await page.evaluate(spills, ['#wz .wzsteps li > *', '#wz .wzsteps']))
-      faults.push(`step ${step + 3}: ${t}`);
-  }
-  assert.deepEqual([...new Set(faults)], []);
-  assert.deepEqual(problems, []);
 });
 
 test('Home card fields show their whole figures at full width', {skip}, async () => {

@@ -103,4 +103,18 @@ function homeCrawls(test, crawls, record, given) {
   return Object.assign(home, {prepare, openPage, axe, openProperty, openLater, axeOf, ownSettings});
 }
 
-module.exports = {homeCrawls};
+// The family home-page and home-crawls-page share: the demo site crawled
+// three times (a crawl stopped at its URL limit and a full crawl of
+// 127.0.0.1, and a crawl of the same site as "localhost"), the localhost
+// property its competitor, pinned and recent, beside a competitor never
+// crawled. `given` as for homeCrawls.
+function homeFamily(test, given) {
+  return homeCrawls(
+      test, [['--max=20'], [], {host: 'localhost'}],
+      (m, r) => ({competitors: {[m]: [r, 'never-crawled.test']}, pinned: [r], recent: [r]}), given);
+}
+
+module.exports = {
+  homeCrawls,
+  homeFamily
+};

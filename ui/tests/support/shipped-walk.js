@@ -5,7 +5,8 @@
 // and narrow, and a translation that puts {2} before {1} is drawn in that
 // order. With ZELTO_UI_SHOTS set to a folder, the Overview, All Flags and
 // the wizard are kept there in each language. The i18n-shipped-page-N
-// test files each walk a share of the languages.
+// test files each walk a share of the languages wide, with the order test;
+// the i18n-shipped-narrow-page-N files walk the same shares narrow.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -36,7 +37,10 @@ const SHOWN = {
 };
 // The languages whose texts run longest: if theirs fit, the others' do.
 const LONGEST = ['de', 'ru'];
-const WIDTHS = [['wide', {width: 1440, height: 920}], ['narrow', {width: 960, height: 800}]];
+const WIDTHS = {
+  wide: {width: 1440, height: 920},
+  narrow: {width: 960, height: 800}
+};
 // The boxes whose text must fit: controls and heads, not running text or
 // table cells, which wrap or end in an ellipsis by design.
 const BOXES = 'button, .btn, [role="tab"], [role="menuitem"], label, h1, h2, h3, thead th';
@@ -137,9 +141,14 @@ async function close(page) {
 }
 
 // Registers the walk of every shipped language whose place in the list,
-// counted from 0, leaves share when divided by of: the languages are
-// walked in several test files, which run side by side.
-function walkShipped(share, of) {
+// counted from 0, leaves share when divided by of, at one of the WIDTHS
+// ('wide' or 'narrow'): the languages are walked in several test files,
+// which run side by side. The wide walk also tests the placeholders' order.
+function walkShipped(share, of, width) {
+  const size = WIDTHS[width];
+  if (!size)
+    throw new Error(
+        `walkShipped: "${width}" is not one of the widths ${Object.keys(WIDTHS).join(', ')}.`);
   const LANGUAGES = shipped().filter((c, i) => i % of === share);
   // With English alone there is nothing to walk, and no browser is opened.
   const browser =
@@ -168,26 +177,25 @@ function walkShipped(share, of) {
   }
 
   for (const code of LANGUAGES) {
+    const walk = `${code}, ${width}`;
     test(
-        `${code}: the screens show no English their table translates, and nothing overflows`,
+        `${walk}: the screens show no English their table translates, and nothing overflows`,
         {skip}, async () => {
           const {page, problems} = await ready(code);
           const translations = written(code);
           const left = {};
           const over = {};
-          for (const [look, size] of WIDTHS) {
-            await page.setViewportSize(size);
-            for (const [name, how] of Object.entries(WALKED)) {
-              await showScreen(page, how);
-              const rest = await english(page, translations);
-              if (rest.length) left[`${name} ${look}`] = rest;
-              const past = [
-                ...(LONGEST.includes(code) ? await overflowing(page) : []), ...await cutLists(page)
-              ];
-              if (past.length) over[`${name} ${look}`] = past;
-              if (look === 'wide' && SHOWN[name]) await shoot(page, `lang-${code}-${SHOWN[name]}`);
-              await close(page);
-            }
+          await page.setViewportSize(size);
+          for (const [name, how] of Object.entries(WALKED)) {
+            await showScreen(page, how);
+            const rest = await english(page, translations);
+            if (rest.length) left[`${name} ${width}`] = rest;
+            const past = [
+              ...(LONGEST.includes(code) ? await overflowing(page) : []), ...await cutLists(page)
+            ];
+            if (past.length) over[`${name} ${width}`] = past;
+            if (width === 'wide' && SHOWN[name]) await shoot(page, `lang-${code}-${SHOWN[name]}`);
+            await close(page);
           }
           assert.deepEqual(left, {}, 'English left on screen');
           assert.deepEqual(over, {}, 'text past its box');
@@ -195,6 +203,8 @@ function walkShipped(share, of) {
           await page.close();
         });
 
+    // The placeholders' order is the same at any width: tested with the wide walk.
+    if (width !== 'wide') continue;
     test(
         `${code}: a translation that puts {2} before {1} is drawn in that order`, {skip},
         async () => {

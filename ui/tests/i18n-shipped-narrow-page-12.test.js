@@ -1,0 +1,6 @@
+// Share 12 of 14 of the shipped languages' walk (support/shipped-walk.js),
+// narrow: the twelfth language, one a file, its screens at 960 px; its wide
+// walk and the placeholders' order are i18n-shipped-page-12. Each file
+// stays well inside the per-file time limit on a loaded machine.
+'use strict';
+require('./support/shipped-walk').walkShipped(11, 14, 'narrow');

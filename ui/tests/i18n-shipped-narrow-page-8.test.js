@@ -1,0 +1,6 @@
+// Share 8 of 14 of the shipped languages' walk (support/shipped-walk.js),
+// narrow: the eighth language, one a file, its screens at 960 px; its wide
+// walk and the placeholders' order are i18n-shipped-page-8. Each file
+// stays well inside the per-file time limit on a loaded machine.
+'use strict';
+require('./support/shipped-walk').walkShipped(7, 14, 'narrow');
