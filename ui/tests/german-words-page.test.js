@@ -29,8 +29,9 @@ test('the Export sheet counts in German', {skip}, async () => {
       /\b(tickets?|flagged|sheets?|checks?|flags?|URLs in the|HTML pages?|with status code|one Markdown file|trackers?)\b/;
   for (const n of numbers) assert.doesNotMatch(n, english, n);
   assert.ok(numbers.some((n) => /^\d[\d.]* Tickets$/.test(n)), JSON.stringify(numbers));
+  // The All Flags Workbook's row counts as its line does.
   assert.ok(
-      numbers.some((n) => /Tabellenbl[aä]tt(er)? mit gemeldeten URLs$/.test(n)),
+      numbers.some((n) => /^\d[\d.]* Prüfungen mit Befunden, \d[\d.]* Befunde$/.test(n)),
       JSON.stringify(numbers));
   assert.deepEqual(problems, []);
   await page.close();
