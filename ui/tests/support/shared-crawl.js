@@ -1,8 +1,8 @@
 // The demo crawls made once for the test files of a run that read the same
-// ones (CRAWLS). scripts/test-node gives the run a folder (ZELTO_SHARED_CRAWLS); the
-// first file to ask for a crawl by its name makes it, keeps a copy of its
-// folders there and tells the files waiting for it, which each go on over a
-// copy of their own. A file run alone, or one whose maker ended without a
+// ones (CRAWLS). scripts/test-node gives the run a folder
+// (ZELTO_SHARED_CRAWLS); the first file to ask for a crawl by its name makes
+// it, keeps a copy of its folders there and tells the files waiting for it,
+// which each go on over a copy of their own. A file run alone, or one whose maker ended without a
 // crawl, crawls for itself.
 //
 // Which file makes it is settled by who listens first on the crawl's
@@ -94,9 +94,9 @@ function recordFrom(file) {
   });
 }
 
-// Makes the crawls (with the options), keeps a copy of their folders, writes their record,
-// then tells every file waiting on `server`: {runs, start, port}, or an
-// error that sends each to crawl for itself.
+// Makes the crawls (with the options), keeps a copy of their folders,
+// writes their record, then tells every file waiting on `server`: {runs,
+// start, port, lines}, or an error that sends each to crawl for itself.
 async function makeAndShare(server, paths, crawls, options) {
   const waiting = new Set();
   let told = null;
@@ -108,7 +108,7 @@ async function makeAndShare(server, paths, crawls, options) {
   });
   try {
     const host = await demoHost(crawls, options);
-    const record = {runs: host.runs, start: host.start, port: host.port};
+    const record = {runs: host.runs, start: host.start, port: host.port, lines: host.lines};
     for (const kept of KEPT)
       fs.cpSync(
           path.join(host.dir, kept), path.join(paths.copy, kept),
