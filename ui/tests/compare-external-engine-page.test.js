@@ -4,13 +4,15 @@
 // both crawls, which the second crawl flags. Both crawls asked that address,
 // so the flag is a new flag of Crawl B, never one on a URL Crawl A did not
 // fetch, and the window names the earlier crawl by its date, never by its
-// run key or the site's folder key.
+// run key or the site's folder key. The two crawls are the run's shared
+// crawl "external" (support/shared-crawl.js), made before the files run.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {demoHost, answerWith, missing} = require('./support/engine-host');
+const {answerWith, missing} = require('./support/engine-host');
+const {sharedHost} = require('./support/shared-crawl');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -23,7 +25,7 @@ let browser, host;
 
 test.before(async () => {
   if (skip) return;
-  host = await demoHost([['--external'], ['--external']], {other: true});
+  host = await sharedHost('external');
   browser = await openBrowser();
 });
 

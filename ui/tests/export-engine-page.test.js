@@ -1,8 +1,8 @@
 // The export sheet and the card For the Client in Debian's Chromium over
-// the real engine host, on a crawl of the demo site (served by zelto-serve
-// on 127.0.0.1) in a temporary data folder: the PDF pdfinfo reads, the
-// workbook openpyxl opens and the Markdown folder, from the top bar's
-// Export and the card, into the crawl's folder or one chosen; what the
+// the real engine host, on a copy of the run's shared crawl of the demo site
+// in a temporary data folder (support/export-sheet.js): the PDF pdfinfo
+// reads, the workbook openpyxl opens and the Markdown folder, from the top
+// bar's Export and the card, into the crawl's folder or one chosen; what the
 // engine does not make yet says so in its row; axe finds no critical or
 // serious violation on the sheets; the crawl's tables for Excel and a task
 // tracker's file written by the export module, read back as CSV files.

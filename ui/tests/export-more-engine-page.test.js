@@ -1,6 +1,7 @@
 // The export sheet from a crawl's row menu and the palette, the import
 // panel, the Branded Report settings and the client pack, in Debian's
-// Chromium over the real engine host on a crawl of the demo site: a CSV
+// Chromium over the real engine host on a copy of the run's shared crawl of
+// the demo site (support/export-sheet.js): a CSV
 // of the crawl's URLs imported through the preview and opened in All URLs,
 // a site's branding and logo kept and previewed, the pack's ZIP saved.
 // With ZELTO_UI_SHOTS set to a folder, the sheets are photographed there.

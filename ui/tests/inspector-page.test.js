@@ -1,47 +1,17 @@
 // The inspector in Debian's Chromium over the answers recorded from the
-// engine crawling the demo site: a URL row opens its tabs, the stored-page
-// tabs show the engine's links, headers and HTML, and crawled HTML with
-// scripts in it runs none of them in the Source, Images and Structured Data
-// tabs.
+// engine crawling the demo site (support/inspector-kit.js): a URL row opens
+// its tabs, the stored-page tabs show the engine's links, headers and HTML,
+// crawled HTML with scripts in it runs none of them in the Source, Images
+// and Structured Data tabs, a failing page answer is said; and from an open
+// row, a check's switch, a category screen and the Rendering tool. axe over
+// the inspector and All Flags is inspector-axe-page.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const path = require('node:path');
-const {browserForTests} = require('./support/browser');
-const {loadFixture} = require('./support/fixtures');
 const {settled} = require('./support/settle');
+const {demo, runOf, pageOf, showTab, inspectorKit} = require('./support/inspector-kit');
 
-const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
-
-const browser = browserForTests(test);
-const {skip} = browser;
-
-function demo(change) {
-  const fx = loadFixture(DEMO);
-  if (change) change(fx);
-  return fx;
-}
-const runOf = (fx) => fx.answers.sites[0].crawls[0].run;
-const pageOf = (fx) => fx.answers.page_data.$of[runOf(fx)];
-
-// Opens the demo crawl on All URLs and clicks the row of `url`.
-async function openRow(fx, url) {
-  const opened = await browser.page(fx);
-  const {page} = opened;
-  await page.waitForFunction(() => window.App && window.App.loaded);
-  await page.evaluate(async (run) => {
-    window.ZeltoShell.go('urls');
-    await window.loadCrawl(run);
-  }, runOf(fx));
-  await page.click(`#grid tr[data-url="${url}"] td:nth-child(2)`);
-  await page.waitForSelector('#detail:not([hidden]) .dtabrow');
-  return opened;
-}
-
-async function showTab(page, key) {
-  await page.click(`#dtabs [data-dtab="${key}"]`);
-  await page.waitForFunction(() => !document.querySelector('#dview .kbusy'));
-}
+const {browser, skip, openRow} = inspectorKit(test);
 
 test('a URL row opens the inspector on the stored page', {skip}, async () => {
   const fx = demo();
@@ -226,45 +196,6 @@ test('a page answer that fails shows its last line and is asked once', {skip}, a
   assert.deepEqual(problems, []);
   await page.close();
 });
-
-// axe-core over the inspector's tabs, All Flags and a check in the
-// inspector: no critical or serious violation.
-test(
-    'the inspector and All Flags pass axe without critical or serious violations', {skip},
-    async () => {
-      const {default: AxeBuilder} = require('@axe-core/playwright');
-      const fx = demo();
-      const stored = pageOf(fx);
-      const {page, problems} = await openRow(fx, stored.url);
-      const serious = async (where) => {
-        const result = await new AxeBuilder({page}).include(where).analyze();
-        return result.violations.filter((v) => v.impact === 'critical' || v.impact === 'serious')
-            .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
-      };
-      for (const tab
-               of ['details', 'inlinks', 'findings', 'headers', 'source', 'images', 'schema',
-                   'serp']) {
-        await showTab(page, tab);
-        assert.deepEqual(await serious('#detail'), [], `the ${tab} tab`);
-      }
-      await page.evaluate(() => window.ZeltoShell.go('content'));
-      await page.waitForSelector('#grid .cpages table');
-      assert.deepEqual(await serious('#grid'), [], 'a category screen');
-      await page.evaluate(() => window.ZeltoShell.go('issues'));
-      await page.waitForSelector('#grid table');
-      assert.deepEqual(await serious('#grid'), [], 'All Flags');
-      const check = await page.evaluate(() => {
-        const row = document.querySelector('#grid tr[data-check]');
-        return row ? row.dataset.check : null;
-      });
-      if (check) {
-        await page.click(`#grid tr[data-check="${check}"] td:nth-child(2)`);
-        await page.waitForSelector('#detail:not([hidden]) .dkv');
-        assert.deepEqual(await serious('#detail'), [], 'a check in the inspector');
-      }
-      assert.deepEqual(problems, []);
-      await page.close();
-    });
 
 test(
     'a check\'s switch turns it off for the property through the crawl settings', {skip},

@@ -1,31 +1,21 @@
-// The tools on a stored crawl, in Debian's Chromium over the real engine
-// host, on a crawl of the demo site (served by zelto-serve on 127.0.0.1):
+// The Link Score and the CSS selectors' translations on a stored crawl, in
+// Debian's Chromium over the real engine host, on a copy of the run's shared
+// demo crawl (support/tools-crawl.js):
 //   - Link Score before its log scale equals networkx.pagerank (Debian's
 //     python3-networkx) over the crawl's followed internal links, within 1e-6;
-//   - extraction by XPath and CSS selector gives, page by page, what
-//     Chromium's document.evaluate and querySelectorAll give on the same
-//     stored pages, and each CSS translation selects what cssselect's does.
-// The tools' screens, staging and history are in tools-more-engine-page.
+//   - each CSS selector's translation to XPath selects what cssselect's does.
+// Extraction held to Chromium is tools-extract-engine-page; the tools'
+// screens, staging and history are in tools-more-engine-page.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
-const {skip, register, store, python, PYTHON} = require('./support/tools-crawl');
+const {skip, register, store, python, storedPages, PYTHON, SELECTORS} =
+    require('./support/tools-crawl');
 
-// Expressions over the demo pages: each kind, value and axis the tools offer.
-const XPATHS = [
-  '//h2', '//a/@href', "//meta[@name='description']/@content", '//title', '//li',
-  "//script[@type='application/ld+json']", '//img/@alt', '//h1 | //h2'
-];
-const SELECTORS = [
-  'h2', 'a[href^="http"]', 'meta[property="og:image"]', 'ul > li', 'h1 + p', 'li:first-child',
-  'nav a', 'p:empty', 'a[href$=".pdf"]', 'div:not(.x) > p', 'li:nth-child(2n+1)', '[lang|=en]',
-  'img[alt]', 'h2 ~ p', 'a, h1'
-];
-
-let browser, host, runDir;
-register(test, (opened) => ({browser, host, runDir} = opened));
+let host, runDir;
+register(test, (opened) => ({host, runDir} = opened));
 
 // The followed internal links of the crawl, as the user would pick them
 // out of crawl.sqlite: from HTML pages answering 200, to URLs of the
@@ -62,89 +52,6 @@ test(
       assert.equal(Math.min(...scores), 0);
       const again = await store('linkscore', 'get', host.runs[0]);
       assert.deepEqual(again.scores, made.scores, 'the made score is kept in the crawl');
-    });
-
-// The stored HTML of the pages the search reads, as the engine reads them.
-async function storedPages() {
-  const pages = [];
-  const data = JSON.parse((await host.answer('crawl_data', {run: host.runs[0]})).text);
-  for (const p of data.pages) {
-    if (Number(p.status) !== 200 || !/^text\/html/i.test(p.content_type || '')) continue;
-    const got = await host.answer('page_data', {run: host.runs[0], url: p.url});
-    const page = JSON.parse(got.text);
-    if (typeof page.source === 'string' && page.source) pages.push({url: p.url, html: page.source});
-  }
-  return pages;
-}
-
-// What Chromium selects on one page: the node texts (blanks collapsed) or
-// attribute values, in document order.
-async function inChromium(page, html, kind, expr) {
-  return page.evaluate(([h, k, e]) => {
-    const doc = new DOMParser().parseFromString(h, 'text/html');
-    const clean = (s) => String(s).replace(/[ \t\n\r\f]+/g, ' ').trim();
-    const out = [];
-    if (k === 'css') {
-      for (const n of doc.querySelectorAll(e)) out.push(clean(n.textContent));
-      return out;
-    }
-    const it = doc.evaluate(e, doc, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
-    for (let i = 0; i < it.snapshotLength; i++) {
-      const n = it.snapshotItem(i);
-      out.push(clean(n.nodeType === 2 ? n.value : n.textContent));
-    }
-    return out;
-  }, [html, kind, expr]);
-}
-
-test(
-    'extraction by XPath and CSS selector gives what Chromium selects on the same pages', {skip},
-    async () => {
-      const pages = await storedPages();
-      assert.ok(pages.length > 20, 'the demo crawl stored its pages');
-      const opened = await browser.page({answers: {}, jobs: {}});
-      const differ = [];
-      try {
-        for (const [kind, list] of [['xpath', XPATHS], ['css', SELECTORS]]) {
-          for (const expr of list) {
-            const got =
-                JSON.parse((await host.answer('source_search', {
-                             run: host.runs[0],
-                             spec: JSON.stringify({mode: 'extract', kind, expr, out: 'text'})
-                           })).text);
-            assert.equal(got.failed, 0, `${expr}: no page failed`);
-            const byUrl = new Map(got.hits.map((h) => [h.url, h]));
-            let seen = 0;
-            for (const p of pages) {
-              const texts = await inChromium(opened.page, p.html, kind, expr);
-              const hit = byUrl.get(p.url) || {count: 0, values: []};
-              // A value longer than the engine keeps ends in "…" after its first 2,000 bytes.
-              const kept = texts.slice(0, 5).map((t, i) => {
-                const v = hit.values[i];
-                return typeof v === 'string' && v.endsWith('…') && t.startsWith(v.slice(0, -1)) ?
-                    v :
-                    t;
-              });
-              const same =
-                  hit.count === texts.length && JSON.stringify(hit.values) === JSON.stringify(kept);
-              if (!same)
-                differ.push(`${kind} ${expr} ${new URL(p.url).pathname}: engine ${
-                    hit.count}, Chromium ${texts.length}`);
-              seen += texts.length;
-            }
-            assert.ok(
-                seen > 0 || ['p:empty', 'a[href$=".pdf"]'].includes(expr),
-                `${expr} selects something on the demo`);
-          }
-        }
-      } finally {
-        await opened.page.close();
-      }
-      // The one page where the two parsers build different trees: its text
-      // comes before <html lang="en">, whose attributes an HTML5 parser
-      // moves onto the html element it already made and libxml2's HTML
-      // parser drops.
-      assert.deepEqual(differ, ['css [lang|=en] /print/brewing-chart/: engine 0, Chromium 1']);
     });
 
 const CSSSELECT = `

@@ -1,6 +1,6 @@
 // The tools on a stored crawl as the user meets them, in Debian's Chromium
-// over the real engine host, on a crawl of the demo site (served by
-// zelto-serve on 127.0.0.1): staging against production on a copy of the
+// over the real engine host, on a copy of the run's shared crawl of the demo
+// site (support/tools-crawl.js): staging against production on a copy of the
 // demo with five planted changes; Site Structure, Custom Search & Extraction
 // (a column saved and shown in All URLs), the Crawl Map, the robots.txt
 // Tester and Migration, with axe finding no critical or serious violation

@@ -1,5 +1,6 @@
-// The export sheet's test files share this: a crawl of the demo site made
-// by the real engine host before a file's tests, a browser, and the steps
+// The export sheet's test files share this: a copy of the run's shared demo
+// crawl (support/shared-crawl.js; made by the real engine host before a
+// file's tests when the file runs alone), a browser, and the steps
 // that press the sheet's rows and read back what they made. Each file runs
 // in its own process and inside its own time limit.
 'use strict';
@@ -8,7 +9,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM, WIDE, NARROW} = require('./browser');
-const {demoHost, answerWith, missing} = require('./engine-host');
+const {answerWith, missing} = require('./engine-host');
+const {sharedHost} = require('./shared-crawl');
 const {settled} = require('./settle');
 
 const PDFINFO = '/usr/bin/pdfinfo';
@@ -23,11 +25,11 @@ let browser;
 let host;
 let data;
 
-// Crawls the demo site and opens the browser around a file's tests.
+// Opens the crawl and the browser around a file's tests.
 function register(test) {
   test.before(async () => {
     if (skip) return;
-    host = await demoHost([[]]);
+    host = await sharedHost('demo');
     const got = await host.answer('crawl_data', {run: host.runs[0]});
     assert.ok(got.text, got.error);
     data = JSON.parse(got.text);

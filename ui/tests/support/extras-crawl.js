@@ -8,16 +8,13 @@
 const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./browser');
 const {answerWith, missing} = require('./engine-host');
-const {sharedDemoHost} = require('./shared-crawl');
+const {sharedHost} = require('./shared-crawl');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
 
-// The shared crawl's name and its crawls, as demoHost takes them.
-const EXTRAS = ['extras', [['--render=g1', '--extra-requests']]];
-
 // The shared crawl's host: made here when the run has not made it yet.
-function extrasHost() { return sharedDemoHost(...EXTRAS); }
+function extrasHost() { return sharedHost('extras'); }
 
 // Registers the crawl and the browser around the file's tests: `data()` is
 // the crawl's data, `openCrawl(section)` a page showing that section of it.

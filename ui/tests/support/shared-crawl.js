@@ -1,8 +1,8 @@
-// One demo crawl made once for the test files of a run that read the same
-// one. scripts/test-node gives the run a folder (ZELTO_SHARED_CRAWLS); the
-// first file to ask for a crawl by its name makes it, keeps a copy of its
-// folders there and tells the files waiting for it, which each go on over a
-// copy of their own. A file run alone, or one whose maker ended without a
+// The demo crawls made once for the test files of a run that read the same
+// ones (CRAWLS). scripts/test-node gives the run a folder
+// (ZELTO_SHARED_CRAWLS); the first file to ask for a crawl by its name makes
+// it, keeps a copy of its folders there and tells the files waiting for it,
+// which each go on over a copy of their own. A file run alone, or one whose maker ended without a
 // crawl, crawls for itself.
 //
 // Which file makes it is settled by who listens first on the crawl's
@@ -16,10 +16,29 @@ const {demoHost, demoFolders, demoHostOver, KEPT} = require('./engine-host');
 
 const SHARED = process.env.ZELTO_SHARED_CRAWLS || '';
 
-// A demo host with the crawls `crawls` (as demoHost takes them), made once
-// a run under `name`.
-async function sharedDemoHost(name, crawls) {
-  if (!SHARED) return demoHost(crawls);
+// The crawls a run makes once, by name: the crawls and the options as
+// demoHost takes them.
+const CRAWLS = {
+  // One page of each page group rendered in Chrome, and the extra requests.
+  extras: [[['--render=g1', '--extra-requests']]],
+  // The demo site crawled once as it stands.
+  demo: [[[]]],
+  // A full crawl, then one stopped at 40 URLs.
+  partial: [[[], ['--max=40']]],
+  // Two crawls that check the links to the other site the demo links to.
+  external: [[['--external'], ['--external']], {other: true}],
+};
+
+// A demo host over a copy of the run's shared crawl `name` (of CRAWLS).
+function sharedHost(name) {
+  if (!CRAWLS[name]) throw new Error(`There is no shared crawl named "${name}"; add it to CRAWLS.`);
+  return sharedDemoHost(name, ...CRAWLS[name]);
+}
+
+// A demo host with the crawls `crawls` (and the options, as demoHost takes
+// them), made once a run under `name`.
+async function sharedDemoHost(name, crawls, options) {
+  if (!SHARED) return demoHost(crawls, options);
   const base = path.join(SHARED, name);
   const paths = {copy: base, record: `${base}.json`, socket: `${base}.sock`};
   const made = readRecord(paths.record);
@@ -29,12 +48,12 @@ async function sharedDemoHost(name, crawls) {
     // The maker may have told its last file and gone since the record was
     // looked for.
     const since = readRecord(paths.record);
-    if (!since) return makeAndShare(server, paths, crawls);
+    if (!since) return makeAndShare(server, paths, crawls, options);
     server.close();
     return copyOf(paths.copy, since);
   }
   const heard = await recordFrom(paths.socket) || readRecord(paths.record);
-  return heard ? copyOf(paths.copy, heard) : demoHost(crawls);
+  return heard ? copyOf(paths.copy, heard) : demoHost(crawls, options);
 }
 
 // The crawls' record kept in `file`, or null when there is none yet.
@@ -75,10 +94,10 @@ function recordFrom(file) {
   });
 }
 
-// Makes the crawls, keeps a copy of their folders, writes their record,
-// then tells every file waiting on `server`: {runs, start, port}, or an
-// error that sends each to crawl for itself.
-async function makeAndShare(server, paths, crawls) {
+// Makes the crawls (with the options), keeps a copy of their folders,
+// writes their record, then tells every file waiting on `server`: {runs,
+// start, port, lines}, or an error that sends each to crawl for itself.
+async function makeAndShare(server, paths, crawls, options) {
   const waiting = new Set();
   let told = null;
   server.on('connection', (c) => {
@@ -88,8 +107,8 @@ async function makeAndShare(server, paths, crawls) {
     c.on('close', () => waiting.delete(c));
   });
   try {
-    const host = await demoHost(crawls);
-    const record = {runs: host.runs, start: host.start, port: host.port};
+    const host = await demoHost(crawls, options);
+    const record = {runs: host.runs, start: host.start, port: host.port, lines: host.lines};
     for (const kept of KEPT)
       fs.cpSync(
           path.join(host.dir, kept), path.join(paths.copy, kept),
@@ -117,4 +136,8 @@ function copyOf(copy, record) {
   return demoHostOver(folders, record);
 }
 
-module.exports = {sharedDemoHost};
+module.exports = {
+  CRAWLS,
+  sharedHost,
+  sharedDemoHost
+};

@@ -1,7 +1,8 @@
 // The property tree's page tests' shared kit: the sites, the projects
 // record, an engine data folder of a test's own (build/engine/app/bridge
 // answering the page's projects and store requests, as the shell does) and
-// the page opened over them. tree-page and tree-portfolio-page use it.
+// the page opened over them. tree-page, tree-propose-page and
+// tree-portfolio-page use it.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
