@@ -63,6 +63,10 @@ test('the switcher holds the focus from Enter to Escape', {skip}, async () => {
   const {page, problems} = await open();
   await openSwitcher(page);
   assert.equal((await focusOf(page, '#swpop')).name, 't-q', 'the search field has the focus');
+  // The Presentation Mode switch shows its track, off as on: the foot's
+  // plain buttons lose their background, the switch keeps its own.
+  const track = await page.$eval('#t-present', (b) => getComputedStyle(b).backgroundColor);
+  assert.notEqual(track, 'rgba(0, 0, 0, 0)', 'the switch has no track to see');
   await shootSizes(page, 'kbd-switcher', KEYBOARD_SIZES.slice(0, 1));
   assert.deepEqual(await tabAround(page, '#swpop', ROUND, false), [], 'Tab left the switcher');
   assert.deepEqual(await tabAround(page, '#swpop', ROUND, true), [], 'Shift+Tab left it');
@@ -118,6 +122,20 @@ test('in a narrow window the focus goes back to the menu button', {skip}, async 
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.body.classList.contains('side-open'));
   await openSwitcher(page);
+  // The switcher fits the drawer: nothing of it cut at the drawer's edge,
+  // and the drawer not scrolled sideways to show its search field.
+  const fit = await page.evaluate(() => {
+    const side = document.querySelector('aside.side').getBoundingClientRect();
+    const pop = document.getElementById('swpop').getBoundingClientRect();
+    const drawer = document.querySelector('aside.side');
+    return {
+      left: pop.left >= side.left,
+      right: pop.right <= side.right,
+      scrolled: drawer.scrollLeft,
+      wider: drawer.scrollWidth > drawer.clientWidth,
+    };
+  });
+  assert.deepEqual(fit, {left: true, right: true, scrolled: 0, wider: false});
   await shootSizes(page, 'kbd-switcher', KEYBOARD_SIZES.slice(1));
   await pressUntil(page, 'Tab', '#sw-new', '#swpop');
   await page.keyboard.press('Enter');
