@@ -22,6 +22,7 @@ const {EngineShell, connect} = require('./support/engine-shell');
 const {BRIDGE, ROOT} = require('./support/engine-run');
 const {demoFolders, serveFolder, missing} = require('./support/engine-host');
 const {settled} = require('./support/settle');
+const {focusOf} = require('./support/keys');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -62,25 +63,6 @@ test.after(async () => {
   if (served) served.child.kill('SIGTERM');
   if (folders) folders.done();
 });
-
-// Where the focus is: whether inside `rootSel`, whether in the sidebar, and
-// the focused element named by its id, label or text.
-function focusOf(page, rootSel) {
-  return page.evaluate((sel) => {
-    const a = document.activeElement;
-    const root = sel ? document.querySelector(sel) : null;
-    const name = !a || a === document.body ? 'the page itself' :
-                                             a.id || a.getAttribute('aria-label') ||
-            (a.textContent || '').trim().slice(0, 60) || a.tagName;
-    return {
-      inside: Boolean(root && a && root.contains(a)),
-      sidebar: Boolean(a && a.closest('#side, aside.side, nav')),
-      body: !a || a === document.body,
-      name,
-      data: a ? {choice: a.getAttribute('data-choice'), xdo: a.getAttribute('data-xdo')} : {},
-    };
-  }, rootSel);
-}
 
 async function assertFocusIn(page, rootSel, what) {
   const f = await focusOf(page, rootSel);

@@ -8,7 +8,8 @@ const assert = require('node:assert/strict');
 const MAX_PRESSES = 90;
 
 // Where the focus is: whether inside `rootSel` (when given), whether in the
-// sidebar, and the focused element named by its id, label or text.
+// sidebar or on the page itself, the focused element named by its id, label
+// or text, and its choice (`data-choice`, `data-xdo`).
 function focusOf(page, rootSel) {
   return page.evaluate((sel) => {
     const a = document.activeElement;
@@ -19,7 +20,9 @@ function focusOf(page, rootSel) {
     return {
       inside: Boolean(root && a && root.contains(a)),
       sidebar: Boolean(a && a.closest('#side, aside.side, nav')),
+      body: !a || a === document.body,
       name,
+      data: a ? {choice: a.getAttribute('data-choice'), xdo: a.getAttribute('data-xdo')} : {},
     };
   }, rootSel);
 }
