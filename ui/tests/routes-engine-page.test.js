@@ -96,6 +96,31 @@ test('a property chooses its export folder and inherits again', {skip}, async ()
       });
       assert.deepEqual(
           out, [true, true, true], `at ${width} px every row's actions show in the card`);
+      // No head breaks within a word ("SI / Z / E", "CRAW / L"), and a size
+      // stays on one line ("48 KB").
+      const broken = await page.$eval('[data-ktable="pc-files-t"]', (table) => {
+        const lines = (node) => {
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+        };
+        const texts = (cell) => {
+          const walk = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+          const out = [];
+          while (walk.nextNode())
+            if (walk.currentNode.textContent.trim()) out.push(walk.currentNode);
+          return out;
+        };
+        const heads = [...table.querySelectorAll('thead th')];
+        const size = heads.findIndex((th) => /size/i.test(th.textContent));
+        const cells = [...heads, ...table.querySelectorAll(`tbody tr > :nth-child(${size + 1})`)];
+        // A one-word text on two lines was broken within its word.
+        return cells.flatMap(texts)
+            .filter((t) => !/\s/.test(t.textContent.trim()) || t.parentElement.closest('td'))
+            .filter((t) => lines(t) > 1)
+            .map((t) => t.textContent);
+      });
+      assert.deepEqual(broken, [], `at ${width} px a head or a size breaks within its word`);
     }
     await page.setViewportSize({width: 1400, height: 900});
     // A right click on a row opens its actions.
