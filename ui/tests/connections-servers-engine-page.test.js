@@ -125,6 +125,31 @@ test('the export server\'s SFTP key is shown when first trusted and in its detai
   }
 });
 
+// Keeps every text the page's toast shows from now on, so that a toast a
+// later one replaces at once is still seen on a loaded machine.
+function recordToasts(page) {
+  return page.evaluate(() => {
+    window.toastsSeen = [];
+    const toast = document.getElementById('toast');
+    const keep = () => window.toastsSeen.push(toast.textContent);
+    new MutationObserver(keep).observe(
+        toast, {childList: true, subtree: true, characterData: true});
+  });
+}
+
+// Waits for a toast matching `source` (a regular expression's source), or
+// for the server form's failure, which it then names.
+async function toastOrFailure(page, source) {
+  await page.waitForFunction((src) => {
+    const said = document.getElementById('xs-said');
+    return window.toastsSeen.some((t) => new RegExp(src).test(t)) ||
+        Boolean(said && said.classList.contains('bad') && !document.getElementById('xs-trust'));
+  }, source);
+  const seen =
+      await page.evaluate((src) => window.toastsSeen.some((t) => new RegExp(src).test(t)), source);
+  assert.ok(seen, `no toast /${source}/: the form says ${await page.textContent('#xs-said')}`);
+}
+
 // A server that comes back with another key fails the next test with both
 // keys shown, and only Trust the New Key pins the new one.
 test('a changed SFTP key is trusted only when the person chooses it', {skip}, async () => {
@@ -149,9 +174,9 @@ test('a changed SFTP key is trusted only when the person chooses it', {skip}, as
       await page.fill('#xs-folder', 'exports');
     };
     await fill();
+    await recordToasts(page);
     await page.click('#xs-go');
-    await page.waitForFunction(
-        () => /Zelto now trusts/.test(document.getElementById('toast').textContent));
+    await toastOrFailure(page, 'Zelto now trusts');
     const port = sftp.port;
     await sftp.stop();
     sftp = await sftpStandIn(port);
@@ -171,8 +196,7 @@ test('a changed SFTP key is trusted only when the person chooses it', {skip}, as
     const kept = JSON.parse(runEngineNow(home.env, ['tracker', 'status', 'server']).out);
     assert.equal(kept.fingerprint, first, 'the old key stays pinned');
     await page.click('#xs-trust');
-    await page.waitForFunction(
-        () => /The key of 127\.0\.0\.1 changed/.test(document.getElementById('toast').textContent));
+    await toastOrFailure(page, 'The key of 127\\.0\\.0\\.1 changed');
     assert.match(
         await page.textContent('#toast'),
         new RegExp(`Zelto trusts ${second.replace(/[+/]/g, '\\$&')}`));
