@@ -147,7 +147,11 @@ async function toastOrFailure(page, source) {
   }, source);
   const seen =
       await page.evaluate((src) => window.toastsSeen.some((t) => new RegExp(src).test(t)), source);
-  assert.ok(seen, `no toast /${source}/: the form says ${await page.textContent('#xs-said')}`);
+  if (seen) return;
+  // The form closes once its server is kept, so its words are read without
+  // waiting for them.
+  const said = await page.evaluate(() => document.getElementById('xs-said')?.textContent);
+  assert.fail(`no toast /${source}/: the form says ${said}`);
 }
 
 // A server that comes back with another key fails the next test with both
