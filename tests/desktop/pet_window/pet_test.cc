@@ -15,6 +15,7 @@
 #include "core/files.h"
 #include "scratch_folder.h"
 #include "shell/process.h"
+#include "xvfb_window.h"
 
 namespace zelto::shell {
 namespace {
@@ -35,6 +36,7 @@ Finished run_app(const fs::path& root) {
                "-screen 0 " + std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24",
                ZELTO_APP};
   spec.env = current_environment();
+  spec.env.insert(spec.env.end(), testkit::kXvfbWindowEnv.begin(), testkit::kXvfbWindowEnv.end());
   for (auto [name, value] : std::vector<std::pair<std::string, std::string>>{
            {"ZELTO_HOME", ZELTO_ENGINE_DIR},
            {"ZELTO_DATA", (root / "data").string()},

@@ -13,6 +13,7 @@
 #include "fake_engine.h"
 #include "shell/job_control.h"
 #include "shell/process.h"
+#include "xvfb_window.h"
 
 namespace zelto::shell {
 namespace {
@@ -77,6 +78,7 @@ AppRun run_app(FakeEngine& fake, const std::string& mode) {
   spec.program = "/usr/bin/timeout";
   spec.args = {"120", "/usr/bin/xvfb-run", "-a", ZELTO_APP};
   spec.env = current_environment();
+  spec.env.insert(spec.env.end(), testkit::kXvfbWindowEnv.begin(), testkit::kXvfbWindowEnv.end());
   fs::path report = fake.root() / "out" / "report.json";
   fs::create_directories(report.parent_path());
   fs::path config = fake.root() / "home";

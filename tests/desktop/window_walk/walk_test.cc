@@ -26,6 +26,7 @@
 #include "port_wait.h"
 #include "share_standin_process.h"
 #include "shell/process.h"
+#include "xvfb_window.h"
 
 namespace zelto::shell {
 namespace {
@@ -115,6 +116,7 @@ Walk run_walk(const fs::path& root, const std::string& mode,
   spec.program = "/usr/bin/timeout";
   spec.args = {"240", "/usr/bin/xvfb-run", "-a", ZELTO_APP};
   spec.env = current_environment();
+  spec.env.insert(spec.env.end(), testkit::kXvfbWindowEnv.begin(), testkit::kXvfbWindowEnv.end());
   for (auto [name, value] : std::vector<std::pair<std::string, std::string>>{
            {"ZELTO_HOME", ZELTO_ENGINE_DIR},
            {"ZELTO_DATA", walk.data.string()},
@@ -559,7 +561,7 @@ void expect_page_back(const Loss& loss) {
   Json report = Json::parse(read_text(walk.out / "report.json"));
   ASSERT_FALSE(report.contains("failure")) << report["failure"].get<std::string>() << "\n"
                                            << walk.done.err;
-  EXPECT_EQ(report["restored"]["reason"], loss.reason) << report.dump();
+  EXPECT_EQ(report["restored"]["reason"], loss.reason) << report.dump() << "\n" << walk.done.err;
   // Back on the live screen of the crawl that ran, its rows read again.
   const Json& live = report["live"];
   ASSERT_FALSE(killed_run.empty());
