@@ -40,7 +40,11 @@ const M = {
   jira: null,
   preview: null,
   list: null,
-  imports: null
+  imports: null,
+  // The export server form's answer, kept apart from its nodes so that a
+  // redraw of the panel (another card's late answer) draws it again: the
+  // test under way, its failure, the key to trust. Null for none.
+  serverSaid: null
 };
 
 function eng() { return window.engine; }
@@ -70,6 +74,7 @@ function readMore(all) {
 }
 
 function resetMore() {
+  M.serverSaid = null;
   M.jira = null;
   M.preview = null;
   M.list = null;
@@ -314,26 +319,41 @@ function sayTrusted(a, host) {
 // fails it with both keys shown; Trust the New Key tests again with the key
 // the person was shown, and only that one is pinned.
 async function testServer(input, o) {
-  o.go.disabled = true;
-  o.said.className = 'cn-said';
-  o.said.textContent = `Testing ${o.host}…`;
+  M.serverSaid = {busy: true, text: `Testing ${input.host}…`};
+  paintServerSaid(o);
   const a = await C.guarded(() => eng().server('connect', input));
-  o.go.disabled = false;
   App().lastServer = a;
   if (a.ok === false) {
-    o.said.className = 'cn-said bad';
-    o.said.textContent = a.error || 'The server returned no response.';
-    if (a.pinned && a.fingerprint) {
-      o.said.append(' ', K.btn('Trust the New Key', {
-        id: 'xs-trust',
-        on: {click: () => testServer({...input, trust: a.fingerprint}, o)}
-      }));
-    }
+    M.serverSaid = {
+      bad: true,
+      text: a.error || 'The server returned no response.',
+      trust: a.pinned && a.fingerprint ? {...input, trust: a.fingerprint} : null,
+    };
+    paintServerSaid(o);
     return;
   }
-  o.said.textContent = '';
-  sayTrusted(a, o.host);
+  M.serverSaid = null;
+  paintServerSaid(o);
+  sayTrusted(a, input.host);
   if (typeof o.onDone === 'function') o.onDone(a);
+}
+
+// Draws the server form's answer in `root`, by default the form shown now:
+// the panel's form that a redraw put in place of `o.node` when that one is
+// gone.
+function paintServerSaid(o, root = o.node.isConnected ? o.node : window.document) {
+  const go = root.querySelector('#xs-go');
+  const said = root.querySelector('#xs-said');
+  if (!go || !said) return;
+  const a = M.serverSaid;
+  go.disabled = Boolean(a && a.busy);
+  said.className = a && a.bad ? 'cn-said bad' : 'cn-said';
+  said.textContent = a ? a.text : '';
+  if (a && a.trust) {
+    said.append(
+        ' ',
+        K.btn('Trust the New Key', {id: 'xs-trust', on: {click: () => testServer(a.trust, o)}}));
+  }
 }
 
 // Draws the export server form in `node`; on-done gets the answer after a
@@ -352,16 +372,11 @@ function serverForm(node, srv, onDone, onCancel) {
   q('xs-proto').addEventListener('change', () => {
     q('xs-port').placeholder = q('xs-proto').value === 'sftp' ? '22' : '21';
   });
+  const o = {node, onDone};
   q('xs-go').addEventListener('click', async () => {
-    const go = q('xs-go');
-    const said = q('xs-said');
-    const host = q('xs-host').value.trim();
-    go.disabled = true;
-    said.className = 'cn-said';
-    said.textContent = `Testing ${host}…`;
     const input = {
       protocol: q('xs-proto').value,
-      host,
+      host: q('xs-host').value.trim(),
       port: q('xs-port').value.trim(),
       user: q('xs-user').value.trim(),
       password: q('xs-pass').value,
@@ -369,8 +384,9 @@ function serverForm(node, srv, onDone, onCancel) {
       folder: q('xs-folder').value.trim(),
     };
     q('xs-pass').value = '';
-    await testServer(input, {go, said, host, onDone});
+    await testServer(input, o);
   });
+  paintServerSaid(o, node);
   if (onCancel) q('xs-cancel').addEventListener('click', () => onCancel());
   if (s.connected)
     q('xs-forget').addEventListener('click', async () => {
@@ -382,6 +398,7 @@ function serverForm(node, srv, onDone, onCancel) {
 
 // The form in a dialog of its own, for the export sheet.
 function serverDialog(o) {
+  M.serverSaid = null;
   const body = el('div', {});
   const d = K.dialog({title: o.title || 'Export Server', body, wide: true});
   const finish = (ok) => {
@@ -406,14 +423,17 @@ function serverCard() {
     ],
     detail: node,
   });
-  if (S.open.has('sftp'))
-    setTimeout(() => {
-      if (!node.isConnected) return;
-      serverForm(node, s, () => {
-        S.open.delete('sftp');
-        readMore(false);
-      });
-    }, 0);
+  // Drawn with the card, so that a redraw of the panel finds what was
+  // typed in it and puts it back.
+  if (S.open.has('sftp')) {
+    serverForm(node, s, () => {
+      S.open.delete('sftp');
+      M.serverSaid = null;
+      readMore(false);
+    });
+  } else {
+    M.serverSaid = null;
+  }
   return c;
 }
 

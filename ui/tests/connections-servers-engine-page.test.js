@@ -192,6 +192,13 @@ test('a changed SFTP key is trusted only when the person chooses it', {skip}, as
     await page.waitForSelector('#xs-proto');
     await fill();
     await page.click('#xs-go');
+    await page.waitForFunction(() => {
+      const said = document.getElementById('xs-said');
+      return said && said.classList.contains('bad');
+    });
+    assert.ok(await page.$('#xs-trust'), await page.textContent('#xs-said'));
+    // A late answer that redraws the panel keeps the failure and its button.
+    await page.evaluate(() => window.ZeltoConnections.redraw());
     await page.waitForSelector('#xs-trust');
     const said = await page.textContent('#xs-said');
     assert.ok(said.includes(`it shows ${second}, where Zelto trusts ${first}.`), said);
@@ -213,6 +220,65 @@ test('a changed SFTP key is trusted only when the person chooses it', {skip}, as
     await sftp.stop();
   }
 });
+
+// Holds the page's next call of the export server until `window.release()`.
+function holdServerCall(page) {
+  return page.evaluate(() => {
+    const real = window.engine.server;
+    window.engine.server = (...args) => new Promise((resolve) => {
+      window.engine.server = real;
+      window.release = () => resolve(real(...args));
+    });
+  });
+}
+
+// Another card's answer redraws the whole panel, at any moment: the server
+// form keeps what was typed in it and the test under way.
+test(
+    'a redraw of the panel keeps the server form\'s typing and its test under way', {skip},
+    async () => {
+      const sftp = await sftpStandIn();
+      const home = scratch();
+      const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+      try {
+        await openPanel(page);
+        await page.click('#csheet [data-cn-toggle="sftp"]');
+        await page.waitForSelector('#xs-proto');
+        await page.fill('#xs-host', '127.0.0.1');
+        await page.fill('#xs-port', String(sftp.port));
+        await page.fill('#xs-user', 'exporter');
+        await page.fill('#xs-pass', 'sftp pass');
+        await page.fill('#xs-folder', 'exports');
+        await page.evaluate(() => window.ZeltoConnections.redraw());
+        const typed = {};
+        for (const id of ['xs-host', 'xs-port', 'xs-user', 'xs-pass', 'xs-folder'])
+          typed[id] = await page.inputValue('#' + id);
+        assert.deepEqual(typed, {
+          'xs-host': '127.0.0.1',
+          'xs-port': String(sftp.port),
+          'xs-user': 'exporter',
+          'xs-pass': 'sftp pass',
+          'xs-folder': 'exports'
+        });
+        await recordToasts(page);
+        await holdServerCall(page);
+        await page.click('#xs-go');
+        await page.waitForFunction(() => typeof window.release === 'function');
+        await page.evaluate(() => window.ZeltoConnections.redraw());
+        assert.equal(await page.textContent('#xs-said'), 'Testing 127.0.0.1…');
+        assert.ok(await page.isDisabled('#xs-go'), 'Test and Save waits for its test');
+        await page.evaluate(() => window.release());
+        await toastOrFailure(page, 'Zelto now trusts');
+        await page.waitForFunction(
+            () => /Server key:/.test(
+                document.querySelector('#csheet [data-svc="sftp"]').textContent));
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+        home.done();
+        await sftp.stop();
+      }
+    });
 
 test(
     'Jira and the export server refuse what they cannot reach and forget the secret typed', {skip},
