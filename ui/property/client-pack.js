@@ -69,15 +69,22 @@ function codeOf(meta) {
   return S && typeof S.propCode === 'function' ? S.propCode(meta.host) : '';
 }
 
-function today() {
-  const d = new Date();
-  const two = (n) => String(n).padStart(2, '0');
-  return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`;
+// The day the engine dates the pack it makes: today in the one zone of the
+// exports, whatever this computer's zone ("2026-12-31").
+function exportDay(now) {
+  const parts =
+      new Intl
+          .DateTimeFormat(
+              'en-US',
+              {timeZone: 'America/Chicago', year: 'numeric', month: '2-digit', day: '2-digit'})
+          .formatToParts(now);
+  const part = (type) => parts.find((p) => p.type === type).value;
+  return `${part('year')}-${part('month')}-${part('day')}`;
 }
 
-function packName(meta) {
+function packName(meta, now = new Date()) {
   const code = codeOf(meta);
-  return `${code ? `${code} ` : ''}${K.filePart(siteOf(meta))} SEO audit ${today()}`;
+  return `${code ? `${code} ` : ''}${K.filePart(siteOf(meta))} SEO audit ${exportDay(now)}`;
 }
 
 function tickets() { return ((app().data || {}).tickets || []); }

@@ -160,6 +160,20 @@ test('the client pack\'s file name carries the property code only when there is 
   }
 });
 
+// The engine dates the pack in the exports' one zone; the dialog names the
+// file it will save the same way, on either side of midnight.
+test('the client pack\'s file name carries the day of the exports\' zone', () => {
+  const {ZeltoPack: P} = load({ZeltoSites: {propCode: () => ''}});
+  const cases = [
+    ['2027-01-01T00:12:00Z', 'shop.example SEO audit 2026-12-31'],
+    ['2027-01-01T05:59:00Z', 'shop.example SEO audit 2026-12-31'],
+    ['2027-01-01T06:01:00Z', 'shop.example SEO audit 2027-01-01'],
+    ['2026-07-01T04:30:00Z', 'shop.example SEO audit 2026-06-30'],
+  ];
+  for (const [at, want] of cases)
+    assert.equal(P.packName({host: 'shop.example'}, new Date(at)), want, at);
+});
+
 test('the client pack keeps the author and client; branding off empties agency and logo', () => {
   const cases = [
     [false, {agency: 'Acme', logo: '/l.png'}, {agency: '', logo: '', by: 'Bob', client: 'Client'}],

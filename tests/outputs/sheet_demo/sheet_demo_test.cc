@@ -7,8 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <ctime>
-
+#include "core/clock.h"
 #include "core/json.h"
 #include "demo_crawl.h"
 #include "fixture_server.h"
@@ -24,15 +23,6 @@ using xlsx::testing::quote;
 
 const fs::path kSource = ZELTO_SOURCE_DIR;
 const fs::path kEngine = ZELTO_ENGINE_DIR;
-
-std::string today() {
-  std::time_t now = std::time(nullptr);
-  std::tm t{};
-  localtime_r(&now, &t);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &t);
-  return buf;
-}
 
 TEST(DemoSheet, TheNineTabsOfTheDemoCrawl) {
   testkit::FixtureServer server, other;
@@ -61,7 +51,9 @@ TEST(DemoSheet, TheNineTabsOfTheDemoCrawl) {
   ASSERT_NE(host.find(':'), std::string::npos) << host;
   std::string file_host = host;
   file_host[host.find(':')] = ' ';
-  EXPECT_EQ(name, "SEO Audit - " + file_host + " - " + today() + ".xlsx");
+  // Dated in the one zone of the exports, not this machine's: the day
+  // differs between them for hours around midnight.
+  EXPECT_EQ(name, "SEO Audit - " + file_host + " - " + export_date() + ".xlsx");
   EXPECT_EQ(line["urls_all"], d["pages"].size());
   EXPECT_EQ(line["flags_all"], d["findings"].size());
   ASSERT_GT(line["flags_all"].get<int>(), 20) << "the demo site plants many faults";
