@@ -184,12 +184,15 @@ function holeName(expr) {
 // first; not a key, a selector, an address, code, an identifier, an SVG
 // path or a CSS value.
 const NOT_SHOWN = /^([Mm]-?\d[\d.,\s]*[a-zA-Z]|var\()/;
+// A time zone's name, as Intl takes it ("America/Chicago").
+const TIME_ZONE = /^[A-Z][a-z]+\/[A-Z][A-Za-z_]+$/;
 // A sentence that shows a syntax ("regex => replacement", "?param=value")
 // is still a sentence: a capital, words, a full stop, and no markup or code.
 const WRITTEN_SENTENCE = /^[A-Z][a-z]+(?: (?![^ ]*(?:[{}`;<]|\$\(|\w\.\w+\())[^ ]+){2,}\.$/;
 function looksShown(t) {
   if (!/[A-Za-z]{2}/.test(t)) return false;
   if (NOT_SHOWN.test(t)) return false;
+  if (TIME_ZONE.test(t)) return false;
   if (/^(zelto|data-|aria-|--|#|\.|\/|https?:|mailto:|[a-z-]+:[a-z])/.test(t)) return false;
   if (/[{}=<>]|;\S|=>|\$\(|\(\)|\w\.\w+\(|^\w+$/.test(t) && !/^[A-Z][A-Za-z]+$/.test(t) &&
       !WRITTEN_SENTENCE.test(t))

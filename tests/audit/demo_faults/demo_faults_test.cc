@@ -95,6 +95,10 @@ std::string host_env(const fs::path& home) {
 }
 
 TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
+  // The dated plants are judged on one day, whatever day the test runs: the
+  // table lists the titles naming a year before 2026 and the offers ended by
+  // then, and every engine host the test starts takes this day.
+  ::setenv("ZELTO_TODAY", "2026-12-31", 1);
   Table table = read_table();
   std::map<std::string, std::string> group_of;  // check id -> listed group
   std::set<std::string> built;
