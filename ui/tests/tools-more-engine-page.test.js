@@ -184,7 +184,8 @@ test(
         await page.click('[data-ss-mode="extract"]');
         await page.click('[data-ss-kind="css"]');
         // The saved extractors' answer draws the pane again: the field is
-        // filled once that is in.
+        // filled once that is in and drawn.
+        await page.waitForFunction(() => window.ZeltoSearch.state().saved !== null);
         await settled(page);
         await page.fill('#ss-q', 'h1');
         await page.click('#ss-run');
