@@ -428,7 +428,6 @@ function serverCard() {
   if (S.open.has('sftp')) {
     serverForm(node, s, () => {
       S.open.delete('sftp');
-      M.serverSaid = null;
       readMore(false);
     });
   } else {

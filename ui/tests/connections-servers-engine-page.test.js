@@ -84,25 +84,40 @@ function sftpStandIn(port) {
   });
 }
 
+// What the server form is filled with for the SFTP stand-in, by field.
+function standInForm(port) {
+  return {
+    'xs-host': '127.0.0.1',
+    'xs-port': String(port),
+    'xs-user': 'exporter',
+    'xs-pass': 'sftp pass',
+    'xs-folder': 'exports'
+  };
+}
+
+// Fills the open server form for the SFTP stand-in on `port`.
+async function fillServer(page, port) {
+  await page.selectOption('#xs-proto', 'sftp');
+  for (const [id, value] of Object.entries(standInForm(port))) await page.fill('#' + id, value);
+}
+
+// The SHA256 fingerprint of a host key file, as ssh-keygen shows it.
+const keyOf = (file) =>
+    require('node:child_process')
+        .execFileSync('ssh-keygen', ['-l', '-E', 'sha256', '-f', file], {encoding: 'utf8'})
+        .split(' ')[1];
+
 test('the export server\'s SFTP key is shown when first trusted and in its details', {skip}, async () => {
   const sftp = await sftpStandIn();
   const home = scratch();
   const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
   try {
-    const shown =
-        require('node:child_process')
-            .execFileSync('ssh-keygen', ['-l', '-E', 'sha256', '-f', sftp.key], {encoding: 'utf8'})
-            .split(' ')[1];
+    const shown = keyOf(sftp.key);
     assert.match(shown, /^SHA256:/);
     await openPanel(page);
     await page.click('#csheet [data-cn-toggle="sftp"]');
     await page.waitForSelector('#xs-proto');
-    await page.selectOption('#xs-proto', 'sftp');
-    await page.fill('#xs-host', '127.0.0.1');
-    await page.fill('#xs-port', String(sftp.port));
-    await page.fill('#xs-user', 'exporter');
-    await page.fill('#xs-pass', 'sftp pass');
-    await page.fill('#xs-folder', 'exports');
+    await fillServer(page, sftp.port);
     await page.click('#xs-go');
     await page.waitForFunction(
         () => /Zelto now trusts/.test(document.getElementById('toast').textContent));
@@ -160,24 +175,12 @@ test('a changed SFTP key is trusted only when the person chooses it', {skip}, as
   let sftp = await sftpStandIn();
   const home = scratch();
   const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
-  const keyOf = (file) =>
-      require('node:child_process')
-          .execFileSync('ssh-keygen', ['-l', '-E', 'sha256', '-f', file], {encoding: 'utf8'})
-          .split(' ')[1];
   try {
     const first = keyOf(sftp.key);
     await openPanel(page);
     await page.click('#csheet [data-cn-toggle="sftp"]');
     await page.waitForSelector('#xs-proto');
-    const fill = async () => {
-      await page.selectOption('#xs-proto', 'sftp');
-      await page.fill('#xs-host', '127.0.0.1');
-      await page.fill('#xs-port', String(sftp.port));
-      await page.fill('#xs-user', 'exporter');
-      await page.fill('#xs-pass', 'sftp pass');
-      await page.fill('#xs-folder', 'exports');
-    };
-    await fill();
+    await fillServer(page, sftp.port);
     await recordToasts(page);
     await page.click('#xs-go');
     await toastOrFailure(page, 'Zelto now trusts');
@@ -190,7 +193,7 @@ test('a changed SFTP key is trusted only when the person chooses it', {skip}, as
     await page.waitForSelector('#cm.on .cn-group');
     if (!(await page.$('#xs-proto'))) await page.click('#csheet [data-cn-toggle="sftp"]');
     await page.waitForSelector('#xs-proto');
-    await fill();
+    await fillServer(page, sftp.port);
     await page.click('#xs-go');
     await page.waitForFunction(() => {
       const said = document.getElementById('xs-said');
@@ -244,14 +247,10 @@ test(
         await openPanel(page);
         await page.click('#csheet [data-cn-toggle="sftp"]');
         await page.waitForSelector('#xs-proto');
-        await page.fill('#xs-host', '127.0.0.1');
-        await page.fill('#xs-port', String(sftp.port));
-        await page.fill('#xs-user', 'exporter');
-        await page.fill('#xs-pass', 'sftp pass');
-        await page.fill('#xs-folder', 'exports');
+        await fillServer(page, sftp.port);
         await page.evaluate(() => window.ZeltoConnections.redraw());
         const typed = {};
-        for (const id of ['xs-host', 'xs-port', 'xs-user', 'xs-pass', 'xs-folder'])
+        for (const id of Object.keys(standInForm(sftp.port)))
           typed[id] = await page.inputValue('#' + id);
         assert.deepEqual(typed, {
           'xs-host': '127.0.0.1',
