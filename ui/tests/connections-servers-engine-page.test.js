@@ -10,7 +10,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
-const {spawn} = require('node:child_process');
+const {spawn, execFileSync} = require('node:child_process');
 const path = require('node:path');
 const {browserForTests} = require('./support/browser');
 const {runEngineNow} = require('./support/engine-run');
@@ -102,10 +102,10 @@ async function fillServer(page, port) {
 }
 
 // The SHA256 fingerprint of a host key file, as ssh-keygen shows it.
-const keyOf = (file) =>
-    require('node:child_process')
-        .execFileSync('ssh-keygen', ['-l', '-E', 'sha256', '-f', file], {encoding: 'utf8'})
-        .split(' ')[1];
+function keyOf(file) {
+  const line = execFileSync('ssh-keygen', ['-l', '-E', 'sha256', '-f', file], {encoding: 'utf8'});
+  return line.split(' ')[1];
+}
 
 test('the export server\'s SFTP key is shown when first trusted and in its details', {skip}, async () => {
   const sftp = await sftpStandIn();
