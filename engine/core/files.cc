@@ -89,6 +89,12 @@ int lock_descriptor(const fs::path& lock_path) {
   return fd;
 }
 
+// Whether a read failed because the file is not there: missing, or a file
+// of /proc whose process ended while it was opened or read (ESRCH).
+bool gone(int error) {
+  return error == ENOENT || error == ESRCH;
+}
+
 }  // namespace
 
 fs::path temp_name(const fs::path& path) {
@@ -143,7 +149,7 @@ bool try_read_file(const fs::path& path, std::string& out) {
   // reader; then anything but a regular file is refused.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
-    if (errno == ENOENT) return false;
+    if (gone(errno)) return false;
     fail("read", path, errno, kReadAdvice);
   }
   struct stat st {};
@@ -156,6 +162,10 @@ bool try_read_file(const fs::path& path, std::string& out) {
     ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (gone(errno)) {
+        out.clear();
+        return false;
+      }
       fail("read", path, errno, kReadAdvice);
     }
     if (n == 0) break;

@@ -27,7 +27,8 @@ void write_atomic_stream(const fs::path& path, const std::function<void(std::ost
 // Reads a whole file. Throws FileError when it cannot be read.
 std::string read_file(const fs::path& path);
 
-// Reads a whole file, or nullopt-like empty result with ok=false when missing.
+// Reads a whole file into out; false (out empty) when it is missing, as is a
+// file of /proc whose process ends before it is read.
 bool try_read_file(const fs::path& path, std::string& out);
 
 // The bytes of the regular files under `folder`, links not followed; what

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,28 @@ TEST_F(Files, ReadersRefuseWhatIsNotARegularFile) {
   }
   write_atomic(dir_ / "plain", "text");
   EXPECT_EQ(read_file(dir_ / "plain"), "text") << "a regular file reads as before";
+}
+
+// A file of /proc whose process has ended reads as missing, not as a
+// failure: a reader going through /proc meets processes ending all the time.
+// An ended, not yet reaped child refuses its environment (ESRCH) and, once
+// reaped, its files are gone.
+TEST_F(Files, AProcessFileOfAnEndedProcessReadsAsMissing) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  const fs::path proc = "/proc/" + std::to_string(child);
+  // Ended once its state reads "Z"; the child is not reaped until below.
+  std::string stat;
+  while (try_read_file(proc / "stat", stat) && stat.find(") Z ") == std::string::npos)
+    ::sched_yield();
+  std::string out = "left over";
+  EXPECT_FALSE(try_read_file(proc / "environ", out)) << "an ended process's environment";
+  EXPECT_EQ(out, "");
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_FALSE(try_read_file(proc / "cmdline", out)) << "a reaped process's command line";
+  EXPECT_THROW(read_file(proc / "cmdline"), FileError) << "read_file still says it is missing";
 }
 
 // A streamed write replaces the file once whole; a fill that fails, a folder
