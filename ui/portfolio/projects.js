@@ -15,6 +15,7 @@ const RECENT_MAX = 10;
 const PALETTE = ['#9C90FF', '#2BB5B5', '#4C8DFF', '#C38BF0', '#A4A4AE', '#E08AD0'];
 const COMPETITOR_NAME = /\|\s*competitors\s*$/i;
 const ID_CHARS = '0123456789abcdefghijklmnopqrstuvwxyz';
+const UNREAD_TOAST_MS = 10000;
 
 function sites() { return window.ZeltoSites || {}; }
 function call(name, ...args) { return window.K.callGlobal(name, ...args); }
@@ -181,6 +182,10 @@ function orgCell(f) {
 
 let version = 0;
 let chain = Promise.resolve();
+// The engine's sentence while the stored record could not be read: the
+// record in memory is then an empty one, and writing it would put it over
+// the user's portfolios, so nothing is written until a read succeeds.
+let unread = '';
 
 function lastLine(e) { return window.K.lastLine(e); }
 
@@ -188,6 +193,27 @@ function afterChange() {
   if (window.ZeltoTree) window.ZeltoTree.draw();
   const sync = window.ZeltoOnlineSync;
   if (sync && typeof sync.soon === 'function') sync.soon();
+}
+
+// Reads the record that could not be read before. The change just made was
+// made on the empty record, so it is not kept either way: the window shows
+// the stored record, or the empty one again, and says so.
+async function readUnread() {
+  version++;
+  try {
+    record = await read();
+  } catch (e) {
+    unread = lastLine(e);
+    record = emptyRecord();
+    redraw();
+    K.toast(`${unread} Your change was not kept.`, UNREAD_TOAST_MS, null, 'bad');
+    return;
+  }
+  unread = '';
+  redraw();
+  K.toast(
+      'Your portfolios, pins and order are read now; the change you made before was not kept, so make it again.',
+      UNREAD_TOAST_MS, null, 'bad');
 }
 
 // Writes the whole record, one write after another. The answer is the record
@@ -199,6 +225,7 @@ function save() {
   afterChange();
   chain = chain.then(async () => {
     if (mine !== version) return;
+    if (unread) return readUnread();
     try {
       const stored = await window.engine.projects('put', record);
       if (mine === version && stored && typeof stored === 'object') record = normal(stored);
@@ -349,8 +376,13 @@ async function reload() {
   } catch (e) {
     return;
   }
+  unread = '';
   if (JSON.stringify(fresh) === JSON.stringify(record)) return;
   record = fresh;
+  redraw();
+}
+
+function redraw() {
   if (window.ZeltoTree) window.ZeltoTree.draw();
   call('drawAll');
 }
@@ -359,15 +391,15 @@ async function start() {
   try {
     record = await read();
   } catch (e) {
+    unread = lastLine(e);
+    K.toast(
+        `${unread} Changes to your portfolios, pins and order are not kept until it can be read.`,
+        UNREAD_TOAST_MS, null, 'bad');
     return;
   }
   const grouping = window.ZeltoRivals;
   const owners = Object.keys(record.competitors).filter((h) => record.competitors[h].length);
   if (grouping && typeof grouping.group === 'function' && owners.length) grouping.group(owners);
-  const redraw = () => {
-    if (window.ZeltoTree) window.ZeltoTree.draw();
-    call('drawAll');
-  };
   if (App && App.loaded) {
     redraw();
   } else {

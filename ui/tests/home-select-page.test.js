@@ -10,7 +10,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
-const {settledBox} = require('./support/settle');
+const {settled, settledBox} = require('./support/settle');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -82,12 +82,12 @@ async function dragFirstBelowSecond(page, first, second, midway) {
   await page.mouse.up();
 }
 
-// Waits until the projects record holds `order`.
-function orderKept(page, order) {
-  return page.waitForFunction(async (w) => {
-    const r = await window.engine.projects('get');
-    return JSON.stringify(r.order) === JSON.stringify(w);
-  }, order);
+// The order in the projects record once every write the page asked for is
+// answered, so that nothing the page still writes lands over what the next
+// test stores.
+async function keptOrder(page) {
+  await settled(page);
+  return (await page.evaluate(() => window.engine.projects('get'))).order;
 }
 
 test('dragging a card puts it in your order, kept in the projects record', {skip}, async () => {
@@ -99,7 +99,7 @@ test('dragging a card puts it in your order, kept in the projects record', {skip
   assert.match(
       await page.textContent('#toast'), /Your order is kept\. Sort By, My Order shows it\./);
   const want = [before[1], before[0]];
-  await orderKept(page, [...want, 'gone.test']);
+  assert.deepEqual(await keptOrder(page), [...want, 'gone.test']);
   await page.evaluate(() => window.ZeltoHome.draw());
   assert.deepEqual(await familyHosts(page), want, 'My Order shows the new order');
   assert.deepEqual(problems, []);
@@ -114,7 +114,7 @@ test(
       await dragFirstBelowSecond(
           page, first, second, () => page.evaluate(() => window.ZeltoHome.draw()));
       const want = [before[1], before[0]];
-      await orderKept(page, [...want, 'gone.test']);
+      assert.deepEqual(await keptOrder(page), [...want, 'gone.test']);
       // The drawing held during the drag came once it ended.
       assert.deepEqual(await familyHosts(page), want);
       assert.equal(await page.evaluate(() => Boolean(window.App.homeHeld)), false);

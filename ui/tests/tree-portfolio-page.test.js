@@ -1,10 +1,13 @@
 // The Portfolios section of the property tree in Debian's Chromium over the
 // real engine host (support/tree-kit.js): the edit dialog's logo, a
-// property moved between portfolios, removing the demo, and axe over the
-// switcher and the portfolio view. The tree itself is tree-page.
+// property moved between portfolios, a record the window could not read,
+// removing the demo, and axe over the switcher and the portfolio view. The
+// tree itself is tree-page.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const {settled} = require('./support/settle');
 const {skip, RECORD, engineFolder, treeKit} = require('./support/tree-kit');
 
@@ -104,6 +107,46 @@ test('a property added to a portfolio leaves its earlier one', {skip}, async () 
       [['acme', []], ['acmec', ['rival.test']], ['shops', ['shop.test', 'acme.test']]]);
   assert.deepEqual(problems, []);
 });
+
+// Creates the portfolio `name` from the Portfolios screen and waits for the
+// window's answer to it.
+async function createPortfolio(page, name) {
+  await page.evaluate(() => window.ZeltoShell.go('org'));
+  await page.click('#org-new');
+  await page.fill('.kdlg #o-name', name);
+  await page.click('.kdlg [data-ok]');
+  await settled(page);
+}
+
+test(
+    'a projects record the window could not read is not written over; once readable it is used',
+    {skip}, async () => {
+      const engine = engineFolder();
+      const file = path.join(engine.root, 'runs', '_projects.json');
+      const unreadable = '["not", "a", "record"]\n';
+      fs.writeFileSync(file, unreadable);
+      const {page, problems} = await open(engine, true);
+      const said = () => page.textContent('#toast .ktoast-t');
+      await page.waitForFunction(() => document.querySelector('#toast .ktoast-t'));
+      assert.match(
+          await said(),
+          /^The projects record .+ is not a JSON object; move it aside and the window starts a new one\. Changes to your portfolios, pins and order are not kept until it can be read\.$/);
+      await createPortfolio(page, 'Clients');
+      assert.equal(fs.readFileSync(file, 'utf8'), unreadable, 'the stored record is kept');
+      assert.match(await said(), /is not a JSON object; .+ Your change was not kept\.$/);
+
+      // Moved aside, the record reads as a new one; the change made before
+      // is not kept, the next one is.
+      fs.renameSync(file, `${file}.aside`);
+      await createPortfolio(page, 'Clients');
+      assert.equal(
+          await said(),
+          'Your portfolios, pins and order are read now; the change you made before was not kept, so make it again.');
+      assert.equal(fs.existsSync(file), false);
+      await createPortfolio(page, 'Clients');
+      assert.deepEqual(engine.record().folders.map((f) => f.name), ['Clients']);
+      assert.deepEqual(problems, []);
+    });
 
 test('removing the demo takes its portfolios, properties, pins and settings', {skip}, async () => {
   const engine = engineFolder();
