@@ -26,8 +26,25 @@ let site;
 let folders;
 let host;
 
+// The paths the site was asked for, and the waits for one not asked yet.
+const asked = new Set();
+let waits = [];
+
+// Resolves once the site has been asked for `path`.
+function askedFor(path) {
+  if (asked.has(path)) return Promise.resolve();
+  return new Promise((resolve) => waits.push({path, resolve}));
+}
+
+function noteAsked(path) {
+  asked.add(path);
+  for (const w of waits.filter((x) => x.path === path)) w.resolve();
+  waits = waits.filter((x) => x.path !== path);
+}
+
 function startSite() {
   const server = http.createServer((req, res) => {
+    noteAsked(req.url);
     if (req.url === '/robots.txt' || req.url.endsWith('.xml') || req.url.endsWith('.txt') ||
         req.url.endsWith('.json')) {
       res.writeHead(404, {'Content-Type': 'text/plain'});
@@ -86,6 +103,10 @@ test(
         assert.equal(dueEnded, false, 'the scheduled crawl ended before it was listed as running');
         await new Promise((r) => setTimeout(r, 200));
       }
+      // The crawl asks for the pages the home page links to once it has
+      // fetched it, so the crawl stopped from the window has a URL to open;
+      // a window quicker than the first fetch would stop a crawl of none.
+      await askedFor('/p1');
 
       const {page, problems} =
           await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
