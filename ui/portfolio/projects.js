@@ -199,6 +199,7 @@ function afterChange() {
 // made on the empty record, so it is not kept either way: the window shows
 // the stored record, or the empty one again, and says so.
 async function readUnread() {
+  // The writes still queued carry changes made on the empty record too.
   version++;
   try {
     record = await read();

@@ -26,25 +26,14 @@ let site;
 let folders;
 let host;
 
-// The paths the site was asked for, and the waits for one not asked yet.
-const asked = new Set();
-let waits = [];
-
-// Resolves once the site has been asked for `path`.
-function askedFor(path) {
-  if (asked.has(path)) return Promise.resolve();
-  return new Promise((resolve) => waits.push({path, resolve}));
-}
-
-function noteAsked(path) {
-  asked.add(path);
-  for (const w of waits.filter((x) => x.path === path)) w.resolve();
-  waits = waits.filter((x) => x.path !== path);
-}
+// Resolves once the site is asked for its first linked page: the crawl has
+// then fetched and read the home page.
+let linkAsked;
+const firstLinkAsked = new Promise((resolve) => (linkAsked = resolve));
 
 function startSite() {
   const server = http.createServer((req, res) => {
-    noteAsked(req.url);
+    if (req.url === '/p1') linkAsked();
     if (req.url === '/robots.txt' || req.url.endsWith('.xml') || req.url.endsWith('.txt') ||
         req.url.endsWith('.json')) {
       res.writeHead(404, {'Content-Type': 'text/plain'});
@@ -106,7 +95,7 @@ test(
       // The crawl asks for the pages the home page links to once it has
       // fetched it, so the crawl stopped from the window has a URL to open;
       // a window quicker than the first fetch would stop a crawl of none.
-      await askedFor('/p1');
+      await firstLinkAsked;
 
       const {page, problems} =
           await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
