@@ -671,8 +671,10 @@ function drawGrid(facts) {
       })));
   const estimate = K.el(
       'p', {class: 'loest'}, K.el('b', {}, `${K.n(calls)}`), ' calls ',
-      `${K.n(points)} points × ${n} ${n === 1 ? 'search' : 'searches'} at $${price}: about $${
-          money(calls * price)}, never more than your cap of $${money(f.cap)}.`,
+      n === 1 ? `${K.n(points)} points × 1 search at $${price}: about $${
+                    money(calls * price)}, never more than your cap of $${money(f.cap)}.` :
+                `${K.n(points)} points × ${K.n(n)} searches at $${price}: about $${
+                    money(calls * price)}, never more than your cap of $${money(f.cap)}.`,
       ' ', `Prices read ${local.read || ''}`, ' ', K.info('lgCost', true));
   const run = K.btn(
       running.grid ? 'Asking Google Maps…' : 'Run Local Rank Grid',

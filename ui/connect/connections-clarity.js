@@ -86,7 +86,10 @@ function clarityCard() {
           (p) =>
               el('div', {class: 'cn-item'}, el('span', {}, p.host || p.name),
                  p.name && p.name !== p.host ? el('small', {class: 'knone'}, ' ' + p.name) : null,
-                 K.grow(), K.btn('Remove', {'data-cn-cremove': p.name || p.host}))),
+                 K.grow(),
+                 K.btn(
+                     'Remove',
+                     {'data-cn-cremove': p.name || p.host, 'data-cn-chost': p.host || p.name}))),
       line(
           'One token per Clarity project. Zelto reads each project once a day, keeps the days on this computer, and each crawl uses the last 28.'),
       S.addingClarity ? clarityForm(true) : null,
@@ -112,14 +115,20 @@ async function saveClarity() {
   await readStatus();
 }
 
-async function removeClarity(project) {
+// A project goes by its token's name; a token kept by an earlier version
+// has none, and goes by its site's host, which the engine matches too.
+// Never an empty word: that would forget every project's token.
+async function removeClarity(project, host) {
+  if (!project) return;
   if (!(await eng().confirm(
           `Remove the Clarity token of "${
-              project}" from this computer? The days already read stay.`,
+              host || project}" from this computer? The days already read stay.`,
           'Remove')))
     return;
-  await guarded(() => eng().connections('key-delete', 'clarity', project));
+  const a = await guarded(() => eng().connections('key-delete', 'clarity', project));
   delete S.tests.clarity;
+  if (a && a.ok === false)
+    S.said.clarity = {ok: false, text: a.error || 'The token was not removed.'};
   await readStatus();
 }
 
@@ -141,7 +150,7 @@ Object.assign(C, {
         redraw();
       }
     ],
-    ['data-cn-cremove', (v) => removeClarity(v)],
+    ['data-cn-cremove', (v, b) => removeClarity(v, b.getAttribute('data-cn-chost'))],
   ],
 });
 })();

@@ -13,7 +13,6 @@ const C = window.ZeltoConnections;
 if (!C) return;
 const {NEEDS, bare, open, readStatus} = C;
 
-const GOOGLE_TITLE = C.name('google');
 const GATE_MS = 3600000;
 const wentOn = new Map();
 
@@ -26,14 +25,17 @@ async function problemsFor(host) {
   if (!site.gsc && !site.ga4) return [];
   const acct = site.account || g.email || '';
   const who = acct || 'the Google account';
-  const gone = ' This crawl would have no Google Search Console or Google Analytics 4 data.';
   if (!g.connected || !(g.accounts || []).includes(acct))
-    return [{k: 'google', text: `${GOOGLE_TITLE}: ${who} is not signed in to Zelto.${gone}`}];
+    return [{
+      k: 'google',
+      text: `Google Search Console and Google Analytics 4: ${
+          who} is not signed in to Zelto. This crawl would have no Google Search Console or Google Analytics 4 data.`
+    }];
   if (g.expired || (g.revoked || []).includes(acct))
     return [{
       k: 'google',
-      text: `${GOOGLE_TITLE}: Google ended the sign-in of ${who}.${
-          gone} Google ends a sign-in after 7 days while Zelto's Google app is in testing.`
+      text: `Google Search Console and Google Analytics 4: Google ended the sign-in of ${
+          who}. This crawl would have no Google Search Console or Google Analytics 4 data. Google ends a sign-in after 7 days while Zelto's Google app is in testing.`
     }];
   return [];
 }
@@ -58,6 +60,22 @@ async function held(host) {
   return (await problemsFor(h)).length > 0;
 }
 
+// What going on without the connection does, one whole sentence for each
+// kind of start and count of checks.
+function goesOn(audit, checks) {
+  if (!checks)
+    return audit ? 'Its data is missing from this audit.' : 'Its data is missing from this crawl.';
+  if (checks === 1)
+    return audit ?
+        'The audit starts now. 1 check says Not run on it, with the reason, and no clicks show beside the flags. Asked again in an hour.' :
+        'The crawl starts now. 1 check says Not run on it, with the reason, and no clicks show beside the flags. Asked again in an hour.';
+  return audit ?
+      `The audit starts now. ${
+          K.n(checks)} checks say Not run on it, with the reason, and no clicks show beside the flags. Asked again in an hour.` :
+      `The crawl starts now. ${
+          K.n(checks)} checks say Not run on it, with the reason, and no clicks show beside the flags. Asked again in an hour.`;
+}
+
 async function gate(host, kind, onFix) {
   const h = bare(host);
   const audit = kind === 'audit';
@@ -65,7 +83,6 @@ async function gate(host, kind, onFix) {
   const problems = await problemsFor(h);
   if (!problems.length) return true;
   const checks = needCount(problems[0].k);
-  const word = audit ? 'audit' : 'crawl';
   const goLabel = audit ? 'Run Without It' : 'Crawl Without It';
   return new Promise((resolve) => {
     let done = false;
@@ -78,25 +95,21 @@ async function gate(host, kind, onFix) {
       title: `Connections of ${K.siteAddress(h)} Not Ready`,
       wide: true,
       body: [
-        el('p', {}, `Zelto checked the connections this property uses before the ${word} starts:`),
+        el('p', {},
+           audit ? 'Zelto checked the connections this property uses before the audit starts:' :
+                   'Zelto checked the connections this property uses before the crawl starts:'),
         el('ul', {class: 'cn-probs'},
            problems.map(
                (p) =>
                    el('li', {}, K.tag('Error', 'bad'), ' ',
                       el('b', {}, K.count(needCount(p.k), 'check', 'checks')), K.info('gateChecks'),
                       ' ', p.text))),
-        el('dl', {class: 'cn-choices'}, el('dt', {}, goLabel),
-           el('dd', {},
-              checks ?
-                  `The ${word} starts now. ${
-                      K.count(
-                          checks, 'check',
-                          'checks')} say Not run on it, with the reason, and no clicks show beside the flags. Asked again in an hour.` :
-                  'Its data is missing from this crawl.'),
+        el('dl', {class: 'cn-choices'}, el('dt', {}, goLabel), el('dd', {}, goesOn(audit, checks)),
            el('dt', {}, 'Sign In Again…'),
            el('dd', {},
-              `Opens Connections at the service. Nothing starts: start the ${
-                  word} again once it is connected.`),
+              audit ?
+                  'Opens Connections at the service. Nothing starts: start the audit again once it is connected.' :
+                  'Opens Connections at the service. Nothing starts: start the crawl again once it is connected.'),
            el('dt', {}, 'Cancel'), el('dd', {}, 'Nothing starts and nothing changes.')),
       ],
       actions: [

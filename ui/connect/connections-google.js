@@ -42,12 +42,16 @@ function signInBlock() {
   if (S.signing === 'google')
     return el(
         'div', {class: 'cn-block'}, el('span', {class: 'kspin', 'aria-hidden': 'true'}),
-        el('p', {}, 'Waiting for Google in your browser. Finish there, or cancel.'),
+        el('p', {},
+           C.online() ? 'Waiting for Google in its window. Finish there, or cancel.' :
+                        'Waiting for Google in your browser. Finish there, or cancel.'),
         K.btn('Cancel', {'data-cn-gcancel': true}));
   return el(
       'div', {class: 'cn-block'},
       el('p', {},
-         'Sign in in your browser and allow access. Zelto reads clicks, queries, indexing and sessions for the properties you choose, and writes only the exports you send to Google Drive.'),
+         C.online() ?
+             'Sign in in the Google window and allow access. Zelto reads clicks, queries, indexing and sessions for the properties you choose, and writes only the exports you send to Google Drive.' :
+             'Sign in in your browser and allow access. Zelto reads clicks, queries, indexing and sessions for the properties you choose, and writes only the exports you send to Google Drive.'),
       K.btn('Sign in with Google', {'data-cn-gsign': true}, true));
 }
 
@@ -258,16 +262,27 @@ function googleCancel() {
   say('google', true, 'Sign-in cancelled. If you already finished in the browser, it counts.');
 }
 
+// What Google answered the test, one sentence for each singular and plural.
+function responded(n, m) {
+  if (n === 1 && m === 1)
+    return 'Google responded: 1 Google Search Console property, 1 Google Analytics 4 property.';
+  if (n === 1)
+    return `Google responded: 1 Google Search Console property, ${
+        K.n(m)} Google Analytics 4 properties.`;
+  if (m === 1)
+    return `Google responded: ${
+        K.n(n)} Google Search Console properties, 1 Google Analytics 4 property.`;
+  return `Google responded: ${K.n(n)} Google Search Console properties, ${
+      K.n(m)} Google Analytics 4 properties.`;
+}
+
 async function googleTest() {
   const host = currentHost();
   const a = await guarded(() => eng().connections('google-properties', siteOf(host).account, host));
   if (a.ok === false) return say('google', false, a.error || 'Google returned no response.');
   const n = (a.gsc || []).length;
   const m = (a.ga4 || []).length;
-  say('google', true,
-      `Google responded: ${
-          K.count(n, 'Google Search Console property', 'Google Search Console properties')}, ${
-          K.count(m, 'Google Analytics 4 property', 'Google Analytics 4 properties')}.`);
+  say('google', true, responded(n, m));
 }
 
 async function googleRemove(account) {

@@ -457,6 +457,42 @@ function placeRow(p, k) {
       }));
 }
 
+// The places of a drive app not turned on, folded under their count.
+function unusedPlaces(off, k, someOn) {
+  if (!off.length) return null;
+  const n = off.length;
+  const head = someOn ?
+      (n === 1 ? '1 other account on this computer, not used' :
+                 `${K.n(n)} other accounts on this computer, not used`) :
+                 (n === 1 ? '1 account on this computer' : `${K.n(n)} accounts on this computer`);
+  return el('details', {class: 'cn-fam'}, el('summary', {}, head), off.map((p) => placeRow(p, k)));
+}
+
+// The Google Drive app's own folders, beside the sign-ins: those turned on,
+// then the others folded, which Zelto saves in for the app to upload.
+function gdriveAppPlaces(all) {
+  const app = all.filter((p) => !p.api);
+  const on = app.filter((p) => p.on);
+  const off = app.filter((p) => !p.on);
+  if (!app.length) return null;
+  const n = off.length;
+  return [
+    on.length ?
+        [el('h4', {}, 'Google Drive App on This Computer'), on.map((p) => placeRow(p, 'gdrive'))] :
+        null,
+    n ? el('details', {class: 'cn-fam'},
+           el('summary', {},
+              n === 1 ?
+                  '1 other account synced by the Google Drive app on this computer, not used' :
+                  `${K.n(n)} other accounts synced by the Google Drive app on this computer, not used`),
+           C.line(
+               'For these, Zelto saves in the folder the Google Drive app keeps on this computer, and the app uploads it.',
+               'cn-hint'),
+           off.map((p) => placeRow(p, 'gdrive'))) :
+                  null,
+  ];
+}
+
 function driveCard(k) {
   if (k === 'icloud' && !isMac()) return null;
   if (k === 'gdrive') return gdriveCard();
@@ -491,7 +527,8 @@ function driveCard(k) {
     on: on.length > 0,
     lines: C.line(lineText),
     detail: [
-      list.map((p) => placeRow(p, k)),
+      on.map((p) => placeRow(p, k)),
+      unusedPlaces(list.filter((p) => !p.on), k, on.length > 0),
       C.line(`Only the accounts turned on here appear in Export. The ${
           title} app on this computer uploads what Zelto saves in their folder; Zelto needs no permission on the account.`),
       on.length ?
@@ -533,7 +570,7 @@ function gdriveCard() {
                 'No Google account is signed in to Zelto yet. One sign-in gives Google Drive, Google Search Console and Google Analytics 4.'),
             K.btn('Sign in with Google', {'data-cn-gsign': true}, true)
           ],
-      all.filter((p) => !p.api && p.on).map((p) => placeRow(p, 'gdrive')),
+      gdriveAppPlaces(all),
       C.line('Only the accounts turned on here appear in Export and in the Client Pack.'),
     ],
   });
@@ -560,7 +597,8 @@ function importCard() {
     M.imports = {host, files: null};
     if (host)
       C.guarded(() => eng().store('dataimport', 'get', host)).then((a) => {
-        if (M.imports.host !== host) return;
+        // The panel may have opened afresh meanwhile, forgetting the list.
+        if (!M.imports || M.imports.host !== host) return;
         M.imports.files = a.ok === false ? [] : a.files || [];
         redraw();
       });
@@ -657,7 +695,7 @@ async function importFile() {
     const done = importedLine(a.applied, !!choice.run);
     K.toast(done.text, 6000);
     if (done.recheck && App().run === choice.run && typeof window.recheckCrawl === 'function')
-      window.recheckCrawl();
+      window.recheckCrawl(choice.run, 'Running the checks with the imported data');
     redraw();
   });
   detect();
@@ -846,6 +884,13 @@ const FAMILY_LABEL = {
   connect: 'Need a Connection',
   yours: 'Need Your Own File or Configuration',
 };
+// The needs dialog's title: the count and the tile's label as one sentence.
+const FAMILY_TITLE = {
+  crawl: (num) => `${num} Checks That Run From the Crawl Alone`,
+  setting: (num) => `${num} Checks That Need a Setting or a Local Tool`,
+  connect: (num) => `${num} Checks That Need a Connection`,
+  yours: (num) => `${num} Checks That Need Your Own File or Configuration`,
+};
 const CONNECT_LABEL = {
   google: 'Google Search Console and Google Analytics 4',
   bing: 'Bing Webmaster Tools',
@@ -882,9 +927,8 @@ function familyDialog(fam) {
     if (fam !== 'connect' || !S.status || !S.status.ok) return null;
     return K.svcTag(C.connected(key) ? 'Connected' : 'Not Connected');
   };
-  const title = FAMILY_LABEL[fam].replace(/^Need/, 'That Need').replace(/^Run/, 'That Run');
   K.dialog({
-    title: `${K.n(total)} Checks ${title}`,
+    title: FAMILY_TITLE[fam](K.n(total)),
     wide: true,
     body: [
       el('p', {}, FAMILY_TEXT[fam]),

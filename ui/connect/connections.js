@@ -368,9 +368,10 @@ function line(text, cls) { return text ? el('p', {class: ['cn-line', cls]}, text
 function notRunLine(k, on) {
   const n = waiting(k);
   if (!n) return null;
-  const text = on ? `Not run on this crawl: ${K.count(n, 'check', 'checks')}. Re-crawl to run ${
-                        n === 1 ? 'it' : 'them'}.` :
-                    `Not run on this crawl: ${K.count(n, 'check', 'checks')}.`;
+  const one = n === 1;
+  const text = on && one ? 'Not run on this crawl: 1 check. Re-crawl to run it.' :
+      on                 ? `Not run on this crawl: ${K.n(n)} checks. Re-crawl to run them.` :
+                           `Not run on this crawl: ${K.count(n, 'check', 'checks')}.`;
   return el(
       'p', {class: 'cn-line cn-wait'}, text, ' ',
       el('a', {href: '#', class: 'klink', 'data-cn-flags': true}, 'All Flags'));

@@ -158,11 +158,22 @@ function summaryOf(list) {
     return 'No key yet. A key lets a script, a spreadsheet or another tool use your account through the REST API.';
   const reads = list.filter((k) => k.scope !== 'read-write').length;
   const writes = list.length - reads;
-  return [
-    K.count(list.length, 'key', 'keys'), reads ? `${K.n(reads)} Read Only` : null,
-    writes ? `${K.n(writes)} Read-Write` : null
-  ].filter(Boolean)
-      .join(' · ');
+  const n = list.length;
+  if (!writes) return `${K.count(n, 'key', 'keys')} · ${K.n(reads)} Read Only`;
+  if (!reads) return `${K.count(n, 'key', 'keys')} · ${K.n(writes)} Read-Write`;
+  return `${K.count(n, 'key', 'keys')} · ${K.n(reads)} Read Only · ${K.n(writes)} Read-Write`;
+}
+
+// When a key was made and last used, and when it ends: one sentence for
+// each case, so that each is translated whole.
+function madeLine(key) {
+  const madeDate = K.day(key.created);
+  const usedDate = key.last_used ? K.day(key.last_used) : '';
+  const endDate = key.end ? K.day(key.end) || key.end : '';
+  if (usedDate && endDate) return `Made ${madeDate} · Last used ${usedDate} · Ends in ${endDate}`;
+  if (usedDate) return `Made ${madeDate} · Last used ${usedDate}`;
+  if (endDate) return `Made ${madeDate} · Never used · Ends in ${endDate}`;
+  return `Made ${madeDate} · Never used`;
 }
 
 function copyButton(text, id) {
@@ -210,11 +221,7 @@ function keyRow(row, key) {
        {l: 'Revoke…', danger: true, fn: () => revoke(key)},
   ];
   more.addEventListener('click', () => K.menu(more, key.name, items()));
-  const made = [
-    `Made ${K.day(key.created)}`,
-    key.last_used ? `Last used ${K.day(key.last_used)}` : 'Never used',
-    key.end ? `Ends in ${K.day(key.end) || key.end}` : null,
-  ].filter(Boolean).join(' · ');
+  const made = madeLine(key);
   const node = row({
     name: key.name,
     line: made,

@@ -192,6 +192,13 @@ async function auto() {
 
 function only(where) { return (C.list || []).filter((c) => c.where === where); }
 
+function spaceWait(n) {
+  return n === 1 ?
+      'Waiting for space: 1 crawl. This disk would keep less than 5 GB free: free some space, or download them one by one below.' :
+      `Waiting for space: ${
+          K.n(n)} crawls. This disk would keep less than 5 GB free: free some space, or download them one by one below.`;
+}
+
 function countAndSize(list) {
   const bytes = list.reduce((n, c) => n + (Number(c.bytes) || 0), 0);
   return `${K.count(list.length, 'crawl', 'crawls')}, ${sizeText(bytes)}`;
@@ -231,14 +238,16 @@ function switchRows(row) {
   down.addEventListener('click', () => flip('autodown', 'auto_download', down));
   const here = only('mac');
   const there = only('online');
-  const warn = (text) => el('p', {class: 'cn-line swarn'}, text);
+  // A warning, and the count and size it is about in a box of its own.
+  const warn = (text, counted) =>
+      el('p', {class: 'cn-line swarn'}, text, counted ? [' ', el('b', {}, counted)] : null);
   return [
     row({
       name: 'Upload New Crawls',
       line: 'Each crawl that ends on this Mac goes to Zelto Online too, one at a time.',
       controls: up,
       below: !st.auto_upload && here.length ?
-          warn(`Turning it on also sends the crawls only on this Mac: ${countAndSize(here)}.`) :
+          warn('Turning it on also sends the crawls only on this Mac.', countAndSize(here)) :
           null,
     }),
     row({
@@ -247,14 +256,9 @@ function switchRows(row) {
           'Each crawl in Zelto Online that is not on this Mac comes here too, one at a time: crawls from your other computers and from Zelto Online. 5 GB of this disk stay free.',
       controls: down,
       below: !st.auto_download && there.length ?
-          warn(`Turning it on also brings the crawls only in Zelto Online: ${
-              countAndSize(there)}.`) :
-          st.auto_download && C.spaceWaits ?
-          warn(`Waiting for space: ${
-              K.count(
-                  C.spaceWaits, 'crawl',
-                  'crawls')}. This disk would keep less than 5 GB free: free some space, or download them one by one below.`) :
-          null,
+          warn('Turning it on also brings the crawls only in Zelto Online.', countAndSize(there)) :
+          st.auto_download && C.spaceWaits ? warn(spaceWait(C.spaceWaits)) :
+                                             null,
     }),
   ];
 }

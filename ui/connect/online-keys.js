@@ -161,13 +161,18 @@ function rowsOf(a, w, only) {
   return list.filter((k) => !held(k[w.target])).concat(list.filter((k) => held(k[w.target])));
 }
 
+// When each side's copy ends, the source side first: one sentence a side.
+const ENDS = {
+  online: (date) => `Zelto Online's ends in ${date}.`,
+  here: (date) => `This Mac's ends in ${date}.`,
+};
+
 function endsLine(k, w) {
-  const first = w.source === 'online' ? [['online', 'Zelto Online\'s'], ['here', 'This Mac\'s']] :
-                                        [['here', 'This Mac\'s'], ['online', 'Zelto Online\'s']];
-  const said =
-      first.filter(([side]) => endOf(k[side])).map(([side,
-                                                     who]) => `${who} ends in ${endOf(k[side])}.`);
-  return said.length ? el('div', {class: 'cn-line'}, said.join(' ')) : null;
+  const first = w.source === 'online' ? ['online', 'here'] : ['here', 'online'];
+  const said = first.filter((side) => endOf(k[side]))
+                   .map((side) => el('span', {}, ENDS[side](endOf(k[side]))));
+  if (!said.length) return null;
+  return el('div', {class: 'cn-line'}, said.flatMap((x, i) => (i ? [' ', x] : [x])));
 }
 
 function keyRow(k, w, ticked) {

@@ -24,10 +24,24 @@ const PART_NAMES = {
   connections: 'Google Choices',
   crawlsettings: 'Colors and Codes'
 };
-const DIRECTIONS = {
-  'to Zelto Online': 'Sent to Zelto Online',
-  'from Zelto Online': 'Received from Zelto Online',
-  'merged': 'Merged'
+// What the last sync did with each part, one whole text for each part and
+// direction so that each is translated as it stands.
+const MOVED = {
+  projects: {
+    'to Zelto Online': 'Portfolios: Sent to Zelto Online',
+    'from Zelto Online': 'Portfolios: Received from Zelto Online',
+    'merged': 'Portfolios: Merged'
+  },
+  connections: {
+    'to Zelto Online': 'Google Choices: Sent to Zelto Online',
+    'from Zelto Online': 'Google Choices: Received from Zelto Online',
+    'merged': 'Google Choices: Merged'
+  },
+  crawlsettings: {
+    'to Zelto Online': 'Colors and Codes: Sent to Zelto Online',
+    'from Zelto Online': 'Colors and Codes: Received from Zelto Online',
+    'merged': 'Colors and Codes: Merged'
+  },
 };
 // The first sync's three choices: the start word, the button, what it asks.
 const FIRST_CHOICES = [
@@ -389,8 +403,10 @@ function movedLine() {
   const m = O.moved || {};
   const said = Object.keys(PART_NAMES)
                    .filter((k) => m[k])
-                   .map((k) => `${PART_NAMES[k]}: ${DIRECTIONS[m[k]] || m[k]}`);
-  return said.length ? el('p', {class: 'cn-line', id: 'so-moved'}, said.join(' · ')) : null;
+                   .map((k) => MOVED[k][m[k]] || `${PART_NAMES[k]}: ${m[k]}`);
+  if (!said.length) return null;
+  const parts = said.flatMap((t, i) => (i ? [' · ', el('span', {}, t)] : [el('span', {}, t)]));
+  return el('p', {class: 'cn-line', id: 'so-moved'}, parts);
 }
 
 function accountRow(row, st, host) {

@@ -324,7 +324,9 @@ async function openImported(result, parts, seconds) {
   if (window.ZeltoShell) window.ZeltoShell.go('urls');
 }
 
-function recheckCrawl(which) {
+// The checks run again on a crawl (the open one unless named), under the
+// job title the caller gives, else the ordinary one.
+function recheckCrawl(which, title) {
   const target = which || App.run;
   if (App.busy) {
     K.toast('Available when the current job ends');
@@ -342,7 +344,7 @@ function recheckCrawl(which) {
   const go = window.ZeltoShell && window.ZeltoShell.go;
   if (go) go('overview');
   return run(
-      'recheck', 'Running the checks on this crawl',
+      'recheck', title || 'Running the checks on this crawl',
       (onLine) => window.engine.recheck(target, onLine));
 }
 

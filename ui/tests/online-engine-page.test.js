@@ -151,7 +151,7 @@ test('crawls list in three tabs and move one at a time with their progress', {sk
     assert.deepEqual(rows, [['open.example', 'Not Finished'], ['done.example', 'Upload']]);
     assert.match(
         await paneText(page),
-        /Turning it on also sends the crawls only on this (Mac|computer): 2 crawls, 300 KB\./);
+        /Turning it on also sends the crawls only on this (Mac|computer)\. 2 crawls, 300 KB/);
     await page.click('[data-so-move="done.example-20261202-101000"]');
     await page.waitForFunction(
         () => /now in Zelto Online too/.test(document.querySelector('#toast').textContent), null,

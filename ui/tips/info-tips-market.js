@@ -181,33 +181,49 @@ const TIPS = {
   // Location pages.
   loPages: [
     'Location Pages',
-    'Pages with LocalBusiness markup, or that the checks found to be about one location.'
+    'Pages with LocalBusiness markup, pages in the folders decisions.json names (location_pages), or pages that show a phone link with a map that is not the site\'s footer.'
   ],
-  loMarked: ['With LocalBusiness Markup', 'Location pages whose markup names the business.'],
-  loUnmarked: ['Without Markup', 'Location pages without LocalBusiness markup.'],
-  loIndexable: ['Indexable', 'Location pages search engines may list.'],
+  loMarked: [
+    'With LocalBusiness Markup',
+    'Location pages carrying LocalBusiness markup of any subtype, in JSON-LD, microdata or RDFa.'
+  ],
+  loUnmarked: [
+    'Without Markup', 'Location pages with no LocalBusiness markup (LO-900). Click to list them.'
+  ],
+  loIndexable: [
+    'Indexable',
+    'Location pages that answer 200, have no noindex and a canonical to themselves or none.'
+  ],
 
   // Local Rank Grid and Listings Check.
   lgCost: [
     'Cost',
-    'Points times searches, one Google Maps call each, at DataForSEO\'s price for the queue chosen, and never more than your cap.'
+    'One DataForSEO call per point of the grid and per search, at the price of the queue chosen. Zelto stops before a call that could pass your cap, and keeps what each answer cost.'
   ],
-  lgAvg: ['Average Position', 'The business\'s average position over the grid\'s points.'],
+  lgAvg: [
+    'Average Position',
+    'The business\'s average position on Google Maps over the points where it ranks in the first 20.'
+  ],
   lgTop3: [
     'Points in the Top 3',
-    'The share of points where the business is in the first three: green from 50%.'
+    'The share of the points asked where the business is in the first three places: the local pack people see first.'
   ],
-  lgFound:
-      ['Points Where It Ranks', 'Points where the business is in the first 20, of those asked.'],
+  lgFound: [
+    'Points Where It Ranks',
+    'Points where the business is in the first 20 places, of the points DataForSEO answered.'
+  ],
   lsCost: [
     'Cost',
-    'One call per location at DataForSEO\'s price for the queue chosen, and never more than your cap.'
+    'One DataForSEO call per location, at the price of the queue chosen. Zelto stops before a call that could pass your cap.'
   ],
-  lsAsked: ['Locations Looked Up', 'The locations whose Google Business Profile was asked for.'],
-  lsFound: ['Profiles Found', 'Locations with a Google Business Profile found.'],
+  lsAsked: [
+    'Locations Looked Up',
+    'Location pages with a business name in their markup, looked up on Google through DataForSEO.'
+  ],
+  lsFound: ['Profiles Found', 'Lookups that found a Google Business Profile.'],
   lsDiff: [
     'Profiles That Differ',
-    'Profiles whose name, address, phone or website differ from the location page.'
+    'Profiles whose phone, address or website differs from the page\'s markup (LO-913).'
   ],
   col_ls_page: ['Location Page', 'The page of the location.'],
   col_ls_asked: ['Looked Up As', 'The name and place the profile was searched with.'],

@@ -7,7 +7,8 @@
 //                          Google accounts (one token refresh each), the
 //                          per-site choices
 //   key-set SERVICE        saves the key given as input
-//   key-delete SERVICE     forgets a key (--host: one named Bing key)
+//   key-delete SERVICE     forgets a key (--host: one named Bing key, or the
+//                          Clarity tokens of that name or of that site host)
 //   site-set HOST          the site's Search Console property, Analytics
 //                          property and Google account, as JSON input
 //   key-test SERVICE       tests the saved key live (--host: the open site)

@@ -86,6 +86,13 @@ Json bing_named(const std::string& value) {
   return Json{{"ok", true}, {"names", names_of(kept)}};
 }
 
+// Whether a record's member is this text; a member missing or not a text
+// is none, so it matches nothing.
+bool text_is(const Json& r, const char* member, const std::string& text) {
+  auto it = r.find(member);
+  return it != r.end() && it->is_string() && it->get<std::string>() == text;
+}
+
 }  // namespace
 
 Json key_set(const std::string& service, const std::string& input) {
@@ -122,7 +129,11 @@ Json key_delete(const std::string& service, const std::string& name) {
   if (s.word == "clarity" && !name.empty()) {
     Json names = Json::array();
     clarity::tokens_change([&](std::vector<Json> list) {
-      std::erase_if(list, [&](const Json& r) { return r.value("name", "") == name; });
+      // A token goes by its own name or by its site's host: removing a
+      // host removes every token kept for that site.
+      std::erase_if(list, [&](const Json& r) {
+        return text_is(r, "name", name) || text_is(r, "host", name);
+      });
       for (const Json& r : list) names.push_back(r.value("name", ""));
       return list;
     });

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "folders/secrets/secrets.h"
 #include "sources/bing/bing.h"
+#include "sources/clarity/clarity.h"
 #include "sources/connect/connect.h"
 
 namespace zelto::connect {
@@ -155,6 +156,47 @@ TEST_F(Keys, TwoWindowsAddingBingKeysBothKeepTheirs) {
   }
   for (auto& t : adders) t.join();
   EXPECT_EQ(bing_names().size(), 6u);
+}
+
+// Clarity tokens go by their name or by their site's host; a host takes
+// every token kept for that site, and comparisons are exact.
+TEST_F(Keys, DeletingClarityTokensByNameOrBySiteHost) {
+  const Json kept = Json::parse(R"([
+    {"name": "Shop", "key": "k1", "host": "shop.example"},
+    {"name": "Shop again", "key": "k2", "host": "shop.example"},
+    {"name": "Blog", "key": "k3", "host": "blog.example"},
+    {"name": "shop.example", "key": "k4", "host": "other.example"},
+    {"name": "Old", "key": "k5"}
+  ])");
+  struct Case {
+    const char* why;
+    std::string name;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"a site host takes its tokens and a token of that name", "shop.example", {"Blog", "Old"}},
+      {"a name takes that token alone", "Blog", {"Shop", "Shop again", "shop.example", "Old"}},
+      {"a token with no host goes by its name",
+       "Old",
+       {"Shop", "Shop again", "Blog", "shop.example"}},
+      {"a host differing in case takes nothing",
+       "Shop.Example",
+       {"Shop", "Shop again", "Blog", "shop.example", "Old"}},
+  };
+  for (const Case& c : cases) {
+    clarity::tokens_write(kept.get<std::vector<Json>>());
+    Json a = Json::parse(answer({"key-delete", "clarity", "--host", c.name}, ""));
+    Json want = {{"ok", true}, {"names", c.left}};
+    EXPECT_EQ(a, want) << c.why;
+    std::vector<std::string> stored;
+    for (const Json& r : clarity::tokens()) stored.push_back(r["name"]);
+    EXPECT_EQ(stored, c.left) << c.why;
+  }
+  clarity::tokens_write({Json{{"name", "Only"}, {"key", "k"}, {"host", "only.example"}}});
+  EXPECT_EQ(Json::parse(answer({"key-delete", "clarity", "--host", "only.example"}, "")),
+            Json({{"ok", true}, {"names", Json::array()}}));
+  EXPECT_EQ(secrets::secret_get("zelto-clarity-token"), std::nullopt)
+      << "the last token gone takes the item";
 }
 
 }  // namespace
