@@ -348,9 +348,9 @@ function notYet(error) {
   return m ? {what: m[1], capability: m[2], text: m[0]} : null;
 }
 
-async function confirm(message, okLabel) {
+async function confirm(message, okLabel, cancelLabel) {
   const ok = tr(okLabel || 'OK');
-  const cancel = tr('Cancel');
+  const cancel = tr(cancelLabel || 'Cancel');
   const text = tr(message);
   try {
     const answer = await bridge().dialog.message(text, {

@@ -123,6 +123,12 @@ function propertyMenu(site, anchor, ev) {
           fn: () => call('newCrawl', (m && m.start) || K.siteAddress(site.host))
         },
         ...markItems(host),
+        window.ZeltoShare ? {
+          l: 'Share as a Zelto File…',
+          d: 'Its crawls, settings and data, in one file',
+          fn: () => window.ZeltoShare.open({hosts: [host]})
+        } :
+                            null,
         {l: 'Delete Property…', danger: true, fn: () => sites().deleteProperty(site.host)},
       ],
       ev);

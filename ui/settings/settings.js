@@ -393,8 +393,10 @@ function rareFoot() {
     sub('More in Expert'),
     row({
       name: 'Rarer Settings',
-      line: `${K.count(S.rare.length, 'setting', 'settings')} that most crawls leave at their ` +
-          'default, each with a note on how it works.',
+      line: `${
+          K.count(
+              S.rare.length, 'setting',
+              'settings')} that most crawls leave at their default, each with a note on how it works.`,
       controls: btn('Show in Expert', {'data-sexpert': true}),
       below: changed.length ? el('p', {}, `Changed from the default: ${changed.join(', ')}`) : null,
     }),

@@ -237,10 +237,15 @@ function aiReview(w) {
   const e = envOf(w);
   const n = `${window.K.count(countNeed('ai'), 'check')}.`;
   if (window.ZELTO_ONLINE) {
+    const ai = countNeed('ai');
     return [
       el('h3', {}, 'AI Review'),
-      el('p', {}, n, ' ',
-         'They run with Ollama on your own computer, in the desktop app: Zelto Online does not run them.',
+      el('p', {},
+         ai === 1 ?
+             '1 check. They run with Ollama on your own computer, in the desktop app: Zelto Online does not run them.' :
+             `${
+                 window.K.n(
+                     ai)} checks. They run with Ollama on your own computer, in the desktop app: Zelto Online does not run them.`,
          ' ', window.K.tag('Desktop App Only', 'off')),
     ];
   }
@@ -374,8 +379,9 @@ function listDialog(w, which) {
   const groups = T.checksOf(which, [...S.off], testOf(w));
   const n = groups.reduce((sum, g) => sum + g.checks.length, 0);
   const checks = K.count(n, 'Check');
-  const title = which === 'off' ? `${checks} in the Categories Turned Off` :
-                                  `${checks}: ${T.reasonOf(which)}`;
+  const title = which !== 'off' ? `${checks}: ${T.reasonOf(which)}` :
+      n === 1 ? '1 Check in the Categories Turned Off' :
+                `${K.n(n)} Checks in the Categories Turned Off`;
   const text = which === 'off' ?
       'Turned off for this crawl: they do not run and are not counted.' :
       'They say Not run on this crawl, with the reason, until what they need is there. Every other check runs.';

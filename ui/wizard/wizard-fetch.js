@@ -127,6 +127,17 @@ function addSignature() {
   if (f) f.focus();
 }
 
+// The rendering help, with what rendering every HTML page would take once
+// the size of the site is estimated.
+function renderHelp() {
+  const est = S().est;
+  const pages = est && Number(est.pages);
+  if (!pages) return R.LABELS.render[1];
+  return `Rendered after the crawl and compared with the raw HTML. All HTML Pages: about ${
+      window.K.n(
+          pages)} rendered, 1 to 2 GB more memory. Per page group: that many HTML pages of each group.`;
+}
+
 function renderMenu() {
   const disabled = S().chrome ? R.CHROME_RENDERS :
       S().level === 'full'    ? 'Full Audit renders every HTML page.' :
@@ -150,7 +161,7 @@ function renderMenu() {
       },
          R.renderChoices().map(
              ([k, label]) => el('option', {value: k, selected: k === value || null}, label)));
-  return field(R.LABELS.render[0], disabled || R.LABELS.render[1], sel, 'wz-rh');
+  return field(R.LABELS.render[0], disabled || renderHelp(), sel, 'wz-rh');
 }
 
 function agentSelect() {

@@ -76,6 +76,8 @@ const SCOPE_SAY = {
 const PLAT = {
   shopify: {
     name: 'Shopify',
+    apply: 'Apply Shopify Settings',
+    show: 'Show Shopify Settings',
     says:
         'Leaves out cart, checkout, account and data URLs, and sets the speed to 1 URL/s. Filter and sort URLs are still crawled and reported.',
     strict: true,
@@ -83,6 +85,8 @@ const PLAT = {
   },
   woocommerce: {
     name: 'WooCommerce',
+    apply: 'Apply WooCommerce Settings',
+    show: 'Show WooCommerce Settings',
     says:
         'Leaves out add-to-cart, cart, checkout and account URLs, and WordPress\'s REST API, admin, feed and comment-reply URLs. Sort and filter URLs are still crawled and reported.',
     strict: true,
@@ -90,6 +94,8 @@ const PLAT = {
   },
   wordpress: {
     name: 'WordPress',
+    apply: 'Apply WordPress Settings',
+    show: 'Show WordPress Settings',
     says:
         'Leaves out the REST API, admin, feed, embed and comment-reply URLs, and reads WordPress\'s own XML Sitemap when no other is named.',
     strict: false,

@@ -98,7 +98,7 @@ function question(w) {
   if (!asks(S, site)) return [];
   const key = detectedOf(S, site);
   const plat = M.PLAT[key];
-  const options = [['apply', `Apply ${plat.name} Settings`, true]];
+  const options = [['apply', plat.apply, true]];
   if (plat.strict) options.push(['strict', 'Apply and Leave Out Filter and Sort URLs', false]);
   options.push(['no', 'Not Now', false]);
   if (S.plat === 'apply' || S.plat === 'strict' || !S.plat) preview(w, site, key);
@@ -174,7 +174,7 @@ function analysisText(w) {
             }
           }
         },
-           `Show ${M.PLAT[key].name} Settings`));
+           M.PLAT[key].show));
   }
   return parts;
 }

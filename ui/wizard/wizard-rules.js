@@ -6,6 +6,8 @@
 'use strict';
 
 const OWN_MAX = 50;
+// What a speed above OWN_MAX is told.
+const TOO_FAST = 'The highest speed is 50 URL/s';
 const SAFE_MAX = 3;
 const SPEED_MIN = 0.1;
 
@@ -527,7 +529,7 @@ function blocking(s, step) {
     if (s.seeds && s.seedsTitle === null) return 'Choose whether the seed list has a header';
   }
   if (step === 'fetch') {
-    if (Number(s.speed) > OWN_MAX) return `The highest speed is ${OWN_MAX} URL/s`;
+    if (Number(s.speed) > OWN_MAX) return TOO_FAST;
     if (Number(s.speed) > SAFE_MAX && !s.ownSite) {
       return 'Confirm the site is yours to crawl above 3 URL/s, or lower the speed';
     }
@@ -586,7 +588,7 @@ function validate(s, step) {
   }
   if (step === 'fetch') {
     if (Number(s.speed) > OWN_MAX) {
-      return {field: 'wz-speed', text: `The highest speed is ${OWN_MAX} URL/s`};
+      return {field: 'wz-speed', text: TOO_FAST};
     }
     if (Number(s.speed) > SAFE_MAX && !s.ownSite) {
       return {

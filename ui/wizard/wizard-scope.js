@@ -21,6 +21,52 @@ function S() { return W.state(); }
 function $(id) { return window.document.getElementById(id); }
 function el(...a) { return window.K.el(...a); }
 
+// Whether robots.txt tester holds a draft for the site: true, false, or
+// null while it is read. The tester keeps one draft per site and reads it
+// through a crawl of the site, so a site never crawled has none.
+function draftSaved() {
+  const key = siteOf();
+  const known = S().robotsDraft;
+  if (known && known.for === key) return known.saved;
+  const last = P && P.latestCrawl ? P.latestCrawl(key) : null;
+  S().robotsDraft = { for: key, saved: last ? null : false };
+  if (last && window.engine && window.engine.store) {
+    Promise.resolve(window.engine.store('robots', 'get', last.run))
+        .then((r) => !!(r && r.ok !== false && r.saved), () => false)
+        .then((saved) => {
+          const now = S();
+          if (!now || !now.robotsDraft || now.robotsDraft.for !== key) return;
+          now.robotsDraft.saved = saved;
+          W.draw();
+        });
+  }
+  return S().robotsDraft.saved;
+}
+
+function draftLine() {
+  if (R.NOT_IN_ENGINE.robotsDraft) return R.NOT_IN_ENGINE.robotsDraft;
+  return draftSaved() === false ?
+      'No draft saved for this property: the crawl respects the live file. Write one in robots.txt tester.' :
+      R.robotsLine('draft');
+}
+
+// What the resources are, with how many the site's pages use once the size
+// of the site is estimated: the means per page read now, times its pages.
+function resourcesHelp() {
+  const est = S().est;
+  const mix = est && est.mix;
+  const per = mix && mix.per_page;
+  const pages = est && Number(est.pages);
+  if (!per || !pages) return R.LABELS.resources[1];
+  const K = window.K;
+  const num = (v) => K.n(Math.round((Number(v) || 0) * pages));
+  return `Crawled in addition to HTML pages. About ${num(per.images)} images, ${
+      num(per.files)} CSS, JavaScript and font files and ${num(per.docs)} documents, from ${
+      K.count(
+          mix.pages,
+          'HTML page')} read now. Unchecked: not fetched; a check that needs them says Not run.`;
+}
+
 function allSettings() {
   const L = R.LABELS;
   const c = S().c;
@@ -31,12 +77,12 @@ function allSettings() {
     field('Add XML Sitemaps', R.sitemapHelp(S().info),
           el('div', {}, area('wz-smadd', c.sitemapsAdd, (v) => { setC({sitemapsAdd: v}, false); drawAdded(); }, 2),
              sitemapFiles(), el('div', {id: 'wz-smstat'}, addedParts())), 'wz-smadd'),
-    field(L.resources[0], L.resources[1], el('div', {class: 'wzqb'}, Object.entries(R.FILES).map(([k, label]) =>
+    field(L.resources[0], resourcesHelp(), el('div', {class: 'wzqb'}, Object.entries(R.FILES).map(([k, label]) =>
         toggle(`wz-skip-${k}`, !c.skip.includes(k), label, (on) => setC({skip: on ? c.skip.filter((x) => x !== k) : c.skip.concat(k)}))))),
     field(L.order[0], R.orderLine(c.order), choice(R.ORDER, c.order, (k) => setC({order: k}), L.order[0])),
     field(L.positions[0], L.positions[1], el('div', {class: 'wzqb'}, Object.entries(R.POSITIONS).map(([k, label]) =>
         toggle(`wz-pos-${k}`, !c.nopos.includes(k), label, (on) => setC({nopos: on ? c.nopos.filter((x) => x !== k) : c.nopos.concat(k)}))))),
-    field(L.robots[0], c.robots === 'draft' ? R.NOT_IN_ENGINE.robotsDraft : R.robotsLine(c.robots), choice(R.ROBOTS, c.robots, (k) => setC({robots: k}), L.robots[0], {draft: R.NOT_IN_ENGINE.robotsDraft})),
+    field(L.robots[0], c.robots === 'draft' ? draftLine() : R.robotsLine(c.robots), choice(R.ROBOTS, c.robots, (k) => setC({robots: k}), L.robots[0], {draft: R.NOT_IN_ENGINE.robotsDraft})),
     el('h3', {}, 'Limits'),
     el('p', {class: 'wzhelp'}, 'Empty means no limit.'),
     field(L.depth[0], L.depth[1], input('wz-depth', c.depth || '', (v) => setC({depth: Math.max(0, Math.floor(Number(v)) || 0)}, false), {inputmode: 'numeric', placeholder: 'No limit'}), 'wz-depth'),

@@ -23,6 +23,19 @@ function S() { return W.state(); }
 function $(id) { return window.document.getElementById(id); }
 function el(...a) { return window.K.el(...a); }
 
+// How many sitemap files list how many URLs, one sentence for each
+// singular, plural and capped count.
+function sitemapsText(files, listed, capped) {
+  const K = window.K;
+  if (files === 1) {
+    if (capped) return `1 file listing ${K.n(listed)}+ URLs`;
+    return listed === 1 ? '1 file listing 1 URL' : `1 file listing ${K.n(listed)} URLs`;
+  }
+  if (capped) return `${K.n(files)} files listing ${K.n(listed)}+ URLs`;
+  return listed === 1 ? `${K.n(files)} files listing 1 URL` :
+                        `${K.n(files)} files listing ${K.n(listed)} URLs`;
+}
+
 function analysisRows() {
   const i = S().info;
   const rows = [];
@@ -33,9 +46,11 @@ function analysisRows() {
   row('ok', 'Start URL', redirected ? `${shown} (other versions redirect here)` : shown);
   if (i.platform || M.detected(i)) row('', 'Platform', PLATFORM.analysisText(ctx));
   if (i.javascript === 'needed') {
+    const words = Number(i.words) || 0;
     row('warn', 'Content',
-        `Appears only after JavaScript runs (${
-            R.plural(i.words || 0, 'word', 'words')} in raw HTML)`);
+        words === 1 ?
+            'Appears only after JavaScript runs (1 word in raw HTML)' :
+            `Appears only after JavaScript runs (${window.K.n(words)} words in raw HTML)`);
   } else if (i.javascript === 'framework') {
     row('ok', 'Content', 'In raw HTML; built with a JavaScript framework');
   } else {
@@ -51,10 +66,8 @@ function analysisRows() {
   }
   const maps = i.sitemaps || [];
   if (maps.length) {
-    const files = R.plural(maps.length, 'file', 'files');
-    const urls = i.sitemap_capped ? `${Number(i.sitemap_urls).toLocaleString('en-US')}+ URLs` :
-                                    R.plural(Number(i.sitemap_urls) || 0, 'URL', 'URLs');
-    row(i.sitemap_urls ? 'ok' : 'warn', 'XML Sitemaps', `${files} listing ${urls}`);
+    row(i.sitemap_urls ? 'ok' : 'warn', 'XML Sitemaps',
+        sitemapsText(maps.length, Number(i.sitemap_urls) || 0, !!i.sitemap_capped));
   } else {
     row('warn', 'XML Sitemaps', 'None found');
   }
@@ -140,8 +153,9 @@ function subsText() {
   if (sub.error) return 'Lookup failed';
   const n = subSites().length;
   if (!n) return 'No subdomain returns HTML pages';
-  return `${n} / ${sub.names || 0} ${
-      n === 1 ? 'subdomain returns' : 'subdomains return'} HTML pages`;
+  const names = Number(sub.names) || 0;
+  return n === 1 ? `1 / ${window.K.n(names)} subdomain returns HTML pages` :
+                   `${window.K.n(n)} / ${window.K.n(names)} subdomains return HTML pages`;
 }
 
 function subLabel(host) {

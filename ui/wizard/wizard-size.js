@@ -80,9 +80,14 @@ function expect(est) {
   const items = [];
   const images = Math.round(Number(per.images) || 0);
   if (images >= IMAGES_MANY) {
-    const all = known(est.pages) ? `, about ${n(images * Number(est.pages))} in all` : '';
-    items.push(`Mostly images: about ${images} per HTML page${
-        all}. They count in the URLs, but they are not HTML pages. Resources, in Scope and Limits, leaves them out.`);
+    items.push(
+        known(est.pages) ?
+            `Mostly images: about ${n(images)} per HTML page, about ${
+                n(images *
+                  Number(
+                      est.pages))} in all. They count in the URLs, but they are not HTML pages. Resources, in Scope and Limits, leaves them out.` :
+            `Mostly images: about ${
+                n(images)} per HTML page. They count in the URLs, but they are not HTML pages. Resources, in Scope and Limits, leaves them out.`);
   }
   if ((mix.params || []).length) {
     items.push(`Links carry parameters ${

@@ -23,6 +23,17 @@ const KEEP = {
 };
 const KEYED = ['bing', 'dataforseo', 'entities', 'indexnow'];
 const DFS_CAPS = [0.5, 1, 2, 5, 10];
+// The cap's line when the estimate is above it: one sentence for each cap
+// that covers it, and one for none.
+const OVER_CAP = {
+  0.5:
+      'The estimate is above this cap: the last calls (AI prompts first) are not made. $0.50 covers it.',
+  1: 'The estimate is above this cap: the last calls (AI prompts first) are not made. $1 covers it.',
+  2: 'The estimate is above this cap: the last calls (AI prompts first) are not made. $2 covers it.',
+  5: 'The estimate is above this cap: the last calls (AI prompts first) are not made. $5 covers it.',
+  10: 'The estimate is above this cap: the last calls (AI prompts first) are not made. $10 covers it.',
+  none: 'The estimate is above this cap: the last calls (AI prompts first) are not made.',
+};
 const GB = 1e9;
 
 function needs() { return window.ZeltoNeeds; }
@@ -173,8 +184,7 @@ function capLine(estimate, cap) {
   const cost = Number(e.rounded !== undefined && e.rounded !== null ? e.rounded : e.total) || 0;
   if (cost > cap) {
     const cover = DFS_CAPS.find((c) => c >= cost);
-    return `The estimate is above this cap: the last calls (AI prompts first) are not made.${
-        cover ? ` ${capLabel(cover)} covers it.` : ''}`;
+    return OVER_CAP[cover === undefined ? 'none' : cover];
   }
   return 'Zelto stops asking DataForSEO once this crawl has spent this much.';
 }

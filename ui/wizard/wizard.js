@@ -653,8 +653,8 @@ async function askClose() {
     const eng = window.engine;
     const ok = eng && eng.confirm ?
         await eng.confirm(
-            'Discard This Crawl\'s Settings? What you changed in New Crawl is not kept.',
-            'Discard') :
+            'Discard This Crawl\'s Settings? What you changed in New Crawl is not kept.', 'Discard',
+            'Keep Editing') :
         true;
     if (!ok) return;
   }

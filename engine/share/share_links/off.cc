@@ -26,8 +26,7 @@ Json off(const std::string& lid) {
   for (int s : statuses) {
     if (s != 200 && s != 404)
       throw Failure(
-          "The share service could not be reached: the link still works. Try again in "
-          "a moment.");
+          R"(The share service could not be reached: the link still works. Try again in a moment.)");
   }
   change_records([&](Json& now) {
     Json next = Json::array();

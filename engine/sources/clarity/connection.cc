@@ -55,8 +55,7 @@ Json token_set(const std::string& value) {
   std::string site = given.empty() ? found : given;
   if (site.empty()) {
     throw ClarityError(
-        "The token works, but Clarity has no visits for this project in the last 3 days, so "
-        "Zelto cannot tell its site. Add it from the site's Property screen.");
+        R"(The token works, but Clarity has no visits for this project in the last 3 days, so Zelto cannot tell its site. Add it from the site's Property screen.)");
   }
   Json names = Json::array();
   bool kept = tokens_change([&](std::vector<Json> list) {

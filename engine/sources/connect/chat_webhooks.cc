@@ -21,8 +21,7 @@ constexpr const char* CONNECTED = "Connected. A test message was posted to the c
 constexpr const char* NOT_ACCEPTED = "The webhook did not accept the message.";
 constexpr const char* HELLO_TITLE = "Zelto is connected to this channel";
 constexpr const char* HELLO_LINE =
-    "Alerts about your properties and how each crawl ends will be posted here. Choose which in "
-    "Zelto, Settings › Connections.";
+    R"(Alerts about your properties and how each crawl ends will be posted here. Choose which in Zelto, Settings › Connections.)";
 constexpr const char* TEST_TITLE = "Zelto test message";
 constexpr const char* TEST_LINE = "This channel receives Zelto's alerts and crawl ends.";
 

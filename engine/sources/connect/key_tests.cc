@@ -157,7 +157,8 @@ Json indexnow(const std::string& key, const std::string& host) {
                              "); IndexNow reads the key file on the site's own host.");
     }
     std::string text = strip(repair_utf8(a->body.substr(0, KEY_FILE_BYTES)));
-    if (text == key) return said(true, "Connected. " + file + " contains the key.");
+    if (text == key)
+      return said(true, "Connected. https://" + host + "/" + key + ".txt contains the key.");
     return said(false, file + " does not contain the key.");
   } catch (const sources::HttpStatusError& e) {
     return said(false, file + " returned status code " + std::to_string(e.status) +

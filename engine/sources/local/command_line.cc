@@ -10,38 +10,30 @@ namespace zelto::local {
 
 namespace {
 
+// Shown unchanged by the help: its line breaks and indentation are its own.
 const char* const ABOUT =
-    "Local SEO tools (November 21, 2026, D404): the Local Rank Grid and the Listings Check, from "
-    "the person's own DataForSEO account,\n"
-    "paid per call with a cap, kept on this computer per site. What the crawl cannot see:\n"
-    "\n"
-    "  grid      the position of one business on Google Maps for a few searches, asked from a "
-    "grid of points around its address\n"
-    "            (SERP API, Google Maps, location_coordinate \"latitude,longitude,zoom\": one call "
-    "per point and search)\n"
-    "  listings  each location's Google Business Profile (Business Data API, Google My Business "
-    "Info: name, address, phone, website,\n"
-    "            hours, category, claimed or not), compared with its page and markup by LO-913\n"
-    "\n"
-    "Nothing runs without a DataForSEO login in the keychain (zelto-dataforseo, Settings \u203a "
-    "Connections). The cap works as in\n"
-    "zelto_market: no call is made once the cost so far plus the dearest call so far would pass "
-    "it, and each answer states its cost.\n"
-    "Standard and priority queues post the tasks, then ask which are ready and fetch those (GET "
-    "costs nothing); what is not ready\n"
-    "when the run stops waiting stays in pending.json, and collect fetches it later. Live answers "
-    "at once, at the live price.\n"
-    "Kept in DATA/local/<host>/: grid.json (the last grid of each location and search), "
-    "grid-history.jsonl (one line per run, for\n"
-    "trends), listings.json (the last Listings Check), pending.json (tasks DataForSEO still "
-    "holds).\n"
-    "\n"
-    "  bridge -m zelto_local estimate grid --points 49 --searches 2 [--queue standard]\n"
-    "  bridge -m zelto_local estimate listings --locations 100 [--queue standard]\n"
-    "  bridge -m zelto_local grid HOST --input FILE [--responses DIR]\n"
-    "  bridge -m zelto_local listings HOST --input FILE [--responses DIR]\n"
-    "  bridge -m zelto_local collect HOST [--responses DIR]\n"
-    "  bridge -m zelto_local latest HOST\n";
+    R"(Local SEO tools (November 21, 2026, D404): the Local Rank Grid and the Listings Check, from the person's own DataForSEO account,
+paid per call with a cap, kept on this computer per site. What the crawl cannot see:
+
+  grid      the position of one business on Google Maps for a few searches, asked from a grid of points around its address
+            (SERP API, Google Maps, location_coordinate "latitude,longitude,zoom": one call per point and search)
+  listings  each location's Google Business Profile (Business Data API, Google My Business Info: name, address, phone, website,
+            hours, category, claimed or not), compared with its page and markup by LO-913
+
+Nothing runs without a DataForSEO login in the keychain (zelto-dataforseo, Settings › Connections). The cap works as in
+zelto_market: no call is made once the cost so far plus the dearest call so far would pass it, and each answer states its cost.
+Standard and priority queues post the tasks, then ask which are ready and fetch those (GET costs nothing); what is not ready
+when the run stops waiting stays in pending.json, and collect fetches it later. Live answers at once, at the live price.
+Kept in DATA/local/<host>/: grid.json (the last grid of each location and search), grid-history.jsonl (one line per run, for
+trends), listings.json (the last Listings Check), pending.json (tasks DataForSEO still holds).
+
+  bridge -m zelto_local estimate grid --points 49 --searches 2 [--queue standard]
+  bridge -m zelto_local estimate listings --locations 100 [--queue standard]
+  bridge -m zelto_local grid HOST --input FILE [--responses DIR]
+  bridge -m zelto_local listings HOST --input FILE [--responses DIR]
+  bridge -m zelto_local collect HOST [--responses DIR]
+  bridge -m zelto_local latest HOST
+)";
 
 const char* const ACTIONS[] = {"estimate", "grid", "listings", "collect", "latest"};
 
