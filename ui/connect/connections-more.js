@@ -549,9 +549,10 @@ function gdriveCard() {
     word: on.length ? 'Connected' : 'Choose an Account',
     on: on.length > 0,
     lines: C.line(
-        on.length ? `${on.length} accounts turned on for exports.` :
-            api.length ? 'Turn on an account to send exports to its Drive.' :
-                         'Sign in with Google: the account\'s Drive is added here.'),
+        on.length === 1 ? '1 account turned on for exports.' :
+            on.length   ? `${on.length} accounts turned on for exports.` :
+              api.length ? 'Turn on an account to send exports to its Drive.' :
+                           'Sign in with Google: the account\'s Drive is added here.'),
     detail: [
       el('h4', {}, 'Your Google Sign-Ins in Zelto'),
       api.length ?

@@ -84,6 +84,7 @@ test('the Google Drive card shows the app\'s folders, the others folded', {skip}
     assert.doesNotMatch(await card(), /Google Drive App on This Computer/);
     await turnOn(page, 'gdrive', 0);
     assert.match(await card(), /Google Drive App on This Computer/);
+    assert.match(await card(), /1 account turned on for exports\./);
     assert.deepEqual(
         await summaries(page, 'gdrive'),
         ['1 other account synced by the Google Drive app on this computer, not used']);
