@@ -89,3 +89,28 @@ test('a crawl shared as a Zelto file installs where it is missing', {skip}, asyn
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// A property's menu in the property list shares the whole property: its
+// crawls, settings and data, planned by the engine for that host.
+test(
+    'a property is shared as a Zelto file from its menu in the property list', {skip}, async () => {
+      const fx = {answers: {}, jobs: {}, engine: true};
+      const {page, problems} = await browser.page(fx, async (p) => {
+        await answerWith(p, host);
+      });
+      await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
+      await page.evaluate(() => window.ZeltoShell.go('home'));
+      await page.waitForSelector('.hmcard-link .kmore');
+      await page.click('.hmcard-link .kmore');
+      const item = page.locator('#kmenu button:has-text("Share as a Zelto File…")');
+      assert.match(await item.textContent(), /Its crawls, settings and data, in one file/);
+      await item.click();
+      await page.waitForSelector('[data-share="save"]');
+      const plan = await page.evaluate(bodyText);
+      assert.match(plan, /1 crawl · With its color and code, competitors and data/);
+      assert.match(plan, /The Property's Data/);
+      await shots(page, 'share-property');
+      await page.click('.kdlg [data-kclose]');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
