@@ -36,8 +36,9 @@ inline constexpr std::uint64_t VIA_ACCOUNT_MAX = 80 * MiB;
 inline constexpr std::uint64_t DIRECT_MAX = 200 * MiB;
 inline constexpr std::string_view TOKEN_ITEM = "zelto-mirror-token";
 inline constexpr std::string_view NO_WAY =
-    "Share links go through your Zelto Online account: sign in to Zelto Online in Settings, then "
-    "try again.";
+    // clang-format off
+    "Share links go through your Zelto Online account: sign in to Zelto Online in Settings, then try again.";
+// clang-format on
 inline constexpr std::string_view UA = "ZeltoSEOPlatform-Share/1";
 
 // A failure the user reads: one sentence.

@@ -21,15 +21,18 @@ constexpr const char* LIVE_PATH = "/export-data/api/v1/project-live-insights";
 
 const std::pair<int, const char*> SAID[] = {
     {401,
-     "Clarity refused the token (401): it is missing, wrong or expired. Make a new one in "
-     "Clarity, Settings, Data Export."},
+     // clang-format off
+     "Clarity refused the token (401): it is missing, wrong or expired. Make a new one in Clarity, Settings, Data Export."},
+    // clang-format on
     {403,
-     "Clarity refused the token for this (403): only the project's own data can be read "
-     "with it."},
+     // clang-format off
+     "Clarity refused the token for this (403): only the project's own data can be read with it."},
+    // clang-format on
     {400, "Clarity did not understand the request (400)."},
     {429,
-     "Clarity's daily limit is reached (429): 10 requests per project per day. Zelto asks again "
-     "tomorrow."},
+     // clang-format off
+     "Clarity's daily limit is reached (429): 10 requests per project per day. Zelto asks again tomorrow."},
+    // clang-format on
 };
 
 std::string said(int status) {

@@ -247,8 +247,9 @@ void te_030(Frame& f) {
     if (f.c.disallowed(u, agent))
       o.findings.push_back(
           {u,
-           std::string("Applebot is disallowed on a key page (Siri and Spotlight "
-                       "cannot use it)") +
+           // clang-format off
+           std::string("Applebot is disallowed on a key page (Siri and Spotlight cannot use it)") +
+               // clang-format on
                (agent == "Googlebot" ? " by the Googlebot rules, which Applebot follows when no "
                                        "group names it"
                                      : ""),
