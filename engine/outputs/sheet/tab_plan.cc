@@ -23,9 +23,7 @@ const Cols PLAN_COLS = {
     {"Issue", 44, "What the check found, in a few words."},
     {"Category", 15, "The part of SEO the check belongs to."},
     {"Page Group", 22,
-     // clang-format off
      "The pages that share one template and URL pattern. A ticket is one check on one page group."},
-    // clang-format on
     {"URLs", 8, "URLs of the page group the check flagged."},
     {"Share of Group", 9, "Flagged URLs against the page group's HTML pages."},
     {"Where to Fix", 16,

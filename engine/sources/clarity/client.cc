@@ -25,9 +25,7 @@ const std::pair<int, const char*> SAID[] = {
      "Clarity refused the token (401): it is missing, wrong or expired. Make a new one in Clarity, Settings, Data Export."},
     // clang-format on
     {403,
-     // clang-format off
      "Clarity refused the token for this (403): only the project's own data can be read with it."},
-    // clang-format on
     {400, "Clarity did not understand the request (400)."},
     {429,
      // clang-format off

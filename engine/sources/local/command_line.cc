@@ -23,7 +23,7 @@ const char* const ABOUT =
     "Info: name, address, phone, website,\n"
     "            hours, category, claimed or not), compared with its page and markup by LO-913\n"
     "\n"
-    "Nothing runs without a DataForSEO login in the keychain (zelto-dataforseo, Settings \u203a "
+    "Nothing runs without a DataForSEO login in the keychain (zelto-dataforseo, Settings › "
     "Connections). The cap works as in\n"
     "zelto_market: no call is made once the cost so far plus the dearest call so far would pass "
     "it, and each answer states its cost.\n"

@@ -247,9 +247,7 @@ void te_030(Frame& f) {
     if (f.c.disallowed(u, agent))
       o.findings.push_back(
           {u,
-           // clang-format off
            std::string("Applebot is disallowed on a key page (Siri and Spotlight cannot use it)") +
-               // clang-format on
                (agent == "Googlebot" ? " by the Googlebot rules, which Applebot follows when no "
                                        "group names it"
                                      : ""),
