@@ -79,7 +79,8 @@ DemoCrawl run_command(const std::string& cmd) {
 }
 
 DemoCrawl crawl_demo(const fs::path& engine_dir, const std::string& url, int port,
-                     const std::string& other, const fs::path& home, int lighthouse_pages) {
+                     const std::string& other, const fs::path& home, int lighthouse_pages,
+                     const std::string& more) {
   fs::path runs = home / "runs";
   fs::path data = home / "data";
   fs::create_directories(runs);
@@ -98,7 +99,7 @@ DemoCrawl crawl_demo(const fs::path& engine_dir, const std::string& url, int por
       run_command((lighthouse.empty() ? "ZELTO_LIGHTHOUSE=off " : "") +
                   engine_env(engine_dir, port, home) + " crawl " + shell_quote(url) +
                   " --rps 50 --max 0 --extra-requests --external --hosts=" + shell_quote(other) +
-                  lighthouse + " 2>&1");
+                  lighthouse + more + " 2>&1");
   auto at = c.output.find("@RUN ");
   if (at == std::string::npos)
     throw std::runtime_error("The crawl named no run folder:\n" + c.output);

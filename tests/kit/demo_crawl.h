@@ -29,11 +29,12 @@ DemoCrawl run_command(const std::string& cmd);
 
 // Crawls url (served on port; other is the second origin) with the engine
 // host of engine_dir into home/runs and home/data, with Lighthouse on at
-// most lighthouse_pages pages (0: Lighthouse off). Throws zelto-free
-// std::runtime_error when the crawl names no run folder.
+// most lighthouse_pages pages (0: Lighthouse off), and the crawl's further
+// options (" --render on"). Throws zelto-free std::runtime_error when the
+// crawl names no run folder.
 DemoCrawl crawl_demo(const std::filesystem::path& engine_dir, const std::string& url, int port,
                      const std::string& other, const std::filesystem::path& home,
-                     int lighthouse_pages = 0);
+                     int lighthouse_pages = 0, const std::string& more = "");
 
 // As `make run` does after the crawl: writes the written decisions file
 // (every "{{origin}}" replaced by origin, the served origin without its last

@@ -146,8 +146,7 @@ function say(row) {
                      'promotions, sorts or filters.') +
             ' Each one is crawled as a separate URL.',
         advice:
-            'They spend the crawl on copies, and Google sees the same copies. Pages with a canonical' +
-            ' to the address without the parameter are fine.',
+            'They spend the crawl on copies, and Google sees the same copies. Pages with a canonical to the address without the parameter are fine.',
       };
     case 'broken':
       return {
@@ -155,8 +154,7 @@ function say(row) {
                              `Links on ${num(pages)} pages write their address wrong.`) +
             ' Each one is crawled as a separate URL.',
         advice:
-            'Typos in the site\'s links: worth a ticket. The checks list each one with the page that' +
-            ' links it when the crawl ends.',
+            'Typos in the site\'s links: worth a ticket. The checks list each one with the page that links it when the crawl ends.',
       };
     case 'trap':
       return {
@@ -166,8 +164,7 @@ function say(row) {
       };
     case 'images': {
       let advice =
-          'Fetched after the pages. Skipping them leaves every page crawled and checked; checks' +
-          ' that need the image file (broken images, file size) cover only the images already fetched.';
+          'Fetched after the pages. Skipping them leaves every page crawled and checked; checks that need the image file (broken images, file size) cover only the images already fetched.';
       if (offsite && Number(offsite.images) > 0)
         advice += ' The pages also show ' + count(offsite.images, 'image') +
             ' from other hosts: listed, not crawled.';
@@ -187,8 +184,7 @@ function say(row) {
       }
       return {
         text:
-            'The site\'s own CSS, JavaScript and fonts. Sites bundle them, so a few files serve every' +
-            ' page; the fonts are found in the CSS files.',
+            'The site\'s own CSS, JavaScript and fonts. Sites bundle them, so a few files serve every page; the fonts are found in the CSS files.',
         advice: advice + copiesNote(row),
       };
     }
@@ -202,8 +198,7 @@ function say(row) {
     default:
       return {
         text:
-            'Files with no known type: an unusual extension (.tmp, a misspelled .jbg) or none. Their' +
-            ' type shows once they are fetched.',
+            'Files with no known type: an unusual extension (.tmp, a misspelled .jbg) or none. Their type shows once they are fetched.',
         advice: elsewhere + copiesNote(row),
       };
   }

@@ -207,9 +207,8 @@ function markdownRow(n) {
   return row({
     id: 'md',
     name: 'HTML Pages (Markdown)',
-    text: 'Every HTML page as a Markdown file: headings, text, lists, tables, links and images, ' +
-        'without menus, footers and filters. One file per page, with an index. Read from the ' +
-        'HTML this crawl stored.',
+    text:
+        'Every HTML page as a Markdown file: headings, text, lists, tables, links and images, without menus, footers and filters. One file per page, with an index. Read from the HTML this crawl stored.',
     buttons: btn('Export Markdown', 'md'),
     numbers: X().figure(`${K.count(n.html, 'HTML page')}, one Markdown file each`)
   });

@@ -207,9 +207,9 @@ const TIPS = {
   ovCatRun:
       ['Checks Run', 'How many of the category\'s checks ran on this crawl, of those it has.'],
   ovGroups: ['Page Groups', 'Pages that share a URL pattern and layout, with their flags.'],
-  ovGrpPages: ['HTML Pages', 'The group\'s HTML pages.'],
-  ovGrpFix: ['Must Fix Checks', 'Checks with Must Fix flags on the group\'s pages.'],
-  ovGrpRev: ['Review Checks', 'Checks with Review flags on the group\'s pages.'],
+  ovGrpPages: ['HTML Pages', 'HTML pages in the page group.'],
+  ovGrpFix: ['Must Fix Checks', 'Checks with Must Fix flags on pages of the group. Red from 1.'],
+  ovGrpRev: ['Review Checks', 'Checks with Review flags on pages of the group. Orange from 1.'],
   ovSummary: [
     'Crawl Summary',
     'The crawl in facts: its type, status, rendering, XML Sitemap coverage and the checks that ran.'

@@ -171,7 +171,10 @@ const TIPS = {
     'Analytics sessions in each crawl\'s period; per day when the periods differ in length.'
   ],
   cmpTrSessChg: ['Sessions Change', 'Crawl B\'s sessions against Crawl A\'s.'],
-  cmpCode: ['Status Code', 'What the server answered for the URL.'],
+  cmpCode: [
+    'Status Code',
+    'What the server answered: 2xx green, 3xx orange (a redirect), 4xx and 5xx red (an error), no response grey.'
+  ],
   cmpTitle: ['Title', 'The page\'s title.'],
   cmpInlinks: ['Inlinks', 'Internal links to the URL in its crawl.'],
   cmpCheck: ['Check', 'The check that raised the flag.'],

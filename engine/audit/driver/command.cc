@@ -63,8 +63,9 @@ int body(int argc, char** argv) {
   p.option("--engine-checks", "write the page's list of the checks this engine has to FILE",
            spec(std::nullopt, "FILE"));
   p.flag("--only-ai",
-         "AI review: only the checks that rest on a local AI model, replacing their earlier "
-         "result; Stop keeps what was read");
+         // clang-format off
+         "AI review: only the checks that rest on a local AI model, replacing their earlier result; Stop keeps what was read");
+  // clang-format on
   Options o = p.parse(argc, argv);
   std::string list = o.get("list");
   if (!o.get("engine_checks").empty()) {

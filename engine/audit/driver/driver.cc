@@ -17,6 +17,18 @@ bool expects(const Group& g, const std::string& id) {
                                     [&](const auto& p) { return p.first == id; });
 }
 
+// A group answered a check its EXPECT does not name: the result cannot be
+// filed under a check of the library, so it is left out, and the fault is
+// said on standard error (the crawl's log) rather than passed over.
+void say_unlisted(const std::string& group, const std::string& id) {
+  std::fprintf(stderr,
+               "The check group %s returned a result for %s, which its list of checks does not "
+               "name, so the result was left out of this audit. The group's list must name every "
+               "check it answers.\n",
+               group.c_str(), id.c_str());
+  std::fflush(stderr);
+}
+
 Json pair(std::size_t a, std::size_t b) {
   return Json::array({a, b});
 }
@@ -259,7 +271,11 @@ RunResult run_checks(Crawl& crawl, const RunOptions& o) {
     }
     times.end();
     for (auto& [id, outcome] : got) {
-      if (!expects(*e.group, id)) continue;
+      if (!expects(*e.group, id)) {
+        say_unlisted(e.name, id);
+        out.unlisted.emplace_back(e.name, id);
+        continue;
+      }
       store(R, id, std::move(outcome));
       out.group_of[id] = e.name;
     }

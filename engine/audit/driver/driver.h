@@ -11,6 +11,8 @@
 // Choices where the callers' descriptions leave room:
 //  - A value in a group's result that is no outcome cannot occur: outcomes
 //    are typed.
+//  - A result for a check the group's EXPECT does not name is left out and
+//    said on standard error (RunResult::unlisted), never dropped unsaid.
 //  - The group of a check (checks_run.grp, the check tree) is the GROUPS
 //    name of the module whose EXPECT names the check.
 //  - The final progress record carries `ck` (check id -> [findings,
@@ -97,6 +99,9 @@ struct RunResult {
   std::vector<std::pair<std::string, Final>> results;
   std::map<std::string, std::string> severities;
   std::map<std::string, std::string> group_of;  // check id -> GROUPS name
+  // (GROUPS name, check id) of each result a group returned for a check its
+  // EXPECT does not name: left out, and said on standard error.
+  std::vector<std::pair<std::string, std::string>> unlisted;
 };
 
 struct RunOptions {

@@ -42,8 +42,9 @@ void blocked_resources(Step& s, checks::Crawl& c) {
   if (!c.has_table("rendered") || !c.has_column("rendered", "ext_resources")) return;
   std::vector<std::pair<std::string, std::vector<std::string>>> pages;
   for (const sql::Row& row : s.db.query(
-           "SELECT url, ext_resources FROM rendered WHERE state='rendered' AND ext_resources IS "
-           "NOT NULL AND ext_resources != '[]'")) {
+           // clang-format off
+           "SELECT url, ext_resources FROM rendered WHERE state='rendered' AND ext_resources IS NOT NULL AND ext_resources != '[]'")) {
+    // clang-format on
     std::vector<std::string> urls;
     try {
       for (const Json& item : loads(row[1].as_text())) {

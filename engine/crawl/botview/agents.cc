@@ -43,8 +43,9 @@ const std::vector<std::pair<std::string, std::string>> SIMULATION = {
      "AI bot view by Zelto, borrowed user agent (+https://zelto.app/bot-view)"}};
 
 const std::string VISITOR_UA =
-    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "Chrome/140.0.0.0 Safari/537.36";
+    // clang-format off
+    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/140.0.0.0 Safari/537.36";
+// clang-format on
 
 const std::vector<std::string> SKIP = {"script", "style",  "noscript", "template",
                                        "svg",    "iframe", "canvas",   "head"};

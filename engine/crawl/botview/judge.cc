@@ -15,8 +15,9 @@ std::pair<std::vector<std::pair<std::string, std::int64_t>>, std::vector<std::st
   std::vector<std::string> all;
   std::vector<std::string> candidates;
   for (const auto& r : db.query(
-           "SELECT url, robots, canonical FROM responses WHERE status=200 AND content_type LIKE "
-           "'text/html%'")) {
+           // clang-format off
+           "SELECT url, robots, canonical FROM responses WHERE status=200 AND content_type LIKE 'text/html%'")) {
+    // clang-format on
     std::string url = r[0].as_text();
     std::string robots = r[1].is_null() ? "" : r[1].as_text();
     std::string canonical = r[2].is_null() ? "" : r[2].as_text();

@@ -111,7 +111,7 @@ void no_answer(Facts& f) {
                            "either, the site is down or the host or port is mistyped"));
   f.add("no_answer",
         "Nothing answered at " + address + ": not one request got a response (" + why + ")",
-        evidence, changes, "New crawl \u203a Start URL");
+        evidence, changes, "New crawl › Start URL");
 }
 
 void rate_limited(Facts& f) {
@@ -137,8 +137,7 @@ void rate_limited(Facts& f) {
   changes.push_back(own_site(
       "on a site you run, its firewall can let Zelto's secret header through at full speed"));
   f.add("rate_limited", what, evidence, changes,
-        "New crawl \u203a Speed and rendering \u203a Speed; Settings \u203a Site access \u203a "
-        "Allowlist header");
+        "New crawl › Speed and rendering › Speed; Settings › Site access › Allowlist header");
 }
 
 void forbidden(Facts& f) {
@@ -163,7 +162,7 @@ void forbidden(Facts& f) {
       own_site("on a site you run, the allowlist header lets ZeltoBot in without changing the "
                "user agent"));
   f.add("forbidden", what, evidence, changes,
-        "New crawl \u203a Speed and rendering \u203a User agent; Settings \u203a Site access");
+        "New crawl › Speed and rendering › User agent; Settings › Site access");
 }
 
 void robots(Facts& f) {
@@ -194,7 +193,7 @@ void robots(Facts& f) {
   changes.push_back(
       change("robots", "respect", "ignore",
              "only for a staging site of yours; the checks still judge the live file"));
-  f.add("robots", what, evidence, changes, "New crawl \u203a Scope and limits \u203a robots.txt");
+  f.add("robots", what, evidence, changes, "New crawl › Scope and limits › robots.txt");
 }
 
 }  // namespace

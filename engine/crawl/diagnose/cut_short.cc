@@ -19,21 +19,20 @@ struct Remedy {
 
 // What each way of ending short asks of the person, by the run list's state.
 constexpr Remedy REMEDIES[] = {
-    {"limit", "max_urls", "", "0", "New crawl \u203a Scope and limits"},
+    {"limit", "max_urls", "", "0", "New crawl › Scope and limits"},
     {"interrupted", nullptr,
      "the crawl's job ended before the crawl did (its terminal or the app was closed, or the job "
      "was killed), so later steps such as the checks may not have run",
-     "resume it in the Zelto app, or crawl again",
-     "Historical Data \u203a the crawl \u203a Resume"},
+     "resume it in the Zelto app, or crawl again", "Historical Data › the crawl › Resume"},
     {"running", nullptr, "the crawl is still running: this is what it shows so far",
-     "wait for it to end", "Historical Data \u203a the crawl"},
+     "wait for it to end", "Historical Data › the crawl"},
     {"stopped", nullptr, "", "resume it in the Zelto app, or crawl again",
-     "Historical Data \u203a the crawl \u203a Resume"},
+     "Historical Data › the crawl › Resume"},
 };
 
 // URLs left queued with no limit known: what was left can be resumed.
 constexpr Remedy LEFT_QUEUED = {"limit", nullptr, "", "resume it in the Zelto app, or crawl again",
-                                "Historical Data \u203a the crawl \u203a Resume"};
+                                "Historical Data › the crawl › Resume"};
 
 const Remedy* remedy_of(const Json& entry) {
   const std::string state = entry.value("state", std::string());
@@ -69,7 +68,7 @@ void add_cut_short_problem(Facts& f) {
   if (state == "empty" || state == "blocked") return;
   const Remedy* r = remedy_of(entry);
   Json change = Json::object();
-  std::string where = "Historical Data \u203a the crawl";
+  std::string where = "Historical Data › the crawl";
   if (r) {
     change["setting"] = r->setting ? Json(r->setting) : Json(nullptr);
     std::string why = r->why;

@@ -61,7 +61,7 @@ void add_javascript_problem(Facts& f) {
         format_thousands(flagged) + " of " + format_thousands(read) +
             " HTML pages read have their text only after JavaScript runs (under 80 words, 3 "
             "scripts or more), and rendering was off",
-        evidence, changes, "New crawl \u203a Speed and rendering \u203a Rendering");
+        evidence, changes, "New crawl › Speed and rendering › Rendering");
 }
 
 }  // namespace zelto::diagnose

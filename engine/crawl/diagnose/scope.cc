@@ -168,7 +168,7 @@ void add_scope_problem_and_verdict(Facts& f) {
     evidence["html_200"] = f.html200;
     evidence["queued_not_fetched"] = never;
     evidence["sitemap_urls"] = sitemaps;
-    f.add("too_few", what, evidence, causes, "New crawl \u203a Scope and limits");
+    f.add("too_few", what, evidence, causes, "New crawl › Scope and limits");
   }
   f.out["verdict"] = f.out["problems"].empty() ? "nothing went wrong" : "problems";
 }

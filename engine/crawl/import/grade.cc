@@ -121,8 +121,9 @@ Json grade(const fs::path& out, const std::optional<std::string>& site, double r
   Json led = loads(read_file(out / "ledger.json"));
   std::string root = root_host(site);
   std::map<std::string, Stored> html;
-  for (const auto& row : db.query("SELECT url, title, canonical, status FROM responses WHERE "
-                                  "status=200 AND content_type LIKE 'text/html%'")) {
+  // clang-format off
+  for (const auto& row : db.query("SELECT url, title, canonical, status FROM responses WHERE status=200 AND content_type LIKE 'text/html%'")) {
+    // clang-format on
     html[row[0].as_text()] = {row[1].is_null() ? "" : row[1].as_text(), !row[1].is_null()};
   }
   std::set<std::string> known;

@@ -27,9 +27,9 @@ constexpr std::size_t kOtherHosts = 5;
 constexpr const char* kNote =
     "an import has no bodies: body checks are not checkable, render is not offered";
 constexpr const char* kPagesQuery =
-    "SELECT r.url, r.status, r.content_type, r.size, r.redirect_to, r.title, r.description, "
-    "r.canonical, r.robots, r.h1, (SELECT count(*) FROM links l WHERE l.dst=r.url) FROM "
-    "responses r ORDER BY r.url";
+    // clang-format off
+    "SELECT r.url, r.status, r.content_type, r.size, r.redirect_to, r.title, r.description, r.canonical, r.robots, r.h1, (SELECT count(*) FROM links l WHERE l.dst=r.url) FROM responses r ORDER BY r.url";
+// clang-format on
 // The internal inlinks of each page as the export counts them, beside the
 // links an export of links gives: an export of pages alone says how many
 // links reach a page without saying which.
@@ -208,8 +208,9 @@ Json store(const ImportResult& result, const fs::path& out, const std::optional<
     bool has_status = row.status != 0;
     if (!has_status) ++no_status;
     st.db.execute(
-        "INSERT OR IGNORE INTO urls(url,kind,depth,discovered_from,state,reason) "
-        "VALUES(?,?,?,?,?,?)",
+        // clang-format off
+        "INSERT OR IGNORE INTO urls(url,kind,depth,discovered_from,state,reason) VALUES(?,?,?,?,?,?)",
+        // clang-format on
         {*url, row.ctype.starts_with("text/html") ? "html" : "resource", row.depth, "",
          has_status ? "fetched" : "failed", has_status ? "" : "no status in the export"});
     if (!has_status) continue;
@@ -222,8 +223,9 @@ Json store(const ImportResult& result, const fs::path& out, const std::optional<
     sql::Value redirect = std::string();
     if (!row.redirect_to.empty()) redirect = sql::Value(crawl::normalize(row.redirect_to, *url));
     st.db.execute(
-        "INSERT OR REPLACE INTO responses(url,status,content_type,size,ms,redirect_to,body_hash,"
-        "title,description,canonical,robots,h1,fetched_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        // clang-format off
+        "INSERT OR REPLACE INTO responses(url,status,content_type,size,ms,redirect_to,body_hash,title,description,canonical,robots,h1,fetched_at) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        // clang-format on
         {*url, row.status, row.ctype, row.size, 0, redirect, "", row.title, row.description,
          row.canonical, row.robots, row.h1, imported});
   }

@@ -127,8 +127,9 @@ Json file_notes(const Input& in, const Prepared& p, const Walk& w) {
   }
   if (!p.raw.empty() && !p.rules.group("*"))
     file.push_back(file_note("info",
-                             "No group for every crawler (User-agent: *): a crawler not named "
-                             "here may fetch everything."));
+                             // clang-format off
+                             "No group for every crawler (User-agent: *): a crawler not named here may fetch everything."));
+  // clang-format on
   return file;
 }
 

@@ -32,12 +32,14 @@ const std::vector<std::pair<std::string_view, std::string_view>> OTHER = {
     {"crawl-delay",
      "Crawl-delay is ignored by Google; Bing reads it as seconds to wait between requests."},
     {"host",
-     "Host is ignored by Google and Bing (Yandex, the one engine that read it, dropped it in "
-     "2018 for redirects)."},
+     // clang-format off
+     "Host is ignored by Google and Bing (Yandex, the one engine that read it, dropped it in 2018 for redirects)."},
+    // clang-format on
     {"clean-param", "Clean-param is read by Yandex only."},
     {"noindex",
-     "Not supported: Google stopped reading noindex in robots.txt on September 1, 2019. Use a "
-     "meta robots tag or an X-Robots-Tag header."},
+     // clang-format off
+     "Not supported: Google stopped reading noindex in robots.txt on September 1, 2019. Use a meta robots tag or an X-Robots-Tag header."},
+    // clang-format on
     {"nofollow",
      "Not supported by Google in robots.txt. Use rel=nofollow on links or a meta robots tag."},
     {"request-rate", "Not read by Google or Bing."},

@@ -94,8 +94,9 @@ void Acct::rebuild(sql::Db& db) {
     return true;
   });
   db.each(
-      "SELECT u.url, u.kind, u.depth, r.status, r.content_type FROM urls u JOIN responses r ON "
-      "r.url=u.url WHERE u.state='fetched'",
+      // clang-format off
+      "SELECT u.url, u.kind, u.depth, r.status, r.content_type FROM urls u JOIN responses r ON r.url=u.url WHERE u.state='fetched'",
+      // clang-format on
       {}, [&](const sql::Row& r) {
         // A status that is not a whole number counts in got only.
         if (!r[3].is_null() && !r[3].is_int()) {

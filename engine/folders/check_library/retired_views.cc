@@ -42,8 +42,9 @@ sql::Db& hide_retired(sql::Db& db, const Library& lib) {
   const std::set<std::string>& ids = lib.retired_ids();  // ascending order
   if (ids.empty()) return db;
   std::set<std::string> tables;
-  for (const sql::Row& row : db.query("SELECT name FROM main.sqlite_master WHERE type='table' AND "
-                                      "name IN ('findings', 'checks_run', 'tickets')"))
+  // clang-format off
+  for (const sql::Row& row : db.query("SELECT name FROM main.sqlite_master WHERE type='table' AND name IN ('findings', 'checks_run', 'tickets')"))
+    // clang-format on
     tables.insert(row[0].as_text());
   if (!holds_retired(db, tables, ids)) return db;
   std::string literals;

@@ -52,10 +52,10 @@ Json ask(const std::string& question, const Json& items, const std::optional<std
     if (!chosen) {
       bool down = why.size() == 1 && why[0] == "no-ollama";
       return Json{
-          {"error",
-           down ? "Ollama is not running on this computer: start it, or give your own key"
-                : "Ollama has none of the models Zelto uses: ollama pull llama3.1:8b, or give "
-                  "your own key"},
+          {"error", down ? "Ollama is not running on this computer: start it, or give your own key"
+                         // clang-format off
+                : "Ollama has none of the models Zelto uses: ollama pull llama3.1:8b, or give your own key"},
+          // clang-format on
           {"code", why.empty() ? std::string("no-ollama") : why[0]},
           {"where", "nowhere, nothing was sent"}};
     }

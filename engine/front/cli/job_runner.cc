@@ -48,8 +48,9 @@ constexpr long long PROGRESS_EVERY = 50;
 // was asked for; with a result it is a finished job.
 constexpr int ENGINE_STOPPED = 3;
 constexpr const char* STOPPING =
-    "Stopping: the current batch finishes and the crawl is saved, then the checks run. Ctrl+C "
-    "again to abort.";
+    // clang-format off
+    "Stopping: the current batch finishes and the crawl is saved, then the checks run. Ctrl+C again to abort.";
+// clang-format on
 constexpr const char* STOPPING_SOURCES =
     "Stopping: the source being read is left for Resume in the Zelto app and the sources read so "
     "far are kept, then the checks run. Ctrl+C again to abort.";

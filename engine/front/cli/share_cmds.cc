@@ -73,9 +73,11 @@ void cmd_publish(const Args& given) {
         << counted(need(r, "pages"), "URL", "URLs") << ", "
         << counted(need(r, "findings"), "finding", "findings") << ", "
         << counted(need(r, "tickets"), "ticket", "tickets") << ", a locked copy of "
-        << fixed(bytes / 1000000, 1) << " MB.\n"
-        << "Share link (the part after # is the key; anyone with the whole link can read this "
-           "copy):\n"
+        << fixed(bytes / 1000000, 1)
+        << " MB.\n"
+        // clang-format off
+        << "Share link (the part after # is the key; anyone with the whole link can read this copy):\n"
+        // clang-format on
         << n(need(r, "link")) << '\n';
   if (r.contains("note") && r["note"].is_string()) out() << terminal_safe(n(r["note"])) << '\n';
 }

@@ -39,8 +39,9 @@ constexpr double RUN_WAIT_SECONDS = 30;
 constexpr auto POLL = std::chrono::milliseconds(300);
 
 const char* const STARTED_NOTE =
-    "The crawl runs on this computer. list_crawls shows it as running; stop_crawl stops it; "
-    "diagnose_crawl reads it when it ends.";
+    // clang-format off
+    "The crawl runs on this computer. list_crawls shows it as running; stop_crawl stops it; diagnose_crawl reads it when it ends.";
+// clang-format on
 
 std::string setting_text(const Json& s, const char* key, const char* fallback) {
   auto it = s.find(key);
@@ -332,8 +333,9 @@ Json stop_crawl(Context& ctx, const Json& a) {
   return {{"crawl_id", a["crawl_id"]},
           {"stopping", true},
           {"note",
-           "The crawl ends its current stage, keeps what it has, then runs the checks; "
-           "stop_crawl again ends them."}};
+           // clang-format off
+           "The crawl ends its current stage, keeps what it has, then runs the checks; stop_crawl again ends them."}};
+  // clang-format on
 }
 
 fs::path trash_folder(const Context& ctx) {

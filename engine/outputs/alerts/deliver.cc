@@ -19,10 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTables =
-    "CREATE TABLE IF NOT EXISTS tickets(key TEXT PRIMARY KEY, check_id TEXT, template TEXT, "
-    "severity TEXT, urls INT, state TEXT, first_seen REAL, last_seen REAL);\n"
-    "CREATE TABLE IF NOT EXISTS alerts(crawl_id TEXT, rule TEXT, url TEXT, before TEXT, after "
-    "TEXT, evidence TEXT, severity TEXT, ts REAL);";
+    // clang-format off
+    "CREATE TABLE IF NOT EXISTS tickets(key TEXT PRIMARY KEY, check_id TEXT, template TEXT, severity TEXT, urls INT, state TEXT, first_seen REAL, last_seen REAL);\nCREATE TABLE IF NOT EXISTS alerts(crawl_id TEXT, rule TEXT, url TEXT, before TEXT, after TEXT, evidence TEXT, severity TEXT, ts REAL);";
+// clang-format on
 
 constexpr std::string_view kCleared[] = {".json", ".txt", ".md"};
 
@@ -188,8 +187,9 @@ std::size_t store_tickets(checks::Crawl& C, const std::vector<Json>& events, con
   db.execute("DELETE FROM temp.alert_keys");
   db.execute_many("INSERT INTO temp.alert_keys VALUES(?)", keys);
   db.execute(
-      "UPDATE tickets SET state='closed' WHERE state='open' AND key LIKE 'ALERT-%' AND key NOT "
-      "IN (SELECT key FROM temp.alert_keys)");
+      // clang-format off
+      "UPDATE tickets SET state='closed' WHERE state='open' AND key LIKE 'ALERT-%' AND key NOT IN (SELECT key FROM temp.alert_keys)");
+  // clang-format on
   std::string crawl_id = events.empty() ? "" : events.front()["crawl_id"].get<std::string>();
   db.execute("DELETE FROM alerts WHERE crawl_id=?", {crawl_id});
   std::vector<sql::Params> rows;

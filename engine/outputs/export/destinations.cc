@@ -31,13 +31,15 @@ std::vector<Dest> table() {
                .doc = "https://support.atlassian.com/jira-cloud-administration/docs/"
                       "import-data-from-a-csv-file/",
                .copy = "jira-*.csv"});
-  d.push_back({.id = "linear",
-               .name = "Linear",
-               .group = "tasks",
-               .what = "One issue per ticket, through Linear's importer. Requires a workspace "
-                       "admin.",
-               .doc = "https://linear.app/docs/import-issues",
-               .copy = "linear.csv"});
+  d.push_back(
+      {.id = "linear",
+       .name = "Linear",
+       .group = "tasks",
+       // clang-format off
+               .what = "One issue per ticket, through Linear's importer. Requires a workspace admin.",
+       // clang-format on
+       .doc = "https://linear.app/docs/import-issues",
+       .copy = "linear.csv"});
   d.push_back({.id = "asana",
                .name = "Asana",
                .group = "tasks",
@@ -57,8 +59,9 @@ std::vector<Dest> table() {
   d.push_back({.id = "monday",
                .name = "monday.com",
                .group = "tasks",
-               .what = "One item per ticket. Choose Name as the item name; Priority imports as a "
-                       "status column.",
+               // clang-format off
+               .what = "One item per ticket. Choose Name as the item name; Priority imports as a status column.",
+               // clang-format on
                .doc = "https://support.monday.com/hc/en-us/articles/360000224339",
                .cols = MONDAY,
                .row = monday_row,
@@ -89,8 +92,9 @@ std::vector<Dest> table() {
   d.push_back({.id = "smartsheet",
                .name = "Smartsheet",
                .group = "tasks",
-               .what = "A sheet with one row per ticket. Import requires a Smartsheet Pro, "
-                       "Business or Enterprise plan.",
+               // clang-format off
+               .what = "A sheet with one row per ticket. Import requires a Smartsheet Pro, Business or Enterprise plan.",
+               // clang-format on
                .doc = "https://help.smartsheet.com/articles/522214-import-files-create-new-sheets",
                .cols = TASK,
                .row = task_row,
@@ -98,8 +102,9 @@ std::vector<Dest> table() {
   d.push_back({.id = "basecamp",
                .name = "Basecamp",
                .group = "tasks",
-               .what = "A to-do list file: a Must Fix list and a Review list, one to-do per "
-                       "ticket. Drop it on a To-dos card.",
+               // clang-format off
+               .what = "A to-do list file: a Must Fix list and a Review list, one to-do per ticket. Drop it on a To-dos card.",
+               // clang-format on
                .doc = "https://basecamp.com/help/guides/todos",
                .markdown_todos = true});
   d.push_back({.id = "trello",
@@ -108,8 +113,9 @@ std::vector<Dest> table() {
                .what = "",
                .doc = "https://support.atlassian.com/trello/docs/importing-data-into-trello/",
                .csv = false,
-               .instead = "Trello has no import of its own; Atlassian points to Power-Ups that "
-                          "import a CSV, which can take the Asana or monday.com file"});
+               // clang-format off
+               .instead = "Trello has no import of its own; Atlassian points to Power-Ups that import a CSV, which can take the Asana or monday.com file"});
+  // clang-format on
   d.push_back({.id = "github",
                .name = "GitHub Issues",
                .group = "tasks",
@@ -117,8 +123,9 @@ std::vector<Dest> table() {
                .doc = "https://docs.github.com/en/issues/tracking-your-work-with-issues/"
                       "creating-an-issue",
                .csv = false,
-               .instead = "GitHub has no CSV import: issues are made one by one or through its "
-                          "API, like Send to Jira"});
+               // clang-format off
+               .instead = "GitHub has no CSV import: issues are made one by one or through its API, like Send to Jira"});
+  // clang-format on
   d.push_back({.id = "csv",
                .name = "CSV files",
                .group = "tables",

@@ -15,8 +15,9 @@ constexpr double WIDTHS[] = {62, 24, 16, 16, 18, 40};
 constexpr std::string_view OLD_CRAWL =
     "This crawl was made before Zelto judged how pages are rendered: a new crawl says it.";
 constexpr std::string_view NOT_CHECKED =
-    "Not checked for this crawl: Run AI bot test, on the AI Search screen, fetches a sample of "
-    "pages as each AI crawler.";
+    // clang-format off
+    "Not checked for this crawl: Run AI bot test, on the AI Search screen, fetches a sample of pages as each AI crawler.";
+// clang-format on
 
 std::int64_t num(const Json& v) {
   return v.is_number() ? v.get<std::int64_t>() : 0;

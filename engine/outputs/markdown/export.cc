@@ -26,8 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view PAGE_QUERY =
-    "SELECT url, content_type, body_hash, title, description, canonical, status, fetched_at "
-    "FROM responses WHERE status=200 AND content_type LIKE 'text/html%' ORDER BY url";
+    // clang-format off
+    "SELECT url, content_type, body_hash, title, description, canonical, status, fetched_at FROM responses WHERE status=200 AND content_type LIKE 'text/html%' ORDER BY url";
+// clang-format on
 constexpr std::string_view INDEX_NAME = "_index.md";
 constexpr std::string_view COUNT_LINE =
     " HTML pages, as Zelto stored them. Each file holds the page's main content; menus, "

@@ -13,8 +13,9 @@ constexpr std::string_view BR = "\n    ";
 // The stylesheet after its first line (which carries the accent colour),
 // one text per line.
 constexpr std::string_view STYLE_LINES[] = {
-    "* { box-sizing: border-box } body { margin: 0; font: 10.5pt/1.45 -apple-system, \"Helvetica "
-    "Neue\", Helvetica, Arial, sans-serif; color: var(--ink) }",
+    // clang-format off
+    "* { box-sizing: border-box } body { margin: 0; font: 10.5pt/1.45 -apple-system, \"Helvetica Neue\", Helvetica, Arial, sans-serif; color: var(--ink) }",
+    // clang-format on
     "h1, h2, h3 { margin: 0; line-height: 1.2 } h2 { font-size: 17pt; margin: 0 0 4mm; "
     "padding-bottom: 2mm; border-bottom: 2px solid var(--c) }",
     "h3 { font-size: 11.5pt; margin: 5mm 0 2mm } p { margin: 0 0 3mm } .mute { color: "
@@ -101,9 +102,9 @@ std::string cover(const Json& d, const Json& spec, const Facts& f, const std::st
   Html h;
   h << "<div class=\"cover\"><div class=\"brand\">"_h;
   if (!logo.empty()) h << "<img src=\""_h << Markup{logo} << "\" alt=\"\">"_h;
-  h << agency << "</div>"_h << Markup{BR}
-    << "<div class=\"mid\"><div class=\"stripe\" style=\"width:22mm\"></div><h1>Technical SEO "
-       "Audit</h1><div class=\"host\">"_h
+  h << agency << "</div>"_h << Markup{BR}  // clang-format off
+    << "<div class=\"mid\"><div class=\"stripe\" style=\"width:22mm\"></div><h1>Technical SEO Audit</h1><div class=\"host\">"_h
+    // clang-format on
     << f.host << "</div>"_h << Markup{BR}
     << "<p class=\"mute\" style=\"margin-top:4mm\">Crawled "_h;
   const Json* fetched = find(d, "fetched_on");

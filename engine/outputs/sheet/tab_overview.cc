@@ -41,17 +41,21 @@ struct Tip {
 };
 constexpr Tip TIPS[] = {
     {"Action Plan",
-     "One row per ticket, in the order to fix them. Give each an Owner, a Status and a Due "
-     "date; filter by Page Group or Priority."},
+     // clang-format off
+     "One row per ticket, in the order to fix them. Give each an Owner, a Status and a Due date; filter by Page Group or Priority."},
+    // clang-format on
     {"Where to Fix",
-     "Template: the flag holds 90% of a page group or more, so fixing the template fixes every "
-     "page of it at once."},
+     // clang-format off
+     "Template: the flag holds 90% of a page group or more, so fixing the template fixes every page of it at once."},
+    // clang-format on
     {"Issues and URLs",
-     "Every check that flagged, with its rule, what it means and its source; every URL, with "
-     "what was found on it."},
+     // clang-format off
+     "Every check that flagged, with its rule, what it means and its source; every URL, with what was found on it."},
+    // clang-format on
     {"Column notes",
-     "Every column head has a note: hover it to read what the column holds. About explains "
-     "every column of every tab."},
+     // clang-format off
+     "Every column head has a note: hover it to read what the column holds. About explains every column of every tab."},
+    // clang-format on
 };
 
 // 12.5 by 7.5 centimetres.
@@ -165,8 +169,9 @@ std::int64_t fix_first(Build& b, Sheet& ov) {
   ov.set(13, 2, "Fix First");
   k.font(ov, 13, 2, F(14, true, INK));
   ov.set(13, 4,
-         "The 10 tickets that matter most. Every ticket, with its owner and status, is in the "
-         "Action Plan.");
+         // clang-format off
+         "The 10 tickets that matter most. Every ticket, with its owner and status, is in the Action Plan.");
+  // clang-format on
   k.font(ov, 13, 4, F(9, false, MUTED));
   ov.row_height(13, 24);
   k.head(ov, 14,

@@ -13,21 +13,23 @@ using workbook::Validation;
 
 const Cols PLAN_COLS = {
     {"Ticket", 15,
-     "The ticket's code: the property's code and the check's ID, as in Jira, Linear and the "
-     "Client Pack."},
+     // clang-format off
+     "The ticket's code: the property's code and the check's ID, as in Jira, Linear and the Client Pack."},
+    // clang-format on
     {"Priority", 11,
-     "Must Fix: a problem search engines or visitors run into. Review: worth a look, often a "
-     "choice. Advisory: good practice."},
+     // clang-format off
+     "Must Fix: a problem search engines or visitors run into. Review: worth a look, often a choice. Advisory: good practice."},
+    // clang-format on
     {"Issue", 44, "What the check found, in a few words."},
     {"Category", 15, "The part of SEO the check belongs to."},
     {"Page Group", 22,
-     "The pages that share one template and URL pattern. A ticket is one check on one page "
-     "group."},
+     "The pages that share one template and URL pattern. A ticket is one check on one page group."},
     {"URLs", 8, "URLs of the page group the check flagged."},
     {"Share of Group", 9, "Flagged URLs against the page group's HTML pages."},
     {"Where to Fix", 16,
-     "Template: the flag holds 90% of the page group or more, so the fix is in its template, "
-     "once. Otherwise page by page."},
+     // clang-format off
+     "Template: the flag holds 90% of the page group or more, so the fix is in its template, once. Otherwise page by page."},
+    // clang-format on
     {"Why It Matters", 50, "What this usually means for search engines and visitors."},
     {"How to Fix", 50,
      "What to change, in general terms; check it against the site before applying it."},

@@ -8,8 +8,9 @@ namespace zelto::sheet {
 const Cols REDIRECT_COLS = {
     {"URL", 58, ""},
     {"Status", 9,
-     "The server's answer: 3xx a redirect, 4xx a client error, 5xx a server error, or no "
-     "response at all."},
+     // clang-format off
+     "The server's answer: 3xx a redirect, 4xx a client error, 5xx a server error, or no response at all."},
+    // clang-format on
     {"Redirects To", 58, "Where a 3xx sends the visitor."},
     {"Inlinks", 9, "Internal links pointing to it: the links to update first."},
     {"Page Group", 22, ""},

@@ -16,8 +16,9 @@ const Cols URL_COLS = {
     {"Status", 8, "The server's answer: 2xx green, 3xx amber, 4xx and 5xx red."},
     {"Indexable", 12, "Whether search engines may index it as it is."},
     {"Why Not", 15,
-     "Noindex, Canonicalized (its canonical names another URL), a redirect, an error, not HTML, "
-     "or no response."},
+     // clang-format off
+     "Noindex, Canonicalized (its canonical names another URL), a redirect, an error, not HTML, or no response."},
+    // clang-format on
     {"Page Group", 22, ""},
     {"Title", 40, ""},
     {"Title Length", 8, "Characters. Amber under 30 or over 60: often cut or too thin in results."},
@@ -29,8 +30,9 @@ const Cols URL_COLS = {
     {"Response (ms)", 10, "Milliseconds to the full answer, from this computer."},
     {"Size (KB)", 9, "Kilobytes of the answer."},
     {"Rendering", 15,
-     "In the HTML: its content is in the HTML the server sends. Needs JavaScript: only once "
-     "JavaScript runs."},
+     // clang-format off
+     "In the HTML: its content is in the HTML the server sends. Needs JavaScript: only once JavaScript runs."},
+    // clang-format on
     {"Flags", 7, "Flags on this URL."},
     {"Must Fix", 8, "Must Fix flags on this URL."},
 };

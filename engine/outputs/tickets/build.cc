@@ -189,8 +189,9 @@ Build build_tickets(const fs::path& run) {
   crawl.db.execute("CREATE TEMP TABLE seen_keys(key TEXT PRIMARY KEY)");
   if (!keys.empty()) crawl.db.execute_many("INSERT INTO seen_keys VALUES(?)", keys);
   crawl.db.execute(
-      "UPDATE tickets SET state='closed' WHERE state='open' AND key NOT LIKE 'ALERT-%' AND key "
-      "NOT IN (SELECT key FROM seen_keys)");
+      // clang-format off
+      "UPDATE tickets SET state='closed' WHERE state='open' AND key NOT LIKE 'ALERT-%' AND key NOT IN (SELECT key FROM seen_keys)");
+  // clang-format on
   crawl.db.commit();
 
   const std::string& code = made.values.code;

@@ -36,12 +36,9 @@ inline constexpr double GA4_MIN_SESSIONS = 30;
 inline constexpr std::string_view NO_DATE = "an earlier date";
 
 inline constexpr std::string_view TABLES_SQL =
-    "CREATE TABLE IF NOT EXISTS tickets(key TEXT PRIMARY KEY, check_id TEXT, template TEXT, "
-    "severity TEXT, urls INT, state TEXT, first_seen REAL, last_seen REAL);\n"
-    "CREATE TABLE IF NOT EXISTS templates(name TEXT PRIMARY KEY, skeleton_hash TEXT, pages INT, "
-    "example TEXT);\n"
-    "CREATE TABLE IF NOT EXISTS url_templates(url TEXT PRIMARY KEY, template TEXT, skeleton_hash "
-    "TEXT);";
+    // clang-format off
+    "CREATE TABLE IF NOT EXISTS tickets(key TEXT PRIMARY KEY, check_id TEXT, template TEXT, severity TEXT, urls INT, state TEXT, first_seen REAL, last_seen REAL);\nCREATE TABLE IF NOT EXISTS templates(name TEXT PRIMARY KEY, skeleton_hash TEXT, pages INT, example TEXT);\nCREATE TABLE IF NOT EXISTS url_templates(url TEXT PRIMARY KEY, template TEXT, skeleton_hash TEXT);";
+// clang-format on
 
 // (URL, evidence) of one finding.
 using Pair = std::pair<std::string, std::string>;

@@ -50,12 +50,10 @@ std::string said_by(const std::string& body) {
 [[noreturn]] void refused(const Route& r, int status, const std::string& body) {
   if (r.how == "account" && status == 401)
     throw Failure(
-        "Zelto Online refused this computer's key: sign in to Zelto Online again in "
-        "Settings.");
+        "Zelto Online refused this computer's key: sign in to Zelto Online again in Settings.");
   if (r.how == "account" && status == 404)
     throw Failure(
-        "Zelto Online does not take share links yet: it needs its update. Try again "
-        "later.");
+        "Zelto Online does not take share links yet: it needs its update. Try again later.");
   std::string said = said_by(body);
   if (!said.empty()) throw Failure(said);
   throw Failure("The share service answered " + std::to_string(status) + ".");

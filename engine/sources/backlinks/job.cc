@@ -45,9 +45,9 @@ Json link_scores(const fs::path& run) {
 
 void ensure_tables(sql::Db& db) {
   db.script(
-      "CREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, "
-      "fetched_at REAL);\n"
-      "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT);");
+      // clang-format off
+      "CREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, fetched_at REAL);\nCREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT);");
+  // clang-format on
 }
 
 std::optional<Json> record_for(const Metrics& m, const std::string& u) {

@@ -158,8 +158,9 @@ std::string again_or_check(const Json& error) {
 std::string summary(sql::Db& db, const std::string& site, std::int64_t pages) {
   std::string line = site + ": " + format_thousands(pages) + " pages with Bing traffic";
   auto counts = db.query(
-      "SELECT kind, count(*) FROM source_rows WHERE source='bing' AND kind LIKE 'ai_%' GROUP BY "
-      "kind");
+      // clang-format off
+      "SELECT kind, count(*) FROM source_rows WHERE source='bing' AND kind LIKE 'ai_%' GROUP BY kind");
+  // clang-format on
   if (counts.empty()) return line + ", no AI Performance export (CSV) added";
   std::sort(counts.begin(), counts.end(),
             [](const sql::Row& x, const sql::Row& y) { return x[0].as_text() < y[0].as_text(); });

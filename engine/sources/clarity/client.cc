@@ -23,8 +23,7 @@ const std::pair<int, const char*> SAID[] = {
     {401,
      R"(Clarity refused the token (401): it is missing, wrong or expired. Make a new one in Clarity, Settings, Data Export.)"},
     {403,
-     "Clarity refused the token for this (403): only the project's own data can be read "
-     "with it."},
+     "Clarity refused the token for this (403): only the project's own data can be read with it."},
     {400, "Clarity did not understand the request (400)."},
     {429,
      R"(Clarity's daily limit is reached (429): 10 requests per project per day. Zelto asks again tomorrow.)"},

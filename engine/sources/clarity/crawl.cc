@@ -15,8 +15,9 @@ namespace zelto::clarity {
 namespace {
 
 constexpr const char* CREATE =
-    "CREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, "
-    "fetched_at REAL)";
+    // clang-format off
+    "CREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, fetched_at REAL)";
+// clang-format on
 
 void put_setting(sql::Db& db, const std::string& k, const std::string& v) {
   db.execute("INSERT OR REPLACE INTO settings(key, value) VALUES(?, ?)", {k, v});

@@ -20,10 +20,9 @@
 namespace zelto::sources {
 
 inline constexpr std::string_view SCHEMA =
-    "\nCREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, "
-    "fetched_at REAL);\n"
-    "CREATE INDEX IF NOT EXISTS source_rows_kind ON source_rows(source, kind, key);\n"
-    "CREATE TABLE IF NOT EXISTS source_pages(url TEXT, source TEXT);\n";
+    // clang-format off
+    "\nCREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, fetched_at REAL);\nCREATE INDEX IF NOT EXISTS source_rows_kind ON source_rows(source, kind, key);\nCREATE TABLE IF NOT EXISTS source_pages(url TEXT, source TEXT);\n";
+// clang-format on
 
 // Whether a value counts as set: present and none of null, false, 0, "",
 // [] or {}.

@@ -24,8 +24,9 @@ constexpr Listed DFS_LIST[] = {
     {"ai-perplexity", {0.015, AI_ROUGH}},
     {"ai-overview",
      {0.003,
-      "Live search, 10 results, with the AI Overview loaded: $0.002 plus the Overview's own "
-      "charge, a rough figure of ours"}},
+      // clang-format off
+      "Live search, 10 results, with the AI Overview loaded: $0.002 plus the Overview's own charge, a rough figure of ours"}},
+    // clang-format on
 };
 
 const std::string AI_OVERVIEW_LABEL =

@@ -13,10 +13,9 @@
 namespace zelto::lighthouse {
 
 const char* const SCHEMA =
-    "\nCREATE TABLE IF NOT EXISTS lighthouse(url TEXT PRIMARY KEY, family TEXT, state TEXT, "
-    "final_url TEXT, version TEXT, form_factor TEXT, ms INT, report BLOB, ran_at REAL);\n"
-    "CREATE TABLE IF NOT EXISTS crux(key TEXT PRIMARY KEY, kind TEXT, form_factor TEXT, metrics "
-    "TEXT, state TEXT, fetched_at REAL);\n";
+    // clang-format off
+    "\nCREATE TABLE IF NOT EXISTS lighthouse(url TEXT PRIMARY KEY, family TEXT, state TEXT, final_url TEXT, version TEXT, form_factor TEXT, ms INT, report BLOB, ran_at REAL);\nCREATE TABLE IF NOT EXISTS crux(key TEXT PRIMARY KEY, kind TEXT, form_factor TEXT, metrics TEXT, state TEXT, fetched_at REAL);\n";
+// clang-format on
 
 namespace {
 

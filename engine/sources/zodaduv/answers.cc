@@ -66,8 +66,9 @@ Json _read(const http::Response& answer) {
     return loads(body);
   } catch (const ParseError&) {
     throw Fail(
-        "SEO Gets answered with a page, not MCP: the key may not be valid, or a firewall is in "
-        "the way.");
+        // clang-format off
+        "SEO Gets answered with a page, not MCP: the key may not be valid, or a firewall is in the way.");
+    // clang-format on
   }
 }
 

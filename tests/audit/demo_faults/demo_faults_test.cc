@@ -55,7 +55,8 @@ using Rows = std::map<std::string, std::map<std::string, std::string>>;
 struct Table {
   std::vector<std::string> groups;
   Rows rows;
-  Rows ai;  // the AI checks' rows after a review with the recorded answers
+  Rows ai;        // the AI checks' rows after a review with the recorded answers
+  Rows rendered;  // the rows of the checks of rendered pages, on a rendered crawl
 };
 
 Rows read_rows(const Json& checks) {
@@ -81,6 +82,7 @@ Table read_table() {
   for (const auto& g : j.at("groups")) t.groups.push_back(g.get<std::string>());
   t.rows = read_rows(j.at("checks"));
   t.ai = read_rows(j.at("ai"));
+  t.rendered = read_rows(j.at("rendered"));
   return t;
 }
 
@@ -206,6 +208,53 @@ TEST(DemoFaults, EveryBuiltGroupFindsExactlyItsRows) {
   Rows after_review = table.rows;
   for (const auto& [id, row] : table.ai) after_review[id] = row;
   compare(after_review, findings(), " after the AI review with the recorded answers");
+  fs::remove_all(home);
+}
+
+// A crawl of the demo that renders every page: each check of the
+// "rendered" rows has its row in checks_run and flags exactly its paths
+// (unrendered, the first test has them find nothing).
+TEST(DemoFaults, ARenderedCrawlFlagsTheRenderedRows) {
+  ::setenv("ZELTO_TODAY", "2026-12-31", 1);
+  Table table = read_table();
+  ASSERT_FALSE(table.rendered.empty());
+  testkit::FixtureServer server, other;
+  server.mark("{{other-port}}", std::to_string(other.port()));
+  server.serve_folder(kSource / "demo" / "site");
+  other.serve_folder(kSource / "demo" / "other");
+  fs::path home = fs::temp_directory_path() / ("zelto-demo-rendered-" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  testkit::DemoCrawl crawled = testkit::crawl_demo(kEngine, server.url("/"), server.port(),
+                                                   other.origin(), home, 0, " --render on");
+  EXPECT_EQ(crawled.status, 0) << crawled.output;
+  EXPECT_NE(crawled.output.find("\"checks\": \"done\""), std::string::npos) << crawled.output;
+
+  sql::Db db(crawled.run / "crawl.sqlite", {.read_only = true, .create = false});
+  EXPECT_GT(db.scalar("SELECT COUNT(*) FROM rendered").as_int(), 50) << crawled.output;
+  const std::string origin = server.origin();
+  for (const auto& [id, want] : table.rendered) {
+    auto row = db.query_one("SELECT state, pages_judged FROM checks_run WHERE check_id=?", {id});
+    if (!row) {
+      ADD_FAILURE() << id << " has no row in checks_run of the rendered crawl.";
+      continue;
+    }
+    EXPECT_EQ((*row)[0].as_text(), "found") << id;
+    std::map<std::string, std::string> got;
+    for (const auto& r : db.query("SELECT url, evidence FROM findings WHERE check_id=?", {id})) {
+      std::string url = r[0].as_text();
+      if (url.starts_with(origin + "/")) url = url.substr(origin.size());
+      got[url] = r[1].as_text();
+    }
+    for (const auto& [path, why] : want) {
+      EXPECT_TRUE(got.count(path)) << id << " does not flag " << path << " on a rendered crawl";
+    }
+    for (const auto& [path, evidence] : got) {
+      EXPECT_TRUE(want.count(path)) << id << " flags " << path
+                                    << " on a rendered crawl, which demo/faults.json does not "
+                                       "list: "
+                                    << evidence;
+    }
+  }
   fs::remove_all(home);
 }
 

@@ -49,9 +49,12 @@ TEST_F(Driver, EveryOutcomeFormResolvesToItsFinalOutcome) {
 
   std::vector<std::string> ids;
   for (const auto& [k, v] : r.results) ids.push_back(k);
-  // XX-999 is not in the group's EXPECT and is dropped; D12 is always kept.
+  // XX-999 is not in the group's EXPECT: left out, and said; D12 is always
+  // kept.
   EXPECT_EQ(ids, (std::vector<std::string>{"TG-001", "TG-002", "TG-003", "TG-004", "TG-005",
                                            "TG-006", "D12"}));
+  EXPECT_EQ(r.unlisted,
+            (std::vector<std::pair<std::string, std::string>>{{"indexation", "XX-999"}}));
 
   // A deferred page check; the page whose predicate throws is not checkable.
   EXPECT_EQ(result(r, "TG-001"),

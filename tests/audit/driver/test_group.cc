@@ -7,7 +7,7 @@
 //   TG-005  a review answer on pages whose title has "Maybe"
 //   TG-006  needs_headers (the test crawl keeps headers for no page)
 //   D12     answered though not in EXPECT: kept
-//   XX-999  not in EXPECT: dropped
+//   XX-999  not in EXPECT: left out, and said
 // ZELTO_TEST_GROUP_SLOW (milliseconds) slows each page of TG-001 down;
 // ZELTO_TEST_GROUP_MARK names a file made when TG-001 begins its first page,
 // so a test can signal the run while the page pass is under way.

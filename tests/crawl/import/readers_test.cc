@@ -129,6 +129,57 @@ TEST(GenericReader, RowsOfAToolExport) {
   EXPECT_EQ(r.meta.export_name, "list.txt");
 }
 
+// Tool exports written with every column the tools put in them, the ones
+// that feed no field among them: each is read by its preset, and the codes,
+// traffic and timing columns beside a field's own column take nothing from it.
+TEST(GenericReader, ToolExportsWithTheirWholeHeaderRows) {
+  ScratchDir dir;
+  write(dir / "ahrefs.csv",
+        "PR,URL,HTTP status code,Content type,Is indexable page,Title,Title length,"
+        "Meta description,H1,Meta robots,Canonical URL,Canonical URL code,Size (bytes),Depth,"
+        "No. of href inlinks,Loading time (ms),Redirect URL,Redirect URL code,Organic traffic\n"
+        "12,https://e.com/old,301,text/html,false,Old,3,Gone,Old page,\"noindex\","
+        "https://e.com/new,200,2048,3,7,950,https://e.com/new,200,4100\n");
+  ImportResult r = read_csv((dir / "ahrefs.csv").string());
+  ASSERT_EQ(r.rows.size(), 1u);
+  const ImportRow& a = r.rows[0];
+  EXPECT_EQ(a.status, 301);
+  EXPECT_EQ(a.canonical, "https://e.com/new");
+  EXPECT_EQ(a.redirect_to, "https://e.com/new");
+  EXPECT_EQ(a.size, 2048);
+  EXPECT_EQ(a.depth, 3);
+  EXPECT_EQ(a.inlinks, 7);
+  EXPECT_EQ(a.robots, "noindex");
+  EXPECT_EQ(r.meta.tool, "Ahrefs Site Audit");
+  EXPECT_EQ(r.meta.export_name, "Page explorer, ahrefs.csv");
+  EXPECT_EQ(r.meta.fields,
+            (std::vector<std::string>{"status", "content type", "title", "meta description", "H1",
+                                      "canonical", "meta robots", "inlinks count", "crawl depth",
+                                      "size", "redirect target", "indexability"}));
+
+  write(dir / "semrush.csv",
+        "Page URL,Page Title,ILR,Raw ILR,Unique Pageviews,Crawl Depth,HTTP Status Code,"
+        "\"Page (HTML) Load Time, sec\",Canonicalization,In sitemap,Incoming Internal Links,"
+        "Outgoing Internal Links,Issues,Description\n"
+        "https://e.com/a,A page,0.5,12,340,2,200,0.8,canonical,yes,9,31,2,About A\n");
+  r = read_csv((dir / "semrush.csv").string());
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.rows[0].inlinks, 9);  // Incoming, not Outgoing, Internal Links
+  EXPECT_EQ(r.rows[0].depth, 2);
+  EXPECT_EQ(r.rows[0].canonical, "");  // "Canonicalization" is a verdict, not an address
+  EXPECT_EQ(r.meta.tool, "Semrush Site Audit");
+
+  write(dir / "seranking.csv",
+        "Page URL,Issues,Total traffic,Page HTTP status code,Indexable,Indexability status,"
+        "Referring pages,Depth,Title,Canonical URL,H1,Inlinks,Internal outlinks\n"
+        "https://e.com/b,1,77,200,yes,,5,4,B,https://e.com/b,B,6,40\n");
+  r = read_csv((dir / "seranking.csv").string());
+  ASSERT_EQ(r.rows.size(), 1u);
+  EXPECT_EQ(r.rows[0].inlinks, 6);  // Inlinks, not Referring pages
+  EXPECT_EQ(r.rows[0].depth, 4);
+  EXPECT_EQ(r.meta.tool, "SE Ranking Website Audit");
+}
+
 // Screaming Frog's Internal:All and All Inlinks exports, with the columns
 // the tool's documentation lists.
 constexpr const char* kInternal =

@@ -203,8 +203,9 @@ class Rows {
     counted("AC-003", ARIA_EL, E(unsupported_aria_attr),
             "ARIA attributes their role does not support");
     counted("AC-044", ARIA_EL, E(conditional),
-            "ARIA attributes used against their conditions (aria-checked that contradicts a "
-            "native checkbox, tree attributes on a row outside a treegrid)");
+            // clang-format off
+            "ARIA attributes used against their conditions (aria-checked that contradicts a native checkbox, tree attributes on a row outside a treegrid)");
+    // clang-format on
     counted("AC-047", std::string("//*[@aria-label or @aria-labelledby]"), C(prohibited),
             "aria-label on elements whose role forbids a name, with no text to read instead");
     counted("AC-048", std::string("//details/summary"), noname, "summary elements without text");

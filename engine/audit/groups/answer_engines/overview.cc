@@ -18,8 +18,9 @@ constexpr std::size_t SUB_QUESTIONS = 4;
 const std::string HIDDEN = "hidden";
 
 const std::string NONE_ASKED =
-    "Google results with the AI Overview for the property's tracked searches (none asked: choose "
-    "tracked searches in the Property screen, then DataForSEO in the crawl)";
+    // clang-format off
+    "Google results with the AI Overview for the property's tracked searches (none asked: choose tracked searches in the Property screen, then DataForSEO in the crawl)";
+// clang-format on
 
 // The texts of one list field of several rows, each once, in order.
 std::vector<std::string> union_of(const std::vector<const Json*>& rows, const char* field) {

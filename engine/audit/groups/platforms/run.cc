@@ -12,7 +12,7 @@ const Regex REPLY(R"([?&]replytocom=\d)");
 const Regex ADD_TO_CART(R"([?&]add-to-cart=\w)");
 
 constexpr std::string_view kVisibility =
-    " HTML pages are noindex: WordPress's Settings \u203a Reading \u203a Search engine "
+    " HTML pages are noindex: WordPress's Settings › Reading › Search engine "
     "visibility (\u201cDiscourage search engines\u201d) does this to the whole site";
 
 std::string note(const std::string& name) {

@@ -247,8 +247,7 @@ void te_030(Frame& f) {
     if (f.c.disallowed(u, agent))
       o.findings.push_back(
           {u,
-           std::string("Applebot is disallowed on a key page (Siri and Spotlight "
-                       "cannot use it)") +
+           std::string("Applebot is disallowed on a key page (Siri and Spotlight cannot use it)") +
                (agent == "Googlebot" ? " by the Googlebot rules, which Applebot follows when no "
                                        "group names it"
                                      : ""),

@@ -3,8 +3,10 @@
 
 namespace zelto::checks::rollups_group {
 
-const Table EXPECT = {
-    {"LI-021", "orphaned"}, {"SE-019", "SNI"}, {"TE-018B", "shared with another page"}};
+const Table EXPECT = {{"LI-021", "orphaned"},
+                      {"SE-019", "SNI"},
+                      {"TE-006B", "server HTML"},
+                      {"TE-018B", "shared with another page"}};
 
 Results run(Crawl& c) {
   Results out;

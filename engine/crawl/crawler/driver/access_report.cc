@@ -23,11 +23,13 @@ constexpr std::string_view kCounts =
     "FROM urls WHERE kind='html' AND state IN ('fetched','failed','skipped') AND "
     "coalesce(reason,'')!='sample'";
 constexpr std::string_view kErrorAnswers =
-    "SELECT count(*) FROM responses r JOIN urls x ON x.url=r.url WHERE x.kind='html' AND "
-    "r.status>=400";
+    // clang-format off
+    "SELECT count(*) FROM responses r JOIN urls x ON x.url=r.url WHERE x.kind='html' AND r.status>=400";
+// clang-format on
 constexpr std::string_view kMostFrequentError =
-    "SELECT r.url FROM responses r JOIN urls x ON x.url=r.url WHERE x.kind='html' AND "
-    "r.status>=400 GROUP BY r.status ORDER BY count(*) DESC LIMIT 1";
+    // clang-format off
+    "SELECT r.url FROM responses r JOIN urls x ON x.url=r.url WHERE x.kind='html' AND r.status>=400 GROUP BY r.status ORDER BY count(*) DESC LIMIT 1";
+// clang-format on
 
 struct Answer {
   int status = 0;

@@ -55,9 +55,9 @@ const std::vector<std::pair<std::string_view, std::string_view>> PLATFORM_ACCESS
      "site's team writes. They can allow this crawler with a traffic filter rule (cdn.yaml) for "
      "this computer's IP address or for ZeltoBot."},
     {"magento",
-     "This site runs on Magento (Adobe Commerce), often behind Fastly, which blocks crawlers it "
-     "does not know. The site's team can allow this computer's IP address or ZeltoBot with a "
-     "Fastly ACL or VCL rule."},
+     // clang-format off
+     "This site runs on Magento (Adobe Commerce), often behind Fastly, which blocks crawlers it does not know. The site's team can allow this computer's IP address or ZeltoBot with a Fastly ACL or VCL rule."},
+    // clang-format on
 };
 
 PlatformRecord& platform_record() {

@@ -27,8 +27,9 @@ using zelto::Json;
 constexpr std::array<long long, 7> kSizes = {1, 3, 5, 10, 25, 50, 100};
 
 constexpr std::string_view kFetchedPages =
-    "SELECT r.url FROM responses r JOIN urls u ON u.url=r.url WHERE u.kind='html' AND "
-    "r.status=200 ORDER BY r.fetched_at";
+    // clang-format off
+    "SELECT r.url FROM responses r JOIN urls u ON u.url=r.url WHERE u.kind='html' AND r.status=200 ORDER BY r.fetched_at";
+// clang-format on
 
 // Whether an image lies on the site of the page that uses it.
 bool on_site(const std::string& image, const std::string& page) {

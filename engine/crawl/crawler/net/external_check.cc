@@ -221,8 +221,9 @@ class Run : public std::enable_shared_from_this<Run> {
              const std::string& ct) {
     long long ms = std::llrint((client_->now() - a->t0) * 1000);
     st_.db.execute(
-        "INSERT OR REPLACE INTO external(url,status,final_url,final_status,hops,error,"
-        "content_type,ms) VALUES(?,?,?,?,?,?,?,?)",
+        // clang-format off
+        "INSERT OR REPLACE INTO external(url,status,final_url,final_status,hops,error,content_type,ms) VALUES(?,?,?,?,?,?,?,?)",
+        // clang-format on
         {a->u, a->first.value_or(0), a->cur, final_status, a->n, err, ct, ms});
     ++done_;
     const auto now = std::chrono::steady_clock::now();

@@ -13,8 +13,9 @@ ImageSample SAMPLE;
 namespace {
 
 constexpr std::string_view kFetchedPages =
-    "SELECT r.url FROM responses r JOIN urls u ON u.url=r.url WHERE u.kind='html' AND "
-    "r.status=200 ORDER BY r.fetched_at";
+    // clang-format off
+    "SELECT r.url FROM responses r JOIN urls u ON u.url=r.url WHERE u.kind='html' AND r.status=200 ORDER BY r.fetched_at";
+// clang-format on
 
 // Adds url when its group has room; true when it was added.
 bool take_if_room(const std::string& url, long long per_group) {
