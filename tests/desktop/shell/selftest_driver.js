@@ -138,7 +138,14 @@
   }
 
   async function quitRun() {
-    Z.listen('zelto-quitting', (s) => Z.invoke('selftest_note', { note: 'quitting ' + s }));
+    Z.listen('zelto-quitting', async (s) => {
+      // A page slower than the job's own stop, as on a busy machine.
+      if (Number(s) === 0) await Z.invoke('selftest_sleep', { ms: 1500 });
+      await Z.invoke('selftest_note', { note: 'quitting ' + s });
+      // The job's stop waits for this file, so the window cannot exit
+      // before the note of the flow's first event is written.
+      if (Number(s) === 0) await Z.invoke('selftest_snapshot', { name: 'quitting-noted', html: '' });
+    });
     const id = await Z.invoke('run_job', { kind: 'crawl', args: ['quit'] });
     await until(() => job(id).lines.length > 0, 'the job to start');
     await Z.invoke('selftest_note', { note: 'job ' + job(id).lines[0] });

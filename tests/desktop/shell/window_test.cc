@@ -56,7 +56,12 @@ case "$1" in
         echo "pid $$"
         while true; do sleep 0.05; done ;;
       quit)
-        trap '[ -e "$ZELTO_DATA/quitting-$$" ] && touch "$ZELTO_DATA/marker-seen-$$"; sleep 1; exit 0' TERM
+        # Ends once the page has seen the quit flow begin, however slowly
+        # that event reaches it: the window exits as soon as its jobs have.
+        # The page writes the file beside the report (run_app) once noted.
+        noted="$ZELTO_DATA/../out/snapshot-quitting-noted.html"
+        trap '[ -e "$ZELTO_DATA/quitting-$$" ] && touch "$ZELTO_DATA/marker-seen-$$"
+              while [ ! -e "$noted" ]; do sleep 0.05; done; exit 0' TERM
         echo "pid $$"
         while true; do sleep 0.05; done ;;
     esac ;;
