@@ -280,7 +280,9 @@ void Desktop::set_up() {
                                     return std::nullopt;
                                   },
                                   flags.crawling);
-  if (shell_->selftest()) return;
+  // A self-test stays off the screen, but for the one that presses real
+  // keys: those go to the window shown, as they would for a person.
+  if (shell_->selftest() && g_strcmp0(g_getenv("ZELTO_SELFTEST"), "keys") != 0) return;
   GtkWindow* main = window_of("main");
   if (!main) return;
   if (!state_.exists()) first_run_size();

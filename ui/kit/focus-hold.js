@@ -235,9 +235,14 @@ function nextFrom(list, el, back) {
   return list.find(after) || list[0];
 }
 
+// In the desktop window's web view Shift+Tab comes as the key
+// "Unidentified" (the keyboard sends ISO_Left_Tab, which it does not name),
+// with the Tab key's code: the code tells it.
+function isTab(ev) { return ev.key === 'Tab' || ev.code === 'Tab'; }
+
 function holdTab(ev) {
   const t = top();
-  if (ev.key !== 'Tab' || ev.altKey || ev.ctrlKey || ev.metaKey || !t) return;
+  if (!isTab(ev) || ev.altKey || ev.ctrlKey || ev.metaKey || !t) return;
   const list = tabbables(t.root);
   const a = doc().activeElement;
   const at = list.indexOf(a);

@@ -75,6 +75,12 @@ function startBrowser(args, quietArgs) {
     '--user-data-dir=' + path.join(args.workdir, 'profile'),
     '--no-default-browser-check',
     '--no-first-run',
+    // The profile is thrown away after the run: its cookies need no key
+    // from the desktop's keyring. Without these, a desktop whose keyring
+    // is locked or not made yet asks for its password over the window at
+    // every page Lighthouse measures.
+    '--password-store=basic',
+    '--use-mock-keychain',
     'about:blank',
   ]);
   if (typeof process.getuid === 'function' && process.getuid() === 0) flags.push('--no-sandbox');

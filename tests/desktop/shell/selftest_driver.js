@@ -2,6 +2,8 @@
 // ZELTO_SELFTEST_DRIVER names this file. ZELTO_SELFTEST says which run:
 //   "jobs"  jobs, lines, results, pause/stop, refusals, then the report
 //   "quit"  a running job, then quitting through the quit flow
+//   "keys"  real key presses (sent to the window shown on the X display)
+//           walking New Crawl's dialog, where the focus must stay
 (function () {
   'use strict';
   // The pet window has no part in this run.
@@ -138,11 +140,50 @@
   }
 
   async function quitRun() {
-    Z.listen('zelto-quitting', (s) => Z.invoke('selftest_note', { note: 'quitting ' + s }));
+    Z.listen('zelto-quitting', async (s) => {
+      // A page slower than the job's own stop, as on a busy machine.
+      if (Number(s) === 0) await Z.invoke('selftest_sleep', { ms: 1500 });
+      await Z.invoke('selftest_note', { note: 'quitting ' + s });
+      // The job's stop waits for this file, so the window cannot exit
+      // before the note of the flow's first event is written.
+      if (Number(s) === 0) await Z.invoke('selftest_snapshot', { name: 'quitting-noted', html: '' });
+    });
     const id = await Z.invoke('run_job', { kind: 'crawl', args: ['quit'] });
     await until(() => job(id).lines.length > 0, 'the job to start');
     await Z.invoke('selftest_note', { note: 'job ' + job(id).lines[0] });
     await Z.invoke('quit_now', { background: false });
+  }
+
+  // Presses a key on the X display, as a person at the keyboard would, and
+  // waits until the page has seen that key let go.
+  const keysUp = [];
+  async function press(key) {
+    const before = keysUp.length;
+    const code = key.split('+').pop();
+    await Z.invoke('tools', { action: 'key ' + key });
+    await until(() => keysUp.slice(before).includes(code), 'the page to see ' + key);
+  }
+
+  function focused() {
+    const a = document.activeElement;
+    const wz = document.getElementById('wz');
+    return { id: (a && a.id) || (a && a.tagName) || '', inWizard: Boolean(wz && a && wz.contains(a)) };
+  }
+
+  async function keysRun(report) {
+    document.addEventListener('keyup', (ev) => keysUp.push(ev.code), true);
+    await until(() => window.ZeltoWizard && document.querySelector('footer.status'), 'the page');
+    report.focus = await Z.invoke('tools', { action: 'focus' });
+    await until(() => document.hasFocus(), 'the window to take the keyboard');
+    window.ZeltoWizard.open();
+    await until(() => document.getElementById('wz-close'), 'New Crawl');
+    document.getElementById('wz-close').focus();
+    report.start = focused();
+    await press('shift+Tab');
+    report.afterShiftTab = focused();
+    await press('Tab');
+    report.afterTab = focused();
+    await Z.invoke('selftest_report', { report: JSON.stringify(report) });
   }
 
   async function main() {
@@ -152,9 +193,10 @@
     const report = { mode };
     try {
       if (mode === 'quit') return await quitRun();
+      if (mode === 'keys') return await keysRun(report);
       await jobsRun(report);
     } catch (e) {
-      report.failure = String(e && e.stack ? e.stack : e);
+      report.failure = String(e) + (e && e.stack ? '\n' + e.stack : '');
       await Z.invoke('selftest_report', { report: JSON.stringify(report) });
     }
   }

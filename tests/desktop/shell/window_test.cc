@@ -29,7 +29,17 @@ case "$1" in
   migrate) touch "$ZELTO_DATA/migrated" ;;
   tools)
     set -- $2
-    if [ "$1" = web ]; then
+    export XAUTHORITY="$ZELTO_DATA/../xauth"
+    if [ "$1" = focus ]; then
+      # The window shown takes the keyboard (there is no window manager).
+      w="$(xdotool search --onlyvisible --classname zelto-app | head -1)"
+      # A click in the page gives its view the keyboard, as for a person.
+      { xdotool windowfocus --sync "$w" && xdotool mousemove 700 400 click 1; } 2>"$ZELTO_DATA/xdotool.txt"
+      printf '{"window": "%s", "xdotool": "%s"}' "$w" "$(tr -d '"\\\n' < "$ZELTO_DATA/xdotool.txt")"
+    elif [ "$1" = key ]; then
+      xdotool key "$2" 2>"$ZELTO_DATA/xdotool.txt"
+      printf '{"xdotool": "%s"}' "$(tr -d '"\\\n' < "$ZELTO_DATA/xdotool.txt")"
+    elif [ "$1" = web ]; then
       # The web process of this window: a WebKitWebProcess below our parent.
       for pid in $(pgrep WebKitWebProces); do
         p=$pid
@@ -56,7 +66,12 @@ case "$1" in
         echo "pid $$"
         while true; do sleep 0.05; done ;;
       quit)
-        trap '[ -e "$ZELTO_DATA/quitting-$$" ] && touch "$ZELTO_DATA/marker-seen-$$"; sleep 1; exit 0' TERM
+        # Ends once the page has seen the quit flow begin, however slowly
+        # that event reaches it: the window exits as soon as its jobs have.
+        # The page writes the file beside the report (run_app) once noted.
+        noted="$ZELTO_DATA/../out/snapshot-quitting-noted.html"
+        trap '[ -e "$ZELTO_DATA/quitting-$$" ] && touch "$ZELTO_DATA/marker-seen-$$"
+              while [ ! -e "$noted" ]; do sleep 0.05; done; exit 0' TERM
         echo "pid $$"
         while true; do sleep 0.05; done ;;
     esac ;;
@@ -76,7 +91,9 @@ struct AppRun {
 AppRun run_app(FakeEngine& fake, const std::string& mode) {
   ProcessSpec spec;
   spec.program = "/usr/bin/timeout";
-  spec.args = {"120", "/usr/bin/xvfb-run", "-a", ZELTO_APP};
+  // The display's key where the fake engine finds it: the window passes
+  // its engines the display, not the key.
+  spec.args = {"120", "/usr/bin/xvfb-run", "-a", "-f", (fake.root() / "xauth").string(), ZELTO_APP};
   spec.env = current_environment();
   spec.env.insert(spec.env.end(), testkit::kXvfbWindowEnv.begin(), testkit::kXvfbWindowEnv.end());
   fs::path report = fake.root() / "out" / "report.json";
@@ -215,6 +232,24 @@ TEST(Window, SelftestQuitsThroughTheQuitFlowWithARunningJob) {
   EXPECT_NE(run.done.err.find("selftest: quitting 0\n"), std::string::npos) << run.done.err;
   EXPECT_NE(run.done.err.find("job 1 ended, ok true"), std::string::npos) << run.done.err;
   EXPECT_FALSE(group_alive(pid));
+}
+
+// Shift+Tab from New Crawl's first stop goes round to its last one, never
+// to the page dimmed behind it: in the real window the key reaches the
+// page unnamed, and the dialog must still hold the keyboard.
+TEST(Window, SelftestShiftTabStaysInTheDialogWithRealKeys) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+  FakeEngine fake(kEngine);
+  AppRun run = run_app(fake, "keys");
+  ASSERT_EQ(run.done.exit.status, 0) << run.done.err;
+  ASSERT_TRUE(fs::exists(run.report)) << run.done.err;
+  Json r = Json::parse(read_text(run.report));
+  ASSERT_FALSE(r.contains("failure")) << r["failure"];
+  EXPECT_EQ(r["start"]["id"], "wz-close");
+  EXPECT_EQ(r["afterShiftTab"]["inWizard"], true) << r.dump();
+  EXPECT_NE(r["afterShiftTab"]["id"], "wz-close") << r.dump();
+  EXPECT_EQ(r["afterTab"]["id"], "wz-close") << "Tab from the last stop goes round to the first";
 }
 
 }  // namespace
