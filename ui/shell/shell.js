@@ -13,6 +13,12 @@ const App = window.App;
 const BACK_LIMIT = 50;
 const FOLD_KEY = 'zelto-nav-fold';
 const NEEDS_PROPERTY_TOAST_MS = 4000;
+const LEFTOVER_TOAST_MS = 9000;
+// The Back button's word where it differs from the sidebar's: it goes back
+// to one portfolio.
+const BACK_LABEL = {
+  org: 'Portfolio'
+};
 
 // [key, label, group, needs an open property]
 const SECTIONS = [
@@ -157,8 +163,12 @@ function currentItem() {
 
 const history = [];
 
+// The table whose scroll offset a history entry keeps: the screen's first
+// kit table, else the grid.
+function scroller() { return (doc() && doc().querySelector('.ttable')) || byId('grid'); }
+
 function snapshot() {
-  const grid = byId('grid');
+  const grid = scroller();
   return {
     section: App.section,
     issue: App.issue,
@@ -231,6 +241,8 @@ function back() {
     return;
   }
   window.drawAll();
+  const table = scroller();
+  if (table) table.scrollTop = entry.y || 0;
 }
 
 // ---- The sidebar --------------------------------------------------------------------
@@ -289,9 +301,28 @@ function sectionCount(key) {
     };
   }
   const waiting = key === 'progress' && Array.isArray(App.queue) ? App.queue.length : 0;
-  if (waiting)
-    return {text: K.n(waiting), title: `${K.count(waiting, 'crawl')} waiting in the queue`};
+  if (waiting) {
+    return {
+      text: K.n(waiting),
+      title: K.count(waiting, 'crawl waiting in the queue', 'crawls waiting in the queue')
+    };
+  }
+  if (key === 'calendar') return scheduleCount();
+  if (key === 'audit' && window.ZeltoAudit && typeof window.ZeltoAudit.running === 'function' &&
+      window.ZeltoAudit.running())
+    return {text: '', title: 'An audit is running', spin: true};
   return null;
+}
+
+// The Schedule row's count: the schedules of every property.
+function scheduleCount() {
+  const calendar = window.ZeltoCalendar;
+  const n = calendar && typeof calendar.count === 'function' ? Number(calendar.count()) || 0 : 0;
+  if (!n) return null;
+  return {
+    text: K.n(n),
+    title: K.count(n, 'schedule on all properties', 'schedules on all properties')
+  };
 }
 
 function navRow(key, label, needs) {
@@ -448,9 +479,9 @@ function dispatch() {
   const section = App.section || 'home';
   drawTitle(section);
   if (window.ZeltoAskParts) window.ZeltoAskParts.forgetSaid();
-  const back = byId('b-back');
-  if (back) back.disabled = !history.length;
+  drawBack();
   markScope(section);
+  if (window.ZeltoTitleLine) window.ZeltoTitleLine.draw(section);
   drawNav();
   const studio = byId('studio');
   if (section === 'home' && !App.live) {
@@ -516,22 +547,60 @@ async function stopLeftovers() {
   }
   const stopped = (answer && Array.isArray(answer.stopped)) ? answer.stopped : [];
   if (!stopped.length) return;
-  const hosts = [...new Set(stopped.map((s) => String(s.host).replace(/^www\./, '')))];
-  const text = `The crawls of ${hosts.join(', ')} were stopped. Resume continues them.`;
+  const hosts =
+      [...new Set(stopped.map((s) => K.siteAddress(String(s.host).replace(/^www\./, ''))))];
+  const host = hosts[0];
+  const name = hosts.join(', ');
   K.toast(
-      stopped.length === 1 ? `The crawl of ${hosts[0]} was stopped. Resume continues it.` : text,
-      10000);
+      stopped.length === 1 ?
+          `A crawl of ${
+              host} was still running on the previous version of Zelto and was stopped. Resume continues it from where it stopped.` :
+          `${K.n(stopped.length)} crawls (${
+              name}) were still running on the previous version of Zelto and was stopped. Resume continues it from where it stopped.`,
+      LEFTOVER_TOAST_MS);
   call('loadSites');
 }
 
 function wire() {
   const back = byId('b-back');
   if (back) back.addEventListener('click', back_);
+  window.addEventListener('keydown', onBackKey);
   const brand = doc().querySelector('.brand');
   if (brand) brand.addEventListener('click', () => goTo('home'));
   stopLeftovers();
 }
 function back_() { back(); }
+
+// The Back button names where it goes: the home icon for Home, else "‹",
+// then "The Check" when a check was open there, else that screen's label.
+function drawBack() {
+  const button = byId('b-back');
+  if (!button) return;
+  const top = history[history.length - 1];
+  button.hidden = !top;
+  button.disabled = !top;
+  if (!top) return;
+  const name = BACK_LABEL[top.section] || LABEL(top.section);
+  const home = top.section === 'home' && !top.issue;
+  const title = top.issue ? `Back to the check in ${name} (⌘[)` : `Back to ${name} (⌘[)`;
+  button.setAttribute('title', title);
+  button.setAttribute('aria-label', title);
+  K.fill(button, [
+    home ? K.el('span', {class: 'tohome'}, iconNode('home')) :
+           K.el('span', {class: 'bglyph', 'aria-hidden': 'true'}, '‹'),
+    home ? '' : K.el('span', {class: 'blabel'}, top.issue ? 'The Check' : name)
+  ]);
+}
+
+// Ctrl+[ (⌘[ on a Mac) goes back, unless the focus is where [ is typed.
+function onBackKey(ev) {
+  if (!(ev.metaKey || ev.ctrlKey) || ev.shiftKey || ev.altKey) return;
+  if (ev.key !== '[') return;
+  const t = ev.target;
+  if (t && t.closest && t.closest('input, textarea, select, [contenteditable="true"]')) return;
+  ev.preventDefault();
+  back();
+}
 
 window.drawAll = dispatch;
 window.drawNav = drawNav;
