@@ -221,6 +221,7 @@ async function load() {
     crawler: '',
     explain: null
   });
+  if (window.ZeltoRobotsAnalysis) window.ZeltoRobotsAnalysis.reset();
   redraw();
   try {
     const r = await window.engine.store('robots', 'get', run);
@@ -495,21 +496,8 @@ function analysis() {
         'robots.txt Test Failed', `${st.explain.error}. Check the draft, then run the test again.`,
         runBtn());
   }
-  const e = st.explain.answer || {};
-  return K.el(
-      'div', {class: 'rbexplain'},
-      K.el(
-          'p', {},
-          of === 'draft' ? 'The draft' : `The live file${e.robots_url ? ` ${e.robots_url}` : ''}`,
-          ', against the URLs of this crawl.'),
-      (e.file || []).map((f) => K.el('p', {class: ['rbsay', f.tone]}, f.say)),
-      K.el(
-          'ol', {class: 'rblines'},
-          (e.lines || [])
-              .map(
-                  (l) => K.el(
-                      'li', {value: l.n}, K.el('code', {}, l.text), ' ',
-                      K.el('span', {}, l.say)))));
+  // robots-analysis.js draws the answer.
+  return window.ZeltoRobotsAnalysis.draw(st.explain.answer || {}, of, text);
 }
 
 function runBtn() {
@@ -548,6 +536,7 @@ function wire(view) {
     if (tabBtn) {
       st.tab = tabBtn.getAttribute('data-rb-tab');
       st.crawler = '';
+      if (window.ZeltoRobotsAnalysis) window.ZeltoRobotsAnalysis.reset();
       return redraw();
     }
     const c = t.closest('[data-rb-crawler]');
