@@ -38,7 +38,7 @@ const ARCHIVES = {
         'Google deletes Google Search Console data after 16 months. Each archived month keeps its URLs, its queries per URL and its daily totals here.',
     file: 'search-console',
     back: 'Archive Now keeps every month from 16 months back.',
-    choose: 'Google Search Console',
+    connect: (host) => `Connect Google and choose the Google Search Console property of ${host}.`,
     marked: ['clicks', 'impressions'],
     cols: [
       ['pages', 'URLs', 'gscMonUrls'],
@@ -59,7 +59,7 @@ const ARCHIVES = {
         'Google keeps Google Analytics 4 event data 2 or 14 months. Each archived month keeps its days, its organic landing pages, its channels, sources and countries here.',
     file: 'google-analytics',
     back: 'Archive Now keeps every month from 14 months back.',
-    choose: 'Google Analytics',
+    connect: (host) => `Connect Google and choose the Google Analytics property of ${host}.`,
     marked: ['sessions', 'organic'],
     cols: [
       ['sessions', 'Sessions', 'ga4MonSessions'],
@@ -257,7 +257,9 @@ function changesCard(host, hist, list) {
   const pairs = h.pairs || [];
   const tail = list.length < 2 ?
       'Needs two stored crawls.' :
-      `${pairs.length + 1} compared; only URLs two consecutive crawls share.`;
+      K.count(
+          pairs.length + 1, 'crawl compared; only URLs two consecutive crawls share.',
+          'crawls compared; only URLs two consecutive crawls share.');
   const rows = (h.changes || []).slice().sort((a, b) => Number(b.at) - Number(a.at));
   if (!rows.length) {
     const latest = pairs.length ? pairs[pairs.length - 1] : null;
@@ -266,7 +268,9 @@ function changesCard(host, hist, list) {
         none(
             'No Changes',
             `Nothing changed on the ${
-                K.n(latest ? latest.shared || 0 : 0)} shared by the two latest crawls.`);
+                K.count(
+                    latest ? latest.shared || 0 : 0, 'URL shared by the two latest crawls',
+                    'URLs shared by the two latest crawls')}.`);
     return card('hc-chg', 'Changes Across Crawls', 'hiChanges', [why, tail], body);
   }
   const label = Object.fromEntries(FIELDS);
@@ -376,10 +380,7 @@ function archiveCard(kind, host, first) {
         attrs: (m) =>
             ({'data-month': m.month, title: kind === 'gsc' ? 'Open Google Search Console' : null}),
       }) :
-      none(
-          'No Months Archived Yet',
-          live ? a.back :
-                 `Connect Google and choose the ${a.choose} property of ${K.siteAddress(host)}.`);
+      none('No Months Archived Yet', live ? a.back : a.connect(K.siteAddress(host)));
   return card(
       a.card, a.title, kind === 'gsc' ? 'hiGsc' : 'hiGa4', a.why, body,
       archiveButtons(kind, host, first));
@@ -512,7 +513,10 @@ function robotsCard(host, hist) {
             n: true,
             v: (v) => lines(v.text).length,
             h: (v) =>
-                [prev(v) ? mark(lines(v.text).length, lines(prev(v).text).length) : null,
+                [prev(v) ? K.el(
+                               'span', {title: 'Lines in the version before'},
+                               mark(lines(v.text).length, lines(prev(v).text).length)) :
+                           null,
                  K.n(lines(v.text).length)],
           },
         ],
@@ -544,7 +548,8 @@ function robotsDialog(versions, i) {
     const d = robotsDiff(v.text, before.text);
     parts.push(K.el(
         'p', {},
-        `${d.added.length} added, ${d.removed.length} removed vs. the version of ${
+        `${K.count(d.added.length, 'line added', 'lines added')}, ${
+            K.count(d.removed.length, 'line removed', 'lines removed')} vs. the version of ${
             K.day(Number(before.at))}.`));
     parts.push(K.el(
         'pre', {class: 'kdiff'},
