@@ -447,6 +447,32 @@ test('the crawl menu names the site to crawl again as people write it', () => {
   }
 });
 
+test('the crawl menu re-fetches the URL selected in a table', () => {
+  // [selection, the item, its line, disabled]
+  const cases = [
+    [
+      {kind: 'url', key: 'https://shop.test/tea/?page=2'}, 'Re-Fetch Selected URL (1)',
+      '/tea/?page=2', false
+    ],
+    [null, 'Re-Fetch Selected URL (0)', 'Select a URL in a table first', true],
+    // A check selected in All Flags is no URL.
+    [
+      {kind: 'check', key: 'ON-001'}, 'Re-Fetch Selected URL (0)', 'Select a URL in a table first',
+      true
+    ],
+  ];
+  for (const [sel, label, line, disabled] of cases) {
+    const {win} = page();
+    win.App.sites = [{host: 'shop.test', crawls: [{run: 'r1', state: 'done', urls: 3}]}];
+    win.App.run = 'r1';
+    win.App.sel = sel;
+    const item =
+        win.ZeltoApp.actionItems().find((i) => String(i[0]).startsWith('Re-Fetch Selected'));
+    assert.ok(item, `${JSON.stringify(sel)}: the menu has the item`);
+    assert.deepEqual([item[0], item[1], !!item[3]], [label, line, disabled], JSON.stringify(sel));
+  }
+});
+
 // A recheck whose source read failed says so: the checks ran, but not on
 // fresh data from that source.
 test('a recheck names the sources it could not read', () => {
