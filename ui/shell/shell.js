@@ -14,6 +14,7 @@ const BACK_LIMIT = 50;
 const FOLD_KEY = 'zelto-nav-fold';
 const NEEDS_PROPERTY_TOAST_MS = 4000;
 const LEFTOVER_TOAST_MS = 9000;
+const COUNTS_WATCH_MS = 300;
 // The Back button's word where it differs from the sidebar's: it goes back
 // to one portfolio.
 const BACK_LABEL = {
@@ -308,16 +309,24 @@ function sectionCount(key) {
     };
   }
   if (key === 'calendar') return scheduleCount();
-  if (key === 'audit' && window.ZeltoAudit && typeof window.ZeltoAudit.running === 'function' &&
-      window.ZeltoAudit.running())
+  if (key === 'audit' && auditRunning())
     return {text: '', title: 'An audit is running', spin: true};
   return null;
 }
 
+function scheduleTotal() {
+  const calendar = window.ZeltoCalendar;
+  return calendar && typeof calendar.count === 'function' ? Number(calendar.count()) || 0 : 0;
+}
+
+function auditRunning() {
+  const audit = window.ZeltoAudit;
+  return !!(audit && typeof audit.running === 'function' && audit.running());
+}
+
 // The Schedule row's count: the schedules of every property.
 function scheduleCount() {
-  const calendar = window.ZeltoCalendar;
-  const n = calendar && typeof calendar.count === 'function' ? Number(calendar.count()) || 0 : 0;
+  const n = scheduleTotal();
   if (!n) return null;
   return {
     text: K.n(n),
@@ -561,10 +570,26 @@ async function stopLeftovers() {
   call('loadSites');
 }
 
+// The counts the sidebar shows change without a redraw of the page (a
+// task ends, a crawl joins the queue, the schedules are read, an audit
+// starts): the section list is drawn again when one of them changed.
+let counted = null;
+function watchCounts() {
+  const now = JSON.stringify([
+    (App.lives || []).length, Array.isArray(App.queue) ? App.queue.length : 0, scheduleTotal(),
+    auditRunning()
+  ]);
+  if (now === counted) return;
+  const first = counted === null;
+  counted = now;
+  if (!first) drawNav();
+}
+
 function wire() {
   const back = byId('b-back');
   if (back) back.addEventListener('click', back_);
   window.addEventListener('keydown', onBackKey);
+  setInterval(watchCounts, COUNTS_WATCH_MS);
   const brand = doc().querySelector('.brand');
   if (brand) brand.addEventListener('click', () => goTo('home'));
   stopLeftovers();

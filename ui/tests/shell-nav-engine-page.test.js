@@ -8,7 +8,8 @@
 //     address has none; a host with no subdomains says why the lookup failed;
 //   - the Back button names where it goes and Ctrl+[ (a real key press)
 //     goes there, but not while the focus is in a text field;
-//   - the toolbar's line names the property and the crawl every screen shows.
+//   - the toolbar's line names the property and the crawl every screen shows;
+//   - the Schedule row counts the schedules of every property.
 //
 // With ZELTO_UI_SHOTS set, the switcher and the toolbar are saved there,
 // wide and at 960 px.
@@ -93,6 +94,20 @@ test.before(async () => {
   server = await serve(tls);
   port = server.address().port;
   for (const name of [SITE, SUBS[1], 'localhost', '127.0.0.1']) await crawl(name);
+  // Two schedules, on two properties (the scheduler is the tests' stand-in).
+  for (const [name, day] of [[SITE, 2], ['127.0.0.1', 4]]) {
+    const url = `https://${name}:${port}/`;
+    const put = await runEngine(folders.env, ['schedule', 'put'], JSON.stringify({
+      host: name,
+      kind: 'crawl',
+      every: 'weekly',
+      day,
+      time: '06:00',
+      url,
+      args: [url, '--max=5'],
+    }));
+    assert.equal(put.status, 0, put.err);
+  }
   host = hostFor(folders.env);
   browser = await openBrowser();
 });
@@ -265,6 +280,20 @@ test('the toolbar names the property and the crawl every screen shows', {skip}, 
   // A global screen has no property line.
   await page.evaluate(() => window.ZeltoShell.go('calendar'));
   assert.equal(await page.isHidden('#vtpath'), true);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the Schedule row counts the schedules of every property', {skip}, async () => {
+  const {page, problems} = await openCrawl(SITE);
+  await page.evaluate(() => window.ZeltoShell.go('calendar'));
+  await page.waitForSelector('#nav [data-section="calendar"] .nc');
+  const count = await page.$eval(
+      '#nav [data-section="calendar"] .nc', (n) => ({text: n.textContent, title: n.title}));
+  assert.deepEqual(count, {text: '2', title: '2 schedules on all properties'});
+  // The count stays on every screen.
+  await page.evaluate(() => window.ZeltoShell.go('overview'));
+  assert.equal(await page.textContent('#nav [data-section="calendar"] .nc'), '2');
   assert.deepEqual(problems, []);
   await page.close();
 });
