@@ -159,7 +159,7 @@ test('the switcher finds the subdomains of the open property', {skip}, async () 
       'the two subdomains with HTML pages, the crawled one marked');
   assert.equal(await page.textContent('#sw-subs .swsubhead'), `Subdomains of ${address}2`);
   assert.match(await boxText(page), /1 more: APIs, staging, admin or no response$/);
-  await shootSizes(page, 'shell-subdomains', SIZES);
+  await shootSizes(page, 'shell-subdomains', SIZES.slice(0, 1));
   // The answer is kept: the box shows it again when the switcher reopens.
   await page.keyboard.press('Escape');
   await page.waitForSelector('#swpop', {state: 'hidden'});
@@ -170,6 +170,15 @@ test('the switcher finds the subdomains of the open property', {skip}, async () 
   await page.waitForSelector('#wz:not([hidden])');
   assert.equal(await page.isHidden('#swpop'), true, 'the switcher closed');
   assert.equal(await page.evaluate(() => window.ZeltoWizard.state().start), `shop.${SITE}:${port}`);
+  if (process.env.ZELTO_UI_SHOTS) {
+    // At 960 px the sidebar is a drawer: the switcher opens from it.
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('#wz', {state: 'hidden'});
+    await page.setViewportSize(SIZES[1][1]);
+    await page.click('#m-menu');
+    await openSwitcher(page);
+    await shootSizes(page, 'shell-subdomains', SIZES.slice(1));
+  }
   assert.deepEqual(problems, []);
   await page.close();
 });
