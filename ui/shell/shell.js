@@ -15,6 +15,8 @@ const FOLD_KEY = 'zelto-nav-fold';
 const NEEDS_PROPERTY_TOAST_MS = 4000;
 const LEFTOVER_TOAST_MS = 9000;
 const COUNTS_WATCH_MS = 300;
+// The colour square of a portfolio that has no colour of its own.
+const NO_COLOUR = '#6E6F78';
 // The Back button's word where it differs from the sidebar's: it goes back
 // to one portfolio.
 const BACK_LABEL = {
@@ -423,10 +425,27 @@ function drawNav() {
   drawSwitch();
 }
 
+// The property switch button: the host shown (the live crawl's, else the
+// open crawl's), under it the path of the portfolio that holds it, the
+// portfolio's colour square and the host's favicon.
 function drawSwitch() {
   const host = App.live ? call('liveName', App.live) : (call('crawlMeta') || {}).host || '';
+  const sites = window.ZeltoSites || {};
+  const f = host && typeof sites.orgOf === 'function' ? sites.orgOf(host) : null;
   const el = byId('sw-host');
   if (el) el.textContent = host ? K.siteAddress(host) : 'Choose a Property';
+  const path = byId('sw-prop');
+  if (path) {
+    const name = f && typeof sites.orgPath === 'function' ? sites.orgPath(f) : (f && f.name) || '';
+    path.textContent = !host ? '' : f ? name : 'No Portfolio';
+  }
+  const square = byId('sw-sq');
+  if (square) {
+    const colour = f && typeof sites.orgColor === 'function' ? sites.orgColor(f) : f && f.color;
+    square.style.background = f ? colour || NO_COLOUR : 'transparent';
+  }
+  const icon = byId('sw-fav');
+  if (icon) K.fill(icon, host && typeof sites.favicon === 'function' ? sites.favicon(host) : '');
 }
 
 // ---- The dispatcher --------------------------------------------------------------

@@ -281,6 +281,13 @@ test('the toolbar names the property and the crawl every screen shows', {skip}, 
   assert.match(shown.crawl, /^Started .+ [A-Z]{2,5}$/, 'the start time with its zone');
   assert.equal(shown.title, 'The crawl every screen of this property is showing');
   assert.ok(shown.tag, 'the crawl\'s state tag');
+  // The switch names the property, and under it that no portfolio holds it.
+  assert.deepEqual(
+      await page.evaluate(
+          () =>
+              [document.getElementById('sw-host').textContent,
+               document.getElementById('sw-prop').textContent]),
+      [`${SITE}:${port}`, 'No Portfolio']);
   await shootSizes(page, 'shell-title-line', SIZES);
   // The host goes to the property's screen, where the line leaves it out.
   await page.click('#vtpath .vthostb');
