@@ -255,6 +255,27 @@ function folded() {
   return f && typeof f === 'object' ? f : {};
 }
 
+// A category row's title: one whole sentence per plural form of its two
+// counts, each translated as it stands.
+function fixReviewTitle(fix, rev) {
+  if (fix === 1) {
+    return rev === 1 ? `${K.n(fix)} Must fix check, ${K.n(rev)} Review check` :
+                       `${K.n(fix)} Must fix check, ${K.n(rev)} Review checks`;
+  }
+  return rev === 1 ? `${K.n(fix)} Must fix checks, ${K.n(rev)} Review check` :
+                     `${K.n(fix)} Must fix checks, ${K.n(rev)} Review checks`;
+}
+
+// All Flags' title: its checks with flags and the crawl's flags.
+function flaggedTitle(checks, flags) {
+  if (checks === 1) {
+    return flags === 1 ? `${K.n(checks)} check with flags, ${K.n(flags)} flag in all` :
+                         `${K.n(checks)} check with flags, ${K.n(flags)} flags in all`;
+  }
+  return flags === 1 ? `${K.n(checks)} checks with flags, ${K.n(flags)} flag in all` :
+                       `${K.n(checks)} checks with flags, ${K.n(flags)} flags in all`;
+}
+
 // A category's count: its Must Fix and Review checks, or Not Run when
 // nothing in it could run.
 function categoryCount(key) {
@@ -264,11 +285,7 @@ function categoryCount(key) {
   if (!s) return null;
   const n = s.fix + s.rev;
   if (n) {
-    return {
-      text: K.n(n),
-      title: `${K.count(s.fix, 'Must fix check')}, ${K.count(s.rev, 'Review check')}`,
-      tone: s.fix ? 'bad' : 'warn'
-    };
+    return {text: K.n(n), title: fixReviewTitle(s.fix, s.rev), tone: s.fix ? 'bad' : 'warn'};
   }
   if (s.cant && !s.ran)
     return {
@@ -292,7 +309,7 @@ function sectionCount(key) {
     const flags = Number((App.data.summary || {}).flags) || (App.data.findings || []).length;
     return {
       text: K.n(flagged.length),
-      title: `${K.count(flagged.length, 'check')} with flags, ${K.count(flags, 'flag')} in all`,
+      title: flaggedTitle(flagged.length, flags),
       tone: flagged.some((c) => c.type === 'Fix') ? 'bad' : 'warn'
     };
   }
