@@ -265,12 +265,7 @@ function changesCard(host, hist, list) {
     const latest = pairs.length ? pairs[pairs.length - 1] : null;
     const body = list.length < 2 ?
         none('No Changes Yet', 'Changes show once two crawls of this property are stored.') :
-        none(
-            'No Changes',
-            `Nothing changed on the ${
-                K.count(
-                    latest ? latest.shared || 0 : 0, 'URL shared by the two latest crawls',
-                    'URLs shared by the two latest crawls')}.`);
+        none('No Changes', unchangedText(latest ? Number(latest.shared) || 0 : 0));
     return card('hc-chg', 'Changes Across Crawls', 'hiChanges', [why, tail], body);
   }
   const label = Object.fromEntries(FIELDS);
@@ -533,6 +528,26 @@ function robotsCard(host, hist) {
   return node;
 }
 
+// What a robots.txt version changed against the one before (`date` its
+// day): one whole sentence per plural form.
+function linesText(added, removed, date) {
+  const [a, r] = [added === 1, removed === 1];
+  if (a && r)
+    return `${K.n(added)} line added, ${K.n(removed)} line removed vs. the version of ${date}.`;
+  if (a)
+    return `${K.n(added)} line added, ${K.n(removed)} lines removed vs. the version of ${date}.`;
+  if (r)
+    return `${K.n(added)} lines added, ${K.n(removed)} line removed vs. the version of ${date}.`;
+  return `${K.n(added)} lines added, ${K.n(removed)} lines removed vs. the version of ${date}.`;
+}
+
+// Nothing changed between the two latest crawls on the URLs they share.
+function unchangedText(shared) {
+  return shared === 1 ?
+      `Nothing changed on the ${K.n(shared)} URL shared by the two latest crawls.` :
+      `Nothing changed on the ${K.n(shared)} URLs shared by the two latest crawls.`;
+}
+
 // The lines added and removed against the version before, as sets of lines.
 function robotsDiff(now, before) {
   const a = new Set(lines(now));
@@ -546,11 +561,8 @@ function robotsDialog(versions, i) {
   const parts = [];
   if (before) {
     const d = robotsDiff(v.text, before.text);
-    parts.push(K.el(
-        'p', {},
-        `${K.count(d.added.length, 'line added', 'lines added')}, ${
-            K.count(d.removed.length, 'line removed', 'lines removed')} vs. the version of ${
-            K.day(Number(before.at))}.`));
+    parts.push(
+        K.el('p', {}, linesText(d.added.length, d.removed.length, K.day(Number(before.at)))));
     parts.push(K.el(
         'pre', {class: 'kdiff'},
         [...d.added.map((l) => `+ ${l}\n`), ...d.removed.map((l) => `- ${l}\n`)].join('')));
