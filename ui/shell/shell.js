@@ -601,7 +601,7 @@ async function stopLeftovers() {
           `A crawl of ${
               host} was still running on the previous version of Zelto and was stopped. Resume continues it from where it stopped.` :
           `${K.n(stopped.length)} crawls (${
-              name}) were still running on the previous version of Zelto and was stopped. Resume continues it from where it stopped.`,
+              name}) were still running on the previous version of Zelto and were stopped. Resume continues them from where they stopped.`,
       LEFTOVER_TOAST_MS);
   call('loadSites');
 }
