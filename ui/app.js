@@ -269,8 +269,7 @@ function gridState() {
         'div', {class: 'kstate'}, K.el('h3', {}, 'No Crawls Yet'),
         K.el(
             'p', {},
-            'Crawl a site, or import a crawl from Screaming Frog, Sitebulb or ' +
-                'SiteOne. The crawl and everything in it stay on this computer.'),
+            'Crawl a site, or import a crawl from Screaming Frog, Sitebulb or SiteOne. The crawl and everything in it stay on this computer.'),
         K.el(
             'button', {type: 'button', class: 'btn go', on: {click: () => newCrawl()}},
             'New Crawl…'),

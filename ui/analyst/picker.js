@@ -461,9 +461,13 @@ async function prefetch(hostIn) {
                           (d, i, all) => d && d !== host && !listed.includes(d) &&
                               !aside.includes(d) && all.indexOf(d) === i);
     if (fresh.length) {
+      // One sentence per plural form, each translated whole.
+      const n = fresh.length;
       K.toast(
-          `${K.count(fresh.length, 'competitor')} suggested for ${
-              host} by DataForSEO. Nothing is crawled until you choose.`,
+          n === 1 ? `${K.n(n)} competitor suggested for ${
+                        host} by DataForSEO. Nothing is crawled until you choose.` :
+                    `${K.n(n)} competitors suggested for ${
+                        host} by DataForSEO. Nothing is crawled until you choose.`,
           12000, {label: 'Review Competitors…', fn: () => findDialog(host)});
     }
     return fresh;

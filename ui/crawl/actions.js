@@ -43,6 +43,24 @@ function refetchCount(which) {
   return pages.filter(test).length;
 }
 
+// The URL selected in a table of the open crawl, or null.
+function selectedUrl() {
+  const sel = App.sel;
+  return sel && sel.kind === 'url' && typeof sel.key === 'string' ? sel.key : null;
+}
+
+// A URL's path and query, as the menu names the selected URL.
+function pathOf(url) {
+  const m = /^[a-z][a-z0-9+.-]*:\/\/[^/?#]*([^#]*)/i.exec(String(url));
+  return m ? m[1] || '/' : String(url);
+}
+
+// Whether the crawl queue would start another crawl now (no queue: yes).
+function queueSlotFree() {
+  const queue = window.ZeltoQueue;
+  return !queue || typeof queue.slotFree !== 'function' || queue.slotFree();
+}
+
 function refetch(which, urls) {
   const meta = crawlMeta() || {};
   const n = urls ? urls.length : refetchCount(which);
@@ -82,8 +100,13 @@ function actionItems() {
   const meta = crawlMeta();
   const crawling = (App.lives || []).length > 0;
   const whileCrawling = crawling ? 'Available when the crawl running now ends' : null;
+  // While a crawl runs with no free slot, a new crawl waits in the queue.
+  const queued = crawling && !queueSlotFree();
   const items = [
-    ['New Crawl…', 'Full site, sample, folders or URL list', newCrawl, false],
+    [
+      queued ? 'New Crawl (Added to the Queue)…' : 'New Crawl…',
+      'Full site, sample, folders or URL list', newCrawl, false
+    ],
     [
       'Import a Crawl…',
       'From Screaming Frog, Sitebulb, Ahrefs, Semrush, Lumar and other crawlers, or any CSV',
@@ -124,7 +147,9 @@ function actionItems() {
   }
   const host = K.siteAddress(siteKey(meta.start || meta.host));
   items.push([
-    `Re-Crawl ${host}…`, 'A new crawl from the start, with the property\'s crawl settings',
+    `Re-Crawl ${host}…`,
+    queued ? 'Added to the queue: it starts when the crawl running now ends' :
+             'A new crawl from the start, with the property\'s crawl settings',
     () => newCrawl(meta.start || `https://${meta.host}/`), false
   ]);
   const siteCrawls = !!call('liveOf', meta.start || meta.host);
@@ -153,6 +178,12 @@ function actionItems() {
       crawling || !n || App.busy
     ]);
   }
+  const selected = selectedUrl();
+  items.push([
+    `Re-Fetch Selected URL (${K.n(selected ? 1 : 0)})`,
+    whileCrawling || (selected ? pathOf(selected) : 'Select a URL in a table first'),
+    () => refetch('list', [selected]), crawling || !selected || App.busy
+  ]);
   items.push(['note', 'Re-fetched URLs are updated in this crawl, then all checks run again.']);
   items.push([
     'Delete This Crawl…', whileCrawling || 'To the Trash, where Put Back brings it back',

@@ -1,7 +1,8 @@
 // inspector-tabs.js: the inspector's tabs for one URL: its details (with
-// the length marks of the checks), search text, findings, the search
-// result preview, links, headers, the source with find, images and
-// structured data. Adds the tab drawers (`detailsTab`, `searchTab`,
+// the length marks of the checks), findings, the search result preview,
+// links, headers, the source with find, images and structured data (the
+// Search and Visits tab and the connected rows of Details are
+// inspector-data.js). Adds the tab drawers (`detailsTab`,
 // `findingsTab`, `serpTab`, `linksTab`, `headersTab`, `sourceTab`,
 // `imagesTab`, `schemaTab`) and `twoColumns` to `ZeltoInspector`, drawing
 // with the page answers, rows and header pieces `ZeltoInspector` publishes.
@@ -145,34 +146,8 @@ function detailsTab(sel) {
       has(row.outlinks) && isHtmlRow(row) ? tabLink(K.n(Number(row.outlinks)), 'outlinks') : null
     ],
     ['Flags', tabLink(K.n(pageFindings(sel.key).length), 'findings')],
+    ...(base.dataRows ? base.dataRows(row, sel.key) : []),
   ]);
-}
-
-function searchTab(sel) {
-  const row = rowOf(sel.key) || {};
-  const has = Number(row.impressions) > 0;
-  const google = has ? twoColumns([
-    ['Clicks', K.n(Number(row.clicks) || 0)],
-    ['Impressions', K.n(Number(row.impressions))],
-    ['CTR', `${((Number(row.clicks) || 0) / Number(row.impressions) * 100).toFixed(1)}%`],
-    [
-      'Position',
-      row.position !== undefined && row.position !== null ? Number(row.position).toFixed(1) : null
-    ],
-  ]) :
-                       K.el('p', {class: 'knone'}, 'No impressions for this URL in the period');
-  return [
-    K.el('h3', {}, 'Google Search'),
-    google,
-    K.el('h3', {}, 'This Crawl'),
-    twoColumns([
-      ['Status Code', row.status ? String(row.status) : 'No Response'],
-      ['Indexability', indexabilityCell(row)],
-      ['Title', row.title || 'No Title'],
-      ['Internal Inlinks', row.inlinks !== undefined ? K.n(Number(row.inlinks) || 0) : null],
-      ['Flags', tabLink(K.n(pageFindings(sel.key).length), 'findings')],
-    ]),
-  ];
 }
 
 function checkTitle(id) {
@@ -547,7 +522,6 @@ function schemaTab(sel, page, element) {
 Object.assign(base, {
   twoColumns,
   detailsTab,
-  searchTab,
   findingsTab,
   serpTab,
   linksTab,

@@ -98,6 +98,8 @@ function rowOf(url) {
 function isHtmlRow(row) { return !row.content_type || /html/i.test(String(row.content_type)); }
 
 function hasVisitData(data) {
+  const own = window.ZeltoInspector && window.ZeltoInspector.hasData;
+  if (own) return own(data);
   const rows = (data && data.pages) || [];
   return rows.some(
       (p) => p.impressions !== undefined && p.impressions !== null ||
@@ -625,8 +627,9 @@ function busyText(key, sel) {
   const row = rowOf(sel.key);
   const n = row && row[key] !== undefined ? Number(row[key]) : null;
   const unit = key === 'inlinks' ? 'inlink' : 'outlink';
-  return n === null ? `Reading the ${unit}s stored for this URL…` :
-                      `Reading ${K.count(n, unit)} stored for this URL…`;
+  if (n !== null) return `Reading ${K.count(n, unit)} stored for this URL…`;
+  return key === 'inlinks' ? 'Reading the inlinks stored for this URL…' :
+                             'Reading the outlinks stored for this URL…';
 }
 
 const STORED = {

@@ -290,6 +290,15 @@ function recheckDoneText(result, seconds) {
 function jobDoneText(kind, result, seconds) {
   if (kind === 'recheck') return recheckDoneText(result, seconds);
   if (kind === 'refetch') return refetchDoneText(result, seconds);
+  if (kind === 'aireview') {
+    return `AI review done in ${
+        seconds} seconds. Its flags are under All flags, AI review, and stay out of the counts.`;
+  }
+  if (kind === 'backlinks') {
+    const name = result.name || result.provider || 'the provider';
+    return `Backlink data for ${K.n(result.found || 0)} of ${K.n(result.urls || 0)} URLs from ${
+        name} in ${seconds} seconds.`;
+  }
   return `Done in ${seconds} seconds.`;
 }
 
@@ -297,8 +306,8 @@ function jobDoneText(kind, result, seconds) {
 // checks ("checks": "done") and the tickets ("tickets": "done").
 function refetchDoneText(result, seconds) {
   if (result.checks === 'done' && result.tickets === 'done') {
-    return `Re-fetched ${K.n(result.refetched || 0)} URLs in ${seconds} seconds; checks and ` +
-        'tickets updated.';
+    return `Re-fetched ${K.n(result.refetched || 0)} URLs in ${
+        seconds} seconds; checks and tickets updated.`;
   }
   if (result.checks === 'done')
     return `Re-fetched ${K.n(result.refetched || 0)} URLs in ${seconds} seconds; checks updated.`;

@@ -316,10 +316,14 @@ function isBlank(v) { return v === undefined || v === null || v === ''; }
 function colOf(key) {
   const row = COLS.find((c) => c[0] === key);
   const grid = window.ZeltoGrid;
-  const [k, l, n, w, empty] = row || [key, grid && grid.COL[key] ? grid.COL[key].l : key];
-  const col = {k, l, n: !!(n || (!row && grid && grid.COL[key] && grid.COL[key].n))};
+  // A column of the catalogue (the tools' and connected data's) brings its
+  // label, tooltip, empty cell's text and look.
+  const own = (!row && grid && grid.COL[key]) || {};
+  const [k, l, n, w, empty] = row || [key, own.l || key, own.n, 0, own.e];
+  const col = {k, l, n: !!n};
   if (w) col.w = w;
-  const draw = DRAW[k];
+  if (own.tip) col.tip = own.tip;
+  const draw = DRAW[k] || (own.show && ((p) => own.show(p[k], p)));
   col.h = (p) => {
     if (isBlank(p[k])) return empty ? emptyCell(empty) : emptyCell('No value for this row');
     if (draw) return draw(p);

@@ -108,6 +108,46 @@ function stageLeft(meta, after) {
       K.count(left, 'page')} were not, and their checks did not judge them.`;
 }
 
+// The minutes a stuck step had made no progress when Zelto ended it.
+const STUCK_MINUTES = 15;
+
+// A crawl whose rendering, Lighthouse or extra requests were stuck and
+// ended: the crawl went on, and Resume runs that step again.
+function stalledStatus(meta, step, more) {
+  const entry = (meta.stalled || []).find((s) => s && s.step === step) || {};
+  const minutes = Number(entry.minutes) || STUCK_MINUTES;
+  const title = step === 'rendering' ?
+      `Rendering in Chrome was stuck: Zelto ended it after ${
+          K.n(minutes)} minutes without progress.` :
+      step === 'Lighthouse' ?
+      `Lighthouse was stuck: Zelto ended it after ${K.n(minutes)} minutes without progress.` :
+      `The extra requests were stuck: Zelto ended them after ${
+          K.n(minutes)} minutes without progress.`;
+  const render = meta.render || {};
+  const went = step === 'rendering' && Number(render.of) > 0 ?
+      `The crawl went on and the checks ran; ${K.n(Number(render.done) || 0)} of ${
+          K.n(render.of)} pages were rendered. ` :
+      'The crawl went on and the checks ran. ';
+  const resume = K.resumeSay(meta);
+  return {
+    code: 'stalled',
+    tone: 'warn',
+    title,
+    text: went + resume,
+    line: resume,
+    acts: [{key: 'resume', label: 'Resume', primary: true}, ...more]
+  };
+}
+
+// The headline of a crawl's access problem (a crawl that was not blocked
+// but met bot protection, a challenge or refusals), or ''.
+function accessHead(record) {
+  const a = window.ZeltoAccess;
+  if (!record || typeof record !== 'object' || !record.code) return '';
+  const head = a && typeof a.head === 'function' ? a.head(record) : record.head;
+  return head ? String(head).replace(/\.?$/, '.') : '';
+}
+
 function crawlStatus(data, meta) {
   if (!meta) return null;
   if (K.liveCrawl(meta) || meta.state === 'running') return null;
@@ -123,8 +163,8 @@ function crawlStatus(data, meta) {
       code: 'checking',
       title: 'Running the checks now.',
       text: `The checks are reading the ${
-          K.n(meta.urls)} URLs fetched; nothing is fetched again. You can leave this screen: the checks go on.`,
-      line: 'Running the checks now.',
+          K.n(meta.urls)} URLs fetched; nothing is fetched again. The box above counts the URLs left to check. You can leave this screen: the checks go on.`,
+      line: 'Running the checks now: the box above counts the URLs left.',
       none: 'The checks are running: their flags appear here when they end.',
       acts: []
     };
@@ -230,6 +270,19 @@ function crawlStatus(data, meta) {
         past ? {key: 'resume', label: 'Continue Past the Limit…', primary: true} : null,
         ...recrawl(!past)
       ].filter(Boolean)
+    };
+  }
+  const stuck = resumable && K.stuckStep(meta);
+  if (stuck) return stalledStatus(meta, stuck, [...recrawl(false), report]);
+  const access = meta.access && accessHead(meta.access);
+  if (access) {
+    return {
+      code: 'access',
+      tone: 'warn',
+      title: access,
+      text: '',
+      line: 'Overview says what to try.',
+      acts: []
     };
   }
   if (ran && K.partByKind(meta)) {

@@ -89,6 +89,15 @@ K.STAGE_NAME = {
   'data sources': 'Data Sources',
   'log file': 'Server Log',
 };
+// A crawl's state word when it stopped after fetching every URL, by the
+// stage it stopped in: each a whole text, translated as one.
+const STOPPED_AFTER = {
+  rendering: 'Crawled, Rendering Stopped',
+  'extra requests': 'Crawled, Extra Requests Stopped',
+  Lighthouse: 'Crawled, Lighthouse Stopped',
+  'data sources': 'Crawled, Data Sources Stopped',
+  'log file': 'Crawled, Server Log Stopped',
+};
 const STAGE_PHRASE = {
   rendering: 'Rendering in Chrome',
   'extra requests': 'Extra Requests',
@@ -147,7 +156,7 @@ K.crawlState = function(c) {
   if (c.state === 'running') return K.liveState();
   if (c.state === 'interrupted') return 'Interrupted';
   if (c.state === 'blocked') return 'Blocked';
-  if (stoppedAfter(c)) return `Crawled, ${K.STAGE_NAME[c.stopped_stage]} Stopped`;
+  if (stoppedAfter(c)) return STOPPED_AFTER[c.stopped_stage];
   if (c.state === 'stopped') return 'Stopped';
   if (c.state === 'limit') return 'URL limit reached';
   if (checksCut(c)) return 'Checks Not Run';

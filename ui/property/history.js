@@ -38,7 +38,7 @@ const ARCHIVES = {
         'Google deletes Google Search Console data after 16 months. Each archived month keeps its URLs, its queries per URL and its daily totals here.',
     file: 'search-console',
     back: 'Archive Now keeps every month from 16 months back.',
-    choose: 'Google Search Console',
+    connect: (host) => `Connect Google and choose the Google Search Console property of ${host}.`,
     marked: ['clicks', 'impressions'],
     cols: [
       ['pages', 'URLs', 'gscMonUrls'],
@@ -59,7 +59,7 @@ const ARCHIVES = {
         'Google keeps Google Analytics 4 event data 2 or 14 months. Each archived month keeps its days, its organic landing pages, its channels, sources and countries here.',
     file: 'google-analytics',
     back: 'Archive Now keeps every month from 14 months back.',
-    choose: 'Google Analytics',
+    connect: (host) => `Connect Google and choose the Google Analytics property of ${host}.`,
     marked: ['sessions', 'organic'],
     cols: [
       ['sessions', 'Sessions', 'ga4MonSessions'],
@@ -257,16 +257,15 @@ function changesCard(host, hist, list) {
   const pairs = h.pairs || [];
   const tail = list.length < 2 ?
       'Needs two stored crawls.' :
-      `${pairs.length + 1} compared; only URLs two consecutive crawls share.`;
+      K.count(
+          pairs.length + 1, 'crawl compared; only URLs two consecutive crawls share.',
+          'crawls compared; only URLs two consecutive crawls share.');
   const rows = (h.changes || []).slice().sort((a, b) => Number(b.at) - Number(a.at));
   if (!rows.length) {
     const latest = pairs.length ? pairs[pairs.length - 1] : null;
     const body = list.length < 2 ?
         none('No Changes Yet', 'Changes show once two crawls of this property are stored.') :
-        none(
-            'No Changes',
-            `Nothing changed on the ${
-                K.n(latest ? latest.shared || 0 : 0)} shared by the two latest crawls.`);
+        none('No Changes', unchangedText(latest ? Number(latest.shared) || 0 : 0));
     return card('hc-chg', 'Changes Across Crawls', 'hiChanges', [why, tail], body);
   }
   const label = Object.fromEntries(FIELDS);
@@ -376,10 +375,7 @@ function archiveCard(kind, host, first) {
         attrs: (m) =>
             ({'data-month': m.month, title: kind === 'gsc' ? 'Open Google Search Console' : null}),
       }) :
-      none(
-          'No Months Archived Yet',
-          live ? a.back :
-                 `Connect Google and choose the ${a.choose} property of ${K.siteAddress(host)}.`);
+      none('No Months Archived Yet', live ? a.back : a.connect(K.siteAddress(host)));
   return card(
       a.card, a.title, kind === 'gsc' ? 'hiGsc' : 'hiGa4', a.why, body,
       archiveButtons(kind, host, first));
@@ -512,7 +508,10 @@ function robotsCard(host, hist) {
             n: true,
             v: (v) => lines(v.text).length,
             h: (v) =>
-                [prev(v) ? mark(lines(v.text).length, lines(prev(v).text).length) : null,
+                [prev(v) ? K.el(
+                               'span', {title: 'Lines in the version before'},
+                               mark(lines(v.text).length, lines(prev(v).text).length)) :
+                           null,
                  K.n(lines(v.text).length)],
           },
         ],
@@ -529,6 +528,26 @@ function robotsCard(host, hist) {
   return node;
 }
 
+// What a robots.txt version changed against the one before (`date` its
+// day): one whole sentence per plural form.
+function linesText(added, removed, date) {
+  const [a, r] = [added === 1, removed === 1];
+  if (a && r)
+    return `${K.n(added)} line added, ${K.n(removed)} line removed vs. the version of ${date}.`;
+  if (a)
+    return `${K.n(added)} line added, ${K.n(removed)} lines removed vs. the version of ${date}.`;
+  if (r)
+    return `${K.n(added)} lines added, ${K.n(removed)} line removed vs. the version of ${date}.`;
+  return `${K.n(added)} lines added, ${K.n(removed)} lines removed vs. the version of ${date}.`;
+}
+
+// Nothing changed between the two latest crawls on the URLs they share.
+function unchangedText(shared) {
+  return shared === 1 ?
+      `Nothing changed on the ${K.n(shared)} URL shared by the two latest crawls.` :
+      `Nothing changed on the ${K.n(shared)} URLs shared by the two latest crawls.`;
+}
+
 // The lines added and removed against the version before, as sets of lines.
 function robotsDiff(now, before) {
   const a = new Set(lines(now));
@@ -542,10 +561,8 @@ function robotsDialog(versions, i) {
   const parts = [];
   if (before) {
     const d = robotsDiff(v.text, before.text);
-    parts.push(K.el(
-        'p', {},
-        `${d.added.length} added, ${d.removed.length} removed vs. the version of ${
-            K.day(Number(before.at))}.`));
+    parts.push(
+        K.el('p', {}, linesText(d.added.length, d.removed.length, K.day(Number(before.at)))));
     parts.push(K.el(
         'pre', {class: 'kdiff'},
         [...d.added.map((l) => `+ ${l}\n`), ...d.removed.map((l) => `- ${l}\n`)].join('')));

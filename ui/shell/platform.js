@@ -42,6 +42,7 @@ const ENGLISH = [
   ['Show in Finder', 'Show in Explorer', 'Show in the file manager'],
   ['in Finder', 'in Explorer', 'in the file manager'],
   ['Finder', 'Explorer', 'the file manager'],
+  ['⇧⌘P', 'Ctrl+Shift+P', 'Ctrl+Shift+P'],
   ['⇧⌘', 'Ctrl+Shift+', 'Ctrl+Shift+'],
   ['⌥⌘', 'Ctrl+Alt+', 'Ctrl+Alt+'],
   ['⌘', 'Ctrl+', 'Ctrl+'],

@@ -13,6 +13,15 @@ const App = window.App;
 const BACK_LIMIT = 50;
 const FOLD_KEY = 'zelto-nav-fold';
 const NEEDS_PROPERTY_TOAST_MS = 4000;
+const LEFTOVER_TOAST_MS = 9000;
+const COUNTS_WATCH_MS = 300;
+// The colour square of a portfolio that has no colour of its own.
+const NO_COLOUR = '#6E6F78';
+// The Back button's word where it differs from the sidebar's: it goes back
+// to one portfolio.
+const BACK_LABEL = {
+  org: 'Portfolio'
+};
 
 // [key, label, group, needs an open property]
 const SECTIONS = [
@@ -157,8 +166,12 @@ function currentItem() {
 
 const history = [];
 
+// The table whose scroll offset a history entry keeps: the screen's first
+// kit table, else the grid.
+function scroller() { return (doc() && doc().querySelector('.ttable')) || byId('grid'); }
+
 function snapshot() {
-  const grid = byId('grid');
+  const grid = scroller();
   return {
     section: App.section,
     issue: App.issue,
@@ -231,6 +244,8 @@ function back() {
     return;
   }
   window.drawAll();
+  const table = scroller();
+  if (table) table.scrollTop = entry.y || 0;
 }
 
 // ---- The sidebar --------------------------------------------------------------------
@@ -238,6 +253,27 @@ function back() {
 function folded() {
   const f = K.getJson(FOLD_KEY, {});
   return f && typeof f === 'object' ? f : {};
+}
+
+// A category row's title: one whole sentence per plural form of its two
+// counts, each translated as it stands.
+function fixReviewTitle(fix, rev) {
+  if (fix === 1) {
+    return rev === 1 ? `${K.n(fix)} Must fix check, ${K.n(rev)} Review check` :
+                       `${K.n(fix)} Must fix check, ${K.n(rev)} Review checks`;
+  }
+  return rev === 1 ? `${K.n(fix)} Must fix checks, ${K.n(rev)} Review check` :
+                     `${K.n(fix)} Must fix checks, ${K.n(rev)} Review checks`;
+}
+
+// All Flags' title: its checks with flags and the crawl's flags.
+function flaggedTitle(checks, flags) {
+  if (checks === 1) {
+    return flags === 1 ? `${K.n(checks)} check with flags, ${K.n(flags)} flag in all` :
+                         `${K.n(checks)} check with flags, ${K.n(flags)} flags in all`;
+  }
+  return flags === 1 ? `${K.n(checks)} checks with flags, ${K.n(flags)} flag in all` :
+                       `${K.n(checks)} checks with flags, ${K.n(flags)} flags in all`;
 }
 
 // A category's count: its Must Fix and Review checks, or Not Run when
@@ -249,11 +285,7 @@ function categoryCount(key) {
   if (!s) return null;
   const n = s.fix + s.rev;
   if (n) {
-    return {
-      text: K.n(n),
-      title: `${K.count(s.fix, 'Must fix check')}, ${K.count(s.rev, 'Review check')}`,
-      tone: s.fix ? 'bad' : 'warn'
-    };
+    return {text: K.n(n), title: fixReviewTitle(s.fix, s.rev), tone: s.fix ? 'bad' : 'warn'};
   }
   if (s.cant && !s.ran)
     return {
@@ -277,7 +309,7 @@ function sectionCount(key) {
     const flags = Number((App.data.summary || {}).flags) || (App.data.findings || []).length;
     return {
       text: K.n(flagged.length),
-      title: `${K.count(flagged.length, 'check')} with flags, ${K.count(flags, 'flag')} in all`,
+      title: flaggedTitle(flagged.length, flags),
       tone: flagged.some((c) => c.type === 'Fix') ? 'bad' : 'warn'
     };
   }
@@ -289,9 +321,36 @@ function sectionCount(key) {
     };
   }
   const waiting = key === 'progress' && Array.isArray(App.queue) ? App.queue.length : 0;
-  if (waiting)
-    return {text: K.n(waiting), title: `${K.count(waiting, 'crawl')} waiting in the queue`};
+  if (waiting) {
+    return {
+      text: K.n(waiting),
+      title: K.count(waiting, 'crawl waiting in the queue', 'crawls waiting in the queue')
+    };
+  }
+  if (key === 'calendar') return scheduleCount();
+  if (key === 'audit' && auditRunning())
+    return {text: '', title: 'An audit is running', spin: true};
   return null;
+}
+
+function scheduleTotal() {
+  const calendar = window.ZeltoCalendar;
+  return calendar && typeof calendar.count === 'function' ? Number(calendar.count()) || 0 : 0;
+}
+
+function auditRunning() {
+  const audit = window.ZeltoAudit;
+  return !!(audit && typeof audit.running === 'function' && audit.running());
+}
+
+// The Schedule row's count: the schedules of every property.
+function scheduleCount() {
+  const n = scheduleTotal();
+  if (!n) return null;
+  return {
+    text: K.n(n),
+    title: K.count(n, 'schedule on all properties', 'schedules on all properties')
+  };
 }
 
 function navRow(key, label, needs) {
@@ -383,10 +442,27 @@ function drawNav() {
   drawSwitch();
 }
 
+// The property switch button: the host shown (the live crawl's, else the
+// open crawl's), under it the path of the portfolio that holds it, the
+// portfolio's colour square and the host's favicon.
 function drawSwitch() {
   const host = App.live ? call('liveName', App.live) : (call('crawlMeta') || {}).host || '';
+  const sites = window.ZeltoSites || {};
+  const f = host && typeof sites.orgOf === 'function' ? sites.orgOf(host) : null;
   const el = byId('sw-host');
   if (el) el.textContent = host ? K.siteAddress(host) : 'Choose a Property';
+  const path = byId('sw-prop');
+  if (path) {
+    const name = f && typeof sites.orgPath === 'function' ? sites.orgPath(f) : (f && f.name) || '';
+    path.textContent = !host ? '' : f ? name : 'No Portfolio';
+  }
+  const square = byId('sw-sq');
+  if (square) {
+    const colour = f && typeof sites.orgColor === 'function' ? sites.orgColor(f) : f && f.color;
+    square.style.background = f ? colour || NO_COLOUR : 'transparent';
+  }
+  const icon = byId('sw-fav');
+  if (icon) K.fill(icon, host && typeof sites.favicon === 'function' ? sites.favicon(host) : '');
 }
 
 // ---- The dispatcher --------------------------------------------------------------
@@ -448,9 +524,9 @@ function dispatch() {
   const section = App.section || 'home';
   drawTitle(section);
   if (window.ZeltoAskParts) window.ZeltoAskParts.forgetSaid();
-  const back = byId('b-back');
-  if (back) back.disabled = !history.length;
+  drawBack();
   markScope(section);
+  if (window.ZeltoTitleLine) window.ZeltoTitleLine.draw(section);
   drawNav();
   const studio = byId('studio');
   if (section === 'home' && !App.live) {
@@ -516,22 +592,76 @@ async function stopLeftovers() {
   }
   const stopped = (answer && Array.isArray(answer.stopped)) ? answer.stopped : [];
   if (!stopped.length) return;
-  const hosts = [...new Set(stopped.map((s) => String(s.host).replace(/^www\./, '')))];
-  const text = `The crawls of ${hosts.join(', ')} were stopped. Resume continues them.`;
+  const hosts =
+      [...new Set(stopped.map((s) => K.siteAddress(String(s.host).replace(/^www\./, ''))))];
+  const host = hosts[0];
+  const name = hosts.join(', ');
   K.toast(
-      stopped.length === 1 ? `The crawl of ${hosts[0]} was stopped. Resume continues it.` : text,
-      10000);
+      stopped.length === 1 ?
+          `A crawl of ${
+              host} was still running on the previous version of Zelto and was stopped. Resume continues it from where it stopped.` :
+          `${K.n(stopped.length)} crawls (${
+              name}) were still running on the previous version of Zelto and were stopped. Resume continues them from where they stopped.`,
+      LEFTOVER_TOAST_MS);
   call('loadSites');
+}
+
+// The counts the sidebar shows change without a redraw of the page (a
+// task ends, a crawl joins the queue, the schedules are read, an audit
+// starts): the section list is drawn again when one of them changed.
+let counted = null;
+function watchCounts() {
+  const now = JSON.stringify([
+    (App.lives || []).length, Array.isArray(App.queue) ? App.queue.length : 0, scheduleTotal(),
+    auditRunning()
+  ]);
+  if (now === counted) return;
+  const first = counted === null;
+  counted = now;
+  if (!first) drawNav();
 }
 
 function wire() {
   const back = byId('b-back');
   if (back) back.addEventListener('click', back_);
+  window.addEventListener('keydown', onBackKey);
+  setInterval(watchCounts, COUNTS_WATCH_MS);
   const brand = doc().querySelector('.brand');
   if (brand) brand.addEventListener('click', () => goTo('home'));
   stopLeftovers();
 }
 function back_() { back(); }
+
+// The Back button names where it goes: the home icon for Home, else "‹",
+// then "The Check" when a check was open there, else that screen's label.
+function drawBack() {
+  const button = byId('b-back');
+  if (!button) return;
+  const top = history[history.length - 1];
+  button.hidden = !top;
+  button.disabled = !top;
+  if (!top) return;
+  const name = BACK_LABEL[top.section] || LABEL(top.section);
+  const home = top.section === 'home' && !top.issue;
+  const title = top.issue ? `Back to the check in ${name} (⌘[)` : `Back to ${name} (⌘[)`;
+  button.setAttribute('title', title);
+  button.setAttribute('aria-label', title);
+  K.fill(button, [
+    home ? K.el('span', {class: 'tohome'}, iconNode('home')) :
+           K.el('span', {class: 'bglyph', 'aria-hidden': 'true'}, '‹'),
+    home ? '' : K.el('span', {class: 'blabel'}, top.issue ? 'The Check' : name)
+  ]);
+}
+
+// Ctrl+[ (⌘[ on a Mac) goes back, unless the focus is where [ is typed.
+function onBackKey(ev) {
+  if (!(ev.metaKey || ev.ctrlKey) || ev.shiftKey || ev.altKey) return;
+  if (ev.key !== '[') return;
+  const t = ev.target;
+  if (t && t.closest && t.closest('input, textarea, select, [contenteditable="true"]')) return;
+  ev.preventDefault();
+  back();
+}
 
 window.drawAll = dispatch;
 window.drawNav = drawNav;

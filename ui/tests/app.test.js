@@ -350,7 +350,7 @@ test('the crawl status of an open crawl', () => {
       [
         ...KIT, 'engine.js', 'app.js', 'crawl/derive.js', 'crawl/jobs.js', 'crawl/grids.js',
         'crawl/actions.js', 'crawl/new-crawl.js', 'crawl/live.js', 'crawl/controls.js',
-        'crawl/views.js'
+        'crawl/access.js', 'crawl/views.js'
       ],
       {__ZELTO__: fakeBridge({})});
   const ran = {summary: {checks: 12, flags: 3}, checks: [{check_id: 'A', state: 'ran'}], pages: []};
@@ -384,6 +384,23 @@ test('the crawl status of an open crawl', () => {
     ['a watch crawl', ran, crawl({state: 'done', kind: 'watch'}), 'part', []],
     ['a URL list', ran, crawl({state: 'done', kind: 'list'}), 'part', []],
     ['an import', ran, crawl({state: 'done', kind: 'import'}), 'part', []],
+    // A step Zelto ended as stuck: the crawl went on, Resume runs it again.
+    [
+      'rendering stuck', ran,
+      crawl(
+          {state: 'done', stalled: [{step: 'rendering', minutes: 20}], render: {done: 3, of: 10}}),
+      'stalled', ['resume', 'recrawl', 'problem']
+    ],
+    [
+      'Lighthouse stuck', ran, crawl({state: 'done', stalled: [{step: 'Lighthouse'}]}), 'stalled',
+      ['resume', 'recrawl', 'problem']
+    ],
+    // Met a browser check without being blocked: Overview says what to try.
+    [
+      'an access problem', ran,
+      crawl({state: 'done', access: {code: 'challenge', vendor: 'Cloudflare', status: 403}}),
+      'access', []
+    ],
   ];
   for (const [name, data, meta, code, acts] of cases) {
     const status = win.crawlStatus(data, meta);
@@ -392,6 +409,22 @@ test('the crawl status of an open crawl', () => {
   }
   const limit = win.crawlStatus(ran, crawl({state: 'limit', left: 7}));
   assert.match(limit.text, /fetches the 7 URLs left, without starting over/);
+  const rendering = win.crawlStatus(
+      ran,
+      crawl(
+          {state: 'done', stalled: [{step: 'rendering', minutes: 20}], render: {done: 3, of: 10}}));
+  assert.equal(
+      rendering.title,
+      'Rendering in Chrome was stuck: Zelto ended it after 20 minutes without progress.');
+  assert.match(
+      rendering.text, /^The crawl went on and the checks ran; 3 of 10 pages were rendered\. /);
+  const lighthouse = win.crawlStatus(ran, crawl({state: 'done', stalled: [{step: 'Lighthouse'}]}));
+  assert.equal(
+      lighthouse.title, 'Lighthouse was stuck: Zelto ended it after 15 minutes without progress.');
+  const access = win.crawlStatus(
+      ran, crawl({state: 'done', access: {code: 'challenge', vendor: 'Cloudflare', status: 403}}));
+  assert.equal(access.title, 'Cloudflare shows a browser check (403).');
+  assert.equal(access.line, 'Overview says what to try.');
   const imported = win.crawlStatus(ran, crawl({state: 'done', kind: 'import'}));
   assert.equal(imported.title, 'Import: 40 URLs imported.');
   assert.match(imported.text, /export holds: .*results cover part of the site\.$/);
@@ -411,6 +444,32 @@ test('the crawl menu names the site to crawl again as people write it', () => {
     win.App.run = 'r1';
     const labels = win.ZeltoApp.actionItems().map((i) => i[0]);
     assert.ok(labels.includes(label), `${host} ${start}: ${labels.join(' | ')}`);
+  }
+});
+
+test('the crawl menu re-fetches the URL selected in a table', () => {
+  // [selection, the item, its line, disabled]
+  const cases = [
+    [
+      {kind: 'url', key: 'https://shop.test/tea/?page=2'}, 'Re-Fetch Selected URL (1)',
+      '/tea/?page=2', false
+    ],
+    [null, 'Re-Fetch Selected URL (0)', 'Select a URL in a table first', true],
+    // A check selected in All Flags is no URL.
+    [
+      {kind: 'check', key: 'ON-001'}, 'Re-Fetch Selected URL (0)', 'Select a URL in a table first',
+      true
+    ],
+  ];
+  for (const [sel, label, line, disabled] of cases) {
+    const {win} = page();
+    win.App.sites = [{host: 'shop.test', crawls: [{run: 'r1', state: 'done', urls: 3}]}];
+    win.App.run = 'r1';
+    win.App.sel = sel;
+    const item =
+        win.ZeltoApp.actionItems().find((i) => String(i[0]).startsWith('Re-Fetch Selected'));
+    assert.ok(item, `${JSON.stringify(sel)}: the menu has the item`);
+    assert.deepEqual([item[0], item[1], !!item[3]], [label, line, disabled], JSON.stringify(sel));
   }
 });
 

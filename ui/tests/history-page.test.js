@@ -212,10 +212,15 @@ test('the cards show the kept months, snapshots and crawl histories', {skip}, as
 
   // robots.txt: a status that is not a number, and the dialog's diff.
   assert.match(await cardText(page, 'hc-rob'), /No Response/);
+  // The later version's line count is marked against the one before.
+  assert.equal(
+      await page.$$eval(
+          '#studio [data-card="hc-rob"] [title="Lines in the version before"]', (m) => m.length),
+      1);
   await page.click('#studio [data-card="hc-rob"] tr[data-version="1"]');
   await page.waitForSelector('.kdlg');
   const dlg = await page.textContent('.kdlg');
-  assert.match(dlg, /1 added, 1 removed vs\. the version of /);
+  assert.match(dlg, /1 line added, 1 line removed vs\. the version of /);
   assert.match(dlg, /\+ Disallow: \/b/);
   assert.match(dlg, /- Disallow: \/a/);
   await page.click('.kdlg [data-kclose]');
@@ -226,7 +231,7 @@ test('the cards show the kept months, snapshots and crawl histories', {skip}, as
 
   // Changes: 3 crawls compared, at most 500 rows shown, a chip filters.
   const changes = await cardText(page, 'hc-chg');
-  assert.match(changes, /3 compared; only URLs two consecutive crawls share\./);
+  assert.match(changes, /3 crawls compared; only URLs two consecutive crawls share\./);
   const shownRows = () => page.evaluate(() => window.K.TABLES['history:changes'].rows.length);
   assert.equal(await shownRows(), 500);
   await page.click('#studio [data-card="hc-chg"] button[data-field="title"]');

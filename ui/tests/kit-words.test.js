@@ -230,6 +230,19 @@ test('crawl states, tones and sentences', () => {
 
 // The crawl a site's screens read is its newest whole one: a newer crawl
 // its URL limit ended, or one whose checks did not run, is passed over.
+// The translator replaces whole texts: a stopped crawl's state word is one
+// text of the English list for every stage, not a stage name put into a
+// sentence, which would stay in English inside a translated one.
+test('the state word of a crawl stopped after its fetching is a whole text', () => {
+  const K = kit();
+  const sources = new Set(require('../i18n/lang/en.json'));
+  for (const stage of Object.keys(K.STAGE_NAME)) {
+    const word = K.crawlState({state: 'stopped', urls: 5, left: 0, stopped_stage: stage});
+    assert.match(word, /^Crawled, .+ Stopped$/, stage);
+    assert.ok(sources.has(word), `"${word}" is a text of its own in en.json`);
+  }
+});
+
 test('the latest crawl of a site is its newest whole one', () => {
   const K = kit();
   const crawl = (run, extra) => Object.assign({run, kind: 'crawl', state: 'done'}, extra);

@@ -272,31 +272,29 @@ test('an answer not available yet shows the neutral state', {skip}, async () => 
   await page.close();
 });
 
-test(
-    'crawls an earlier session left running are named as stopped, with Resume', {skip},
-    async (t) => {
-      const cases = [
-        [
-          'one', [{host: 'www.shop.test', run: 'a'}],
-          'The crawl of shop.test was stopped. Resume continues it.'
-        ],
-        [
-          'two', [{host: 'shop.test', run: 'a'}, {host: 'blog.test', run: 'b'}],
-          'The crawls of shop.test, blog.test were stopped. Resume continues them.'
-        ],
-      ];
-      for (const [name, stopped, text] of cases) {
-        await t.test(name, async () => {
-          const {page, problems} = await open(demo((f) => {
-            f.answers.store.$of.leftovers = {stopped};
-          }));
-          await page.waitForFunction(() => !document.getElementById('toast').hidden);
-          assert.equal(await page.locator('#toast .ktoast-t').textContent(), text);
-          assert.deepEqual(problems, []);
-          await page.close();
-        });
-      }
+test('crawls an earlier session left running are named as stopped, with Resume', {skip}, async (t) => {
+  const cases = [
+    [
+      'one', [{host: 'www.shop.test', run: 'a'}],
+      'A crawl of shop.test was still running on the previous version of Zelto and was stopped. Resume continues it from where it stopped.'
+    ],
+    [
+      'two', [{host: 'shop.test', run: 'a'}, {host: 'blog.test', run: 'b'}],
+      '2 crawls (shop.test, blog.test) were still running on the previous version of Zelto and were stopped. Resume continues them from where they stopped.'
+    ],
+  ];
+  for (const [name, stopped, text] of cases) {
+    await t.test(name, async () => {
+      const {page, problems} = await open(demo((f) => {
+        f.answers.store.$of.leftovers = {stopped};
+      }));
+      await page.waitForFunction(() => !document.getElementById('toast').hidden);
+      assert.equal(await page.locator('#toast .ktoast-t').textContent(), text);
+      assert.deepEqual(problems, []);
+      await page.close();
     });
+  }
+});
 
 test(
     'a job the engine does not run yet ends in the neutral state, not as a failure', {skip},

@@ -43,9 +43,7 @@ const BACKLINK_COLS =
     ['url', 'status', 'bl_rating', 'bl_refdomains', 'bl_backlinks', 'link_score', 'inlinks'];
 const LINKSCORE_TIP = [
   'Link Score',
-  'How much internal link weight a URL receives, from 0 to 100: an internal PageRank over the ' +
-      'followed internal links of this crawl, on a log scale. URLs that redirect or return an ' +
-      'error pass nothing on.'
+  'How much internal link weight a URL receives, from 0 to 100: an internal PageRank over the followed internal links of this crawl, on a log scale. URLs that redirect or return an error pass nothing on.'
 ];
 
 function doc() { return window.document || null; }
@@ -342,9 +340,7 @@ function drawGrid() {
       g,
       K.empty(
           'No Saved Extractions Yet',
-          'In Custom Search & Extraction, choose Extract, test an XPath, CSS selector or regex, ' +
-              'then Save as Column. Saved extractions run again at the end of every crawl of ' +
-              'this property.',
+          'In Custom Search & Extraction, choose Extract, test an XPath, CSS selector or regex, then Save as Column. Saved extractions run again at the end of every crawl of this property.',
           K.el(
               'button', {
                 type: 'button',
@@ -520,13 +516,13 @@ function segmentBox(onChange) {
               'Cancel'),
           K.el('button', {type: 'button', class: 'btn small go', on: {click: add}}, 'Add')),
       said);
-  box.append(...[K.el('label', {}, 'Segments', ' ', K.info('tsSegment', true)),
-                 K.el(
-                     'p', {class: 'khelp'},
-                     'Your own groups of URLs, by regex. The first match wins. Available as a ' +
-                         'column and a filter in All URLs.'),
-                 table, open, form]
-                 .filter(Boolean));
+  box.append(
+      ...[K.el('label', {}, 'Segments', ' ', K.info('tsSegment', true)),
+          K.el(
+              'p', {class: 'khelp'},
+              'Your own groups of URLs, by regex. The first match wins. Available as a column and a filter in All URLs.'),
+          table, open, form]
+          .filter(Boolean));
   return box;
 }
 

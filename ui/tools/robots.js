@@ -221,6 +221,7 @@ async function load() {
     crawler: '',
     explain: null
   });
+  if (window.ZeltoRobotsAnalysis) window.ZeltoRobotsAnalysis.reset();
   redraw();
   try {
     const r = await window.engine.store('robots', 'get', run);
@@ -495,47 +496,8 @@ function analysis() {
         'robots.txt Test Failed', `${st.explain.error}. Check the draft, then run the test again.`,
         runBtn());
   }
-  const e = st.explain.answer || {};
-  return K.el(
-      'div', {class: 'rbexplain'},
-      K.el(
-          'p', {},
-          of === 'draft' ? 'The draft' : `The live file${e.robots_url ? ` ${e.robots_url}` : ''}`,
-          ', against the URLs of this crawl.', e.source ? [' ', sourceLink(e.source)] : null),
-      (e.file || []).map((f) => K.el('p', {class: ['rbsay', f.tone]}, f.say)),
-      K.el('ol', {class: 'rblines'}, (e.lines || []).map(explainedLine)));
-}
-
-// The link to the documentation the explanation follows.
-function sourceLink(url) {
-  return K.el(
-      'a', {href: '#', class: 'klink', id: 'rb-source', 'data-ourl': url},
-      'How Google Reads robots.txt');
-}
-
-// One line of the file with its note and, for a line that cannot be used as
-// written, the button that copies the text to write instead.
-function explainedLine(l, i) {
-  const fix = l.fix ?
-      K.el(
-          'button', {type: 'button', class: 'btn small', 'data-rb-fix': String(i), title: l.fix},
-          'Copy the Fix') :
-      null;
-  return K.el(
-      'li', {value: l.n}, K.el('code', {}, l.text), ' ', K.el('span', {}, l.say),
-      fix ? [' ', fix] : null);
-}
-
-async function copyFix(i) {
-  const lines = (st.explain && st.explain.answer && st.explain.answer.lines) || [];
-  const line = lines[i];
-  if (!line || !line.fix) return;
-  try {
-    await navigator.clipboard.writeText(line.fix);
-    K.toast('Fix copied', 3600);
-  } catch (e) {
-    K.toast(`Copy failed: ${K.lastLine(e)}`, 3600);
-  }
+  // robots-analysis.js draws the answer.
+  return window.ZeltoRobotsAnalysis.draw(st.explain.answer || {}, of, text);
 }
 
 function runBtn() {
@@ -574,6 +536,7 @@ function wire(view) {
     if (tabBtn) {
       st.tab = tabBtn.getAttribute('data-rb-tab');
       st.crawler = '';
+      if (window.ZeltoRobotsAnalysis) window.ZeltoRobotsAnalysis.reset();
       return redraw();
     }
     const c = t.closest('[data-rb-crawler]');
@@ -581,8 +544,6 @@ function wire(view) {
       st.crawler = c.getAttribute('data-rb-crawler');
       return redraw();
     }
-    const fix = t.closest('[data-rb-fix]');
-    if (fix) return copyFix(Number(fix.getAttribute('data-rb-fix')));
     const id = t.closest('button') && t.closest('button').id;
     if (id === 'rb-back') {
       st.crawler = '';

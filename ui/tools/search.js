@@ -326,11 +326,11 @@ function evidence(r, mode) {
 }
 
 function resultArea() {
-  const word = extracting() ? 'Extraction' : 'Search';
   if (st.notYet) return notYetBox(st.notYet);
   if (st.error) {
     return K.error(
-        `${word} Failed`, `${st.error}. Check the expression, then run it again.`, runButton());
+        extracting() ? 'Extraction Failed' : 'Search Failed',
+        `${st.error}. Check the expression, then run it again.`, runButton());
   }
   if (st.busy) {
     return K.busy(`Reading ${
@@ -344,7 +344,7 @@ function resultArea() {
         'Type the text or regex at the left. Results list each HTML page that does not contain it.' :
         `Type the ${
             kindLabel(st.kind)} at the left. Results list the values found on each HTML page.`;
-    return K.empty(`No ${word} Yet`, text, runButton());
+    return K.empty(extracting() ? 'No Extraction Yet' : 'No Search Yet', text, runButton());
   }
   const hits = r.hits || [];
   if (!hits.length) {

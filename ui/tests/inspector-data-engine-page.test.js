@@ -1,0 +1,122 @@
+// The inspector's rows and tab of connected data, in Debian's Chromium over
+// the real engine host on the demo crawl. The crawl has nothing connected:
+// one URL is given what Search Console (with URL Inspection), Clarity and a
+// server log read write on a page row and the crawl's summaries, as a
+// published copy of a connected crawl holds them; then
+//   - Details names the Search Console period and lists the log's bots;
+//   - Search and Visits has a section per source, with its source line,
+//     the top searches and what a source lacks for the URL;
+//   - a URL the log never saw says so over the log's days.
+// With ZELTO_UI_SHOTS set, the tab is saved there, wide and at 960 px.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {answerWith, missing} = require('./support/engine-host');
+const {sharedHost} = require('./support/shared-crawl');
+const {showTab} = require('./support/inspector-kit');
+const {shootSizes} = require('./support/shots');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+// 2 Jan 2027 and 9 Jan 2027, noon UTC.
+const FIRST = 1798891200;
+const LAST = FIRST + 7 * 86400;
+
+let browser;
+let host;
+
+test.before(async () => {
+  if (skip) return;
+  host = await sharedHost('demo');
+  browser = await openBrowser();
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (host) host.close();
+});
+
+// The rows of the inspector's first two-column table: label -> text.
+function details(page) {
+  return page.evaluate(
+      () => Object.fromEntries([...document.querySelectorAll('#dview table.dkv tr')].map(
+          (tr) => [tr.querySelector('th').textContent, tr.querySelector('td').textContent])));
+}
+
+test('the inspector shows what the connected sources say of a URL', {skip}, async () => {
+  const {page, problems} =
+      await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
+  await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
+  const [seen, unseen] = await page.evaluate(async ([run, first, last]) => {
+    await window.loadCrawl(run);
+    const d = window.App.data;
+    const html =
+        d.pages.filter((p) => /^text\/html/.test(p.content_type || '') && p.status === 200);
+    Object.assign(html[0], {
+      clicks: 12,
+      impressions: 300,
+      g_pos: 4.26,
+      g_queries: 7,
+      g_q: [['blue shoes', 8, 100, 2.1], ['red shoes', 4, 200, 6.3]],
+      cl_sessions: 50,
+      cl_friction: 11.24,
+    });
+    Object.assign(d, {
+      gsc: {days: 90, matched: 1},
+      gsc_inspected: 3,
+      ga4: {pages: 2},
+      clarity: {pages: 5},
+      logs: {
+        window: {first_ts: first, last_ts: last},
+        per_url: {[html[0].url]: {Googlebot: [3, 1, last]}}
+      },
+    });
+    window.ZeltoShell.go('urls', {urlset: 'internal'});
+    return [html[0].url, html[1].url];
+  }, [host.runs[0], FIRST, LAST]);
+
+  await page.evaluate((url) => window.inspectUrl(url), seen);
+  await page.waitForSelector('#dtabs [data-dtab="search"]');
+  const rows = await details(page);
+  assert.equal(rows['Clicks (Google Search Console, Last 90 Days)'], '12');
+  assert.equal(rows['Impressions (Google Search Console, Last 90 Days)'], '300');
+  assert.equal(rows.Friction, '11.2');
+  assert.match(rows['Server Log'], /^Googlebot: 3 requests, 1 blocked, last Jan 9/);
+
+  await showTab(page, 'search');
+  const tab = await page.evaluate(
+      () => ({
+        heads: [...document.querySelectorAll('#dview h3')].map((h) => h.textContent),
+        text: document.getElementById('dview').textContent,
+      }));
+  assert.deepEqual(tab.heads.slice(0, 4), [
+    'Google Search Google Search Console, Last 90 Days',
+    'Google Index URL Inspection',
+    'Google Analytics Google Analytics 4, the crawl\'s period',
+    'Visitors Microsoft Clarity, Last 28 Days',
+  ]);
+  assert.match(tab.heads[4], /^This Crawl /);
+  await shootSizes(
+      page, 'inspector-search',
+      [['wide', {width: 1440, height: 900}], ['960', {width: 960, height: 900}]]);
+  for (const said
+           of ['blue shoes', 'The 2 searches with the most clicks, of 7 searches.',
+               'Not among the 3 URLs inspected in this crawl', 'No session or view for this URL'])
+    assert.ok(tab.text.includes(said), `the tab says "${said}"`);
+
+  // A URL the log never saw, with nothing from the sources.
+  await page.evaluate((url) => window.inspectUrl(url), unseen);
+  await page.waitForFunction(
+      (url) => window.App.sel && window.App.sel.key === url && document.querySelector('#dview'),
+      unseen);
+  await showTab(page, 'details');
+  assert.equal((await details(page))['Server Log'], 'No verified bot visit from Jan 2 to Jan 9');
+  await showTab(page, 'search');
+  const text = await page.textContent('#dview');
+  assert.ok(text.includes('No impressions for this URL in the period'), text);
+  assert.ok(text.includes('No visit for this URL'), text);
+  assert.deepEqual(problems, []);
+  await page.close();
+});

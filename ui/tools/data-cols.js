@@ -1,0 +1,110 @@
+// data-cols.js: the URL grid's columns of connected data (Microsoft Clarity,
+// Google Search Console, URL Inspection, Google Analytics 4): the tooltip
+// of each header, the sentence an empty cell gives on hover (which source
+// has nothing for the URL) and how a value shows. Written onto the page's
+// column catalogue (`ZeltoGrid.COL`: `tip`, `e`, `show`), which the URL
+// tabs read for every column they draw; a CSV keeps the raw value.
+(function() {
+'use strict';
+
+const K = window.K;
+const App = window.App;
+
+const NO_CLARITY = 'No visits in Microsoft Clarity';
+const NO_IMPRESSIONS = 'No impressions in Google Search Console';
+const NOT_INSPECTED = 'Not among the URLs Google\'s URL Inspection was asked about in this crawl';
+const NO_ORGANIC = 'No organic sessions in Google Analytics';
+// Friction is high from 10 per 100 sessions on a URL with enough sessions.
+const FRICTION_HIGH = 10;
+const FRICTION_MIN_SESSIONS = 30;
+// URL Inspection's verdict as a tag's tone; any other verdict warns.
+const VERDICT_TONE = {
+  PASS: 'ok',
+  FAIL: 'bad'
+};
+
+// [key, header tooltip, empty cell's text, how a value shows]
+const COLUMNS = [
+  ['cl_sessions', null, NO_CLARITY],
+  ['cl_engage', null, NO_CLARITY, (v) => `${Math.round(v)} s`],
+  ['cl_scroll', null, NO_CLARITY, (v) => `${Math.round(v)}%`],
+  [
+    'cl_friction', 'Dead clicks, rage clicks and quick backs per 100 sessions (Microsoft Clarity)',
+    NO_CLARITY, friction
+  ],
+  ['cl_cited', null, 'Not cited in AI answers (Microsoft Clarity)'],
+  ['cl_aibot', null, 'No AI bot request (Microsoft Clarity)'],
+  [
+    'g_pos', 'Average position in Google Search (Google Search Console)', NO_IMPRESSIONS,
+    (v) => Number(v).toFixed(1)
+  ],
+  [
+    'g_query', null, 'No search with clicks or impressions for this URL in Google Search Console',
+    ownTitle
+  ],
+  [
+    'g_queries',
+    'Searches this URL appeared for (Google Search Console, its anonymized searches left out)',
+    NO_IMPRESSIONS
+  ],
+  ['g_verdict', null, NOT_INSPECTED, verdict],
+  ['g_canonical', null, NOT_INSPECTED, googleCanonical],
+  ['g_lastcrawl', null, NOT_INSPECTED],
+  [
+    'ga_sessions', 'Sessions from Organic Search landing on this URL (Google Analytics 4)',
+    NO_ORGANIC
+  ],
+  [
+    'ga_engrate', 'Engaged organic sessions / organic sessions (Google Analytics 4)', NO_ORGANIC,
+    (v) => `${Math.round(Number(v) * 100)}%`
+  ],
+  [
+    'ga_keyev', 'Key events in organic sessions landing on this URL (Google Analytics 4)',
+    NO_ORGANIC
+  ],
+  [
+    'ga_ai',
+    'Sessions referred by AI assistants (ChatGPT, Perplexity, Copilot, Gemini, Claude…) landing on this URL (Google Analytics 4)',
+    'No session referred by an AI assistant in Google Analytics'
+  ],
+  [
+    'ga_views', 'Page views of this URL from every channel (Google Analytics 4)',
+    'No views in Google Analytics'
+  ],
+];
+
+// Friction with one decimal, tagged when high on a URL with enough visits
+// to tell (the crawl's own least number of Clarity sessions).
+function friction(v, row) {
+  const text = Number(v).toFixed(1);
+  const clarity = (App.data && App.data.clarity) || {};
+  const least = Number(clarity.min) || FRICTION_MIN_SESSIONS;
+  const high = Number(v) >= FRICTION_HIGH && Number(row.cl_sessions) >= least;
+  return high ? K.tag(text, 'warn') : text;
+}
+
+function ownTitle(v) { return K.el('span', {title: String(v)}, String(v)); }
+
+function verdict(v, row) {
+  const tone = VERDICT_TONE[row.g_pass] || 'warn';
+  return K.tag(String(v), tone);
+}
+
+function googleCanonical(v, row) {
+  return K.el('span', {title: String(v)}, v === row.url ? 'Same as URL' : String(v));
+}
+
+function install() {
+  const grid = window.ZeltoGrid;
+  if (!grid || !grid.COL) return;
+  for (const [key, tip, empty, show] of COLUMNS) {
+    const col = grid.COL[key] || (grid.COL[key] = {l: key});
+    if (tip) col.tip = tip;
+    col.e = empty;
+    if (show) col.show = show;
+  }
+}
+
+install();
+window.ZeltoDataCols = {COLUMNS};
+})();
