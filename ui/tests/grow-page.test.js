@@ -43,7 +43,7 @@ test(
             stages: [...document.querySelectorAll('#studio .gstage')].map(
                 (li) => [li.dataset.stage, li.querySelector('.gname').textContent]),
             disk: document.querySelector('#studio .gdisk').textContent,
-            groups: [...document.querySelectorAll('#vl-grow tbody tr')].map((tr) => tr.dataset.key),
+            groups: [...document.querySelectorAll('#vl-grow .gdrow')].map((row) => row.dataset.key),
           }));
       assert.deepEqual(shown.stages.slice(0, 3), [
         ['links', 'Website Crawled'],
@@ -67,7 +67,8 @@ test(
       });
       const {page, problems} = await liveScreen(fx);
       await page.evaluate(() => window.App.live.run = '127.0.0.1_8000-20261217-234931');
-      await page.click('#vl-grow tbody tr:first-child button');
+      await page.click('#vl-grow [data-gmenu="0"]');
+      await page.click('#gmenu [data-gdo="exclude"]');
       await page.waitForSelector('dialog.gexclude[open]');
       await page.fill('#gx-pat', '   ');
       await page.click('dialog.gexclude .btn.go');
