@@ -35,7 +35,10 @@ const skip = !process.env.ZELTO_UI_CTEST ? 'run by CTest as ui_trap_engine_page'
     !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the engine first` :
                              false;
 
-const PAGES = ['/', '/about/', '/contact/', '/blog/one/', '/blog/two/', '/blog/three/'];
+// The real pages: the home page, two it links, and a chain of posts each
+// linking the next, so the crawl still runs once the trap is excluded.
+const POSTS = Array.from({length: 20}, (_, i) => `/blog/${i + 1}/`);
+const PAGES = ['/', '/about/', '/contact/', ...POSTS];
 const MONTHS_AHEAD = 12;
 const PAGE_DELAY_MS = 60;
 const CRAWL_RPS = 8;
@@ -65,7 +68,9 @@ function startSite() {
     if (month)
       links = monthsFrom(Number(month[1]), Number(month[2]), MONTHS_AHEAD);
     else if (url === '/')
-      links = [...PAGES.slice(1), '/calendar/2027/01/'];
+      links = ['/about/', '/contact/', POSTS[0], '/calendar/2027/01/'];
+    else if (POSTS.includes(url))
+      links = ['/', POSTS[POSTS.indexOf(url) + 1]].filter(Boolean);
     else if (PAGES.includes(url))
       links = ['/'];
     else {
@@ -140,7 +145,9 @@ function calendarStates(run) {
   const out = {};
   for (const line of r.stdout.trim().split('\n').filter(Boolean)) {
     const [state, reason, n] = line.split('|');
-    out[reason ? `${state} ${reason}` : state] = Number(n);
+    // A fetched URL's reason is its status code; a skipped one's, why.
+    const key = state === 'skipped' ? `${state} ${reason}` : state;
+    out[key] = (out[key] || 0) + Number(n);
   }
   return out;
 }
@@ -175,6 +182,7 @@ test(
       }, [site.url, CRAWL_RPS]);
       await page.waitForFunction(
           () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
+      const run = await page.evaluate(() => window.App.live.run);
       await page.evaluate(() => window.ZeltoShell.go('overview'));
       // The Discovery box flags the calendar and advises excluding it.
       const row = '#vl-grow .gdrow:has(.ktag:text-is("Calendar"))';
@@ -209,12 +217,17 @@ test(
               !window.App.lives.length,
           null, {timeout: WAIT_MS});
       const change = await page.evaluate(
-          () => window.App.live && (window.App.live.changes || []).find((c) => c.do === 'exclude'));
+          (at) => (window.App.lives.find((l) => l.run === at) || window.App.live || {
+                    changes: []
+                  }).changes.find((c) => c.do === 'exclude'),
+          run);
       assert.ok(
           change && change.n > 0, `the exclusion left queued URLs out: ${JSON.stringify(change)}`);
       await page.waitForSelector('#vl-grow .gdchanges li', {timeout: WAIT_MS});
-      await shoot(page, 'trap-excluded');
-      const run = await page.evaluate(() => window.App.live.run);
+      // At once: the crawl soon ends without its trap.
+      if (process.env.ZELTO_UI_SHOTS)
+        await page.screenshot(
+            {path: path.join(process.env.ZELTO_UI_SHOTS, 'trap-excluded-wide.png')});
       // Without its trap the crawl ends by itself.
       await page.waitForFunction(
           () => !window.App.lives.length, null, {timeout: 200000, polling: 500});
@@ -226,6 +239,7 @@ test(
       const pages = pageStates(run);
       assert.deepEqual(
           pages.map(([, state]) => state), PAGES.map(() => 'fetched'), JSON.stringify(pages));
+      assert.deepEqual(pages.map(([url]) => new URL(url).pathname).sort(), PAGES.slice().sort());
       assert.deepEqual(problems, []);
       await page.close();
     });
