@@ -364,7 +364,7 @@ function choose(r, rec) {
       return optionCard(o, first === o, extra);
     });
     const dlg = K.el(
-        'dialog', {class: 'kmodal wide gchoose', 'aria-label': 'Choose What Happens'},
+        'dialog', {class: ['kmodal wide', 'gchoose'], 'aria-label': 'Choose What Happens'},
         K.el('h2', {}, 'Choose What Happens'), heading(rec),
         rec.example ? K.el(
                           'p', {class: 'knone'},
@@ -404,8 +404,8 @@ function skipText(r, kind) {
     const q = row ? num(row.q) : 0;
     const ask = SKIP_QUESTIONS[kind];
     if (!(q > 0)) return ask;
-    const queued = q === 1 ? `${K.count(q, 'URL')} of this kind is queued` :
-                             `${K.count(q, 'URL')} of this kind are queued`;
+    const queued =
+        q === 1 ? `${K.n(q)} URL of this kind is queued` : `${K.n(q)} URLs of this kind are queued`;
     return `${ask} ${queued}${timeFor(r, q)}.`;
 }
 

@@ -94,7 +94,7 @@ function advice(g) {
     return [
       'Recommended: Keep crawling them, and fix their depth.',
       `These are real pages, reached only through long chains of links (${
-          d} clicks from the home page). Pages that deep are hard to reach for visitors and crawlers alike: important pages should be a few clicks from the home page. When the crawl ends, Pages With High Crawl Depth flags every page 4 or more clicks deep.`
+          K.n(d)} clicks from the home page). Pages that deep are hard to reach for visitors and crawlers alike: important pages should be a few clicks from the home page. When the crawl ends, Pages With High Crawl Depth flags every page 4 or more clicks deep.`
     ];
   }
   return PAGE_ADVICE;
@@ -115,7 +115,7 @@ function headLine(r, grow) {
   const d = deepest(r);
   const tag = !d ? null :
       d === 1    ? K.tag('Deepest Page: 1 Click', '') :
-                   K.tag(`Deepest Page: ${d} Clicks`, d >= DEEP_WARN ? 'warn' : '');
+                   K.tag(`Deepest Page: ${K.n(d)} Clicks`, d >= DEEP_WARN ? 'warn' : '');
   return K.el(
       'p', {class: 'gdhead'},
       K.el('span', {}, `Last minute: ${K.n(num(grow.new))} found · ${K.n(num(grow.got))} fetched`),
@@ -159,7 +159,7 @@ function warnings(r, groups) {
   const d = deepest(r);
   if (d >= DEEP_WARN)
     out.push(`Some pages are ${
-        d} clicks from the home page. Pages that deep are hard to reach for visitors and crawlers alike; important pages should be a few clicks from the home page.`);
+        K.n(d)} clicks from the home page. Pages that deep are hard to reach for visitors and crawlers alike; important pages should be a few clicks from the home page.`);
   return out.map((t) => K.el('p', {class: 'gdwarn', role: 'note'}, t));
 }
 

@@ -30,10 +30,6 @@ const BUCKETS = ['images', 'files', 'docs', 'media', 'other'];
 
 function num(v) { return Number(v) || 0; }
 
-function later(global, name) {
-  const g = window[global];
-  return g && typeof g[name] === 'function' ? g[name] : null;
-}
 
 // ---- The stuck-step notice ----------------------------------------------------------------
 
@@ -49,13 +45,14 @@ function stuckHtml(r) {
             `Nothing moved for ${
                 num(r.stall
                         .m)} minutes, so Zelto ended this step, kept what it did and went on with the next one.`));
-  const quiet = later('ZeltoControls', 'quietMin');
+  const controls = window.ZeltoControls;
+  const quiet = controls && typeof controls.quietMin === 'function' ? controls.quietMin : null;
   const t = quiet ? num(quiet(r)) : 0;
   if (t < QUIET_FROM_MIN) return null;
   const ask = typeof window.askStop === 'function' ? window.askStop : null;
   return K.el(
       'div', {class: 'gstuck', 'data-grow': 'stuck', role: 'note'},
-      K.el('b', {}, `Nothing Has Moved for ${t} Minutes`), ' ',
+      K.el('b', {}, `Nothing Has Moved for ${K.n(t)} Minutes`), ' ',
       K.el('span', {}, QUIET_SAID[r.phase] || QUIET_OTHER), ' ',
       K.el(
           'button', {type: 'button', class: 'btn', on: {click: () => ask && ask(r)}},
