@@ -1078,7 +1078,10 @@ function summaryStages(r) {
         {key: 'links', state: 'done', name: 'Website Crawled', text: `${K.n(pd)} URLs fetched`},
     endedSitemaps(s, a, at === 'sitemaps'), endedResources(s, a, at === 'resources')
   ];
-  const rendering = endedRendering(r, a);
+  // Stopped in rendering before its pages were counted: the stage still
+  // says where Resume goes on.
+  const rendering =
+      endedRendering(r, a) || (a === 'rendering' ? afterStageOf(a, r, at === 'after') : null);
   if (rendering) list.push(rendering);
   if (a && a !== 'rendering') list.push(afterStageOf(a, r, at === 'after'));
   list.push(endedChecksStage(r));

@@ -454,6 +454,17 @@ test('a stopped crawl draws its stages from the summary of its steps', () => {
         ['checks', 'wait', 'Running the Checks Not run yet: when the crawl ends'],
       ]
     ],
+    [
+      'stopped in rendering before its pages were counted',
+      stopped({pd: 5, rd: 1, sm: true, files: 1}, {stopped_stage: 'rendering'}),
+      [
+        ['links', 'done', 'Website Crawled 5 URLs fetched'],
+        ['sitemaps', 'done', 'XML Sitemap Crawled 0 URLs found only in the XML Sitemap'],
+        ['resources', 'done', 'Resources Crawled 1 fetched'],
+        ['rendering', 'stop', 'Rendering Stopped Resume continues here'],
+        ['checks', 'wait', 'Running the Checks Not run yet: when the crawl ends'],
+      ]
+    ],
   ];
   for (const [name, c, want] of cases) assert.deepEqual(plain(shown(c)), want, name);
   assert.match(
