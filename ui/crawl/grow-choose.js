@@ -15,8 +15,6 @@ const {TOAST_MS, pace, paceText, leftText, refresh} = base;
 const MANY = 2000;
 const KEEP_TOAST_MS = 4000;
 const COPY_TOAST_MS = 3000;
-const MENU_GAP = 4;
-const MENU_EDGE = 8;
 const IMG_PER_DEFAULT = 5;
 // The button, and the question, of each kind a crawl can skip.
 const SKIP_BUTTONS = {
@@ -425,12 +423,6 @@ async function skip(r, kind) {
 
 // ---- The ⋯ menu of a Discovery row -----------------------------------------------------------
 
-let menu = null;
-
-function closeMenu() {
-    if (menu) menu.hidden = true;
-}
-
 function groupAt(i) {
     const r = window.App && window.App.live;
     const groups = (r && r.grow && r.grow.groups) || [];
@@ -446,7 +438,6 @@ function copyPattern(g) {
 
 function act(what, at) {
     const {r, g} = at;
-    closeMenu();
     if (what === 'choose') return choose(r, choiceOf(g));
     if (what === 'exclude') return base.exclude(r, g);
     if (what === 'skip') return skip(r, g.kind);
@@ -455,53 +446,21 @@ function act(what, at) {
     return null;
 }
 
-function openMenu(at, i, x, y, rightEdge) {
-    const doc = window.document;
-    if (!menu) {
-      menu = doc.createElement('div');
-      menu.id = 'gmenu';
-      menu.setAttribute('role', 'menu');
-      menu.className = 'kmenu';
-      doc.body.appendChild(menu);
-    }
+// The ⋯ menu of a group, through the kit's menu: below the button's right
+// edge, or at the pointer for a right click.
+function openMenu(at, anchor, event) {
     const {r, g} = at;
-    const items = [['choose', 'Choose…'], ['exclude', 'Exclude This Pattern…']];
-    if (skippable(r, g.kind)) items.push(['skip', SKIP_BUTTONS[g.kind]]);
-    items.push(['copy', 'Copy Pattern']);
-    if (g.example) items.push(['open', 'Open an Example']);
-    K.fill(
-        menu, K.el('div', {class: 'kmenu-h', translate: 'no'}, g.key),
-        items.map(
-            ([k, label]) =>
-                K.el('button', {type: 'button', role: 'menuitem', 'data-gdo': k}, label)));
-    menu.dataset.group = String(i);
-    menu.hidden = false;
-    menu.style.position = 'fixed';
-    const zoom = Number(doc.body.style.zoom) || 1;
-    const w = menu.offsetWidth, h = menu.offsetHeight;
-    const vw = window.innerWidth / zoom, vh = window.innerHeight / zoom;
-    let left = (rightEdge ? x - w * zoom : x) / zoom, top = y / zoom;
-    left = Math.max(MENU_EDGE, Math.min(left, vw - w - MENU_EDGE));
-    top = Math.max(MENU_EDGE, Math.min(top, vh - h - MENU_EDGE));
-    menu.style.left = `${left}px`;
-    menu.style.top = `${top}px`;
-    const firstItem = menu.querySelector('button');
-    if (firstItem) firstItem.focus();
+    const item = (what, l) => ({l, fn: () => act(what, at)});
+    const items = [item('choose', 'Choose…'), item('exclude', 'Exclude This Pattern…')];
+    if (skippable(r, g.kind)) items.push(item('skip', SKIP_BUTTONS[g.kind]));
+    items.push(item('copy', 'Copy Pattern'));
+    if (g.example) items.push(item('open', 'Open an Example'));
+    K.menu(anchor, g.key, items, event);
 }
 
 function onClick(e) {
     const t = e.target && e.target.closest ? e.target : null;
     if (!t) return;
-    const item = t.closest('[data-gdo]');
-    if (item && menu && menu.contains(item)) {
-      const at = groupAt(menu.dataset.group);
-      if (at)
-        act(item.dataset.gdo, at);
-      else
-        closeMenu();
-      return;
-    }
-    if (menu && !menu.hidden && !menu.contains(t)) closeMenu();
     for (const [attr, what] of [
              ['gchoose', 'choose'], ['gexclude', 'exclude'], ['gskip', 'skip']]) {
       const b = t.closest(`[data-${attr}]`);
@@ -514,9 +473,7 @@ function onClick(e) {
     const more = t.closest('[data-gmenu]');
     if (more) {
       const at = groupAt(more.dataset.gmenu);
-      if (!at) return;
-      const box = more.getBoundingClientRect();
-      openMenu(at, more.dataset.gmenu, box.right, box.bottom + MENU_GAP, true);
+      if (at) openMenu(at, more, null);
     }
 }
 
@@ -530,10 +487,7 @@ function listen() {
       const at = groupAt(row.dataset.growRow);
       if (!at) return;
       e.preventDefault();
-      openMenu(at, row.dataset.growRow, e.clientX, e.clientY, false);
-    });
-    doc.addEventListener('keydown', (e) => {
-      if (e.key === 'Escape') closeMenu();
+      openMenu(at, row, e);
     });
 }
 

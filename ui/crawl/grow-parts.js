@@ -110,8 +110,8 @@ function bar(row) {
       'div', {class: 'gpart', 'data-part': row.key},
       K.el('span', {class: 'gpart-l'}, row.label, ' ', K.info(`part_${row.key}`)), ' ',
       K.el('span', {class: 'gpart-n'}, `${K.n(row.done)} / ${K.n(row.total)}`),
-      row.skipped > 0 ? [' ', K.el('span', {class: 'knone'}, `${K.n(row.skipped)} not crawled`)] :
-                        null,
+      // The cell stays when empty, so every bar keeps its column.
+      K.el('span', {class: 'knone'}, row.skipped > 0 ? `${K.n(row.skipped)} not crawled` : ''),
       K.el('span', {class: 'gpart-b'}, K.el('span', {style: `width:${share.toFixed(1)}%`})));
 }
 

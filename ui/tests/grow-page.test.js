@@ -68,7 +68,7 @@ test(
       const {page, problems} = await liveScreen(fx);
       await page.evaluate(() => window.App.live.run = '127.0.0.1_8000-20261217-234931');
       await page.click('#vl-grow [data-gmenu="0"]');
-      await page.click('#gmenu [data-gdo="exclude"]');
+      await page.click('#kmenu button[role="menuitem"]:has-text("Exclude This Pattern…")');
       await page.waitForSelector('dialog.gexclude[open]');
       await page.fill('#gx-pat', '   ');
       await page.click('dialog.gexclude .btn.go');
