@@ -276,9 +276,10 @@ async function endLive(record, ended) {
       tone: 'ok',
       log: false,
       title: `${host} is paused`,
-      text:
-          `Everything fetched is saved: ${K.count(record.fetched, 'URL')}. You can quit Zelto or ` +
-          'install an update. Resume continues where it stopped, then runs the checks.',
+      text: `Everything fetched is saved: ${
+          K.count(
+              record.fetched,
+              'URL')}. You can quit Zelto or install an update. Resume continues where it stopped, then runs the checks.`,
       action: {label: 'Resume', fn: () => resumeCrawl(run, {focus: true})}
     });
   } else {
@@ -641,9 +642,8 @@ function stopChoices(r) {
     choices.push({
       key: 'sitemaps',
       label: 'Move on to the XML Sitemaps',
-      text: 'Stop following links. The XML ' +
-          'Sitemaps are read and the URLs they list that no link reached are fetched, then the other ' +
-          'steps and the checks run. The URLs left in the queue stay for Resume.',
+      text:
+          'Stop following links. The XML Sitemaps are read and the URLs they list that no link reached are fetched, then the other steps and the checks run. The URLs left in the queue stay for Resume.',
       fn: () => moveOn(
           r, 'movedOn', 'Moving on: links are no longer followed. Reading the XML Sitemaps next.',
           6000)
@@ -653,8 +653,8 @@ function stopChoices(r) {
     choices.push({
       key: 'resources',
       label: 'Skip the remaining resources',
-      text: 'Every page is fetched. The ' +
-          'images, CSS, JavaScript and PDFs still queued are not fetched; the other steps and the checks run as planned.',
+      text:
+          'Every page is fetched. The images, CSS, JavaScript and PDFs still queued are not fetched; the other steps and the checks run as planned.',
       fn: () => moveOn(
           r, 'resSkipped', 'Skipping the remaining resources. The next steps start now.', 6000)
     });
@@ -671,9 +671,8 @@ function stopChoices(r) {
     choices.push({
       key: 'later',
       label: 'Pause and resume later',
-      text: 'No more requests and no checks now. ' +
-          'Everything fetched is saved, so you can quit Zelto or install an update; Resume continues where ' +
-          'it stopped, then runs the checks.',
+      text:
+          'No more requests and no checks now. Everything fetched is saved, so you can quit Zelto or install an update; Resume continues where it stopped, then runs the checks.',
       fn: async () => {
         if (await pauseForLater(r)) {
           K.toast(
@@ -684,26 +683,26 @@ function stopChoices(r) {
     });
   }
   choices.push(
-      crawling ? {
-        key: 'stop',
-        label: 'Stop and run the checks',
-        text: stopText(r),
-        say: stopText,
-        fn: () => stopNow(r)
-      } :
-                 {
-                   key: 'stop',
-                   label: 'Stop and keep what was done',
-                   text: 'This step ends and the steps left are not run; ' +
-                       'the checks run on what is stored.',
-                   fn: () => stopNow(r)
-                 });
+      crawling ?
+          {
+            key: 'stop',
+            label: 'Stop and run the checks',
+            text: stopText(r),
+            say: stopText,
+            fn: () => stopNow(r)
+          } :
+          {
+            key: 'stop',
+            label: 'Stop and keep what was done',
+            text:
+                'This step ends and the steps left are not run; the checks run on what is stored.',
+            fn: () => stopNow(r)
+          });
   choices.push({
     key: 'delete',
     label: 'Stop and delete this crawl',
     bad: true,
-    text: 'Everything ends and the ' +
-        'crawl goes to the Trash, where Put Back brings it back.',
+    text: 'Everything ends and the crawl goes to the Trash, where Put Back brings it back.',
     fn: () => stopAndDelete(r)
   });
   return choices;
@@ -800,8 +799,10 @@ function saveAllForLater() {
   }
   list.forEach(pauseForLater);
   K.toast(
-      `${K.count(list.length, 'crawl')} pausing: Zelto saves what each fetched. Resume Saved ` +
-          'Crawls continues them.',
+      `${
+          K.count(
+              list.length,
+              'crawl')} pausing: Zelto saves what each fetched. Resume Saved Crawls continues them.`,
       8000);
   return list.length;
 }
@@ -828,8 +829,8 @@ function offerSaved() {
     tone: 'ok',
     log: false,
     title: `${K.count(list.length, 'crawl')} saved for later`,
-    text: `Paused for later or saved when Zelto quit: ${hosts}. Resume continues each where it ` +
-        'stopped, then runs its checks.',
+    text: `Paused for later or saved when Zelto quit: ${
+        hosts}. Resume continues each where it stopped, then runs its checks.`,
     action: {label: 'Resume Saved Crawls', fn: resumeSaved}
   });
 }

@@ -183,11 +183,11 @@ function imgButton(label, primary, disabled, click) {
       label);
 }
 
-// The images card of the live screen: sample, skip or keep the images.
-function imgDecide(r) {
-  const st = imgState(r);
+// The texts of the three image choices (sample, skip, keep): each its
+// title, present-state tag, aim and what stays in and leaves the audit.
+function imgTexts(r, given) {
+  const st = given || imgStateAny(r);
   if (!st) return null;
-  askEstimate(r);
   const {c, skipped, sampling, k} = st;
   const p = pace(r, Date.now());
   const est = r.imgEst && r.imgEst.answer;
@@ -195,41 +195,89 @@ function imgDecide(r) {
   const groups = est ? num(est.groups) : 0;
   const at = (n) => {
     const t = p ? leftText(n, p) : null;
-    return t ? `: ${t}` : '';
+    return t && t !== 'None' ? `: ${t} at the current pace (${paceText(p)})` : '';
   };
   const sampleStays = row ?
       `The images of the first ${plural(k, 'page')} of each of the ${
           plural(groups, 'page group')}: ${K.n(num(row.keep))} images so far, ${
           K.n(num(row.left))} still to fetch${at(num(row.left))}.` :
       `The images of the first ${plural(k, 'page')} of each page group.`;
-  const sample = choice(
-      'Sample the Images', sampling && num(r.sampled) === k ? 'Now' : 'Suggested',
-      'For a view of every page group: the images of a few pages of each.',
-      [
+  return {
+    sample: {
+      title: 'Sample the Images',
+      tag: sampling && num(r.sampled) === k ? 'Now' : 'Suggested',
+      say: 'For a view of every page group: the images of a few pages of each.',
+      stays: [
         sampleStays, `The ${K.n(c.got)} images already fetched keep their checks.`,
         `Pages fetched from now on join their group's sample until it has ${plural(k, 'page')}.`,
         TILE_KEEP
       ],
-      [row ?
-           'For the other images not fetched yet: whether each loads, its redirects and its file size.' :
-           'For the images of the other pages: whether each loads, its redirects and its file size.'],
-      num(r.sampled) === k ? imgButton(`Sampling ${k} Pages per Group`, false, true) :
-                             imgButton(
-                                 `Sample ${k} Pages per Group`, true, false,
-                                 (ev) => control(r, ev.currentTarget, 'sample', `images:${k}`)),
-      sampleTable(r, st));
-  const skip = choice(
-      'Skip the Rest of the Images', skipped && !sampling ? 'Now' : '',
-      'For a view from the images already fetched.',
-      [
+      leaves: [
+        row ?
+            'For the other images not fetched yet: whether each loads, its redirects and its file size.' :
+            'For the images of the other pages: whether each loads, its redirects and its file size.'
+      ],
+    },
+    skip: {
+      title: 'Skip the Rest of the Images',
+      tag: skipped && !sampling ? 'Now' : '',
+      say: 'For a view from the images already fetched.',
+      stays: [
         c.got >= IMG_THICK ?
             `The ${
                 K.n(c.got)} images already fetched keep their checks (whether each loads, its redirects, its file size).` :
             `The ${K.n(c.got)} images already fetched keep their checks: still a thin view.`,
         TILE_KEEP, 'The crawl moves to its next steps without them.'
       ],
-      [`For the ${
+      leaves: [`For the ${
           K.n(c.q)} images not fetched: whether each loads, its redirects and its file size.`],
+    },
+    keep: {
+      title: sampling ? 'Crawl Every Image' : 'Keep Crawling the Images',
+      tag: '',
+      say: 'For an audit that checks every image file.',
+      stays: [`Every image is requested: whether each of the ${
+          K.n(c.n)} loads, its redirects and its file size.`],
+      leaves: [`Nothing in the audit. ${plural(c.q + c.rest, 'more request')}${
+          at(c.q + c.rest)}. The checks run after the last one.`],
+    },
+  };
+}
+
+// The image counts and choice state whether or not the card shows: for
+// the choice dialog of an images group.
+function imgStateAny(r) {
+  const c = imgCounts(r);
+  if (!c) return null;
+  const skipped = (r.skipped || []).includes('images') ||
+      (c.rest >= IMG_REST_SKIPPED && c.q < IMG_REST_SKIPPED);
+  return {c, skipped, sampling: num(r.sampled) > 0, k: num(r.imgPer) || IMG_PER_DEFAULT};
+}
+
+// The sample table for the choice dialog, its estimate asked when due.
+function imgTable(r) {
+  const st = imgStateAny(r);
+  if (!st) return null;
+  askEstimate(r);
+  return sampleTable(r, st);
+}
+
+// The images card of the live screen: sample, skip or keep the images.
+function imgDecide(r) {
+  const st = imgState(r);
+  if (!st) return null;
+  askEstimate(r);
+  const {c, skipped, sampling, k} = st;
+  const t = imgTexts(r, st);
+  const sample = choice(
+      t.sample.title, t.sample.tag, t.sample.say, t.sample.stays, t.sample.leaves,
+      num(r.sampled) === k ? imgButton(`Sampling ${k} Pages per Group`, false, true) :
+                             imgButton(
+                                 `Sample ${k} Pages per Group`, true, false,
+                                 (ev) => control(r, ev.currentTarget, 'sample', `images:${k}`)),
+      sampleTable(r, st));
+  const skip = choice(
+      t.skip.title, t.skip.tag, t.skip.say, t.skip.stays, t.skip.leaves,
       imgButton(
           'Skip the Rest', false, skipped && !sampling,
           (ev) => control(r, ev.currentTarget, 'skip', 'images', () => {
@@ -240,14 +288,9 @@ function imgDecide(r) {
               window.ZeltoAcct.refresh(r);
             refresh(r);
           })));
-  const keepTitle = sampling ? 'Crawl Every Image' : 'Keep Crawling the Images';
   const keep = choice(
-      keepTitle, '', 'For an audit that checks every image file.',
-      [`Every image is requested: whether each of the ${
-          K.n(c.n)} loads, its redirects and its file size.`],
-      [`Nothing in the audit. ${plural(c.q + c.rest, 'more request')}${
-          at(c.q + c.rest)}. The checks run after the last one.`],
-      imgButton(keepTitle, false, false, (ev) => {
+      t.keep.title, '', t.keep.say, t.keep.stays, t.keep.leaves,
+      imgButton(t.keep.title, false, false, (ev) => {
         if (sampling) return control(r, ev.currentTarget, 'sample', 'images:0');
         r.keptChoices = [...new Set([...(r.keptChoices || []), 'images:all'])];
         r.imgChanged = true;
@@ -272,5 +315,5 @@ function imgDecide(r) {
       K.el('div', {class: 'imgchoices'}, sample, skip, keep));
 }
 
-Object.assign(base, {imgState, imgDecide});
+Object.assign(base, {imgState, imgDecide, imgTexts, imgTable});
 })();

@@ -12,6 +12,10 @@ const App = window.App;
 
 // Held by grow-images.js, reached when called.
 const imgDecide = window.K.later('ZeltoGrow', 'imgDecide');
+// Held by grow-discovery.js and grow-parts.js.
+const growHtml = window.K.later('ZeltoGrow', 'growHtml');
+const partsHtml = window.K.later('ZeltoGrow', 'partsHtml');
+const stuckHtml = window.K.later('ZeltoGrow', 'stuckHtml');
 
 const STATE_WORDS = {
   running: 'run',
@@ -235,12 +239,35 @@ function size(bytes) {
 
 function stageOf(r, key) { return (r.stages || {})[key] || {state: 'wait'}; }
 
+// The number of checks that can run, 0 when unknown.
+function checksTotal() {
+  const needs = window.ZeltoNeeds;
+  return needs && typeof needs.total === 'function' ? num(needs.total()) : 0;
+}
+
+// What the checks are doing, for the Now line.
+function checksNow(r) {
+  const chk = r.chk || {};
+  const y = checksTotal();
+  const upTo = y ? `, up to ${K.n(y)} checks` : '';
+  const p = Array.isArray(chk.p) ? chk.p : null;
+  if (r.phase === 'Checks' && chk.st === 'prep' && Array.isArray(chk.prep))
+    return `preparing the checks: ${K.n(num(chk.prep[0]))} of ${K.n(num(chk.prep[1]))} parts ready${
+        upTo}`;
+  if (r.phase === 'Checks' && p && num(p[1])) {
+    if (chk.st === 'site')
+      return 'every URL read: now the site-wide checks (links, duplicates, XML Sitemaps)';
+    if (chk.st === 'done') return 'writing the flags';
+    return `${K.n(Math.min(num(p[0]), num(p[1])))} of ${K.n(num(p[1]))} URLs checked${upTo}`;
+  }
+  return y ? `up to ${K.n(y)} checks on the URLs fetched` : 'the checks on the URLs fetched';
+}
+
 function nowText(r) {
   const k = r.kq || {};
   if (r.paused) return ['Paused', 'nothing is fetched until it resumes'];
   if (r.stopping) return ['Stopping', 'saving what was fetched'];
-  if (r.phase === 'Checks' || r.phase === 'AI Review')
-    return ['Analyzing the crawl', 'the checks on the URLs fetched'];
+  if (r.phase === 'Checks' || r.phase === 'AI Review') return ['Analyzing the crawl', checksNow(r)];
   if (r.phase === 'Tickets') return ['Writing the tickets', 'one per check and page group'];
   if (r.phase === 'Rendering')
     return ['Rendering the pages', 'in Chrome, to read what scripts add'];
@@ -371,7 +398,7 @@ function sitemapsStage(r, active) {
   else if (!s.detail)
     text = state === 'run' ? (one ? 'Reading the file' : 'Reading the files') : null;
   else if (state === 'run') {
-    const fetched = k.sd !== undefined ? num(k.sd) : num(s.detail) - num(k.pq);
+    const fetched = k.sd !== undefined ? num(k.sd) : Math.max(0, num(s.detail) - num(k.pq));
     const queued = k.sd !== undefined ? num(k.sq) : num(k.pq);
     text = `${K.n(fetched)} URLs fetched · ${K.n(queued)} queued · ${
         one ? 'XML Sitemap' : 'XML Sitemaps'} pages and the new pages they link to`;
@@ -386,7 +413,7 @@ function sitemapsStage(r, active) {
     state,
     name: names[state] || names.wait,
     text,
-    share: [num(s.detail) - num(k.pq), num(s.detail)]
+    share: [Math.max(0, num(s.detail) - num(k.pq)), num(s.detail)]
   };
 }
 
@@ -420,7 +447,7 @@ function resourcesStage(r, active) {
         `${K.n(rd)} fetched before, ${K.n(rq)} after the pages` :
         `${K.n(rq)} images, CSS and scripts the pages use, each checked once, after the pages`;
   else if (state === 'skip')
-    text = `${s.detail} not fetched`;
+    text = `${K.n(num(s.detail))} not fetched`;
   else if (state === 'done')
     text = `${K.n(rd)} fetched`;
   else if (state === 'run')
@@ -514,16 +541,22 @@ function checksStage(r) {
   const at = {Checks: 2, 'AI Review': 2, Tickets: 3}[r.phase] || 0;
   const chk = r.chk || {};
   const p = Array.isArray(chk.p) ? chk.p : [0, 0];
+  const y = checksTotal();
   let text;
   if (at >= 2) {
     if (chk.st === 'prep' && Array.isArray(chk.prep))
-      text = `Preparing the checks: ${chk.prep[0]} of ${chk.prep[1]} parts ready`;
+      text =
+          `Preparing the checks: ${K.n(num(chk.prep[0]))} of ${K.n(num(chk.prep[1]))} parts ready`;
     else if (num(p[1]))
-      text = `${K.n(num(p[0]))} of ${K.n(num(p[1]))} URLs checked`;
+      text = [
+        `${K.n(Math.min(num(p[0]), num(p[1])))} of ${K.n(num(p[1]))} URLs checked`,
+        y ? [' · ', K.el('span', {class: 'gupto'}, `Up to ${K.n(y)} checks`)] : null
+      ];
     else
       text = `On ${plural(num((r.kq || {}).pd), 'page')}: the audit`;
   } else {
-    text = 'The audit, when the crawl ends';
+    text = y ? `Up to ${K.n(y)} checks, the audit, when the crawl ends` :
+               'The audit, when the crawl ends';
   }
   return {
     key: 'checks',
@@ -645,58 +678,6 @@ function exclude(r, group) {
   dlg.showModal();
   field.focus();
   return dlg;
-}
-
-function groupRow(r, g) {
-  const flags =
-      (g.flags || [])
-          .map(
-              (f) => K.el(
-                  'span', {class: ['ktag', TRAP_FLAGS.has(f) ? 'warn' : '']}, FLAG_LABELS[f] || f));
-  return K.el(
-      'tr', {'data-key': g.key},
-      K.el('td', {}, K.el('code', {}, g.label || g.key), flags.length ? [' ', flags] : ''),
-      K.el('td', {}, KIND_LABELS[g.kind] || KIND_LABELS.other),
-      K.el('td', {class: 'n'}, K.n(num(g.new))), K.el('td', {class: 'n'}, K.n(num(g.queued))),
-      K.el(
-          'td', {},
-          K.el(
-              'button', {
-                type: 'button',
-                class: 'btn',
-                'aria-label': `Exclude ${g.key}`,
-                on: {click: () => exclude(r, g)}
-              },
-              'Exclude…')));
-}
-
-function growHtml(r) {
-  const grow = r && r.grow;
-  if (!grow) return null;
-  const groups = (grow.groups || [])
-                     .slice()
-                     .sort((a, b) => num(b.queued) - num(a.queued) || num(b.new) - num(a.new));
-  // The last minute's figures hold only while URLs are fetched.
-  const fetching = ACTIVE_PHASES.has(r.phase || 'Crawling') && !r.ended;
-  const head = K.el(
-      'p', {class: 'knone'},
-      fetching ?
-          `${K.n(num(grow.new))} URLs found and ${K.n(num(grow.got))} fetched in the last minute` :
-          'Fetching has ended: the URL patterns the crawl found, with the URLs of each.');
-  const table = groups.length ? K.el(
-                                    'table', {class: 'gtable'},
-                                    K.el(
-                                        'thead', {},
-                                        K.el(
-                                            'tr', {},
-                                            ['URL Pattern', 'Kind', 'New', 'Queued',
-                                             ''].map((t) => K.el('th', {scope: 'col'}, t)))),
-                                    K.el('tbody', {}, groups.map((g) => groupRow(r, g)))) :
-                                K.el('p', {class: 'knone'}, 'No URL groups yet');
-  return K.el(
-      'section',
-      {class: 'gdisc', id: 'vl-grow', 'data-grow': 'discovery', 'aria-label': 'Discovery'},
-      K.el('h3', {}, 'Discovery'), head, table);
 }
 
 // ---- Links & News
@@ -896,7 +877,8 @@ function pieces(r) {
   const grow = window.ZeltoGrow;
   const audit = grow && grow.auditHtml ? grow.auditHtml(r) : null;
   return [
-    nowLine(r), diskHtml(r), stagesHtml(r), imgDecide(r), audit, growHtml(r), newsHtml(r)
+    nowLine(r), stuckHtml(r), partsHtml(r), diskHtml(r), stagesHtml(r), imgDecide(r), audit,
+    growHtml(r), newsHtml(r)
   ].filter(Boolean);
 }
 
@@ -925,22 +907,53 @@ function refresh(r) {
 // ----------------------------------------------------------------
 
 const RESUME_HERE = 'Resume continues here';
+// The name of the stage a crawl stopped in after its fetching.
+const STOPPED_NAMES = {
+  rendering: 'Rendering Stopped',
+  'extra requests': 'Extra Requests Stopped',
+  Lighthouse: 'Lighthouse Stopped',
+  'data sources': 'Data Sources Stopped',
+  'log file': 'Server Log Stopped',
+};
+const MANY_IMAGES = 2000;
+
+// A stage's line with " · Resume continues here" after it when it is the
+// stage Resume goes on from.
+function resumeLine(text, here) {
+  if (!here) return text;
+  return text ? [text, ' · ', K.el('span', {class: 'gresume'}, RESUME_HERE)] :
+                K.el('span', {class: 'gresume'}, RESUME_HERE);
+}
+
+function renderOf(r) { return (r.steps && r.steps.render) || r.render || null; }
 
 // The stage a crawl stopped in after its fetching, drawn as stopped there.
-function afterStageOf(a, r) {
-  const render = r && ((r.steps && r.steps.render) || r.render);
+function afterStageOf(a, r, here) {
+  const render = renderOf(r);
   const counted = a === 'rendering' && render && render.done !== undefined && render.done !== null;
   return {
     key: a === 'rendering' ? 'rendering' : 'after',
     state: 'stop',
-    name: `${K.STAGE_NAME[a]} Stopped`,
-    text: counted ? `${K.n(render.done)} of ${K.n(render.of)} pages rendered · ${RESUME_HERE}` :
-                    RESUME_HERE,
-    current: true
+    name: STOPPED_NAMES[a] || `${K.STAGE_NAME[a]} Stopped`,
+    text: resumeLine(
+        counted ? `${K.n(render.done)} of ${K.n(render.of)} pages rendered` : null, here !== false),
+    current: here !== false
   };
 }
 
+// Whether this window runs the checks of the crawl again now.
+function recheckRunning(r) {
+  return ((App && App.lives) || []).some((l) => l && l.run === r.run && CHECK_PHASES.has(l.phase));
+}
+
 function endedChecksStage(r) {
+  if (recheckRunning(r))
+    return {
+      key: 'checks',
+      state: 'run',
+      name: 'Running the Checks',
+      text: 'Running now: the box above counts the URLs left'
+    };
   if (r.checks_ran)
     return {
       key: 'checks',
@@ -948,8 +961,7 @@ function endedChecksStage(r) {
       name: 'Checks Run',
       text: 'On the URLs fetched: Resume runs them again at the end'
     };
-  const needs = window.ZeltoNeeds;
-  const y = needs && typeof needs.total === 'function' ? num(needs.total()) : 0;
+  const y = checksTotal();
   return {
     key: 'checks',
     state: 'wait',
@@ -959,9 +971,126 @@ function endedChecksStage(r) {
   };
 }
 
+function endedSitemaps(s, a, here) {
+  const one = num(s.files) === 1;
+  if (s.early)
+    return {
+      key: 'sitemaps',
+      state: 'done',
+      name: 'XML Sitemaps Read',
+      text: 'With the start URL: their pages are in step 1'
+    };
+  if (num(s.pqs))
+    return {
+      key: 'sitemaps',
+      state: here ? 'stop' : 'wait',
+      name: one ? 'Crawling the XML Sitemap' : 'Crawling the XML Sitemaps',
+      text: resumeLine(
+          one ? `${K.n(num(s.pds))} URLs fetched · ${
+                    K.n(num(s.pqs))} queued · found only in the XML Sitemap` :
+                `${K.n(num(s.pds))} URLs fetched · ${
+                    K.n(num(s.pqs))} queued · found only in the XML Sitemaps`,
+          here),
+      current: here
+    };
+  const notRead = {
+    key: 'sitemaps',
+    state: 'skip',
+    name: 'XML Sitemaps Not Read',
+    text: 'Not read in this crawl'
+  };
+  if (s.not_read) return notRead;
+  if (s.sm)
+    return {
+      key: 'sitemaps',
+      state: 'done',
+      name: one ? 'XML Sitemap Crawled' : 'XML Sitemaps Crawled',
+      text: one ? `${K.n(num(s.pds))} URLs found only in the XML Sitemap` :
+                  `${K.n(num(s.pds))} URLs found only in the XML Sitemaps`
+    };
+  if (a) return notRead;
+  return {
+    key: 'sitemaps',
+    state: 'wait',
+    name: one ? 'Crawling the XML Sitemap' : 'Crawling the XML Sitemaps',
+    text: 'After the website crawl'
+  };
+}
+
+function endedResources(s, a, here) {
+  const rd = num(s.rd), rq = num(s.rq);
+  if (rq)
+    return {
+      key: 'resources',
+      state: here ? 'stop' : 'wait',
+      name: 'Crawling the Resources',
+      text: here ? resumeLine(`${K.n(rd)} fetched · ${K.n(rq)} queued`, true) :
+                   `${K.n(rd)} fetched · ${K.n(rq)} queued · after the pages`,
+      current: here
+    };
+  if (!rd && a) return {key: 'resources', state: 'skip', name: 'Resources Skipped', text: null};
+  if (rd)
+    return {key: 'resources', state: 'done', name: 'Resources Crawled', text: `${K.n(rd)} fetched`};
+  return {key: 'resources', state: 'wait', name: 'Crawling the Resources', text: null};
+}
+
+function endedRendering(r, a) {
+  const render = renderOf(r);
+  if (!render || render.done === undefined || render.done === null) return null;
+  if (a === 'rendering' || render.stopped)
+    return {
+      key: 'rendering',
+      state: 'stop',
+      name: 'Rendering Stopped',
+      text: resumeLine(
+          `${K.n(num(render.done))} of ${K.n(num(render.of))} pages rendered`, a === 'rendering'),
+      current: a === 'rendering'
+    };
+  return {
+    key: 'rendering',
+    state: 'done',
+    name: 'Pages Rendered',
+    text: `${K.n(num(render.done))} pages rendered`
+  };
+}
+
+// The stages of a stopped crawl from the summary of its steps the run
+// list gives: what each fetched, what is still queued, and where Resume
+// goes on.
+function summaryStages(r) {
+  const s = r.steps || {};
+  const a = K.afterStage(r);
+  const at = num(s.pql) ? 'links' :
+      num(s.pqs)        ? 'sitemaps' :
+      num(s.rq)         ? 'resources' :
+      a                 ? 'after' :
+                          'checks';
+  const pd = num(s.pd);
+  const list = [
+    num(s.pql) ?
+        {
+          key: 'links',
+          state: 'stop',
+          name: 'Crawling the Website',
+          text: resumeLine(`${K.n(pd)} URLs fetched · ${K.n(num(s.pql))} queued`, true),
+          current: true
+        } :
+        {key: 'links', state: 'done', name: 'Website Crawled', text: `${K.n(pd)} URLs fetched`},
+    endedSitemaps(s, a, at === 'sitemaps'), endedResources(s, a, at === 'resources')
+  ];
+  // Stopped in rendering before its pages were counted: the stage still
+  // says where Resume goes on.
+  const rendering =
+      endedRendering(r, a) || (a === 'rendering' ? afterStageOf(a, r, at === 'after') : null);
+  if (rendering) list.push(rendering);
+  if (a && a !== 'rendering') list.push(afterStageOf(a, r, at === 'after'));
+  list.push(endedChecksStage(r));
+  return list;
+}
+
 // The stages of a crawl record stopped after its fetching (nothing left to
-// fetch): its pages fetched, the stage it stopped in, where Resume goes on,
-// and its checks.
+// fetch) that carries no summary: its pages fetched, the stage it stopped
+// in, where Resume goes on, and its checks.
 function stoppedStages(r) {
   const a = r && r.state === 'stopped' ? K.afterStage(r) : null;
   if (!a) return [];
@@ -975,6 +1104,16 @@ function stoppedStages(r) {
 // The stages of an ended crawl (its record), for the views after the crawl.
 function endedHtml(r) {
   if (r && r.stages) return stagesHtml(Object.assign({}, r, {ended: true}));
+  if (r && r.state === 'stopped' && r.steps && typeof r.steps === 'object') {
+    const list = stagesList(summaryStages(r));
+    if (num(r.steps.rq) >= MANY_IMAGES)
+      return K.el(
+          'div', {class: 'gended'}, list,
+          K.el(
+              'p', {class: 'knone'},
+              'When Resume reaches the images, the live screen asks whether to crawl them all, a sample of each page group, or none of the rest, with what each changes.'));
+    return list;
+  }
   const list = stoppedStages(r);
   return list.length ? stagesList(list) : null;
 }
@@ -984,7 +1123,6 @@ window.ZeltoGrow = {
   stages,
   stagesHtml,
   endedHtml,
-  growHtml,
   nowText,
   diskHtml,
   exclude,
@@ -997,7 +1135,15 @@ window.ZeltoGrow = {
   leftText,
   size,
   stageOf,
+  sitemapFetched,
+  checksTotal,
+  outLink,
   ACTIVE_PHASES,
   TOAST_MS,
+  KIND_LABELS,
+  FLAG_LABELS,
+  TRAP_FLAGS,
+  SKIP_LABELS,
+  GOOGLE_DOCS,
 };
 })();

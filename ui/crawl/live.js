@@ -139,15 +139,15 @@ const TAGS = {
   '@STALL': (r, f) => {
     r.stall = {step: f[0], m: num(f[1]), last: f[2] || ''};
     K.toast(
-        `Zelto ended a stuck step on ${liveName(r)}. Nothing moved for ${num(f[1])} minutes; ` +
-            'what it did is kept and the crawl goes on.',
+        `Zelto ended a stuck step on ${liveName(r)}. Nothing moved for ${
+            num(f[1])} minutes; what it did is kept and the crawl goes on.`,
         15000, null, 'bad');
     return 'force';
   },
   '@FILES': (r, f) => {
     r.files = num(f[0]);
-    r.lastSaid = `Every page found is fetched. Now the ${K.n(r.files)} resources they use ` +
-        '(images, CSS, JavaScript, PDFs). Stop can skip them.';
+    r.lastSaid = `Every page found is fetched. Now the ${
+        K.n(r.files)} resources they use (images, CSS, JavaScript, PDFs). Stop can skip them.`;
     return 'status';
   },
   '@CHK': (r, f, now, rest) => {
@@ -526,15 +526,14 @@ function waitNotice(r, at) {
   if (r.offline) {
     return {
       kind: 'wait',
-      text: 'No internet connection on this computer: the crawl waits for it ' +
-          'and goes on by itself.'
+      text: 'No internet connection on this computer: the crawl waits for it and goes on by itself.'
     };
   }
   if (r.stopping && r.later) {
     return {
       kind: 'slow',
-      text: `Pausing: saving the ${K.count(r.fetched, 'URL')} fetched for ` +
-          'Resume. The checks run then.'
+      text: `Pausing: saving the ${
+          K.count(r.fetched, 'URL')} fetched for Resume. The checks run then.`
     };
   }
   if (r.stopping) return {kind: 'slow', text: stoppingText(r)};
@@ -578,8 +577,8 @@ function waitNotice(r, at) {
   if (checkingExternal(r)) {
     return {
       kind: 'slow',
-      text: `Checking the links to other sites: ${K.n(r.ext.done)} of ` +
-          `${K.count(r.ext.total, 'address', 'addresses')}`
+      text: `Checking the links to other sites: ${K.n(r.ext.done)} of ${
+          K.count(r.ext.total, 'address', 'addresses')}`
     };
   }
   if (quietS >= QUIET_SLOW_S) {
@@ -591,8 +590,7 @@ function waitNotice(r, at) {
         text: `No URL fetched for ${age}: ` +
             (r.lastSaid ? `the crawler says "${r.lastSaid}"` :
                           `${host} is slow to respond to ${
-                              agent} (each request waits up to 30 s), or every ` +
-                     'response is a retry')
+                              agent} (each request waits up to 30 s), or every response is a retry`)
       };
     }
     return {
@@ -703,15 +701,13 @@ function setButtons() {
                       `${phaseSay(r)}: Pause is available while URLs are fetched`) :
         r.paused ?
         'Resume: requests start again where they paused' :
-                      'Pause: no more requests until Resume, nothing is lost. Quitting the app stops ' +
-            'the crawl; Resume continues it then too';
+                      'Pause: no more requests until Resume, nothing is lost. Quitting the app stops the crawl; Resume continues it then too';
   }
   if (stop && r) {
     stop.disabled = false;
     stop.title = r.stopping ?
         'Stop again: skip the checks and keep what was fetched' :
-        'Stop: choose what happens next (move on to the XML Sitemaps, run the ' +
-            'checks, or delete the crawl)';
+        'Stop: choose what happens next (move on to the XML Sitemaps, run the checks, or delete the crawl)';
   }
   const follow = window.ZeltoFollow;
   if (follow && typeof follow.button === 'function') follow.button();

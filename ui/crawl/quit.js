@@ -33,40 +33,36 @@ function quitParagraphs(payload) {
   const sites = crawls.map((r) => call('liveName', r));
   const jobs = Array.isArray(payload.jobs) ? payload.jobs.length : Number(payload.jobs) || 0;
   if (crawls.length > 1) {
-    p.push(
-        `The crawls of ${
-            sites.join(', ')} are running. Zelto saves them before it quits: each ends ` +
-        'the URLs it is fetching and writes everything it fetched. Resume continues them.');
+    p.push(`The crawls of ${
+        sites.join(
+            ', ')} are running. Zelto saves them before it quits: each ends the URLs it is fetching and writes everything it fetched. Resume continues them.`);
   } else if (crawls.length === 1) {
-    p.push(
-        `The crawl of ${
-            sites[0]} is running. Zelto saves it before it quits: it ends the URLs it ` +
-        'is fetching and writes everything it fetched. Resume continues it.');
+    p.push(`The crawl of ${
+        sites
+            [0]} is running. Zelto saves it before it quits: it ends the URLs it is fetching and writes everything it fetched. Resume continues it.`);
   } else if (jobs || App.busy) {
     p.push('Zelto is working. It finishes safely before it quits.');
   }
   const tail =
-      'It goes on after Zelto quits, unless you stop it here. Stop it before you install an ' +
-      'update: the update replaces the files it runs on.';
+      'It goes on after Zelto quits, unless you stop it here. Stop it before you install an update: the update replaces the files it runs on.';
   for (const b of payload.background || []) {
     const host = bareHost(b.host);
     if (b.scheduled)
-      p.push(`A scheduled crawl of ${host} is running in the background. ${tail}`);
+      p.push(`A scheduled crawl of ${
+          host} is running in the background. It goes on after Zelto quits, unless you stop it here. Stop it before you install an update: the update replaces the files it runs on.`);
     else if (b.kind === 'recheck') {
       p.push(
           `The checks of ${
               host} are running again in the background, started outside this window ` +
-          '(by an AI assistant or from the command line). They go on after Zelto quits, unless you ' +
-          'stop them here. Stop them before you install an update: the update replaces the files they run on.');
+          '(by an AI assistant or from the command line). They go on after Zelto quits, unless you stop them here. Stop them before you install an update: the update replaces the files they run on.');
     } else if (b.kind === 'crawl' || b.kind === 'resume') {
-      p.push(
-          `A crawl of ${
-              host}, started outside this window (by an AI assistant or from the command ` +
-          `line), is running in the background. ${tail}`);
+      p.push(`A crawl of ${
+          host}, started outside this window (by an AI assistant or from the command line), is running in the background. ${
+          tail}`);
     } else {
-      p.push(
-          `Zelto is working on ${host} in the background, started outside this window (by an AI ` +
-          `assistant or from the command line). ${tail}`);
+      p.push(`Zelto is working on ${
+          host} in the background, started outside this window (by an AI assistant or from the command line). ${
+          tail}`);
     }
   }
   return {paragraphs: p, crawls: crawls.length, jobs};
@@ -110,12 +106,12 @@ function savingBody() {
       'p', {},
       tr(crawls.length > 1 ?
              `The crawls of ${
-                 sites.join(', ')} end the URLs they are fetching now and write everything ` +
-                 'they fetched. Zelto quits by itself when they are saved. Resume continues them next time.' :
+                 sites.join(
+                     ', ')} end the URLs they are fetching now and write everything they fetched. Zelto quits by itself when they are saved. Resume continues them next time.` :
              crawls.length === 1 ?
              `The crawl of ${
-                 sites[0]} ends the URLs it is fetching now and writes everything it fetched. ` +
-                 'Zelto quits by itself when it is saved. Resume continues the crawl next time.' :
+                 sites
+                     [0]} ends the URLs it is fetching now and writes everything it fetched. Zelto quits by itself when it is saved. Resume continues the crawl next time.` :
              'Zelto finishes what it is doing, then quits by itself.')));
   const r = savingRecord();
   if (r) {
@@ -146,8 +142,7 @@ function savingBody() {
   if (savingSeconds >= CLOSE_NOW_AFTER_S) {
     nodes.push(K.el(
         'p', {class: 'knone'},
-        'Close Now quits Zelto at once: the crawl finishes saving ' +
-            'on its own, and shows as Saving until it is done.'));
+        'Close Now quits Zelto at once: the crawl finishes saving on its own, and shows as Saving until it is done.'));
   }
   return nodes;
 }

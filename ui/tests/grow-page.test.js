@@ -43,7 +43,7 @@ test(
             stages: [...document.querySelectorAll('#studio .gstage')].map(
                 (li) => [li.dataset.stage, li.querySelector('.gname').textContent]),
             disk: document.querySelector('#studio .gdisk').textContent,
-            groups: [...document.querySelectorAll('#vl-grow tbody tr')].map((tr) => tr.dataset.key),
+            groups: [...document.querySelectorAll('#vl-grow .gdrow')].map((row) => row.dataset.key),
           }));
       assert.deepEqual(shown.stages.slice(0, 3), [
         ['links', 'Website Crawled'],
@@ -67,7 +67,8 @@ test(
       });
       const {page, problems} = await liveScreen(fx);
       await page.evaluate(() => window.App.live.run = '127.0.0.1_8000-20261217-234931');
-      await page.click('#vl-grow tbody tr:first-child button');
+      await page.click('#vl-grow [data-gmenu="0"]');
+      await page.click('#kmenu button[role="menuitem"]:has-text("Exclude This Pattern…")');
       await page.waitForSelector('dialog.gexclude[open]');
       await page.fill('#gx-pat', '   ');
       await page.click('dialog.gexclude .btn.go');
@@ -209,6 +210,63 @@ test('Links & News lists the live update first and folds', {skip}, async () => {
   await page.click('#vl-news .rbh');
   await page.waitForFunction(() => !document.querySelector('#vl-news .newsitems'));
   assert.equal(await page.evaluate(() => localStorage.getItem('zelto-news-open')), '0');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The live screen's other pieces over the recorded stream: the bars of the
+// parts fetched, the notice of a step the engine host ended, and a skip
+// from a Discovery row's menu, whose question counts the files still
+// queued before the skip goes to the crawl.
+test('the parts fetched, a stuck step and a skip asked from the row menu', {skip}, async () => {
+  const RUN = '127.0.0.1_8000-20261217-234931';
+  const fx = demo((f) => {
+    f.answers.store.$of.crawlctl = {ok: true};
+  });
+  const {page, problems} = await liveScreen(fx);
+  await page.evaluate((run) => {
+    const r = window.App.live;
+    r.run = run;
+    r.phase = 'Crawling';
+    r.kq = {pd: 40, pq: 60, rd: 5, rq: 30};
+    r.stages = {links: {state: 'run'}, sitemaps: {state: 'wait'}, resources: {state: 'wait'}};
+    r.stall = {step: 'extra requests', m: 10};
+    window.ZeltoAcct.line(r, '@ACCT\t' + JSON.stringify({
+      total: 135,
+      rows: [{b: 'pages', n: 100, got: 40, q: 60}, {b: 'files', n: 35, got: 5, q: 30}],
+    }));
+    window.ZeltoGrow.line(r, '@GROW\t' + JSON.stringify({
+      new: 12,
+      got: 3,
+      groups: [{key: '/css/*.css', kind: 'css', new: 12, queued: 30, flags: [], pattern: '\\.css$'}]
+    }));
+    window.refreshLiveScreen();
+  }, RUN);
+  await page.waitForSelector('#studio .gparts .gpart');
+  const parts = await page.$$eval(
+      '#studio .gparts .gpart',
+      (rows) => rows.map((x) => [x.dataset.part, x.querySelector('.gpart-n').textContent]));
+  assert.deepEqual(parts.slice(0, 1), [['html', '40 / 100']]);
+  assert.ok(parts.some(([key, n]) => key === 'files' && n === '5 / 35'), JSON.stringify(parts));
+  assert.match(
+      await page.textContent('#studio .gstuck'),
+      /^Zelto Ended a Stuck Step Extra Requests Nothing moved for 10 minutes, so Zelto ended this step/);
+
+  await page.click('#vl-grow [data-gmenu="0"]');
+  await page.click('#kmenu button[role="menuitem"]:has-text("Skip CSS")');
+  await page.waitForFunction(
+      () => window.__ZELTO__.calls.some((c) => c.command === 'store' && c.args.cmd === 'crawlctl'));
+  const asked = await page.evaluate(
+      () => window.__ZELTO__.calls.filter((c) => c.command === 'dialog.message')
+                .map((c) => c.args.text));
+  assert.match(
+      asked[asked.length - 1],
+      /^Skip CSS for the rest of this crawl\? .* 30 URLs of this kind are queued\.$/);
+  const sent = await page.evaluate(
+      () => window.__ZELTO__.calls.filter((c) => c.command === 'store' && c.args.cmd === 'crawlctl')
+                .map((c) => [c.args.action, c.args.arg, c.args.input]));
+  assert.deepEqual(sent, [['skip', RUN, 'css']]);
+  assert.equal(await page.evaluate(() => window.App.live.skipped.includes('css')), true);
   assert.deepEqual(problems, []);
   await page.close();
 });

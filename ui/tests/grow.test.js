@@ -14,7 +14,12 @@ const STREAM = fs.readFileSync(path.join(__dirname, 'fixtures', 'demo-crawl-job.
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
 function load() {
-  const win = loadWindow([...KIT, 'crawl/grow.js', 'crawl/grow-images.js'], {URL, App: {}});
+  const win = loadWindow(
+      [
+        ...KIT, 'crawl/grow.js', 'crawl/grow-images.js', 'crawl/grow-parts.js',
+        'crawl/grow-discovery.js', 'crawl/grow-choose.js'
+      ],
+      {URL, App: {}, dom: true});
   const toasts = [];
   win.K.toast = (text) => toasts.push(text);
   return {G: win.ZeltoGrow, toasts};
@@ -215,3 +220,265 @@ test('the sitemap step names its pages in plain English', () => {
     assert.equal(G.nowText(r)[0], said, `${files} file(s)`);
   }
 });
+
+// ---- Choices about a group of URLs -------------------------------------------------------
+
+const page = (flags, o) => Object.assign({key: '/p/*', kind: 'page', queued: 40, flags}, o);
+
+test('a growth group becomes the choice record of its kind and flags', () => {
+  const {G} = load();
+  const cases = [
+    [page(['calendar']), 'trap'],
+    [page(['repeating', 'parameters']), 'trap'],
+    [page(['session']), 'trap'],
+    [page(['deep', 'parameters']), 'params'],
+    [page(['deep']), 'deep'],
+    [page(['long']), 'pages'],
+    [page([]), 'pages'],
+    [{key: '/i/*.jpg', kind: 'images', flags: ['calendar']}, ''],
+  ];
+  for (const [g, bucket] of cases) assert.equal(G.choiceOf(g).bucket, bucket, JSON.stringify(g));
+  const rec = G.choiceOf(page([], {fetched: 3, found: 9, example: 'http://x/p/1', pattern: '/p/'}));
+  assert.deepEqual(plain(rec), {
+    key: '/p/*',
+    kind: 'page',
+    bucket: 'pages',
+    queued: 40,
+    pattern: '/p/',
+    example: 'http://x/p/1',
+    fetched: 3,
+    found: 9
+  });
+});
+
+test('each kind of group offers its choices, the recommended one marked', () => {
+  const {G} = load();
+  const r = {skipped: []};
+  const shown = (rec) => G.options(r, rec).map((o) => [o.id, o.title, Boolean(o.rec)]);
+  const cases = [
+    [
+      'trap', {bucket: 'trap', kind: 'page', queued: 120},
+      [['exclude', 'Exclude Them', true], ['keep', 'Keep Crawling Them', false]]
+    ],
+    [
+      'few variants', {bucket: 'params', kind: 'page', queued: 1999},
+      [['keep', 'Keep Crawling Them', true], ['exclude', 'Exclude the Variants', false]]
+    ],
+    [
+      'many variants', {bucket: 'params', kind: 'page', queued: 2000},
+      [['keep', 'Keep Crawling Them', false], ['exclude', 'Exclude the Variants', true]]
+    ],
+    [
+      'broken', {bucket: 'broken', kind: 'page', queued: 3},
+      [['keep', 'Keep Crawling Them', true], ['exclude', 'Exclude Them', false]]
+    ],
+    [
+      'deep', {bucket: 'deep', kind: 'page', queued: 3},
+      [['keep', 'Keep Crawling Them', true], ['exclude', 'Exclude Them', false]]
+    ],
+    [
+      'few CSS files', {bucket: '', kind: 'css', queued: 10},
+      [
+        ['keep', 'Keep Crawling Them', true], ['skip', 'Skip CSS', false],
+        ['exclude', 'Exclude Only These', false]
+      ]
+    ],
+    [
+      'many scripts', {bucket: '', kind: 'js', queued: 2500},
+      [
+        ['keep', 'Keep Crawling Them', false], ['skip', 'Skip JavaScript', true],
+        ['exclude', 'Exclude Only These', false]
+      ]
+    ],
+    [
+      'many fonts: nothing to skip', {bucket: '', kind: 'other', queued: 2500},
+      [['keep', 'Keep Crawling Them', true], ['exclude', 'Exclude Only These', false]]
+    ],
+  ];
+  for (const [name, rec, want] of cases) assert.deepEqual(plain(shown(rec)), want, name);
+  // A kind already skipped has no skip choice left.
+  assert.deepEqual(
+      plain(G.options({skipped: ['css']}, {bucket: '', kind: 'css', queued: 10}).map((o) => o.id)),
+      ['keep', 'exclude']);
+});
+
+test('the trap choices say what stays in the crawl and what leaves it', () => {
+  const {G} = load();
+  const [exclude, keep] = G.options({}, {bucket: 'trap', kind: 'page', queued: 1234});
+  assert.deepEqual(plain(exclude.stays), [
+    'The rest of the site is crawled and checked.',
+    'The trap URLs already fetched stay in this crawl, so the checks still show the trap.'
+  ]);
+  assert.deepEqual(
+      plain(exclude.leaves),
+      ['The 1,234 trap URLs still queued, and the ones the trap would keep making.']);
+  assert.deepEqual(plain(keep.stays), ['Every URL the trap makes is crawled.']);
+  const files = G.options({}, {bucket: '', kind: 'images', queued: 30, fetched: 7, patQueued: 12});
+  assert.deepEqual(plain(files.find((o) => o.id === 'skip').leaves), [
+    'For every image still queued: whether each loads, its redirects and its file size.',
+    'The 7 already fetched keep their checks.'
+  ]);
+  assert.match(
+      files.find((o) => o.id === 'exclude').leaves[0], /^For the 12 that match the pattern/);
+});
+
+test('the skip question counts the URLs of the kind still queued', () => {
+  const {G} = load();
+  const acct = (b, q) => ({acct: {rows: [{b, n: 10, got: 0, q}]}});
+  const cases = [
+    [acct('docs', 1), 'pdf', / 1 URL of this kind is queued\.$/],
+    [acct('files', 40), 'js', / 40 URLs of this kind are queued\.$/],
+    [acct('files', 0), 'css', /Resume keeps this\.$/],
+  ];
+  for (const [r, kind, want] of cases) assert.match(G.skipText(r, kind), want, kind);
+  assert.match(G.skipText({}, 'images'), /^Skip images for the rest of this crawl\?/);
+});
+
+test('the advice of a group follows its first flag that has one', () => {
+  const {G} = load();
+  const cases = [
+    [page(['parameters', 'repeating']), 'Recommended: Exclude.', /repeat the same folder/],
+    [
+      page(['deep', 'parameters']), 'Worth excluding if these are filters or sort orders.',
+      /combination/
+    ],
+    [page(['calendar']), 'Recommended: Exclude.', /^A calendar makes a page for every date/],
+    [
+      page(['deep'], {depth: 14}), 'Recommended: Keep crawling them, and fix their depth.',
+      /\(14 clicks/
+    ],
+    [{kind: 'css'}, 'Recommended: Skip CSS, unless you need every CSS file checked.', /CSS files/],
+    [{kind: 'other'}, 'Recommended: Keep crawling them.', /^Files the pages use/],
+    [page([]), 'Recommended: Keep crawling them.', /^Pages of the site/],
+  ];
+  for (const [g, head, text] of cases) {
+    const [h, t] = G.advice(g);
+    assert.equal(h, head, JSON.stringify(g));
+    assert.match(t, text, JSON.stringify(g));
+  }
+});
+
+test('the Discovery box warns of traps and names the deepest page', () => {
+  const {G} = load();
+  const said = (r) => G.growHtml(r).textContent;
+  const grow = (groups) => ({new: 30, got: 5, groups});
+  const trap = said({phase: 'Crawling', grow: grow([page(['calendar'], {new: 30, depth: 3})])});
+  assert.match(trap, /Last minute: 30 found · 5 fetched/);
+  assert.match(trap, /Deepest Page: 3 Clicks/);
+  assert.match(trap, /Some patterns look like crawl traps/);
+  assert.match(trap, /From Google:/);
+  const one = said({phase: 'Crawling', maxDepth: 1, grow: grow([page([], {new: 2})])});
+  assert.match(one, /Deepest Page: 1 Click(?!s)/);
+  assert.match(one, /About crawl traps, from Google:/);
+  assert.doesNotMatch(one, /crawl traps: they can/);
+  const deep = said({phase: 'Crawling', maxDepth: 12, grow: grow([])});
+  assert.match(deep, /Some pages are 12 clicks from the home page/);
+  assert.match(deep, /No new URLs in the last minute\./);
+  // The same advice says its text once, at its first group.
+  const twice = G.growHtml({
+    phase: 'Crawling',
+    grow: grow([page(['calendar'], {key: '/a/*'}), page(['calendar'], {key: '/b/*'})])
+  });
+  assert.equal(twice.textContent.split('A calendar makes a page').length - 1, 1);
+  assert.equal(
+      G.growHtml({phase: 'Crawling'}).textContent.includes('Every minute: where new URLs'), true);
+});
+
+// ---- The stages of a stopped crawl -----------------------------------------------------------
+
+test('a stopped crawl draws its stages from the summary of its steps', () => {
+  const {G, win} = loadWith();
+  const stopped = (steps, o) => Object.assign({state: 'stopped', left: 0, steps}, o);
+  const shown = (c) => [...G.endedHtml(c).querySelectorAll('.gstage')].map(
+      (li) => [li.dataset.stage, li.classList[1], li.textContent.replace(/^\S+ /, '')]);
+  const cases = [
+    [
+      'stopped in the links', stopped({pql: 40, pd: 10, rq: 5, rd: 2, files: 0}, {left: 45}),
+      [
+        [
+          'links', 'stop',
+          'Crawling the Website 10 URLs fetched · 40 queued · Resume continues here'
+        ],
+        ['sitemaps', 'wait', 'Crawling the XML Sitemaps After the website crawl'],
+        ['resources', 'wait', 'Crawling the Resources 2 fetched · 5 queued · after the pages'],
+        ['checks', 'wait', 'Running the Checks Not run yet: when the crawl ends'],
+      ]
+    ],
+    [
+      'stopped in the sitemap', stopped({pqs: 8, pds: 3, pd: 20, files: 1, sm: true}, {left: 8}),
+      [
+        ['links', 'done', 'Website Crawled 20 URLs fetched'],
+        [
+          'sitemaps', 'stop',
+          'Crawling the XML Sitemap 3 URLs fetched · 8 queued · found only in the XML Sitemap · Resume continues here'
+        ],
+        ['resources', 'wait', 'Crawling the Resources'],
+        ['checks', 'wait', 'Running the Checks Not run yet: when the crawl ends'],
+      ]
+    ],
+    [
+      'stopped in the resources',
+      stopped({pd: 20, pds: 4, files: 2, sm: true, rd: 9, rq: 3}, {left: 3}),
+      [
+        ['links', 'done', 'Website Crawled 20 URLs fetched'],
+        ['sitemaps', 'done', 'XML Sitemaps Crawled 4 URLs found only in the XML Sitemaps'],
+        [
+          'resources', 'stop', 'Crawling the Resources 9 fetched · 3 queued · Resume continues here'
+        ],
+        ['checks', 'wait', 'Running the Checks Not run yet: when the crawl ends'],
+      ]
+    ],
+    [
+      'stopped in Lighthouse, sitemaps read early',
+      stopped(
+          {pd: 20, early: true, rd: 9, files: 1, sm: true},
+          {stopped_stage: 'Lighthouse', checks_ran: true}),
+      [
+        ['links', 'done', 'Website Crawled 20 URLs fetched'],
+        ['sitemaps', 'done', 'XML Sitemaps Read With the start URL: their pages are in step 1'],
+        ['resources', 'done', 'Resources Crawled 9 fetched'],
+        ['after', 'stop', 'Lighthouse Stopped Resume continues here'],
+        ['checks', 'done', 'Checks Run On the URLs fetched: Resume runs them again at the end'],
+      ]
+    ],
+    [
+      'stopped in rendering, no resources',
+      stopped(
+          {pd: 20, not_read: true, render: {done: 2, of: 7, stopped: true}},
+          {stopped_stage: 'rendering'}),
+      [
+        ['links', 'done', 'Website Crawled 20 URLs fetched'],
+        ['sitemaps', 'skip', 'XML Sitemaps Not Read Not read in this crawl'],
+        ['resources', 'skip', 'Resources Skipped'],
+        ['rendering', 'stop', 'Rendering Stopped 2 of 7 pages rendered · Resume continues here'],
+        ['checks', 'wait', 'Running the Checks Not run yet: when the crawl ends'],
+      ]
+    ],
+    [
+      'stopped in rendering before its pages were counted',
+      stopped({pd: 5, rd: 1, sm: true, files: 1}, {stopped_stage: 'rendering'}),
+      [
+        ['links', 'done', 'Website Crawled 5 URLs fetched'],
+        ['sitemaps', 'done', 'XML Sitemap Crawled 0 URLs found only in the XML Sitemap'],
+        ['resources', 'done', 'Resources Crawled 1 fetched'],
+        ['rendering', 'stop', 'Rendering Stopped Resume continues here'],
+        ['checks', 'wait', 'Running the Checks Not run yet: when the crawl ends'],
+      ]
+    ],
+  ];
+  for (const [name, c, want] of cases) assert.deepEqual(plain(shown(c)), want, name);
+  assert.match(
+      G.endedHtml(stopped({pd: 1, rq: 2500}, {left: 2500})).textContent,
+      /When Resume reaches the images, the live screen asks/);
+  assert.equal(win.document.body !== null, true);
+});
+
+function loadWith() {
+  const win = loadWindow(
+      [
+        ...KIT, 'crawl/grow.js', 'crawl/grow-images.js', 'crawl/grow-parts.js',
+        'crawl/grow-discovery.js', 'crawl/grow-choose.js'
+      ],
+      {URL, App: {lives: []}, dom: true});
+  return {G: win.ZeltoGrow, win};
+}

@@ -96,21 +96,34 @@ test(
       await page.waitForSelector('#studio [data-card="ov-sum"], #studio [data-card="ov-top"]');
       assert.equal(await page.$('#studio [data-card="ov-steps"]'), null);
 
-      const urls = JSON.parse((await host.answer('sites', {})).text)
-                       .flatMap((s) => s.crawls)
-                       .find((c) => c.run === host.runs[0])
-                       .urls;
+      const stepsOf = async () => JSON.parse((await host.answer('sites', {})).text)
+                                      .flatMap((x) => x.crawls)
+                                      .find((c) => c.run === host.runs[0])
+                                      .steps;
       for (const [stage, name, key] of STOPPED) {
         recordStage(stage);
+        // What the store says each step did, as the run list gives it.
+        const steps = await stepsOf();
+        assert.ok(steps && steps.pd > 0 && steps.rd > 0 && steps.sm, JSON.stringify(steps));
         await open(page, 'overview');
         await page.waitForSelector('#studio [data-card="ov-steps"] li.gstage');
+        const list = await drawn(page, 'ov-steps');
+        const n = (x) => x.toLocaleString('en-US');
+        const sm = steps.files === 1 ? 'XML Sitemap' : 'XML Sitemaps';
         assert.deepEqual(
-            await drawn(page, 'ov-steps'),
+            list.slice(0, 3),
             [
+              ['links', 'done', 'Website Crawled', `${n(steps.pd)} URLs fetched`, false],
               [
-                'links', 'done', 'Website Crawled', `${urls.toLocaleString('en-US')} URLs fetched`,
+                'sitemaps', 'done', `${sm} Crawled`, `${n(steps.pds)} URLs found only in the ${sm}`,
                 false
               ],
+              ['resources', 'done', 'Resources Crawled', `${n(steps.rd)} fetched`, false],
+            ],
+            stage);
+        assert.deepEqual(
+            list.slice(-2),
+            [
               [key, 'stop', name, 'Resume continues here', true],
               [
                 'checks', 'done', 'Checks Run',
@@ -132,7 +145,8 @@ test(
       await page.waitForSelector('#studio [data-card="pp-steps"] li.gstage');
       const steps = await drawn(page, 'pp-steps');
       assert.deepEqual(
-          steps[1], ['after', 'stop', 'Data Sources Stopped', 'Resume continues here', true]);
+          steps.find((x) => x[0] === 'after'),
+          ['after', 'stop', 'Data Sources Stopped', 'Resume continues here', true]);
 
       // Stopped during rendering with two pages rendered and five left: the
       // stage counts them, and the banner says the checks did not judge them.
@@ -146,7 +160,7 @@ test(
       recordStage('rendering');
       await open(page, 'overview');
       await page.waitForSelector('#studio [data-card="ov-steps"] li.gstage');
-      const rendering = (await drawn(page, 'ov-steps'))[1];
+      const rendering = (await drawn(page, 'ov-steps')).find((x) => x[0] === 'rendering');
       assert.deepEqual(rendering, [
         'rendering', 'stop', 'Rendering Stopped', '2 of 7 pages rendered · Resume continues here',
         true

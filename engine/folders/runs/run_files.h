@@ -26,6 +26,11 @@ struct CrawlFacts {
   // The rendering and Lighthouse steps' pages: {done, of} (the pages a stop
   // left are of − done); null when the crawl has no such step.
   Json render = nullptr, lighthouse = nullptr;
+  // A stopped crawl's steps as its store holds them, for the list of its
+  // stages: pages fetched and queued from links and from the sitemaps,
+  // resources fetched and queued, and how its sitemaps were read; null for
+  // a crawl that was not stopped.
+  Json steps = nullptr;
   Json job;  // job.json, or null
   bool job_alive = false;
   bool finished = false;

@@ -133,6 +133,40 @@ Json lighthouse_pages(sql::Db& db, const std::string& said) {
   return of > 0 ? Json{{"done", done}, {"of", of}} : Json(nullptr);
 }
 
+// What each step of a stopped crawl did, from its URLs' kind, state and how
+// each was found: {pql, pqs, pd, pds, rq, rd} (HTML pages queued from links
+// and from the sitemaps, HTML pages fetched and those found only in the
+// sitemaps, resources queued and fetched), files (sitemap files read), sm
+// (the sitemaps were read), early (read with the start address), not_read
+// (the stop came before them) and render {done, of, stopped}.
+Json steps_summary(sql::Db& db, const Json& render, const std::string& render_said, bool early,
+                   bool not_read) {
+  const std::string left = LEFT_STATES;
+  auto row = db.query_one(
+      "SELECT coalesce(sum(kind='html' AND state IN " + left +
+      " AND coalesce(discovered_from,'')<>'sitemap'),0), coalesce(sum(kind='html' AND state IN " +
+      left +
+      " AND discovered_from='sitemap'),0), coalesce(sum(kind='html' AND state IN "
+      "('fetched','failed')),0), coalesce(sum(kind='html' AND state IN ('fetched','failed') "
+      "AND discovered_from='sitemap'),0), coalesce(sum(kind<>'html' AND state IN " +
+      left + "),0), coalesce(sum(kind<>'html' AND state IN ('fetched','failed')),0) FROM urls");
+  Json s = Json::object();
+  const char* names[] = {"pql", "pqs", "pd", "pds", "rq", "rd"};
+  for (int i = 0; i < 6; ++i) s[names[i]] = row ? (*row)[i].as_int() : 0;
+  const long long files =
+      db.has_table("sitemaps") ? db.scalar("SELECT count(*) FROM sitemaps").as_int() : 0;
+  s["files"] = files;
+  s["sm"] = files > 0;
+  s["early"] = early;
+  s["not_read"] = not_read;
+  if (render.is_object()) {
+    Json r = render;
+    r["stopped"] = render_said.rfind("stopped", 0) == 0;
+    s["render"] = std::move(r);
+  }
+  return s;
+}
+
 }  // namespace
 
 CrawlFacts read_facts(const fs::path& run_dir) {
@@ -189,6 +223,10 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.urls = db.scalar("SELECT count(*) FROM urls WHERE state IN ('fetched','failed')").as_int();
   f.left =
       db.scalar(std::string("SELECT count(*) FROM urls WHERE state IN ") + LEFT_STATES).as_int();
+  if (!f.stopped.empty() || !f.stopped_stage.empty()) {
+    f.steps = steps_summary(db, f.render, setting("render"), !setting("sitemaps_early").empty(),
+                            !setting("sitemaps_not_read").empty());
+  }
   if (f.mode == "sample") {
     f.sample = std::strtoll(setting("sample").c_str(), nullptr, 10);
     f.sample_left =
@@ -244,6 +282,7 @@ Json entry_of(const CrawlFacts& f) {
   e["stopped_stage"] = f.stopped_stage.empty() ? Json(nullptr) : Json(f.stopped_stage);
   if (!f.render.is_null()) e["render"] = f.render;
   if (!f.lighthouse.is_null()) e["lighthouse"] = f.lighthouse;
+  if (!f.steps.is_null()) e["steps"] = f.steps;
   e["blocked_status"] = f.blocked_status;
   // The site's refusal as the crawl diagnosed it: its blocked screen reads it.
   if (f.blocked) e["access"] = f.access;

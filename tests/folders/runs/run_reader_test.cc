@@ -509,6 +509,34 @@ TEST_F(RunReader, StatesFollowTheJobRecordAndTheCrawlsEnd) {
   EXPECT_EQ(answer_json(engine.run({"leftovers", "stop"}))["stopped"], Json::array());
 }
 
+// A stopped crawl carries what each of its steps did, read from its URLs'
+// kind, state and how each was found: the list of its stages draws the
+// sitemaps and resources from it. A crawl that was not stopped carries none.
+TEST_F(RunReader, AStoppedCrawlSaysWhatEachStepDid) {
+  fs::path to = copy_run("stopped-steps", 1);
+  sql(to / "crawl.sqlite",
+      "UPDATE settings SET value = 'by the user' WHERE key = 'stopped'; "
+      "DELETE FROM urls; DELETE FROM sitemaps; "
+      "INSERT INTO urls(url, kind, depth, discovered_from, state) VALUES "
+      "('h1', 'html', 0, NULL, 'fetched'), ('h2', 'html', 1, 'h1', 'failed'), "
+      "('h3', 'html', 1, 'h1', 'queued'), ('h4', 'html', 1, 'h1', 'held'), "
+      "('s1', 'html', 1, 'sitemap', 'fetched'), ('s2', 'html', 1, 'sitemap', 'queued'), "
+      "('s3', 'html', 1, 'sitemap', 'skipped'), "
+      "('r1', 'resource', 1, 'h1', 'fetched'), ('r2', 'resource', 1, 'h1', 'queued'), "
+      "('r3', 'resource', 1, 'h1', 'fetching'); "
+      "INSERT INTO sitemaps(url, status, n_urls) VALUES ('sm1', 200, 3); "
+      "INSERT INTO settings VALUES ('sitemaps_not_read', 'the crawl was stopped')");
+  std::map<std::string, Json> by_run;
+  Json sites = answer_json(engine.run({"sites"}));
+  for (const Json& site : sites)
+    for (const Json& c : site["crawls"]) by_run[c["run"]] = c;
+  ASSERT_TRUE(by_run.count("stopped-steps")) << sites.dump();
+  const Json want = Json::parse(R"({"pql": 2, "pqs": 1, "pd": 3, "pds": 1, "rq": 2, "rd": 1,
+      "files": 1, "sm": true, "early": false, "not_read": true})");
+  EXPECT_EQ(by_run["stopped-steps"]["steps"], want) << by_run["stopped-steps"].dump();
+  EXPECT_FALSE(by_run[run].contains("steps")) << "a crawl that ran to its end";
+}
+
 // A crawl's kind is its mode where the mode is a kind of its own, so the
 // lists of crawls can name a watch or a sections crawl for what it is.
 TEST_F(RunReader, KindsFollowTheCrawlsMode) {

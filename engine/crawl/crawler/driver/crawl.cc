@@ -612,6 +612,7 @@ void Crawl::sitemaps_early() {
   each_sitemap_listed(*st_, [this](const std::string& u) {
     add(moved(u, "html", root_host_), "html", 1, "sitemap");
   });
+  st_->setting("sitemaps_early", "1");
   st_->db.commit();
   early_sitemaps_ = true;
   stage("sitemaps", "done", std::to_string(r.urls), std::to_string(r.files), "early");
