@@ -12,6 +12,7 @@ const {loadFixture} = require('./support/fixtures');
 const {openRouted} = require('./support/engine-route');
 const {seriousViolations} = require('./support/axe');
 const {shoot} = require('./support/shots');
+const {settled} = require('./support/settle');
 const {DEMO, STORE, skip, scratch} = require('./support/connections-home');
 
 const browser = browserForTests(test, skip);
@@ -31,6 +32,9 @@ const summaries = (page, k) => page.$$eval(
 async function openCard(page, k) {
   await page.evaluate((focus) => window.ZeltoConnections.open({focus, go: () => {}}), k);
   await page.waitForSelector(`#csheet [data-svc="${k}"] [data-cn-place]`, {state: 'attached'});
+  // The card is drawn again as each of its answers comes in, folding its
+  // places anew: the folds are opened once every answer is in.
+  await settled(page);
 }
 
 // Turns a place on through its switch, inside its fold when it is folded.

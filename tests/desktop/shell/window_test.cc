@@ -70,8 +70,11 @@ case "$1" in
         # that event reaches it: the window exits as soon as its jobs have.
         # The page writes the file beside the report (run_app) once noted.
         noted="$ZELTO_DATA/../out/snapshot-quitting-noted.html"
+        # It gives up after a minute, so that a window that died first
+        # leaves nothing running.
         trap '[ -e "$ZELTO_DATA/quitting-$$" ] && touch "$ZELTO_DATA/marker-seen-$$"
-              while [ ! -e "$noted" ]; do sleep 0.05; done; exit 0' TERM
+              i=0; while [ ! -e "$noted" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done
+              exit 0' TERM
         echo "pid $$"
         while true; do sleep 0.05; done ;;
     esac ;;
