@@ -378,10 +378,8 @@ function onePortfolio(id) {
   const purpose = !f ?
       'Properties that belong to no portfolio yet.' :
       kids.length ?
-      'The properties of this portfolio and of its sub-portfolios, their latest crawls ' +
-          'and schedules, and where their messages and exports go.' :
-      'The properties of this portfolio, their latest crawls and schedules, and where ' +
-          'their messages and exports go.';
+      'The properties of this portfolio and of its sub-portfolios, their latest crawls and schedules, and where their messages and exports go.' :
+      'The properties of this portfolio, their latest crawls and schedules, and where their messages and exports go.';
   const parent = f ? S().parentOrg(f) : null;
   const acts =
       [parent ? K.btn(`‹ ${parent.name}`, {id: 'org-up'}) :

@@ -184,8 +184,8 @@ async function open(host, run) {
   const body =
       el('div', {class: 'pkdlg'},
          el('p', {},
-            `One ZIP file, ${name}.zip, with a README that says what it holds. From the ` +
-                `crawl of ${K.crawlDate(meta)}.`),
+            `One ZIP file, ${name}.zip, with a README that says what it holds. From the crawl of ${
+                K.crawlDate(meta)}.`),
          field('pk-for', 'Prepared For', own.client || lastClient || site),
          field('pk-by', 'Prepared By', brand.by || '', 'A name, or empty'), brandBox(site, brand),
          el('div', {class: 'pkparts'}, PARTS.map((p) => partBox(p, n))), detailChoice(),
@@ -302,12 +302,11 @@ async function sheet(run) {
   ];
   const stored = K.get(SHEET_TO_KEY, null);
   const chosen = options.some(([v]) => v === stored) ? stored : drives.length ? drives[0].path : '';
-  const hintOf = (v) =>
-      (String(v).startsWith('gdrive:') ?
-           'Uploaded to that account\'s Google Drive, folder Zelto exports, as a ' +
-               'Google Sheet: a new one each time, so what your team writes in one stays.' :
-           'An Excel file built for Google Sheets: upload it to Google Drive and open it ' +
-               'with Google Sheets, or open it in Excel.');
+  const hintOf = (v) => (
+      String(v).startsWith('gdrive:') ?
+          'Uploaded to that account\'s Google Drive, folder Zelto exports, as a ' +
+              'Google Sheet: a new one each time, so what your team writes in one stays.' :
+          'An Excel file built for Google Sheets: upload it to Google Drive and open it with Google Sheets, or open it in Excel.');
   const out = el('p', {class: 'xout', 'aria-live': 'polite'});
   const hint = el('p', {class: 'khelp'}, hintOf(chosen));
   const select =
@@ -457,15 +456,13 @@ function cardBody(meta) {
     some ?
         fileRow(
             'pp-pack', 'Client Pack (ZIP)',
-            'Everything in one file: the PDF, the workbook with its Tickets sheet, every ticket ' +
-                'with all its URLs, the Jira and Linear import files, and a README.',
+            'Everything in one file: the PDF, the workbook with its Tickets sheet, every ticket with all its URLs, the Jira and Linear import files, and a README.',
             K.btn('Make the Client Pack…', {id: 'pp-pack'}, true)) :
         null,
     some ?
         fileRow(
             'pp-gsheet', 'Google Sheet',
-            'The audit your team works in: an Action Plan with owner, status and due date, every ' +
-                'issue and URL, page groups, redirects and errors, rendering and AI, with charts.',
+            'The audit your team works in: an Action Plan with owner, status and due date, every issue and URL, page groups, redirects and errors, rendering and AI, with charts.',
             K.btn('Make the Google Sheet…', {id: 'pp-gsheet'})) :
         null,
     fileRow(
