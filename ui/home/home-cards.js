@@ -144,7 +144,7 @@ function portfolioItems(host) {
     });
   }
   if (typeof S.pin === 'function') {
-    const on = (S.pinned ? S.pinned() : []).map(bare).includes(host);
+    const on = typeof S.pinned === 'function' && !!S.pinned(host);
     items.push({
       l: on ? 'Unpin' : 'Pin',
       fn: async () => {

@@ -324,9 +324,8 @@ function resume(run) {
   const Q = window.ZeltoQueue;
   const meta = (typeof window.crawlMeta === 'function' && window.crawlMeta(run)) || {};
   const host = bare(meta.host || (meta.start && window.siteKey ? window.siteKey(meta.start) : ''));
-  if (Q && host) {
-    const entry = {id: Q.newId(), host, at: Date.now(), resume: run};
-    if (Q.add(entry)) K.toast(Q.said(entry), 7000);
+  if (Q && typeof Q.addResume === 'function' && host) {
+    Q.addResume(run, host);
     return false;
   }
   K.toast('A crawl is running: resume this one when it ends', 5000);
