@@ -197,8 +197,8 @@ function draw(studio) {
       K.el(
           'p', {class: 'knone'},
           `No audit of ${
-              host ||
-              'this property'} yet. Every step shows here while it runs, with what it found and what it cost.`),
+              host ? K.siteAddress(host) :
+                     'this property'} yet. Every step shows here while it runs, with what it found and what it cost.`),
     ]));
   } else {
     const runningNow = current === r && !r.finished;
