@@ -124,12 +124,21 @@ function shareItems(host) {
   return items;
 }
 
+// The menu also opens from the Portfolios section: what changed is drawn
+// in the section that shows.
+function redrawShown() {
+  if (typeof window.drawAll === 'function')
+    window.drawAll();
+  else
+    draw();
+}
+
 // Portfolio…, Remove From Portfolio (when in one) and Pin or Unpin.
 function portfolioItems(host) {
   const S = sites();
   const items = [];
   if (typeof S.assignDialog === 'function')
-    items.push({l: 'Portfolio…', fn: () => S.assignDialog(host, draw)});
+    items.push({l: 'Portfolio…', fn: () => S.assignDialog(host, redrawShown)});
   const folder = typeof S.orgOf === 'function' ? S.orgOf(host) : null;
   if (folder && typeof S.assign === 'function') {
     const name = S.orgPath(folder);
@@ -139,7 +148,7 @@ function portfolioItems(host) {
       fn: async () => {
         await S.assign(host, '');
         K.toast(`${K.siteAddress(host)} is out of ${name}. Its crawls stay.`, 5000);
-        draw();
+        redrawShown();
       }
     });
   }
@@ -149,7 +158,7 @@ function portfolioItems(host) {
       l: on ? 'Unpin' : 'Pin',
       fn: async () => {
         await S.pin(host, !on);
-        draw();
+        redrawShown();
       }
     });
   }

@@ -322,6 +322,11 @@ function propertyTable(id, sites, withOrg, file) {
       file,
       extra: (s) =>
           K.el('button', {type: 'button', class: 'btn', 'data-assign': bare(s.host)}, 'Portfolio…'),
+      // The property's menu, as Home draws it.
+      more: (s) =>
+          (window.ZeltoHome && typeof window.ZeltoHome.moreButton === 'function' ?
+               window.ZeltoHome.moreButton(s) :
+               null),
     });
   }
   const cols = [

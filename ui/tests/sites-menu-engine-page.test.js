@@ -151,3 +151,26 @@ test('the Full Audit screen reads the connections of the property', {skip}, asyn
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test(
+    'a portfolio\'s property rows open the property menu, which takes one out', {skip},
+    async () => {
+      await putRecord({folders: [{id: 'f2', name: 'Agency', sites: [main]}]});
+      const {page, problems} = await openHome();
+      await page.evaluate(() => window.ZeltoSites.openOrg('f2'));
+      const more = `#studio [data-prop="${main}"] .kmore`;
+      await page.waitForSelector(more);
+      await page.click(more);
+      await page.waitForSelector('#kmenu:not([hidden]) button[role="menuitem"]');
+      assert.equal(new Map(await menuItems(page)).get('Remove From Portfolio'), 'Agency');
+      await pick(page, 'Remove From Portfolio');
+      await page.waitForFunction(
+          (t) => (document.getElementById('toast') || {}).textContent === t,
+          `${address} is out of Agency. Its crawls stay.`);
+      assert.equal(await page.evaluate(() => window.App.section), 'org', 'the section stays');
+      await page.waitForSelector(more, {state: 'detached'});
+      const record = await getRecord();
+      assert.deepEqual(record.folders.find((f) => f.id === 'f2').sites, []);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
