@@ -149,12 +149,12 @@ function chipsCell(sites) {
             type: 'button',
             class: 'ochip',
             'data-host': bare(s.host),
-            title: `Open the property ${bare(s.host)}`
+            title: `Open the property ${K.siteAddress(bare(s.host))}`
           },
-          bare(s.host)));
+          K.siteAddress(bare(s.host))));
   const more = rest.length ?
       K.el(
-          'span', {class: 'kmuted', title: rest.map((s) => bare(s.host)).join(', ')},
+          'span', {class: 'kmuted', title: rest.map((s) => K.siteAddress(bare(s.host))).join(', ')},
           `+${K.n(rest.length)} more`) :
       '';
   return [

@@ -157,6 +157,10 @@ test(
     async () => {
       await putRecord({folders: [{id: 'f2', name: 'Agency', sites: [main]}]});
       const {page, problems} = await openHome();
+      // The list of portfolios names its properties by their address.
+      await page.evaluate(() => window.ZeltoShell.go('org'));
+      await page.waitForSelector('#studio .ochip');
+      assert.equal(await page.textContent('#studio .ochip'), address);
       await page.evaluate(() => window.ZeltoSites.openOrg('f2'));
       const more = `#studio [data-prop="${main}"] .kmore`;
       await page.waitForSelector(more);
