@@ -178,3 +178,22 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test(
+    'a resume asked while a job runs waits in the queue for the crawl\'s site', {skip},
+    async () => {
+      const {page, problems} = await openHome();
+      const run = host.runs[0];
+      const queued = await page.evaluate((r) => {
+        Object.assign(window.App, {busy: true, busyKind: 'checks', busyTitle: 'Run the Checks'});
+        const started = window.ZeltoSites.resume(r);
+        return {started, queue: window.App.queue.map((e) => [e.host, e.resume])};
+      }, run);
+      assert.equal(queued.started, false, 'nothing starts while the job runs');
+      assert.deepEqual(queued.queue, [[address, run]]);
+      await page.waitForFunction(
+          () => /^Added to the queue \(1st\): /.test(
+              (document.getElementById('toast') || {}).textContent));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
