@@ -383,7 +383,7 @@ async function pickFile(title, extensions) {
 }
 
 async function pickFolder(title) {
-  return chosen(await bridge().dialog.open({title, multiple: false, directory: true}));
+  return chosen(await bridge().dialog.open({title: tr(title), multiple: false, directory: true}));
 }
 
 async function opener(method, target) { await bridge().opener[method](target); }

@@ -27,6 +27,17 @@ const PARTS = [
   ['competitors', 'Competitors', 'site compared', 'sites compared'],
 ];
 
+// What the link holds: one sentence when every count is plural, else the
+// counted nouns one by one (each translates as its own text).
+function linkSay(sites, crawls, files) {
+  if (sites !== 1 && crawls !== 1 && files !== 1) {
+    return `${K.n(sites)} properties, ${K.n(crawls)} crawls, ${
+        K.n(files)} files. Read-only; anyone with the link can open it.`;
+  }
+  return `${K.count(sites, 'property', 'properties')}, ${K.count(crawls, 'crawl')}, ${
+      K.count(files, 'file')}. Read-only; anyone with the link can open it.`;
+}
+
 function kindLabel(kind) {
   if (KIND_LABELS[kind]) return KIND_LABELS[kind];
   if (typeof kind === 'string' && kind.startsWith('export:')) return `Export: ${kind.slice(7)}`;
@@ -327,10 +338,7 @@ async function make(d, req, plan, c) {
       el('p', {},
          el('b', {},
             r.updated_link ? 'Link updated: the same address shows the new copy.' : 'Link made.')),
-      field,
-      el('p', {},
-         `${K.count(sites, 'property', 'properties')}, ${K.count(r.crawls || 0, 'crawl')}, ${
-             K.count(r.files || 0, 'file')}. Read-only; anyone with the link can open it.`));
+      field, el('p', {}, linkSay(sites, r.crawls || 0, r.files || 0)));
   foot.replaceChildren(
       el('button', {
         type: 'button',

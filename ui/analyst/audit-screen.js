@@ -65,6 +65,55 @@ function shown(host) {
   return stored(host);
 }
 
+// The connections an audit reads, per host: the engine's status answer,
+// asked once per host the screen shows.
+const SERVICES = [
+  ['Google Search Console', (a, site) => !!site.gsc],
+  ['Google Analytics', (a, site) => !!site.ga4],
+  ['DataForSEO', (a) => !!(a.keys && a.keys.dataforseo)],
+  ['Chrome UX Report', (a) => !!(a.keys && a.keys.crux)],
+];
+const conns = {
+  host: '',
+  answer: null,
+  asked: false
+};
+
+function readConnections(host, studio) {
+  if (conns.host === host && conns.asked) return;
+  Object.assign(conns, {host, answer: null, asked: true});
+  const eng = window.engine;
+  if (!eng || typeof eng.connections !== 'function') return;
+  eng.connections('status')
+      .then((a) => a, (e) => ({ok: false, error: K.lastLine(e && e.message ? e.message : e)}))
+      .then((a) => {
+        if (conns.host !== host) return;
+        conns.answer = a || {};
+        if (App.section === 'audit' && studio.isConnected) draw(studio);
+      });
+}
+
+function connectionsRow(host, studio) {
+  const a = conns.host === host ? conns.answer : null;
+  let said;
+  if (!a) {
+    said = K.el('span', {class: 'knone'}, `Reading the connections of ${K.siteAddress(host)}…`);
+  } else if (a.ok === false) {
+    said = K.el('span', {class: 'bad'}, a.error || 'The connections could not be read.');
+  } else {
+    const site = (a.sites || {})[host] || (a.sites || {})[`www.${host}`] || {};
+    said = SERVICES.map(([name, on]) => {
+      const yes = on(a, site);
+      return K.el(
+          'span', {class: 'auconn'}, name, ' ',
+          K.tag(yes ? 'Connected' : 'Not Connected', yes ? 'live' : 'off'));
+    });
+  }
+  return K.el(
+      'div', {class: 'aumade', 'data-auconns': ''}, K.el('b', {}, 'Connections'),
+      K.el('p', {}, said), K.btn('Connections…', {'data-auconn': true}));
+}
+
 function made(r) {
   const row = (label, k, btn) => {
     const s = step(r, k);
@@ -76,14 +125,17 @@ function made(r) {
     return K.el(
         'div', {class: 'aumade'}, K.el('b', {}, label),
         K.el('p', {class: s.state === 'fail' ? 'bad' : null}, text),
-        btn ? K.btn(
-                  btn[0], {
-                    'data-augo': btn[1],
-                    disabled: s.state !== 'done',
-                    title: s.state !== 'done' ? text : null
-                  },
-                  !!r.finished && k === 'analysis') :
-              null);
+        btn ?
+            K.btn(
+                btn[0], {
+                  'data-augo': btn[1],
+                  disabled: s.state !== 'done',
+                  title: s.state === 'done'                ? null :
+                      s.state === 'fail' && k === 'report' ? 'The PDF failed: Run Again makes it' :
+                                                             text
+                },
+                !!r.finished && k === 'analysis') :
+            null);
   };
   return K.card('au-made', 'What the Audit Made', null, null, null, null, null, [
     row('Analysis', 'analysis', ['Open Analysis', 'analysis']),
@@ -109,6 +161,7 @@ function draw(studio) {
   let purpose;
   let action;
   if (!r) {
+    if (host) readConnections(host, studio);
     purpose =
         'Every step of an SEO audit in one run, in order. The rest of Zelto stays usable while it runs.';
     action = K.btn('Run a Full Audit…', {'data-auask': true, disabled: !host}, true);
@@ -128,7 +181,8 @@ function draw(studio) {
                 `${K.count(last.urls, 'URL')}. Before it starts, you choose to read it or to crawl again.`
               ] :
                      host ? `No crawl with checks yet: the audit crawls ${K.siteAddress(host)} first.` :
-                            'No crawl with checks yet: the audit crawls the site first.')),
+                            'No crawl with checks yet: the audit crawls the site first.'),
+          last ? K.btn('Overview', {'data-augo': 'overview'}) : null),
       K.el(
           'div', {class: 'aumade'}, K.el('b', {}, 'Competitors'),
           K.el('p', {}, (() => {
@@ -137,12 +191,14 @@ function draw(studio) {
                      `${K.count(l.comps.length, 'primary competitor', 'primary competitors')}, ${
                          K.n(l.secondary.length)} secondary` :
                      'None listed: list them before it starts, or let DataForSEO find them.';
-               })())),
+               })()),
+          K.btn('Competitors', {'data-augo': 'competitors'})),
+      host ? connectionsRow(host, studio) : null,
       K.el(
           'p', {class: 'knone'},
           `No audit of ${
-              host ||
-              'this property'} yet. Every step shows here while it runs, with what it found and what it cost.`),
+              host ? K.siteAddress(host) :
+                     'this property'} yet. Every step shows here while it runs, with what it found and what it cost.`),
     ]));
   } else {
     const runningNow = current === r && !r.finished;
@@ -219,6 +275,19 @@ function wire(root, r) {
     if (window.ZeltoShell) window.ZeltoShell.go(where);
   });
   on('[data-aumonthly]', () => monthly(r));
+  on('[data-auconn]', () => {
+    const C = window.ZeltoConnections;
+    if (!C || typeof C.open !== 'function') return;
+    const host = bare((meta() || {}).host);
+    C.open({
+      label: 'Full Audit',
+      host,
+      back: () => {
+        conns.asked = false;
+        if (window.ZeltoShell) window.ZeltoShell.go('audit');
+      }
+    });
+  });
   on('.kstrip [data-go]', (el) => window.ZeltoShell && window.ZeltoShell.go(el.dataset.go));
 }
 

@@ -226,6 +226,19 @@ function rowNode(p, r, change) {
           role('primary', 'Primary'), role('secondary', 'Secondary'), role('off', 'Off')));
 }
 
+// "Find More Like These": once a suggestion was read, while nothing is
+// asked, for listed sites not yet sent as seeds.
+function moreLike(p, change) {
+  const sent = new Set(p.seeded || []);
+  if (!p.auto || !p.sug || p.loading || !seedsOf(p).some((d) => !sent.has(d))) return null;
+  return K.el(
+      'span', {class: 'cpmore'},
+      K.btn(
+          'Find More Like These',
+          {'data-cpmore': '', on: {click: () => suggest(p, false, change)}}),
+      ' ', K.el('span', {class: 'knone'}, 'About $0.02 for each site added, then kept 30 days.'));
+}
+
 function draw(el, p, change) {
   const group = (role, title, limit, note) => {
     const rows = p.rows.filter((r) => r.role === role);
@@ -310,7 +323,9 @@ function draw(el, p, change) {
       p.auto ?
           K.el('p', {class: 'knone'}, 'Add the competitors you know: Zelto finds more like them.') :
           null,
-      K.el('div', {class: 'cpaddrow'}, input, K.btn('Add', {on: {click: addNow}})),
+      K.el(
+          'div', {class: 'cpaddrow'}, input, K.btn('Add', {on: {click: addNow}}),
+          moreLike(p, change)),
       p.note ? K.el('p', {class: 'swarn', role: 'status'}, p.note) : null);
 }
 

@@ -77,10 +77,15 @@ function duration(total) {
 
 function sentence(answer) {
   if (!answer) return '';
-  const sample = `the crawl is a sample of ${K.n(BASE)} URLs, 5 per page group.`;
-  if (answer.error) return `Its XML Sitemaps could not be read (${answer.error}): ${sample}`;
+  // Each sentence whole, so that each translates as one text.
+  if (answer.error) {
+    return `Its XML Sitemaps could not be read (${answer.error}): the crawl is a sample of ${
+        K.n(BASE)} URLs, 5 per page group.`;
+  }
   const declared = count(answer);
-  if (!declared) return `No XML Sitemap found: ${sample}`;
+  if (!declared) {
+    return `No XML Sitemap found: the crawl is a sample of ${K.n(BASE)} URLs, 5 per page group.`;
+  }
   const maps = Array.isArray(answer.sitemaps) ? answer.sitemaps.length : 1;
   const head = maps > 1 ? `Its ${K.n(maps)} XML Sitemaps declare ` : 'Its XML Sitemap declares ';
   const what = `${answer.sitemap_capped ? 'at least ' : ''}${urls(declared)}`;
@@ -88,7 +93,8 @@ function sentence(answer) {
     return `${head}${what}: ${K.n(BASE)} URLs cover them, so the site is crawled in full.`;
   const p = propose(answer);
   if (p) return `${head}${what}. Increase the crawl to ${K.n(p)} URLs?`;
-  return `${head}${what}: too many to crawl in full here, so ${sample}`;
+  return `${head}${what}: too many to crawl in full here, so the crawl is a sample of ${
+      K.n(BASE)} URLs, 5 per page group.`;
 }
 
 // The size line of one host for its chosen limit.

@@ -74,7 +74,7 @@ async function deleteCrawl() {
   const meta = crawlMeta();
   if (!meta) return;
   const ok = await window.engine.confirm(
-      `Move the crawl of ${K.crawlDate(meta)} to the Trash? Put Back in the Trash brings it back.`,
+      `Move the crawl of ${K.crawlDate(meta)} to the Trash? Put Back in the Trash restores it.`,
       'Delete');
   if (!ok) return;
   try {

@@ -17,8 +17,8 @@ const CSV_FORMATS = [
   {
     id: 'all',
     label: 'Standard',
-    text: 'Every table of the crawl: URLs with every column, flags, tickets, Inlinks, redirects, ' +
-        'resources and XML Sitemaps, one file each.',
+    text:
+        'Every table of the crawl: URLs with every column, flags, tickets, Inlinks, redirects, resources and XML Sitemaps, one file each.',
     doc: 'sheets'
   },
   {
@@ -86,8 +86,8 @@ function packRow(n) {
   return row({
     id: 'pack',
     name: 'Client Pack (ZIP)',
-    text: 'Choose what goes in one ZIP file: the PDF, the workbook (detailed or brief), the ' +
-        'tickets with all their URLs, the Jira and Linear files, every flagged URL.',
+    text:
+        'Choose what goes in one ZIP file: the PDF, the workbook (detailed or brief), the tickets with all their URLs, the Jira and Linear files, every flagged URL.',
     buttons: btn('Choose…', 'pack'),
     numbers: [
       X().figure(K.count(n.tickets, 'ticket')), ' · ', X().figure(K.count(n.flagged, 'flagged URL'))
@@ -113,8 +113,8 @@ function pdfRow(n) {
   return row({
     id: 'pdf',
     name: 'Branded Report (PDF)',
-    text: 'Summary, flags by category, the top checks with example URLs, changes vs. previous ' +
-        'crawl, and the crawl configuration.',
+    text:
+        'Summary, flags by category, the top checks with example URLs, changes vs. previous crawl, and the crawl configuration.',
     buttons: btn('Export PDF', 'pdf', true),
     numbers: [
       X().figure(`${K.count(n.checks, 'check')} with flags (${K.n(n.mustFix)} Must Fix)`), ' · ',
@@ -162,8 +162,8 @@ function xlsxRow(n) {
   return row({
     id: 'xlsx',
     name: 'All Flags Workbook (Excel)',
-    text: 'One Summary sheet of every flag, linked to a sheet of URLs per flag. Opens in Excel, ' +
-        'Numbers and Google Sheets.',
+    text:
+        'One Summary sheet of every flag, linked to a sheet of URLs per flag. Opens in Excel, Numbers and Google Sheets.',
     buttons: [driveButton(), ' ', btn('Export Workbook', 'xlsx')],
     numbers: flagFigures(n),
     settings: driveNote()
@@ -226,8 +226,8 @@ function sitemapRow(n) {
   return row({
     id: 'sitemap',
     name: 'XML Sitemap',
-    text: 'The indexable HTML pages of this crawl: status code 200, no noindex, self-canonical. ' +
-        '50,000 URLs per file, with a sitemap index above that.',
+    text:
+        'The indexable HTML pages of this crawl: status code 200, no noindex, self-canonical. 50,000 URLs per file, with a sitemap index above that.',
     buttons: btn('Export Sitemap', 'sitemap'),
     numbers: el('span', {id: 'x-sm-nums'}, sitemapNumbers(n)),
     settings:

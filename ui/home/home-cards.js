@@ -104,6 +104,67 @@ function markItems(host) {
   return items;
 }
 
+// Share a Link… and Share as a Zelto File…, where the share panels are loaded.
+function shareItems(host) {
+  const items = [];
+  if (window.ZeltoLinks) {
+    items.push({
+      l: 'Share a Link…',
+      d: 'Read-only, for your people',
+      fn: () => window.ZeltoLinks.open({hosts: [host]})
+    });
+  }
+  if (window.ZeltoShare) {
+    items.push({
+      l: 'Share as a Zelto File…',
+      d: 'Its crawls, settings and data, in one file',
+      fn: () => window.ZeltoShare.open({hosts: [host]})
+    });
+  }
+  return items;
+}
+
+// The menu also opens from the Portfolios section: what changed is drawn
+// in the section that shows.
+function redrawShown() {
+  if (typeof window.drawAll === 'function')
+    window.drawAll();
+  else
+    draw();
+}
+
+// Portfolio…, Remove From Portfolio (when in one) and Pin or Unpin.
+function portfolioItems(host) {
+  const S = sites();
+  const items = [];
+  if (typeof S.assignDialog === 'function')
+    items.push({l: 'Portfolio…', fn: () => S.assignDialog(host, redrawShown)});
+  const folder = typeof S.orgOf === 'function' ? S.orgOf(host) : null;
+  if (folder && typeof S.assign === 'function') {
+    const name = S.orgPath(folder);
+    items.push({
+      l: 'Remove From Portfolio',
+      d: name,
+      fn: async () => {
+        await S.assign(host, '');
+        K.toast(`${K.siteAddress(host)} is out of ${name}. Its crawls stay.`, 5000);
+        redrawShown();
+      }
+    });
+  }
+  if (typeof S.pin === 'function') {
+    const on = typeof S.pinned === 'function' && !!S.pinned(host);
+    items.push({
+      l: on ? 'Unpin' : 'Pin',
+      fn: async () => {
+        await S.pin(host, !on);
+        redrawShown();
+      }
+    });
+  }
+  return items;
+}
+
 function propertyMenu(site, anchor, ev) {
   const host = bare(site.host);
   const m = metaOf(site);
@@ -122,6 +183,8 @@ function propertyMenu(site, anchor, ev) {
           l: 'Re-Crawl…',
           fn: () => call('newCrawl', (m && m.start) || K.siteAddress(site.host))
         },
+        ...shareItems(host),
+        ...portfolioItems(host),
         ...markItems(host),
         window.ZeltoShare ? {
           l: 'Share as a Zelto File…',

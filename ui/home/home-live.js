@@ -110,13 +110,16 @@ function queueCard() {
   if (Q.idle && Q.idle() && typeof Q.startQueue === 'function')
     actions.push(
         btn('Start the Queue', {id: 'hm-qstart', on: {click: () => Q.startQueue()}}, 'go'));
-  if (typeof Q.clear === 'function')
-    actions.push(btn('Clear Queue…', {id: 'hm-qclear', on: {click: () => Q.clear(true)}}));
-  return K.el(
+  // Clear Queue… asks first; the queue's rows carry their own buttons.
+  if (typeof Q.clearAsk === 'function')
+    actions.push(btn('Clear Queue…', {id: 'hm-qclear', on: {click: () => Q.clearAsk()}}));
+  const card = K.el(
       'section', {class: 'cbox hmqueue', id: 'hm-queue'},
       K.el('div', {class: 'pcard-h'}, K.el('h3', {}, title), info('hmQueue')),
       why ? K.el('p', {}, String(why)) : null, rows && rows.nodeType ? rows : null,
       K.el('div', {class: 'pcard-a'}, actions));
+  if (typeof Q.wireRows === 'function') Q.wireRows(card);
+  return card;
 }
 
 Object.assign(base, {liveCard, startLiveTimer, scheduleBlock, queueCard});

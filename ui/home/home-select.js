@@ -67,8 +67,10 @@ function pickBox(hosts, of, label) {
 function selectionBar() {
   if (!picked.hosts.size) return null;
   const n = picked.hosts.size;
-  const text = picked.of ? `${K.count(n, 'competitor')} of ${picked.of} selected` :
-                           `${K.count(n, 'property', 'properties')} selected`;
+  const text = picked.of ?
+      (n === 1 ? `${K.n(n)} competitor of ${picked.of} selected` :
+                 `${K.n(n)} competitors of ${picked.of} selected`) :
+      (n === 1 ? `${K.n(n)} property selected` : `${K.n(n)} properties selected`);
   return K.el(
       'div', {class: 'hmselbar', role: 'region', 'aria-label': 'Selection'}, K.el('b', {}, text),
       btn('Clear Selection', {

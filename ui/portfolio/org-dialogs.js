@@ -111,8 +111,8 @@ function subOrgDialog(id, after) {
   if (!top || top.parent) return null;
   return nameDialog({
     title: `New Sub-Portfolio in ${top.name}`,
-    text: `A portfolio inside ${top.name}, for example its competitors. ` +
-        `Its properties count in ${top.name} too.`,
+    text: `A portfolio inside ${top.name}, for example its competitors. Its properties count in ${
+        top.name} too.`,
     label: 'Name',
     placeholder: 'Competitors',
     ok: 'Create',
@@ -350,8 +350,7 @@ function editOrg(id, after) {
             faviconPick(f),
             el('button', {type: 'button', class: 'btn', id: 'o-nologo'}, 'No Logo')),
          el('p', {class: 'khelp'},
-            'PNG, JPEG, WebP, SVG or ICO. Kept on this computer at 128 pixels. ' +
-                'Without a logo, the color marks the portfolio.')),
+            'PNG, JPEG, WebP, SVG or ICO. Kept on this computer at 128 pixels. Without a logo, the color marks the portfolio.')),
       errLine(),
     ],
     actions: buttons('Save')
@@ -376,8 +375,8 @@ function editOrg(id, after) {
   }));
   d.el.querySelector('#o-other').addEventListener('change', (ev) => {
     if (S().stateLike(ev.target.value)) {
-      err.textContent = 'Red, orange and green mark states in Zelto (Must Fix, Review, Done): ' +
-          'choose another color.';
+      err.textContent =
+          'Red, orange and green mark states in Zelto (Must Fix, Review, Done): choose another color.';
       return;
     }
     err.textContent = '';

@@ -149,12 +149,12 @@ function chipsCell(sites) {
             type: 'button',
             class: 'ochip',
             'data-host': bare(s.host),
-            title: `Open the property ${bare(s.host)}`
+            title: `Open the property ${K.siteAddress(bare(s.host))}`
           },
-          bare(s.host)));
+          K.siteAddress(bare(s.host))));
   const more = rest.length ?
       K.el(
-          'span', {class: 'kmuted', title: rest.map((s) => bare(s.host)).join(', ')},
+          'span', {class: 'kmuted', title: rest.map((s) => K.siteAddress(bare(s.host))).join(', ')},
           `+${K.n(rest.length)} more`) :
       '';
   return [
@@ -322,6 +322,11 @@ function propertyTable(id, sites, withOrg, file) {
       file,
       extra: (s) =>
           K.el('button', {type: 'button', class: 'btn', 'data-assign': bare(s.host)}, 'Portfolio…'),
+      // The property's menu, as Home draws it.
+      more: (s) =>
+          (window.ZeltoHome && typeof window.ZeltoHome.moreButton === 'function' ?
+               window.ZeltoHome.moreButton(s) :
+               null),
     });
   }
   const cols = [
@@ -378,10 +383,8 @@ function onePortfolio(id) {
   const purpose = !f ?
       'Properties that belong to no portfolio yet.' :
       kids.length ?
-      'The properties of this portfolio and of its sub-portfolios, their latest crawls ' +
-          'and schedules, and where their messages and exports go.' :
-      'The properties of this portfolio, their latest crawls and schedules, and where ' +
-          'their messages and exports go.';
+      'The properties of this portfolio and of its sub-portfolios, their latest crawls and schedules, and where their messages and exports go.' :
+      'The properties of this portfolio, their latest crawls and schedules, and where their messages and exports go.';
   const parent = f ? S().parentOrg(f) : null;
   const acts =
       [parent ? K.btn(`‹ ${parent.name}`, {id: 'org-up'}) :

@@ -130,8 +130,7 @@ function propose(owners) {
       owners.map(ownerBlock),
       K.el(
           'p', {class: 'khelp'},
-          'Not Now asks again the next time Zelto opens. A property left unticked ' +
-              'is not proposed again; New Sub-Portfolio, in a portfolio\'s menu, does it by hand.'),
+          'Not Now asks again the next time Zelto opens. A property left unticked is not proposed again; New Sub-Portfolio, in a portfolio\'s menu, does it by hand.'),
       K.el('p', {class: 'kerrline', id: 'r-err', role: 'alert'}),
     ],
     actions: [

@@ -31,10 +31,9 @@ const PARTS = [
   ],
   [
     'pk-tix', 'tickets', true, 'Tickets',
-    (n) => `${
-        K.count(
-            n.tickets,
-            'ticket')}, each a Markdown file with all its URLs. The workbook links to them.`
+    (n) => n.tickets === 1 ?
+        `${K.n(n.tickets)} ticket, a Markdown file with all its URLs. The workbook links to it.` :
+        `${K.n(n.tickets)} tickets, each a Markdown file with all its URLs. The workbook links to them.`
   ],
   [
     'pk-imp', 'imports', true, 'Jira and Linear Import Files',
@@ -43,10 +42,51 @@ const PARTS = [
   [
     'pk-urls', 'urls', false, 'Every Flagged URL (CSV)',
     (n) =>
-        ['One file per check with flags: ', K.count(n.flags, 'flag'),
-         ex() ? ex().besides(n.aiFlags) : '', '.']
+        (n.aiFlags > 0 ?
+             [
+               'One file per check with flags: ', K.count(n.flags, 'flag'),
+               ex() ? ex().besides(n.aiFlags) : '', '.'
+             ] :
+             filesSay(n.flags, n.checks))
   ],
 ];
+
+// The flagged URLs' files: one per check with a count.
+function filesSay(flags, checks) {
+  if (flags === 1) return `${K.n(flags)} flag in ${K.n(checks)} file, one per check.`;
+  return checks === 1 ? `${K.n(flags)} flags in ${K.n(checks)} file, one per check.` :
+                        `${K.n(flags)} flags in ${K.n(checks)} files, one per check.`;
+}
+
+// What the workbook holds, said whole when the crawl has no AI Review flags.
+function workbookSay(flags, aiFlags) {
+  if (aiFlags > 0) {
+    return [
+      K.count(flags, 'flag'),
+      [
+        ex() ? ex().besides(aiFlags) : '',
+        ': the Summary, the tickets in the order to fix them, each flag by page group, then each check with its 1,000 most clicked URLs.'
+      ]
+    ];
+  }
+  return flags === 1 ?
+      `${K.n(flags)} flag: the Summary, the tickets in the order to fix them, each flag by page group, then each check with its 1,000 most clicked URLs.` :
+      `${K.n(flags)} flags: the Summary, the tickets in the order to fix them, each flag by page group, then each check with its 1,000 most clicked URLs.`;
+}
+
+// The tickets row: how many, and the property code they start with.
+function ticketsSay(count, code) {
+  if (code) {
+    return count === 1 ?
+        `${K.n(count)} ticket, one per check and page group, starting with [${
+            code}]. Send it to Jira or copy it from there.` :
+        `${K.n(count)} tickets, one per check and page group, each starting with [${
+            code}]. Send them to Jira or copy them from there.`;
+  }
+  return count === 1 ?
+      `${K.n(count)} ticket, one per check and page group. Send it to Jira or copy it from there.` :
+      `${K.n(count)} tickets, one per check and page group. Send them to Jira or copy them from there.`;
+}
 
 function bare(host) { return String(host || '').trim().toLowerCase().replace(/^www\./, ''); }
 
@@ -184,8 +224,8 @@ async function open(host, run) {
   const body =
       el('div', {class: 'pkdlg'},
          el('p', {},
-            `One ZIP file, ${name}.zip, with a README that says what it holds. From the ` +
-                `crawl of ${K.crawlDate(meta)}.`),
+            `One ZIP file, ${name}.zip, with a README that says what it holds. From the crawl of ${
+                K.crawlDate(meta)}.`),
          field('pk-for', 'Prepared For', own.client || lastClient || site),
          field('pk-by', 'Prepared By', brand.by || '', 'A name, or empty'), brandBox(site, brand),
          el('div', {class: 'pkparts'}, PARTS.map((p) => partBox(p, n))), detailChoice(),
@@ -302,12 +342,10 @@ async function sheet(run) {
   ];
   const stored = K.get(SHEET_TO_KEY, null);
   const chosen = options.some(([v]) => v === stored) ? stored : drives.length ? drives[0].path : '';
-  const hintOf = (v) =>
-      (String(v).startsWith('gdrive:') ?
-           'Uploaded to that account\'s Google Drive, folder Zelto exports, as a ' +
-               'Google Sheet: a new one each time, so what your team writes in one stays.' :
-           'An Excel file built for Google Sheets: upload it to Google Drive and open it ' +
-               'with Google Sheets, or open it in Excel.');
+  const hintOf = (v) => (
+      String(v).startsWith('gdrive:') ?
+          'Uploaded to that account\'s Google Drive, folder Zelto exports, as a Google Sheet: a new one each time, so what your team writes in one stays.' :
+          'An Excel file built for Google Sheets: upload it to Google Drive and open it with Google Sheets, or open it in Excel.');
   const out = el('p', {class: 'xout', 'aria-live': 'polite'});
   const hint = el('p', {class: 'khelp'}, hintOf(chosen));
   const select =
@@ -410,7 +448,10 @@ function makePdf(button, meta) {
 }
 
 function makeWorkbook(button, meta) {
-  return makeHere(button, 'Writing the workbook…', async () => {
+  const flags = ex() ? ex().numbers().flags : 0;
+  const doing = flags === 1 ? `Writing ${K.n(flags)} flag into the workbook` :
+                              `Writing ${K.n(flags)} flags into the workbook`;
+  return makeHere(button, doing, async () => {
     const a = await en().store('xlsx', 'make', meta.run, {});
     return {path: a.file};
   });
@@ -438,12 +479,8 @@ function cardBody(meta) {
   const n = ex() ? ex().numbers() : {flags: 0, aiFlags: 0};
   const code = codeOf(meta);
   const some = list.length > 0;
-  const tixText = !some ? 'None in this crawl: Run the Checks writes them.' : [
-    K.count(list.length, 'ticket'),
-    code ? `, one per check and page group, each starting with [${
-               code}]. Send them to Jira or copy them from there.` :
-           ', one per check and page group. Send them to Jira or copy them from there.'
-  ];
+  const tixText =
+      !some ? 'None in this crawl: Run the Checks writes them.' : ticketsSay(list.length, code);
   // A crawl that does not stand for the site (the run list's `partial`
   // words) is named so, and the crawl that does is offered.
   const cut = meta.whole === false && meta.partial ? String(meta.partial) : '';
@@ -457,15 +494,13 @@ function cardBody(meta) {
     some ?
         fileRow(
             'pp-pack', 'Client Pack (ZIP)',
-            'Everything in one file: the PDF, the workbook with its Tickets sheet, every ticket ' +
-                'with all its URLs, the Jira and Linear import files, and a README.',
+            'Everything in one file: the PDF, the workbook with its Tickets sheet, every ticket with all its URLs, the Jira and Linear import files, and a README.',
             K.btn('Make the Client Pack…', {id: 'pp-pack'}, true)) :
         null,
     some ?
         fileRow(
             'pp-gsheet', 'Google Sheet',
-            'The audit your team works in: an Action Plan with owner, status and due date, every ' +
-                'issue and URL, page groups, redirects and errors, rendering and AI, with charts.',
+            'The audit your team works in: an Action Plan with owner, status and due date, every issue and URL, page groups, redirects and errors, rendering and AI, with charts.',
             K.btn('Make the Google Sheet…', {id: 'pp-gsheet'})) :
         null,
     fileRow(
@@ -473,15 +508,7 @@ function cardBody(meta) {
         'Summary, flags by category, the top checks with example URLs, the crawl\'s settings.',
         K.btn('Make the PDF', {id: 'pp-pdf'}, !some)),
     fileRow(
-        'pp-xlsx', 'All Flags Workbook (Excel)',
-        [
-          K.count(n.flags, 'flag'),
-          [
-            ex() ? ex().besides(n.aiFlags) : '',
-            ': the Summary, the tickets in the order to fix them, each flag by page group, then ' +
-                'each check with its 1,000 most clicked URLs.'
-          ]
-        ],
+        'pp-xlsx', 'All Flags Workbook (Excel)', workbookSay(n.flags, n.aiFlags),
         K.btn('Make the Workbook', {id: 'pp-xlsx'})),
     fileRow('pp-tix', 'Tickets', tixText, some ? K.btn('Open Tickets', {id: 'pp-tix'}) : null),
   ];

@@ -166,8 +166,7 @@ function colorDialog(host, after) {
     body: [
       K.el(
           'p', {},
-          'Shown beside the property in the list, across the top of its dashboard and in ' +
-              'its charts, so properties that share a dashboard layout are told apart.'),
+          'Shown beside the property in the list, across the top of its dashboard and in its charts, so properties that share a dashboard layout are told apart.'),
       K.el('div', {class: 'pmswatches', role: 'radiogroup', 'aria-label': 'Color'}, swatches),
       errLine(),
     ],
@@ -244,9 +243,8 @@ function codeDialog(host, after) {
     body: [
       K.el(
           'p', {},
-          'A short code for this property, 2 to 6 capital letters or digits. Its tickets ' +
-              `start with it, like [${start}] [IN-001], its Jira and Linear exports carry it ` +
-              'as a label, and the property list shows it.'),
+          `A short code for this property, 2 to 6 capital letters or digits. Its tickets start with it, like [${
+              start}] [IN-001], its Jira and Linear exports carry it as a label, and the property list shows it.`),
       K.field(
           'Code', K.el('input', {
             type: 'text',

@@ -226,6 +226,7 @@ function gscCard(host, pc) {
         go: flagged ? 'issues' : null
       },
     ]));
+    parts.push(K.el('p', {class: 'knone'}, gscFromSay(gscDaysOf(App.data.gsc), pages.length)));
     const top = pages.slice().sort((a, b) => b.clicks - a.clicks).slice(0, TOP_URLS);
     parts.push(K.el(
         'div', {class: 'pptop'},
@@ -253,12 +254,36 @@ function gscCard(host, pc) {
         'p', {},
         'No data in this crawl yet. Re-Crawl pulls it; Archive Now keeps every month from 16 months back.'));
   }
-  if (months.length) parts.push(K.el('p', {}, `${K.count(months.length, 'month')} archived.`));
+  if (months.length) parts.push(K.el('p', {}, archivedSay(months.length)));
   const chart = monthChart(months);
   if (chart) parts.push(chart);
   parts.push(
       btn('Archive Now', {id: 'pp-gsc', on: {click: (ev) => archive(ev.currentTarget, host)}}));
   return card('pc-gsc', 'Google Search Console', opts, parts);
+}
+
+// How many days of Search Console data the crawl read: its own count, else
+// the days of its period; null when it does not say.
+function gscDaysOf(g) {
+  if (!g) return null;
+  if (Number(g.days) > 0) return Number(g.days);
+  const pair = Array.isArray(g.period) ? g.period : [g.from, g.to];
+  const [from, to] = pair.map((d) => Date.parse(`${d}T00:00:00Z`));
+  return isFinite(from) && isFinite(to) && to >= from ? Math.round((to - from) / 86400000) + 1 :
+                                                        null;
+}
+
+// Where the card's clicks come from: this crawl, its days, its URLs.
+function gscFromSay(days, count) {
+  if (!days)
+    return count === 1 ? `From this crawl, on ${K.n(count)} URL.` :
+                         `From this crawl, on ${K.n(count)} URLs.`;
+  return count === 1 ? `From this crawl, last ${K.n(days)} days, on ${K.n(count)} URL.` :
+                       `From this crawl, last ${K.n(days)} days, on ${K.n(count)} URLs.`;
+}
+
+function archivedSay(n) {
+  return n === 1 ? `${K.n(n)} month archived.` : `${K.n(n)} months archived.`;
 }
 
 // The bars of the last 16 archived months, or null with 2 or fewer months
@@ -384,14 +409,19 @@ function trendHeads(readings) {
           (days.filter((d) => d === days[i]).length > 1 ? `${days[i]} ${K.time(r.at)}` : days[i]));
 }
 
+// The trend grid's caption: snapshots when every reading is one.
+function trendCaption(n, snapshots) {
+  if (snapshots)
+    return n === 1 ? `Last ${K.n(n)} snapshot, mobile` : `Last ${K.n(n)} snapshots, mobile`;
+  return n === 1 ? `Last ${K.n(n)} reading, mobile` : `Last ${K.n(n)} readings, mobile`;
+}
+
 function trendGrid(readings) {
   if (readings.length < 2) return null;
   const all = readings.every((r) => r.snapshot);
-  const noun = all ? ['snapshot', 'snapshots'] : ['reading', 'readings'];
   const heads = trendHeads(readings);
   return K.el(
-      'table', {class: 'pptrend'},
-      K.el('caption', {}, `Last ${K.count(readings.length, noun[0], noun[1])}, mobile`),
+      'table', {class: 'pptrend'}, K.el('caption', {}, trendCaption(readings.length, all)),
       K.el(
           'thead', {},
           K.el(

@@ -188,7 +188,7 @@ function actions(site, answer) {
         () => S.openProperty(site.host));
   }
   if (m && K.resumable(m) && !m.saving) {
-    return button(K.resumeLabel(m), '', () => call('resumeCrawl', m.run, {focus: true}), true);
+    return button(K.resumeLabel(m), '', () => S.resume(m.run), true);
   }
   if (m && K.sampleRest(m) && !m.saving)
     return button('Crawl the Rest', K.sampleRestSay(m), () => call('crawlRest', m.run), true);

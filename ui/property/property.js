@@ -632,7 +632,7 @@ async function deleteCrawl(run, redraw) {
   }
   const date = K.crawlDate(c);
   const sure = await window.engine.confirm(
-      `Move the crawl of ${date} to the Trash? Put Back in the Trash brings it back.`, 'Delete');
+      `Move the crawl of ${date} to the Trash? Put Back in the Trash restores it.`, 'Delete');
   if (!sure) return;
   try {
     await sites().deleteRun(run);
@@ -653,15 +653,18 @@ async function deleteSelected(list, redraw) {
     return;
   }
   const sure = await window.engine.confirm(
-      `Move ${K.count(picked.length, 'crawl')} of ${
-          host} to the Trash? Put Back in the Trash brings each one back.`,
+      picked.length === 1 ? `Move ${K.n(picked.length)} crawl of ${
+                                host} to the Trash? Put Back in the Trash restores it.` :
+                            `Move ${K.n(picked.length)} crawls of ${
+                                host} to the Trash? Put Back in the Trash restores each one.`,
       'Delete');
   if (!sure) return;
   doc().querySelectorAll('[data-pbar="delete"]').forEach((b) => {
     b.disabled = true;
     K.fill(
         b, K.el('span', {class: 'kspin', 'aria-hidden': 'true'}),
-        ` Moving ${K.count(picked.length, 'crawl')} to the Trash…`);
+        picked.length === 1 ? ` Moving ${K.n(picked.length)} crawl to the Trash…` :
+                              ` Moving ${K.n(picked.length)} crawls to the Trash…`);
   });
   const gone = [];
   const failed = [];
@@ -673,7 +676,8 @@ async function deleteSelected(list, redraw) {
       failed.push(`${K.crawlDate(c)}: ${K.lastLine(e && e.message ? e.message : e)}`);
     }
   }
-  let text = `${K.count(gone.length, 'crawl')} in the Trash.`;
+  let text = gone.length === 1 ? `${K.n(gone.length)} crawl in the Trash.` :
+                                 `${K.n(gone.length)} crawls in the Trash.`;
   if (failed.length) text += ` Not deleted: ${failed.join('; ')}`;
   K.toast(text, failed.length ? DELETE_FAILED_TOAST_MS : DELETE_TOAST_MS);
   await afterDelete(gone, gone.includes(App.run) ? host : null, redraw);

@@ -62,7 +62,19 @@ function keyOf(t) {
 function parentKey(t) {
   return t.kind === 'property' && t.portfolio ? 'portfolio:' + t.portfolio.id : '';
 }
-function word(t) { return t.kind === 'portfolio' ? 'portfolio' : 'property'; }
+// One sentence per kind of target, so that each translates whole.
+function noChannelSay(t) {
+  return t.kind === 'portfolio' ? 'No channel checked: this portfolio sends no message.' :
+                                  'No channel checked: this property sends no message.';
+}
+function noMessageSay(t) {
+  return t.kind === 'portfolio' ? 'No message is sent for this portfolio.' :
+                                  'No message is sent for this property.';
+}
+function folderTitle(t) {
+  return t.kind === 'portfolio' ? 'Save the exports of this portfolio in' :
+                                  'Save the exports of this property in';
+}
 
 function targetOf(x) {
   if (x && (x.kind === 'property' || x.kind === 'portfolio')) return x;
@@ -132,9 +144,7 @@ function chatPart(t, chat) {
                             {type: 'checkbox', 'data-rt-chan': c.id, checked: own.includes(c.id)}),
                          ` ${c.name} `,
                          el('small', {class: 'knone'}, c.service === 'teams' ? 'Teams' : 'Slack'))),
-                 own.length ? null :
-                              el('p', {class: 'knone'},
-                                 `No channel checked: this ${word(t)} sends no message.`)) :
+                 own.length ? null : el('p', {class: 'knone'}, noChannelSay(t))) :
               null,
       eff.length ? el('div', {},
                       el('p', {},
@@ -156,7 +166,7 @@ function chatPart(t, chat) {
                             el('span', {class: 'knone'},
                                c.connected === false ? 'Not connected: Connections…' : what));
                       }))) :
-                   el('p', {class: 'knone'}, `No message is sent for this ${word(t)}.`));
+                   el('p', {class: 'knone'}, noMessageSay(t)));
 }
 
 function placeLabel(p) {
@@ -238,7 +248,7 @@ function wire(x, nodeArg) {
       } else if (e.matches('[data-rt-exp]')) {
         let path = e.value;
         if (path === '*pick') {
-          path = await eng().pickFolder(`Save the exports of this ${word(t)} in`);
+          path = await eng().pickFolder(folderTitle(t));
           if (!path) return draw();
         }
         await put('exportroute', {routes: {[key]: path || null}});

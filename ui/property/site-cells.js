@@ -77,10 +77,11 @@ function urlsHtml(c) {
   const left = num(c.left) || 0;
   const unfinished = UNFINISHED.has(c.state) && left > 0;
   const label = unfinished ? `${K.n(urls)} / ${K.n(urls + left)}` : K.n(urls);
-  const title = unfinished ?
-      `${K.n(urls)} fetched / ${K.n(urls + left)} found: ${
-          K.count(left, 'URL')} left to fetch. Opens All URLs of this crawl.` :
-      `Open All URLs of the crawl of ${K.crawlDate(c)}`;
+  const title = !unfinished ? `Open All URLs of the crawl of ${K.crawlDate(c)}` :
+      left === 1 ? `${K.n(urls)} fetched / ${K.n(urls + left)} found: ${
+                       K.n(left)} URL left to fetch. Opens All URLs of this crawl.` :
+                   `${K.n(urls)} fetched / ${K.n(urls + left)} found: ${
+                       K.n(left)} URLs left to fetch. Opens All URLs of this crawl.`;
   if (!urls || isRunning(c)) return K.el('span', {title}, label);
   return numGo(c.run, 'urls', label, title);
 }
@@ -114,8 +115,9 @@ function changeMark(site) {
   if (!earlier || !checksRan(latest) || !checksRan(earlier)) return null;
   if (num(latest.flagged) === null || num(earlier.flagged) === null) return null;
   const d = Number(latest.flagged) - Number(earlier.flagged);
-  const title = `${K.count(Number(earlier.flagged), 'check')} with flags in the crawl of ${
-      K.crawlDate(earlier)}`;
+  const was = Number(earlier.flagged);
+  const title = was === 1 ? `${K.n(was)} check with flags in the crawl of ${K.crawlDate(earlier)}` :
+                            `${K.n(was)} checks with flags in the crawl of ${K.crawlDate(earlier)}`;
   if (!d) return K.el('span', {class: 'kchg', title}, 'Same');
   return K.el(
       'span', {class: ['kchg', d > 0 ? 'bad' : 'ok'], title},
@@ -131,6 +133,22 @@ function notRunCell(c) {
   return K.el('span', {class: 'knone', title: why}, 'Not Run');
 }
 
+// The flags cell's tooltip, one sentence per count's form.
+function flagsTitle(checks, flags, date) {
+  if (checks === 1) {
+    return flags === 1 ?
+        `${K.n(checks)} check with flags, ${
+            K.n(flags)} flag (one per URL and check). Opens All Flags of the crawl of ${date}` :
+        `${K.n(checks)} check with flags, ${
+            K.n(flags)} flags (one per URL and check). Opens All Flags of the crawl of ${date}`;
+  }
+  return flags === 1 ?
+      `${K.n(checks)} checks with flags, ${
+          K.n(flags)} flag (one per URL and check). Opens All Flags of the crawl of ${date}` :
+      `${K.n(checks)} checks with flags, ${
+          K.n(flags)} flags (one per URL and check). Opens All Flags of the crawl of ${date}`;
+}
+
 // The flags cell of a site: its latest crawl's checks with flags.
 function flagsHtml(site) {
   const c = latestOf(site);
@@ -138,12 +156,8 @@ function flagsHtml(site) {
   const known = num(c.flagged) !== null;
   const n = known ? Number(c.flagged) : Number(c.findings) || 0;
   const date = K.crawlDate(c);
-  const title = known ?
-      `${K.count(n, 'check')} with flags, ${
-          K.count(
-              Number(c.findings) || 0,
-              'flag')} (one per URL and check). Opens All Flags of the crawl of ${date}` :
-      `Open All Flags of the crawl of ${date}`;
+  const title = known ? flagsTitle(n, Number(c.findings) || 0, date) :
+                        `Open All Flags of the crawl of ${date}`;
   const figure = n > 0 ? numGo(c.run, 'issues', K.n(n), title) : K.el('span', {title}, K.n(n));
   const mark = changeMark(site);
   return K.el(

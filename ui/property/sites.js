@@ -251,15 +251,15 @@ function deleteProperties(list, opts, after) {
   const lines = one ?
       [
         crawls === 1 ?
-            'Its crawl goes to the Trash, where Put Back brings it back.' :
-            `Its ${K.n(crawls)} crawls go to the Trash, where Put Back brings each one back.`,
+            'Its crawl goes to the Trash, where Put Back restores it.' :
+            `Its ${K.n(crawls)} crawls go to the Trash, where Put Back restores each one.`,
         folder ? `Its schedules are removed, and it leaves ${folder.name}.` :
                  'Its schedules are removed.'
       ] :
       [
         crawls === 1 ?
-            'Their crawl goes to the Trash, where Put Back brings it back.' :
-            `Their ${K.n(crawls)} crawls go to the Trash, where Put Back brings each one back.`,
+            'Their crawl goes to the Trash, where Put Back restores it.' :
+            `Their ${K.n(crawls)} crawls go to the Trash, where Put Back restores each one.`,
         'Their schedules are removed, and they leave their portfolios.'
       ];
   const label = one ? 'Delete Property' : `Delete ${hosts.length} ${noun}`;
@@ -308,11 +308,28 @@ function deleteProperties(list, opts, after) {
       dlg.close();
       K.toast(
           one ? `${hosts[0]} is deleted. Its crawls are in the Trash.` :
-                `${hosts.length} ${noun.toLowerCase()} are deleted. Their crawls are in the Trash.`,
+              o.of ? `${K.n(gone)} competitors are deleted. Their crawls are in the Trash.` :
+                     `${K.n(gone)} properties are deleted. Their crawls are in the Trash.`,
           5000);
       afterDeleting(hosts, after);
     });
   });
+}
+
+// Resumes a crawl, or, while a job holds the window, queues the resume for
+// its site; without the queue it says to wait.
+function resume(run) {
+  const busy = typeof window.busyBlocks === 'function' ? window.busyBlocks() : App.busy;
+  if (!busy) return window.resumeCrawl(run, {focus: true});
+  const Q = window.ZeltoQueue;
+  const meta = (typeof window.crawlMeta === 'function' && window.crawlMeta(run)) || {};
+  const host = bare(meta.host || (meta.start && window.siteKey ? window.siteKey(meta.start) : ''));
+  if (Q && typeof Q.addResume === 'function' && host) {
+    Q.addResume(run, host);
+    return false;
+  }
+  K.toast('A crawl is running: resume this one when it ends', 5000);
+  return false;
 }
 
 function deleteProperty(host, after) { return deleteProperties([host], {}, after); }
@@ -362,12 +379,7 @@ function propertyRow(site) {
                   'button', {
                     type: 'button',
                     class: ['btn', resumable ? 'go' : ''],
-                    on: {
-                      click:
-                          () =>
-                              (resumable ? window.resumeCrawl(c.run, {focus: true}) :
-                                           openCrawl(c.run))
-                    }
+                    on: {click: () => (resumable ? resume(c.run) : openCrawl(c.run))}
                   },
                   resumable ? K.resumeLabel(meta) : 'Open')));
 }
@@ -469,6 +481,7 @@ window.ZeltoSites = {
   deleteRun,
   deleteProperty,
   deleteProperties,
+  resume,
   RASTER_ICON
 };
 })();

@@ -23,6 +23,8 @@ function toast(text, ms, action, tone) {
 }
 function key(host) { return Q.key(host); }
 function redraw() { call('drawAll'); }
+// A count as the window writes numbers (the kit's, when loaded).
+function num(v) { return K() && K().n ? K().n(v) : String(v); }
 function plural(n, one, many) { return `${n} ${n === 1 ? one : many}`; }
 function goProgress() {
   const shell = window.ZeltoShell;
@@ -137,10 +139,19 @@ async function clearAsk() {
   const n = list().length;
   if (!n) return;
   const ok = await window.engine.confirm(
-      `Remove the ${
-          plural(n, 'crawl', 'crawls')} waiting in the queue? Nothing that was crawled is deleted.`,
+      n === 1 ?
+          `Remove the ${num(n)} crawl waiting in the queue? Nothing that was crawled is deleted.` :
+          `Remove the ${num(n)} crawls waiting in the queue? Nothing that was crawled is deleted.`,
       'Clear Queue');
   if (ok) Q.clear();
+}
+
+// A new crawl queued for a site whose latest crawl did not end.
+function staleSay(host, left) {
+  return left === 1 ? `${host} has a crawl not finished (${
+                          num(left)} URL left). This one would crawl the site again from zero.` :
+                      `${host} has a crawl not finished (${
+                          num(left)} URLs left). This one would crawl the site again from zero.`;
 }
 
 function busyTitle() {
@@ -148,19 +159,31 @@ function busyTitle() {
   return a.busyTitle || a.busyKind || 'a job';
 }
 
-async function letGoAndStart(entry) {
+// The busy mark of a job the window never heard end holds the queue: the
+// dialog names that job and lets the user release it.
+function letGoAndStart(entry) {
   const a = app();
   const title = busyTitle();
   const since = a.busyAt ? K().time(a.busyAt) : '';
   const said = since ? `Zelto still counts a job as running: ${title}, started at ${since}.` :
                        `Zelto still counts a job as running (${title}).`;
-  const ok = await window.engine.confirm(
-      `${said}\n\nIf In Progress shows nothing running, that job ended without Zelto hearing it. Let it go and start ${
-          entry.host} now; a job that really runs keeps going.`,
-      'Let It Go and Start');
-  if (!ok) return;
-  call('releaseBusy');
-  startNow(entry.id);
+  const go = K().btn('Let It Go and Start', {'data-qletgo': ''}, true);
+  const dlg = K().dialog({
+    title: 'A Job Is Still Counted as Running',
+    body: [
+      K().el('p', {}, said),
+      K().el(
+          'p', {class: 'knone'},
+          `If In Progress shows nothing running, that job ended without Zelto hearing it. Let it go and start ${
+              entry.host} now; a job that really runs keeps going.`),
+    ],
+    actions: [K().btn('Cancel', {'data-kclose': true}), ' ', go],
+  });
+  go.addEventListener('click', () => {
+    dlg.close();
+    call('releaseBusy');
+    startNow(entry.id);
+  });
 }
 
 function busyNow() {
@@ -319,12 +342,7 @@ function row(entry, at) {
       el('div', {class: 'qmain'},
          el('div', {class: 'qhost'}, favicon(entry.host), ' ', el('b', {}, entry.host)),
          el('div', {class: 'qsmall'}, `${drawnKind(entry)} · added ${addedSay(entry)}`),
-         stale ? el('p', {class: 'qwarn'},
-                    `${entry.host} has a crawl not finished (${
-                        K().count(
-                            stale.left,
-                            'URL')} left). This one would crawl the site again from zero.`) :
-                 '',
+         stale ? el('p', {class: 'qwarn'}, staleSay(entry.host, stale.left)) : '',
          say ? el('p', {class: 'qwait'}, say, ' ', K().info('qWait')) : ''),
       el('div', {class: 'qacts'},
          el('button', {type: 'button', class: 'btn', 'data-qact': act}, label),

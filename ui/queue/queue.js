@@ -28,6 +28,8 @@ function key(host) {
   return typeof window.siteKey === 'function' ? window.siteKey(h) :
                                                 h.toLowerCase().replace(/^www\./, '');
 }
+// A count as the window writes numbers (the kit's, when loaded).
+function num(v) { return K() && K().n ? K().n(v) : String(v); }
 function plural(n, one, many) { return `${n} ${n === 1 ? one : many}`; }
 function ordinal(n) {
   const s = n % 100 >= 11 && n % 100 <= 13 ? 'th' : {1: 'st', 2: 'nd', 3: 'rd'}[n % 10] || 'th';
@@ -179,10 +181,11 @@ function waitSay(wait) {
             wait.reserve)} MB free for this computer and the crawls running now. It starts when there is enough.`;
   }
   if (wait.why === 'slots') {
-    return `Waiting for a free slot: ${
-        plural(
-            wait.running, 'crawl',
-            'crawls')} running, Crawls at Once is ${wait.at}. It starts when one ends.`;
+    return wait.running === 1 ?
+        `Waiting for a free slot: ${num(wait.running)} crawl running, Crawls at Once is ${
+            num(wait.at)}. It starts when one ends.` :
+        `Waiting for a free slot: ${num(wait.running)} crawls running, Crawls at Once is ${
+            num(wait.at)}. It starts when one ends.`;
   }
   if (wait.why === 'site') {
     return `Waiting for the crawl of ${

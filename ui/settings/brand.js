@@ -134,10 +134,9 @@ function brandPane(row) {
         line: at === DEFAULTS_SCOPE ?
             'Used by every property without its own settings.' :
             'Settings for this property only. Empty fields use the defaults.',
-        below:
-            el('p', {class: 'sline'},
-               'The branded report takes the name, the logo and the color set here. Choose a ' +
-                   'property to brand its reports differently.'),
+        below: el(
+            'p', {class: 'sline'},
+            'The branded report takes the name, the logo and the color set here. Choose a property to brand its reports differently.'),
         controls: [
           hasOwn ? [K.btn('Reset to Defaults', {'data-brand': 'reset'}), ' '] : null,
           select(

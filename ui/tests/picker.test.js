@@ -125,3 +125,45 @@ test('the picker lists what was kept under either form of a site with a port', (
     assert.deepEqual(pick.secondary, ['more.example'], host);
   }
 });
+
+// Once a suggestion was read, a site the user adds that was never sent as a
+// seed offers "Find More Like These", which asks again with it among the
+// seeds (an ordinary question, not a fresh one); with every listed site sent
+// already, or finding switched off, it is not offered.
+test('Find More Like These asks again with the sites added since the last suggestion', async () => {
+  const asked = [];
+  const win = loadWindow([...KIT, 'analyst/picker.js'], {
+    dom: true,
+    ZeltoSites: {competitorsOf: () => ['a.example'], secondaryOf: () => [], setAsideOf: () => []},
+    engine: {
+      store: async (cmd, action, host, input) => {
+        asked.push([cmd, action, host, input]);
+        return {found: [{domain: 'near.example', score: 3}], at: 1767225600, spent: 0.02};
+      }
+    },
+  });
+  const A = win.ZeltoAudit;
+  const p = A.picker('shop.example', true);
+  const el = win.document.createElement('div');
+  win.document.body.appendChild(el);
+  A.mount(el, p);
+  await new Promise((done) => setTimeout(done, 0));
+  assert.deepEqual(plain(asked.map((a) => a[3].seeds)), [['a.example']], 'asked on mount');
+  const more = () => el.querySelector('[data-cpmore]');
+  assert.equal(more(), null, 'every listed site was sent');
+  el.querySelector('.cpadd').value = 'b.example';
+  [...el.querySelectorAll('button')].find((b) => b.textContent === 'Add').click();
+  assert.ok(more(), 'a site added since offers it');
+  assert.match(el.textContent, /About \$0\.02 for each site added, then kept 30 days\./);
+  more().click();
+  await new Promise((done) => setTimeout(done, 0));
+  assert.equal(asked.length, 2);
+  assert.deepEqual(plain(asked[1].slice(0, 3)), ['market', 'discover', 'shop.example']);
+  assert.deepEqual(plain(asked[1][3].seeds), ['a.example', 'b.example']);
+  assert.equal(asked[1][3].fresh, false);
+  assert.equal(more(), null, 'both are sent now');
+  p.auto = false;
+  el.querySelector('.cpadd').value = 'c.example';
+  [...el.querySelectorAll('button')].find((b) => b.textContent === 'Add').click();
+  assert.equal(more(), null, 'not with finding switched off');
+});

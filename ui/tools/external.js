@@ -408,6 +408,16 @@ function linksTab(a) {
   });
 }
 
+// Appends the not-checked sentence to the title of the kit's crawl-state
+// banner, where the tool shows one.
+function notCheckedInLine(studio) {
+  const title = studio.querySelector('.kcrawlline .kbanner-t > b');
+  if (!title) return;
+  title.after(K.el(
+      'span', {class: 'ex-notchecked'},
+      ' External URLs not checked: turn on Check External Links in Settings › Crawl before you re-crawl.'));
+}
+
 function notCheckedBanner() {
   return K.banner(
       'warn', 'External URLs not checked in this crawl.',
@@ -441,7 +451,8 @@ function result() {
       st.tab === 'domains'       ? domainsTab(a) :
       st.tab === 'links'         ? linksTab(a) :
                                    summary(a);
-  return [a.checked ? null : notCheckedBanner(), tabs, body];
+  // The kit's crawl-state banner, when it shows, carries the sentence instead.
+  return [a.checked || K.crawlLine() ? null : notCheckedBanner(), tabs, body];
 }
 
 function draw(into) {
@@ -457,6 +468,7 @@ function draw(into) {
       'External Links', 'URLs on other sites linked from the HTML pages of this crawl.', 'wpane',
       a && a.total && !st.error ? pane(a) : null, result(), cross);
   K.fill(studio, K.el('div', {class: 'ov exview', 'data-screen': 'external'}, view));
+  if (a && a.total && !a.checked) notCheckedInLine(studio);
   wire(studio);
 }
 

@@ -430,7 +430,7 @@ function diffResult(ans) {
 }
 
 function result() {
-  const word = st.mode === 'redirects' ? 'Redirect Map' : 'Comparison';
+  const map = st.mode === 'redirects';
   if (st.busy) {
     const d = (run, dflt) => {
       const c = crawlOf(run);
@@ -440,12 +440,14 @@ function result() {
         d(st.b, 'the second crawl')} stored on this computer. No request is sent to the site.`);
   }
   if (st.error)
-    return K.error(`${word} Failed`, `${st.error}. Check both crawls, then run again (step 3).`);
+    return K.error(
+        map ? 'Redirect Map Failed' : 'Comparison Failed',
+        `${st.error}. Check both crawls, then run again (step 3).`);
   const ans = st.answer && st.answer.mode === st.mode ? st.answer : null;
   if (!ans) {
     const few = allCrawls().length < 2;
     return K.empty(
-        `No ${word} Yet`,
+        map ? 'No Redirect Map Yet' : 'No Comparison Yet',
         EMPTY_LINE[st.mode === 'redirects' ? 'redirects' : 'staging'][few ? 0 : 1],
         few ? K.el(
                   'button',
