@@ -270,9 +270,7 @@ function summary(key, stats, allFlags) {
       K.el(
           'span', {}, K.el('b', {}, K.count(stats.rev, 'Review Check', 'Review Checks')),
           K.info('ovCatRev', true), before ? [' ', pill(stats.rev, before.rev)] : null),
-      run,
-      railWide() && railOpen() ? K.btn('Fold to Dots', {'data-rail': '0', class: 'btn small'}) :
-                                 null);
+      run, K.btn('Fold to Dots', {'data-rail': '0', class: ['btn', 'small', 'crail-fold']}));
 }
 
 function sortRow(flagged, allFlags) {
@@ -347,14 +345,42 @@ function draw(key, checks, stats, notRun, allFlags) {
   } else {
     head = [flagGroup('fix', 'Must Fix', by.fix), flagGroup('rev', 'Review', by.rev)];
   }
-  const folds = railWide() && !railOpen();
   return K.el(
-      'div', {class: ['tlist', folds && 'railed']}, folds ? rail(stats) : null,
-      summary(key, stats, allFlags), sortRow(flagged, allFlags), notRun,
+      'div', {class: ['tlist', railClass()]}, rail(stats), summary(key, stats, allFlags),
+      sortRow(flagged, allFlags), notRun,
       K.el(
           'div', {class: 'cscroll'},
           flagged ? null : K.el('p', {class: 'knone cnone'}, emptyLine(checks, stats)), head,
           folded));
+}
+
+// The rail's state: folded to dots, or open beside an inspected page.
+function railClass() {
+  if (!railWide()) return null;
+  return railOpen() ? 'railopen' : 'railed';
+}
+
+// Folds or opens every check list on screen as the selection, the window's
+// width and the kept choice say, without drawing it again.
+function applyRail() {
+  const doc = window.document;
+  if (!doc) return;
+  const cls = railClass();
+  doc.querySelectorAll('.tlist').forEach((list) => {
+    list.classList.toggle('railed', cls === 'railed');
+    list.classList.toggle('railopen', cls === 'railopen');
+  });
+}
+
+// The detail pane opening or closing (its hidden state) and the window's
+// resizing fold the list.
+function hookRail() {
+  const doc = window.document;
+  const detail = doc && doc.getElementById('detail');
+  if (detail && typeof window.MutationObserver === 'function')
+    new window.MutationObserver(applyRail).observe(
+        detail, {attributes: true, attributeFilter: ['hidden']});
+  if (window.addEventListener) window.addEventListener('resize', applyRail);
 }
 
 // The list's own controls: folds, sorts, the rail and the view.
@@ -375,7 +401,7 @@ function wire(root, redraw) {
   root.querySelectorAll('[data-rail]').forEach((b) => b.addEventListener('click', (ev) => {
     ev.stopPropagation();
     K.set(RAIL_KEY, b.getAttribute('data-rail'));
-    redraw();
+    applyRail();
   }));
   root.querySelectorAll('[data-flagview]').forEach((s) => s.addEventListener('change', () => {
     App.flagView = s.value === 'category' ? 'category' : 'list';
@@ -383,8 +409,14 @@ function wire(root, redraw) {
   }));
 }
 
+if (window.document && window.document.readyState === 'loading')
+  window.document.addEventListener('DOMContentLoaded', hookRail);
+else
+  hookRail();
+
 window.ZeltoCheckList = {
   draw,
+  applyRail,
   sorted,
   wire,
   emptyLine,

@@ -157,3 +157,30 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test(
+    'inspecting a page folds the check list to its dots on a wide window, and the choice is kept',
+    {skip}, async () => {
+      const {page, problems} = await openSection('indexability');
+      await page.setViewportSize({width: 1600, height: 900});
+      await page.click('#grid .cpages tbody tr[data-url] td:nth-child(2)');
+      await page.waitForSelector('#grid .tlist.railed .crail');
+      const dots = await page.$$eval(
+          '#grid .crail .crail-n', (ns) => ns.map((n) => [n.title, n.textContent]));
+      const stats = await page.evaluate(() => window.ZeltoShell.topicStats().indexability);
+      assert.deepEqual(dots, [
+        [`${stats.fix} Must Fix Checks`, String(stats.fix)],
+        [`${stats.rev} Review Checks`, String(stats.rev)]
+      ]);
+      assert.equal(await page.isVisible('#grid .tlist .ccheck'), false);
+      await page.click('#grid .crail-open');
+      await page.waitForSelector('#grid .tlist.railopen .ccheck');
+      assert.equal(await page.evaluate(() => localStorage.getItem('zelto-rail-open')), '1');
+      await page.click('#grid .crail-fold');
+      await page.waitForSelector('#grid .tlist.railed');
+      // A narrow window keeps the names.
+      await page.setViewportSize({width: 1000, height: 900});
+      await page.waitForFunction(() => !document.querySelector('#grid .tlist.railed'));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
