@@ -130,7 +130,7 @@ function flagFigures(c) {
             title: `${K.n(idx)} / ${
                 K.n(flagged)} flagged URLs indexable: status 2xx, no noindex, canonical to itself or none`
           },
-          `${K.n(idx)} indexable`),
+          K.count(idx, 'indexable', 'indexable')),
       pill ? [' ', pill] : null);
 }
 
@@ -153,7 +153,7 @@ function markOf(g) {
   if (g === 'rev') return K.el('span', {class: 'kdot warn', 'aria-hidden': 'true'});
   if (g === 'ai') return K.el('span', {class: 'kdot', 'aria-hidden': 'true'});
   if (g === 'na') return K.el('span', {class: 'cmark', 'aria-hidden': 'true'}, '–');
-  if (g === 'cant') return K.el('span', {class: 'cmark', 'aria-hidden': 'true'}, '◷');
+  if (g === 'cant') return K.el('span', {class: 'cmark cclock', 'aria-hidden': 'true'});
   return null;
 }
 
@@ -215,7 +215,7 @@ function foldGroup(g, label, rows, auto) {
             'data-fold-group': g,
             'aria-expanded': String(open),
           },
-          K.el('span', {class: 'cchev', 'aria-hidden': 'true'}, open ? '▾' : '▸'), ' ', label, ' ',
+          K.el('span', {class: 'cchev'}, K.chevron(open ? 'down' : 'right')), ' ', label, ' ',
           K.el('span', {class: 'knone'}, K.n(rows.length))),
       K.el(
           'div', {class: 'clist', hidden: open ? undefined : ''}, rows.map((c) => checkRow(c, g))));

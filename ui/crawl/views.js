@@ -360,7 +360,7 @@ function topChecks(issues) {
                   K.n(c.count)} indexable: status 2xx, no noindex, canonical to itself or none.`
             },
             `${K.n(c.count)} / ${K.n(judged)} URLs`, ' ',
-            K.el('span', {class: 'knone'}, `${K.n(idx)} indexable`),
+            K.el('span', {class: 'knone'}, K.count(idx, 'indexable', 'indexable')),
             isNew ? '' : [' ', call('changePill', c)]));
   }));
 }
