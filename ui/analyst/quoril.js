@@ -276,6 +276,40 @@ function titleOf(a) {
   return a.title || 'Untitled';
 }
 
+// The sections an analysis holds, as the empty state lists them.
+const SECTIONS = [
+  [
+    'Business Context',
+    'What changed for the company, the market and the site; the numbers are read against it.'
+  ],
+  [
+    'Prioritized Flags',
+    'What the crawl and the connected data say to fix first, with the reach of each item: URLs, page groups, clicks.'
+  ],
+  ['False Positives', 'Flags that do not apply to this site, and why.'],
+  [
+    'Beyond Automated Checks',
+    'What an analyst sees that no check can: positioning, offers, intent, trust.'
+  ],
+  [
+    'Prioritized Actions',
+    'A sequence to hand to a team, each step with its rationale and dependencies.'
+  ],
+  [
+    'Methodology and Limitations',
+    'What was reviewed, what was not, and the confidence of each conclusion.'
+  ],
+];
+
+function contents() {
+  return K.el(
+      'div', {class: 'qcontents'}, K.el('h4', {}, 'What an Analysis Contains'),
+      K.el('dl', {}, SECTIONS.map(([name, what]) => [K.el('dt', {}, name), K.el('dd', {}, what)])),
+      K.el(
+          'p', {class: 'knone'},
+          'The numbers come from the crawl and the connected data. Write the assessment sections yourself, or ask a Zelto Quoril analyst and add the report you receive with Add Report….'));
+}
+
 function kindText(a) { return KINDS[a.kind] || (a.kind ? String(a.kind).toUpperCase() : 'FILE'); }
 
 async function drawAnalysis(host) {
@@ -332,7 +366,7 @@ async function drawAnalysis(host) {
         K.el(
             'p', {},
             'Write it on this computer: the full audit drafts it from the latest crawl, with the numbers filled in and the assessment sections left for you. Nothing leaves this computer.'),
-        K.btn('Write Analysis', {'data-qwrite': true}, true)));
+        K.btn('Write Analysis', {'data-qwrite': true}, true), contents()));
   } else {
     const open = list.find((a) => a.id === view.open) || list[0];
     view.open = open.id;

@@ -104,7 +104,6 @@ function crawlArgs() {
 
 // ---- The block diagnosis ---------------------------------------------------------------------
 
-function paren(status) { return status ? ` (${status})` : ''; }
 
 // The title of a block record.
 function head(record) {
@@ -115,17 +114,22 @@ function head(record) {
   const who = vendor || 'The site';
   switch (r.code) {
     case 'blocked':
-      return `Blocked by ${vendor ? vendor + ' ' : ''}bot protection${paren(status)}`;
+      if (vendor)
+        return status ? `Blocked by ${vendor} bot protection (${status})` :
+                        `Blocked by ${vendor} bot protection`;
+      return status ? `Blocked by bot protection (${status})` : 'Blocked by bot protection';
     case 'challenge':
-      return `${who} shows a browser check${paren(status)}`;
+      return status ? `${who} shows a browser check (${status})` : `${who} shows a browser check`;
     case 'interactive':
-      return `${who} shows a CAPTCHA${paren(status)}`;
+      return status ? `${who} shows a CAPTCHA (${status})` : `${who} shows a CAPTCHA`;
     case 'robots':
       return 'robots.txt disallows this user agent';
     case 'rate_limited':
-      return `Rate limited${paren(status)}: the server requested fewer requests`;
+      return status ? `Rate limited (${status}): the server requested fewer requests` :
+                      'Rate limited: the server requested fewer requests';
     case 'geo':
-      return `Blocked in this country or region${paren(status)}`;
+      return status ? `Blocked in this country or region (${status})` :
+                      'Blocked in this country or region';
     case 'unreachable':
       return 'No response from the site';
     case 'robots_unreachable':
@@ -135,7 +139,7 @@ function head(record) {
     case 'not_verified':
       return 'Not verified: challenge not solved before the timeout';
     default:
-      return `The site blocked the crawl${paren(status)}`;
+      return status ? `The site blocked the crawl (${status})` : 'The site blocked the crawl';
   }
 }
 

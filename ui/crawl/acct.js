@@ -113,8 +113,7 @@ function copiesNote(row) {
   const files = Number(rel[1]) || 0;
   return ' ' + count(rel[0], 'of them is', 'of them are') + ' the same ' + count(files, 'file') +
       ' reached under page folders: the pages name ' + (files === 1 ? 'it' : 'them') +
-      ' with a relative path (-/media/ without its leading slash, for example), so each folder' +
-      ' makes its own copy.';
+      ' with a relative path (-/media/ without its leading slash, for example), so each folder makes its own copy.';
 }
 
 function say(row) {
@@ -127,8 +126,10 @@ function say(row) {
       const c = deep(row);
       if (c > 0)
         return {
-          text: `${num(c)} of them (${percent(c, n)}) are 10 or more clicks from the start URL: ` +
-              'reached only through long chains of links, hard to reach for visitors and crawlers alike.',
+          text: `${num(c)} of them (${
+              percent(
+                  c,
+                  n)}) are 10 or more clicks from the start URL: reached only through long chains of links, hard to reach for visitors and crawlers alike.`,
           advice: '',
         };
       return {
@@ -142,8 +143,8 @@ function say(row) {
         text:
             (pages === 1 ?
                  'The same page again with a parameter added: tracking, a promotion, a sort or a filter.' :
-                 `The same pages again with a parameter added, on ${num(pages)} pages: tracking, ` +
-                     'promotions, sorts or filters.') +
+                 `The same pages again with a parameter added, on ${
+                     num(pages)} pages: tracking, promotions, sorts or filters.`) +
             ' Each one is crawled as a separate URL.',
         advice:
             'They spend the crawl on copies, and Google sees the same copies. Pages with a canonical to the address without the parameter are fine.',
@@ -169,8 +170,8 @@ function say(row) {
         advice += ' The pages also show ' + count(offsite.images, 'image') +
             ' from other hosts: listed, not crawled.';
       return {
-        text: `Images the pages show: about ${num(perPage)} per page, on ${num(pages)} pages. ` +
-            'They count in the total, but they are not pages.',
+        text: `Images the pages show: about ${num(perPage)} per page, on ${
+            num(pages)} pages. They count in the total, but they are not pages.`,
         advice: advice + copiesNote(row),
       };
     }

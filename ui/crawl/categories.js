@@ -76,6 +76,45 @@ const TOPICS = [
 ];
 const EXTRA = [['other', 'Other'], ['log', 'Server Log']];
 
+// What each category's screen is about, under its name.
+const PURPOSE = {
+  indexability:
+      'Whether each HTML page can be indexed: status code, noindex, canonical, robots.txt.',
+  redirects: 'Where redirects go, how many hops they take, and the links that point at them.',
+  sitemaps:
+      'What the XML Sitemaps list against what the crawl found: missing pages, pages that should not be there.',
+  hreflang:
+      'Language and region versions of each page: hreflang, html lang, canonicals across languages, and the countries their search clicks come from.',
+  local:
+      'Location pages and their LocalBusiness markup, and how each location ranks on Google Maps and matches its Google Business Profile.',
+  links:
+      'Internal and external links: broken links, links to redirects, anchors, and pages few links reach. Every link to other sites, with its answer, is in the External Links tool.',
+  content:
+      'Titles, descriptions, headings and the main text of each page: missing, too long, duplicated.',
+  images: 'Images the pages use: broken, oversized, without alt text or dimensions.',
+  accessibility: 'What keeps people using assistive technology from using each page.',
+  performance:
+      'Page speed: response time, page weight, Core Web Vitals and what slows the first paint.',
+  security: 'HTTPS, mixed content and the security headers each page sends.',
+  structured: 'Schema markup on each page: valid, with warnings, or with errors.',
+  ai: 'What AI crawlers may fetch, what they are served, and how AI answers cite the site. The visits and citations AI assistants send are on the AI Visibility screen.',
+  gsc:
+      'Checks that use Search Console and Analytics data: the URLs whose clicks, impressions, indexing or visits need a look. The data itself, month by month, is on the Search Console and Analytics screens.',
+  ux: 'What real visitors and AI systems do on each page, from Microsoft Clarity: visits, friction, scroll depth, AI citations and AI bot requests.',
+  log: "Requests from search engines and AI crawlers, from the site's server log.",
+};
+// The links of a category's head: [section, label].
+const HEAD_LINKS = {
+  links: [['external', 'External Links Tool ›']],
+  ai: [['aivisibility', 'AI Visibility Report ›']],
+  gsc: [['searchconsole', 'Search Console Report ›'], ['analytics', 'Analytics Report ›']],
+};
+// Heads that carry an info tip.
+const HEAD_INFO = {
+  gsc: 'catGsc',
+  ux: 'catUx'
+};
+
 // A library category name to its key.
 const BY_CATEGORY = {
   Indexability: 'indexability',
@@ -342,7 +381,8 @@ const COLUMNS = {
   ms: ['Response Time', true],
   sec_headers: ['Security Headers'],
   sd_types: ['Schema Types', false, 'No structured data on this URL'],
-  im_pages: ['Inlinks', true, 'Not used by an HTML page of this crawl'],
+  im_pages:
+      ['Inlinks', true, 'Not used by an HTML page of this crawl', 'HTML pages that use this image'],
   im_alt: ['Alt Text'],
 };
 // Screens whose rows need the page facts, with what the waiting state reads.
@@ -393,47 +433,11 @@ function pageRows(key, f) {
       .sort((a, b) => b.cat_flags - a.cat_flags);
 }
 
-function checkLine(c) {
-  const g = hgroup(c);
-  const need = needOf(c);
-  const notYet = window.ZeltoNeeds && window.ZeltoNeeds.notYet(c.needs);
-  const right = notYet ? 'Not available yet' :
-      need             ? (window.ZeltoNeeds ? window.ZeltoNeeds.short(need.kind) : need.label) :
-      g === 'none'     ? 'Passed' :
-      g === 'na'       ? 'Not Applicable' :
-                         `${K.n(c.count || c.aiCount)} / ${K.n(c.judged || 0)}`;
-  return K.el(
-      'div', {
-        class: ['ccheck', g, App.issue === c.check_id ? 'open' : ''],
-        'data-check': c.check_id,
-        'aria-current': App.issue === c.check_id ? 'true' : undefined,
-        tabindex: 0,
-        role: 'button',
-        title: c.count ?
-            `${c.title}: ${K.n(c.count)} / ${K.n(c.judged || 0)} URLs flagged / checked` :
-            c.title
-      },
-      K.el('span', {class: 'cname'}, c.title || c.check_id), ' ',
-      K.el('span', {class: 'cfig'}, right));
-}
-
+// The check list at the left: its own module draws it.
 function checkList(key) {
   const checks = (App.issues || []).filter((c) => topicOf(c) === key);
-  const s = topicStats()[key];
-  const summary = K.el(
-      'p', {class: 'csum'}, K.el('b', {}, K.n(s.fix)), ' Must Fix · ', K.el('b', {}, K.n(s.rev)),
-      ' Review · ',
-      s.all - s.na > 0 ? `${K.n(s.ran)} / ${K.n(s.all - s.na)} Checks Run` : 'Not Applicable');
-  const groups = GROUP_ORDER.map(([g, label]) => {
-    const rows = checks.filter((c) => (hgroup(c) === 'render' ? 'cant' : hgroup(c)) === g);
-    if (!rows.length) return null;
-    return K.el(
-        'section', {class: 'cgroup', 'data-group': g},
-        K.el('h3', {}, `${label} `, K.el('span', {class: 'knone'}, K.n(rows.length))),
-        K.el('div', {class: 'clist'}, rows.map(checkLine)));
-  });
-  const empty = !checks.length ? K.el('p', {class: 'knone'}, 'No checks in this category.') : null;
-  return K.el('div', {class: 'tlist'}, summary, notRunBox(checks), empty, groups);
+  const stats = topicStats()[key];
+  return window.ZeltoCheckList.draw(key, checks, stats, notRunBox(checks), false);
 }
 
 // A page table of a category screen: the category's pages, or an open
@@ -464,7 +468,9 @@ function pageTable(key, rows, o) {
                                  (r[k] === undefined || r[k] === null || r[k] === '' ?
                                       (spec[2] ? K.none(spec[2]) : null) :
                                       [spec[1] && typeof r[k] === 'number' ? K.n(r[k]) : r[k]]),
-      title: k === 'hl_langs' ? (r) => r.hl_tip || '' : undefined,
+      title: k === 'hl_langs' ? (r) => r.hl_tip || '' :
+          spec[3]             ? () => spec[3] :
+                                undefined,
     };
   });
   const all = opts.all === undefined ? rows.length : opts.all;
@@ -658,8 +664,7 @@ function checkHead(c) {
       K.el(
           'p', {class: 'chead-f'}, K.tag(label, tone), ' ',
           K.el(
-              'span',
-              {title: `${K.count(flagged, 'URL')} flagged, ${K.count(judged, 'URL')} checked`},
+              'span', {title: `${K.n(flagged)} URLs flagged, ${K.n(judged)} URLs checked`},
               K.el('b', {}, `${K.n(flagged)} / ${K.n(judged)}`), ' URLs flagged / checked'),
           ' ', K.checkLink(c.check_id, {text: true}), ' ', verify, ' ', sw));
 }
@@ -752,7 +757,7 @@ function recheck(extra) {
 async function botTestThenChecks() {
   const run = App.run;
   const end = await window.run(
-      'botview', `Checking AI agent access for ${crawlHost()}`,
+      'botview', `Checking AI bots for ${crawlHost()}`,
       (onLine) => window.engine.botView(run, BOT_SAMPLE, onLine));
   if (!end || !end.ok || App.run !== run) return end;
   return window.run(
@@ -830,13 +835,28 @@ function needGo(key) {
   return notYet('Settings, Crawl', 'the settings panel');
 }
 
+// The head of a category screen: its name, what it is about, the links to
+// the reports and tools beside it, and the crawl's status line.
+function categoryHead(key, label) {
+  const links =
+      (HEAD_LINKS[key] ||
+       []).map(([go,
+                 text]) => K.el('button', {type: 'button', class: 'klink', 'data-go': go}, text));
+  return K.el(
+      'div', {class: 'chead-box'},
+      K.head(
+          label, PURPOSE[key] || null, links.length ? links : null, undefined, undefined,
+          HEAD_INFO[key] ? K.info(HEAD_INFO[key], true) : undefined),
+      K.crawlLine());
+}
+
 // Draws the category screen of the open section into the grid; false when
 // the section is not a category.
 function drawCategory(grid) {
   const row = topicRow(App.section);
   if (!row || !App.data) return false;
   const key = row[0];
-  const head = K.head(row[1], null);
+  const head = categoryHead(key, row[1]);
   const checksRan = typeof window.checksRan === 'function' ? window.checksRan(App.data) : true;
   if (!checksRan) {
     K.fill(
@@ -886,6 +906,7 @@ function drawCategory(grid) {
       grid, head,
       K.el('div', {class: 'cscreen'}, checkList(key), K.el('div', {class: 'cpages'}, pages)));
   K.wireTable(grid);
+  K.wire(grid);
   wireScreen(grid, key);
   if (own) intl.wire(grid, key, f || {});
   return true;
@@ -894,6 +915,7 @@ function drawCategory(grid) {
 // Check rows open and close the check's page; need buttons act.
 function wireScreen(grid, key) {
   const go = (issue) => window.ZeltoShell.go(key, {issue});
+  window.ZeltoCheckList.wire(grid, () => window.drawAll());
   grid.querySelectorAll('.ccheck').forEach((li) => {
     li.addEventListener('click', (ev) => {
       if (ev.target.closest('a,button,.kcklink')) return;
@@ -932,6 +954,7 @@ Object.assign(shell, {
   actKey,
   actButton,
   ACT,
+  PURPOSE,
   pageFacts,
   enrich,
   needGo,

@@ -60,12 +60,12 @@ const PHRASES = [
     'outlinks'
   ],
 ];
-// Fields several pages share: the evidence's word, the page row's field and
-// the dialog's word.
+// Fields several pages share: [the word in the evidence, the page row's
+// field, the same-pages dialog's title].
 const SHARED_FIELDS = [
-  ['title', 'title', 'Title'],
-  ['H1', 'h1', 'H1'],
-  ['meta description', 'description', 'Meta Description'],
+  ['title', 'title', 'Pages Sharing This Title'],
+  ['H1', 'h1', 'Pages Sharing This H1'],
+  ['meta description', 'description', 'Pages Sharing This Meta Description'],
 ];
 const SHARED = new RegExp(
     String.raw`(?<!and )\b(title|H1|meta description)(?:s? shared by (${NUM}) HTML pages|` +
@@ -276,7 +276,7 @@ function none(text) { return K.el('span', {class: 'knone', title: text}, '–');
 
 // The dialog of the pages that share the page's title, H1 or description.
 function samePages(field, url) {
-  const [, , word] = SHARED_FIELDS.find((f) => f[1] === field) || SHARED_FIELDS[0];
+  const [, , heading] = SHARED_FIELDS.find((f) => f[1] === field) || SHARED_FIELDS[0];
   const rows = sharingRows(field, url);
   const value = (rows[0] && rows[0][field]) || (pageRow(url) || {})[field] || '';
   let dlg = null;
@@ -294,7 +294,7 @@ function samePages(field, url) {
     file: `pages-sharing-${field}`,
   });
   dlg = K.dialog({
-    title: `Pages Sharing This ${word}`,
+    title: heading,
     wide: true,
     body: [
       K.el(

@@ -104,34 +104,23 @@ function urlTable() {
 }
 
 function flagTable() {
-  const checks = App.issues || [];
-  const filters = flagFilters();
-  const test = (filters.find(([key]) => key === App.filter) || filters[0])[2];
-  const q = String(App.q || '').toLowerCase();
-  const resolved = App.filter === 'resolved' && filters !== FLAG_FILTERS;
-  const rows = checks.filter(
-      (c) =>
-          (c.count > 0 || resolved) && test(c) && (matches(c.title, q) || matches(c.check_id, q)));
-  filterBar(
-      filters, rows.length, checks.filter((c) => c.count > 0).length, 'check', undefined,
-      !!(window.ZeltoFlagTable && window.ZeltoGrid));
+  const all = window.ZeltoAllFlags;
   if (!window.checksRan || !window.checksRan(App.data)) {
+    filterBar(FLAG_FILTERS, 0, 0, 'check', undefined, !!window.ZeltoGrid);
     return K.el(
         'div', {class: 'kstate'}, K.el('h3', {}, 'No Flags Yet'),
         K.el(
             'p', {},
             'The checks did not run on this crawl. Run the Checks Again in the Crawl menu runs them on the URLs fetched.'));
   }
-  if (window.ZeltoFlagTable) {
-    return window.ZeltoFlagTable.table(rows, {
-      presets: filters.map(([key, label]) => [key, label]),
-      preset: App.filter,
-      setPreset: (key) => {
-        App.filter = key;
-        App.limit = ROW_LIMIT;
-      },
-    });
-  }
+  if (all && window.ZeltoFlagTable) return allFlagsTable(all);
+  const checks = App.issues || [];
+  const filters = flagFilters();
+  const test = (filters.find(([key]) => key === App.filter) || filters[0])[2];
+  const q = String(App.q || '').toLowerCase();
+  const rows = checks.filter(
+      (c) => c.count > 0 && test(c) && (matches(c.title, q) || matches(c.check_id, q)));
+  filterBar(filters, rows.length, checks.filter((c) => c.count > 0).length, 'check');
   return K.table({
     id: 'flags',
     cols: [
@@ -146,6 +135,35 @@ function flagTable() {
     count: 'check',
     attrs: (r) => ({'data-check': r.check_id}),
   });
+}
+
+// All Flags: the strip of figures over the table of the checks the filter
+// keeps, searched over their title, category and reason.
+function allFlagsTable(all) {
+  const filters = all.choices();
+  if (!filters.some(([key]) => key === App.filter)) App.filter = 'all';
+  const checks = all.checksOf(App.filter);
+  const q = String(App.q || '').toLowerCase();
+  const kept = checks.filter((c) => {
+    if (!q) return true;
+    const row = window.ZeltoFlagTable.rowsOf([c])[0];
+    return [row.ck_title, row.ck_cat, row.ck_why, c.check_id].some((t) => matches(t, q));
+  });
+  // Counted against the flagged checks, or, for the states without flags,
+  // against every check of the crawl.
+  const flagging = ['all', 'fix', 'rev', 'new'].includes(App.filter);
+  const total = all.checksOf(flagging ? 'all' : 'every').length;
+  filterBar(
+      filters, kept.length, Math.max(total, kept.length), 'check', undefined, !!window.ZeltoGrid);
+  const table = window.ZeltoFlagTable.table(kept, {
+    presets: filters,
+    preset: App.filter,
+    setPreset: (key) => {
+      App.filter = key;
+      App.limit = ROW_LIMIT;
+    },
+  });
+  return K.el('div', {class: 'afscreen'}, all.strip(), table);
 }
 
 function wireFilterBar() {

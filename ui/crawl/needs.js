@@ -111,41 +111,93 @@ const SHORT = {
 };
 
 // Why a check of each kind did not run, whole as drawn: [kind, the line of
-// the category screens, the wizard's title]. A kind missing here (a name the
-// catalogue does not know) reads as the "other" row.
+// the category screens, the wizard's title, the reason All Flags and the
+// Overview give]. A kind missing here (a name the catalogue does not know)
+// reads as the "other" row.
 const REQUIRES = [
   [
     'google', 'Requires Google Search Console or Google Analytics 4',
-    'Requires Google Search Console or Google Analytics 4'
+    'Requires Google Search Console or Google Analytics 4',
+    'Not run: requires Google Search Console or Google Analytics 4'
   ],
-  ['bing', 'Requires Bing Webmaster Tools', 'Requires Bing Webmaster Tools'],
+  [
+    'bing', 'Requires Bing Webmaster Tools', 'Requires Bing Webmaster Tools',
+    'Not run: requires Bing Webmaster Tools'
+  ],
   [
     'bingai', "Requires Bing Webmaster Tools' AI Performance export",
-    "Requires Bing Webmaster Tools' AI Performance Export"
+    "Requires Bing Webmaster Tools' AI Performance Export",
+    "Not run: requires Bing Webmaster Tools' AI Performance export"
   ],
-  ['clarity', 'Requires Microsoft Clarity', 'Requires Microsoft Clarity'],
-  ['dataforseo', 'Requires DataForSEO', 'Requires DataForSEO'],
-  ['entities', 'Requires a Google Cloud key', 'Requires a Google Cloud Key'],
-  ['indexnow', 'Requires your IndexNow key', 'Requires Your IndexNow Key'],
-  ['ai', 'Requires AI Review (Ollama)', 'Requires AI Review (Ollama)'],
-  ['lighthouse', 'Requires Lighthouse', 'Requires Lighthouse'],
-  ['crux', 'Requires Chrome UX Report field data', 'Requires Chrome UX Report Field Data'],
+  [
+    'clarity', 'Requires Microsoft Clarity', 'Requires Microsoft Clarity',
+    'Not run: requires Microsoft Clarity'
+  ],
+  ['dataforseo', 'Requires DataForSEO', 'Requires DataForSEO', 'Not run: requires DataForSEO'],
+  [
+    'entities', 'Requires a Google Cloud key', 'Requires a Google Cloud Key',
+    'Not run: requires a Google Cloud key'
+  ],
+  [
+    'indexnow', 'Requires your IndexNow key', 'Requires Your IndexNow Key',
+    'Not run: requires your IndexNow key'
+  ],
+  [
+    'ai', 'Requires AI Review (Ollama)', 'Requires AI Review (Ollama)',
+    'Not run: requires AI Review (Ollama)'
+  ],
+  ['lighthouse', 'Requires Lighthouse', 'Requires Lighthouse', 'Not run: requires Lighthouse'],
+  [
+    'crux', 'Requires Chrome UX Report field data', 'Requires Chrome UX Report Field Data',
+    'Not run: requires Chrome UX Report field data'
+  ],
   [
     'column', 'Requires a column your imported file lacks',
-    'Requires a Column Your Imported File Lacks'
+    'Requires a Column Your Imported File Lacks',
+    'Not run: requires a column your imported file lacks'
   ],
-  ['render', 'Requires JavaScript Rendering', 'Requires JavaScript Rendering'],
-  ['external', 'Requires external link checks', 'Requires External Link Checks'],
-  ['probes', 'Requires extra requests', 'Requires Extra Requests'],
-  ['botview', 'Requires the AI bot test', 'Requires the AI Bot Test'],
-  ['full', 'Requires a full crawl', 'Requires a Full Crawl'],
-  ['log', 'Requires a server log', 'Requires a Server Log'],
-  ['decision', 'Requires your configuration', 'Requires Your Configuration'],
-  ['other', 'Requires data this crawl does not hold', 'Requires Data This Crawl Does Not Hold'],
-  ['compare', 'Requires a previous complete crawl', 'Requires a Previous Complete Crawl'],
-  ['offhost', 'Requires resources on this host', 'Requires Resources on This Host'],
-  ['stopped', 'Requires a complete crawl', 'Requires a Complete Crawl'],
-  ['sitemaps', 'Requires an XML Sitemap', 'Requires an XML Sitemap'],
+  [
+    'render', 'Requires JavaScript Rendering', 'Requires JavaScript Rendering',
+    'Not run: requires JavaScript Rendering'
+  ],
+  [
+    'external', 'Requires external link checks', 'Requires External Link Checks',
+    'Not run: requires external link checks'
+  ],
+  [
+    'probes', 'Requires extra requests', 'Requires Extra Requests',
+    'Not run: requires extra requests'
+  ],
+  [
+    'botview', 'Requires the AI bot test', 'Requires the AI Bot Test',
+    'Not run: requires the AI bot test'
+  ],
+  ['full', 'Requires a full crawl', 'Requires a Full Crawl', 'Not run: requires a full crawl'],
+  ['log', 'Requires a server log', 'Requires a Server Log', 'Not run: requires a server log'],
+  [
+    'decision', 'Requires your configuration', 'Requires Your Configuration',
+    'Not run: requires your configuration'
+  ],
+  [
+    'other', 'Requires data this crawl does not hold', 'Requires Data This Crawl Does Not Hold',
+    'Not run: requires data this crawl does not hold'
+  ],
+  [
+    'compare', 'Requires a previous complete crawl', 'Requires a Previous Complete Crawl',
+    'Not run: requires a previous complete crawl'
+  ],
+  [
+    'offhost', 'Requires resources on this host', 'Requires Resources on This Host',
+    'Not run: requires resources on this host'
+  ],
+  [
+    'stopped', 'Requires a complete crawl', 'Requires a Complete Crawl',
+    'Not run: requires a complete crawl'
+  ],
+  [
+    'sitemaps', 'Requires an XML Sitemap', 'Requires an XML Sitemap',
+    'Not run: requires an XML Sitemap'
+  ],
 ];
 
 // A connection made after the crawl: its checks run once the crawl is read
@@ -157,6 +209,15 @@ const CONNECTED_LATE = {
   dataforseo: 'DataForSEO was connected after this crawl',
   entities: 'A Google Cloud key was connected after this crawl',
   indexnow: 'Your IndexNow key was connected after this crawl',
+};
+// The same, as the reason All Flags and the Overview give.
+const CONNECTED_LATE_REASON = {
+  google: 'Not run: Google Search Console or Google Analytics 4 was connected after this crawl',
+  bing: 'Not run: Bing Webmaster Tools was connected after this crawl',
+  clarity: 'Not run: Microsoft Clarity was connected after this crawl',
+  dataforseo: 'Not run: DataForSEO was connected after this crawl',
+  entities: 'Not run: a Google Cloud key was connected after this crawl',
+  indexnow: 'Not run: your IndexNow key was connected after this crawl',
 };
 
 
@@ -238,8 +299,8 @@ function why(kind, titled) {
 }
 
 function reason(kind) {
-  const text = why(kind);
-  return `Not run: ${text.replace(/^Requires /, 'requires ')}`;
+  if (connected(kind) && CONNECTED_LATE_REASON[kind]) return CONNECTED_LATE_REASON[kind];
+  return requiresRow(kind)[3];
 }
 
 function total() { return entries().length; }

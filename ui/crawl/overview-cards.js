@@ -299,7 +299,11 @@ function jsNote(data) {
         `Server-rendered site: ${
             share(server + partial)}% of HTML pages carry their content in the HTML.`,
         partial > server ? 'partial' : 'server'));
-    if (js) parts.push(' ', link(`${K.count(js, 'HTML page')} need JavaScript.`, 'javascript'));
+    if (js) {
+      const said = js === 1 ? `${K.n(js)} HTML page needs JavaScript.` :
+                              `${K.n(js)} HTML pages need JavaScript.`;
+      parts.push(' ', link(said, 'javascript'));
+    }
   }
   return K.el('p', {class: 'ovjs'}, parts);
 }

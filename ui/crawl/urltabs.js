@@ -301,7 +301,22 @@ function changeCell(p) {
   return K.el('b', {}, words.join(', '));
 }
 
+// The rendering column's tags: value → [label, tone].
+const RENDER_TAGS = {
+  server: ['Server-Rendered', 'ok'],
+  javascript: ['Needs JavaScript', 'warn'],
+  partial: ['Hydrated', 'ok'],
+};
+function renderLabel(p) { return (RENDER_TAGS[p.render_need] || [p.render_need])[0]; }
+// Empty texts of catalogue columns a tab does not list itself.
+const EMPTY_OF = {
+  render_need: 'Not read from this response'
+};
+
 const DRAW = {
+  render_need: (p) => K.el(
+      'span', {class: ['ktag', (RENDER_TAGS[p.render_need] || [])[1]], title: p.render_why || null},
+      renderLabel(p)),
   size: (p) => K.el('span', {title: `${K.n(p.size)} bytes`}, sizeText(Number(p.size))),
   chg: changeCell,
   indexability: (p) => K.tag(p.indexability, p.indexability === 'Indexable' ? 'ok' : 'warn'),
@@ -319,11 +334,15 @@ function colOf(key) {
   // A column of the catalogue (the tools' and connected data's) brings its
   // label, tooltip, empty cell's text and look.
   const own = (!row && grid && grid.COL[key]) || {};
-  const [k, l, n, w, empty] = row || [key, own.l || key, own.n, 0, own.e];
+  const [k, l, n, w, empty] = row || [key, own.l || key, own.n, 0, own.e || EMPTY_OF[key]];
   const col = {k, l, n: !!n};
   if (w) col.w = w;
   if (own.tip) col.tip = own.tip;
   const draw = DRAW[k] || (own.show && ((p) => own.show(p[k], p)));
+  if (k === 'render_need') {
+    col.v = (p) => (isBlank(p.render_need) ? '' : renderLabel(p));
+    col.csv = col.v;
+  }
   col.h = (p) => {
     if (isBlank(p[k])) return empty ? emptyCell(empty) : emptyCell('No value for this row');
     if (draw) return draw(p);

@@ -8,6 +8,8 @@ const K = window.K;
 const App = window.App;
 
 const TOP_CHECKS = 8;
+// The newly flagged and the resolved checks the Changes card lists.
+const CHANGES_SHOWN = 5;
 const FEED_PER = [10, 25, 50, 100];
 const FEED_PER_KEY = 'zelto-feed-per';
 const RIDER_PX = 28;
@@ -399,15 +401,33 @@ function topChecks(issues) {
   return K.el('ul', {class: 'ovlist'}, flagged.slice(0, TOP_CHECKS).map((c) => {
     const isNew = App.diff && App.diff.newSet && App.diff.newSet.has(c.check_id);
     const judged = Number(c.judged) || 0;
+    const idx = window.ZeltoFlagTable ? window.ZeltoFlagTable.indexableOf(c) : 0;
     return K.el(
         'li', {class: 'ovrow', 'data-check': c.check_id},
         K.el('span', {class: ['kdot', c.type === 'Fix' ? 'bad' : 'warn']}),
         K.el('b', {}, c.title || c.check_id), isNew ? tag('New', 'bad') : '',
         K.el(
-            'span',
-            {class: 'ovnum', title: `${K.n(c.count)} / ${K.n(judged)} URLs checked are flagged.`},
-            `${K.n(c.count)} / ${K.n(judged)} URLs`, isNew ? '' : [' ', call('changePill', c)]));
+            'span', {
+              class: 'ovnum',
+              title: `${K.n(c.count)} / ${K.n(judged)} URLs checked are flagged. ${K.n(idx)} / ${
+                  K.n(c.count)} indexable: status 2xx, no noindex, canonical to itself or none.`
+            },
+            `${K.n(c.count)} / ${K.n(judged)} URLs`, ' ',
+            K.el('span', {class: 'knone'}, K.count(idx, 'indexable', 'indexable')),
+            isNew ? '' : [' ', call('changePill', c)]));
   }));
+}
+
+// A link under the change rows to All Flags with the filter.
+function moreLink(text, filter) {
+  return K.el(
+      'button', {
+        type: 'button',
+        class: 'klink',
+        'data-more': filter,
+        on: {click: () => go('issues', {filter})}
+      },
+      text);
 }
 
 function changesCard(data) {
@@ -420,18 +440,24 @@ function changesCard(data) {
             K.crawlDate(App.prevMeta)}, the newest earlier crawl that ran to its end.`));
   }
   if (diff) {
-    const fresh = (diff.new || []).slice(0, 5);
-    const fixed = (diff.fixed || []).slice(0, 5);
+    const fresh = (diff.new || []).slice(0, CHANGES_SHOWN);
+    const fixed = (diff.fixed || []).slice(0, CHANGES_SHOWN);
+    const allNew = (diff.new || []).length;
+    const allFixed = (diff.fixed || []).length;
     for (const [id, title, urls] of fresh) {
       nodes.push(K.el(
           'div', {class: 'ovrow', 'data-check': id}, tag('New', 'bad'), ' ', title, ' ',
           K.count(urls, 'URL')));
     }
+    if (allNew > fresh.length)
+      nodes.push(moreLink(`All ${K.n(allNew)} newly flagged checks ›`, 'new'));
     for (const [id, title, urls] of fixed) {
       nodes.push(K.el(
           'div', {class: 'ovrow', 'data-check': id}, tag('Resolved', 'ok'), ' ', title, ' ',
           K.count(urls, 'URL')));
     }
+    if (allFixed > fixed.length)
+      nodes.push(moreLink(`All ${K.n(allFixed)} checks resolved ›`, 'resolved'));
     if (!fresh.length && !fixed.length) {
       let text = 'The same checks have flags as in the previous crawl';
       if (diff.flags !== diff.was_flags)
@@ -694,13 +720,17 @@ function vOverview(data, meta) {
   const parts = [head('Overview', purpose.length ? purpose : '')];
   const status = crawlStatus(data, meta);
   const steps = endedSteps(meta);
+  const bars = window.ZeltoOverviewBars;
+  const banners = [
+    bars ? bars.access(meta) : null, status ? statusBanner(status) : null,
+    bars ? bars.renderFailed(data) : null
+  ].filter(Boolean);
   if (steps) {
-    parts.push(K.el(
-        'div', {class: 'ovtop'}, status ? statusBanner(status) : null,
-        card('ov-steps', 'Crawl Steps', steps)));
-  } else if (status) {
-    parts.push(statusBanner(status));
+    parts.push(K.el('div', {class: 'ovtop'}, banners, card('ov-steps', 'Crawl Steps', steps)));
+  } else {
+    parts.push(...banners);
   }
+  if (bars) parts.push(bars.importBar(meta));
   if (!pages.length) return K.el('div', {class: 'ov'}, parts);
   const ran = checksRan(data);
   parts.push(K.el('div', {class: 'kstrip'}, strip(data, meta, pages, ran).map(figure)));
@@ -1125,7 +1155,8 @@ function drawStudio() {
   }
   K.fill(studio, vOverview(App.data, meta));
   studio.classList.toggle('blockedv', meta.state === 'blocked');
-  if (meta.state === 'blocked' && window.ZeltoBlocked) window.ZeltoBlocked.wire(studio, meta);
+  if ((meta.state === 'blocked' || meta.access) && window.ZeltoBlocked)
+    window.ZeltoBlocked.wire(studio, meta);
   return true;
 }
 

@@ -53,6 +53,71 @@ function marketRun(P) {
   const m = P.mk || {};
   return m.latest || (m.domains || m.searches ? m : null);
 }
+// A site's name as the market keys it: lower case, without "www.".
+function bareHost(h) { return String(h || '').toLowerCase().replace(/^www\./, ''); }
+// A market run's domains as rows: the stored snapshot keys them by domain
+// (keywords, top10, etv, referring_domains), a list holds rows already.
+function domainRows(r) {
+  const d = r && r.domains;
+  if (Array.isArray(d)) return d;
+  if (!d || typeof d !== 'object') return [];
+  return Object.entries(d).map(
+      ([domain, x]) => ({
+        domain,
+        ranked: x.keywords,
+        top10: x.top10,
+        visits: x.etv === null || x.etv === undefined ? x.etv : Math.round(Number(x.etv)),
+        refdomains: x.referring_domains,
+        backlinks: x.backlinks,
+      }));
+}
+// "Google {market}, DataForSEO, {date}." of a market run.
+function marketSource(r) {
+  const mk = r && r.market;
+  const name = mk && typeof mk === 'object' ? mk.name || mk.location_name : mk;
+  const date = r && r.at ? dayText(r.at) : '';
+  return name && date ? note(`Google ${name}, DataForSEO, ${date}.`) : null;
+}
+
+// ---- Lead and trail ----------------------------------------------------------
+
+// Per numeric column of at least two known values not all equal: the row
+// with the largest value leads it, the one with the smallest trails it.
+function leadTrail(rows, keys) {
+  const marks = {};
+  for (const k of keys) {
+    const known = rows.map((r, i) => [Number(r[k]), i]).filter(([v]) => r0(v));
+    if (known.length < 2) continue;
+    const values = known.map(([v]) => v);
+    const top = Math.max(...values);
+    const low = Math.min(...values);
+    if (top === low) continue;
+    marks[k] = {lead: known.find(([v]) => v === top)[1], trail: known.find(([v]) => v === low)[1]};
+  }
+  return marks;
+}
+function r0(v) { return typeof v === 'number' && isFinite(v); }
+// The cell of a numeric column with its lead or trail colour.
+function ranked(marks, rows, k) {
+  return (r) => {
+    const v = r[k];
+    if (v === null || v === undefined || v === '') return K.none('Not Known');
+    const m = marks[k];
+    const i = rows.indexOf(r);
+    if (m && m.lead === i)
+      return el('span', {class: 'db-lead ok', title: 'Leads the column'}, K.n(v));
+    if (m && m.trail === i)
+      return el('span', {class: 'db-lead bad', title: 'Trails the column'}, K.n(v));
+    return K.n(v);
+  };
+}
+const LEAD_KEY = 'Green leads the column, red trails it.';
+// The domain cell: this site bold and tagged.
+function domainCell(host) {
+  return (r) =>
+             (bareHost(r.domain) === host ? [el('b', {}, r.domain), ' ', K.tag('This Site', 'ok')] :
+                                            r.domain);
+}
 
 // ---- Kept day lines ---------------------------------------------------------
 
@@ -149,7 +214,7 @@ add('cwv-groups', 'Core Web Vitals by Page Group', 4, 'Core Web Vitals', 'dbCwvG
     return g ? K.tag(shown(f, v), RATED[g]) : '';
   };
   const groupName = (g) => (typeof window.fam === 'function' ? window.fam(g, 0) : g);
-  const urls = ((last && last.rows) || []).filter((r) => r.kind === 'url').length;
+  const read = ((last && last.rows) || []).filter((r) => r.kind === 'url').length;
   return el(
       'div', {},
       table(
@@ -170,8 +235,11 @@ add('cwv-groups', 'Core Web Vitals by Page Group', 4, 'Core Web Vitals', 'dbCwvG
           ],
           rows, (r) => 'url:' + r.url),
       note(
-          `Phone, snapshot of ${K.day(Number(last.at))}. ${K.count(urls, 'URL', 'URLs')} read; ` +
-          'HTML pages with too few visits have no field data, Google\'s rule. Green: good, orange: needs improvement, red: poor.'));
+          read === 1 ?
+              `Phone, snapshot of ${K.day(Number(last.at))}. ${
+                  K.n(read)} URL read; HTML pages with too few visits have no field data, Google's rule. Green: good, orange: needs improvement, red: poor.` :
+              `Phone, snapshot of ${K.day(Number(last.at))}. ${
+                  K.n(read)} URLs read; HTML pages with too few visits have no field data, Google's rule. Green: good, orange: needs improvement, red: poor.`));
 });
 add('gsc', 'Clicks per Day', 2, 'Google Search Console', 'dbGsc', (d, P) => {
   const days = gscDays(P);
@@ -217,15 +285,86 @@ add('ga4', 'Visits', 3, 'Google Analytics', 'dbGa4', (d, P) => {
       dayTrend(days, 1, 'Sessions per day'),
       note('Google Analytics 4, sessions per day. ▲ green / ▼ red: against the 28 days before.'));
 });
-add('clarity', 'Visitor Friction', 4, 'Microsoft Clarity', 'dbClarity', (d) => {
+// Visits a page needs before its friction counts.
+const CLARITY_MIN = 30;
+const FRICTION_WARN = 10;
+const FRICTION_POOR = 20;
+const CLARITY_DAYS = 90;
+
+// The crawl's behaviour rows: [url, {sessions, friction, scroll}].
+function clarityPages(d) {
   const c = d.clarity;
-  const pages = c && c.pages ? Object.entries(c.pages) : [];
+  return c && c.pages ? Object.entries(c.pages) : [];
+}
+// Microsoft Clarity's source line: the crawl's cited pages and the URLs
+// AI bots requested.
+function claritySource(d) {
+  const c = d.clarity || {};
+  const count = (x) =>
+      (Array.isArray(x)               ? x.length :
+           x && typeof x === 'object' ? Object.keys(x).length :
+                                        Number(x) || 0);
+  return note(`Microsoft Clarity, AI Visibility: ${K.n(count(c.cited))} cited pages, ${
+      K.n(count(c.bots || c.ai_bot))} URLs requested by AI bots.`);
+}
+
+add('clarity', 'Visitor Friction', 4, 'Microsoft Clarity', 'dbClarity', (d, P) => {
+  const pages = clarityPages(d);
   if (!pages.length)
     return empty(
         'Where visitors get stuck: dead and rage clicks, quick backs',
         'Connect Microsoft Clarity in', 'Settings › Connections', 'settings:Connections');
+  const min = Number((d.clarity || {}).min) || CLARITY_MIN;
   const visits = pages.reduce((n, [, p]) => n + (Number(p.sessions) || 0), 0);
-  return tiles([tile(visits, 'Visits on Crawled URLs')]);
+  const counted = pages.filter(([, p]) => Number(p.sessions) >= min);
+  const weight = counted.reduce((n, [, p]) => n + Number(p.sessions), 0);
+  const friction = weight ?
+      counted.reduce((n, [, p]) => n + Number(p.sessions) * (Number(p.friction) || 0), 0) / weight :
+      null;
+  const flagged = new Set(
+      (d.findings || []).filter((f) => /^UX-/.test(String(f.check_id || ''))).map((f) => f.url));
+  const worst = counted.filter(([, p]) => Number(p.friction) >= FRICTION_WARN)
+                    .sort((a, b) => Number(b[1].friction) - Number(a[1].friction))
+                    .map(([url, p]) => Object.assign({url}, p));
+  const perDay = ((P.cl && P.cl.per_day) || []).slice(-CLARITY_DAYS);
+  return el(
+      'div', {}, tiles([
+        tile(visits, 'Visits on Crawled URLs'),
+        tile(
+            friction === null ? 'Not Known' : friction.toFixed(1), 'Friction per 100 Sessions',
+            friction !== null && friction >= FRICTION_WARN ? 'warn' : ''),
+        tile(flagged.size, 'Pages With Visitor Flags'),
+      ]),
+      worst.length ?
+          table(
+              'clarity',
+              [
+                {k: 'url', l: 'URL', h: urlCell}, {k: 'sessions', l: 'Visits', n: true}, {
+                  k: 'friction',
+                  l: 'Friction',
+                  n: true,
+                  h: (r) => K.tag(
+                      Number(r.friction).toFixed(1),
+                      Number(r.friction) >= FRICTION_POOR ? 'bad' : 'warn')
+                },
+                {
+                  k: 'scroll',
+                  l: 'Scroll Depth',
+                  n: true,
+                  h: (r) =>
+                      (r0(Number(r.scroll)) && r.scroll !== null ?
+                           `${Math.round(Number(r.scroll))}%` :
+                           'Not Recorded')
+                }
+              ],
+              worst, null, {k: 'friction', dir: -1}) :
+          el('p', {class: 'knone'},
+             `No page with ${K.n(min)} sessions or more has a friction of 10 or more.`),
+      perDay.length > 1 ? trend(
+                              perDay.map((x) => x.sessions), perDay.map((x) => x.date),
+                              {label: 'Sessions per day'}) :
+                          null,
+      claritySource(d));
 });
 add('clarity-ai', 'Pages Cited in AI Answers', 2, 'Microsoft Clarity', 'dbClarityAi', (d) => {
   const cited = d.clarity && Array.isArray(d.clarity.cited) ? d.clarity.cited : [];
@@ -233,13 +372,16 @@ add('clarity-ai', 'Pages Cited in AI Answers', 2, 'Microsoft Clarity', 'dbClarit
     return empty(
         'The crawled pages AI answers cite', 'Connect Microsoft Clarity in',
         'Settings › Connections', 'settings:Connections');
-  return table(
-      'clarity-ai',
-      [
-        {k: 'url', l: 'URL', h: urlCell}, {k: 'citations', l: 'Citations', n: true},
-        {k: 'status', l: 'Status Code', n: true}
-      ],
-      cited);
+  return el(
+      'div', {},
+      table(
+          'clarity-ai',
+          [
+            {k: 'url', l: 'URL', h: urlCell}, {k: 'citations', l: 'Citations', n: true},
+            {k: 'status', l: 'Status Code', n: true}
+          ],
+          cited.slice().sort((a, b) => (Number(b.citations) || 0) - (Number(a.citations) || 0))),
+      claritySource(d));
 });
 add('groups-traffic', 'Page Groups: Search and Visits', 6, 'Google Search Console',
     'dbGroupsTraffic', (d, P) => {
@@ -366,10 +508,7 @@ add('budget', 'What This Property Uses', 2, 'Workflow', 'dbBudget', (d, P) => {
          note('Google allows 2,000 a day for each Google Search Console property.')),
       note('Every request uses your own key and Google account; none goes through Zelto.'));
 });
-function domains(P) {
-  const r = marketRun(P);
-  return r && Array.isArray(r.domains) ? r.domains : [];
-}
+function domains(P) { return domainRows(marketRun(P)); }
 function searches(P) {
   const r = marketRun(P);
   return r && Array.isArray(r.searches) ? r.searches : [];
@@ -378,14 +517,33 @@ add('competitors', 'Search Visibility', 6, 'Search Data', 'dbVisibility', (d, P)
   const list = domains(P);
   if (!list.length)
     return marketEmpty(P, 'The domains that rank for this site\'s searches, with their visits');
-  return table(
-      'visibility',
-      [
-        {k: 'domain', l: 'Domain'}, {k: 'ranked', l: 'Searches Ranked', n: true},
-        {k: 'top10', l: 'Top 10', n: true}, {k: 'visits', l: 'Estimated Visits per Month', n: true},
-        {k: 'refdomains', l: 'Referring Domains', n: true}
-      ],
-      list.slice().sort((a, b) => (b.top10 || 0) - (a.top10 || 0)));
+  const run = marketRun(P);
+  const host = bareHost((run && run.host) || P.host);
+  const rows = list.slice().sort((a, b) => (b.top10 || 0) - (a.top10 || 0));
+  const keys = ['ranked', 'top10', 'visits', 'refdomains'];
+  const marks = leadTrail(rows, keys);
+  const col = (k, l) => ({k, l, n: true, h: ranked(marks, rows, k)});
+  // This site's top-10 count, audit after audit, from the kept runs.
+  const history =
+      ((P.mk && P.mk.history) ||
+       []).filter((h) => h && h.domains && h.domains[host] && r0(Number(h.domains[host].top10)));
+  return el(
+      'div', {},
+      table(
+          'visibility',
+          [
+            {k: 'domain', l: 'Domain', h: domainCell(host)}, col('ranked', 'Searches Ranked'),
+            col('top10', 'Top 10'), col('visits', 'Estimated Visits per Month'),
+            col('refdomains', 'Referring Domains')
+          ],
+          rows, null, {k: 'top10', dir: -1}),
+      note(LEAD_KEY),
+      history.length > 1 ?
+          trend(
+              history.map((h) => Number(h.domains[host].top10)), history.map((h) => h.at),
+              {label: `Searches of ${host} in the top 10, audit after audit`}) :
+          null,
+      marketSource(run));
 });
 add('mk-serp', 'Google Positions and AI Overviews', 6, 'Search Data', 'dbSerp', (d, P) => {
   const list = searches(P);
@@ -433,13 +591,24 @@ add('mk-links', 'Backlinks', 2, 'Search Data', 'dbLinks', (d, P) => {
   const list = domains(P).filter((x) => x.refdomains !== undefined);
   if (!list.length)
     return marketEmpty(P, 'Referring domains and backlinks of this site and its competitors');
-  return table(
-      'links',
-      [
-        {k: 'domain', l: 'Domain'}, {k: 'refdomains', l: 'Referring Domains', n: true},
-        {k: 'backlinks', l: 'Backlinks', n: true}
-      ],
-      list);
+  const run = marketRun(P);
+  const host = bareHost((run && run.host) || P.host);
+  const marks = leadTrail(list, ['refdomains', 'backlinks']);
+  return el(
+      'div', {},
+      table(
+          'links',
+          [
+            {k: 'domain', l: 'Domain', h: domainCell(host)}, {
+              k: 'refdomains',
+              l: 'Referring Domains',
+              n: true,
+              h: ranked(marks, list, 'refdomains')
+            },
+            {k: 'backlinks', l: 'Backlinks', n: true, h: ranked(marks, list, 'backlinks')}
+          ],
+          list),
+      note(LEAD_KEY));
 });
 add('mk-aio', 'AI Overviews', 2, 'Search Data', 'dbAio', (d, P) => {
   const list = searches(P);

@@ -87,3 +87,100 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+test(
+    'a category screen says what it covers, and why nothing in it is flagged', {skip}, async () => {
+      const {page, problems} = await openSection('redirects');
+      const said = await page.evaluate(() => {
+        const checks =
+            window.App.issues.filter((c) => window.ZeltoShell.topicOf(c) === 'redirects');
+        return {
+          purpose: document.querySelector('#grid .khead p').textContent,
+          none: (document.querySelector('#grid .tlist .cnone') || {}).textContent,
+          states: checks.map((c) => window.ZeltoShell.hgroup(c)),
+        };
+      });
+      assert.equal(
+          said.purpose,
+          'Where redirects go, how many hops they take, and the links that point at them.');
+      // The demo's redirects checks wait for what this crawl did not do.
+      assert.ok(
+          said.states.length && said.states.every((g) => g === 'cant' || g === 'render'),
+          said.states.join(', '));
+      assert.equal(said.none, 'No checks in this category ran on this crawl.');
+      // Not Run opens by itself where nothing is flagged.
+      assert.ok(await page.isVisible('#grid .cgroup[data-group="cant"] .ccheck'));
+
+      // The AI Search head links to the AI Visibility report.
+      await page.evaluate(() => window.ZeltoShell.go('ai'));
+      await page.click('#grid .khead button[data-go="aivisibility"]');
+      await page.waitForFunction(() => window.App.section === 'aivisibility');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
+    'All Flags counts the distinct flagged URLs and lists the checks that did not run with why',
+    {skip}, async () => {
+      const {page, problems} = await openSection('indexability');
+      await page.evaluate(() => window.ZeltoShell.go('issues'));
+      await page.waitForSelector('#grid .afstrip');
+      const figures = await page.evaluate(() => {
+        const urls = new Set();
+        for (const c of window.App.issues)
+          if (c.count > 0 && !c.guess)
+            for (const f of window.App.byCheck[c.check_id] || []) urls.add(f.url);
+        const tiles = [...document.querySelectorAll('#grid .afstrip .k')].map(
+            (t) => [t.querySelector('span').textContent, t.querySelector('b').textContent]);
+        return {urls: urls.size, tiles};
+      });
+      const withFlags = figures.tiles.find(([l]) => /^URLs? With Flags/.test(l));
+      assert.ok(withFlags, JSON.stringify(figures.tiles));
+      assert.equal(Number(withFlags[1].replace(/,/g, '')), figures.urls);
+
+      // Not Run: every check that could not run, each with its reason.
+      await page.click('#grid [data-ktable="issues:checks"] [data-gfilter]');
+      await page.waitForSelector('#gpop:not([hidden]) .gpreset');
+      const options =
+          await page.$$eval('#gpop .gpreset', (ls) => ls.map((l) => l.textContent.trim()));
+      assert.deepEqual(options.slice(0, 3), ['With flags', 'Must Fix', 'Review']);
+      assert.ok(options.includes('Not Run') && options.includes('All Checks'), options.join(', '));
+      await page.check('#gpop .gpreset input[value="cant"]');
+      await page.waitForSelector('#grid th[data-k="ck_why"]');
+      const rows = await page.evaluate(() => window.K.TABLES['issues:checks'].rows);
+      const cant = await page.evaluate(
+          () => window.App.issues
+                    .filter((c) => ['cant', 'render'].includes(window.ZeltoShell.hgroup(c)))
+                    .length);
+      assert.equal(rows.length, cant);
+      assert.ok(rows.every((r) => r.ck_sev === 'Not Run' && r.ck_why), JSON.stringify(rows[0]));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
+    'inspecting a page folds the check list to its dots on a wide window, and the choice is kept',
+    {skip}, async () => {
+      const {page, problems} = await openSection('indexability');
+      await page.setViewportSize({width: 1600, height: 900});
+      await page.click('#grid .cpages tbody tr[data-url] td:nth-child(2)');
+      await page.waitForSelector('#grid .tlist.railed .crail');
+      const dots = await page.$$eval(
+          '#grid .crail .crail-n', (ns) => ns.map((n) => [n.title, n.textContent]));
+      const stats = await page.evaluate(() => window.ZeltoShell.topicStats().indexability);
+      assert.deepEqual(dots, [
+        [`${stats.fix} Must Fix Checks`, String(stats.fix)],
+        [`${stats.rev} Review Checks`, String(stats.rev)]
+      ]);
+      assert.equal(await page.isVisible('#grid .tlist .ccheck'), false);
+      await page.click('#grid .crail-open');
+      await page.waitForSelector('#grid .tlist.railopen .ccheck');
+      assert.equal(await page.evaluate(() => localStorage.getItem('zelto-rail-open')), '1');
+      await page.click('#grid .crail-fold');
+      await page.waitForSelector('#grid .tlist.railed');
+      // A narrow window keeps the names.
+      await page.setViewportSize({width: 1000, height: 900});
+      await page.waitForFunction(() => !document.querySelector('#grid .tlist.railed'));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

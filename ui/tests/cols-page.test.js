@@ -302,3 +302,47 @@ test('each grid shows one Filter control and one count', {skip}, async () => {
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test(
+    'the Rendering column shows each page\'s rendering as a tag, and says when it was not read',
+    {skip}, async () => {
+      const fx = loadFixture(DEMO);
+      const data = Object.values(fx.answers.crawl_data.$of)[0];
+      assert.ok(data.pages.length > 1);
+      const {page, problems} = await browser.page(fx);
+      await openUrls(fx, page);
+      await page.click(`${GRID} [data-gcols]`);
+      await page.waitForSelector('#gpop:not([hidden]) .gcolist');
+      await page.fill('#gpop .gcsearch', 'Rendering');
+      await page.check('#gpop .gcol:not([hidden]) input');
+      await page.waitForSelector(`${GRID} th[data-k="render_need"]`);
+      const cell = (url) => page.evaluate(([sel, u]) => {
+        const at = [...document.querySelectorAll(`${sel} th`)].findIndex(
+            (th) => th.dataset.k === 'render_need');
+        const tr = [...document.querySelectorAll(`${sel} tbody tr[data-url]`)].find(
+            (t) => t.dataset.url === u);
+        const td = tr ? tr.children[at] : null;
+        const box = td && td.querySelector('[title]');
+        return td ? [td.textContent, box ? box.title : ''] : null;
+      }, [GRID, url]);
+      // The first row drawn needs JavaScript; the last one's rendering was not read.
+      const [first, last] = await page.evaluate((sel) => {
+        const rows = [...document.querySelectorAll(`${sel} tbody tr[data-url]`)];
+        const [a, b] = [rows[0].dataset.url, rows[rows.length - 1].dataset.url];
+        for (const p of window.App.data.pages) {
+          if (p.url === a) {
+            p.render_need = 'javascript';
+            p.render_why = 'The main text appears only once JavaScript runs.';
+          }
+          if (p.url === b) p.render_need = '';
+        }
+        window.drawAll();
+        return [a, b];
+      }, GRID);
+      assert.deepEqual(
+          await cell(first),
+          ['Needs JavaScript', 'The main text appears only once JavaScript runs.']);
+      assert.deepEqual(await cell(last), ['–', 'Not read from this response']);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

@@ -517,14 +517,18 @@ function figures(r, ma, mb) {
   const either = r.partialA || r.partialB;
   const sa = either ? r.sev.a2 : r.sev.a;
   const sb = either ? r.sev.b2 : r.sev.b;
-  const on = either ? ' on URLs in Both' : '';
   const flag = (k) => (r.flagsOK ? [sa[k], sb[k]] : ['Not Compared', 'Not Compared']);
   return K.el(
       'div', {class: 'kstrip'},
       figure('URLs (A → B)', 'cmpUrls', urls(ma, r.dataA), urls(mb, r.dataB), 'up'),
       figure('HTML Pages (A → B)', 'cmpHtml', html(r.dataA), html(r.dataB), 'up'),
-      figure(`Must Fix Flags${on} (A → B)`, 'cmpFix', ...flag('fix'), 'down'),
-      figure(`Review Flags${on} (A → B)`, 'cmpRev', ...flag('rev'), 'down'));
+      // A crawl of part of the site compares flags on the URLs both hold.
+      figure(
+          either ? 'Must Fix Flags on URLs in Both (A → B)' : 'Must Fix Flags (A → B)', 'cmpFix',
+          ...flag('fix'), 'down'),
+      figure(
+          either ? 'Review Flags on URLs in Both (A → B)' : 'Review Flags (A → B)', 'cmpRev',
+          ...flag('rev'), 'down'));
 }
 
 function warning(r, ma, mb) {

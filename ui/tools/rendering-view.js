@@ -192,6 +192,140 @@ function onlyJsCard(data, s) {
           K.el('tbody', {}, rows)));
 }
 
+// ---- AI crawlers --------------------------------------------------------------------
+
+// What robots.txt lets a crawler take of the HTML pages it was asked about.
+function robotsCell(a) {
+  const of = Number(a.robots_of);
+  if (a.robots_of === null || a.robots_of === undefined || !of) return K.none('No HTML Page');
+  const allowed = Number(a.robots_allowed) || 0;
+  const said = allowed === of ? ['Allowed', 'live'] :
+      allowed                 ? ['Partly Blocked', 'warn'] :
+                                ['Blocked', 'bad'];
+  return [K.tag(said[0], said[1]), ' ', K.none(`${K.n(allowed)} / ${K.n(of)}`)];
+}
+
+// Whether each sampled request as the crawler got the page.
+function servedCell(a, robotsOnly) {
+  if (robotsOnly) return K.none('robots.txt Only');
+  const sampled = Number(a.sampled) || 0;
+  if (!sampled) return K.none('Not Checked');
+  const got = Number(a.gets_page) || 0;
+  const said = got === sampled ? ['Full Page', 'live'] :
+      got                      ? ['Not Always', 'warn'] :
+                                 ['Never the Page', 'bad'];
+  return [K.tag(said[0], said[1]), ' ', K.none(`${K.n(got)} / ${K.n(sampled)}`)];
+}
+
+function botWhen(bv) {
+  const at = Number(bv.checked_at || bv.at);
+  return at > 0 ? K.dt(at) : String(bv.checked_on || '');
+}
+
+function aiCard(data, s) {
+  const bv = data && data.bot_view;
+  const head = [K.el('h3', {}, 'AI Crawlers', K.info('rnAi', true))];
+  if (!bv || !(bv.agents || bv.robots_only)) {
+    return K.el(
+        'section', {class: 'rcard', 'aria-label': 'AI Crawlers', 'data-rcard': 'ai'}, head,
+        K.el(
+            'p', {},
+            'What ChatGPT, Claude, Perplexity and Meta may take and are served has not been checked for this crawl.'),
+        K.btn('Run AI Bot Test', {'data-rbots': ''}, true));
+  }
+  const j = s.counts.javascript;
+  const needs = !j ?
+      null :
+      j === 1 ?
+      `${K.n(j)} HTML page needs JavaScript: a crawler that does not run it reads it without its content.` :
+      `${K.n(j)} HTML pages need JavaScript: a crawler that does not run it reads them without their content.`;
+  const rows = [
+    ...(bv.agents || []).map((a) => [a, false]), ...(bv.robots_only || []).map((a) => [a, true])
+  ];
+  return K.el(
+      'section', {class: 'rcard', 'aria-label': 'AI Crawlers', 'data-rcard': 'ai'}, head,
+      K.el(
+          'p', {},
+          `Simulated ${
+              botWhen(
+                  bv)} from this computer with each crawler's published user agent: a host may treat the real crawlers differently; only its server logs settle that.`),
+      needs ? K.el('p', {}, K.el('b', {}, needs)) : null,
+      K.el(
+          'table', {class: 'rchecks rbots'},
+          K.el(
+              'thead', {},
+              K.el(
+                  'tr', {},
+                  [['Crawler', 'rnBot'], ['robots.txt', 'rnRobots'], ['Served', 'rnServed']].map(
+                      ([t, tip]) => K.el('th', {scope: 'col'}, t, K.info(tip, true))))),
+          K.el(
+              'tbody', {},
+              rows.map(
+                  ([a, only]) => K.el(
+                      'tr', {'data-agent': a.name},
+                      K.el(
+                          'td', {}, K.el('b', {}, a.name), ' ',
+                          K.none(a.assistant || a.role || a.what || '')),
+                      K.el('td', {}, robotsCell(a)), K.el('td', {}, servedCell(a, only)))))));
+}
+
+// ---- By page group ---------------------------------------------------------------------
+
+// Below these shares in the HTML a page group reads bad, then warn.
+const SHARE_BAD = 50;
+const SHARE_WARN = 90;
+
+function groupsCard(s) {
+  const by = new Map();
+  for (const p of s.pages) {
+    const g = p.group || p.template || '';
+    if (!by.has(g)) by.set(g, {group: g, all: 0, server: 0, partial: 0, javascript: 0});
+    const row = by.get(g);
+    row.all++;
+    row[p.render_need]++;
+  }
+  if (by.size < 2) return null;
+  const name = (g) =>
+      (!g                                   ? 'Other Pages' :
+           typeof window.fam === 'function' ? window.fam(g, 0) :
+                                              g);
+  const rows =
+      [...by.values()].map((r) => Object.assign(r, {share: Math.round((r.server / r.all) * 100)}));
+  const tone = (n, t) => (n ? K.tag(K.n(n), t) : K.n(n));
+  return K.el(
+      'section', {class: 'rcard', 'aria-label': 'By Page Group', 'data-rcard': 'groups'},
+      K.el('h3', {}, 'By Page Group', K.info('rnGroups', true)), K.table({
+        id: 'rendering:groups',
+        cols: [
+          {k: 'group', l: 'Page Group', v: (r) => name(r.group), h: (r) => name(r.group)},
+          {k: 'all', l: 'HTML Pages', n: true},
+          {k: 'server', l: 'In the HTML', n: true},
+          {k: 'partial', l: 'Partly', n: true, h: (r) => tone(r.partial, 'warn')},
+          {k: 'javascript', l: 'Needs JavaScript', n: true, h: (r) => tone(r.javascript, 'bad')},
+          {
+            k: 'share',
+            l: 'Share in the HTML',
+            n: true,
+            h: (r) => K.tag(
+                `${r.share}%`,
+                r.share < SHARE_BAD      ? 'bad' :
+                    r.share < SHARE_WARN ? 'warn' :
+                                           'ok')
+          },
+        ],
+        rows,
+        sort: {k: 'all', dir: -1},
+        count: ['page group', 'page groups'],
+        file: 'rendering-groups',
+      }));
+}
+
+// The AI bot test of the open crawl, as the AI Search screen runs it.
+function runBots() {
+  const shell = window.ZeltoShell;
+  if (shell && typeof shell.needGo === 'function') shell.needGo('botview');
+}
+
 function pagesCard(s, host) {
   const rows = s.pages.filter((p) => p.render_need !== 'server')
                    .sort(
@@ -246,7 +380,10 @@ function draw(grid) {
             'div', {class: 'kstate'}, K.el('h3', {}, 'Not Judged on This Crawl'),
             K.el(
                 'p', {},
-                'This crawl was made before Zelto judged how pages are rendered: a new crawl says it.')));
+                'This crawl was made before Zelto judged how pages are rendered: a new crawl says it.'),
+            K.btn('Re-Crawl…', {'data-rrecrawl': ''}, true)));
+    grid.querySelectorAll('[data-rrecrawl]')
+        .forEach((b) => b.addEventListener('click', () => window.ZeltoShell.needGo('render')));
     return true;
   }
   const host = (typeof window.crawlMeta === 'function' && (window.crawlMeta() || {}).host) || '';
@@ -254,8 +391,9 @@ function draw(grid) {
       grid, head,
       K.el(
           'div', {class: 'rview'}, tiles(s), K.el('p', {class: 'rlead'}, lead(s)),
-          onlyJsCard(data, s), pagesCard(s, host)));
+          onlyJsCard(data, s), aiCard(data, s), groupsCard(s), pagesCard(s, host)));
   K.wireTable(grid);
+  grid.querySelectorAll('[data-rbots]').forEach((b) => b.addEventListener('click', runBots));
   return true;
 }
 

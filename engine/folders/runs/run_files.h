@@ -41,7 +41,11 @@ struct CrawlFacts {
   // (skipped "sample"), which Crawl the Rest fetches; 0 for other crawls.
   long long sample = 0, sample_left = 0;
   Json html200 = nullptr, completeness = nullptr, blocked_status = nullptr;
-  Json grade = nullptr;          // an import's grade verdicts (texts), or null
+  Json grade = nullptr;  // an import's grade verdicts (texts), or null
+  // An import's tool, its export's date and what the import kept of the
+  // export's rows ("import_quality"); empty or null for a crawl.
+  std::string source, export_date;
+  Json quality = nullptr;
   Json access = nullptr;         // the site's refusal (the "access" record), or null
   Json counts = Json::object();  // library::crawl_counts
   // The tickets and the open ones among them; null before any ticket build.

@@ -209,6 +209,12 @@ CrawlFacts read_facts(const fs::path& run_dir) {
     Json grade = Json::parse(setting("grade"), nullptr, false);
     if (grade.is_array()) f.grade = std::move(grade);
   }
+  f.source = setting("source");
+  f.export_date = setting("export_date");
+  if (!setting("import_quality").empty()) {
+    Json quality = Json::parse(setting("import_quality"), nullptr, false);
+    if (quality.is_object()) f.quality = std::move(quality);
+  }
   if (!setting("access").empty()) {
     Json access = Json::parse(setting("access"), nullptr, false);
     if (access.is_object() && (access.contains("status") || access.contains("code"))) {
@@ -274,6 +280,12 @@ Json entry_of(const CrawlFacts& f) {
   e["open"] = f.open;
   e["tickets"] = f.tickets;
   e["grade"] = f.grade;
+  // What the Overview's import bar says of an import.
+  if (f.mode == "import") {
+    e["source"] = f.source;
+    e["export_date"] = f.export_date;
+    e["quality"] = f.quality;
+  }
   e["completeness"] = f.completeness;
   e["checks"] = f.checks > 0 ? Json(f.checks) : Json(nullptr);
   e["counts"] = f.counts;

@@ -557,6 +557,47 @@ TEST_F(RunReader, KindsFollowTheCrawlsMode) {
   }
 }
 
+// An import's entry carries what the Overview's import bar says of it: the
+// tool, the export's date and what the import kept of the export's rows; a
+// crawl's entry carries none of them, and a record that does not read is
+// none.
+TEST_F(RunReader, AnImportNamesItsToolItsDateAndWhatItKept) {
+  const char* quality =
+      R"({"rows": 7, "kept": 3, "duplicates": 2, "other_sites": 2, "no_status": 0, )"
+      R"("not_in_file": ["user agent"], "other_hosts": {"cdn.example": 2}})";
+  struct Case {
+    std::string name, mode, quality;
+    bool listed;
+    Json want;
+  };
+  const std::vector<Case> cases = {
+      {"import-kept", "import", quality, true, Json::parse(quality)},
+      {"import-unread", "import", "{not json", true, nullptr},
+      {"crawl-kept", "full", quality, false, nullptr},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    sql(copy_run(cases[i].name, i + 1.0) / "crawl.sqlite",
+        "INSERT OR REPLACE INTO settings VALUES ('mode', '" + cases[i].mode +
+            "');"
+            "INSERT OR REPLACE INTO settings VALUES ('source', 'Semrush Site Audit');"
+            "INSERT OR REPLACE INTO settings VALUES ('export_date', '2026-12-01 (file date)');"
+            "INSERT OR REPLACE INTO settings VALUES ('import_quality', '" +
+            cases[i].quality + "')");
+  }
+  std::map<std::string, Json> by_run;
+  for (const Json& site : answer_json(engine.run({"sites"})))
+    for (const Json& c : site["crawls"]) by_run[c["run"]] = c;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(by_run.count(c.name)) << c.name << " is listed";
+    const Json& e = by_run[c.name];
+    EXPECT_EQ(e.contains("source"), c.listed) << c.name;
+    if (!c.listed) continue;
+    EXPECT_EQ(e["source"], "Semrush Site Audit") << c.name;
+    EXPECT_EQ(e["export_date"], "2026-12-01 (file date)") << c.name;
+    EXPECT_EQ(e["quality"], c.want) << c.name;
+  }
+}
+
 TEST_F(RunReader, ARunningJobReadsRunningAndIsNoLeftover) {
   auto job = engine.start({"testjob", "--run", "live", "--host", host, "--seconds", "30"});
   ASSERT_TRUE(job->wait_prefix("@RUN "));

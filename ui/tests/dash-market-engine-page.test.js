@@ -1,0 +1,152 @@
+// The dashboard's Search Visibility, Backlinks and Visitor Friction blocks
+// in Debian's Chromium with the real engine host in a scratch home: two
+// market runs planted as the market analysis writes them (its latest
+// snapshot keyed by domain, and its history) give the domains' table with
+// this site tagged, each column's leader and trailer, this site's top-10
+// trend and the source line; the crawl's Clarity rows give the three
+// friction tiles and the table of pages with friction of 10 or more.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {browserForTests, CHROMIUM} = require('./support/browser');
+const {BRIDGE, engineFolders} = require('./support/engine-run');
+const {loadFixture} = require('./support/fixtures');
+const {openFirstCrawl, openRouted} = require('./support/engine-route');
+const {shootSizes} = require('./support/shots');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+const STORE = [
+  'clarity', 'cwv', 'gscarchive', 'tracked', 'market', 'plan', 'ga4archive', 'news', 'crawlsettings'
+];
+const SIZES = [['wide', {width: 1440, height: 900}], ['960', {width: 960, height: 900}]];
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+    !fs.existsSync(BRIDGE) ? `${BRIDGE} is missing: build the tree first` :
+                             false;
+const browser = browserForTests(test, skip);
+
+const AT = Date.parse('2026-12-10T12:00:00Z') / 1000;
+const record = (keywords, top10, etv, refs, links) =>
+    ({keywords, top10, etv, referring_domains: refs, backlinks: links});
+
+// The market folder of `site`: the latest snapshot and two kept runs.
+function plantMarket(data, site) {
+  const dir = path.join(data, 'market', site.replace(/[^a-z0-9._-]/g, ''));
+  fs.mkdirSync(dir, {recursive: true});
+  const domains = {
+    [site]: record(120, 14, 900.4, 40, 300),
+    'rival.example': record(400, 60, 5000, 210, 4000),
+    'small.example': record(30, 2, 50, 5, 20),
+  };
+  fs.writeFileSync(path.join(dir, 'latest.json'), JSON.stringify({
+    host: site,
+    at: AT,
+    market: {location_code: 2840, language_code: 'en', name: 'United States'},
+    domains,
+    serp: [],
+    gaps: [],
+  }));
+  const run = (at, top10) => JSON.stringify(
+      {at, market: 2840, domains: {[site]: record(100, top10, 0, 0, 0)}, serp: {}, spent: 1});
+  fs.writeFileSync(path.join(dir, 'history.jsonl'), `${run(AT - 30 * 86400, 9)}\n${run(AT, 14)}\n`);
+}
+
+// The demo crawl with Clarity rows: two pages past 30 sessions with
+// friction of 10 or more, one under, and a visitor flag on one.
+function withClarity(fx) {
+  const data = Object.values(fx.answers.crawl_data.$of)[0];
+  const [a, b, c] = data.pages.map((p) => p.url);
+  data.clarity = {
+    pages: {
+      [a]: {sessions: 100, friction: 25, scroll: 40},
+      [b]: {sessions: 50, friction: 12},
+      [c]: {sessions: 10, friction: 80},
+    },
+    cited: [{url: a, citations: 3, status: 200}],
+    bots: {[a]: 2, [b]: 1},
+  };
+  data.findings.push({check_id: 'UX-001', url: b, evidence: 'rage clicks', severity: 'warn'});
+  return {fx, urls: [a, b, c]};
+}
+
+async function showTab(page, tab) {
+  await page.evaluate((t) => {
+    window.SIP.state.tab = t;
+    window.drawDash(document.getElementById('studio'));
+  }, tab);
+  await page.waitForFunction(
+      (t) => document.querySelectorAll('#studio .blk').length ===
+              window.SIP.PRESETS[t].blocks.length &&
+          !document.querySelector('#studio .blk .kspin'),
+      tab);
+}
+
+test('market runs and the crawl\'s Clarity rows fill their blocks', {skip}, async () => {
+  const home = engineFolders('zelto-dashmarket-');
+  const {fx, urls} = withClarity(loadFixture(DEMO));
+  const opened = await openRouted(browser, fx, home.env, STORE);
+  const {page, problems} = opened;
+  try {
+    await openFirstCrawl(page);
+    const host = await page.evaluate(() => window.K.siteKey(window.crawlMeta().host));
+    const site = host.toLowerCase().replace(/^www\./, '');
+    plantMarket(home.env.ZELTO_DATA, site);
+    await page.evaluate(() => window.ZeltoShell.go('dashboard'));
+    await page.waitForSelector('#studio .dashv .db-grid');
+    await showTab(page, 'comp');
+    const vis = '#studio .blk[data-b="competitors"]';
+    const rows = await page.$$eval(
+        `${vis} tbody tr`, (trs) => trs.map((t) => [...t.children].map((td) => td.textContent)));
+    assert.deepEqual(
+        rows.map((r) => r[0]), ['rival.example', `${site} This Site`, 'small.example']);
+    const lead =
+        await page.$$eval(`${vis} .db-lead`, (ms) => ms.map((m) => [m.title, m.textContent]));
+    assert.deepEqual(
+        lead.filter(([t]) => t === 'Leads the column').map(([, v]) => v),
+        ['400', '60', '5,000', '210']);
+    assert.deepEqual(
+        lead.filter(([t]) => t === 'Trails the column').map(([, v]) => v), ['30', '2', '50', '5']);
+    const said = await page.textContent(vis);
+    assert.match(said, /Green leads the column, red trails it\./);
+    assert.match(said, /Google United States, DataForSEO, Dec 10/);
+    assert.ok(
+        await page.locator(`${vis} svg[aria-label="Searches of ${
+                               site} in the top 10, audit after audit"]`)
+                    .count() +
+                await page
+                    .locator(`${vis} [aria-label="Searches of ${
+                        site} in the top 10, audit after audit"]`)
+                    .count() >
+            0,
+        'the top-10 trend is drawn');
+    await shootSizes(page, 'dashboard-visibility', SIZES);
+
+    await showTab(page, 'perf');
+    const fr = '#studio .blk[data-b="clarity"]';
+    const tiles = await page.$$eval(
+        `${fr} .db-tile`,
+        (ts) =>
+            ts.map((t) => [t.querySelector('span').textContent, t.querySelector('b').textContent]));
+    // (100 × 25 + 50 × 12) / 150 = 20.7; the page of 10 sessions is left out.
+    assert.deepEqual(tiles, [
+      ['Visits on Crawled URLs', '160'], ['Friction per 100 Sessions', '20.7'],
+      ['Pages With Visitor Flags', '1']
+    ]);
+    const table = await page.$$eval(
+        `${fr} tbody tr`, (trs) => trs.map((t) => [...t.children].map((td) => td.textContent)));
+    assert.equal(table.length, 2);
+    assert.deepEqual(table.map((r) => r[2]), ['25.0', '12.0']);
+    assert.deepEqual(table.map((r) => r[3]), ['40%', 'Not Recorded']);
+    assert.match(
+        await page.textContent(fr),
+        /Microsoft Clarity, AI Visibility: 1 cited pages, 2 URLs requested by AI bots\./);
+    assert.ok(urls.length === 3);
+    await shootSizes(page, 'dashboard-friction', SIZES, fr);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    home.done();
+  }
+});
