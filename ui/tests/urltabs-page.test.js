@@ -82,8 +82,9 @@ test('the demo crawl offers the content kinds it holds and no others', {skip}, a
       (await shown(page)).filters.filter((f) => f.startsWith('t:')).map((f) => f.slice(2));
   const stored = sql(`${PAGES} SELECT DISTINCT kind FROM k`).map((r) => r.kind);
   assert.deepEqual(new Set(kinds), new Set(stored));
+  // The gift cards' terms are the demo's one script: its kind is offered.
   assert.ok(
-      !kinds.includes('JavaScript'), 'the demo site serves no script, so no JavaScript filter');
+      kinds.includes('JavaScript'), 'the demo site serves one script, so a JavaScript filter');
   assert.deepEqual(problems, []);
   await page.close();
 });
