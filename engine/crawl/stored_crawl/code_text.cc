@@ -13,8 +13,8 @@ namespace zelto::checks {
 namespace {
 
 // Class words of signature markup (code_text.h).
-constexpr std::array<std::string_view, 4> kSignatureClasses = {"src", "member-signature",
-                                                               "memname", "memproto"};
+constexpr std::array<std::string_view, 4> kSignatureClasses = {"src", "member-signature", "memname",
+                                                               "memproto"};
 // Elements that hold a page's parts, not a piece of text: a class word of
 // theirs names the site or the page's kind ("codelab", "theme-code"), never
 // a run of program text.

@@ -182,8 +182,10 @@ TEST(Helpers, ProseLeavesProgramTextOut) {
        C + " Ok"},
       {"a keyboard role", "<body><p>Press <span class='key kbd'>Ctrl</span> now.</p>",
        "Press " + C + " now."},
-      {"a site's class on its holders", "<body class=codelab><main class=code-docs><p>Tea "
-       "time</p></main></body>", "Tea time"},
+      {"a site's class on its holders",
+       "<body class=codelab><main class=code-docs><p>Tea "
+       "time</p></main></body>",
+       "Tea time"},
   };
   for (const auto& c : cases) {
     auto d = crawl::parse_decoded_html(c.html);

@@ -163,7 +163,8 @@ const std::set<std::string, std::less<>> WRITERS_WORDS = {
 // set there, not a value a template filled in.
 bool writers_word(const xmlNode* el) {
   if (!tag_among(el, WRITERS_WORDS)) return false;
-  return element_named(el, "a") || xmlHasProp(el, reinterpret_cast<const xmlChar*>("class")) == nullptr;
+  return element_named(el, "a") ||
+         xmlHasProp(el, reinterpret_cast<const xmlChar*>("class")) == nullptr;
 }
 
 // The run of text n stands in: its nearest RUNS element (n itself when it
