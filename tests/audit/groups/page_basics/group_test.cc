@@ -147,6 +147,16 @@ class PageBasics : public ::testing::Test {
             "<a href=#fnref1 class=data-footnote-backref>\u21a9</a> <a "
             "href=#fnref1-12>\u21a9<sup>12</sup></a>"
             "</li></ol>"));
+    // An arrow followed by a sentence decorates it, whatever stands before
+    // it; a path is a run of short terms, written with or without quotes,
+    // and a program's notation (":/!!foo") is no shouting.
+    add("/decor-sentence",
+        page("", "<p>Big news \u2192 our new shop opens on Monday\u2026</p><p>Shop now \u279c "
+                 "Save 20% on every order this week</p>"));
+    add("/decor-paths",
+        page("", "<p>Open Settings \u2192 Privacy \u2192 Cookies to clear them.</p><p>Choose "
+                 "File \u2192 Save As, then name the copy.</p><p>Search with :/ \u2192 "
+                 ":/!!foo to find it.</p><p>Map \u00ab\u00bb \u2192 the quote marks.</p>"));
     // A documentation generator's permalink after the heading's words.
     add("/h1perma", page("<meta name=description content='Harbor tea'>",
                          "<h1>Harbor tea<a class=headerlink href='#harbor-tea' "
@@ -299,6 +309,9 @@ TEST_F(PageBasics, EvidenceTable) {
        "the arrow ends a link's words"},
       {"CO-042", "/decor-docbook", "", "menu paths, sequences and mappings"},
       {"CO-042", "/decor-listing", "", "a signature and a listing are code"},
+      {"CO-042", "/decor-sentence", "2 decorative symbols (\u2192) in body text",
+       "an arrow followed by a sentence"},
+      {"CO-042", "/decor-paths", "", "menu paths, mappings and notation without quotes"},
       {"CO-042", "/decor-links", "", "an arrow between linked names or words"},
       {"CO-042", "/decor-links-cta", "4 decorative symbols (←) in body text",
        "arrows within a link's words, or after the run's last word"},
