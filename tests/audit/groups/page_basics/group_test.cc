@@ -151,12 +151,14 @@ class PageBasics : public ::testing::Test {
     // it; a path is a run of short terms, written with or without quotes,
     // and a program's notation (":/!!foo") is no shouting.
     add("/decor-sentence",
-        page("", "<p>Big news \u2192 our new shop opens on Monday\u2026</p><p>Shop now \u279c "
-                 "Save 20% on every order this week</p>"));
+        page("",
+             "<p>Big news \u2192 our new shop opens on Monday\u2026</p><p>Shop now \u279c "
+             "Save 20% on every order this week</p>"));
     add("/decor-paths",
-        page("", "<p>Open Settings \u2192 Privacy \u2192 Cookies to clear them.</p><p>Choose "
-                 "File \u2192 Save As, then name the copy.</p><p>Search with :/ \u2192 "
-                 ":/!!foo to find it.</p><p>Map \u00ab\u00bb \u2192 the quote marks.</p>"));
+        page("",
+             "<p>Open Settings \u2192 Privacy \u2192 Cookies to clear them.</p><p>Choose "
+             "File \u2192 Save As, then name the copy.</p><p>Search with :/ \u2192 "
+             ":/!!foo to find it.</p><p>Map \u00ab\u00bb \u2192 the quote marks.</p>"));
     // A documentation generator's permalink after the heading's words.
     add("/h1perma", page("<meta name=description content='Harbor tea'>",
                          "<h1>Harbor tea<a class=headerlink href='#harbor-tea' "
