@@ -45,6 +45,12 @@ const Regex BETWEEN_TERMS("(?<=" + TERM_BEFORE + ") ?[" + ARROWS + "] ?(?=" + TE
 // arrow decoration. An arrow that follows a term of a path continues it
 // ("Settings → Privacy → Cookies to clear them").
 constexpr std::size_t kTermWords = 4;
+// A quoted name or a piece of program text against the arrow is a term
+// of notation whatever follows it: a menu item in quotes (Under "Tasks" →
+// "Localization" aptitude lists…), a mapping of code to its meaning
+// ("[…] → any one of the characters in …").
+const Regex QUOTED_BEFORE("[\"'\\x{201D}\\x{2019}\\x{BB}\\x{FFFC}]$");
+const Regex QUOTED_AFTER("^[\"'\\x{201C}\\x{2018}\\x{AB}\\x{FFFC}]");
 const Regex CLAUSE_END("[.;!?\\x{2026},:](?=\\s|$)|\n");
 const Regex WORD("[\\p{L}\\p{N}]+(?:['\\x{2019}][\\p{L}]+)*");
 // A link's or a button's words are one run with the words around them
@@ -81,7 +87,9 @@ std::string without_notation(const std::string& t) {
     // The term reaches the next arrow when no clause or line ends between.
     const bool leads_on = next != std::string::npos && term <= kTermWords &&
                           !CLAUSE_END.test(std::string_view(t).substr(m.end(), next - m.end()));
-    if (term <= kTermWords || continues) {
+    const bool quoted = QUOTED_BEFORE.test(std::string_view(t).substr(0, m.start())) ||
+                        QUOTED_AFTER.test(std::string_view(t).substr(m.end()));
+    if (term <= kTermWords || continues || quoted) {
       out.append(t, copied, m.start() - copied);
       out += ' ';
       copied = m.end();
