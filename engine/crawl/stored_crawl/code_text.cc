@@ -107,6 +107,11 @@ bool in_code_markup(const xmlNode* n) {
   return false;
 }
 
+bool entry_term(const xmlNode* n) {
+  if (!element_named(n, "dt")) return false;
+  return code_markup(n) || code_markup(first_element(n));
+}
+
 std::string unglue_code(std::string_view text, std::string_view with) {
   static const Regex GLUED("[\\w'\\x{2019}-]*\\x{FFFC}[\\w'\\x{2019}-]*");
   if (text.find(CODE_MARK) == std::string_view::npos) return std::string(text);

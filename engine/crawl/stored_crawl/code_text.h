@@ -36,6 +36,11 @@ inline constexpr std::array<std::string_view, 6> CODE_TAGS = {"code", "pre", "kb
 bool code_markup(const _xmlNode* n);
 // True when n is such an element or stands inside one.
 bool in_code_markup(const _xmlNode* n);
+// True when n is the term of an entry of an API reference: a dt that is
+// program text or opens with it (Sphinx's dt.sig, Texinfo's definitions,
+// <dt><code>os.chdir</code>(path)</dt>). Such a term heads its entry as a
+// heading heads a section.
+bool entry_term(const _xmlNode* n);
 // What a reader of prose writes in place of a piece of program text it
 // leaves out: U+FFFC, which words() never reads as a word.
 inline constexpr std::string_view CODE_MARK = "\uFFFC";

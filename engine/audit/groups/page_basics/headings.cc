@@ -185,9 +185,15 @@ DocPredicate nameless_h2(RunPtr r) {
 namespace {
 
 // A page set in sections of H3 to H5 headings (a manual whose chapters
-// are h3 and h4) is sectioned without an H2: it needs two of them.
+// are h3 and h4), or a reference of documented names each heading its
+// entry (entry_term), is sectioned without an H2: it needs two of them.
 bool sectioned_below_h2(const Doc& d) {
-  return d.root().xpath("(//h3 | //h4 | //h5)[position() <= 2]").size() >= 2;
+  std::size_t sections = 0;
+  for (const auto& h : d.root().xpath("//h3 | //h4 | //h5 | //dt")) {
+    if (h.tag() == "dt" && !entry_term(h.raw())) continue;
+    if (++sections == 2) return true;
+  }
+  return false;
 }
 
 }  // namespace

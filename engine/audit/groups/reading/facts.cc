@@ -172,8 +172,8 @@ PageRecord facts(State& s, const std::string& u, const Doc& d) {
     bool h2 = false;
     std::uint8_t subheads = 0;
     if (m)
-      for (const auto& h : m.xpath(".//h2 | .//h3 | .//h4 | .//h5")) {
-        if (in_chrome(h)) continue;
+      for (const auto& h : m.xpath(".//h2 | .//h3 | .//h4 | .//h5 | .//dt")) {
+        if (in_chrome(h) || (h.tag() == "dt" && !entry_term(h.raw()))) continue;
         if (h.tag() == "h2") {
           h2 = true;
           break;

@@ -203,6 +203,10 @@ class PageBasics : public ::testing::Test {
     add("/w1000h3h4",
         page("", "<h3>One</h3><p>" + n_words(500) + "</p><h4>Two</h4><p>" + n_words(500) + "</p>"));
     add("/w1000h5", page("", "<h5>Only</h5><p>" + n_words(1000) + "</p>"));
+    add("/w1000defs",
+        page("", "<dl class=def><dt><strong>f</strong> (x)</dt><dd><p>" + n_words(500) +
+                     "</p></dd><dt><strong>g</strong> (x)</dt><dd><p>" + n_words(500) +
+                     "</p></dd></dl>"));
     add("/w199",
         page("", "<main><p>" + n_words(199) + "</p></main><nav>" + n_words(50) + "</nav>"));
     add("/w5000", page("", "<p>" + n_words(5000) + "</p>"));
@@ -349,6 +353,7 @@ TEST_F(PageBasics, EvidenceTable) {
       {"ON-008", "/w999", "", ""},
       {"ON-008", "/w1000h2", "", "an empty H2 counts"},
       {"ON-008", "/w1000h3h4", "", "a page sectioned with h3 and h4"},
+      {"ON-008", "/w1000defs", "", "a reference whose documented names head their entries"},
       {"ON-008", "/w1000h5",
        "1,001 words of main text and no H2 (a page of 1,000 words or more is read more easily in "
        "sections)",

@@ -262,6 +262,14 @@ TEST_F(ReadingRun, PagesSectionedBelowH2AreSectioned) {
   s.page({.url = "https://site.test/h5h5", .html = page("<h5>One</h5><h5>Two</h5>", 500)});
   s.page({.url = "https://site.test/one", .html = page("<h3>Only</h3>", 500)});
   s.page({.url = "https://site.test/h6", .html = page("<h6>a</h6><h6>b</h6>", 500)});
+  // An API reference: each documented name heads its entry.
+  s.page({.url = "https://site.test/api",
+          .html = "<html><body><main><h1>T</h1><dl class=\"c function\"><dt class=\"sig "
+                  "sig-object c\" id=f><code>int f()</code></dt><dd><p>" +
+                  words(250) +
+                  "</p></dd><dt class=\"sig sig-object c\" id=g><code>int g()"
+                  "</code></dt><dd><p>" +
+                  words(250) + "</p></dd></dl></main></body></html>"});
   s.save();
   ::setenv("ZELTO_READER", "off", 1);
   const Final co26 = audit(s.run).at("CO-026");
