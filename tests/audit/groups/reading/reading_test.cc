@@ -255,7 +255,7 @@ TEST_F(ReadingRun, PagesSectionedBelowH2AreSectioned) {
   auto page = [](const std::string& heads, int n) {
     return "<html><body><main><h1>T</h1>" + heads + "<p>" + words(n) + "</p></main></body></html>";
   };
-  for (int k = 0; k < 5; ++k)
+  for (int k = 0; k < 7; ++k)
     s.page({.url = "https://site.test/" + std::string(k ? std::to_string(k) : ""),
             .html = page("", 100)});
   s.page({.url = "https://site.test/h3h4", .html = page("<h3>One</h3><h4>Two</h4>", 500)});
@@ -270,6 +270,18 @@ TEST_F(ReadingRun, PagesSectionedBelowH2AreSectioned) {
                   "</p></dd><dt class=\"sig sig-object c\" id=g><code>int g()"
                   "</code></dt><dd><p>" +
                   words(250) + "</p></dd></dl></main></body></html>"});
+  // Texinfo's node page: its title an h3, its functions' definitions the
+  // entries.
+  s.page({.url = "https://site.test/texinfo",
+          .html = "<html><body><div class=section-level-extent><h3 class=section>19.4 "
+                  "Accumulation</h3><p>" +
+                  words(200) +
+                  "</p><dl class=def><dt id=index-accumarray><span class=category>: </span>"
+                  "<span><strong>accumarray</strong> <em>(<var>subs</var>)</em></span></dt><dd>"
+                  "<p>" +
+                  words(300) +
+                  "</p></dd></dl><dl class=def><dt id=index-accumdim><span><strong>accumdim"
+                  "</strong></span></dt><dd><p>x</p></dd></dl></div></body></html>"});
   s.save();
   ::setenv("ZELTO_READER", "off", 1);
   const Final co26 = audit(s.run).at("CO-026");
