@@ -16,7 +16,7 @@ namespace {
 // The other sites the demo links to that must not resolve; answered from
 // the crawl's resolve table, so the demo's check of links to other sites
 // asks no resolver.
-constexpr const char* kUnresolvedHosts = "kettles.example:none staging.harbortea.example:none";
+constexpr const char* kUnresolvedHosts = "kettles.example:none staging.harbortea.test:none";
 
 // The demo's Search Console pages export, beside its decisions file.
 constexpr const char* kSearchConsoleExport = "search-console-pages.csv";

@@ -12,6 +12,7 @@
 #include "driver/page_rules.h"
 #include "html/charset.h"
 #include "html/codecs.h"
+#include "html/css_refs.h"
 #include "html/document.h"
 #include "html/extract.h"
 #include "html/heading.h"

@@ -12,9 +12,14 @@ namespace zelto::checks {
 
 namespace {
 
-// Class words of signature and listing markup (code_text.h).
-constexpr std::array<std::string_view, 5> kSignatureClasses = {
-    "src", "code-header", "member-signature", "memname", "memproto"};
+// Class words of signature markup (code_text.h).
+constexpr std::array<std::string_view, 4> kSignatureClasses = {"src", "member-signature", "memname",
+                                                               "memproto"};
+// Elements that hold a page's parts, not a piece of text: a class word of
+// theirs names the site or the page's kind ("codelab", "theme-code"), never
+// a run of program text.
+constexpr std::array<std::string_view, 10> kHolders = {
+    "html", "body", "main", "article", "section", "header", "footer", "nav", "aside", "form"};
 
 // The class Texinfo gives the term of each definition command ("deffn",
 // "deftypefn", "defvrx"…).
@@ -50,9 +55,25 @@ bool holds_line_number(const xmlNode* n) {
   return false;
 }
 
+// A class word that says its element is set as program text: one that
+// holds "code" (span.code, Erlang's "bold_code", Pandoc's "sourceCode",
+// rustdoc's "code-header"), or a monospace role of HTML written as a class
+// (span.kbd, span.tt).
+bool code_class(std::string_view word) {
+  const std::string lower = ascii_lower(word);
+  if (lower.find("code") != std::string::npos) return true;
+  return std::find(CODE_TAGS.begin(), CODE_TAGS.end(), lower) != CODE_TAGS.end();
+}
+
+bool holder(const xmlNode* n) {
+  std::string_view name(reinterpret_cast<const char*>(n->name));
+  return std::find(kHolders.begin(), kHolders.end(), name) != kHolders.end();
+}
+
 bool signature_or_listing(const xmlNode* n) {
   const auto words = classes_of(n);
   for (const auto& word : words) {
+    if (code_class(word) && !holder(n)) return true;
     if (word == "sig" || word.starts_with("sig-")) return true;
     if (std::find(kSignatureClasses.begin(), kSignatureClasses.end(), word) !=
         kSignatureClasses.end())
@@ -84,6 +105,11 @@ bool in_code_markup(const xmlNode* n) {
     if (code_markup(n)) return true;
   }
   return false;
+}
+
+bool entry_term(const xmlNode* n) {
+  if (!element_named(n, "dt")) return false;
+  return code_markup(n) || code_markup(first_element(n));
 }
 
 std::string unglue_code(std::string_view text, std::string_view with) {

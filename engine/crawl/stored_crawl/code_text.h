@@ -1,10 +1,16 @@
 // Program text on a page: code, pre, kbd, samp, var and tt elements, and
 // the listing and signature markup of documentation generators, whose
 // words are a program's names as much as those of <code>:
+//  - an element one of whose class words holds "code" in any case
+//    (span.code, Erlang's "bold_code", Pandoc's "sourceCode", rustdoc's
+//    "code-header") or is one of the monospace roles code, kbd, samp, var
+//    and tt (span.kbd); the page's holders (body, main, article, section,
+//    header, footer, nav, aside, form) are left out, as a class word of
+//    theirs names the site or the page's kind ("codelab");
 //  - an element whose class holds "sig" or a "sig-" word (Sphinx's
 //    function signatures), "src" (Haddock's "(!!) :: [a] -> Int -> a"),
-//    "code-header" (rustdoc's impl and method headers), "member-signature"
-//    (Javadoc), "memname" or "memproto" (Doxygen's member prototypes);
+//    "member-signature" (Javadoc), "memname" or "memproto" (Doxygen's
+//    member prototypes);
 //  - a code fragment written as rows of div.line (Doxygen's listings and
 //    examples: an element of class "fragment" whose first element is a
 //    "line"), or a row of one that holds a "lineno" number;
@@ -30,6 +36,11 @@ inline constexpr std::array<std::string_view, 6> CODE_TAGS = {"code", "pre", "kb
 bool code_markup(const _xmlNode* n);
 // True when n is such an element or stands inside one.
 bool in_code_markup(const _xmlNode* n);
+// True when n is the term of an entry of an API reference: a dt that is
+// program text or opens with it (Sphinx's dt.sig, Texinfo's definitions,
+// <dt><code>os.chdir</code>(path)</dt>). Such a term heads its entry as a
+// heading heads a section.
+bool entry_term(const _xmlNode* n);
 // What a reader of prose writes in place of a piece of program text it
 // leaves out: U+FFFC, which words() never reads as a word.
 inline constexpr std::string_view CODE_MARK = "\uFFFC";

@@ -172,6 +172,20 @@ TEST(Helpers, ProseLeavesProgramTextOut) {
       {"a glossary term", "<body><dl><dt class=definition>Tea</dt><dd>A drink.</dd></dl>",
        "Tea A drink."},
       {"a reveal.js fragment", "<body><p class=fragment>Shown next</p></body>", "Shown next"},
+      // Program text set by a class word: one holding "code" in any case,
+      // or a monospace role written as a class.
+      {"a span of class code", "<body><p>Use <span class=code>occured</span> here.</p>",
+       "Use " + C + " here."},
+      {"Erlang's bold_code", "<body><p>See <span class=bold_code>lists:map/2</span>.</p>",
+       "See " + C + " ."},
+      {"Pandoc's sourceCode", "<body><div class=sourceCode><p>x = null</p></div>Ok</body>",
+       C + " Ok"},
+      {"a keyboard role", "<body><p>Press <span class='key kbd'>Ctrl</span> now.</p>",
+       "Press " + C + " now."},
+      {"a site's class on its holders",
+       "<body class=codelab><main class=code-docs><p>Tea "
+       "time</p></main></body>",
+       "Tea time"},
   };
   for (const auto& c : cases) {
     auto d = crawl::parse_decoded_html(c.html);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "checks.h"
+#include "core/percent.h"
 #include "core/text.h"
 
 namespace zelto::checks::accessibility {
@@ -214,8 +215,27 @@ bool auto_bad(Node e) {
   return !autoc(v);
 }
 
+namespace {
+
+// Whether the page has the place fragment f names: an id or an <a name>,
+// as written or, as a browser also looks it up, percent-decoded
+// ("#%28def._map%29" leads to id="(def._map)").
+bool has_place(const Doc& d, const Vis& V, const std::string& f) {
+  auto has = [&](const std::string& name) {
+    return V.ids.count(name) || !d.root().xpath("//a[@name=$f]", {{"f", name}}).empty();
+  };
+  if (has(f)) return true;
+  const std::string decoded = percent_decode(f);
+  return decoded != f && has(decoded);
+}
+
+}  // namespace
+
 std::string skip(Driver& D, const std::string& u, const Doc& d) {
-  static const Regex skip_word(R"(\b(skip|jump)\b)");
+  // "skip" or "jump" as a word of the link's text ("Skip to content"),
+  // never as part of a name written there: "table-row-skip",
+  // "skip_frames", "iter.skip()" are cross-references to a program's names.
+  static const Regex skip_word(R"((?<![\w.:-])(skip|jump)(?![\w(-]|[.:]\w))");
   auto V = D.V(d);
   bool start = true;
   for (Node a : d.root().xpath("//a[@href]")) {
@@ -234,7 +254,7 @@ std::string skip(Driver& D, const std::string& u, const Doc& d) {
     std::string f = h.substr(hash + 1);
     if (f.empty() || f[0] == '/' || f[0] == '!') continue;
     if (!start && !skip_word.search(lower(name(a, *V)))) continue;
-    if (V->ids.count(f) || !d.root().xpath("//a[@name=$f]", {{"f", f}}).empty()) continue;
+    if (has_place(d, *V, f)) continue;
     return "skip link to #" + f + ", which does not exist";
   }
   return "";

@@ -153,6 +153,20 @@ bool tag_among(const xmlNode* n, const std::set<std::string, std::less<>>& names
          names.count(std::string_view(reinterpret_cast<const char*>(n->name)));
 }
 
+// The elements a writer sets a word of a sentence in: emphasis, a term, a
+// citation, a link ("returns <b>null</b> when"). Written with a class they
+// are a template's slot as much as a span is (<b class="price">).
+const std::set<std::string, std::less<>> WRITERS_WORDS = {
+    "a", "b", "strong", "em", "i", "u", "mark", "cite", "dfn", "abbr", "q", "s"};
+
+// Whether el, an inline element of a sentence, holds a word the writer
+// set there, not a value a template filled in.
+bool writers_word(const xmlNode* el) {
+  if (!tag_among(el, WRITERS_WORDS)) return false;
+  return element_named(el, "a") ||
+         xmlHasProp(el, reinterpret_cast<const xmlChar*>("class")) == nullptr;
+}
+
 // The run of text n stands in: its nearest RUNS element (n itself when it
 // is one), or the root.
 const xmlNode* run_of(const xmlNode* n) {
@@ -217,9 +231,13 @@ bool said_in_sentence(const Doc& d, const std::string& value) {
       d,
       [&](const xmlNode* n) {
         if (said) return false;
+        // A text that is the value alone, in a template's slot, is the
+        // leftover itself, not a sentence that talks about it.
         if (text_node(n) && n->content != nullptr &&
             std::string_view(reinterpret_cast<const char*>(n->content)).find(value) !=
-                std::string_view::npos) {
+                std::string_view::npos &&
+            !(strip(reinterpret_cast<const char*>(n->content)) == value && n->parent != nullptr &&
+              !writers_word(n->parent) && run_of(n->parent) != n->parent)) {
           const xmlNode* run = run_of(n);
           if (read.insert(run).second) {
             const std::string t = run_text(run);
@@ -234,8 +252,10 @@ bool said_in_sentence(const Doc& d, const std::string& value) {
 
 // The first element, outside code and signature markup, with no child
 // element whose whole text is a "${name}" token, or a leftover value that
-// stands alone in its run of text (a list item, a whole cell): a
-// word inside a sentence ("returns <b>null</b> when") is prose, and NULL
+// stands alone in its run of text (a list item, a whole cell) or in a
+// template's slot of a sentence ("Price: <span class=price>null</span>"):
+// a word the writer set inside a sentence ("returns <b>null</b> when") is
+// prose, and NULL
 // written in <code> or in a function's signature names a value, it leaks
 // nothing. A value the page's sentences talk about is no leftover either.
 std::optional<Node> bare_element(const Doc& d) {
@@ -250,7 +270,7 @@ std::optional<Node> bare_element(const Doc& d) {
     if (in_code_markup(el.raw()) || names_a_place(el.raw())) continue;
     // "${price}" is no word of prose: an element's whole text is enough.
     if (whole && shell_style(text)) return el;
-    if (run_text(run_of(el.raw())) != text) continue;
+    if (run_text(run_of(el.raw())) != text && writers_word(el.raw())) continue;
     const xmlNode* cell = cell_of(el.raw());
     if (cell != nullptr && run_text(cell) == text && names_its_row(cell)) continue;
     auto known = said.find(text);
@@ -258,6 +278,32 @@ std::optional<Node> bare_element(const Doc& d) {
     if (!known->second) return el;
   }
   return std::nullopt;
+}
+
+// Whether n is a cell of template documentation: a row's first cell that
+// holds a template token and that the row's other cells describe in words
+// ("{{ base_url }}/img/favicon.ico" beside "The address of the site's
+// icon"), as a table listing a template's variables writes it.
+bool documents_a_variable(const xmlNode* n) {
+  if (!element_named(n, "td") && !element_named(n, "th")) return false;
+  return names_its_row(n) && TOKENS.test(run_text(n));
+}
+
+// The shown text less the cells of template documentation: read only when
+// the shown text holds a template token.
+std::string shown_outside_documentation(const Doc& d) {
+  std::string out;
+  const xmlNode* top = d.root().raw();
+  if (top == nullptr) return out;
+  walk(
+      top,
+      [&](const xmlNode* n) {
+        if (text_node(n) && n->content != nullptr) out += reinterpret_cast<const char*>(n->content);
+        return n->type == XML_ELEMENT_NODE && n->name != nullptr && !left_out(n, QUOTED) &&
+               !documents_a_variable(n);
+      },
+      [](const xmlNode*) {});
+  return out;
 }
 
 // The first template token of the shown text that is not a "${name}".
@@ -271,6 +317,7 @@ std::optional<std::string> template_token(const std::string& page_text) {
 // page_text: shown_text(d).
 Answer template_leak(const Doc& d, const std::string& page_text) {
   auto token = template_token(page_text);
+  if (token) token = template_token(shown_outside_documentation(d));
   std::optional<Node> bare;
   if (!token) bare = bare_element(d);
   if (!token && !bare) return {};

@@ -92,10 +92,14 @@ bool hosted_preview(const std::string& h, const std::string& own) {
 bool leaky_host(const std::string& h, const std::string& own) {
   if (LEAKY_ADDRESS.test(h) || LEAKY_TLD.test(h) || hosted_preview(h, own)) return true;
   // Environment words count only on labels left of the registrable domain,
-  // so dev.to or test.com themselves are no staging hosts.
+  // so dev.to or test.com themselves are no staging hosts, and only on a
+  // host of the site's own registrable domain: staging.shop.example is a
+  // copy of shop.example, while qa.debian.org or dev.mysql.com, linked from
+  // any other site, are another organisation's live services.
   std::string reg = registrable(h);
+  if (reg.empty() || reg != registrable(own)) return false;
   std::string left;
-  if (!reg.empty() && h.size() > reg.size() + 1) left = h.substr(0, h.size() - reg.size());
+  if (h.size() > reg.size() + 1) left = h.substr(0, h.size() - reg.size());
   return !left.empty() && LEAKY_ENV.test(left);
 }
 

@@ -49,7 +49,8 @@ extern const Regex TOKENS;
 extern const Regex FRAMEWORK;
 
 // Staging and development hosts: private and loopback addresses, an
-// environment word as a label (tested left of the registrable domain only),
+// environment word as a label (tested left of the registrable domain only,
+// and only on a host of the site's own registrable domain),
 // a reserved top-level name, a hosting service's preview domain. HOSTING
 // lists those domains, each with what it serves. leaky_host(host, own)
 // judges host as linked from the site on own: a host that the Public

@@ -64,13 +64,16 @@ std::string trailing_colons_off(std::string s) {
 }
 
 // How a page or stylesheet loads a resource, as the evidence says it.
-const std::array<std::pair<const char*, const char*>, 6> kUses = {{
+const std::array<std::pair<const char*, const char*>, 7> kUses = {{
     {"//img/@src | //img/@srcset | //picture/source/@srcset | //input[@type='image']/@src",
      "an image"},
     {"//link[contains(concat(' ', translate(normalize-space(@rel), 'STYLEHET', 'stylehet'), ' '),"
      " ' stylesheet ')]/@href",
      "a stylesheet"},
     {"//script/@src", "a script"},
+    {"//link[contains(concat(' ', translate(normalize-space(@rel), 'MODULEPRA', 'modulepra'), ' "
+     "'), ' modulepreload ')]/@href",
+     "a script"},
     {"//link/@href", "a linked file"},
     {"//video/@poster | //video/@src | //audio/@src | //source/@src | //track/@src", "media"},
     {"//iframe/@src | //embed/@src | //object/@data", "an embedded page"},
@@ -104,6 +107,12 @@ std::string use_of(Frame& r, const std::string& user, const std::string& target)
         if (!address.empty() && resolve(address) == target) return label;
         at = comma + 1;
       }
+    }
+  }
+  // An inline style sheet's @import.
+  for (const auto& css : d->root().xpath_strings("//style")) {
+    for (const auto& ref : crawl::css_imports(css)) {
+      if (resolve(strip(ref)) == target) return "an @import";
     }
   }
   return "a resource";

@@ -14,8 +14,20 @@ namespace {
 constexpr std::array<std::string_view, 14> BLOCKS = {"p",          "li",         "h1", "h2", "h3",
                                                      "h4",         "h5",         "h6", "td", "th",
                                                      "blockquote", "figcaption", "dd", "dt"};
+// Elements that end the words before them as the body text reader parts
+// its text: a line break or a rule, and a link's or a button's own words
+// ("<a>window<br></a><a>garden</a>" is two words, never "windowgarden").
+constexpr std::array<std::string_view, 4> WORD_ENDS = {"br", "hr", "a", "button"};
+// A piece of program text of at most this many words, on one line, is a
+// name the prose may borrow ("setuid", "dlopen(path)"); a longer one is a
+// listing or a comment, whose words are no names of the site.
+constexpr std::size_t kNameWords = 3;
 constexpr std::array<std::string_view, 9> SKIP = {
     "nav", "header", "footer", "aside", "script", "style", "noscript", "template", "svg"};
+
+bool is_space(char ch) {
+  return ch == ' ' || ch == '\n' || ch == '\t' || ch == '\r' || ch == '\f';
+}
 
 // Compared one by one: a short list of short names, most told apart by length.
 template <std::size_t N>
@@ -51,19 +63,28 @@ struct Open {
 // reference stands below it, whose text only the full reading gives.
 bool append_text(const xmlNode* el, std::string& out) {
   bool plain = true;
+  const std::size_t from = out.size();
+  bool parted = false;  // a WORD_ENDS element stands since the last text
+  auto append = [&](std::string_view t) {
+    if (t.empty()) return;
+    if (parted && out.size() > from && !is_space(out.back()) && !is_space(t.front())) out += ' ';
+    parted = false;
+    out += t;
+  };
   walk(
       el,
       [&](const xmlNode* n) {
         if (text_node(n)) {
-          if (n->content != nullptr) out += reinterpret_cast<const char*>(n->content);
+          if (n->content != nullptr) append(reinterpret_cast<const char*>(n->content));
         } else if (n->type == XML_ENTITY_REF_NODE) {
           plain = false;
         }
+        parted = parted || among(WORD_ENDS, n);
         if (!code_markup(n)) return n->type == XML_ELEMENT_NODE;
-        out += CODE_MARK;
+        append(CODE_MARK);
         return false;
       },
-      [](const xmlNode*) {});
+      [&](const xmlNode* n) { parted = parted || among(WORD_ENDS, n); });
   return plain;
 }
 
@@ -127,7 +148,10 @@ std::set<std::string> code_words(const Doc* d) {
       [&](const xmlNode* n) {
         if (n->type != XML_ELEMENT_NODE) return false;
         if (!code_markup(n)) return true;
-        for (const auto& w : word_views(text(Node(const_cast<xmlNode*>(n))))) out.insert(lower(w));
+        const std::string t = text(Node(const_cast<xmlNode*>(n)));
+        const auto words = word_views(t);
+        if (words.size() > kNameWords || strip(t).find('\n') != std::string::npos) return false;
+        for (const auto& w : words) out.insert(lower(w));
         return false;
       },
       [](const xmlNode*) {});

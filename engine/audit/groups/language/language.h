@@ -55,7 +55,8 @@ struct State {
   const PageList* idx = nullptr;  // the crawl context's indexable pages
   std::set<std::string> most;
   // code_words of every page read: the site's own names, which its prose
-  // uses as words ("setuid", "debconf", a manual's function names).
+  // uses as words ("setuid", "debconf", a manual's function names); the
+  // words of its listings and code comments are none.
   std::set<std::string> site_code;
   textcheck::Request buf;
   std::map<std::string, Json> det;

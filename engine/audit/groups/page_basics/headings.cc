@@ -182,10 +182,26 @@ DocPredicate nameless_h2(RunPtr r) {
   };
 }
 
+namespace {
+
+// A page set in sections of H3 to H5 headings (a manual whose chapters
+// are h3 and h4), or a reference of documented names each heading its
+// entry (entry_term), is sectioned without an H2: it needs two of them.
+bool sectioned_below_h2(const Doc& d) {
+  std::size_t sections = 0;
+  for (const auto& h : d.root().xpath("//h3 | //h4 | //h5 | //dt")) {
+    if (h.tag() == "dt" && !entry_term(h.raw())) continue;
+    if (++sections == 2) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 DocPredicate long_page_no_h2(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
     std::size_t n = page_prose(r->c, u, *d).words;
-    if (n < LONG_PAGE || !heads(r->c, u, *d).h2.empty()) return {};
+    if (n < LONG_PAGE || !heads(r->c, u, *d).h2.empty() || sectioned_below_h2(*d)) return {};
     return format_thousands(static_cast<std::int64_t>(n)) +
            " words of main text and no H2 (a page of " +
            format_thousands(static_cast<std::int64_t>(LONG_PAGE)) +

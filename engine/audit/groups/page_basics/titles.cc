@@ -20,7 +20,9 @@ const Regex DECOR("[" + SYMBOLS + "]");
 const Regex EMOJI(
     "[\\x{1F000}-\\x{1FAFF}\\x{2600}-\\x{27BF}\\x{2B00}-\\x{2BFF}\\x{FE0F}\\x{2190}-\\x{21FF}"
     "\\x{2700}-\\x{27BF}\\x{2300}-\\x{23FF}\\x{25A0}-\\x{25FF}]");
-const Regex BANGS("!{2,}");
+// Exclamation marks written against a name are notation ("!!foo"), never
+// a run that shouts.
+const Regex BANGS("!{2,}(?![\\p{L}\\p{N}_])");
 // A symbol written between two words with no space ("Preferences→Team",
 // "a→b") is notation: a path through menus or a mapping, not decoration.
 const Regex JOINED("(?<=\\S)[" + SYMBOLS + "](?=\\S)");
@@ -30,9 +32,27 @@ const Regex JOINED("(?<=\\S)[" + SYMBOLS + "](?=\\S)");
 // prose_text writes with U+FFFC in place of the code) or a mapping
 // ("* → any characters", "\"~\" → the home folder"). An arrow that begins
 // or ends its run ("Older posts →" at a link's end, "→ Read more") is not.
-const std::string TERM_BEFORE = "[\\p{L}\\p{N}\\x{FFFC}\"'\\x{201D}\\x{2019}\\x{BB})\\]*?+~_.-]";
-const std::string TERM_AFTER = "[\\p{L}\\p{N}\\x{FFFC}\"'\\x{201C}\\x{2018}\\x{AB}(\\[/~.$*_-]";
+// A term is any run of marks but a decorative symbol: names, quotes, paths
+// and a program's notation (":/!!foo"); what precedes the arrow ends no
+// sentence or clause.
+const std::string TERM_BEFORE = "[^\\s" + SYMBOLS + "!?,;:]";
+const std::string TERM_AFTER = "[^\\s" + SYMBOLS + "]";
 const Regex BETWEEN_TERMS("(?<=" + TERM_BEFORE + ") ?[" + ARROWS + "] ?(?=" + TERM_AFTER + ")");
+// A path is a run of short terms: the words after an arrow, up to the next
+// arrow, the line's end or a mark that ends a clause, are a term of at most
+// kTermWords words ("Privacy", "Save As", "the home folder"), or a
+// sentence ("Big news → our new shop opens on Monday…"), which makes the
+// arrow decoration. An arrow that follows a term of a path continues it
+// ("Settings → Privacy → Cookies to clear them").
+constexpr std::size_t kTermWords = 4;
+// A quoted name or a piece of program text against the arrow is a term
+// of notation whatever follows it: a menu item in quotes (Under "Tasks" →
+// "Localization" aptitude lists…), a mapping of code to its meaning
+// ("[…] → any one of the characters in …").
+const Regex QUOTED_BEFORE("[\"'\\x{201D}\\x{2019}\\x{BB}\\x{FFFC}]$");
+const Regex QUOTED_AFTER("^[\"'\\x{201C}\\x{2018}\\x{AB}\\x{FFFC}]");
+const Regex CLAUSE_END("[.;!?\\x{2026},:](?=\\s|$)|\n");
+const Regex WORD("[\\p{L}\\p{N}]+(?:['\\x{2019}][\\p{L}]+)*");
 // A link's or a button's words are one run with the words around them
 // (prose_text marks where they begin and end): an arrow outside them, after
 // one's end or before one's start, is between the linked names
@@ -44,6 +64,41 @@ const std::string LINK_END(1, PROSE_LINK_END);
 const Regex AFTER_LINK(" ?" + LINK_END + " ?(?=[" + ARROWS + "])");
 const Regex BEFORE_LINK("(?<=[" + ARROWS + "]) ?" + LINK_START + " ?");
 const Regex LINK_EDGE("[" + LINK_START + LINK_END + "]");
+
+// The words of t from `from` up to the next arrow between terms (`next`,
+// npos for none), the clause's end or the line's.
+std::size_t words_after(const std::string& t, std::size_t from, std::size_t next) {
+  std::size_t to = next == std::string::npos ? t.size() : next;
+  if (auto end = CLAUSE_END.search(t, from); end && end->start() < to) to = end->start();
+  return WORD.findall(std::string_view(t).substr(from, to - from)).size();
+}
+
+// t with every arrow of a path or a mapping made a blank: what is left
+// are the arrows that decorate.
+std::string without_notation(const std::string& t) {
+  const auto arrows = BETWEEN_TERMS.finditer(t);
+  std::string out;
+  std::size_t copied = 0;
+  bool continues = false;  // the arrow before led a term that ends here
+  for (std::size_t i = 0; i < arrows.size(); ++i) {
+    const auto& m = arrows[i];
+    std::size_t next = i + 1 < arrows.size() ? arrows[i + 1].start() : std::string::npos;
+    const std::size_t term = words_after(t, m.end(), next);
+    // The term reaches the next arrow when no clause or line ends between.
+    const bool leads_on = next != std::string::npos && term <= kTermWords &&
+                          !CLAUSE_END.test(std::string_view(t).substr(m.end(), next - m.end()));
+    const bool quoted = QUOTED_BEFORE.test(std::string_view(t).substr(0, m.start())) ||
+                        QUOTED_AFTER.test(std::string_view(t).substr(m.end()));
+    if (term <= kTermWords || continues || quoted) {
+      out.append(t, copied, m.start() - copied);
+      out += ' ';
+      copied = m.end();
+    }
+    continues = leads_on;
+  }
+  out.append(t, copied, std::string::npos);
+  return out;
+}
 
 // prose_text(d) with the links' marks read as above: lines of runs of text.
 std::string runs_of_text(const Doc& d) {
@@ -176,7 +231,7 @@ DocPredicate decor(RunPtr) {
   return [](const std::string&, const Doc* d) -> Answer {
     // Prose only: program text, table cells and menu paths use symbols
     // for what they mean (a result arrow, "!!" in a shell).
-    const std::string t = BETWEEN_TERMS.sub(" ", JOINED.sub("", runs_of_text(*d)));
+    const std::string t = without_notation(JOINED.sub("", runs_of_text(*d)));
     auto S = DECOR.findall(t);
     auto B = BANGS.findall(t);
     std::vector<std::string> parts;

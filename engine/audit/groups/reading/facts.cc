@@ -170,16 +170,24 @@ PageRecord facts(State& s, const std::string& u, const Doc& d) {
   const std::size_t at = s.index_of(u);
   if (indexable && at < s.wc.size()) {
     bool h2 = false;
+    std::uint8_t subheads = 0;
     if (m)
-      for (const auto& h : m.xpath(".//h2"))
-        if (!in_chrome(h)) {
+      for (const auto& h : m.xpath(".//h2 | .//h3 | .//h4 | .//h5 | .//dt")) {
+        if (in_chrome(h) || (h.tag() == "dt" && !entry_term(h.raw()))) continue;
+        if (h.tag() == "h2") {
           h2 = true;
           break;
         }
+        if (subheads < kSections) ++subheads;
+      }
     // Program text (a source listing, signatures) is no words of prose.
     const std::size_t prose = count_words(main_prose(d));
-    s.wc[at] = WordFacts{static_cast<std::uint32_t>(prose), h2, is_article(d, kinds), true,
-                         mostly_program_text(prose, count_words(main_text()))};
+    s.wc[at] = WordFacts{static_cast<std::uint32_t>(prose),
+                         h2,
+                         is_article(d, kinds),
+                         true,
+                         mostly_program_text(prose, count_words(main_text())),
+                         subheads};
   }
   std::erase_if(rec.hits, [](const auto& h) {
     auto k = KIND.find(h.first);

@@ -112,7 +112,12 @@ struct WordFacts {
   bool article = false;
   bool present = false;  // the page is indexable and was parsed
   bool listing = false;  // mostly program text: a source listing, no page of prose
+  // H3 to H5 headings and API entries' terms (entry_term) of the main
+  // content, counted up to kSections: a page set in sections of these, or
+  // a reference of documented names, is sectioned without an H2.
+  std::uint8_t subheads = 0;
 };
+inline constexpr std::uint8_t kSections = 2;
 
 // What facts() keeps of a page: its rule hits (key -> (evidence, "")), its
 // page family, its schema-markup features and its hreflang codes.

@@ -113,9 +113,17 @@ Final rule_outcome(const State& s, const Spec& spec) {
   return f;
 }
 
+// What a long page lacks: section headings at all, or enough of them
+// below H2 to stand for sections.
+std::string lacking(const WordFacts& w) {
+  return w.subheads == 0 ? "no subheadings (H2 to H5)" : "no H2 and a single H3 to H5 heading";
+}
+
 // The long-pages rule: a page of prose longer than the site's median page
-// of prose, and no H2. A source listing has no prose to measure, so it
-// neither sets the median nor is judged; a thin page is never long.
+// of prose, and not set in sections: no H2, and fewer than kSections H3 to
+// H5 headings (a manual sectioned with h3 and h4 is sectioned). A source
+// listing has no prose to measure, so it neither sets the median nor is
+// judged; a thin page is never long.
 Final long_pages(State& s) {
   auto prose = [](const WordFacts& w) { return w.present && !w.listing; };
   std::vector<std::size_t> counts;
@@ -126,11 +134,13 @@ Final long_pages(State& s) {
   Final f;
   for (std::size_t k = 0; k < s.wc.size(); ++k) {
     const WordFacts& w = s.wc[k];
-    if (!prose(w) || w.words <= median || w.words < THIN_PAGE_WORDS || w.has_h2) continue;
+    if (!prose(w) || w.words <= median || w.words < THIN_PAGE_WORDS) continue;
+    if (w.has_h2 || w.subheads >= kSections) continue;
     f.findings.push_back({*s.order[k],
                           format_thousands(static_cast<std::int64_t>(w.words)) +
                               " words, above the site's median of " +
-                              format_thousands(static_cast<std::int64_t>(median)) + ", and no H2",
+                              format_thousands(static_cast<std::int64_t>(median)) + ", and " +
+                              lacking(w),
                           std::nullopt});
   }
   f.judged = static_cast<std::int64_t>(counts.size());

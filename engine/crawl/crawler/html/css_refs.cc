@@ -41,6 +41,14 @@ bool skipped(std::string_view ref) {
 
 }  // namespace
 
+std::vector<std::string> css_imports(std::string_view text) {
+  std::vector<std::string> out;
+  for (const zelto::Match& m : css_import_pattern().finditer(text)) {
+    out.push_back(zelto::strip(m.group(1)));
+  }
+  return out;
+}
+
 std::vector<std::string> css_refs(std::string_view base, std::string_view data) {
   const std::string text = drop_invalid_utf8(data.substr(0, kMaxBytes));
 
@@ -49,9 +57,7 @@ std::vector<std::string> css_refs(std::string_view base, std::string_view data) 
     std::string ref = zelto::strip(m.group(2));
     if (!skipped(ref)) candidates.push_back(std::move(ref));
   }
-  for (const zelto::Match& m : css_import_pattern().finditer(text)) {
-    candidates.push_back(zelto::strip(m.group(1)));
-  }
+  for (auto& ref : css_imports(text)) candidates.push_back(std::move(ref));
 
   std::vector<std::string> kept;
   std::unordered_set<std::string> seen;

@@ -15,4 +15,9 @@ namespace zelto::crawl {
 // base: the absolute address of the stylesheet; data: its raw body.
 std::vector<std::string> css_refs(std::string_view base, std::string_view data);
 
+// The addresses of the @import rules of a style sheet's text, as written
+// (unresolved), in order: an inline <style> element's imports, which the
+// browser fetches as it fetches an external stylesheet's.
+std::vector<std::string> css_imports(std::string_view text);
+
 }  // namespace zelto::crawl

@@ -4,6 +4,8 @@
 #include <cxxabi.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "address/url.h"
 #include "core/text.h"
 #include "html/charset.h"
+#include "html/css_refs.h"
 #include "html/heading.h"
 #include "html/html.h"
 #include "html/libxml_tree.h"
@@ -39,11 +42,25 @@ const std::string kAlternatesQuery =
     "//link[translate(@rel,'AMPHTML','amphtml')='amphtml']/@href | "
     "//link[@hreflang][contains(concat(' ',translate(@rel,'ALTERNATE','alternate'),' '),' "
     "alternate ')]/@href";
+// A link's rel is a set of tokens (HTML): "preload stylesheet" is a
+// stylesheet, "modulepreload" a script the browser fetches. The XPath test
+// that the link's rel holds token.
+std::string rel_has(std::string_view token) {
+  return "contains(concat(' ',normalize-space(translate(@rel,'ABCDEFGHIJKLMNOPQRSTUVWXYZ',"
+         "'abcdefghijklmnopqrstuvwxyz')),' '),' " +
+         std::string(token) + " ')";
+}
+// An alternate stylesheet is one the visitor may choose, not one the page
+// is drawn with.
 const std::string kResourcesQuery =
-    "//img/@src | //script/@src | //link[translate(@rel,'STYLESHEET','stylesheet')='stylesheet']/"
-    "@href | //link[translate(@rel,'PRELOAD','preload')='preload']/@href | //source/@src | "
-    "//video/@src | //iframe/@src";
+    "//img/@src | //script/@src | //link[(" + rel_has("stylesheet") + " and not(" +
+    rel_has("alternate") + ")) or " + rel_has("preload") + " or " + rel_has("modulepreload") +
+    "]/@href | //source/@src | //video/@src | //iframe/@src";
+// The link relations whose target the browser fetches with the page.
+const std::array<std::string_view, 2> kPreloads{"preload", "modulepreload"};
 const std::string kImageCandidatesQuery = "//img/@srcset | //source/@srcset | //link/@imagesrcset";
+// Inline style sheets, whose @import rules the browser fetches.
+const std::string kStylesQuery = "//style";
 
 // Links whose trimmed href begins with one of these go nowhere crawlable.
 const std::array<std::string_view, 4> kSkippedLinkPrefixes{"mailto:", "tel:", "javascript:", "#"};
@@ -261,6 +278,11 @@ void read_references(const PageNodes& nodes, Resolver& resolve, PageRecord& reco
   for (const Node& n : nodes.resources) {
     if (!in_cut(n, cut)) add_normalized(record.resources, n.value(spare), resolve);
   }
+  for (const Node& n : nodes.styles) {
+    if (in_cut(n, cut)) continue;
+    for (const auto& ref : css_imports(n.text_content()))
+      add_normalized(record.resources, ref, resolve);
+  }
   for (const Node& n : nodes.image_candidates) {
     if (in_cut(n, cut)) continue;
     const std::string_view value = n.value(spare);
@@ -325,14 +347,38 @@ bool alternate_link(const xmlNode* e) {
   return rel.find(" alternate ") != std::string::npos;
 }
 
+// The link's rel tokens, split at the white space XPath's normalize-space
+// knows, in lower case.
+std::vector<std::string> rel_tokens(const xmlNode* e) {
+  std::vector<std::string> out;
+  const std::string rel = zelto::ascii_lower(attribute_value(e, "rel"));
+  std::size_t at = 0;
+  while (at <= rel.size()) {
+    std::size_t end = rel.find_first_of(" \t\r\n", at);
+    if (end == std::string::npos) end = rel.size();
+    if (end > at) out.push_back(rel.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// Whether the browser fetches the link's target with the page, as
+// kResourcesQuery selects it.
+bool fetched_rel(const xmlNode* e) {
+  const auto tokens = rel_tokens(e);
+  auto has = [&](std::string_view t) {
+    return std::find(tokens.begin(), tokens.end(), t) != tokens.end();
+  };
+  return (has("stylesheet") && !has("alternate")) ||
+         std::any_of(kPreloads.begin(), kPreloads.end(), has);
+}
+
 void sort_link(const xmlNode* e, PageNodes& nodes) {
   if (attribute_is(e, "rel", "CANONICAL", "canonical", "canonical"))
     push_attribute(nodes.canonical, e, "href");
   if (attribute_is(e, "rel", "AMPHTML", "amphtml", "amphtml") || alternate_link(e))
     push_attribute(nodes.alternates, e, "href");
-  if (attribute_is(e, "rel", "STYLESHEET", "stylesheet", "stylesheet") ||
-      attribute_is(e, "rel", "PRELOAD", "preload", "preload"))
-    push_attribute(nodes.resources, e, "href");
+  if (fetched_rel(e)) push_attribute(nodes.resources, e, "href");
   push_attribute(nodes.image_candidates, e, "imagesrcset");
 }
 
@@ -367,6 +413,8 @@ void sort_element(const xmlNode* e, PageNodes& nodes, std::vector<Node>& breaks)
     sort_meta(e, nodes);
   } else if (name_is(name, "base")) {
     if (attribute(e, "href")) nodes.base.emplace_back(node);
+  } else if (name_is(name, "style")) {
+    nodes.styles.emplace_back(node);
   }
 }
 
@@ -430,8 +478,9 @@ xmlNode* tree_of(const Doc& doc) {
 }  // namespace
 
 const std::vector<Node>& PageNodes::at(std::size_t i) const {
-  const std::vector<Node>* fields[] = {&base, &title, &description, &canonical, &robots,
-                                       &h1,   &links, &alternates,  &resources, &image_candidates};
+  const std::vector<Node>* fields[] = {&base,  &title, &description, &canonical, &robots,
+                                       &h1,    &links, &alternates,  &resources, &image_candidates,
+                                       &styles};
   return *fields[i];
 }
 
@@ -453,6 +502,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& extract_querie
       {"alternates", kAlternatesQuery},
       {"resources", kResourcesQuery},
       {"image candidates", kImageCandidatesQuery},
+      {"styles", kStylesQuery},
   };
   return queries;
 }

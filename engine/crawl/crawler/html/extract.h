@@ -55,7 +55,7 @@ const std::vector<std::pair<std::string_view, std::string_view>>& extract_querie
 // document order within each, found by one walk over the whole tree.
 struct PageNodes {
   std::vector<Node> base, title, description, canonical, robots, h1, links, alternates, resources,
-      image_candidates;
+      image_candidates, styles;
   // The field of the query at index i of extract_queries().
   const std::vector<Node>& at(std::size_t i) const;
 };

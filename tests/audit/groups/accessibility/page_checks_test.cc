@@ -315,8 +315,22 @@ TEST(Settings, SkipLinks) {
       {"AC-037", "<a href=#main>x</a><template><p id=main></p></template>", missing},
       {"AC-037", "<a href=#main>x</a><template><a name=main></a></template>", ""},
       {"AC-037", "<a href=#main>x</a><p><a name=main></a></p>", ""},
-      {"AC-037", "<a href=#caf%C3%A9>x</a><p id=café></p>",
+      // The fragment is looked up as written, then percent-decoded.
+      {"AC-037", "<a href=#caf%C3%A9>x</a><p id=café></p>", ""},
+      {"AC-037", "<a href=#caf%C3%A9>x</a><p id=caf%C3%A9></p>", ""},
+      {"AC-037", "<a href=#caf%C3%A9>x</a><p id=cafe></p>",
        "skip link to #caf%C3%A9, which does not exist"},
+      // "skip" is a word of the link's text, not of a program's name a
+      // cross-reference writes (Racket's table-row-skip); a real skip link
+      // beside such names is still judged.
+      {"AC-037",
+       "<a href=/about>About</a><a href='#%28def._table-row-skip%29'>table-row-skip</a>"
+       "<a href=#x>skip_frames</a><a href=#y>iter.skip()</a><p id='(def._table-row-skip)'></p>",
+       ""},
+      {"AC-037",
+       "<a href=/about>About</a><a href='#%28def._table-row-skip%29'>table-row-skip</a>"
+       "<a href=#main>Skip to content.</a>",
+       missing},
       {"AC-037", "<noscript><a href=/a>a</a></noscript><a href=#main>x</a>", missing},
       {"AC-037", "<a href=\"#x'] | //*[@id='y\">x</a><p id=y></p>",
        "skip link to #x'] | //*[@id='y, which does not exist"},

@@ -137,6 +137,27 @@ TEST(TemplateCode, TokensAndLeftoverValues) {
            "site's address.</td></tr></table></body>",
            ""},
           {"<body><span>  null </span></body>", shown("<span>null</span>")},
+          // A template's slot inside a sentence left holding a value the
+          // template never filled in, beside the writer's own word set in
+          // emphasis; a slot's value is no sentence talking about it.
+          {"<body><p>Price: <span class=\"price\">null</span></p></body>",
+           shown("<span>null</span>")},
+          {"<body><p>Hello, <span class=\"user-name\">undefined</span>! Your order has "
+           "shipped.</p></body>",
+           shown("<span>undefined</span>")},
+          {"<body><p>Your total is <b class=total>NaN</b> today.</p></body>", shown("<b>NaN</b>")},
+          {"<body><p>The call returns <em>undefined</em> here.</p></body>", ""},
+          // A table of a template's variables documents them: the variable
+          // as a row's first cell, described by the row's other cells; the
+          // same token where a product's price should stand is a leftover.
+          {"<body><table><tr><th>Variable</th><th>Meaning</th></tr><tr><td>{{ base_url "
+           "}}/img/favicon.ico</td><td>The address of the site's icon.</td></tr></table></body>",
+           ""},
+          {"<body><table><tr><td>Green tea</td><td>{{ price }}</td></tr></table></body>",
+           shown("{{ price }}")},
+          {"<body><table><tr><td>{{ base_url }}</td><td>The site's address.</td></tr></table>"
+           "<p>Welcome {{ user }}</p></body>",
+           shown("{{ user }}")},
           // Documentation naming the value: as a sentence writes it, not
           // as a program prints it.
           {"<body><p>NULL</p><p>The <em>Null</em> object.</p></body>", ""},
@@ -333,7 +354,6 @@ TEST(Staging, LeakyHosts) {
       {"::1", false},
       {"staging.shop.com", true},
       {"dev.shop.com", true},
-      {"qa.shop.co.uk", true},
       {"uat.shop.com", true},
       {"test1.shop.com", true},
       {"dev-api.shop.com", true},
@@ -366,15 +386,23 @@ TEST(Staging, LeakyHosts) {
       {"abc.ngrok-free.app", true},
       {"shop.github.io", true},
       {"vercel.app.shop.com", false},
+      // An environment label marks a copy of this site only on a host of
+      // its own registrable domain; elsewhere it is another site's live
+      // service, whatever its first label says.
+      {"qa.debian.org", false},
+      {"dev.w3.org", false},
+      {"dev.mysql.com", false},
+      {"qa.shop.co.uk", false},
+      {"staging.shop.com.evil.example", false},
       // The Public Suffix List makes github.io, netlify.app, vercel.app…
       // public suffixes: a host right under one is a site of its own,
       // somebody else's unless named after this site; an environment label
-      // left of it still makes it a staging host.
+      // left of it makes a staging host only of a site of this domain.
       {"numpy.github.io", false},
       {"pypa.github.io", false},
       {"workshop.github.io", false},
       {"shop-docs.github.io", true},
-      {"dev.numpy.github.io", true},
+      {"dev.numpy.github.io", false},
       {"other.netlify.app", false},
       {"other-git-main.vercel.app", false},
       {"shop-git-main-team.vercel.app", true},

@@ -111,7 +111,9 @@ TEST(RealPages, OtherPeoplesGithubIoSitesAreNoStagingHosts) {
       {"https://someone.netlify.app/", false},
       {"https://python-docs-preview.netlify.app/3/", true},
       {"https://python.github.io/", true},
-      {"https://dev.numpy.github.io/", true},
+      {"https://dev.numpy.github.io/", false},
+      {"https://qa.debian.org/developer.php", false},
+      {"https://dev.python.org/", true},
       {"https://staging.python.org/", true},
       {"https://site.wpengine.com/", true},
   };

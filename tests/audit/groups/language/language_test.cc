@@ -34,6 +34,13 @@ TEST(Blocks, InnermostBlocksOutsideSkippedParts) {
       {"a block inside a skipped part still makes its cell hold a block",
        "<table><tr><td>x<nav><p>y</p></nav></td><td>z</td></tr></table>", "z"},
       {"blocks after a nested one", "<ul><li><p>a</p></li><li>b</li></ul><h2>c</h2>", "a\nb\nc"},
+      // Line breaks and links end words, as the body text reads them: an
+      // index set with <br> is no one long word; letters written against
+      // emphasis stay one word.
+      {"words set apart by line breaks and links",
+       "<p><a>window<br></a><a>garden<br></a>river<br>bank</p><td><a>button</a><a>new</a>"
+       "</td><p>un<b>usual</b> <a>x</a> y</p>",
+       "window garden river bank\nbutton new\nunusual x y"},
       {"a block's text skips comments but keeps a script's",
        "<p>\xc3\xa9<!-- c -->x<script>s</script></p><p>\xc3\xbc</p>", "\xc3\xa9xs\n\xc3\xbc"},
       // Program text is no prose: what code markup holds is left out, and
@@ -251,6 +258,27 @@ TEST(Group, ASitesOwnVocabularyIsNotQuestioned) {
       sp.needs.ends_with("; 2 words it questions were passed over as the site's own, "
                          "written as code on its pages (debconf, setuid)"))
       << sp.needs;
+}
+
+// A word the site writes in a code comment or a listing is no name of
+// its program: the same word misspelt in its prose is still questioned,
+// while a name written as code (a short piece: "setuid") is the site's own.
+TEST(Group, ListingWordsAreNoSiteVocabulary) {
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://log.s.test";
+  const std::string prose =
+      "The value is read again on every call, so a change made by another part of the program "
+      "is seen at once, and nothing is kept between two calls in the same process. ";
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/",
+          .html = page("en", "",
+                       prose + "The error occured twice in the log, so set the setuid bit.</p>"
+                               "<pre># count how often the error occured\ngrep -c error log"
+                               "</pre><p>Run <code>setuid</code> first.")});
+  std::map<std::string, Final> r = judge(s);
+  const Final& sp = r.at("ON-033");
+  ASSERT_EQ(sp.findings.size(), 1u);
+  EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: occured");
 }
 
 // The sample of a long page ends at a word boundary: the first letters of

@@ -147,6 +147,21 @@ class PageBasics : public ::testing::Test {
             "<a href=#fnref1 class=data-footnote-backref>\u21a9</a> <a "
             "href=#fnref1-12>\u21a9<sup>12</sup></a>"
             "</li></ol>"));
+    // An arrow followed by a sentence decorates it, whatever stands before
+    // it; a path is a run of short terms, written with or without quotes,
+    // and a program's notation (":/!!foo") is no shouting.
+    add("/decor-sentence",
+        page("",
+             "<p>Big news \u2192 our new shop opens on Monday\u2026</p><p>Shop now \u279c "
+             "Save 20% on every order this week</p>"));
+    add("/decor-paths",
+        page("",
+             "<p>Open Settings \u2192 Privacy \u2192 Cookies to clear them.</p><p>Choose "
+             "File \u2192 Save As, then name the copy.</p><p>Search with :/ \u2192 "
+             ":/!!foo to find it.</p><p>Map \u00ab\u00bb \u2192 the quote marks.</p><p>Under "
+             "\"Tasks\" \u2192 \"Localization\" aptitude lists the packages that add "
+             "translated messages.</p><ul><li><code>[\u2026]</code> \u2192 any one of the "
+             "characters in the brackets</li></ul>"));
     // A documentation generator's permalink after the heading's words.
     add("/h1perma", page("<meta name=description content='Harbor tea'>",
                          "<h1>Harbor tea<a class=headerlink href='#harbor-tea' "
@@ -184,6 +199,14 @@ class PageBasics : public ::testing::Test {
     add("/w1000", page("", "<p>" + n_words(1000) + "</p>"));
     add("/w999", page("", "<p>" + n_words(999) + "</p>"));
     add("/w1000h2", page("", "<h2></h2><p>" + n_words(1000) + "</p>"));
+    // Sections of H3 to H5 headings are sections; one such heading is none.
+    add("/w1000h3h4",
+        page("", "<h3>One</h3><p>" + n_words(500) + "</p><h4>Two</h4><p>" + n_words(500) + "</p>"));
+    add("/w1000h5", page("", "<h5>Only</h5><p>" + n_words(1000) + "</p>"));
+    add("/w1000defs",
+        page("", "<dl class=def><dt><strong>f</strong> (x)</dt><dd><p>" + n_words(500) +
+                     "</p></dd><dt><strong>g</strong> (x)</dt><dd><p>" + n_words(500) +
+                     "</p></dd></dl>"));
     add("/w199",
         page("", "<main><p>" + n_words(199) + "</p></main><nav>" + n_words(50) + "</nav>"));
     add("/w5000", page("", "<p>" + n_words(5000) + "</p>"));
@@ -299,6 +322,9 @@ TEST_F(PageBasics, EvidenceTable) {
        "the arrow ends a link's words"},
       {"CO-042", "/decor-docbook", "", "menu paths, sequences and mappings"},
       {"CO-042", "/decor-listing", "", "a signature and a listing are code"},
+      {"CO-042", "/decor-sentence", "2 decorative symbols (\u2192) in body text",
+       "an arrow followed by a sentence"},
+      {"CO-042", "/decor-paths", "", "menu paths, mappings and notation without quotes"},
       {"CO-042", "/decor-links", "", "an arrow between linked names or words"},
       {"CO-042", "/decor-links-cta", "4 decorative symbols (←) in body text",
        "arrows within a link's words, or after the run's last word"},
@@ -326,6 +352,12 @@ TEST_F(PageBasics, EvidenceTable) {
        ""},
       {"ON-008", "/w999", "", ""},
       {"ON-008", "/w1000h2", "", "an empty H2 counts"},
+      {"ON-008", "/w1000h3h4", "", "a page sectioned with h3 and h4"},
+      {"ON-008", "/w1000defs", "", "a reference whose documented names head their entries"},
+      {"ON-008", "/w1000h5",
+       "1,001 words of main text and no H2 (a page of 1,000 words or more is read more easily in "
+       "sections)",
+       "a single lower heading is no sectioning"},
       {"ON-016", "/w199", "199 words of main text", "nav is no main text"},
       {"ON-016", "/w5000", "", ""},
       {"CO-037", "/w5000", "", "5,000 words pass"},

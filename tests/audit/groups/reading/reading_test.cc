@@ -189,7 +189,8 @@ TEST_F(ReadingRun, RecordedAnswersBecomeFindingsOnlyWhenTheyApplyAndShowAProblem
   const Final& co26 = f.at("CO-026");
   ASSERT_EQ(co26.findings.size(), 1u);
   EXPECT_EQ(co26.findings[0].url, "https://site.test/c");
-  EXPECT_EQ(co26.findings[0].evidence, "401 words, above the site's median of 302, and no H2");
+  EXPECT_EQ(co26.findings[0].evidence,
+            "401 words, above the site's median of 302, and no subheadings (H2 to H5)");
   EXPECT_EQ(co26.needs,
             "word counts of the indexable pages (median 302); a page whose main text is mostly "
             "program text (a source listing) is not judged, and one under 200 words is not long");
@@ -240,9 +241,60 @@ TEST_F(ReadingRun, SourceListingsNeitherSetTheMedianNorMakeAThinPageLong) {
   // above it is thin, not long.
   ASSERT_EQ(co26.findings.size(), 1u);
   EXPECT_EQ(co26.findings[0].url, "https://site.test/builder/package-summary.html");
-  EXPECT_EQ(co26.findings[0].evidence, "404 words, above the site's median of 124, and no H2");
+  EXPECT_EQ(co26.findings[0].evidence,
+            "404 words, above the site's median of 124, and no subheadings (H2 to H5)");
   EXPECT_EQ(co26.judged, 5);
   EXPECT_EQ(co26.not_checkable, 5);
+}
+
+// A manual sectioned with h3 and h4 headings (Texinfo, DocBook) is set in
+// sections without an H2; a long page with one H3, or none, is not, and
+// the finding says which it lacks.
+TEST_F(ReadingRun, PagesSectionedBelowH2AreSectioned) {
+  StoredCrawl s("https://site.test/");
+  auto page = [](const std::string& heads, int n) {
+    return "<html><body><main><h1>T</h1>" + heads + "<p>" + words(n) + "</p></main></body></html>";
+  };
+  for (int k = 0; k < 7; ++k)
+    s.page({.url = "https://site.test/" + std::string(k ? std::to_string(k) : ""),
+            .html = page("", 100)});
+  s.page({.url = "https://site.test/h3h4", .html = page("<h3>One</h3><h4>Two</h4>", 500)});
+  s.page({.url = "https://site.test/h5h5", .html = page("<h5>One</h5><h5>Two</h5>", 500)});
+  s.page({.url = "https://site.test/one", .html = page("<h3>Only</h3>", 500)});
+  s.page({.url = "https://site.test/h6", .html = page("<h6>a</h6><h6>b</h6>", 500)});
+  // An API reference: each documented name heads its entry.
+  s.page({.url = "https://site.test/api",
+          .html = "<html><body><main><h1>T</h1><dl class=\"c function\"><dt class=\"sig "
+                  "sig-object c\" id=f><code>int f()</code></dt><dd><p>" +
+                  words(250) +
+                  "</p></dd><dt class=\"sig sig-object c\" id=g><code>int g()"
+                  "</code></dt><dd><p>" +
+                  words(250) + "</p></dd></dl></main></body></html>"});
+  // Texinfo's node page: its title an h3, its functions' definitions the
+  // entries.
+  s.page({.url = "https://site.test/texinfo",
+          .html = "<html><body><div class=section-level-extent><h3 class=section>19.4 "
+                  "Accumulation</h3><p>" +
+                  words(200) +
+                  "</p><dl class=def><dt id=index-accumarray><span class=category>: </span>"
+                  "<span><strong>accumarray</strong> <em>(<var>subs</var>)</em></span></dt><dd>"
+                  "<p>" +
+                  words(300) +
+                  "</p></dd></dl><dl class=def><dt id=index-accumdim><span><strong>accumdim"
+                  "</strong></span></dt><dd><p>x</p></dd></dl></div></body></html>"});
+  s.save();
+  ::setenv("ZELTO_READER", "off", 1);
+  const Final co26 = audit(s.run).at("CO-026");
+  std::map<std::string, std::string> got;
+  for (const auto& f : co26.findings) got[f.url] = f.evidence;
+  const std::map<std::string, std::string> want = {
+      {"https://site.test/one",
+       "502 words, above the site's median of 101, and no H2 and a single H3 to H5 heading"},
+      {"https://site.test/h6",
+       "503 words, above the site's median of 101, and no subheadings (H2 "
+       "to H5)"},
+  };
+  EXPECT_EQ(got, want);
 }
 
 TEST_F(ReadingRun, AFailedSharedComputationIsRaisedOnceAndNeverRedone) {

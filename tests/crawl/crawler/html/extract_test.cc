@@ -63,6 +63,46 @@ TEST(Extract, HeadFactsOfTheFixturePage) {
   EXPECT_FALSE(page.render_need.empty());
 }
 
+// The resources every browser loads with the page: a link's rel read as a
+// set of tokens in any case and spacing ("preload stylesheet" is a
+// stylesheet, "modulepreload" a script), and the @import rules of inline
+// style sheets; relations the browser fetches nothing for stay out.
+TEST(Extract, ResourcesByRelTokensAndInlineImports) {
+  struct Row {
+    const char* why;
+    std::string html;
+    std::vector<std::string> resources;
+  } rows[] = {
+      {"a stylesheet preloaded",
+       "<link rel='preload stylesheet' href='/a.css' as=style>",
+       {"http://example.com/a.css"}},
+      {"tokens in any case and spacing",
+       "<link rel=' Stylesheet\tPRELOAD ' href='/b.css'>",
+       {"http://example.com/b.css"}},
+      {"a module chunk",
+       "<link rel=modulepreload href='/assets/index-4f2a.js'>",
+       {"http://example.com/assets/index-4f2a.js"}},
+      {"an alternate stylesheet, which the visitor may choose",
+       "<link rel='alternate stylesheet' href='dark.css'><link rel='Alternate  Stylesheet' "
+       "href=/d2.css>",
+       {}},
+      {"relations that load nothing now",
+       "<link rel=prefetch href=/n.js><link rel=preconnect href=//cdn.example>"
+       "<link rel=stylesheets href=/no.css><link rel=icon href=/favicon.ico>",
+       {}},
+      {"an inline style's imports, resolved against the base",
+       "<base href='http://example.com/theme/'><style>@import url(\"fonts.css\");\n"
+       "@import 'print.css' print; body{background:url(bg.png)}</style>",
+       {"http://example.com/theme/fonts.css", "http://example.com/theme/print.css"}},
+      {"an import written in the body's style",
+       "<body><style>@IMPORT \"/late.css\";</style>",
+       {"http://example.com/late.css"}},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(html(r.html).resources, r.resources) << r.why;
+  }
+}
+
 TEST(Extract, LinksOfTheFixturePage) {
   PageRecord page = html(read_page("head.html"));
   struct Expected {

@@ -54,7 +54,10 @@ TEST(PageWalk, SelectsWhatTheQueriesSelectInTheCorners) {
        "href='/fr'><link rel='alternate' href='/no-lang'><link rel='alternate\tx' hreflang='it' "
        "href='/tab'><link rel='alternates' hreflang='es' href='/no2'>"
        "<link rel='StyleSheet' href='/s.css'><link rel='preload' href='/p.js' "
-       "imagesrcset='/a.jpg 1x'><link rel='stylesheet preload' href='/both'>"},
+       "imagesrcset='/a.jpg 1x'><link rel='stylesheet preload' href='/both'>"
+       "<link rel=' Modulepreload\t' href='/m.js'><link rel='xstylesheet' href='/no'>"
+       "<link rel='alternate stylesheet' href='/alt'><link rel='alternate preload' href='/ap'>"
+       "<style>@import 'a.css';</style><svg><style>x{}</style></svg>"},
       {"resources and candidates",
        "<img src='/i.png' srcset='/i1.png 1x, /i2.png 2x'><img><script>x()</script>"
        "<script src='/s.js'></script><picture><source src='/v.webm' srcset='/s.jpg'></picture>"
