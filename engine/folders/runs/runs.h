@@ -52,6 +52,11 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact = nullpt
 // crawl that ran to its end, "covers only part of the site"; "" for a crawl
 // that ended whole, and for an import that did.
 std::string partial_words(const Json& crawl);
+// What an output of the crawl (its report, its workbook, its run pack)
+// says of it on its first page: null for a crawl that ended whole, else
+// {"said": partial_words, "checks": "ran" or "not run" (the checks did
+// not run to their end on it), "urls": the URLs it fetched}.
+Json partial_of(const Json& crawl);
 // Whether the crawl ran to its end (its kind aside): nothing cut it short
 // and its checks ran.
 bool ran_to_end(const Json& crawl);
