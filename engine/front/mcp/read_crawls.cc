@@ -84,9 +84,7 @@ Json crawl_row(const Context& ctx, const fs::path& dir, const std::string& name,
 void add_counted(Json& answer, sql::Db& db, const Json& entry) {
   if (checks_did_not_run(entry)) {
     answer["flags"] = nullptr;
-    answer["figures_note"] =
-        "the checks did not run to their end on this crawl, so it has no flags to quote: say so, "
-        "and that running its checks again in the Zelto app, or crawling again, gives them";
+    answer["figures_note"] = NOT_COUNTED_NOTE;
     return;
   }
   if (!has(db, "checks_run")) return;
@@ -237,6 +235,7 @@ Json checks_catalogue(Context& ctx, const Json& a) {
   auto db = db_of(ctx, crawl_id);
   Json answer = head(crawl_id.get<std::string>(), *db);
   if (!passed_over.is_null()) answer["passed_over"] = passed_over;
+  note_partial(answer, crawl_dir(ctx, crawl_id), *db);
   std::vector<Json> records;
   for (const sql::Row& r :
        db->query("SELECT check_id, title, acceptance, source, needs, pages_judged, "

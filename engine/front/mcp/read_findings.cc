@@ -80,7 +80,12 @@ Json findings(Context& ctx, const Json& a) {
   std::int64_t limit = clamp_limit(a["limit"], 500);
   std::int64_t offset = clamp_offset(a["offset"]);
   auto db = db_of(ctx, a["crawl_id"]);
-  if (!has(*db, "findings")) throw ToolError("no checks ran on this crawl yet");
+  if (!has(*db, "findings")) {
+    const Json entry = run_entry(crawl_dir(ctx, a["crawl_id"]));
+    const std::string words = entry.is_object() ? entry.value("partial", std::string()) : "";
+    throw ToolError("no checks ran on this crawl yet" +
+                    (words.empty() ? std::string() : " (it " + words + ")"));
+  }
   std::vector<std::string> conditions;
   sql::Params values;
   std::string join;
@@ -149,7 +154,14 @@ Json findings(Context& ctx, const Json& a) {
            });
   Json answer = head(a["crawl_id"].get<std::string>(), *db);
   add_paging(answer, "total", total, offset, list.size());
-  add_flags(answer, *db, a);
+  const Json entry = note_partial(answer, crawl_dir(ctx, a["crawl_id"]), *db);
+  if (checks_did_not_run(entry)) {
+    // Rows a killed run of the checks left are no count of the crawl's flags.
+    answer["flags"] = nullptr;
+    answer["figures_note"] = NOT_COUNTED_NOTE;
+  } else {
+    add_flags(answer, *db, a);
+  }
   answer["per_check"] = std::move(per_check);
   answer["by_check"] = std::move(by_check);
   answer["note"] = DATA_NOTE;

@@ -531,6 +531,31 @@ TEST(CrawlsCutShort, ReadAsCutShortInEveryTool) {
             std::string::npos)
       << limited.dump();
 
+  // The rows of findings, pages and the catalogue carry the same word; a
+  // crawl whose checks never ended has no flags to quote there either.
+  for (const auto& [id, words] : said) {
+    const std::string note = "this crawl " + words +
+                             ": its pages, findings and counts cover only what it fetched and "
+                             "judged, not the whole site";
+    for (const char* tool : {"findings", "pages"})
+      EXPECT_EQ(call_tool(c, tool, {{"crawl_id", id}}).value("stopped_early", ""), note)
+          << tool << " " << id;
+  }
+  EXPECT_FALSE(
+      call_tool(c, "findings", {{"crawl_id", "cut.test-whole"}}).contains("stopped_early"));
+  EXPECT_FALSE(call_tool(c, "pages", {{"crawl_id", "cut.test-whole"}}).contains("stopped_early"));
+  for (const char* id : {"cut.test-aborted", "cut.test-killed"}) {
+    const Json found = call_tool(c, "findings", {{"crawl_id", id}});
+    EXPECT_EQ(found["flags"], nullptr) << id << " " << found.dump();
+    EXPECT_EQ(found.value("figures_note", "").rfind("the checks did not run to their end", 0), 0u)
+        << found.dump();
+  }
+  EXPECT_EQ(call_tool(c, "findings", {{"crawl_id", "cut.test-limit"}})["flags"], 0);
+  EXPECT_EQ(
+      call_tool(c, "checks_catalogue", {{"crawl_id", "cut.test-limit"}}).value("stopped_early", ""),
+      "this crawl reached its URL limit, with 15 URLs never fetched: its pages, findings "
+      "and counts cover only what it fetched and judged, not the whole site");
+
   try {
     call_tool(c, "checks_catalogue", {{"crawl_id", "cut.test-aborted"}});
     ADD_FAILURE() << "the catalogue of a crawl without checks answered";
