@@ -80,12 +80,7 @@ Json findings(Context& ctx, const Json& a) {
   std::int64_t limit = clamp_limit(a["limit"], 500);
   std::int64_t offset = clamp_offset(a["offset"]);
   auto db = db_of(ctx, a["crawl_id"]);
-  if (!has(*db, "findings")) {
-    const Json entry = run_entry(crawl_dir(ctx, a["crawl_id"]));
-    const std::string words = entry.is_object() ? entry.value("partial", std::string()) : "";
-    throw ToolError("no checks ran on this crawl yet" +
-                    (words.empty() ? std::string() : " (it " + words + ")"));
-  }
+  if (!has(*db, "findings")) throw ToolError("no checks ran on this crawl yet");
   std::vector<std::string> conditions;
   sql::Params values;
   std::string join;
