@@ -147,6 +147,10 @@ TEST_F(LaterStops, AStopDuringTheServerLogIsResumedWithoutTheExtraRequests) {
   Answer stopped = job->finish(240s);
   expect_stopped_at(stopped, "log file", "Reading the server log");
   EXPECT_FALSE(other.requests().empty()) << "the extra requests ran before the stop";
+  // The stop ends the reading itself: the log is not read on to its end
+  // behind the stop, and no analysis of it is kept.
+  EXPECT_EQ(result_of(stopped.out)["server_log"]["outcome"], "stopped") << stopped.out;
+  EXPECT_FALSE(fs::exists(engine.runs() / run / "logs.json"));
 
   const std::size_t asked = other.requests().size();
   Answer resumed = engine.run({"resume", run});
