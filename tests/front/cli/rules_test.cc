@@ -665,6 +665,10 @@ GateSummary check(long long urls, std::string sev, long long judged, std::string
   return {urls, std::move(sev), std::move(title), judged};
 }
 
+GateSummary unjudged(long long urls, std::string sev, long long judged, long long not_checkable) {
+  return {urls, std::move(sev), "T", judged, not_checkable};
+}
+
 TEST(Gate, NewGrownAndFixed) {
   struct Case {
     std::string why;
@@ -767,6 +771,17 @@ TEST(Gate, NewGrownAndFixed) {
        "fix",
        0,
        {},
+       {},
+       {}},
+      // A check that needs two crawls could not judge on the site's first
+      // crawl the pages it flags on the second: no new issue, unless it
+      // flags more than the baseline left unjudged.
+      {"not new where the baseline could not judge them yet",
+       {{"IN-035B", check(2, "fail", 9)}, {"IN-033B", check(3, "fail", 9)}},
+       {{"IN-035B", unjudged(0, "fail", 7, 2)}, {"IN-033B", unjudged(0, "fail", 7, 2)}},
+       "fix",
+       0,
+       {"IN-033B"},
        {},
        {}},
       {"ids sort by code point",
