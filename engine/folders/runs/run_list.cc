@@ -6,8 +6,9 @@
 //   running      job.json names a live engine process that started the job
 //   interrupted  job.json names a process that is gone (or another one), or
 //                the crawl never wrote its end (finished_at): it was cut off
-//   blocked      the site refused the crawl (its "access" record; the status
-//                code is blocked_status, null for robots.txt's refusal)
+//   blocked      the site refused the crawl (its "access" record, and no
+//                HTML page read; the status code is blocked_status, null
+//                for robots.txt's refusal)
 //   empty        no URL was fetched
 //   stopped      the crawl wrote why it stopped (stopped_why; stopped true)
 //   limit        URLs are still queued: the URL limit ended it
@@ -93,13 +94,21 @@ std::string date_label(double at) {
   return at > 0 ? format_utc(at, "%b %-d, %Y, %-I:%M %p") + " UTC" : std::string("an unknown date");
 }
 
+// Whether the site refused the crawl: it diagnosed a refusal and read no
+// HTML page. A start address that answers 403 or 404 on a site whose
+// sitemaps led the crawl to its pages is no refusal (the run pack's rule).
+bool refused(const CrawlFacts& f) {
+  const bool read_pages = f.html200.is_number() && f.html200.get<long long>() > 0;
+  return f.blocked && !read_pages && f.mode != "import";
+}
+
 // The state of a crawl, in the order the rules apply: a job that still
 // runs; a job record whose process is gone (the crawl was cut off); then
 // what the crawl wrote when it ended.
 std::string crawl_state(const CrawlFacts& f) {
   if (f.job.is_object()) return f.job_alive ? "running" : "interrupted";
   if (!f.finished) return "interrupted";
-  if (f.blocked) return "blocked";
+  if (refused(f)) return "blocked";
   if (f.urls == 0) return "empty";
   if (!f.stopped.empty() || !f.stopped_stage.empty()) return "stopped";
   if (f.left > 0) return "limit";
