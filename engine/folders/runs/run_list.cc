@@ -329,6 +329,14 @@ Json crawl_entry(const fs::path& run_dir) {
   }
 }
 
+Json ended_entry(const fs::path& run_dir) {
+  CrawlFacts f = read_facts(run_dir);
+  f.job = nullptr;
+  f.job_alive = false;
+  f.finished = true;
+  return entry_of(f);
+}
+
 Json sites(const fs::path& runs) {
   std::map<std::string, std::vector<Json>> by_host;
   std::error_code ec;

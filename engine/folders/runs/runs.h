@@ -32,6 +32,10 @@ namespace fs = std::filesystem;
 // The crawl entry of one run folder (nullopt-like null Json when the folder
 // holds no crawl database).
 Json crawl_entry(const fs::path& run_dir);
+// The same entry as it reads once the job now writing the crawl has ended:
+// for that job's own last words (the crawl end message), which its live
+// job record would make "running".
+Json ended_entry(const fs::path& run_dir);
 
 Json sites(const fs::path& runs);
 Json site(const fs::path& runs, const std::string& host);
