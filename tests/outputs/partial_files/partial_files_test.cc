@@ -191,6 +191,19 @@ TEST_F(PartialFiles, AKilledCrawlSaysItsChecksDidNotRun) {
   EXPECT_EQ(first_cell(wb, 1).rfind("Checks not run: ", 0), 0u) << first_cell(wb, 1);
   EXPECT_EQ(first_cell(wb, 2), "Category");
   EXPECT_EQ(dumps(wb["tabs"]["Summary"]).find("checks for this crawl ran"), std::string::npos);
+
+  // The terminal command: no Flags 0 in the list of sites, and the empty
+  // ticket list says why it is empty.
+  const std::string zelto = "env -u COLUMNS ZELTO_RUNS=" + shell_quote((home / "runs").string()) +
+                            " ZELTO_DATA=" + shell_quote((home / "data").string()) + " " +
+                            shell_quote((kEngine / ".." / "bin" / "zelto").string());
+  const std::string sites = testkit::run_command(zelto + " sites 2>&1").output;
+  EXPECT_NE(sites.find("not run"), std::string::npos) << sites;
+  const std::string name = run.filename().string();
+  const std::string tickets = testkit::run_command(zelto + " tickets " + name + " 2>&1").output;
+  EXPECT_NE(tickets.find("No tickets were built for this crawl: it did not end. "),
+            std::string::npos)
+      << tickets;
 }
 
 }  // namespace
