@@ -120,6 +120,18 @@ std::string partial_words(const Json& crawl) {
   return "";
 }
 
+std::string gave_up_words(const Json& crawl) {
+  const Json render = crawl.is_object() ? crawl.value("render", Json(nullptr)) : Json(nullptr);
+  if (!render.is_object()) return "";
+  const long long gave_up = count_of(render, "gave_up");
+  if (gave_up <= 0) return "";
+  const long long tried = count_of(render, "done") + gave_up;
+  return "gave up rendering " + format_thousands(gave_up) + " of the " + format_thousands(tried) +
+         (tried == 1 ? " page" : " pages") + " it tried: Chrome did not render " +
+         (gave_up == 1 ? "it" : "them") + ", and the checks judged " +
+         (gave_up == 1 ? "it" : "them") + " on the raw HTML";
+}
+
 Json partial_of(const Json& crawl) {
   if (!crawl.is_object()) return nullptr;
   const std::string words = partial_words(crawl);

@@ -124,13 +124,21 @@ long long left_by_stop(const std::string& said) {
   return std::max(0LL, std::stoll(m->group(2)) - std::stoll(m->group(1)));
 }
 
-// The rendering step's pages: those rendered, of those it had to render.
+// The rendering step's pages: those rendered, of those it had to render,
+// and those Chrome gave up on.
 Json render_pages(sql::Db& db, const std::string& said) {
   if (!db.has_table("rendered")) return nullptr;
-  auto row = db.query_one("SELECT count(*), coalesce(sum(state = 'rendered'), 0) FROM rendered");
+  auto row = db.query_one(
+      "SELECT count(*), coalesce(sum(state = 'rendered'), 0), coalesce(sum(state IN "
+      "('render_timeout', 'render_error')), 0) FROM rendered");
   const long long tried = (*row)[0].as_int(), done = (*row)[1].as_int();
   const long long of = tried + left_by_stop(said);
-  return of > 0 ? Json{{"done", done}, {"of", of}} : Json(nullptr);
+  if (of <= 0) return nullptr;
+  Json out = {{"done", done}, {"of", of}};
+  // The pages Chrome gave up on (a timeout, an error), apart from those a
+  // stop left: the step ran to its end without them.
+  if (const long long gave_up = (*row)[2].as_int(); gave_up > 0) out["gave_up"] = gave_up;
+  return out;
 }
 
 // Lighthouse's pages: those measured, of the sample ("25 pages, up to 1 per

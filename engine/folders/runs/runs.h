@@ -56,6 +56,11 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact = nullpt
 // crawl that ran to its end, "covers only part of the site"; "" for a crawl
 // that ended whole, and for an import that did.
 std::string partial_words(const Json& crawl);
+// A step of the crawl that ran to its end but gave up on part of its work,
+// in words that follow "this crawl": "gave up rendering 3 of the 60 pages
+// it tried: ..."; "" when none did. The crawl stays whole: every page
+// was fetched and checked.
+std::string gave_up_words(const Json& crawl);
 // What an output of the crawl (its report, its workbook, its run pack)
 // says of it on its first page: null for a crawl that ended whole, else
 // {"said": partial_words, "checks": "ran" or "not run" (the checks did

@@ -65,6 +65,8 @@ Json crawl_row(const Context& ctx, const fs::path& dir, const std::string& name,
   row["running"] = !job_of(ctx, name).is_null();
   row["whole"] = entry.is_object() && entry.value("whole", false);
   if (Json cut = partial_note(entry, st); !cut.is_null()) row["stopped_early"] = cut;
+  if (const std::string gave = runs::gave_up_words(entry); !gave.empty())
+    row["gave_up"] = "this crawl " + gave;
   // A running crawl's step as its job names it ("Data Sources").
   if (row["running"].get<bool>()) {
     Json phase = read_json(dir / "phase.json");
@@ -151,6 +153,8 @@ Json crawl_summary(Context& ctx, const Json& a) {
   if (!note.is_null()) answer["completeness_note"] = note;
   const Json entry = run_entry(crawl_dir(ctx, a["crawl_id"]));
   if (Json cut = partial_note(entry, st); !cut.is_null()) answer["stopped_early"] = cut;
+  if (const std::string gave = runs::gave_up_words(entry); !gave.empty())
+    answer["gave_up"] = "this crawl " + gave + ": say so beside the rendering figures";
   auto list_size = [&](const char* key) -> std::size_t {
     return led.contains(key) && led[key].is_array() ? led[key].size() : 0;
   };
