@@ -153,9 +153,9 @@ void summary_sheet(Book& book, FlagRun& fr) {
   if (compared) footer += std::string(DOT) + "compared with " + fr.compared_with;
   note(book, ws, ws.last_row() + 1, footer);
   if (!fr.not_compared.empty()) note(book, ws, ws.last_row() + 1, fr.not_compared);
-  const std::string counts = checks_ran(member(fr.d, "partial"))
-                                 ? counts_line(member(fr.d, "counts"))
-                                 : std::string(NOT_CHECKED);
+  // A crawl whose checks did not run said so above the table: no counts.
+  const std::string counts =
+      checks_ran(member(fr.d, "partial")) ? counts_line(member(fr.d, "counts")) : std::string();
   if (!counts.empty()) note(book, ws, ws.last_row() + 1, counts);
 }
 
