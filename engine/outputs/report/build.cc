@@ -29,6 +29,8 @@ std::optional<Json> summary_of(const Json& d, const Facts& f, const BuildContext
   }
   Json s = aivis::summary(without_pages, f.found);
   s["rendering"] = f.rendering;
+  if (const std::string gave = aivis::gave_up_sentence(d); !gave.empty())
+    s["rendering"]["gave_up"] = gave;
   return s;
 }
 
