@@ -16,7 +16,6 @@
 #include <thread>
 
 #include "core/json.h"
-#include "core/sqlite.h"
 #include "demo_crawl.h"
 #include "fixture_server.h"
 #include "scratch_folder.h"
@@ -157,23 +156,20 @@ TEST_F(PartialFiles, AKilledCrawlSaysItsChecksDidNotRun) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   while (read_text(pid_file).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const pid_t pid = std::stoi(read_text(pid_file));
-  fs::path run;
+  // The crawl is killed once it waits on a slow page: in the middle of its fetching.
+  auto asked_slow = [&] {
+    for (const auto& r : server.requests())
+      if (r.path() == "/oolong/two.html" || r.path() == "/white/two.html") return true;
+    return false;
+  };
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  while (std::chrono::steady_clock::now() < give_up && ::kill(-pid, 0) == 0) {
-    for (const auto& e : fs::directory_iterator(home / "runs")) run = e.path();
-    if (!run.empty() && fs::exists(run / "crawl.sqlite")) {
-      try {
-        sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
-        if (db.has_table("urls") &&
-            db.scalar("SELECT count(*) FROM urls WHERE state='fetched'").as_int() >= 1)
-          break;
-      } catch (const std::exception&) {
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  while (std::chrono::steady_clock::now() < give_up && ::kill(-pid, 0) == 0 && !asked_slow())
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(::kill(-pid, SIGKILL), 0) << read_text(home / "crawl.out");
   while (::kill(-pid, 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  fs::path run;  // the run folder, beside the site's lock file
+  for (const auto& e : fs::directory_iterator(home / "runs"))
+    if (e.is_directory() && !e.path().filename().string().starts_with(".")) run = e.path();
   ASSERT_FALSE(run.empty());
 
   const std::string doc = report(run);
