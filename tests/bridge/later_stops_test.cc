@@ -147,6 +147,10 @@ TEST_F(LaterStops, AStopDuringTheServerLogIsResumedWithoutTheExtraRequests) {
   Answer stopped = job->finish(240s);
   expect_stopped_at(stopped, "log file", "Reading the server log");
   EXPECT_FALSE(other.requests().empty()) << "the extra requests ran before the stop";
+  // The stop ends the reading itself: the log is not read on to its end
+  // behind the stop, and no analysis of it is kept.
+  EXPECT_EQ(result_of(stopped.out)["server_log"]["outcome"], "stopped") << stopped.out;
+  EXPECT_FALSE(fs::exists(engine.runs() / run / "logs.json"));
 
   const std::size_t asked = other.requests().size();
   Answer resumed = engine.run({"resume", run});
@@ -158,6 +162,27 @@ TEST_F(LaterStops, AStopDuringTheServerLogIsResumedWithoutTheExtraRequests) {
   EXPECT_EQ(result_of(resumed.out)["server_log"]["outcome"], "done") << resumed.out;
   EXPECT_EQ(setting("stopped_stage"), "");
   EXPECT_EQ(entry()["state"], "done");
+}
+
+// A crawl its kept URL limit ended, then stopped in a later step: the queue
+// the limit left is not fetched by the resume (the limit holds), so the
+// resume goes on at the step the stop came in.
+TEST_F(LaterStops, AStopAfterTheKeptLimitIsResumedAtItsStep) {
+  testkit::FixtureServer other;
+  Words words = crawl_words(other, server_log(1000000));
+  words.push_back("--max=2");
+  auto job = engine.start(words);
+  ASSERT_TRUE(job->wait_prefix("STEP 3/5 Reading the server log", 240s));
+  job->signal(SIGTERM);
+  Answer stopped = job->finish(240s);
+  ASSERT_EQ(stopped.status, 3) << stopped.err << stopped.out;
+  run = result_of(stopped.out)["run"].get<std::string>();
+  ASSERT_GT(entry()["left"].get<long long>(), 0) << entry().dump();
+  Answer resumed = engine.run({"resume", run});
+  ASSERT_EQ(resumed.status, 0) << resumed.err << resumed.out;
+  EXPECT_TRUE(has(resumed.out, "Resuming at the stage log file")) << resumed.out;
+  EXPECT_EQ(result_of(resumed.out)["server_log"]["outcome"], "done") << resumed.out;
+  EXPECT_EQ(setting("stopped_stage"), "");
 }
 
 }  // namespace

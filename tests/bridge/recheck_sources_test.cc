@@ -179,6 +179,19 @@ TEST_F(RecheckSources, ADataForSeoLoginRefusedIsAFailedReadThatSaysSo) {
   setenv("ZELTO_SECRETS_FILE", "1", 1);
   engine.env()["ZELTO_SECRETS_FILE"] = "1";
   ASSERT_TRUE(secrets::secret_set(dataforseo::SECRET_ITEM, "me@example.com:pw", "DataForSEO"));
+  // Refused on the first read: the rows that record its failed calls (28
+  // here, of its 13 key pages and the brand) are nothing the checks use;
+  // the 12 pages with no sentence to search for are.
+  dfs.fail = testkit::ModelReply::json(
+      R"({"status_code": 40100, "status_message": "You are not authorized to access this resource."})",
+      401);
+  Answer fresh = engine.run({"recheck", run, "--dataforseo", "1"});
+  ASSERT_EQ(fresh.status, 0) << fresh.err << fresh.out;
+  EXPECT_NE(fresh.out.find("Reading DataForSEO ended with an error; the crawl keeps the 12 rows "
+                           "it holds from it, and the checks use them."),
+            std::string::npos)
+      << fresh.out;
+  dfs.fail.reset();
   Answer paid = engine.run({"recheck", run, "--dataforseo", "1"});
   ASSERT_EQ(paid.status, 0) << paid.err << paid.out;
   const std::int64_t held = rows("dataforseo", "index_google");

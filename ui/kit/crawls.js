@@ -123,8 +123,15 @@ K.liveState = function(live) {
   return 'In Progress';
 };
 
+// Whether the URL limit the crawl keeps for a resume is reached: its
+// queue then stays unfetched, and a resume goes on with the later steps.
+K.limitHeld = function(c) {
+  const max = Number(c && c.opts && c.opts.max) || 0;
+  return max > 0 && Number(c.urls) >= max;
+};
+
 K.afterStage = function(c) {
-  if (!c || Number(c.left) > 0) return null;
+  if (!c || (Number(c.left) > 0 && !K.limitHeld(c))) return null;
   return Object.prototype.hasOwnProperty.call(K.STAGE_NAME, c.stopped_stage) ? c.stopped_stage :
                                                                                null;
 };
@@ -309,7 +316,7 @@ K.resumeSay = function(c) {
       return `Resume renders the other ${K.n(pages)} pages in Chrome, then runs the checks again.`;
     return 'Resume runs the stuck step again, then the checks.';
   }
-  if (Number(c.left) > 0)
+  if (Number(c.left) > 0 && !K.limitHeld(c))
     return `Resume fetches the ${
         K.n(c.left)} URLs left in its queue, then runs the steps after the crawl and the checks.`;
   if (K.afterStage(c) === 'rendering' && pages > 0)

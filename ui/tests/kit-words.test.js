@@ -317,6 +317,13 @@ test('resuming', () => {
       'Resume', null
     ],
     ['a complete crawl', {state: 'done'}, false, 'Resume', null],
+    [
+      // The kept URL limit holds: a resume fetches none of the queue and
+      // goes on at the step the stop came in.
+      'reached its kept limit, then stopped in a later step',
+      {state: 'stopped', left: 38, urls: 10, opts: {max: 10}, stopped_stage: 'Lighthouse'}, true,
+      'Resume', 'Resume runs the steps the crawl did not finish, then the checks.'
+    ],
   ];
   for (const [why, c, resumable, label, say] of cases) {
     assert.equal(K.resumable(c), resumable, why);

@@ -476,8 +476,14 @@ void run_crawl_tools(Job& job) {
 // job's outcome stays as it was.
 void post_crawl_end(Job& job, const std::string& start, bool stopped) {
   try {
+    // The crawl's end in the words every reader gives it: its URL limit,
+    // a refusal, nothing fetched, a stop in any step.
+    const Json ended = runs::ended_entry(job.run_dir());
+    std::string state = ended.value("state", std::string("done"));
+    if (stopped && state == "done") state = "stopped";
     sql::Db db(job.run_dir() / "crawl.sqlite", {.read_only = true, .create = false});
-    Json summary = {{"state", stopped ? "stopped" : "done"},
+    Json summary = {{"state", state},
+                    {"partial", ended.value("partial", std::string())},
                     {"host", http::host_of(start)},
                     {"urls", count_or_null(db, "SELECT count(*) FROM urls WHERE state='fetched'")},
                     {"html200", count_or_null(db,
@@ -819,7 +825,12 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
     if (!resume) job.discard_run();
     throw UsageError(hooks.answer, resume ? RESUME_USAGE : CRAWL_USAGE);
   }
-  if (status != 0) throw Error(hooks.answer);
+  if (status != 0) {
+    // A crawl the site refused, or where nothing answered, ended too: its
+    // channels hear of it as of any other end.
+    post_crawl_end(job, start, false);
+    throw Error(hooks.answer);
+  }
   job.take_next();
   Json answer = loads(hooks.answer);
   bool stopped = job.check_stop();

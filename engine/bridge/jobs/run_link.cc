@@ -14,6 +14,7 @@
 // over one already there, but under a name no site's copy can have.
 #include <cstdio>
 #include <set>
+#include <unordered_set>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -159,13 +160,20 @@ JobOutcome run_publish(Job& job) {
   Json result = {{"ok", true},
                  {"crawl_id", packed.record["crawl_id"]},
                  {"crawls", packed.record["crawls"].size()}};
-  std::int64_t pages = 0, findings = 0, tickets = 0;
+  std::int64_t findings = 0, tickets = 0;
+  // The site's URLs: a page every crawl fetched is one URL of the site, not
+  // one for each crawl.
+  std::unordered_set<std::string> urls;
   for (const Json& c : packed.record["crawls"]) {
-    pages += list_size(c, "pages");
+    const Json pages = c.value("pages", Json::array());
+    for (const Json& p : pages.is_array() ? pages : Json::array()) {
+      const Json url = p.is_object() ? p.value("url", Json(nullptr)) : Json(nullptr);
+      urls.insert(url.is_string() ? url.get<std::string>() : dumps(url));
+    }
     findings += list_size(c, "findings");
     tickets += list_size(c, "tickets");
   }
-  result["pages"] = pages;
+  result["pages"] = static_cast<std::int64_t>(urls.size());
   result["findings"] = findings;
   result["tickets"] = tickets;
   const std::string packed_id = packed.record["crawl_id"].get<std::string>();

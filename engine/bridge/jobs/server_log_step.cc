@@ -13,7 +13,9 @@ Json run_server_log_as_step(Job& job, int step, int steps, const std::string& lo
     if (!std::filesystem::is_regular_file(log)) {
       throw Error("no such file: " + log + " (name a log file, plain, gzip or zip, not a folder).");
     }
-    Json summary = logs::analyse(job.run_dir(), log);
+    logs::AnalysisOptions options;
+    options.stop = [&job] { return job.stop_requested(); };
+    Json summary = logs::analyse(job.run_dir(), log, options);
     out["outcome"] = "done";
     out["requests"] =
         summary.is_object() && summary.contains("requests") ? summary["requests"] : Json(nullptr);
@@ -23,6 +25,14 @@ Json run_server_log_as_step(Job& job, int step, int steps, const std::string& lo
       out["note"] = summary["lists_note"];
       job.tag("@NOTE", {"logs", summary["lists_note"].get<std::string>()});
     }
+  } catch (const logs::Stopped&) {
+    // The crawl was stopped in this step: the chain keeps it as the step
+    // a resume goes on from, and the log checks wait for that resume.
+    out["outcome"] = "stopped";
+    out["note"] =
+        "The server log was not read to its end: the crawl was stopped while it was read, so the "
+        "log checks do not run on this crawl until it is resumed.";
+    job.tag("@NOTE", {"logs", out["note"].get<std::string>()});
   } catch (const std::exception& e) {
     out["note"] = std::string(
                       "The server log was not read, so the log checks do not run on "

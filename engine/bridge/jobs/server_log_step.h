@@ -12,7 +12,9 @@
 
 namespace zelto::bridge {
 
-// {"outcome": "done", "failed" or "skipped", "requests": the log's
+// A stop of the crawl (the user's, the window's, or its starter gone) ends
+// the reading within a few thousand records, and the step with it.
+// {"outcome": "done", "failed", "stopped" or "skipped", "requests": the log's
 // requests read, or null, and "note": what the step did not do (why the log
 // was not read, or the bots' address lists it could not read), a sentence}.
 Json run_server_log_as_step(Job& job, int step, int steps, const std::string& log);

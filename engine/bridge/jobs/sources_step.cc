@@ -307,7 +307,16 @@ std::string failed_read_leaves(const fs::path& run_dir, const std::string& sourc
   std::int64_t held = 0;
   try {
     sql::Db db(run_dir / "crawl.sqlite", {.read_only = true, .create = false});
-    if (db.has_table("source_rows")) held = sources::rows_held(db, source);
+    // A row that records a call that failed ({"failed": why}, or
+    // {"answered": false}) holds nothing
+    // the checks can use: only the others are kept for them.
+    if (db.has_table("source_rows"))
+      held = db.scalar(
+                   "SELECT count(*) FROM source_rows WHERE source=? AND NOT (json_valid(data) "
+                   "AND (json_extract(data, '$.failed') IS NOT NULL OR json_extract(data, "
+                   "'$.answered') IS 0))",
+                   {source})
+                 .as_int();
   } catch (const std::exception&) {
     // A crawl database that cannot be read holds nothing the checks can use.
   }

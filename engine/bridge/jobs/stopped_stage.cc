@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/sqlite.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::bridge {
 
@@ -17,6 +18,15 @@ constexpr std::string_view ORDER[] = {RENDERING_STAGE, EXTRA_STAGE, LIGHTHOUSE_S
 
 std::ptrdiff_t rank_of(std::string_view stage) {
   return std::find(std::begin(ORDER), std::end(ORDER), stage) - std::begin(ORDER);
+}
+
+// Whether the crawl fetched as many URLs as the limit it keeps for a resume.
+bool limit_held(const fs::path& run_dir) {
+  const Json entry = runs::crawl_entry(run_dir);
+  const Json opts = entry.is_object() ? entry.value("opts", Json::object()) : Json::object();
+  const Json max = opts.is_object() ? opts.value("max", Json(0)) : Json(0);
+  return max.is_number() && max.get<long long>() > 0 &&
+         entry.value("urls", 0LL) >= max.get<long long>();
 }
 
 }  // namespace
@@ -41,7 +51,12 @@ std::string resume_stage(const fs::path& run_dir) {
     if (!row || (*row)[0].is_null()) return "";
     const std::string stage = (*row)[0].as_text();
     if (rank_of(stage) == std::ssize(ORDER)) return "";
-    if (db.scalar("SELECT count(*) FROM urls WHERE state='queued'").as_int() != 0) return "";
+    const bool queued = db.scalar("SELECT count(*) FROM urls WHERE state='queued'").as_int() != 0;
+    db.close();
+    // URLs still queued are fetched first, unless the URL limit the crawl
+    // keeps for a resume is reached: then none of them is, and the resume
+    // goes on at the stage the stop came in.
+    if (queued && !limit_held(run_dir)) return "";
     return stage;
   } catch (const std::exception&) {
     return "";

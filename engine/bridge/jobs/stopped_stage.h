@@ -28,8 +28,9 @@ inline constexpr const char* DATA_SOURCES_STAGE = "data sources";
 inline constexpr const char* LOG_STAGE = "log file";
 
 // The stage a resume of the crawl in `run_dir` goes on at: its recorded
-// stopped stage when it has no URL left to fetch, else empty (the resume
-// fetches, and every later step runs).
+// stopped stage when it has no URL left to fetch (or its kept URL limit is
+// reached, so none will be), else empty (the resume fetches, and every
+// later step runs).
 std::string resume_stage(const std::filesystem::path& run_dir);
 
 // Whether the steps of `stage` come before `resume_at` in the chain, so

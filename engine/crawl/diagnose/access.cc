@@ -165,7 +165,18 @@ void forbidden(Facts& f) {
         "New crawl › Speed and rendering › User agent; Settings › Site access");
 }
 
+// The code of the crawl's access record ("robots", "unreachable"...), or "".
+std::string access_code(const Facts& f) {
+  auto access = f.setting("access");
+  if (!access) return "";
+  Json record = Json::parse(*access, nullptr, false);
+  return record.is_object() ? record.value("code", std::string()) : "";
+}
+
 void robots(Facts& f) {
+  // robots.txt shut the crawler out before it stored a URL: the crawl's
+  // access record says so, where no skipped URL does.
+  const bool refused = access_code(f) == "robots";
   std::int64_t rob = 0;
   for (const auto& [key, count] : f.states) {
     if (key.first == "skipped" && key.second == "robots") rob += count;
@@ -176,11 +187,13 @@ void robots(Facts& f) {
       f.db->query_one("SELECT 1 FROM urls WHERE url=? AND state='skipped' AND reason='robots'",
                       {start_param})
           .has_value();
-  if (rob == 0) return;
+  if (rob == 0 && !refused) return;
   const double bound =
       std::max(static_cast<double>(kRobotsFloor), static_cast<double>(f.total) * kRobotsShare);
-  if (!(start_blocked || static_cast<double>(rob) >= bound)) return;
-  std::string what = "robots.txt disallowed " + format_thousands(rob) + " URLs for " + f.agent;
+  if (!(refused || start_blocked || static_cast<double>(rob) >= bound)) return;
+  std::string what =
+      rob == 0 ? "robots.txt disallows the start URL for " + f.agent + ", so the crawl read no page"
+               : "robots.txt disallowed " + format_thousands(rob) + " URLs for " + f.agent;
   if (start_blocked) what += "; the start URL is one of them";
   Json evidence = Json::object();
   evidence["disallowed"] = rob;

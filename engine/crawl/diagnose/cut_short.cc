@@ -34,10 +34,17 @@ constexpr Remedy REMEDIES[] = {
 constexpr Remedy LEFT_QUEUED = {"limit", nullptr, "", "resume it in the Zelto app, or crawl again",
                                 "Historical Data › the crawl › Resume"};
 
+// A depth limit left out the pages deeper than it: no limit reads them.
+constexpr Remedy DEPTH = {"done", "max_depth", "", "0", "New crawl \u203a Scope and limits"};
+
 const Remedy* remedy_of(const Json& entry) {
   const std::string state = entry.value("state", std::string());
   const Json capped = entry.value("capped", Json(nullptr));
   const Json opts = entry.value("opts", Json::object());
+  const Json depth = opts.is_object() ? opts.value("max_depth", Json(0)) : Json(0);
+  if (state == "done" && depth.is_number() && depth.get<long long>() > 0 &&
+      entry.value("checks_ran", true) != false)
+    return &DEPTH;
   const bool limited = (capped.is_string() && !capped.get<std::string>().empty()) ||
                        (opts.is_object() && opts.value("max", Json(0)).is_number() &&
                         opts.value("max", Json(0)).get<long long>() > 0);
@@ -93,6 +100,24 @@ void add_cut_short_problem(Facts& f) {
   f.add("cut_short",
         "The crawl " + words + ": its pages and findings cover only what it fetched and judged",
         evidence, Json::array({change}), where);
+}
+
+void add_gave_up_problem(Facts& f) {
+  Json entry;
+  try {
+    entry = runs::crawl_entry(std::filesystem::path(f.run));
+  } catch (const std::exception&) {
+    return;
+  }
+  const std::string words = runs::gave_up_words(entry);
+  if (words.empty()) return;
+  Json evidence = entry.value("render", Json::object());
+  Json change = Json::object();
+  change["setting"] = nullptr;
+  change["why"] = "pages Chrome gave up on are judged on their raw HTML, as if not rendered";
+  change["to"] = "crawl again";
+  f.add("gave_up", "This crawl " + words, evidence, Json::array({change}),
+        "Historical Data \u203a the crawl \u203a Overview");
 }
 
 }  // namespace zelto::diagnose

@@ -57,6 +57,8 @@ void add_javascript_problem(Facts& facts);
 // its URL limit, fetched nothing, its checks not run): the problem
 // "cut_short", so its verdict is never "nothing went wrong".
 void add_cut_short_problem(Facts& facts);
+// A step that ran to its end but gave up on some of its pages (rendering).
+void add_gave_up_problem(Facts& facts);
 void add_scope_problem_and_verdict(Facts& facts);
 
 }  // namespace zelto::diagnose

@@ -52,6 +52,18 @@ std::string limit_words(const Json& crawl) {
   return "ended with " + never;
 }
 
+// "was limited to pages within 2 links of its start address": a crawl
+// that ran to its end under a depth limit left out whatever lies deeper,
+// as a URL limit leaves out what it did not reach.
+std::string depth_words(const Json& crawl) {
+  const Json opts = crawl.value("opts", Json::object());
+  const Json depth = opts.is_object() ? opts.value("max_depth", Json(nullptr)) : Json(nullptr);
+  if (!depth.is_number() || depth.get<long long>() <= 0) return "";
+  const long long n = depth.get<long long>();
+  return "was limited to pages within " + format_thousands(n) + (n == 1 ? " link" : " links") +
+         " of its start address";
+}
+
 // The words of the state a crawl's job and its end left it in.
 std::string state_words(const Json& crawl) {
   const std::string state = crawl.value("state", std::string());
@@ -76,6 +88,7 @@ std::string state_words(const Json& crawl) {
       return "was stopped in its " + stage.get<std::string>() + " step";
     return stopped_at(crawl);
   }
+  if (state == "done") return depth_words(crawl);
   return "";
 }
 
@@ -105,6 +118,29 @@ std::string partial_words(const Json& crawl) {
   if (kind == "import") return import_words(crawl);
   if (kind != "crawl") return "covers only part of the site";
   return "";
+}
+
+std::string gave_up_words(const Json& crawl) {
+  const Json render = crawl.is_object() ? crawl.value("render", Json(nullptr)) : Json(nullptr);
+  if (!render.is_object()) return "";
+  const long long gave_up = count_of(render, "gave_up");
+  if (gave_up <= 0) return "";
+  const long long tried = count_of(render, "done") + gave_up;
+  return "gave up rendering " + format_thousands(gave_up) + " of the " + format_thousands(tried) +
+         (tried == 1 ? " page" : " pages") + " it tried: Chrome did not render " +
+         (gave_up == 1 ? "it" : "them") + ", and the checks judged " +
+         (gave_up == 1 ? "it" : "them") + " on the raw HTML";
+}
+
+Json partial_of(const Json& crawl) {
+  if (!crawl.is_object()) return nullptr;
+  const std::string words = partial_words(crawl);
+  if (words.empty()) return nullptr;
+  // The checks write their results when they end, all at once: a crawl
+  // killed during them holds none.
+  const bool checked = crawl.value("checks_ran", true) != false;
+  return Json{
+      {"said", words}, {"checks", checked ? "ran" : "not run"}, {"urls", count_of(crawl, "urls")}};
 }
 
 bool ran_to_end(const Json& crawl) {

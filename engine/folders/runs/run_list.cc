@@ -6,8 +6,9 @@
 //   running      job.json names a live engine process that started the job
 //   interrupted  job.json names a process that is gone (or another one), or
 //                the crawl never wrote its end (finished_at): it was cut off
-//   blocked      the site refused the crawl (its "access" record; the status
-//                code is blocked_status, null for robots.txt's refusal)
+//   blocked      the site refused the crawl (its "access" record, and no
+//                HTML page read; the status code is blocked_status, null
+//                for robots.txt's refusal)
 //   empty        no URL was fetched
 //   stopped      the crawl wrote why it stopped (stopped_why; stopped true)
 //   limit        URLs are still queued: the URL limit ended it
@@ -93,13 +94,21 @@ std::string date_label(double at) {
   return at > 0 ? format_utc(at, "%b %-d, %Y, %-I:%M %p") + " UTC" : std::string("an unknown date");
 }
 
+// Whether the site refused the crawl: it diagnosed a refusal and read no
+// HTML page. A start address that answers 403 or 404 on a site whose
+// sitemaps led the crawl to its pages is no refusal (the run pack's rule).
+bool refused(const CrawlFacts& f) {
+  const bool read_pages = f.html200.is_number() && f.html200.get<long long>() > 0;
+  return f.blocked && !read_pages && f.mode != "import";
+}
+
 // The state of a crawl, in the order the rules apply: a job that still
 // runs; a job record whose process is gone (the crawl was cut off); then
 // what the crawl wrote when it ended.
 std::string crawl_state(const CrawlFacts& f) {
   if (f.job.is_object()) return f.job_alive ? "running" : "interrupted";
   if (!f.finished) return "interrupted";
-  if (f.blocked) return "blocked";
+  if (refused(f)) return "blocked";
   if (f.urls == 0) return "empty";
   if (!f.stopped.empty() || !f.stopped_stage.empty()) return "stopped";
   if (f.left > 0) return "limit";
@@ -115,13 +124,21 @@ long long left_by_stop(const std::string& said) {
   return std::max(0LL, std::stoll(m->group(2)) - std::stoll(m->group(1)));
 }
 
-// The rendering step's pages: those rendered, of those it had to render.
+// The rendering step's pages: those rendered, of those it had to render,
+// and those Chrome gave up on.
 Json render_pages(sql::Db& db, const std::string& said) {
   if (!db.has_table("rendered")) return nullptr;
-  auto row = db.query_one("SELECT count(*), coalesce(sum(state = 'rendered'), 0) FROM rendered");
+  auto row = db.query_one(
+      "SELECT count(*), coalesce(sum(state = 'rendered'), 0), coalesce(sum(state IN "
+      "('render_timeout', 'render_error')), 0) FROM rendered");
   const long long tried = (*row)[0].as_int(), done = (*row)[1].as_int();
   const long long of = tried + left_by_stop(said);
-  return of > 0 ? Json{{"done", done}, {"of", of}} : Json(nullptr);
+  if (of <= 0) return nullptr;
+  Json out = {{"done", done}, {"of", of}};
+  // The pages Chrome gave up on (a timeout, an error), apart from those a
+  // stop left: the step ran to its end without them.
+  if (const long long gave_up = (*row)[2].as_int(); gave_up > 0) out["gave_up"] = gave_up;
+  return out;
 }
 
 // Lighthouse's pages: those measured, of the sample ("25 pages, up to 1 per
@@ -369,6 +386,14 @@ Json crawl_entry(const fs::path& run_dir) {
     if (holds_no_crawl(run_dir)) return damaged_entry(run_dir, std::string(NO_CRAWL));
     throw;
   }
+}
+
+Json ended_entry(const fs::path& run_dir) {
+  CrawlFacts f = read_facts(run_dir);
+  f.job = nullptr;
+  f.job_alive = false;
+  f.finished = true;
+  return entry_of(f);
 }
 
 Json sites(const fs::path& runs) {

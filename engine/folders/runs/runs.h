@@ -32,6 +32,10 @@ namespace fs = std::filesystem;
 // The crawl entry of one run folder (nullopt-like null Json when the folder
 // holds no crawl database).
 Json crawl_entry(const fs::path& run_dir);
+// The same entry as it reads once the job now writing the crawl has ended:
+// for that job's own last words (the crawl end message), which its live
+// job record would make "running".
+Json ended_entry(const fs::path& run_dir);
 
 Json sites(const fs::path& runs);
 Json site(const fs::path& runs, const std::string& host);
@@ -52,6 +56,16 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact = nullpt
 // crawl that ran to its end, "covers only part of the site"; "" for a crawl
 // that ended whole, and for an import that did.
 std::string partial_words(const Json& crawl);
+// A step of the crawl that ran to its end but gave up on part of its work,
+// in words that follow "this crawl": "gave up rendering 3 of the 60 pages
+// it tried: ..."; "" when none did. The crawl stays whole: every page
+// was fetched and checked.
+std::string gave_up_words(const Json& crawl);
+// What an output of the crawl (its report, its workbook, its run pack)
+// says of it on its first page: null for a crawl that ended whole, else
+// {"said": partial_words, "checks": "ran" or "not run" (the checks did
+// not run to their end on it), "urls": the URLs it fetched}.
+Json partial_of(const Json& crawl);
 // Whether the crawl ran to its end (its kind aside): nothing cut it short
 // and its checks ran.
 bool ran_to_end(const Json& crawl);

@@ -231,6 +231,7 @@ struct GateSummary {
   long long urls = 0;
   std::string severity, title;
   long long judged = 0;
+  long long not_checkable = 0;  // the pages the check could not judge yet
 };
 // Check id -> summary, in file order (a later duplicate replaces the values).
 using SummaryMap = std::vector<std::pair<std::string, GateSummary>>;

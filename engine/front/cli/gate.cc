@@ -1,6 +1,7 @@
 // The SEO gate: a crawl against its baseline, check by check, from the two
 // runs' checks_summary.json with the retired checks dropped. New issues (a
-// counted check with URLs where the baseline judged pages and found none)
+// counted check with URLs where the baseline judged pages and found none,
+// and with more URLs than the baseline could not judge yet)
 // or, with a growth limit, issues that grew past it fail the gate: the
 // report is printed and the command ends with status 3.
 #include <algorithm>
@@ -89,6 +90,7 @@ SummaryMap summary_of(const fs::path& runs, const std::string& run) {
     try {
       s.urls = count_of(record, "findings");
       s.judged = count_of(record, "pages_judged");
+      s.not_checkable = count_of(record, "not_checkable");
     } catch (const Error& e) {
       die("the check summary of " + run + " is damaged: " + e.what());
     }
@@ -115,7 +117,11 @@ Json gate_result(const std::string& crawl, const std::string& baseline, const Su
   for (const auto& [id, s] : a) {
     const GateSummary* was = find(b, id);
     if (!was) continue;
-    if (s.urls != 0 && is_counted(s.severity) && was->urls == 0 && was->judged != 0) {
+    // The baseline could not judge some pages yet (a check that needs two
+    // crawls, on the site's first): as many URLs flagged now may be those,
+    // and are no proof of a new issue.
+    if (s.urls != 0 && is_counted(s.severity) && was->urls == 0 && was->judged != 0 &&
+        s.urls > was->not_checkable) {
       fresh.push_back(Json{{"check", id}, {"title", s.title}, {"urls", s.urls}});
     }
     if (max_growth != 0 && is_counted(s.severity) && was->urls != 0 &&

@@ -305,6 +305,16 @@ Selection select(const std::string& what, const Args& a) {
 
 namespace {
 
+// Under the tickets of a crawl whose ticket step never ended: why it has
+// none, where "0 tickets" would read as nothing to fix.
+void say_unbuilt(const Json& crawl, std::ostream& to) {
+  if (!crawl.value("tickets", Json(nullptr)).is_null()) return;
+  const std::string why = crawl.value("partial", std::string());
+  to << "No tickets were built for this crawl"
+     << (why.empty() ? std::string() : ": it " + terminal_safe(why))
+     << ". Run its checks again in the Zelto app, or crawl the site again, to build them.\n";
+}
+
 // The lines under a table: how many rows it showed of how many, and for
 // the findings the counts of the crawl's checks.
 void say_shown(const std::string& what, const Selection& s, long long shown, long long rows,
@@ -317,6 +327,7 @@ void say_shown(const std::string& what, const Selection& s, long long shown, lon
   to << line << '\n';
   const std::string counts = what == "findings" ? counts_line(s.crawl) : "";
   if (!counts.empty()) to << counts << '\n';
+  if (what == "tickets") say_unbuilt(s.crawl, to);
 }
 
 // A table of every row (--limit 0), read twice from the crawl's database

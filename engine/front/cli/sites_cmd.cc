@@ -142,6 +142,9 @@ void cmd_sites(const Args& a) {
       const std::string state = c.value("state", std::string());
       if (state == "interrupted" || state == "running")
         row["kind"] = n(c.value("kind", Json(nullptr))) + ", " + state;
+      // A crawl whose checks never ended has no flags to count, not none.
+      if (c.value("checks_ran", true) == false && c.value("kind", std::string()) != "import")
+        row["findings"] = "not run";
       const Json& tickets = need(c, "tickets");
       row["tix"] = tickets.is_null() ? std::string() : n(need(c, "open")) + " of " + n(tickets);
       row["verdict"] = verdict(c);

@@ -197,6 +197,13 @@ Json partial_note(const Json& entry, const Json& st) {
          "site";
 }
 
+Json note_partial(Json& answer, const fs::path& dir, sql::Db& db) {
+  Json entry = run_entry(dir);
+  if (Json cut = partial_note(entry, settings_map(db)); !cut.is_null())
+    answer["stopped_early"] = std::move(cut);
+  return entry;
+}
+
 bool checks_did_not_run(const Json& entry) {
   return entry.is_object() && entry.value("kind", std::string()) != "import" &&
          entry.value("checks_ran", true) == false;

@@ -53,6 +53,9 @@ Json run_entry(const fs::path& dir);
 // ended by its URL limit, empty, its checks not run, a sample...), the
 // sentence an assistant reads before quoting its counts; null otherwise.
 Json partial_note(const Json& entry, const Json& st);
+// Sets the answer's "stopped_early" (partial_note) for the crawl in dir,
+// whose database is db; gives the crawl's run list entry.
+Json note_partial(Json& answer, const fs::path& dir, sql::Db& db);
 // Whether the checks did not run to their end on the crawl of `entry`.
 bool checks_did_not_run(const Json& entry);
 // A page of rows: the whole count under `key`, how many were returned, the

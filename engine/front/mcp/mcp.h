@@ -112,6 +112,8 @@ extern const char* const DATA_NOTE;
 extern const char* const CRAWL_ID_RULE;
 // Which figure of an answer to quote: the counted flags, not the raw rows.
 extern const char* const COUNTED_NOTE;
+// In its place, of a crawl whose checks did not run to their end (flags null).
+extern const char* const NOT_COUNTED_NOTE;
 inline constexpr int TOKEN_LIFE = 600;
 
 // The input schema of a tool and the tool table ("tools" mode, tools/list).

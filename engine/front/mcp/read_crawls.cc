@@ -65,6 +65,8 @@ Json crawl_row(const Context& ctx, const fs::path& dir, const std::string& name,
   row["running"] = !job_of(ctx, name).is_null();
   row["whole"] = entry.is_object() && entry.value("whole", false);
   if (Json cut = partial_note(entry, st); !cut.is_null()) row["stopped_early"] = cut;
+  if (const std::string gave = runs::gave_up_words(entry); !gave.empty())
+    row["gave_up"] = "this crawl " + gave;
   // A running crawl's step as its job names it ("Data Sources").
   if (row["running"].get<bool>()) {
     Json phase = read_json(dir / "phase.json");
@@ -84,9 +86,7 @@ Json crawl_row(const Context& ctx, const fs::path& dir, const std::string& name,
 void add_counted(Json& answer, sql::Db& db, const Json& entry) {
   if (checks_did_not_run(entry)) {
     answer["flags"] = nullptr;
-    answer["figures_note"] =
-        "the checks did not run to their end on this crawl, so it has no flags to quote: say so, "
-        "and that running its checks again in the Zelto app, or crawling again, gives them";
+    answer["figures_note"] = NOT_COUNTED_NOTE;
     return;
   }
   if (!has(db, "checks_run")) return;
@@ -153,6 +153,8 @@ Json crawl_summary(Context& ctx, const Json& a) {
   if (!note.is_null()) answer["completeness_note"] = note;
   const Json entry = run_entry(crawl_dir(ctx, a["crawl_id"]));
   if (Json cut = partial_note(entry, st); !cut.is_null()) answer["stopped_early"] = cut;
+  if (const std::string gave = runs::gave_up_words(entry); !gave.empty())
+    answer["gave_up"] = "this crawl " + gave + ": say so beside the rendering figures";
   auto list_size = [&](const char* key) -> std::size_t {
     return led.contains(key) && led[key].is_array() ? led[key].size() : 0;
   };
@@ -237,6 +239,7 @@ Json checks_catalogue(Context& ctx, const Json& a) {
   auto db = db_of(ctx, crawl_id);
   Json answer = head(crawl_id.get<std::string>(), *db);
   if (!passed_over.is_null()) answer["passed_over"] = passed_over;
+  note_partial(answer, crawl_dir(ctx, crawl_id), *db);
   std::vector<Json> records;
   for (const sql::Row& r :
        db->query("SELECT check_id, title, acceptance, source, needs, pages_judged, "

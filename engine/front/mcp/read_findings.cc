@@ -149,7 +149,14 @@ Json findings(Context& ctx, const Json& a) {
            });
   Json answer = head(a["crawl_id"].get<std::string>(), *db);
   add_paging(answer, "total", total, offset, list.size());
-  add_flags(answer, *db, a);
+  const Json entry = note_partial(answer, crawl_dir(ctx, a["crawl_id"]), *db);
+  if (checks_did_not_run(entry)) {
+    // Rows a killed run of the checks left are no count of the crawl's flags.
+    answer["flags"] = nullptr;
+    answer["figures_note"] = NOT_COUNTED_NOTE;
+  } else {
+    add_flags(answer, *db, a);
+  }
   answer["per_check"] = std::move(per_check);
   answer["by_check"] = std::move(by_check);
   answer["note"] = DATA_NOTE;

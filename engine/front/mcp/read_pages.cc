@@ -116,6 +116,7 @@ Json pages(Context& ctx, const Json& a) {
       });
   Json answer = head_from(a["crawl_id"].get<std::string>(), st);
   add_paging(answer, "total", total, offset, list.size());
+  note_partial(answer, crawl_dir(ctx, a["crawl_id"]), *db);
   answer["note"] = DATA_NOTE;
   answer["pages"] = std::move(list);
   return answer;

@@ -19,6 +19,9 @@ const char* const COUNTED_NOTE =
     "the report give it: quote it. findings (total in the findings tool) counts the stored "
     "finding rows, where a check's alias may flag a page its primary check flagged too and a "
     "check may flag one page more than once; it is the figure to page through findings by.";
+const char* const NOT_COUNTED_NOTE =
+    "the checks did not run to their end on this crawl, so it has no flags to quote: say so, and "
+    "that running its checks again in the Zelto app, or crawling again, gives them";
 
 namespace {
 

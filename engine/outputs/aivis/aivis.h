@@ -39,6 +39,11 @@ extern const std::map<std::string, std::string> SAY;
 // "sampled", "ai_checks", in that order. Group rows hold five values, page
 // rows four and flag rows three.
 Json summary(const Json& pack);
+// Of a pack whose rendering gave up on pages (its "rendering": tried,
+// failed), the sentence the rendering block says beside its counts, which
+// judge those pages on the HTML the server sends alone; "" otherwise. A
+// summary's "rendering" carries it as "gave_up" when it is not empty.
+std::string gave_up_sentence(const Json& pack);
 // The same from the number of findings of each check id, for a pack whose
 // findings were read apart; its own "findings" are not read.
 Json summary(const Json& pack, const std::map<std::string, std::int64_t>& found);

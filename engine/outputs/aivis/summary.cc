@@ -6,6 +6,7 @@
 #include "aivis.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/numbers.h"
 #include "core/text.h"
 
 namespace zelto::aivis {
@@ -233,9 +234,21 @@ Json summary(const Json& pack, const std::map<std::string, std::int64_t>& found)
   });
 }
 
+std::string gave_up_sentence(const Json& pack) {
+  const Json* r = member(pack, "rendering");
+  if (empty(r) || !r->is_object()) return "";
+  const std::int64_t failed = count_or_zero(*r, "failed"), tried = count_or_zero(*r, "tried");
+  if (failed <= 0) return "";
+  return "Chrome gave up rendering " + format_thousands(failed) + " of the " +
+         format_thousands(tried) + (tried == 1 ? " page" : " pages") +
+         " it tried: those are counted here from the HTML the server sends alone, not from a "
+         "rendering.";
+}
+
 Json summary(const Json& pack, const std::map<std::string, std::int64_t>& found,
              const PageSource& pages) {
   Json render = rendering(pages);
+  if (const std::string gave = gave_up_sentence(pack); !gave.empty()) render["gave_up"] = gave;
   const Json* bv = member(pack, "bot_view");
   static const Json nothing = Json::object();
   const Json& view = empty(bv) || !bv->is_object() ? nothing : *bv;

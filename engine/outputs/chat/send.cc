@@ -102,6 +102,9 @@ std::pair<std::string, std::vector<std::string>> crawl_lines(const Json& c) {
     }
     lines.push_back(flags);
   }
+  // Why the crawl does not stand for its whole site, in the run list's words.
+  if (c.contains("partial") && c["partial"].is_string() && !c["partial"].get<std::string>().empty())
+    lines.push_back("This crawl " + c["partial"].get<std::string>() + ".");
   if (state == "stopped" && c.contains("left") && is_set(c["left"])) {
     lines.push_back(format_thousands(count_of(c, "left")) +
                     " URLs left: Resume in Zelto continues it.");

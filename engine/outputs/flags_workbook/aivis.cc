@@ -90,6 +90,8 @@ void rendering(Tab& t, const Json& r) {
                : ". No page needs JavaScript to show its content.";
   std::int64_t row = t.ws.append({Value(s)});
   t.ws.style(row, 1, t.sentence_look);
+  if (auto gave = r.find("gave_up"); gave != r.end() && gave->is_string())
+    t.ws.style(t.ws.append({Value(gave->get<std::string>())}), 1, t.sentence_look);
   t.head({"Page Group", "HTML Pages", "In the HTML", "Partly in the HTML", "Needs JavaScript"});
   const Json& groups = r.at("groups");
   if (groups.size() >= 2) {

@@ -42,6 +42,12 @@ void read_compared(FlagRun& fr) {
   std::string name = changes.is_object() ? text_of(member(changes, "compared_with")) : "";
   fr.compared_with.clear();
   if (name.empty()) return;
+  const Json& cut = member(fr.d, "partial");
+  if (cut.is_object()) {
+    fr.not_compared = "Not compared with " + name + ": this crawl " + text_of(member(cut, "said")) +
+                      ", so its coverage would differ from that crawl's for that alone.";
+    return;
+  }
   fs::path folder = fr.run.parent_path() / name;
   std::error_code ec;
   if (!fs::exists(folder / "crawl.sqlite", ec)) return;

@@ -42,6 +42,9 @@ struct FlagRun {
   std::filesystem::path run;
   Json d;                     // the run pack, its findings and pages read apart
   std::string compared_with;  // empty: no compared run in effect
+  // Why the run was not compared with the crawl its changes name: a run
+  // that does not stand for its whole site differs from it for that alone.
+  std::string not_compared;
   std::unordered_map<std::string, std::int64_t> prev_urls;  // check id -> distinct addresses
   std::unordered_map<std::string, std::int64_t> prev_judged;
   PageTable pages;  // with the flag counts of every finding

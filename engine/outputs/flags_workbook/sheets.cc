@@ -62,10 +62,10 @@ void header(Book& book, Sheet& ws, const std::vector<std::string>& titles,
     ws.column_width(static_cast<int>(i + 1), widths[i]);
   }
   ws.landscape_fit_width();
-  ws.repeat_rows(1, 1);
-  ws.row_height(1, 30);
+  ws.repeat_rows(row, row);
+  ws.row_height(row, 30);
   bool first_fixed = !titles.empty() && (titles[0] == "URL" || titles[0] == "Category");
-  ws.freeze(1, first_fixed ? 1 : 0);
+  ws.freeze(row, first_fixed ? 1 : 0);
 }
 
 void status_colors(Sheet& ws, int col, std::int64_t last) {

@@ -34,10 +34,11 @@ struct Looks {
   StyleId head, link, note;
 };
 
-// Row 1 of a new sheet: the titles on the head look for as many columns as
-// there are widths, the widths, landscape printing one page wide with row 1
-// repeated, row 1 30 points high, and the pane frozen at B2 when the first
-// title is "URL" or "Category", else at A2.
+// The next row of a sheet (row 1 of a new one, or the row below the
+// notes a sheet opens with): the titles on the head look for as many
+// columns as there are widths, the widths, landscape printing one page
+// wide with that row repeated, the row 30 points high, and the pane frozen
+// below it, after column A when the first title is "URL" or "Category".
 void header(Book& book, Sheet& ws, const std::vector<std::string>& titles,
             const std::vector<double>& widths);
 

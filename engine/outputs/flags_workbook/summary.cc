@@ -22,6 +22,11 @@ constexpr std::pair<std::string_view, double> COLUMNS[] = {
 const char* const RESERVED[] = {"summary",       "all flags", "about",
                                 "by page group", "tickets",   "html pages"};
 constexpr std::string_view DOT = " \xc2\xb7 ";
+// The partial-crawl notes' colour, and the word on checks that did not run.
+constexpr workbook::Rgb PARTIAL_RGB = 0xB42318;
+constexpr std::string_view NOT_CHECKED =
+    "Checks not run: the checks did not run to their end on this crawl, so it has no flags to "
+    "count. Run its checks again in the Zelto app, or crawl the site again, to have them.";
 
 std::int64_t count_or_zero(const Json& v) {
   Json n = to_int(v);
@@ -49,6 +54,24 @@ std::string counts_line(const Json& c) {
          " flags of those checks";
 }
 
+bool checks_ran(const Json& cut) {
+  return !cut.is_object() || text_of(member(cut, "checks")) != "not run";
+}
+
+// A crawl that does not stand for its whole site opens its Summary with
+// the words that say so, above the table: the row count it took.
+std::int64_t partial_notes(Book& book, Sheet& ws, const Json& cut) {
+  if (!cut.is_object()) return 0;
+  note(book, ws, 1,
+       "Partial crawl: this crawl " + text_of(member(cut, "said")) + ". Its figures cover the " +
+           format_thousands(count_or_zero(member(cut, "urls"))) +
+           " URLs it fetched, not the full site.",
+       PARTIAL_RGB);
+  if (checks_ran(cut)) return 1;
+  note(book, ws, 2, std::string(NOT_CHECKED), PARTIAL_RGB);
+  return 2;
+}
+
 }  // namespace
 
 void summary_sheet(Book& book, FlagRun& fr) {
@@ -62,6 +85,7 @@ void summary_sheet(Book& book, FlagRun& fr) {
     titles.emplace_back(t);
     widths.push_back(w);
   }
+  const std::int64_t head = partial_notes(book, ws, member(fr.d, "partial")) + 1;
   header(book, ws, titles, widths);
 
   std::set<std::string> used(std::begin(RESERVED), std::end(RESERVED));
@@ -110,25 +134,28 @@ void summary_sheet(Book& book, FlagRun& fr) {
     ws.style(r, 10, rule_id);
   }
   std::int64_t last = ws.last_row();
-  if (last > 1) {
-    ws.autofilter({1, 1, last, 12});
+  if (last > head) {
+    ws.autofilter({head, 1, last, 12});
     Rule bar{.kind = Rule::Kind::data_bar, .bar_min = 0.0, .bar_max = 1.0, .bar_color = 0x7C6CF2};
-    ws.rule({2, 3, last, 3}, bar);
+    ws.rule({head + 1, 3, last, 3}, bar);
     Rule up{.kind = Rule::Kind::cell, .op = Rule::Op::greater, .value = "0.005"};
     up.style.bold = true;
     up.style.color = 0xB42318;
-    ws.rule({2, 7, last, 7}, up);
+    ws.rule({head + 1, 7, last, 7}, up);
     Rule down{.kind = Rule::Kind::cell, .op = Rule::Op::less, .value = "-0.005"};
     down.style.bold = true;
     down.style.color = 0x1E7B45;
-    ws.rule({2, 7, last, 7}, down);
+    ws.rule({head + 1, 7, last, 7}, down);
   }
   ws.append({});
   std::string footer = "Zelto SEO Platform" + std::string(DOT) + fr.site + std::string(DOT) +
                        text_of(member(fr.d, "fetched_on"));
   if (compared) footer += std::string(DOT) + "compared with " + fr.compared_with;
   note(book, ws, ws.last_row() + 1, footer);
-  const std::string counts = counts_line(member(fr.d, "counts"));
+  if (!fr.not_compared.empty()) note(book, ws, ws.last_row() + 1, fr.not_compared);
+  // A crawl whose checks did not run said so above the table: no counts.
+  const std::string counts =
+      checks_ran(member(fr.d, "partial")) ? counts_line(member(fr.d, "counts")) : std::string();
   if (!counts.empty()) note(book, ws, ws.last_row() + 1, counts);
 }
 

@@ -488,6 +488,7 @@ Json record_of(const fs::path& run, const Members& take, PageMarks* marks) {
   full = nullptr;
   side_files(run, d);
   db.close();
+  add_partial(d, run);
 
   d["pages"] = std::move(pages);
   // What the steps held while they read (lookups by address, the folded

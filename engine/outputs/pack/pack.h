@@ -189,6 +189,11 @@ std::int64_t mark_render_blocked(Json& checks, std::int64_t rendered);
 Json rendering_state(sql::Db& db, const Settings& s, std::int64_t rendered);
 // Adds the record's "stopped" member when the user stopped the run.
 void add_stopped(Json& d, const Settings& s);
+// Adds the record's "partial" member when the run does not stand for its
+// whole site, whatever cut it short (a stop, its URL or depth limit, a
+// kill, a refusal, a sample, an import): {"said", "checks", "urls"}, the
+// words every reader of run folders gives (folders/runs partial_of).
+void add_partial(Json& d, const std::filesystem::path& run);
 
 // The store's findings folded as the record folds its list, in the
 // record's order, one at a time (only those of alias ids are held); with

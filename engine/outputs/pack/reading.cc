@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "folders/check_library/check_library.h"
+#include "folders/runs/runs.h"
 #include "pack.h"
 #include "pack_steps.h"
 
@@ -162,6 +163,19 @@ void add_stopped(Json& d, const Settings& s) {
                       {"checks", !s.text("checks_stopped").empty() ? "not run"
                                  : ran                             ? "ran"
                                                                    : "not run"}};
+}
+
+void add_partial(Json& d, const fs::path& run) {
+  Json entry;
+  try {
+    entry = runs::crawl_entry(run);
+  } catch (const sql::DbError&) {
+    // A store without the crawler's own tables (one another program wrote)
+    // has no crawl to judge: its record says what it holds, nothing more.
+    return;
+  }
+  Json cut = runs::partial_of(entry);
+  if (!cut.is_null()) d["partial"] = std::move(cut);
 }
 
 void each_stored_finding(sql::Db& db, bool evidence, const std::string& where,

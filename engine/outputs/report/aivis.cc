@@ -69,6 +69,8 @@ void rendering_block(Html& h, const Json& r) {
     h << ". No page needs JavaScript to show its content."_h;
   }
   h << "</p>"_h;
+  if (auto gave = r.find("gave_up"); gave != r.end() && gave->is_string())
+    h << "<p class=\"mute\">"_h << gave->get<std::string>() << "</p>"_h;
   h << "<div class=\"cards\" style=\"grid-template-columns:repeat(3,1fr)\">"_h;
   const std::tuple<std::int64_t, std::string_view, std::string_view> cards[] = {
       {s, "In the HTML", ""},

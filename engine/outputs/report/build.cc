@@ -29,6 +29,8 @@ std::optional<Json> summary_of(const Json& d, const Facts& f, const BuildContext
   }
   Json s = aivis::summary(without_pages, f.found);
   s["rendering"] = f.rendering;
+  if (const std::string gave = aivis::gave_up_sentence(d); !gave.empty())
+    s["rendering"]["gave_up"] = gave;
   return s;
 }
 
@@ -56,8 +58,9 @@ Built build_of(const Json& d, const Json& spec, const BuildContext& ctx, Facts f
   b.doc.reserve(size);
   for (const auto& p : parts) b.doc += p;
   auto agency = spec.find("agency");
-  b.summary = Summary{f.host, static_cast<std::int64_t>(f.issues.size()),
-                      agency != spec.end() && is_set(&*agency) ? text_form(*agency) : "", f.color};
+  b.summary =
+      Summary{f.host, f.checked ? Json(static_cast<std::int64_t>(f.issues.size())) : Json(nullptr),
+              agency != spec.end() && is_set(&*agency) ? text_form(*agency) : "", f.color};
   return b;
 }
 

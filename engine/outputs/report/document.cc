@@ -61,6 +61,13 @@ constexpr std::string_view STYLE_LINES[] = {
     ".note { background: var(--soft); border-radius: 2mm; padding: 3.5mm 4mm; white-space: "
     "pre-wrap }"};
 
+// The cover's word on a crawl whose checks did not run to their end: its
+// report counts no flags rather than drawing them as none.
+constexpr std::string_view CHECKS_NOT_RUN_NOTE =
+    "<p class=\"note\" style=\"margin-top:5mm\"><b>Checks not run.</b> The checks did not run to "
+    "their end on this crawl, so this report counts no flags and no issues: run its checks again "
+    "in the Zelto app, or crawl the site again, to have them.</p>";
+
 const Json* find(const Json& d, const char* key) {
   auto it = d.find(key);
   return it == d.end() ? nullptr : &*it;
@@ -78,6 +85,27 @@ Markup count(const std::string& s) {
 void card(Html& h, const std::string& number, std::string_view label, std::string_view cls) {
   h << "<div class=\"card "_h << Markup{cls} << "\"><b>"_h << count(number) << "</b><span>"_h
     << label << "</span></div>"_h;
+}
+
+void status_cards(Html& h, const Facts& f) {
+  std::int64_t s5 = f.status.at("5") + f.other;
+  h << "<div class=\"cards\">"_h;
+  card(h, fmt(f.status.at("2")), "Success (2xx)", "");
+  card(h, fmt(f.status.at("3")), "Redirection (3xx)", f.status.at("3") ? "warn" : "");
+  card(h, fmt(f.status.at("4")), "Client error (4xx)", f.status.at("4") ? "bad" : "");
+  card(h, fmt(s5), "Server error (5xx) or no response", s5 ? "bad" : "");
+  h << "</div>"_h;
+}
+
+// The Summary of a crawl whose checks did not run: its pages and their
+// answers, and no count of flags, which would read as none found.
+void unchecked_summary(Html& h, const Facts& f) {
+  h << "The checks did not run to their end on this crawl, so it has no flags to count.</p>"_h;
+  h << "<div class=\"cards\">"_h;
+  card(h, fmt(f.pages), "URLs crawled", "");
+  card(h, fmt(f.counts.html_pages), "HTML pages answering 200", "");
+  h << "</div>"_h;
+  status_cards(h, f);
 }
 
 }  // namespace
@@ -114,7 +142,14 @@ std::string cover(const Json& d, const Json& spec, const Facts& f, const std::st
     h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl was stopped "
          "before the end: its numbers cover the "_h
       << count(fmt(n)) << " URLs fetched, not the full site.</p>"_h;
+  } else if (!f.partial.empty()) {
+    // Every other way a crawl falls short of its site, in the words every
+    // reader of the run folders gives.
+    h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl "_h
+      << f.partial << ": its numbers cover the "_h << count(fmt(f.pages))
+      << " URLs fetched, not the full site.</p>"_h;
   }
+  if (!f.checked) h << Markup{CHECKS_NOT_RUN_NOTE};
   h << Markup{BR}
     << "<p class=\"note\" style=\"margin-top:5mm\"><b>About this report.</b> Automated analysis "
        "by Zelto SEO Platform of the crawl above: what the crawler fetched, and what Zelto's "
@@ -139,8 +174,13 @@ std::string summary_section(const Json& d, const Json& spec, const Facts& f) {
   h << "<p>The crawl started at <span class=\"mono\">"_h
     << (is_set(start) ? *start : (site ? *site : Json(nullptr))) << "</span> and reached "_h
     << count(fmt(n_pages)) << " URLs, "_h << count(fmt(f.counts.html_pages))
-    << " of them HTML pages answering 200. "_h << count(fmt(f.counts.ran)) << " of the "_h
-    << count(fmt(f.counts.checks))
+    << " of them HTML pages answering 200. "_h;
+  if (!f.checked) {
+    unchecked_summary(h, f);
+    h << "</section>"_h;
+    return h.take();
+  }
+  h << count(fmt(f.counts.ran)) << " of the "_h << count(fmt(f.counts.checks))
     << " checks for this crawl ran. Must Fix checks (with a Must Fix flag): "_h
     << count(fmt(f.counts.must_fix)) << "; Review checks (flagged, none Must Fix): "_h
     << count(fmt(f.counts.review)) << "."_h;
@@ -159,13 +199,7 @@ std::string summary_section(const Json& d, const Json& spec, const Facts& f) {
        f.counts.review ? "warn" : "");
   h << "</div>"_h;
 
-  std::int64_t s5 = f.status.at("5") + f.other;
-  h << "<div class=\"cards\">"_h;
-  card(h, fmt(f.status.at("2")), "Success (2xx)", "");
-  card(h, fmt(f.status.at("3")), "Redirection (3xx)", f.status.at("3") ? "warn" : "");
-  card(h, fmt(f.status.at("4")), "Client error (4xx)", f.status.at("4") ? "bad" : "");
-  card(h, fmt(s5), "Server error (5xx) or no response", s5 ? "bad" : "");
-  h << "</div>"_h;
+  status_cards(h, f);
 
   h << "<p>"_h << count(fmt(f.flagged)) << " of "_h << count(fmt(n_pages)) << " URLs ("_h
     << count(pct(double(f.flagged), double(n_pages))) << ") carry at least one flag."_h;

@@ -297,6 +297,13 @@ void take_counts(const Json& d, Facts& f) {
   take("checks", f.counts.checks);
 }
 
+void take_partial(const Json& d, Facts& f) {
+  const Json& cut = member(d, "partial");
+  if (!cut.is_object()) return;
+  f.partial = text_of(cut, "said");
+  f.checked = text_of(cut, "checks") != "not run";
+}
+
 int limit(const Json& spec, const char* key, int fallback, int low, int high) {
   auto it = spec.find(key);
   if (it == spec.end() || !is_set(&*it)) return fallback;
@@ -361,6 +368,7 @@ Facts derive(const Json& d, const Json& spec, const std::filesystem::path& run,
   }
   category_rows(d, f);
   take_counts(d, f);
+  take_partial(d, f);
   f.top = limit(spec, "top", 15, 1, 50);
   f.ex = limit(spec, "examples", 3, 0, 10);
   return f;

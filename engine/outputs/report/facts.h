@@ -61,6 +61,11 @@ struct Facts {
   Counts counts;
   std::vector<CategoryRow> cats;
   Json rendering;  // the AI visibility summary's rendering block, its first page rows only
+  // Why the crawl does not stand for its whole site (the record's
+  // "partial" words; "" for a crawl that ended whole), and whether its
+  // checks ran to their end: a crawl killed before them has no flags to count.
+  std::string partial;
+  bool checked = true;
   int top = 15, ex = 3;
 };
 

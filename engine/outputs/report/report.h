@@ -96,7 +96,7 @@ std::string served_word(const Json& crawler);
 
 struct Summary {
   std::string host;
-  std::int64_t issues = 0;
+  Json issues = 0;  // null for a crawl whose checks did not run: none were counted
   std::string agency;
   std::string color;
   Json to_json() const;

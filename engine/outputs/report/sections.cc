@@ -101,6 +101,10 @@ const Json* find(const Json& d, const char* key) {
 }  // namespace
 
 std::string flags_section(const Facts& f) {
+  if (!f.checked) {
+    return "<section><h2>Flags to fix first</h2><p>The checks did not run to their end on this "
+           "crawl, so it has no flags to list.</p></section>";
+  }
   std::size_t cards = std::min(f.main.size(), static_cast<std::size_t>(f.top));
   Html h;
   h << "<section><h2>Flags to fix first</h2><p class=\"mute\">The "_h
@@ -185,6 +189,37 @@ std::string changes_section(const Json& d) {
   return h.take();
 }
 
+namespace {
+
+// The rendering step as it ended: off, every page it tried rendered, some
+// given up on by Chrome, or stopped before its end.
+std::string rendering_words(const Json& r) {
+  auto number = [&](const char* k) {
+    const Json* v = find(r, k);
+    return v && v->is_number_integer() ? v->get<std::int64_t>() : 0;
+  };
+  const Json* on = find(r, "on");
+  const Json* stopped = find(r, "stopped");
+  const std::int64_t pages = number("pages"), tried = number("tried"), failed = number("failed");
+  if (stopped && stopped->is_boolean() && stopped->get<bool>()) {
+    return "Stopped before its end: " + fmt(pages) + " pages rendered with Chrome, the rest " +
+           "checked in their raw HTML";
+  }
+  if (!on || !on->is_boolean() || !on->get<bool>()) {
+    return failed > 0 ? "Chrome rendered none of the " + fmt(tried) +
+                            " pages it tried: the raw HTML was checked"
+                      : "Off: the raw HTML was checked";
+  }
+  if (failed > 0) {
+    return fmt(pages) + " of the " + fmt(tried) +
+           " pages rendered with Chrome; Chrome gave up on " + fmt(failed) +
+           ", checked in their raw HTML";
+  }
+  return fmt(pages) + " pages rendered with Chrome";
+}
+
+}  // namespace
+
 std::string method_section(const Json& d, const Facts& f, const std::string& today,
                            const std::vector<std::string>& unmeasured) {
   const Json& ledger = d.at("ledger");
@@ -208,12 +243,7 @@ std::string method_section(const Json& d, const Facts& f, const std::string& tod
   std::string_view mode_label = label_of(std::begin(MODE_LABEL), std::end(MODE_LABEL), mode_key);
   std::string mode = mode_label.empty() ? ledger_text("mode") : std::string(mode_label);
   const Json* fetched = find(d, "fetched_on");
-  std::string rendered = "Off: the raw HTML was checked";
-  const Json* on = find(r, "on");
-  if (on && on->is_boolean() && on->get<bool>()) {
-    const Json* n = find(r, "pages");
-    rendered = fmt(is_set(n) ? *n : Json(0)) + " pages rendered with Chrome";
-  }
+  std::string rendered = rendering_words(r);
   std::string not_measured;
   for (const auto& what : unmeasured) not_measured += (not_measured.empty() ? "" : "; ") + what;
   if (!not_measured.empty()) not_measured[0] = static_cast<char>(std::toupper(not_measured[0]));
@@ -224,7 +254,8 @@ std::string method_section(const Json& d, const Facts& f, const std::string& tod
       {"Crawled", fetched && !fetched->is_null() ? text_form(*fetched) : ""},
       {"URLs with a response", fmt(f.pages)},
       {"JavaScript rendering", rendered},
-      {"Checks that ran", fmt(f.counts.ran) + " of " + fmt(f.counts.checks)}};
+      {"Checks that ran", f.checked ? fmt(f.counts.ran) + " of " + fmt(f.counts.checks)
+                                    : std::string("None: they did not run to their end")}};
   if (!not_measured.empty()) rows.emplace_back("Not measured", not_measured);
   rows.emplace_back("Report made", today + " with Zelto SEO Platform");
   Html h;

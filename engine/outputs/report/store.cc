@@ -121,6 +121,7 @@ Json frame(sql::Db& db, const fs::path& run) {
   d["counts"] = library::crawl_counts(db);
   if (pack::has(db, "checks_run")) d["counted"] = library::counted_checks(db);
   pack::add_stopped(d, s);
+  pack::add_partial(d, run);
   for (const auto& [key, name] : SIDE_FILES) {
     fs::path p = run / name;
     if (fs::exists(p)) d[std::string(key)] = pack::read_run_file(p);

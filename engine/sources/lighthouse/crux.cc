@@ -227,9 +227,11 @@ void crux(sql::Db& db, const std::string& key, const std::vector<std::string>& u
   }
   db.commit();
   if (unread.failed > 0) {
+    // A note line, so the crawl job's end and the terminal's summary say
+    // it, not only the crawl log.
     std::string line = unread.said() + ".";
     line[0] = 'T';
-    std::printf("%s\n", line.c_str());
+    std::printf("@NOTE\tcrux\t%s\n", line.c_str());
     std::fflush(stdout);
   }
 }

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/json.h"
 
 namespace zelto::logs {
@@ -132,6 +133,14 @@ struct AnalysisOptions {
   DnsOptions dns;
   // Each progress line, as it is made; empty: printed and flushed.
   std::function<void(const std::string&)> say;
+  // Asked as the records are read and before the addresses are verified:
+  // true ends the analysis with Stopped (a crawl stopped in this step).
+  std::function<bool()> stop;
+};
+
+// The analysis was asked to stop before its end: nothing was written.
+struct Stopped : Error {
+  using Error::Error;
 };
 
 // The server log analysis of one crawl: reads the run's crawl database,

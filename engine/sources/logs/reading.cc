@@ -20,6 +20,9 @@
 namespace zelto::logs {
 namespace {
 
+// How many records are read between two asks whether to stop.
+constexpr std::int64_t STOP_EVERY = 4096;
+
 constexpr std::string_view kNoFormat =
     "No line of this file is in a log format Zelto reads (Apache or Nginx combined, W3C "
     "extended for IIS or CloudFront, an Amazon load balancer's, JSON or CSV with the address, "
@@ -106,13 +109,22 @@ bool is_address(const std::string& ip) {
   return inet_pton(AF_INET, ip.c_str(), buf) == 1 || inet_pton(AF_INET6, ip.c_str(), buf) == 1;
 }
 
-void read_records(const std::filesystem::path& log, Reading& r) {
+void stop_if_asked(const AnalysisOptions& options) {
+  if (options.stop && options.stop())
+    throw Stopped("The server log was not read to its end: it was asked to stop.");
+}
+
+void read_records(const std::filesystem::path& log, Reading& r, const AnalysisOptions& options) {
   logformats::Stats stats;
   logformats::Records records(log, stats);
   std::unordered_set<Key, KeyHash> seen;
   Classifier classify_ua;
   logformats::Record rec;
+  std::int64_t read = 0;
   while (records.next(rec)) {
+    // A stop is asked after each few thousand records: a log of millions
+    // of lines takes seconds, and a stopped crawl waits on none of them.
+    if (++read % STOP_EVERY == 0) stop_if_asked(options);
     if (!rec.host.empty() && host_of_record(rec.host) != r.site_host) {
       ++r.other["other hosts"];
       continue;
@@ -171,6 +183,7 @@ std::map<std::string, std::vector<ranges::Network>> operator_networks(Reading& r
 
 void verify(Reading& r, const AnalysisOptions& options) {
   auto nets = operator_networks(r);
+  stop_if_asked(options);
   if (!r.unread.empty()) options.say(unread_note(r.unread));
   for (const auto& row : r.rows) r.verdict.emplace(std::pair(row.ip, row.operator_name), false);
   std::int64_t on_list = 0;
@@ -237,7 +250,8 @@ Reading read_log(const std::filesystem::path& run, const std::filesystem::path& 
   r.t0 = now();
   read_crawl(run, r);
   site_of(r);
-  read_records(log, r);
+  read_records(log, r, options);
+  stop_if_asked(options);
   std::string line = "read " + format_thousands(r.lines) + " lines of " + r.formats + " (" +
                      format_thousands(r.bad) + " not read, " + format_thousands(r.dup) +
                      " exact repeats counted once";

@@ -281,6 +281,25 @@ TEST(AccessProblems, RobotsThreshold) {
   }
 }
 
+// robots.txt that shuts the crawler out before it stores a URL is named:
+// the crawl's access record says so, where no URL was skipped.
+TEST(AccessProblems, ARobotsRefusalOfTheWholeSiteIsNamed) {
+  RunFolder run;
+  run.setting("start", "http://s/");
+  run.setting("robots_url", "http://s/robots.txt");
+  run.setting("robots_status", "200");
+  run.setting("access", R"({"code": "robots", "status": null})");
+  run.ledger(R"({"mode": "full", "html_200": 0})");
+  run.finish();
+  Json a = diagnose(run.str());
+  const Json* p = problem(a, "robots");
+  ASSERT_NE(p, nullptr) << a.dump();
+  EXPECT_EQ((*p)["what"],
+            "robots.txt disallows the start URL for zeltobot, so the crawl read no "
+            "page");
+  EXPECT_EQ((*p)["change"][0]["setting"], "robots");
+}
+
 // A site that never answered is told as such: its address and port, and
 // no advice on scope that could not have helped.
 TEST(AccessProblems, ASiteThatNeverAnswered) {

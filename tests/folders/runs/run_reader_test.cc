@@ -474,14 +474,23 @@ TEST_F(RunReader, StatesFollowTheJobRecordAndTheCrawlsEnd) {
   };
   const std::vector<Case> cases = {
       {"stopped", "UPDATE settings SET value = 'by the user' WHERE key = 'stopped'", "stopped"},
-      {"blocked", "INSERT INTO settings VALUES ('access', '{\"status\": 403}')", "blocked"},
+      {"blocked",
+       "INSERT INTO settings VALUES ('access', '{\"status\": 403}'); UPDATE responses SET "
+       "status = 403",
+       "blocked"},
+      // The start address answered 403, but its sitemap led to pages that
+      // answered: the site did not refuse the crawl.
+      {"start-refused",
+       "INSERT INTO settings VALUES ('access', '{\"status\": 403}'); UPDATE responses SET "
+       "status = 403 WHERE url = (SELECT min(url) FROM responses)",
+       "done"},
       {"cut-off", "DELETE FROM settings WHERE key = 'finished_at'", "interrupted"},
       {"limit", "UPDATE urls SET state = 'queued' WHERE url LIKE '%missing%'", "limit"},
       {"empty", "UPDATE urls SET state = 'queued'", "empty"},
       // robots.txt shut the crawler out: nothing fetched, and no status code.
       {"robots",
        "INSERT INTO settings VALUES ('access', '{\"code\": \"robots\", \"status\": null}'); "
-       "UPDATE urls SET state = 'skipped'",
+       "UPDATE urls SET state = 'skipped'; DELETE FROM responses",
        "blocked"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -247,7 +247,8 @@ TEST_F(Zelto, PublishPutsOneLockedCopyOnTheShareServiceAndPrintsItsLink) {
   std::istringstream in(r.out);
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   ASSERT_EQ(lines.size(), 3u) << r.out;
-  EXPECT_NE(lines[0].find(" seconds: 2 crawls of shop.test, 3,020 URLs, "), std::string::npos)
+  // The site's URLs once each: the 20 of the newer crawl are among the 3,000.
+  EXPECT_NE(lines[0].find(" seconds: 2 crawls of shop.test, 3,000 URLs, "), std::string::npos)
       << lines[0];
   EXPECT_EQ(lines[1],
             "Share link (the part after # is the key; anyone with the whole link can read this "

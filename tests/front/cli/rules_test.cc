@@ -449,6 +449,12 @@ TEST(Names, WhatKeepsACrawlFromBeingWhole) {
       {{{"state", "running"}}, "is still running"},
       {{{"state", "done"}, {"urls", 5}, {"left", 0}}, ""},
       {{{"state", "done"}, {"kind", "crawl"}, {"checks_ran", true}}, ""},
+      {{{"state", "done"}, {"opts", {{"max_depth", 0}}}}, ""},
+      // A depth limit leaves out what lies deeper, as a URL limit does.
+      {{{"state", "done"}, {"opts", {{"max_depth", 1}}}},
+       "was limited to pages within 1 link of its start address"},
+      {{{"state", "done"}, {"opts", {{"max_depth", 3}}}},
+       "was limited to pages within 3 links of its start address"},
       // Every other way a crawl falls short has its words too.
       {{{"state", "limit"}, {"urls", 4}, {"left", 15}, {"opts", {{"max", 4}}}},
        "reached its URL limit of 4 pages, with 15 URLs never fetched"},
@@ -484,6 +490,33 @@ TEST(Names, WhatKeepsACrawlFromBeingWhole) {
        "is an import of another crawler's export, with 16 of the 491 checks run on what it holds"},
   };
   for (const Case& c : cases) EXPECT_EQ(partial_words(c.crawl), c.words) << c.crawl;
+}
+
+// What the client files say of a crawl on their first page: nothing of a
+// whole crawl; of any other, its words and whether its checks ran.
+TEST(Names, TheFilesOfACrawlCutShortCarryItsWordsAndWhetherItsChecksRan) {
+  EXPECT_TRUE(
+      runs::partial_of({{"state", "done"}, {"kind", "crawl"}, {"checks_ran", true}}).is_null());
+  EXPECT_TRUE(runs::partial_of(nullptr).is_null());
+  EXPECT_EQ(runs::partial_of({{"state", "interrupted"}, {"urls", 19}, {"checks_ran", false}}),
+            Json({{"said", "did not end"}, {"checks", "not run"}, {"urls", 19}}));
+  EXPECT_EQ(runs::partial_of({{"state", "limit"},
+                              {"urls", 10},
+                              {"left", 53},
+                              {"opts", {{"max", 10}}},
+                              {"checks_ran", true}}),
+            Json({{"said", "reached its URL limit of 10 pages, with 53 URLs never fetched"},
+                  {"checks", "ran"},
+                  {"urls", 10}}));
+  // A depth-limited crawl is no comparison base, as a URL-limited one is not.
+  const Json deep = {
+      {"run", "deep"},   {"host", "a.test"},   {"started_at", 100},         {"state", "done"},
+      {"kind", "crawl"}, {"checks_ran", true}, {"opts", {{"max_depth", 1}}}};
+  EXPECT_FALSE(runs::ended_whole(deep));
+  EXPECT_TRUE(runs::comparison_base(
+                  Json::array({deep}),
+                  {{"run", "me"}, {"host", "a.test"}, {"started_at", 200}, {"kind", "crawl"}})
+                  .is_null());
 }
 
 // A stop sentence the window's Resume button reads as it stands says,
@@ -632,6 +665,10 @@ GateSummary check(long long urls, std::string sev, long long judged, std::string
   return {urls, std::move(sev), std::move(title), judged};
 }
 
+GateSummary unjudged(long long urls, std::string sev, long long judged, long long not_checkable) {
+  return {urls, std::move(sev), "T", judged, not_checkable};
+}
+
 TEST(Gate, NewGrownAndFixed) {
   struct Case {
     std::string why;
@@ -734,6 +771,17 @@ TEST(Gate, NewGrownAndFixed) {
        "fix",
        0,
        {},
+       {},
+       {}},
+      // A check that needs two crawls could not judge on the site's first
+      // crawl the pages it flags on the second: no new issue, unless it
+      // flags more than the baseline left unjudged.
+      {"not new where the baseline could not judge them yet",
+       {{"IN-035B", check(2, "fail", 9)}, {"IN-033B", check(3, "fail", 9)}},
+       {{"IN-035B", unjudged(0, "fail", 7, 2)}, {"IN-033B", unjudged(0, "fail", 7, 2)}},
+       "fix",
+       0,
+       {"IN-033B"},
        {},
        {}},
       {"ids sort by code point",

@@ -468,6 +468,7 @@ TEST(CrawlsCutShort, ReadAsCutShortInEveryTool) {
        "crawl with 15 URLs still queued"},
       {"cut.test-aborted", "1700200000", true, false, 5, 0, ""},
       {"cut.test-killed", "1700300000", false, false, 2, 15, ""},
+      {"cut.test-gaveup", "1700400000", true, true, 3, 0, ""},
   };
   for (const Made& m : made) {
     r.crawl(m.id, "https://cut.test/", "full", m.started);
@@ -489,6 +490,15 @@ TEST(CrawlsCutShort, ReadAsCutShortInEveryTool) {
           "VALUES('IN-002','Title','x','src','html',0)");
     db.commit();
     r.write(m.id, "ledger.json", R"({"html_200": 5, "completeness_score": 1.0})");
+  }
+  {
+    // Rendering that ran to its end but gave up on one of its three pages.
+    sql::Db db = r.open("cut.test-gaveup");
+    db.script(
+        "CREATE TABLE IF NOT EXISTS rendered(url TEXT PRIMARY KEY, state TEXT, wait_mode TEXT);"
+        "INSERT INTO rendered VALUES ('https://cut.test/p0','rendered',''), "
+        "('https://cut.test/p1','rendered',''), ('https://cut.test/p2','render_timeout','load')");
+    db.commit();
   }
   Context c;
   c.here = ZELTO_ENGINE_DIR "/app";
@@ -517,6 +527,20 @@ TEST(CrawlsCutShort, ReadAsCutShortInEveryTool) {
     EXPECT_EQ(row["whole"], false) << id;
   }
   EXPECT_EQ(rows["cut.test-killed"]["urls"], 2) << "the URLs fetched, not the 15 never fetched";
+  // A step that gave up on pages is said, and the crawl stays whole.
+  const std::string gave =
+      "this crawl gave up rendering 1 of the 3 pages it tried: Chrome did not render it, "
+      "and the checks judged it on the raw HTML";
+  EXPECT_EQ(rows["cut.test-gaveup"].value("gave_up", ""), gave) << rows["cut.test-gaveup"].dump();
+  EXPECT_EQ(rows["cut.test-gaveup"]["whole"], true);
+  EXPECT_FALSE(rows["cut.test-whole"].contains("gave_up"));
+  EXPECT_EQ(call_tool(c, "crawl_summary", {{"crawl_id", "cut.test-gaveup"}})
+                .value("gave_up", "")
+                .rfind(gave, 0),
+            0u);
+  const Json gave_up = call_tool(c, "diagnose_crawl", {{"crawl_id", "cut.test-gaveup"}});
+  EXPECT_EQ(gave_up["verdict"], "problems") << gave_up.dump();
+  EXPECT_NE(gave_up.dump().find("\"gave_up\""), std::string::npos) << gave_up.dump();
   EXPECT_EQ(rows["cut.test-killed"]["left"], 15);
 
   const Json aborted = call_tool(c, "crawl_summary", {{"crawl_id", "cut.test-aborted"}});
@@ -530,6 +554,31 @@ TEST(CrawlsCutShort, ReadAsCutShortInEveryTool) {
                       "only what it fetched"),
             std::string::npos)
       << limited.dump();
+
+  // The rows of findings, pages and the catalogue carry the same word; a
+  // crawl whose checks never ended has no flags to quote there either.
+  for (const auto& [id, words] : said) {
+    const std::string note = "this crawl " + words +
+                             ": its pages, findings and counts cover only what it fetched and "
+                             "judged, not the whole site";
+    for (const char* tool : {"findings", "pages"})
+      EXPECT_EQ(call_tool(c, tool, {{"crawl_id", id}}).value("stopped_early", ""), note)
+          << tool << " " << id;
+  }
+  EXPECT_FALSE(
+      call_tool(c, "findings", {{"crawl_id", "cut.test-whole"}}).contains("stopped_early"));
+  EXPECT_FALSE(call_tool(c, "pages", {{"crawl_id", "cut.test-whole"}}).contains("stopped_early"));
+  for (const char* id : {"cut.test-aborted", "cut.test-killed"}) {
+    const Json found = call_tool(c, "findings", {{"crawl_id", id}});
+    EXPECT_EQ(found["flags"], nullptr) << id << " " << found.dump();
+    EXPECT_EQ(found.value("figures_note", "").rfind("the checks did not run to their end", 0), 0u)
+        << found.dump();
+  }
+  EXPECT_EQ(call_tool(c, "findings", {{"crawl_id", "cut.test-limit"}})["flags"], 0);
+  EXPECT_EQ(
+      call_tool(c, "checks_catalogue", {{"crawl_id", "cut.test-limit"}}).value("stopped_early", ""),
+      "this crawl reached its URL limit, with 15 URLs never fetched: its pages, findings "
+      "and counts cover only what it fetched and judged, not the whole site");
 
   try {
     call_tool(c, "checks_catalogue", {{"crawl_id", "cut.test-aborted"}});

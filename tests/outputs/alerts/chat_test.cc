@@ -381,6 +381,36 @@ TEST_F(ChatFolder, CrawlJobsPostTheirEndMessage) {
   EXPECT_EQ(r.text.find(hooks.url("/")), std::string::npos);
 }
 
+// Every ending is told as it is: a crawl its URL limit ended says so with
+// the run list's words, and one the site refused posts its message too.
+TEST_F(ChatFolder, EachEndingIsToldAsItIs) {
+  StandIn hooks;
+  testkit::FixtureServer site;
+  site.answer("/robots.txt", testkit::Answer::with_status(404));
+  site.answer("/", testkit::Answer::html("<title>Home</title><a href=/a>a</a><a href=/b>b</a>"));
+  site.answer("/a", testkit::Answer::html("<title>A</title>"));
+  site.answer("/b", testkit::Answer::html("<title>B</title>"));
+  testkit::FixtureServer shut;
+  shut.answer("/", testkit::Answer::with_status(403, "<title>Forbidden</title>no"));
+  shut.answer("/robots.txt", testkit::Answer::with_status(404));
+  write_atomic(data / "secrets.json", dumps(Json{{"zelto-slack-webhook", hooks.url("/hook")}}),
+               0600);
+  const std::string host = "ZELTO_RUNS=" + quote((data / "runs").string()) + " " +
+                           quote((kEngine / "app" / "bridge").string()) + " crawl ";
+  Out limited = shell(host + quote(site.url("/")) + " --rps 200 --max 1 </dev/null 2>&1");
+  ASSERT_EQ(hooks.bodies.size(), 1u) << limited.text;
+  const std::string said = loads(hooks.bodies[0])["text"];
+  EXPECT_EQ(said.rfind("127.0.0.1: crawl reached its URL limit: ", 0), 0u) << said;
+  EXPECT_NE(hooks.bodies[0].find(
+                "This crawl reached its URL limit of 1 page, with 2 URLs never fetched."),
+            std::string::npos)
+      << hooks.bodies[0];
+  Out refused = shell(host + quote(shut.url("/")) + " --rps 200 </dev/null 2>&1");
+  ASSERT_EQ(hooks.bodies.size(), 2u) << refused.text;
+  const std::string blocked = loads(hooks.bodies[1])["text"];
+  EXPECT_EQ(blocked.rfind("127.0.0.1: crawl blocked: ", 0), 0u) << blocked;
+}
+
 TEST(WebhookAddresses, EachChannelHasItsOwnVariable) {
   const std::pair<const char*, const char*> kNames[] = {
       {"slack", "ZELTO_CHAT_SLACK"},

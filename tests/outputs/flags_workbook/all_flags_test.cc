@@ -392,6 +392,7 @@ TEST(AllFlagsEmpty, ARunWithoutFlagsStillGivesEveryTab) {
   RunFolder r;
   r.setting("start", "http://quiet.test/");
   r.page("http://quiet.test/", 200, "text/html", "Quiet");
+  r.check("AB-001", 0, 1, 0, "clean");  // its checks ran and flagged nothing
   fs::path dir = r.run.parent_path() / "out";
   fs::create_directories(dir);
   Ran ran = xlsx(quote(r.run.string()) + " --out " + quote(dir.string()), dir);

@@ -24,7 +24,9 @@ void fill(RunFolder& r) {
   r.sql("UPDATE responses SET render_need='javascript', render_why='empty body' WHERE url=?",
         {"https://shop.test/a"});
   r.sql("UPDATE responses SET render_need='' WHERE url=?", {"https://shop.test/"});
-  r.sql("INSERT INTO urls(url, kind, depth) VALUES('https://shop.test/a', 'html', 2)");
+  r.sql(
+      "INSERT OR REPLACE INTO urls(url, kind, depth, state) VALUES('https://shop.test/a', 'html', "
+      "2, 'fetched')");
   for (int i = 0; i < 3; ++i) r.link("https://shop.test/", "https://shop.test/a");
   r.link("https://shop.test/x", "https://shop.test/a", "nofollow");
   r.listed("https://shop.test/a");

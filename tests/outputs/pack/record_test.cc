@@ -66,7 +66,9 @@ TEST(PackRecord, PageEntriesKeepNullsCountPlainInlinksAndMarkSitemapPages) {
   r.setting("start", "https://shop.test/");
   r.page("https://shop.test/a", 200, "text/html");
   r.page("https://shop.test/b", 301, nullptr);
-  r.sql("INSERT INTO urls(url, kind, depth) VALUES('https://shop.test/a', 'html', 2)");
+  r.sql(
+      "INSERT OR REPLACE INTO urls(url, kind, depth, state) VALUES('https://shop.test/a', 'html', "
+      "2, 'fetched')");
   r.link("https://shop.test/", "https://shop.test/a");
   r.link("https://shop.test/", "https://shop.test/a");
   r.link("https://shop.test/x", "https://shop.test/a", "nofollow");
@@ -93,7 +95,9 @@ TEST(PackRecord, ABriefRecordLeavesOnlyEvidenceAndPageDetailsInTheStore) {
   r.page("https://shop.test/a", 200, "text/html", "A page");
   r.page("https://shop.test/b", 404, "text/html");
   r.sql("UPDATE responses SET size=900, h1='Heading', description='About a' WHERE url LIKE '%/a'");
-  r.sql("INSERT INTO urls(url, kind, depth) VALUES('https://shop.test/a', 'html', 2)");
+  r.sql(
+      "INSERT OR REPLACE INTO urls(url, kind, depth, state) VALUES('https://shop.test/a', 'html', "
+      "2, 'fetched')");
   r.link("https://shop.test/", "https://shop.test/a");
   r.listed("https://shop.test/a");
   r.check("AA-001", 2, 2, 0);

@@ -29,6 +29,8 @@ RunFolder::RunFolder(const std::string& name) : run(fresh(name)), db(run / "craw
       "CREATE TABLE IF NOT EXISTS checks_run(check_id TEXT, title TEXT, acceptance TEXT, "
       "source TEXT, needs TEXT, pages_judged INT, pages_not_checkable INT, findings INT, "
       "ran_at REAL, grp TEXT, state TEXT);");
+  // A crawl that wrote its end: one without it reads as cut off.
+  setting("finished_at", "1700000000");
 }
 
 RunFolder::~RunFolder() {
@@ -46,6 +48,7 @@ void RunFolder::page(const std::string& url, const sql::Value& status,
                      const sql::Value& content_type, const std::string& title) {
   db.execute("INSERT INTO responses(url, status, content_type, title) VALUES(?,?,?,?)",
              {url, status, content_type, title});
+  db.execute("INSERT OR IGNORE INTO urls(url, state) VALUES(?, 'fetched')", {url});
   db.commit();
 }
 

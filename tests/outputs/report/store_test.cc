@@ -129,6 +129,47 @@ TEST(StoreReport, TheSameDocumentAsTheWholePack) {
   }
 }
 
+// The rendering step as it ended, in the crawl's description and beside
+// the rendering counts: pages Chrome gave up on are not called rendered,
+// and a stop in the step is not called "Off".
+TEST(StoreReport, RenderingThatGaveUpOrWasStoppedIsSaidSo) {
+  struct Row {
+    const char* why;
+    const char* render;
+    const char* rows;
+    const char* method;
+    bool gave_up;
+  } rows[] = {
+      {"two rendered, one given up", "yes",
+       "('https://shop.test/p1','rendered'), ('https://shop.test/p2','rendered'), "
+       "('https://shop.test/p3','render_timeout')",
+       "2 of the 3 pages rendered with Chrome; Chrome gave up on 1, checked in their raw HTML",
+       true},
+      {"stopped in the step", "stopped: 1 of 3 HTML pages rendered",
+       "('https://shop.test/p1','rendered')",
+       "Stopped before its end: 1 pages rendered with Chrome, the rest checked in their raw HTML",
+       false},
+      {"stopped before a page", "stopped: 0 of 3 HTML pages rendered", "",
+       "Stopped before its end: 0 pages rendered with Chrome, the rest checked in their raw HTML",
+       false},
+      {"every page rendered", "yes", "('https://shop.test/p1','rendered')",
+       "1 pages rendered with Chrome", false},
+  };
+  for (const Row& c : rows) {
+    SCOPED_TRACE(c.why);
+    RunFolder r;
+    shop(r);
+    r.setting("render", c.render);
+    if (*c.rows) r.sql(std::string("INSERT INTO rendered(url, state) VALUES") + c.rows);
+    const std::string doc = build(r.run, Json::object(), TODAY).doc;
+    EXPECT_NE(doc.find(std::string("JavaScript rendering</td><td>") + c.method), std::string::npos)
+        << doc.substr(doc.find("JavaScript rendering"), 200);
+    EXPECT_EQ(doc.find("Off: the raw HTML was checked"), std::string::npos);
+    EXPECT_EQ(doc.find("Chrome gave up rendering 1 of the 3 pages it tried") != std::string::npos,
+              c.gave_up);
+  }
+}
+
 // A joined row whose clicks are no number stops both readings with the
 // same sentence.
 TEST(StoreReport, ClicksThatAreNoNumberFailAsThePackFails) {

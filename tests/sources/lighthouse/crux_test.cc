@@ -197,7 +197,7 @@ TEST(CruxQueries, AFailedReadKeepsTheFieldDataReadBefore) {
         "; 2 keep the field data of an earlier read, and the checks that "
         "need field data are not checkable on the others";
     EXPECT_EQ(d.setting("crux_kept"), said);
-    EXPECT_EQ(out, "T" + said.substr(1) + ".\n");
+    EXPECT_EQ(out, "@NOTE\tcrux\tT" + said.substr(1) + ".\n");
   }
 }
 

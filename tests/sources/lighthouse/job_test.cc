@@ -388,7 +388,8 @@ TEST(LighthouseJob, AFailedFieldReadNeverTurnsTheVitalsClean) {
   for (const char* as : {"500", "garbage"}) {
     SCOPED_TRACE(as);
     const std::string out = lighthouse(s, as);
-    EXPECT_NE(out.find("The Chrome UX Report read failed for 2 of 2 addresses (the API answered "),
+    EXPECT_NE(out.find("@NOTE\tcrux\tThe Chrome UX Report read failed for 2 of 2 addresses (the "
+                       "API answered "),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("they keep the field data of an earlier read."), std::string::npos) << out;

@@ -36,3 +36,30 @@ TEST(SitemapNotice, EachUnreadableSitemapIsSaidOnce) {
   }
   fs::remove_all(dir);
 }
+
+// When robots.txt names no sitemap the crawl tries the usual addresses: one
+// that is not there lists nothing, and no note tells of it; a guessed one
+// that answers but cannot be read, and a listed one that is missing, are told.
+TEST(SitemapNotice, AGuessedAddressThatIsNotThereIsNotTold) {
+  fs::path dir = zelto::testkit::temp_folder("zelto-notice-guessed");
+  {
+    Store st(dir / "crawl.sqlite");
+    const char* rows[][4] = {
+        {"https://site.test/sitemap_index.xml", "404", "status 404", "guessed"},
+        {"https://site.test/sitemap.xml", "200", "not XML", "guessed"},
+        {"https://site.test/listed.xml", "404", "status 404", "robots.txt"},
+    };
+    for (const auto& r : rows)
+      st.db.execute("INSERT INTO sitemaps(url, status, error, source) VALUES(?,?,?,?)",
+                    {r[0], std::stoll(r[1]), r[2], r[3]});
+    std::set<std::string> own;
+    testing::internal::CaptureStdout();
+    sitemap_notice(st, own);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "@NOTE\tsitemap\tThe XML sitemap https://site.test/sitemap.xml could not be read "
+              "(not XML); the pages it lists are not in the crawl.\n"
+              "@NOTE\tsitemap\tThe XML sitemap https://site.test/listed.xml could not be read "
+              "(status 404); the pages it lists are not in the crawl.\n");
+  }
+  fs::remove_all(dir);
+}

@@ -1,0 +1,206 @@
+// The client files of a crawl that does not stand for its whole site: real
+// crawls of a loopback shop through the engine host, cut short in each way
+// a user meets (the URL limit, the depth limit, a kill -9 while fetching),
+// then the report (HTML) and the All flags workbook (read back with
+// openpyxl) made of each, as a user makes them. Each file says on its first
+// page that the crawl is partial and why; a crawl killed before its checks
+// says they did not run and counts no flags.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/json.h"
+#include "demo_crawl.h"
+#include "fixture_server.h"
+#include "scratch_folder.h"
+#include "workbook_io.h"
+
+namespace zelto {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::shell_quote;
+
+const fs::path kEngine = ZELTO_ENGINE_DIR;
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class PartialFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = testkit::scratch_folder("zelto-partial", "files");
+    server.serve_folder(std::string(ZELTO_TEST_DATA) + "/site");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(home, ec);
+  }
+
+  std::string env() const {
+    return "env ZELTO_LIGHTHOUSE=off " + testkit::engine_env(kEngine, server.port(), home);
+  }
+
+  // A crawl of the shop with the host's crawl word and extra options.
+  fs::path crawl(const std::string& options) {
+    fs::create_directories(home / "runs");
+    fs::create_directories(home / "data");
+    testkit::DemoCrawl c = testkit::run_command(env() + " crawl " + shell_quote(server.url("/")) +
+                                                " --rps 50 " + options + " 2>&1");
+    auto at = c.output.find("@RUN ");
+    if (at == std::string::npos) ADD_FAILURE() << "the crawl named no run folder:\n" << c.output;
+    return home / "runs" / c.output.substr(at + 5, c.output.find('\n', at) - at - 5);
+  }
+
+  // The report's HTML document of run.
+  std::string report(const fs::path& run) {
+    fs::path out = home / "out";
+    fs::create_directories(out);
+    testkit::DemoCrawl r =
+        testkit::run_command(env() + " -m zelto_report " + shell_quote(run.string()) +
+                             " --html --out " + shell_quote(out.string()) + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    Json line = Json::parse(r.output.substr(r.output.rfind('{')), nullptr, false);
+    last_issues = line.is_object() ? line.value("issues", Json("missing")) : Json("missing");
+    return read_text(line.is_object() ? line.value("path", std::string()) : std::string());
+  }
+
+  // openpyxl's view of run's All flags workbook.
+  Json workbook(const fs::path& run) {
+    fs::path out = home / "wb";
+    fs::create_directories(out);
+    xlsx::testing::Ran r =
+        xlsx::testing::xlsx(shell_quote(run.string()) + " --out " + shell_quote(out.string()), out,
+                            "HOME=" + shell_quote(home.string()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    Json line = Json::parse(r.out, nullptr, false);
+    return xlsx::testing::read_back(line.value("file", std::string()));
+  }
+
+  fs::path home;
+  testkit::FixtureServer server;
+  Json last_issues;
+};
+
+// The cover: everything before the Summary section.
+std::string cover_of(const std::string& doc) {
+  return doc.substr(0, doc.find("<section>"));
+}
+
+std::string first_cell(const Json& wb, std::size_t row) {
+  const Json& rows = wb["tabs"]["Summary"]["rows"];
+  if (row >= rows.size() || !rows[row][0].is_string()) return "";
+  return rows[row][0].get<std::string>();
+}
+
+// A crawl its URL limit ended, and one its depth limit kept to the home
+// page's links: each file's first page says so in the words every reader
+// gives, and their checks ran, so their flags are counted.
+TEST_F(PartialFiles, ALimitedCrawlSaysSoOnTheFirstPageOfEachFile) {
+  struct Case {
+    const char* options;
+    const char* words;
+  } cases[] = {
+      {"--max 3", "reached its URL limit of 3 pages, with "},
+      {"--max 0 --max-depth 1", "was limited to pages within 1 link of its start address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    fs::path run = crawl(c.options);
+    const std::string cover = cover_of(report(run));
+    EXPECT_NE(cover.find("<b>Partial crawl.</b> This crawl " + std::string(c.words)),
+              std::string::npos)
+        << cover;
+    EXPECT_EQ(cover.find("Checks not run"), std::string::npos);
+    EXPECT_TRUE(last_issues.is_number()) << last_issues;
+    const Json wb = workbook(run);
+    EXPECT_EQ(first_cell(wb, 0).rfind("Partial crawl: this crawl " + std::string(c.words), 0), 0u)
+        << first_cell(wb, 0);
+    EXPECT_EQ(first_cell(wb, 1), "Category") << "the table's head comes below the note";
+  }
+}
+
+// A crawl that ran to its end says nothing of a partial crawl.
+TEST_F(PartialFiles, AWholeCrawlCarriesNoNote) {
+  fs::path run = crawl("--max 0");
+  EXPECT_EQ(report(run).find("Partial crawl"), std::string::npos);
+  EXPECT_EQ(first_cell(workbook(run), 0), "Category");
+}
+
+// kill -9 of the crawl while it fetches: its report and workbook say on
+// their first page that the crawl did not end and that its checks did not
+// run, and count no flags (no "0 of N URLs carry a flag", no "issues": 0).
+TEST_F(PartialFiles, AKilledCrawlSaysItsChecksDidNotRun) {
+  testkit::Answer slow = testkit::Answer::html("<title>Slow</title><p>slow</p>");
+  slow.delay = 120;
+  server.answer("/oolong/two.html", slow);
+  server.answer("/white/two.html", slow);
+  fs::create_directories(home / "runs");
+  fs::create_directories(home / "data");
+  const fs::path pid_file = home / "crawl.pid";
+  // The crawl leads a process group of its own, named once it leads it.
+  const std::string crawl_cmd = "echo $$ >" + shell_quote(pid_file.string()) + "; exec " + env() +
+                                " crawl " + shell_quote(server.url("/")) + " --rps 50 --max 0";
+  const std::string cmd = "setsid sh -c " + shell_quote(crawl_cmd) + " >" +
+                          shell_quote((home / "crawl.out").string()) + " 2>&1 &";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  while (read_text(pid_file).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const pid_t pid = std::stoi(read_text(pid_file));
+  // The crawl is killed once it waits on a slow page: in the middle of its fetching.
+  auto asked_slow = [&] {
+    for (const auto& r : server.requests())
+      if (r.path() == "/oolong/two.html" || r.path() == "/white/two.html") return true;
+    return false;
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (std::chrono::steady_clock::now() < give_up && ::kill(-pid, 0) == 0 && !asked_slow())
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(::kill(-pid, SIGKILL), 0) << read_text(home / "crawl.out");
+  while (::kill(-pid, 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  fs::path run;  // the run folder, beside the site's lock file
+  for (const auto& e : fs::directory_iterator(home / "runs"))
+    if (e.is_directory() && !e.path().filename().string().starts_with(".")) run = e.path();
+  ASSERT_FALSE(run.empty());
+
+  const std::string doc = report(run);
+  const std::string cover = cover_of(doc);
+  EXPECT_NE(cover.find("<b>Partial crawl.</b> This crawl did not end"), std::string::npos) << cover;
+  EXPECT_NE(cover.find("<b>Checks not run.</b>"), std::string::npos) << cover;
+  EXPECT_EQ(doc.find("carry at least one flag"), std::string::npos);
+  EXPECT_EQ(doc.find("Must Fix checks (with a Must Fix flag)"), std::string::npos);
+  EXPECT_NE(doc.find("so it has no flags to list"), std::string::npos);
+  EXPECT_TRUE(last_issues.is_null()) << last_issues;
+
+  const Json wb = workbook(run);
+  EXPECT_EQ(first_cell(wb, 0).rfind("Partial crawl: this crawl did not end.", 0), 0u)
+      << first_cell(wb, 0);
+  EXPECT_EQ(first_cell(wb, 1).rfind("Checks not run: ", 0), 0u) << first_cell(wb, 1);
+  EXPECT_EQ(first_cell(wb, 2), "Category");
+  EXPECT_EQ(dumps(wb["tabs"]["Summary"]).find("checks for this crawl ran"), std::string::npos);
+
+  // The terminal command: no Flags 0 in the list of sites, and the empty
+  // ticket list says why it is empty.
+  const std::string zelto = "env -u COLUMNS ZELTO_RUNS=" + shell_quote((home / "runs").string()) +
+                            " ZELTO_DATA=" + shell_quote((home / "data").string()) + " " +
+                            shell_quote((kEngine / ".." / "bin" / "zelto").string());
+  const std::string sites = testkit::run_command(zelto + " sites 2>&1").output;
+  EXPECT_NE(sites.find("not run"), std::string::npos) << sites;
+  const std::string name = run.filename().string();
+  const std::string tickets = testkit::run_command(zelto + " tickets " + name + " 2>&1").output;
+  EXPECT_NE(tickets.find("No tickets were built for this crawl: it did not end. "),
+            std::string::npos)
+      << tickets;
+}
+
+}  // namespace
+}  // namespace zelto
