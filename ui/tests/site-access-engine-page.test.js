@@ -21,6 +21,8 @@ const {guard} = require('./support/guard');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
 const {mirrorStored} = require('./support/prefs-mirror');
+// The agent the site's icon is read as (folders/runs/icon.cc).
+const ICON_AGENT = 'ZeltoBot/0.1 (+https://zelto.app/bot)';
 
 const BUILD = process.env.ZELTO_BUILD || '';
 const BRIDGE = path.join(BUILD, 'engine', 'app', 'bridge');
@@ -281,9 +283,11 @@ test(
       });
 
       await t.test('the crawl sends them to the site and not to the hosts it links to', () => {
-        // The page reads the site's icon for its list of sites, apart from the
-        // crawl and without the access.
-        const pages = site.seen.slice(site.saved).filter((r) => r.path !== '/favicon.ico');
+        // The page reads the site's icon for its list of sites (the icon
+        // file, or the home page that names it), apart from the crawl and
+        // without the access, as the icon reader's own agent.
+        const iconReader = (r) => r.path === '/favicon.ico' || r.agent === ICON_AGENT;
+        const pages = site.seen.slice(site.saved).filter((r) => !iconReader(r));
         assert.ok(pages.some((r) => r.path === '/about'), JSON.stringify(site.seen));
         for (const r of pages) {
           assert.equal(r.header, HEADER.value, `${r.path} (${r.agent}) without the header`);

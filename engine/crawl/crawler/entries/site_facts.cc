@@ -30,6 +30,7 @@
 #include "html/page_facts.h"
 #include "html/render_need.h"
 #include "net/agents.h"
+#include "net/identity.h"
 #include "sitemaps/sitemaps.h"
 
 namespace zelto::crawl {
@@ -255,6 +256,19 @@ void sitemap_facts(Json& out, const std::string& start, const std::string& robot
   out["sitemap_more"] = more;
 }
 
+// The XML Sitemaps are read through the crawler's identity, which sends the
+// access the user saved for this site (its allow-list header, cookies and
+// login) to this site only, as a crawl of it does: a site that lets only
+// its own visitors in answers its sitemaps too.
+void take_site_identity(const std::string& url) {
+  Identity& id = crawl_identity();
+  id.host = host_of(url);
+  id.site = site_key(url);
+  id.secret.clear();
+  if (auto allow = access::allowlist_header(id.host)) id.secret.push_back(*allow);
+  for (auto& header : access::site_access_headers(id.site)) id.secret.push_back(std::move(header));
+}
+
 }  // namespace
 
 Json site_facts(const std::string& pick) {
@@ -287,6 +301,7 @@ Json site_facts(const std::string& pick) {
                 : robots_read      ? ""
                                    : "robots.txt answered " + std::to_string(robots.status)}};
   platform_facts(out, home, robots_read ? robots.body : "");
+  take_site_identity(home.url);
   sitemap_facts(out, home.url, robots_read ? robots.body : "", robots_read || robots.status == 404);
   return out;
 }
