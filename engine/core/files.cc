@@ -143,6 +143,16 @@ std::string read_file(const fs::path& path) {
   return out;
 }
 
+int open_regular_file(const fs::path& path) {
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) throw FileError(not_regular_file(path));
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return fd.release();
+}
+
 bool try_read_file(const fs::path& path, std::string& out) {
   out.clear();
   // Opened without waiting, so a FIFO in a file's place cannot hang the

@@ -27,6 +27,13 @@ void write_atomic_stream(const fs::path& path, const std::function<void(std::ost
 // Reads a whole file. Throws FileError when it cannot be read.
 std::string read_file(const fs::path& path);
 
+// A descriptor of `path` opened for reading without waiting, so a FIFO in
+// a file's place cannot hang its reader; anything but a regular file is
+// refused with a FileError saying so. -1 with errno set when it cannot be
+// opened (the caller names that failure in its own words). The descriptor
+// blocks as usual once returned; the caller closes it.
+int open_regular_file(const fs::path& path);
+
 // Reads a whole file into out; false (out empty) when it is missing, as is a
 // file of /proc whose process ends before it is read.
 bool try_read_file(const fs::path& path, std::string& out);

@@ -181,6 +181,10 @@ std::string message_of(CURLcode code, const char* detail, const std::string& url
     // The resolver's own words, which readers of stored failures classify.
     text = "Name or service not known (" + text + ")";
   }
+  if (code == CURLE_BAD_CONTENT_ENCODING) {
+    return std::string(SITE_ANSWERED) + url + " with a body that does not decode as its " +
+           "Content-Encoding says (" + text + "). The page was not read.";
+  }
   if (code == CURLE_PEER_FAILED_VERIFICATION) {
     // The wording TLS libraries use, which callers test for.
     text = "[SSL: CERTIFICATE_VERIFY_FAILED] certificate verify failed: " + text;
@@ -251,10 +255,6 @@ void prepare(CURL* c, const ClientOptions& options, const Request& request, cons
              const Headers& headers, Transfer& t) {
   t.max_body = request.max_body;
   t.truncate = request.truncate_body;
-  t.verify_tls = options.verify_tls;
-  t.ca_file = options.ca_file;
-  t.no_proxy = request.no_proxy;
-  t.timeout = std::min(request.timeout, options.timeout > 0 ? options.timeout : request.timeout);
   for (const auto& [k, v] : headers.items())
     t.list = curl_slist_append(t.list, (k + ": " + v).c_str());
   // No "Expect: 100-continue" pause on uploads.
@@ -309,13 +309,16 @@ Response finish(CURL* c, CURLcode code, Transfer& t, const Request& request,
                 const std::string& url) {
   if (auto fault = head_fault(code, t, url)) throw *fault;
   if (t.too_large) {
-    throw RequestError("TooLarge", "The answer from " + url + " is larger than " +
+    throw RequestError("TooLarge", std::string(SITE_ANSWERED) + url + " with a body larger than " +
                                        std::to_string(request.max_body) +
                                        " bytes, the most this client reads.");
   }
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && t.response.truncated)) {
     double connect = 0;
     curl_easy_getinfo(c, CURLINFO_CONNECT_TIME, &connect);
+    long asked = 0;  // request bytes sent: a connection was made and asked
+    curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &asked);
+    if (auto fault = answer_fault(code, t, url, asked > 0)) throw *fault;
     throw RequestError(kind_of(code, connect > 0), message_of(code, t.error, url));
   }
   long status = 0;

@@ -57,12 +57,6 @@ struct Transfer {
   bool head_too_large = false;
   std::string long_header;
   std::size_t long_header_bytes = 0;
-  // What a second, raw reading of the head needs when libcurl gave up on
-  // one header line: how the hop was asked.
-  bool verify_tls = true;
-  std::string ca_file;
-  bool no_proxy = false;
-  double timeout = 20;
   // Waits (Request::idle_timeout): when data last moved, and how much.
   std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
   curl_off_t moved = 0;
@@ -95,19 +89,15 @@ std::optional<std::string> next_hop(const Request& request, Request& hop, const 
                                     Response& answer, std::vector<Response>& history,
                                     int max_redirects);
 
-// The longest header line of the answer to a GET of url, read raw (the
-// request line and t's headers written by hand over a connection libcurl
-// makes, the head read up to its blank line): its name and its length
-// with the line end. nullopt when that second reading fails.
-struct LongLine {
-  std::string name;
-  std::size_t bytes = 0;
-};
-std::optional<LongLine> longest_header_line(const Transfer& t, const std::string& url);
-
 // The HeadTooLarge of a hop whose head libcurl could not read, or whose
 // header lines passed MAX_HEAD; nullopt for any other failure.
 std::optional<HeadTooLarge> head_fault(CURLcode code, const Transfer& t, const std::string& url);
+
+// The BadAnswer of a hop that was asked (its request sent) and got bytes
+// that are no answer the client reads, with no status line read; nullopt
+// for any other failure.
+std::optional<BadAnswer> answer_fault(CURLcode code, const Transfer& t, const std::string& url,
+                                      bool asked);
 
 // Drops every kept cookie whose domain the policy does not accept.
 void keep_accepted_cookies(CURL* c, const CookiePolicy& policy);

@@ -1,6 +1,7 @@
-// An answer whose head the client does not read: more header bytes than a
-// browser takes, or one header line longer than libcurl reads. The site
-// answered, so such a page is at fault, not the site's reachability.
+// Answers the client does not read: more header bytes than a browser
+// takes, one header or status line longer than libcurl reads, bytes that
+// are no HTTP/1 answer. The site answered, so such a page is at fault, not
+// the site's reachability.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,11 @@ namespace zelto::http {
 // (Chromium takes 256 KiB). libcurl itself reads no header line longer
 // than CURL_MAX_HTTP_HEADER (100 KiB in Debian's build) whatever the total.
 inline constexpr std::size_t MAX_HEAD = 256 * 1024;
+// The opening words of every failure whose answer came but could not be
+// used (HeadTooLarge, BadAnswer, a body past the cap, a coding that does
+// not decode), so a stored failure tells a page the site answered from one
+// where nothing answered.
+inline constexpr std::string_view SITE_ANSWERED = "The site answered ";
 // Words of every HeadTooLarge message, so a stored failure tells an answer
 // the client could not read from no answer at all.
 inline constexpr std::string_view HEAD_PAST_READ = "but its headers are past what Zelto reads";
@@ -27,5 +33,20 @@ class HeadTooLarge : public RequestError {
       : RequestError("HeadTooLarge", message), status(status) {}
   int status;  // the status line's code
 };
+
+// An answer that is no HTTP answer the client reads: a status line past
+// libcurl's line limit, or bytes that are not HTTP/1 (an HTTP/2-only
+// server). Its kind stays "ProtocolError", as callers that sort failures
+// by kind expect.
+class BadAnswer : public RequestError {
+ public:
+  explicit BadAnswer(const std::string& message) : RequestError("ProtocolError", message) {}
+};
+
+// Whether the site sent the answer behind this failure (one the client
+// could not use: its head, its body past the cap, a coding that does not
+// decode) rather than nothing at all. Such a failure is that page's
+// fault: asking again gets the same bytes, and the site is up.
+bool site_answered(const RequestError& e);
 
 }  // namespace zelto::http

@@ -128,6 +128,13 @@ Json for_property(const Json& d, std::string_view host);
 // is sound. Reads only "exclude", "defaults" and "properties".
 std::vector<std::string> validate(const Json& d);
 
+// The problems of validate but those of keys no crawl setting names: a
+// file written by a newer version keeps its own keys, which this version
+// neither reads nor refuses. Writing a document and crawling with it hold
+// to these, so such a file neither blocks a change nor a crawl, while a
+// known key of the wrong kind still does.
+std::vector<std::string> known_key_problems(const Json& d);
+
 // The problem texts of one setting k with value v at the place where
 // ("defaults", "properties.<host>"): none, or one (include/exclude give one
 // per bad pattern, checks up to two).

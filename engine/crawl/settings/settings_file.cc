@@ -102,7 +102,7 @@ void remove_leftovers(const fs::path& data) {
 
 // Validates and writes; the caller holds the lock.
 Json write_checked(const fs::path& data, const Json& d) {
-  std::vector<std::string> problems = validate(d);
+  std::vector<std::string> problems = known_key_problems(d);
   if (!problems.empty()) throw ProblemsError(std::move(problems));
   for (std::string_view name : kMembers) {
     if (!d.contains(std::string(name))) {
@@ -171,7 +171,7 @@ Json load(const fs::path& data) {
 }
 
 void save(const fs::path& data, const Json& d) {
-  std::vector<std::string> problems = validate(d);
+  std::vector<std::string> problems = known_key_problems(d);
   if (!problems.empty()) throw ProblemsError(std::move(problems));
   make_folder(data);
   FileLock lock(lock_path(data));

@@ -14,6 +14,9 @@ namespace zelto::settings {
 
 namespace {
 
+// The end of the problem text of a key no crawl setting names.
+constexpr std::string_view UNKNOWN_KEY = " is not a crawl setting (get_settings lists them)";
+
 using Problems = std::vector<std::string>;
 using OwnTest = Problems (*)(std::string_view k, const Json& v, const std::string& where);
 
@@ -261,7 +264,7 @@ std::vector<std::string> check_one(std::string_view k, const Json& v, std::strin
   const std::string place(where);
   const std::string key(k);
   const SettingKey* spec = find_key(k);
-  if (!spec) return {place + ": " + key + " is not a crawl setting (get_settings lists them)"};
+  if (!spec) return {place + ": " + key + std::string(UNKNOWN_KEY)};
   Json value = v;
   if (spec->kind == "float" && value.is_number_integer()) {
     double as_float = value.is_number_unsigned() ? static_cast<double>(value.get<std::uint64_t>())
@@ -303,6 +306,12 @@ std::vector<std::string> validate(const Json& d) {
       check_level(settings, where, problems);
     }
   }
+  return problems;
+}
+
+std::vector<std::string> known_key_problems(const Json& d) {
+  Problems problems = validate(d);
+  std::erase_if(problems, [](const std::string& t) { return t.ends_with(UNKNOWN_KEY); });
   return problems;
 }
 

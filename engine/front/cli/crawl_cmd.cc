@@ -104,7 +104,17 @@ void leave_out_lighthouse(std::vector<std::string>& words) {
 // The crawl's words from the site's crawl settings and the command line,
 // each given option that differs from the settings named on standard error.
 std::vector<std::string> job_words(const Args& a, const std::string& url) {
-  settings::CrawlWords plan = settings::crawl_words(settings_document(), url, given_words(a));
+  const Json document = settings_document();
+  // Checked as the window's changes and MCP's crawls are: a known setting
+  // of the wrong kind is never crawled as something else.
+  std::string problems;
+  for (const std::string& p : settings::known_key_problems(document))
+    problems += (problems.empty() ? "" : "; ") + p;
+  if (!problems.empty()) {
+    die("the crawl settings have problems (" + terminal_safe(problems) +
+        "); correct crawl-settings.json, then crawl again");
+  }
+  settings::CrawlWords plan = settings::crawl_words(document, url, given_words(a));
   const Json& s = plan.settings;
   check_rate(a["rps"].is_number() ? a["rps"] : s.value("rps", Json(settings::MAX_RPS)),
              s.contains("own_site") && s["own_site"] == true, url);

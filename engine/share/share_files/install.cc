@@ -578,7 +578,7 @@ Json install(const fs::path& path, const Say& say) {
         ++data_count;
         continue;
       }
-      (void)under_ours;
+      if (!under_ours) notes.member(name, "a Zelto file keeps its files under runs/ and data/");
     }
   } catch (...) {
     for (auto& [dest, s] : staging) {
@@ -594,7 +594,14 @@ Json install(const fs::path& path, const Say& say) {
     if (dest.second == "here") here.push_back(run);
   for (const auto& [run, dest] : dests) {
     auto s = staging.find(dest.first);
-    if (s == staging.end()) continue;
+    if (s == staging.end()) {
+      // Named by the manifest, yet no file of it came.
+      if (dest.second != "here")
+        notes.add("The crawl " + run +
+                  " named in the Zelto file was not installed: the file "
+                  "holds none of its files.");
+      continue;
+    }
     std::string why;
     struct stat st {};
     const bool has_db =

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/files.h"
 #include "core/text.h"
 #include "share_files.h"
 
@@ -27,7 +28,7 @@ la_ssize_t read_cb(struct archive*, void* user, const void** block) {
 }  // namespace
 
 Opened::Opened(const fs::path& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = open_regular_file(path);
   if (fd_ < 0)
     throw FileError("The file " + path.string() + " cannot be opened: " + std::strerror(errno) +
                     ".");

@@ -8,12 +8,20 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/files.h"
 #include "dataimport.h"
 
 namespace zelto::dataimport {
 
 MappedFile::MappedFile(const std::string& path, const std::string& name) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = -1;
+  try {
+    fd = open_regular_file(path);
+  } catch (const FileError&) {
+    throw ReportError(name +
+                      " is not a regular file (it is a folder, a FIFO, a socket or a "
+                      "device), so Zelto does not read it; choose the report file itself.");
+  }
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     std::string why = std::strerror(errno);

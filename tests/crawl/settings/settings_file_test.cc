@@ -192,10 +192,10 @@ TEST(Save, RefusesADocumentWithProblemsAndWritesNothing) {
     save(data, two);
     FAIL() << "saved a document with problems";
   } catch (const ProblemsError& e) {
-    EXPECT_STREQ(e.what(),
-                 "properties.a.com: max_urls cannot be negative; properties.a.com: shiny is not a "
-                 "crawl setting (get_settings lists them)");
-    EXPECT_EQ(e.problems().size(), 2u);
+    // "shiny" is no setting of this version: a newer version's key, kept
+    // as it stands and no problem of the document.
+    EXPECT_STREQ(e.what(), "properties.a.com: max_urls cannot be negative");
+    EXPECT_EQ(e.problems().size(), 1u);
   }
   EXPECT_EQ(read_file(path(data)), before);
   EXPECT_EQ(names_in(data),

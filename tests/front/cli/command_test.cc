@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/files.h"
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "front/cli/commands.h"
@@ -314,6 +315,36 @@ TEST_F(Zelto, ACrawlWhereNothingAnswersSaysSoInOneSentence) {
   for (const char* internal : {"{", "}", "RESULT", "@", "refused", "Resume", "exit code"}) {
     EXPECT_EQ(r.err.find(internal), std::string::npos) << internal << " in:\n" << r.err;
   }
+}
+
+// The crawl settings file is checked before a crawl as the window's
+// changes and MCP's crawls check it: a known setting of the wrong kind is
+// refused with each problem named, never crawled as something else. A
+// key this version does not know (a newer version's) blocks neither a
+// crawl nor a change, and is kept.
+TEST_F(Zelto, TheCrawlSettingsFileIsCheckedBeforeACrawl) {
+  const fs::path data = *root_ / "checked-data";
+  fs::create_directories(data);
+  const std::string env = "ZELTO_DATA=" + quote(data.string()) + " ";
+  std::ofstream(data / "crawl-settings.json")
+      << R"({"version": 1, "exclude": [], "defaults": {"render": 3, "lighthouse": "yes", )"
+         R"("max_urls": "ten"}, "properties": {}})";
+  Ran r = sh(env + "timeout 60 " + quote(std::string(ZELTO_ENGINE_DIR) + "/../bin/zelto") +
+             " crawl http://127.0.0.1:9/");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.err,
+            "zelto: the crawl settings have problems (defaults: render must be str; defaults: "
+            "lighthouse must be bool; defaults: max_urls must be int); correct "
+            "crawl-settings.json, then crawl again\n");
+
+  std::ofstream(data / "crawl-settings.json")
+      << R"({"version": 1, "exclude": [], "defaults": {"future_key": 1}, "properties": {}})";
+  const std::string bridge = quote(std::string(ZELTO_ENGINE_DIR) + "/app/bridge");
+  Ran put = sh("echo '{\"defaults\": {\"rps\": 2}}' | " + env + "timeout 60 " + bridge +
+               " crawlsettings put");
+  EXPECT_EQ(put.status, 0) << put.out << put.err;
+  const zelto::Json kept = zelto::loads(zelto::read_file(data / "crawl-settings.json"));
+  EXPECT_EQ(kept["defaults"], zelto::loads(R"({"future_key": 1, "rps": 2})"));
 }
 
 // A FIFO (or any file that is not a regular file) in a settings file's

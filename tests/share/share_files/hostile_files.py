@@ -133,6 +133,19 @@ case("a name part of 300 bytes", "longer than 255 bytes", "long.zelto",
      [("runs/R/" + "n" * 300, b"x")])
 case("a database with a trigger", "holds a trigger", "trigger.zelto", [],
      db=crawl_db("CREATE TRIGGER t AFTER INSERT ON urls BEGIN DELETE FROM settings; END;"))
+# A manifest naming crawls the members do not hold, and members outside
+# runs/ and data/: each said in a note.
+crawl_s = {"run": "S", "host": "shop.test", "start": "https://shop.test/",
+           "started_at": 1700000001, "bytes": 1000}
+case("a manifest naming only a crawl the file does not hold",
+     "The crawl S named in the Zelto file was not installed: the file holds none of its files.",
+     "absent.zelto", [], m=manifest(crawls=[crawl_s]))
+case("a manifest naming two crawls, one of them absent",
+     "The crawl S named in the Zelto file was not installed: the file holds none of its files.",
+     "one-absent.zelto", [],
+     m=manifest(crawls=[json.loads(manifest())["crawls"][0], crawl_s]))
+case("a member outside runs/ and data/", "a Zelto file keeps its files under runs/ and data/",
+     "elsewhere.zelto", [("elsewhere/x.txt", b"x")])
 # The four manifest messages.
 case("not a Zelto file", "This is not a Zelto file.", "format.zelto", [], m=manifest(format="tar"))
 case("a newer version", "This file was made by a newer Zelto: update Zelto to install it.",

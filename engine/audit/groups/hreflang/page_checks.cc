@@ -2,6 +2,8 @@
 // methods, its html lang, its locale homes and fallbacks, its x-default.
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "hreflang.h"
 #include "tables.h"
@@ -18,25 +20,28 @@ std::vector<std::string> sorted(const Set& s) {
 }
 
 // Does some code stand twice in the list (within one method when
-// by_method)? Without such a pair no code can map to two targets.
+// by_method)? Without such a pair no code can map to two targets. One pass
+// over a set keyed by the code in lower case (as same_letters compares),
+// so a page of ten thousand annotations costs ten thousand lookups, not
+// fifty million comparisons.
 bool code_repeats(const std::vector<Entry>& list, bool by_method) {
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    for (std::size_t j = i + 1; j < list.size(); ++j) {
-      if (same_letters(list[i].code, list[j].code) &&
-          (!by_method || list[i].method == list[j].method))
-        return true;
-    }
+  std::unordered_set<std::string> seen;
+  seen.reserve(list.size());
+  for (const Entry& e : list) {
+    std::string key = lower(e.code);
+    if (by_method) key.append(1, '\0').append(e.method);
+    if (!seen.insert(std::move(key)).second) return true;
   }
   return false;
 }
 
-// Does some target stand twice in the list?
+// Does some target stand twice in the list? One pass over a set keyed by
+// target.
 bool target_repeats(const std::vector<Entry>& list) {
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    for (std::size_t j = i + 1; j < list.size(); ++j) {
-      if (list[i].target == list[j].target) return true;
-    }
-  }
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(list.size());
+  for (const Entry& e : list)
+    if (!seen.insert(e.target).second) return true;
   return false;
 }
 

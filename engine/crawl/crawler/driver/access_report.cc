@@ -17,9 +17,12 @@ namespace {
 
 // Pages robots.txt kept out are stored with the reason "robots"; crawls made
 // before that word was settled stored "robots.txt", and a resumed one has both.
-constexpr std::string_view kCounts =
-    "SELECT count(*), coalesce(sum(state='failed' OR (state='skipped' AND reason IN "
-    "('robots','robots.txt'))),0) "
+// A page that failed though the site answered it (its head or body past
+// what is read) keeps nobody out: it counts as a page, not as a failure.
+const std::string kCounts =
+    "SELECT count(*), coalesce(sum((state='failed' AND instr(coalesce(reason,''),'" +
+    std::string(http::SITE_ANSWERED) +
+    "')=0) OR (state='skipped' AND reason IN ('robots','robots.txt'))),0) "
     "FROM urls WHERE kind='html' AND state IN ('fetched','failed','skipped') AND "
     "coalesce(reason,'')!='sample'";
 constexpr std::string_view kErrorAnswers =
@@ -42,10 +45,10 @@ struct UrlRow {
   bool robots_skipped() const {
     return state == "skipped" && (reason == "robots" || reason == "robots.txt");
   }
-  // Failed with no answer: a page whose head was past what the crawler
-  // reads was answered, and keeps nobody out.
+  // Failed with no answer: a page the site answered in a way the crawler
+  // does not read keeps nobody out.
   bool failed_unanswered() const {
-    return state == "failed" && reason.find(http::HEAD_PAST_READ) == std::string::npos;
+    return state == "failed" && reason.find(http::SITE_ANSWERED) == std::string::npos;
   }
 };
 

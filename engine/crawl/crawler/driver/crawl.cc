@@ -66,6 +66,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The reasons of addresses the crawl does not fetch for what they are: a
+// scheme other than http and https, an origin whose robots.txt got no
+// answer.
+constexpr const char* NOT_HTTP = "not http";
+constexpr const char* ORIGIN_UNREACHABLE = "origin unreachable";
+
+bool fetched_scheme(std::string_view scheme) {
+  return scheme == "http" || scheme == "https";
+}
+
+// Why robots.txt keeps url out. No answer to another origin's file: nothing
+// is fetched there (RFC 9309 2.3.1.4), though no file kept the page out.
+const char* robots_reason(OriginRobots& robots, const std::string& url) {
+  return robots.unreachable(url) ? ORIGIN_UNREACHABLE : "robots";
+}
+
 constexpr long long kBatch = 16;
 constexpr int kWorkers = 4;
 constexpr double kTimeout = 20;
@@ -484,7 +500,15 @@ bool Crawl::read_robots() {
   auto read = [this, options](const std::string& url) {
     return robots::fetch(url, agent_.ua, options(url));
   };
-  robots_ = std::make_unique<OriginRobots>(read);
+  // Another origin's file is read aside, once, while the crawl goes on: a
+  // closed port or a silent host costs its pages alone, not the crawl.
+  auto aside = [this, options](const std::string& url) -> OriginRobots::Reading {
+    robots::FetchOptions o = options(url);
+    o.tries = 1;
+    o.stop = [this] { return halt_.load(); };
+    return [url, ua = agent_.ua, o] { return robots::fetch(url, ua, o); };
+  };
+  robots_ = std::make_unique<OriginRobots>(read, aside);
   std::string url = origin_ + "/robots.txt";
   robots::Cut cut;
   robots::Fetched got = robots::fetch(url, agent_.ua, options(url), cut);
@@ -914,11 +938,15 @@ void Crawl::enqueue(const Address& a, const std::string& kind, long long depth,
   if (seen_.contains(w)) return known_again(w, kind, skip);
   std::string why = skip;
   try {
-    // Another origin's robots.txt is read when its first page is fetched.
-    const robots::Robots* rules = robots_->known(w);
+    // A scheme the crawl never fetches needs no robots.txt.
+    if (why.empty() && !fetched_scheme(a.parts.scheme)) why = NOT_HTTP;
+    // Another origin's robots.txt is read aside from its first address on,
+    // and obeyed when its first page is fetched.
+    const robots::Robots* rules = why.empty() ? robots_->known(w) : nullptr;
     if (why.empty() && robots_->obeyed() && rules && !rules->allowed(w, agent_.token)) {
-      why = "robots";
+      why = robots_reason(*robots_, w);
     }
+    if (why.empty() && robots_->obeyed() && !rules) robots_->read_aside(w);
   } catch (const ParseError&) {
     return;
   }
@@ -1049,7 +1077,7 @@ void Crawl::fetch_batch(const std::vector<std::string>& urls) {
     auto row = st.db.query_one(allowed && !a_.refetch ? kMarkFetching : kQueueRow, {url});
     if (!row) continue;
     if (!allowed) {
-      st.set_state(url, "skipped", "robots");
+      st.set_state(url, "skipped", robots_reason(*robots_, url));
       continue;
     }
     work.push_back(Work{url, (*row)[0].as_text(), (*row)[1].as_int(), (*row)[2].as_text()});

@@ -347,9 +347,9 @@ void Fetcher::failed(std::shared_ptr<Attempt> a, const http::RequestError& e) {
   f.error = e.what();
   f.error_kind = e.kind();
   f.tries = a->tries;
-  if (dynamic_cast<const http::HeadTooLarge*>(&e)) {
+  if (http::site_answered(e)) {
     // The site answered: this page is at fault, and the site is up. Asking
-    // again would get the same head.
+    // again would get the same bytes.
     failures_ = 0;
     return finish(a, std::move(f));
   }

@@ -8,6 +8,7 @@
 #include "common/constants.h"
 #include "common/crawl_options.h"
 #include "core/http.h"
+#include "core/http_head.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "crawl/robots/robots.h"
@@ -35,7 +36,8 @@ struct Wanted {
 
 struct Fetch {
   std::optional<http::Response> answer;
-  std::string failure;  // when no answer came
+  std::string failure;   // when no answer came
+  std::string answered;  // when the answer that came could not be read: why
   int tries = 0;
 };
 
@@ -209,6 +211,11 @@ class Reader {
       } catch (const http::RequestError& e) {
         f.answer.reset();
         f.failure = e.kind() + ": " + e.what();
+        // An answer the client could not read comes the same way again.
+        if (http::site_answered(e)) {
+          f.answered = e.what();
+          return f;
+        }
         why = zelto_access_reason(e.what());
       }
       if (f.answer) {
@@ -241,6 +248,10 @@ class Reader {
       return file;
     }
     Fetch f = fetch(w.url, w.source != "guessed");
+    if (!f.answer && !f.answered.empty()) {
+      file.error = f.answered;
+      return file;
+    }
     if (!f.answer) {
       file.error = "no response: " + zelto_access_reason(f.failure) + " after " +
                    std::to_string(f.tries) + (f.tries == 1 ? " try" : " tries");

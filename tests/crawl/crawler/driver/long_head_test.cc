@@ -1,7 +1,7 @@
 // Crawls of sites whose answers carry very long headers. Browsers read up to
 // 256 KiB of headers; libcurl reads no single line over 100 KiB. A page past
-// either is that page's fault, stored as failed with its status and the
-// header's name and size, and never counts toward the site being down: the
+// either is that page's fault, stored as failed with its status and what
+// was past the limit, and never counts toward the site being down: the
 // crawl goes on to every other page and ends whole.
 
 // GCC 12 at -O3 takes the SQL values built from initializer lists below for
@@ -46,6 +46,7 @@ struct Case {
   int long_pages;               // linked from the start page, ahead of the plain ones
   int plain_pages;
   bool start_too;    // the start page and robots.txt carry the headers as well
+                     // (the long pages are then listed in /sitemap.xml)
   std::string said;  // the stored reason of a long-headed page holds this ("" none)
 };
 
@@ -54,17 +55,16 @@ const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
       {"a 150 KB Content-Security-Policy on every answer",
        {csp},
-       0,
+       12,
        0,
        true,
-       "its Content-Security-Policy header is " + bytes(csp.line()) +
-           ", longer than the 102,400 bytes this client reads in one line"},
+       "one of its header lines is longer than the 102,400 bytes this client reads in one line"},
       {"four pages with a 150 KB header ahead of 30 plain ones",
        {csp},
        4,
        30,
        false,
-       "its Content-Security-Policy header is " + bytes(csp.line())},
+       "one of its header lines is longer than the 102,400 bytes this client reads in one line"},
       {"three 90 KB headers, 270 KB in all, past what browsers read",
        {{"X-A", 90 * 1024}, {"X-B", 90 * 1024}, {"X-C", 90 * 1024}},
        4,
@@ -88,6 +88,14 @@ void serve(FixtureServer& server, const Case& c) {
   Answer robots = Answer::with_status(200, "User-agent: *\nDisallow: /private\n");
   robots.content_type = "text/plain";
   server.answer("/", c.start_too ? with_headers(start, c.headers) : start);
+  if (c.start_too) {
+    std::string listed = "<urlset xmlns='http://www.sitemaps.org/schemas/sitemap/0.9'>";
+    for (int i = 0; i < c.long_pages; ++i)
+      listed += "<url><loc>" + server.url("/long/" + std::to_string(i)) + "</loc></url>";
+    Answer sitemap = Answer::with_status(200, listed + "</urlset>");
+    sitemap.content_type = "application/xml";
+    server.answer("/sitemap.xml", sitemap);
+  }
   server.answer("/robots.txt", c.start_too ? with_headers(robots, c.headers) : robots);
   for (int i = 0; i < c.long_pages; ++i)
     server.answer("/long/" + std::to_string(i),
@@ -133,11 +141,11 @@ TEST(LongHeaders, APageWithHeadersPastWhatIsReadIsThatPagesFaultAndTheCrawlEndsW
       EXPECT_NE(reason.find("The site answered " + url + " with status 200"), std::string::npos)
           << reason;
       EXPECT_NE(reason.find(c.said), std::string::npos) << reason;
-      // Never tried again, as a page that did not answer is: the same head
-      // would come. (A line past libcurl's limit is asked once more, raw,
-      // to name it; the start address is asked by the crawl's probes too.)
+      // Asked once, never again as a page that did not answer is: the same
+      // head would come. (The start address is asked by the crawl's probes
+      // too.)
       if (url != server.url("/")) {
-        EXPECT_LE(server.requests_to(url.substr(server.origin().size())).size(), 2u) << url;
+        EXPECT_EQ(server.requests_to(url.substr(server.origin().size())).size(), 1u) << url;
       }
     }
     EXPECT_EQ(count(db,

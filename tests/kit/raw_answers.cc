@@ -1,0 +1,118 @@
+#include "raw_answers.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace zelto::testkit {
+
+namespace {
+
+constexpr std::size_t PIECE = 64 * 1024;
+
+bool send_all(int socket, const char* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t sent = ::send(socket, data, n, MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    data += sent;
+    n -= static_cast<std::size_t>(sent);
+  }
+  return true;
+}
+
+// "GET /a?b HTTP/1.1" -> "/a?b"; "" when the request line is not one.
+std::string target_of(const std::string& asked) {
+  std::size_t from = asked.find(' ');
+  if (from == std::string::npos) return "";
+  std::size_t to = asked.find(' ', from + 1);
+  if (to == std::string::npos) return "";
+  return asked.substr(from + 1, to - from - 1);
+}
+
+}  // namespace
+
+RawAnswer raw_http(int status, const std::string& content_type, const std::string& body,
+                   const std::string& more_headers) {
+  return {"HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: " + content_type +
+              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + more_headers +
+              "Connection: close\r\n\r\n" + body,
+          0};
+}
+
+RawAnswers::RawAnswers(std::function<RawAnswer(const std::string&)> answer)
+    : answer_(std::move(answer)) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(listener_, 64) != 0)
+    throw std::runtime_error("The raw-answer server could not listen on 127.0.0.1.");
+  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
+  port_ = ntohs(a.sin_port);
+  accepter_ = std::thread([this] { accept_all(); });
+}
+
+RawAnswers::~RawAnswers() {
+  stopping_ = true;
+  ::shutdown(listener_, SHUT_RDWR);
+  ::close(listener_);
+  accepter_.join();
+  std::lock_guard lock(mutex_);
+  for (std::thread& t : answering_) t.join();
+}
+
+std::string RawAnswers::origin() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+int RawAnswers::asked(const std::string& target) const {
+  std::lock_guard lock(mutex_);
+  auto it = asked_.find(target);
+  return it == asked_.end() ? 0 : it->second;
+}
+
+void RawAnswers::accept_all() {
+  while (!stopping_) {
+    int c = ::accept(listener_, nullptr, nullptr);
+    if (c < 0) return;
+    std::lock_guard lock(mutex_);
+    answering_.emplace_back([this, c] { answer(c); });
+  }
+}
+
+void RawAnswers::answer(int c) {
+  timeval wait{30, 0};
+  ::setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+  ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string asked;
+  char buf[4096];
+  while (asked.find("\r\n\r\n") == std::string::npos) {
+    ssize_t n = ::recv(c, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    asked.append(buf, static_cast<std::size_t>(n));
+  }
+  const std::string target = target_of(asked);
+  {
+    std::lock_guard lock(mutex_);
+    ++asked_[target];
+  }
+  const RawAnswer a = answer_(target);
+  bool ok = send_all(c, a.head.data(), a.head.size());
+  const std::string piece(PIECE, 'x');
+  for (std::uint64_t sent = 0; ok && !stopping_ && sent < a.filler; sent += PIECE)
+    ok = send_all(c, piece.data(),
+                  static_cast<std::size_t>(std::min<std::uint64_t>(PIECE, a.filler - sent)));
+  ::shutdown(c, SHUT_WR);
+  // Read what the client still sends, so closing does not reset the
+  // connection under bytes it has not read yet.
+  while (::recv(c, buf, sizeof buf, 0) > 0) {
+  }
+  ::close(c);
+}
+
+}  // namespace zelto::testkit

@@ -1,0 +1,55 @@
+// A loopback site that answers with bytes written by hand, for answers the
+// fixture server's HTTP library cannot send: bytes that are no HTTP/1
+// answer, a status line of a megabyte, a body past the client's cap made
+// as it is sent. Each connection is answered once and closed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zelto::testkit {
+
+// What one request gets: `head` as it stands, then `filler` bytes of 'x'.
+struct RawAnswer {
+  std::string head;
+  std::uint64_t filler = 0;
+};
+
+// A plain HTTP/1.1 answer with Content-Length and Connection: close.
+RawAnswer raw_http(int status, const std::string& content_type, const std::string& body,
+                   const std::string& more_headers = "");
+
+class RawAnswers {
+ public:
+  // `answer` is asked for the request target of each request ("/a?b").
+  explicit RawAnswers(std::function<RawAnswer(const std::string& target)> answer);
+  ~RawAnswers();
+  RawAnswers(const RawAnswers&) = delete;
+  RawAnswers& operator=(const RawAnswers&) = delete;
+
+  std::string origin() const;  // "http://127.0.0.1:<port>"
+  std::string url(const std::string& target) const { return origin() + target; }
+  // How many requests asked for this target so far.
+  int asked(const std::string& target) const;
+
+ private:
+  void accept_all();
+  void answer(int socket);
+
+  std::function<RawAnswer(const std::string&)> answer_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread accepter_;
+  mutable std::mutex mutex_;
+  std::vector<std::thread> answering_;
+  std::map<std::string, int> asked_;
+};
+
+}  // namespace zelto::testkit
