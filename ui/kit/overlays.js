@@ -282,7 +282,7 @@ function focusDropped(a) {
 // inspector tab) gives the focus to its new copy, which `find` answers: at
 // once, and again once a redraw drawn a frame later has landed. The focus
 // moved on meanwhile by the person stays where it went.
-K.keepFocus = function(find) {
+K.focusAgain = function(find) {
   function put() {
     const el = find();
     const a = window.document.activeElement;

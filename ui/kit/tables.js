@@ -345,7 +345,7 @@ K.wireTable = function(container, redraw) {
           redraw();
         else
           redrawAlone(id);
-        if (held && typeof K.keepFocus === 'function') K.keepFocus(() => sortButton(id, key));
+        if (held && typeof K.focusAgain === 'function') K.focusAgain(() => sortButton(id, key));
         return;
       }
       const pg = ev.target.closest('[data-kper],[data-kpage]');

@@ -142,3 +142,25 @@ test('a column sorted from the keyboard keeps the focus on its header button', {
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('an inspector tab chosen from the keyboard keeps the focus on the tab', {skip}, async () => {
+  const {page, problems} = await openUrls();
+  await page.evaluate(() => {
+    const row = document.querySelector('#grid [data-ktable] tr[data-url]');
+    window.inspectUrl(row.getAttribute('data-url'));
+  });
+  await page.waitForSelector('[data-dtab]');
+  await settled(page);
+  const tabs = await page.$$eval('[data-dtab]', (els) => els.map((e) => e.dataset.dtab));
+  for (const key of tabs.slice(1, 4)) {
+    const tab = `[data-dtab="${key}"]`;
+    await page.focus(tab);
+    await page.keyboard.press('Enter');
+    await settled(page);
+    const f = await focused(page, tab);
+    assert.ok(f.matches, `the tab ${key} sent the focus to ${f.body ? 'the body' : f.text}`);
+    assert.ok(await page.$eval(tab, (b) => b.classList.contains('on')), `${key} is shown`);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});

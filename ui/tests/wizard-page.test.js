@@ -241,7 +241,10 @@ test(
       assert.match(review, /Sample per Page Group: 4 URLs each/);
       assert.match(review, /Speed2 URL\/s/);
       await page.click('#wz-reset');
-      assert.match(await page.textContent('#wz-stage'), /Speed3 URL\/s/);
+      const reset = await page.textContent('#wz-stage');
+      assert.match(reset, /Speed3 URL\/s/);
+      // The defaults are no longer the crawl's settings: the line naming it goes.
+      assert.ok(!reset.includes('Settings from the crawl of'), reset);
       // Only the site's own crawl settings go; its scope stays remembered.
       assert.deepEqual(
           await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-setup:127.0.0.1:8000'))),

@@ -203,7 +203,7 @@ function recalledLine() {
 
 function drawSummary() {
   const out = [];
-  if (S().recalledFrom) {
+  if (S().recalledFrom && !S().defaulted) {
     out.push(
         el('p', {class: 'wzhelp'}, recalledLine(),
            el('button',
