@@ -164,3 +164,28 @@ test('an inspector tab chosen from the keyboard keeps the focus on the tab', {sk
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test(
+    'the first Tab reaches a skip link that passes the sidebar to the screen shown', {skip},
+    async () => {
+      const {page, problems} = await openUrls();
+      await page.evaluate(() => document.activeElement && document.activeElement.blur());
+      await page.keyboard.press('Tab');
+      const skipLink = await page.evaluate(() => {
+        const a = document.activeElement;
+        const r = a.getBoundingClientRect();
+        return {id: a.id, text: a.textContent, seen: r.top >= 0 && r.bottom <= innerHeight};
+      });
+      assert.deepEqual(skipLink, {id: 'kskip', text: 'Skip to Content', seen: true});
+      await shootSizes(page, 'keys-skip-link', KEYBOARD_SIZES);
+      await page.keyboard.press('Enter');
+      const inMain = () => page.evaluate(() => {
+        const a = document.activeElement;
+        return Boolean(a && a.closest('main.content'));
+      });
+      assert.ok(await inMain(), 'Enter on the skip link puts the focus on the screen shown');
+      await page.keyboard.press('Tab');
+      assert.ok(await inMain(), 'the next Tab goes on in the screen, not in the sidebar');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
