@@ -197,10 +197,12 @@ function crawlStatus(data, meta) {
         stageLeft(meta, after) +
             ` Resume continues at ${K.STAGE_NAME[after]}, then runs the checks again.` :
         ` Resume fetches the ${K.n(left)} URLs left in its queue, then runs the checks again.`;
+    // Each line one whole text, so that it is translated whole.
     const leftLine = after ?
-        `Resume continues at ${
+        `Checks ran on the URLs fetched. Resume continues at ${
             K.STAGE_NAME[after]}; Re-Crawl starts a new crawl and this one stays in Historical Data.` :
-        `${K.n(left)} URLs left: Resume continues it; Re-Crawl starts a new crawl and this one stays in Historical Data.`;
+        `Checks ran on the URLs fetched. ${
+            K.n(left)} URLs left: Resume continues it; Re-Crawl starts a new crawl and this one stays in Historical Data.`;
     return {
       code: 'stopped',
       tone: 'warn',
@@ -208,7 +210,7 @@ function crawlStatus(data, meta) {
       text:
           'Checks ran on the URLs fetched: results cover part of the site. Not run: checks that require a complete crawl.' +
           (resumable ? goesOn : ''),
-      line: 'Checks ran on the URLs fetched.' + (resumable ? ` ${leftLine}` : ''),
+      line: resumable ? leftLine : 'Checks ran on the URLs fetched.',
       acts: [
         resumable ? {key: 'resume', label: 'Resume', primary: true} : null, ...recrawl(!resumable),
         report

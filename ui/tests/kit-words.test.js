@@ -190,6 +190,17 @@ test('crawl states, tones and sentences', () => {
       'Stopped during Rendering in Chrome: all 50 URLs fetched, 20 of 50 pages rendered.',
     ],
     [
+      'stopped during Lighthouse', {
+        state: 'stopped',
+        urls: 33,
+        left: 0,
+        stopped_stage: 'Lighthouse',
+        lighthouse: {done: 2, of: 15}
+      },
+      'Crawled, Lighthouse Stopped', 'part',
+      'Stopped during Lighthouse: all 33 URLs fetched, 2 of 15 pages measured.'
+    ],
+    [
       'stopped during the log', {state: 'stopped', urls: 5, stopped_stage: 'log file'},
       'Crawled, Server Log Stopped', 'part', 'Stopped during the Server Log: all 5 URLs fetched.'
     ],
