@@ -114,8 +114,16 @@ K.liveState = function(live) {
   return 'In Progress';
 };
 
+// The URLs left in the queue that Resume fetches: none once the crawl has
+// reached its URL limit, which Resume keeps.
+function queueLeft(c) {
+  const max = Number(c.opts && c.opts.max) || 0;
+  if (max > 0 && (Number(c.urls) || 0) >= max) return 0;
+  return Number(c.left) || 0;
+}
+
 K.afterStage = function(c) {
-  if (!c || Number(c.left) > 0) return null;
+  if (!c || queueLeft(c) > 0) return null;
   return Object.prototype.hasOwnProperty.call(K.STAGE_NAME, c.stopped_stage) ? c.stopped_stage :
                                                                                null;
 };
@@ -327,7 +335,7 @@ K.resumeSay = function(c) {
       return `Resume renders the other ${K.n(pages)} pages in Chrome, then runs the checks again.`;
     return 'Resume runs the stuck step again, then the checks.';
   }
-  if (Number(c.left) > 0)
+  if (queueLeft(c) > 0)
     return `Resume fetches the ${
         K.n(c.left)} URLs left in its queue, then runs the steps after the crawl and the checks.`;
   if (K.afterStage(c) === 'rendering' && pages > 0)
