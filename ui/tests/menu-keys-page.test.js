@@ -16,6 +16,8 @@ const {settled} = require('./support/settle');
 const {shootSizes, KEYBOARD_SIZES} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+// The keyboard walk's pictures: wide, at 960 px and narrow.
+const SHOT_SIZES = [...KEYBOARD_SIZES, ['960', {width: 960, height: 800}]];
 const browser = browserForTests(test);
 const {skip} = browser;
 
@@ -70,7 +72,7 @@ test(
       assert.equal(await page.textContent('#vt'), before, 'an arrow opened another screen');
       await page.keyboard.press('ArrowUp');
       assert.equal((await focused(page)).text, 'Tickets');
-      await shootSizes(page, 'keys-more-menu', KEYBOARD_SIZES);
+      await shootSizes(page, 'keys-more-menu', SHOT_SIZES);
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => document.querySelector('#vt').textContent === 'Tickets');
       await page.waitForSelector('#tabs .tabmore.on');
@@ -118,7 +120,7 @@ test(
         assert.ok(f.matches, `${key} left the Filter pop-up for ${f.text}`);
       }
       assert.deepEqual(f.scroll, start, 'the arrows scrolled the page');
-      await shootSizes(page, 'keys-filter', KEYBOARD_SIZES);
+      await shootSizes(page, 'keys-filter', SHOT_SIZES);
       await page.keyboard.press('Escape');
       await page.waitForSelector('#gpop', {state: 'hidden'});
       assert.ok((await focused(page, filter)).matches, 'focus is back on Filter');
@@ -177,7 +179,7 @@ test(
         return {id: a.id, text: a.textContent, seen: r.top >= 0 && r.bottom <= innerHeight};
       });
       assert.deepEqual(skipLink, {id: 'kskip', text: 'Skip to Content', seen: true});
-      await shootSizes(page, 'keys-skip-link', KEYBOARD_SIZES);
+      await shootSizes(page, 'keys-skip-link', SHOT_SIZES);
       await page.keyboard.press('Enter');
       const inMain = () => page.evaluate(() => {
         const a = document.activeElement;

@@ -17,6 +17,8 @@ const {shootSizes, KEYBOARD_SIZES} = require('./support/shots');
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const KEY = '127.0.0.1_8000';
 const ADDRESS = '127.0.0.1:8000';
+// The keyboard walk's pictures: wide, at 960 px and narrow.
+const SHOT_SIZES = [...KEYBOARD_SIZES, ['960', {width: 960, height: 800}]];
 const browser = browserForTests(test);
 const {skip} = browser;
 
@@ -68,7 +70,7 @@ test(
       await page.keyboard.press('ArrowDown');
       assert.equal(await focusedText(page), 'Delete Property…');
       assert.deepEqual(await scroll(), start, 'the arrows scrolled the page');
-      await shootSizes(page, 'keys-property-menu', KEYBOARD_SIZES);
+      await shootSizes(page, 'keys-property-menu', SHOT_SIZES);
       await page.keyboard.press('Enter');
       await page.waitForSelector('.kdlg');
       assert.equal(await page.textContent('.kdlg h2'), `Delete ${ADDRESS}?`);
