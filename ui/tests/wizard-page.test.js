@@ -108,7 +108,8 @@ test('a spider crawl from the start address to the job, each step accessible', {
   const review = await page.textContent('#wz-stage');
   assert.match(review, /Speed5 URL\/s \(your site\)/);
   assert.match(review, /Exclude\/tag\//);
-  assert.match(review, /Size EstimateAbout 215 URLs \(86 HTML pages\), about 12 MB on disk/);
+  // The site's 86 HTML pages and 215 URLs, within the URL limit of 40.
+  assert.match(review, /Size EstimateAbout 100 URLs \(40 HTML pages\), about 6 MB on disk/);
   await page.click('#wz-main');
   await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
   const job =
