@@ -72,8 +72,10 @@ function estimateLine() {
   if (!e) return '';
   const {urls, pages, bytes} = withinLimit(e, Math.floor(Number(S().max) || 0));
   const mb = Math.max(1, Math.round(bytes / 1e6));
-  return `About ${R.plural(urls, 'URL', 'URLs')} (${
-      R.plural(pages, 'HTML page', 'HTML pages')}), about ${mb.toLocaleString('en-US')} MB on disk`;
+  return `About ${R.plural(Number(urls), 'URL', 'URLs')} (${
+      R.plural(
+          Number(pages), 'HTML page',
+          'HTML pages')}), about ${mb.toLocaleString('en-US')} MB on disk`;
 }
 
 // One review row: its name, its value and an Edit link to its step
