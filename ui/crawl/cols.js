@@ -401,18 +401,77 @@ function clear(id) {
 let pop = null;
 let popFor = null;
 
+// What the keyboard reaches in the popover, and where the arrows move from
+// (a list, a field and a radio keep their own arrows).
+const POP_STOPS = 'button:not([disabled]), input:not([disabled]), select:not([disabled])';
+const POP_ARROWS = {
+  ArrowDown: 1,
+  ArrowRight: 1,
+  ArrowUp: -1,
+  ArrowLeft: -1
+};
+
 function popover() {
   if (pop && pop.isConnected) return pop;
   pop = K.el(
       'div', {id: 'gpop', class: 'gpop', role: 'dialog', 'aria-label': 'Grid tools', hidden: true});
   pop.addEventListener('mousedown', (ev) => ev.stopPropagation());
+  pop.addEventListener('keydown', popArrow);
   window.document.body.appendChild(pop);
   return pop;
 }
 
+function popStops() {
+  return pop ? [...pop.querySelectorAll(POP_STOPS)].filter((e) => !e.closest('[hidden]')) : [];
+}
+
+// An arrow on one of the popover's buttons moves to the next stop in it,
+// round at the ends, instead of scrolling the page behind.
+function popArrow(ev) {
+  const a = ev.target;
+  const step = POP_ARROWS[ev.key];
+  if (!step || !a || !a.matches || !a.matches('button, input[type=checkbox]')) return;
+  const list = popStops();
+  const at = list.indexOf(a);
+  if (at < 0) return;
+  ev.preventDefault();
+  ev.stopPropagation();
+  list[(at + step + list.length) % list.length].focus();
+}
+
+// The button that opened the popover, as the grid's bar draws it now.
+function popButton() {
+  if (!popFor) return null;
+  const kind = popFor.kind === 'filter' ? '[data-gfilter]' : '[data-gcols]';
+  const drawn =
+      window.document.querySelector(`.gbar[data-grid="${CSS.escape(popFor.id)}"] ${kind}`);
+  return drawn || (popFor.button && popFor.button.isConnected ? popFor.button : null);
+}
+
+// The focus in the popover as it is drawn again: the same stop (the radio
+// now checked, for a preset chosen by arrows), else none.
+function popFocusOf() {
+  const a = window.document.activeElement;
+  if (!pop || pop.hidden || !pop.contains(a)) return null;
+  return {at: popStops().indexOf(a), radio: a.type === 'radio'};
+}
+
+// Puts the focus in the popover: on its first stop (the checked preset)
+// when it has just opened, else where it was before it was drawn again.
+function popFocus(was, opened) {
+  if (!was && !opened) return;
+  const list = popStops();
+  const checked = pop.querySelector('input[type=radio]:checked');
+  const to = (was && was.radio) || (!was && checked) ? checked : list[was ? was.at : 0];
+  (to || list[0] || pop).focus({preventScroll: true});
+}
+
 function closePop() {
+  const back =
+      pop && !pop.hidden && pop.contains(window.document.activeElement) ? popButton() : null;
   if (pop) pop.hidden = true;
   popFor = null;
+  if (back) back.focus({preventScroll: true});
 }
 
 function zoom() {
@@ -543,6 +602,7 @@ function filterPop(id, button) {
   if (!Array.isArray(s.list)) s.list = [];
   const reg = registered[id];
   const el = popover();
+  const was = popFocusOf();
   const cols = columnsOf[id] || [];
   const add = () => {
     const k = cols.some((c) => c.k === 'title') ? 'title' : cols[0] && cols[0].k;
@@ -607,6 +667,7 @@ function filterPop(id, button) {
   el.hidden = false;
   popFor = {id, kind: 'filter', button: button || (popFor && popFor.button)};
   if (popFor.button && popFor.button.isConnected) place(popFor.button);
+  popFocus(was, Boolean(button));
 }
 
 // The visible keys of a grid as drawn last (the saved choice, else the
@@ -621,6 +682,7 @@ function visibleOf(id) {
 function columnsPop(id, button, scroll, q) {
   const s = state(id);
   const el = popover();
+  const was = popFocusOf();
   const cols = (columnsOf[id] || []).filter((c) => !c.derived);
   const visible = visibleOf(id).filter((k) => cols.some((c) => c.k === k));
   const others = cols.filter((c) => !visible.includes(c.k));
@@ -744,6 +806,7 @@ function columnsPop(id, button, scroll, q) {
     popFor.button = fresh;
     place(fresh);
   }
+  popFocus(was, Boolean(button));
 }
 
 // The Saved Views part of a URL list's filter popover.

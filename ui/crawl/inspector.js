@@ -375,10 +375,15 @@ function back() {
   drawDetail();
 }
 
+// The tab chosen keeps the focus where it had it, over the pane drawn again.
 function setTab(key) {
+  const held = doc() && doc().activeElement && doc().activeElement.matches &&
+      doc().activeElement.matches('[data-dtab]');
   App.dtab = key;
   resetGrid();
   drawDetail();
+  if (held && typeof K.focusAgain === 'function')
+    K.focusAgain(() => doc().querySelector(`[data-dtab="${CSS.escape(key)}"]`));
 }
 
 // ---- Dock ------------------------------------------------------------------------------

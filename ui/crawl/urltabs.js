@@ -26,8 +26,6 @@ const TABS = [
   ['compare', 'Compare Crawls', 'compare'],
 ];
 const BUTTONS = 8;
-const MORE_CHAR_PX = 8.5;
-const MORE_PAD_PX = 44;
 
 const HTML_UNIT = ['HTML Page', 'HTML Pages'];
 // The URL tabs: columns, base rows ('all' or 'html200'), unit, extra filters.
@@ -586,35 +584,23 @@ function tabButton([key, label], on, focusable) {
       label);
 }
 
-// The label as the window's language draws it.
-function drawnLabel(label) { return (window.ZeltoLang && window.ZeltoLang.tr(label)) || label; }
-
-let measure = null;
-// Sizes the More list to its label once it stands in the page, measured in
-// its own font (a translation may be longer or set in wider letters).
-function sizeMore(select, label) {
-  if (!select || !select.isConnected) return;
-  if (!measure) measure = document.createElement('canvas').getContext('2d');
-  if (!measure) return;
-  const style = window.getComputedStyle(select);
-  measure.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
-  select.style.width = `${Math.ceil(measure.measureText(drawnLabel(label)).width + MORE_PAD_PX)}px`;
-}
-
+// The More button: the tabs past the strip's buttons in a menu, which the
+// arrows walk without choosing (a list would open each tab it passed), and
+// the chosen one's name on the button.
 function moreChoice(rest, current) {
   const shown = rest.find(([key]) => key === current);
-  const label = shown ? shown[1] : 'More';
-  const select = K.el(
-      'select', {
+  return K.el(
+      'button', {
+        type: 'button',
         class: ['tabmore', shown ? 'on' : ''],
         'aria-label': 'More tabs',
-        'data-label': label,
-        style: `width:${Math.round(drawnLabel(label).length * MORE_CHAR_PX + MORE_PAD_PX)}px`,
-        on: {change: (ev) => choose(ev.target.value)}
+        'aria-haspopup': 'menu',
+        on: {
+          click: (ev) =>
+              K.menu(ev.currentTarget, null, rest.map(([key, l]) => ({l, fn: () => choose(key)})))
+        }
       },
-      shown ? null : K.el('option', {value: '', selected: true, disabled: true}, 'More'),
-      rest.map(([key, l]) => K.el('option', {value: key, selected: key === current}, l)));
-  return select;
+      shown ? shown[1] : 'More', K.chevron('down'));
 }
 
 // Draws the strip over the grid on All URLs and All Flags; hides it elsewhere.
@@ -644,8 +630,6 @@ function drawTabs() {
                   t, t[0] === current,
                   t[0] === current || (i === 0 && !first.some((f) => f[0] === current))))),
       moreChoice(TABS.slice(BUTTONS), current));
-  const more = strip.querySelector('select.tabmore');
-  if (more) sizeMore(more, more.dataset.label);
 }
 
 function wire() {

@@ -105,9 +105,12 @@ function stageLeft(meta, after) {
   if (!step || !(Number(step.of) > 0)) return '';
   const done = Number(step.done) || 0;
   const left = Math.max(0, Number(step.of) - done);
-  const did = after === 'rendering' ? 'rendered in Chrome' : 'measured by Lighthouse';
-  return ` ${K.n(done)} of ${K.n(step.of)} pages were ${did}; the other ${
-      K.count(left, 'page')} were not, and their checks did not judge them.`;
+  // Each sentence whole, so that it is translated whole.
+  return after === 'rendering' ?
+      `${K.n(done)} of ${K.n(step.of)} pages were rendered in Chrome; the other ${
+          K.count(left, 'page')} were not, and their checks did not judge them.` :
+      `${K.n(done)} of ${K.n(step.of)} pages were measured by Lighthouse; the other ${
+          K.count(left, 'page')} were not, and their checks did not judge them.`;
 }
 
 // The minutes a stuck step had made no progress when Zelto ended it.
@@ -235,22 +238,28 @@ function crawlStatus(data, meta) {
     const left = Number(meta.left) || 0;
     // A crawl stopped after its fetching goes on from the stage it stopped in.
     const after = K.afterStage(meta);
+    // Sentences apart, each its own text, so that each is translated whole.
     const goesOn = after ?
-        stageLeft(meta, after) +
-            ` Resume continues at ${K.STAGE_NAME[after]}, then runs the checks again.` :
-        ` Resume fetches the ${K.n(left)} URLs left in its queue, then runs the checks again.`;
+        [
+          stageLeft(meta, after),
+          `Resume continues at ${K.STAGE_NAME[after]}, then runs the checks again.`
+        ].filter(Boolean) :
+        [`Resume fetches the ${K.n(left)} URLs left in its queue, then runs the checks again.`];
+    // Each line one whole text, so that it is translated whole.
     const leftLine = after ?
-        `Resume continues at ${
+        `Checks ran on the URLs fetched. Resume continues at ${
             K.STAGE_NAME[after]}; Re-Crawl starts a new crawl and this one stays in Historical Data.` :
-        `${K.n(left)} URLs left: Resume continues it; Re-Crawl starts a new crawl and this one stays in Historical Data.`;
+        `Checks ran on the URLs fetched. ${
+            K.n(left)} URLs left: Resume continues it; Re-Crawl starts a new crawl and this one stays in Historical Data.`;
     return {
       code: 'stopped',
       tone: 'warn',
       title: fetched,
-      text:
-          'Checks ran on the URLs fetched: results cover part of the site. Not run: checks that require a complete crawl.' +
-          (resumable ? goesOn : ''),
-      line: 'Checks ran on the URLs fetched.' + (resumable ? ` ${leftLine}` : ''),
+      text: [
+        'Checks ran on the URLs fetched: results cover part of the site. Not run: checks that require a complete crawl.',
+        ...(resumable ? goesOn : [])
+      ].join('\n'),
+      line: resumable ? leftLine : 'Checks ran on the URLs fetched.',
       acts: [
         resumable ? {key: 'resume', label: 'Resume', primary: true} : null, ...recrawl(!resumable),
         report
@@ -331,12 +340,20 @@ function crawlActions(status, small) {
           a.label));
 }
 
+// A status text of several sentences (one a line), each its own text, so
+// that each is translated whole.
+function sentences(text) {
+  return K.el(
+      'span', {},
+      String(text || '').split('\n').flatMap((line, i) => (i ? [' ', K.el('span', {}, line)] : [
+                                               K.el('span', {}, line)
+                                             ])));
+}
+
 function statusBanner(status) {
   return K.el(
       'div', {class: ['kbanner', status.tone], role: 'status', 'data-status': status.code},
-      K.el(
-          'div', {class: 'kbanner-t'}, K.el('b', {}, status.title), ' ',
-          K.el('span', {}, status.text || '')),
+      K.el('div', {class: 'kbanner-t'}, K.el('b', {}, status.title), ' ', sentences(status.text)),
       K.el('div', {class: 'kbanner-a'}, crawlActions(status, false)));
 }
 

@@ -325,8 +325,8 @@ function propertyCard(site, comps, folded) {
   return K.el(
       'div', {class: ['hmcard', isPicked(host) && !picked.of ? 'hmpicked' : '']},
       K.el(
-          'div', {class: 'hmcard-grip'}, pickBox([host], '', `Select ${host}`), dragGrip(host),
-          foldButton(host, folded)),
+          'div', {class: 'hmcard-grip'}, pickBox([host], '', `Select ${K.siteAddress(host)}`),
+          dragGrip(host), foldButton(host, folded)),
       link);
 }
 
@@ -355,7 +355,7 @@ function compRow(site, main, max) {
   return K.el(
       'div',
       {class: ['hmcomp', picked.of === of && isPicked(site.host) ? 'hmpicked' : ''], role: 'row'},
-      K.el('span', {role: 'cell'}, pickBox([site.host], of, `Select ${bare(site.host)}`)),
+      K.el('span', {role: 'cell'}, pickBox([site.host], of, `Select ${K.siteAddress(site.host)}`)),
       K.el(
           'span', {role: 'cell', class: 'hmcomp-h'}, sites().favicon(site.host),
           K.el(

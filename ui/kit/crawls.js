@@ -187,31 +187,58 @@ K.renderLeft = function(c) {
   return r ? Math.max(0, (Number(r.of) || 0) - (Number(r.done) || 0)) : 0;
 };
 
+// What a crawl's end says, each sentence written whole (the window is
+// translated by whole texts): with the URLs left, "{1} / {2} URLs fetched",
+// else "{1} URLs fetched".
+function fetchedSay(fetched, left, withLeft, without) {
+  return left > 0 ? withLeft(fetched, fetched + left) : without(fetched);
+}
+
+function stoppedAfterSay(c, fetched) {
+  const r = renderStep(c);
+  const l = c.lighthouse || (c.steps && c.steps.lighthouse) || null;
+  if (c.stopped_stage === 'rendering' && r)
+    return `Stopped during Rendering in Chrome: all ${K.n(fetched)} URLs fetched, ${
+        K.n(r.done || 0)} of ${K.n(r.of || 0)} pages rendered.`;
+  if (c.stopped_stage === 'Lighthouse' && l && Number(l.of) > 0)
+    return `Stopped during Lighthouse: all ${K.n(fetched)} URLs fetched, ${K.n(l.done || 0)} of ${
+        K.n(l.of)} pages measured.`;
+  return `Stopped during ${STAGE_PHRASE[c.stopped_stage]}: all ${K.n(fetched)} URLs fetched.`;
+}
+
+function limitSay(c, fetched, left) {
+  const max = Number(c.opts && c.opts.max) || 0;
+  if (!max) return `URL limit reached at ${K.n(fetched)} URLs.`;
+  return fetchedSay(
+      fetched, left,
+      (n, of) =>
+          `URL limit of ${K.count(max, 'page')} reached: ${K.n(n)} / ${K.n(of)} URLs fetched.`,
+      (n) => `URL limit of ${K.count(max, 'page')} reached: ${K.n(n)} URLs fetched.`);
+}
+
 K.crawlSay = function(c, urls) {
   const fetched = urls !== undefined && urls !== null ? Number(urls) : Number(c.urls) || 0;
   const left = Number(c.left) || 0;
-  const phrase = left > 0 ? `${K.n(fetched)} / ${K.n(fetched + left)} URLs fetched` :
-                            `${K.n(fetched)} URLs fetched`;
   if (c.state === 'damaged') return String(c.damaged || '');
   if (c.saving) return 'Saving what it fetched: Resume once it is saved.';
   if (c.state === 'blocked')
     return `Blocked${c.blocked_status ? `: status code ${c.blocked_status}` : ''}.`;
-  if (c.state === 'interrupted') return `Interrupted: ${phrase}.`;
+  if (c.state === 'interrupted')
+    return fetchedSay(
+        fetched, left, (n, of) => `Interrupted: ${K.n(n)} / ${K.n(of)} URLs fetched.`,
+        (n) => `Interrupted: ${K.n(n)} URLs fetched.`);
   if (c.state === 'empty') return 'No URLs fetched.';
-  if (stoppedAfter(c)) {
-    let text = `Stopped during ${STAGE_PHRASE[c.stopped_stage]}: all ${K.n(fetched)} URLs fetched`;
-    const r = renderStep(c);
-    if (c.stopped_stage === 'rendering' && r)
-      text += `, ${K.n(r.done || 0)} of ${K.n(r.of || 0)} pages rendered`;
-    return text + '.';
-  }
-  if (c.state === 'stopped') return `Stopped: ${phrase}.`;
-  if (checksCut(c)) return `The checks did not run on this crawl: ${phrase}.`;
-  if (c.state === 'limit') {
-    const max = Number(c.opts && c.opts.max) || 0;
-    return max ? `URL limit of ${K.count(max, 'page')} reached: ${phrase}.` :
-                 `URL limit reached at ${K.n(fetched)} URLs.`;
-  }
+  if (stoppedAfter(c)) return stoppedAfterSay(c, fetched);
+  if (c.state === 'stopped')
+    return fetchedSay(
+        fetched, left, (n, of) => `Stopped: ${K.n(n)} / ${K.n(of)} URLs fetched.`,
+        (n) => `Stopped: ${K.n(n)} URLs fetched.`);
+  if (checksCut(c))
+    return fetchedSay(
+        fetched, left,
+        (n, of) => `The checks did not run on this crawl: ${K.n(n)} / ${K.n(of)} URLs fetched.`,
+        (n) => `The checks did not run on this crawl: ${K.n(n)} URLs fetched.`);
+  if (c.state === 'limit') return limitSay(c, fetched, left);
   return '';
 };
 

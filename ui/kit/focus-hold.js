@@ -292,6 +292,8 @@ function watch() {
   });
   d.addEventListener('focusin', noteFocus, true);
   d.addEventListener('keydown', holdTab, true);
+  const skip = d.getElementById('kskip');
+  if (skip) skip.addEventListener('click', () => focusPage());
   schedule();
 }
 

@@ -129,12 +129,64 @@ K.menuItems = function(items) {
   return out;
 };
 
+// The keys that move within a menu, each to the item it picks among the
+// enabled ones, from the index of the focused one (-1 when none).
+const MENU_MOVES = {
+  ArrowDown: (at, n) => (at + 1) % n,
+  ArrowUp: (at, n) => (at <= 0 ? n - 1 : at - 1),
+  Home: () => 0,
+  End: (at, n) => n - 1,
+};
+
+// The element that opened the menu shown, given the focus back as it closes.
+let menuAnchor = null;
+
 function closeMenu() {
   if (menuEl) menuEl.hidden = true;
   if (menuOff) menuOff();
   menuOff = null;
 }
 K.closeMenu = closeMenu;
+
+function isTab(ev) { return ev.key === 'Tab' || ev.code === 'Tab'; }
+
+// The anchor takes the focus back where the focus was in the menu (or
+// nowhere), so that Tab goes on from it and a dialog an item opens gives
+// the focus back to it when it closes.
+function focusAnchor() {
+  const a = window.document.activeElement;
+  const lost = !a || a === window.document.body || (menuEl && menuEl.contains(a));
+  if (lost && menuAnchor && menuAnchor.isConnected && typeof menuAnchor.focus === 'function')
+    menuAnchor.focus({preventScroll: true});
+}
+
+function menuButtons() {
+  return menuEl ? [...menuEl.querySelectorAll('button[data-i]:not([disabled])')] : [];
+}
+
+// Arrows, Home and End move within the open menu (never scroll the page),
+// Escape closes it, Tab closes it and goes on from its anchor.
+function onMenuKey(ev) {
+  if (ev.key === 'Escape') {
+    ev.preventDefault();
+    ev.stopPropagation();
+    focusAnchor();
+    closeMenu();
+    return;
+  }
+  if (isTab(ev)) {
+    focusAnchor();
+    closeMenu();
+    return;
+  }
+  const move = MENU_MOVES[ev.key];
+  if (!move) return;
+  const list = menuButtons();
+  ev.preventDefault();
+  ev.stopPropagation();
+  if (!list.length) return;
+  list[move(list.indexOf(window.document.activeElement), list.length)].focus();
+}
 
 function menuItem(item, i) {
   return K.el(
@@ -184,8 +236,10 @@ K.menu = function(anchor, heading, items, event) {
   top = Math.max(8, Math.min(top, vh - 8 - h));
   menuEl.style.left = `${left}px`;
   menuEl.style.top = `${top}px`;
+  menuAnchor = anchor || null;
   menuEl.querySelectorAll('button[data-i]').forEach((b) => b.addEventListener('click', () => {
     const item = list[Number(b.getAttribute('data-i'))];
+    focusAnchor();
     closeMenu();
     if (item && typeof item.fn === 'function') item.fn();
   }));
@@ -194,19 +248,48 @@ K.menu = function(anchor, heading, items, event) {
       return;
     closeMenu();
   }
+  // Keys pressed in the menu, or on its anchor while it is open.
   function onKey(ev) {
-    if (ev.key === 'Escape') closeMenu();
+    const a = doc.activeElement;
+    const ours = menuEl.contains(a) || a === anchor || !a || a === doc.body;
+    if (ours)
+      onMenuKey(ev);
+    else if (ev.key === 'Escape')
+      closeMenu();
   }
-  const timer = setTimeout(() => {
-    doc.addEventListener('mousedown', onDown, true);
-    doc.addEventListener('keydown', onKey, true);
-  }, 0);
+  doc.addEventListener('keydown', onKey, true);
+  const timer = setTimeout(() => doc.addEventListener('mousedown', onDown, true), 0);
   menuOff = () => {
     clearTimeout(timer);
     doc.removeEventListener('mousedown', onDown, true);
     doc.removeEventListener('keydown', onKey, true);
   };
+  const first = menuButtons()[0];
+  if (first) first.focus({preventScroll: true});
   return menuEl;
+};
+// ---- Focus over a redraw -----------------------------------------------------
+
+// Where a redraw leaves the focus when it took the focused element away:
+// nowhere, or on the screen's heading, where the page puts it then.
+function focusDropped(a) {
+  if (!a || a === window.document.body || !a.isConnected) return true;
+  return a.getAttribute('tabindex') === '-1' && !!a.closest('main.content') &&
+      (a.matches('h1, h2') || a.matches('main.content'));
+}
+
+// A redraw that replaced the focused control (a sorted column's header, an
+// inspector tab) gives the focus to its new copy, which `find` answers: at
+// once, and again once a redraw drawn a frame later has landed. The focus
+// moved on meanwhile by the person stays where it went.
+K.focusAgain = function(find) {
+  function put() {
+    const el = find();
+    const a = window.document.activeElement;
+    if (el && el !== a && el.isConnected && focusDropped(a)) el.focus({preventScroll: true});
+  }
+  put();
+  if (typeof window.requestAnimationFrame === 'function') window.requestAnimationFrame(put);
 };
 // ---- Sheet grip ------------------------------------------------------------
 

@@ -320,6 +320,12 @@ function pageClick(id, btn, redraw) {
     wrap.scrollIntoView({block: 'nearest'});
 }
 
+// A table's header button that sorts by `key`, as drawn now.
+function sortButton(id, key) {
+  return window.document.querySelector(
+      `[data-ktable="${CSS.escape(id)}"] [data-ksort="${CSS.escape(key)}"]`);
+}
+
 K.wireTable = function(container, redraw) {
   if (!container) return;
   container.querySelectorAll('[data-ktable]').forEach((wrap) => {
@@ -332,11 +338,14 @@ K.wireTable = function(container, redraw) {
       if (ev.target.closest('.kgrip')) return;
       const sortBtn = ev.target.closest('[data-ksort]');
       if (sortBtn) {
-        K.set('zelto-sort:' + id, K.nextSort(t.o, sortBtn.getAttribute('data-ksort')));
+        const key = sortBtn.getAttribute('data-ksort');
+        const held = window.document.activeElement === sortBtn;
+        K.set('zelto-sort:' + id, K.nextSort(t.o, key));
         if (redraw)
           redraw();
         else
           redrawAlone(id);
+        if (held && typeof K.focusAgain === 'function') K.focusAgain(() => sortButton(id, key));
         return;
       }
       const pg = ev.target.closest('[data-kper],[data-kpage]');

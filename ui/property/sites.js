@@ -245,8 +245,8 @@ function deleteProperties(list, opts, after) {
   const crawls = crawlCount(hosts);
   const folder = one ? orgOf(hosts[0]) : null;
   const noun = o.of ? 'Competitors' : 'Properties';
-  const title = one ? `Delete ${hosts[0]}?` :
-                      (o.of ? `Delete ${hosts.length} competitors of ${bare(o.of)}?` :
+  const title = one ? `Delete ${K.siteAddress(hosts[0])}?` :
+                      (o.of ? `Delete ${hosts.length} competitors of ${K.siteAddress(o.of)}?` :
                               `Delete ${hosts.length} properties?`);
   const lines = one ?
       [

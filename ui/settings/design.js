@@ -159,10 +159,17 @@ function accents() {
   return out;
 }
 
+// The look this computer prefers, named as its system names the computer.
+const MINE = {
+  mac: (name) => `${name} (this Mac)`,
+  windows: (name) => `${name} (this PC)`,
+  linux: (name) => `${name} (this computer)`,
+};
+
 function looks() {
   const mine = themes.thisComputer();
-  return Object.values(themes.T).map(
-      (l) => [l.key, l.key === mine ? `${l.name} (this Mac)` : l.name]);
+  const named = MINE[window.ZeltoOS] || MINE.linux;
+  return Object.values(themes.T).map((l) => [l.key, l.key === mine ? named(l.name) : l.name]);
 }
 
 // ---- The Appearance sheet ---------------------------------------------

@@ -9,6 +9,10 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const {homeFamily} = require('./support/home-host');
 
+// A site as people write its address ("127.0.0.1:8000" for the folder key
+// "127.0.0.1_8000").
+const shown = (key) => key.replace(/_(\d{1,5})$/, ':$1');
+
 let host;
 let main;
 let rival;
@@ -109,7 +113,7 @@ test('deleting the only crawl of a property asks to delete the property', {skip}
     window.ZeltoProperty.deleteCrawl(r);
   }, run);
   await page.waitForSelector('[data-delprops]');
-  assert.equal(await page.textContent('.kdlg-box h2'), `Delete ${rival}?`);
+  assert.equal(await page.textContent('.kdlg-box h2'), `Delete ${shown(rival)}?`);
   assert.match(
       await page.textContent('.kdlg-b'),
       /Its crawl goes to the Trash, where Restore restores it\./);

@@ -128,14 +128,14 @@ test('Ctrl+Backspace on a focused property or crawl row asks to delete it', {ski
   await page.focus(`.hmcard-link[data-prop="${main}"] .hmhost`);
   await page.keyboard.press('Control+Backspace');
   await page.waitForSelector('[data-delprops]');
-  assert.equal(await page.textContent('.kdlg-box h2'), `Delete ${main}?`);
+  assert.equal(await page.textContent('.kdlg-box h2'), `Delete ${address()}?`);
   await page.click('.kdlg [data-kclose]');
   await openProperty(page);
   await page.focus('[data-card="pc-crawls"] tr[data-run]');
   await page.keyboard.press('Control+Backspace');
   await page.waitForSelector('[data-delprops]');
   assert.equal(
-      await page.textContent('.kdlg-box h2'), `Delete ${main}?`,
+      await page.textContent('.kdlg-box h2'), `Delete ${address()}?`,
       'its only crawl: the property is asked for');
   await page.click('.kdlg [data-kclose]');
   const sites = JSON.parse((await host.answer('sites', {})).text);

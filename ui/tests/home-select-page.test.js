@@ -12,6 +12,10 @@ const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
 const {settled, settledBox} = require('./support/settle');
 
+// A site as people write its address ("127.0.0.1:8000" for the folder key
+// "127.0.0.1_8000").
+const shown = (key) => key.replace(/_(\d{1,5})$/, ':$1');
+
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
 
@@ -128,15 +132,15 @@ test(
       await record({competitors: {[main]: [rival]}});
       const {page, problems} = await openHome();
       await page.waitForSelector('.hmcomp:not(.hmcomp-head)');
-      await page.check(`.hmcard input[aria-label="Select ${main}"]`);
+      await page.check(`.hmcard input[aria-label="Select ${shown(main)}"]`);
       await page.waitForSelector('.hmselbar');
       assert.match(await page.textContent('.hmselbar'), /^1 property selected/);
-      await page.check(`.hmcomp input[aria-label="Select ${rival}"]`);
+      await page.check(`.hmcomp input[aria-label="Select ${shown(rival)}"]`);
       await page.waitForFunction(
           () => /1 competitor of/.test(document.querySelector('.hmselbar').textContent));
       assert.match(await page.textContent('#toast'), /the earlier one is cleared/);
       assert.equal(
-          await page.isChecked(`.hmcard input[aria-label="Select ${main}"]`), false,
+          await page.isChecked(`.hmcard input[aria-label="Select ${shown(main)}"]`), false,
           'the property is cleared');
       assert.equal(
           await page.isChecked(
@@ -147,7 +151,7 @@ test(
       assert.equal(await page.textContent('.hmselbar b'), `1 competitor of ${main} selected`);
       await page.click('.hmselbar .kdanger');
       await page.waitForSelector('[data-delprops]');
-      assert.equal(await page.textContent('.kdlg-box h2'), `Delete ${rival}?`);
+      assert.equal(await page.textContent('.kdlg-box h2'), `Delete ${shown(rival)}?`);
       await page.click('[data-delprops]');
       await page.waitForFunction(
           () => !document.querySelector('.hmselbar') && document.querySelector('.hmfam.solo'));

@@ -190,6 +190,29 @@ test('crawl states, tones and sentences', () => {
       'Stopped during Rendering in Chrome: all 50 URLs fetched, 20 of 50 pages rendered.',
     ],
     [
+      'stopped during Lighthouse', {
+        state: 'stopped',
+        urls: 33,
+        left: 0,
+        stopped_stage: 'Lighthouse',
+        lighthouse: {done: 2, of: 15}
+      },
+      'Crawled, Lighthouse Stopped', 'part',
+      'Stopped during Lighthouse: all 33 URLs fetched, 2 of 15 pages measured.'
+    ],
+    [
+      'stopped during Lighthouse at its URL limit, the queue past the limit left', {
+        state: 'stopped',
+        urls: 33,
+        left: 57,
+        opts: {max: 20},
+        stopped_stage: 'Lighthouse',
+        lighthouse: {done: 2, of: 15}
+      },
+      'Crawled, Lighthouse Stopped', 'part',
+      'Stopped during Lighthouse: all 33 URLs fetched, 2 of 15 pages measured.'
+    ],
+    [
       'stopped during the log', {state: 'stopped', urls: 5, stopped_stage: 'log file'},
       'Crawled, Server Log Stopped', 'part', 'Stopped during the Server Log: all 5 URLs fetched.'
     ],
@@ -290,6 +313,11 @@ test('resuming', () => {
       'stopped with URLs left', {state: 'stopped', left: 12, stopped_stage: 'rendering'}, true,
       'Resume',
       'Resume fetches the 12 URLs left in its queue, then runs the steps after the crawl and the checks.'
+    ],
+    [
+      'stopped during Lighthouse at its URL limit',
+      {state: 'stopped', urls: 33, left: 57, opts: {max: 20}, stopped_stage: 'Lighthouse'}, true,
+      'Resume', 'Resume runs the steps the crawl did not finish, then the checks.'
     ],
     [
       'plain stop with nothing left', {state: 'stopped', left: 0}, false, 'Resume',

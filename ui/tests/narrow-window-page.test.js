@@ -89,9 +89,9 @@ test('the live title keeps its state at 1,100 px', {skip}, async () => {
 
 test('All URLs keeps its tab row\'s More button in the window at 1,100 px', {skip}, async () => {
   const {page, problems} = await openDemo('urls');
-  await page.waitForSelector('#tabs select.tabmore');
+  await page.waitForSelector('#tabs .tabmore');
   // Every tab and the More list stand inside the window, none past its edge.
-  assert.equal(await overRight(page, '#tabs select.tabmore'), 0);
+  assert.equal(await overRight(page, '#tabs .tabmore'), 0);
   const cut = await page.evaluate(() => {
     const edge = document.documentElement.clientWidth;
     return [...document.querySelectorAll('#tabs .ttab, #tabs .tabmore')]

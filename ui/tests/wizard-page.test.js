@@ -108,7 +108,8 @@ test('a spider crawl from the start address to the job, each step accessible', {
   const review = await page.textContent('#wz-stage');
   assert.match(review, /Speed5 URL\/s \(your site\)/);
   assert.match(review, /Exclude\/tag\//);
-  assert.match(review, /Size EstimateAbout 215 URLs \(86 HTML pages\), about 12 MB on disk/);
+  // The site's 86 HTML pages and 215 URLs, within the URL limit of 40.
+  assert.match(review, /Size EstimateAbout 100 URLs \(40 HTML pages\), about 6 MB on disk/);
   await page.click('#wz-main');
   await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
   const job =
@@ -241,7 +242,10 @@ test(
       assert.match(review, /Sample per Page Group: 4 URLs each/);
       assert.match(review, /Speed2 URL\/s/);
       await page.click('#wz-reset');
-      assert.match(await page.textContent('#wz-stage'), /Speed3 URL\/s/);
+      const reset = await page.textContent('#wz-stage');
+      assert.match(reset, /Speed3 URL\/s/);
+      // The defaults are no longer the crawl's settings: the line naming it goes.
+      assert.ok(!reset.includes('Settings from the crawl of'), reset);
       // Only the site's own crawl settings go; its scope stays remembered.
       assert.deepEqual(
           await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-setup:127.0.0.1:8000'))),

@@ -55,13 +55,26 @@ function ownershipLine() {
           site}'s own when the crawl starts.`;
 }
 
+// The site's estimate within the crawl's URL limit: the limit stops the
+// crawl at that many HTML pages, so the URLs and the disk they take shrink
+// in the same share.
+function withinLimit(e, max) {
+  const pages = Number(e.pages) || 0;
+  const urls = Number(e.urls) || 0;
+  const bytes = Number(e.disk_bytes) || 0;
+  if (!(max > 0) || pages <= max) return {urls, pages, bytes};
+  const share = max / pages;
+  return {urls: Math.max(max, Math.round(urls * share)), pages: max, bytes: bytes * share};
+}
+
 function estimateLine() {
   const e = S().est;
   if (!e) return '';
-  const mb = Math.max(1, Math.round(Number(e.disk_bytes) / 1e6));
-  return `About ${R.plural(Number(e.urls), 'URL', 'URLs')} (${
+  const {urls, pages, bytes} = withinLimit(e, Math.floor(Number(S().max) || 0));
+  const mb = Math.max(1, Math.round(bytes / 1e6));
+  return `About ${R.plural(Number(urls), 'URL', 'URLs')} (${
       R.plural(
-          Number(e.pages), 'HTML page',
+          Number(pages), 'HTML page',
           'HTML pages')}), about ${mb.toLocaleString('en-US')} MB on disk`;
 }
 
@@ -203,7 +216,7 @@ function recalledLine() {
 
 function drawSummary() {
   const out = [];
-  if (S().recalledFrom) {
+  if (S().recalledFrom && !S().defaulted) {
     out.push(
         el('p', {class: 'wzhelp'}, recalledLine(),
            el('button',

@@ -635,7 +635,9 @@ function resetToDefaults() {
   S = Object.assign(
       R.freshState(), keepers, {step: 'summary', openOpts: {}, conn: S.conn, tools: S.tools});
   settingsDefaults(S);
+  // Nothing is read again, but the settings are no longer the crawl's.
   S.recalledFrom = true;
+  S.defaulted = true;
   S.dirty = true;
   draw();
 }

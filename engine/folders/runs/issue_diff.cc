@@ -200,8 +200,11 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
   const Measured measured(now_db, before_db);
   Json fresh = Json::array(), fixed = Json::array(), was_urls = Json::object();
   Json was = {{"must_fix", 0}, {"review", 0}};
+  // New only where the earlier crawl judged the check and found nothing: a
+  // check the earlier crawl did not run (Lighthouse off, a source not
+  // connected, a check it did not have) was not checked before.
   for (const auto& [id, urls] : now.urls) {
-    if (!flagged(before.ending, id)) {
+    if (!flagged(before.ending, id) && judged(before.ending, id)) {
       fresh.push_back(Json::array({id, title_of(now, id), static_cast<long long>(urls.size())}));
     }
   }

@@ -756,6 +756,26 @@ TEST_F(RunReader, ChecksThatDidNotRunAreNotResolved) {
   EXPECT_EQ(diff["was_urls"], Json::parse(R"({"gone": 1})"));
 }
 
+// A check the earlier crawl did not run (Lighthouse off then, a check it
+// did not have) was not checked before: its flags now are not new.
+TEST_F(RunReader, ChecksNotRunBeforeAreNotNew) {
+  fs::path before = copy_run("before", -10), after = copy_run("after", 10);
+  sql(before / "crawl.sqlite",
+      "DELETE FROM findings; DELETE FROM checks_run; "
+      "INSERT INTO checks_run(check_id, title, state) VALUES ('lh', 'Lighthouse check', 'cant'), "
+      "('plain', 'Plain check', 'clean');");
+  sql(after / "crawl.sqlite",
+      "DELETE FROM findings; DELETE FROM checks_run; "
+      "INSERT INTO checks_run(check_id, title, state) VALUES ('lh', 'Lighthouse check', 'found'), "
+      "('plain', 'Plain check', 'found'), ('added', 'A check added since', 'found'); "
+      "INSERT INTO findings VALUES ('lh', 'u1', '', 'warn'), ('plain', 'u1', '', 'warn'), "
+      "('added', 'u2', '', 'warn');"
+      "INSERT OR REPLACE INTO urls(url, state) VALUES ('u1', 'fetched'), ('u2', 'fetched');");
+  Json diff = answer_json(engine.run({"issuediff", "get", "after\tbefore"}));
+  EXPECT_EQ(diff["new"], Json::parse(R"([["plain", "Plain check", 1]])"))
+      << "only a check the earlier crawl judged is new";
+}
+
 // A crawl stopped early, or an import of a few pages, holds only some of
 // the site's pages: the earlier crawl's flags on the pages it did not fetch
 // are no resolved checks, and the figures against the earlier crawl count

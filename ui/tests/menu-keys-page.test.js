@@ -1,0 +1,193 @@
+// The pop-ups of the window with real key presses: a menu or the grid's
+// Filter opened with Enter takes the focus on its first item, the arrows
+// move within it (never scrolling the page or dropping the focus), Escape
+// closes it and gives the focus back to its button, and Tab goes on from
+// there. A redraw keeps the focus where it was (a sorted column's header).
+// Before, Filter's first choice lay 19 Tabs on, each arrow dropped the focus
+// to the page's body, All URLs › More's first arrow opened another screen,
+// and a sort sent the focus to the page's heading.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const {browserForTests} = require('./support/browser');
+const {loadFixture} = require('./support/fixtures');
+const {settled} = require('./support/settle');
+const {shootSizes, KEYBOARD_SIZES} = require('./support/shots');
+
+const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
+// The keyboard walk's pictures: wide, at 960 px and narrow.
+const SHOT_SIZES = [...KEYBOARD_SIZES, ['960', {width: 960, height: 800}]];
+const browser = browserForTests(test);
+const {skip} = browser;
+
+async function openUrls() {
+  const fx = loadFixture(DEMO);
+  const opened = await browser.page(fx);
+  const {page} = opened;
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(async (run) => {
+    await window.loadCrawl(run);
+    window.ZeltoShell.go('urls');
+  }, fx.answers.sites[0].crawls[0].run);
+  await page.waitForSelector('#tabs .tabmore');
+  await settled(page);
+  return opened;
+}
+
+// The focused element: its text, whether it is the page's body, whether
+// `sel` matches it, and how far the page is scrolled.
+function focused(page, sel) {
+  return page.evaluate((s) => {
+    const a = document.activeElement;
+    const main = document.querySelector('main.content');
+    return {
+      text: a ? (a.textContent || '').trim().slice(0, 40) : '',
+      body: !a || a === document.body,
+      matches: Boolean(a && s && a.matches(s)),
+      scroll: [window.scrollY, main ? main.scrollTop : 0],
+    };
+  }, sel || null);
+}
+
+test(
+    'All URLs › More opened with Enter walks its menu by arrows, then opens Tickets', {skip},
+    async () => {
+      const {page, problems} = await openUrls();
+      const before = await page.textContent('#vt');
+      await page.focus('#tabs .tabmore');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('#kmenu:not([hidden])');
+      let f = await focused(page, '#kmenu button[role="menuitem"]');
+      assert.ok(f.matches, `the menu's first item has the focus, not ${f.text}`);
+      assert.equal(f.text, 'AI Bots');
+      const walked = [];
+      for (let i = 0; i < 3; i++) {
+        await page.keyboard.press('ArrowDown');
+        f = await focused(page, '#kmenu button[role="menuitem"]');
+        assert.ok(f.matches, `ArrowDown left the menu for ${f.text}`);
+        walked.push(f.text);
+      }
+      assert.deepEqual(walked, ['Logs', 'Tickets', 'Alerts']);
+      assert.equal(await page.textContent('#vt'), before, 'an arrow opened another screen');
+      await page.keyboard.press('ArrowUp');
+      assert.equal((await focused(page)).text, 'Tickets');
+      await shootSizes(page, 'keys-more-menu', SHOT_SIZES);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.querySelector('#vt').textContent === 'Tickets');
+      await page.waitForSelector('#tabs .tabmore.on');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
+    'Escape closes a menu and gives the focus back to its button; Tab goes on from it', {skip},
+    async () => {
+      const {page, problems} = await openUrls();
+      await page.focus('#tabs .tabmore');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('#kmenu:not([hidden])');
+      const last = await page.evaluate(
+          () => [...document.querySelectorAll('#kmenu button[role="menuitem"]')].pop().textContent);
+      await page.keyboard.press('End');
+      assert.equal((await focused(page)).text, last);
+      await page.keyboard.press('ArrowDown');
+      assert.equal((await focused(page)).text, 'AI Bots', 'ArrowDown goes round to the top');
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#kmenu', {state: 'hidden'});
+      assert.ok((await focused(page, '#tabs .tabmore')).matches, 'focus is back on More');
+      await page.keyboard.press('Tab');
+      const f = await focused(page, '#tabs .tabmore');
+      assert.ok(!f.body && !f.matches, `Tab went on from More, not to ${f.text}`);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
+    'the grid\'s Filter opened with Enter holds the arrows; Escape gives the focus back', {skip},
+    async () => {
+      const {page, problems} = await openUrls();
+      const filter = '.gbar [data-gfilter]';
+      await page.focus(filter);
+      const start = (await focused(page)).scroll;
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('#gpop:not([hidden])');
+      let f = await focused(page, '#gpop *');
+      assert.ok(f.matches, `the Filter pop-up's first choice has the focus, not ${f.text}`);
+      for (const key of ['ArrowDown', 'ArrowDown', 'ArrowUp', 'End', 'Home']) {
+        await page.keyboard.press(key);
+        f = await focused(page, '#gpop *');
+        assert.ok(f.matches, `${key} left the Filter pop-up for ${f.text}`);
+      }
+      assert.deepEqual(f.scroll, start, 'the arrows scrolled the page');
+      await shootSizes(page, 'keys-filter', SHOT_SIZES);
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#gpop', {state: 'hidden'});
+      assert.ok((await focused(page, filter)).matches, 'focus is back on Filter');
+      await page.keyboard.press('Tab');
+      f = await focused(page, filter);
+      assert.ok(!f.body && !f.matches, `Tab went on from Filter, not to ${f.text}`);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test('a column sorted from the keyboard keeps the focus on its header button', {skip}, async () => {
+  const {page, problems} = await openUrls();
+  const header = '#grid [data-ktable] [data-ksort="title"]';
+  await page.focus(header);
+  for (const round of [1, 2]) {
+    await page.keyboard.press('Enter');
+    await settled(page);
+    const f = await focused(page, header);
+    assert.ok(f.matches, `sort ${round} sent the focus to ${f.body ? 'the body' : f.text}`);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('an inspector tab chosen from the keyboard keeps the focus on the tab', {skip}, async () => {
+  const {page, problems} = await openUrls();
+  await page.evaluate(() => {
+    const row = document.querySelector('#grid [data-ktable] tr[data-url]');
+    window.inspectUrl(row.getAttribute('data-url'));
+  });
+  await page.waitForSelector('[data-dtab]');
+  await settled(page);
+  const tabs = await page.$$eval('[data-dtab]', (els) => els.map((e) => e.dataset.dtab));
+  for (const key of tabs.slice(1, 4)) {
+    const tab = `[data-dtab="${key}"]`;
+    await page.focus(tab);
+    await page.keyboard.press('Enter');
+    await settled(page);
+    const f = await focused(page, tab);
+    assert.ok(f.matches, `the tab ${key} sent the focus to ${f.body ? 'the body' : f.text}`);
+    assert.ok(await page.$eval(tab, (b) => b.classList.contains('on')), `${key} is shown`);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test(
+    'the first Tab reaches a skip link that passes the sidebar to the screen shown', {skip},
+    async () => {
+      const {page, problems} = await openUrls();
+      await page.evaluate(() => document.activeElement && document.activeElement.blur());
+      await page.keyboard.press('Tab');
+      const skipLink = await page.evaluate(() => {
+        const a = document.activeElement;
+        const r = a.getBoundingClientRect();
+        return {id: a.id, text: a.textContent, seen: r.top >= 0 && r.bottom <= innerHeight};
+      });
+      assert.deepEqual(skipLink, {id: 'kskip', text: 'Skip to Content', seen: true});
+      await shootSizes(page, 'keys-skip-link', SHOT_SIZES);
+      await page.keyboard.press('Enter');
+      const inMain = () => page.evaluate(() => {
+        const a = document.activeElement;
+        return Boolean(a && a.closest('main.content'));
+      });
+      assert.ok(await inMain(), 'Enter on the skip link puts the focus on the screen shown');
+      await page.keyboard.press('Tab');
+      assert.ok(await inMain(), 'the next Tab goes on in the screen, not in the sidebar');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
