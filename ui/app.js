@@ -50,6 +50,7 @@ const App = {
   data: null,
   tab: 'hints',
   filter: 'all',
+  flagType: '',
   q: '',
   sort: {},
   sel: null,

@@ -1,8 +1,10 @@
 // allflags.js: what the All Flags screen shows of the crawl's checks: the
 // filter choices (with flags, each severity, new and resolved against the
 // previous crawl, every state), the checks each choice keeps, and the strip
-// of figures above the table that sets the filter. Publishes
-// `ZeltoAllFlags`: `choices`, `checksOf` (filter) → checks, `strip`.
+// of figures above the table that sets the filter, and the Group filter
+// over the checks' type words (`App.flagType`, '' for all). Publishes
+// `ZeltoAllFlags`: `choices`, `checksOf` (filter) → checks, `types`,
+// `ofType` (checks) → checks, `groupFilter`, `strip`.
 (function() {
 'use strict';
 
@@ -23,6 +25,7 @@ const FILTER_LABELS = {
   every: 'All Checks',
 };
 const EVERY_ORDER = ['fix', 'rev', 'ai', 'none', 'cant', 'na'];
+const ALL_TYPES = 'All groups';
 
 function shell() { return window.ZeltoShell || {}; }
 function groupOf(c) {
@@ -65,6 +68,49 @@ function checksOf(filter) {
   if (filter === 'new') return [...of('fix'), ...of('rev')].filter(isNew);
   if (FILTER_LABELS[filter] && filter !== 'all') return of(filter);
   return [...of('fix'), ...of('rev')];
+}
+
+// The type words of the crawl's checks in alphabetical order, each with its
+// number of flagged checks: [word, n].
+function types() {
+  const counts = new Map();
+  for (const c of App.issues || []) {
+    const word = K.checkType(c.check_id);
+    counts.set(word, (counts.get(word) || 0) + (Number(c.count) > 0 ? 1 : 0));
+  }
+  return [...counts].sort((a, b) => a[0].localeCompare(b[0]));
+}
+
+// The chosen type word, or '' for every type (also when the crawl has none of it).
+function chosenType() {
+  const word = App.flagType || '';
+  return types().some(([w]) => w === word) ? word : '';
+}
+
+// The checks of the chosen type word.
+function ofType(checks) {
+  const word = chosenType();
+  return word ? checks.filter((c) => K.checkType(c.check_id) === word) : checks;
+}
+
+// The "Group" choice over the type words; choosing one narrows the table.
+function groupFilter() {
+  const word = chosenType();
+  const select = K.el(
+      'select', {'data-flagtype': ''}, K.el('option', {value: '', selected: !word}, ALL_TYPES),
+      types().map(
+          ([w, n]) =>
+              K.el('option', {value: w, selected: w === word}, `${K.drawn(w)} (${K.n(n)})`)));
+  select.addEventListener('change', () => {
+    App.flagType = select.value;
+    if (typeof window.drawAll === 'function') window.drawAll();
+  });
+  return K.el('label', {class: 'aftype'}, K.el('span', {}, 'Group'), select);
+}
+
+// The pages that got no status: timeouts, DNS and connection errors.
+function unanswered() {
+  return ((App.data && App.data.pages) || []).filter((p) => !Number(p.status)).length;
 }
 
 // The distinct URLs flagged by checks that are not a model's reading.
@@ -130,6 +176,8 @@ function strip() {
   } else {
     items.push(figure(urls.size, 'URL With Flags', 'URLs With Flags', {info: 'afUrls'}));
   }
+  items.push(
+      figure(unanswered(), 'No Response', 'No Response', {sub: 'Timeouts, DNS, connection'}));
   if (compared()) {
     const fresh = checksOf('new').length;
     const fixed = resolvedChecks().length;
@@ -167,6 +215,9 @@ window.ZeltoAllFlags = {
   choices,
   checksOf,
   resolvedChecks,
+  types,
+  ofType,
+  groupFilter,
   flaggedUrls,
   strip
 };

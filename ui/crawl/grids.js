@@ -137,12 +137,13 @@ function flagTable() {
   });
 }
 
-// All Flags: the strip of figures over the table of the checks the filter
-// keeps, searched over their title, category and reason.
+// All Flags: the strip of figures and the Group choice over the table of
+// the checks the filter and the type word keep, searched over their title,
+// category and reason.
 function allFlagsTable(all) {
   const filters = all.choices();
   if (!filters.some(([key]) => key === App.filter)) App.filter = 'all';
-  const checks = all.checksOf(App.filter);
+  const checks = all.ofType(all.checksOf(App.filter));
   const q = String(App.q || '').toLowerCase();
   const kept = checks.filter((c) => {
     if (!q) return true;
@@ -163,7 +164,7 @@ function allFlagsTable(all) {
       App.limit = ROW_LIMIT;
     },
   });
-  return K.el('div', {class: 'afscreen'}, all.strip(), table);
+  return K.el('div', {class: 'afscreen'}, all.strip(), all.groupFilter(), table);
 }
 
 function wireFilterBar() {

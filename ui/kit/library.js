@@ -1,10 +1,47 @@
 // library.js: the kit's links from a check id to its page in the check
-// library, opened in the browser, and the flags a crawl's counts count
-// (`K.countedFindings`). Adds to `K`.
+// library, opened in the browser, the type word of a check id
+// (`K.checkType`, over `K.CHECK_TYPES`) and the flags a crawl's counts
+// count (`K.countedFindings`). Adds to `K`.
 (function() {
 'use strict';
 
 const K = window.K;
+
+// ---- Check types ---------------------------------------------------------
+
+// The type word of a check id's two-letter prefix; any other is "Other".
+const CHECK_TYPES = {
+  ON: 'On Page',
+  DU: 'Duplicates',
+  IN: 'Indexability',
+  XM: 'XML Sitemaps',
+  LI: 'Links',
+  IM: 'Images',
+  PG: 'Pagination',
+  D1: 'Pagination',
+  MO: 'Mobile',
+  CA: 'Canonicals',
+  RO: 'Robots',
+  AC: 'Accessibility',
+  AM: 'AMP',
+  ME: 'AMP',
+  CO: 'Content',
+  HR: 'Hreflang',
+  HT: 'Head and Robots',
+  OR: 'Search Performance',
+  PE: 'Performance',
+  RE: 'Redirects',
+  RI: 'Structured Data',
+  SE: 'Security',
+  TE: 'Technical',
+  UR: 'URLs',
+};
+K.CHECK_TYPES = CHECK_TYPES;
+
+K.checkType = function(id) {
+  const prefix = String(id || '').slice(0, 2).toUpperCase();
+  return Object.prototype.hasOwnProperty.call(CHECK_TYPES, prefix) ? CHECK_TYPES[prefix] : 'Other';
+};
 
 // ---- The counted flags -------------------------------------------------
 

@@ -179,6 +179,7 @@ function snapshot() {
     q: App.q,
     filter: App.filter,
     flagShow: App.flagShow,
+    flagType: App.flagType,
     sel: App.sel,
     dtab: App.dtab,
     run: App.run,
@@ -191,7 +192,7 @@ function push() {
   const now = snapshot();
   const top = history[history.length - 1];
   const same = top && [
-    'section', 'issue', 'filter', 'urlset', 'flagShow', 'run', 'org'
+    'section', 'issue', 'filter', 'urlset', 'flagShow', 'flagType', 'run', 'org'
   ].every((k) => top[k] === now[k]);
   if (same)
     history[history.length - 1] = now;
@@ -214,6 +215,7 @@ function goTo(section, options) {
         filter: 'all',
         q: '',
         flagShow: null,
+        flagType: '',
         limit: 1000,
         org: null,
         tab: 'hints'
@@ -234,6 +236,7 @@ function back() {
     q: entry.q,
     urlset: entry.urlset,
     flagShow: entry.flagShow,
+    flagType: entry.flagType || '',
     dtab: entry.dtab,
     org: entry.org,
     limit: 1000
