@@ -115,8 +115,10 @@ TEST_F(PublishSites, EachSiteCarriesItsOwnCrawlsOnly) {
     std::string line_starts;
     const char* why;
   } cases[] = {
-      {"127.0.0.1:40737", "2 crawls of 127.0.0.1:40737, 8 URLs,", "a site with a port, as typed"},
-      {"127.0.0.1_40737", "2 crawls of 127.0.0.1:40737, 8 URLs,", "the same site by its key"},
+      // Its two crawls hold 3 and 5 pages, the first three in both: each
+      // URL is counted once.
+      {"127.0.0.1:40737", "2 crawls of 127.0.0.1:40737, 5 URLs,", "a site with a port, as typed"},
+      {"127.0.0.1_40737", "2 crawls of 127.0.0.1:40737, 5 URLs,", "the same site by its key"},
       {"http://127.0.0.1:45939/p2", "1 crawl of 127.0.0.1:45939, 7 URLs,", "by a page address"},
       {"127.0.0.1", "1 crawl of 127.0.0.1, 11 URLs,", "a bare host takes in no other port"},
       {"SHOP.test", "1 crawl of shop.test, 17 URLs,", "a bare host with www. and case"},
