@@ -186,12 +186,6 @@ function propertyMenu(site, anchor, ev) {
         ...shareItems(host),
         ...portfolioItems(host),
         ...markItems(host),
-        window.ZeltoShare ? {
-          l: 'Share as a Zelto File…',
-          d: 'Its crawls, settings and data, in one file',
-          fn: () => window.ZeltoShare.open({hosts: [host]})
-        } :
-                            null,
         {l: 'Delete Property…', danger: true, fn: () => sites().deleteProperty(site.host)},
       ],
       ev);

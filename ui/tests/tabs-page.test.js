@@ -40,6 +40,12 @@ const ALERT = {
   ts: 1797586436,
 };
 
+// Chooses a tab of the More menu by its label, as a click would.
+async function chooseMore(page, label) {
+  await page.click('#tabs .tabmore');
+  await page.click(`#kmenu button[role="menuitem"]:has-text("${label}")`);
+}
+
 async function open(fx, section) {
   const opened = await browser.page(fx);
   const {page} = opened;
@@ -57,13 +63,15 @@ test(
     async () => {
       const {page, problems} = await open(loadFixture(DEMO), 'urls');
       await page.waitForSelector('#tabs [role="tab"]');
+      await page.click('#tabs .tabmore');
+      await page.waitForSelector('#kmenu:not([hidden])');
       const strip = await page.evaluate(
           () => ({
             tabs: [...document.querySelectorAll('#tabs [role="tab"]')].map((b) => b.textContent),
-            more: [...document.querySelectorAll('#tabs select option')]
-                      .filter((o) => o.value)
-                      .map((o) => o.textContent),
+            more: [...document.querySelectorAll('#kmenu button[role="menuitem"]')].map(
+                (b) => b.textContent),
           }));
+      await page.keyboard.press('Escape');
       assert.deepEqual(strip, {
         tabs: [
           'Flags', 'All URLs', 'Status Codes', 'Page Titles', 'Meta Description', 'H1',
@@ -97,11 +105,11 @@ test('without tickets or alerts the tabs say when they come', {skip}, async () =
   data.tickets = [];
   data.alerts = [];
   const {page, problems} = await open(fx, 'issues');
-  await page.selectOption('#tabs select', 'tickets');
+  await chooseMore(page, 'Tickets');
   await page.waitForFunction(
       () => /No Tickets Yet/.test(document.getElementById('grid').textContent));
   assert.equal(await page.isHidden('#filterbar'), true, 'no filter bar over the tickets');
-  await page.selectOption('#tabs select', 'alerts');
+  await chooseMore(page, 'Alerts');
   await page.waitForFunction(
       () => /No Alerts Yet/.test(document.getElementById('grid').textContent));
   assert.match(
@@ -216,9 +224,11 @@ test('a category row counts what its own screen lists as Must Fix and Review', {
     return {text: nc.textContent, title: nc.title, bad: nc.classList.contains('bad')};
   });
   const screen = await page.evaluate(() => {
+    // The check list's summary: "{n} Must Fix Checks", "{n} Review Checks".
     const text = document.getElementById('grid').textContent;
-    const m = /(\d+) Must Fix · (\d+) Review/.exec(text);
-    return m ? [Number(m[1]), Number(m[2])] : null;
+    const fix = /(\d+) Must Fix Checks?/.exec(text);
+    const rev = /(\d+) Review Checks?/.exec(text);
+    return fix && rev ? [Number(fix[1]), Number(rev[1])] : null;
   });
   assert.ok(screen, 'the category screen names its counts');
   assert.equal(nav.text, String(screen[0] + screen[1]));

@@ -17,7 +17,9 @@ test('All Flags titles, the Crawl menu and the inspector fit in every look', {sk
   await inEveryLook(async (page, where, faults) => {
     await page.evaluate(() => window.ZeltoShell.go('issues'));
     await page.waitForSelector('#grid tbody tr[data-check]');
-    await page.click('#grid tbody tr[data-check] td:first-child');
+    // The cell's top left corner: its middle may be the check library's
+    // link, which opens the library instead of the inspector.
+    await page.click('#grid tbody tr[data-check] td:first-child', {position: {x: 3, y: 3}});
     await page.waitForSelector('#detail:not([hidden])');
     for (const w of await page.evaluate(brokenWords, '#grid tbody td:first-child'))
       faults.push(`${where}: All Flags title breaks inside "${w}"`);
