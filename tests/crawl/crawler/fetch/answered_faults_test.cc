@@ -48,5 +48,43 @@ TEST_F(FetchTest, AnAnswerTheClientCannotUseIsThatPagesFaultNamedOnce) {
   }
 }
 
+// An unusable answer is the site answering, so it ends a run of failures
+// toward "the site is down" as a good answer does: nine unanswered tries
+// (three pages of three tries), one such page, nine more, and the crawl
+// goes on. Counted on from nine, the tenth failure would end it.
+TEST_F(FetchTest, AnAnswerTheClientCannotUseEndsARunOfFailures) {
+  for (const UnusableAnswer& c : unusable_answers()) {
+    SCOPED_TRACE(c.what);
+    lines.clear();
+    RawAnswers site([&](const std::string& target) {
+      if (target.starts_with("/gone/")) return testkit::RawAnswer{};  // closed unanswered
+      return c.answer;
+    });
+    FakeTime clock;
+    Fetcher f(100, 20, {}, {}, clock.timing());
+    capture(f);
+    f.internet_up = [] { return true; };
+    auto gone = [&](int from) {
+      for (int i = from; i < from + 3; ++i) {
+        Fetched got;
+        ASSERT_NO_THROW(got = f.get_now(site.url("/gone/" + std::to_string(i)))) << "page " << i;
+        EXPECT_FALSE(got.answered());
+        EXPECT_EQ(got.tries, Fetcher::TRIES);
+      }
+    };
+    gone(0);
+    ASSERT_EQ(tagged("@WAIT").back(), "@WAIT\t0\t\t9\t10");
+    Fetched bad;
+    ASSERT_NO_THROW(bad = f.get_now(site.url("/bad/0")));
+    EXPECT_NE(bad.error.find(c.named), std::string::npos) << bad.error;
+    const std::size_t before = tagged("@WAIT").size();
+    gone(3);
+    auto waits = tagged("@WAIT");
+    ASSERT_GT(waits.size(), before);
+    EXPECT_EQ(waits[before], "@WAIT\t0\t\t1\t10") << "the run starts again after the answer";
+    EXPECT_EQ(waits.back(), "@WAIT\t0\t\t9\t10");
+  }
+}
+
 }  // namespace
 }  // namespace zelto::crawl::test
