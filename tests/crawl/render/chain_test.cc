@@ -3,6 +3,8 @@
 // N pages of each page group, and USR1 ends the step.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <set>
@@ -345,6 +347,137 @@ TEST(RenderStep, WithoutABrowserRenderingAndLighthouseDoNotRun) {
   EXPECT_EQ(result["lighthouse"], "not run") << result.dump();
   EXPECT_TRUE(r.has("@NOTE\trender\tRendering in Chrome did not run: ")) << r.err;
   EXPECT_TRUE(r.has("@NOTE\tlighthouse\tLighthouse measured no page: ")) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Another process holding a store open and idle, as the window does while
+// it shows a crawl: Debian's sqlite3 reads the store once, then waits on
+// its input. Ended by SIGKILL, so it copies nothing of the log itself.
+class StoreReader {
+ public:
+  explicit StoreReader(const fs::path& db) {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::close(in[1]);
+      ::close(out[0]);
+      ::execl("/usr/bin/sqlite3", "sqlite3", db.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    const std::string ask = "SELECT 'open', count(*) FROM sqlite_master;\n";
+    if (::write(to_, ask.data(), ask.size()) != static_cast<ssize_t>(ask.size())) return;
+    std::string said;
+    char ch = 0;
+    while (said.find('\n') == std::string::npos && ::read(out[0], &ch, 1) == 1) said += ch;
+    ::close(out[0]);
+    opened_ = said.starts_with("open|");
+  }
+  ~StoreReader() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (to_ >= 0) ::close(to_);
+  }
+  bool opened() const { return opened_; }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1;
+  bool opened_ = false;
+};
+
+}  // namespace
+
+namespace {
+
+// The render step asks the site at the crawl's own pace, whatever it is:
+// a crawl at 2 URL/s renders at 2, not at the render job's own 3.
+TEST(RenderStep, RendersAtTheCrawlsOwnSlowPace) {
+  FixtureServer server;
+  server.answer("/", Answer::html(linked("Home", {"/a", "/b"})));
+  server.answer("/a", Answer::html(linked("A", {"/"})));
+  server.answer("/b", Answer::html(linked("B", {"/"})));
+  server.answer("/robots.txt", Answer::with_status(404));
+  Chain c("slow");
+  chrometest::JobOptions o;
+  o.args = {"crawl", server.url("/"), "--rps", "2", "--max", "10", "--render", "all"};
+  o.env = c.env;
+  auto r = chrometest::run_job(o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.has("rendering 3 HTML pages at 2 URL/s")) << r.err;
+  EXPECT_EQ(result_of(r)["render"], "done");
+}
+
+// A page the browser could not open (the site dropped it after the crawl
+// fetched it) is given up on: the step's result is "partial", never "done",
+// and its note says how many of how many pages and why.
+TEST(RenderStep, APageGivenUpOnMakesTheStepPartialAndSaysSo) {
+  FixtureServer server;
+  server.answer("/", Answer::html(linked("Home", {"/a", "/b"})));
+  server.answer("/a", Answer::html(linked("A", {"/"})));
+  server.answer_sequence(
+      "/b", {Answer::html(linked("B", {"/"})), Answer::dropped(zelto::testkit::Drop::Reset)});
+  server.answer("/robots.txt", Answer::with_status(404));
+  Chain c("gaveup");
+  chrometest::JobOptions o;
+  o.args = {"crawl", server.url("/"), "--rps", "100", "--max", "10", "--render", "all"};
+  o.env = c.env;
+  auto r = chrometest::run_job(o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const fs::path run = c.run_of(r);
+  const long long lost = count(run,
+                               "SELECT count(*) FROM rendered WHERE state IN "
+                               "('render_error','render_timeout')");
+  ASSERT_EQ(lost, 1) << r.err;
+  EXPECT_EQ(result_of(r)["render"], "partial") << result_of(r).dump();
+  EXPECT_TRUE(r.has("@NOTE\trender\tRendering in Chrome gave up on 1 of 3 pages (1 ")) << r.err;
+  EXPECT_TRUE(r.has("STEP 3/4 Checks"));
+}
+
+// A reader that holds the store open from the crawl on (the window showing
+// the crawl) keeps it in its write-ahead log, so the render step writes
+// there: the log is copied into the file as the step ends, so a kill of the
+// whole job right after it and a lost -wal still leave every rendered row
+// in the file.
+TEST(RenderStep, AKillAfterRenderingWhileAReaderHoldsTheStoreKeepsTheRenderedRows) {
+  FixtureServer server;
+  server.answer("/", Answer::html(linked("Home", {"/a", "/b"})));
+  server.answer("/a", Answer::html(linked("A", {"/"})));
+  server.answer("/b", Answer::html(linked("B", {"/"})));
+  server.answer("/robots.txt", Answer::with_status(404));
+  Chain c("held");
+  chrometest::JobOptions o;
+  o.args = {"crawl", server.url("/"), "--rps", "100", "--max", "10", "--render", "all"};
+  o.env = c.env;
+  fs::path run;
+  std::unique_ptr<StoreReader> reader;
+  bool killed = false;
+  o.on_line = [&](const std::string& line, pid_t pid) {
+    if (run.empty() && line.starts_with("@RUN ")) run = c.dir / "runs" / line.substr(5);
+    if (!reader && line.starts_with("@URL\t") && !run.empty())
+      reader = std::make_unique<StoreReader>(run / "crawl.sqlite");
+    if (!killed && line.starts_with("STEP 3/4 Checks")) {
+      killed = true;
+      ::kill(-pid, SIGKILL);
+    }
+  };
+  auto r = chrometest::run_job(o);
+  ASSERT_TRUE(killed) << r.err;
+  ASSERT_TRUE(reader && reader->opened()) << "the reader held the store from the crawl on";
+  reader.reset();  // killed, as a window that crashed: no checkpoint of its own
+  fs::remove(run / "crawl.sqlite-wal");
+  fs::remove(run / "crawl.sqlite-shm");
+  EXPECT_EQ(count(run, "SELECT count(*) FROM rendered WHERE state='rendered'"), 3);
 }
 
 }  // namespace
