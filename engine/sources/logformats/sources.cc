@@ -4,11 +4,14 @@
 // Only regular files and folders are read: a link is followed only to a
 // place inside the chosen folder, and whatever cannot be read (a FIFO, a
 // device, a dangling link, a file without permission, a damaged archive) is
-// skipped with a note. A file is told apart by its first four bytes alone:
-// gzip is inflated as it is read, a zip archive gives its members (folders,
+// skipped with a note. A file is told apart by its first bytes alone: gzip
+// is inflated as it is read, a zip archive gives its members (folders,
 // hidden names and "__MACOSX" skipped; each member streamed), anything else
-// is plain text with a leading byte-order mark removed. Inflating is held to
-// a ratio of the packed bytes read so far, so a bomb stops early.
+// is plain text with a leading byte-order mark removed. A member or file
+// that is itself an archive (a zip in the zip, a tar.gz, a tar) gives its
+// files through libarchive, said in a note; an archive inside that one is
+// passed over by name. Inflating is held to a ratio of the packed bytes read
+// so far, so a bomb stops early.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +25,7 @@
 #include <functional>
 #include <set>
 
-#include "core/inflate_limits.h"
+#include "archive_stream.h"
 #include "core/zip_member.h"
 #include "line_source.h"
 #include "logformats.h"
@@ -32,19 +35,6 @@ namespace zelto::logformats {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Past 64 MiB inflated, a packed log may inflate to at most 200 times the
-// packed bytes read so far (access logs pack to a tenth or so, zeros to a
-// thousandth), and never past 64 GiB.
-constexpr InflateLimits kInflate{
-    .max_bytes = std::uint64_t(64) << 30, .ratio_floor = std::uint64_t(64) << 20, .max_ratio = 200};
-
-[[noreturn]] void refuse_bomb(const std::string& what) {
-  throw LogError(what + " inflates to more than " + size_words(kInflate.max_bytes) +
-                 ", or to more than " + std::to_string(kInflate.max_ratio) +
-                 " times its packed size, which no real log does; Zelto stopped reading it. "
-                 "Unpack it yourself and check what it holds.");
-}
 
 [[noreturn]] void fail_file(const fs::path& path, const std::string& doing) {
   throw LogError("Zelto could not " + doing + " the log " + path.string() + ": " +
@@ -131,21 +121,20 @@ class PlainSource : public LineSource {
   bool first_ = true;
 };
 
-// Packed bytes for a gzip stream: up to `size`, 0 at the end.
-using ReadPacked = std::function<std::size_t(char*, std::size_t)>;
-
-class GzipSource : public LineSource {
+// A gzip stream's inflated bytes, over its packed bytes.
+class GzipStream {
  public:
   // `shown`: "The gzip log /var/log/a.gz", for sentences.
-  GzipSource(std::string shown, ReadPacked packed)
+  GzipStream(std::string shown, ReadBytes packed)
       : shown_(std::move(shown)), packed_read_(std::move(packed)) {
     std::memset(&z_, 0, sizeof z_);
     if (inflateInit2(&z_, 15 + 32) != Z_OK) throw LogError("zlib could not start inflating.");
   }
-  ~GzipSource() override { inflateEnd(&z_); }
+  ~GzipStream() { inflateEnd(&z_); }
+  GzipStream(const GzipStream&) = delete;
+  GzipStream& operator=(const GzipStream&) = delete;
 
- protected:
-  std::size_t read(char* into, std::size_t size) override {
+  std::size_t read(char* into, std::size_t size) {
     z_.next_out = reinterpret_cast<Bytef*>(into);
     z_.avail_out = static_cast<uInt>(size);
     while (z_.avail_out == size) {
@@ -172,7 +161,7 @@ class GzipSource : public LineSource {
     }
     std::size_t got = size - z_.avail_out;
     total_ += got;
-    if (!inflate_within(kInflate, total_, packed_)) refuse_bomb(shown_);
+    if (!log_inflate_within(total_, packed_)) refuse_bomb(shown_);
     return got;
   }
 
@@ -182,7 +171,7 @@ class GzipSource : public LineSource {
                    ". Check the file or unpack it with gzip to see what is wrong.");
   }
   std::string shown_;
-  ReadPacked packed_read_;
+  ReadBytes packed_read_;
   z_stream z_;
   char in_[1 << 16];
   bool ended_ = false;
@@ -191,10 +180,10 @@ class GzipSource : public LineSource {
 
 std::string first_bytes(const fs::path& path) {
   Fd fd(path);
-  char head[4];
+  char head[kHeadBytes];
   std::size_t got = 0;
-  while (got < 4) {
-    std::size_t n = fd.read(head + got, 4 - got);
+  while (got < kHeadBytes) {
+    std::size_t n = fd.read(head + got, kHeadBytes - got);
     if (n == 0) break;
     got += n;
   }
@@ -217,8 +206,7 @@ bool skipped_member(const std::string& name) {
 }
 
 // One zip member's bytes, streamed: inflated within the size it declares
-// and the ratio to the packed bytes read so far. The first bytes are read
-// ahead to tell a gzip member from plain text.
+// and the ratio to the packed bytes read so far.
 class MemberReader {
  public:
   MemberReader(std::shared_ptr<Archive> archive, zip_int64_t index, std::string name)
@@ -228,25 +216,11 @@ class MemberReader {
     } catch (const ZipMemberError& e) {
       throw refused(e.what());
     }
-    head_.resize(2);
-    head_.resize(fill(head_.data(), head_.size()));
   }
-  bool gzip() const { return head_.size() == 2 && head_[0] == '\x1f' && head_[1] == '\x8b'; }
   std::string shown() const {
     return "The member " + name_ + " of the zip log " + archive_->path.string();
   }
   std::size_t read(char* into, std::size_t size) {
-    if (head_at_ < head_.size()) {
-      std::size_t n = std::min(size, head_.size() - head_at_);
-      std::memcpy(into, head_.data() + head_at_, n);
-      head_at_ += n;
-      return n;
-    }
-    return fill(into, size);
-  }
-
- private:
-  std::size_t fill(char* into, std::size_t size) {
     std::size_t got = 0;
     while (got < size) {
       std::size_t n = 0;
@@ -257,7 +231,7 @@ class MemberReader {
       }
       if (n == 0) break;
       got += n;
-      if (!inflate_within(kInflate, member_->inflated(), member_->packed())) refuse_bomb(shown());
+      if (!log_inflate_within(member_->inflated(), member_->packed())) refuse_bomb(shown());
     }
     return got;
   }
@@ -268,28 +242,39 @@ class MemberReader {
   std::shared_ptr<Archive> archive_;
   std::string name_;
   std::unique_ptr<ZipMember> member_;
-  std::string head_;
-  std::size_t head_at_ = 0;
 };
 
-class MemberSource : public LineSource {
+// Text from a stream of bytes (a zip member, inflated gzip, an archive's
+// file), as it stands.
+class StreamSource : public LineSource {
  public:
-  explicit MemberSource(std::shared_ptr<MemberReader> reader) : reader_(std::move(reader)) {}
+  explicit StreamSource(ReadBytes bytes) : bytes_(std::move(bytes)) {}
 
  protected:
-  std::size_t read(char* into, std::size_t size) override { return reader_->read(into, size); }
+  std::size_t read(char* into, std::size_t size) override { return bytes_(into, size); }
 
  private:
-  std::shared_ptr<MemberReader> reader_;
+  ReadBytes bytes_;
 };
 
-std::unique_ptr<LineSource> member_source(std::shared_ptr<Archive> archive, zip_int64_t index,
-                                          const std::string& name) {
-  auto reader = std::make_shared<MemberReader>(std::move(archive), index, name);
-  if (!reader->gzip()) return std::make_unique<MemberSource>(reader);
-  return std::make_unique<GzipSource>(
-      reader->shown(), [reader](char* into, std::size_t size) { return reader->read(into, size); });
+bool gzip_head(const std::string& head) {
+  return head.size() >= 2 && head[0] == '\x1f' && head[1] == '\x8b';
 }
+
+std::string lower_first(std::string s) {
+  if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+  return s;
+}
+
+// Whether an archive of these words can be read front to back: a 7-Zip
+// archive's list of files is at its end.
+bool streamed(const std::string& words) {
+  return words != "a 7-Zip archive";
+}
+
+// Where a stream was found: the path itself, a member of a zip log, or a
+// file inside an archive that was itself inside the path.
+enum class Depth { path, member, inner };
 
 }  // namespace
 
@@ -304,6 +289,8 @@ struct Opened::Impl {
   std::vector<fs::path> pending;  // a stack: the next path is at the back
   std::set<std::pair<dev_t, ino_t>> folders_seen;
   std::shared_ptr<Archive> archive;
+  std::shared_ptr<ArchiveStream> nested;      // an archive found inside the path
+  std::string nested_name;                    // its name among the sources
   fs::path root;                              // the chosen folder, resolved; empty for one file
   std::vector<std::string>* notes = nullptr;  // where a skipped entry is told
 
@@ -350,14 +337,88 @@ struct Opened::Impl {
     return place;
   }
 
+  // The source of a stream told by its first bytes: gzip is inflated and
+  // looked into again, an archive is opened to give its files (one deep),
+  // anything else is text. False when it gave no source (noted).
+  bool open_stream(const std::string& name, const std::string& shown, ReadBytes bytes, Depth depth,
+                   Source& out) {
+    auto peeked = std::make_shared<Peeked>(std::move(bytes));
+    std::string words;
+    if (gzip_head(peeked->head())) {
+      auto gz = std::make_shared<GzipStream>(
+          shown, [peeked](char* into, std::size_t size) { return peeked->read(into, size); });
+      peeked = std::make_shared<Peeked>(
+          [gz](char* into, std::size_t size) { return gz->read(into, size); });
+      if (!archive_words(peeked->head()).empty()) words = "a gzip-packed tar archive";
+    } else {
+      words = archive_words(peeked->head());
+    }
+    ReadBytes text = [peeked](char* into, std::size_t size) { return peeked->read(into, size); };
+    if (words.empty()) {
+      out = Source(name, std::make_unique<StreamSource>(std::move(text)));
+      return true;
+    }
+    if (depth == Depth::inner) {
+      note(shown + " is " + words +
+           " inside an archive, and Zelto reads only one archive deep, so it passed it over. "
+           "Unpack it and read its files instead.");
+      return false;
+    }
+    if (!streamed(words)) {
+      // Its file list is at its end: read as it comes, nothing can be found.
+      std::string said = shown + " is " + words +
+                         ", which Zelto cannot read from inside another file or as it comes. "
+                         "Unpack it and read its files instead.";
+      if (depth == Depth::path) throw LogError(said);
+      note(said);
+      return false;
+    }
+    try {
+      nested = std::make_shared<ArchiveStream>(shown, std::move(text));
+    } catch (const LogError& e) {
+      if (depth == Depth::path) throw;
+      note(e.what());
+      return false;
+    }
+    nested_name = name;
+    note(shown + " is " + words + "; Zelto unpacked it and read what it holds.");
+    return next_nested(out);
+  }
+
+  bool next_nested(Source& out) {
+    while (nested) {
+      std::string entry;
+      bool more = false;
+      try {
+        more = nested->next(entry);
+      } catch (const LogError& e) {
+        note(e.what());
+      }
+      if (!more) {
+        nested.reset();
+        break;
+      }
+      std::string name = entry.empty() ? nested_name : nested_name + "/" + entry;
+      std::string shown = entry.empty()
+                              ? nested->shown()
+                              : "The file " + entry + " in " + lower_first(nested->shown());
+      auto from = nested;
+      ReadBytes bytes = [from](char* into, std::size_t size) { return from->read(into, size); };
+      if (open_stream(name, shown, std::move(bytes), Depth::inner, out)) return true;
+    }
+    return false;
+  }
+
   bool next_member(Source& out) {
+    if (next_nested(out)) return true;
     while (archive && archive->next < zip_get_num_entries(archive->zip, 0)) {
       zip_int64_t i = archive->next++;
       const char* raw = zip_get_name(archive->zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
       std::string name = raw ? raw : "";
       if (skipped_member(name)) continue;
-      out = Source(name, member_source(archive, i, name));
-      return true;
+      auto reader = std::make_shared<MemberReader>(archive, i, name);
+      ReadBytes bytes = [reader](char* into, std::size_t size) { return reader->read(into, size); };
+      if (open_stream(name, reader->shown(), std::move(bytes), Depth::member, out)) return true;
     }
     archive.reset();
     return false;
@@ -384,14 +445,7 @@ struct Opened::Impl {
   bool open_file(const fs::path& path, Source& out) {
     std::string head = first_bytes(path);
     std::string base = path.filename().string();
-    if (head.size() >= 2 && head[0] == '\x1f' && head[1] == '\x8b') {
-      auto fd = std::make_shared<Fd>(path);
-      out = Source(base, std::make_unique<GzipSource>(
-                             "The gzip log " + path.string(),
-                             [fd](char* into, std::size_t size) { return fd->read(into, size); }));
-      return true;
-    }
-    if (head == std::string("PK\x03\x04", 4)) {
+    if (head.starts_with(std::string("PK\x03\x04", 4))) {
       auto a = std::make_shared<Archive>();
       a->path = path;
       int err = 0;
@@ -406,6 +460,13 @@ struct Opened::Impl {
       }
       archive = std::move(a);
       return next_member(out);
+    }
+    if (gzip_head(head) || !archive_words(head).empty()) {
+      auto fd = std::make_shared<Fd>(path);
+      std::string shown = (gzip_head(head) ? "The gzip log " : "The log ") + path.string();
+      return open_stream(
+          base, shown, [fd](char* into, std::size_t size) { return fd->read(into, size); },
+          Depth::path, out);
     }
     out = Source(base,
                  std::make_unique<PlainSource>(path, [this](const std::string& s) { note(s); }));
