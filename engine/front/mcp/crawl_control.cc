@@ -76,7 +76,9 @@ Prepared prepare(const Context& ctx, const Json& raw_url) {
   p.url = site_url(raw_url.get<std::string>());
   p.host = host_and_port(p.url);
   Json d = settings::load(ctx.data);
-  std::vector<std::string> problems = settings::validate(d);
+  // As `zelto crawl` checks it: a key of a newer version is left alone, a
+  // known key of the wrong kind is never crawled as something else.
+  std::vector<std::string> problems = settings::known_key_problems(d);
   if (!problems.empty()) {
     std::string joined;
     for (const std::string& t : problems) joined += (joined.empty() ? "" : "; ") + t;

@@ -133,6 +133,22 @@ void apply(Json& d, const std::string& host, const Json& changes, const Json& ex
   if (!exclude.is_null()) d["exclude"] = exclude;
 }
 
+// The problems of the changed document as the window's saves check it (a
+// key of a newer version already in the file is kept), and a key of these
+// changes that no setting names, which is a slip of the caller's.
+std::vector<std::string> change_problems(const Json& changed, const std::string& host,
+                                         const Json& changes) {
+  std::vector<std::string> problems = settings::known_key_problems(changed);
+  if (!changes.is_object()) return problems;
+  const std::string where = host.empty() ? "defaults" : "properties." + host;
+  for (auto it = changes.begin(); it != changes.end(); ++it) {
+    if (it.value().is_null() || settings::find_key(it.key())) continue;
+    for (std::string& t : settings::check_one(it.key(), it.value(), where))
+      problems.push_back(std::move(t));
+  }
+  return problems;
+}
+
 }  // namespace
 
 Json get_settings(Context& ctx, const Json& a) {
@@ -157,7 +173,7 @@ Json set_settings(Context& ctx, const Json& a) {
   // A value out of range is named before anyone is asked to agree to it.
   Json changed = d;
   apply(changed, host, changes, exclude);
-  std::vector<std::string> problems = settings::validate(changed);
+  std::vector<std::string> problems = change_problems(changed, host, changes);
   if (!problems.empty()) throw ToolError(settings::ProblemsError(problems).what());
   refuse_unusable_rate(changed, host, changes);
   if (!given(a["confirm_token"])) {

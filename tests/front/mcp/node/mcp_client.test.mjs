@@ -164,3 +164,40 @@ test('set_settings refuses a value out of range before asking the person', { tim
   }
   assert.ok(!fs.existsSync(path.join(data, 'crawl-settings.json')));
 });
+
+// A settings file written by a newer version keeps keys this one does not
+// know: a crawl is planned from it and a change is saved over it, keeping
+// them, as `zelto crawl` and the window do; a key of the caller's own that
+// no setting names, and a known key of the wrong kind, are still refused.
+test('a settings file of a newer version is crawled and changed', { timeout: 60_000 }, async (t) => {
+  const { data, site, call, ok } = await connected(t);
+  const file = path.join(data, 'crawl-settings.json');
+  const newer = {
+    exclude: [],
+    defaults: { max_urls: 40, crawl_fonts_later: true },
+    properties: { 'shop.test': { rps: 2, seen_by_a_later_version: { on: 1 } } },
+  };
+  fs.writeFileSync(file, JSON.stringify(newer));
+
+  const plan = await ok('start_crawl', { url: site.origin + '/' });
+  assert.equal(plan.started, false);
+  assert.match(plan.confirm_token, /^[0-9a-f]{8}$/);
+
+  const saved = await ok('set_settings', { changes: { max_urls: 30 } });
+  assert.equal(saved.defaults.max_urls, 30);
+  const kept = JSON.parse(fs.readFileSync(file, 'utf8'));
+  assert.equal(kept.defaults.crawl_fonts_later, true);
+  assert.deepEqual(kept.properties['shop.test'].seen_by_a_later_version, { on: 1 });
+  assert.ok((await ok('set_settings', { property: 'shop.test', changes: { rps: 1 } })).applies);
+
+  const slip = await call('set_settings', { changes: { max_url: 10 } });
+  assert.equal(slip.isError, true);
+  assert.match(text(slip), /defaults: max_url is not a crawl setting/);
+  assert.equal(JSON.parse(fs.readFileSync(file, 'utf8')).defaults.max_url, undefined);
+
+  fs.writeFileSync(file, JSON.stringify({ ...newer, defaults: { ...newer.defaults, max_urls: 'ten' } }));
+  const wrong = await call('start_crawl', { url: site.origin + '/' });
+  assert.equal(wrong.isError, true);
+  assert.match(text(wrong), /^the settings file has problems; fix them with set_settings first: .*max_urls/);
+  assert.doesNotMatch(text(wrong), /crawl_fonts_later/);
+});
