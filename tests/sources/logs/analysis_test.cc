@@ -1,5 +1,7 @@
 // The whole log analysis on a real crawl database and a real log file:
 // what it keeps, what it verifies, the logs.json it writes and the summary.
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -211,6 +213,55 @@ TEST_F(Analysis, AListThatCannotBeReadLeavesOnlyItsOperatorUnverified) {
     EXPECT_EQ(summary.value("lists_note", ""), note);
     EXPECT_NE(std::find(said.begin(), said.end(), note), said.end()) << "the run says it too";
   }
+}
+
+la_ssize_t append_to(struct archive*, void* into, const void* bytes, size_t size) {
+  static_cast<std::string*>(into)->append(static_cast<const char*>(bytes), size);
+  return static_cast<la_ssize_t>(size);
+}
+
+// An archive of one file, written by libarchive: a zip, or a tar.gz.
+std::string packed(bool zip, const std::string& name, const std::string& data) {
+  std::string out;
+  struct archive* a = archive_write_new();
+  if (zip) {
+    archive_write_set_format_zip(a);
+  } else {
+    archive_write_set_format_pax_restricted(a);
+    archive_write_add_filter_gzip(a);
+  }
+  archive_write_open(a, &out, nullptr, append_to, nullptr);
+  archive_entry* e = archive_entry_new();
+  archive_entry_set_pathname(e, name.c_str());
+  archive_entry_set_filetype(e, AE_IFREG);
+  archive_entry_set_perm(e, 0644);
+  archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
+  archive_write_header(a, e);
+  archive_write_data(a, data.data(), data.size());
+  archive_entry_free(e);
+  archive_write_close(a);
+  archive_write_free(a);
+  return out;
+}
+
+// A zip log whose member is a tar.gz of the log: every line is read, and
+// the step's report names the archive inside.
+TEST_F(Analysis, ATarGzInsideAZipLogIsReadAndNamed) {
+  const std::string log = line("66.249.66.1", "04/Mar/2025:03:00:00", "/a", 200, kGooglebot) +
+                          line("66.249.66.1", "05/Mar/2025:03:00:00", "/b", 200, kGooglebot);
+  write_text(dir / "logs.zip", packed(true, "march.tar.gz", packed(false, "access.log", log)));
+  analyse(dir / "run", dir / "logs.zip",
+          {.use_dns = false, .say = [this](const std::string& s) { said.push_back(s); }});
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said[0].rfind("read 2 lines of Apache or Nginx combined (2 lines) (0 not read", 0), 0u)
+      << said[0];
+  EXPECT_NE(std::find(said.begin(), said.end(),
+                      "The member march.tar.gz of the zip log " + (dir / "logs.zip").string() +
+                          " is a gzip-packed tar archive; Zelto unpacked it and read what it "
+                          "holds."),
+            said.end())
+      << ::testing::PrintToString(said);
+  EXPECT_EQ(record()["requests"], 2);
 }
 
 TEST_F(Analysis, StopsWithoutWritingWhenNoLineIsReadable) {
