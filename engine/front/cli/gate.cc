@@ -279,7 +279,7 @@ void refuse_part_asked(const std::vector<std::string>& words) {
 // A baseline stands for the whole site: one of part of it, one cut short
 // or an import would make a check it never judged look new.
 void refuse_partial_baseline(const Json& baseline) {
-  const std::string cut = imported(baseline) ? std::string(IMPORTED) : partial_words(baseline);
+  const std::string cut = imported(baseline) ? std::string(IMPORTED) : not_whole_words(baseline);
   if (cut.empty()) return;
   const std::string run = terminal_safe(baseline.value("run", std::string()));
   die("the baseline " + run + " " + cut +

@@ -12,10 +12,13 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "core/json.h"
+#include "core/numbers.h"
+#include "core/sqlite.h"
 #include "demo_crawl.h"
 #include "fixture_server.h"
 #include "scratch_folder.h"
@@ -128,6 +131,53 @@ TEST_F(PartialFiles, ALimitedCrawlSaysSoOnTheFirstPageOfEachFile) {
         << first_cell(wb, 0);
     EXPECT_EQ(first_cell(wb, 1), "Category") << "the table's head comes below the note";
   }
+}
+
+// The URLs of run's queue table that a condition picks.
+std::set<std::string> urls_where(const fs::path& run, const std::string& where) {
+  sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
+  std::set<std::string> out;
+  for (const sql::Row& r : db.query("SELECT url FROM urls WHERE " + where))
+    out.insert(r[0].as_text());
+  return out;
+}
+
+// A crawl its depth limit kept to the home page's links keeps what the
+// limit left out, as a URL limit keeps its queue: each URL the pages it
+// fetched lead to, one link deeper than the limit, is in its store skipped
+// "depth" and never fetched, each of them a URL the whole crawl of the
+// site fetches; the files count them.
+TEST_F(PartialFiles, ADepthLimitedCrawlKeepsTheURLsItLeftOut) {
+  const fs::path whole = crawl("--max 0");
+  const fs::path deep = crawl("--max 0 --max-depth 1");
+  const std::set<std::string> site = urls_where(whole, "state IN ('fetched','failed')");
+  const std::set<std::string> fetched = urls_where(deep, "state IN ('fetched','failed')");
+  const std::set<std::string> left = urls_where(deep, "state='skipped' AND reason='depth'");
+  ASSERT_FALSE(left.empty()) << "the URLs the depth limit left out are kept";
+  // What the limit left out: the URLs the pages at the limit link or load
+  // that the whole crawl fetched and this one did not.
+  std::set<std::string> beyond;
+  for (const std::string& u :
+       urls_where(deep,
+                  "url IN (SELECT l.dst FROM links l JOIN urls p ON p.url = l.src WHERE p.depth = "
+                  "1 AND coalesce(l.rel, '') <> 'nofollow' UNION SELECT r.url FROM resources r "
+                  "JOIN urls p ON p.url = r.page WHERE "
+                  "p.depth = 1)"))
+    if (site.contains(u) && !fetched.contains(u)) beyond.insert(u);
+  for (const std::string& u : left) {
+    EXPECT_TRUE(site.contains(u)) << u << " is a URL of the site";
+    EXPECT_FALSE(fetched.contains(u)) << u;
+  }
+  EXPECT_EQ(left, beyond);
+  sql::Db db(deep / "crawl.sqlite", {.read_only = true, .create = false});
+  EXPECT_EQ(db.scalar("SELECT min(depth) FROM urls WHERE reason='depth'").as_int(), 2);
+
+  const std::string words = "was limited to pages within 1 link of its start address, with " +
+                            format_thousands(static_cast<long long>(left.size())) +
+                            " URLs deeper than that never fetched";
+  const std::string cover = cover_of(report(deep));
+  EXPECT_NE(cover.find("<b>Partial crawl.</b> This crawl " + words), std::string::npos) << cover;
+  EXPECT_EQ(first_cell(workbook(deep), 0).rfind("Partial crawl: this crawl " + words, 0), 0u);
 }
 
 // A crawl that ran to its end says nothing of a partial crawl.
