@@ -24,7 +24,7 @@
 // crawl kept them; html200,
 // findings, flagged (checks with a flag) and checks are the crawl's counts
 // (crawl_counts); tickets and open come from the tickets table once tickets
-// were built. capped is the sentence the crawl wrote when its URL limit
+// were built (null while no build ended). capped is the sentence the crawl wrote when its URL limit
 // ended it. whole tells whether the crawl stands for its site (a crawl of
 // the whole site that ended whole: ended_whole), partial says why not
 // (partial_words, "" for a whole crawl). kind is the crawl's mode when that mode is a kind of its
@@ -54,6 +54,10 @@
 namespace zelto::runs {
 
 namespace {
+
+// The self-check file a ticket build writes last, in the run's tickets
+// folder.
+constexpr const char* TICKETS_BUILT = "t8.json";
 
 // The keys of the stored crawl options a resume may change.
 constexpr const char* RESUME_OPTS[] = {"max_depth", "include",     "exclude",
@@ -277,8 +281,14 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.counts = std::move(counts);
   if (db.has_table("tickets")) {
     auto row = db.query_one("SELECT count(*), coalesce(sum(state = 'open'), 0) FROM tickets");
-    f.tickets = (*row)[0].as_int();
-    f.open = (*row)[1].as_int();
+    // A ticket build cut off (the crawl killed in its Tickets step) leaves
+    // the table it made first empty and no self-check file: no tickets
+    // were built, which 0 would hide.
+    const bool built = (*row)[0].as_int() > 0 || fs::exists(run_dir / "tickets" / TICKETS_BUILT);
+    if (built) {
+      f.tickets = (*row)[0].as_int();
+      f.open = (*row)[1].as_int();
+    }
   }
   return f;
 }

@@ -252,5 +252,68 @@ TEST_F(PartialFiles, AKilledCrawlSaysItsChecksDidNotRun) {
       << tickets;
 }
 
+// kill -9 of the crawl while its Tickets step builds them (its table made,
+// no ticket written yet): `zelto tickets` says no tickets were built and
+// why, never "0 tickets" alone.
+TEST_F(PartialFiles, ACrawlKilledInItsTicketsStepSaysNoneWereBuilt) {
+  // A site of a few hundred pages, whose tickets take a while to build.
+  testkit::FixtureServer big;
+  std::string home_links;
+  for (int i = 0; i < 400; ++i) {
+    std::string body = "<!doctype html><html lang=en><head><title>Page " + std::to_string(i) +
+                       "</title></head><body><h1>Page " + std::to_string(i) + "</h1><p>";
+    for (int k = 1; k <= 8; ++k)
+      body += "<a href=\"/p/" + std::to_string((i * 7 + k) % 400) + "\">more</a> ";
+    body += "</p><img src=\"/missing.png\"></body></html>";
+    big.answer("/p/" + std::to_string(i), testkit::Answer::html(body));
+    home_links += "<a href=\"/p/" + std::to_string(i) + "\">" + std::to_string(i) + "</a> ";
+  }
+  big.answer("/", testkit::Answer::html("<!doctype html><title>Home</title>" + home_links));
+  big.answer("/robots.txt", testkit::Answer::with_status(404));
+  fs::create_directories(home / "runs");
+  fs::create_directories(home / "data");
+  const fs::path pid_file = home / "crawl.pid";
+  const std::string crawl_cmd = "echo $$ >" + shell_quote(pid_file.string()) +
+                                "; exec env ZELTO_LIGHTHOUSE=off " +
+                                testkit::engine_env(kEngine, big.port(), home) + " crawl " +
+                                shell_quote(big.url("/")) + " --rps 100 --max 0";
+  FILE* job = popen(("setsid sh -c " + shell_quote(crawl_cmd) + " 2>&1").c_str(), "r");
+  ASSERT_NE(job, nullptr);
+  std::string run, said;
+  bool killed = false;
+  char buf[65536];
+  while (std::fgets(buf, sizeof buf, job)) {
+    const std::string line(buf);
+    said += line;
+    if (line.starts_with("@RUN ")) run = line.substr(5, line.find('\n') - 5);
+    if (!line.starts_with("STEP ") || line.find(" Tickets") == std::string::npos) continue;
+    // The build makes its table first, then writes its tickets in one
+    // transaction: the kill comes once the table is there.
+    const fs::path db_file = home / "runs" / run / "crawl.sqlite";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool made = false;
+    while (!made && std::chrono::steady_clock::now() < give_up) {
+      sql::Db db(db_file, {.read_only = true, .create = false});
+      made = db.has_table("tickets");
+    }
+    const pid_t pid = std::stoi(read_text(pid_file));
+    killed = made && ::kill(-pid, SIGKILL) == 0;
+    break;
+  }
+  while (std::fgets(buf, sizeof buf, job)) said += buf;
+  pclose(job);
+  ASSERT_TRUE(killed) << said;
+  if (fs::exists(home / "runs" / run / "tickets" / "t8.json"))
+    GTEST_SKIP() << "the ticket build ended before the kill reached it";
+
+  const std::string zelto = "env -u COLUMNS ZELTO_RUNS=" + shell_quote((home / "runs").string()) +
+                            " ZELTO_DATA=" + shell_quote((home / "data").string()) + " " +
+                            shell_quote((kEngine / ".." / "bin" / "zelto").string());
+  const std::string tickets = testkit::run_command(zelto + " tickets " + run + " 2>&1").output;
+  EXPECT_NE(tickets.find("No tickets were built for this crawl: it did not end. "),
+            std::string::npos)
+      << tickets;
+}
+
 }  // namespace
 }  // namespace zelto
