@@ -934,7 +934,8 @@ void Crawl::add(const Address& link, const std::string& kind, long long depth,
 }
 
 // An address the depth limit keeps out: one of the site that the crawl
-// would fetch, and that no shorter path brought into the queue.
+// would fetch (robots.txt, as far as it is known, allows it), and that no
+// shorter path brought into the queue.
 void Crawl::note_deeper(const std::string& address, const std::string& kind, long long depth,
                         const std::string& src) {
   if (deeper_.contains(address) || seen_.contains(address)) return;
@@ -942,7 +943,11 @@ void Crawl::note_deeper(const std::string& address, const std::string& kind, lon
     const Address a = parse_address(address);
     if (!same_site(a.parts, root_host_) || !fetched_scheme(a.parts.scheme)) return;
     if (kind == "html" && !page_fits(path_of(a.parts), depth)) return;
+    const robots::Robots* rules = robots_->obeyed() ? robots_->known(address) : nullptr;
+    if (rules && !rules->allowed(address, agent_.token)) return;
   } catch (const UrlError&) {
+    return;
+  } catch (const ParseError&) {
     return;
   }
   deeper_.emplace(address, Deeper{kind, src, depth});
