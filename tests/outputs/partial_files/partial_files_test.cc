@@ -178,6 +178,19 @@ TEST_F(PartialFiles, ADepthLimitedCrawlKeepsTheURLsItLeftOut) {
   const std::string cover = cover_of(report(deep));
   EXPECT_NE(cover.find("<b>Partial crawl.</b> This crawl " + words), std::string::npos) << cover;
   EXPECT_EQ(first_cell(workbook(deep), 0).rfind("Partial crawl: this crawl " + words, 0), 0u);
+
+  // A resume without the limit fetches what it kept out, and the crawl is whole.
+  testkit::DemoCrawl resumed =
+      testkit::run_command(env() + " resume " + shell_quote(deep.filename().string()) +
+                           " --changes=" + shell_quote(R"({"max_depth": 0})") + " 2>&1");
+  ASSERT_EQ(resumed.status, 0) << resumed.output;
+  const std::set<std::string> now = urls_where(deep, "state IN ('fetched','failed')");
+  for (const std::string& u : left)
+    EXPECT_TRUE(now.contains(u)) << u << " is fetched by the resume";
+  EXPECT_TRUE(urls_where(deep, "reason='depth'").empty());
+  sql::Db after(deep / "crawl.sqlite", {.read_only = true, .create = false});
+  EXPECT_FALSE(after.query_one("SELECT 1 FROM settings WHERE key='deeper'").has_value());
+  EXPECT_EQ(report(deep).find("Partial crawl"), std::string::npos);
 }
 
 // A crawl that ran to its end says nothing of a partial crawl.

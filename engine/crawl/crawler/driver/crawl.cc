@@ -957,7 +957,11 @@ void Crawl::note_deeper(const std::string& address, const std::string& kind, lon
 // (a resume with a deeper limit queues them again), and the setting
 // "deeper" saying they were kept: the run list counts them.
 void Crawl::keep_deeper() {
-  if (OPTS.max_depth <= 0) return;
+  if (OPTS.max_depth <= 0) {
+    // A resume without the limit: the count of an earlier run goes.
+    if (st_->setting("deeper")) st_->db.execute("DELETE FROM settings WHERE key='deeper'");
+    return;
+  }
   for (const auto& [url, d] : deeper_) {
     st_->db.execute(
         "INSERT OR IGNORE INTO urls(url,kind,depth,discovered_from,state,reason) "
