@@ -143,6 +143,18 @@ TEST_F(GaveUpRendering, TheCrawlBeforeItStaysTheBaseAndTheGateSaysSo) {
   }
   ASSERT_FALSE(next.empty()) << gated.output;
   EXPECT_EQ(compared_with(next), first) << "the next crawl's comparison base";
+
+  // Named as the baseline, the gate refuses it and says why.
+  testkit::DemoCrawl named =
+      testkit::run_command(zelto + " check " + next + " --baseline " + gave_up + " 2>&1");
+  EXPECT_NE(named.status, 0) << named.output;
+  EXPECT_NE(named.output.find("the baseline " + gave_up + " gave up rendering 1 of the 3 pages"),
+            std::string::npos)
+      << named.output;
+  EXPECT_NE(named.output.find("so the SEO gate cannot compare with it: a flag rendering clears "
+                              "or raises on those pages would count as new or fixed"),
+            std::string::npos)
+      << named.output;
 }
 
 }  // namespace
