@@ -67,6 +67,12 @@ test('new, removed and changed URLs; depth and inlinks only between complete cra
       'a crawl the run list does not call whole', DONE,
       {state: 'done', kind: 'crawl', whole: false, checks_ran: false}, ['Title']
     ],
+    // Rendering that gave pages up leaves a crawl not whole, with every URL fetched.
+    [
+      'a crawl whose rendering gave pages up', DONE,
+      {state: 'done', kind: 'crawl', whole: false, partial: '', checks_ran: true},
+      ['Title', 'Crawl Depth', 'Inlinks']
+    ],
   ];
   for (const [name, ma, mb, fields] of cases) {
     const r = C.compare(ma, a, mb, b);

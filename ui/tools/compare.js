@@ -54,8 +54,11 @@ const st = {
 
 // ---- The comparison (no drawing) ---------------------------------------------------------
 
+// A crawl that left URLs out. One whose rendering gave pages up fetched
+// them all: it is not whole (the engine's `whole`), but says no `partial`.
 function partial(c) {
-  return !!c && (PARTIAL_STATES.has(c.state) || K.partByKind(c) || c.whole === false);
+  return !!c &&
+      (PARTIAL_STATES.has(c.state) || K.partByKind(c) || (c.whole === false && c.partial !== ''));
 }
 
 function flagsComparable(c, data) {

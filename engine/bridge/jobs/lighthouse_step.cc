@@ -17,17 +17,22 @@ bool lighthouse_allowed() {
 
 namespace {
 
-// What the Lighthouse job left of why it measured nothing ("skipped: …"),
-// or empty.
-std::string skipped_why(Job& job) {
+// A settings row the Lighthouse job left, or empty.
+std::string stored_setting(Job& job, const std::string& key) {
   try {
     sql::Db db(job.run_dir() / "crawl.sqlite", {.read_only = true, .create = false});
-    auto row = db.query_one("SELECT value FROM settings WHERE key='lighthouse'");
-    const std::string said = row && !(*row)[0].is_null() ? (*row)[0].as_text() : "";
-    return said.starts_with("skipped: ") ? said.substr(9) : "";
+    auto row = db.query_one("SELECT value FROM settings WHERE key=?", {key});
+    return row && !(*row)[0].is_null() ? (*row)[0].as_text() : "";
   } catch (const std::exception&) {
     return "";
   }
+}
+
+// What the Lighthouse job left of why it measured nothing ("skipped: …"),
+// or empty.
+std::string skipped_why(Job& job) {
+  const std::string said = stored_setting(job, "lighthouse");
+  return said.starts_with("skipped: ") ? said.substr(9) : "";
 }
 
 }  // namespace
@@ -49,6 +54,8 @@ std::string run_lighthouse_as_step(Job& job, int step, int steps, int pages, boo
     job.tag("@NOTE", {"lighthouse", "Lighthouse measured no page: " + why + "."});
     return "not run";
   }
+  // Its Chrome UX Report read failed: the job's note line said what failed.
+  if (!stored_setting(job, "crux_failed").empty()) return "partial";
   return outcome;
 }
 

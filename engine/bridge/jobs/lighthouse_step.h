@@ -16,7 +16,9 @@ namespace zelto::bridge {
 bool lighthouse_allowed();
 
 // "done", "not run" (no Lighthouse or browser on this computer, said in a
-// note), "skipped", "stopped", "stalled" or "failed". `pages` caps the pages
+// note), "partial" (its Chrome UX Report read failed for some addresses,
+// said in the job's "crux" note and kept in the crawl's setting
+// "crux_failed"), "skipped", "stopped", "stalled" or "failed". `pages` caps the pages
 // audited (0: the job's own cap); `left_only` (a resume) measures only the
 // sample's pages this crawl has not measured yet.
 std::string run_lighthouse_as_step(Job& job, int step, int steps, int pages, bool left_only);

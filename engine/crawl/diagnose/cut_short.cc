@@ -109,15 +109,24 @@ void add_gave_up_problem(Facts& f) {
   } catch (const std::exception&) {
     return;
   }
-  const std::string words = runs::gave_up_words(entry);
-  if (words.empty()) return;
-  Json evidence = entry.value("render", Json::object());
-  Json change = Json::object();
-  change["setting"] = nullptr;
-  change["why"] = "pages Chrome gave up on are judged on their raw HTML, as if not rendered";
-  change["to"] = "crawl again";
-  f.add("gave_up", "This crawl " + words, evidence, Json::array({change}),
-        "Historical Data \u203a the crawl \u203a Overview");
+  if (const std::string words = runs::rendering_gave_up_words(entry); !words.empty()) {
+    Json change = Json::object();
+    change["setting"] = nullptr;
+    change["why"] = "pages Chrome gave up on are judged on their raw HTML, as if not rendered";
+    change["to"] = "crawl again";
+    f.add("gave_up", "This crawl " + words, entry.value("render", Json::object()),
+          Json::array({change}), "Historical Data \u203a the crawl \u203a Overview");
+  }
+  if (const std::string words = runs::field_data_words(entry); !words.empty()) {
+    Json change = Json::object();
+    change["setting"] = nullptr;
+    change["why"] =
+        "the checks that need Chrome UX Report field data are not checkable on the addresses "
+        "whose read failed";
+    change["to"] = "check the Chrome UX Report API key in Settings, Connections, then crawl again";
+    f.add("field_data", "This crawl " + words, entry.value("lighthouse", Json::object()),
+          Json::array({change}), "Historical Data \u203a the crawl \u203a Overview");
+  }
 }
 
 }  // namespace zelto::diagnose

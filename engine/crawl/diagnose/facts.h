@@ -57,7 +57,9 @@ void add_javascript_problem(Facts& facts);
 // its URL limit, fetched nothing, its checks not run): the problem
 // "cut_short", so its verdict is never "nothing went wrong".
 void add_cut_short_problem(Facts& facts);
-// A step that ran to its end but gave up on some of its pages (rendering).
+// A step that ran to its end but gave up on part of its work: rendering
+// that gave pages up ("gave_up"), a failed Chrome UX Report read in the
+// Lighthouse step ("field_data").
 void add_gave_up_problem(Facts& facts);
 void add_scope_problem_and_verdict(Facts& facts);
 

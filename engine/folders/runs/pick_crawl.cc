@@ -4,8 +4,10 @@
 // that ended whole, from entries of sites() (newest first).
 //
 // A crawl is whole when it fetched what its scope holds, its checks ran on
-// it and nothing cut it short. Each way one falls short has its words, and
-// every reader asks partial_words for them rather than reading states.
+// it, nothing cut it short and its rendering gave up on no page. Each way
+// one falls short has its words, and every reader asks partial_words (or
+// not_whole_words, with the rendering's) for them rather than reading
+// states.
 #include "core/numbers.h"
 #include "core/site.h"
 #include "runs.h"
@@ -52,16 +54,24 @@ std::string limit_words(const Json& crawl) {
   return "ended with " + never;
 }
 
-// "was limited to pages within 2 links of its start address": a crawl
-// that ran to its end under a depth limit left out whatever lies deeper,
-// as a URL limit leaves out what it did not reach.
+// "was limited to pages within 2 links of its start address, with 15 URLs
+// deeper than that never fetched": a crawl that ran to its end under a
+// depth limit left out whatever lies deeper, as a URL limit leaves out what
+// it did not reach. A crawl that kept those URLs (`deeper`, their count)
+// and found none lost nothing to its limit; one of an older engine, which
+// kept none, is said without a count.
 std::string depth_words(const Json& crawl) {
   const Json opts = crawl.value("opts", Json::object());
   const Json depth = opts.is_object() ? opts.value("max_depth", Json(nullptr)) : Json(nullptr);
   if (!depth.is_number() || depth.get<long long>() <= 0) return "";
+  const Json deeper = crawl.value("deeper", Json(nullptr));
+  if (deeper.is_number() && deeper.get<long long>() <= 0) return "";
   const long long n = depth.get<long long>();
-  return "was limited to pages within " + format_thousands(n) + (n == 1 ? " link" : " links") +
-         " of its start address";
+  const std::string words = "was limited to pages within " + format_thousands(n) +
+                            (n == 1 ? " link" : " links") + " of its start address";
+  if (!deeper.is_number()) return words;
+  return words + ", with " + urls_counted(deeper.get<long long>()) +
+         " deeper than that never fetched";
 }
 
 // The words of the state a crawl's job and its end left it in.
@@ -120,7 +130,7 @@ std::string partial_words(const Json& crawl) {
   return "";
 }
 
-std::string gave_up_words(const Json& crawl) {
+std::string rendering_gave_up_words(const Json& crawl) {
   const Json render = crawl.is_object() ? crawl.value("render", Json(nullptr)) : Json(nullptr);
   if (!render.is_object()) return "";
   const long long gave_up = count_of(render, "gave_up");
@@ -130,6 +140,26 @@ std::string gave_up_words(const Json& crawl) {
          (tried == 1 ? " page" : " pages") + " it tried: Chrome did not render " +
          (gave_up == 1 ? "it" : "them") + ", and the checks judged " +
          (gave_up == 1 ? "it" : "them") + " on the raw HTML";
+}
+
+std::string field_data_words(const Json& crawl) {
+  const Json lighthouse =
+      crawl.is_object() ? crawl.value("lighthouse", Json(nullptr)) : Json(nullptr);
+  if (!lighthouse.is_object()) return "";
+  const Json failed = lighthouse.value("field_failed", Json(nullptr));
+  if (!failed.is_string() || failed.get<std::string>().empty()) return "";
+  return "ran its Lighthouse step with a failure: " + failed.get<std::string>();
+}
+
+std::string gave_up_words(const Json& crawl) {
+  const std::string rendering = rendering_gave_up_words(crawl), field = field_data_words(crawl);
+  if (rendering.empty() || field.empty()) return rendering + field;
+  return rendering + "; it also " + field;
+}
+
+std::string not_whole_words(const Json& crawl) {
+  const std::string words = partial_words(crawl);
+  return words.empty() ? rendering_gave_up_words(crawl) : words;
 }
 
 Json partial_of(const Json& crawl) {
@@ -149,7 +179,7 @@ bool ran_to_end(const Json& crawl) {
 }
 
 bool ended_whole(const Json& crawl) {
-  return crawl.value("kind", std::string()) == "crawl" && partial_words(crawl).empty();
+  return crawl.value("kind", std::string()) == "crawl" && not_whole_words(crawl).empty();
 }
 
 Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact) {
@@ -215,7 +245,10 @@ Json comparison_base(const Json& crawls, const Json& crawl) {
     const double t = at.is_number() ? at.get<double>() : 0;
     if (t >= mine || (!best.is_null() && t <= best_at)) continue;
     const std::string its = c.value("kind", std::string());
-    if (!ran_to_end(c) || (its != "crawl" && its != kind)) continue;
+    // Pages Chrome gave up on were judged on their raw HTML: compared with
+    // them, what rendering shows would read as changed.
+    if (!ran_to_end(c) || !rendering_gave_up_words(c).empty() || (its != "crawl" && its != kind))
+      continue;
     best = c;
     best_at = t;
   }

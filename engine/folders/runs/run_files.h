@@ -24,7 +24,9 @@ struct CrawlFacts {
   // The sentence the crawl wrote when its URL limit ended it, or empty.
   std::string capped;
   // The rendering and Lighthouse steps' pages: {done, of} (the pages a stop
-  // left are of − done); null when the crawl has no such step.
+  // left are of − done), with the pages Chrome gave up on (gave_up) and
+  // the sentence of a failed Chrome UX Report read (field_failed); null
+  // when the crawl has no such step.
   Json render = nullptr, lighthouse = nullptr;
   // A stopped crawl's steps as its store holds them, for the list of its
   // stages: pages fetched and queued from links and from the sitemaps,
@@ -40,6 +42,9 @@ struct CrawlFacts {
   // A sample crawl's page count per group, and the URLs its end left out
   // (skipped "sample"), which Crawl the Rest fetches; 0 for other crawls.
   long long sample = 0, sample_left = 0;
+  // The URLs a depth limit kept out of the crawl (skipped "depth"), once the
+  // crawl kept them (the setting "deeper"); null when it did not.
+  Json deeper = nullptr;
   Json html200 = nullptr, completeness = nullptr, blocked_status = nullptr;
   Json grade = nullptr;  // an import's grade verdicts (texts), or null
   // An import's tool, its export's date and what the import kept of the

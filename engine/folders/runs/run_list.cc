@@ -19,10 +19,12 @@
 // evidence, the texts and next steps of the diagnosis).
 // urls counts the URLs fetched or failed, left those still queued and, of a
 // sample crawl, those its sample left out (Crawl the Rest fetches them; they
-// do not make the crawl "limit"), with `sample` the pages per group; html200,
+// do not make the crawl "limit"), with `sample` the pages per group; deeper
+// counts the URLs a depth limit kept out (skipped "depth"), present once the
+// crawl kept them; html200,
 // findings, flagged (checks with a flag) and checks are the crawl's counts
 // (crawl_counts); tickets and open come from the tickets table once tickets
-// were built. capped is the sentence the crawl wrote when its URL limit
+// were built (null while no build ended). capped is the sentence the crawl wrote when its URL limit
 // ended it. whole tells whether the crawl stands for its site (a crawl of
 // the whole site that ended whole: ended_whole), partial says why not
 // (partial_words, "" for a whole crawl). kind is the crawl's mode when that mode is a kind of its
@@ -52,6 +54,10 @@
 namespace zelto::runs {
 
 namespace {
+
+// The self-check file a ticket build writes last, in the run's tickets
+// folder.
+constexpr const char* TICKETS_BUILT = "t8.json";
 
 // The keys of the stored crawl options a resume may change.
 constexpr const char* RESUME_OPTS[] = {"max_depth", "include",     "exclude",
@@ -142,12 +148,16 @@ Json render_pages(sql::Db& db, const std::string& said) {
 }
 
 // Lighthouse's pages: those measured, of the sample ("25 pages, up to 1 per
-// page family").
-Json lighthouse_pages(sql::Db& db, const std::string& said) {
+// page family"), and the sentence of its Chrome UX Report read that failed
+// (`failed`, the setting "crux_failed").
+Json lighthouse_pages(sql::Db& db, const std::string& said, const std::string& failed) {
   if (!db.has_table("lighthouse")) return nullptr;
   const long long done = db.scalar("SELECT count(*) FROM lighthouse WHERE state='ok'").as_int();
   const long long of = std::max(std::strtoll(said.c_str(), nullptr, 10), done);
-  return of > 0 ? Json{{"done", done}, {"of", of}} : Json(nullptr);
+  if (of <= 0 && failed.empty()) return nullptr;
+  Json out = {{"done", done}, {"of", of}};
+  if (!failed.empty()) out["field_failed"] = failed;
+  return out;
 }
 
 // What each step of a stopped crawl did, from its URLs' kind, state and how
@@ -214,7 +224,7 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.stopped_stage = setting("stopped_stage");
   f.capped = setting("capped");
   f.render = render_pages(db, setting("render"));
-  f.lighthouse = lighthouse_pages(db, setting("lighthouse"));
+  f.lighthouse = lighthouse_pages(db, setting("lighthouse"), setting("crux_failed"));
   f.finished = !setting("finished_at").empty();
   f.started_at = setting("started_at").empty() ? 0 : std::stod(setting("started_at"));
   f.opts = resume_opts(run_dir, setting("crawl_options"));
@@ -250,6 +260,10 @@ CrawlFacts read_facts(const fs::path& run_dir) {
     f.steps = steps_summary(db, f.render, setting("render"), !setting("sitemaps_early").empty(),
                             !setting("sitemaps_not_read").empty());
   }
+  if (!setting("deeper").empty()) {
+    f.deeper =
+        db.scalar("SELECT count(*) FROM urls WHERE state='skipped' AND reason='depth'").as_int();
+  }
   if (f.mode == "sample") {
     f.sample = std::strtoll(setting("sample").c_str(), nullptr, 10);
     f.sample_left =
@@ -267,8 +281,14 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.counts = std::move(counts);
   if (db.has_table("tickets")) {
     auto row = db.query_one("SELECT count(*), coalesce(sum(state = 'open'), 0) FROM tickets");
-    f.tickets = (*row)[0].as_int();
-    f.open = (*row)[1].as_int();
+    // A ticket build cut off (the crawl killed in its Tickets step) leaves
+    // the table it made first empty and no self-check file: no tickets
+    // were built, which 0 would hide.
+    const bool built = (*row)[0].as_int() > 0 || fs::exists(run_dir / "tickets" / TICKETS_BUILT);
+    if (built) {
+      f.tickets = (*row)[0].as_int();
+      f.open = (*row)[1].as_int();
+    }
   }
   return f;
 }
@@ -290,6 +310,7 @@ Json entry_of(const CrawlFacts& f) {
   e["urls"] = f.urls;
   e["left"] = f.left + f.sample_left;
   if (f.mode == "sample") e["sample"] = f.sample;
+  if (!f.deeper.is_null()) e["deeper"] = f.deeper;
   e["html200"] = f.html200;
   e["findings"] = f.findings;
   e["flagged"] = f.checks > 0 ? Json(f.flagged) : Json(nullptr);

@@ -58,9 +58,18 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact = nullpt
 std::string partial_words(const Json& crawl);
 // A step of the crawl that ran to its end but gave up on part of its work,
 // in words that follow "this crawl": "gave up rendering 3 of the 60 pages
-// it tried: ..."; "" when none did. The crawl stays whole: every page
-// was fetched and checked.
+// it tried: ..." and "ran its Lighthouse step with a failure: the Chrome
+// UX Report read failed for 2 of 2 addresses ..." (both, joined by "; it
+// also "); "" when none did. Every page was fetched and checked.
 std::string gave_up_words(const Json& crawl);
+// The rendering's part of gave_up_words, and Lighthouse's.
+std::string rendering_gave_up_words(const Json& crawl);
+std::string field_data_words(const Json& crawl);
+// Why a crawl does not stand for its site, for the readers that pick a
+// site's crawl or a comparison base: partial_words, else the rendering's
+// gave_up words (pages judged on their raw HTML would make what rendering
+// shows read as changed); "" for a crawl that does.
+std::string not_whole_words(const Json& crawl);
 // What an output of the crawl (its report, its workbook, its run pack)
 // says of it on its first page: null for a crawl that ended whole, else
 // {"said": partial_words, "checks": "ran" or "not run" (the checks did
@@ -69,8 +78,9 @@ Json partial_of(const Json& crawl);
 // Whether the crawl ran to its end (its kind aside): nothing cut it short
 // and its checks ran.
 bool ran_to_end(const Json& crawl);
-// A crawl of the whole site (kind "crawl") that ended whole: the one
-// question every reader asks (the entry's `whole`).
+// A crawl of the whole site (kind "crawl") that ended whole, its rendering
+// giving up on no page (not_whole_words is ""): the one question every
+// reader asks (the entry's `whole`).
 bool ended_whole(const Json& crawl);
 // A stored stop sentence or a job's line as the terminal command and the
 // MCP server show it: "Resume" beginning a clause ("; Resume continues it",
@@ -78,7 +88,8 @@ bool ended_whole(const Json& crawl);
 // where a crawl is resumed ("Resume in the Zelto app continues it").
 std::string stop_words_outside(const std::string& why);
 // What a crawl is compared with: the site's newest crawl begun before it
-// that ran to its end, of the whole site or of the crawl's own kind; null
+// that ran to its end, its rendering giving up on no page, of the whole
+// site or of the crawl's own kind; null
 // when there is none. `crawls` are entries of sites().
 Json comparison_base(const Json& crawls, const Json& crawl);
 // JSON text: a crawl holds up to hundreds of thousands of rows.

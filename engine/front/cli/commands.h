@@ -154,6 +154,7 @@ std::string site_key(const std::string& ref);
 // The pick among the crawl list for a reference, and what keeps a crawl
 // from being read whole: the run folders' one rule (folders/runs), which
 // the MCP server follows too.
+using runs::not_whole_words;
 using runs::partial_words;
 using runs::pick_crawl;
 

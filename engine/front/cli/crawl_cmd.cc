@@ -241,8 +241,9 @@ Json crawl_result(const Json& job, const Json& crawl) {
   const std::string run = job.value("run", std::string());
   Json r = Json::object();
   r["run"] = run;
-  for (const char* key : {"label", "host", "html200", "urls", "findings", "checks", "open",
-                          "tickets", "grade", "completeness", "counts", "capped"}) {
+  for (const char* key :
+       {"label", "host", "html200", "urls", "findings", "checks", "open", "tickets", "grade",
+        "completeness", "counts", "capped", "deeper", "partial"}) {
     r[key] = crawl.value(key, Json(nullptr));
   }
   r["fetched"] = job.value("fetched", Json(nullptr));
@@ -311,6 +312,12 @@ std::string summary(const Json& r, double sec, bool stopped) {
   // as the site's readers and the gate will read it.
   if (const Json capped = at("capped"); capped.is_string() && !capped.get<std::string>().empty())
     text += "\nNot the whole site: " + terminal_safe(capped.get<std::string>()) +
+            ", so its checks cover only what it fetched";
+  // Nor is one whose depth limit kept URLs out, said in the run list's words.
+  const Json deeper = at("deeper"), partial = at("partial");
+  if (deeper.is_number() && deeper.get<long long>() > 0 && partial.is_string() &&
+      !partial.get<std::string>().empty() && !stopped)
+    text += "\nNot the whole site: this crawl " + terminal_safe(partial.get<std::string>()) +
             ", so its checks cover only what it fetched";
   text += "\nSee it: zelto pages " + n(at("run")) + "   or open it in the Zelto app";
   return text;

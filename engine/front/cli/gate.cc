@@ -279,12 +279,15 @@ void refuse_part_asked(const std::vector<std::string>& words) {
 // A baseline stands for the whole site: one of part of it, one cut short
 // or an import would make a check it never judged look new.
 void refuse_partial_baseline(const Json& baseline) {
-  const std::string cut = imported(baseline) ? std::string(IMPORTED) : partial_words(baseline);
+  const std::string cut = imported(baseline) ? std::string(IMPORTED) : not_whole_words(baseline);
   if (cut.empty()) return;
   const std::string run = terminal_safe(baseline.value("run", std::string()));
-  die("the baseline " + run + " " + cut +
-      ", so the SEO gate cannot compare with it: a check it judged on no page could never count "
-      "as new. Give as the baseline a crawl of the whole site that ran to its end (`zelto sites` "
+  // Pages it judged on their raw HTML would make what rendering shows new.
+  const bool raw = !imported(baseline) && partial_words(baseline).empty();
+  die("the baseline " + run + " " + cut + ", so the SEO gate cannot compare with it: " +
+      (raw ? "a flag rendering clears or raises on those pages would count as new or fixed"
+           : "a check it judged on no page could never count as new") +
+      ". Give as the baseline a crawl of the whole site that ran to its end (`zelto sites` "
       "lists them)");
 }
 

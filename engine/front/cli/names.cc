@@ -22,21 +22,22 @@ namespace {
 // Whether the crawl read did not end whole, and the site's crawls begun
 // after it that were passed over, each in the run list's words: ", which
 // did not end", "; the newer crawl RUN reached its URL limit of 4 pages,
-// with 15 URLs never fetched" and, of a crawl of part of the site, "; the
+// with 15 URLs never fetched", "; the newer crawl RUN gave up rendering 3
+// of the 60 pages it tried: ..." and, of a crawl of part of the site, "; the
 // newer watch crawl RUN covers only part of the site".
 std::string passed_over_note(const Json& crawls, const Json& picked) {
   const std::string host = picked.value("host", std::string());
   const double at = picked.value("started_at", Json(0)).is_number()
                         ? picked.value("started_at", Json(0)).get<double>()
                         : 0;
-  const std::string cut = partial_words(picked);
+  const std::string cut = not_whole_words(picked);
   std::string note = cut.empty() ? "" : ", which " + cut;
   for (const Json& c : crawls) {
     if (c.value("host", std::string()) != host) continue;
     const Json began = c.value("started_at", Json(0));
     if (!began.is_number() || began.get<double>() <= at) continue;
     const std::string kind = c.value("kind", std::string());
-    const std::string words = partial_words(c);
+    const std::string words = not_whole_words(c);
     if (words.empty() || kind == "import" || c.value("state", std::string()) == "damaged") continue;
     const std::string run = terminal_safe(n(c.value("run", Json(nullptr))));
     note += "; the newer " + (kind == "crawl" ? std::string() : terminal_safe(kind) + " ") +

@@ -154,7 +154,7 @@ Json crawl_summary(Context& ctx, const Json& a) {
   const Json entry = run_entry(crawl_dir(ctx, a["crawl_id"]));
   if (Json cut = partial_note(entry, st); !cut.is_null()) answer["stopped_early"] = cut;
   if (const std::string gave = runs::gave_up_words(entry); !gave.empty())
-    answer["gave_up"] = "this crawl " + gave + ": say so beside the rendering figures";
+    answer["gave_up"] = "this crawl " + gave + ": say so beside the figures of that step";
   auto list_size = [&](const char* key) -> std::size_t {
     return led.contains(key) && led[key].is_array() ? led[key].size() : 0;
   };
@@ -218,7 +218,7 @@ Json checked_crawl(const Context& ctx, Json& passed_over) {
   for (const Json& c : checked) {
     if (c["run"] == picked["run"]) break;
     if (c.value("host", std::string()) != host) continue;
-    const std::string why = runs::partial_words(c);
+    const std::string why = runs::not_whole_words(c);
     said += std::string(said.empty() ? "" : "; ") + "the newer crawl " +
             c.value("run", std::string()) + " " +
             (why.empty() ? "covers only part of the site" : why);

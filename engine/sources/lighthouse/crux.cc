@@ -115,6 +115,7 @@ std::int64_t saved_crux(sql::Db& db, const std::filesystem::path& folder) {
     ++n;
   }
   db.execute("INSERT OR REPLACE INTO settings VALUES('crux', 'saved answers')");
+  db.execute("DELETE FROM settings WHERE key=?", {std::string(CRUX_FAILED)});
   db.commit();
   std::printf("%lld saved Chrome UX Report answers read from %s\n", static_cast<long long>(n),
               folder.string().c_str());
@@ -224,6 +225,12 @@ void crux(sql::Db& db, const std::string& key, const std::vector<std::string>& u
                {std::string(CRUX_KEPT), unread.said()});
   } else {
     db.execute("DELETE FROM settings WHERE key=?", {std::string(CRUX_KEPT)});
+  }
+  if (unread.failed > 0) {
+    db.execute("INSERT OR REPLACE INTO settings VALUES(?, ?)",
+               {std::string(CRUX_FAILED), unread.said()});
+  } else {
+    db.execute("DELETE FROM settings WHERE key=?", {std::string(CRUX_FAILED)});
   }
   db.commit();
   if (unread.failed > 0) {

@@ -36,6 +36,10 @@ inline constexpr const char* CRUX_SECRET = "zelto-crux-key";
 // The settings row that says which addresses keep the field data of an
 // earlier read because the latest read of them failed (absent when none).
 inline constexpr const char* CRUX_KEPT = "crux_kept";
+// The settings row that says, in a sentence, which addresses the latest
+// Chrome UX Report read failed for (absent when it failed for none): the
+// crawl job's step and the readers of the crawl say the step failed so.
+inline constexpr const char* CRUX_FAILED = "crux_failed";
 
 struct JobOptions {
   std::filesystem::path run;
@@ -98,7 +102,8 @@ std::string check_installed();
 std::int64_t saved_crux(sql::Db& db, const std::filesystem::path& folder);
 // Asks the API for the origin, then each URL, and writes one row each. A
 // failed read of an address read before keeps that earlier row; a line and
-// the settings row CRUX_KEPT then say so.
+// the settings row CRUX_KEPT then say so. Any failed read is said in a note
+// line and in the settings row CRUX_FAILED.
 void crux(sql::Db& db, const std::string& key, const std::vector<std::string>& urls,
           const std::string& origin);
 // The request address of queryRecord with the key percent-encoded.

@@ -318,6 +318,38 @@ TEST(RenderStep, AStopDuringLighthouseIsResumedWithThePagesNotMeasured) {
   EXPECT_EQ(setting(run, "stopped_stage"), "");
 }
 
+// A Chrome UX Report that fails every read (a stand-in answering 500):
+// Lighthouse measured its page, but the step's field data failed, so the
+// job's result says it did only part of its work ("partial", never a plain
+// "done"), its note says what failed, and the crawl keeps the sentence for
+// its readers (the run list's lighthouse.field_failed).
+TEST(RenderStep, AFailedFieldDataReadLeavesLighthousePartial) {
+  FixtureServer server;
+  server.answer("/", Answer::html(linked("Home", {"/a"})));
+  server.answer("/a", Answer::html(linked("A", {"/"})));
+  server.answer("/robots.txt", Answer::with_status(404));
+  FixtureServer crux;
+  crux.answer("/v1/records:queryRecord",
+              Answer::with_status(500, R"({"error": {"code": 500, "message": "backend error"}})"));
+  Chain c("crux");
+  chrometest::JobOptions o;
+  o.args = {"crawl",        server.url("/"),       "--rps", "100", "--max", "5",
+            "--lighthouse", "--lighthouse-pages=1"};
+  o.env = c.env;
+  o.env["ZELTO_ENDPOINT_CRUX"] = crux.origin();
+  o.env["ZELTO_CRUX_KEY"] = "test-key";
+  auto r = chrometest::run_job(o);
+  if (r.has("@LIGHTHOUSE skipped")) GTEST_SKIP() << "Lighthouse does not run on this computer";
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_FALSE(crux.requests().empty()) << "the field data was asked for";
+  const zelto::Json result = result_of(r);
+  EXPECT_EQ(result["lighthouse"], "partial") << result.dump();
+  EXPECT_TRUE(r.has("@NOTE\tcrux\tThe Chrome UX Report read failed for ")) << r.err;
+  const std::string failed = setting(c.run_of(r), "crux_failed");
+  EXPECT_EQ(failed.rfind("the Chrome UX Report read failed for ", 0), 0u) << failed;
+  EXPECT_NE(failed.find("(the API answered 500)"), std::string::npos) << failed;
+}
+
 }  // namespace
 
 namespace {

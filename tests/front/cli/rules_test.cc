@@ -455,6 +455,15 @@ TEST(Names, WhatKeepsACrawlFromBeingWhole) {
        "was limited to pages within 1 link of its start address"},
       {{{"state", "done"}, {"opts", {{"max_depth", 3}}}},
        "was limited to pages within 3 links of its start address"},
+      // A crawl that kept the URLs its depth limit left out counts them,
+      // and one whose limit left nothing out is whole.
+      {{{"state", "done"}, {"opts", {{"max_depth", 1}}}, {"deeper", 15}},
+       "was limited to pages within 1 link of its start address, with 15 URLs deeper than that "
+       "never fetched"},
+      {{{"state", "done"}, {"opts", {{"max_depth", 2}}}, {"deeper", 1}},
+       "was limited to pages within 2 links of its start address, with 1 URL deeper than that "
+       "never fetched"},
+      {{{"state", "done"}, {"opts", {{"max_depth", 2}}}, {"deeper", 0}}, ""},
       // Every other way a crawl falls short has its words too.
       {{{"state", "limit"}, {"urls", 4}, {"left", 15}, {"opts", {{"max", 4}}}},
        "reached its URL limit of 4 pages, with 15 URLs never fetched"},
@@ -572,6 +581,47 @@ TEST(Names, TheComparisonBaseIsTheNewestEarlierCrawlThatRanToItsEnd) {
   EXPECT_TRUE(runs::comparison_base(crawls, crawl("first", 50, "running")).is_null());
 }
 
+// A crawl whose rendering gave pages up ran to its end and says so, but it
+// stands for its site nowhere: it is neither whole nor a comparison base,
+// and the words of why come from its rendering. A failed Chrome UX Report
+// read is said beside it and leaves the crawl whole.
+TEST(Names, ACrawlWhoseRenderingGaveUpIsNoBase) {
+  const Json whole = {{"run", "whole"},
+                      {"host", "a.test"},
+                      {"started_at", 100},
+                      {"state", "done"},
+                      {"kind", "crawl"},
+                      {"checks_ran", true},
+                      {"render", {{"done", 3}, {"of", 3}}}};
+  Json gave_up = whole;
+  gave_up["run"] = "gave-up";
+  gave_up["started_at"] = 200;
+  gave_up["render"] = {{"done", 2}, {"of", 3}, {"gave_up", 1}};
+  Json field = whole;
+  field["lighthouse"] = {{"done", 1},
+                         {"of", 1},
+                         {"field_failed",
+                          "the Chrome UX Report read "
+                          "failed for 2 of 2 addresses"}};
+  EXPECT_TRUE(runs::ended_whole(whole));
+  EXPECT_FALSE(runs::ended_whole(gave_up));
+  EXPECT_EQ(partial_words(gave_up), "") << "the client files say it apart, as given up";
+  EXPECT_EQ(runs::not_whole_words(gave_up),
+            "gave up rendering 1 of the 3 pages it tried: Chrome did not render it, and the "
+            "checks judged it on the raw HTML");
+  const Json me = {{"run", "me"}, {"host", "a.test"}, {"started_at", 300}, {"kind", "crawl"}};
+  EXPECT_EQ(runs::comparison_base(Json::array({gave_up, whole}), me)["run"], "whole");
+  EXPECT_EQ(runs::pick_crawl(Json::array({gave_up, whole}), "a.test")["run"], "whole");
+  EXPECT_TRUE(runs::ended_whole(field));
+  EXPECT_EQ(runs::gave_up_words(field),
+            "ran its Lighthouse step with a failure: the Chrome UX Report read failed for 2 of 2 "
+            "addresses");
+  gave_up["lighthouse"] = field["lighthouse"];
+  EXPECT_NE(runs::gave_up_words(gave_up).find("on the raw HTML; it also ran its Lighthouse step"),
+            std::string::npos)
+      << runs::gave_up_words(gave_up);
+}
+
 TEST(Summary, Lines) {
   Json r = {{"label", "Crawl of a.test"}, {"run", "a.test-1"}, {"html200", 1204}, {"urls", 3410},
             {"findings", nullptr},        {"checks", 85},      {"open", 3},       {"tickets", 12}};
@@ -599,6 +649,20 @@ TEST(Summary, Lines) {
                 .find("\nNot the whole site: the URL limit of 4 pages ended the crawl with 15 "
                       "URLs still queued, so its checks cover only what it fetched\nSee it: "),
             std::string::npos);
+  // A depth limit that kept URLs out is said in the run list's words.
+  r.erase("capped");
+  r["deeper"] = 15;
+  r["partial"] =
+      "was limited to pages within 1 link of its start address, with 15 URLs deeper than that "
+      "never fetched";
+  EXPECT_NE(summary(r, 1, false)
+                .find("\nNot the whole site: this crawl was limited to pages within 1 link of its "
+                      "start address, with 15 URLs deeper than that never fetched, so its checks "
+                      "cover only what it fetched\nSee it: "),
+            std::string::npos)
+      << summary(r, 1, false);
+  r["deeper"] = 0;
+  EXPECT_EQ(summary(r, 1, false).find("Not the whole site"), std::string::npos);
   r.erase("checks");
   EXPECT_THROW(summary(r, 1, false), Exit);
 }

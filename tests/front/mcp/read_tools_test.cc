@@ -469,6 +469,7 @@ TEST(CrawlsCutShort, ReadAsCutShortInEveryTool) {
       {"cut.test-aborted", "1700200000", true, false, 5, 0, ""},
       {"cut.test-killed", "1700300000", false, false, 2, 15, ""},
       {"cut.test-gaveup", "1700400000", true, true, 3, 0, ""},
+      {"cut.test-crux", "1700500000", true, true, 3, 0, ""},
   };
   for (const Made& m : made) {
     r.crawl(m.id, "https://cut.test/", "full", m.started);
@@ -500,6 +501,17 @@ TEST(CrawlsCutShort, ReadAsCutShortInEveryTool) {
         "('https://cut.test/p1','rendered',''), ('https://cut.test/p2','render_timeout','load')");
     db.commit();
   }
+  {
+    // Lighthouse measured its page, and the Chrome UX Report read failed.
+    sql::Db db = r.open("cut.test-crux");
+    db.script(
+        "CREATE TABLE IF NOT EXISTS lighthouse(url TEXT PRIMARY KEY, state TEXT);"
+        "INSERT INTO lighthouse VALUES ('https://cut.test/p0', 'ok');"
+        "INSERT INTO settings VALUES ('lighthouse', '1 pages, up to 1 per page family'), "
+        "('crux_failed', 'the Chrome UX Report read failed for 2 of 2 addresses (the API "
+        "answered 500); the checks that need field data are not checkable on them');");
+    db.commit();
+  }
   Context c;
   c.here = ZELTO_ENGINE_DIR "/app";
   c.runs = r.runs();
@@ -527,12 +539,14 @@ TEST(CrawlsCutShort, ReadAsCutShortInEveryTool) {
     EXPECT_EQ(row["whole"], false) << id;
   }
   EXPECT_EQ(rows["cut.test-killed"]["urls"], 2) << "the URLs fetched, not the 15 never fetched";
-  // A step that gave up on pages is said, and the crawl stays whole.
+  // A step that gave up on pages is said; the crawl, its pages judged on
+  // their raw HTML, is not whole (no comparison base), and not cut short.
   const std::string gave =
       "this crawl gave up rendering 1 of the 3 pages it tried: Chrome did not render it, "
       "and the checks judged it on the raw HTML";
   EXPECT_EQ(rows["cut.test-gaveup"].value("gave_up", ""), gave) << rows["cut.test-gaveup"].dump();
-  EXPECT_EQ(rows["cut.test-gaveup"]["whole"], true);
+  EXPECT_EQ(rows["cut.test-gaveup"]["whole"], false);
+  EXPECT_FALSE(rows["cut.test-gaveup"].contains("stopped_early")) << rows["cut.test-gaveup"];
   EXPECT_FALSE(rows["cut.test-whole"].contains("gave_up"));
   EXPECT_EQ(call_tool(c, "crawl_summary", {{"crawl_id", "cut.test-gaveup"}})
                 .value("gave_up", "")
@@ -541,6 +555,21 @@ TEST(CrawlsCutShort, ReadAsCutShortInEveryTool) {
   const Json gave_up = call_tool(c, "diagnose_crawl", {{"crawl_id", "cut.test-gaveup"}});
   EXPECT_EQ(gave_up["verdict"], "problems") << gave_up.dump();
   EXPECT_NE(gave_up.dump().find("\"gave_up\""), std::string::npos) << gave_up.dump();
+  // A failed Chrome UX Report read is said by the same words, in a problem
+  // of its own, and leaves the crawl whole.
+  const std::string crux =
+      "this crawl ran its Lighthouse step with a failure: the Chrome UX Report read failed for 2 "
+      "of 2 addresses (the API answered 500)";
+  EXPECT_EQ(rows["cut.test-crux"].value("gave_up", "").rfind(crux, 0), 0u) << rows["cut.test-crux"];
+  EXPECT_EQ(rows["cut.test-crux"]["whole"], true);
+  EXPECT_EQ(call_tool(c, "crawl_summary", {{"crawl_id", "cut.test-crux"}})
+                .value("gave_up", "")
+                .rfind(crux, 0),
+            0u);
+  const Json field = call_tool(c, "diagnose_crawl", {{"crawl_id", "cut.test-crux"}});
+  EXPECT_EQ(field["verdict"], "problems") << field.dump();
+  EXPECT_NE(field.dump().find("\"field_data\""), std::string::npos) << field.dump();
+  EXPECT_EQ(field.dump().find("\"gave_up\""), std::string::npos) << field.dump();
   EXPECT_EQ(rows["cut.test-killed"]["left"], 15);
 
   const Json aborted = call_tool(c, "crawl_summary", {{"crawl_id", "cut.test-aborted"}});

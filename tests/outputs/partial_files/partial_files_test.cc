@@ -12,10 +12,13 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "core/json.h"
+#include "core/numbers.h"
+#include "core/sqlite.h"
 #include "demo_crawl.h"
 #include "fixture_server.h"
 #include "scratch_folder.h"
@@ -130,6 +133,66 @@ TEST_F(PartialFiles, ALimitedCrawlSaysSoOnTheFirstPageOfEachFile) {
   }
 }
 
+// The URLs of run's queue table that a condition picks.
+std::set<std::string> urls_where(const fs::path& run, const std::string& where) {
+  sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
+  std::set<std::string> out;
+  for (const sql::Row& r : db.query("SELECT url FROM urls WHERE " + where))
+    out.insert(r[0].as_text());
+  return out;
+}
+
+// A crawl its depth limit kept to the home page's links keeps what the
+// limit left out, as a URL limit keeps its queue: each URL the pages it
+// fetched lead to, one link deeper than the limit, is in its store skipped
+// "depth" and never fetched, each of them a URL the whole crawl of the
+// site fetches; the files count them.
+TEST_F(PartialFiles, ADepthLimitedCrawlKeepsTheURLsItLeftOut) {
+  const fs::path whole = crawl("--max 0");
+  const fs::path deep = crawl("--max 0 --max-depth 1");
+  const std::set<std::string> site = urls_where(whole, "state IN ('fetched','failed')");
+  const std::set<std::string> fetched = urls_where(deep, "state IN ('fetched','failed')");
+  const std::set<std::string> left = urls_where(deep, "state='skipped' AND reason='depth'");
+  ASSERT_FALSE(left.empty()) << "the URLs the depth limit left out are kept";
+  // What the limit left out: the URLs the pages at the limit link or load
+  // that the whole crawl fetched and this one did not.
+  std::set<std::string> beyond;
+  for (const std::string& u :
+       urls_where(deep,
+                  "url IN (SELECT l.dst FROM links l JOIN urls p ON p.url = l.src WHERE p.depth = "
+                  "1 AND coalesce(l.rel, '') <> 'nofollow' UNION SELECT r.url FROM resources r "
+                  "JOIN urls p ON p.url = r.page WHERE "
+                  "p.depth = 1)"))
+    if (site.contains(u) && !fetched.contains(u)) beyond.insert(u);
+  for (const std::string& u : left) {
+    EXPECT_TRUE(site.contains(u)) << u << " is a URL of the site";
+    EXPECT_FALSE(fetched.contains(u)) << u;
+  }
+  EXPECT_EQ(left, beyond);
+  sql::Db db(deep / "crawl.sqlite", {.read_only = true, .create = false});
+  EXPECT_EQ(db.scalar("SELECT min(depth) FROM urls WHERE reason='depth'").as_int(), 2);
+
+  const std::string words = "was limited to pages within 1 link of its start address, with " +
+                            format_thousands(static_cast<long long>(left.size())) +
+                            " URLs deeper than that never fetched";
+  const std::string cover = cover_of(report(deep));
+  EXPECT_NE(cover.find("<b>Partial crawl.</b> This crawl " + words), std::string::npos) << cover;
+  EXPECT_EQ(first_cell(workbook(deep), 0).rfind("Partial crawl: this crawl " + words, 0), 0u);
+
+  // A resume without the limit fetches what it kept out, and the crawl is whole.
+  testkit::DemoCrawl resumed =
+      testkit::run_command(env() + " resume " + shell_quote(deep.filename().string()) +
+                           " --changes=" + shell_quote(R"({"max_depth": 0})") + " 2>&1");
+  ASSERT_EQ(resumed.status, 0) << resumed.output;
+  const std::set<std::string> now = urls_where(deep, "state IN ('fetched','failed')");
+  for (const std::string& u : left)
+    EXPECT_TRUE(now.contains(u)) << u << " is fetched by the resume";
+  EXPECT_TRUE(urls_where(deep, "reason='depth'").empty());
+  sql::Db after(deep / "crawl.sqlite", {.read_only = true, .create = false});
+  EXPECT_FALSE(after.query_one("SELECT 1 FROM settings WHERE key='deeper'").has_value());
+  EXPECT_EQ(report(deep).find("Partial crawl"), std::string::npos);
+}
+
 // A crawl that ran to its end says nothing of a partial crawl.
 TEST_F(PartialFiles, AWholeCrawlCarriesNoNote) {
   fs::path run = crawl("--max 0");
@@ -197,6 +260,69 @@ TEST_F(PartialFiles, AKilledCrawlSaysItsChecksDidNotRun) {
   EXPECT_NE(sites.find("not run"), std::string::npos) << sites;
   const std::string name = run.filename().string();
   const std::string tickets = testkit::run_command(zelto + " tickets " + name + " 2>&1").output;
+  EXPECT_NE(tickets.find("No tickets were built for this crawl: it did not end. "),
+            std::string::npos)
+      << tickets;
+}
+
+// kill -9 of the crawl while its Tickets step builds them (its table made,
+// no ticket written yet): `zelto tickets` says no tickets were built and
+// why, never "0 tickets" alone.
+TEST_F(PartialFiles, ACrawlKilledInItsTicketsStepSaysNoneWereBuilt) {
+  // A site of a few hundred pages, whose tickets take a while to build.
+  testkit::FixtureServer big;
+  std::string home_links;
+  for (int i = 0; i < 400; ++i) {
+    std::string body = "<!doctype html><html lang=en><head><title>Page " + std::to_string(i) +
+                       "</title></head><body><h1>Page " + std::to_string(i) + "</h1><p>";
+    for (int k = 1; k <= 8; ++k)
+      body += "<a href=\"/p/" + std::to_string((i * 7 + k) % 400) + "\">more</a> ";
+    body += "</p><img src=\"/missing.png\"></body></html>";
+    big.answer("/p/" + std::to_string(i), testkit::Answer::html(body));
+    home_links += "<a href=\"/p/" + std::to_string(i) + "\">" + std::to_string(i) + "</a> ";
+  }
+  big.answer("/", testkit::Answer::html("<!doctype html><title>Home</title>" + home_links));
+  big.answer("/robots.txt", testkit::Answer::with_status(404));
+  fs::create_directories(home / "runs");
+  fs::create_directories(home / "data");
+  const fs::path pid_file = home / "crawl.pid";
+  const std::string crawl_cmd = "echo $$ >" + shell_quote(pid_file.string()) +
+                                "; exec env ZELTO_LIGHTHOUSE=off " +
+                                testkit::engine_env(kEngine, big.port(), home) + " crawl " +
+                                shell_quote(big.url("/")) + " --rps 100 --max 0";
+  FILE* job = popen(("setsid sh -c " + shell_quote(crawl_cmd) + " 2>&1").c_str(), "r");
+  ASSERT_NE(job, nullptr);
+  std::string run, said;
+  bool killed = false;
+  char buf[65536];
+  while (std::fgets(buf, sizeof buf, job)) {
+    const std::string line(buf);
+    said += line;
+    if (line.starts_with("@RUN ")) run = line.substr(5, line.find('\n') - 5);
+    if (!line.starts_with("STEP ") || line.find(" Tickets") == std::string::npos) continue;
+    // The build makes its table first, then writes its tickets in one
+    // transaction: the kill comes once the table is there.
+    const fs::path db_file = home / "runs" / run / "crawl.sqlite";
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool made = false;
+    while (!made && std::chrono::steady_clock::now() < give_up) {
+      sql::Db db(db_file, {.read_only = true, .create = false});
+      made = db.has_table("tickets");
+    }
+    const pid_t pid = std::stoi(read_text(pid_file));
+    killed = made && ::kill(-pid, SIGKILL) == 0;
+    break;
+  }
+  while (std::fgets(buf, sizeof buf, job)) said += buf;
+  pclose(job);
+  ASSERT_TRUE(killed) << said;
+  if (fs::exists(home / "runs" / run / "tickets" / "t8.json"))
+    GTEST_SKIP() << "the ticket build ended before the kill reached it";
+
+  const std::string zelto = "env -u COLUMNS ZELTO_RUNS=" + shell_quote((home / "runs").string()) +
+                            " ZELTO_DATA=" + shell_quote((home / "data").string()) + " " +
+                            shell_quote((kEngine / ".." / "bin" / "zelto").string());
+  const std::string tickets = testkit::run_command(zelto + " tickets " + run + " 2>&1").output;
   EXPECT_NE(tickets.find("No tickets were built for this crawl: it did not end. "),
             std::string::npos)
       << tickets;

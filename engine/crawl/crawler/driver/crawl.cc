@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "access_report.h"
 #include "address/groups.h"
@@ -239,6 +240,9 @@ class Crawl {
   void add(const Address& link, const std::string& kind, long long depth, const std::string& src,
            const std::string& skip = "", bool hold = false);
   void known_again(const std::string& url, const std::string& kind, const std::string& skip);
+  void note_deeper(const std::string& address, const std::string& kind, long long depth,
+                   const std::string& src);
+  void keep_deeper();
   void enqueue(const Address& a, const std::string& kind, long long depth, const std::string& src,
                const std::string& skip, bool hold);
   bool page_fits(const std::string& path, long long depth);
@@ -308,6 +312,13 @@ class Crawl {
   std::vector<std::string> sections_;
   std::map<std::string, long long> per_folder_;
   SeenUrls seen_;  // addresses the queue table is known to hold
+  // Addresses of the site the depth limit kept out, as first met; kept in
+  // the queue table as skipped "depth" when the crawl ends.
+  struct Deeper {
+    std::string kind, src;
+    long long depth;
+  };
+  std::unordered_map<std::string, Deeper> deeper_;
 };
 
 CrawlEnd Crawl::run() {
@@ -818,6 +829,7 @@ CrawlEnd Crawl::end() {
   if (!a_.refetch) {
     st.setting("stopped", stopped);
     st.setting("capped", stopped.empty() && blocked_.empty() ? limit_sentence() : "");
+    keep_deeper();
   }
   Json access = a_.refetch ? Json() : access_report(st, start_, start_rules(), blocked_);
   Json ended = blocked_;
@@ -896,10 +908,12 @@ bool Crawl::page_fits(const std::string& path, long long depth) {
 void Crawl::add(const std::string& u, const std::string& kind, long long depth,
                 const std::string& src, const std::string& skip, bool hold) {
   if (OPTS.no_discover) return;
-  auto w = wanted(u, kind, depth);
-  if (!w) return;
+  std::string address = scoped_address(u, kind);
+  const std::string_view why = scope_refusal(address, kind, depth);
+  if (why == "depth") return note_deeper(address, kind, depth, src);
+  if (!why.empty()) return;
   try {
-    enqueue(parse_address(std::move(*w)), kind, depth, src, skip, hold);
+    enqueue(parse_address(std::move(address)), kind, depth, src, skip, hold);
   } catch (const UrlError&) {
   }
 }
@@ -908,13 +922,56 @@ void Crawl::add(const std::string& u, const std::string& kind, long long depth,
 void Crawl::add(const Address& link, const std::string& kind, long long depth,
                 const std::string& src, const std::string& skip, bool hold) {
   if (OPTS.no_discover || known_as_it_is(link.text, kind)) return;
-  auto w = wanted(link.text, kind, depth);
-  if (!w) return;
-  if (*w == link.text) return enqueue(link, kind, depth, src, skip, hold);
+  std::string address = scoped_address(link.text, kind);
+  const std::string_view why = scope_refusal(address, kind, depth);
+  if (why == "depth") return note_deeper(address, kind, depth, src);
+  if (!why.empty()) return;
+  if (address == link.text) return enqueue(link, kind, depth, src, skip, hold);
   try {
-    enqueue(parse_address(std::move(*w)), kind, depth, src, skip, hold);
+    enqueue(parse_address(std::move(address)), kind, depth, src, skip, hold);
   } catch (const UrlError&) {
   }
+}
+
+// An address the depth limit keeps out: one of the site that the crawl
+// would fetch (robots.txt, as far as it is known, allows it), and that no
+// shorter path brought into the queue.
+void Crawl::note_deeper(const std::string& address, const std::string& kind, long long depth,
+                        const std::string& src) {
+  if (deeper_.contains(address) || seen_.contains(address)) return;
+  try {
+    const Address a = parse_address(address);
+    if (!same_site(a.parts, root_host_) || !fetched_scheme(a.parts.scheme)) return;
+    if (kind == "html" && !page_fits(path_of(a.parts), depth)) return;
+    const robots::Robots* rules = robots_->obeyed() ? robots_->known(address) : nullptr;
+    if (rules && !rules->allowed(address, agent_.token)) return;
+  } catch (const UrlError&) {
+    return;
+  } catch (const ParseError&) {
+    return;
+  }
+  deeper_.emplace(address, Deeper{kind, src, depth});
+}
+
+// The URLs the depth limit kept out, in the queue table as skipped "depth"
+// (a resume with a deeper limit queues them again), and the setting
+// "deeper" saying they were kept: the run list counts them.
+void Crawl::keep_deeper() {
+  if (OPTS.max_depth <= 0) {
+    // A resume without the limit: the count of an earlier run goes.
+    if (st_->setting("deeper")) st_->db.execute("DELETE FROM settings WHERE key='deeper'");
+    return;
+  }
+  for (const auto& [url, d] : deeper_) {
+    st_->db.execute(
+        "INSERT OR IGNORE INTO urls(url,kind,depth,discovered_from,state,reason) "
+        "VALUES(?,?,?,?,'skipped','depth')",
+        {url, d.kind, d.depth, d.src});
+  }
+  deeper_.clear();
+  const long long kept =
+      st_->db.scalar("SELECT count(*) FROM urls WHERE state='skipped' AND reason='depth'").as_int();
+  st_->setting("deeper", std::to_string(kept));
 }
 
 // An address the queue holds whose scoping leaves it as it is, when nothing
@@ -952,7 +1009,16 @@ void Crawl::enqueue(const Address& a, const std::string& kind, long long depth,
   }
   const bool added = st_->add_url(w, kind, depth, src) > 0;
   seen_.add(w);
-  if (!added) return known_again(w, kind, skip);
+  if (!added) {
+    // Kept out by the depth limit when an earlier run of this crawl met it
+    // deeper: this shorter path brings it in.
+    if (why.empty() && !hold)
+      st_->db.execute(
+          "UPDATE urls SET state='queued', reason=NULL, depth=? WHERE url=? AND "
+          "state='skipped' AND reason='depth'",
+          {depth, w});
+    return known_again(w, kind, skip);
+  }
   if (!why.empty()) {
     st_->db.execute("UPDATE urls SET state='skipped', reason=? WHERE url=?", {why, w});
   } else if (hold && kind == "html") {

@@ -148,11 +148,19 @@ TEST_F(CrawlModes, ASampleFetchesSomePagesOfEachGroup) {
 TEST_F(CrawlModes, MaxDepthLimitsClicksFromTheStart) {
   crawl({"--max-depth", "1"});
   Db db(dir_ / "run" / "crawl.sqlite");
-  EXPECT_EQ(
-      db.scalar("SELECT max(depth) FROM urls WHERE kind='html' AND discovered_from<>'sitemap'")
-          .as_int(),
-      1);
+  EXPECT_EQ(db.scalar("SELECT max(depth) FROM urls WHERE kind='html' AND "
+                      "discovered_from<>'sitemap' AND state<>'skipped'")
+                .as_int(),
+            1);
   EXPECT_FALSE(fetched_pages().count("/blog/archive/"));
+  // What lies deeper is kept, never fetched: skipped "depth", one link past
+  // the limit, and counted in the setting "deeper".
+  const long long deeper =
+      db.scalar("SELECT count(*) FROM urls WHERE state='skipped' AND reason='depth'").as_int();
+  EXPECT_GT(deeper, 0);
+  EXPECT_EQ(db.scalar("SELECT min(depth) FROM urls WHERE reason='depth'").as_int(), 2);
+  EXPECT_EQ(db.scalar("SELECT value FROM settings WHERE key='deeper'").as_text(),
+            std::to_string(deeper));
 }
 
 }  // namespace

@@ -1,0 +1,161 @@
+// A crawl whose rendering gave a page up, between two crawls of a small
+// loopback site through the engine host and the real `zelto`: the crawl
+// ran to its end and says what Chrome gave up on, but it stands for the
+// site nowhere. It is not `whole` in the run list (what MCP's list_crawls
+// gives), the next crawl is compared with the crawl before it, and the gate
+// of `zelto crawl --baseline SITE` reads that earlier crawl, saying which
+// newer crawl it passed over and why.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/json.h"
+#include "demo_crawl.h"
+#include "fixture_server.h"
+#include "scratch_folder.h"
+
+namespace zelto {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::shell_quote;
+
+const fs::path kEngine = ZELTO_ENGINE_DIR;
+
+std::string page(const std::string& title, const std::string& body) {
+  return "<!doctype html><html lang=\"en\"><head><title>" + title +
+         "</title><link rel=icon href=\"data:,\"></head><body><main><h1>" + title + "</h1>" + body +
+         "</main></body></html>";
+}
+
+class GaveUpRendering : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = testkit::scratch_folder("zelto-partial", "gave-up");
+    fs::create_directories(home / "runs");
+    fs::create_directories(home / "data");
+    server.answer("/robots.txt", testkit::Answer::with_status(404));
+    server.answer("/", testkit::Answer::html(
+                           page("Home", "<a href=\"/tea\">Tea</a> <a href=\"/slow\">Slow</a>")));
+    server.answer("/tea", testkit::Answer::html(page("Tea", "<a href=\"/\">Home</a>")));
+    // A script only the browser asks for (its address is put together as
+    // the page runs): while it hangs, the page never loads in Chrome.
+    server.answer("/slow",
+                  testkit::Answer::html(page("Slow",
+                                             "<a href=\"/\">Home</a><script>var s = "
+                                             "document.createElement('script'); s.src = '/ha' + "
+                                             "'ng.js'; document.head.appendChild(s);</script>")));
+    script(0);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(home, ec);
+  }
+
+  // The browser's script answers after `delay` seconds.
+  void script(int delay) {
+    testkit::Answer js = testkit::Answer::with_status(200, "var loaded = 1;");
+    js.header("Content-Type", "text/javascript");
+    js.delay = delay;
+    server.answer("/hang.js", js);
+  }
+
+  // The engine's environment, without the engine host's path at its end.
+  std::string vars() const {
+    const std::string with_host =
+        "env ZELTO_LIGHTHOUSE=off " + testkit::engine_env(kEngine, server.port(), home);
+    return with_host.substr(0, with_host.rfind(" '"));
+  }
+  std::string host() const {
+    return vars() + " " + shell_quote((kEngine / "app" / "bridge").string());
+  }
+
+  // A crawl of the site through the engine host: its run folder's name.
+  std::string crawl(const std::string& options) {
+    testkit::DemoCrawl c = testkit::run_command(host() + " crawl " + shell_quote(server.url("/")) +
+                                                " --rps 50 --max 0 " + options + " 2>&1");
+    last_output = c.output;
+    auto at = c.output.find("@RUN ");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "the crawl named no run folder:\n" << c.output;
+      return "";
+    }
+    return c.output.substr(at + 5, c.output.find('\n', at) - at - 5);
+  }
+
+  // The crawl's entry in the run list.
+  Json entry(const std::string& run) {
+    const std::string out = testkit::run_command(host() + " sites 2>/dev/null").output;
+    Json sites = Json::parse(out, nullptr, false);
+    for (const Json& s : sites.is_array() ? sites : Json::array())
+      for (const Json& c : s["crawls"])
+        if (c.value("run", std::string()) == run) return c;
+    ADD_FAILURE() << "the run list holds no crawl " << run << ":\n" << out;
+    return Json::object();
+  }
+
+  std::string compared_with(const std::string& run) {
+    std::ifstream in(home / "runs" / run / "changes.json");
+    std::stringstream s;
+    s << in.rdbuf();
+    Json changes = Json::parse(s.str(), nullptr, false);
+    return changes.is_object() ? changes.value("compared_with", std::string()) : "";
+  }
+
+  fs::path home;
+  testkit::FixtureServer server;
+  std::string last_output;
+};
+
+TEST_F(GaveUpRendering, TheCrawlBeforeItStaysTheBaseAndTheGateSaysSo) {
+  const std::string first = crawl("--render all");
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(entry(first)["whole"], true) << entry(first).dump();
+
+  // The browser's script now hangs past the rendering's wait.
+  script(120);
+  const std::string gave_up = crawl("--render all");
+  ASSERT_FALSE(gave_up.empty());
+  const Json e = entry(gave_up);
+  ASSERT_EQ(e["render"].value("gave_up", 0), 1) << e.dump() << last_output;
+  EXPECT_EQ(e["state"], "done") << "it ran to its end";
+  EXPECT_EQ(e["whole"], false) << e.dump();
+  EXPECT_EQ(e["partial"], "") << "what it gave up is said apart from a partial crawl";
+  EXPECT_EQ(compared_with(gave_up), first);
+
+  // The next crawl, through the terminal command with the site as its
+  // baseline: the gate reads the first crawl, and says why not the newer one.
+  script(0);
+  const std::string zelto = "cd " + shell_quote(home.string()) + " && env -u COLUMNS " + vars() +
+                            " " + shell_quote((kEngine / ".." / "bin" / "zelto").string());
+  testkit::DemoCrawl gated =
+      testkit::run_command(zelto + " crawl " + shell_quote(server.url("/")) +
+                           " --max 0 --baseline " + shell_quote(server.url("/")) + " 2>&1");
+  const std::string said = "; the newer crawl " + gave_up +
+                           " gave up rendering 1 of the 3 pages it tried: Chrome did not render "
+                           "it, and the checks judged it on the raw HTML)";
+  EXPECT_NE(gated.output.find(", " + first + said), std::string::npos) << gated.output;
+  std::string next;
+  for (const auto& d : fs::directory_iterator(home / "runs")) {
+    const std::string name = d.path().filename().string();
+    if (d.is_directory() && !name.starts_with(".") && name != first && name != gave_up) next = name;
+  }
+  ASSERT_FALSE(next.empty()) << gated.output;
+  EXPECT_EQ(compared_with(next), first) << "the next crawl's comparison base";
+
+  // Named as the baseline, the gate refuses it and says why.
+  testkit::DemoCrawl named =
+      testkit::run_command(zelto + " check " + next + " --baseline " + gave_up + " 2>&1");
+  EXPECT_NE(named.status, 0) << named.output;
+  EXPECT_NE(named.output.find("the baseline " + gave_up + " gave up rendering 1 of the 3 pages"),
+            std::string::npos)
+      << named.output;
+  EXPECT_NE(named.output.find("so the SEO gate cannot compare with it: a flag rendering clears "
+                              "or raises on those pages would count as new or fixed"),
+            std::string::npos)
+      << named.output;
+}
+
+}  // namespace
+}  // namespace zelto
