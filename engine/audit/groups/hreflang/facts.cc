@@ -82,6 +82,8 @@ void Annotations::Free::operator()(std::vector<Entry>* list) const {
 }
 
 Annotations& Annotations::operator=(std::vector<Entry> list) {
+  // Kept until the audit ends: without the room the list grew into.
+  list.shrink_to_fit();
   list_.reset(list.empty() ? none() : new std::vector<Entry>(std::move(list)));
   return *this;
 }

@@ -114,6 +114,7 @@ const std::vector<Info*>& View::infos(const std::string& u) {
     return known->second;
   }
   std::vector<Info*> out;
+  out.reserve(entries(u).size());
   for (const auto& e : entries(u)) out.push_back(e.target().empty() ? nullptr : &info(e.target()));
   return infos_.emplace(u, std::move(out)).first->second;
 }
