@@ -1,57 +1,94 @@
-// The hreflang group over pages of many annotations: 20 pages of 2,500 and
-// of 10,000 hreflang links each, all of one code and each to a target of
-// its own, so the check of repeated targets finds none and reads them all
-// (compared pair by pair, that was quadratic). Four times the annotations should cost about four
-// times the time: compare the two rows' times and peak_rss_mb (the process's peak after the row
-// ran; run one row alone with --benchmark_filter for each row's own peak).
+// The hreflang group at scale, through the whole audit: 200 stored pages,
+// each listing the same set of 2,501 or 10,001 alternates (every page of
+// the set among them, so the return-link checks find each link back), each
+// under a code of its own, against the floor (a group that only has every
+// page read, parsed and scanned) audited over the same crawl in the same
+// run. Compared pair by pair, the codes, the targets and the return links
+// made the group quadratic in a page's annotations: four times the
+// annotations should cost about four times the group's time over the
+// floor's (time_ratio) and its memory (rss_ratio). Each audit runs in a
+// child process, so its peak RSS is its own.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
-#include "audit/base/checks_base.h"
-#include "audit/driver/driver.h"
-#include "site.h"
-
-namespace zelto::checks::hreflang {
-const Group& group();
-}
+#include "common/audit_child.h"
+#include "common/stored_pages.h"
+#include "crawl/crawler/store/finish.h"
+#include "crawl/crawler/store/store.h"
 
 namespace {
 
-using zelto::checks::indexation::testing::Page;
-using zelto::checks::indexation::testing::Site;
-using zelto::checks::indexation::testing::write_site;
+namespace fs = std::filesystem;
+using namespace zelto;
 
-constexpr int kPages = 20;
-const std::string S = "https://s.test";
+constexpr int kPages = 200;
 
-std::string page_html(int annotations) {
-  std::string out = "<!DOCTYPE html><html lang=\"en\"><head><title>t</title>";
-  out += "<link rel=\"alternate\" hreflang=\"en\" href=\"" + S + "/p/0\">";
-  for (int i = 0; i < annotations; ++i) {
-    out +=
-        "<link rel=\"alternate\" hreflang=\"en\" href=\"" + S + "/alt/" + std::to_string(i) + "\">";
-  }
-  return out + "</head><body><p>x</p></body></html>";
+// The k-th code of the set: real language-country pairs first, then codes
+// of their own past them, so no code stands twice on a page.
+std::string code(int k) {
+  static const char* langs[] = {"en", "de", "fr", "es", "it", "nl", "pt", "sv", "da", "fi"};
+  static const char* countries[] = {"US", "GB", "DE", "FR", "ES", "IT", "NL", "PT", "SE", "DK",
+                                    "FI", "PL", "CZ", "AT", "CH", "BE", "IE", "CA", "AU", "NZ"};
+  constexpr int kPairs = 10 * 20;
+  if (k >= kPairs) return "x-v" + std::to_string(k);
+  return std::string(langs[k % 10]) + "-" + countries[k / 10];
 }
 
-void HreflangPages(benchmark::State& state) {
+// Every page carries the same head: the whole set of alternates.
+std::string page_html(int i, const std::string& head) {
+  return "<!DOCTYPE html><html lang=\"en\"><head><title>Page " + std::to_string(i) + "</title>" +
+         head + "</head><body><p>page " + std::to_string(i) + "</p></body></html>";
+}
+
+std::string alternates(int annotations) {
+  std::string head;
+  for (int k = 0; k < annotations; ++k) {
+    head += "<link rel=\"alternate\" hreflang=\"" + code(k) + "\" href=\"https://bench.test/p" +
+            std::to_string(k) + "\">";
+  }
+  return head;
+}
+
+struct Site {
+  fs::path root, run, floor, hreflang;
+  explicit Site(int annotations) {
+    root = fs::temp_directory_path() / ("zelto-hreflang-bench-" + std::to_string(::getpid()) + "-" +
+                                        std::to_string(annotations));
+    fs::remove_all(root);
+    run = root / "run";
+    fs::create_directories(run);
+    {
+      const std::string head = alternates(annotations);
+      crawl::Store st(run / "crawl.sqlite");
+      bench::store_pages(st, kPages, [&](int i) { return page_html(i, head); });
+      st.db.commit();
+      crawl::finish(st, run, "https://bench.test/p0");
+    }
+    const fs::path app = fs::path(ZELTO_ENGINE_DIR) / "app";
+    floor =
+        bench::engine_folder(root, "floor", app, {{ZELTO_FLOOR_GROUP, "libchecks.hreflang.so"}});
+    hreflang = bench::engine_folder(root, "hreflang", app,
+                                    {{app / "libchecks.hreflang.so", "libchecks.hreflang.so"}});
+  }
+  ~Site() { fs::remove_all(root); }
+};
+
+void BM_HreflangAgainstFloor(benchmark::State& state) {
   const int annotations = static_cast<int>(state.range(0));
-  Site site;
-  const std::string html = page_html(annotations);
-  for (int p = 0; p < kPages; ++p) site.pages.push_back(Page{S + "/p/" + std::to_string(p), html});
-  const auto run = write_site("hreflang-bench-" + std::to_string(annotations), site);
-  for (auto _ : state) {
-    zelto::checks::Crawl c(run);
-    auto outcomes = zelto::checks::hreflang::group().run(c);
-    benchmark::DoNotOptimize(outcomes);
-  }
-  rusage use{};
-  ::getrusage(RUSAGE_SELF, &use);
+  Site site(annotations);
+  bench::race_against_floor(state, bench::audit_runner("floor", site.run, site.floor),
+                            bench::audit_runner("hreflang", site.run, site.hreflang));
+  state.counters["pages"] = kPages;
   state.counters["annotations"] = annotations;
-  state.counters["peak_rss_mb"] = static_cast<double>(use.ru_maxrss) / 1024;
 }
-BENCHMARK(HreflangPages)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HreflangAgainstFloor)
+    ->Arg(2501)
+    ->Arg(10001)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

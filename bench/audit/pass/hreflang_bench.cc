@@ -175,9 +175,10 @@ BENCHMARK(BM_HreflangPass)->Unit(benchmark::kMillisecond)->Iterations(iterations
 void BM_HreflangAfter(benchmark::State& state) {
   checks::Crawl c(bench_dir() / "hreflang");
   checks::TextBlocks langs;
+  checks::hreflang::EntryTexts texts;
   checks::hreflang::FactsMap F;
   for (const auto& u : c.html()) {
-    F[u] = checks::hreflang::facts(c, u, c.doc(u).get(), langs);
+    F[u] = checks::hreflang::facts(c, u, c.doc(u).get(), langs, texts);
     c.drop(u);
   }
   std::int64_t findings = 0;

@@ -82,11 +82,24 @@ void Annotations::Free::operator()(std::vector<Entry>* list) const {
 }
 
 Annotations& Annotations::operator=(std::vector<Entry> list) {
+  // Kept until the audit ends: without the room the list grew into.
+  list.shrink_to_fit();
   list_.reset(list.empty() ? none() : new std::vector<Entry>(std::move(list)));
   return *this;
 }
 
-Facts facts(Crawl& c, const std::string& u, const Doc* d, TextBlocks& langs) {
+const std::string* EntryTexts::keep(std::string text) {
+  return &*texts_.insert(std::move(text)).first;
+}
+
+Entry::Entry(EntryTexts& texts, std::string code, std::string href, std::string target,
+             std::string_view method)
+    : code_(texts.keep(std::move(code))),
+      target_(texts.keep(std::move(target))),
+      href_(href == *target_ ? nullptr : texts.keep(std::move(href))),
+      method_(method) {}
+
+Facts facts(Crawl& c, const std::string& u, const Doc* d, TextBlocks& langs, EntryTexts& texts) {
   Facts f;
   std::vector<std::string> where = landing_places(c, u);
   for (const auto& place : where) {
@@ -110,9 +123,9 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d, TextBlocks& langs) {
     if (rel.find("alternate") == std::string::npos) misplaced = true;
     if (!names_alternate(rel)) continue;
     if (!resolve) resolve.emplace(m.base_href ? base_from(u, *m.base_href) : u);
-    Entry e{el.get("hreflang"), strip(el.get("href")), "", "html"};
-    if (!e.href.empty()) e.target = (*resolve)(e.href);
-    a.push_back(std::move(e));
+    std::string href = strip(el.get("href"));
+    std::string target = href.empty() ? std::string() : (*resolve)(href);
+    a.emplace_back(texts, el.get("hreflang"), std::move(href), std::move(target), IN_HTML);
   }
   if (f.mis.empty() && misplaced) f.mis = WRONG_ELEMENT;
   if (where.size() == a.size()) {

@@ -25,6 +25,7 @@ struct Memo {
   Crawl& c;
   std::shared_ptr<FactsMap> F;
   std::shared_ptr<TextBlocks> langs;  // the texts of F's html langs
+  std::shared_ptr<EntryTexts> texts;  // the texts of F's annotations
   std::map<std::string, Final> results;
   std::set<std::string> taken;  // the ids handed over
   bool made = false;
@@ -46,10 +47,12 @@ struct Memo {
 Results run(Crawl& c) {
   // Most pages share one of a few html langs, each kept once.
   auto langs = std::make_shared<TextBlocks>();
-  auto F = c.collect<Facts>(
-      [&c, langs](const std::string& u, const Doc* d) { return facts(c, u, d, *langs); }, c.html(),
-      true);
-  auto memo = std::make_shared<Memo>(Memo{c, F, langs, {}});
+  auto texts = std::make_shared<EntryTexts>();
+  auto F =
+      c.collect<Facts>([&c, langs, texts](const std::string& u,
+                                          const Doc* d) { return facts(c, u, d, *langs, *texts); },
+                       c.html(), true);
+  auto memo = std::make_shared<Memo>(Memo{c, F, langs, texts, {}});
   Results out;
   for (const auto& [id, phrase] : EXPECT) {
     out.emplace_back(id, c.later([memo, id = id]() -> Outcome { return memo->take(id); }));

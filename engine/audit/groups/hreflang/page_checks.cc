@@ -28,8 +28,8 @@ bool code_repeats(const std::vector<Entry>& list, bool by_method) {
   std::unordered_set<std::string> seen;
   seen.reserve(list.size());
   for (const Entry& e : list) {
-    std::string key = lower(e.code);
-    if (by_method) key.append(1, '\0').append(e.method);
+    std::string key = lower(e.code());
+    if (by_method) key.append(1, '\0').append(e.method());
     if (!seen.insert(std::move(key)).second) return true;
   }
   return false;
@@ -41,7 +41,7 @@ bool target_repeats(const std::vector<Entry>& list) {
   std::unordered_set<std::string_view> seen;
   seen.reserve(list.size());
   for (const Entry& e : list)
-    if (!seen.insert(e.target).second) return true;
+    if (!seen.insert(e.target()).second) return true;
   return false;
 }
 
@@ -49,7 +49,7 @@ bool target_repeats(const std::vector<Entry>& list) {
 std::vector<std::string> twice(const std::vector<Entry>& list) {
   if (!code_repeats(list, true)) return {};
   std::map<std::pair<std::string, std::string>, std::set<std::string>> by;
-  for (const auto& e : list) by[{lower(e.code), e.method}].insert(e.target);
+  for (const auto& e : list) by[{lower(e.code()), std::string(e.method())}].insert(e.target());
   std::vector<std::string> out;
   for (const auto& [key, set] : by) {
     if (set.size() >= 2) out.push_back(key.first);
@@ -80,7 +80,7 @@ bool has_scheme(std::string_view href) {
 std::string invalid(View& v, const std::vector<Entry>& list, const std::string& kind) {
   std::vector<std::string> msgs;
   for (const auto& e : list) {
-    const auto& p = v.problem(e.code);
+    const auto& p = v.problem(e.code());
     if (p && (kind.empty() || p->kind == kind)) msgs.push_back(p->message);
   }
   if (msgs.empty()) return "";
@@ -96,7 +96,7 @@ bool regional_tail(const std::string& part) {
 std::string fallback(const std::vector<Entry>& list) {
   std::set<std::string> codes;
   for (const auto& e : list) {
-    std::string k = lower(e.code);
+    std::string k = lower(e.code());
     std::replace(k.begin(), k.end(), '_', '-');
     codes.insert(k);
   }
@@ -141,9 +141,9 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
     std::vector<std::string> order;
     std::map<std::string, std::set<std::string>> langs;
     for (const auto& e : E(u)) {
-      if (!langs.count(e.target)) order.push_back(e.target);
-      auto& set = langs[e.target];
-      if (!is_xdefault(e.code)) set.insert(primary(e.code));
+      if (!langs.count(e.target())) order.push_back(e.target());
+      auto& set = langs[e.target()];
+      if (!is_xdefault(e.code())) set.insert(primary(e.code()));
     }
     for (const auto& t : order) {
       if (langs[t].size() >= 2) return "same URL under " + join(sorted(langs[t]), ", ");
@@ -154,7 +154,7 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
   R["HR-010"] = v.per_page("HR-010", [&](const std::string& u) -> Ev {
     std::set<std::string> self;
     for (const auto& e : E(u)) {
-      if (e.target == u && !is_xdefault(e.code)) self.insert(primary(e.code));
+      if (e.target() == u && !is_xdefault(e.code())) self.insert(primary(e.code()));
     }
     if (self.size() < 2) return "";
     return "lists itself as " + join(sorted(self), ", ");
@@ -163,10 +163,10 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
   R["HR-007"] = v.per_page("HR-007", [&](const std::string& u) -> Ev {
     const auto& list = E(u);
     if (std::all_of(list.begin(), list.end(),
-                    [&](const Entry& e) { return e.method == list.front().method; }))
+                    [&](const Entry& e) { return e.method() == list.front().method(); }))
       return "";
     std::map<std::string, std::set<std::pair<std::string, std::string>>> by;
-    for (const auto& e : E(u)) by[e.method].insert({lower(e.code), e.target});
+    for (const auto& e : E(u)) by[std::string(e.method())].insert({lower(e.code()), e.target()});
     if (by.size() < 2) return "";
     std::vector<std::string> methods;
     bool agree = true;
@@ -190,7 +190,7 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
   R["HR-011"] = v.per_page("HR-011", [&](const std::string& u) -> Ev {
     if (!code_repeats(E(u), false)) return "";
     std::map<std::string, std::set<std::string>> by;
-    for (const auto& e : E(u)) by[lower(e.code)].insert(e.target);
+    for (const auto& e : E(u)) by[lower(e.code())].insert(e.target());
     std::vector<std::string> codes;
     for (const auto& [k, set] : by) {
       if (set.size() >= 2) codes.push_back(k);
@@ -201,8 +201,8 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
 
   R["HR-017"] = v.per_page("HR-017", [&](const std::string& u) -> Ev {
     for (const auto& e : E(u)) {
-      if (e.method == "html" && !e.href.empty() && !has_scheme(e.href))
-        return "relative hreflang href: " + e.href;
+      if (e.method() == IN_HTML && !e.href().empty() && !has_scheme(e.href()))
+        return "relative hreflang href: " + e.href();
     }
     return "";
   });
@@ -220,13 +220,13 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
     std::set<std::string> x(xd.begin(), xd.end());
     std::set<std::string> both;
     for (const auto& e : E(u)) {
-      if (!is_xdefault(e.code) && x.count(e.target)) both.insert(e.target);
+      if (!is_xdefault(e.code()) && x.count(e.target())) both.insert(e.target());
     }
     if (both.empty()) return "";
     const std::string& first = *both.begin();
     std::set<std::string> codes;
     for (const auto& e : E(u)) {
-      if (!is_xdefault(e.code) && e.target == first) codes.insert(e.code);
+      if (!is_xdefault(e.code()) && e.target() == first) codes.insert(e.code());
     }
     return first + " is the x-default and an alternate (" + join(sorted(codes), ", ") + ")";
   });
@@ -237,9 +237,9 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
     const auto& at = v.infos(u);
     for (std::size_t k = 0; k < list.size(); ++k) {
       const Entry& e = list[k];
-      if (e.target.empty() || e.target == u || is_xdefault(e.code)) continue;
-      if (v.locale_root(*at[k], e.target))
-        return "hreflang " + e.code + " points to the locale root " + e.target;
+      if (e.target().empty() || e.target() == u || is_xdefault(e.code())) continue;
+      if (v.locale_root(*at[k], e.target()))
+        return "hreflang " + e.code() + " points to the locale root " + e.target();
     }
     return "";
   });
@@ -259,7 +259,7 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
   R["HR-028"] = v.per_page("HR-028", [&](const std::string& u) -> Ev {
     std::vector<std::string> self;
     for (const auto& e : E(u)) {
-      if (e.target == u && !is_xdefault(e.code)) self.push_back(e.code);
+      if (e.target() == u && !is_xdefault(e.code())) self.push_back(e.code());
     }
     std::string lang = html_lang(u);
     if (self.empty() || strip(lang).empty()) return "";
@@ -299,15 +299,15 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
 
   R["HR-042"] = v.per_page("HR-042", [&](const std::string& u) -> Ev {
     for (const auto& e : E(u)) {
-      if (!e.target.empty() && e.target != u) return "";
+      if (!e.target().empty() && e.target() != u) return "";
     }
     std::size_t pairs = 0;
     std::set<std::string> codes, tgts;
     for (const auto& e : E(u)) {
-      if (e.target.empty()) continue;
+      if (e.target().empty()) continue;
       ++pairs;
-      codes.insert(e.code);
-      tgts.insert(e.target);
+      codes.insert(e.code());
+      tgts.insert(e.target());
     }
     if (!pairs || v.canonicalized(u) || tgts != std::set<std::string>{u}) return "";
     return std::string("the only hreflang entr") + (pairs == 1 ? "y is" : "ies are") + " " +
@@ -317,7 +317,7 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
   R["HR-034"] = v.per_page("HR-034", [&](const std::string& u) -> Ev {
     if (u != v.home) return "";
     for (const auto& e : E(u)) {
-      if (is_xdefault(e.code)) return "";
+      if (is_xdefault(e.code())) return "";
     }
     return "home page hreflang set without x-default";
   });

@@ -150,8 +150,8 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
         const auto& list = v.entries(u);
         const auto& at = v.infos(u);
         for (std::size_t k = 0; k < list.size(); ++k) {
-          if (list[k].target.empty() || !v.blocked(*at[k], list[k].target)) continue;
-          if (!n++) first = list[k].target;
+          if (list[k].target().empty() || !v.blocked(*at[k], list[k].target())) continue;
+          if (!n++) first = list[k].target();
         }
         if (!n) return "";
         return std::to_string(n) + " hreflang targets disallowed for Googlebot, first " + first;
@@ -181,7 +181,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
     }
     bool equivalent = same_form(t, last);
     for (const auto& e : v.entries(last)) {
-      if (!equivalent && e.target == last && lower(e.code) == lower(code)) equivalent = true;
+      if (!equivalent && e.target() == last && lower(e.code()) == lower(code)) equivalent = true;
     }
     if (equivalent) return {"review", t + " redirects (" + st + ") to the equivalent page " + last};
     return {"fail", t + " redirects (" + st + ") to " + last + ", another page or locale"};
@@ -193,11 +193,11 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
     const auto& at = v.infos(u);
     for (std::size_t k = 0; k < list.size(); ++k) {
       const Entry& e = list[k];
-      const std::string& t = e.target;
-      if (t.empty() || t == u || !at[k]->resp || is_xdefault(e.code) ||
+      const std::string& t = e.target();
+      if (t.empty() || t == u || !at[k]->resp || is_xdefault(e.code()) ||
           !redirect_status(at[k]->resp->status))
         continue;
-      rows.push_back(hop(t, e.code));
+      rows.push_back(hop(t, e.code()));
     }
     return rows.empty() ? Ev() : summarise(rows, " hreflang targets redirect: ");
   });
@@ -208,7 +208,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
     const auto& at = v.infos(u);
     for (std::size_t k = 0; k < list.size(); ++k) {
       const Entry& e = list[k];
-      const std::string& x = e.target;
+      const std::string& x = e.target();
       if (x.empty() || x == u) continue;
       Info& i = *at[k];
       if (v.blocked(i, x)) {
@@ -218,7 +218,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       } else if (!i.resp || i.resp->status == 200) {
         continue;
       } else if (redirect_status(i.resp->status)) {
-        if (!is_xdefault(e.code)) rows.push_back(hop(x, e.code));
+        if (!is_xdefault(e.code())) rows.push_back(hop(x, e.code()));
       } else {
         rows.push_back({"fail", x + " returns " + status_text(i.resp->status)});
       }
@@ -231,7 +231,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
     const auto& at = v.infos(u);
     const Info& me = v.info(u);
     for (std::size_t k = 0; k < list.size(); ++k) {
-      const std::string& t = list[k].target;
+      const std::string& t = list[k].target();
       if (t.empty() || t == u || !at[k]->ann || !v.lists(*at[k], me) || !at[k]->resp) continue;
       const std::string& x = at[k]->resp->canonical;
       if (!x.empty() && x != t) return "return link to " + t + ", which canonicalizes to " + x;
@@ -247,8 +247,8 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
     const auto& list = v.entries(u);
     const auto& at = v.infos(u);
     for (std::size_t k = 0; k < list.size(); ++k) {
-      const std::string& t = list[k].target;
-      if (!is_xdefault(list[k].code) || t.empty() || !at[k]->resp) continue;
+      const std::string& t = list[k].target();
+      if (!is_xdefault(list[k].code()) || t.empty() || !at[k]->resp) continue;
       std::vector<std::string> chain = v.c.chain(t);
       const std::string& last = chain.back();
       std::string subject =
@@ -267,7 +267,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
     std::vector<Info*> peers;
     const Info& me = v.info(u);
     for (std::size_t k = 0; k < list.size(); ++k) {
-      const std::string& t = list[k].target;
+      const std::string& t = list[k].target();
       if (!t.empty() && t != u && at[k]->ann && !at[k]->ann->empty() && v.lists(*at[k], me))
         peers.push_back(at[k]);
     }
@@ -296,7 +296,7 @@ void return_checks(View& v, std::map<std::string, Final>& R) {
         const auto& at = v.infos(u);
         const Info& me = v.info(u);
         for (std::size_t k = 0; k < list.size(); ++k) {
-          const std::string& t = list[k].target;
+          const std::string& t = list[k].target();
           if (t.empty() || t == u || !at[k]->ann || v.lists(*at[k], me)) continue;
           if (!n++) first = t;
         }

@@ -33,7 +33,7 @@ View::View(Crawl& crawl, const FactsMap& facts)
         auto code = params.find("hreflang");
         if (code == params.end()) continue;
         if (list == &*f->ann) list = &own_.emplace_back(*list);
-        own_.back().push_back(Entry{code->second, url, url, "header"});
+        own_.back().emplace_back(header_texts_, code->second, url, url, IN_HEADER);
       }
       if (list != &*f->ann) with_headers_.emplace(u, list);
     }
@@ -44,7 +44,7 @@ View::View(Crawl& crawl, const FactsMap& facts)
     const std::vector<Entry>* list = ann(u);
     have_lists_.push_back(list);
     for (const auto& e : *list) {
-      if (!e.target.empty()) incoming[e.target].emplace_back(&*allhtml.find(u), &e.code);
+      if (!e.target().empty()) incoming[e.target()].emplace_back(&*allhtml.find(u), &e.code());
     }
   }
   for (const auto& [t, pairs] : incoming) targets.push_back(t);
@@ -114,7 +114,8 @@ const std::vector<Info*>& View::infos(const std::string& u) {
     return known->second;
   }
   std::vector<Info*> out;
-  for (const auto& e : entries(u)) out.push_back(e.target.empty() ? nullptr : &info(e.target));
+  out.reserve(entries(u).size());
+  for (const auto& e : entries(u)) out.push_back(e.target().empty() ? nullptr : &info(e.target()));
   return infos_.emplace(u, std::move(out)).first->second;
 }
 
@@ -137,7 +138,7 @@ bool View::unknown(const std::string& u) {
   const auto& list = entries(u);
   const auto& at = infos(u);
   for (std::size_t k = 0; k < list.size(); ++k) {
-    const std::string& t = list[k].target;
+    const std::string& t = list[k].target();
     if (t.empty() || t == u || at[k]->resp || at[k]->failed) continue;
     if (!blocked(*at[k], t)) return true;
   }
@@ -148,7 +149,15 @@ bool View::lists(Info& i, const Info& me) {
   if (!i.ann) return false;
   // Each URL has one Info, so the same target is the same Info.
   if (!i.at) i.at = &infos(*i.url);
-  return std::find(i.at->begin(), i.at->end(), &me) != i.at->end();
+  if (i.at->size() <= kFewTargets) return std::find(i.at->begin(), i.at->end(), &me) != i.at->end();
+  // A long list is sorted once: every page of a large set asks every other
+  // whether it links back, which read whole each time is quadratic.
+  std::vector<const Info*>& sorted = sorted_at_[&i];
+  if (sorted.empty()) {
+    sorted.assign(i.at->begin(), i.at->end());
+    std::sort(sorted.begin(), sorted.end(), std::less<const Info*>());
+  }
+  return std::binary_search(sorted.begin(), sorted.end(), &me, std::less<const Info*>());
 }
 
 const std::optional<CodeProblem>& View::problem(const std::string& code) {
@@ -159,7 +168,7 @@ const std::optional<CodeProblem>& View::problem(const std::string& code) {
 
 bool View::lists(const std::string& t, const std::string& u) const {
   for (const auto& e : entries(t)) {
-    if (e.target == u) return true;
+    if (e.target() == u) return true;
   }
   return false;
 }
@@ -174,7 +183,7 @@ const std::vector<std::string>& View::xd(const std::string& u) {
   if (known != xd_.end()) return known->second;
   std::set<std::string> out;
   for (const auto& e : entries(u)) {
-    if (is_xdefault(e.code) && !e.target.empty()) out.insert(e.target);
+    if (is_xdefault(e.code()) && !e.target().empty()) out.insert(e.target());
   }
   return xd_.emplace(u, sorted(out)).first->second;
 }
@@ -291,13 +300,14 @@ std::string View::tgt(const std::string& u,
   const Entry* first = nullptr;
   for (std::size_t k = 0; k < list.size(); ++k) {
     const Entry& e = list[k];
-    if (e.target.empty() || e.target == u || !at[k]->resp || !cond(*at[k], e.target)) continue;
+    if (e.target().empty() || e.target() == u || !at[k]->resp || !cond(*at[k], e.target()))
+      continue;
     if (!first) first = &e;
     ++n;
   }
   if (!first) return "";
   return std::to_string(n) + " hreflang targets " + std::string(label) + ", first " +
-         first->target + " (" + first->code + ")";
+         first->target() + " (" + first->code() + ")";
 }
 
 Ev summarise(const std::vector<Pair>& problems, std::string_view phrase) {

@@ -132,6 +132,7 @@ struct View {
   std::vector<const std::vector<Entry>*> have_lists_;
   std::vector<const std::vector<Info*>*> have_infos_;
   std::unordered_map<std::string, Info> info_;
+  EntryTexts header_texts_;             // the texts of the Link header entries
   std::deque<std::vector<Entry>> own_;  // the lists with Link header entries
   // The pages with Link header entries, to their list in own_.
   std::unordered_map<std::string, const std::vector<Entry>*> with_headers_;
@@ -143,6 +144,9 @@ struct View {
   const std::string* last_infos_url_ = nullptr;
   const std::vector<Info*>* last_infos_ = nullptr;
   std::unordered_map<std::string, std::vector<Info*>> infos_;
+  // Lists of more targets than this are searched sorted, in sorted_at_.
+  static constexpr std::size_t kFewTargets = 16;
+  std::unordered_map<const Info*, std::vector<const Info*>> sorted_at_;
   std::unordered_map<std::string, std::optional<CodeProblem>> problems_;
 };
 

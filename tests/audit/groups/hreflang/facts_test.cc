@@ -98,12 +98,13 @@ TEST(Facts, AnnotationsTargetsAndMisplacedMarkup) {
     site.pages = {Page{U, c.html}};
     Crawl crawl(indexation::testing::write_site("facts", site));
     TextBlocks langs;
-    Facts f = facts(crawl, U, crawl.doc(U).get(), langs);
+    EntryTexts texts;
+    Facts f = facts(crawl, U, crawl.doc(U).get(), langs, texts);
     ASSERT_TRUE(f.ann.has_value()) << c.name;
     std::vector<std::pair<std::string, std::string>> got;
     for (const auto& e : *f.ann) {
-      EXPECT_EQ(e.method, "html") << c.name;
-      got.emplace_back(e.code, e.target);
+      EXPECT_EQ(e.method(), "html") << c.name;
+      got.emplace_back(e.code(), e.target());
     }
     EXPECT_EQ(got, c.ann) << c.name;
     EXPECT_EQ(f.mis, c.mis) << c.name;
@@ -116,9 +117,44 @@ TEST(Facts, APageWithoutADocumentHasNoAnnotations) {
   site.pages = {Page{U, ""}};
   Crawl crawl(indexation::testing::write_site("facts-empty", site));
   TextBlocks langs;
-  Facts f = facts(crawl, U, nullptr, langs);
+  EntryTexts texts;
+  Facts f = facts(crawl, U, nullptr, langs, texts);
   EXPECT_FALSE(f.ann.has_value());
   EXPECT_EQ(f.mis, "");
+}
+
+// An annotation holds its href apart only where it differs from the target:
+// a relative or padded href is kept as written, an absolute one reads as
+// its target, and pages naming the same code and target share one text.
+TEST(Facts, AnAnnotationKeepsItsHrefAsWritten) {
+  struct Case {
+    const char* href;
+    std::string written, target;
+  } cases[] = {
+      {"/de/", "/de/", "https://s.test/de/"},
+      {" https://s.test/de/ ", "https://s.test/de/", "https://s.test/de/"},
+      {"https://s.test/de/", "https://s.test/de/", "https://s.test/de/"},
+      {"de/?a=1", "de/?a=1", "https://s.test/en/a/de/?a=1"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    Site site;
+    const std::string html = "<html><head><title>t</title><link rel=alternate hreflang=de href=\"" +
+                             std::string(c.href) + "\"></head><body>x</body></html>";
+    site.pages = {Page{U, html}, Page{S + "/other", html}};
+    Crawl crawl(indexation::testing::write_site("facts-href", site));
+    TextBlocks langs;
+    EntryTexts texts;
+    Facts f = facts(crawl, U, crawl.doc(U).get(), langs, texts);
+    Facts g = facts(crawl, S + "/other", crawl.doc(S + "/other").get(), langs, texts);
+    ASSERT_EQ(f.ann->size(), 1u) << c.href;
+    const Entry& e = f.ann->front();
+    EXPECT_EQ(e.href(), c.written) << c.href;
+    EXPECT_EQ(e.target(), c.target) << c.href;
+    EXPECT_EQ(e.code(), "de") << c.href;
+    ASSERT_EQ(g.ann->size(), 1u) << c.href;
+    EXPECT_EQ(&g.ann->front().code(), &e.code()) << c.href;
+  }
 }
 
 }  // namespace

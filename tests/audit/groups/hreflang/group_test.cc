@@ -125,6 +125,30 @@ TEST(Group, AnswersEveryIdInOrderWhateverTheOrderOfResolution) {
   EXPECT_EQ(backwards.at("IN-056B"), backwards.at("HR-032"));
 }
 
+// A set larger than a few pages, each page listing every other: the return
+// links are found whatever the order the pages list each other in, and a
+// page left out of one list is named, with its code the only one missing.
+TEST(Group, ALargeSetFindsEachReturnLink) {
+  constexpr int kSet = 40;
+  auto path = [](int i) { return "/l" + std::to_string(i) + "/"; };
+  auto code = [](int i) { return "x-c" + std::to_string(i); };
+  Site site;
+  for (int p = 0; p < kSet; ++p) {
+    std::vector<std::pair<std::string, std::string>> links;
+    for (int k = 0; k < kSet; ++k) {
+      const int i = (p % 2 == 0) ? k : kSet - 1 - k;  // every other page lists backwards
+      if (p == 7 && i == 3) continue;                 // page 7 does not list page 3
+      links.emplace_back(code(i), S + path(i));
+    }
+    site.pages.push_back(page(path(p), html("en", links)));
+  }
+  auto R = audit(indexation::testing::write_site("large-set", site));
+  EXPECT_EQ(R.at("HR-032").findings,
+            (std::vector<Finding>{
+                F(path(3), "1 hreflang targets do not link back, first " + S + path(7))}));
+  EXPECT_EQ(R.at("HR-032").judged, kSet);
+}
+
 TEST(Group, ACrawlWithoutHtmlStillAnswersEveryId) {
   Site site;
   site.pages = {Page{S + "/feed.xml", "<rss/>", 200, {}, "", "application/rss+xml"}};
@@ -398,8 +422,9 @@ TEST(Guard, ATestThatThrowsOnOnePageLeavesTheOthersJudged) {
   auto run = indexation::testing::write_site("guard", site);
   Crawl c(run);
   TextBlocks langs;
+  EntryTexts texts;
   FactsMap facts_map;
-  for (const auto& u : c.html()) facts_map[u] = facts(c, u, c.doc(u).get(), langs);
+  for (const auto& u : c.html()) facts_map[u] = facts(c, u, c.doc(u).get(), langs, texts);
   View v(c, facts_map);
   auto bad = [&](const std::string& u) -> Ev {
     if (u == S + "/b/") throw std::runtime_error("damaged record");
