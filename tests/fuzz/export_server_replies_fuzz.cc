@@ -3,8 +3,8 @@
 // order, on every connection (the greeting first, then one reply to each
 // command; a line after which a client reads on, as a preliminary or a
 // continued reply, is followed by the next line at once, and a client that
-// sends nothing for a fifth of a second gets the next line, so no side
-// waits on the other; the connection closes when the lines run out). The
+// sends nothing for 50 ms gets the next line, so no side waits on the
+// other; the connection closes when the lines run out). The
 // first byte picks the exchange: the server's test (the login and its
 // folder made) or a delivery's folders (the earlier folder taken over, the
 // export folder walked into). Each ends, or is refused with a sentence of
@@ -50,13 +50,13 @@ bool send_all(int fd, const std::string& text) {
 }
 
 // Waits for one command line from the client: true once one came, or when
-// the client sent none within a fifth of a second (it waits on a reply, as
+// the client sent none within 50 ms (it waits on a reply, as
 // after a reply out of turn); false when it closed the connection.
 bool read_line(int fd) {
   char c = 0;
   for (std::size_t n = 0; n < 4096; ++n) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 200) == 0) return true;
+    if (::poll(&p, 1, 50) == 0) return true;
     if (::recv(fd, &c, 1, 0) != 1) return false;
     if (c == '\n') return true;
   }
