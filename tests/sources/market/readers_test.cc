@@ -76,6 +76,10 @@ TEST(MarketSettings, StoresTheChosenMarketAndKeepsOtherKeys) {
   EXPECT_EQ(settings("c.com", Json{{"location_code", 1234}}),
             (Json{{"location_code", 1234}, {"language_code", "en"}, {"name", "location 1234"}}));
   EXPECT_THROW(settings("d.com", Json{{"location_code", "near me"}}), Error);
+  // A code past any whole number is refused as a text that is none.
+  for (const Json& past : {Json(1e300), Json("99999999999999999999"), Json(-1e19)})
+    EXPECT_THROW(settings("f.com", Json{{"location_code", past}}), Error) << past.dump();
+  EXPECT_FALSE(std::filesystem::exists(folder("f.com") + "/settings.json"));
   write_atomic(folder("e.com") + "/settings.json", "{broken");
   EXPECT_EQ(settings("e.com"), MK);
 }
