@@ -18,6 +18,10 @@
 #include "sources/ai_reader/ai_reader.h"
 #include "stand_in.h"
 
+// The picking bytes first, then the answer.
+#define ZELTO_JSON_PREFIX 2
+#include "json_mutator.h"
+
 namespace {
 
 namespace reader = zelto::reader;

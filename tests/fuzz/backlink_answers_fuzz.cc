@@ -16,6 +16,10 @@
 #include "sources/backlinks/backlinks.h"
 #include "stand_in.h"
 
+// The picking bytes first, then the answer.
+#define ZELTO_JSON_PREFIX 2
+#include "json_mutator.h"
+
 namespace {
 
 namespace bl = zelto::backlinks;

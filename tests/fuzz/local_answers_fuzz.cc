@@ -18,6 +18,10 @@
 #include "input_file.h"
 #include "sources/local/local.h"
 
+// The picking byte first, then the answer.
+#define ZELTO_JSON_PREFIX 1
+#include "json_mutator.h"
+
 namespace {
 
 namespace local = zelto::local;

@@ -23,6 +23,10 @@
 #include "sources/google/google.h"
 #include "stand_in.h"
 
+// The picking bytes first, then the answer.
+#define ZELTO_JSON_PREFIX 2
+#include "json_mutator.h"
+
 namespace {
 
 namespace fs = std::filesystem;
