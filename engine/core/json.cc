@@ -7,9 +7,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/json_number.h"
 #include "core/text.h"
 #include "core/utf8_scan.h"
 
@@ -268,6 +270,21 @@ std::string dumps(const Json& value, const DumpOptions& options) {
 
 std::string dumps_string(std::string_view text, const DumpOptions& options) {
   return Writer(options).take_string(text);
+}
+
+std::optional<long long> whole_number(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const auto n = value.get<unsigned long long>();
+    if (n > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+      return std::nullopt;
+    return static_cast<long long>(n);
+  }
+  if (value.is_number_integer()) return value.get<long long>();
+  if (!value.is_number_float()) return std::nullopt;
+  const double d = std::trunc(value.get<double>());
+  // -2^63 is a long long; 2^63 is the first double past the range.
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
+  return static_cast<long long>(d);
 }
 
 std::string float_repr(double value) {

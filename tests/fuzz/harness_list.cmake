@@ -4,7 +4,9 @@
 set(ZELTO_FUZZ_HARNESSES robots sitemap extract normalize bodies report_tables report_csv
     report_xlsx report_cells logs share_file import_rows json link_header structured_data feeds
     bot_lists clarity microdata r2_listing page_heads
-    service_answers source_pulls hreflang mcp_requests online_answers share_install)
+    service_answers source_pulls hreflang mcp_requests online_answers share_install
+    css ai_answers backlink_answers market_answers local_answers sent_replies viewer_files
+    export_server_replies)
 set(ZELTO_FUZZ_LIBS_robots zelto_robots)
 set(ZELTO_FUZZ_LIBS_sitemap zelto_crawl)
 set(ZELTO_FUZZ_LIBS_extract zelto_crawl)
@@ -31,3 +33,11 @@ set(ZELTO_FUZZ_LIBS_hreflang checks_hreflang zelto_crawl)
 set(ZELTO_FUZZ_LIBS_mcp_requests zelto_mcp)
 set(ZELTO_FUZZ_LIBS_online_answers zelto_online_sync PkgConfig::HTTPLIB)
 set(ZELTO_FUZZ_LIBS_share_install zelto_share PkgConfig::ZSTD)
+set(ZELTO_FUZZ_LIBS_css zelto_crawl)
+set(ZELTO_FUZZ_LIBS_ai_answers zelto_reader PkgConfig::HTTPLIB)
+set(ZELTO_FUZZ_LIBS_backlink_answers zelto_backlinks PkgConfig::HTTPLIB)
+set(ZELTO_FUZZ_LIBS_market_answers zelto_market zelto_calls)
+set(ZELTO_FUZZ_LIBS_local_answers zelto_local zelto_calls)
+set(ZELTO_FUZZ_LIBS_sent_replies zelto_send zelto_chat zelto_export zelto_google PkgConfig::HTTPLIB)
+set(ZELTO_FUZZ_LIBS_viewer_files zelto_pack)
+set(ZELTO_FUZZ_LIBS_export_server_replies zelto_export)

@@ -6,6 +6,7 @@ include("${ZELTO_FUZZ_DIR}/harness_list.cmake")
 foreach(name ${ZELTO_FUZZ_HARNESSES})
   add_executable(fuzz_${name} "${ZELTO_FUZZ_DIR}/${name}_fuzz.cc")
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  target_compile_definitions(fuzz_${name} PRIVATE ZELTO_LIBFUZZER=1)
   target_include_directories(fuzz_${name} PRIVATE "${CMAKE_SOURCE_DIR}/engine")
   target_link_libraries(fuzz_${name} PRIVATE ${ZELTO_FUZZ_LIBS_${name}})
   set_target_properties(fuzz_${name} PROPERTIES BUILD_RPATH "${ZELTO_ENGINE_APP}"

@@ -16,11 +16,16 @@ import sys
 import tarfile
 import zipfile
 
-HARNESSES = ["robots", "sitemap", "extract", "normalize", "bodies", "report_tables",
-             "report_csv", "report_xlsx", "report_cells", "logs", "share_file",
-             "import_rows", "json", "link_header", "structured_data", "feeds", "bot_lists",
-             "clarity", "microdata", "r2_listing", "page_heads", "service_answers",
-             "source_pulls", "hreflang", "mcp_requests", "online_answers", "share_install"]
+
+def harnesses():
+    """Every harness harness_list.cmake names, in its order."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "harness_list.cmake")) as f:
+        text = f.read()
+    start = text.index("set(ZELTO_FUZZ_HARNESSES") + len("set(ZELTO_FUZZ_HARNESSES")
+    return text[start:text.index(")", start)].split()
+
+
+HARNESSES = harnesses()
 MB = 1 << 20
 
 

@@ -121,7 +121,11 @@ const tr = (t) => (window.ZeltoLang && window.ZeltoLang.tr && window.ZeltoLang.t
 const num = (v) => (v === undefined || v === null || v === '') ?
     '' :
     (typeof v === 'number' ? v.toLocaleString('en-US') : String(v));
-const list = (v) => Array.isArray(v) ? v : [];
+// The records of a copy's list: its entries that are objects, as a copy's
+// pages, checks, findings and tickets are; anything else in their place
+// (a copy of another shape) is left out rather than read.
+const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const list = (v) => Array.isArray(v) ? v.filter(isRecord) : [];
 const plural = (n, one, many) => `${num(n)} ${n === 1 ? one : (many || one + 's')}`;
 
 // Builds an element; every text goes in as text, never as markup.
@@ -275,7 +279,8 @@ function labelOf(c) {
   if (c.source) return String(c.source).split(' (')[0];
   return 'Zelto';
 }
-const complete = (c) => c.mode !== 'import' || list(c.grade).join(' ').startsWith('complete');
+const complete = (c) =>
+    c.mode !== 'import' || (Array.isArray(c.grade) ? c.grade : []).join(' ').startsWith('complete');
 function siteText(s) { return String(s || '').replace(/^https?:\/\//, '').replace(/\/$/, ''); }
 
 // ---- Information badges ----------------------------------------------------------

@@ -436,7 +436,12 @@ function viewTickets(v) {
              labelOf(c)}'s crawl, one per check and page group. Select one for its 7 fields.`)),
       table(
           [
-            {head: 'State', get: (t) => t.state ? t.state[0].toUpperCase() + t.state.slice(1) : ''},
+            {
+              head: 'State',
+              get: (t) => typeof t.state === 'string' && t.state ?
+                  t.state[0].toUpperCase() + t.state.slice(1) :
+                  ''
+            },
             {
               head: 'Severity',
               tip: 'colSeverity',

@@ -144,6 +144,17 @@ http::Response put_file(const std::string& method, const std::string& url,
   return r;
 }
 
+// The id of a file or folder Drive named in its answer; a StopError when
+// the answer holds none, as a Drive that answers so cannot take the export.
+std::string id_of(const Json& file, const std::string& name) {
+  auto id = file.is_object() ? file.find("id") : file.end();
+  if (id == file.end() || !id->is_string() || id->get_ref<const std::string&>().empty()) {
+    throw StopError("Google Drive answered without an id for " + name +
+                    ", so the export stopped there; try again later.");
+  }
+  return id->get<std::string>();
+}
+
 // One upload's state, shared by its inner operations.
 struct Upload {
   std::string email, token;
@@ -167,10 +178,10 @@ struct Upload {
 
   std::string folder(const std::string& name, const std::string& parent) {
     Json found = find(name, parent, true);
-    if (!found.is_null()) return found.at("id").get<std::string>();
+    if (!found.is_null()) return id_of(found, name);
     Json meta = {{"name", name}, {"mimeType", FOLDER_TYPE}, {"parents", Json::array({parent})}};
     Json a = call("POST", files + "?fields=id", token, {.json = meta}, {}).answer;
-    return a.at("id").get<std::string>();
+    return id_of(a, name);
   }
 
   void put(const fs::path& path, const std::string& name, const std::string& parent,
@@ -187,8 +198,8 @@ struct Upload {
     DriveAnswer opened =
         old.is_null() ? call("POST", uploads + query, token,
                              {.json = Json{{"name", name}, {"parents", Json::array({parent})}}}, h)
-                      : call("PATCH", uploads + "/" + old.at("id").get<std::string>() + query,
-                             token, {.json = Json::object()}, h);
+                      : call("PATCH", uploads + "/" + id_of(old, name) + query, token,
+                             {.json = Json::object()}, h);
     std::optional<std::string> location = opened.headers.get("Location");
     if (!location || location->empty()) {
       throw StopError("Google Drive did not start the upload of " + name + ".");

@@ -77,8 +77,15 @@ class FtpRemote : public Remote {
       std::string ca = ca_file();
       if (!ca.empty()) curl_easy_setopt(h_, CURLOPT_CAINFO, ca.c_str());
     }
-    // The login, and the folder it lands in.
-    command({});
+    // The login, and the folder it lands in. A refusal leaves the
+    // constructor, so the destructor would not end the handle.
+    try {
+      command({});
+    } catch (...) {
+      curl_easy_cleanup(h_);
+      h_ = nullptr;
+      throw;
+    }
     char* entry = nullptr;
     curl_easy_getinfo(h_, CURLINFO_FTP_ENTRY_PATH, &entry);
     std::string e = entry ? entry : "/";

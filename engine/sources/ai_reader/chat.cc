@@ -31,6 +31,12 @@ Json need(const Json* v, const std::string& what) {
   return *v;
 }
 
+// A member that must be there and be a text, as a model's name is.
+std::string need_text(const Json* v, const std::string& what) {
+  if (!need(v, what).is_string()) throw ParseError("the answer's " + what + " is not a text");
+  return v->get<std::string>();
+}
+
 std::string ollama_base() {
   return address_setting("ZELTO_OLLAMA_URL", OLLAMA_DEFAULT);
 }
@@ -158,7 +164,7 @@ std::vector<std::string> model_names(const std::string& provider,
     Json a = req({.url = ollama_base() + "/api/tags", .timeout = timeout, .direct = true});
     Json models = need(at(a, "models"), "models");
     for (const auto& m : models) {
-      std::string name = need(at(m, "name"), "name").get<std::string>();
+      std::string name = need_text(at(m, "name"), "name");
       if (name.find("embed") == std::string::npos) out.push_back(name);
     }
     return sorted(out);
@@ -168,8 +174,7 @@ std::vector<std::string> model_names(const std::string& provider,
                   .headers = {{"x-api-key", k}, {"anthropic-version", std::string(API_VERSION)}},
                   .secret_headers = {"x-api-key"},
                   .timeout = timeout});
-    for (const auto& m : need(at(a, "data"), "data"))
-      out.push_back(need(at(m, "id"), "id").get<std::string>());
+    for (const auto& m : need(at(a, "data"), "data")) out.push_back(need_text(at(m, "id"), "id"));
     return out;
   }
   if (provider == "openai") {
@@ -180,7 +185,7 @@ std::vector<std::string> model_names(const std::string& provider,
                   .secret_headers = {"Authorization"},
                   .timeout = timeout});
     for (const auto& m : need(at(a, "data"), "data")) {
-      std::string id = need(at(m, "id"), "id").get<std::string>();
+      std::string id = need_text(at(m, "id"), "id");
       if (!NOT_CHAT.test(id)) out.push_back(id);
     }
     return sorted(out);
@@ -194,7 +199,7 @@ std::vector<std::string> model_names(const std::string& provider,
     if (!methods || !methods->is_array()) continue;
     if (std::find(methods->begin(), methods->end(), Json("generateContent")) == methods->end())
       continue;
-    std::string name = need(at(m, "name"), "name").get<std::string>();
+    std::string name = need_text(at(m, "name"), "name");
     if (name.starts_with("models/")) name = name.substr(7);
     out.push_back(name);
   }

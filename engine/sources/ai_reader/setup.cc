@@ -6,12 +6,14 @@
 // here the default is used and WARNINGS holds a sentence saying so.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 #include "ai_reader.h"
 #include "core/http.h"
+#include "core/json_number.h"
 #include "core/text.h"
 #include "folders/paths/paths.h"
 #include "folders/secrets/secrets.h"
@@ -176,7 +178,7 @@ std::optional<std::vector<std::string>> models_at(const std::string& base) {
       if (!m.is_object() || !m.contains("name") || !m["name"].is_string()) continue;
       std::string name = m["name"].get<std::string>();
       long long size = 0;
-      if (m.contains("size") && m["size"].is_number()) size = m["size"].get<long long>();
+      if (m.contains("size")) size = std::max(0LL, whole_number(m["size"]).value_or(0));
       SIZES[name] = size;
       names.push_back(name);
     }

@@ -3,6 +3,7 @@
 // items in the query) and Semrush's backlinks overview (key in the query,
 // ";"-separated text, one URL a request).
 #include <cctype>
+#include <charconv>
 #include <random>
 
 #include "backlinks.h"
@@ -108,7 +109,13 @@ long long integer_field(const std::string& field) {
   if (at == t.size() || t.find_first_not_of("0123456789", at) != std::string::npos)
     throw JobEnd("Semrush: the answer holds \"" + first_code_points(t, 40) +
                  "\" where a whole number belongs.");
-  return std::stoll(t);
+  long long n = 0;
+  const char* end = t.data() + t.size();
+  auto [past, fault] = std::from_chars(t.data() + (t[0] == '+' ? 1 : 0), end, n);
+  if (fault != std::errc() || past != end)
+    throw JobEnd("Semrush: the answer holds the number " + first_code_points(t, 40) +
+                 ", too large for a count of links.");
+  return n;
 }
 
 }  // namespace

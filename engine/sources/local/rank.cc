@@ -105,8 +105,10 @@ std::pair<Json, std::string> match(const Json& items, const Json& who) {
     const Json& type = field(item, "type");
     if (!type.is_null() && type != "maps_search") continue;
     if (!is_business(item, who)) continue;
+    // A rank is a number; a value of another kind ranks the business nowhere.
     const Json& group = field(item, "rank_group");
     Json rank = truthy(group) ? group : field(item, "rank_absolute");
+    if (!rank.is_number()) rank = nullptr;
     const Json& title = field(item, "title");
     return {rank, truthy(title) ? number_text(title) : ""};
   }
@@ -118,7 +120,7 @@ Json summary(const Json& cells) {
   long long asked = 0;
   for (const auto& cell : cells) {
     const Json& rank = field(cell, "rank");
-    if (truthy(rank)) ranks.push_back(rank.get<double>());
+    if (truthy(rank) && rank.is_number()) ranks.push_back(rank.get<double>());
     if (field(cell, "asked") == true) ++asked;
   }
   auto share = [&](double limit) -> Json {

@@ -1,5 +1,6 @@
 // The three Labs and Backlinks readers of the data API: a site's competing
 // domains, the searches a domain ranks for, and a domain's backlink summary.
+#include "core/json_number.h"
 #include "core/numbers.h"
 #include "market.h"
 #include "sources/client/source_store.h"
@@ -38,8 +39,14 @@ double number_or_zero(const Json& v) {
   return v.is_number() ? v.get<double>() : 0.0;
 }
 
+// A count of results; 0 when the answer gives none in a usable form.
 long long count_or_zero(const Json& v) {
-  return v.is_number() ? v.get<long long>() : 0;
+  return whole_number(v).value_or(0);
+}
+
+// A search's position on its results page: a number, else null.
+Json position_of(const Json& v) {
+  return v.is_number() ? v : Json(nullptr);
 }
 
 Json market_task(const char* target_key, const std::string& target, const Json& mk) {
@@ -92,8 +99,9 @@ Json ranked(Run& R, const std::string& domain, const Json& mk) {
   if (!items.is_array()) items = Json::array();
   for (const Json& it : items) {
     Json kw = level(it, "keyword_data");
+    // A row is a search, named by a text; an item without one is no row.
     Json keyword = at(kw, "keyword");
-    if (!sources::is_set(keyword)) continue;
+    if (!keyword.is_string() || !sources::is_set(keyword)) continue;
     Json info = level(kw, "keyword_info");
     Json props = level(kw, "keyword_properties");
     Json item = level(level(it, "ranked_serp_element"), "serp_item");
@@ -101,7 +109,7 @@ Json ranked(Run& R, const std::string& domain, const Json& mk) {
                         {"volume", at(info, "search_volume")},
                         {"kd", at(props, "keyword_difficulty")},
                         {"cpc", at(info, "cpc")},
-                        {"position", at(item, "rank_group")},
+                        {"position", position_of(at(item, "rank_group"))},
                         {"url", at(item, "url")},
                         {"etv", round_half_even(number_or_zero(at(item, "etv")), 2)}});
   }

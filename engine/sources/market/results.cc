@@ -16,10 +16,12 @@ constexpr std::string_view GOOGLE = "google.com";  // the main international sea
 constexpr std::string_view GOTO = "/goto?";
 constexpr std::size_t SITES = 10;
 
+// A text member of a result item; "" when it is missing or not a text, as
+// an answer of another shape names no address.
 std::string member(const Json& it, const char* key) {
   auto v = it.find(key);
-  if (v == it.end() || v->is_null()) return "";
-  return v->get<std::string>();  // a value of another kind raises, as the items never hold one
+  if (v == it.end() || !v->is_string()) return "";
+  return v->get<std::string>();
 }
 
 bool counts_for(const std::string& d, const std::string& t) {
@@ -67,7 +69,8 @@ Json& references(const Json& node, Json& out) {
       return v != node.end() && !v->is_null() &&
              !(v->is_string() && v->get_ref<const std::string&>().empty());
     };
-    if (filled("url") && filled("domain"))
+    // A citation names its site by a text; another value cites no site.
+    if (filled("url") && filled("domain") && node["domain"].is_string())
       out.push_back(
           Json{{"domain", bare(node["domain"].get<std::string>())}, {"url", node["url"]}});
     for (const auto& [k, v] : node.items()) references(v, out);

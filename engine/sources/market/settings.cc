@@ -1,7 +1,8 @@
 // A site's chosen market (DataForSEO location and language) in its
 // settings.json, and the market record every paid request is made for.
-#include <cmath>
+#include <stdexcept>
 
+#include "core/json_number.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "market.h"
@@ -15,16 +16,20 @@ constexpr int DEFAULT_LOCATION = 2840;
 const char* const KEYS[] = {"location_code", "language_code"};
 
 // A location as a whole number: a number cut to its whole part, a text
-// spelling a whole number by its value; nullopt for anything else.
+// spelling a whole number by its value; nullopt for anything else, and for
+// a number past what a whole number holds.
 std::optional<long long> whole(const Json& v) {
   if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-  if (v.is_number_integer()) return v.get<long long>();
-  if (v.is_number_float() && std::isfinite(v.get<double>()))
-    return static_cast<long long>(std::trunc(v.get<double>()));
+  if (v.is_number()) return whole_number(v);
   if (v.is_string()) {
     static const Regex integer(R"(^\s*[-+]?[0-9]+\s*$)");
     std::string s = v.get<std::string>();
-    if (integer.search(s)) return std::stoll(strip(s));
+    if (!integer.search(s)) return std::nullopt;
+    try {
+      return std::stoll(strip(s));
+    } catch (const std::out_of_range&) {
+      return std::nullopt;
+    }
   }
   return std::nullopt;
 }

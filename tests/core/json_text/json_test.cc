@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_number.h"
 #include "python_oracle.h"
 
 namespace zelto {
@@ -165,6 +166,33 @@ TEST(JsonDumps, WritesIntegersOfBothSignednesses) {
   Json value = Json::array(
       {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::uint64_t>::max(), 0});
   EXPECT_EQ(dumps(value), "[-9223372036854775808, 18446744073709551615, 0]");
+}
+
+TEST(JsonWholeNumber, TakesTheWholeNumbersALongLongHoldsOnly) {
+  struct Case {
+    const char* json;
+    std::optional<long long> want;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"-12", -12},
+      {"9223372036854775807", 9223372036854775807LL},
+      {"-9223372036854775808", std::numeric_limits<long long>::min()},
+      {"9223372036854775808", std::nullopt},
+      {"18446744073709551615", std::nullopt},
+      {"2.9", 2},
+      {"-2.9", -2},
+      {"9.2233720368547758e18", std::nullopt},
+      {"-9.2233720368547758e18", std::numeric_limits<long long>::min()},
+      {"1e300", std::nullopt},
+      {"NaN", std::nullopt},
+      {"-Infinity", std::nullopt},
+      {"\"12\"", std::nullopt},
+      {"true", std::nullopt},
+      {"null", std::nullopt},
+      {"[1]", std::nullopt},
+  };
+  for (const auto& k : cases) EXPECT_EQ(whole_number(loads(k.json)), k.want) << k.json;
 }
 
 }  // namespace

@@ -182,6 +182,38 @@ TEST(DriveQuery, QuotesAsTheQueryLanguageReadsThem) {
   EXPECT_EQ(q("a\\'b"), "'a\\\\\\'b'");
 }
 
+TEST(DriveAnswers, AnAnswerWithoutAnIdStopsTheExportWithASentence) {
+  struct Case {
+    Json found;    // every search's answer
+    Json created;  // the answer of the folder's creation
+  };
+  const Case cases[] = {
+      {{{"files", {{{"id", 5}}}}}, Json::object()},
+      {{{"files", {"1AbC"}}}, Json::object()},
+      {{{"files", {{{"id", ""}}}}}, Json::object()},
+      {{{"files", Json::array()}}, Json::object()},
+      {{{"files", Json::array()}}, {{"id", {{"value", "1AbC"}}}}},
+  };
+  for (const auto& k : cases) {
+    std::vector<std::string> methods;
+    DriveCall call = [&](const std::string& method, const std::string&, const std::string&,
+                         const DriveBody&, const http::Headers&) {
+      methods.push_back(method);
+      return DriveAnswer{method == "GET" ? k.found : k.created, {}};
+    };
+    try {
+      drive_upload(Json::array(), kEmail, std::string("x"), call);
+      ADD_FAILURE() << k.found.dump() << " " << k.created.dump();
+    } catch (const StopError& e) {
+      EXPECT_STREQ(e.what(),
+                   "Google Drive answered without an id for Zelto exports, so the export stopped "
+                   "there; try again later.")
+          << k.found.dump() << " " << k.created.dump();
+    }
+    EXPECT_EQ(methods.front(), "GET");
+  }
+}
+
 TEST(DriveReach, NoAnswerIsOneTryAndASentence) {
   setenv("ZELTO_ENDPOINT_GOOGLE_API", "https://127.0.0.1:9", 1);
   fs::path dir = testkit::scratch_folder("zelto-drive", "reach");

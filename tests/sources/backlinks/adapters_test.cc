@@ -227,3 +227,45 @@ TEST(BacklinksAdapters, MajesticMatchesTheEchoedItemsAndSemrushReadsItsText) {
 
 }  // namespace
 }  // namespace zelto::backlinks
+
+namespace zelto::backlinks {
+namespace {
+
+using testing::Canned;
+using testing::Providers;
+
+TEST(BacklinksSemrush, ACountTooLargeForANumberIsTheProvidersFault) {
+  struct Case {
+    const char* field;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"99999999999999999999",
+       "Semrush: the answer holds the number 99999999999999999999, too "
+       "large for a count of links."},
+      {"-99999999999999999999",
+       "Semrush: the answer holds the number -99999999999999999999, too "
+       "large for a count of links."},
+      {"9223372036854775807", ""},
+      {"+12", ""},
+      {"1e3", "Semrush: the answer holds \"1e3\" where a whole number belongs."},
+  };
+  for (const auto& k : cases) {
+    Providers p;
+    p.paths[testing::SEMRUSH_PATH] = [&](const testkit::ModelCall&) {
+      return Canned{200, std::string("ascore;total;domains_num\r\n1;") + k.field + ";2\r\n",
+                    "text/plain"};
+    };
+    try {
+      Metrics m = semrush("SKEY", {"https://s.test/1"});
+      EXPECT_STREQ(k.failure, "") << k.field;
+      ASSERT_EQ(m.size(), 1u);
+      EXPECT_EQ(m[0].second["backlinks"], std::stoll(k.field)) << k.field;
+    } catch (const JobEnd& e) {
+      EXPECT_EQ(std::string(e.what()), k.failure) << k.field;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelto::backlinks

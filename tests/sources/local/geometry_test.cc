@@ -119,5 +119,22 @@ TEST(LocalGrid, Match) {
   EXPECT_EQ(match(nullptr, who(R"({"name": "x"})")).first, nullptr);
 }
 
+TEST(LocalGrid, ARankInWordsRanksTheBusinessNowhere) {
+  Json items = loads(R"([
+    {"type": "maps_search", "title": "Joe's Plumbing", "rank_group": "first", "place_id": "P1"},
+    {"type": "maps_search", "title": "Ann's Plumbing", "rank_group": [2], "place_id": "P2"},
+    {"type": "maps_search", "title": "Bo's Plumbing", "rank_absolute": 4, "place_id": "P3"}
+  ])");
+  EXPECT_EQ(match(items, loads(R"({"place_id": "P1"})")),
+            (std::pair<Json, std::string>{nullptr, "Joe's Plumbing"}));
+  EXPECT_EQ(match(items, loads(R"({"place_id": "P2"})")).first, nullptr);
+  EXPECT_EQ(match(items, loads(R"({"place_id": "P3"})")).first, 4);
+  // A grid record kept before holds whatever rank its answer gave.
+  Json cells = loads(R"([{"asked": true, "rank": "first"}, {"asked": true, "rank": 3},
+                         {"asked": true, "rank": {"group": 1}}])");
+  EXPECT_EQ(dumps(summary(cells)),
+            R"({"points": 3, "asked": 3, "found": 1, "avg": 3.0, "top3": 0.333, "top10": 0.333})");
+}
+
 }  // namespace
 }  // namespace zelto::local

@@ -76,6 +76,10 @@ TEST(MarketSettings, StoresTheChosenMarketAndKeepsOtherKeys) {
   EXPECT_EQ(settings("c.com", Json{{"location_code", 1234}}),
             (Json{{"location_code", 1234}, {"language_code", "en"}, {"name", "location 1234"}}));
   EXPECT_THROW(settings("d.com", Json{{"location_code", "near me"}}), Error);
+  // A code past any whole number is refused as a text that is none.
+  for (const Json& past : {Json(1e300), Json("99999999999999999999"), Json(-1e19)})
+    EXPECT_THROW(settings("f.com", Json{{"location_code", past}}), Error) << past.dump();
+  EXPECT_FALSE(std::filesystem::exists(folder("f.com") + "/settings.json"));
   write_atomic(folder("e.com") + "/settings.json", "{broken");
   EXPECT_EQ(settings("e.com"), MK);
 }
@@ -219,6 +223,50 @@ TEST(MarketReaders, CompetitorsRankedAndBacklinksFromTheirAnswers) {
       R"("broken_backlinks": null, "referring_domains_nofollow": null})");
   EXPECT_TRUE(ranked(R, "other.com", MK).is_null());
   EXPECT_EQ(R.errors.back(), "ranked-other-com: DataForSEO did not answer");
+  unsetenv("ZELTO_NO_PAID");
+}
+
+TEST(MarketReaders, AnswersOfAnotherShapeNameNoSiteAndNoSearch) {
+  Recorded rec("shapes");
+  // Result items whose site is named by other than a text.
+  rec.answer("serp-odd",
+             Json::array({{{"items",
+                            {{{"type", "organic"}, {"domain", 5}, {"url", 7}},
+                             {{"type", "organic"},
+                              {"domain", "a.com"},
+                              {"url", "https://a.com/"},
+                              {"rank_group", 4}},
+                             {{"type", "ai_overview"},
+                              {"references",
+                               {{{"domain", 5}, {"url", "https://five.com/"}},
+                                {{"domain", {"a.com"}}, {"url", "https://a.com/"}},
+                                {{"domain", "a.com"}, {"url", "https://a.com/x"}}}}}}}}}));
+  // Ranked searches named by a number, at a position in words, and a count
+  // past any whole number.
+  rec.answer("ranked-odd-com",
+             Json::array({{{"metrics", {{"organic", {{"pos_1", 1e300}, {"pos_2_3", 2}}}}},
+                           {"items",
+                            {{{"keyword_data", {{"keyword", 5}}}},
+                             {{"keyword_data", {{"keyword", "boots"}}},
+                              {"ranked_serp_element", {{"serp_item", {{"rank_group", "3"}}}}}},
+                             {{"keyword_data", {{"keyword", "shoes"}}},
+                              {"ranked_serp_element", {{"serp_item", {{"rank_group", 8}}}}}}}}}}));
+  setenv("ZELTO_NO_PAID", "1", 1);
+  market::Run R(2, rec.dir);
+  Json s = serp(R, "odd", MK, {"a.com", "five.com"});
+  EXPECT_EQ(s["positions"], (Json{{"a.com", {{"position", 4}, {"url", "https://a.com/"}}}}));
+  EXPECT_EQ(s["aio_cites"], Json::array({"a.com"}));
+  EXPECT_EQ(s["aio_sources"], 1);
+  Json r = ranked(R, "odd.com", MK);
+  EXPECT_EQ(r["top3"], 2) << "a count past any whole number counts as none";
+  ASSERT_EQ(r["rows"].size(), 2u);
+  EXPECT_EQ(r["rows"][0]["keyword"], "boots");
+  EXPECT_EQ(r["rows"][0]["position"], nullptr);
+  EXPECT_EQ(gaps_of(Json{{"rows", Json::array()}}, Json{{"rival.com", r}}),
+            (Json::array({{{"keyword", "shoes"},
+                           {"volume", nullptr},
+                           {"kd", nullptr},
+                           {"competitors", {{"rival.com", 8}}}}})));
   unsetenv("ZELTO_NO_PAID");
 }
 
