@@ -135,6 +135,11 @@ std::vector<std::string> validate(const Json& d);
 // known key of the wrong kind still does.
 std::vector<std::string> known_key_problems(const Json& d);
 
+// The other half of validate: one text per key no crawl setting names
+// ("defaults: crawl_fonts_later is not a crawl setting …"), which a newer
+// version may have written and which is kept as it stands.
+std::vector<std::string> unknown_keys(const Json& d);
+
 // The problem texts of one setting k with value v at the place where
 // ("defaults", "properties.<host>"): none, or one (include/exclude give one
 // per bad pattern, checks up to two).

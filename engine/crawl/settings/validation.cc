@@ -315,4 +315,10 @@ std::vector<std::string> known_key_problems(const Json& d) {
   return problems;
 }
 
+std::vector<std::string> unknown_keys(const Json& d) {
+  Problems problems = validate(d);
+  std::erase_if(problems, [](const std::string& t) { return !t.ends_with(UNKNOWN_KEY); });
+  return problems;
+}
+
 }  // namespace zelto::settings

@@ -57,14 +57,15 @@ Json answer_for(const Context& ctx, const Json& property) {
   for (const settings::SettingKey& k : settings::KEYS) {
     described[std::string(k.key)] = std::string(k.help);
   }
-  Json problems = Json::array();
-  for (const std::string& t : settings::validate(d)) problems.push_back(t);
+  // Keys a newer version wrote block nothing and are kept; they are listed
+  // apart so that problems names only what a crawl or a change refuses.
   Json out = {{"file", settings::path(ctx.data).string()},
               {"exclude", d["exclude"]},
               {"defaults", d["defaults"]},
               {"properties", d["properties"]},
               {"settings", described},
-              {"problems", problems}};
+              {"problems", settings::known_key_problems(d)},
+              {"kept_unknown", settings::unknown_keys(d)}};
   if (given(property)) {
     std::string host = host_arg(property.get<std::string>());
     out["property"] = host;

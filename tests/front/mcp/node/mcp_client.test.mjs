@@ -179,6 +179,13 @@ test('a settings file of a newer version is crawled and changed', { timeout: 60_
   };
   fs.writeFileSync(file, JSON.stringify(newer));
 
+  // get_settings lists those keys as kept, not as problems to fix first.
+  const read = await ok('get_settings', {});
+  assert.deepEqual(read.problems, []);
+  assert.equal(read.kept_unknown.length, 2);
+  assert.match(read.kept_unknown.join('\n'), /defaults: crawl_fonts_later is not a crawl setting/);
+  assert.match(read.kept_unknown.join('\n'), /seen_by_a_later_version is not a crawl setting/);
+
   const plan = await ok('start_crawl', { url: site.origin + '/' });
   assert.equal(plan.started, false);
   assert.match(plan.confirm_token, /^[0-9a-f]{8}$/);
@@ -200,4 +207,7 @@ test('a settings file of a newer version is crawled and changed', { timeout: 60_
   assert.equal(wrong.isError, true);
   assert.match(text(wrong), /^the settings file has problems; fix them with set_settings first: .*max_urls/);
   assert.doesNotMatch(text(wrong), /crawl_fonts_later/);
+  const wrongRead = await ok('get_settings', {});
+  assert.equal(wrongRead.problems.length, 1);
+  assert.match(wrongRead.problems[0], /max_urls/);
 });
