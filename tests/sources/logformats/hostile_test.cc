@@ -16,8 +16,6 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-const std::string kLine =
-    "1.2.3.4 - - [02/Jan/2024:03:04:05 +0000] \"GET /a HTTP/1.1\" 200 5 \"-\" \"bot\"\n";
 constexpr std::uint64_t kMiB = 1 << 20;
 
 // What a reading of `path` found, or the sentence it stopped with.

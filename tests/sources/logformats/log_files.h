@@ -18,6 +18,10 @@ using zelto::dataimport::testing::write_lying_zip;
 using zelto::dataimport::testing::write_zip;
 using zelto::testing::ScratchDir;
 
+// One combined-format line, the record most tests count.
+inline const std::string kLine =
+    "1.2.3.4 - - [02/Jan/2024:03:04:05 +0000] \"GET /a HTTP/1.1\" 200 5 \"-\" \"bot\"\n";
+
 inline std::vector<Record> read_all(const std::filesystem::path& path, Stats& stats) {
   Records reader(path, stats);
   std::vector<Record> out;

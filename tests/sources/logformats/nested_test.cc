@@ -15,8 +15,6 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-const std::string kLine =
-    "1.2.3.4 - - [02/Jan/2024:03:04:05 +0000] \"GET /a HTTP/1.1\" 200 5 \"-\" \"bot\"\n";
 
 std::string lines(int n) {
   std::string out;

@@ -11,8 +11,6 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-const std::string kLine =
-    "1.2.3.4 - - [02/Jan/2024:03:04:05 +0000] \"GET /a HTTP/1.1\" 200 5 \"-\" \"bot\"\n";
 
 std::vector<std::string> names_under(const fs::path& path) {
   Opened opened(path);
