@@ -11,11 +11,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <string_view>
 
-#include "core/errors.h"
 #include "core/json.h"
 #include "input_file.h"
+#include "picked_answer.h"
 #include "sources/local/local.h"
 
 // The picking byte first, then the answer.
@@ -78,17 +77,6 @@ void read(bool live, const Json& answer) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  Json answer;
-  try {
-    answer = zelto::loads(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
-  } catch (const zelto::Error&) {
-    return 0;
-  }
-  try {
-    read(data[0] % 2 == 0, answer);
-  } catch (const zelto::Error&) {
-    // The sentence the user reads.
-  }
-  return 0;
+  return zelto::fuzzing::read_picked_answer(
+      data, size, [](std::uint8_t pick, const Json& answer) { read(pick % 2 == 0, answer); });
 }

@@ -11,11 +11,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <string_view>
 
-#include "core/errors.h"
 #include "core/json.h"
 #include "input_file.h"
+#include "picked_answer.h"
 #include "sources/market/market.h"
 
 // The picking byte first, then the answer.
@@ -73,17 +72,7 @@ void read(Reader reader, const Json& answer) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  Json answer;
-  try {
-    answer = zelto::loads(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
-  } catch (const zelto::Error&) {
-    return 0;
-  }
-  try {
-    read(static_cast<Reader>(data[0] % READERS), answer);
-  } catch (const zelto::Error&) {
-    // The sentence the user reads.
-  }
-  return 0;
+  return zelto::fuzzing::read_picked_answer(data, size, [](std::uint8_t pick, const Json& answer) {
+    read(static_cast<Reader>(pick % READERS), answer);
+  });
 }
