@@ -43,7 +43,8 @@
 //                           box, Back and its Ctrl+[ key pressed on the X
 //                           display by the test, the inspector's connected
 //                           rows, the robots.txt Analysis; then a live crawl
-//                           of the trap site and its choice dialog; each
+//                           of the trap site and its choice dialog, and
+//                           three of the screens in German; each
 //                           screen is asked for what sticks out of the
 //                           window; the screenshots carry the tag; the
 //                           report ends the run
@@ -925,6 +926,27 @@
     await until(() => !window.App.lives.includes(live), 'the trap crawl to end', 240);
   }
 
+  // The window in German, as a person who chose it sees it: a category
+  // screen, All Flags and the robots.txt Analysis. The language stays
+  // chosen; the next tour starts by choosing English again.
+  async function tourTranslated(look, report, demoRun) {
+    await window.ZeltoLang.set('de');
+    await window.loadCrawl(demoRun);
+    await until(() => window.App.run === demoRun && window.App.data, 'the demo crawl in German');
+    window.ZeltoShell.go('indexability');
+    await until(() => $('#grid .tlist .ccheck') && document.body.hasAttribute('data-translated'),
+        'the Indexability check list in German');
+    report.translated = { title: $('#studio h1, #grid h1') ? $('#studio h1, #grid h1').textContent : '' };
+    await look('category-de');
+    window.ZeltoShell.go('issues');
+    await until(() => $('#grid select[data-flagtype]') && $('#grid tbody tr[data-check]'),
+        'All Flags in German');
+    await look('all-flags-de');
+    window.ZeltoShell.go('robots');
+    await until(() => $('.rbexplain .rblines li'), 'the robots.txt Analysis in German');
+    await look('robots-analysis-de');
+  }
+
   async function tour([demoRun, subsRun, trapSite, tag], report) {
     document.addEventListener('keyup', (ev) => keysUp.push(ev.code), true);
     const still = document.createElement('style');
@@ -932,6 +954,12 @@
     document.head.appendChild(still);
     await until(() => window.App && window.App.loaded && (window.App.sites || []).length >= 2,
         'the properties');
+    // A tour before chose German: English again loads the page again, and
+    // this driver with it.
+    if (window.ZeltoLang.get() !== 'en') {
+      await window.ZeltoLang.set('en');
+      return;
+    }
     report.width = window.innerWidth;
     report.screens = {};
     const look = async (name) => {
@@ -955,6 +983,7 @@
     await tourRobots(look, report);
     await tourInspector(look, report);
     await tourTrap(look, report, trapSite);
+    await tourTranslated(look, report, demoRun);
     await note('tour done');
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });
   }

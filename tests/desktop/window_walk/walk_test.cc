@@ -1056,7 +1056,8 @@ constexpr const char* kTourScreens[] = {
     "category",           "category-rail",   "all-flags-group",     "dashboard-visibility",
     "dashboard-friction", "home-menu",       "switcher-subdomains", "back",
     "back-pressed",       "robots-analysis", "inspector-connected", "inspector-search",
-    "trap-live",          "trap-choice"};
+    "trap-live",          "trap-choice",     "category-de",         "all-flags-de",
+    "robots-analysis-de"};
 
 // The crawls of the demo site and of a small HTTPS site with subdomains,
 // made before, and a live crawl of a calendar trap, visited in the real
@@ -1065,8 +1066,8 @@ constexpr const char* kTourScreens[] = {
 // dashboard's Search Visibility and Visitor Friction, Home's property
 // menu, the switcher's subdomain box, Back and Ctrl+[ pressed on the
 // keyboard, the inspector's connected rows, the robots.txt Analysis and
-// the trap's choice dialog, "Exclude Them" chosen. Nothing sticks out of
-// the window.
+// the trap's choice dialog, "Exclude Them" chosen; then three of them in
+// German. Nothing sticks out of the window.
 TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
   if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
@@ -1197,6 +1198,9 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
                     "AND state<>'fetched'"),
               0)
         << "the rest of the site is crawled";
+
+    // The window in German names its screens in German.
+    EXPECT_EQ(report["translated"]["title"], "Indexierbarkeit") << report["translated"].dump();
 
     expect_nothing_sticks_out(report["screens"], tag);
     for (const std::string screen : kTourScreens) {
