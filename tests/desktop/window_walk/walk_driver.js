@@ -936,7 +936,10 @@
     window.ZeltoShell.go('indexability');
     await until(() => $('#grid .tlist .ccheck') && document.body.hasAttribute('data-translated'),
         'the Indexability check list in German');
-    report.translated = { title: $('#studio h1, #grid h1') ? $('#studio h1, #grid h1').textContent : '' };
+    report.translated = { title: $('#studio h1, #grid h1') ? $('#studio h1, #grid h1').textContent : '',
+      // The sidebar's names cut off beside their counts.
+      navCut: [...document.querySelectorAll('#nav button .nl')]
+          .filter((l) => l.scrollWidth > l.clientWidth + 1).map((l) => l.textContent) };
     await look('category-de');
     window.ZeltoShell.go('issues');
     await until(() => $('#grid select[data-flagtype]') && $('#grid tbody tr[data-check]'),

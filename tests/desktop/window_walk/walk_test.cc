@@ -1201,6 +1201,7 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
 
     // The window in German names its screens in German.
     EXPECT_EQ(report["translated"]["title"], "Indexierbarkeit") << report["translated"].dump();
+    EXPECT_TRUE(report["translated"]["navCut"].empty()) << report["translated"].dump();
 
     expect_nothing_sticks_out(report["screens"], tag);
     for (const std::string screen : kTourScreens) {
