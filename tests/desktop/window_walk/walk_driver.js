@@ -847,9 +847,11 @@
       title: back.getAttribute('title') };
     await look('back');
     if (document.activeElement) document.activeElement.blur();
-    const h1 = $('#studio h1') || $('#grid');
-    const r = h1.getBoundingClientRect();
-    await pressKey('ctrl+bracketleft', 'BracketLeft', r.left + Math.min(20, r.width / 2),
+    // The click that gives the page the keyboard lands on the toolbar's
+    // title, which does nothing when clicked.
+    const r = $('#vt').getBoundingClientRect();
+    if (!r.width) throw new Error('the toolbar shows no title to click');
+    await pressKey('ctrl+bracketleft', 'BracketLeft', r.left + Math.min(10, r.width / 2),
         r.top + r.height / 2);
     await until(() => window.App.section === 'indexability' && window.App.issue === id &&
         $(`#grid .cpage[data-open-check="${id}"]`), 'Ctrl+[ to go back to the check');
@@ -907,7 +909,15 @@
     window.ZeltoShell.go('overview');
     const row = () => [...document.querySelectorAll('#vl-grow .gdrow')]
         .find((r) => [...r.querySelectorAll('.ktag')].some((t) => t.textContent === 'Calendar'));
-    await until(() => row() && row().querySelector('[data-gchoose]'), 'the calendar trap', 180);
+    const ended = () => !window.App.lives.includes(live);
+    const discovery = () => ($('#vl-grow') ? $('#vl-grow').textContent.slice(0, 600) : 'none');
+    try {
+      await until(() => (row() && row().querySelector('[data-gchoose]')) || ended(),
+          'the calendar trap', 240);
+    } catch (e) {
+      throw new Error(`${e.message}; the Discovery box says: ${discovery()}`);
+    }
+    if (!row()) throw new Error(`the trap crawl ended with no calendar; the Discovery box says: ${discovery()}`);
     report.trap = { row: row().textContent };
     row().scrollIntoView({ block: 'center' });
     await look('trap-live');
@@ -923,7 +933,7 @@
         !window.App.lives.includes(live), 'the exclusion to reach the crawl', 120);
     report.trap.change = (live.changes || []).find((c) => c.do === 'exclude') || null;
     report.trap.run = live.run;
-    await until(() => !window.App.lives.includes(live), 'the trap crawl to end', 240);
+    await until(ended, 'the trap crawl to end', 240);
   }
 
   // The window in German, as a person who chose it sees it: a category
