@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "shell/background_threads.h"
 #include "shell/window_math.h"
@@ -167,6 +168,13 @@ std::optional<std::string> selftest_driver() {
   return text.str();
 }
 
+// The self-tests whose keys are pressed on the X display: "keys", and the
+// walk's "tour <...>".
+bool selftest_presses_keys() {
+  const std::string mode = g_getenv("ZELTO_SELFTEST") ? g_getenv("ZELTO_SELFTEST") : "";
+  return mode == "keys" || mode.rfind("tour ", 0) == 0;
+}
+
 std::filesystem::path user_data_folder() {
   return std::filesystem::path(g_get_user_data_dir()) / kIdentifier;
 }
@@ -280,9 +288,9 @@ void Desktop::set_up() {
                                     return std::nullopt;
                                   },
                                   flags.crawling);
-  // A self-test stays off the screen, but for the one that presses real
+  // A self-test stays off the screen, but for the ones that press real
   // keys: those go to the window shown, as they would for a person.
-  if (shell_->selftest() && g_strcmp0(g_getenv("ZELTO_SELFTEST"), "keys") != 0) return;
+  if (shell_->selftest() && !selftest_presses_keys()) return;
   GtkWindow* main = window_of("main");
   if (!main) return;
   if (!state_.exists()) first_run_size();

@@ -304,8 +304,9 @@ function claritySource(d) {
       (Array.isArray(x)               ? x.length :
            x && typeof x === 'object' ? Object.keys(x).length :
                                         Number(x) || 0);
-  return note(`Microsoft Clarity, AI Visibility: ${K.n(count(c.cited))} cited pages, ${
-      K.n(count(c.bots || c.ai_bot))} URLs requested by AI bots.`);
+  return note(`Microsoft Clarity, AI Visibility: ${
+      K.count(count(c.cited), 'cited page', 'cited pages')}, ${
+      K.count(count(c.bots || c.ai_bot), 'URL', 'URLs')} requested by AI bots.`);
 }
 
 add('clarity', 'Visitor Friction', 4, 'Microsoft Clarity', 'dbClarity', (d, P) => {

@@ -141,7 +141,14 @@ test('market runs and the crawl\'s Clarity rows fill their blocks', {skip}, asyn
     assert.deepEqual(table.map((r) => r[3]), ['40%', 'Not Recorded']);
     assert.match(
         await page.textContent(fr),
-        /Microsoft Clarity, AI Visibility: 1 cited pages, 2 URLs requested by AI bots\./);
+        /Microsoft Clarity, AI Visibility: 1 cited page, 2 URLs requested by AI bots\./);
+    // A bar's label is read whole, never cut off at the bar's column.
+    const cut = await page.$$eval(
+        '#studio .db-bl',
+        (ls) => ls.filter((l) => l.scrollWidth > l.clientWidth + 1 ||
+                               l.getBoundingClientRect().right > l.parentElement.getBoundingClientRect().right + 1)
+                    .map((l) => l.textContent));
+    assert.deepEqual(cut, [], 'every bar label is shown whole');
     assert.ok(urls.length === 3);
     await shootSizes(page, 'dashboard-friction', SIZES, fr);
     assert.deepEqual(problems, []);

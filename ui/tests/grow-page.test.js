@@ -207,6 +207,16 @@ test('Links & News lists the live update first and folds', {skip}, async () => {
                 .map((c) => JSON.stringify(c.args)));
   assert.ok(opened.some((a) => a.includes('https://status.test/a')), JSON.stringify(opened));
 
+  // The folding head is the box's heading row: no button box drawn round
+  // the heading, as wide as the box's content.
+  const head = await page.evaluate(() => {
+    const box = document.getElementById('vl-news');
+    const h = box.querySelector('.rbh');
+    const s = getComputedStyle(box);
+    const inner = box.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);
+    return {border: getComputedStyle(h).borderTopWidth, wide: h.offsetWidth >= inner - 1};
+  });
+  assert.deepEqual(head, {border: '0px', wide: true});
   await page.click('#vl-news .rbh');
   await page.waitForFunction(() => !document.querySelector('#vl-news .newsitems'));
   assert.equal(await page.evaluate(() => localStorage.getItem('zelto-news-open')), '0');

@@ -84,6 +84,21 @@ test('the inspector shows what the connected sources say of a URL', {skip}, asyn
   assert.equal(rows['Impressions (Google Search Console, Last 90 Days)'], '300');
   assert.equal(rows.Friction, '11.2');
   assert.match(rows['Server Log'], /^Googlebot: 3 requests, 1 blocked, last Jan 9/);
+  // Scrolled down the pane, each label stays beside its value, never
+  // piled over the others at the top.
+  await page.setViewportSize({width: 1440, height: 600});
+  const drift = await page.evaluate(() => {
+    const view = document.getElementById('dview');
+    view.scrollTop = view.scrollHeight;
+    return [...view.querySelectorAll('table.dkv tbody tr')]
+        .map((tr) => [tr.querySelector('th'), tr.querySelector('td')])
+        .filter(([th, td]) => th && td)
+        .map(([th, td]) => [th.textContent,
+          Math.round(th.getBoundingClientRect().top - td.getBoundingClientRect().top)])
+        .filter(([, d]) => d !== 0);
+  });
+  assert.deepEqual(drift, [], 'every label is in its row');
+  await page.setViewportSize({width: 1440, height: 900});
 
   await showTab(page, 'search');
   const tab = await page.evaluate(

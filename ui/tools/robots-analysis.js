@@ -257,7 +257,9 @@ function draw(e, of, text) {
       'div', {class: 'rbexplain'},
       K.el(
           'p', {class: 'rbbar'},
-          of === 'draft' ? 'The draft' : `The live file${e.robots_url ? ` ${e.robots_url}` : ''}`,
+          of === 'draft'    ? 'The draft' :
+              e.robots_url ? `The live file ${e.robots_url}` :
+                             'The live file',
           ', against the URLs of this crawl.', ' ', sourceLink(e.source)),
       (e.file || []).map((f) => K.el('p', {class: ['rbsay', f.tone]}, dot(f.tone), f.say)),
       (e.crawlers || []).length ? crawlerTable(e.crawlers) : null, K.el('h3', {}, 'Line by Line'),

@@ -35,6 +35,19 @@
 //                           screenshot of the live screen once Lighthouse
 //                           has measured its second page (when it runs);
 //                           the report ends the run
+//   "tour <demo run> <subdomain site run> <trap site> <tag>"  the crawls the
+//                           engine made before: a category screen with its
+//                           check list and rail, All Flags by Group, the
+//                           dashboard's visibility and friction blocks,
+//                           Home's property menu, the switcher's subdomain
+//                           box, Back and its Ctrl+[ key pressed on the X
+//                           display by the test, the inspector's connected
+//                           rows, the robots.txt Analysis; then a live crawl
+//                           of the trap site and its choice dialog, and
+//                           three of the screens in German; each
+//                           screen is asked for what sticks out of the
+//                           window; the screenshots carry the tag; the
+//                           report ends the run
 (function () {
   'use strict';
   // The pet window has no part in this run.
@@ -645,6 +658,349 @@
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });
   }
 
+  // ---- The tour: the screens of the crawls the engine made before, as a
+  // person meets them, wide and at 960 px.
+
+  // What sticks out past the window's right edge: each shown element whose
+  // box passes it with no ancestor clipping it (a scrolled table, a closed
+  // drawer), named by its tag, id, classes and text; the outermost only.
+  function overflowing() {
+    const width = document.documentElement.clientWidth;
+    const clipped = (el) => {
+      for (let p = el.parentElement; p && p !== document.body; p = p.parentElement) {
+        if (/auto|hidden|scroll|clip/.test(getComputedStyle(p).overflowX) &&
+            p.getBoundingClientRect().right <= width + 1) return true;
+      }
+      return false;
+    };
+    const found = [];
+    for (const el of document.querySelectorAll('body *')) {
+      const r = el.getBoundingClientRect();
+      if (!r.width || !r.height || r.right <= width + 1) continue;
+      if (getComputedStyle(el).visibility === 'hidden' || clipped(el)) continue;
+      if (found.some((f) => f.el.contains(el))) continue;
+      found.push({ el, r });
+    }
+    return found.map(({ el, r }) => {
+      const cls = typeof el.className === 'string' && el.className.trim() ?
+        '.' + el.className.trim().split(/\s+/).join('.') : '';
+      return `${el.tagName.toLowerCase()}${el.id ? '#' + el.id : ''}${cls} ` +
+        `"${el.textContent.trim().slice(0, 40)}" to ${Math.round(r.right)} of ${width} px`;
+    });
+  }
+
+  // Presses a key on the X display: the test (which reads this snapshot)
+  // clicks the page at x, y to give it the keyboard, then presses the key;
+  // the wait ends as the page sees the key let go.
+  const keysUp = [];
+  let presses = 0;
+  async function pressKey(key, code, x, y) {
+    const before = keysUp.length;
+    presses += 1;
+    await Z.invoke('selftest_snapshot', { name: `press-${presses}`,
+      html: JSON.stringify({ key, x: Math.round(x), y: Math.round(y) }) });
+    await until(() => keysUp.slice(before).includes(code), 'the page to see ' + key);
+  }
+
+  // The dashboard's tab `id`, from its tab button or its list of the
+  // others, once every block of it is drawn.
+  async function dashTab(id) {
+    const button = $(`#studio button[data-dtab="${id}"]`);
+    if (button) {
+      button.click();
+    } else {
+      const list = [...document.querySelectorAll('#studio select')]
+          .find((s) => [...s.options].some((o) => o.value === id));
+      if (!list) throw new Error(`the dashboard offers no tab "${id}"`);
+      list.value = id;
+      list.dispatchEvent(new Event('change', { bubbles: true }));
+    }
+    await until(() => window.SIP.state.tab === id &&
+        document.querySelectorAll('#studio .blk').length === window.SIP.PRESETS[id].blocks.length &&
+        !$('#studio .blk .kspin'), `the dashboard tab ${id}`);
+  }
+
+  async function tourCategory(look, report) {
+    window.ZeltoShell.go('indexability');
+    await until(() => $('#grid .tlist .ccheck') && $('#grid .cpages tbody tr[data-url]'),
+        'the Indexability check list');
+    const head = $('#grid .khead p');
+    report.category = { section: window.App.section, purpose: head ? head.textContent : '',
+      checks: document.querySelectorAll('#grid .tlist .ccheck').length };
+    await look('category');
+    $('#grid .cpages tbody tr[data-url] td:nth-child(2)').click();
+    await until(() => $('#detail') && !$('#detail').hidden && $('#dtabs'), 'the inspected page');
+    report.category.rail = !!$('#grid .tlist.railed .crail');
+    report.category.names = !!$('#grid .tlist:not(.railed) .ccheck');
+    await look('category-rail');
+    window.closeDetail();
+  }
+
+  async function tourAllFlags(look, report) {
+    window.ZeltoShell.go('issues');
+    const group = () => $('#grid select[data-flagtype]');
+    await until(() => group() && $('#grid tbody tr[data-check]'), 'All Flags');
+    const options = [...group().options].map((o) => [o.value, o.textContent]);
+    const word = (options.find(([v]) => v === 'Head and Robots') || options[1])[0];
+    group().value = word;
+    group().dispatchEvent(new Event('change', { bubbles: true }));
+    await until(() => window.App.flagType === word && group() && group().value === word,
+        'the Group chosen');
+    const figure = [...document.querySelectorAll('#grid .afstrip > *')]
+        .find((f) => /No Response/.test(f.textContent));
+    report.allFlags = { options, chosen: word,
+      rows: window.K.TABLES['issues:checks'].rows.map((r) => r.check_id),
+      noResponse: figure ? figure.textContent : null };
+    await look('all-flags-group');
+    group().value = '';
+    group().dispatchEvent(new Event('change', { bubbles: true }));
+    await until(() => !window.App.flagType, 'All groups again');
+  }
+
+  // Clarity's rows on three pages, as a crawl with Clarity connected holds
+  // them: two past 30 sessions with friction of 10 or more, one under.
+  function plantClarity() {
+    const [a, b, c] = window.App.data.pages
+        .filter((p) => p.status === 200 && /^text\/html/.test(p.content_type || ''))
+        .map((p) => p.url);
+    window.App.data.clarity = {
+      pages: { [a]: { sessions: 100, friction: 25, scroll: 40 }, [b]: { sessions: 50, friction: 12 },
+        [c]: { sessions: 10, friction: 80 } },
+      cited: [{ url: a, citations: 3, status: 200 }],
+      bots: { [a]: 2, [b]: 1 },
+    };
+  }
+
+  async function tourDashboard(look, report) {
+    window.ZeltoShell.go('dashboard');
+    await until(() => $('#studio .dashv .db-grid'), 'the dashboard');
+    await dashTab('comp');
+    const vis = $('#studio .blk[data-b="competitors"]');
+    vis.scrollIntoView({ block: 'start' });
+    report.visibility = vis.textContent;
+    await look('dashboard-visibility');
+    await dashTab('perf');
+    report.frictionEmpty = $('#studio .blk[data-b="clarity"]').textContent;
+    plantClarity();
+    window.drawDash($('#studio'));
+    await until(() => $('#studio .blk[data-b="clarity"] .db-tile') &&
+        !$('#studio .blk .kspin'), 'the Visitor Friction tiles');
+    const fr = $('#studio .blk[data-b="clarity"]');
+    fr.scrollIntoView({ block: 'start' });
+    report.friction = { tiles: [...fr.querySelectorAll('.db-tile')].map((t) => t.textContent),
+      rows: fr.querySelectorAll('tbody tr').length, text: fr.textContent };
+    await look('dashboard-friction');
+    delete window.App.data.clarity;
+  }
+
+  async function tourHomeMenu(look, report, demoHost) {
+    window.ZeltoShell.go('home');
+    const more = () => [...document.querySelectorAll("#studio .hmfam")]
+        .filter((f) => [demoHost, window.K.siteKey(demoHost)].includes(f.dataset.host))
+        .map((f) => f.querySelector(".kmore")).find(Boolean);
+    await until(more, 'the demo site on Home');
+    more().click();
+    await until(() => $('#kmenu:not([hidden]) button[role="menuitem"]'), "the property's menu");
+    report.homeMenu = [...document.querySelectorAll('#kmenu button[role="menuitem"]')]
+        .map((b) => b.textContent);
+    await look('home-menu');
+    document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    await until(() => $('#kmenu').hidden, 'the menu to close');
+  }
+
+  async function tourSubdomains(look, report, run) {
+    await window.loadCrawl(run);
+    window.ZeltoShell.go('overview');
+    await until(() => window.App.run === run && window.App.data && $('#studio .ov'),
+        'the crawl of the site with subdomains');
+    const drawer = $('#m-menu');
+    if (drawer && drawer.offsetParent) drawer.click();
+    $('#sw').click();
+    await until(() => !$('#swpop').hidden && $('#sw-subs .swfind'), 'the property switcher');
+    report.subdomains = { before: $('#sw-subs').textContent };
+    $('#sw-subs .swfind').click();
+    await until(() => $('#sw-subs .swsubhead') || /failed/.test($('#sw-subs').textContent),
+        'the subdomain lookup', 120);
+    report.subdomains.box = $('#sw-subs').textContent;
+    report.subdomains.rows = [...document.querySelectorAll('#sw-subs .swsub')]
+        .map((b) => [b.dataset.sub, b.querySelector('.swsubs').textContent]);
+    await look('switcher-subdomains');
+    document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+    if (!$('#swpop').hidden) $('#sw').click();
+    await until(() => $('#swpop').hidden, 'the switcher to close');
+    if (document.body.classList.contains('side-open') && drawer) drawer.click();
+  }
+
+  // A check open on a category screen, then All URLs: Back names the
+  // check; Ctrl+[ pressed on the keyboard opens it again.
+  async function tourBack(look, report) {
+    const S = window.ZeltoShell;
+    S.go('indexability');
+    await until(() => $('#grid .tlist .ccheck[data-check]'), 'the Indexability check list');
+    const id = $('#grid .tlist .ccheck[data-check]').dataset.check;
+    $(`#grid .tlist .ccheck[data-check="${id}"]`).click();
+    await until(() => $(`#grid .cpage[data-open-check="${id}"]`), 'the check page');
+    S.go('urls');
+    await until(() => $('#grid tbody tr[data-url]') && !$('#b-back').hidden, 'All URLs with Back');
+    const back = $('#b-back');
+    report.back = { check: id, label: (back.querySelector('.blabel') || {}).textContent || '',
+      title: back.getAttribute('title') };
+    await look('back');
+    if (document.activeElement) document.activeElement.blur();
+    // The click that gives the page the keyboard lands on the toolbar's
+    // title, which does nothing when clicked.
+    const r = $('#vt').getBoundingClientRect();
+    if (!r.width) throw new Error('the toolbar shows no title to click');
+    await pressKey('ctrl+bracketleft', 'BracketLeft', r.left + Math.min(10, r.width / 2),
+        r.top + r.height / 2);
+    await until(() => window.App.section === 'indexability' && window.App.issue === id &&
+        $(`#grid .cpage[data-open-check="${id}"]`), 'Ctrl+[ to go back to the check');
+    report.back.after = { section: window.App.section, issue: window.App.issue };
+    await look('back-pressed');
+  }
+
+  // The Search Console, Clarity and server log rows one URL is given, as a
+  // connected crawl holds them.
+  async function tourInspector(look, report) {
+    const d = window.App.data;
+    const html = d.pages.filter((p) => /^text\/html/.test(p.content_type || '') && p.status === 200);
+    const first = 1798891200;
+    const last = first + 7 * 86400;
+    Object.assign(html[0], { clicks: 12, impressions: 300, g_pos: 4.26, g_queries: 7,
+      g_q: [['blue shoes', 8, 100, 2.1], ['red shoes', 4, 200, 6.3]],
+      cl_sessions: 50, cl_friction: 11.24 });
+    Object.assign(d, { gsc: { days: 90, matched: 1 }, gsc_inspected: 3, ga4: { pages: 2 },
+      clarity: { pages: 5 },
+      logs: { window: { first_ts: first, last_ts: last },
+        per_url: { [html[0].url]: { Googlebot: [3, 1, last] } } } });
+    window.ZeltoShell.go('urls', { urlset: 'internal' });
+    window.inspectUrl(html[0].url);
+    await until(() => $('#dtabs [data-dtab="search"]') && $('#dview table.dkv'), 'the inspector');
+    if ($('#dtabs [data-dtab="details"]')) $('#dtabs [data-dtab="details"]').click();
+    await until(() => $('#dview table.dkv'), 'the Details tab');
+    report.inspector = Object.fromEntries([...document.querySelectorAll('#dview table.dkv tr')]
+        .map((tr) => [tr.querySelector('th').textContent, tr.querySelector('td').textContent]));
+    const row = [...document.querySelectorAll('#dview table.dkv tr')]
+        .find((tr) => /Google Search Console/.test(tr.textContent));
+    if (row) row.scrollIntoView({ block: 'center' });
+    await look('inspector-connected');
+    $('#dtabs [data-dtab="search"]').click();
+    await until(() => $('#dview h3'), 'the Search and Visits tab');
+    report.inspectorSearch = [...document.querySelectorAll('#dview h3')].map((h) => h.textContent);
+    await look('inspector-search');
+    window.closeDetail();
+  }
+
+  async function tourRobots(look, report) {
+    window.ZeltoShell.go('robots');
+    await until(() => $('.rbexplain .rblines li'), 'the robots.txt Analysis');
+    report.robots = { heads: [...document.querySelectorAll('.rbexplain h3')].map((h) => h.textContent),
+      crawlers: document.querySelectorAll('[data-ktable="rb-crawlers"] tbody tr').length };
+    await look('robots-analysis');
+  }
+
+  // A live crawl of the trap site: the calendar in its Discovery box, then
+  // its choice dialog, "Exclude Them" chosen; the crawl ends without it.
+  async function tourTrap(look, report, site) {
+    window.ZeltoQueue.add(window.ZeltoQueue.fromForm({ url: site, kind: 'all', rps: 8, render: 'off' }));
+    window.ZeltoQueue.startQueue();
+    await until(() => window.App.live && window.App.live.run, 'the trap crawl');
+    const live = window.App.live;
+    window.ZeltoShell.go('overview');
+    const row = () => [...document.querySelectorAll('#vl-grow .gdrow')]
+        .find((r) => [...r.querySelectorAll('.ktag')].some((t) => t.textContent === 'Calendar'));
+    const ended = () => !window.App.lives.includes(live);
+    const discovery = () => ($('#vl-grow') ? $('#vl-grow').textContent.slice(0, 600) : 'none');
+    try {
+      await until(() => (row() && row().querySelector('[data-gchoose]')) || ended(),
+          'the calendar trap', 240);
+    } catch (e) {
+      throw new Error(`${e.message}; the Discovery box says: ${discovery()}`);
+    }
+    if (!row()) throw new Error(`the trap crawl ended with no calendar; the Discovery box says: ${discovery()}`);
+    report.trap = { row: row().textContent };
+    row().scrollIntoView({ block: 'center' });
+    await look('trap-live');
+    row().querySelector('[data-gchoose]').click();
+    await until(() => $('dialog.gchoose[open]'), 'the trap choice dialog');
+    const dialog = $('dialog.gchoose[open]');
+    report.trap.titles = [...dialog.querySelectorAll('.gctitle')].map((b) => b.textContent);
+    report.trap.checked = dialog.querySelector('input[name="gc-choice"]:checked').value;
+    report.trap.text = dialog.textContent;
+    await look('trap-choice');
+    dialog.querySelector('.btn.go').click();
+    await until(() => (live.changes || []).some((c) => c.do === 'exclude') ||
+        !window.App.lives.includes(live), 'the exclusion to reach the crawl', 120);
+    report.trap.change = (live.changes || []).find((c) => c.do === 'exclude') || null;
+    report.trap.run = live.run;
+    await until(ended, 'the trap crawl to end', 240);
+  }
+
+  // The window in German, as a person who chose it sees it: a category
+  // screen, All Flags and the robots.txt Analysis. The language stays
+  // chosen; the next tour starts by choosing English again.
+  async function tourTranslated(look, report, demoRun) {
+    await window.ZeltoLang.set('de');
+    await window.loadCrawl(demoRun);
+    await until(() => window.App.run === demoRun && window.App.data, 'the demo crawl in German');
+    window.ZeltoShell.go('indexability');
+    await until(() => $('#grid .tlist .ccheck') && document.body.hasAttribute('data-translated'),
+        'the Indexability check list in German');
+    report.translated = { title: $('#studio h1, #grid h1') ? $('#studio h1, #grid h1').textContent : '',
+      // The sidebar's names cut off beside their counts.
+      navCut: [...document.querySelectorAll('#nav button .nl')]
+          .filter((l) => l.scrollWidth > l.clientWidth + 1).map((l) => l.textContent) };
+    await look('category-de');
+    window.ZeltoShell.go('issues');
+    await until(() => $('#grid select[data-flagtype]') && $('#grid tbody tr[data-check]'),
+        'All Flags in German');
+    await look('all-flags-de');
+    window.ZeltoShell.go('robots');
+    await until(() => $('.rbexplain .rblines li'), 'the robots.txt Analysis in German');
+    await look('robots-analysis-de');
+  }
+
+  async function tour([demoRun, subsRun, trapSite, tag], report) {
+    document.addEventListener('keyup', (ev) => keysUp.push(ev.code), true);
+    const still = document.createElement('style');
+    still.textContent = '*, *::before, *::after { transition: none !important; animation: none !important; }';
+    document.head.appendChild(still);
+    await until(() => window.App && window.App.loaded && (window.App.sites || []).length >= 2,
+        'the properties');
+    // A tour before chose German: English again loads the page again, and
+    // this driver with it.
+    if (window.ZeltoLang.get() !== 'en') {
+      await window.ZeltoLang.set('en');
+      return;
+    }
+    report.width = window.innerWidth;
+    report.screens = {};
+    const look = async (name) => {
+      // The screen just drawn is given a moment to be painted.
+      await sleep(250);
+      report.screens[name] = { section: window.App.section, over: overflowing() };
+      await shot(`${name}-${tag}`);
+    };
+    const demoSite = window.App.sites.find((s) => (s.crawls || []).some((c) => c.run === demoRun));
+    if (!demoSite) throw new Error('Home lists no property with the crawl ' + demoRun);
+    await window.loadCrawl(demoRun);
+    await until(() => window.App.run === demoRun && window.App.data, 'the demo crawl');
+    await tourCategory(look, report);
+    await tourAllFlags(look, report);
+    await tourDashboard(look, report);
+    await tourHomeMenu(look, report, demoSite.host);
+    await tourSubdomains(look, report, subsRun);
+    await window.loadCrawl(demoRun);
+    await until(() => window.App.run === demoRun && window.App.data, 'the demo crawl again');
+    await tourBack(look, report);
+    await tourRobots(look, report);
+    await tourInspector(look, report);
+    await tourTrap(look, report, trapSite);
+    await tourTranslated(look, report, demoRun);
+    await note('tour done');
+    await Z.invoke('selftest_report', { report: JSON.stringify(report) });
+  }
+
   async function main() {
     const mode = await Z.invoke('selftest_mode', {});
     const report = { mode };
@@ -656,6 +1012,7 @@
       else if (run === 'lighthouse') await defaultsCrawl(start, tag || 'wide', report);
       else if (run === 'rest') await crawlTheRest(report);
       else if (run === 'lost') await lostPage(start, report);
+      else if (run === 'tour') await tour(String(mode).split(' ').slice(1), report);
       else await walk(start, report);
     } catch (e) {
       report.failure = String(e && e.message ? `${e.message} (${e.stack})` : e);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -112,9 +113,16 @@ Walk run_walk(const fs::path& root, const std::string& mode,
   Walk walk{{}, root / "out", root / "data"};
   fs::create_directories(walk.out);
   fs::create_directories(walk.data);
+  // The report and snapshots of an earlier run in these folders are not
+  // this run's.
+  for (const auto& file : fs::directory_iterator(walk.out))
+    if (file.path().filename() == "report.json" ||
+        file.path().filename().string().rfind("snapshot-", 0) == 0)
+      fs::remove(file.path());
   ProcessSpec spec;
   spec.program = "/usr/bin/timeout";
-  spec.args = {"240", "/usr/bin/xvfb-run", "-a", ZELTO_APP};
+  // A screen wider than the widest window a walk shows.
+  spec.args = {"240", "/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", ZELTO_APP};
   spec.env = current_environment();
   spec.env.insert(spec.env.end(), testkit::kXvfbWindowEnv.begin(), testkit::kXvfbWindowEnv.end());
   for (auto [name, value] : std::vector<std::pair<std::string, std::string>>{
@@ -157,14 +165,14 @@ pid_t parent_of(pid_t pid) {
   return parent;
 }
 
-// The WebKit web processes below `root` (the program's page, in its sandbox).
-std::vector<pid_t> web_processes_below(pid_t root) {
+// The processes below `root` whose name starts with `name`.
+std::vector<pid_t> processes_below(pid_t root, const std::string& name_start) {
   std::vector<pid_t> found;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = std::stoi(name);
-    if (read_text(entry.path() / "comm").rfind("WebKitWebProces", 0) != 0) continue;
+    if (read_text(entry.path() / "comm").rfind(name_start, 0) != 0) continue;
     for (pid_t p = parent_of(pid); p > 1; p = parent_of(p)) {
       if (p == root) {
         found.push_back(pid);
@@ -173,6 +181,11 @@ std::vector<pid_t> web_processes_below(pid_t root) {
     }
   }
   return found;
+}
+
+// The WebKit web processes below `root` (the program's page, in its sandbox).
+std::vector<pid_t> web_processes_below(pid_t root) {
+  return processes_below(root, "WebKitWebProces");
 }
 
 // Marks the demo site as the person's own in the walk's data folder, with
@@ -192,12 +205,15 @@ void mark_own_site(const fs::path& data, const std::string& origin) {
   EXPECT_TRUE(f.exit.ok()) << f.err;
 }
 
-// The engine host run to its end with the walk's data folder.
-Finished engine_run(const fs::path& data, const std::vector<std::string>& args) {
+// The engine host run to its end with the walk's data folder, and `more`
+// in its environment.
+Finished engine_run(const fs::path& data, const std::vector<std::string>& args,
+                    const std::vector<std::string>& more = {}) {
   ProcessSpec spec;
   spec.program = fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge";
   spec.args = args;
   spec.env = current_environment();
+  spec.env.insert(spec.env.end(), more.begin(), more.end());
   spec.env.push_back("ZELTO_DATA=" + data.string());
   spec.env.push_back("ZELTO_RUNS=" + (data / "runs").string());
   spec.env.push_back("ZELTO_LIGHTHOUSE=off");
@@ -832,6 +848,367 @@ TEST(WindowWalk, CrawlTheRestOfASampleFromThePropertyView) {
     std::string picture = read_text(walk.out / (std::string("screenshot-") + screen + ".png"));
     ASSERT_GT(picture.size(), 8u) << screen;
     EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n") << screen;
+  }
+}
+
+// The trap site: a home page linking two pages, a chain of posts and a
+// calendar whose every month links the twelve months after it, for as many
+// months as the crawl has time for before the trap is excluded.
+void write_trap_site(const fs::path& root) {
+  constexpr int kPosts = 20, kMonths = 120, kAhead = 12;
+  auto page = [&](const std::string& path, const std::vector<std::string>& links) {
+    fs::create_directories(root / path);
+    std::ofstream out(root / path / "index.html");
+    out << "<!doctype html><html lang=\"en\"><head><title>Trap site /" << path
+        << "</title></head><body><h1>/" << path << "</h1>";
+    for (const auto& l : links) out << "<a href=\"" << l << "\">" << l << "</a> ";
+    out << "</body></html>\n";
+  };
+  auto month = [](int i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "/calendar/%d/%02d/", 2027 + i / 12, i % 12 + 1);
+    return std::string(text);
+  };
+  page("", {"/about/", "/contact/", "/blog/1/", month(0)});
+  page("about", {"/"});
+  page("contact", {"/"});
+  for (int i = 1; i <= kPosts; ++i)
+    page("blog/" + std::to_string(i),
+         i < kPosts ? std::vector<std::string>{"/", "/blog/" + std::to_string(i + 1) + "/"}
+                    : std::vector<std::string>{"/"});
+  for (int i = 0; i < kMonths; ++i) {
+    std::vector<std::string> ahead;
+    for (int k = 1; k <= kAhead; ++k) ahead.push_back(month(i + k));
+    page(month(i).substr(1), ahead);
+  }
+}
+
+constexpr const char* kTlsSite = "site.localhost";
+
+// A small HTTPS site on 127.0.0.1 (tls_site.py) under a self-signed
+// certificate that names it, three subdomains, localhost and 127.0.0.1;
+// every *.localhost name is the loopback address.
+class TlsSite {
+ public:
+  explicit TlsSite(const fs::path& dir) : cert_(dir / "site.pem") {
+    const fs::path key = dir / "site.key";
+    std::string names = "subjectAltName=DNS:" + std::string(kTlsSite);
+    for (const char* sub : {"shop", "blog", "api"})
+      names += ",DNS:" + std::string(sub) + "." + kTlsSite;
+    names += ",DNS:localhost,IP:127.0.0.1";
+    ProcessSpec make;
+    make.program = "/usr/bin/openssl";
+    make.args = {"req",
+                 "-x509",
+                 "-newkey",
+                 "ec",
+                 "-pkeyopt",
+                 "ec_paramgen_curve:prime256v1",
+                 "-nodes",
+                 "-days",
+                 "2",
+                 "-subj",
+                 std::string("/CN=") + kTlsSite,
+                 "-addext",
+                 names,
+                 "-keyout",
+                 key.string(),
+                 "-out",
+                 cert_.string()};
+    make.env = current_environment();
+    Finished made = collect(spawn(make));
+    EXPECT_TRUE(made.exit.ok()) << "openssl made no certificate: " << made.err;
+    const fs::path port_file = dir / "port-tls";
+    ProcessSpec spec;
+    spec.program = "/usr/bin/python3";
+    spec.args = {std::string(ZELTO_TEST_DATA) + "/tls_site.py", cert_.string(), key.string(),
+                 port_file.string(), kTlsSite};
+    spec.env = current_environment();
+    child_ = spawn(spec);
+    port_ = testkit::wait_for_port(child_.pid, port_file);
+  }
+  ~TlsSite() {
+    ::kill(child_.pid, SIGTERM);
+    wait_for(child_.pid);
+  }
+  const fs::path& cert() const { return cert_; }
+  std::string origin(const std::string& sub = "") const {
+    return "https://" + (sub.empty() ? "" : sub + ".") + kTlsSite + ":" + port_ + "/";
+  }
+  const std::string& port() const { return port_; }
+
+ private:
+  fs::path cert_;
+  Child child_;
+  std::string port_;
+};
+
+// A crawl made by the engine before the window opens: its run.
+std::string engine_crawl(const fs::path& data, const std::vector<std::string>& args,
+                         const std::vector<std::string>& more = {}) {
+  std::vector<std::string> words = {"crawl"};
+  words.insert(words.end(), args.begin(), args.end());
+  Finished f = engine_run(data, words, more);
+  std::istringstream lines(f.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("RESULT ", 0) != 0) continue;
+    Json result = Json::parse(line.substr(7));
+    EXPECT_TRUE(result.value("ok", false)) << line;
+    return result.value("run", "");
+  }
+  ADD_FAILURE() << "the crawl printed no RESULT line: " << f.err;
+  return "";
+}
+
+// Two market runs of the site keyed `site` as the market analysis keeps
+// them: the latest snapshot of three domains, and its top-10 history.
+void plant_market(const fs::path& data, const std::string& site) {
+  const fs::path dir = data / "market" / site;
+  fs::create_directories(dir);
+  const std::int64_t at = 1796904000;  // 10 Dec 2026, noon UTC
+  auto record = [](int keywords, int top10, double etv, int refs, int links) {
+    return Json{{"keywords", keywords},
+                {"top10", top10},
+                {"etv", etv},
+                {"referring_domains", refs},
+                {"backlinks", links}};
+  };
+  Json latest = {
+      {"host", site},
+      {"at", at},
+      {"market", {{"location_code", 2840}, {"language_code", "en"}, {"name", "United States"}}},
+      {"domains",
+       {{site, record(120, 14, 900.4, 40, 300)},
+        {"rival.example", record(400, 60, 5000, 210, 4000)},
+        {"small.example", record(30, 2, 50, 5, 20)}}},
+      {"serp", Json::array()},
+      {"gaps", Json::array()}};
+  std::ofstream(dir / "latest.json") << latest.dump();
+  auto run = [&](std::int64_t when, int top10) {
+    return Json{{"at", when},
+                {"market", 2840},
+                {"domains", {{site, record(100, top10, 0, 0, 0)}}},
+                {"serp", Json::object()},
+                {"spent", 1}}
+        .dump();
+  };
+  std::ofstream(dir / "history.jsonl") << run(at - 30 * 86400, 9) << "\n" << run(at, 14) << "\n";
+}
+
+// One variable of a process's environment, empty when it has none.
+std::string environment_of(pid_t pid, const std::string& name) {
+  const std::string all = read_text("/proc/" + std::to_string(pid) + "/environ");
+  std::istringstream items(all);
+  for (std::string item; std::getline(items, item, '\0');)
+    if (item.rfind(name + "=", 0) == 0) return item.substr(name.size() + 1);
+  return "";
+}
+
+// What the tour asks of the keyboard: each snapshot "press-<n>" names a
+// key and a point of the page; the program's window is given the keyboard
+// with a click there, then the key is pressed with xdotool on the
+// program's own X display. What xdotool said goes into `said`.
+Beside press_keys(std::vector<std::string>& said) {
+  return [&said](pid_t pid, const Walk& w, const std::atomic<bool>& ended) {
+    for (int n = 1; !ended;) {
+      const fs::path ask = w.out / ("snapshot-press-" + std::to_string(n) + ".html");
+      if (!fs::exists(ask)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        continue;
+      }
+      const Json press = Json::parse(read_text(ask));
+      const std::vector<pid_t> apps = processes_below(pid, "zelto-app");
+      if (apps.empty()) {
+        said.push_back("no zelto-app below the walk");
+        return;
+      }
+      ProcessSpec spec;
+      spec.program = "/bin/sh";
+      spec.args = {"-c",
+                   "w=$(xdotool search --onlyvisible --classname zelto-app | head -1) && "
+                   "xdotool windowfocus --sync \"$w\" && "
+                   "xdotool mousemove --window \"$w\" \"$1\" \"$2\" click 1 && xdotool key \"$3\"",
+                   "sh",
+                   std::to_string(press["x"].get<int>()),
+                   std::to_string(press["y"].get<int>()),
+                   press["key"].get<std::string>()};
+      for (const std::string& kept : current_environment())
+        if (kept.rfind("DISPLAY=", 0) != 0 && kept.rfind("XAUTHORITY=", 0) != 0)
+          spec.env.push_back(kept);
+      spec.env.push_back("DISPLAY=" + environment_of(apps[0], "DISPLAY"));
+      spec.env.push_back("XAUTHORITY=" + environment_of(apps[0], "XAUTHORITY"));
+      Finished f = collect(spawn(spec));
+      said.push_back(press.dump() + ": " + (f.exit.ok() ? "pressed" : "failed: " + f.err));
+      ++n;
+    }
+  };
+}
+
+// Every element that passes the window's right edge, listed by the tour
+// for each screen it took.
+void expect_nothing_sticks_out(const Json& screens, const std::string& tag) {
+  for (const auto& [name, screen] : screens.items())
+    EXPECT_TRUE(screen["over"].empty()) << tag << " " << name << ": " << screen["over"].dump();
+}
+
+// The screens the tour takes in turn.
+constexpr const char* kTourScreens[] = {
+    "category",           "category-rail",   "all-flags-group",     "dashboard-visibility",
+    "dashboard-friction", "home-menu",       "switcher-subdomains", "back",
+    "back-pressed",       "robots-analysis", "inspector-connected", "inspector-search",
+    "trap-live",          "trap-choice",     "category-de",         "all-flags-de",
+    "robots-analysis-de"};
+
+// The crawls of the demo site and of a small HTTPS site with subdomains,
+// made before, and a live crawl of a calendar trap, visited in the real
+// window as a person meets them, in a window 1,440 px wide, then in one
+// 960 px wide: a category screen and its rail, All Flags by Group, the
+// dashboard's Search Visibility and Visitor Friction, Home's property
+// menu, the switcher's subdomain box, Back and Ctrl+[ pressed on the
+// keyboard, the inspector's connected rows, the robots.txt Analysis and
+// the trap's choice dialog, "Exclude Them" chosen; then three of them in
+// German. Nothing sticks out of the window.
+TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+  TempDir tmp;
+  DemoSite demo(tmp.root());
+  ASSERT_NE(demo.origin(), "http://127.0.0.1:/") << "zelto-serve did not start";
+  write_trap_site(tmp.root() / "trap");
+  DemoSite trap(tmp.root(), tmp.root() / "trap");
+  TlsSite tls(tmp.root());
+  const fs::path data = tmp.root() / "data";
+  fs::create_directories(data);
+  mark_own_site(data, demo.origin());
+  const std::vector<std::string> ca = {"ZELTO_CA_FILE=" + tls.cert().string()};
+  const std::string demo_run = engine_crawl(data, {demo.origin(), "--rps=50"});
+  const std::string site_run = engine_crawl(data, {tls.origin(), "--rps=50", "--max=5"}, ca);
+  engine_crawl(data, {tls.origin("blog"), "--rps=50", "--max=5"}, ca);
+  ASSERT_FALSE(demo_run.empty() || site_run.empty());
+  std::string demo_key = demo.origin().substr(std::string("http://").size());
+  demo_key.pop_back();
+  std::replace(demo_key.begin(), demo_key.end(), ':', '_');
+  plant_market(data, demo_key);
+
+  for (const std::string tag : {"wide", "960"}) {
+    SCOPED_TRACE(tag);
+    fs::create_directories(tmp.root() / "home" / "config" / "app.zelto.desktop");
+    std::ofstream(tmp.root() / "home" / "config" / "app.zelto.desktop" / ".window-state.json")
+        << (tag == "wide" ? R"({"main": {"width": 1440, "height": 920}})"
+                          : R"({"main": {"width": 960, "height": 860}})");
+    std::vector<std::string> pressed;
+    Walk walk = run_walk(
+        tmp.root(), "tour " + demo_run + " " + site_run + " " + trap.origin() + " " + tag,
+        {{"ZELTO_CA_FILE", tls.cert().string()}, {"ZELTO_GROW_SECS", "1"}}, press_keys(pressed));
+    keep_shots(walk.out);
+    ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
+    ASSERT_TRUE(fs::exists(walk.out / "report.json")) << walk.done.err;
+    Json report = Json::parse(read_text(walk.out / "report.json"));
+    ASSERT_FALSE(report.contains("failure"))
+        << report["failure"].get<std::string>() << "\nkeys: " << Json(pressed).dump();
+    EXPECT_EQ(report["width"].get<int>(), tag == "wide" ? 1440 : 960) << report.dump();
+
+    // A category screen: its purpose line over its check list; a page
+    // inspected folds the list to its rail in the wide window only.
+    const Json& category = report["category"];
+    EXPECT_EQ(category["section"], "indexability");
+    EXPECT_FALSE(category["purpose"].get<std::string>().empty()) << category.dump();
+    EXPECT_GT(category["checks"].get<int>(), 0) << category.dump();
+    EXPECT_EQ(category["rail"].get<bool>(), tag == "wide") << category.dump();
+    EXPECT_EQ(category["names"].get<bool>(), tag != "wide") << category.dump();
+
+    // All Flags by Group: the choice narrows the table to that word's
+    // checks; No Response counts the pages without an answer.
+    const Json& flags = report["allFlags"];
+    EXPECT_EQ(flags["options"][0][1], "All groups") << flags.dump();
+    EXPECT_EQ(flags["chosen"], "Head and Robots") << flags.dump();
+    ASSERT_FALSE(flags["rows"].empty()) << flags.dump();
+    for (const Json& id : flags["rows"]) EXPECT_EQ(id.get<std::string>().substr(0, 2), "HT");
+    EXPECT_EQ(flags["noResponse"], "0No ResponseTimeouts, DNS, connection") << flags.dump();
+
+    // The dashboard: the market run's domains with this site tagged; the
+    // friction tiles of the Clarity rows.
+    const std::string visibility = report["visibility"].get<std::string>();
+    EXPECT_NE(visibility.find("This Site"), std::string::npos) << visibility;
+    EXPECT_NE(visibility.find("rival.example"), std::string::npos) << visibility;
+    EXPECT_NE(visibility.find("Green leads the column, red trails it."), std::string::npos);
+    const Json& friction = report["friction"];
+    EXPECT_EQ(friction["tiles"].size(), 3u) << friction.dump();
+    EXPECT_EQ(friction["rows"], 2) << friction.dump();
+
+    // Home's property menu.
+    const std::string menu = report["homeMenu"].dump();
+    for (const char* item : {"Share a Link…", "Share as a Zelto File…", "Pin"})
+      EXPECT_NE(menu.find(item), std::string::npos) << item << " in " << menu;
+
+    // The switcher's subdomain box: the subdomains with HTML pages, the
+    // one crawled marked.
+    const Json& subs = report["subdomains"];
+    EXPECT_EQ(subs["before"], "Find subdomains of " + std::string(kTlsSite) + ":" + tls.port());
+    Json rows = subs["rows"];
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(
+        rows,
+        Json::parse(
+            R"([["blog.site.localhost", "Crawled"], ["shop.site.localhost", "Not crawled"]])"))
+        << subs.dump();
+
+    // Back names the check it goes back to, and Ctrl+[ on the keyboard
+    // goes there.
+    const Json& back = report["back"];
+    EXPECT_EQ(back["label"], "The Check") << back.dump();
+    EXPECT_EQ(back["title"], "Back to the check in Indexability (Ctrl+[)") << back.dump();
+    EXPECT_EQ(back["after"]["section"], "indexability") << back.dump();
+    EXPECT_EQ(back["after"]["issue"], back["check"]) << back.dump();
+    ASSERT_EQ(pressed.size(), 1u) << Json(pressed).dump();
+    EXPECT_NE(pressed[0].find("pressed"), std::string::npos) << pressed[0];
+
+    // The inspector's rows of connected data, and its robots.txt Analysis.
+    const Json& inspector = report["inspector"];
+    EXPECT_EQ(inspector.value("Clicks (Google Search Console, Last 90 Days)", ""), "12")
+        << inspector.dump();
+    EXPECT_EQ(inspector.value("Friction", ""), "11.2") << inspector.dump();
+    EXPECT_EQ(inspector.value("Server Log", "").rfind("Googlebot: 3 requests, 1 blocked", 0), 0u)
+        << inspector.dump();
+    EXPECT_EQ(report["robots"]["heads"],
+              Json::parse(R"(["What Each Crawler May Fetch", "Line by Line"])"))
+        << report["robots"].dump();
+
+    // The trap's choice: Exclude Them, as offered first; the crawl set the
+    // calendar URLs still queued aside and kept the ones it fetched.
+    const Json& trapped = report["trap"];
+    EXPECT_EQ(trapped["titles"], Json::parse(R"(["Exclude Them", "Keep Crawling Them"])"))
+        << trapped.dump();
+    EXPECT_EQ(trapped["checked"], "exclude") << trapped.dump();
+    ASSERT_TRUE(trapped["change"].is_object()) << trapped.dump();
+    EXPECT_GT(trapped["change"]["n"].get<int>(), 0) << trapped.dump();
+    OpenOptions read_only{.read_only = true, .create = false};
+    Db db(data / "runs" / trapped["run"].get<std::string>() / "crawl.sqlite", read_only);
+    EXPECT_EQ(
+        count(db, "SELECT count(*) FROM urls WHERE url LIKE '%/calendar/%' AND state='queued'"), 0);
+    EXPECT_GE(count(db,
+                    "SELECT count(*) FROM urls WHERE url LIKE '%/calendar/%' AND state='skipped' "
+                    "AND reason='excluded'"),
+              trapped["change"]["n"].get<std::int64_t>());
+    EXPECT_GT(
+        count(db, "SELECT count(*) FROM urls WHERE url LIKE '%/calendar/%' AND state='fetched'"),
+        0);
+    EXPECT_EQ(count(db,
+                    "SELECT count(*) FROM urls WHERE kind='html' AND url NOT LIKE '%/calendar/%' "
+                    "AND state<>'fetched'"),
+              0)
+        << "the rest of the site is crawled";
+
+    // The window in German names its screens in German.
+    EXPECT_EQ(report["translated"]["title"], "Indexierbarkeit") << report["translated"].dump();
+    EXPECT_TRUE(report["translated"]["navCut"].empty()) << report["translated"].dump();
+
+    expect_nothing_sticks_out(report["screens"], tag);
+    for (const std::string screen : kTourScreens) {
+      std::string picture = read_text(walk.out / ("screenshot-" + screen + "-" + tag + ".png"));
+      ASSERT_GT(picture.size(), 8u) << screen;
+      EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n") << screen;
+    }
   }
 }
 

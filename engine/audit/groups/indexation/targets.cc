@@ -210,7 +210,8 @@ void target_checks(const Run& r, Results& R) {
   };
   auto inlinks_text = [&](const std::string& u, std::int64_t k) {
     const auto& uses = used_by(u);
-    std::string out = k > 0 || uses.empty() ? ", " + std::to_string(k) + " inlinks" : "";
+    std::string out =
+        k > 0 || uses.empty() ? ", " + std::to_string(k) + (k == 1 ? " inlink" : " inlinks") : "";
     return out + uses_text(*r, u, uses);
   };
   std::vector<std::pair<Finding, std::int64_t>> errors;  // finding, status

@@ -173,12 +173,12 @@ TEST(Canonicals, TargetsLoopsAndBrokenInternalUrls) {
             "canonical to https://shop.test/b, which canonicalizes to https://shop.test/a");
   // The uncrawled target and the one on another site are not checkable.
   EXPECT_EQ(got.at("IN-021").not_checkable, 2);
-  EXPECT_EQ(evidence_of(got.at("IN-001B"), "https://shop.test/gone"), "status 404, 1 inlinks");
+  EXPECT_EQ(evidence_of(got.at("IN-001B"), "https://shop.test/gone"), "status 404, 1 inlink");
   EXPECT_EQ(evidence_of(got.at("IN-001B"), "https://shop.test/error"),
             "status 503 (the server's slow-down answer, still given after the crawl asked again), "
             "2 inlinks");
   EXPECT_EQ(evidence_of(got.at("IN-001B"), "https://shop.test/down"),
-            "no answer: timed out (3 tries), 1 inlinks");
+            "no answer: timed out (3 tries), 1 inlink");
   EXPECT_EQ(testing::urls(got.at("IN-120")), (std::vector<std::string>{"https://shop.test/error"}));
 }
 
@@ -195,7 +195,7 @@ TEST(Canonicals, FailedUrlsNameTheTriesTheCrawlStored) {
   }
   auto got = testing::audit(run);
   EXPECT_EQ(evidence_of(got.at("IN-001B"), "https://shop.test/down"),
-            "no answer: failed (5 tries), 1 inlinks");
+            "no answer: failed (5 tries), 1 inlink");
 }
 
 // A page's use of a resource is an inlink of it: a broken image,
