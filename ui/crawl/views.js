@@ -308,6 +308,21 @@ function crawlStatus(data, meta) {
       acts: []
     };
   }
+  // A crawl of the whole site that ran to its end but does not stand for
+  // it (a depth limit left the deeper pages out): the run list's words
+  // say why.
+  if (ran && meta.state === 'done' && meta.whole === false && meta.partial) {
+    const depth = Number(meta.opts && meta.opts.max_depth) > 0;
+    return {
+      code: 'part',
+      tone: 'warn',
+      title: `This crawl ${meta.partial}.`,
+      text: depth ? 'Checks ran on the URLs fetched: results cover part of the site.' : '',
+      line: depth ? 'Checks ran on the URLs fetched: results cover part of the site.' :
+                    `This crawl ${meta.partial}.`,
+      acts: []
+    };
+  }
   return null;
 }
 

@@ -90,10 +90,25 @@ std::pair<std::string, std::vector<std::string>> crawl_lines(const Json& c) {
   std::string title = host + ": crawl ended";
   for (const auto& t : kTitles)
     if (t.state == state) title = host + std::string(t.text);
+  // Where nothing answered, no site refused the crawl: it fetched nothing.
+  if (state == "blocked" && c.contains("access") && c["access"].is_object() &&
+      c["access"].value("code", std::string()) == "unreachable")
+    title = host + ": crawl ended with nothing fetched";
+  // A crawl whose checks did not run to their end holds no flags to count.
+  const bool checked = !(c.contains("checks_ran") && c["checks_ran"] == false);
+  // A crawl that ran to its end over part of the site only (a depth limit,
+  // a sample) or without its checks is not told as the site's.
+  const bool part =
+      c.contains("partial") && c["partial"].is_string() && !c["partial"].get<std::string>().empty();
+  if (state == "done" && part)
+    title = host +
+            (checked ? ": crawl finished on part of the site" : ": crawl ended without its checks");
   std::vector<std::string> lines;
   lines.push_back(format_thousands(count_of(c, "urls")) + " URLs fetched, " +
                   format_thousands(count_of(c, "html200")) + " HTML pages with status 200.");
-  if (c.contains("findings") && !c["findings"].is_null()) {
+  if (!checked) {
+    lines.push_back("The checks did not run on this crawl.");
+  } else if (c.contains("findings") && !c["findings"].is_null()) {
     std::string flags = format_thousands(count_of(c, "findings")) + " flags";
     if (c.contains("open") && is_set(c["open"])) {
       flags += ", " + format_thousands(count_of(c, "open")) + " open tickets.";
