@@ -11,8 +11,10 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -323,9 +325,16 @@ TEST_F(Endings, EachEndingIsToldAsPartialByTheChatAndTheTickets) {
     Answer t = zelto({"tickets", run});
     EXPECT_EQ(t.status, 0) << t.out << t.err;
     const std::string listed = t.out + t.err;
+    // The row of the table of endings this test holds.
+    std::string under = listed.substr(listed.rfind('\n', listed.find(" shown of ")) + 1);
+    std::replace(under.begin(), under.end(), '\n', ' ');
+    std::cout << "| " << e.name << " | " << c["state"].get<std::string>() << " | " << words << " | "
+              << (said.size() > posted ? said.back() : "none") << " | " << under << "\n";
     if (c["tickets"].is_null()) {
       EXPECT_TRUE(has(listed, "No tickets were built for this crawl: it " + words + ". "))
           << listed;
+      // Nothing fetched is nothing to run the checks on again.
+      EXPECT_EQ(has(listed, "Run its checks again"), c["urls"] != 0) << listed;
     } else {
       EXPECT_TRUE(has(listed, "This crawl " + words + "; its tickets cover what it holds."))
           << listed;

@@ -109,9 +109,11 @@ std::pair<std::string, std::vector<std::string>> crawl_lines(const Json& c) {
   if (!checked) {
     lines.push_back("The checks did not run on this crawl.");
   } else if (c.contains("findings") && !c["findings"].is_null()) {
-    std::string flags = format_thousands(count_of(c, "findings")) + " flags";
+    const std::int64_t found = count_of(c, "findings");
+    std::string flags = format_thousands(found) + (found == 1 ? " flag" : " flags");
     if (c.contains("open") && is_set(c["open"])) {
-      flags += ", " + format_thousands(count_of(c, "open")) + " open tickets.";
+      const std::int64_t open = count_of(c, "open");
+      flags += ", " + format_thousands(open) + (open == 1 ? " open ticket." : " open tickets.");
     } else {
       flags += ".";
     }
