@@ -1,9 +1,9 @@
 // Every way a crawl of a small loopback shop ends, through the real engine
 // host and the real terminal command: its URL limit, its depth limit, a
-// sample, a stop while fetching (Ctrl+C once, or the window's stop: both a
-// TERM to the job), a stop before the first answer, Ctrl+C twice, kill -9
-// of the `zelto` command, a stop in the server log step, a robots.txt
-// refusal and an address where nothing answers. For each, the crawl end
+// sample, an import, a stop while fetching (the window's stop, a TERM to
+// the job, and Ctrl+C once), a stop before the first answer, Ctrl+C twice,
+// kill -9 of the `zelto` command, a stop in the server log step, a
+// robots.txt refusal and an address where nothing answers. For each, the crawl end
 // message a chat channel gets (a stand-in of Slack's incoming webhooks) and
 // `zelto tickets` say the crawl does not stand for its site, in the words of
 // the run list, and neither counts flags of checks that never ran.
@@ -99,7 +99,9 @@ struct Gate {
 // How the crawl is ended.
 enum class End {
   Itself,          // it runs to its own end
+  Import,          // an import of another crawler's export, no crawl
   TermWhileHeld,   // a stop (TERM to the job's group) while a page is held
+  OnceWhileHeld,   // `zelto crawl`, Ctrl+C once while a page is held
   TwiceWhileHeld,  // `zelto crawl`, Ctrl+C twice while a page is held
   KillWhileHeld,   // `zelto crawl`, kill -9 of the command while a page is held
   TermInLog,       // a stop once the server log step begins
@@ -127,7 +129,11 @@ const Ending kEndings[] = {
     {"depth limit", Site::Shop, {"--max-depth=1"}, End::Itself, "", nullptr, ""},
     {"sample", Site::Shop, {"--sample=1"}, End::Itself, "",
      "crawl finished on part of the site", "covers only part of the site"},
+    {"import", Site::Shop, {}, End::Import, "", "", "is an import of another crawler's export"},
+    // The window's stop.
     {"stop while fetching", Site::Shop, {}, End::TermWhileHeld, "/p3",
+     "crawl stopped", "stopped early at "},
+    {"Ctrl+C once", Site::Shop, {}, End::OnceWhileHeld, "/p3",
      "crawl stopped", "stopped early at "},
     {"stop before the first answer", Site::Shop, {}, End::TermWhileHeld, "/",
      "crawl ended with nothing fetched", "fetched nothing"},
@@ -227,7 +233,9 @@ class Endings : public ::testing::Test {
   std::string crawl(const Ending& e) {
     std::set<std::string> before;
     for (const Json& c : entries()) before.insert(c["run"].get<std::string>());
-    const bool terminal = e.end == End::TwiceWhileHeld || e.end == End::KillWhileHeld;
+    if (e.end == End::Import) return import_export(before);
+    const bool terminal =
+        e.end == End::OnceWhileHeld || e.end == End::TwiceWhileHeld || e.end == End::KillWhileHeld;
     // The terminal command asks no more than 3 requests a second of a site
     // that is not the user's own; its lines to the terminal are read with
     // the job's.
@@ -244,6 +252,7 @@ class Endings : public ::testing::Test {
     if (*e.held) {
       EXPECT_TRUE(gate.wait_arrival(240s)) << "the crawl never asked for " << e.held;
       if (e.end == End::TermWhileHeld) job.signal(SIGTERM);
+      if (e.end == End::OnceWhileHeld) job.signal(SIGINT);
       if (e.end == End::TwiceWhileHeld) {
         job.signal(SIGINT);
         EXPECT_TRUE(job.wait_line([](const std::string& l) { return has(l, "Stopping"); }, 60s));
@@ -265,6 +274,19 @@ class Endings : public ::testing::Test {
     std::string run = new_run(before);
     EXPECT_FALSE(run.empty()) << done.out << done.err;
     return run;
+  }
+
+  // An import of another crawler's export of a tea shop: its run.
+  std::string import_export(const std::set<std::string>& before) {
+    const fs::path file = engine.root() / "crawled_pages.csv";
+    write_atomic(file,
+                 "Page URL,Page Title,Description,HTTP Status Code,Crawl Depth\n"
+                 "https://tea.example/,Harbor Tea Co.,Loose-leaf tea.,200,0\n"
+                 "https://tea.example/about,About Us,Who blends the tea.,200,1\n"
+                 "https://tea.example/contact,Contact,,200,1\n");
+    Answer done = engine.run({"import", "semrush", file.string(), "--no-grade"});
+    EXPECT_EQ(done.status, 0) << done.out << done.err;
+    return new_run(before);
   }
 
   // The crawl job whose command was killed notices and ends by itself.
@@ -302,7 +324,7 @@ TEST_F(Endings, EachEndingIsToldAsPartialByTheChatAndTheTickets) {
     // list's words, and no flags are counted where the checks never ran.
     const std::vector<std::string> said = chat.said();
     if (e.title && !*e.title) {
-      EXPECT_EQ(said.size(), posted) << "a killed job posts nothing";
+      EXPECT_EQ(said.size(), posted) << "a killed job, or an import, posts nothing";
     } else {
       ASSERT_EQ(said.size(), posted + 1) << c.dump();
       const std::string body = said.back();

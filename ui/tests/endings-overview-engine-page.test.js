@@ -1,8 +1,8 @@
 // Every way a crawl of a small loopback shop ends, made by the real engine
 // host and the real terminal command, then opened in the window's Overview
 // over that host: its URL limit, its depth limit, a sample, an import, a
-// stop while fetching (Ctrl+C once, or the window's stop: both a TERM to
-// the job), a stop before the first answer, Ctrl+C twice, kill -9 of the
+// stop while fetching (the window's stop, a TERM to the job, and Ctrl+C
+// once), a stop before the first answer, Ctrl+C twice, kill -9 of the
 // `zelto` command, a stop in the server log step, a robots.txt refusal and
 // an address where nothing answers. The Overview of each says the crawl
 // does not stand for its site, never promises that Resume fetches a queue
@@ -58,6 +58,13 @@ const ENDINGS = [
     name: 'stop while fetching',
     hold: '/p3',
     end: 'term',
+    status: 'stopped',
+    says: /Stopped: [\d,]+ \/ [\d,]+ URLs fetched\..*results cover part of the site/
+  },
+  {
+    name: 'Ctrl+C once',
+    hold: '/p3',
+    end: 'once',
     status: 'stopped',
     says: /Stopped: [\d,]+ \/ [\d,]+ URLs fetched\..*results cover part of the site/
   },
@@ -269,7 +276,7 @@ async function make(ending) {
     assert.ok(done.ok, done.error);
     return done.result.run;
   }
-  const terminal = ending.end === 'twice' || ending.end === 'kill';
+  const terminal = ['once', 'twice', 'kill'].includes(ending.end);
   // The terminal command asks no more than 3 requests a second of a site
   // that is not the user's own.
   const words =
@@ -284,6 +291,7 @@ async function make(ending) {
     await within(Promise.race([arrived, ended]), `the request for ${ending.hold}`);
     ended.catch(() => {});
     if (ending.end === 'term') process.kill(-job.child.pid, 'SIGTERM');
+    if (ending.end === 'once') process.kill(-job.child.pid, 'SIGINT');
     if (ending.end === 'twice') {
       process.kill(-job.child.pid, 'SIGINT');
       await within(job.saw(/Stopping/), 'the first stop');
