@@ -141,6 +141,8 @@ const Ending kEndings[] = {
     {"kill -9 of zelto", Site::Shop, {}, End::KillWhileHeld, "/p3", "crawl stopped", ""},
     {"stop in the log step", Site::Shop, {}, End::TermInLog, "",
      "crawl stopped", "was stopped in its log file step"},
+    {"URL limit, then a stop in the log step", Site::Shop, {"--max=3"}, End::TermInLog, "",
+     "crawl stopped", "was stopped in its log file step"},
     {"robots.txt refusal", Site::Robots, {}, End::Itself, "",
      "crawl blocked", "fetched nothing: the site refused it"},
     {"nothing answers", Site::Nothing, {}, End::Itself, "",
@@ -336,6 +338,11 @@ TEST_F(Endings, EachEndingIsToldAsPartialByTheChatAndTheTickets) {
       EXPECT_NE(text.rfind("127.0.0.1: crawl finished: ", 0), 0u)
           << "a partial crawl is not told as a plain finish: " << text;
       EXPECT_TRUE(has(body, "This crawl " + words + ".")) << body;
+      // A resume fetches no URL the kept limit leaves in the queue.
+      const Json max = c["opts"].is_object() ? c["opts"].value("max", Json(0)) : Json(0);
+      if (max.is_number() && max.get<long long>() > 0 && c["urls"] >= max) {
+        EXPECT_FALSE(has(body, "URLs left: Resume")) << body;
+      }
       if (!checked) {
         EXPECT_FALSE(has(body, " flags")) << body;
         EXPECT_TRUE(has(body, "The checks did not run on this crawl.")) << body;

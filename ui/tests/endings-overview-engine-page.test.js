@@ -96,6 +96,14 @@ const ENDINGS = [
     status: 'stopped',
     says: /Stopped during the Server Log: all [\d,]+ URLs fetched\..*Resume continues at Server Log/
   },
+  {
+    name: 'URL limit, then a stop in the log step',
+    words: ['--max=3'],
+    log: true,
+    end: 'term',
+    status: 'stopped',
+    says: /Stopped during the Server Log: all [\d,]+ URLs fetched\..*Resume continues at Server Log/
+  },
   {name: 'robots.txt refusal', site: 'robots', status: 'blocked', says: /robots\.txt disallows/},
   {
     name: 'nothing answers',

@@ -122,9 +122,21 @@ std::pair<std::string, std::vector<std::string>> crawl_lines(const Json& c) {
   // Why the crawl does not stand for its whole site, in the run list's words.
   if (c.contains("partial") && c["partial"].is_string() && !c["partial"].get<std::string>().empty())
     lines.push_back("This crawl " + c["partial"].get<std::string>() + ".");
-  if (state == "stopped" && c.contains("left") && is_set(c["left"])) {
-    lines.push_back(format_thousands(count_of(c, "left")) +
-                    " URLs left: Resume in Zelto continues it.");
+  if (state == "stopped") {
+    // The URL limit a crawl keeps leaves its queue unfetched by a resume.
+    const Json opts = c.contains("opts") && c["opts"].is_object() ? c["opts"] : Json::object();
+    const std::int64_t max =
+        opts.contains("max") && opts["max"].is_number() ? count_of(opts, "max") : 0;
+    const bool held = max > 0 && count_of(c, "urls") >= max;
+    const std::string stage = c.contains("stopped_stage") && c["stopped_stage"].is_string()
+                                  ? c["stopped_stage"].get<std::string>()
+                                  : "";
+    if (!held && c.contains("left") && is_set(c["left"])) {
+      lines.push_back(format_thousands(count_of(c, "left")) +
+                      " URLs left: Resume in Zelto continues it.");
+    } else if (!stage.empty()) {
+      lines.push_back("Resume in Zelto continues it at its " + stage + " step.");
+    }
   }
   if (state == "blocked" && c.contains("access") && is_set(c["access"])) {
     const Json& a = c["access"];

@@ -318,6 +318,18 @@ TEST(CrawlEndMessage, EachEndingHasItsTitleAndCountsOnlyWhatItChecked) {
        "h: crawl blocked",
        "The checks did not run on this crawl."},
   };
+  // Stopped in a later step after its kept URL limit: a resume goes on at
+  // that step and fetches none of the URLs the limit left.
+  auto [held_title, held] = crawl_lines({{"state", "stopped"},
+                                         {"host", "h"},
+                                         {"urls", 3},
+                                         {"left", 6},
+                                         {"opts", {{"max", 3}}},
+                                         {"stopped_stage", "log file"}});
+  EXPECT_EQ(held[1], "Resume in Zelto continues it at its log file step.");
+  auto [free_title, free] =
+      crawl_lines({{"state", "stopped"}, {"host", "h"}, {"urls", 3}, {"left", 6}});
+  EXPECT_EQ(free[1], "6 URLs left: Resume in Zelto continues it.");
   for (const Case& c : cases) {
     auto [title, lines] = crawl_lines(c.crawl);
     EXPECT_EQ(title, c.title) << c.crawl;
