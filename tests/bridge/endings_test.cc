@@ -343,8 +343,10 @@ TEST_F(Endings, EachEndingIsToldAsPartialByTheChatAndTheTickets) {
       if (max.is_number() && max.get<long long>() > 0 && c["urls"] >= max) {
         EXPECT_FALSE(has(body, "URLs left: Resume")) << body;
       }
+      if (!checked || c["urls"] == 0) {
+        EXPECT_FALSE(has(body, " flag")) << body;
+      }
       if (!checked) {
-        EXPECT_FALSE(has(body, " flags")) << body;
         EXPECT_TRUE(has(body, "The checks did not run on this crawl.")) << body;
       }
     }

@@ -94,7 +94,8 @@ std::pair<std::string, std::vector<std::string>> crawl_lines(const Json& c) {
   if (state == "blocked" && c.contains("access") && c["access"].is_object() &&
       c["access"].value("code", std::string()) == "unreachable")
     title = host + ": crawl ended with nothing fetched";
-  // A crawl whose checks did not run to their end holds no flags to count.
+  // A crawl whose checks did not run to their end holds no flags to count,
+  // nor does one that fetched nothing.
   const bool checked = !(c.contains("checks_ran") && c["checks_ran"] == false);
   // A crawl that ran to its end over part of the site only (a depth limit,
   // a sample) or without its checks is not told as the site's.
@@ -108,7 +109,7 @@ std::pair<std::string, std::vector<std::string>> crawl_lines(const Json& c) {
                   format_thousands(count_of(c, "html200")) + " HTML pages with status 200.");
   if (!checked) {
     lines.push_back("The checks did not run on this crawl.");
-  } else if (c.contains("findings") && !c["findings"].is_null()) {
+  } else if (c.contains("findings") && !c["findings"].is_null() && count_of(c, "urls") > 0) {
     const std::int64_t found = count_of(c, "findings");
     std::string flags = format_thousands(found) + (found == 1 ? " flag" : " flags");
     if (c.contains("open") && is_set(c["open"])) {

@@ -285,11 +285,20 @@ TEST(CrawlEndMessage, EachEndingHasItsTitleAndCountsOnlyWhatItChecked) {
     Json crawl;
     std::string title, second;
   } cases[] = {
-      {{{"state", "done"}, {"host", "h"}, {"findings", 1}, {"open", 1}},
+      {{{"state", "done"}, {"host", "h"}, {"urls", 1}, {"findings", 1}, {"open", 1}},
        "h: crawl finished",
        "1 flag, 1 open ticket."},
+      {{{"state", "empty"},
+        {"host", "h"},
+        {"urls", 0},
+        {"findings", 0},
+        {"open", 0},
+        {"partial", "fetched nothing"}},
+       "h: crawl ended with nothing fetched",
+       "This crawl fetched nothing."},
       {{{"state", "done"},
         {"host", "h"},
+        {"urls", 2},
         {"findings", 2},
         {"open", 2},
         {"partial", "covers only part of the site"}},
