@@ -154,6 +154,12 @@ function checksCut(c) {
   return c.state === 'done' && c.kind !== 'import' && c.checks_ran === false;
 }
 
+// A crawl listed as blocked because nothing answered at the site's address:
+// no site refused it.
+function unanswered(c) {
+  return c.state === 'blocked' && !!c.access && c.access.code === 'unreachable';
+}
+
 K.crawlState = function(c) {
   const live = K.liveCrawl(c);
   if (live) return K.liveState(live);
@@ -162,6 +168,7 @@ K.crawlState = function(c) {
   if (c.saving) return 'Saving';
   if (c.state === 'running') return K.liveState();
   if (c.state === 'interrupted') return 'Interrupted';
+  if (unanswered(c)) return 'No Response';
   if (c.state === 'blocked') return 'Blocked';
   if (stoppedAfter(c)) return STOPPED_AFTER[c.stopped_stage];
   if (c.state === 'stopped') return 'Stopped';
@@ -221,6 +228,7 @@ K.crawlSay = function(c, urls) {
   const left = Number(c.left) || 0;
   if (c.state === 'damaged') return String(c.damaged || '');
   if (c.saving) return 'Saving what it fetched: Resume once it is saved.';
+  if (unanswered(c)) return 'No URLs fetched.';
   if (c.state === 'blocked')
     return `Blocked${c.blocked_status ? `: status code ${c.blocked_status}` : ''}.`;
   if (c.state === 'interrupted')

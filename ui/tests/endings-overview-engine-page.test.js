@@ -109,7 +109,9 @@ const ENDINGS = [
     name: 'nothing answers',
     site: 'nothing',
     status: 'blocked',
-    says: /nothing answered|could not connect|refused the connection|Connection refused/i
+    says: /^No URLs fetched\. Nothing answered the crawler at 127\.0\.0\.1:1\. Checks not run\./,
+    // No site refused it.
+    never: /Blocked/
   },
 ];
 
@@ -344,17 +346,19 @@ test.after(async () => {
 });
 
 // What the open crawl's Overview shows: the banner's status and words (or
-// the blocked screen's), and the whole screen's text.
+// the blocked screen's), its first state tag, and the whole screen's text.
 const seen = (page) => page.evaluate(() => {
   const text = (el) => (el ? el.innerText.replace(/\s+/g, ' ').trim() : '');
   const studio = document.getElementById('studio');
   const banner = studio.querySelector('.kbanner[data-status]');
-  const blocked = studio.querySelector('[data-screen="blocked"]');
+  const blocked = studio.querySelector('[data-screen="blocked"] .kbanner');
+  const tag = document.querySelector('#studio .ktag, #vt .ktag');
   return {
     status: blocked ? 'blocked' :
         banner      ? banner.dataset.status :
                       '',
     banner: text(blocked || banner),
+    tag: text(tag),
     studio: text(studio),
   };
 });
@@ -388,6 +392,8 @@ test(
         if (now.status !== ending.status)
           wrong.push(`its banner is "${now.status}", not "${ending.status}"`);
         if (!ending.says.test(now.banner)) wrong.push(`its banner does not say ${ending.says}`);
+        if (ending.never && ending.never.test(now.banner + now.tag))
+          wrong.push(`it says ${ending.never}`);
         // Resume fetches only a queue it will fetch.
         const fetches =
             Number(c.left) > 0 && !(Number(c.opts && c.opts.max) > 0 && c.urls >= c.opts.max);
