@@ -160,6 +160,14 @@ function unanswered(c) {
   return c.state === 'blocked' && !!c.access && c.access.code === 'unreachable';
 }
 
+// A crawl of the whole site that ran to its end with its checks but does
+// not stand for it (a depth limit left the deeper pages out), as the run
+// list reads it.
+function limitedWhole(c) {
+  return c.state === 'done' && c.kind === 'crawl' && c.whole === false && !!c.partial &&
+      c.checks_ran !== false;
+}
+
 K.crawlState = function(c) {
   const live = K.liveCrawl(c);
   if (live) return K.liveState(live);
@@ -174,6 +182,7 @@ K.crawlState = function(c) {
   if (c.state === 'stopped') return 'Stopped';
   if (c.state === 'limit') return 'URL limit reached';
   if (checksCut(c)) return 'Checks Not Run';
+  if (limitedWhole(c)) return 'Partial';
   return 'Complete';
 };
 
@@ -182,7 +191,8 @@ K.crawlTone = function(c) {
   if (live) return K.liveState(live) === 'In Progress' ? 'live' : 'warn';
   if (c.state === 'blocked' || c.state === 'empty' || c.state === 'damaged') return 'bad';
   if (stoppedAfter(c)) return 'part';
-  if (['interrupted', 'stopped', 'limit'].includes(c.state) || checksCut(c)) return 'warn';
+  if (['interrupted', 'stopped', 'limit'].includes(c.state) || checksCut(c) || limitedWhole(c))
+    return 'warn';
   if (c.state === 'running') return K.liveState() === 'In Progress' ? 'live' : 'warn';
   return 'live';
 };

@@ -6,7 +6,8 @@
 // `zelto` command, a stop in the server log step, a robots.txt refusal and
 // an address where nothing answers. The Overview of each says the crawl
 // does not stand for its site, never promises that Resume fetches a queue
-// it will not fetch, and counts no flags where the checks never ran.
+// it will not fetch, and counts no flags where the checks never ran. With
+// ZELTO_UI_SHOTS set to a folder, each Overview is photographed there.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -18,6 +19,7 @@ const {openBrowser, CHROMIUM} = require('./support/browser');
 const {BUILD, BRIDGE, engineFolders, nextSecond} = require('./support/engine-run');
 const {hostFor, answerWith, missing} = require('./support/engine-host');
 const {settled} = require('./support/settle');
+const {shoot} = require('./support/shots');
 
 const ZELTO = path.join(BUILD, 'bin', 'zelto');
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -40,7 +42,9 @@ const ENDINGS = [
     name: 'depth limit',
     words: ['--max-depth=1'],
     status: 'part',
-    says: /This crawl was limited to pages within 1 link of its start address/
+    says: /This crawl was limited to pages within 1 link of its start address/,
+    // It left pages out.
+    never: /Complete/
   },
   {
     name: 'sample',
@@ -346,19 +350,20 @@ test.after(async () => {
 });
 
 // What the open crawl's Overview shows: the banner's status and words (or
-// the blocked screen's), its first state tag, and the whole screen's text.
+// the blocked screen's), the state tags of the window, and the whole
+// screen's text.
 const seen = (page) => page.evaluate(() => {
   const text = (el) => (el ? el.innerText.replace(/\s+/g, ' ').trim() : '');
   const studio = document.getElementById('studio');
   const banner = studio.querySelector('.kbanner[data-status]');
   const blocked = studio.querySelector('[data-screen="blocked"] .kbanner');
-  const tag = document.querySelector('#studio .ktag, #vt .ktag');
+  const tags = [...document.querySelectorAll('.ktag')].map(text).join(' · ');
   return {
     status: blocked ? 'blocked' :
         banner      ? banner.dataset.status :
                       '',
     banner: text(blocked || banner),
-    tag: text(tag),
+    tags,
     studio: text(studio),
   };
 });
@@ -385,6 +390,7 @@ test(
         await page.waitForSelector('#studio .ov, #studio [data-screen="blocked"]');
         await settled(page);
         const now = await seen(page);
+        await shoot(page, `ending-${ending.name.replace(/[^a-z0-9]+/gi, '-').toLowerCase()}`);
         table.push([ending.name, c.state, c.partial, now.status, now.banner]);
         const why = `${ending.name} (${c.state}, "${c.partial}"): ${now.banner}`;
         const wrong = [];
@@ -392,7 +398,7 @@ test(
         if (now.status !== ending.status)
           wrong.push(`its banner is "${now.status}", not "${ending.status}"`);
         if (!ending.says.test(now.banner)) wrong.push(`its banner does not say ${ending.says}`);
-        if (ending.never && ending.never.test(now.banner + now.tag))
+        if (ending.never && ending.never.test(`${now.banner} · ${now.tags}`))
           wrong.push(`it says ${ending.never}`);
         // Resume fetches only a queue it will fetch.
         const fetches =
