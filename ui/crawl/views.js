@@ -190,7 +190,8 @@ function crawlStatus(data, meta) {
       code: 'interrupted',
       tone: 'warn',
       title: fetched,
-      text: 'This crawl did not reach its end: the app quit while it ran or was paused. ' +
+      text:
+          'This crawl did not reach its end: the app or the command that ran it ended while it ran or was paused. ' +
           leftToFetch(meta) + 'Nothing fetched is lost. ' +
           (ran ? 'Results cover only the URLs fetched.' :
                  'The checks run at the end: Resume fetches the rest, then runs them.'),

@@ -84,7 +84,9 @@ const ENDINGS = [
     hold: '/p3',
     end: 'twice',
     status: 'interrupted',
-    says: /Interrupted: [\d,]+ \/ [\d,]+ URLs fetched\..*did not reach its end/
+    says: /Interrupted: [\d,]+ \/ [\d,]+ URLs fetched\..*did not reach its end/,
+    // The terminal's command ended it, not the app.
+    never: /the app quit/
   },
   {
     name: 'kill -9 of zelto',
