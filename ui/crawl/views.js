@@ -190,7 +190,8 @@ function crawlStatus(data, meta) {
       code: 'interrupted',
       tone: 'warn',
       title: fetched,
-      text: 'This crawl did not reach its end: the app quit while it ran or was paused. ' +
+      text:
+          'This crawl did not reach its end: the app or the command that ran it ended while it ran or was paused. ' +
           leftToFetch(meta) + 'Nothing fetched is lost. ' +
           (ran ? 'Results cover only the URLs fetched.' :
                  'The checks run at the end: Resume fetches the rest, then runs them.'),
@@ -305,6 +306,21 @@ function crawlStatus(data, meta) {
       text: `${PART_SAYS[meta.kind]}: checks ran on the URLs ${
           did}, and results cover part of the site.`,
       line: `Checks ran on the URLs ${did}: results cover part of the site.`,
+      acts: []
+    };
+  }
+  // A crawl of the whole site that ran to its end but does not stand for
+  // it (a depth limit left the deeper pages out): the run list's words
+  // say why.
+  if (ran && meta.state === 'done' && meta.whole === false && meta.partial) {
+    const depth = Number(meta.opts && meta.opts.max_depth) > 0;
+    return {
+      code: 'part',
+      tone: 'warn',
+      title: `This crawl ${meta.partial}.`,
+      text: depth ? 'Checks ran on the URLs fetched: results cover part of the site.' : '',
+      line: depth ? 'Checks ran on the URLs fetched: results cover part of the site.' :
+                    `This crawl ${meta.partial}.`,
       acts: []
     };
   }

@@ -154,6 +154,20 @@ function checksCut(c) {
   return c.state === 'done' && c.kind !== 'import' && c.checks_ran === false;
 }
 
+// A crawl listed as blocked because nothing answered at the site's address:
+// no site refused it.
+function unanswered(c) {
+  return c.state === 'blocked' && !!c.access && c.access.code === 'unreachable';
+}
+
+// A crawl of the whole site that ran to its end with its checks but does
+// not stand for it (a depth limit left the deeper pages out), as the run
+// list reads it.
+function limitedWhole(c) {
+  return c.state === 'done' && c.kind === 'crawl' && c.whole === false && !!c.partial &&
+      c.checks_ran !== false;
+}
+
 K.crawlState = function(c) {
   const live = K.liveCrawl(c);
   if (live) return K.liveState(live);
@@ -162,11 +176,13 @@ K.crawlState = function(c) {
   if (c.saving) return 'Saving';
   if (c.state === 'running') return K.liveState();
   if (c.state === 'interrupted') return 'Interrupted';
+  if (unanswered(c)) return 'No Response';
   if (c.state === 'blocked') return 'Blocked';
   if (stoppedAfter(c)) return STOPPED_AFTER[c.stopped_stage];
   if (c.state === 'stopped') return 'Stopped';
   if (c.state === 'limit') return 'URL limit reached';
   if (checksCut(c)) return 'Checks Not Run';
+  if (limitedWhole(c)) return 'Partial';
   return 'Complete';
 };
 
@@ -175,7 +191,8 @@ K.crawlTone = function(c) {
   if (live) return K.liveState(live) === 'In Progress' ? 'live' : 'warn';
   if (c.state === 'blocked' || c.state === 'empty' || c.state === 'damaged') return 'bad';
   if (stoppedAfter(c)) return 'part';
-  if (['interrupted', 'stopped', 'limit'].includes(c.state) || checksCut(c)) return 'warn';
+  if (['interrupted', 'stopped', 'limit'].includes(c.state) || checksCut(c) || limitedWhole(c))
+    return 'warn';
   if (c.state === 'running') return K.liveState() === 'In Progress' ? 'live' : 'warn';
   return 'live';
 };
@@ -221,6 +238,7 @@ K.crawlSay = function(c, urls) {
   const left = Number(c.left) || 0;
   if (c.state === 'damaged') return String(c.damaged || '');
   if (c.saving) return 'Saving what it fetched: Resume once it is saved.';
+  if (unanswered(c)) return 'No URLs fetched.';
   if (c.state === 'blocked')
     return `Blocked${c.blocked_status ? `: status code ${c.blocked_status}` : ''}.`;
   if (c.state === 'interrupted')

@@ -484,6 +484,10 @@ void post_crawl_end(Job& job, const std::string& start, bool stopped) {
     sql::Db db(job.run_dir() / "crawl.sqlite", {.read_only = true, .create = false});
     Json summary = {{"state", state},
                     {"partial", ended.value("partial", std::string())},
+                    {"checks_ran", ended.value("checks_ran", true)},
+                    {"access", ended.value("access", Json(nullptr))},
+                    {"stopped_stage", ended.value("stopped_stage", Json(nullptr))},
+                    {"opts", ended.value("opts", Json(nullptr))},
                     {"host", http::host_of(start)},
                     {"urls", count_or_null(db, "SELECT count(*) FROM urls WHERE state='fetched'")},
                     {"html200", count_or_null(db,

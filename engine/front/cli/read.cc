@@ -306,13 +306,23 @@ Selection select(const std::string& what, const Args& a) {
 namespace {
 
 // Under the tickets of a crawl whose ticket step never ended: why it has
-// none, where "0 tickets" would read as nothing to fix.
+// none, where "0 tickets" would read as nothing to fix; under those of a
+// crawl that does not stand for its site, what they cover.
 void say_unbuilt(const Json& crawl, std::ostream& to) {
-  if (!crawl.value("tickets", Json(nullptr)).is_null()) return;
   const std::string why = crawl.value("partial", std::string());
+  if (!crawl.value("tickets", Json(nullptr)).is_null()) {
+    if (!why.empty())
+      to << "This crawl " << terminal_safe(why) << "; its tickets cover what it holds.\n";
+    return;
+  }
+  // A crawl that fetched nothing has nothing to run the checks on again.
+  const Json urls = crawl.value("urls", Json(nullptr));
+  const bool none = urls.is_number() && urls.get<long long>() == 0;
   to << "No tickets were built for this crawl"
      << (why.empty() ? std::string() : ": it " + terminal_safe(why))
-     << ". Run its checks again in the Zelto app, or crawl the site again, to build them.\n";
+     << (none ? ". Crawl the site again to build them.\n"
+              : ". Run its checks again in the Zelto app, or crawl the site again, to build "
+                "them.\n");
 }
 
 // The lines under a table: how many rows it showed of how many, and for

@@ -92,6 +92,10 @@ Json remove_channel(const fs::path& data, const std::string& cid);
 Json send(const fs::path& data, const std::string& kind, const std::string& title,
           const std::vector<std::string>& lines, const std::string& host = "",
           const std::optional<fs::path>& runs = std::nullopt);
+// The crawl end message of a run list entry ({state, host, urls, html200,
+// findings, open, left, partial, checks_ran, access, stopped_stage, opts,
+// label}): its title and lines. A crawl whose checks did not run counts no
+// flags; one its kept URL limit ended promises no fetch of its queue.
 std::pair<std::string, std::vector<std::string>> crawl_lines(const Json& c);
 
 }  // namespace zelto::chat

@@ -90,13 +90,31 @@ std::pair<std::string, std::vector<std::string>> crawl_lines(const Json& c) {
   std::string title = host + ": crawl ended";
   for (const auto& t : kTitles)
     if (t.state == state) title = host + std::string(t.text);
+  // Where nothing answered, no site refused the crawl: it fetched nothing.
+  if (state == "blocked" && c.contains("access") && c["access"].is_object() &&
+      c["access"].value("code", std::string()) == "unreachable")
+    title = host + ": crawl ended with nothing fetched";
+  // A crawl whose checks did not run to their end holds no flags to count,
+  // nor does one that fetched nothing.
+  const bool checked = !(c.contains("checks_ran") && c["checks_ran"] == false);
+  // A crawl that ran to its end over part of the site only (a depth limit,
+  // a sample) or without its checks is not told as the site's.
+  const bool part =
+      c.contains("partial") && c["partial"].is_string() && !c["partial"].get<std::string>().empty();
+  if (state == "done" && part)
+    title = host +
+            (checked ? ": crawl finished on part of the site" : ": crawl ended without its checks");
   std::vector<std::string> lines;
   lines.push_back(format_thousands(count_of(c, "urls")) + " URLs fetched, " +
                   format_thousands(count_of(c, "html200")) + " HTML pages with status 200.");
-  if (c.contains("findings") && !c["findings"].is_null()) {
-    std::string flags = format_thousands(count_of(c, "findings")) + " flags";
+  if (!checked) {
+    lines.push_back("The checks did not run on this crawl.");
+  } else if (c.contains("findings") && !c["findings"].is_null() && count_of(c, "urls") > 0) {
+    const std::int64_t found = count_of(c, "findings");
+    std::string flags = format_thousands(found) + (found == 1 ? " flag" : " flags");
     if (c.contains("open") && is_set(c["open"])) {
-      flags += ", " + format_thousands(count_of(c, "open")) + " open tickets.";
+      const std::int64_t open = count_of(c, "open");
+      flags += ", " + format_thousands(open) + (open == 1 ? " open ticket." : " open tickets.");
     } else {
       flags += ".";
     }
@@ -105,9 +123,21 @@ std::pair<std::string, std::vector<std::string>> crawl_lines(const Json& c) {
   // Why the crawl does not stand for its whole site, in the run list's words.
   if (c.contains("partial") && c["partial"].is_string() && !c["partial"].get<std::string>().empty())
     lines.push_back("This crawl " + c["partial"].get<std::string>() + ".");
-  if (state == "stopped" && c.contains("left") && is_set(c["left"])) {
-    lines.push_back(format_thousands(count_of(c, "left")) +
-                    " URLs left: Resume in Zelto continues it.");
+  if (state == "stopped") {
+    // The URL limit a crawl keeps leaves its queue unfetched by a resume.
+    const Json opts = c.contains("opts") && c["opts"].is_object() ? c["opts"] : Json::object();
+    const std::int64_t max =
+        opts.contains("max") && opts["max"].is_number() ? count_of(opts, "max") : 0;
+    const bool held = max > 0 && count_of(c, "urls") >= max;
+    const std::string stage = c.contains("stopped_stage") && c["stopped_stage"].is_string()
+                                  ? c["stopped_stage"].get<std::string>()
+                                  : "";
+    if (!held && c.contains("left") && is_set(c["left"])) {
+      lines.push_back(format_thousands(count_of(c, "left")) +
+                      " URLs left: Resume in Zelto continues it.");
+    } else if (!stage.empty()) {
+      lines.push_back("Resume in Zelto continues it at its " + stage + " step.");
+    }
   }
   if (state == "blocked" && c.contains("access") && is_set(c["access"])) {
     const Json& a = c["access"];

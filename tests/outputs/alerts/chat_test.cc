@@ -276,6 +276,77 @@ TEST(CrawlEndMessage, LinesSayHowTheCrawlEnded) {
   EXPECT_THROW(crawl_lines({{"urls", "abc"}}), Error);
 }
 
+// The title and the flags line of each ending: one flag is one, a crawl
+// whose checks never ran counts none, where nothing answered nothing was
+// blocked, and a crawl of part of the site that ran to its end is no plain
+// finish.
+TEST(CrawlEndMessage, EachEndingHasItsTitleAndCountsOnlyWhatItChecked) {
+  struct Case {
+    Json crawl;
+    std::string title, second;
+  } cases[] = {
+      {{{"state", "done"}, {"host", "h"}, {"urls", 1}, {"findings", 1}, {"open", 1}},
+       "h: crawl finished",
+       "1 flag, 1 open ticket."},
+      {{{"state", "empty"},
+        {"host", "h"},
+        {"urls", 0},
+        {"findings", 0},
+        {"open", 0},
+        {"partial", "fetched nothing"}},
+       "h: crawl ended with nothing fetched",
+       "This crawl fetched nothing."},
+      {{{"state", "done"},
+        {"host", "h"},
+        {"urls", 2},
+        {"findings", 2},
+        {"open", 2},
+        {"partial", "covers only part of the site"}},
+       "h: crawl finished on part of the site",
+       "2 flags, 2 open tickets."},
+      {{{"state", "done"},
+        {"host", "h"},
+        {"findings", 0},
+        {"checks_ran", false},
+        {"partial", "ran no checks: they did not run to their end on it"}},
+       "h: crawl ended without its checks",
+       "The checks did not run on this crawl."},
+      {{{"state", "stopped"}, {"host", "h"}, {"findings", 0}, {"open", 0}, {"checks_ran", false}},
+       "h: crawl stopped",
+       "The checks did not run on this crawl."},
+      {{{"state", "blocked"},
+        {"host", "h"},
+        {"checks_ran", false},
+        {"access", {{"code", "unreachable"}}}},
+       "h: crawl ended with nothing fetched",
+       "The checks did not run on this crawl."},
+      {{{"state", "blocked"},
+        {"host", "h"},
+        {"checks_ran", false},
+        {"access", {{"code", "robots"}, {"evidence", "robots.txt disallows ZeltoBot"}}}},
+       "h: crawl blocked",
+       "The checks did not run on this crawl."},
+  };
+  // Stopped in a later step after its kept URL limit: a resume goes on at
+  // that step and fetches none of the URLs the limit left.
+  auto [held_title, held] = crawl_lines({{"state", "stopped"},
+                                         {"host", "h"},
+                                         {"urls", 3},
+                                         {"left", 6},
+                                         {"opts", {{"max", 3}}},
+                                         {"stopped_stage", "log file"}});
+  EXPECT_EQ(held[1], "Resume in Zelto continues it at its log file step.");
+  auto [free_title, free] =
+      crawl_lines({{"state", "stopped"}, {"host", "h"}, {"urls", 3}, {"left", 6}});
+  EXPECT_EQ(free[1], "6 URLs left: Resume in Zelto continues it.");
+  for (const Case& c : cases) {
+    auto [title, lines] = crawl_lines(c.crawl);
+    EXPECT_EQ(title, c.title) << c.crawl;
+    ASSERT_GE(lines.size(), 2u) << c.crawl;
+    EXPECT_EQ(lines[1], c.second) << c.crawl;
+  }
+}
+
 TEST_F(ChatFolder, AddingAChannelPostsTheTestMessageAndKeepsTheAddressSecret) {
   StandIn hooks;
   ::setenv("ZELTO_CHAT_ALLOW_LOCAL", "1", 1);

@@ -1,8 +1,9 @@
 // The client files of a crawl that does not stand for its whole site: real
 // crawls of a loopback shop through the engine host, cut short in each way
 // a user meets (the URL limit, the depth limit, a kill -9 while fetching),
-// then the report (HTML) and the All flags workbook (read back with
-// openpyxl) made of each, as a user makes them. Each file says on its first
+// a sample and an import, then the report (HTML), the All flags workbook
+// (read back with openpyxl) and the run pack made of each, as a user makes
+// them. Each file says on its first
 // page that the crawl is partial and why; a crawl killed before its checks
 // says they did not run and counts no flags.
 #include <gtest/gtest.h>
@@ -90,6 +91,40 @@ class PartialFiles : public ::testing::Test {
     return xlsx::testing::read_back(line.value("file", std::string()));
   }
 
+  // The run pack's record of run (its readable copy).
+  Json pack(const fs::path& run) {
+    fs::path out = home / "pack";
+    fs::remove_all(out);
+    testkit::DemoCrawl r =
+        testkit::run_command(env() + " -m zelto_pack " + shell_quote(run.string()) +
+                             " --plain --out " + shell_quote(out.string()) + " 2>&1");
+    EXPECT_EQ(r.status, 0) << r.output;
+    testkit::DemoCrawl plain =
+        testkit::run_command("gzip -dc " + shell_quote((out / "pack.json.gz").string()));
+    return Json::parse(plain.output, nullptr, false);
+  }
+
+  // An import of another crawler's export of a tea shop: its run folder.
+  fs::path import_export() {
+    fs::create_directories(home / "runs");
+    fs::create_directories(home / "data");
+    const fs::path file = home / "crawled_pages.csv";
+    std::ofstream(file) << "Page URL,Page Title,Description,HTTP Status Code,Crawl Depth\n"
+                           "https://tea.example/,Harbor Tea Co.,Loose-leaf tea.,200,0\n"
+                           "https://tea.example/about,About Us,Who blends the tea.,200,1\n"
+                           "https://tea.example/contact,Contact,,200,1\n";
+    testkit::DemoCrawl c = testkit::run_command(env() + " import semrush " +
+                                                shell_quote(file.string()) + " --no-grade 2>&1");
+    EXPECT_EQ(c.status, 0) << c.output;
+    const auto at = c.output.rfind("RESULT ");
+    Json result = at == std::string::npos
+                      ? Json()
+                      : Json::parse(c.output.substr(at + 7, c.output.find('\n', at) - at - 7),
+                                    nullptr, false);
+    if (!result.is_object()) ADD_FAILURE() << "the import named no run folder:\n" << c.output;
+    return home / "runs" / (result.is_object() ? result.value("run", std::string()) : "");
+  }
+
   fs::path home;
   testkit::FixtureServer server;
   Json last_issues;
@@ -130,6 +165,44 @@ TEST_F(PartialFiles, ALimitedCrawlSaysSoOnTheFirstPageOfEachFile) {
     EXPECT_EQ(first_cell(wb, 0).rfind("Partial crawl: this crawl " + std::string(c.words), 0), 0u)
         << first_cell(wb, 0);
     EXPECT_EQ(first_cell(wb, 1), "Category") << "the table's head comes below the note";
+    const Json record = pack(run);
+    EXPECT_EQ(record["partial"]["said"].get<std::string>().rfind(c.words, 0), 0u)
+        << record["partial"];
+    EXPECT_EQ(record["partial"]["checks"], "ran");
+  }
+}
+
+// A sample, and an import of another crawler's export: each holds part of
+// its site whatever its end, and each file says so on its first page; the
+// checks ran on what it holds, so its flags are counted.
+TEST_F(PartialFiles, ASampleAndAnImportSayTheyHoldPartOfTheSite) {
+  struct Case {
+    const char* name;
+    const char* words;
+    const char* html;  // the words as the report's HTML writes them
+  } cases[] = {
+      {"sample", "covers only part of the site", "covers only part of the site"},
+      {"import", "is an import of another crawler's export, with ",
+       "is an import of another crawler&#x27;s export, with "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path run =
+        std::string(c.name) == "sample" ? crawl("--max 0 --sample 1") : import_export();
+    const std::string cover = cover_of(report(run));
+    EXPECT_NE(cover.find("<b>Partial crawl.</b> This crawl " + std::string(c.html)),
+              std::string::npos)
+        << cover;
+    EXPECT_EQ(cover.find("Checks not run"), std::string::npos) << cover;
+    EXPECT_TRUE(last_issues.is_number()) << last_issues;
+    const Json wb = workbook(run);
+    EXPECT_EQ(first_cell(wb, 0).rfind("Partial crawl: this crawl " + std::string(c.words), 0), 0u)
+        << first_cell(wb, 0);
+    EXPECT_EQ(first_cell(wb, 1), "Category");
+    const Json record = pack(run);
+    EXPECT_EQ(record["partial"]["said"].get<std::string>().rfind(c.words, 0), 0u)
+        << record["partial"];
+    EXPECT_EQ(record["partial"]["checks"], "ran") << record["partial"];
   }
 }
 
@@ -198,6 +271,7 @@ TEST_F(PartialFiles, AWholeCrawlCarriesNoNote) {
   fs::path run = crawl("--max 0");
   EXPECT_EQ(report(run).find("Partial crawl"), std::string::npos);
   EXPECT_EQ(first_cell(workbook(run), 0), "Category");
+  EXPECT_FALSE(pack(run).contains("partial"));
 }
 
 // kill -9 of the crawl while it fetches: its report and workbook say on
@@ -250,6 +324,9 @@ TEST_F(PartialFiles, AKilledCrawlSaysItsChecksDidNotRun) {
   EXPECT_EQ(first_cell(wb, 1).rfind("Checks not run: ", 0), 0u) << first_cell(wb, 1);
   EXPECT_EQ(first_cell(wb, 2), "Category");
   EXPECT_EQ(dumps(wb["tabs"]["Summary"]).find("checks for this crawl ran"), std::string::npos);
+  const Json record = pack(run);
+  EXPECT_EQ(record["partial"]["said"], "did not end") << record["partial"];
+  EXPECT_EQ(record["partial"]["checks"], "not run") << record["partial"];
 
   // The terminal command: no Flags 0 in the list of sites, and the empty
   // ticket list says why it is empty.

@@ -102,7 +102,12 @@ void li_018_co_040(Frame& f) {
     }
     f.out["LI-018"] = std::move(o);
   }
-  // CO-040
+  // CO-040: a crawl that fetched no HTML page (stopped before its first
+  // answer, say) has no About page to miss.
+  if (html.empty()) {
+    f.out["CO-040"] = Final{{}, 0, 1, "the crawl's HTML pages (it fetched none)"};
+    return;
+  }
   const std::string* about = nullptr;
   for (const auto& u : html)
     if (is_about(u)) {

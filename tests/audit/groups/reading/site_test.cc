@@ -294,6 +294,17 @@ TEST_F(Site, AMalformedDecisionAffectsOnlyItsOwnCheck) {
   EXPECT_EQ(f.at("CO-040").judged, 1);
 }
 
+// A crawl that fetched no HTML page (stopped before its first answer, or
+// only a 404 answered) has no About page to miss: the check cannot be
+// judged, where it flagged the start address.
+TEST_F(Site, NoHtmlPageIsNoMissingAboutPage) {
+  make({}, "User-agent: *\nAllow: /\n", {{S + "/gone", 404, "text/html"}});
+  const auto f = audit();
+  EXPECT_EQ(f.at("CO-040"), (Final{{}, 0, 1, "the crawl's HTML pages (it fetched none)"}));
+  make({page("/")});
+  EXPECT_EQ(audit().at("CO-040").findings.size(), 1u) << "a home page without an About page";
+}
+
 TEST_F(Site, AnUnreadableDecisionsFileLeavesTheOtherChecksJudged) {
   make({page("/"), page("/about/")});
   fs::create_directories(s->run / "decisions.json");
