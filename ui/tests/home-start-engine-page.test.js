@@ -38,16 +38,22 @@ test.after(async () => {
 function heldHost(page) {
   const gate = {hold: false, waiting: 0};
   let open;
+  let came;
   const opened = new Promise((resolve) => {
     open = resolve;
   });
   gate.release = open;
+  // Resolves once the window waits on a held read.
+  gate.arrived = new Promise((resolve) => {
+    came = resolve;
+  });
   return {
     gate,
     setup: async (pg) => {
       await pg.exposeFunction('__zeltoEngine', async (command, args) => {
         if (gate.hold && command === 'connections') {
           gate.waiting++;
+          came();
           await opened;
         }
         return host.answer(command, args);
@@ -88,12 +94,13 @@ test(
       await p.waitForFunction(() => document.getElementById('wz').hidden);
 
       // While the read waits: the crawl starting, on Home and in the status bar.
-      await p.waitForSelector('#studio [data-card="hm-starting"]');
+      await held.gate.arrived;
+      assert.equal(await p.$('#studio .kstate'), null, 'no empty state while a crawl starts');
+      assert.equal(await p.textContent('#st-mode'), 'Starting');
+      assert.ok(await p.$('#studio [data-card="hm-starting"]'), 'Home shows the crawl starting');
       const card = (await p.textContent('#studio [data-card="hm-starting"]')).replace(/\s+/g, ' ');
       assert.match(card, new RegExp(`127\\.0\\.0\\.1:${served.port}`));
       assert.match(card, /Starting/);
-      assert.equal(await p.$('#studio .kstate'), null, 'no empty state while a crawl starts');
-      assert.equal(await p.textContent('#st-mode'), 'Starting');
       assert.ok(held.gate.waiting > 0, 'the connections read is what the start waits on');
       assert.equal(
           await p.evaluate(
