@@ -220,16 +220,9 @@ test(
       await page.reload();
       await page.waitForFunction(
           () => window.App && window.App.loaded && window.ZeltoLang &&
-              window.ZeltoLang.get() === 'de');
-      const said = await note();
-      await page.waitForFunction(
-          () => document.querySelector('[data-card="pc-client"] [data-figure="partial"]')
-                    .closest('[data-translated], body[data-translated]') !== null ||
-              document.body.hasAttribute('data-translated'));
-      const german = (await page.textContent('[data-card="pc-client"] [data-figure="partial"]'))
-                         .replace(/\s+/g, ' ')
-                         .trim();
-      assert.match(german, /^Während Lighthouse gestoppt: alle [\d.]+ URLs abgerufen\. /, said);
+              window.ZeltoLang.get() === 'de' && document.body.hasAttribute('data-translated'));
+      const german = await note();
+      assert.match(german, /^Während Lighthouse gestoppt: alle [\d.]+ URLs abgerufen\. /, german);
       assert.doesNotMatch(german, /was stopped|step|the files|whole site|fetched/, german);
       await page.evaluate(() => localStorage.removeItem('zelto-lang'));
       recordStage(null);
