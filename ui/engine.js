@@ -49,6 +49,7 @@ const CRAWL_ARGS = [
   {from: 'syncJira', flag: '--sync-jira', take: 'flag'},
   {from: 'external', flag: '--external', take: 'flag'},
   {from: 'lighthouse', flag: '--lighthouse', take: 'flag'},
+  {from: 'lighthousePages', flag: '--lighthouse-pages', take: 'positive'},
   // The default agent is never sent.
   {from: 'agent', flag: '--agent', take: 'value', when: (o) => o.agent !== 'zeltobot'},
   {from: 'ua', flag: '--ua', take: 'value', when: (o) => o.agent === 'custom'},

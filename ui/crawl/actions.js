@@ -25,6 +25,9 @@ const panel = K.later('ZeltoApp', 'panel');
 // Held by new-crawl.js, reached when called.
 const newCrawl = K.later('ZeltoApp', 'newCrawl');
 
+// The least room a menu keeps from the window's edge, in pixels.
+const MENU_MARGIN = 8;
+
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
 function call(name, ...args) { return K.callGlobal(name, ...args); }
@@ -214,6 +217,17 @@ function drawActionsMenu() {
   }));
 }
 
+// The menu ends at its button's right edge; where that would begin it
+// past the window's left edge (a narrow window puts the button near it),
+// it begins at the button's left edge instead.
+function keepInside(menu) {
+  menu.style.left = '';
+  menu.style.right = '';
+  if (menu.getBoundingClientRect().left >= MENU_MARGIN) return;
+  menu.style.left = '0';
+  menu.style.right = 'auto';
+}
+
 function wireMenu() {
   const menuButton = byId('b-recrawl');
   const menu = byId('rcmenu');
@@ -221,6 +235,7 @@ function wireMenu() {
     ev.stopPropagation();
     if (menu.hidden) drawActionsMenu();
     menu.hidden = !menu.hidden;
+    if (!menu.hidden) keepInside(menu);
   });
   doc().addEventListener('click', (ev) => {
     if (!menu.hidden && !menu.contains(ev.target)) menu.hidden = true;

@@ -147,18 +147,18 @@ function strip() {
       tone: fix ? 'bad' : null,
       info: 'ovMustFix',
       go: 'flagshow:fix',
-      sub: before ? pill(fix, before.fix) : undefined
+      sub: before ? pill(before.now.fix, before.fix) : undefined
     }),
     figure(rev, 'Review Check', 'Review Checks', {
       tone: rev ? 'warn' : null,
       info: 'ovReview',
       go: 'flagshow:rev',
-      sub: before ? pill(rev, before.rev) : undefined
+      sub: before ? pill(before.now.rev, before.rev) : undefined
     }),
     figure(flags, 'Flag', 'Flags', {
       info: 'ovFlags',
       go: 'flagshow:all',
-      sub: compared() ? pill(flags, App.diff.was_flags) : undefined
+      sub: compared() && before ? pill(before.now.flags, App.diff.was_flags) : undefined
     }),
   ];
   if (App.hasClicks) {

@@ -642,7 +642,7 @@ function drawStatus() {
     put(many, n >= 2 ? `${n} Crawls Running` : '1 Crawl Running');
   }
   if (!r) {
-    put(byId('st-mode'), App.busy ? 'Working' : 'Idle');
+    put(byId('st-mode'), App.starting ? 'Starting' : App.busy ? 'Working' : 'Idle');
     byId('st-bar').style.width = '0';
     put(byId('st-text'), '');
     return;

@@ -66,10 +66,34 @@ function prevCounts() {
   return {urls: d.was_urls || {}, fix: Number(d.was.must_fix) || 0, rev: Number(d.was.review) || 0};
 }
 
-// The previous crawl's flagged checks by severity, or null.
+// The checks flagging now that the previous crawl ran too: those it
+// flagged (each has its earlier count) and those it ran and found nothing
+// with (the new ones). A check it never ran (Lighthouse off then, a source
+// not connected) has nothing to be set against.
+function ranBoth(d) {
+  const ids = new Set(Object.keys(d.was_urls || {}));
+  for (const n of d.new || []) ids.add(n[0]);
+  return ids;
+}
+
+// This crawl's flagged checks by severity and its flags, counted over the
+// checks both crawls ran, as the previous crawl's side is.
+function nowCounts(d) {
+  const ids = ranBoth(d);
+  const now = {fix: 0, rev: 0, flags: 0};
+  for (const c of App.issues || []) {
+    if (!(Number(c.count) > 0) || !ids.has(c.check_id)) continue;
+    now[c.type === 'Fix' ? 'fix' : 'rev'] += 1;
+    if (!c.guess) now.flags += Number(c.count) || 0;
+  }
+  return now;
+}
+
+// The previous crawl's flagged checks by severity, and this crawl's over
+// the checks both ran (`now`), or null.
 function prevSev() {
   const p = prevCounts();
-  return p ? {fix: p.fix, rev: p.rev} : null;
+  return p ? {fix: p.fix, rev: p.rev, now: nowCounts(App.diff)} : null;
 }
 
 // A check's flagged URLs against the previous crawl's. A crawl stopped in
@@ -142,6 +166,15 @@ function byCategory() {
   if (stats.log && stats.log.all) topics.push(['log', 'Server Log']);
   const rows =
       topics.map((t) => categoryRow(t, issues.filter((c) => sh.topicOf(c) === t[0]), stats));
+  // What the last column counts, in the words the PDF report's table
+  // says it with.
+  const said = K.el(
+      'p', {class: 'knone ovcats-run'},
+      'Checks Run: the checks that ran, of those that could run on this crawl; a check with nothing on the site to judge is left out.');
+  return [table(rows), said];
+}
+
+function table(rows) {
   return K.el(
       'table', {class: 'ovtable ovcats'},
       K.el(

@@ -607,9 +607,12 @@ function summaryCard(data, meta, pages, ran) {
 }
 
 // A figure's pill against the previous crawl's flagged checks of a severity.
-function sevPill(now, key, noun) {
+// Both sides count the checks both crawls ran, so a check the previous crawl
+// never ran (Lighthouse off then) is no rise.
+function sevPill(key, noun) {
   const before = call('prevSev');
-  return before ? [call('countPill', now, before[key], noun), ' vs. Previous Crawl'] : null;
+  return before ? [call('countPill', before.now[key], before[key], noun), ' vs. Previous Crawl'] :
+                  null;
 }
 
 function strip(data, meta, pages, ran) {
@@ -671,7 +674,7 @@ function strip(data, meta, pages, ran) {
     },
     {
       v: fix,
-      sub: sevPill(fix, 'fix', 'Must Fix check'),
+      sub: sevPill('fix', 'Must Fix check'),
       l: singular(fix, 'Must Fix Check', 'Must Fix Checks'),
       title: COUNTED.fix,
       tone: fix ? 'bad' : '',
@@ -680,7 +683,7 @@ function strip(data, meta, pages, ran) {
     },
     {
       v: review,
-      sub: sevPill(review, 'rev', 'Review check'),
+      sub: sevPill('rev', 'Review check'),
       l: singular(review, 'Review Check', 'Review Checks'),
       title: COUNTED.review,
       tone: 'warn',

@@ -473,6 +473,19 @@ const picked = {
 
 // ---- Empty states ----------------------------------------------------------------------------
 
+// The crawl the user started, before its job runs: its site's connections
+// and this computer's room are read first.
+function startingCard(starting) {
+  return K.el(
+      'section', {class: 'cbox hmlive', 'data-card': 'hm-starting', role: 'status'},
+      K.el(
+          'div', {class: 'hmlive-h'}, K.el('span', {class: 'hmpulse', 'aria-hidden': 'true'}),
+          K.el('b', {}, K.siteAddress(starting.host)), K.tag('Starting', 'live')),
+      K.el(
+          'p', {class: 'hmnum'},
+          'Checking the site\'s connections and the room on this computer; the crawl begins next.'));
+}
+
 function firstRun() {
   const parts = [K.el(
       'div', {class: 'kstate'}, K.el('h3', {}, 'No Crawls Yet'),
@@ -619,7 +632,8 @@ function body(list, filter) {
   if (!App.loaded)
     return K.el('p', {class: 'empty kbusy-line'}, 'Reading the crawls on this computer');
   if (App.sitesError) return sitesError();
-  if (!list.length) return firstRun();
+  // The first crawl being started is no empty state.
+  if (!list.length) return App.starting ? null : firstRun();
   const S = sites();
   const sorted = sortSites(list, filter.sort);
   const shown = filterSites(sorted, filter, mode.notFinished);
@@ -636,6 +650,7 @@ function screen() {
   const list = App.sites || [];
   const filter = readFilter();
   const nodes = [head(list.length > 0), infoBanner()];
+  if (App.starting) nodes.push(startingCard(App.starting));
   (App.lives || []).forEach((r, i) => nodes.push(liveCard(r, i)));
   const H = window.ZeltoHome;
   if (schedules.answer && H && typeof H.scheduleRows === 'function') nodes.push(H.scheduleRows());

@@ -482,14 +482,15 @@ function cardBody(meta) {
   const tixText =
       !some ? 'None in this crawl: Run the Checks writes them.' : ticketsSay(list.length, code);
   // A crawl that does not stand for the site (the run list's `partial`
-  // words) is named so, and the crawl that does is offered.
-  const cut = meta.whole === false && meta.partial ? String(meta.partial) : '';
+  // words) is named so in the window's own sentences, and the crawl that
+  // does is offered.
+  const cut = meta.whole === false && meta.partial ? cutSay(meta) : '';
   return [
     el('p', {},
        `From the crawl of ${K.crawlDate(meta)}. Each file is saved in Downloads and opens.`),
-    cut ? el('p', {class: 'kwarn', 'data-figure': 'partial'},
-             `This crawl ${cut}: the files cover only what it fetched, not the whole site. ` +
-                 'Open a crawl of the whole site that ran to its end to make them from it.') :
+    cut ? el('p', {class: 'kwarn', 'data-figure': 'partial'}, el('span', {}, cut), ' ',
+             el('span', {},
+                'The files cover only what this crawl fetched, not the whole site. Open a crawl of the whole site that ran to its end to make them from it.')) :
           null,
     some ?
         fileRow(
@@ -512,6 +513,27 @@ function cardBody(meta) {
         K.btn('Make the Workbook', {id: 'pp-xlsx'})),
     fileRow('pp-tix', 'Tickets', tixText, some ? K.btn('Open Tickets', {id: 'pp-tix'}) : null),
   ];
+}
+
+// Why a crawl does not stand for its site, as whole sentences of the
+// window's own (the run list's `partial` words are the engine's English):
+// how it ended, else what it covered.
+function cutSay(meta) {
+  const said = K.crawlSay(meta);
+  if (said) return said;
+  if (meta.kind === 'import') {
+    const counts = meta.counts || {};
+    const all = Number(counts.checks) || 0;
+    return all > 0 ?
+        `This crawl is an import of another crawler's export, with ${K.n(Number(counts.ran) || 0)} of the ${K.count(all, 'check')} run on what it holds.` :
+        'This crawl is an import of another crawler\'s export.';
+  }
+  if (meta.kind && meta.kind !== 'crawl')
+    return 'This crawl covered part of the site: a sample, a folder or a list.';
+  const depth = Math.floor(Number(meta.opts && meta.opts.max_depth) || 0);
+  if (depth > 0)
+    return `This crawl was limited to pages within ${K.count(depth, 'link')} of its start address.`;
+  return 'This crawl does not stand for the whole site.';
 }
 
 function card() {

@@ -254,6 +254,8 @@ function clear() {
 
 // Starts an entry whose connections check has passed.
 function start(entry) {
+  // Its job starts now: the live record shows it from here.
+  app().starting = null;
   if (entry.resume) {
     return typeof window.resumeCrawl === 'function' ?
         window.resumeCrawl(entry.resume, Object.assign({queued: true}, entry.ropts || {})) :
@@ -405,7 +407,26 @@ async function runPass(force) {
 
 // Starts the entry now when it can, else queues it; what the start gave,
 // or null when queued.
+// The start the user asked for shows at once (Home's card, the status
+// bar's "Starting"), while the connections and this computer's room are
+// read before its job: each is an answer of the engine, seconds on a busy
+// computer.
 async function begin(entry, options) {
+  const a = app();
+  const starting = {host: entry.host};
+  a.starting = starting;
+  redraw();
+  try {
+    return await beginNow(entry, options);
+  } finally {
+    if (a.starting === starting) {
+      a.starting = null;
+      redraw();
+    }
+  }
+}
+
+async function beginNow(entry, options) {
   const o = options || {};
   // The user is here now: the connections check asks once, before the
   // entry starts or waits, and the queue's own start of it later does not.

@@ -63,7 +63,7 @@ test('For the Client says what an import covers', {skip, timeout: 300000}, async
   assert.ok(said, `the Client card has no note: ${card}`);
   assert.match(
       said,
-      /^This crawl is an import of another crawler's export, with [\d,]+ of the [\d,]+ checks run on what it holds: the files cover only what it fetched, not the whole site\./);
+      /^This crawl is an import of another crawler's export, with [\d,]+ of the [\d,]+ checks run on what it holds\. The files cover only what this crawl fetched, not the whole site\./);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -58,7 +58,7 @@ test('a crawl its URL limit ended is never read as the site', {skip, timeout: 30
   const said = await page.textContent('[data-card="pc-client"] [data-figure="partial"]');
   assert.match(
       said,
-      /^This crawl reached its URL limit of 9 pages, with [\d,]+ URLs? never fetched: the files cover only what it fetched, not the whole site\./);
+      /^URL limit of 9 pages reached: [\d,]+ \/ [\d,]+ URLs fetched\. The files cover only what this crawl fetched, not the whole site\./);
   await shoot(page, 'limit-client', '[data-card="pc-client"]');
   assert.deepEqual(problems, []);
   await page.close();

@@ -193,3 +193,39 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// The engine's words of why a crawl does not stand for its site are
+// English ("was stopped in its Lighthouse step"): For the Client says it in
+// the window's own whole sentences, so a German window shows no English
+// glued to a translated start.
+test(
+    'For the Client says a crawl stopped in a step in whole translated sentences',
+    {skip, timeout: 300000}, async () => {
+      const fx = {answers: {}, jobs: {}, engine: true};
+      const {page, problems} = await browser.page(fx, (pg) => answerWith(pg, host));
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      recordStage('Lighthouse');
+      const note = async () => {
+        await open(page, 'property');
+        await page.waitForSelector('[data-card="pc-client"] [data-figure="partial"]');
+        return (await page.textContent('[data-card="pc-client"] [data-figure="partial"]'))
+            .replace(/\s+/g, ' ')
+            .trim();
+      };
+      assert.match(
+          await note(),
+          /^Stopped during Lighthouse: all [\d,]+ URLs fetched\. The files cover only what this crawl fetched, not the whole site\./);
+
+      await page.evaluate(() => localStorage.setItem('zelto-lang', 'de'));
+      await page.reload();
+      await page.waitForFunction(
+          () => window.App && window.App.loaded && window.ZeltoLang &&
+              window.ZeltoLang.get() === 'de' && document.body.hasAttribute('data-translated'));
+      const german = await note();
+      assert.match(german, /^Während Lighthouse gestoppt: alle [\d.]+ URLs abgerufen\. /, german);
+      assert.doesNotMatch(german, /was stopped|step|the files|whole site|fetched/, german);
+      await page.evaluate(() => localStorage.removeItem('zelto-lang'));
+      recordStage(null);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

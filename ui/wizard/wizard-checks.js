@@ -19,6 +19,8 @@ const OLLAMA_MISSING = 'Ollama is not running on this computer.';
 const DFS_LINE =
     'Google and Bing index checks of the key HTML pages, copies of their text on other sites, the brand\'s search and business listing, and ChatGPT and Perplexity answers to your prompts. Pay per request, with your own account.';
 const PROMPTS_MAX = 20;
+// The pages the Lighthouse step measures when New Crawl sets no limit.
+const LIGHTHOUSE_PAGES = 25;
 const TOAST_MS = 6000;
 
 function el(...a) { return window.K.el(...a); }
@@ -103,8 +105,27 @@ function additional(w) {
   return [
     el('h3', {}, 'Additional Data'),
     row('lighthouse', 'wz-lighthouse', 'Full Audit runs Lighthouse.'),
+    (S.lighthouse || full) && !later.lighthouse ? lighthousePages(w) : null,
     row('external', 'wz-external', 'Full Audit checks external links.'),
   ];
+}
+
+// The most pages Lighthouse measures: one of each page group, the start
+// page first, up to this many (empty: the engine's own limit).
+function lighthousePages(w) {
+  const S = w.state();
+  const F = window.ZeltoWizardFields;
+  return w.field(
+      'Lighthouse Page Limit',
+      `At most this many pages, one of each page group. Empty: up to ${window.K.n(LIGHTHOUSE_PAGES)}.`,
+      F.input(
+          'wz-lhpages', S.lhPages || '',
+          (v) => {
+            S.lhPages = Math.max(0, Math.floor(Number(v)) || 0);
+            S.dirty = true;
+          },
+          {inputmode: 'numeric', placeholder: `Up to ${window.K.n(LIGHTHOUSE_PAGES)}`}),
+      'wz-lhpages');
 }
 
 // ---- DataForSEO --------------------------------------------------------------------
@@ -516,6 +537,8 @@ function reviewRows(w) {
   if (S.log && !window.ZeltoWizardRules.NOT_IN_ENGINE.log)
     rows.push(['Server Log', S.log.split('/').pop()]);
   if (sw2.lighthouse) rows.push(['Lighthouse', sw2.full ? 'Yes (Full Audit)' : 'Yes']);
+  if (sw2.lighthouse && Number(S.lhPages) > 0)
+    rows.push(['Lighthouse Page Limit', window.K.count(Number(S.lhPages), 'page')]);
   if (sw2.ai) rows.push(['AI Review', 'Yes']);
   rows.push(['Check External Links', sw2.full ? 'Yes (Full Audit)' : sw2.external ? 'Yes' : 'No']);
   return rows;

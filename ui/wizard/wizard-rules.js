@@ -264,6 +264,7 @@ function freshState() {
     chrome: false,
     external: true,
     lighthouse: false,
+    lhPages: 0,
     aiReview: false,
     max: 0,
     off: new Set(),
@@ -665,6 +666,9 @@ function optsOf(s) {
     chrome: !!s.chrome,
     external: !!s.external || s.level === 'full',
     lighthouse: !!s.lighthouse || s.level === 'full',
+    lighthousePages: (!!s.lighthouse || s.level === 'full') && Number(s.lhPages) > 0 ?
+        Math.floor(Number(s.lhPages)) :
+        0,
     dataforseo: NOT_IN_ENGINE.dataforseo ? 0 : Number(s.dfs) || 0,
   };
 }

@@ -37,10 +37,14 @@ const drawScope = window.K.later('ZeltoWizard', 'drawScope');
 const drawFetch = window.K.later('ZeltoWizard', 'drawFetch');
 const ANALYSE_WAIT_MS = 700;
 const REFOCUS_WAIT_MS = 50;
+// A field typed in this recently is being typed in: an answer's redraw
+// waits for a pause.
+const TYPING_MS = 1500;
 
 let S = null;  // the state while the sheet is open
 let analyseTimer = null;
 let pendingDraw = false;
+let typedAt = 0;
 
 function $(id) { return window.document.getElementById(id); }
 function el(...a) { return window.K.el(...a); }
@@ -412,20 +416,34 @@ function keepTyping(body, active, stepBefore) {
 }
 
 // An answer that arrives while the user types waits for focus to leave.
+// An answer that lands (the site's reading, the size estimate) is drawn at
+// once, unless a field is being typed in: then once the typing pauses or
+// the field is left. A field that only has the focus (the first field of a
+// step opened straight at the Review) holds nothing back.
 function drawSoon() {
   const a = window.document.activeElement;
   const typing = a && $('wz') && $('wz').contains(a) && /^(INPUT|TEXTAREA)$/.test(a.tagName) &&
-      a.id !== 'wz-host';
+      a.id !== 'wz-host' && Date.now() - typedAt < TYPING_MS;
   if (!typing) {
     draw();
     return;
   }
   if (pendingDraw) return;
   pendingDraw = true;
-  a.addEventListener('blur', () => setTimeout(() => {
-                               pendingDraw = false;
-                               if (S) draw();
-                             }, REFOCUS_WAIT_MS), {once: true});
+  let timer = null;
+  const later = () => {
+    clearTimeout(timer);
+    if (!pendingDraw) return;
+    if (Date.now() - typedAt < TYPING_MS && a.isConnected &&
+        window.document.activeElement === a) {
+      timer = setTimeout(later, TYPING_MS);
+      return;
+    }
+    pendingDraw = false;
+    if (S) draw();
+  };
+  timer = setTimeout(later, TYPING_MS);
+  a.addEventListener('blur', () => setTimeout(later, REFOCUS_WAIT_MS), {once: true});
 }
 
 // ---- Moving between steps ------------------------------------------------------
@@ -681,6 +699,9 @@ function region() {
   let wz = $('wz');
   if (!wz) {
     wz = el('div', {id: 'wz', class: 'modal', hidden: true});
+    wz.addEventListener('input', () => {
+      typedAt = Date.now();
+    });
     window.document.body.appendChild(wz);
   }
   return wz;

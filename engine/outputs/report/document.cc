@@ -68,6 +68,11 @@ constexpr std::string_view CHECKS_NOT_RUN_NOTE =
     "their end on this crawl, so this report counts no flags and no issues: run its checks again "
     "in the Zelto app, or crawl the site again, to have them.</p>";
 
+// What the table's "Checks run" counts, as the window's Overview counts it.
+constexpr std::string_view CHECKS_RUN_NOTE =
+    "Checks run: the checks that ran, of those that could run on this crawl; a check with "
+    "nothing on the site to judge is left out.";
+
 const Json* find(const Json& d, const char* key) {
   auto it = d.find(key);
   return it == d.end() ? nullptr : &*it;
@@ -212,16 +217,17 @@ std::string summary_section(const Json& d, const Json& spec, const Facts& f) {
   h << "</p>"_h;
 
   h << "<h3>Flags by category</h3><table><tr><th>Category</th><th class=\"n\">Checks "
-       "counted</th><th class=\"n\">Must Fix checks</th><th class=\"n\">Review "
+       "run</th><th class=\"n\">Must Fix checks</th><th class=\"n\">Review "
        "checks</th><th class=\"n\">URLs flagged</th><th></th></tr>"_h;
   for (const auto& row : f.cats) {
     std::string_view cls = row.fix ? "bad" : row.review ? "warn" : "";
-    h << "<tr><td>"_h << row.name << "</td><td class=\"n\">"_h << count(fmt(row.checks))
-      << "</td><td class=\"n\">"_h << count(fmt(row.fix)) << "</td><td class=\"n\">"_h
-      << count(fmt(row.review)) << "</td><td class=\"n\">"_h << count(fmt(row.urls))
-      << "</td><td>"_h << count(bar(double(row.urls), double(n_pages), cls)) << "</td></tr>"_h;
+    h << "<tr><td>"_h << row.name << "</td><td class=\"n\">"_h
+      << count(fmt(row.ran) + " / " + fmt(row.ran + row.not_run)) << "</td><td class=\"n\">"_h
+      << count(fmt(row.fix)) << "</td><td class=\"n\">"_h << count(fmt(row.review))
+      << "</td><td class=\"n\">"_h << count(fmt(row.urls)) << "</td><td>"_h
+      << count(bar(double(row.urls), double(n_pages), cls)) << "</td></tr>"_h;
   }
-  h << "</table>"_h;
+  h << "</table><p class=\"note\">"_h << Markup{CHECKS_RUN_NOTE} << "</p>"_h;
   const Json* notes = find(spec, "notes");
   if (is_set(notes)) h << "<h3>Notes</h3><div class=\"note\">"_h << *notes << "</div>"_h;
   h << "</section>"_h;

@@ -261,11 +261,14 @@ void category_rows(const Json& d, Facts& f) {
         const std::string count = counted[id].get<std::string>();
         row.fix += count == "must_fix" ? 1 : 0;
         row.review += count == "review" ? 1 : 0;
+        row.not_run += count == "not_run" ? 1 : 0;
+        row.ran += count == "not_run" || count == "not_applicable" ? 0 : 1;
       }
     } else {
       for (const auto& c : checks) {
         if (!outside_group(c) && library::category(c) == name) ++row.checks;
       }
+      row.ran = row.checks;
     }
     AddressMarks urls;
     bool any = false;

@@ -34,9 +34,12 @@ struct Issue {
   std::optional<std::size_t> dup;  // the issue this one is folded into
 };
 
+// A category's counted checks, of them those that ran and those that could
+// not (a setting or a connection missing), the Must Fix and Review checks
+// and the URLs flagged.
 struct CategoryRow {
   std::string name;
-  std::int64_t checks = 0, fix = 0, review = 0, urls = 0;
+  std::int64_t checks = 0, ran = 0, not_run = 0, fix = 0, review = 0, urls = 0;
 };
 
 // The crawl's counts every surface shows, as the run pack carries them

@@ -88,29 +88,39 @@ TEST(DemoCounts, EverySurfaceShowsTheSameCounts) {
             std::string::npos);
 
   // The report's flags by category: each row's Must Fix and Review checks
-  // are among its counted checks, and the rows add up to the crawl's.
+  // are among its checks that ran, and the rows add up to the crawl's: the
+  // checks that ran, of those that could run (the counted checks but those
+  // with nothing to judge).
   const std::string doc = report::build(crawl.run, Json::object(), {.today = "x"}).doc;
   const std::size_t table = doc.find("<h3>Flags by category</h3>");
   ASSERT_NE(table, std::string::npos);
   const std::string rows = doc.substr(table, doc.find("</table>", table) - table);
   std::regex row_re(
-      "<tr><td>([^<]*)</td><td class=\"n\">([0-9,]+)</td><td class=\"n\">([0-9,]+)</td><td "
+      "<tr><td>([^<]*)</td><td class=\"n\">([0-9,]+) / ([0-9,]+)</td><td "
+      "class=\"n\">([0-9,]+)</td><td "
       "class=\"n\">([0-9,]+)</td>");
-  std::int64_t fix = 0, review = 0, held = 0;
+  std::int64_t fix = 0, review = 0, ran = 0, could = 0;
   auto number = [](const std::string& t) {
     return std::stoll(std::regex_replace(t, std::regex(","), ""));
   };
   for (auto it = std::sregex_iterator(rows.begin(), rows.end(), row_re);
        it != std::sregex_iterator(); ++it) {
-    const std::int64_t checks = number((*it)[2]), f = number((*it)[3]), r = number((*it)[4]);
-    EXPECT_LE(f + r, checks) << (*it)[1] << ": more flagged checks than checks";
+    const std::int64_t checks = number((*it)[2]), of = number((*it)[3]), f = number((*it)[4]),
+                       r = number((*it)[5]);
+    EXPECT_LE(f + r, checks) << (*it)[1] << ": more flagged checks than checks that ran";
+    EXPECT_LE(checks, of) << (*it)[1];
     fix += f;
     review += r;
-    held += checks;
+    ran += checks;
+    could += of;
   }
   EXPECT_EQ(fix, window["must_fix"]);
   EXPECT_EQ(review, window["review"]);
-  EXPECT_EQ(held, window["checks"]);
+  EXPECT_EQ(ran, window["ran"]);
+  EXPECT_EQ(could,
+            window["checks"].get<std::int64_t>() - window["not_applicable"].get<std::int64_t>());
+  EXPECT_NE(doc.find("Checks run: the checks that ran, of those that could run"),
+            std::string::npos);
 
   // The terminal's crawl summary.
   const std::string said = cli::summary(entry, 10, false);
