@@ -297,16 +297,25 @@ function clarityPages(d) {
   return c && c.pages ? Object.entries(c.pages) : [];
 }
 // Microsoft Clarity's source line: the crawl's cited pages and the URLs
-// AI bots requested.
+// AI bots requested, each count in its singular or plural, whole sentences
+// the language tables translate.
+const CLARITY_SOURCE = {
+  'one one': 'Microsoft Clarity, AI Visibility: {1} cited page, {2} URL requested by AI bots.',
+  'one many': 'Microsoft Clarity, AI Visibility: {1} cited page, {2} URLs requested by AI bots.',
+  'many one': 'Microsoft Clarity, AI Visibility: {1} cited pages, {2} URL requested by AI bots.',
+  'many many': 'Microsoft Clarity, AI Visibility: {1} cited pages, {2} URLs requested by AI bots.',
+};
 function claritySource(d) {
   const c = d.clarity || {};
   const count = (x) =>
       (Array.isArray(x)               ? x.length :
            x && typeof x === 'object' ? Object.keys(x).length :
                                         Number(x) || 0);
-  return note(`Microsoft Clarity, AI Visibility: ${
-      K.count(count(c.cited), 'cited page', 'cited pages')}, ${
-      K.count(count(c.bots || c.ai_bot), 'URL', 'URLs')} requested by AI bots.`);
+  const cited = count(c.cited), bots = count(c.bots || c.ai_bot);
+  const form = (n) => (n === 1 ? 'one' : 'many');
+  return note(CLARITY_SOURCE[`${form(cited)} ${form(bots)}`]
+                  .replace('{1}', K.n(cited))
+                  .replace('{2}', K.n(bots)));
 }
 
 add('clarity', 'Visitor Friction', 4, 'Microsoft Clarity', 'dbClarity', (d, P) => {

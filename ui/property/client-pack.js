@@ -488,10 +488,11 @@ function cardBody(meta) {
   return [
     el('p', {},
        `From the crawl of ${K.crawlDate(meta)}. Each file is saved in Downloads and opens.`),
-    cut ? el('p', {class: 'kwarn', 'data-figure': 'partial'}, el('span', {}, cut), ' ',
-             el('span', {},
-                'The files cover only what this crawl fetched, not the whole site. Open a crawl of the whole site that ran to its end to make them from it.')) :
-          null,
+    cut ?
+        el('p', {class: 'kwarn', 'data-figure': 'partial'}, el('span', {}, cut), ' ',
+           el('span', {},
+              'The files cover only what this crawl fetched, not the whole site. Open a crawl of the whole site that ran to its end to make them from it.')) :
+        null,
     some ?
         fileRow(
             'pp-pack', 'Client Pack (ZIP)',
@@ -525,7 +526,8 @@ function cutSay(meta) {
     const counts = meta.counts || {};
     const all = Number(counts.checks) || 0;
     return all > 0 ?
-        `This crawl is an import of another crawler's export, with ${K.n(Number(counts.ran) || 0)} of the ${K.count(all, 'check')} run on what it holds.` :
+        `This crawl is an import of another crawler's export, with ${
+            K.n(Number(counts.ran) || 0)} of the ${K.count(all, 'check')} run on what it holds.` :
         'This crawl is an import of another crawler\'s export.';
   }
   if (meta.kind && meta.kind !== 'crawl')

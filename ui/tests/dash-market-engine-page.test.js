@@ -145,8 +145,10 @@ test('market runs and the crawl\'s Clarity rows fill their blocks', {skip}, asyn
     // A bar's label is read whole, never cut off at the bar's column.
     const cut = await page.$$eval(
         '#studio .db-bl',
-        (ls) => ls.filter((l) => l.scrollWidth > l.clientWidth + 1 ||
-                               l.getBoundingClientRect().right > l.parentElement.getBoundingClientRect().right + 1)
+        (ls) => ls.filter(
+                      (l) => l.scrollWidth > l.clientWidth + 1 ||
+                          l.getBoundingClientRect().right >
+                              l.parentElement.getBoundingClientRect().right + 1)
                     .map((l) => l.textContent));
     assert.deepEqual(cut, [], 'every bar label is shown whole');
     assert.ok(urls.length === 3);

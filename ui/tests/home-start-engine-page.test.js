@@ -110,7 +110,8 @@ test(
       // The answer comes: the job starts, the card goes, the crawl ends.
       held.gate.release();
       await p.waitForFunction(
-          () => window.__ZELTO__.calls.some((c) => c.command === 'run_job' && c.args.kind === 'crawl'));
+          () => window.__ZELTO__.calls.some(
+              (c) => c.command === 'run_job' && c.args.kind === 'crawl'));
       await p.waitForFunction(() => window.App.lastJob && window.App.lastJob.ok !== undefined);
       assert.equal(await p.evaluate(() => window.App.lastJob.ok), true);
       assert.equal(await p.evaluate(() => window.App.starting), null);

@@ -93,8 +93,10 @@ test('the inspector shows what the connected sources say of a URL', {skip}, asyn
     return [...view.querySelectorAll('table.dkv tbody tr')]
         .map((tr) => [tr.querySelector('th'), tr.querySelector('td')])
         .filter(([th, td]) => th && td)
-        .map(([th, td]) => [th.textContent,
-          Math.round(th.getBoundingClientRect().top - td.getBoundingClientRect().top)])
+        .map(
+            ([th, td]) =>
+                [th.textContent,
+                 Math.round(th.getBoundingClientRect().top - td.getBoundingClientRect().top)])
         .filter(([, d]) => d !== 0);
   });
   assert.deepEqual(drift, [], 'every label is in its row');

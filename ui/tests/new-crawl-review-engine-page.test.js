@@ -136,7 +136,9 @@ test(
       const urls = await p.evaluate(() => window.ZeltoWizard.state().est.urls);
       assert.match(
           plain(await level()),
-          new RegExp(`Requests: about ${Number(urls).toLocaleString('en-US')} URLs of 127\\.0\\.0\\.1:\\d+, nothing else\\.`));
+          new RegExp(`Requests: about ${
+              Number(urls).toLocaleString(
+                  'en-US')} URLs of 127\\.0\\.0\\.1:\\d+, nothing else\\.`));
       assert.deepEqual(problems, []);
       await p.close();
     });

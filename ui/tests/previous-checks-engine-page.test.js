@@ -25,9 +25,9 @@ const BUSY_MS = 240000;
 // The Must Fix checks of the newer crawl the older one is made not to run.
 const NOT_RUN_BEFORE = 4;
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
-    !fs.existsSync(SQLITE)            ? `${SQLITE} is not installed` :
-    !fs.existsSync(PDFTOTEXT)         ? `${PDFTOTEXT} is not installed; scripts/setup installs it` :
-                                        missing();
+    !fs.existsSync(SQLITE) ? `${SQLITE} is not installed` :
+    !fs.existsSync(PDFTOTEXT) ? `${PDFTOTEXT} is not installed; scripts/setup installs it` :
+                                missing();
 
 let browser;
 let host;
@@ -65,7 +65,8 @@ async function openNewer(page, section) {
 async function pills(page) {
   await openNewer(page, 'overview');
   await page.waitForSelector('#studio [data-figure="fix"] .kpill');
-  const pill = async (key) => plain(await page.textContent(`#studio [data-figure="${key}"] .kpill`));
+  const pill = async (key) =>
+      plain(await page.textContent(`#studio [data-figure="${key}"] .kpill`));
   const overview = {fix: await pill('fix'), review: await pill('review')};
   await openNewer(page, 'issues');
   // All Flags' strip, its pills drawn once the comparison is in.
@@ -73,8 +74,10 @@ async function pills(page) {
   await page.waitForFunction(() => !!document.querySelector('#grid .afstrip .kpill'));
   const strip = await page.$$eval(
       `${flags} > *`,
-      (cells) => cells.map((c) => [c.textContent.replace(/\s+/g, ' ').trim(),
-                                   (c.querySelector('.kpill') || {}).textContent || null]));
+      (cells) => cells.map(
+          (c) =>
+              [c.textContent.replace(/\s+/g, ' ').trim(),
+               (c.querySelector('.kpill') || {}).textContent || null]));
   // A cell's text is its figure, then its label.
   const of = (label) =>
       (strip.find(([t]) => new RegExp(`^[\\d,]+ ?${label}`).test(t)) || [null, null])[1];
@@ -88,7 +91,8 @@ test(
       const {page, problems} = await browser.page(fx, (pg) => answerWith(pg, host));
       await page.waitForFunction(() => window.App && window.App.loaded);
       const before = await pills(page);
-      for (const [key, said] of Object.entries(before)) assert.ok(said, `${key}: ${JSON.stringify(before)}`);
+      for (const [key, said] of Object.entries(before))
+        assert.ok(said, `${key}: ${JSON.stringify(before)}`);
 
       // The older crawl did not run some of the Must Fix checks flagging now.
       await openNewer(page, 'overview');
@@ -114,7 +118,9 @@ test(
     });
 
 // The Overview's names of a category the PDF names otherwise.
-const NAMED = {'Server Log': 'Log Files'};
+const NAMED = {
+  'Server Log': 'Log Files'
+};
 
 // The By Category rows of the Overview: {category: [ran, of]}.
 async function overviewRows(page) {
@@ -122,8 +128,9 @@ async function overviewRows(page) {
   await page.waitForSelector('#studio [data-card="ov-cats"] tr.ovcat');
   const rows = await page.$$eval(
       '#studio [data-card="ov-cats"] tr.ovcat',
-      (trs) => trs.map((tr) => [tr.querySelector('th').textContent.trim(),
-                                tr.lastElementChild.textContent.trim()]));
+      (trs) => trs.map(
+          (tr) =>
+              [tr.querySelector('th').textContent.trim(), tr.lastElementChild.textContent.trim()]));
   return Object.fromEntries(
       rows.filter(([, v]) => /\d+ \/ \d+/.test(v))
           .map(([k, v]) => [k, v.split(' / ').map((x) => Number(x.replace(/,/g, '')))]));
@@ -166,7 +173,9 @@ test(
       for (const [category, counts] of Object.entries(shown))
         assert.deepEqual(
             rows[NAMED[category] || category], counts,
-            `${category}: ${JSON.stringify(rows)}\n${text.slice(text.indexOf('Flags by category'), text.indexOf('Flags by category') + 2500)}`);
+            `${category}: ${JSON.stringify(rows)}\n${
+                text.slice(
+                    text.indexOf('Flags by category'), text.indexOf('Flags by category') + 2500)}`);
       assert.deepEqual(problems, []);
       await page.close();
     });

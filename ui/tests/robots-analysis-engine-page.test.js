@@ -120,14 +120,16 @@ test('the Analysis tab says which file it read in the chosen language', {skip}, 
   await page.evaluate(() => window.ZeltoLang.set('de'));
   await page.waitForFunction(() => document.body.hasAttribute('data-translated'));
   const bar = await page.textContent('.rbexplain .rbbar');
-  assert.ok(bar.startsWith(`Die Live-Datei ${address}, mit den URLs dieses Crawls abgeglichen.`), bar);
+  assert.ok(
+      bar.startsWith(`Die Live-Datei ${address}, mit den URLs dieses Crawls abgeglichen.`), bar);
   // The sidebar's names are read whole beside their counts ("Nicht
   // ausgeführt" for a category that did not run).
   const cut = await page.$$eval(
-      '#nav button', (bs) => bs.filter((b) => b.querySelector('.nc') && b.querySelector('.nc').textContent)
-                              .map((b) => b.querySelector('.nl'))
-                              .filter((l) => l && l.scrollWidth > l.clientWidth + 1)
-                              .map((l) => l.textContent));
+      '#nav button',
+      (bs) => bs.filter((b) => b.querySelector('.nc') && b.querySelector('.nc').textContent)
+                  .map((b) => b.querySelector('.nl'))
+                  .filter((l) => l && l.scrollWidth > l.clientWidth + 1)
+                  .map((l) => l.textContent));
   assert.deepEqual(cut, [], 'no section name is cut off by its count');
   assert.deepEqual(problems, []);
   await page.close();

@@ -203,13 +203,15 @@ test(
           text: d.textContent,
           // Each option's radio button stands apart from its title.
           gaps: [...d.querySelectorAll('.gcopt')].map(
-              (o) => Math.round(o.querySelector('.gctitle').getBoundingClientRect().left -
-                                o.querySelector('input').getBoundingClientRect().right)),
+              (o) => Math.round(
+                  o.querySelector('.gctitle').getBoundingClientRect().left -
+                  o.querySelector('input').getBoundingClientRect().right)),
         };
       });
       assert.deepEqual(dialog.titles, ['Exclude Them', 'Keep Crawling Them']);
       assert.equal(dialog.checked, 'exclude');
-      assert.ok(dialog.gaps.every((g) => g >= 6), `the radio buttons touch their titles: ${dialog.gaps}`);
+      assert.ok(
+          dialog.gaps.every((g) => g >= 6), `the radio buttons touch their titles: ${dialog.gaps}`);
       assert.match(dialog.text, /The trap URLs already fetched stay in this crawl/);
       assert.match(
           dialog.text, /trap URLs still queued, and the ones the trap would keep making\./);

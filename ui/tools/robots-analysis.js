@@ -257,7 +257,7 @@ function draw(e, of, text) {
       'div', {class: 'rbexplain'},
       K.el(
           'p', {class: 'rbbar'},
-          of === 'draft'    ? 'The draft' :
+          of === 'draft'   ? 'The draft' :
               e.robots_url ? `The live file ${e.robots_url}` :
                              'The live file',
           ', against the URLs of this crawl.', ' ', sourceLink(e.source)),

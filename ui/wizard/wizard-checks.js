@@ -117,7 +117,8 @@ function lighthousePages(w) {
   const F = window.ZeltoWizardFields;
   return w.field(
       'Lighthouse Page Limit',
-      `At most this many pages, one of each page group. Empty: up to ${window.K.n(LIGHTHOUSE_PAGES)}.`,
+      `At most this many pages, one of each page group. Empty: up to ${
+          window.K.n(LIGHTHOUSE_PAGES)}.`,
       F.input(
           'wz-lhpages', S.lhPages || '',
           (v) => {

@@ -434,8 +434,7 @@ function drawSoon() {
   const later = () => {
     clearTimeout(timer);
     if (!pendingDraw) return;
-    if (Date.now() - typedAt < TYPING_MS && a.isConnected &&
-        window.document.activeElement === a) {
+    if (Date.now() - typedAt < TYPING_MS && a.isConnected && window.document.activeElement === a) {
       timer = setTimeout(later, TYPING_MS);
       return;
     }

@@ -15,7 +15,6 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-
 std::string lines(int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += kLine;

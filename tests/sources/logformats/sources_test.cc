@@ -11,7 +11,6 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-
 std::vector<std::string> names_under(const fs::path& path) {
   Opened opened(path);
   Source s;
