@@ -921,7 +921,6 @@ std::vector<Anchor> Crawl::anchors(const std::string& url, const Doc& d) {
     x.element = a;
     x.href = a.get("href");
     x.target = normalize(strip(x.href), base);
-    x.text = strip(a.text_content());
     x.rel = a.get("rel");
     out.push_back(std::move(x));
   }

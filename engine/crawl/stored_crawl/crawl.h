@@ -155,12 +155,14 @@ struct Probe {
 };
 
 // One <a href> of a page: the element, the href as written, the absolute
-// target in the crawl's normal form ("" when none), the anchor text and rel.
+// target in the crawl's normal form ("" when none) and rel. The anchor
+// text is the element's to read: a page that never closes its links holds
+// every later link inside each one, and reading each one's text here cost
+// the rest of the page again per link.
 struct Anchor {
   Node element;
   std::string href;
   std::string target;
-  std::string text;
   std::string rel;
 };
 

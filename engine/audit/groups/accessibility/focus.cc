@@ -7,6 +7,7 @@
 #include "checks.h"
 #include "core/text.h"
 #include "crawl/stored_crawl/stored_crawl.h"
+#include "name_groups.h"
 
 namespace zelto::checks::accessibility {
 
@@ -104,20 +105,21 @@ bool no_controls(Node e) {
 
 std::string same_name(Driver& D, const std::string& u, const Doc& d) {
   auto V = D.V(d);
-  std::vector<std::string> order;
-  std::map<std::string, std::set<std::string>> targets;
+  NameGroups names([&](Node e) { return lower(trim(name(e, *V))); });
+  std::vector<std::set<std::string>> targets;  // by group
   for (const auto& a : D.crawl().anchors(u, d)) {
     if (!a.element.has_attr("href") || V->in_hid(a.element)) continue;
     std::string nm = lower(trim(name(a.element, *V)));
     if (nm.empty() || a.target.empty()) continue;
-    auto& set = targets[nm];
-    if (set.empty()) order.push_back(nm);
-    set.insert(a.target.substr(0, a.target.find('#')));
+    std::size_t g = names.add(a.element, nm);
+    if (g == targets.size()) targets.emplace_back();
+    targets[g].insert(a.target.substr(0, a.target.find('#')));
   }
-  for (const auto& nm : order) {
-    std::size_t n = targets[nm].size();
+  for (std::size_t g = 0; g < targets.size(); ++g) {
+    std::size_t n = targets[g].size();
     if (n > 1) {
-      return "links named \"" + cut(nm, 40) + "\" go to " + std::to_string(n) + " different URLs";
+      return "links named \"" + cut(names.text(g), 40) + "\" go to " + std::to_string(n) +
+             " different URLs";
     }
   }
   return "";

@@ -1,7 +1,9 @@
 // The accessibility semantics model: fixed ARIA and text tables, and pure
 // functions over one parsed page (roles, allowed roles and values,
 // landmarks, accessible names, the visibility index, Tab reachability,
-// text spacing). Nothing here keeps state between calls.
+// text spacing). Nothing here keeps state between calls but the visible
+// text of a document's elements, which its Vis reads once for each way of
+// reading it (names.cc) and every later call takes from there.
 //
 // Choices where the model leaves room:
 //  - Tables are sorted sets and maps of texts; lookups are exact.
@@ -12,7 +14,10 @@
 //  - Visibility sets hold element nodes only.
 #pragma once
 
+#include <array>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -78,6 +83,14 @@ std::optional<Words> allowed_roles(Node e);
 bool bad_value(std::string_view k, std::string_view v);
 std::string landmark_role(Node e, const Vis& V);
 
+// The visible text of every element of one document for one way of
+// reading it, in one buffer: an element's text, white space not yet
+// collapsed, is the span of the buffer kept for it.
+struct TextSpans {
+  std::string text;
+  std::unordered_map<const void*, std::pair<std::size_t, std::size_t>> spans;
+};
+
 // The visibility index of one document.
 class Vis {
  public:
@@ -92,6 +105,16 @@ class Vis {
   bool in_gone(Node e) const { return gone.count(e.raw()) > 0; }
   bool in_dead(Node e) const { return dead.count(e.raw()) > 0; }
   Node id(const std::string& value) const;
+
+  // The document's top element, and its texts for each of the eight ways
+  // content() reads (labels, inref, keep), each built on first use; copies
+  // of this index share them.
+  Node top;
+  struct Texts {
+    std::array<std::once_flag, 8> once;
+    std::array<TextSpans, 8> reads;
+  };
+  std::shared_ptr<Texts> texts = std::make_shared<Texts>();
 };
 
 // Accessible names and visible text.

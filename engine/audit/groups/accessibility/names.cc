@@ -1,10 +1,15 @@
 // Accessible names and visible text: name, labelled, label_text, content
-// and part. content keeps its own stack of open elements, so a deep tree
-// costs heap, not call stack; labelled nests at most one content walk
-// (references are not followed inside a referenced subtree).
+// and part. content reads the text of the whole document once for each way
+// of reading it and keeps it with the Vis, so that the name of a link that
+// a page never closes (each later link nested inside it) costs the length
+// of its text, not another walk of the rest of the page; labelled nests at
+// most one such reading (references are not followed inside a referenced
+// subtree).
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "core/text.h"
 #include "crawl/stored_crawl/stored_crawl.h"
@@ -24,15 +29,13 @@ std::string pad(const std::string& x) {
   return " " + x + " ";
 }
 
-// What an element child adds without walking its subtree; nullopt when its
-// content must be walked (then `walk` says which finishing rule applies).
-enum class Finish { root, element, svg };
-
 struct Flags {
   bool labels, inref, keep;
 };
 
-std::optional<std::string> shallow_part(Node ch, const Vis& V, Flags f, Finish& walk) {
+// What an element child adds without walking its subtree; nullopt when its
+// content must be walked.
+std::optional<std::string> shallow_part(Node ch, const Vis& V, Flags f) {
   if (f.labels) {
     std::string x = labelled(ch, V, f.inref);
     if (x.empty()) x = trim(ch.get("aria-label"));
@@ -58,10 +61,7 @@ std::optional<std::string> shallow_part(Node ch, const Vis& V, Flags f, Finish& 
       first = false;
     }
     if (!blank(x)) return pad(x);
-    walk = Finish::svg;
-    return std::nullopt;
   }
-  walk = Finish::element;
   return std::nullopt;
 }
 
@@ -74,56 +74,109 @@ bool skipped(Node ch, const Vis& V, Flags f) {
 struct Frame {
   const xmlNode* el;
   const xmlNode* next;
-  std::string buf;
-  bool leading;    // still before the first child node
-  bool drop_lead;  // the element's own leading text does not count
-  Finish finish;
+  std::size_t begin;  // where its text starts in the buffer
+  bool leading;       // still before the first child node
+  bool drop_lead;     // the element's own leading text does not count
+  bool filled;        // its text so far holds more than white space
 };
 
-}  // namespace
-
-std::string content(Node e, const Vis& V, bool labels, bool inref, bool keep) {
-  const Flags f{labels, inref, keep};
+// Appends the text of root, read as content() reads it, to out.text and
+// keeps the span of root and of every element walked inside it. A child
+// whose text the walk leaves out (skipped, or named by its attributes) has
+// its own text read later, on its own, when `later` is given. The walk
+// keeps its own stack: a deep tree costs heap, not call stack.
+//
+// An element walked inside another adds " text " to it, or " title " when
+// its text is only white space and labels count, which is what collapsing
+// each element's text on its own and padding it gives: every element is
+// read once, however deep the page nests.
+void read_into(const xmlNode* root, const Vis& V, Flags f, TextSpans& out,
+               std::vector<const xmlNode*>* later) {
+  std::string& buf = out.text;
   std::vector<Frame> stack;
-  stack.push_back(
-      Frame{e.raw(), e.raw()->children, "", true, SKIP_TEXT.count(e.tag()) > 0, Finish::root});
+  const bool drop = SKIP_TEXT.count(Node(const_cast<xmlNode*>(root)).tag()) > 0;
+  stack.push_back(Frame{root, root->children, buf.size(), true, drop, false});
   while (true) {
     Frame& top = stack.back();
     if (top.next == nullptr) {
-      std::string x = collapse(top.buf);
-      if (top.finish == Finish::root) return x;
-      if (f.labels && blank(x)) {
+      out.spans[top.el] = {top.begin, buf.size()};
+      if (stack.size() == 1) return;
+      bool filled = top.filled;
+      if (f.labels && !filled) {
         std::string title = trim(Node(const_cast<xmlNode*>(top.el)).get("title"));
-        if (!blank(title)) x = title;
+        if (!blank(title)) {
+          buf += title;
+          filled = true;
+        }
       }
+      buf += ' ';
       stack.pop_back();
-      stack.back().buf += pad(x);
+      stack.back().filled = stack.back().filled || filled;
       continue;
     }
     const xmlNode* n = top.next;
     top.next = n->next;
     if (is_text(n)) {
       if (!(top.leading && top.drop_lead) && n->content != nullptr) {
-        top.buf += reinterpret_cast<const char*>(n->content);
+        std::string_view piece(reinterpret_cast<const char*>(n->content));
+        buf += piece;
+        if (!top.filled) top.filled = !blank(piece);
       }
       continue;
     }
     top.leading = false;
     if (n->type != XML_ELEMENT_NODE) continue;
     Node ch(const_cast<xmlNode*>(n));
-    if (skipped(ch, V, f)) continue;
-    Finish walk = Finish::element;
-    if (auto x = shallow_part(ch, V, f, walk)) {
-      top.buf += *x;
+    if (skipped(ch, V, f)) {
+      if (later != nullptr) later->push_back(n);
       continue;
     }
-    stack.push_back(Frame{n, n->children, "", true, false, walk});
+    if (auto x = shallow_part(ch, V, f)) {
+      buf += *x;
+      if (!top.filled) top.filled = !blank(*x);
+      if (later != nullptr) later->push_back(n);
+      continue;
+    }
+    buf += ' ';
+    stack.push_back(Frame{n, n->children, buf.size(), true, false, false});
   }
 }
 
+// The texts of V's document read with f, every element of it read once, on
+// first use.
+const TextSpans& texts_of(const Vis& V, Flags f) {
+  const std::size_t k = (f.labels ? 4 : 0) + (f.inref ? 2 : 0) + (f.keep ? 1 : 0);
+  Vis::Texts& all = *V.texts;
+  std::call_once(all.once[k], [&] {
+    if (!V.top) return;
+    TextSpans& out = all.reads[k];
+    std::vector<const xmlNode*> later{V.top.raw()};
+    while (!later.empty()) {
+      const xmlNode* r = later.back();
+      later.pop_back();
+      read_into(r, V, f, out, &later);
+    }
+  });
+  return all.reads[k];
+}
+
+}  // namespace
+
+std::string content(Node e, const Vis& V, bool labels, bool inref, bool keep) {
+  const Flags f{labels, inref, keep};
+  const TextSpans& texts = texts_of(V, f);
+  if (auto it = texts.spans.find(e.raw()); it != texts.spans.end()) {
+    auto [begin, end] = it->second;
+    return collapse(std::string_view(texts.text).substr(begin, end - begin));
+  }
+  // An element outside V's document: read on its own.
+  TextSpans own;
+  read_into(e.raw(), V, f, own, nullptr);
+  return collapse(own.text);
+}
+
 std::string part(Node ch, const Vis& V, bool labels, bool inref, bool keep) {
-  Finish walk = Finish::element;
-  if (auto x = shallow_part(ch, V, Flags{labels, inref, keep}, walk)) return *x;
+  if (auto x = shallow_part(ch, V, Flags{labels, inref, keep})) return *x;
   std::string x = content(ch, V, labels, inref, keep);
   if (labels && blank(x)) {
     std::string title = trim(ch.get("title"));

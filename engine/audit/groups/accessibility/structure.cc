@@ -6,6 +6,7 @@
 
 #include "checks.h"
 #include "core/text.h"
+#include "name_groups.h"
 
 namespace zelto::checks::accessibility {
 
@@ -229,19 +230,23 @@ std::string no_main(Driver& D, const std::string& u, const Doc& d) {
 
 std::string landmarks_same(Driver& D, const std::string&, const Doc& d) {
   auto V = D.V(d);
-  std::vector<std::pair<std::string, std::string>> order;
-  std::map<std::pair<std::string, std::string>, int> counts;
+  auto name_of = [&](Node e) { return lower(name(e, *V, false)); };
+  std::map<std::string, NameGroups> by_role;
+  std::vector<std::pair<std::string, std::size_t>> order;  // (role, group)
+  std::map<std::pair<std::string, std::size_t>, int> counts;
   for (const auto& [e, r] : *landmarks(D, d)) {
     if (!SAME_KIND.count(r)) continue;
-    auto key = std::make_pair(r, lower(name(e, *V, false)));
+    auto& names = by_role.try_emplace(r, name_of).first->second;
+    auto key = std::make_pair(r, names.add(e, name_of(e)));
     if (counts[key]++ == 0) order.push_back(key);
   }
   for (const auto& key : order) {
     int n = counts[key];
     if (n < 2) continue;
     std::string out = std::to_string(n) + " " + key.first + " landmarks ";
-    if (key.second.empty()) return out + "with no name to tell them apart";
-    return out + "share the name \"" + cut(key.second, 40) + "\"";
+    std::string nm = by_role.at(key.first).text(key.second);
+    if (nm.empty()) return out + "with no name to tell them apart";
+    return out + "share the name \"" + cut(nm, 40) + "\"";
   }
   return "";
 }

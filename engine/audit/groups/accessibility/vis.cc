@@ -71,7 +71,7 @@ Selections select(const Doc& d) {
 
 }  // namespace
 
-Vis::Vis(const Doc& d) {
+Vis::Vis(const Doc& d) : top(d.root()) {
   if (!d.root()) return;
   Selections s = select(d);
   for (Node det : s.details) {

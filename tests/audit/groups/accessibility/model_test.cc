@@ -361,6 +361,56 @@ TEST(Names, DeepNestingUsesNoCallStack) {
   EXPECT_EQ(V.hid.size(), 100001u);
 }
 
+TEST(Names, LinksNeverClosedEachNestedInTheOneBefore) {
+  // The parser leaves each unclosed link open, so every later link (and the
+  // hidden, labelled and titled parts among them) is inside it.
+  Page p(
+      R"(<span id=g hidden>gone</span><button id=t aria-labelledby="l2 g">x</button>)"
+      R"(<span><a id=l0 href=/0>u0 <span><a id=l1 href=/1 aria-label="One">u1 )"
+      R"(<span><a id=l2 href=/2><b title="Bold"> </b><em title="Tip">w</em><span hidden>gone</span>u2 )"
+      R"(<span><a id=l3 href=/3>u3 <i class=sr-only>more</i>)");
+  ASSERT_EQ(p.at("l3").parent().parent(), p.at("l2"));
+  struct Case {
+    std::string id, name, seen;  // name(), and content() without labels
+  };
+  const std::vector<Case> cases = {
+      {"l3", "u3 more", "u3"},
+      {"l2", "Bold w u2 u3 more", "w u2 u3"},
+      {"l1", "One", "u1 w u2 u3"},
+      {"l0", "u0 One", "u0 u1 w u2 u3"},
+      {"t", "Bold w u2 u3 more gone", "x"},
+  };
+  for (bool inner_first : {true, false}) {
+    Vis V(p.doc);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[inner_first ? i : cases.size() - 1 - i];
+      EXPECT_EQ(name(p.at(c.id), V), c.name) << c.id;
+      EXPECT_EQ(content(p.at(c.id), V, false), c.seen) << c.id;
+    }
+  }
+}
+
+TEST(Names, ManyLinksNeverClosedPastTheParsersDepth) {
+  // Deeper than the parser nests, later links stand beside the last one it
+  // nested; each link's name is every word inside it either way.
+  std::string body;
+  for (int i = 0; i < 400; ++i) {
+    body += "<span><a href=/" + std::to_string(i) + ">u" + std::to_string(i) + " ";
+  }
+  Page p(body);
+  Vis V(p.doc);
+  auto links = p.doc.root().xpath("//a[@href]");
+  ASSERT_EQ(links.size(), 400u);
+  EXPECT_EQ(links[1].parent().parent(), links[0]);
+  EXPECT_NE(links[399].parent().parent(), links[398]);
+  for (std::size_t i = links.size(); i-- > 0;) {
+    std::string words;
+    for (const auto& t : links[i].texts()) words += t + " ";
+    EXPECT_EQ(name(links[i], V), collapse(words)) << i;
+  }
+  EXPECT_EQ(name(links[0], V).substr(0, 12), "u0 u1 u2 u3 ");
+}
+
 TEST(Visibility, SetsAndMaps) {
   Page p(
       R"(<div id=h1 aria-hidden=true><p id=h2 aria-hidden=false>x</p></div>)"
