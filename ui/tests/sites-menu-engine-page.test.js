@@ -42,6 +42,16 @@ async function getRecord() {
   return JSON.parse((await host.answer('projects', {action: 'get'})).text);
 }
 
+// The engine's record once it holds what the window wrote: read again after
+// each answer until it does.
+async function recordWhen(holds) {
+  for (;;) {
+    const record = await getRecord();
+    if (holds(record)) return record;
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+}
+
 async function openHome(init, arg) {
   const opened = await browser.page({answers: {}, jobs: {}, engine: true}, async (page) => {
     await answerWith(page, host);
@@ -91,8 +101,9 @@ test(
       const after = new Map(await openMenu(page));
       assert.equal(after.has('Remove From Portfolio'), false, 'in no portfolio, nothing to leave');
       await pick(page, 'Pin');
-      await page.waitForFunction((h) => window.ZeltoSites.pinned(h), main);
-      record = await getRecord();
+      // The pin shows at once; the engine's record holds it once the
+      // window's write has been answered.
+      record = await recordWhen((r) => (r.pinned || []).length > 0);
       assert.deepEqual(record.pinned, [main]);
       assert.ok(new Map(await openMenu(page)).has('Unpin'));
       assert.deepEqual(problems, []);
