@@ -121,13 +121,28 @@ function whatHappened(a, meta) {
   ]);
 }
 
-function blockedCrawls(meta) {
+function blockedOf(meta) {
   const site = (App.sites || []).find((s) => s.host === meta.host);
-  const blocked = ((site && site.crawls) || []).filter((c) => c.state === 'blocked');
+  return ((site && site.crawls) || []).filter((c) => c.state === 'blocked');
+}
+
+// Whether this crawl, or another of the host's that fetched nothing, got
+// no answer at all: then not every one of them was blocked.
+function nothingAnswered(meta) {
+  return K.unanswered(meta) || blockedOf(meta).some((c) => K.unanswered(c));
+}
+
+function blockedCrawls(meta) {
+  const blocked = blockedOf(meta);
+  // A crawl where nothing answered was refused by no one.
   const rows = blocked.map(
       (c) => K.el(
           'tr', {}, K.el('th', {scope: 'row'}, K.crawlDate(c)),
-          K.el('td', {}, c.blocked_status ? `Status code ${c.blocked_status}` : 'Blocked')));
+          K.el(
+              'td', {},
+              K.unanswered(c)     ? 'No response' :
+                  c.blocked_status ? `Status code ${c.blocked_status}` :
+                                     'Blocked')));
   const same =
       blocked.length > 1 && blocked.every((c) => c.blocked_status === blocked[0].blocked_status);
   return [
@@ -155,7 +170,10 @@ function screen(data, meta) {
       options(a),
       K.el(
           'div', {class: 'ovgrid'}, card('What Happened', whatHappened(a, meta)),
-          card(`Blocked Crawls of ${hostOf(meta)}`, blockedCrawls(meta))));
+          card(
+              nothingAnswered(meta) ? `Crawls of ${hostOf(meta)} That Fetched Nothing` :
+                                      `Blocked Crawls of ${hostOf(meta)}`,
+              blockedCrawls(meta))));
 }
 
 function hostOf(meta) {

@@ -252,12 +252,18 @@ function crawlStatus(data, meta) {
             K.STAGE_NAME[after]}; Re-Crawl starts a new crawl and this one stays in Historical Data.` :
         `Checks ran on the URLs fetched. ${
             K.n(left)} URLs left: Resume continues it; Re-Crawl starts a new crawl and this one stays in Historical Data.`;
+    // Stopped in its server log step with every URL of the site fetched:
+    // the pages are whole, only the log's analysis is missing.
+    const logOnly = after === 'log file' && !K.limitHeld(meta) && meta.kind === 'crawl' &&
+        !(Number(meta.opts && meta.opts.max_depth) > 0);
     return {
       code: 'stopped',
       tone: 'warn',
       title: fetched,
       text: [
-        'Checks ran on the URLs fetched: results cover part of the site. Not run: checks that require a complete crawl.',
+        logOnly ?
+            'Every URL was fetched and checked: the pages are whole. Only the server log analysis is missing: the checks that read the server log did not run.' :
+            'Checks ran on the URLs fetched: results cover part of the site. Not run: checks that require a complete crawl.',
         ...(resumable ? goesOn : [])
       ].join('\n'),
       line: resumable ? leftLine : 'Checks ran on the URLs fetched.',
@@ -294,6 +300,21 @@ function crawlStatus(data, meta) {
       title: access,
       text: '',
       line: 'Overview says what to try.',
+      acts: []
+    };
+  }
+  // Chrome gave pages up: the crawl ran to its end, but those pages were
+  // judged on the raw HTML, so it stands for the site nowhere.
+  if (ran && K.renderGaveUp(meta)) {
+    const gave = Number(meta.render.gave_up);
+    const tried = (Number(meta.render.done) || 0) + gave;
+    return {
+      code: 'gaveup',
+      tone: 'warn',
+      title: `Chrome gave up rendering ${K.n(gave)} of the ${K.n(tried)} pages it tried.`,
+      text:
+          'The checks judged those pages on their raw HTML, so this crawl is not compared as a whole crawl of the site: the next crawl and the SEO gate compare with the crawl before it.',
+      line: 'The checks judged the pages Chrome gave up on by their raw HTML.',
       acts: []
     };
   }

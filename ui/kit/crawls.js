@@ -159,6 +159,7 @@ function checksCut(c) {
 function unanswered(c) {
   return c.state === 'blocked' && !!c.access && c.access.code === 'unreachable';
 }
+K.unanswered = unanswered;
 
 // A crawl of the whole site that ran to its end with its checks but does
 // not stand for it (a depth limit left the deeper pages out), as the run
@@ -167,6 +168,12 @@ function limitedWhole(c) {
   return c.state === 'done' && c.kind === 'crawl' && c.whole === false && !!c.partial &&
       c.checks_ran !== false;
 }
+
+// A crawl that ran to its end, of the whole site, whose rendering gave
+// pages up: Chrome never rendered them, and their checks read the raw HTML.
+K.renderGaveUp = function(c) {
+  return !!c && c.state === 'done' && !c.partial && !!c.render && Number(c.render.gave_up) > 0;
+};
 
 K.crawlState = function(c) {
   const live = K.liveCrawl(c);
@@ -183,6 +190,7 @@ K.crawlState = function(c) {
   if (c.state === 'limit') return 'URL limit reached';
   if (checksCut(c)) return 'Checks Not Run';
   if (limitedWhole(c)) return 'Partial';
+  if (K.renderGaveUp(c)) return 'Complete, Some Pages Not Rendered';
   return 'Complete';
 };
 
@@ -190,7 +198,7 @@ K.crawlTone = function(c) {
   const live = K.liveCrawl(c);
   if (live) return K.liveState(live) === 'In Progress' ? 'live' : 'warn';
   if (c.state === 'blocked' || c.state === 'empty' || c.state === 'damaged') return 'bad';
-  if (stoppedAfter(c)) return 'part';
+  if (stoppedAfter(c) || K.renderGaveUp(c)) return 'part';
   if (['interrupted', 'stopped', 'limit'].includes(c.state) || checksCut(c) || limitedWhole(c))
     return 'warn';
   if (c.state === 'running') return K.liveState() === 'In Progress' ? 'live' : 'warn';
@@ -261,7 +269,7 @@ K.crawlSay = function(c, urls) {
 };
 
 const LABEL_TOOLS = /^(Zelto |Screaming Frog |Sitebulb |SiteOne )/;
-const LABEL_WORDS = /^(crawl|watch crawl|sample|section crawl|export|audit) of /i;
+const LABEL_WORDS = /^(crawl|watch crawl|sample|section crawl|export|import|audit) of /i;
 
 K.crawlDate = function(c) {
   if (c.started_at) return K.dt(c.started_at);

@@ -602,9 +602,9 @@ async function stopLeftovers() {
   K.toast(
       stopped.length === 1 ?
           `A crawl of ${
-              host} was still running on the previous version of Zelto and was stopped. Resume continues it from where it stopped.` :
+              host} did not reach its end: the app or the command running it ended while it ran. Resume continues it from where it stopped.` :
           `${K.n(stopped.length)} crawls (${
-              name}) were still running on the previous version of Zelto and were stopped. Resume continues them from where they stopped.`,
+              name}) did not reach their end: the app or the command running them ended while they ran. Resume continues them from where they stopped.`,
       LEFTOVER_TOAST_MS);
   call('loadSites');
 }

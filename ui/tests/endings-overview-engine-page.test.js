@@ -3,10 +3,11 @@
 // over that host: its URL limit, its depth limit, a sample, an import, a
 // stop while fetching (the window's stop, a TERM to the job, and Ctrl+C
 // once), a stop before the first answer, Ctrl+C twice, kill -9 of the
-// `zelto` command, a stop in the server log step, a robots.txt refusal and
-// an address where nothing answers. The Overview of each says the crawl
-// does not stand for its site, never promises that Resume fetches a queue
-// it will not fetch, and counts no flags where the checks never ran. With
+// `zelto` command, a stop in the server log step, a robots.txt refusal, an
+// address where nothing answers and rendering in Chrome that gave a page
+// up. The Overview of each says the crawl does not stand for its site (and
+// what it gave up), never promises that Resume fetches a queue it will not
+// fetch, and counts no flags where the checks never ran. With
 // ZELTO_UI_SHOTS set to a folder, each Overview is photographed there.
 'use strict';
 const test = require('node:test');
@@ -100,7 +101,12 @@ const ENDINGS = [
     log: true,
     end: 'term',
     status: 'stopped',
-    says: /Stopped during the Server Log: all [\d,]+ URLs fetched\..*Resume continues at Server Log/
+    says: new RegExp(
+        'Stopped during the Server Log: all [\\d,]+ URLs fetched\\. Every URL was fetched and ' +
+        'checked: the pages are whole\\. Only the server log analysis is missing.*' +
+        'Resume continues at Server Log'),
+    // Its pages are whole: only the log's analysis is missing.
+    never: /results cover part of the site/
   },
   {
     name: 'URL limit, then a stop in the log step',
@@ -112,12 +118,24 @@ const ENDINGS = [
   },
   {name: 'robots.txt refusal', site: 'robots', status: 'blocked', says: /robots\.txt disallows/},
   {
+    name: 'rendering that gave a page up',
+    site: 'render',
+    words: ['--render=all'],
+    status: 'gaveup',
+    says: /^Chrome gave up rendering 1 of the 3 pages it tried\. The checks judged those pages on their raw HTML/,
+    // It ran to its end, but it is not the site's whole crawl.
+    never: /Complete(?!, Some Pages Not Rendered)/,
+    // A crawl of the whole site: no word of a partial one.
+    whole: true
+  },
+  {
     name: 'nothing answers',
     site: 'nothing',
     status: 'blocked',
     says: /^No URLs fetched\. Nothing answered the crawler at 127\.0\.0\.1:1\. Checks not run\./,
     // No site refused it.
-    never: /Blocked/
+    never: /Blocked/,
+    screenNever: /Blocked/
   },
 ];
 
@@ -126,6 +144,9 @@ let folders;
 let host;
 let shop;
 let shut;
+let rendered;
+// The answers of the script Chrome waits on, held until the end.
+const hanging = [];
 // Paths of the shop held back, each with the answers waiting on it.
 const held = {
   path: '',
@@ -181,6 +202,26 @@ function startShut() {
     }
     res.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
     return res.end(PAGE('Shut', '<a href="/a">a</a>'));
+  }));
+}
+
+// A site of three pages, one of which loads a script only the browser asks
+// for (its address put together as the page runs) that never answers:
+// Chrome gives that page up.
+function startRendered() {
+  return listen(http.createServer((req, res) => {
+    if (req.url === '/hang.js') return hanging.push(res);
+    const pages = {
+      '/': PAGE('Home', '<a href="/tea">Tea</a> <a href="/slow">Slow</a>'),
+      '/tea': PAGE('Tea', '<a href="/">Home</a>'),
+      '/slow': PAGE(
+          'Slow',
+          '<a href="/">Home</a><script>var s = document.createElement("script"); ' +
+              's.src = "/ha" + "ng.js"; document.head.appendChild(s);</script>'),
+    };
+    const body = pages[req.url];
+    res.writeHead(body ? 200 : 404, {'Content-Type': 'text/html; charset=utf-8'});
+    return res.end(body || 'not here');
   }));
 }
 
@@ -273,6 +314,7 @@ async function jobsEnded() {
 function startOf(ending) {
   if (ending.site === 'robots') return `http://127.0.0.1:${shut.address().port}/`;
   if (ending.site === 'nothing') return 'http://127.0.0.1:1/';
+  if (ending.site === 'render') return `http://127.0.0.1:${rendered.address().port}/`;
   return `http://127.0.0.1:${shop.address().port}/`;
 }
 
@@ -331,6 +373,7 @@ test.before(async () => {
   if (skip) return;
   shop = await startShop();
   shut = await startShut();
+  rendered = await startRendered();
   folders = engineFolders('zelto-endings-');
   host = hostFor(folders.env);
   browser = await openBrowser();
@@ -348,6 +391,11 @@ test.after(async () => {
   if (browser) await browser.close();
   if (shop) shop.close();
   if (shut) shut.close();
+  for (const res of hanging.splice(0)) res.destroy();
+  if (rendered) {
+    rendered.closeAllConnections();
+    rendered.close();
+  }
   if (folders) folders.done();
 });
 
@@ -397,11 +445,14 @@ test(
         const why = `${ending.name} (${c.state}, "${c.partial}"): ${now.banner}`;
         const wrong = [];
         if (c.whole !== false) wrong.push('the run list reads it as whole');
+        if (ending.whole && c.partial) wrong.push(`the run list calls it partial: ${c.partial}`);
         if (now.status !== ending.status)
           wrong.push(`its banner is "${now.status}", not "${ending.status}"`);
         if (!ending.says.test(now.banner)) wrong.push(`its banner does not say ${ending.says}`);
         if (ending.never && ending.never.test(`${now.banner} · ${now.tags}`))
           wrong.push(`it says ${ending.never}`);
+        if (ending.screenNever && ending.screenNever.test(now.studio))
+          wrong.push(`its screen says ${ending.screenNever}`);
         // Resume fetches only a queue it will fetch.
         const fetches =
             Number(c.left) > 0 && !(Number(c.opts && c.opts.max) > 0 && c.urls >= c.opts.max);

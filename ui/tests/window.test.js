@@ -272,15 +272,15 @@ test('an answer not available yet shows the neutral state', {skip}, async () => 
   await page.close();
 });
 
-test('crawls an earlier session left running are named as stopped, with Resume', {skip}, async (t) => {
+test('crawls left running when their app or command ended are named as not ended, with Resume', {skip}, async (t) => {
   const cases = [
     [
       'one', [{host: 'www.shop.test', run: 'a'}],
-      'A crawl of shop.test was still running on the previous version of Zelto and was stopped. Resume continues it from where it stopped.'
+      'A crawl of shop.test did not reach its end: the app or the command running it ended while it ran. Resume continues it from where it stopped.'
     ],
     [
       'two', [{host: 'shop.test', run: 'a'}, {host: 'blog.test', run: 'b'}],
-      '2 crawls (shop.test, blog.test) were still running on the previous version of Zelto and were stopped. Resume continues them from where they stopped.'
+      '2 crawls (shop.test, blog.test) did not reach their end: the app or the command running them ended while they ran. Resume continues them from where they stopped.'
     ],
   ];
   for (const [name, stopped, text] of cases) {

@@ -484,6 +484,7 @@ void post_crawl_end(Job& job, const std::string& start, bool stopped) {
     sql::Db db(job.run_dir() / "crawl.sqlite", {.read_only = true, .create = false});
     Json summary = {{"state", state},
                     {"partial", ended.value("partial", std::string())},
+                    {"gave_up", runs::gave_up_words(ended)},
                     {"checks_ran", ended.value("checks_ran", true)},
                     {"access", ended.value("access", Json(nullptr))},
                     {"stopped_stage", ended.value("stopped_stage", Json(nullptr))},

@@ -162,15 +162,38 @@ std::string not_whole_words(const Json& crawl) {
   return words.empty() ? rendering_gave_up_words(crawl) : words;
 }
 
+namespace {
+
+// A crawl of the whole site stopped in its server log step once it had
+// fetched every URL, no limit holding any back: its pages are whole, only
+// the log's analysis is missing.
+bool stopped_in_log_with_every_url(const Json& crawl) {
+  if (crawl.value("kind", std::string()) != "crawl" ||
+      crawl.value("state", std::string()) != "stopped" ||
+      crawl.value("stopped_stage", Json(nullptr)) != Json("log file") ||
+      count_of(crawl, "left") > 0)
+    return false;
+  const Json& opts = crawl.contains("opts") && crawl["opts"].is_object() ? crawl["opts"] : crawl;
+  const long long max = count_of(opts, "max");
+  return !(max > 0 && count_of(crawl, "urls") >= max) && count_of(opts, "max_depth") <= 0;
+}
+
+}  // namespace
+
 Json partial_of(const Json& crawl) {
   if (!crawl.is_object()) return nullptr;
   const std::string words = partial_words(crawl);
   if (words.empty()) return nullptr;
   // The checks write their results when they end, all at once: a crawl
-  // killed during them holds none.
-  const bool checked = crawl.value("checks_ran", true) != false;
-  return Json{
-      {"said", words}, {"checks", checked ? "ran" : "not run"}, {"urls", count_of(crawl, "urls")}};
+  // killed during them holds none, and one that fetched nothing gave them
+  // nothing to flag.
+  const long long urls = count_of(crawl, "urls");
+  const bool checked = crawl.value("checks_ran", true) != false && urls > 0;
+  Json cut = Json{{"said", words}, {"checks", checked ? "ran" : "not run"}, {"urls", urls}};
+  // An import's URLs were imported, not fetched.
+  if (crawl.value("kind", std::string()) == "import") cut["imported"] = true;
+  if (stopped_in_log_with_every_url(crawl)) cut["pages"] = "whole";
+  return cut;
 }
 
 bool ran_to_end(const Json& crawl) {

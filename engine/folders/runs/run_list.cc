@@ -297,8 +297,10 @@ Json entry_of(const CrawlFacts& f) {
   Json e = Json::object();
   e["run"] = f.run;
   e["host"] = f.host;
-  e["label"] = "Crawl of " + address_of(f.host) + ", " + date_label(f.started_at);
   e["kind"] = kind_of(f.mode);
+  // An import holds another crawler's pages: it is no crawl of Zelto's.
+  e["label"] = (e["kind"] == "import" ? "Import of " : "Crawl of ") + address_of(f.host) + ", " +
+               date_label(f.started_at);
   e["state"] = crawl_state(f);
   e["saving"] = false;
   e["started_at"] = f.started_at;

@@ -73,7 +73,10 @@ std::string not_whole_words(const Json& crawl);
 // What an output of the crawl (its report, its workbook, its run pack)
 // says of it on its first page: null for a crawl that ended whole, else
 // {"said": partial_words, "checks": "ran" or "not run" (the checks did
-// not run to their end on it), "urls": the URLs it fetched}.
+// not run to their end on it, or it fetched nothing for them), "urls": the
+// URLs it fetched, "imported": true of an import, whose URLs were
+// imported, "pages": "whole" of a crawl stopped in its server log step
+// once every URL was fetched, whose pages are whole}.
 Json partial_of(const Json& crawl);
 // Whether the crawl ran to its end (its kind aside): nothing cut it short
 // and its checks ran.

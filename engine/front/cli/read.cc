@@ -313,6 +313,11 @@ void say_unbuilt(const Json& crawl, std::ostream& to) {
   if (!crawl.value("tickets", Json(nullptr)).is_null()) {
     if (!why.empty())
       to << "This crawl " << terminal_safe(why) << "; its tickets cover what it holds.\n";
+    // A step that gave up on part of its work: what the tickets lack.
+    const std::string gave_up = runs::gave_up_words(crawl);
+    if (why.empty() && !gave_up.empty())
+      to << "This crawl " << terminal_safe(gave_up)
+         << "; its tickets cover what the checks judged.\n";
     return;
   }
   // A crawl that fetched nothing has nothing to run the checks on again.

@@ -104,6 +104,12 @@ std::pair<std::string, std::vector<std::string>> crawl_lines(const Json& c) {
   if (state == "done" && part)
     title = host +
             (checked ? ": crawl finished on part of the site" : ": crawl ended without its checks");
+  // A step that gave up on part of its work (pages Chrome never rendered, a
+  // field data read that failed): the crawl ran to its end, but not whole.
+  const std::string gave_up =
+      c.contains("gave_up") && c["gave_up"].is_string() ? c["gave_up"].get<std::string>() : "";
+  if (state == "done" && !part && !gave_up.empty())
+    title = host + ": crawl finished with a step that gave up";
   std::vector<std::string> lines;
   lines.push_back(format_thousands(count_of(c, "urls")) + " URLs fetched, " +
                   format_thousands(count_of(c, "html200")) + " HTML pages with status 200.");
@@ -123,6 +129,7 @@ std::pair<std::string, std::vector<std::string>> crawl_lines(const Json& c) {
   // Why the crawl does not stand for its whole site, in the run list's words.
   if (c.contains("partial") && c["partial"].is_string() && !c["partial"].get<std::string>().empty())
     lines.push_back("This crawl " + c["partial"].get<std::string>() + ".");
+  if (!gave_up.empty()) lines.push_back("This crawl " + gave_up + ".");
   if (state == "stopped") {
     // The URL limit a crawl keeps leaves its queue unfetched by a resume.
     const Json opts = c.contains("opts") && c["opts"].is_object() ? c["opts"] : Json::object();

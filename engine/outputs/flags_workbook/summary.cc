@@ -27,6 +27,9 @@ constexpr workbook::Rgb PARTIAL_RGB = 0xB42318;
 constexpr std::string_view NOT_CHECKED =
     "Checks not run: the checks did not run to their end on this crawl, so it has no flags to "
     "count. Run its checks again in the Zelto app, or crawl the site again, to have them.";
+constexpr std::string_view NOTHING_TO_CHECK =
+    "Checks not run: this crawl fetched nothing, so the checks had nothing to judge and it has no "
+    "flags to count. Crawl the site again to have them.";
 
 std::int64_t count_or_zero(const Json& v) {
   Json n = to_int(v);
@@ -62,13 +65,20 @@ bool checks_ran(const Json& cut) {
 // the words that say so, above the table: the row count it took.
 std::int64_t partial_notes(Book& book, Sheet& ws, const Json& cut) {
   if (!cut.is_object()) return 0;
-  note(book, ws, 1,
-       "Partial crawl: this crawl " + text_of(member(cut, "said")) + ". Its figures cover the " +
-           format_thousands(count_or_zero(member(cut, "urls"))) +
-           " URLs it fetched, not the full site.",
-       PARTIAL_RGB);
+  const std::string said = "Partial crawl: this crawl " + text_of(member(cut, "said")) + ". ";
+  const std::string urls = format_thousands(count_or_zero(member(cut, "urls")));
+  // Stopped in its server log step once every URL was fetched, the pages
+  // are whole; an import's URLs were imported.
+  const std::string covers =
+      text_of(member(cut, "pages")) == "whole"
+          ? "Its pages are whole (all " + urls +
+                " URLs fetched and checked); only the server log analysis is missing."
+      : member(cut, "imported") == Json(true)
+          ? "Its figures cover the " + urls + " URLs imported, not the full site."
+          : "Its figures cover the " + urls + " URLs it fetched, not the full site.";
+  note(book, ws, 1, said + covers, PARTIAL_RGB);
   if (checks_ran(cut)) return 1;
-  note(book, ws, 2, std::string(NOT_CHECKED), PARTIAL_RGB);
+  note(book, ws, 2, std::string(urls == "0" ? NOTHING_TO_CHECK : NOT_CHECKED), PARTIAL_RGB);
   return 2;
 }
 

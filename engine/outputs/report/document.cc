@@ -68,6 +68,11 @@ constexpr std::string_view CHECKS_NOT_RUN_NOTE =
     "their end on this crawl, so this report counts no flags and no issues: run its checks again "
     "in the Zelto app, or crawl the site again, to have them.</p>";
 
+constexpr std::string_view NOTHING_TO_CHECK_NOTE =
+    "<p class=\"note\" style=\"margin-top:5mm\"><b>Checks not run.</b> This crawl fetched "
+    "nothing, so the checks had nothing to judge and this report counts no flags and no issues: "
+    "crawl the site again to have them.</p>";
+
 // What the table's "Checks run" counts, as the window's Overview counts it.
 constexpr std::string_view CHECKS_RUN_NOTE =
     "Checks run: the checks that ran, of those that could run on this crawl; a check with "
@@ -142,7 +147,11 @@ std::string cover(const Json& d, const Json& spec, const Facts& f, const std::st
     << "<p class=\"mute\" style=\"margin-top:4mm\">Crawled "_h;
   const Json* fetched = find(d, "fetched_on");
   h << (fetched ? *fetched : Json("")) << "</p>"_h;
-  if (is_set(find(d, "stopped"))) {
+  if (f.pages_whole) {
+    h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl "_h
+      << f.partial << ": its pages are whole (all "_h << count(fmt(f.pages))
+      << " URLs fetched and checked); only the server log analysis is missing.</p>"_h;
+  } else if (is_set(find(d, "stopped"))) {
     std::int64_t n = f.pages;
     h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl was stopped "
          "before the end: its numbers cover the "_h
@@ -152,9 +161,10 @@ std::string cover(const Json& d, const Json& spec, const Facts& f, const std::st
     // reader of the run folders gives.
     h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl "_h
       << f.partial << ": its numbers cover the "_h << count(fmt(f.pages))
-      << " URLs fetched, not the full site.</p>"_h;
+      << (f.imported ? " URLs imported, not the full site.</p>"_h
+                     : " URLs fetched, not the full site.</p>"_h);
   }
-  if (!f.checked) h << Markup{CHECKS_NOT_RUN_NOTE};
+  if (!f.checked) h << Markup{f.pages == 0 ? NOTHING_TO_CHECK_NOTE : CHECKS_NOT_RUN_NOTE};
   h << Markup{BR}
     << "<p class=\"note\" style=\"margin-top:5mm\"><b>About this report.</b> Automated analysis "
        "by Zelto SEO Platform of the crawl above: what the crawler fetched, and what Zelto's "

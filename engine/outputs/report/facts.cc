@@ -305,6 +305,9 @@ void take_partial(const Json& d, Facts& f) {
   if (!cut.is_object()) return;
   f.partial = text_of(cut, "said");
   f.checked = text_of(cut, "checks") != "not run";
+  const Json& imported = member(cut, "imported");
+  f.imported = imported.is_boolean() && imported.get<bool>();
+  f.pages_whole = text_of(cut, "pages") == "whole";
 }
 
 int limit(const Json& spec, const char* key, int fallback, int low, int high) {

@@ -69,6 +69,10 @@ struct Facts {
   // checks ran to their end: a crawl killed before them has no flags to count.
   std::string partial;
   bool checked = true;
+  bool imported = false;  // an import: its URLs were imported, not fetched
+  // Stopped in its server log step once every URL was fetched: the pages
+  // are whole, only the log's analysis is missing.
+  bool pages_whole = false;
   int top = 15, ex = 3;
 };
 

@@ -2,7 +2,8 @@
 // loopback site through the engine host and the real `zelto`: the crawl
 // ran to its end and says what Chrome gave up on, but it stands for the
 // site nowhere. It is not `whole` in the run list (what MCP's list_crawls
-// gives), the next crawl is compared with the crawl before it, and the gate
+// gives), its chat message and `zelto tickets` say what it gave up, the
+// next crawl is compared with the crawl before it, and the gate
 // of `zelto crawl --baseline SITE` reads that earlier crawl, saying which
 // newer crawl it passed over and why.
 #include <gtest/gtest.h>
@@ -47,6 +48,13 @@ class GaveUpRendering : public ::testing::Test {
                                              "document.createElement('script'); s.src = '/ha' + "
                                              "'ng.js'; document.head.appendChild(s);</script>")));
     script(0);
+    // The crawl end message goes to a stand-in of Slack's incoming webhooks.
+    chat.answer("POST", "/hook", testkit::Answer::with_status(200, "ok"));
+    {
+      std::ofstream secrets(home / "data" / "secrets.json");
+      secrets << R"({"zelto-slack-webhook": ")" << chat.url("/hook") << R"("})";
+    }
+    fs::permissions(home / "data" / "secrets.json", fs::perms::owner_read | fs::perms::owner_write);
   }
   void TearDown() override {
     std::error_code ec;
@@ -103,8 +111,14 @@ class GaveUpRendering : public ::testing::Test {
     return changes.is_object() ? changes.value("compared_with", std::string()) : "";
   }
 
+  // The last crawl end message's body.
+  std::string chat_said() {
+    const auto posted = chat.requests_to("/hook");
+    return posted.empty() ? "" : posted.back().body;
+  }
+
   fs::path home;
-  testkit::FixtureServer server;
+  testkit::FixtureServer server, chat;
   std::string last_output;
 };
 
@@ -123,6 +137,22 @@ TEST_F(GaveUpRendering, TheCrawlBeforeItStaysTheBaseAndTheGateSaysSo) {
   EXPECT_EQ(e["whole"], false) << e.dump();
   EXPECT_EQ(e["partial"], "") << "what it gave up is said apart from a partial crawl";
   EXPECT_EQ(compared_with(gave_up), first);
+
+  // The chat message and `zelto tickets` say what it gave up, and tell it
+  // as no plain whole crawl.
+  const std::string words =
+      "This crawl gave up rendering 1 of the 3 pages it tried: Chrome did not render it, and the "
+      "checks judged it on the raw HTML";
+  const Json message = Json::parse(chat_said(), nullptr, false);
+  const std::string text = message.is_object() ? message.value("text", std::string()) : "";
+  EXPECT_EQ(text.rfind("127.0.0.1: crawl finished with a step that gave up: ", 0), 0u) << text;
+  EXPECT_NE(chat_said().find(words + "."), std::string::npos) << chat_said();
+  const std::string zelto_cmd = "env -u COLUMNS " + vars().substr(4) + " " +
+                                shell_quote((kEngine / ".." / "bin" / "zelto").string());
+  const std::string tickets =
+      testkit::run_command(zelto_cmd + " tickets " + gave_up + " 2>&1").output;
+  EXPECT_NE(tickets.find(words + "; its tickets cover what the checks judged."), std::string::npos)
+      << tickets;
 
   // The next crawl, through the terminal command with the site as its
   // baseline: the gate reads the first crawl, and says why not the newer one.

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -102,6 +103,17 @@ class PartialFiles : public ::testing::Test {
     testkit::DemoCrawl plain =
         testkit::run_command("gzip -dc " + shell_quote((out / "pack.json.gz").string()));
     return Json::parse(plain.output, nullptr, false);
+  }
+
+  // run's entry in the run list.
+  Json entry(const fs::path& run) {
+    const std::string out = testkit::run_command(env() + " sites 2>/dev/null").output;
+    const Json sites = Json::parse(out, nullptr, false);
+    for (const Json& s : sites.is_array() ? sites : Json::array())
+      for (const Json& c : s["crawls"])
+        if (c.value("run", std::string()) == run.filename().string()) return c;
+    ADD_FAILURE() << "the run list holds no crawl " << run << ":\n" << out;
+    return Json::object();
   }
 
   // An import of another crawler's export of a tea shop: its run folder.
@@ -203,6 +215,17 @@ TEST_F(PartialFiles, ASampleAndAnImportSayTheyHoldPartOfTheSite) {
     EXPECT_EQ(record["partial"]["said"].get<std::string>().rfind(c.words, 0), 0u)
         << record["partial"];
     EXPECT_EQ(record["partial"]["checks"], "ran") << record["partial"];
+    // An import's URLs were imported: Zelto fetched none of them, and its
+    // label calls it no crawl.
+    const bool imported = std::string(c.name) == "import";
+    const std::string verb = imported ? "imported" : "fetched";
+    EXPECT_NE(cover.find(" URLs " + verb + ", not the full site."), std::string::npos) << cover;
+    EXPECT_NE(first_cell(wb, 0).find(" URLs " + std::string(imported ? "" : "it ") + verb +
+                                     ", not the full site."),
+              std::string::npos)
+        << first_cell(wb, 0);
+    const std::string label = entry(run).value("label", std::string());
+    EXPECT_EQ(label.rfind(imported ? "Import of tea.example, " : "Crawl of ", 0), 0u) << label;
   }
 }
 
@@ -403,6 +426,196 @@ TEST_F(PartialFiles, ACrawlKilledInItsTicketsStepSaysNoneWereBuilt) {
   EXPECT_NE(tickets.find("No tickets were built for this crawl: it did not end. "),
             std::string::npos)
       << tickets;
+}
+
+// How a crawl of the table below is ended.
+enum class Stop {
+  None,       // it ends by itself
+  TermAsked,  // a stop (TERM to the job's group) once the slow page is asked for
+  KillZelto,  // `zelto crawl`, kill -9 of the command once the slow page is asked for
+  TermInLog,  // a stop once the server log step begins
+};
+
+enum class Start { Shop, Robots, Nothing };
+
+struct StopCase {
+  const char* name;
+  Start start;
+  const char* options;
+  Stop stop;
+  const char* slow;  // the page that answers slowly, the stop sent while it is asked
+};
+
+// clang-format off
+const StopCase kStops[] = {
+    {"the window's stop while fetching", Start::Shop, "", Stop::TermAsked, "/oolong/two.html"},
+    {"stop before the first answer", Start::Shop, "", Stop::TermAsked, "/"},
+    {"robots.txt refusal", Start::Robots, "", Stop::None, ""},
+    {"nothing answers", Start::Nothing, "", Stop::None, ""},
+    {"kill -9 of zelto", Start::Shop, "", Stop::KillZelto, "/oolong/two.html"},
+    {"stop in the log step", Start::Shop, "", Stop::TermInLog, ""},
+    {"URL limit, then a stop in the log step", Start::Shop, "--max 3", Stop::TermInLog, ""},
+};
+// clang-format on
+
+// Every other way a crawl ends short of its site: each file says on its
+// first page that the crawl is partial, in the run list's words; where its
+// checks never ran it says so and counts no flags ("Checks not run", no
+// "0 issues", no "0 of N URLs carry…"); one that fetched nothing presents
+// no flags.
+TEST_F(PartialFiles, EveryStopSaysOnTheFirstPageOfEachFileWhatTheCrawlHolds) {
+  testkit::FixtureServer shut;
+  testkit::Answer refusal = testkit::Answer::with_status(200, "User-agent: *\nDisallow: /\n");
+  refusal.content_type = "text/plain";
+  shut.answer("/robots.txt", refusal);
+  shut.answer("/", testkit::Answer::html("<title>Shut</title><a href='/a'>a</a>"));
+  fs::create_directories(home / "runs");
+  fs::create_directories(home / "data");
+  // A server log long enough that a stop sent as its step begins lands
+  // while it is read.
+  const fs::path log = home / "access.log";
+  {
+    std::ofstream out(log);
+    for (int i = 0; i < 1000000; ++i)
+      out << "66.249.66." << (i % 250) << " - - [30/Dec/2026:10:" << (10 + i % 50) << ":"
+          << (10 + i % 49) << " +0000] \"GET /green/one.html HTTP/1.1\" 200 5 \"-\" "
+          << "\"Googlebot/2.1\"\n";
+  }
+  // The engine's environment without the host's path, for `zelto`.
+  const std::string vars = env().substr(0, env().rfind(" '"));
+  const std::string zelto = shell_quote((kEngine / ".." / "bin" / "zelto").string());
+
+  for (const StopCase& c : kStops) {
+    SCOPED_TRACE(c.name);
+    const std::string start = c.start == Start::Robots    ? shut.url("/")
+                              : c.start == Start::Nothing ? "http://127.0.0.1:1/"
+                                                          : server.url("/");
+    testkit::Answer slow = testkit::Answer::html("<title>Slow</title><p>slow</p>");
+    slow.delay = 20;
+    if (*c.slow) server.answer(c.slow, slow);
+    server.clear_requests();
+    std::set<std::string> before;
+    for (const auto& e : fs::directory_iterator(home / "runs")) before.insert(e.path().string());
+
+    const fs::path pid_file = home / "crawl.pid", said = home / "crawl.out";
+    fs::remove(pid_file);
+    std::string crawl_cmd =
+        c.stop == Stop::KillZelto
+            ? "env -u COLUMNS " + vars.substr(4) + " " + zelto + " crawl " + shell_quote(start)
+            : env() + " crawl " + shell_quote(start) + " --rps 50 " + c.options;
+    if (c.stop == Stop::TermInLog) crawl_cmd += " --log " + shell_quote(log.string());
+    // The crawl leads a process group of its own, named once it leads it.
+    const std::string cmd =
+        "setsid sh -c " +
+        shell_quote("echo $$ >" + shell_quote(pid_file.string()) + "; exec " + crawl_cmd) + " >" +
+        shell_quote(said.string()) + " 2>&1 &";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    while (read_text(pid_file).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const pid_t pid = std::stoi(read_text(pid_file));
+    auto running = [&] { return ::kill(-pid, 0) == 0; };
+    auto asked = [&] {
+      for (const auto& r : server.requests())
+        if (r.path() == c.slow) return true;
+      return false;
+    };
+    auto in_log = [&] {
+      const std::string out = read_text(said);
+      for (std::size_t at = out.find("STEP "); at != std::string::npos;
+           at = out.find("\nSTEP ", at + 1))
+        if (out.substr(at, out.find('\n', at + 1) - at).find("Reading the server log") !=
+            std::string::npos)
+          return true;
+      return false;
+    };
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    while (c.stop != Stop::None && running() && std::chrono::steady_clock::now() < give_up &&
+           !(c.stop == Stop::TermInLog ? in_log() : asked()))
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (c.stop == Stop::KillZelto) {
+      EXPECT_EQ(::kill(pid, SIGKILL), 0) << read_text(said);
+    }
+    if (c.stop == Stop::TermAsked || c.stop == Stop::TermInLog) {
+      EXPECT_EQ(::kill(-pid, SIGTERM), 0) << read_text(said);
+    }
+    // The job of a killed command notices and ends by itself.
+    while (running() && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (running()) ::kill(-pid, SIGKILL);
+    // The slow page answers as the shop's file again.
+    if (*c.slow) {
+      const std::string file = std::string(c.slow) == "/" ? "index.html" : c.slow + 1;
+      server.answer(c.slow,
+                    testkit::Answer::html(read_text(fs::path(ZELTO_TEST_DATA) / "site" / file)));
+    }
+    fs::path run;
+    for (const auto& e : fs::directory_iterator(home / "runs"))
+      if (e.is_directory() && !e.path().filename().string().starts_with(".") &&
+          !before.contains(e.path().string()))
+        run = e.path();
+    ASSERT_FALSE(run.empty()) << read_text(said);
+
+    const Json e = entry(run);
+    const std::string words = e.value("partial", std::string());
+    ASSERT_FALSE(words.empty()) << e.dump();
+    const bool checked = e.value("checks_ran", true) != false;
+    const bool nothing = e.value("urls", Json(0)) == 0;
+
+    const std::string doc = report(run);
+    const std::string cover = cover_of(doc);
+    const Json wb = workbook(run);
+    const Json record = pack(run);
+    std::cout << "| " << c.name << " | " << e.value("state", std::string()) << " | " << words
+              << " | "
+              << cover.substr(cover.find("<b>Partial crawl.</b>") == std::string::npos
+                                  ? 0
+                                  : cover.find("<b>Partial crawl.</b>"),
+                              400)
+              << " | " << first_cell(wb, 0) << " / " << first_cell(wb, 1) << " | "
+              << record.value("partial", Json()).dump() << " | issues " << last_issues << "\n";
+
+    // The words as the report's HTML writes them.
+    std::string html = words;
+    for (auto at = html.find('\''); at != std::string::npos; at = html.find('\'', at))
+      html.replace(at, 1, "&#x27;");
+    // Stopped in its log step once every URL was fetched, its pages are
+    // whole: only the server log's analysis is missing.
+    const bool whole_pages = c.stop == Stop::TermInLog && !*c.options;
+    const std::string urls = std::to_string(e.value("urls", 0));
+    const std::string note =
+        whole_pages ? html + ": its pages are whole (all " + urls +
+                          " URLs fetched and checked); only the server log analysis is missing."
+        : record.contains("stopped") ? "was stopped before the end"
+                                     : html;
+    EXPECT_NE(cover.find("<b>Partial crawl.</b> This crawl " + note), std::string::npos) << cover;
+    EXPECT_EQ(first_cell(wb, 0).rfind("Partial crawl: this crawl " + words, 0), 0u)
+        << first_cell(wb, 0);
+    EXPECT_EQ(whole_pages, first_cell(wb, 0).ends_with(". Its pages are whole (all " + urls +
+                                                       " URLs fetched and checked); only the "
+                                                       "server log analysis is missing."))
+        << first_cell(wb, 0);
+    EXPECT_EQ(whole_pages, cover.find("not the full site") == std::string::npos) << cover;
+    EXPECT_EQ(record["partial"]["said"], words) << record["partial"];
+    // A crawl that fetched nothing gave its checks nothing to flag.
+    const bool flagged = checked && !nothing;
+    EXPECT_EQ(record["partial"]["checks"], flagged ? "ran" : "not run") << record["partial"];
+    if (!flagged) {
+      EXPECT_NE(cover.find("<b>Checks not run.</b>"), std::string::npos) << cover;
+      EXPECT_EQ(first_cell(wb, 1).rfind("Checks not run: ", 0), 0u) << first_cell(wb, 1);
+      EXPECT_TRUE(last_issues.is_null()) << last_issues;
+      EXPECT_EQ(doc.find("carry at least one flag"), std::string::npos);
+      EXPECT_EQ(doc.find(">0 issues"), std::string::npos);
+      EXPECT_EQ(doc.find("Must Fix checks (with a Must Fix flag)"), std::string::npos);
+    } else {
+      EXPECT_TRUE(last_issues.is_number()) << last_issues;
+      EXPECT_EQ(first_cell(wb, 1), "Category") << first_cell(wb, 1);
+    }
+    // Nothing fetched is nothing to run the checks on again.
+    if (nothing) {
+      EXPECT_NE(cover.find("This crawl fetched nothing, so the checks had nothing to judge"),
+                std::string::npos)
+          << cover;
+    }
+  }
 }
 
 }  // namespace
