@@ -140,7 +140,7 @@ function blockedCrawls(meta) {
           'tr', {}, K.el('th', {scope: 'row'}, K.crawlDate(c)),
           K.el(
               'td', {},
-              K.unanswered(c)     ? 'No response' :
+              K.unanswered(c)      ? 'No response' :
                   c.blocked_status ? `Status code ${c.blocked_status}` :
                                      'Blocked')));
   const same =

@@ -122,7 +122,8 @@ const ENDINGS = [
     site: 'render',
     words: ['--render=all'],
     status: 'gaveup',
-    says: /^Chrome gave up rendering 1 of the 3 pages it tried\. The checks judged those pages on their raw HTML/,
+    says:
+        /^Chrome gave up rendering 1 of the 3 pages it tried\. The checks judged those pages on their raw HTML/,
     // It ran to its end, but it is not the site's whole crawl.
     never: /Complete(?!, Some Pages Not Rendered)/,
     // A crawl of the whole site: no word of a partial one.

@@ -272,29 +272,31 @@ test('an answer not available yet shows the neutral state', {skip}, async () => 
   await page.close();
 });
 
-test('crawls left running when their app or command ended are named as not ended, with Resume', {skip}, async (t) => {
-  const cases = [
-    [
-      'one', [{host: 'www.shop.test', run: 'a'}],
-      'A crawl of shop.test did not reach its end: the app or the command running it ended while it ran. Resume continues it from where it stopped.'
-    ],
-    [
-      'two', [{host: 'shop.test', run: 'a'}, {host: 'blog.test', run: 'b'}],
-      '2 crawls (shop.test, blog.test) did not reach their end: the app or the command running them ended while they ran. Resume continues them from where they stopped.'
-    ],
-  ];
-  for (const [name, stopped, text] of cases) {
-    await t.test(name, async () => {
-      const {page, problems} = await open(demo((f) => {
-        f.answers.store.$of.leftovers = {stopped};
-      }));
-      await page.waitForFunction(() => !document.getElementById('toast').hidden);
-      assert.equal(await page.locator('#toast .ktoast-t').textContent(), text);
-      assert.deepEqual(problems, []);
-      await page.close();
+test(
+    'crawls left running when their app or command ended are named as not ended, with Resume',
+    {skip}, async (t) => {
+      const cases = [
+        [
+          'one', [{host: 'www.shop.test', run: 'a'}],
+          'A crawl of shop.test did not reach its end: the app or the command running it ended while it ran. Resume continues it from where it stopped.'
+        ],
+        [
+          'two', [{host: 'shop.test', run: 'a'}, {host: 'blog.test', run: 'b'}],
+          '2 crawls (shop.test, blog.test) did not reach their end: the app or the command running them ended while they ran. Resume continues them from where they stopped.'
+        ],
+      ];
+      for (const [name, stopped, text] of cases) {
+        await t.test(name, async () => {
+          const {page, problems} = await open(demo((f) => {
+            f.answers.store.$of.leftovers = {stopped};
+          }));
+          await page.waitForFunction(() => !document.getElementById('toast').hidden);
+          assert.equal(await page.locator('#toast .ktoast-t').textContent(), text);
+          assert.deepEqual(problems, []);
+          await page.close();
+        });
+      }
     });
-  }
-});
 
 test(
     'a job the engine does not run yet ends in the neutral state, not as a failure', {skip},
