@@ -63,6 +63,10 @@ def unclosed_links(links):
     return page("".join('<span><a href="%s/u/%d">u%d ' % (AWAY, i, i) for i in range(links)))
 
 
+def unclosed_headings(headings):
+    return page("".join("<div><h2>h%d " % i for i in range(headings)))
+
+
 def nul_links(links):
     return page("\0".join('<a title="t\0%d" href="%s/nul/%d">n%d</a>' % (i, AWAY, i, i)
                            for i in range(links)))
@@ -103,6 +107,8 @@ CASES = [
     ("50,000 links each nested deeper", lambda: site({"/deep-links": deep_links(50000)})),
     ("NUL bytes around 100,000 links", lambda: site({"/nul": nul_links(100000)})),
     ("40,000 links never closed", lambda: site({"/unclosed": unclosed_links(40000)})),
+    ("40,000 headings never closed",
+     lambda: site({"/unclosed-headings": unclosed_headings(40000)})),
 ]
 
 # The save step on its own: bodies too large to hold many of at once.
