@@ -10,19 +10,13 @@
 // (rss_ratio steady). Each audit runs in a child process, so its peak RSS
 // is its own.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
-#include "common/audit_child.h"
-#include "common/stored_pages.h"
-#include "crawl/crawler/store/finish.h"
-#include "crawl/crawler/store/store.h"
+#include "common/one_page_pair.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace zelto;
 
 const char* const kGroupFile = "libchecks.duplicates.so";
@@ -37,35 +31,13 @@ std::string page_html(int headings, bool closed) {
          "</body></html>";
 }
 
-fs::path stored_page(const fs::path& run, const std::string& html) {
-  fs::create_directories(run);
-  crawl::Store st(run / "crawl.sqlite");
-  bench::store_pages(st, 1, [&](int) { return html; });
-  st.db.commit();
-  crawl::finish(st, run, "https://bench.test/p0");
-  return run;
-}
-
-struct Site {
-  fs::path root, closed, unclosed, group;
-  explicit Site(int headings) {
-    root =
-        fs::temp_directory_path() / ("zelto-unclosed-headings-bench-" + std::to_string(::getpid()) +
-                                     "-" + std::to_string(headings));
-    fs::remove_all(root);
-    closed = stored_page(root / "closed", page_html(headings, true));
-    unclosed = stored_page(root / "unclosed", page_html(headings, false));
-    const fs::path app = fs::path(ZELTO_ENGINE_DIR) / "app";
-    group = bench::engine_folder(root, "group", app, {{app / kGroupFile, kGroupFile}});
-  }
-  ~Site() { fs::remove_all(root); }
-};
-
 void BM_UnclosedHeadingsAgainstClosed(benchmark::State& state) {
   const int headings = static_cast<int>(state.range(0));
-  Site site(headings);
-  bench::race_against_floor(state, bench::audit_runner("closed", site.closed, site.group),
-                            bench::audit_runner("unclosed", site.unclosed, site.group));
+  const bench::OnePagePair site("unclosed-headings-" + std::to_string(headings),
+                                page_html(headings, true), page_html(headings, false),
+                                ZELTO_ENGINE_DIR, kGroupFile);
+  bench::race_against_floor(state, bench::audit_runner("closed", site.floor, site.group),
+                            bench::audit_runner("unclosed", site.measured, site.group));
   state.counters["headings"] = headings;
 }
 BENCHMARK(BM_UnclosedHeadingsAgainstClosed)
