@@ -8,30 +8,13 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const path = require('node:path');
-const {openBrowser, CHROMIUM} = require('./support/browser');
-const {demoHost, serveFolder, missing} = require('./support/engine-host');
-const {ROOT} = require('./support/engine-run');
+const {CHROMIUM} = require('./support/browser');
+const {demoSiteSuite, missing} = require('./support/engine-host');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
 
-let browser;
-let host;
-let served;
-
-test.before(async () => {
-  if (skip) return;
-  host = await demoHost([]);
-  served = await serveFolder(path.join(ROOT, 'demo', 'site'), host.dir, 'site-port');
-  browser = await openBrowser();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (served) served.child.kill('SIGTERM');
-  if (host) host.close();
-});
+const suite = demoSiteSuite(test, skip);
 
 // The engine host answers the page; once `gate.hold` is set, a read of the
 // connections waits until `gate.release()`.
@@ -56,9 +39,9 @@ function heldHost(page) {
           came();
           await opened;
         }
-        return host.answer(command, args);
+        return suite.host.answer(command, args);
       });
-      await pg.exposeFunction('__zeltoEngineJob', (kind, args) => host.job(kind, args));
+      await pg.exposeFunction('__zeltoEngineJob', (kind, args) => suite.host.job(kind, args));
     },
   };
 }
@@ -68,7 +51,7 @@ test(
     {skip, timeout: 280000}, async () => {
       const held = heldHost();
       const fx = {answers: {}, jobs: {}, engine: true};
-      const {page: p, problems} = await browser.page(fx, held.setup);
+      const {page: p, problems} = await suite.browser.page(fx, held.setup);
       await p.waitForFunction(() => window.App && window.App.loaded);
       await p.waitForSelector('#studio .kstate h3');
       assert.equal(await p.textContent('#studio .kstate h3'), 'No Crawls Yet');
@@ -76,7 +59,7 @@ test(
 
       await p.evaluate(() => window.ZeltoWizard.open());
       await p.click('#wz-main');
-      await p.fill('#wz-host', `http://127.0.0.1:${served.port}/`);
+      await p.fill('#wz-host', `http://127.0.0.1:${suite.served.port}/`);
       await p.waitForFunction(() => {
         const st = document.getElementById('wz-stage');
         return st && /Pre-Crawl Analysis/.test(st.textContent) &&
@@ -99,7 +82,7 @@ test(
       assert.equal(await p.textContent('#st-mode'), 'Starting');
       assert.ok(await p.$('#studio [data-card="hm-starting"]'), 'Home shows the crawl starting');
       const card = (await p.textContent('#studio [data-card="hm-starting"]')).replace(/\s+/g, ' ');
-      assert.match(card, new RegExp(`127\\.0\\.0\\.1:${served.port}`));
+      assert.match(card, new RegExp(`127\\.0\\.0\\.1:${suite.served.port}`));
       assert.match(card, /Starting/);
       assert.ok(held.gate.waiting > 0, 'the connections read is what the start waits on');
       assert.equal(

@@ -10,32 +10,15 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const path = require('node:path');
-const {openBrowser, CHROMIUM} = require('./support/browser');
-const {demoHost, serveFolder, missing} = require('./support/engine-host');
-const {ROOT} = require('./support/engine-run');
+const {CHROMIUM} = require('./support/browser');
+const {demoSiteSuite, missing} = require('./support/engine-host');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
 // The pages Lighthouse is limited to.
 const LIGHTHOUSE_PAGES = 3;
 
-let browser;
-let host;
-let served;
-
-test.before(async () => {
-  if (skip) return;
-  host = await demoHost([]);
-  served = await serveFolder(path.join(ROOT, 'demo', 'site'), host.dir, 'site-port');
-  browser = await openBrowser();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (served) served.child.kill('SIGTERM');
-  if (host) host.close();
-});
+const suite = demoSiteSuite(test, skip);
 
 const plain = (t) => String(t || '').replace(/\s+/g, ' ').trim();
 const step = (p) => p.textContent('.wzsteps [aria-current=step]');
@@ -58,20 +41,20 @@ test(
       held.came = new Promise((resolve) => {
         held.arrived = resolve;
       });
-      const {page: p, problems} = await browser.page(fx, async (pg) => {
+      const {page: p, problems} = await suite.browser.page(fx, async (pg) => {
         await pg.exposeFunction('__zeltoEngine', async (command, args) => {
           if (held.on && command === 'store' && args.cmd === 'estimate') {
             held.arrived();
             await held.opened;
           }
-          return host.answer(command, args);
+          return suite.host.answer(command, args);
         });
-        await pg.exposeFunction('__zeltoEngineJob', (kind, args) => host.job(kind, args));
+        await pg.exposeFunction('__zeltoEngineJob', (kind, args) => suite.host.job(kind, args));
       });
       await p.waitForFunction(() => window.App && window.App.loaded);
       await p.evaluate(() => window.ZeltoWizard.open());
       await p.click('#wz-main');
-      await p.fill('#wz-host', `http://127.0.0.1:${served.port}/`);
+      await p.fill('#wz-host', `http://127.0.0.1:${suite.served.port}/`);
       await p.waitForFunction(() => {
         const st = document.getElementById('wz-stage');
         return st && /Pre-Crawl Analysis/.test(st.textContent) &&
@@ -120,7 +103,7 @@ test(
       held.on = true;
       await p.evaluate(() => window.ZeltoWizard.open());
       await p.click('#wz-main');
-      await p.fill('#wz-host', `http://127.0.0.1:${served.port}/`);
+      await p.fill('#wz-host', `http://127.0.0.1:${suite.served.port}/`);
       await held.came;
       await p.waitForFunction(() => !document.getElementById('wz-main').disabled);
       await p.click('#wz-main');

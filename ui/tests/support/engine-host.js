@@ -181,8 +181,31 @@ async function answerWith(page, host) {
   await page.exposeFunction('__zeltoEngineJob', (kind, args) => host.job(kind, args));
 }
 
+// A test file over the real engine host with no crawl yet and the demo site
+// served on loopback, in one browser: registers the file's before and after
+// (nothing when skip says why not) and gives what they opened, as `browser`,
+// `host` and `served` once the before has run.
+function demoSiteSuite(test, skip) {
+  const opened = {browser: null, host: null, served: null};
+  test.before(async () => {
+    if (skip) return;
+    const {openBrowser} = require('./browser');
+    opened.host = await demoHost([]);
+    opened.served =
+        await serveFolder(path.join(ROOT, 'demo', 'site'), opened.host.dir, 'site-port');
+    opened.browser = await openBrowser();
+  });
+  test.after(async () => {
+    if (opened.browser) await opened.browser.close();
+    if (opened.served) opened.served.child.kill('SIGTERM');
+    if (opened.host) opened.host.close();
+  });
+  return opened;
+}
+
 module.exports = {
   missing,
+  demoSiteSuite,
   demoHost,
   demoFolders,
   demoHostOver,
