@@ -968,8 +968,10 @@
     await until(() => window.App && window.App.loaded && (window.App.sites || []).length >= 2,
         'the properties');
     // A tour before chose German: English again loads the page again, and
-    // this driver with it.
-    if (window.ZeltoLang.get() !== 'en') {
+    // this driver with it. The page's lang says the choice at once, where
+    // the language's own word waits for its tables, which a busy computer
+    // may still be loading.
+    if ((document.documentElement.getAttribute('lang') || 'en') !== 'en') {
       await window.ZeltoLang.set('en');
       return;
     }
