@@ -599,12 +599,21 @@ async function stopLeftovers() {
       [...new Set(stopped.map((s) => K.siteAddress(String(s.host).replace(/^www\./, ''))))];
   const host = hosts[0];
   const name = hosts.join(', ');
+  // A crawl an earlier version ran was cut off by the update; any other
+  // ended with the app or the command that ran it.
+  const updated = stopped.every((s) => s.earlier_version === true);
   K.toast(
-      stopped.length === 1 ?
-          `A crawl of ${
-              host} did not reach its end: the app or the command running it ended while it ran. Resume continues it from where it stopped.` :
-          `${K.n(stopped.length)} crawls (${
-              name}) did not reach their end: the app or the command running them ended while they ran. Resume continues them from where they stopped.`,
+      updated ?
+          (stopped.length === 1 ?
+               `A crawl of ${
+                   host} was still running on the previous version of Zelto and was stopped. Resume continues it from where it stopped.` :
+               `${K.n(stopped.length)} crawls (${
+                   name}) were still running on the previous version of Zelto and were stopped. Resume continues them from where they stopped.`) :
+          (stopped.length === 1 ?
+               `A crawl of ${
+                   host} did not reach its end: the app or the command running it ended while it ran. Resume continues it from where it stopped.` :
+               `${K.n(stopped.length)} crawls (${
+                   name}) did not reach their end: the app or the command running them ended while they ran. Resume continues them from where they stopped.`),
       LEFTOVER_TOAST_MS);
   call('loadSites');
 }

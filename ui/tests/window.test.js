@@ -284,6 +284,28 @@ test(
           'two', [{host: 'shop.test', run: 'a'}, {host: 'blog.test', run: 'b'}],
           '2 crawls (shop.test, blog.test) did not reach their end: the app or the command running them ended while they ran. Resume continues them from where they stopped.'
         ],
+        // An update cut them off: the version before ran them.
+        [
+          'one of the version before', [{host: 'shop.test', run: 'a', earlier_version: true}],
+          'A crawl of shop.test was still running on the previous version of Zelto and was stopped. Resume continues it from where it stopped.'
+        ],
+        [
+          'two of the version before',
+          [
+            {host: 'shop.test', run: 'a', earlier_version: true},
+            {host: 'blog.test', run: 'b', earlier_version: true}
+          ],
+          '2 crawls (shop.test, blog.test) were still running on the previous version of Zelto and were stopped. Resume continues them from where they stopped.'
+        ],
+        // One of them this version's own: the words that hold for both.
+        [
+          'one of each',
+          [
+            {host: 'shop.test', run: 'a', earlier_version: true},
+            {host: 'blog.test', run: 'b', earlier_version: false}
+          ],
+          '2 crawls (shop.test, blog.test) did not reach their end: the app or the command running them ended while they ran. Resume continues them from where they stopped.'
+        ],
       ];
       for (const [name, stopped, text] of cases) {
         await t.test(name, async () => {

@@ -114,7 +114,8 @@ void Job::write_job_record() {
                  {"run", run_},
                  {"by", by},
                  {"scheduled", by == "scheduler"},
-                 {"slot", row && row->slot}};
+                 {"slot", row && row->slot},
+                 {"version", VERSION}};
   write_atomic(run_dir_ / JOB_RECORD, dumps(record) + "\n");
 }
 

@@ -16,6 +16,7 @@
 #include "folders/runs/runs.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
+#include "frame/words.h"
 
 namespace zelto::bridge {
 
@@ -54,7 +55,7 @@ std::string answer_page(const Words& args, const std::string&) {
 
 std::string answer_leftovers(const Words& args, const std::string&) {
   action_of("leftovers", args, {"stop"});
-  return dumps(runs::stop_leftovers(engine_folders().runs));
+  return dumps(runs::stop_leftovers(engine_folders().runs, VERSION));
 }
 
 std::string answer_prefs(const Words& args, const std::string& input) {

@@ -460,7 +460,7 @@ std::string host_of_run(const fs::path& run_dir) {
   return read_facts(run_dir).host;
 }
 
-Json stop_leftovers(const fs::path& runs) {
+Json stop_leftovers(const fs::path& runs, std::string_view version) {
   Json stopped = Json::array();
   std::error_code ec;
   for (auto it = fs::directory_iterator(runs, ec); !ec && it != fs::end(it); it.increment(ec)) {
@@ -483,7 +483,10 @@ Json stop_leftovers(const fs::path& runs) {
       }
     }
     fs::remove(record, ec);
-    stopped.push_back(Json{{"run", it->path().filename().string()}, {"host", host}});
+    const Json ran_by = job.value("version", Json());
+    const bool earlier = !ran_by.is_string() || ran_by.get<std::string>() != version;
+    stopped.push_back(Json{
+        {"run", it->path().filename().string()}, {"host", host}, {"earlier_version", earlier}});
   }
   return Json{{"stopped", stopped}};
 }

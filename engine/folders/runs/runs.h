@@ -155,8 +155,10 @@ Json page(const fs::path& runs, const std::string& run, const std::string& url);
 
 // Runs whose job record names a process that is gone: the record is
 // removed and the crawl reads "stopped" (Resume continues it).
-// Answers {"stopped": [{"run", "host"}]}.
-Json stop_leftovers(const fs::path& runs);
+// Answers {"stopped": [{"run", "host", "earlier_version"}]}: earlier_version
+// when the job was run by another version than `version` (records before
+// the version was kept name none).
+Json stop_leftovers(const fs::path& runs, std::string_view version);
 
 Json prefs_get(const fs::path& data);
 Json prefs_put(const fs::path& data, const std::string& input);

@@ -7,6 +7,7 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -513,7 +514,10 @@ TEST_F(RunReader, StatesFollowTheJobRecordAndTheCrawlsEnd) {
   EXPECT_EQ(crawls.back()["run"], run);
 
   Json stopped = answer_json(engine.run({"leftovers", "stop"}));
-  EXPECT_EQ(stopped["stopped"], Json::parse(R"([{"run": "dead-job", "host": ")" + host + "\"}]"));
+  // A record that names no version was written before the version was kept:
+  // an earlier version ran that job.
+  EXPECT_EQ(stopped["stopped"], Json::parse(R"([{"run": "dead-job", "host": ")" + host +
+                                            R"(", "earlier_version": true}])"));
   EXPECT_FALSE(fs::exists(dead / "job.json"));
   EXPECT_EQ(answer_json(engine.run({"leftovers", "stop"}))["stopped"], Json::array());
 }
@@ -605,6 +609,30 @@ TEST_F(RunReader, AnImportNamesItsToolItsDateAndWhatItKept) {
     EXPECT_EQ(e["export_date"], "2026-12-01 (file date)") << c.name;
     EXPECT_EQ(e["quality"], c.want) << c.name;
   }
+}
+
+// A job killed outright leaves its record; the next start stops it and
+// says whether this version ran it (the app or the command ended) or
+// another one did (an update cut it off).
+TEST_F(RunReader, ALeftoverSaysWhetherThisVersionRanIt) {
+  auto job = engine.start({"testjob", "--run", "live", "--host", host, "--seconds", "30"});
+  ASSERT_TRUE(job->wait_prefix("@RUN "));
+  const fs::path record = engine.runs() / "live" / "job.json";
+  const Json written = Json::parse(read_file(record));
+  ASSERT_TRUE(written["version"].is_string()) << written.dump();
+  job->signal(SIGKILL);
+  job->finish();
+  ASSERT_TRUE(fs::exists(record)) << "a killed job cannot remove its record";
+  Json ours = answer_json(engine.run({"leftovers", "stop"}))["stopped"];
+  ASSERT_EQ(ours.size(), 1u);
+  EXPECT_EQ(ours[0]["earlier_version"], false) << "the version now running ran it";
+
+  Json other = written;
+  other["version"] = "0.0.1";
+  write_text(record, other.dump());
+  Json theirs = answer_json(engine.run({"leftovers", "stop"}))["stopped"];
+  ASSERT_EQ(theirs.size(), 1u);
+  EXPECT_EQ(theirs[0]["earlier_version"], true);
 }
 
 TEST_F(RunReader, ARunningJobReadsRunningAndIsNoLeftover) {
