@@ -970,8 +970,10 @@
     // A tour before chose German: English again loads the page again, and
     // this driver with it. The page's lang says the choice at once, where
     // the language's own word waits for its tables, which a busy computer
-    // may still be loading.
+    // may still be loading; only a translated page goes back to English by
+    // loading again, so the tables are waited for first.
     if ((document.documentElement.getAttribute('lang') || 'en') !== 'en') {
+      await until(() => document.body.hasAttribute('data-translated'), 'the language chosen before');
       await window.ZeltoLang.set('en');
       return;
     }
