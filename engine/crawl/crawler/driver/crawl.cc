@@ -239,6 +239,8 @@ class Crawl {
            const std::string& skip = "", bool hold = false);
   void add(const Address& link, const std::string& kind, long long depth, const std::string& src,
            const std::string& skip = "", bool hold = false);
+  void admit(const std::string& u, const Address* link, const std::string& kind, long long depth,
+             const std::string& src, const std::string& skip, bool hold);
   void known_again(const std::string& url, const std::string& kind, const std::string& skip);
   void note_deeper(const std::string& address, const std::string& kind, long long depth,
                    const std::string& src);
@@ -908,25 +910,26 @@ bool Crawl::page_fits(const std::string& path, long long depth) {
 void Crawl::add(const std::string& u, const std::string& kind, long long depth,
                 const std::string& src, const std::string& skip, bool hold) {
   if (OPTS.no_discover) return;
-  std::string address = scoped_address(u, kind);
-  const std::string_view why = scope_refusal(address, kind, depth);
-  if (why == "depth") return note_deeper(address, kind, depth, src);
-  if (!why.empty()) return;
-  try {
-    enqueue(parse_address(std::move(address)), kind, depth, src, skip, hold);
-  } catch (const UrlError&) {
-  }
+  admit(u, nullptr, kind, depth, src, skip, hold);
 }
 
 // A link already split: split again only when the scope rewrote it.
 void Crawl::add(const Address& link, const std::string& kind, long long depth,
                 const std::string& src, const std::string& skip, bool hold) {
   if (OPTS.no_discover || known_as_it_is(link.text, kind)) return;
-  std::string address = scoped_address(link.text, kind);
+  admit(link.text, &link, kind, depth, src, skip, hold);
+}
+
+// The scope's answer for one found address: queued in its scoped form, or
+// noted as kept out by the depth limit. link is u parsed, when the caller
+// has it, so an address the scope leaves as it is is not parsed again.
+void Crawl::admit(const std::string& u, const Address* link, const std::string& kind,
+                  long long depth, const std::string& src, const std::string& skip, bool hold) {
+  std::string address = scoped_address(u, kind);
   const std::string_view why = scope_refusal(address, kind, depth);
   if (why == "depth") return note_deeper(address, kind, depth, src);
   if (!why.empty()) return;
-  if (address == link.text) return enqueue(link, kind, depth, src, skip, hold);
+  if (link && address == link->text) return enqueue(*link, kind, depth, src, skip, hold);
   try {
     enqueue(parse_address(std::move(address)), kind, depth, src, skip, hold);
   } catch (const UrlError&) {
