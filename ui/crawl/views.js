@@ -241,15 +241,11 @@ function crawlStatus(data, meta) {
     const after = K.afterStage(meta);
     // Sentences apart, each its own text, so that each is translated whole.
     const goesOn = after ?
-        [
-          stageLeft(meta, after),
-          `Resume continues at ${K.STAGE_NAME[after]}, then runs the checks again.`
-        ].filter(Boolean) :
+        [stageLeft(meta, after), K.RESUME_AT[after]].filter(Boolean) :
         [`Resume fetches the ${K.n(left)} URLs left in its queue, then runs the checks again.`];
     // Each line one whole text, so that it is translated whole.
     const leftLine = after ?
-        `Checks ran on the URLs fetched. Resume continues at ${
-            K.STAGE_NAME[after]}; Re-Crawl starts a new crawl and this one stays in Historical Data.` :
+        K.CHECKS_RAN_RESUME_AT[after] :
         `Checks ran on the URLs fetched. ${
             K.n(left)} URLs left: Resume continues it; Re-Crawl starts a new crawl and this one stays in Historical Data.`;
     // Stopped in its server log step with every URL of the site fetched:

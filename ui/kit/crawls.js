@@ -98,12 +98,35 @@ const STOPPED_AFTER = {
   'data sources': 'Crawled, Data Sources Stopped',
   'log file': 'Crawled, Server Log Stopped',
 };
-const STAGE_PHRASE = {
-  rendering: 'Rendering in Chrome',
-  'extra requests': 'Extra Requests',
-  Lighthouse: 'Lighthouse',
-  'data sources': 'Data Sources',
-  'log file': 'the Server Log',
+// What a crawl stopped after all its fetching says, by the stage it stopped
+// in: each sentence whole, so that each language words its stage its own way.
+const STOPPED_DURING = {
+  rendering: (f) => `Stopped during Rendering in Chrome: all ${K.n(f)} URLs fetched.`,
+  'extra requests': (f) => `Stopped during Extra Requests: all ${K.n(f)} URLs fetched.`,
+  Lighthouse: (f) => `Stopped during Lighthouse: all ${K.n(f)} URLs fetched.`,
+  'data sources': (f) => `Stopped during Data Sources: all ${K.n(f)} URLs fetched.`,
+  'log file': (f) => `Stopped during the Server Log: all ${K.n(f)} URLs fetched.`,
+};
+// What Resume does for a crawl stopped in each stage, whole sentences too:
+// alone, and after the line saying the checks ran.
+K.RESUME_AT = {
+  rendering: 'Resume continues at Rendering, then runs the checks again.',
+  'extra requests': 'Resume continues at Extra Requests, then runs the checks again.',
+  Lighthouse: 'Resume continues at Lighthouse, then runs the checks again.',
+  'data sources': 'Resume continues at Data Sources, then runs the checks again.',
+  'log file': 'Resume continues at Server Log, then runs the checks again.',
+};
+K.CHECKS_RAN_RESUME_AT = {
+  rendering:
+      'Checks ran on the URLs fetched. Resume continues at Rendering; Re-Crawl starts a new crawl and this one stays in Historical Data.',
+  'extra requests':
+      'Checks ran on the URLs fetched. Resume continues at Extra Requests; Re-Crawl starts a new crawl and this one stays in Historical Data.',
+  Lighthouse:
+      'Checks ran on the URLs fetched. Resume continues at Lighthouse; Re-Crawl starts a new crawl and this one stays in Historical Data.',
+  'data sources':
+      'Checks ran on the URLs fetched. Resume continues at Data Sources; Re-Crawl starts a new crawl and this one stays in Historical Data.',
+  'log file':
+      'Checks ran on the URLs fetched. Resume continues at Server Log; Re-Crawl starts a new crawl and this one stays in Historical Data.',
 };
 const STUCK_STEPS = ['rendering', 'extra requests', 'Lighthouse'];
 
@@ -228,7 +251,7 @@ function stoppedAfterSay(c, fetched) {
   if (c.stopped_stage === 'Lighthouse' && l && Number(l.of) > 0)
     return `Stopped during Lighthouse: all ${K.n(fetched)} URLs fetched, ${K.n(l.done || 0)} of ${
         K.n(l.of)} pages measured.`;
-  return `Stopped during ${STAGE_PHRASE[c.stopped_stage]}: all ${K.n(fetched)} URLs fetched.`;
+  return STOPPED_DURING[c.stopped_stage](fetched);
 }
 
 function limitSay(c, fetched, left) {

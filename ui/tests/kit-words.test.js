@@ -266,6 +266,22 @@ test('the state word of a crawl stopped after its fetching is a whole text', () 
   }
 });
 
+// So too what the crawl's end says and what Resume does, by stage: each a
+// text of its own that the German table words whole.
+test('what a crawl stopped after its fetching says is a whole text in every stage', () => {
+  const K = kit();
+  const sources = new Set(require('../i18n/lang/en.json'));
+  const german = require('../i18n/lang/de.json');
+  for (const stage of Object.keys(K.STAGE_NAME)) {
+    const said = K.crawlSay({state: 'stopped', urls: 5, left: 0, stopped_stage: stage});
+    const texts = [said.replace(/\b5\b/, '{1}'), K.RESUME_AT[stage], K.CHECKS_RAN_RESUME_AT[stage]];
+    for (const text of texts) {
+      assert.ok(sources.has(text), `${stage}: "${text}" is a text of its own in en.json`);
+      assert.ok(german[text], `${stage}: "${text}" has its German words`);
+    }
+  }
+});
+
 test('the latest crawl of a site is its newest whole one', () => {
   const K = kit();
   const crawl = (run, extra) => Object.assign({run, kind: 'crawl', state: 'done'}, extra);
