@@ -273,6 +273,26 @@ test(
       await page.close();
     });
 
+// The size estimate is the site's whatever the settings: Reset to Defaults
+// redraws it within the default URL limit, where it went missing before.
+test('Reset to Defaults keeps the size estimate of the site', {skip}, async () => {
+  const {page, problems} = await browser.page(fixture());
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(() => {
+    localStorage.setItem('zelto-setup:127.0.0.1:8000', JSON.stringify({speed: 2, max: 25}));
+    window.ZeltoWizard.open({host: 'http://127.0.0.1:8000/'});
+  });
+  await page.waitForFunction(
+      () => document.getElementById('wz-stage').textContent.includes('Size Estimate'));
+  assert.match(await page.textContent('#wz-stage'), /Size EstimateAbout 63 URLs \(25 HTML pages\)/);
+  await page.click('#wz-reset');
+  const reset = await page.textContent('#wz-stage');
+  assert.match(reset, /Speed3 URL\/s/);
+  assert.match(reset, /Size EstimateAbout [\d,]+ URLs \([\d,]+ HTML pages\), about \d+ MB on disk/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('while a crawl fills the only slot, Review adds the crawl to the queue', {skip}, async () => {
   const {page, problems} = await openWizard(fixture());
   await page.evaluate(() => {

@@ -646,7 +646,11 @@ function resetToDefaults() {
     seen: S.seen,
     info: S.info,
     subs: S.subs,
-    acc: S.acc
+    acc: S.acc,
+    // The size estimate is the site's, whatever the settings: it stays.
+    est: S.est,
+    estBusy: S.estBusy,
+    estError: S.estError
   };
   M.resetSetup(siteOf());
   S = Object.assign(
