@@ -245,8 +245,10 @@ function railWide() {
 }
 function railOpen() { return K.get(RAIL_KEY, '0') === '1'; }
 
-function summary(key, stats, allFlags) {
-  const before = typeof window.prevSev === 'function' ? window.prevSev() : null;
+// The pills set the checks of this list flagging now against the previous
+// crawl's flagged checks among them, both over the checks both crawls ran.
+function summary(key, checks, stats, allFlags) {
+  const before = typeof window.prevSevOf === 'function' ? window.prevSevOf(checks) : null;
   const pill = (now, was) =>
       before && typeof window.delta === 'function' ? window.delta(now, was) : null;
   const applies = stats.all - stats.na;
@@ -266,10 +268,10 @@ function summary(key, stats, allFlags) {
       'div', {class: 'csum'},
       K.el(
           'span', {}, K.el('b', {}, K.count(stats.fix, 'Must Fix Check', 'Must Fix Checks')),
-          K.info('ovCatFix', true), before ? [' ', pill(stats.fix, before.fix)] : null),
+          K.info('ovCatFix', true), before ? [' ', pill(before.now.fix, before.fix)] : null),
       K.el(
           'span', {}, K.el('b', {}, K.count(stats.rev, 'Review Check', 'Review Checks')),
-          K.info('ovCatRev', true), before ? [' ', pill(stats.rev, before.rev)] : null),
+          K.info('ovCatRev', true), before ? [' ', pill(before.now.rev, before.rev)] : null),
       run, K.btn('Fold to Dots', {'data-rail': '0', class: ['btn', 'small', 'crail-fold']}));
 }
 
@@ -346,7 +348,7 @@ function draw(key, checks, stats, notRun, allFlags) {
     head = [flagGroup('fix', 'Must Fix', by.fix), flagGroup('rev', 'Review', by.rev)];
   }
   return K.el(
-      'div', {class: ['tlist', railClass()]}, rail(stats), summary(key, stats, allFlags),
+      'div', {class: ['tlist', railClass()]}, rail(stats), summary(key, checks, stats, allFlags),
       sortRow(flagged, allFlags), notRun,
       K.el(
           'div', {class: 'cscroll'},

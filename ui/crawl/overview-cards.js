@@ -2,7 +2,7 @@
 // checks: By Category, Page Groups and Next Actions, the note on whether
 // the site needs JavaScript, and the change pills that set a figure
 // against the previous crawl. Publishes `ZeltoOverviewCards`, and `delta`,
-// `countPill`, `changePill` and `prevSev` on the window.
+// `countPill`, `changePill`, `prevSev` and `prevSevOf` on the window.
 (function() {
 'use strict';
 
@@ -94,6 +94,23 @@ function nowCounts(d) {
 function prevSev() {
   const p = prevCounts();
   return p ? {fix: p.fix, rev: p.rev, now: nowCounts(App.diff)} : null;
+}
+
+// The same over some checks only (a category's): the previous crawl's
+// flagged checks among them by the side the engine counted each on, and
+// this crawl's over those both ran, or null. A diff from before the engine
+// named each check's side has only the whole crawl's counts: no pill then.
+function prevSevOf(checks) {
+  const d = App.diff;
+  if (!prevCounts() || !d.was_severity) return null;
+  const ids = ranBoth(d);
+  const out = {fix: 0, rev: 0, now: {fix: 0, rev: 0}};
+  for (const c of checks) {
+    const was = d.was_severity[c.check_id];
+    if (was) out[was === 'must_fix' ? 'fix' : 'rev'] += 1;
+    if (Number(c.count) > 0 && ids.has(c.check_id)) out.now[c.type === 'Fix' ? 'fix' : 'rev'] += 1;
+  }
+  return out;
 }
 
 // A check's flagged URLs against the previous crawl's. A crawl stopped in
@@ -365,12 +382,13 @@ function wire(root) {
   }
 }
 
-Object.assign(window, {delta, countPill, changePill, prevSev});
+Object.assign(window, {delta, countPill, changePill, prevSev, prevSevOf});
 window.ZeltoOverviewCards = {
   delta,
   countPill,
   changePill,
   prevSev,
+  prevSevOf,
   byCategory,
   pageGroups,
   nextActions,

@@ -117,6 +117,42 @@ test(
       await page.close();
     });
 
+// Each category screen's Must Fix and Review pills set its own checks
+// against the previous crawl's among them, where each once set its count
+// against the previous crawl's whole totals ("−88" on a category of eleven
+// Must Fix checks). Two crawls of one unchanged site: the Overview says
+// Same, and so does every category.
+test(
+    'a category screen\'s pills set its own checks against the previous crawl\'s',
+    {skip, timeout: 280000}, async () => {
+      const fx = {answers: {}, jobs: {}, engine: true};
+      const {page, problems} = await browser.page(fx, (pg) => answerWith(pg, host));
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      const whole = await pills(page);
+      assert.deepEqual([whole.fix, whole.review], ['Same', 'Same'], JSON.stringify(whole));
+      // The categories with a flag now; the Server Log's checks are a
+      // screen of their own, without pills.
+      const flagged = await page.evaluate(() => {
+        const topics = window.ZeltoShell.TOPICS.map((t) => t[0]);
+        const of = window.App.issues.filter((c) => c.count > 0)
+                       .map((c) => window.ZeltoShell.topicOf(c))
+                       .filter((t) => topics.includes(t));
+        return [...new Set(of)];
+      });
+      assert.ok(flagged.length > 3, flagged.join(' '));
+      for (const topic of flagged) {
+        await openNewer(page, topic);
+        await page.waitForSelector('#grid .csum .kpill');
+        const said = await page.$$eval(
+            '#grid .csum > span',
+            (spans) =>
+                spans.slice(0, 2).map((s) => (s.querySelector('.kpill') || {}).textContent || ''));
+        assert.deepEqual(said, ['Same', 'Same'], topic);
+      }
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
 // The Overview's names of a category the PDF names otherwise.
 const NAMED = {
   'Server Log': 'Log Files'

@@ -16,11 +16,12 @@
 // did not measure. "was" counts the earlier crawl's Must Fix and Review checks
 // over that same ground (the checks that flag now, and the fixed ones, each
 // by its earlier flags on the pages reached now), "was_urls" each one's
-// earlier flagged URLs among the pages reached now, "was_flags" the earlier
-// flags of the checks the newer crawl judged on those pages, and
-// "was_html_pages" the earlier HTML pages (all of them, or for an import
-// those it holds), so a change against the earlier crawl is one figure
-// wherever it is shown.
+// earlier flagged URLs among the pages reached now, "was_severity" each
+// one's side of "was" (a category's screen counts its own checks by it),
+// "was_flags" the earlier flags of the checks the newer crawl judged on
+// those pages, and "was_html_pages" the earlier HTML pages (all of them, or
+// for an import those it holds), so a change against the earlier crawl is
+// one figure wherever it is shown.
 #include <algorithm>
 #include <map>
 #include <set>
@@ -198,7 +199,8 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
   }
   Held held(now_db, before_db);
   const Measured measured(now_db, before_db);
-  Json fresh = Json::array(), fixed = Json::array(), was_urls = Json::object();
+  Json fresh = Json::array(), fixed = Json::array(), was_urls = Json::object(),
+       was_severity = Json::object();
   Json was = {{"must_fix", 0}, {"review", 0}};
   // New only where the earlier crawl judged the check and found nothing: a
   // check the earlier crawl did not run (Lighthouse off, a source not
@@ -228,6 +230,7 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
       key = fix ? "must_fix" : "review";
     }
     was[key] = was[key].get<long long>() + 1;
+    was_severity[id] = key;
   }
   long long was_flags = 0;
   const library::Library& lib = library::shared();
@@ -238,12 +241,16 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
     was_flags += held(url) && (!lighthouse || measured(url)) ? 1 : 0;
     return true;
   });
-  return Json{
-      {"known", true},           {"new", fresh},
-      {"fixed", fixed},          {"flags", now.flags},
-      {"was_flags", was_flags},  {"was", was},
-      {"was_urls", was_urls},    {"was_html_pages", was_html_pages(now_db, before_db, held)},
-      {"compared_with", earlier}};
+  return Json{{"known", true},
+              {"new", fresh},
+              {"fixed", fixed},
+              {"flags", now.flags},
+              {"was_flags", was_flags},
+              {"was", was},
+              {"was_urls", was_urls},
+              {"was_severity", was_severity},
+              {"was_html_pages", was_html_pages(now_db, before_db, held)},
+              {"compared_with", earlier}};
 }
 
 }  // namespace zelto::runs

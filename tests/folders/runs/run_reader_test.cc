@@ -831,6 +831,8 @@ TEST_F(RunReader, APartialCrawlResolvesOnlyOnThePagesItFetched) {
       << "a check flagged only on pages the stopped crawl did not fetch is not resolved";
   EXPECT_EQ(diff["was"], Json::parse(R"({"must_fix": 1, "review": 1})"));
   EXPECT_EQ(diff["was_urls"], Json::parse(R"({"both": 2, "home": 1})"));
+  EXPECT_EQ(diff["was_severity"], Json::parse(R"({"both": "review", "home": "must_fix"})"))
+      << "each check on its side of the earlier counts";
   EXPECT_EQ(diff["flags"], 1);
   EXPECT_EQ(diff["was_flags"], 3);  // u1 twice and u2: the fetched pages' flags
 }
@@ -859,6 +861,7 @@ TEST_F(RunReader, ASampleResolvesAndCountsOnlyThePagesItHolds) {
   EXPECT_EQ(diff["was"], Json::parse(R"({"must_fix": 0, "review": 1})"))
       << "a check is counted by its earlier flags on the sampled pages";
   EXPECT_EQ(diff["was_urls"], Json::parse(R"({"mixed": 1})"));
+  EXPECT_EQ(diff["was_severity"], Json::parse(R"({"mixed": "review"})"));
   EXPECT_EQ(diff["was_flags"], 1);
 }
 
