@@ -176,7 +176,15 @@
     report.focus = await Z.invoke('tools', { action: 'focus' });
     await until(() => document.hasFocus(), 'the window to take the keyboard');
     window.ZeltoWizard.open();
-    await until(() => document.getElementById('wz-close'), 'New Crawl');
+    // New Crawl gives itself the focus and draws again once its connections
+    // and tools are read: on a busy computer that comes after any focus
+    // given here, so the keys start once it has settled.
+    await until(() => {
+      const S = window.ZeltoWizard.state();
+      const wz = document.getElementById('wz');
+      const tools = S && (S.tools || typeof window.engine.tools !== 'function');
+      return S && S.conn && tools && wz && wz.contains(document.activeElement);
+    }, 'New Crawl to settle');
     document.getElementById('wz-close').focus();
     report.start = focused();
     await press('shift+Tab');
