@@ -275,6 +275,33 @@ function visibleControls(page) {
 
 // All URLs and All Flags each show one Filter control and one count; the
 // list's own choices (Must Fix, Review…) sit in that Filter's popover.
+// The grid runs to the frame's edge: its count and its pager start where
+// the table's text does, wide and at 960 px, not against the edge.
+test('All URLs\' count and pager keep the table\'s inset', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {page, problems} = await browser.page(fx);
+  await openUrls(fx, page);
+  for (const width of [1440, 960]) {
+    await page.setViewportSize({width, height: 900});
+    const at = await page.evaluate((sel) => {
+      const left = (q) => document.querySelector(q).getBoundingClientRect().left;
+      const text = document.createRange();
+      text.selectNodeContents(document.querySelector(`${sel} tbody td`));
+      return {
+        grid: left('#grid'),
+        count: left(`${sel} .ktcount`),
+        pager: left(`${sel} .kpager > *`),
+        cell: text.getBoundingClientRect().left
+      };
+    }, GRID);
+    assert.ok(at.cell - at.grid >= 8, `${width}: ${JSON.stringify(at)}`);
+    for (const part of ['count', 'pager'])
+      assert.ok(Math.abs(at[part] - at.cell) <= 2, `${width} ${part}: ${JSON.stringify(at)}`);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('each grid shows one Filter control and one count', {skip}, async () => {
   const fx = loadFixture(DEMO);
   const {page, problems} = await browser.page(fx);
