@@ -299,9 +299,12 @@ function categoryCount(key) {
   return null;
 }
 
+// The counts of the screens of a crawl are the open crawl's: a live crawl
+// shown over it (of another site, or a new crawl of this one) has none yet.
 function sectionCount(key) {
   const row = SECTIONS.find((s) => s[0] === key);
   if (row && row[2] === 'checks') return categoryCount(key);
+  if ((key === 'urls' || key === 'issues') && App.live) return null;
   if (key === 'urls' && App.data) {
     const n = (App.data.pages || []).length;
     return {text: K.n(n), title: K.count(n, 'URL')};

@@ -59,3 +59,33 @@ test('the sidebar marks the item of the live crawl screen', {skip}, async () => 
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// A live crawl of another site shown over an open crawl: the sidebar names
+// the live site, and All URLs and All Flags show none of the open crawl's
+// counts beside it, as the categories show none.
+test('a live crawl shows none of the open crawl\'s counts in the sidebar', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {page, problems} = await browser.page(fx);
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(async (run) => {
+    window.ZeltoShell.go('urls');
+    await window.loadCrawl(run);
+  }, fx.answers.sites[0].crawls[0].run);
+  const counts = () => page.evaluate(
+      () => ['urls', 'issues'].map(
+          (k) =>
+              (document.querySelector(`#nav [data-section="${k}"] .nc`) || {}).textContent || ''));
+  await page.waitForFunction(() => document.querySelector('#nav [data-section="urls"] .nc'));
+  assert.ok((await counts()).every(Boolean), 'the open crawl has its counts');
+  await page.evaluate(() => {
+    const record = window.ZeltoControls.newRecord({url: 'http://other.test/', job: 7});
+    window.App.lives.push(record);
+    window.App.live = record;
+    window.drawAll();
+  });
+  await settled(page);
+  assert.equal(await page.textContent('#sw-host'), 'other.test');
+  assert.deepEqual(await counts(), ['', '']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
