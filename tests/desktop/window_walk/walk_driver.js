@@ -66,6 +66,22 @@
     throw new Error('timed out waiting for ' + what);
   }
 
+  // Opens a crawl and waits for its data. Another crawl's end may open its
+  // own results meanwhile (the trap crawl's, late on a busy computer): the
+  // crawl asked for is opened again; a failed read says why.
+  async function openCrawl(run, what) {
+    await window.loadCrawl(run);
+    await until(() => {
+      const app = window.App;
+      if (app.run !== run) {
+        window.loadCrawl(run);
+        return false;
+      }
+      if (app.loadError && app.loadError.run === run) throw new Error(`${what}: ${app.loadError.why}`);
+      return Boolean(app.data);
+    }, what);
+  }
+
   function figure(key) {
     const el = $(`#studio [data-figure="${key}"] b`);
     return el ? Number(el.textContent.replace(/,/g, '')) : null;
@@ -809,10 +825,9 @@
   }
 
   async function tourSubdomains(look, report, run) {
-    await window.loadCrawl(run);
+    await openCrawl(run, 'the crawl of the site with subdomains');
     window.ZeltoShell.go('overview');
-    await until(() => window.App.run === run && window.App.data && $('#studio .ov'),
-        'the crawl of the site with subdomains');
+    await until(() => $('#studio .ov'), 'the Overview of the site with subdomains');
     const drawer = $('#m-menu');
     if (drawer && drawer.offsetParent) drawer.click();
     $('#sw').click();
@@ -941,8 +956,7 @@
   // chosen; the next tour starts by choosing English again.
   async function tourTranslated(look, report, demoRun) {
     await window.ZeltoLang.set('de');
-    await window.loadCrawl(demoRun);
-    await until(() => window.App.run === demoRun && window.App.data, 'the demo crawl in German');
+    await openCrawl(demoRun, 'the demo crawl in German');
     window.ZeltoShell.go('indexability');
     await until(() => $('#grid .tlist .ccheck') && document.body.hasAttribute('data-translated'),
         'the Indexability check list in German');
@@ -987,15 +1001,13 @@
     };
     const demoSite = window.App.sites.find((s) => (s.crawls || []).some((c) => c.run === demoRun));
     if (!demoSite) throw new Error('Home lists no property with the crawl ' + demoRun);
-    await window.loadCrawl(demoRun);
-    await until(() => window.App.run === demoRun && window.App.data, 'the demo crawl');
+    await openCrawl(demoRun, 'the demo crawl');
     await tourCategory(look, report);
     await tourAllFlags(look, report);
     await tourDashboard(look, report);
     await tourHomeMenu(look, report, demoSite.host);
     await tourSubdomains(look, report, subsRun);
-    await window.loadCrawl(demoRun);
-    await until(() => window.App.run === demoRun && window.App.data, 'the demo crawl again');
+    await openCrawl(demoRun, 'the demo crawl again');
     await tourBack(look, report);
     await tourRobots(look, report);
     await tourInspector(look, report);
