@@ -423,7 +423,12 @@ TEST_F(PartialFiles, ACrawlKilledInItsTicketsStepSaysNoneWereBuilt) {
                             " ZELTO_DATA=" + shell_quote((home / "data").string()) + " " +
                             shell_quote((kEngine / ".." / "bin" / "zelto").string());
   const std::string tickets = testkit::run_command(zelto + " tickets " + run + " 2>&1").output;
-  EXPECT_NE(tickets.find("No tickets were built for this crawl: it did not end. "),
+  // On a busy computer the build's one transaction may be in before the
+  // kill: then the tickets are whole, and the list says what they cover.
+  sql::Db db(home / "runs" / run / "crawl.sqlite", {.read_only = true, .create = false});
+  const bool committed = db.scalar("SELECT COUNT(*) FROM tickets").as_int() > 0;
+  EXPECT_NE(tickets.find(committed ? "This crawl did not end; its tickets cover what it holds."
+                                   : "No tickets were built for this crawl: it did not end. "),
             std::string::npos)
       << tickets;
 }
