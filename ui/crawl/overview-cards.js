@@ -78,10 +78,10 @@ function ranBoth(d) {
 
 // This crawl's flagged checks by severity and its flags, counted over the
 // checks both crawls ran, as the previous crawl's side is.
-function nowCounts(d) {
+function nowCounts(d, checks = App.issues || []) {
   const ids = ranBoth(d);
   const now = {fix: 0, rev: 0, flags: 0};
-  for (const c of App.issues || []) {
+  for (const c of checks) {
     if (!(Number(c.count) > 0) || !ids.has(c.check_id)) continue;
     now[c.type === 'Fix' ? 'fix' : 'rev'] += 1;
     if (!c.guess) now.flags += Number(c.count) || 0;
@@ -103,12 +103,10 @@ function prevSev() {
 function prevSevOf(checks) {
   const d = App.diff;
   if (!prevCounts() || !d.was_severity) return null;
-  const ids = ranBoth(d);
-  const out = {fix: 0, rev: 0, now: {fix: 0, rev: 0}};
+  const out = {fix: 0, rev: 0, now: nowCounts(d, checks)};
   for (const c of checks) {
     const was = d.was_severity[c.check_id];
     if (was) out[was === 'must_fix' ? 'fix' : 'rev'] += 1;
-    if (Number(c.count) > 0 && ids.has(c.check_id)) out.now[c.type === 'Fix' ? 'fix' : 'rev'] += 1;
   }
   return out;
 }
