@@ -50,9 +50,9 @@ std::string damaged_crawl_sentence(const DbError& e) {
   return sentence(file, sqlite3_errstr(e.code()));
 }
 
-std::string crawl_store_fault(const std::filesystem::path& file) {
+std::string crawl_store_fault(const std::filesystem::path& file, double busy_wait) {
   try {
-    Db db(file, {.read_only = true, .create = false});
+    Db db(file, {.busy_timeout = busy_wait, .read_only = true, .create = false});
     const std::string verdict = db.scalar("PRAGMA quick_check").as_text();
     if (verdict != "ok") return sentence(file, sqlite3_errstr(SQLITE_CORRUPT));
     if (!db.has_table("settings")) return sentence(file, std::string(NO_CRAWL));

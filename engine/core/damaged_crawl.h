@@ -19,7 +19,8 @@ std::string damaged_crawl_sentence(const DbError& e);
 // quick_check passes and the file holds a crawl (its settings table; a crawl
 // killed before its write-ahead log was copied in, the log then lost, leaves
 // a sound file with none). "" when it can, else the sentence above naming
-// what is wrong. A database another process holds (busy) throws its DbError.
-std::string crawl_store_fault(const std::filesystem::path& db);
+// what is wrong. A database another process holds is waited for up to
+// `busy_wait` seconds, then throws its (busy) DbError.
+std::string crawl_store_fault(const std::filesystem::path& db, double busy_wait = 5);
 
 }  // namespace zelto::sql

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/damaged_crawl.h"
 #include "core/sqlite.h"
 #include "share_files.h"
 
@@ -14,8 +15,14 @@ namespace zelto::share {
 
 namespace {
 
-// How long a read of a crawl's settings waits for another program's write.
+// How long a read of a crawl's database waits for another program's write.
 constexpr double BUSY_WAIT_SECONDS = 60;
+
+Error kept_busy(const fs::path& db) {
+  return Error("The crawl database " + db.string() + " was kept busy by another program for " +
+               std::to_string(static_cast<int>(BUSY_WAIT_SECONDS)) +
+               " seconds; let that program finish, then try again.");
+}
 
 bool side_file(const std::string& name) {
   for (std::string_view end : SIDE_ENDINGS) {
@@ -134,13 +141,19 @@ Json settings_of(const fs::path& run_dir) {
         out[r[0].as_text()] = r[1].as_text();
     }
   } catch (const sql::DbError& e) {
-    if (e.busy())
-      throw Error("The crawl database " + db.string() + " was kept busy by another program for " +
-                  std::to_string(static_cast<int>(BUSY_WAIT_SECONDS)) +
-                  " seconds; let that program finish, then try again.");
+    if (e.busy()) throw kept_busy(db);
     return Json::object();
   }
   return out;
+}
+
+std::string store_fault(const fs::path& db) {
+  try {
+    return sql::crawl_store_fault(db, BUSY_WAIT_SECONDS);
+  } catch (const sql::DbError& e) {
+    if (e.busy()) throw kept_busy(db);
+    throw;
+  }
 }
 
 }  // namespace zelto::share

@@ -124,6 +124,9 @@ std::vector<DataFile> data_files(std::string_view host);
 void snapshot_db(const fs::path& src, const fs::path& ds);
 // The settings rows of run_dir/crawl.sqlite; empty on any database error.
 Json settings_of(const fs::path& run_dir);
+// The sentence saying why the crawl database db cannot be packed, or "" when
+// it can; a write by another program is waited for as the settings' read is.
+std::string store_fault(const fs::path& db);
 
 // ---------------------------------------------------------------- plan and make
 

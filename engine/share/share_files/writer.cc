@@ -19,7 +19,6 @@
 #include <thread>
 
 #include "core/clock.h"
-#include "core/damaged_crawl.h"
 #include "core/numbers.h"
 #include "reader.h"
 #include "share_files.h"
@@ -294,7 +293,7 @@ Json make(const fs::path& out, const MakeOptions& o, const Say& say) {
   for (const Json& c : pl["crawls"]) {
     if (c.value("missing", false)) continue;
     const fs::path db = RUNS() / c["run"].get<std::string>() / "crawl.sqlite";
-    if (const std::string fault = sql::crawl_store_fault(db); !fault.empty()) throw Refusal(fault);
+    if (const std::string fault = store_fault(db); !fault.empty()) throw Refusal(fault);
   }
   std::vector<Json> ok, busy;
   for (const Json& c : pl["crawls"]) (c["busy"] == "" ? ok : busy).push_back(c);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -393,7 +394,7 @@ TEST_F(PartialFiles, ACrawlKilledInItsTicketsStepSaysNoneWereBuilt) {
   FILE* job = popen(("setsid sh -c " + shell_quote(crawl_cmd) + " 2>&1").c_str(), "r");
   ASSERT_NE(job, nullptr);
   std::string run, said;
-  bool killed = false;
+  bool killed = false, ended_first = false;
   char buf[65536];
   while (std::fgets(buf, sizeof buf, job)) {
     const std::string line(buf);
@@ -411,13 +412,16 @@ TEST_F(PartialFiles, ACrawlKilledInItsTicketsStepSaysNoneWereBuilt) {
     }
     const pid_t pid = std::stoi(read_text(pid_file));
     killed = made && ::kill(-pid, SIGKILL) == 0;
+    // On a busy computer this reader may come to the step's line after the
+    // crawl has ended: its group is gone.
+    ended_first = made && !killed && errno == ESRCH;
     break;
   }
   while (std::fgets(buf, sizeof buf, job)) said += buf;
   pclose(job);
-  ASSERT_TRUE(killed) << said;
-  if (fs::exists(home / "runs" / run / "tickets" / "t8.json"))
+  if (ended_first || fs::exists(home / "runs" / run / "tickets" / "t8.json"))
     GTEST_SKIP() << "the ticket build ended before the kill reached it";
+  ASSERT_TRUE(killed) << said;
 
   const std::string zelto = "env -u COLUMNS ZELTO_RUNS=" + shell_quote((home / "runs").string()) +
                             " ZELTO_DATA=" + shell_quote((home / "data").string()) + " " +

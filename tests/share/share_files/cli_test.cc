@@ -4,7 +4,10 @@
 // SQLite itself, installed three times; then hostile files from Python's
 // tarfile, which must leave nothing outside the staging and data folders.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -174,6 +177,40 @@ TEST(ShareCommandLine, ACrawlLockedWhileTheFileIsMadeKeepsItsStartInTheFile) {
   ASSERT_EQ(manifest["crawls"].size(), 1u) << manifest.dump();
   EXPECT_EQ(manifest["crawls"][0]["start"], "https://shop.test/");
   EXPECT_DOUBLE_EQ(manifest["crawls"][0]["started_at"].get<double>(), 1700000000.5);
+}
+
+// A crawl locked once its settings are read is waited for in the check of
+// its store too, not refused with SQLite's "database is locked". The lock is
+// taken when the maker closes the database after the settings; the crawl's
+// thousands of files, walked next, leave the lock time to come first.
+TEST(ShareCommandLine, ACrawlLockedAfterItsSettingsAreReadIsWaitedForInItsStoreCheck) {
+  Engine sender;
+  sender.env()["TMPDIR"] = sender.root().string();
+  const fs::path run = make_crawl(sender.runs(), "R", "https://shop.test/", 1700000000.5);
+  for (int i = 0; i < 5000; ++i)
+    write_text(run / "tickets" / ("t" + std::to_string(i) + ".md"), "# A ticket\n");
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, (run / "crawl.sqlite").c_str(), IN_CLOSE_NOWRITE), 0);
+  const fs::path out = sender.root() / "out.zelto";
+  auto making = std::async(std::launch::async, [&] {
+    return sender.run({"-m", "zelto_share", "make", out.string(), "--run", "R"});
+  });
+  pollfd read_closed{.fd = watch, .events = POLLIN, .revents = 0};
+  ASSERT_EQ(::poll(&read_closed, 1, 120000), 1) << "the maker never read the crawl's settings";
+  ::close(watch);
+  {
+    zelto::sql::Db lock(run / "crawl.sqlite");
+    lock.script("BEGIN EXCLUSIVE;");
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    lock.commit();
+  }
+  const Answer made = making.get();
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Json manifest =
+      zelto::loads(shell("zstd -dc " + quote(out) + " | bsdtar -xOf - zelto-share.json"));
+  ASSERT_EQ(manifest["crawls"].size(), 1u) << manifest.dump();
+  EXPECT_EQ(manifest["crawls"][0]["start"], "https://shop.test/");
 }
 
 TEST(ShareCommandLine, HostileFilesWriteNothingOutsideTheirFoldersAndSaySoEach) {
