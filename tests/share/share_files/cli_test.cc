@@ -56,6 +56,17 @@ std::string quote(const fs::path& p) {
   return "'" + p.string() + "'";
 }
 
+// The share file of crawl R made at out, in a thread of its own.
+std::future<Answer> start_making(Engine& sender, const fs::path& out) {
+  return std::async(std::launch::async, [&sender, out] {
+    return sender.run({"-m", "zelto_share", "make", out.string(), "--run", "R"});
+  });
+}
+
+Json manifest_in(const fs::path& out) {
+  return zelto::loads(shell("zstd -dc " + quote(out) + " | bsdtar -xOf - zelto-share.json"));
+}
+
 // Every entry below root: its kind and size (links as their target).
 std::map<std::string, std::string> tree(const fs::path& root) {
   std::map<std::string, std::string> out;
@@ -165,15 +176,12 @@ TEST(ShareCommandLine, ACrawlLockedWhileTheFileIsMadeKeepsItsStartInTheFile) {
   zelto::sql::Db lock(run / "crawl.sqlite");
   lock.script("BEGIN EXCLUSIVE;");
   const fs::path out = sender.root() / "out.zelto";
-  auto making = std::async(std::launch::async, [&] {
-    return sender.run({"-m", "zelto_share", "make", out.string(), "--run", "R"});
-  });
+  auto making = start_making(sender, out);
   std::this_thread::sleep_for(std::chrono::seconds(7));
   lock.commit();
   const Answer made = making.get();
   ASSERT_EQ(made.status, 0) << made.err;
-  const Json manifest =
-      zelto::loads(shell("zstd -dc " + quote(out) + " | bsdtar -xOf - zelto-share.json"));
+  const Json manifest = manifest_in(out);
   ASSERT_EQ(manifest["crawls"].size(), 1u) << manifest.dump();
   EXPECT_EQ(manifest["crawls"][0]["start"], "https://shop.test/");
   EXPECT_DOUBLE_EQ(manifest["crawls"][0]["started_at"].get<double>(), 1700000000.5);
@@ -193,9 +201,7 @@ TEST(ShareCommandLine, ACrawlLockedAfterItsSettingsAreReadIsWaitedForInItsStoreC
   ASSERT_GE(watch, 0);
   ASSERT_GE(::inotify_add_watch(watch, (run / "crawl.sqlite").c_str(), IN_CLOSE_NOWRITE), 0);
   const fs::path out = sender.root() / "out.zelto";
-  auto making = std::async(std::launch::async, [&] {
-    return sender.run({"-m", "zelto_share", "make", out.string(), "--run", "R"});
-  });
+  auto making = start_making(sender, out);
   pollfd read_closed{.fd = watch, .events = POLLIN, .revents = 0};
   ASSERT_EQ(::poll(&read_closed, 1, 120000), 1) << "the maker never read the crawl's settings";
   ::close(watch);
@@ -207,8 +213,7 @@ TEST(ShareCommandLine, ACrawlLockedAfterItsSettingsAreReadIsWaitedForInItsStoreC
   }
   const Answer made = making.get();
   ASSERT_EQ(made.status, 0) << made.err;
-  const Json manifest =
-      zelto::loads(shell("zstd -dc " + quote(out) + " | bsdtar -xOf - zelto-share.json"));
+  const Json manifest = manifest_in(out);
   ASSERT_EQ(manifest["crawls"].size(), 1u) << manifest.dump();
   EXPECT_EQ(manifest["crawls"][0]["start"], "https://shop.test/");
 }
