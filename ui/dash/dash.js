@@ -516,7 +516,11 @@ function paint() {
           }
 }
 
+// Late property data draws the section again, but not over the reading of
+// the user's own dashboards: the view would offer Make Your Own as if there
+// were none, and the read paints once it ends.
 function redraw() {
+          if (D.mine === null) return;
           if (App().section === 'dashboard' || (studioEl && studioEl.isConnected)) paint();
 }
 

@@ -113,9 +113,10 @@ test('past ten dashboards the engine refuses and the page says its limit', {skip
     assert.equal(runEngineNow(home.env, ['dashboards', 'put'], JSON.stringify(mine(10))).status, 0);
 
     await page.click('#d-cancel');
+    // Drawn once the page has read the ten back from the engine.
     await page.evaluate(() => {
       window.SIP.state.mine = null;
-      window.drawDash(document.getElementById('studio'));
+      return window.drawDash(document.getElementById('studio'));
     });
     await page.waitForSelector('#d-copy');
     await page.click('#d-new');
