@@ -79,7 +79,7 @@ test(
       // and the fixtures' alike, carries its mark.
       const left = startedBy(process.pid, guard.mark, guard.own).map(described);
       const ready = fs.existsSync(path.join(dir, 'ready'));
-      const stray = fs.readdirSync(tmp);
+      const stray = fs.readdirSync(tmp, {recursive: true});
       for (const made of [dir, tmp]) fs.rmSync(made, {recursive: true, force: true});
       assert.ok(run.ended, `the test runner had not ended ${RUN_LIMIT_MS} ms on:\n${run.out}`);
       assert.ok(ready, `the hanging file did not start all it starts in time:\n${run.out}`);

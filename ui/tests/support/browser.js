@@ -106,8 +106,9 @@ async function openBrowser() {
     async close() {
       await context.close();
       await server.close();
+      // A closed browser's last processes can still be writing its profile,
+      // filling the folder again: the guard removes it once more at the end.
       fs.rmSync(profile, {recursive: true, force: true});
-      guard.removed(profile);
     },
   };
 }
