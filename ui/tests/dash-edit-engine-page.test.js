@@ -131,3 +131,70 @@ test('past ten dashboards the engine refuses and the page says its limit', {skip
     home.done();
   }
 });
+
+// Property data read for an earlier drawing lands while the user's own
+// dashboards are being read again: the section keeps saying it is reading
+// them rather than offering Make Your Own as if there were none, then the
+// ten read back hold the limit. Both reads are held in the page until the
+// test lets each go, so the order is the test's, not the machine's.
+test(
+    'property data landing while the dashboards are read leaves the reading shown', {skip},
+    async () => {
+      const home = engineFolders('zelto-dash-');
+      assert.equal(
+          runEngineNow(home.env, ['dashboards', 'put'], JSON.stringify(mine(10))).status, 0);
+      const {page, problems} = await openDash(home.env);
+      try {
+        await page.evaluate(() => {
+          const e = window.engine;
+          // Each call is asked of the engine at once; its answer waits for go().
+          let asking = 0;
+          const counted = (p) => {
+            asking++;
+            return p.finally(() => asking--);
+          };
+          const held = (real) => {
+            const h = {};
+            h.gate = new Promise((r) => {
+              h.go = r;
+            });
+            h.call = (...a) => {
+              const answer = counted(real(...a));
+              return h.gate.then(() => answer);
+            };
+            return h;
+          };
+          const conn = held(e.connections);
+          const dash = held(e.dashboards);
+          const store = e.store;
+          e.store = (...a) => counted(store(...a));
+          e.connections = conn.call;
+          e.dashboards = dash.call;
+          window.__held = {conn, dash, asking: () => asking};
+          const host = K.siteKey(window.crawlMeta().host);
+          window.SIP.forget(host);
+          window.drawDash(document.getElementById('studio'));
+          window.SIP.state.mine = null;
+          window.__reading = window.drawDash(document.getElementById('studio'));
+        });
+        await page.waitForFunction(() => window.__held.asking() === 0);
+        await page.evaluate(async () => {
+          window.__held.conn.go();
+          await new Promise((r) => setTimeout(r, 0));
+        });
+        assert.equal(
+            await page.$('#d-new'), null, 'nothing is offered while the dashboards are read');
+        assert.match(await page.textContent('#studio'), /Reading your dashboards/);
+        await page.evaluate(() => {
+          window.__held.dash.go();
+          return window.__reading;
+        });
+        await page.waitForSelector('#d-copy');
+        await page.click('#d-new');
+        assert.equal(await said(page), LIMIT);
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+        home.done();
+      }
+    });
