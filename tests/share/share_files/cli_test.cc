@@ -63,8 +63,14 @@ std::future<Answer> start_making(Engine& sender, const fs::path& out) {
   });
 }
 
-Json manifest_in(const fs::path& out) {
-  return zelto::loads(shell("zstd -dc " + quote(out) + " | bsdtar -xOf - zelto-share.json"));
+// Waits for the making started at out and reads its file's manifest into
+// `manifest`: it holds the one crawl, of shop.test.
+void expect_one_crawl_made(std::future<Answer>& making, const fs::path& out, Json& manifest) {
+  const Answer made = making.get();
+  ASSERT_EQ(made.status, 0) << made.err;
+  manifest = zelto::loads(shell("zstd -dc " + quote(out) + " | bsdtar -xOf - zelto-share.json"));
+  ASSERT_EQ(manifest["crawls"].size(), 1u) << manifest.dump();
+  EXPECT_EQ(manifest["crawls"][0]["start"], "https://shop.test/");
 }
 
 // Every entry below root: its kind and size (links as their target).
@@ -179,11 +185,8 @@ TEST(ShareCommandLine, ACrawlLockedWhileTheFileIsMadeKeepsItsStartInTheFile) {
   auto making = start_making(sender, out);
   std::this_thread::sleep_for(std::chrono::seconds(7));
   lock.commit();
-  const Answer made = making.get();
-  ASSERT_EQ(made.status, 0) << made.err;
-  const Json manifest = manifest_in(out);
-  ASSERT_EQ(manifest["crawls"].size(), 1u) << manifest.dump();
-  EXPECT_EQ(manifest["crawls"][0]["start"], "https://shop.test/");
+  Json manifest;
+  ASSERT_NO_FATAL_FAILURE(expect_one_crawl_made(making, out, manifest));
   EXPECT_DOUBLE_EQ(manifest["crawls"][0]["started_at"].get<double>(), 1700000000.5);
 }
 
@@ -211,11 +214,8 @@ TEST(ShareCommandLine, ACrawlLockedAfterItsSettingsAreReadIsWaitedForInItsStoreC
     std::this_thread::sleep_for(std::chrono::seconds(7));
     lock.commit();
   }
-  const Answer made = making.get();
-  ASSERT_EQ(made.status, 0) << made.err;
-  const Json manifest = manifest_in(out);
-  ASSERT_EQ(manifest["crawls"].size(), 1u) << manifest.dump();
-  EXPECT_EQ(manifest["crawls"][0]["start"], "https://shop.test/");
+  Json manifest;
+  expect_one_crawl_made(making, out, manifest);
 }
 
 TEST(ShareCommandLine, HostileFilesWriteNothingOutsideTheirFoldersAndSaySoEach) {
