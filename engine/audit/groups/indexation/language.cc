@@ -126,36 +126,30 @@ void language_checks(const Run& r, Results& R) {
 
 namespace {
 
-constexpr std::size_t kSourcesNamed = 3;
+constexpr std::size_t kFragmentShown = 100;
 
-// One #fragment of one page that links ask for and the page lacks: the
-// pages whose links ask for it, in page order, and, when one of them is a
-// bare "#…" link that the page's <base> sends here, that page.
-struct Missing {
-  std::vector<std::string> sources;
-  std::string based;
+// One #fragment link of a page whose target lacks the id: the fragment
+// (decoded), the target page, and whether the link was a bare "#…".
+struct Broken {
+  std::string fragment;
+  std::string target;
+  bool bare = false;
 };
 
-std::string evidence(const std::string& fragment, const Missing& m) {
-  std::size_t n = m.sources.size();
-  std::string out = "#" + cut(fragment, 100) +
-                    " matches no id in this page's raw HTML; linked from " + std::to_string(n) +
-                    (n == 1 ? " page: " : " pages: ");
-  for (std::size_t i = 0; i < n && i < kSourcesNamed; ++i) out += (i ? ", " : "") + m.sources[i];
-  if (n > kSourcesNamed) out += " and " + std::to_string(n - kSourcesNamed) + " more";
-  if (!m.based.empty()) {
-    out += " (the #fragment link of " + m.based + " resolves against its <base> to this page)";
-  }
-  return out;
+// Where the first broken link of page u leads, as its evidence names it.
+std::string first_target(const std::string& u, const Broken& b) {
+  const std::string fragment = "#" + cut(b.fragment, kFragmentShown);
+  if (!b.bare) return b.target + fragment;
+  if (b.target == u) return fragment + " on this page";
+  return fragment + ", which resolves against the page's <base> to " + b.target;
 }
 
-// Links to a #fragment that the target page holds no id or a@name for: one
-// finding per missing target, on the target page, however many pages link
-// to it.
+// Links to a #fragment that the target page holds no id or a@name for: a
+// finding on each page with such links, where the link is to be mended,
+// counting them and naming the first and the page it leads to.
 Final bookmarks(const Frame& r) {
   Final out;
   out.needs = "raw HTML";
-  std::map<std::pair<std::string, std::string>, Missing> missing;
   for (const auto& u : r.allhtml) {
     if (!r.tree(u)) {
       ++out.not_checkable;
@@ -163,6 +157,8 @@ Final bookmarks(const Frame& r) {
     }
     ++out.judged;
     const auto mine = r.facts_of(u, kFrags);
+    std::size_t count = 0;
+    Broken first;
     for (const auto& f : mine->frags) {
       if (f.target.empty() || !r.c.html().count(f.target) || !r.tree(f.target)) continue;
       // As a browser scrolls: the fragment as written first, then decoded.
@@ -173,13 +169,15 @@ Final bookmarks(const Frame& r) {
       if (named_past_limit(r.c, f.target, f.fragment) || named_past_limit(r.c, f.target, decoded)) {
         continue;
       }
-      Missing& m = missing[{f.target, decoded}];
-      if (m.sources.empty() || m.sources.back() != u) m.sources.push_back(u);
-      if (m.based.empty() && f.bare && f.target != u) m.based = u;
+      if (count++ == 0) first = Broken{decoded, f.target, f.bare};
     }
-  }
-  for (const auto& [key, m] : missing) {
-    out.findings.push_back({key.first, evidence(key.second, m), std::nullopt});
+    if (count == 0) continue;
+    out.findings.push_back({u,
+                            std::to_string(count) +
+                                " links to a #fragment with no matching id in the target's raw "
+                                "HTML, first " +
+                                first_target(u, first),
+                            std::nullopt});
   }
   return out;
 }

@@ -64,7 +64,7 @@ std::string trailing_colons_off(std::string s) {
 }
 
 // How a page or stylesheet loads a resource, as the evidence says it.
-const std::array<std::pair<const char*, const char*>, 7> kUses = {{
+const std::array<std::pair<const char*, const char*>, 8> kUses = {{
     {"//img/@src | //img/@srcset | //picture/source/@srcset | //input[@type='image']/@src",
      "an image"},
     {"//link[contains(concat(' ', translate(normalize-space(@rel), 'STYLEHET', 'stylehet'), ' '),"
@@ -74,6 +74,10 @@ const std::array<std::pair<const char*, const char*>, 7> kUses = {{
     {"//link[contains(concat(' ', translate(normalize-space(@rel), 'MODULEPRA', 'modulepra'), ' "
      "'), ' modulepreload ')]/@href",
      "a script"},
+    {"//link[contains(concat(' ', translate(normalize-space(@rel), 'ICONAPLETUHR', "
+     "'iconapletuhr'), ' '), ' icon ') or contains(concat(' ', translate(normalize-space(@rel), "
+     "'ICONAPLETUHR', 'iconapletuhr'), ' '), ' apple-touch-icon')]/@href",
+     "an icon"},
     {"//link/@href", "a linked file"},
     {"//video/@poster | //video/@src | //audio/@src | //source/@src | //track/@src", "media"},
     {"//iframe/@src | //embed/@src | //object/@data", "an embedded page"},

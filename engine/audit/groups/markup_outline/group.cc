@@ -49,9 +49,12 @@ const Table SEVERITY = {
     {"HT-002", "review"}, {"HT-006", "review"}, {"HT-013", "review"}, {"HT-015", "review"}};
 
 const std::string FAVICON_BASIS =
-    "raw HTML of the home page + robots.txt (the favicon file itself is not downloaded: its "
-    "size and shape are not checked)";
+    "raw HTML of the home page + robots.txt + the answers to its icons (their size and shape "
+    "are not checked)";
 const std::string HOME_BASIS = "raw HTML of the home page";
+const std::string UNASKED_BASIS =
+    "raw HTML of the home page (an icon it names was not asked for in this crawl: an icon on "
+    "another site, or a crawl made before icons were asked for)";
 
 bool shares(const std::set<std::string>& words, std::initializer_list<const char*> with) {
   for (const char* w : with) {
@@ -188,12 +191,23 @@ Final favicon(Crawl& c) {
   }
   Final f{{}, 1, 0, FAVICON_BASIS};
   if (icons.empty()) {
-    f.findings.push_back({home, "no rel=icon or apple-touch-icon link on the home page"});
+    std::string evidence = "no rel=icon or apple-touch-icon link on the home page";
+    // What the browser shows instead: the site's /favicon.ico, when asked.
+    const std::string fallback = normalize("/favicon.ico", home);
+    if (const Response* r = c.response(fallback); r && r->status) {
+      evidence += " (" + fallback + ", which browsers ask for instead, returns " +
+                  std::to_string(*r->status) + ")";
+    }
+    f.findings.push_back({home, evidence});
     return f;
   }
+  bool unasked = false;
   for (const auto& i : icons) {
-    const Response* r = c.response(i);
-    if (r && r->status.value_or(0) >= 400) {
+    if (i.empty()) continue;  // an href no address can be made of: nothing to ask for
+    const Response* r = c.response(c.chain(i).back());
+    if (!r || !r->status) {
+      unasked = true;
+    } else if (*r->status >= 400) {
       f.findings.push_back({home, "favicon " + i + " returns " + std::to_string(*r->status)});
       return f;
     }
@@ -205,6 +219,8 @@ Final favicon(Crawl& c) {
       return f;
     }
   }
+  // An icon whose answer the crawl does not have may be broken: not clean.
+  if (unasked) return Final{{}, 0, 1, UNASKED_BASIS};
   return f;
 }
 

@@ -258,6 +258,7 @@ class Crawl {
   void settle(const Work& w, Fetched f, std::exception_ptr error);
   void keep_response(const Work& w, const Fetched& f);
   void keep_resources(const Work& w, const Fetched& f, const std::vector<std::string>& resources);
+  void ask_favicon(const Work& w);
   bool on_site(const std::string& u, Address& target) const;
   void family_seen(const Work& w, const Fetched& f, const std::string& ctype,
                    const std::string& family);
@@ -1299,6 +1300,7 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
     }
   }
   if (ok && (html || !page.resources.empty())) keep_resources(w, f, page.resources);
+  if (ok && html && !page.names_icon) ask_favicon(w);
   if (!f.redirect_to.empty() && discover_) {
     // A redirect is not a click: its target keeps the depth of the address.
     add(moved(f.redirect_to, "html", root_host_), w.kind, w.depth, w.url, "",
@@ -1343,6 +1345,21 @@ void Crawl::keep_resources(const Work& w, const Fetched& f,
     std::string skip = !images_kept && IMG_RX.search(res) ? "sample" : "";
     add(target, "resource", w.depth + 1, w.url, skip);
   }
+}
+
+// A page that names no icon has the browser ask for /favicon.ico at its
+// origin: it is queued as a resource of the site (once, as any address),
+// without a row of the page's resources, since the page does not name it.
+void Crawl::ask_favicon(const Work& w) {
+  if (!discover_) return;
+  Address target;
+  try {
+    const SplitUrl page = split_url(w.url);
+    if (!on_site(page.scheme + "://" + page.authority + "/favicon.ico", target)) return;
+  } catch (const UrlError&) {
+    return;
+  }
+  add(target, "resource", w.depth + 1, w.url, "");
 }
 
 // Splits u into target; true when it lies on the crawled site.

@@ -2,6 +2,12 @@
 // resolved against the stylesheet's own address, normalised, each once, in
 // the order url() values first, then imports.
 //
+// The style sheet is read as a browser reads it (html/css_tokens.h): a url()
+// or @import inside a comment or a string is no reference, url() values count
+// inside rules only (never in an @namespace or @supports prelude), and an
+// @import counts only where the browser honours it: at the top level, before
+// every other rule but @charset and @layer statements.
+//
 // At most the first 3,000,000 bytes are read and at most 2000 addresses
 // returned, so a huge or generated stylesheet costs a bounded amount.
 #pragma once
@@ -11,6 +17,14 @@
 #include <vector>
 
 namespace zelto::crawl {
+
+// The references of a style sheet's text, as written (unresolved), each
+// list in text order.
+struct StyleRefs {
+  std::vector<std::string> urls;     // url() values of its rules
+  std::vector<std::string> imports;  // the addresses of its honoured @import rules
+};
+StyleRefs style_refs(std::string_view text);
 
 // base: the absolute address of the stylesheet; data: its raw body.
 std::vector<std::string> css_refs(std::string_view base, std::string_view data);

@@ -55,9 +55,14 @@ std::string rel_has(std::string_view token) {
 const std::string kResourcesQuery =
     "//img/@src | //script/@src | //link[(" + rel_has("stylesheet") + " and not(" +
     rel_has("alternate") + ")) or " + rel_has("preload") + " or " + rel_has("modulepreload") +
-    "]/@href | //source/@src | //video/@src | //iframe/@src";
+    " or " + rel_has("icon") + " or " + rel_has("apple-touch-icon") + " or " +
+    rel_has("apple-touch-icon-precomposed") + "]/@href | //source/@src | //video/@src | //iframe/@src";
 // The link relations whose target the browser fetches with the page.
 const std::array<std::string_view, 2> kPreloads{"preload", "modulepreload"};
+// The link relations of the page's icons, which the browser fetches for its
+// tab and bookmarks (and /favicon.ico when the page names none).
+const std::array<std::string_view, 3> kIcons{"icon", "apple-touch-icon",
+                                             "apple-touch-icon-precomposed"};
 const std::string kImageCandidatesQuery = "//img/@srcset | //source/@srcset | //link/@imagesrcset";
 // Inline style sheets, whose @import rules the browser fetches.
 const std::string kStylesQuery = "//style";
@@ -267,6 +272,8 @@ void read_links(const std::vector<Node>& links, Resolver& resolve, PageRecord& r
   }
 }
 
+bool icon_href(const Node& a);
+
 void read_references(const PageNodes& nodes, Resolver& resolve, PageRecord& record,
                      const Node& cut) {
   for (const Node& n : nodes.alternates) {
@@ -276,7 +283,9 @@ void read_references(const PageNodes& nodes, Resolver& resolve, PageRecord& reco
   }
   std::string spare;
   for (const Node& n : nodes.resources) {
-    if (!in_cut(n, cut)) add_normalized(record.resources, n.value(spare), resolve);
+    if (in_cut(n, cut)) continue;
+    add_normalized(record.resources, n.value(spare), resolve);
+    if (!record.names_icon && icon_href(n)) record.names_icon = true;
   }
   for (const Node& n : nodes.styles) {
     if (in_cut(n, cut)) continue;
@@ -370,7 +379,18 @@ bool fetched_rel(const xmlNode* e) {
     return std::find(tokens.begin(), tokens.end(), t) != tokens.end();
   };
   return (has("stylesheet") && !has("alternate")) ||
-         std::any_of(kPreloads.begin(), kPreloads.end(), has);
+         std::any_of(kPreloads.begin(), kPreloads.end(), has) ||
+         std::any_of(kIcons.begin(), kIcons.end(), has);
+}
+
+// Whether the attribute node a holds the href of an icon link.
+bool icon_href(const Node& a) {
+  const xmlNode* e = a.raw()->parent;
+  if (e == nullptr || e->type != XML_ELEMENT_NODE || !named(e, "link")) return false;
+  const auto tokens = rel_tokens(e);
+  return std::any_of(kIcons.begin(), kIcons.end(), [&](std::string_view t) {
+    return std::find(tokens.begin(), tokens.end(), t) != tokens.end();
+  });
 }
 
 void sort_link(const xmlNode* e, PageNodes& nodes) {

@@ -45,6 +45,9 @@ struct PageRecord {
   std::string h1;
   std::string render_need;
   std::string render_why;
+  // Whether the page names an icon (rel icon or apple-touch-icon): one that
+  // names none has the browser ask for /favicon.ico.
+  bool names_icon = false;
 };
 
 // The XPath texts that define what extract reads, by what they find

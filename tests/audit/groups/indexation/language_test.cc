@@ -140,21 +140,18 @@ TEST(Bookmarks, FragmentsAgainstTheTargetsIds) {
   };
   auto got = testing::audit(testing::write_site("bookmarks", site));
   const Final& f = got.at("IN-027B");
-  // One finding per page and missing fragment, in that order, on the page
-  // that lacks the id (#top needs none: it is the top of the page).
+  // One finding on each page whose links miss, where the link is mended,
+  // naming the first such link's target (#top needs no id: it is the top of
+  // the page).
+  const std::string opening =
+      " links to a #fragment with no matching id in the target's raw HTML, first ";
   std::vector<std::pair<std::string, std::string>> want = {
-      {"https://s.test/",
-       "#Intro matches no id in this page's raw HTML; linked from 1 page: https://s.test/"},
-      {"https://s.test/long", long_href.substr(0, 101) +
-                                  " matches no id in this page's raw HTML; linked from 1 page: "
-                                  "https://s.test/long"},
-      {"https://s.test/other",
-       "#here matches no id in this page's raw HTML; linked from 1 page: https://s.test/based "
-       "(the #fragment link of https://s.test/based resolves against its <base> to this page)"},
-      {"https://s.test/other",
-       "#missing matches no id in this page's raw HTML; linked from 1 page: https://s.test/"},
-      {"https://s.test/three",
-       "#no matches no id in this page's raw HTML; linked from 1 page: https://s.test/three"},
+      {"https://s.test/", "2" + opening + "#Intro on this page"},
+      {"https://s.test/based", "1" + opening +
+                                   "#here, which resolves against the page's <base> to "
+                                   "https://s.test/other"},
+      {"https://s.test/long", "1" + opening + long_href.substr(0, 101) + " on this page"},
+      {"https://s.test/three", "3" + opening + "#no on this page"},
   };
   std::vector<std::pair<std::string, std::string>> found;
   for (const auto& x : f.findings) found.emplace_back(x.url, x.evidence);
@@ -183,8 +180,8 @@ TEST(Bookmarks, FragmentsAsWrittenThenDecoded) {
   for (const auto& x : got.at("IN-027B").findings) found.emplace_back(x.url, x.evidence);
   EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
                        {"https://s.test/struct.Num.html",
-                        "#impl-Gone<T> matches no id in this page's raw HTML; linked from 1 page: "
-                        "https://s.test/struct.Num.html"}}));
+                        "1 links to a #fragment with no matching id in the target's raw HTML, "
+                        "first #impl-Gone<T> on this page"}}));
 }
 
 // A page longer than the part the checks parse (its first 2 MiB): the
@@ -206,11 +203,12 @@ TEST(Bookmarks, WhatTheReadingLimitCutsIsNotJudged) {
   auto got = testing::audit(testing::write_site("bookmarks-cut", site));
   const Final& f = got.at("IN-027B");
   std::vector<std::pair<std::string, std::string>> want = {
+      {"https://s.test/",
+       "1 links to a #fragment with no matching id in the target's raw HTML, first "
+       "https://s.test/big#truly-missing"},
       {"https://s.test/big",
-       "#nowhere matches no id in this page's raw HTML; linked from 1 page: https://s.test/big"},
-      {"https://s.test/big",
-       "#truly-missing matches no id in this page's raw HTML; linked from 1 page: "
-       "https://s.test/"},
+       "1 links to a #fragment with no matching id in the target's raw HTML, first #nowhere on "
+       "this page"},
   };
   std::vector<std::pair<std::string, std::string>> found;
   for (const auto& x : f.findings) found.emplace_back(x.url, x.evidence);

@@ -158,9 +158,10 @@ TEST(RealPages, ErrorPagesAreJudgedOnlyByTheChecksAboutErrors) {
   }
 }
 
-// Fifteen pages of a manual link one bookmark its target lacks: one
-// finding, on the target, naming the pages that link to it.
-TEST(RealPages, OneFindingPerMissingBookmark) {
+// Fifteen pages of a manual link one bookmark its target lacks: a finding
+// on each of them, where the link is mended, naming the target; the target
+// itself, whose ids are what they should be, is clean.
+TEST(RealPages, MissingBookmarkOnEachLinkingPage) {
   Site site;
   site.pages = {{"https://s.test/glossary.html",
                  "<body><dl><dt id=term-module>module</dt><dd>x</dd></dl></body>"}};
@@ -171,12 +172,14 @@ TEST(RealPages, OneFindingPerMissingBookmark) {
   }
   auto got = testing::audit(testing::write_site("bookmark-15", site));
   const Final& f = got.at("IN-027B");
-  ASSERT_EQ(f.findings.size(), 1u);
-  EXPECT_EQ(f.findings[0].url, "https://s.test/glossary.html");
-  EXPECT_EQ(f.findings[0].evidence,
-            "#term-bytecode matches no id in this page's raw HTML; linked from 15 pages: "
-            "https://s.test/page1.html, https://s.test/page10.html, https://s.test/page11.html "
-            "and 12 more");
+  ASSERT_EQ(f.findings.size(), 15u);
+  for (const auto& x : f.findings) {
+    EXPECT_NE(x.url, "https://s.test/glossary.html");
+    EXPECT_EQ(x.evidence,
+              "1 links to a #fragment with no matching id in the target's raw HTML, first "
+              "https://s.test/glossary.html#term-bytecode")
+        << x.url;
+  }
   EXPECT_EQ(f.judged, 16);
 }
 

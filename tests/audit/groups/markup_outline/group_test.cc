@@ -2,6 +2,8 @@
 // row naming a check, a page and the evidence expected ("" = passes).
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "audit/base/checks_base.h"
 #include "audit/groups/markup_outline/markup_outline.h"
 #include "group_fixture.h"
@@ -31,6 +33,7 @@ TEST(MarkupOutline, EvidenceTable) {
     s.page(std::move(extra));
   };
   add("/", page("<link rel=icon href=/favicon.ico>", "<p>Home</p>"));
+  s.other(O + "/favicon.ico", 200, "image/x-icon");
   add("/nf-meta", page("", "<p>x</p>"),
       {.robots = "noindex, nofollow", .headers = {{"X-Robots-Tag", "follow"}}});
   add("/nf-header", page("", "<p>x</p>"),
@@ -187,34 +190,66 @@ TEST(MarkupOutline, TheHomePageFavicon) {
   struct Case {
     std::string head;
     std::string robots;
-    int icon_status;
+    std::map<std::string, int> answers;  // path -> status the crawl got
     std::string evidence;
+    int judged;
   };
   const std::string home = O + "/";
+  const std::string no_icon = "no rel=icon or apple-touch-icon link on the home page";
   const std::vector<Case> cases = {
-      {"<link rel=preload href=/a.css>", "", 0,
-       "no rel=icon or apple-touch-icon link on the home page"},
-      {"<link rel='shortcut ICON' href=/favicon.ico>", "", 200, ""},
-      {"<link rel=icon>", "", 0, "no rel=icon or apple-touch-icon link on the home page"},
+      {"<link rel=preload href=/a.css>", "", {}, no_icon, 1},
+      {"<link rel=preload href=/a.css>",
+       "",
+       {{"/favicon.ico", 404}},
+       no_icon + " (https://s.test/favicon.ico, which browsers ask for instead, returns 404)",
+       1},
+      {"<link rel='shortcut ICON' href=/favicon.ico>", "", {{"/favicon.ico", 200}}, "", 1},
+      {"<link rel=icon>", "", {}, no_icon, 1},
+      // The home page whose only icon answers 404, beside its twin that answers.
+      {"<link rel=icon href=/img/icon.png>",
+       "",
+       {{"/img/icon.png", 404}},
+       "favicon https://s.test/img/icon.png returns 404",
+       1},
+      {"<link rel=icon href=/img/icon.png>", "", {{"/img/icon.png", 200}}, "", 1},
       {"<link rel=icon href=/favicon.ico><link rel=apple-touch-icon href=/i/t.png>",
-       "User-agent: Googlebot-Image\nDisallow: /i/\n", 404,
-       "favicon https://s.test/favicon.ico returns 404"},
-      {"<link rel=apple-touch-icon href=/i/t.png>", "User-agent: Googlebot-Image\nDisallow: /i/\n",
-       0, "favicon https://s.test/i/t.png is disallowed for Googlebot-Image by robots.txt"},
+       "User-agent: Googlebot-Image\nDisallow: /i/\n",
+       {{"/favicon.ico", 404}},
+       "favicon https://s.test/favicon.ico returns 404",
+       1},
+      {"<link rel=apple-touch-icon href=/i/t.png>",
+       "User-agent: Googlebot-Image\nDisallow: /i/\n",
+       {},
+       "favicon https://s.test/i/t.png is disallowed for Googlebot-Image by robots.txt",
+       1},
+      // Icons the crawl never asked for (on another site, or a crawl made
+      // before icons were asked for) may be broken: not checkable, not clean.
       {"<link rel=icon href=https://cdn.test/i/t.png>",
-       "User-agent: Googlebot-Image\nDisallow: /i/\n", 0, ""},
+       "User-agent: Googlebot-Image\nDisallow: /i/\n",
+       {},
+       "",
+       0},
+      {"<link rel=icon href=/img/icon.png><link rel=apple-touch-icon href=/img/touch.png>",
+       "",
+       {{"/img/icon.png", 200}},
+       "",
+       0},
   };
   for (const auto& c : cases) {
     StoredCrawl s(home, c.robots.empty() ? "User-agent: *\nAllow: /\n" : c.robots);
     s.page({.url = home, .html = page(c.head, "<p>x</p>")});
-    if (c.icon_status) s.other(O + "/favicon.ico", c.icon_status, "image/x-icon");
+    for (const auto& [path, status] : c.answers) s.other(O + path, status, "image/png");
     auto j = judge(s);
     const Final& f = j.at("HT-041");
-    EXPECT_EQ(f.judged, 1) << c.head;
+    EXPECT_EQ(f.judged, c.judged) << c.head;
+    EXPECT_EQ(f.not_checkable, 1 - c.judged) << c.head;
     EXPECT_EQ(f.findings.empty() ? "" : f.findings.front().evidence, c.evidence) << c.head;
-    EXPECT_EQ(f.needs,
-              "raw HTML of the home page + robots.txt (the favicon file itself is not downloaded: "
-              "its size and shape are not checked)");
+    EXPECT_EQ(f.needs, c.judged ? "raw HTML of the home page + robots.txt + the answers to its "
+                                  "icons (their size and shape are not checked)"
+                                : "raw HTML of the home page (an icon it names was not asked for "
+                                  "in this crawl: an icon on another site, or a crawl made "
+                                  "before icons were asked for)")
+        << c.head;
   }
   StoredCrawl none("https://s.test/elsewhere");
   none.page({.url = home, .html = page("", "")});

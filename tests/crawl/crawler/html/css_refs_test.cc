@@ -1,5 +1,5 @@
 // Stylesheet references: url() values first, then imports, resolved,
-// normalised and listed once.
+// normalised and listed once, read as the browser reads the sheet.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,8 +33,11 @@ TEST(CssRefs, Cases) {
       {"quotes or none give one reference",
        "a{x:url('a.png')} b{x:url(a.png)} c{x:url(\"a.png\")} d{x:URL( 'a.png' )}",
        {"https://example.com/css/a.png"}},
-      {"white space inside quotes, or mismatched quotes, give none",
-       "a{x:url('a b.png')} b{x:url('c.png\")}",
+      {"white space inside quotes is part of the address; unquoted, it breaks the url()",
+       "a{x:url('a b.png')} b{x:url(c d.png)}",
+       {"https://example.com/css/a%20b.png"}},
+      {"a string a newline cuts, or an unquoted url() with a quote, names nothing",
+       "a{x:url('c.png\n)} b{x:url(c'd.png)}",
        {}},
       {"imports: unquoted url found once by url(), quoted url found by both, plain string last",
        "@import 'last.css'; @import url(x.css); @import url('y.css'); a{x:url(z.png)}",
@@ -55,6 +58,47 @@ TEST(CssRefs, Cases) {
       {"an upper-case @IMPORT", "@IMPORT \"up.css\";", {"https://example.com/css/up.css"}},
   };
   for (const auto& c : cases) EXPECT_EQ(css_refs(kBase, c.css), c.expected) << c.why;
+}
+
+// Each pair: the shape a search took for a reference, beside its twin that
+// the browser does fetch.
+TEST(CssRefs, ReadAsTheBrowserReadsTheSheet) {
+  const Case cases[] = {
+      {"a commented-out @import", "/* @import url(old.css); */ p{color:red}", {}},
+      {"its twin, honoured", "@import url(new.css); /* old */ p{color:red}",
+       {"https://example.com/css/new.css"}},
+      {"a commented-out url()", "p{/* background:url(gone.png); */ color:red}", {}},
+      {"its twin, in the rule", "p{background:url(here.png) /* was gone.png */}",
+       {"https://example.com/css/here.png"}},
+      {"an @import after a rule is ignored", "p{color:red} @import 'late.css';", {}},
+      {"an @import after @media is ignored", "@media print{p{x:y}} @import 'late.css';", {}},
+      {"imports after @charset, @layer statements and other imports are honoured",
+       "@charset \"utf-8\"; @layer base, theme; @import 'a.css'; <!-- @import \"b.css\"; -->",
+       {"https://example.com/css/a.css", "https://example.com/css/b.css"}},
+      {"an @layer block ends the imports", "@layer base{p{x:y}} @import 'late.css';", {}},
+      {"an @import inside @media, or with a block, is no import",
+       "@import 'block.css' {} @media all{@import 'nested.css';} p{}",
+       {}},
+      {"@import words in a string are text", "p::after{content:'@import \"x.css\";'}", {}},
+      {"url() in an @namespace or @supports prelude is not fetched",
+       "@namespace svg url(http://www.w3.org/2000/svg); @supports (background:url(t.png)){"
+       "p{background:url(in.png)}}",
+       {"https://example.com/css/in.png"}},
+      {"url() inside other functions and nested rules is fetched",
+       "a{b:image-set(url(one.png) 1x)} @font-face{src:url('f.woff2') format('woff2')}",
+       {"https://example.com/css/one.png", "https://example.com/css/f.woff2"}},
+      {"escapes are decoded", "@\\69mport 'esc.css'; a{x:url(a\\).png)}",
+       {"https://example.com/css/a).png", "https://example.com/css/esc.css"}},
+      {"@import with media, layer and supports conditions",
+       "@import url(\"m.css\") layer(x) supports(display:grid) screen and (min-width:1px);",
+       {"https://example.com/css/m.css"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(css_refs(kBase, c.css), c.expected) << c.why;
+}
+
+TEST(CssRefs, InlineImports) {
+  EXPECT_EQ(css_imports("/* @import 'a.css'; */ @import ' b.css ';"), List{"b.css"});
+  EXPECT_EQ(css_imports("p{} @import 'late.css';"), List{});
 }
 
 TEST(CssRefs, AtMost2000Addresses) {
