@@ -120,7 +120,9 @@ TEST_F(ResumeScope, WideningCrawlsWhatTheFirstSettingsPassedOver) {
                   R"({"max": 0, "skip": [], "drop_params": false, "follow_nofollow": true})"});
   ASSERT_EQ(a.status, 0) << a.err;
   EXPECT_NE(a.out.find("Resumed with changed settings"), std::string::npos) << a.out;
-  EXPECT_EQ(asked(), (std::vector<std::string>{"/a", "/b", "/b?x=1", "/i.png", "/n"}));
+  // The pages name no icon: the browser, and so the crawl, asks for /favicon.ico.
+  EXPECT_EQ(asked(),
+            (std::vector<std::string>{"/a", "/b", "/b?x=1", "/favicon.ico", "/i.png", "/n"}));
 }
 
 TEST_F(ResumeScope, NarrowingSetsQueuedUrlsAsideWithWhy) {

@@ -83,7 +83,8 @@ TEST_F(RunReader, SitesListTheCrawlWithItsCounts) {
   EXPECT_EQ(crawl["run"], run);
   EXPECT_EQ(crawl["state"], "done");
   EXPECT_EQ(crawl["kind"], "crawl");
-  EXPECT_EQ(crawl["urls"], 4) << "home, about, the 404 and the redirect";
+  EXPECT_EQ(crawl["urls"], 6) << "home, about, the 404, the redirect, the home page's icon and "
+                                 "the /favicon.ico about has the browser ask for";
   EXPECT_EQ(crawl["left"], 0);
   EXPECT_EQ(crawl["html200"], 2);
   EXPECT_EQ(crawl["start"], server.url("/"));
@@ -151,7 +152,7 @@ TEST_F(RunReader, CrawlDataHoldsPageRowsWithLinkCounts) {
   EXPECT_EQ(data["alerts"], Json::array());
   std::map<std::string, Json> rows;
   for (const Json& row : data["pages"]) rows[row["url"]] = row;
-  ASSERT_EQ(rows.size(), 4u);
+  ASSERT_EQ(rows.size(), 6u);
   const Json& about = rows[server.url("/about/")];
   EXPECT_EQ(about["status"], 200);
   EXPECT_EQ(about["title"], "About");
@@ -369,7 +370,7 @@ TEST_F(RunReader, CrawlDataInPiecesIsTheWholeAnswer) {
   EXPECT_TRUE(streamed.out == runs::crawl_data(engine.runs(), big) + "\n")
       << "the pieces make the whole answer";
   Json data = Json::parse(streamed.out);
-  EXPECT_EQ(data["pages"].size(), 12004u);
+  EXPECT_EQ(data["pages"].size(), 12006u);
   EXPECT_GE(data["findings"].size(), 30000u);
   Answer refused = engine.run({"crawl-data", "no-such-run"});
   EXPECT_EQ(refused.status, 1);

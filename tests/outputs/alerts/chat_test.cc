@@ -444,7 +444,8 @@ TEST_F(ChatFolder, CrawlJobsPostTheirEndMessage) {
   ASSERT_EQ(hooks.bodies.size(), 2u) << r.text;
   Json slack = loads(hooks.bodies[0]);
   EXPECT_EQ(slack["text"],
-            "127.0.0.1: crawl finished: 2 URLs fetched, 2 HTML pages with status 200.");
+            "127.0.0.1: crawl finished: 3 URLs fetched, 2 HTML pages with status 200.")
+      << "the two pages and the /favicon.ico a page without an icon has the browser ask for";
   EXPECT_NE(r.text.find("@NOTE\tchat\tThe crawl end message did not reach the chat channel teams: "
                         "Microsoft Teams answered 404: The webhook no longer exists"),
             std::string::npos)

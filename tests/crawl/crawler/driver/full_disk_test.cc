@@ -92,7 +92,9 @@ TEST(FullDisk, TheCrawlSaysSoAndStaysResumable) {
       {{"ZELTO_DATA", data.string()}, {"HOME", dir.string()}});
   ASSERT_EQ(resumed.status, 0) << resumed.err;
   zelto::sql::Db db(copy / "crawl.sqlite");
-  EXPECT_EQ(db.scalar("SELECT count(*) FROM urls WHERE state='fetched'").as_int(), kPages + 1);
+  // The pages, the start page and the /favicon.ico that pages without an
+  // icon have the browser ask for.
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM urls WHERE state='fetched'").as_int(), kPages + 2);
   fs::remove_all(dir);
 }
 
@@ -164,7 +166,9 @@ TEST(FullDisk, ATemporaryFolderWithoutRoomForTheCompactionLeavesTheCrawlSavedUnc
   EXPECT_FALSE(fs::exists(t.run / "saving")) << "the saving marker was left behind";
   zelto::sql::Db db(t.run / "crawl.sqlite");
   EXPECT_EQ(db.scalar("PRAGMA integrity_check").as_text(), "ok");
-  EXPECT_EQ(db.scalar("SELECT count(*) FROM urls WHERE state='fetched'").as_int(), kPages + 1);
+  // The pages, the start page and the /favicon.ico that pages without an
+  // icon have the browser ask for.
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM urls WHERE state='fetched'").as_int(), kPages + 2);
   EXPECT_GT(db.scalar("PRAGMA freelist_count").as_int(), 0);
   fs::remove_all(t.dir);
 }

@@ -97,13 +97,15 @@ TEST_F(HostileSite, EachAddressIsRequestedOnceAsItWasLinked) {
   for (const auto& [target, times] : seen) {
     bool known = targets.count(target) || target == "/" || target == "/target" ||
                  target.starts_with("/r/") || target == "/robots.txt" || target == "/llms.txt" ||
-                 target.starts_with("/.well-known/") || target.find("sitemap") != std::string::npos;
+                 target.starts_with("/.well-known/") || target.find("sitemap") != std::string::npos ||
+                 target == "/favicon.ico";  // what a page naming no icon has the browser ask for
     EXPECT_TRUE(known) << "an address nobody linked was requested: " << target;
   }
   // One row per resource, and every linked page answered.
   EXPECT_EQ(column("SELECT count(*) FROM urls WHERE url LIKE '%passwd%'"),
             std::vector<std::string>{"1"});
-  EXPECT_EQ(column("SELECT count(*) FROM responses WHERE status=404"),
+  EXPECT_EQ(column("SELECT count(*) FROM responses WHERE status=404 AND url NOT LIKE "
+                   "'%/favicon.ico'"),
             std::vector<std::string>{"0"});
 }
 

@@ -88,8 +88,12 @@ TEST(Extract, ResourcesByRelTokensAndInlineImports) {
        {}},
       {"relations that load nothing now",
        "<link rel=prefetch href=/n.js><link rel=preconnect href=//cdn.example>"
-       "<link rel=stylesheets href=/no.css><link rel=icon href=/favicon.ico>",
+       "<link rel=stylesheets href=/no.css><link rel=iconic href=/i.png>",
        {}},
+      {"icons, which the browser fetches for the tab and bookmarks",
+       "<link rel='shortcut ICON' href=/favicon.ico><link rel=apple-touch-icon href=/t.png>"
+       "<link rel=apple-touch-icon-precomposed href=/p.png>",
+       {"http://example.com/favicon.ico", "http://example.com/t.png", "http://example.com/p.png"}},
       {"an inline style's imports, resolved against the base",
        "<base href='http://example.com/theme/'><style>@import url(\"fonts.css\");\n"
        "@import 'print.css' print; body{background:url(bg.png)}</style>",
@@ -101,6 +105,20 @@ TEST(Extract, ResourcesByRelTokensAndInlineImports) {
   for (const auto& r : rows) {
     EXPECT_EQ(html(r.html).resources, r.resources) << r.why;
   }
+}
+
+// A page that names no icon has the browser ask for /favicon.ico; the crawl
+// asks for it from this.
+TEST(Extract, WhetherThePageNamesAnIcon) {
+  const std::pair<std::string, bool> rows[] = {
+      {"<link rel=icon href=/i.png>", true},
+      {"<link rel='Apple-Touch-Icon' href=/t.png>", true},
+      {"<body><link rel=icon href=/late.png></body>", true},
+      {"<link rel=stylesheet href=/a.css><link rel=iconic href=/i.png>", false},
+      {"<link rel=icon>", false},
+      {"", false},
+  };
+  for (const auto& [page, names] : rows) EXPECT_EQ(html(page).names_icon, names) << page;
 }
 
 TEST(Extract, LinksOfTheFixturePage) {
