@@ -66,7 +66,8 @@ class RefReader {
     int depth = 0;
     for (;; t = tokens_.next()) {
       switch (t.kind) {
-        case CssKind::End: return Ending::End;
+        case CssKind::End:
+          return Ending::End;
         case CssKind::OpenCurly:
           if (depth == 0) return Ending::Block;
           ++depth;
@@ -80,12 +81,15 @@ class RefReader {
           break;
         case CssKind::Function:
         case CssKind::OpenParen:
-        case CssKind::OpenSquare: ++depth; break;
+        case CssKind::OpenSquare:
+          ++depth;
+          break;
         case CssKind::CloseParen:
         case CssKind::CloseSquare:
           if (depth > 0) --depth;
           break;
-        default: break;
+        default:
+          break;
       }
       if (kept && t.kind != CssKind::Whitespace && kept->size() < kPreludeKept) {
         kept->push_back(std::move(t));
@@ -129,9 +133,14 @@ class RefReader {
     for (CssToken t = tokens_.next();; t = tokens_.next()) {
       switch (t.kind) {
         case CssKind::End:
-        case CssKind::CloseCurly: return;
-        case CssKind::OpenCurly: block(); break;
-        case CssKind::Url: out_.urls.push_back(std::move(t.value)); break;
+        case CssKind::CloseCurly:
+          return;
+        case CssKind::OpenCurly:
+          block();
+          break;
+        case CssKind::Url:
+          out_.urls.push_back(std::move(t.value));
+          break;
         case CssKind::Function:
           if (css_name_is(t.value, "url")) url_function();
           break;
@@ -142,7 +151,8 @@ class RefReader {
           if (end == Ending::Close || end == Ending::End) return;
           break;
         }
-        default: break;
+        default:
+          break;
       }
     }
   }

@@ -351,16 +351,35 @@ CssToken CssTokenizer::next() {
     case '\\':
       if (valid_escape(0)) return ident_like();
       break;
-    case '(': ++at_; return simple(CssKind::OpenParen);
-    case ')': ++at_; return simple(CssKind::CloseParen);
-    case '[': ++at_; return simple(CssKind::OpenSquare);
-    case ']': ++at_; return simple(CssKind::CloseSquare);
-    case '{': ++at_; return simple(CssKind::OpenCurly);
-    case '}': ++at_; return simple(CssKind::CloseCurly);
-    case ':': ++at_; return simple(CssKind::Colon);
-    case ';': ++at_; return simple(CssKind::Semicolon);
-    case ',': ++at_; return simple(CssKind::Comma);
-    default: break;
+    case '(':
+      ++at_;
+      return simple(CssKind::OpenParen);
+    case ')':
+      ++at_;
+      return simple(CssKind::CloseParen);
+    case '[':
+      ++at_;
+      return simple(CssKind::OpenSquare);
+    case ']':
+      ++at_;
+      return simple(CssKind::CloseSquare);
+    case '{':
+      ++at_;
+      return simple(CssKind::OpenCurly);
+    case '}':
+      ++at_;
+      return simple(CssKind::CloseCurly);
+    case ':':
+      ++at_;
+      return simple(CssKind::Colon);
+    case ';':
+      ++at_;
+      return simple(CssKind::Semicolon);
+    case ',':
+      ++at_;
+      return simple(CssKind::Comma);
+    default:
+      break;
   }
   ++at_;
   return delim(static_cast<char>(c));

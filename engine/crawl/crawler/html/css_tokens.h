@@ -15,21 +15,21 @@
 namespace zelto::crawl {
 
 enum class CssKind {
-  Ident,        // value: the name
-  Function,     // value: the name, without "("
-  AtKeyword,    // value: the name, without "@"
-  Hash,         // value: the name, without "#"
-  String,       // value: the text between the quotes, unescaped
-  BadString,    // a string cut by a newline
-  Url,          // value: the address of an unquoted url(...)
-  BadUrl,       // an unquoted url(...) the browser drops
-  Delim,        // value: the one character
-  Number,       // value: the number as written
-  Percentage,   // value: the number as written, without "%"
-  Dimension,    // value: the number as written; unit: the unit
+  Ident,       // value: the name
+  Function,    // value: the name, without "("
+  AtKeyword,   // value: the name, without "@"
+  Hash,        // value: the name, without "#"
+  String,      // value: the text between the quotes, unescaped
+  BadString,   // a string cut by a newline
+  Url,         // value: the address of an unquoted url(...)
+  BadUrl,      // an unquoted url(...) the browser drops
+  Delim,       // value: the one character
+  Number,      // value: the number as written
+  Percentage,  // value: the number as written, without "%"
+  Dimension,   // value: the number as written; unit: the unit
   Whitespace,
-  Cdo,          // <!--
-  Cdc,          // -->
+  Cdo,  // <!--
+  Cdc,  // -->
   Colon,
   Semicolon,
   Comma,

@@ -56,7 +56,8 @@ const std::string kResourcesQuery =
     "//img/@src | //script/@src | //link[(" + rel_has("stylesheet") + " and not(" +
     rel_has("alternate") + ")) or " + rel_has("preload") + " or " + rel_has("modulepreload") +
     " or " + rel_has("icon") + " or " + rel_has("apple-touch-icon") + " or " +
-    rel_has("apple-touch-icon-precomposed") + "]/@href | //source/@src | //video/@src | //iframe/@src";
+    rel_has("apple-touch-icon-precomposed") +
+    "]/@href | //source/@src | //video/@src | //iframe/@src";
 // The link relations whose target the browser fetches with the page.
 const std::array<std::string_view, 2> kPreloads{"preload", "modulepreload"};
 // The link relations of the page's icons, which the browser fetches for its

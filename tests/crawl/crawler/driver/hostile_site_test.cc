@@ -97,7 +97,8 @@ TEST_F(HostileSite, EachAddressIsRequestedOnceAsItWasLinked) {
   for (const auto& [target, times] : seen) {
     bool known = targets.count(target) || target == "/" || target == "/target" ||
                  target.starts_with("/r/") || target == "/robots.txt" || target == "/llms.txt" ||
-                 target.starts_with("/.well-known/") || target.find("sitemap") != std::string::npos ||
+                 target.starts_with("/.well-known/") ||
+                 target.find("sitemap") != std::string::npos ||
                  target == "/favicon.ico";  // what a page naming no icon has the browser ask for
     EXPECT_TRUE(known) << "an address nobody linked was requested: " << target;
   }

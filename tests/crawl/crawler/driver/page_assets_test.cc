@@ -32,29 +32,27 @@ Answer typed(int status, std::string body, std::string type) {
 }
 
 struct Site {
-  int icon_status;           // what /img/icon.png answers
-  std::string ht041;         // the home page's HT-041 evidence, "" for clean
+  int icon_status;    // what /img/icon.png answers
+  std::string ht041;  // the home page's HT-041 evidence, "" for clean
 };
 
 // The home page names its icon and holds an inline style sheet; the page
 // it links names no icon. Only the addresses a browser fetches are served.
 void serve(FixtureServer& server, const Site& s) {
   server.answer("/robots.txt", typed(200, "User-agent: *\nAllow: /\n", "text/plain"));
-  server.answer("/",
-                Answer::html("<html lang=en><head><title>Home</title>"
-                             "<link rel=icon href=/img/icon.png>"
-                             "<link rel=stylesheet href=/site.css>"
-                             "<style>/* @import url(/old-inline.css); */ p{color:red}"
-                             " @import url(/late-inline.css);</style></head>"
-                             "<body><a href=/about>About</a></body></html>"));
+  server.answer("/", Answer::html("<html lang=en><head><title>Home</title>"
+                                  "<link rel=icon href=/img/icon.png>"
+                                  "<link rel=stylesheet href=/site.css>"
+                                  "<style>/* @import url(/old-inline.css); */ p{color:red}"
+                                  " @import url(/late-inline.css);</style></head>"
+                                  "<body><a href=/about>About</a></body></html>"));
   server.answer("/about", Answer::html("<html lang=en><head><title>About</title></head>"
                                        "<body><p>About us.</p></body></html>"));
-  server.answer("/site.css",
-                typed(200,
-                      "/* @import url(/old.css); */\n@import url(/base.css);\n"
-                      "body{background:url(/bg.png) /* , url(/commented.png) */}\n"
-                      "@import url(/late.css);\n",
-                      "text/css"));
+  server.answer("/site.css", typed(200,
+                                   "/* @import url(/old.css); */\n@import url(/base.css);\n"
+                                   "body{background:url(/bg.png) /* , url(/commented.png) */}\n"
+                                   "@import url(/late.css);\n",
+                                   "text/css"));
   server.answer("/base.css", typed(200, "p{margin:0}", "text/css"));
   server.answer("/bg.png", typed(200, "png", "image/png"));
   server.answer("/img/icon.png", typed(s.icon_status, "icon", "image/png"));
@@ -62,8 +60,8 @@ void serve(FixtureServer& server, const Site& s) {
 
 std::vector<std::string> findings(Db& db, const std::string& check) {
   std::vector<std::string> out;
-  for (const auto& r : db.query("SELECT url, evidence FROM findings WHERE check_id=? ORDER BY url",
-                                {check})) {
+  for (const auto& r :
+       db.query("SELECT url, evidence FROM findings WHERE check_id=? ORDER BY url", {check})) {
     out.push_back(r[0].as_text() + " " + r[1].as_text());
   }
   return out;
@@ -89,8 +87,8 @@ TEST(PageAssets, IconsAskedAndStyleSheetsReadAsTheBrowserReadsThem) {
     for (const char* path : {"/img/icon.png", "/favicon.ico", "/base.css", "/bg.png"}) {
       EXPECT_EQ(server.requests_to(path).size(), 1u) << path;
     }
-    for (const char* path : {"/old.css", "/late.css", "/commented.png", "/old-inline.css",
-                             "/late-inline.css"}) {
+    for (const char* path :
+         {"/old.css", "/late.css", "/commented.png", "/old-inline.css", "/late-inline.css"}) {
       EXPECT_TRUE(server.requests_to(path).empty()) << path;
     }
 
@@ -102,9 +100,8 @@ TEST(PageAssets, IconsAskedAndStyleSheetsReadAsTheBrowserReadsThem) {
     EXPECT_EQ((*row)[0].as_int(), 1);
     std::string want = s.ht041;
     if (auto at = want.find("{o}"); at != std::string::npos) want.replace(at, 3, o);
-    EXPECT_EQ(findings(db, "HT-041"),
-              want.empty() ? std::vector<std::string>{}
-                           : std::vector<std::string>{o + "/ " + want});
+    EXPECT_EQ(findings(db, "HT-041"), want.empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{o + "/ " + want});
     // The broken icon is the one broken internal URL; /favicon.ico, which no
     // page names, is not one.
     std::vector<std::string> broken;

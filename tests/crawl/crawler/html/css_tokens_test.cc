@@ -17,9 +17,9 @@ std::string shown(const std::string& text) {
   CssTokenizer t(text);
   std::string out;
   for (CssToken tok = t.next(); tok.kind != CssKind::End; tok = t.next()) {
-    static const char* const kNames[] = {"i", "f", "@", "#", "s", "bs", "u", "bu", "d",
-                                         "n", "%", "dim", "w", "<!--", "-->", ":", ";", ",",
-                                         "[", "]", "(", ")", "{", "}"};
+    static const char* const kNames[] = {"i", "f", "@", "#",   "s", "bs",   "u",   "bu",
+                                         "d", "n", "%", "dim", "w", "<!--", "-->", ":",
+                                         ";", ",", "[", "]",   "(", ")",    "{",   "}"};
     out += out.empty() ? "" : " ";
     out += kNames[static_cast<int>(tok.kind)];
     if (!tok.value.empty()) out += ":" + tok.value;
@@ -40,12 +40,10 @@ TEST(CssTokens, Grammar) {
        "i:a i:b"},
       {"comments do not nest, and one inside a string is text", "/* /* */x '/*y*/'",
        "i:x w s:/*y*/"},
-      {"a rule: ident, colon, white space, braces", "p{color: red}",
-       "i:p { i:color : w i:red }"},
+      {"a rule: ident, colon, white space, braces", "p{color: red}", "i:p { i:color : w i:red }"},
       {"strings of either quote, escapes decoded, an escaped newline joined",
        "'a\\'b' \"c\\\nd\" '\\41 x'", "s:a'b w s:cd w s:Ax"},
-      {"a newline cuts a string: a bad string, then the newline", "'abc\ndef'",
-       "bs w i:def s"},
+      {"a newline cuts a string: a bad string, then the newline", "'abc\ndef'", "bs w i:def s"},
       {"an unquoted url() is one token, white space inside it trimmed", "url( a.png ) URL(b)",
        "u:a.png w u:b"},
       {"a quoted url() is a function and a string", "url( 'a.png' ) url(\"b\")",
@@ -69,7 +67,8 @@ TEST(CssTokens, Grammar) {
       {"names keep characters beyond ASCII whole", "caf\xC3\xA9 @m\xC3\xBC",
        "i:caf\xC3\xA9 w @:m\xC3\xBC"},
       {"a hex escape out of range or zero is U+FFFD", "\\110000 \\0 a",
-       "i:\xEF\xBF\xBD\xEF\xBF\xBD" "a"},
+       "i:\xEF\xBF\xBD\xEF\xBF\xBD"
+       "a"},
       {"a backslash before a newline is a delim", "\\\nx", "d:\\ w i:x"},
   };
   for (const auto& c : cases) EXPECT_EQ(shown(c.css), c.tokens) << c.why;
