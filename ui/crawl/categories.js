@@ -695,9 +695,10 @@ function ruleBox(c) {
               null));
 }
 
-// The page side of a category screen with a check open.
-function checkPage(key, c, f) {
-  const id = `${key}:check:url`;
+// The page side of a screen with a check open: its rule and its flagged URLs with the columns of
+// its category `key`; the table is kept under the screen's `section`.
+function checkPage(key, c, f, section) {
+  const id = `${section || key}:check:url`;
   const rows = flaggedRows(c.check_id, f || EMPTY_FACTS());
   let body;
   if (!rows.length) {
@@ -850,9 +851,52 @@ function categoryHead(key, label) {
       K.crawlLine());
 }
 
+// The counts of every check of the crawl, for All Flags' check list.
+function allStats() {
+  const total = {fix: 0, rev: 0, ran: 0, all: 0, cant: 0, na: 0};
+  for (const s of Object.values(topicStats()))
+    for (const k of Object.keys(total)) total[k] += s[k];
+  return total;
+}
+
+// The check of All Flags' own list that is open, or null: the table shows
+// while none is, and its other tabs (tickets, alerts, every check) draw
+// their own.
+function openFlagsCheck() {
+  if (App.section !== 'issues' || !App.issue || !App.data) return null;
+  if (['tickets', 'alerts', 'issues'].includes(App.tab)) return null;
+  if (typeof window.checksRan === 'function' && !window.checksRan(App.data)) return null;
+  const checks = App.issues || [];
+  const resolved = window.ZeltoAllFlags ? window.ZeltoAllFlags.resolvedChecks() : [];
+  return checks.find((c) => c.check_id === App.issue) ||
+      resolved.find((c) => c.check_id === App.issue) || null;
+}
+
+// All Flags with a check open: every check of the crawl listed at the left
+// as a category lists its own, the open check's page at the right.
+function drawFlagsCheck(grid) {
+  const open = openFlagsCheck();
+  if (!open) return false;
+  const key = topicOf(open);
+  const f = pageFacts(App.run, () => {
+    if (App.section === 'issues' && App.issue === open.check_id) window.drawAll();
+  });
+  const list = window.ZeltoCheckList.draw('issues', App.issues || [], allStats(), null, true);
+  K.fill(
+      grid, categoryHead('issues', 'All Flags'),
+      K.el(
+          'div', {class: 'cscreen'}, list,
+          K.el('div', {class: 'cpages'}, checkPage(key, open, f, 'issues'))));
+  K.wireTable(grid);
+  K.wire(grid);
+  wireScreen(grid, 'issues');
+  return true;
+}
+
 // Draws the category screen of the open section into the grid; false when
 // the section is not a category.
 function drawCategory(grid) {
+  if (drawFlagsCheck(grid)) return true;
   const row = topicRow(App.section);
   if (!row || !App.data) return false;
   const key = row[0];
@@ -914,7 +958,9 @@ function drawCategory(grid) {
 
 // Check rows open and close the check's page; need buttons act.
 function wireScreen(grid, key) {
-  const go = (issue) => window.ZeltoShell.go(key, {issue});
+  // All Flags keeps its filter under the check it opens and closes.
+  const keep = key === 'issues' ? {filter: App.filter, flagType: App.flagType} : {};
+  const go = (issue) => window.ZeltoShell.go(key, Object.assign({issue}, keep));
   window.ZeltoCheckList.wire(grid, () => window.drawAll());
   grid.querySelectorAll('.ccheck').forEach((li) => {
     li.addEventListener('click', (ev) => {

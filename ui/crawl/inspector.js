@@ -725,6 +725,12 @@ function onGridClick(ev) {
   if (ev.target.closest('a,button,input,select,.kgrip')) return;
   const tr = ev.target.closest('tr[data-url],tr[data-check],li[data-check]');
   if (!tr) return;
+  // A row of All Flags' table opens its check's page there.
+  if (tr.dataset.check && tr.closest('[data-ktable="issues:checks"]') && window.ZeltoShell) {
+    window.ZeltoShell.go(
+        'issues', {issue: tr.dataset.check, filter: App.filter, flagType: App.flagType});
+    return;
+  }
   App.dstack = [];
   if (tr.dataset.url)
     inspectUrl(tr.dataset.url, false);

@@ -615,7 +615,9 @@ function drawTabs() {
   if (bar)
     bar.hidden = !!App.data && !App.live &&
         (!['internal', ...Object.keys(URL_TABS), 'hints'].includes(current) ||
-         App.section === 'issues' && App.tab === 'issues');
+         App.section === 'issues' && App.tab === 'issues' ||
+         // A check open on All Flags has its own search over its page.
+         App.section === 'issues' && !!App.issue && current === 'hints');
   if (!show) {
     K.fill(strip);
     return;

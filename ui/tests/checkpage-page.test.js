@@ -272,9 +272,10 @@ test(
       await page.close();
     });
 
-// All Flags' side pane for a check: the library's meaning and fix, and the
-// URLs the check flags, each opening in the inspector with the way back.
-test('All Flags\' side pane lists the check\'s flagged URLs and opens one', {skip}, async () => {
+// A check opened on All Flags: its page beside the check list holds the
+// library's meaning and fix, and the URLs the check flags, each opening in
+// the inspector.
+test('All Flags\' check page lists the check\'s flagged URLs and opens one', {skip}, async () => {
   const fx = loadFixture(DEMO);
   const {id, findings, check} = busiestCheck(fx);
   check.means = 'What a flag of this check usually means.';
@@ -290,21 +291,21 @@ test('All Flags\' side pane lists the check\'s flagged URLs and opens one', {ski
   }, runOf(fx));
   await page.waitForSelector('#grid tbody tr[data-check] td');
   await page.click(`#grid tbody tr[data-check="${id}"] td`);
-  await page.waitForSelector('#detail .dflagged tbody tr');
-  const pane =
-      await page.evaluate(() => ({
-                            rows: [...document.querySelectorAll('#detail .dkv tr')].map(
-                                (tr) => [tr.children[0].textContent, tr.children[1].textContent]),
-                            urls: [...document.querySelectorAll('#detail .dflagged tbody tr')].map(
-                                (tr) => tr.textContent),
-                            note: document.querySelector('#detail .dflagged .dnote').textContent,
-                          }));
-  const of = new Map(pane.rows);
+  const table = '#grid [data-ktable="issues:check:url"]';
+  await page.waitForSelector(`${table} tbody tr`);
+  const shown = await page.evaluate(
+      (sel) => ({
+        rule: [...document.querySelectorAll('#grid .cpage .crule dt')].map(
+            (dt) => [dt.textContent, dt.nextElementSibling.textContent]),
+        urls: [...document.querySelectorAll(`${sel} tbody tr[data-url]`)].map(
+            (tr) => tr.dataset.url),
+      }),
+      table);
+  const of = new Map(shown.rule);
   assert.equal(of.get('What This Usually Means'), check.means);
   assert.ok(of.get('What You Could Do').startsWith(check.fix), of.get('What You Could Do'));
-  assert.ok(pane.urls.length > 0 && pane.urls.length <= urls.length, JSON.stringify(pane.urls));
-  assert.equal(pane.note, `${urls.length} flagged URL${urls.length === 1 ? '' : 's'}`);
-  await page.click('#detail .dflagged tbody tr td:first-child');
+  assert.deepEqual([...new Set(shown.urls)].sort(), urls.slice().sort());
+  await page.click(`${table} tbody tr[data-url] td:first-child`);
   await page.waitForFunction(() => window.App.sel && window.App.sel.kind === 'url');
   assert.ok(urls.includes(await page.evaluate(() => window.App.sel.key)));
   assert.deepEqual(problems, []);

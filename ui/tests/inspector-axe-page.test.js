@@ -1,6 +1,6 @@
 // axe-core in Debian's Chromium over the answers recorded from the engine
 // crawling the demo site (support/inspector-kit.js): the inspector's tabs,
-// All Flags and a check in the inspector have no critical or serious
+// All Flags and a check open on it have no critical or serious
 // violation. The inspector's own behaviour is inspector-page.
 'use strict';
 const test = require('node:test');
@@ -41,8 +41,8 @@ test(
       });
       if (check) {
         await page.click(`#grid tr[data-check="${check}"] td:nth-child(2)`);
-        await page.waitForSelector('#detail:not([hidden]) .dkv');
-        assert.deepEqual(await serious('#detail'), [], 'a check in the inspector');
+        await page.waitForSelector(`#grid .cpage[data-open-check="${check}"]`);
+        assert.deepEqual(await serious('#grid'), [], 'a check open on All Flags');
       }
       assert.deepEqual(problems, []);
       await page.close();

@@ -310,12 +310,13 @@
     await note('export sheet shown');
     await shot('export');
     window.panel(null);
-    // All Flags with the side pane open, then the Crawl menu over it.
+    // All Flags with a check open beside the check list, then the Crawl
+    // menu over it.
     window.ZeltoShell.go('issues');
     await until(() => $('#grid tbody tr[data-check] td'), 'All Flags');
     $('#grid tbody tr[data-check] td').click();
-    await until(() => $('#detail') && !$('#detail').hidden, 'the side pane');
-    await shot('all-flags-pane');
+    await until(() => $('#grid .tlist') && $('#grid .cpage[data-open-check]'), 'the check page');
+    await shot('all-flags-check');
     $('#b-recrawl').click();
     await until(() => !$('#rcmenu').hidden, 'the Crawl menu');
     await shot('crawl-menu');
