@@ -774,10 +774,10 @@ function vOverview(data, meta) {
   const status = crawlStatus(data, meta);
   const steps = endedSteps(meta);
   const bars = window.ZeltoOverviewBars;
-  const banners = [
-    bars ? bars.access(meta) : null, status ? statusBanner(status) : null,
-    bars ? bars.renderFailed(data) : null
-  ].filter(Boolean);
+  const problem = bars ? bars.access(meta) : null;
+  // The access problem's own banner says what the status would.
+  const stated = status && !(problem && status.code === 'access') ? statusBanner(status) : null;
+  const banners = [problem, stated, bars ? bars.renderFailed(data) : null].filter(Boolean);
   if (steps) {
     parts.push(K.el('div', {class: 'ovtop'}, banners, card('ov-steps', 'Crawl Steps', steps)));
   } else {
