@@ -56,6 +56,7 @@ const NEWS_MAX = 4;
 const NEWS_SHOW_MS = 15 * 60 * 1000;
 const SURGE = 500;
 const FIRST_SEEN = 20;
+const BOX_KEY = 'zelto-rbox-acct';
 
 let offsite = null;  // of the record last drawn
 let menu = null;
@@ -360,6 +361,13 @@ function newsList(state, now) {
 
 const isOpen = () => (typeof window.rbOpen === 'function' ? window.rbOpen('acct') !== false : true);
 
+// Its header folds and opens the box, the state kept with the live screen's
+// other boxes.
+function flip(state) {
+  window.K.set(BOX_KEY, isOpen() ? '0' : '1');
+  refresh(state);
+}
+
 function chips(row) {
   const entries = subs(row);
   const more = Number(row.more) || 0;
@@ -508,7 +516,8 @@ function box(state, now) {
         type: 'button',
         class: 'rbh',
         'data-rbox': 'acct',
-        'aria-expanded': open ? 'true' : 'false'
+        'aria-expanded': open ? 'true' : 'false',
+        on: {click: () => flip(state)}
       },
          el('h3', {}, 'URL Breakdown ', info('lvAcct')),
          el('small', {}, `${num(total)} URLs · every one in one bucket`),

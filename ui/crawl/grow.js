@@ -876,8 +876,10 @@ function pieces(r) {
   notePace(r, Date.now());
   const grow = window.ZeltoGrow;
   const audit = grow && grow.auditHtml ? grow.auditHtml(r) : null;
+  // The URL Breakdown sits between the audit and Discovery.
+  const acct = window.ZeltoAcct ? window.ZeltoAcct.box(r) : null;
   return [
-    nowLine(r), stuckHtml(r), partsHtml(r), diskHtml(r), stagesHtml(r), imgDecide(r), audit,
+    nowLine(r), stuckHtml(r), partsHtml(r), diskHtml(r), stagesHtml(r), imgDecide(r), audit, acct,
     growHtml(r), newsHtml(r)
   ].filter(Boolean);
 }

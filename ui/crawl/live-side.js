@@ -58,6 +58,8 @@ function word(rule) { return (window.CHGW || {})[rule] || rule; }
 // ---- Foldable boxes ---------------------------------------------------------------------
 
 function isOpen(key) { return K.get(BOX_KEY + key, '1') !== '0'; }
+// The boxes other scripts draw on the live screen read their state here.
+window.rbOpen = isOpen;
 
 function rbox(key, title, sub, body) {
   const open = isOpen(key);

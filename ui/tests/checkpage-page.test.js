@@ -297,8 +297,8 @@ test('All Flags\' check page lists the check\'s flagged URLs and opens one', {sk
       (sel) => ({
         rule: [...document.querySelectorAll('#grid .cpage .crule dt')].map(
             (dt) => [dt.textContent, dt.nextElementSibling.textContent]),
-        urls: [...document.querySelectorAll(`${sel} tbody tr[data-url]`)].map(
-            (tr) => tr.dataset.url),
+        urls:
+            [...document.querySelectorAll(`${sel} tbody tr[data-url]`)].map((tr) => tr.dataset.url),
       }),
       table);
   const of = new Map(shown.rule);
