@@ -35,6 +35,9 @@ TEST(UpdateCheck, WithoutAnAddressNothingIsAskedAndNoVersionIsNew) {
   EXPECT_EQ(a["version"], a["current"]);
   EXPECT_EQ(a["links"], json::object());
   EXPECT_FALSE(a.contains("said"));
+  // It says no check was made, so the window never calls the version the latest.
+  EXPECT_NE(a.value("unchecked", "").find("No update check was made"), std::string::npos)
+      << a.dump();
   json v = ask(engine, {"videos", "get"});
   EXPECT_EQ(v, (json{{"videos", json::array()}, {"coming", json::array()}}));
 }
@@ -70,6 +73,7 @@ TEST(UpdateCheck, AnswersFromTheUpdateAddress) {
     server.answer("/latest", c.served);
     json a = ask(engine, {"update-check"});
     EXPECT_EQ(a["available"], c.available) << a.dump();
+    EXPECT_FALSE(a.contains("unchecked")) << a.dump();
     EXPECT_EQ(a.value("url", ""), c.url) << a.dump();
     if (*c.said)
       EXPECT_NE(a.value("said", "").find(c.said), std::string::npos) << a.dump();

@@ -315,10 +315,9 @@ function audit(r) {
   if (!slot) return;
   const fresh = auditHtml(r);
   const old = slot.querySelector('#vl-audit');
-  if (old && fresh && old.isEqualNode(fresh)) return;
   if (old) {
     if (fresh)
-      old.replaceWith(fresh);
+      K.morphInto(old, fresh);
     else
       old.remove();
     return;

@@ -423,10 +423,16 @@ async function skip(r, kind) {
 
 // ---- The ⋯ menu of a Discovery row -----------------------------------------------------------
 
-function groupAt(i) {
+// The group of the row a button stands in, found by the row's key: the
+// groups may have been reordered by an update the screen has not drawn yet,
+// so the row's place in the list may already be another group's.
+function groupAt(button) {
     const r = window.App && window.App.live;
     const groups = (r && r.grow && r.grow.groups) || [];
-    const g = groups[Number(i)];
+    const row = button.closest('[data-key]');
+    const d = button.dataset;
+    const g = row ? groups.find((x) => x.key === row.getAttribute('data-key')) :
+                    groups[Number(d.gchoose ?? d.gexclude ?? d.gskip ?? d.gmenu ?? d.growRow)];
     return r && g ? {r, g} : null;
 }
 
@@ -465,14 +471,14 @@ function onClick(e) {
              ['gchoose', 'choose'], ['gexclude', 'exclude'], ['gskip', 'skip']]) {
       const b = t.closest(`[data-${attr}]`);
       if (b) {
-        const at = groupAt(b.dataset[attr]);
+        const at = groupAt(b);
         if (at) act(what, at);
         return;
       }
     }
     const more = t.closest('[data-gmenu]');
     if (more) {
-      const at = groupAt(more.dataset.gmenu);
+      const at = groupAt(more);
       if (at) openMenu(at, more, null);
     }
 }
@@ -484,7 +490,7 @@ function listen() {
     doc.addEventListener('contextmenu', (e) => {
       const row = e.target && e.target.closest ? e.target.closest('[data-grow-row]') : null;
       if (!row) return;
-      const at = groupAt(row.dataset.growRow);
+      const at = groupAt(row);
       if (!at) return;
       e.preventDefault();
       openMenu(at, row, e);

@@ -884,17 +884,17 @@ function pieces(r) {
   ].filter(Boolean);
 }
 
-// A piece drawn before stays when it is drawn the same again, and the
-// images card also while the pointer or the focus is on it, so a press on
-// one of its buttons is never lost to a redraw.
-// A choice made on the card itself (`r.imgChanged`) always redraws it.
+// The images card stays as it is while the pointer or the focus is on it,
+// so its buttons never move under a press; a choice made on the card
+// itself (`r.imgChanged`) always brings it up to date.
 function kept(old, fresh, r) {
-  if (!old || !fresh) return fresh;
-  if (old.isEqualNode(fresh)) return old;
+  if (!old || !fresh || old.id !== 'vl-img' || r.imgChanged) return fresh;
   const busy = old.matches(':hover') || old.contains(window.document.activeElement);
-  return old.id === 'vl-img' && busy && !r.imgChanged ? old : fresh;
+  return busy ? old : fresh;
 }
 
+// Brings the pieces up to date in place: every control shown stays the same
+// node, so the one a person has focused keeps the keyboard.
 function refresh(r) {
   const doc = window.document;
   const slot = doc && doc.querySelector('#studio .livescreen [data-live="grow"]');
@@ -902,7 +902,7 @@ function refresh(r) {
   const next =
       pieces(r).map((node) => (node.id ? kept(slot.querySelector(`#${node.id}`), node, r) : node));
   r.imgChanged = false;
-  K.fill(slot, next);
+  K.morph(slot, next);
 }
 
 // ---- The stages of a stopped crawl

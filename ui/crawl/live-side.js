@@ -455,21 +455,22 @@ function refresh(force) {
   const screen = doc && doc.querySelector('#studio .livescreen');
   if (!r || !screen) return;
   const side = screen.querySelector('.lvside');
-  // Its boxes change in place, so the column keeps where it was scrolled to.
-  if (side) side.replaceChildren(...right(r).childNodes);
+  // Its boxes change in place, so the column keeps where it was scrolled to
+  // and the control a person has focused keeps the keyboard.
+  if (side) K.morph(side, [...right(r).childNodes]);
   const cards = screen.querySelector('.vl-cards');
   if (cards) {
     const box = changeBox(r);
     const text = box ? box.textContent + (isOpen('chg') ? '1' : '0') + (r.chgK || '') : '';
     if (force || text !== lastChg) {
-      K.fill(cards, box);
+      K.morph(cards, box);
       lastChg = text;
     }
   }
   const tabs = screen.querySelector('.lvtabs');
   const fresh = crawlTabs();
   if (tabs && fresh)
-    tabs.replaceWith(fresh);
+    K.morphInto(tabs, fresh);
   else if (tabs)
     tabs.remove();
   else if (fresh)

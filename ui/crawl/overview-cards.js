@@ -356,9 +356,23 @@ function jsNote(data) {
   return K.el('p', {class: 'ovjs'}, parts);
 }
 
+// A row of the Overview opens its screen as the sidebar does: at its top,
+// the keyboard on its heading, whatever the Overview was scrolled to and
+// although the row pressed has left the page with it.
+function openFromRow(section, options) {
+  go(section, options);
+  if (!K.focusPage) return;
+  K.focusPage();
+  const head = window.document.activeElement;
+  if (!head || !head.closest('main.content')) return;
+  for (let el = head; el && el !== window.document.body; el = el.parentElement) {
+    if (el.scrollTop) el.scrollTop = 0;
+  }
+}
+
 function wire(root) {
   for (const row of root.querySelectorAll('[data-topic]')) {
-    const open = () => go(row.getAttribute('data-topic'));
+    const open = () => openFromRow(row.getAttribute('data-topic'));
     row.addEventListener('click', open);
     row.addEventListener('keydown', (ev) => {
       if (ev.key === 'Enter' || ev.key === ' ') {
@@ -369,7 +383,7 @@ function wire(root) {
   }
   for (const row of root.querySelectorAll('[data-famgo]')) {
     const open = () =>
-        go('urls', {urlset: 'internal', filter: `g:${row.getAttribute('data-famgo')}`});
+        openFromRow('urls', {urlset: 'internal', filter: `g:${row.getAttribute('data-famgo')}`});
     row.addEventListener('click', open);
     row.addEventListener('keydown', (ev) => {
       if (ev.key === 'Enter' || ev.key === ' ') {

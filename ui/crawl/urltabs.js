@@ -404,6 +404,7 @@ function ticketsTable(data) {
     ],
     rows,
     count: 'ticket',
+    rowKeys: true,
     attrs: rowAttrs('ticket'),
   });
 }
@@ -435,15 +436,16 @@ function alertsTable(data) {
     ],
     rows,
     count: 'alert',
+    rowKeys: true,
     attrs: rowAttrs('alert'),
   });
 }
 
-// A click on a ticket or alert row selects it for the inspector.
-function onGridClick(ev) {
-  if (ev.target.closest('a,button,input,select,.kgrip')) return;
-  const tr = ev.target.closest('tr[data-ticket],tr[data-alert]');
-  if (!tr || !App.data) return;
+const ITEM_ROWS = 'tr[data-ticket],tr[data-alert]';
+
+// Opens a ticket or alert row in the inspector.
+function openItem(tr) {
+  if (!App.data) return;
   const kind = tr.dataset.ticket !== undefined ? 'ticket' : 'alert';
   const key = kind === 'ticket' ? tr.dataset.ticket : tr.dataset.alert;
   const rows = kind === 'ticket' ? ticketRows(App.data) : alertRows(App.data);
@@ -454,6 +456,44 @@ function onGridClick(ev) {
   for (const el of doc().querySelectorAll('#grid tr.sel')) el.classList.remove('sel');
   tr.classList.add('sel');
   K.callGlobal('drawDetail');
+}
+
+// A click on a ticket or alert row selects it for the inspector.
+function onGridClick(ev) {
+  if (ev.target.closest('a,button,input,select,.kgrip')) return;
+  const tr = ev.target.closest(ITEM_ROWS);
+  if (tr) openItem(tr);
+}
+
+// Moves the table's one Tab stop to a row and focuses it.
+function focusItem(tr) {
+  for (const el of tr.parentNode.querySelectorAll(ITEM_ROWS)) el.setAttribute('tabindex', '-1');
+  tr.setAttribute('tabindex', '0');
+  tr.focus();
+}
+
+// A focused ticket or alert row: Up and Down move to the row before or
+// after it, Home and End to the first and last, Enter or Space opens it.
+const ROW_STEPS = {
+  ArrowDown: 1,
+  ArrowUp: -1,
+  Home: -Infinity,
+  End: Infinity
+};
+function onGridKey(ev) {
+  const tr = ev.target;
+  if (!tr.matches || !tr.matches(ITEM_ROWS) || ev.altKey || ev.ctrlKey || ev.metaKey) return;
+  if (ev.key === 'Enter' || ev.key === ' ') {
+    ev.preventDefault();
+    openItem(tr);
+    return;
+  }
+  const step = ROW_STEPS[ev.key];
+  if (step === undefined) return;
+  ev.preventDefault();
+  const rows = [...tr.parentNode.querySelectorAll(ITEM_ROWS)];
+  const at = Math.max(0, Math.min(rows.length - 1, rows.indexOf(tr) + step));
+  focusItem(rows[at]);
 }
 
 // A ticket file's sections: "*Heading:* text" blocks; a block without a
@@ -637,7 +677,10 @@ function drawTabs() {
 function wire() {
   registerKinds();
   const grid = byId('grid');
-  if (grid) grid.addEventListener('click', onGridClick);
+  if (grid) {
+    grid.addEventListener('click', onGridClick);
+    grid.addEventListener('keydown', onGridKey);
+  }
 }
 
 window.ZeltoTabs = {

@@ -1090,7 +1090,7 @@ function refreshFeed(force) {
   if (!r || !screen) return;
   if (!force && (feed.held || Date.now() < feed.holdUntil)) return;
   const body = screen.querySelector('.feedbody');
-  if (body) K.fill(body, feedBody(r));
+  if (body) K.morph(body, feedBody(r));
   setText(screen, 'feedcount', feedCount(r));
   setText(screen, 'feedline', feedLine(r));
 }
@@ -1127,10 +1127,10 @@ function refreshLiveScreen() {
     n.hidden = !notice;
     n.className = `vnotice ${notice ? notice.kind : ''}`;
   }
-  K.fill(screen.querySelector('[data-live="state"]'), liveStateTag(r));
+  K.morph(screen.querySelector('[data-live="state"]'), liveStateTag(r));
   if (window.ZeltoShell && window.ZeltoShell.drawTitle)
     window.ZeltoShell.drawTitle(App.section || 'home');
-  K.fill(
+  K.morph(
       screen.querySelector('[data-live="notes"]'),
       r.notes.map((x) => K.el('p', {class: 'vnote'}, x.text)));
   screen.querySelector('.vlive').classList.toggle('paused', !!r.paused);

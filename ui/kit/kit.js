@@ -189,6 +189,8 @@ K.el = function(tag, props, ...children) {
   for (const [name, value] of Object.entries(props || {})) {
     if (value === undefined || value === null || value === false) continue;
     if (name === 'on') {
+      // Kept on the node as well, so that K.morph can swap them.
+      node.__kon = value;
       for (const [event, fn] of Object.entries(value)) node.addEventListener(event, fn);
     } else if (name === 'dataset') {
       Object.assign(node.dataset, value);

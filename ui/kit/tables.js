@@ -220,6 +220,17 @@ function bodyRow(o, item, val) {
   }));
 }
 
+// A table whose rows open by the keyboard (`o.rowKeys`) is one Tab stop:
+// its selected row, else its first, takes the focus; the arrows move on
+// from there.
+function reachable(o, trs) {
+  if (!o.rowKeys) return trs;
+  const rows = trs.filter((tr) => !tr.classList.contains('ktgroup'));
+  const stop = rows.find((tr) => tr.classList.contains('sel')) || rows[0];
+  for (const tr of rows) tr.setAttribute('tabindex', tr === stop ? '0' : '-1');
+  return trs;
+}
+
 function tableBar(o, rows, counted) {
   if (!(o.count || o.file || o.bar)) return null;
   return K.el(
@@ -252,7 +263,7 @@ K.table = function(o) {
       o.count                           ? o.count + 's' :
                                           'rows';
   const body = shown.length ?
-      shown.map((item) => bodyRow(o, item, val)) :
+      reachable(o, shown.map((item) => bodyRow(o, item, val))) :
       K.el(
           'tr', {class: 'kempty'},
           K.el('td', {colspan: o.cols.length}, o.none ? o.none : `No ${plural} match`));

@@ -114,6 +114,7 @@ function updateState(last) {
   if (!last) return '';
   if (last.available) return `Version ${last.version} is available. `;
   if (last.said) return `Update check failed: ${last.said}. `;
+  if (last.unchecked) return `${last.unchecked} `;
   return last.current ? `You have the latest version, ${last.current}. ` : '';
 }
 

@@ -78,6 +78,14 @@ function openUrl(url) {
 
 // ---- Checking --------------------------------------------------------------
 
+// What a check that found no newer version says: that none is known only
+// when the update address was asked.
+function checkSaid(answer) {
+  if (answer.said) return `Update check failed: ${answer.said}`;
+  if (answer.unchecked) return String(answer.unchecked);
+  return `You have the latest version, ${answer.current || ''}`.trim();
+}
+
 async function check(asked) {
   const en = engine();
   if (!en || typeof en.updateCheck !== 'function') return null;
@@ -97,9 +105,7 @@ async function check(asked) {
       if (answer.available)
         newVersionDialog();
       else
-        K().toast(
-            answer.said ? `Update check failed: ${answer.said}` :
-                          `You have the latest version, ${answer.current || ''}`.trim());
+        K().toast(checkSaid(answer));
     }
     notices();
     const settings = window.ZeltoSettings;

@@ -13,6 +13,7 @@ const {generatedFile} = require('./support/generated');
 
 const SCRIPTS = [
   'kit/kit',
+  'kit/morph',
   'kit/builders',
   'kit/words',
   'kit/crawls',

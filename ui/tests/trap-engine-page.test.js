@@ -250,3 +250,104 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// Marks the focused element with the number of the Tab that reached it and
+// answers where it is: {mark, inLive, tag}.
+function markFocus(page, n) {
+  return page.evaluate((i) => {
+    const a = document.activeElement;
+    if (a && a !== document.body) a.__tabMark = i;
+    return {
+      inLive: Boolean(a && a.closest('#studio .livescreen')),
+      name: a ? `${a.tagName} ${(a.textContent || a.getAttribute('aria-label') || '').trim()}` : '',
+    };
+  }, n);
+}
+
+// Waits until the live screen has been brought up to date `n` more times,
+// then answers the mark of the element focused now (null when the focus
+// left what the Tab reached).
+async function afterUpdates(page, n) {
+  const from = await page.evaluate(() => window.__liveDrawn);
+  await page.waitForFunction((k) => window.__liveDrawn >= k, from + n, {timeout: WAIT_MS});
+  return page.evaluate(() => {
+    const a = document.activeElement;
+    return a && a.isConnected && a.__tabMark !== undefined ? a.__tabMark : null;
+  });
+}
+
+// The keyboard on the live screen while its crawl runs: each Tab's stop
+// keeps the focus through the updates that arrive after it (the boxes are
+// brought up to date in place, not drawn anew), Choose… opens by Enter, and
+// the pattern typed in the dialog is the one the crawl leaves out.
+const TABS = 8;
+const TYPED = '/calendar/20[3-9]\\d/';
+
+test(
+    'the live screen keeps the keyboard while updates arrive, and a typed pattern is the one excluded',
+    {skip, timeout: 280000}, async () => {
+      const own = await startSite();
+      const shell = new EngineShell(BRIDGE, env);
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+      await connect(page, shell);
+      await page.setViewportSize({width: 1440, height: 1000});
+      await page.goto(pageServer.url);
+      await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoQueue);
+      await page.evaluate(() => {
+        const draw = window.refreshLiveScreen;
+        window.__liveDrawn = 0;
+        window.refreshLiveScreen = (...args) => {
+          window.__liveDrawn += 1;
+          return draw(...args);
+        };
+      });
+      await page.evaluate(([url, rps]) => {
+        window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url, kind: 'all', rps, render: 'off'}));
+        window.ZeltoQueue.startQueue();
+      }, [own.url, CRAWL_RPS]);
+      await page.waitForFunction(
+          () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
+      await page.evaluate(() => window.ZeltoShell.go('overview'));
+      const row = '#vl-grow .gdrow:has(.ktag:text-is("Calendar"))';
+      await page.waitForSelector(row, {timeout: WAIT_MS});
+      // From the screen's heading, Tab by Tab through the live screen, two
+      // updates arriving after each press.
+      await page.evaluate(() => window.K.focusPage());
+      const stops = [];
+      for (let i = 0; i < TABS; i++) {
+        await page.keyboard.press('Tab');
+        const at = await markFocus(page, i);
+        stops.push(at.name);
+        assert.ok(
+            at.inLive, `Tab ${i + 1} left the live screen for ${at.name}: ${stops.join(' › ')}`);
+        assert.equal(
+            await afterUpdates(page, 2), i,
+            `the focus left ${at.name} as the screen updated: ${stops.join(' › ')}`);
+      }
+      assert.equal(new Set(stops).size, TABS, `every Tab moved on: ${stops.join(' › ')}`);
+      await shoot(page, 'live-keys');
+      // Choose… by the keyboard, the pattern typed over the recommended one.
+      await page.focus(`${row} [data-gchoose]`);
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('dialog.gchoose[open]');
+      await page.fill('dialog.gchoose #gc-pat', TYPED);
+      await page.focus('dialog.gchoose .btn.go');
+      await afterUpdates(page, 1);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(
+          () =>
+              (window.App.live && (window.App.live.changes || []).some((c) => c.do === 'exclude')),
+          null, {timeout: WAIT_MS});
+      const change =
+          await page.evaluate(() => window.App.live.changes.find((c) => c.do === 'exclude'));
+      assert.equal(change.value, TYPED, JSON.stringify(change));
+      // Left alone, the months still allowed run on: the crawl is stopped.
+      await page.evaluate(() => window.engine.stop(window.App.live.job));
+      await page.waitForFunction(
+          () => !window.App.lives.length, null, {timeout: 200000, polling: 500});
+      assert.deepEqual(problems, []);
+      await page.close();
+      await own.close();
+    });

@@ -9,7 +9,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const {settled} = require('./support/settle');
-const {NEWER, LATEST, opened, updateKit} = require('./support/update-kit');
+const {NEWER, LATEST, UNCHECKED, opened, updateKit} = require('./support/update-kit');
 
 const {skip, ready} = updateKit(test);
 
@@ -78,6 +78,25 @@ test(
         assert.deepEqual(problems, []);
         await page.close();
       }
+    });
+
+test(
+    'with no update address the check says none was made, never that this is the latest', {skip},
+    async () => {
+      const {page, problems} = await ready(UNCHECKED);
+      await page.evaluate(() => window.ZeltoUpdate.check(true));
+      const toast = await page.textContent('#toast');
+      assert.equal(toast, UNCHECKED.unchecked);
+      await page.evaluate(() => window.ZeltoSettings.open({section: 'General'}));
+      await page.waitForSelector('#s-checknow');
+      const row = await page.evaluate(
+          () => document.getElementById('s-checknow')
+                    .closest('.srow, .row, section, div')
+                    .parentElement.textContent);
+      assert.match(row, /No update check was made: this copy of Zelto has no update address/);
+      assert.doesNotMatch(row, /You have the latest version/);
+      assert.deepEqual(problems, []);
+      await page.close();
     });
 
 test(

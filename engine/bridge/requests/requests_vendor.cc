@@ -1,6 +1,10 @@
 // Requests that reach Zelto's own web services, each only when its address
 // is set (vendor_addresses.h):
-//   update-check -> {available, current, version, url?, notes?, said?, links}
+//   update-check -> {available, current, version, url?, notes?, said?,
+//                    unchecked?, links}
+//       `unchecked` says why no check was made (no update address is set),
+//       so the window never tells a version it did not ask about as the
+//       latest.
 //       Only this copy's version number is sent. A newer version is told,
 //       never fetched or run: the window opens its download page in the
 //       browser, and only an http or https address is passed on.
@@ -23,6 +27,9 @@ namespace zelto::bridge {
 namespace {
 
 constexpr double TIMEOUT_S = 15;
+constexpr const char* NO_UPDATE_ADDRESS =
+    "No update check was made: this copy of Zelto has no update address "
+    "(ZELTO_VENDOR_UPDATE is not set), so it cannot tell whether a newer version exists.";
 constexpr std::size_t MAX_ANSWER = 1 << 20;
 // The addresses the window opens itself, by the name its links carry.
 constexpr std::pair<std::string_view, std::string_view> LINKS[] = {
@@ -104,7 +111,10 @@ std::string answer_update_check(const Words&, const std::string&) {
   const std::string current = ZELTO_VERSION;
   Json out{{"available", false}, {"current", current}, {"version", current}, {"links", links()}};
   const std::string address = vendor_address("UPDATE");
-  if (address.empty()) return dumps(out);
+  if (address.empty()) {
+    out["unchecked"] = NO_UPDATE_ADDRESS;
+    return dumps(out);
+  }
   Json record;
   try {
     const char* join = address.find('?') == std::string::npos ? "?" : "&";

@@ -30,6 +30,16 @@ const LATEST = {
   links: LINKS
 };
 
+// The engine's answer when no update address is set: nothing was asked.
+const UNCHECKED = {
+  available: false,
+  current: '0.1.0',
+  version: '0.1.0',
+  unchecked: 'No update check was made: this copy of Zelto has no update address ' +
+      '(ZELTO_VENDOR_UPDATE is not set), so it cannot tell whether a newer version exists.',
+  links: {}
+};
+
 const opened = (page) => page.evaluate(
     () => window.__ZELTO__.calls.filter((c) => c.command === 'openUrl').map((c) => c.args.url));
 
@@ -61,6 +71,7 @@ module.exports = {
   DEMO,
   NEWER,
   LATEST,
+  UNCHECKED,
   opened,
   updateKit
 };
