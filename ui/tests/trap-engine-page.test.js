@@ -252,12 +252,14 @@ test(
     });
 
 // Marks the focused element with the number of the Tab that reached it and
-// answers where it is: {mark, inLive, tag}.
+// answers where it is: {moved (no Tab reached it before), inLive, name}.
 function markFocus(page, n) {
   return page.evaluate((i) => {
     const a = document.activeElement;
+    const before = a ? a.__tabMark : undefined;
     if (a && a !== document.body) a.__tabMark = i;
     return {
+      moved: before === undefined,
       inLive: Boolean(a && a.closest('#studio .livescreen')),
       name: a ? `${a.tagName} ${(a.textContent || a.getAttribute('aria-label') || '').trim()}` : '',
     };
@@ -322,11 +324,11 @@ test(
         stops.push(at.name);
         assert.ok(
             at.inLive, `Tab ${i + 1} left the live screen for ${at.name}: ${stops.join(' › ')}`);
+        assert.ok(at.moved, `Tab ${i + 1} came back to ${at.name}: ${stops.join(' › ')}`);
         assert.equal(
             await afterUpdates(page, 2), i,
             `the focus left ${at.name} as the screen updated: ${stops.join(' › ')}`);
       }
-      assert.equal(new Set(stops).size, TABS, `every Tab moved on: ${stops.join(' › ')}`);
       await shoot(page, 'live-keys');
       // Choose… by the keyboard, the pattern typed over the recommended one.
       await page.focus(`${row} [data-gchoose]`);
