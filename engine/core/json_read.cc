@@ -7,6 +7,7 @@
 //   "\ud800" (a lone surrogate) ->  "\ufffd"
 //
 // The parser's events then restore the blanked numbers by their order.
+// Text nesting deeper than kJsonMaxDepth is refused before it is parsed.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/text.h"
 
 namespace zelto {
@@ -94,6 +96,25 @@ long escape_unit(std::string_view s, std::size_t at) {
     unit = unit * 16 + digit;
   }
   return unit;
+}
+
+// "line L, column C" of the byte at `at` (columns count characters, as
+// Python's do).
+std::string place(std::string_view text, std::size_t at) {
+  at = std::min(at, text.size());
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  for (std::size_t k = 0; k < at; ++k) {
+    if (text[k] == '\n') {
+      ++line;
+      line_start = k + 1;
+    }
+  }
+  std::size_t column = 1;
+  for (std::size_t k = line_start; k < at; ++k) {
+    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++column;
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 class Pretreatment {
@@ -249,25 +270,11 @@ class Builder {
   // syntax error ..." becomes a sentence with our own line and column
   // (columns count characters, as Python's do).
   std::string describe(std::size_t position, std::string_view what) const {
-    const std::size_t at = std::min(position > 0 ? position - 1 : 0, text_.size());
-    std::size_t line = 1;
-    std::size_t line_start = 0;
-    for (std::size_t k = 0; k < at; ++k) {
-      if (text_[k] == '\n') {
-        ++line;
-        line_start = k + 1;
-      }
-    }
-    std::size_t column = 1;
-    for (std::size_t k = line_start; k < at; ++k) {
-      if ((static_cast<unsigned char>(text_[k]) & 0xC0) != 0x80) ++column;
-    }
     std::string_view reason = what;
     const std::size_t colon = reason.find(": ");
     if (colon != std::string_view::npos) reason.remove_prefix(colon + 2);
-    return "The JSON text is not valid at line " + std::to_string(line) + ", column " +
-           std::to_string(column) + " (" + repair_utf8(reason) +
-           "); correct the text and try again.";
+    return "The JSON text is not valid at " + place(text_, position > 0 ? position - 1 : 0) + " (" +
+           repair_utf8(reason) + "); correct the text and try again.";
   }
 
   nlohmann::detail::json_sax_dom_parser<Json> dom_;
@@ -279,13 +286,39 @@ class Builder {
 
 }  // namespace
 
+std::size_t nesting_past(std::string_view text, int limit) {
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::string_view::npos;
+}
+
 Json loads(std::string_view text) {
+  const std::size_t deep = nesting_past(text);
+  if (deep != std::string_view::npos)
+    throw ParseError("The JSON text nests deeper than " + std::to_string(kJsonMaxDepth) +
+                     " arrays and objects at " + place(text, deep) +
+                     "; flatten the text and try again.");
   const Pretreatment pretreated(text);
   const std::string_view input = pretreated.text();
   Json result;
   Builder builder(result, pretreated.specials(), input);
   Json::sax_parse(input.data(), input.data() + input.size(), &builder);
   return result;
+}
+
+Json try_parse_json(std::string_view text) {
+  if (nesting_past(text) != std::string_view::npos) return Json(Json::value_t::discarded);
+  return Json::parse(text, nullptr, /*allow_exceptions=*/false);
 }
 
 }  // namespace zelto

@@ -6,7 +6,7 @@ set(ZELTO_FUZZ_HARNESSES robots sitemap extract normalize bodies report_tables r
     bot_lists clarity microdata r2_listing page_heads
     service_answers source_pulls hreflang mcp_requests online_answers share_install
     css ai_answers backlink_answers market_answers local_answers sent_replies viewer_files
-    export_server_replies)
+    export_server_replies jsonld mcp_answers detectors share_mirror)
 set(ZELTO_FUZZ_LIBS_robots zelto_robots)
 set(ZELTO_FUZZ_LIBS_sitemap zelto_crawl)
 set(ZELTO_FUZZ_LIBS_extract zelto_crawl)
@@ -41,3 +41,7 @@ set(ZELTO_FUZZ_LIBS_local_answers zelto_local zelto_calls)
 set(ZELTO_FUZZ_LIBS_sent_replies zelto_send zelto_chat zelto_export zelto_google PkgConfig::HTTPLIB)
 set(ZELTO_FUZZ_LIBS_viewer_files zelto_pack)
 set(ZELTO_FUZZ_LIBS_export_server_replies zelto_export)
+set(ZELTO_FUZZ_LIBS_jsonld checks_reading zelto_crawl)
+set(ZELTO_FUZZ_LIBS_mcp_answers zelto_zodaduv)
+set(ZELTO_FUZZ_LIBS_detectors zelto_access zelto_platforms)
+set(ZELTO_FUZZ_LIBS_share_mirror zelto_mirror PkgConfig::HTTPLIB)

@@ -5,13 +5,14 @@
 #include <string_view>
 
 #include "audit/groups/schema_markup/schema_markup.h"
+#include "core/json_parse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace sm = zelto::checks::schema_markup;
   std::string_view text(reinterpret_cast<const char*>(data), size);
   for (bool lenient : {false, true}) {
     try {
-      zelto::Json value = sm::parse_json(text, lenient);
+      zelto::Json value = zelto::parse_json(text, lenient);
       std::size_t seen = 0;
       sm::all_nodes(value, [&](const zelto::Json&) { return ++seen > 100000; });
       sm::top(value, [](const zelto::Json&) { return false; });

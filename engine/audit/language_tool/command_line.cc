@@ -21,7 +21,7 @@ extern "C" int zelto_main(int argc, char** argv) {
   s << in.rdbuf();
   Json items;
   try {
-    items = Json::parse(s.str());
+    items = loads(s.str());
   } catch (const std::exception&) {
     std::fprintf(stderr, "The request %s is not JSON; it should be an array of items.\n", argv[1]);
     return 1;

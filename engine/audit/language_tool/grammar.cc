@@ -95,7 +95,7 @@ std::optional<Json> french_grammar(const std::string& text) {
   s << f.rdbuf();
   Json answer;
   try {
-    answer = Json::parse(s.str());
+    answer = loads(s.str());
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -94,7 +94,7 @@ std::pair<std::optional<Json>, std::string> read_answer(int status, const fs::pa
   std::string text = s.str();
   if (!is_valid_utf8(text)) return {std::nullopt, NO_ANSWER};
   try {
-    Json a = Json::parse(text);
+    Json a = loads(text);
     if (a.is_null()) return {std::nullopt, ""};
     if (!a.is_object()) return {std::nullopt, NO_ANSWER};
     return {a, ""};

@@ -10,6 +10,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/json_parse.h"
 #include "core/safe_name.h"
 #include "core/text.h"
 
@@ -80,7 +81,7 @@ std::optional<Json> SiteLock::holder(const fs::path& runs, std::string_view host
   }
   std::string text = read_all(fd);
   ::close(fd);
-  Json record = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json record = try_parse_json(text);
   if (!record.is_object()) record = Json::object();
   return record;
 }

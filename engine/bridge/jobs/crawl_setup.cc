@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/sqlite.h"
 
 namespace zelto::bridge {
@@ -40,7 +41,7 @@ Words identity_of(const fs::path& run_dir) {
 Words stored_setup(const fs::path& run_dir) {
   std::string text;
   if (!try_read_file(run_dir / SETUP_RECORD, text)) return identity_of(run_dir);
-  Json record = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json record = try_parse_json(text);
   if (!record.is_object() || !record.contains(KEPT) || !record[KEPT].is_array())
     return identity_of(run_dir);
   Words out;

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 
 namespace zelto::bridge {
 
@@ -121,7 +122,7 @@ void add_change(Words& out, const Change& c, const Json& v) {
 }
 
 void expand_one(Words& out, const std::string& text) {
-  Json changes = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json changes = try_parse_json(text);
   if (!changes.is_object())
     refuse("The resume changes must be one JSON object, such as {\"rps\": 2}.");
   for (auto it = changes.begin(); it != changes.end(); ++it) {

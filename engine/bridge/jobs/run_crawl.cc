@@ -38,6 +38,7 @@
 #include "core/damaged_crawl.h"
 #include "core/errors.h"
 #include "core/http.h"
+#include "core/json_parse.h"
 #include "core/options.h"
 #include "core/safe_name.h"
 #include "core/sqlite.h"
@@ -400,7 +401,7 @@ Json run_indexnow(Job& job, bool stopped) {
     job.tag("@NOTE", {"indexnow", std::string("IndexNow was not used: ") + answer.data()});
     return nullptr;
   }
-  Json got = Json::parse(std::string(answer.data()), nullptr, false);
+  Json got = try_parse_json(std::string(answer.data()));
   return got.is_object() ? got : Json(nullptr);
 }
 

@@ -19,6 +19,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/sqlite.h"
 #include "folders/runs/run_files.h"
 #include "folders/runs/runs.h"
@@ -95,7 +96,7 @@ Json stored_grade(const fs::path& run_dir) {
     sql::Db db(run_dir / "crawl.sqlite", {.read_only = true, .create = false});
     auto row = db.query_one("SELECT value FROM settings WHERE key='grade'");
     if (!row || (*row)[0].is_null()) return nullptr;
-    Json verdicts = Json::parse((*row)[0].as_text(), nullptr, false);
+    Json verdicts = try_parse_json((*row)[0].as_text());
     return verdicts.is_array() ? verdicts : Json(nullptr);
   } catch (const std::exception&) {
     return nullptr;

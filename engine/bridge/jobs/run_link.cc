@@ -18,6 +18,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/site.h"
 #include "folders/runs/runs.h"
 #include "frame/job_frame.h"
@@ -63,7 +64,7 @@ std::set<std::string> sent_names(const std::filesystem::path& data) {
   std::set<std::string> out;
   std::string text;
   if (!try_read_file(data / SENT_RECORD, text)) return out;
-  const Json list = Json::parse(text, nullptr, false);
+  const Json list = try_parse_json(text);
   if (!list.is_array()) return out;
   for (const Json& n : list)
     if (n.is_string()) out.insert(n.get<std::string>());

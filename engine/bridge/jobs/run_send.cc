@@ -21,6 +21,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "folders/paths/paths.h"
 #include "folders/runs/runs.h"
 #include "folders/secrets/secrets.h"
@@ -90,7 +91,7 @@ Ran run_tracker(const std::vector<std::string>& words, const std::string& record
   while (getline(&line, &cap, o) > 0) {
     std::string l(line);
     if (l.starts_with("RESULT ")) {
-      r.result = Json::parse(l.substr(7), nullptr, false);
+      r.result = try_parse_json(l.substr(7));
       continue;
     }
     if (pass) {
@@ -122,7 +123,7 @@ std::string last_line(const std::string& text) {
 std::optional<Json> stored_jira() {
   std::optional<std::string> text = secrets::secret_get(JIRA_ITEM);
   if (!text) return std::nullopt;
-  Json j = Json::parse(*text, nullptr, false);
+  Json j = try_parse_json(*text);
   if (!j.is_object()) return std::nullopt;
   return j;
 }
@@ -145,7 +146,7 @@ std::string text_of(const Json& in, const char* key) {
 }
 
 Json jira_status(const std::string& input) {
-  Json in = input.empty() ? Json::object() : Json::parse(input, nullptr, false);
+  Json in = input.empty() ? Json::object() : try_parse_json(input);
   std::optional<Json> rec = stored_jira();
   if (!rec) return {{"connected", false}, {"sent", Json::object()}};
   Json sent = Json::object();
@@ -154,7 +155,7 @@ Json jira_status(const std::string& input) {
     fs::path f = record_file(paths::data_dir(), host);
     std::string text;
     if (try_read_file(f, text)) {
-      Json r = Json::parse(text, nullptr, false);
+      Json r = try_parse_json(text);
       if (r.is_object()) {
         for (const auto& [conn, entry] : r.items()) {
           if (!entry.is_object() || !entry.contains("issues")) continue;
@@ -175,7 +176,7 @@ Json jira_status(const std::string& input) {
 }
 
 Json jira_connect(const std::string& input) {
-  Json in = Json::parse(input, nullptr, false);
+  Json in = try_parse_json(input);
   if (!in.is_object()) return {{"ok", false}, {"error", "The Jira form sent no JSON map."}};
   Json rec = {{"site", text_of(in, "site")},
               {"email", text_of(in, "email")},

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/safe_name.h"
 #include "folders/paths/paths.h"
 
@@ -26,7 +27,7 @@ constexpr double START_AFTER = 2;    // process started later than the record sa
 std::optional<Json> read_record(const fs::path& file) {
   std::string text;
   if (!try_read_file(file, text)) return std::nullopt;
-  Json record = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json record = try_parse_json(text);
   if (!record.is_object()) return std::nullopt;
   return record;
 }

@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "folders/secrets/secrets.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
@@ -31,7 +32,7 @@ constexpr std::string_view CRUX_KEY_ITEM = "zelto-crux-key";
 double newest_snapshot(const std::string& site) {
   std::string text;
   if (!try_read_file(engine_folders().data / "cwv" / (site + ".json"), text)) return 0;
-  Json k = Json::parse(text, nullptr, false);
+  Json k = try_parse_json(text);
   double at = 0;
   if (!k.is_object() || !k.value("snapshots", Json()).is_array()) return 0;
   for (const Json& s : k["snapshots"])

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/safe_name.h"
 #include "frame/engine_folders.h"
 
@@ -36,7 +37,7 @@ std::string site_of(std::string host) {
 Json read_unlocked() {
   std::string text;
   if (!try_read_file(file(), text)) return Json::object();
-  Json j = Json::parse(text, nullptr, false);
+  Json j = try_parse_json(text);
   return j.is_object() ? j : Json::object();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "crawl/settings/settings.h"
 #include "frame/engine_folders.h"
 #include "property_look.h"
@@ -30,7 +31,7 @@ Json crawl_settings() {
 Json schedules() {
   std::string text;
   if (!try_read_file(engine_folders().data / SCHEDULES, text)) return Json::array();
-  Json r = Json::parse(text, nullptr, false);
+  Json r = try_parse_json(text);
   return r.is_object() && r.value("schedules", Json()).is_array() ? r["schedules"] : Json::array();
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/safe_name.h"
 #include "core/text.h"
 #include "core/url_split.h"
@@ -28,7 +29,7 @@ constexpr const char* TRACKED_FOLDER = "tracked";
 Json read_json(const fs::path& file) {
   std::string text;
   if (!try_read_file(file, text)) return nullptr;
-  Json j = Json::parse(text, nullptr, false);
+  Json j = try_parse_json(text);
   return j.is_discarded() ? Json(nullptr) : j;
 }
 

@@ -19,6 +19,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/safe_name.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
@@ -50,7 +51,7 @@ std::string host_arg(const Words& args, const char* word) {
 }
 
 Json input_of(const std::string& input) {
-  Json j = Json::parse(input.empty() ? "{}" : input, nullptr, false);
+  Json j = try_parse_json(input.empty() ? "{}" : input);
   if (!j.is_object()) throw Error("The input must be one JSON object.");
   return j;
 }
@@ -75,7 +76,7 @@ fs::path kept_file(const char* folder, const std::string& host) {
 Json read_json(const fs::path& file, Json fallback) {
   std::string text;
   if (!try_read_file(file, text)) return fallback;
-  Json j = Json::parse(text, nullptr, false);
+  Json j = try_parse_json(text);
   if (j.is_discarded() || !j.is_object()) {
     throw Error(file.string() + " is damaged; move it aside and Zelto starts a new one.");
   }

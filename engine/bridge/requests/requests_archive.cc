@@ -6,6 +6,7 @@
 //                 "months", "type"}
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "frame/requests.h"
 #include "sources/archive/archive.h"
 
@@ -26,7 +27,7 @@ std::string answer_archive(archive::Kind kind, const char* word, const Words& ar
     sources::Calls calls;
     return dumps(archive::pull(kind, args[1], calls));
   }
-  Json ask = Json::parse(args[1], nullptr, false);
+  Json ask = try_parse_json(args[1]);
   if (ask.is_discarded()) {
     throw Error(std::string("The ") + word +
                 " report's ask is not JSON; send a map such as {\"host\": \"example.com\", "

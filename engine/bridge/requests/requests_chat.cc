@@ -9,6 +9,7 @@
 // store and never an answer, a file or a log.
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 #include "outputs/chat/chat.h"
@@ -19,7 +20,7 @@ namespace {
 
 Json input_object(const std::string& input) {
   if (input.empty()) return Json::object();
-  Json in = Json::parse(input, nullptr, false);
+  Json in = try_parse_json(input);
   if (in.is_discarded()) {
     throw Error("The chat request's input is not JSON; send one JSON object.");
   }

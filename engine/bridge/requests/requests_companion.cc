@@ -23,6 +23,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "folders/secrets/secrets.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
@@ -54,7 +55,7 @@ Json stored() {
   std::string text;
   Json r = Json::object();
   if (try_read_file(record_file(), text)) {
-    r = Json::parse(text, nullptr, false);
+    r = try_parse_json(text);
     if (!r.is_object()) {
       throw Error("Zelto Go's record " + record_file().string() +
                   " is damaged; move it aside, then turn Zelto Go on again.");

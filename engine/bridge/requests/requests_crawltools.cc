@@ -23,6 +23,7 @@
 //                                 for "server" or "gdrive:ACCOUNT"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "folders/paths/paths.h"
 #include "folders/runs/made_files.h"
 #include "frame/engine_folders.h"
@@ -43,7 +44,7 @@ std::filesystem::path run_dir_of(const Words& args, std::size_t at, const char* 
 
 Json input_json(const std::string& input, const char* what) {
   if (input.find_first_not_of(" \t\r\n") == std::string::npos) return Json::object();
-  Json parsed = Json::parse(input, nullptr, false);
+  Json parsed = try_parse_json(input);
   if (parsed.is_discarded()) {
     throw Error(std::string("The ") + what + " is not JSON; send a JSON object.");
   }

@@ -21,6 +21,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/percent.h"
 #include "core/safe_name.h"
 #include "core/sqlite.h"
@@ -70,7 +71,7 @@ Json kept(const std::string& site) {
   std::string text;
   fs::path file = kept_file(site);
   if (!try_read_file(file, text)) return Json{{"snapshots", Json::array()}};
-  Json k = Json::parse(text, nullptr, false);
+  Json k = try_parse_json(text);
   if (!k.is_object() || !k.value("snapshots", Json()).is_array()) {
     throw Error("The Core Web Vitals snapshots of " + site + " (" + file.string() +
                 ") are damaged; move the file aside and run a snapshot again.");
@@ -226,7 +227,7 @@ Json crawl_readings(const std::string& site) {
       for (const auto& r :
            db.query("SELECT metrics FROM crux WHERE kind='origin' AND form_factor='PHONE' AND "
                     "state='ok' LIMIT 1")) {
-        Json m = Json::parse(r[0].as_text(), nullptr, false);
+        Json m = try_parse_json(r[0].as_text());
         if (m.is_object()) out.push_back(Json{{"at", c.value("started_at", 0.0)}, {"metrics", m}});
       }
     } catch (const std::exception&) {

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 
@@ -65,7 +66,7 @@ Json checked(const Json& list) {
 Json read_list(const fs::path& file) {
   std::string text;
   if (!try_read_file(file, text)) return Json::array();
-  Json list = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json list = try_parse_json(text);
   if (!list.is_array()) {
     throw Error("The dashboards file " + file.string() +
                 " is not a JSON list; move it aside and the window starts a new one.");
@@ -80,7 +81,7 @@ std::string answer_dashboards(const Words& args, const std::string& input) {
   fs::path runs = engine_folders().runs;
   fs::path file = runs / DASHBOARDS_FILE;
   if (action == "get") return dumps(read_list(file));
-  Json list = checked(Json::parse(input, nullptr, /*allow_exceptions=*/false));
+  Json list = checked(try_parse_json(input));
   std::error_code ec;
   fs::create_directories(runs, ec);
   FileLock lock(runs / (std::string(DASHBOARDS_FILE) + ".lock"));

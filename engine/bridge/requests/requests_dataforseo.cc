@@ -8,6 +8,7 @@
 // sent to the service, and the login itself never leaves the secret store.
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/text.h"
 #include "frame/requests.h"
 #include "sources/client/source_store.h"
@@ -22,7 +23,7 @@ constexpr long long KEY_PAGES = 20;
 
 double cap_of(const std::string& input) {
   if (input.empty()) return DEFAULT_CAP;
-  Json in = Json::parse(input, nullptr, false);
+  Json in = try_parse_json(input);
   if (!in.is_object())
     throw Error(
         "The DataForSEO estimate's input is not JSON; send one object such as {\"cap\": 1}.");

@@ -8,6 +8,7 @@
 // "run" is the name of a run folder in the runs folder.
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "folders/paths/paths.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
@@ -22,7 +23,7 @@ const std::vector<std::string> TRAFFIC_WORDS = {"organic", "ai"};
 
 Json input_object(const std::string& input) {
   if (input.find_first_not_of(" \t\r\n") == std::string::npos) return Json::object();
-  Json in = Json::parse(input, nullptr, false);
+  Json in = try_parse_json(input);
   if (in.is_discarded() || !in.is_object()) {
     throw Error(
         "The dataimport request's input is not a JSON object; send a map such as "

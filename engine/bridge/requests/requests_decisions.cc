@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "folders/paths/paths.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
@@ -48,7 +49,7 @@ Json read_decisions(const fs::path& dir) {
     out["error"] = "The file " + file.string() + " cannot be read; saving replaces it.";
     return out;
   }
-  Json parsed = text.starts_with(BOM) ? Json() : Json::parse(text, nullptr, false);
+  Json parsed = text.starts_with(BOM) ? Json() : try_parse_json(text);
   if (!parsed.is_object()) {
     out["error"] = "The file " + file.string() +
                    " is not one JSON object (UTF-8 without a byte-order mark), so the checks read "
@@ -60,7 +61,7 @@ Json read_decisions(const fs::path& dir) {
 }
 
 void write_decisions(const fs::path& dir, const std::string& input) {
-  Json in = Json::parse(input, nullptr, false);
+  Json in = try_parse_json(input);
   if (!in.is_object() || !in.contains("decisions") || !in["decisions"].is_object()) {
     throw Error(
         "The decisions to save must be sent as {\"decisions\": {...}}, one JSON object of "

@@ -3,6 +3,7 @@
 // New Crawl sheet; the crawler module makes it (driver/estimate.h there).
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "crawl/crawler/entries/estimate_entry.h"
 #include "frame/engine_folders.h"
 #include "frame/module_entry.h"
@@ -18,7 +19,7 @@ std::string answer_estimate(const Words& args, const std::string& input) {
   }
   long long listed = 0;
   if (input.find_first_not_of(" \t\r\n") != std::string::npos) {
-    Json in = Json::parse(input, nullptr, /*allow_exceptions=*/false);
+    Json in = try_parse_json(input);
     if (!in.is_object())
       throw Error("The estimate's input must be a JSON object such as {\"sitemap_urls\": 120}.");
     if (in.contains("sitemap_urls") && !in["sitemap_urls"].is_null()) {

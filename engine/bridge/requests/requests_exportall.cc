@@ -20,6 +20,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "folders/paths/paths.h"
 #include "folders/runs/made_files.h"
 #include "frame/engine_folders.h"
@@ -117,7 +118,7 @@ Json export_folder(const fs::path& run, const std::string& to, std::string_view 
 Json made_list(const fs::path& run) {
   std::string text;
   if (!try_read_file(run / runs::MADE_FILES, text)) return Json{{"made", Json::array()}};
-  Json made = Json::parse(text, nullptr, false);
+  Json made = try_parse_json(text);
   return Json{{"made", made.is_array() ? made : Json::array()}};
 }
 

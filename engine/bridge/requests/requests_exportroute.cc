@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/site.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
@@ -76,7 +77,7 @@ bool folder_ok(const std::string& folder) {
 Json read_routes(const fs::path& file) {
   std::string text;
   if (!try_read_file(file, text)) return Json::object();
-  Json r = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json r = try_parse_json(text);
   if (!r.is_object() || !r.contains("routes") || !r["routes"].is_object()) {
     throw Error("The export routes file " + file.string() +
                 " is damaged; move it aside and choose the folders again.");
@@ -88,7 +89,7 @@ Json read_routes(const fs::path& file) {
 std::string portfolio_of(const std::string& host) {
   std::string text;
   if (!try_read_file(engine_folders().runs / PROJECTS_FILE, text)) return "";
-  Json record = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json record = try_parse_json(text);
   if (!record.is_object() || !record.contains("folders") || !record["folders"].is_array())
     return "";
   for (const Json& f : record["folders"]) {
@@ -143,7 +144,7 @@ std::string answer_exportroute(const Words& args, const std::string& input) {
   fs::path file = data / ROUTES_FILE;
   if (action == "get")
     return dumps(answer_of(read_routes(file), args.size() > 1 ? bare(args[1]) : ""));
-  Json given = Json::parse(input, nullptr, /*allow_exceptions=*/false);
+  Json given = try_parse_json(input);
   std::error_code ec;
   fs::create_directories(data, ec);
   FileLock lock(data / (std::string(ROUTES_FILE) + ".lock"));

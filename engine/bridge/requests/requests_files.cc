@@ -20,6 +20,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/safe_name.h"
 #include "folders/paths/paths.h"
 #include "folders/runs/runs.h"
@@ -161,7 +162,7 @@ void recorded(const Crawl& c, std::map<std::string, Json>& found) {
   std::string text;
   fs::path file = paths::run_folder(engine_folders().runs, c.run) / "files.json";
   if (!try_read_file(file, text)) return;
-  Json list = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json list = try_parse_json(text);
   if (!list.is_array()) {
     throw Error("The list of made files of " + c.run + " (" + file.string() +
                 ") is damaged; move it aside and the files are listed from their folders.");
@@ -205,7 +206,7 @@ void recorded(const Crawl& c, std::map<std::string, Json>& found) {
 fs::path routed_folder(const std::string& host) {
   std::string text;
   if (!try_read_file(engine_folders().data / ROUTES_FILE, text)) return {};
-  Json r = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json r = try_parse_json(text);
   if (!r.is_object() || !r.contains("routes") || !r["routes"].is_object()) return {};
   Json answer = loads(answer_exportroute({"get", host}, ""));
   fs::path p = answer.value("path", std::string());

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "crawl/crawler/entries/image_sample_entry.h"
 #include "folders/paths/paths.h"
 #include "frame/engine_folders.h"
@@ -32,7 +33,7 @@ std::string answer_imgsample(const Words& args, const std::string&) {
                                                    "crawler module", "image sample entry");
   std::unique_ptr<char, decltype(&std::free)> text(count(db.string().c_str()), &std::free);
   if (!text) throw Error("The image sample could not be counted: the engine ran out of memory.");
-  Json out = Json::parse(text.get(), nullptr, false);
+  Json out = try_parse_json(text.get());
   if (!out.is_object()) throw Error("The crawler module gave an unreadable image sample count.");
   return dumps(out);
 }

@@ -17,6 +17,7 @@
 #include "audit/groups/local/local.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
@@ -36,7 +37,7 @@ namespace fs = std::filesystem;
 
 Json input_of(const std::string& input) {
   if (strip(input).empty()) return Json::object();
-  Json in = Json::parse(input, nullptr, false);
+  Json in = try_parse_json(input);
   if (!in.is_object()) {
     throw Error("The Local SEO request's input is not a JSON object; send one such as {}.");
   }

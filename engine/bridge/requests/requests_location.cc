@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/safe_name.h"
 #include "folders/paths/paths.h"
 #include "frame/engine_folders.h"
@@ -183,7 +184,7 @@ void write_location(const fs::path& data, const fs::path& runs) {
   Json doc = Json::object();
   std::string text;
   if (try_read_file(data / LOCATION_FILE, text)) {
-    Json old = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    Json old = try_parse_json(text);
     if (old.is_object()) doc = old;
   }
   doc["runs"] = runs.string();

@@ -27,6 +27,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/safe_name.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
@@ -41,7 +42,7 @@ namespace {
 
 Json input_of(const std::string& input) {
   if (input.find_first_not_of(" \t\r\n") == std::string::npos) return Json::object();
-  Json in = Json::parse(input, nullptr, false);
+  Json in = try_parse_json(input);
   if (!in.is_object())
     throw Error(
         "The market command's input is not a JSON object; send one such as "
@@ -129,7 +130,7 @@ std::optional<Tally> tally_of(const std::string& host, const Json& in) {
   Tally t{dir / (site + "-" + id + ".json"), Json::object()};
   std::string text;
   if (try_read_file(t.file, text)) {
-    t.record = Json::parse(text, nullptr, false);
+    t.record = try_parse_json(text);
     if (!t.record.is_object()) t.record = Json::object();
   }
   if (!t.record.contains("cap") || !t.record["cap"].is_number()) {

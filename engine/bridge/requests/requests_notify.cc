@@ -3,6 +3,7 @@
 // title, is played without a notification.
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "frame/module_entry.h"
 #include "frame/requests.h"
 #include "outputs/notify/notify.h"
@@ -13,7 +14,7 @@ using NotifyFn = char* (*)(const char*, const char*, const char*, int*);
 
 std::string answer_notify(const Words& args, const std::string& input) {
   action_of("notify", args, {"send"});
-  Json in = Json::parse(input.empty() ? "{}" : input, nullptr, false);
+  Json in = try_parse_json(input.empty() ? "{}" : input);
   if (!in.is_object()) throw Error("A notification is sent as {\"title\", \"text\", \"sound\"}.");
   auto text_of = [&](const char* key) {
     return in.contains(key) && in[key].is_string() ? in[key].get<std::string>() : std::string();

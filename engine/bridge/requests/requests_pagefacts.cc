@@ -22,6 +22,7 @@
 #include "audit/groups/local/local.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
@@ -58,7 +59,7 @@ std::map<std::string, std::string> link_headers(const fs::path& dir) {
   sql::Db db(dir / "crawl.sqlite", {.read_only = true, .create = false});
   if (!db.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'headers'").as_int()) return out;
   db.each("SELECT url, headers FROM headers", {}, [&](const sql::Row& row) {
-    Json list = Json::parse(row[1].as_text(), nullptr, false);
+    Json list = try_parse_json(row[1].as_text());
     if (!list.is_array()) return true;
     for (const Json& pair : list) {
       if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
@@ -78,7 +79,7 @@ Json facts_of(ZeltoPageFactsFn read, const std::string& url, const std::string& 
   std::unique_ptr<char, decltype(&std::free)> text(
       read(url.c_str(), html.data(), html.size(), links.c_str()), &std::free);
   if (!text) return nullptr;
-  Json facts = Json::parse(text.get(), nullptr, false);
+  Json facts = try_parse_json(text.get());
   return facts.is_discarded() ? Json(nullptr) : facts;
 }
 

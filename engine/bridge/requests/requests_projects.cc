@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 
@@ -69,7 +70,7 @@ Json checked(Json r) {
 Json read_record(const fs::path& file) {
   std::string text;
   if (!try_read_file(file, text)) return empty_record();
-  Json r = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json r = try_parse_json(text);
   if (!r.is_object()) {
     throw Error("The projects record " + file.string() +
                 " is not a JSON object; move it aside and the window starts a new one.");
@@ -84,7 +85,7 @@ std::string answer_projects(const Words& args, const std::string& input) {
   fs::path runs = engine_folders().runs;
   fs::path file = runs / PROJECTS_FILE;
   if (action == "get") return dumps(read_record(file));
-  Json given = Json::parse(input, nullptr, /*allow_exceptions=*/false);
+  Json given = try_parse_json(input);
   Json record = checked(std::move(given));
   std::error_code ec;
   fs::create_directories(runs, ec);

@@ -14,6 +14,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "folders/paths/paths.h"
 #include "folders/runs/made_files.h"
 #include "frame/engine_folders.h"
@@ -33,7 +34,7 @@ using PackRequestFn = char* (*)(const char*, const char*, const char*, int*);
 // input (the file is made in the downloads folder) and given back.
 std::string take_delivery(std::string& input) {
   if (input.empty()) return "";
-  Json spec = Json::parse(input, nullptr, false);
+  Json spec = try_parse_json(input);
   if (!spec.is_object() || !spec.contains("to") || !spec["to"].is_string()) return "";
   std::string to = spec["to"];
   if (to != "server" && !to.starts_with("gdrive:")) return "";

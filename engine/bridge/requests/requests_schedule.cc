@@ -39,6 +39,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/safe_name.h"
 #include "core/site.h"
 #include "folders/runs/run_files.h"
@@ -80,7 +81,7 @@ Json read_state(const Store& st) {
   std::string text;
   Json state = {{"schedules", Json::array()}, {"running", Json::array()}};
   if (!try_read_file(st.file, text)) return state;
-  Json r = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json r = try_parse_json(text);
   if (!r.is_object() || !r.contains("schedules") || !r["schedules"].is_array()) {
     throw Error("The schedule list " + st.file.string() +
                 " is damaged; move it aside and set the schedules up again.");
@@ -307,7 +308,7 @@ Spawned run_host(const std::vector<std::string>& words,
       std::string line = pending.substr(0, nl);
       pending.erase(0, nl + 1);
       if (line.starts_with("RESULT ")) {
-        out.result = Json::parse(line.substr(7), nullptr, false);
+        out.result = try_parse_json(line.substr(7));
       }
     }
   }
@@ -564,7 +565,7 @@ void start_in_background(const std::string& id) {
 }
 
 Json input_json(const std::string& input) {
-  Json j = Json::parse(input.empty() ? "{}" : input, nullptr, false);
+  Json j = try_parse_json(input.empty() ? "{}" : input);
   if (j.is_discarded()) throw Error("The schedule request's input is not JSON.");
   return j;
 }

@@ -4,6 +4,7 @@
 // carries a saved value (a header shows the saved-value mark instead).
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "crawl/access/access.h"
 #include "frame/requests.h"
 
@@ -18,7 +19,7 @@ std::string answer_siteaccess(const Words& args, const std::string& input) {
   const std::string& host = args[1];
   if (action == "get") return dumps(access::site_access_view(host));
   if (action == "delete") return dumps(access::site_access_delete(host));
-  Json form = Json::parse(input, nullptr, /*allow_exceptions=*/false);
+  Json form = try_parse_json(input);
   if (!form.is_object()) {
     throw Error("The site access to save must come as one JSON object on standard input.");
   }

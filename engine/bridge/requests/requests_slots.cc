@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 #include "jobs/running_jobs.h"
@@ -74,7 +75,7 @@ int parse_at_once(const std::string& text) {
 int remembered_at_once(const fs::path& data) {
   std::string text;
   if (!try_read_file(data / SLOTS_FILE, text)) return AT_ONCE_DEFAULT;
-  Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json doc = try_parse_json(text);
   if (!doc.is_object() || !doc.contains("at_once") || !doc["at_once"].is_number_integer()) {
     return AT_ONCE_DEFAULT;
   }

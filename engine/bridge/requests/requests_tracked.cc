@@ -5,6 +5,7 @@
 //   pull  HOST         -> the same, after reading their last 90 days
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "frame/requests.h"
 #include "sources/archive/tracked.h"
 
@@ -22,7 +23,7 @@ std::string answer_tracked(const Words& args, const std::string& input) {
     sources::Calls calls;
     return dumps(archive::tracked_pull(host, calls));
   }
-  Json in = Json::parse(input, nullptr, false);
+  Json in = try_parse_json(input);
   if (in.is_discarded()) {
     throw Error("The tracked searches are not JSON; send them as {\"queries\": [\"blue shoes\"]}.");
   }

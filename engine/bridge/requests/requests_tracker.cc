@@ -17,6 +17,7 @@
 //   connect <tracker> -> refused with the sentence saying where its file is
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "crawl/access/access.h"
 #include "frame/requests.h"
 
@@ -28,7 +29,7 @@ constexpr const char* USAGE = "usage: bridge tracker {status, connect or forget}
 
 // The task trackers of the export list (the export module's table).
 Json task_trackers() {
-  Json list = Json::parse(answer_export({"--list"}, ""), nullptr, false);
+  Json list = try_parse_json(answer_export({"--list"}, ""));
   Json out = Json::array();
   for (const Json& d : list.is_object() ? list.value("dests", Json::array()) : Json::array())
     if (d.value("group", "") == "tasks" && d.value("id", "") != "jira") out.push_back(d);
@@ -86,7 +87,7 @@ std::string answer_tracker(const Words& args, const std::string& input) {
             names_of(trackers) + "); \"" + service + "\" is none of them.",
         USAGE);
   }
-  Json in = input.empty() ? Json::object() : Json::parse(input, nullptr, false);
+  Json in = input.empty() ? Json::object() : try_parse_json(input);
   if (!in.is_object() || !in.contains("host") || !in["host"].is_string() ||
       in["host"].get<std::string>().empty()) {
     throw Error(

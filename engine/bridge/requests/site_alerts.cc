@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "frame/engine_folders.h"
 #include "property_look.h"
 
@@ -33,7 +34,7 @@ Json read_unlocked() {
   std::string text;
   const fs::path f = file();
   if (!try_read_file(f, text)) return empty_record();
-  Json r = Json::parse(text, nullptr, false);
+  Json r = try_parse_json(text);
   if (!r.is_object() || !r.value("alerts", Json()).is_array()) {
     throw Error("The alert list " + f.string() +
                 " is damaged; move it aside, then Check Now makes a new one.");

@@ -8,6 +8,7 @@
 
 #include "access.h"
 #include "core/errors.h"
+#include "core/json_parse.h"
 #include "core/text.h"
 #include "folders/secrets/secrets.h"
 
@@ -123,7 +124,7 @@ std::optional<std::pair<std::string, std::string>> allowlist_header(std::string_
   if (item_host(host).empty()) return std::nullopt;
   auto kept = secrets::secret_get(allowlist_item(host));
   if (!kept) return std::nullopt;
-  Json j = Json::parse(*kept, nullptr, false);
+  Json j = try_parse_json(*kept);
   if (!j.is_object() || !j.contains("name") || !j.contains("value") || !j["name"].is_string() ||
       !j["value"].is_string())
     return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "access.h"
 #include "core/errors.h"
+#include "core/json_parse.h"
 #include "core/site.h"
 #include "core/text.h"
 #include "folders/secrets/secrets.h"
@@ -73,7 +74,7 @@ Json stored(std::string_view given) {
   if (!kept && earlier_item(given) != site_access_item(given))
     kept = secrets::secret_get(earlier_item(given));
   if (kept) {
-    Json parsed = Json::parse(*kept, nullptr, false);
+    Json parsed = try_parse_json(*kept);
     if (parsed.is_object()) a = parsed;
   }
   for (const char* key : {"headers", "cookies"}) {

@@ -10,6 +10,7 @@
 #include "after_crawl.h"
 #include "core/endpoints.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
@@ -34,7 +35,7 @@ std::set<std::string> changed_or_new(const fs::path& run) {
   std::ifstream in(run / "changes.json");
   std::stringstream text;
   text << in.rdbuf();
-  Json doc = Json::parse(text.str(), nullptr, false);
+  Json doc = try_parse_json(text.str());
   std::set<std::string> out;
   if (!doc.is_object()) return out;
   if (doc.contains("changed") && doc["changed"].is_object())

@@ -2,6 +2,7 @@
 // (429, 503), refused them (403), or kept URLs out through its robots.txt.
 #include <algorithm>
 
+#include "core/json_parse.h"
 #include "core/numbers.h"
 #include "core/url_split.h"
 #include "diagnose.h"
@@ -85,7 +86,7 @@ std::string address_of(const std::string& url) {
 // robots.txt request; empty when the site did answer something.
 std::string silence(const Facts& f) {
   if (auto access = f.setting("access")) {
-    Json record = Json::parse(*access, nullptr, false);
+    Json record = try_parse_json(*access);
     if (record.is_object() && record.value("code", std::string()) == "unreachable") {
       return record.value("evidence", std::string("no response"));
     }
@@ -169,7 +170,7 @@ void forbidden(Facts& f) {
 std::string access_code(const Facts& f) {
   auto access = f.setting("access");
   if (!access) return "";
-  Json record = Json::parse(*access, nullptr, false);
+  Json record = try_parse_json(*access);
   return record.is_object() ? record.value("code", std::string()) : "";
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/json.h"
+#include "core/json_parse.h"
 
 namespace zelto::checks {
 
@@ -12,7 +13,7 @@ bool is_import(const Crawl& c) {
 
 bool import_holds(const Crawl& c, std::string_view label) {
   if (!is_import(c)) return false;
-  Json fields = Json::parse(c.setting("source_fields", "[]"), nullptr, false);
+  Json fields = try_parse_json(c.setting("source_fields", "[]"));
   if (!fields.is_array()) return false;
   return std::any_of(fields.begin(), fields.end(),
                      [&](const Json& f) { return f.is_string() && f.get<std::string>() == label; });

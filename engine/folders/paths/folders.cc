@@ -9,6 +9,7 @@
 
 #include "child.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/safe_name.h"
 #include "environment.h"
 #include "paths.h"
@@ -34,7 +35,7 @@ std::optional<std::string> location_runs(const std::string& data) {
   std::string text;
   if (!try_read_file(fs::path(data) / kLocationFile, text)) return std::nullopt;
   if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;  // a byte-order mark is no JSON
-  Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json doc = try_parse_json(text);
   if (!doc.is_object()) return std::nullopt;
   auto it = doc.find("runs");
   if (it == doc.end() || !it->is_string()) return std::nullopt;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/sqlite_json.h"
 #include "folders/check_library/check_library.h"
 #include "link_counts.h"
@@ -90,7 +91,7 @@ std::map<std::string, std::string> backlink_members(sql::Db& db) {
   const std::pair<const char*, const char*> fields[] = {
       {"rating", "bl_rating"}, {"refdomains", "bl_refdomains"}, {"backlinks", "bl_backlinks"}};
   db.each("SELECT key, data FROM source_rows WHERE source='backlinks'", {}, [&](const sql::Row& r) {
-    Json data = Json::parse(r[1].as_text(), nullptr, false);
+    Json data = try_parse_json(r[1].as_text());
     if (!data.is_object()) return true;
     std::string members;
     for (const auto& [from, to] : fields) {
@@ -303,6 +304,7 @@ std::map<std::string, Json> ticket_texts(const fs::path& dir, const TicketTexts&
   Json files = Json::parse(
       in,
       [&](int depth, Json::parse_event_t event, Json& parsed) {
+        if (depth > kJsonMaxDepth) return false;  // nothing past the bound is kept
         if (depth == 2 && event == Json::parse_event_t::key) {
           const auto& key = parsed.get_ref<const std::string&>();
           return key == "key" || std::find(texts.begin(), texts.end(), key) != texts.end();
@@ -518,7 +520,7 @@ void write_answer(AnswerText& out, const fs::path& runs, const std::string& run,
   if (db.has_table("settings")) {
     auto record = db.query_one("SELECT value FROM settings WHERE key='backlinks'");
     if (record) {
-      Json r = Json::parse((*record)[0].as_text(), nullptr, false);
+      Json r = try_parse_json((*record)[0].as_text());
       if (r.is_object()) out.member("backlinks", dumps(r));
     }
   }

@@ -1,6 +1,7 @@
 // The saved extractions' values a run holds: the names in the order the
 // site's list gives them (the crawl's setting "extractions"), then any name
 // only the table `extractions` has, each with its value per URL.
+#include "core/json_parse.h"
 #include "core/sqlite.h"
 #include "runs.h"
 
@@ -13,7 +14,7 @@ Json stored_extractions(const fs::path& run_dir) {
   auto kept = db.has_table("settings")
                   ? db.query_one("SELECT value FROM settings WHERE key = 'extractions'")
                   : std::nullopt;
-  Json list = kept ? Json::parse(kept->at(0).as_text(), nullptr, false) : Json::array();
+  Json list = kept ? try_parse_json(kept->at(0).as_text()) : Json::array();
   if (list.is_array()) {
     for (const Json& e : list) {
       if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) continue;

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 
 namespace zelto::runs {
 
@@ -122,7 +123,7 @@ void note_made(const fs::path& run, std::string_view kind, const Json& answer) {
     std::string text;
     Json list = Json::array();
     if (try_read_file(file, text)) {
-      list = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+      list = try_parse_json(text);
       // A damaged list is not written over: the Files card says so.
       if (!list.is_array()) {
         throw Error("the list " + file.string() + " is damaged; move it aside");

@@ -2,6 +2,7 @@
 // positions, the first LINK_CAP of each and the whole count), its findings,
 // the raw HTML as fetched and the HTML Chrome rendered.
 #include "core/errors.h"
+#include "core/json_parse.h"
 #include "folders/bodies/bodies.h"
 #include "row_json.h"
 #include "run_files.h"
@@ -67,7 +68,7 @@ Json page(const fs::path& runs, const std::string& run, const std::string& url) 
   p["discovered_from"] = r[15].as_text();
   Json headers = nullptr;
   if (auto h = db.query_one("SELECT headers FROM headers WHERE url = ?", {url})) {
-    headers = Json::parse((*h)[0].as_text(), nullptr, false);
+    headers = try_parse_json((*h)[0].as_text());
     if (headers.is_discarded()) headers = nullptr;
   }
   p["headers"] = headers.is_array() ? headers : Json::array();

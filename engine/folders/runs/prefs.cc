@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/safe_name.h"
 #include "run_files.h"
 #include "runs.h"
@@ -60,7 +61,7 @@ std::string keep_damaged(const fs::path& data) {
   const fs::path file = data / PREFS_FILE;
   std::string text;
   if (!try_read_file(file, text)) return "";
-  if (sound(Json::parse(text, nullptr, false))) return "";
+  if (sound(try_parse_json(text))) return "";
   fs::path kept = data / (std::string(PREFS_FILE) + ".damaged");
   for (int n = 2; fs::exists(kept); ++n)
     kept = data / (std::string(PREFS_FILE) + ".damaged-" + std::to_string(n));
@@ -89,7 +90,7 @@ Json prefs_get(const fs::path& data) {
 }
 
 Json prefs_put(const fs::path& data, const std::string& input) {
-  Json given = Json::parse(input, nullptr, false);
+  Json given = try_parse_json(input);
   if (given.is_discarded() || !given.is_object() || !given.contains("prefs") ||
       !given["prefs"].is_object()) {
     throw Error(

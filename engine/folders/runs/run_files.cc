@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/site.h"
 #include "folders/paths/paths.h"
 
@@ -38,7 +39,7 @@ Json read_json_file(const fs::path& file) {
   } catch (const FileError&) {
     return nullptr;  // unreadable, or not a regular file (a FIFO would hang)
   }
-  Json parsed = Json::parse(text, nullptr, false);
+  Json parsed = try_parse_json(text);
   return parsed.is_discarded() ? Json(nullptr) : parsed;
 }
 

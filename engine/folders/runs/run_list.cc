@@ -42,6 +42,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/regex.h"
 #include "core/safe_name.h"
 #include "core/site.h"
@@ -77,7 +78,7 @@ long long kept_max(const fs::path& run_dir) {
 
 Json resume_opts(const fs::path& run_dir, const std::string& stored) {
   Json out = Json::object();
-  Json all = Json::parse(stored.empty() ? "{}" : stored, nullptr, false);
+  Json all = try_parse_json(stored.empty() ? "{}" : stored);
   if (all.is_object()) {
     for (const char* key : RESUME_OPTS)
       if (all.contains(key)) out[key] = all[key];
@@ -233,17 +234,17 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.finished_at = f.finished ? std::stod(setting("finished_at")) : 0;
   // An import's grade: its verdicts, as the grading stores them.
   if (!setting("grade").empty()) {
-    Json grade = Json::parse(setting("grade"), nullptr, false);
+    Json grade = try_parse_json(setting("grade"));
     if (grade.is_array()) f.grade = std::move(grade);
   }
   f.source = setting("source");
   f.export_date = setting("export_date");
   if (!setting("import_quality").empty()) {
-    Json quality = Json::parse(setting("import_quality"), nullptr, false);
+    Json quality = try_parse_json(setting("import_quality"));
     if (quality.is_object()) f.quality = std::move(quality);
   }
   if (!setting("access").empty()) {
-    Json access = Json::parse(setting("access"), nullptr, false);
+    Json access = try_parse_json(setting("access"));
     if (access.is_object() && (access.contains("status") || access.contains("code"))) {
       f.blocked = true;
       f.blocked_status = access.value("status", Json(nullptr));

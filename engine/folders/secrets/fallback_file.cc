@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "folders/paths/paths.h"
 #include "secrets.h"
 
@@ -30,7 +31,7 @@ constexpr mode_t kPrivate = 0600;
 // UTF-8 without a byte-order mark.
 std::optional<Json> parse_mapping(const std::string& text) {
   if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json doc = try_parse_json(text);
   if (!doc.is_object()) return std::nullopt;
   return doc;
 }

@@ -246,7 +246,7 @@ void take_pages(Taken& t, RowSource& src, const Args& a) {
         t, src, src.select,
         [&](const runs::RowSelect& select, const FindingVisit& visit) {
           runs::each_page_row(*src.db, src.dir, cache, select,
-                              [&](std::string_view text) { visit(Json::parse(text)); });
+                              [&](std::string_view text) { visit(loads(text)); });
         },
         [&](const runs::RowSelect& select) { return runs::count_page_rows(*src.db, select); },
         kept);
@@ -294,7 +294,7 @@ long long each_row(RowSource& src, const Args& a, long long limit, const Finding
         t, src, src.select,
         [&](const runs::RowSelect& select, const FindingVisit& visit_alert) {
           runs::each_alert_row(*src.db, select,
-                               [&](std::string_view text) { visit_alert(Json::parse(text)); });
+                               [&](std::string_view text) { visit_alert(loads(text)); });
         },
         [&](const runs::RowSelect& select) { return runs::count_alert_rows(*src.db, select); },
         [&](const Json& row) { return searched(row, a); });

@@ -22,6 +22,7 @@
 
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/numbers.h"
 #include "core/site.h"
 #include "core/text.h"
@@ -171,7 +172,7 @@ void refuse_running_site(const Context& ctx, const std::string& url) {
 std::string job_said(const std::string& text) {
   for (const std::string& line : splitlines(repair_utf8(text))) {
     if (!line.starts_with("RESULT ")) continue;
-    const Json r = Json::parse(line.substr(7), nullptr, false);
+    const Json r = try_parse_json(line.substr(7));
     if (r.is_object() && r.contains("error") && r["error"].is_string())
       return r["error"].get<std::string>();
   }

@@ -59,8 +59,7 @@ bool Writer::send(const Json& message) {
   return true;
 }
 
-Reader::Reader(int fd, std::function<void(std::optional<Json>)> on_value,
-               std::function<void()> on_end)
+Reader::Reader(int fd, OnValue on_value, std::function<void()> on_end)
     : fd_(fd), on_value_(std::move(on_value)), on_end_(std::move(on_end)) {}
 
 Reader::~Reader() {
@@ -82,11 +81,14 @@ void Reader::run() {
   auto take = [&](std::string line) {
     std::string text = strip(line);
     if (text.empty()) return;
+    std::optional<Json> value;
+    std::string problem;
     try {
-      on_value_(loads(text));
-    } catch (const ParseError&) {
-      on_value_(std::nullopt);
+      value = loads(text);
+    } catch (const ParseError& e) {
+      problem = e.what();
     }
+    on_value_(std::move(value), problem);
   };
   // Adds bytes of the line being read; the first byte past MAX_LINE answers
   // the line as a parse error at once and skips the rest of it, wherever
@@ -94,7 +96,8 @@ void Reader::run() {
   auto add = [&](const char* bytes, std::size_t count) {
     if (skipping) return;
     if (count > MAX_LINE - pending.size()) {
-      on_value_(std::nullopt);
+      on_value_(std::nullopt, "The line is longer than " + std::to_string(MAX_LINE >> 20) +
+                                  " MiB; send shorter messages.");
       std::string().swap(pending);
       skipping = true;
       return;

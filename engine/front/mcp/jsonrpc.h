@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/json.h"
+#include "core/json_parse.h"
 
 namespace zelto::mcp::rpc {
 
@@ -45,12 +46,17 @@ class Writer {
   bool broken_ = false;
 };
 
-// Reads lines from fd on its own thread. Each non-blank line is parsed and
-// handed to on_value; a line that is no JSON gives on_value(nullopt). At the
-// end of input (or a read error) on_end runs once.
+// What the reader hands on for one line: its value, or nullopt and a
+// sentence saying why the line could not be read.
+using OnValue = std::function<void(std::optional<Json>, const std::string& problem)>;
+
+// Reads lines from fd on its own thread. Each non-blank line is parsed (within
+// kJsonMaxDepth) and handed to on_value; a line that is no JSON, nests too
+// deep or runs past MAX_LINE gives on_value(nullopt, why). At the end of input
+// (or a read error) on_end runs once.
 class Reader {
  public:
-  Reader(int fd, std::function<void(std::optional<Json>)> on_value, std::function<void()> on_end);
+  Reader(int fd, OnValue on_value, std::function<void()> on_end);
   ~Reader();
   void start();
   void join();
@@ -58,7 +64,7 @@ class Reader {
  private:
   void run();
   int fd_;
-  std::function<void(std::optional<Json>)> on_value_;
+  OnValue on_value_;
   std::function<void()> on_end_;
   std::thread thread_;
 };

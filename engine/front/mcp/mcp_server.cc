@@ -54,7 +54,10 @@ class Session {
 
   int run(int in_fd) {
     rpc::Reader reader(
-        in_fd, [this](std::optional<Json> v) { on_value(std::move(v)); },
+        in_fd,
+        [this](std::optional<Json> v, const std::string& problem) {
+          on_value(std::move(v), problem);
+        },
         [this] {
           std::lock_guard<std::mutex> lock(mutex_);
           closed_ = true;
@@ -84,9 +87,9 @@ class Session {
  private:
   // ------------------------------------------------------------ reader thread
 
-  void on_value(std::optional<Json> value) {
+  void on_value(std::optional<Json> value, const std::string& problem) {
     if (!value) {
-      writer_.send(rpc::error(nullptr, rpc::PARSE_ERROR, "Parse error: the line is not JSON."));
+      writer_.send(rpc::error(nullptr, rpc::PARSE_ERROR, "Parse error: " + problem));
       return;
     }
     if (value->is_array()) {
@@ -135,7 +138,8 @@ class Session {
                         "Invalid request: the method is not a string.");
     }
     const std::string method = m["method"].get<std::string>();
-    Json params = m.contains("params") ? m["params"] : Json::object();
+    static const Json no_params = Json::object();
+    const Json& params = m.contains("params") ? m["params"] : no_params;
     if (!m.contains("id")) {
       notice(method, params);
       return nullptr;

@@ -7,6 +7,7 @@
 #include "chat.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/text.h"
 #include "folders/secrets/secrets.h"
 #include "keyfile.h"
@@ -52,7 +53,7 @@ KeyFile read_keyfile() {
     k.unreadable = true;  // unreadable, or a FIFO or folder in its place
     return k;
   }
-  Json parsed = is_valid_utf8(text) ? Json::parse(text, nullptr, false) : Json();
+  Json parsed = is_valid_utf8(text) ? try_parse_json(text) : Json();
   if (parsed.is_object()) {
     k.map = std::move(parsed);
   } else {

@@ -3,6 +3,7 @@
 #include "client_pack.h"
 #include "core/c_text.h"
 #include "core/errors.h"
+#include "core/json_parse.h"
 
 extern "C" char* zelto_client_pack_request(const char* run, const char* input, const char* data,
                                            int* status) {
@@ -11,7 +12,7 @@ extern "C" char* zelto_client_pack_request(const char* run, const char* input, c
     std::string text = input ? input : "";
     Json in = Json::object();
     if (text.find_first_not_of(" \t\r\n") != std::string::npos) {
-      in = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+      in = try_parse_json(text);
       if (in.is_discarded()) {
         throw Error("The client pack's input is not JSON; send the parts and \"to\" as a map.");
       }

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/safe_name.h"
 #include "core/sqlite.h"
 #include "crawl_tools.h"
@@ -43,13 +44,13 @@ fs::path list_file(const fs::path& data, const fs::path& run_dir) {
 Json read_list(const fs::path& file) {
   std::string text;
   if (!try_read_file(file, text)) return Json::array();
-  Json list = Json::parse(text, nullptr, false);
+  Json list = try_parse_json(text);
   return list.is_array() ? list : Json::array();
 }
 
 // The list as the page sent it, each entry checked and compiled once.
 Json checked_list(const std::string& input) {
-  Json list = Json::parse(input, nullptr, false);
+  Json list = try_parse_json(input);
   if (list.is_object() && list.contains("extractors")) list = list["extractors"];
   if (!list.is_array()) {
     throw Error(

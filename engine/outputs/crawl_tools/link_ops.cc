@@ -52,6 +52,7 @@
 #include <unordered_set>
 
 #include "core/errors.h"
+#include "core/json_parse.h"
 #include "core/sqlite.h"
 #include "crawl_tools.h"
 #include "folders/bodies/bodies.h"
@@ -246,7 +247,7 @@ struct RunTables {
 };
 
 double clicks_in(const std::string& data) {
-  Json d = Json::parse(data, nullptr, false);
+  Json d = try_parse_json(data);
   if (!d.is_object() || !d.contains("clicks") || !d["clicks"].is_number()) return 0;
   return d["clicks"].get<double>();
 }

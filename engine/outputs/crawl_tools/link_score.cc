@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/json_parse.h"
 #include "core/sqlite.h"
 #include "core/text_rows.h"
 #include "crawl_tools.h"
@@ -267,7 +268,7 @@ std::string answer_of(sql::Db& db) {
   Json made = Json::object();
   auto kept = db.query_one("SELECT value FROM settings WHERE key = ?", {kMadeKey});
   if (kept) {
-    Json parsed = Json::parse(kept->at(0).as_text(), nullptr, false);
+    Json parsed = try_parse_json(kept->at(0).as_text());
     if (parsed.is_object()) made = parsed;
   }
   const std::string rest = dumps(Json{{"pages", made.value("pages", count)},

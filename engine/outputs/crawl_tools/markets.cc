@@ -29,6 +29,7 @@
 #include <set>
 
 #include "core/errors.h"
+#include "core/json_parse.h"
 #include "core/sqlite.h"
 #include "crawl_tools.h"
 #include "folders/bodies/bodies.h"
@@ -54,7 +55,7 @@ const std::map<std::string, std::string>& alpha3_table() {
   static const std::map<std::string, std::string> table = [] {
     std::map<std::string, std::string> out;
     std::ifstream in(kIsoCountries);
-    Json doc = Json::parse(in, nullptr, false);
+    Json doc = try_parse_json(in);
     if (doc.is_discarded() || !doc.contains("3166-1")) return out;
     for (const Json& c : doc["3166-1"]) {
       if (c.contains("alpha_3") && c.contains("alpha_2"))
@@ -122,7 +123,7 @@ bool read_counts(sql::Db& db, const char* source, const char* kind, const char* 
             std::string key = r[0].as_text();
             auto bar = key.rfind('|');
             if (bar == std::string::npos) return true;
-            Json data = Json::parse(r[1].as_text(), nullptr, false);
+            Json data = try_parse_json(r[1].as_text());
             if (!data.is_object() || !data.contains(field) || !data[field].is_number()) return true;
             out[key.substr(0, bar)][country_code(key.substr(bar + 1))] += data[field].get<double>();
             return true;
@@ -170,7 +171,7 @@ std::string setting(sql::Db& db, const char* key) {
 Json accept_language(const fs::path& run_dir) {
   std::ifstream in(run_dir / "checks_summary.json");
   if (!in) return nullptr;
-  Json summary = Json::parse(in, nullptr, false);
+  Json summary = try_parse_json(in);
   if (!summary.is_array()) return nullptr;
   for (const Json& c : summary) {
     if (!c.is_object() || c.value("check", "") != kAcceptLanguageCheck) continue;

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/safe_name.h"
 #include "core/sqlite.h"
 #include "crawl/robots/robots.h"
@@ -45,7 +46,7 @@ std::string live_text(const fs::path& run_dir) {
 Json record(const fs::path& data, const fs::path& run_dir) {
   fs::path file = draft_file(data, run_dir);
   std::string text;
-  Json kept = try_read_file(file, text) ? Json::parse(text, nullptr, false) : Json();
+  Json kept = try_read_file(file, text) ? try_parse_json(text) : Json();
   const bool saved = kept.is_object() && kept.contains("draft") && kept["draft"].is_string();
   return Json{{"live", live_text(run_dir)},
               {"draft", saved ? kept["draft"] : Json("")},
@@ -78,7 +79,7 @@ std::optional<std::string> saved_robots_draft(const fs::path& data, const std::s
   std::string text;
   if (!try_read_file(safe_child(data / kFolder, site + ".json", "site key"), text))
     return std::nullopt;
-  Json kept = Json::parse(text, nullptr, false);
+  Json kept = try_parse_json(text);
   if (!kept.is_object() || !kept.contains("draft") || !kept["draft"].is_string())
     return std::nullopt;
   std::string draft = kept["draft"].get<std::string>();

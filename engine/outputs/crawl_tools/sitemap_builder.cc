@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "crawl_tools.h"
@@ -66,7 +67,7 @@ std::string left_out_why(const sql::Row& r, const Choice& c) {
 // none the server wrote in the HTTP date form.
 std::string lastmod_of(const sql::Value& headers) {
   if (headers.is_null()) return "";
-  const Json list = Json::parse(headers.as_text(), nullptr, false);
+  const Json list = try_parse_json(headers.as_text());
   if (!list.is_array()) return "";
   for (const Json& h : list) {
     if (!h.is_array() || h.size() < 2 || !h[0].is_string() || !h[1].is_string()) continue;

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "export.h"
 #include "folders/paths/paths.h"
 #include "folders/secrets/secrets.h"
@@ -39,7 +40,7 @@ const std::vector<std::string> SERVER_FIELDS = {"protocol", "host", "port",   "u
 Json stored_server() {
   std::optional<std::string> text = secrets::secret_get(SERVER_ITEM);
   if (!text) return Json::object();
-  Json s = Json::parse(*text, nullptr, false);
+  Json s = try_parse_json(*text);
   return s.is_object() ? s : Json::object();
 }
 
@@ -58,7 +59,7 @@ Json server_view(const Json& s) {
 
 Json input_map(const std::string& input) {
   if (input.find_first_not_of(" \t\r\n") == std::string::npos) return Json::object();
-  Json in = Json::parse(input, nullptr, false);
+  Json in = try_parse_json(input);
   if (!in.is_object()) throw StopError("The request's input is not a JSON map; send a map.");
   return in;
 }
@@ -141,7 +142,7 @@ fs::path drives_file() {
 Json drives_on() {
   std::string text;
   if (!try_read_file(drives_file(), text)) return Json::array();
-  Json d = Json::parse(text, nullptr, false);
+  Json d = try_parse_json(text);
   if (!d.is_object() || !d.contains("on") || !d["on"].is_array()) return Json::array();
   return d["on"];
 }

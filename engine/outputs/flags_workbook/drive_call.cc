@@ -1,6 +1,7 @@
 // The call operation of the Drive send, its errors and their wording.
 #include "core/endpoints.h"
 #include "core/http.h"
+#include "core/json_parse.h"
 #include "core/percent.h"
 #include "core/text.h"
 #include "drive.h"
@@ -29,7 +30,7 @@ std::string map_literal(const Json& m) {
 DriveError drive_error(int status, const std::string& body) {
   std::string text = repair_utf8(body);
   Json record;
-  Json parsed = Json::parse(text, nullptr, false);
+  Json parsed = try_parse_json(text);
   if (parsed.is_object()) {
     auto e = parsed.find("error");
     record = e == parsed.end() ? Json::object() : *e;

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "core/json_parse.h"
 #include "core/options.h"
 #include "send.h"
 
@@ -21,7 +22,7 @@ constexpr std::string_view NO_CONNECTION = "no tracker connection on standard in
 Json connection_record() {
   Json rec = Json::object();
   if (const char* env = std::getenv("ZELTO_TRACKER"); env && *env) {
-    Json e = Json::parse(env, nullptr, false);
+    Json e = try_parse_json(env);
     if (e.is_object() && e.contains("token")) {
       throw Error(
           "ZELTO_TRACKER holds the Jira API token, which other programs could read there; give "
@@ -30,7 +31,7 @@ Json connection_record() {
     if (e.is_object()) rec = e;
   }
   std::string in((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-  Json given = Json::parse(in, nullptr, false);
+  Json given = try_parse_json(in);
   if (given.is_object()) {
     for (const auto& [k, v] : given.items()) rec[k] = v;
   }

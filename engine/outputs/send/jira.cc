@@ -7,6 +7,7 @@
 #include "core/base64.h"
 #include "core/endpoints.h"
 #include "core/http.h"
+#include "core/json_parse.h"
 #include "core/text.h"
 #include "send.h"
 
@@ -92,7 +93,7 @@ bool TrackerError::is(std::string_view word) const {
 }
 
 std::string said(std::string_view raw) {
-  Json j = Json::parse(raw.begin(), raw.end(), nullptr, false);
+  Json j = try_parse_json(raw.begin(), raw.end());
   if (!j.is_discarded() && is_valid_utf8(raw)) {
     std::vector<std::string> parts;
     for (const Json& m : list_of(j, "errorMessages")) {
@@ -159,7 +160,7 @@ Json Jira::call(const std::string& method, const std::string& path, const std::o
   }
   if (a.status < 200 || a.status > 299) throw TrackerError(a.status, said(a.body));
   if (strip(a.body).empty()) return nullptr;
-  Json j = Json::parse(a.body, nullptr, false);
+  Json j = try_parse_json(a.body);
   if (j.is_discarded()) {
     throw TrackerError(a.status, "the answer is not Jira's JSON; check the site address");
   }

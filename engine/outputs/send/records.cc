@@ -2,6 +2,7 @@
 // and URL lists, the labels that tie an issue to its ticket, and the
 // sent-issue record file, changed under a lock and replaced whole.
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/sqlite.h"
 #include "crawl/templates/templates.h"
 #include "folders/check_library/check_library.h"
@@ -82,7 +83,7 @@ Json tickets_of(const fs::path& run) {
 Json load(const fs::path& path) {
   std::string text;
   if (!try_read_file(path, text)) return Json::object();
-  Json j = Json::parse(text, nullptr, false);
+  Json j = try_parse_json(text);
   // Anything but a record of connections starts a new record.
   return j.is_object() ? j : Json::object();
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "folders/paths/paths.h"
 #include "folders/secrets/secrets.h"
 #include "share/mirror/mirror.h"
@@ -32,7 +33,7 @@ fs::path runs_folder() {
 Json read_records() {
   std::string text;
   if (!try_read_file(data_folder() / RECORDS, text)) return empty_records();
-  Json r = Json::parse(text, nullptr, false);
+  Json r = try_parse_json(text);
   if (r.is_discarded() || !r.is_object()) return empty_records();
   for (const char* list : {"shares", "closing"}) {
     if (!r.contains(list) || !r[list].is_array()) r[list] = Json::array();

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/safe_name.h"
 #include "folders/runs/runs.h"
 #include "records.h"
@@ -23,7 +24,7 @@ namespace {
 Json phase_of(const fs::path& run_dir) {
   std::string text;
   if (!try_read_file(run_dir / "phase.json", text)) return nullptr;
-  Json p = Json::parse(text, nullptr, false);
+  Json p = try_parse_json(text);
   return p.is_object() ? p : Json();
 }
 

@@ -8,6 +8,7 @@
 #include "archive.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/regex.h"
 #include "core/site.h"
 #include "core/text.h"
@@ -186,7 +187,7 @@ std::vector<Json> kept(Kind kind, const std::string& host) {
   for (const auto& n : names) {
     std::string text;
     if (!try_read_file(folder / n, text)) continue;
-    Json m = Json::parse(text, nullptr, false);
+    Json m = try_parse_json(text);
     if (m.is_discarded() || !m.is_object() || !m.value("month", Json()).is_string() ||
         !month_of(m["month"].get<std::string>())) {
       continue;

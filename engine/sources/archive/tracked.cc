@@ -9,6 +9,7 @@
 #include "core/endpoints.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/percent.h"
 #include "core/text.h"
 #include "folders/paths/paths.h"
@@ -36,7 +37,7 @@ Json stored(const std::string& host) {
   std::string text;
   fs::path file = tracked_file(host);
   if (!try_read_file(file, text)) return Json::object();
-  Json t = Json::parse(text, nullptr, false);
+  Json t = try_parse_json(text);
   if (!t.is_object()) {
     throw Error("The tracked searches of " + site_name(host) + " (" + file.string() +
                 ") are damaged; move the file aside and choose the searches again.");

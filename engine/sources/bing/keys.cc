@@ -2,6 +2,7 @@
 #include "bing.h"
 #include "core/base64.h"
 #include "core/endpoints.h"
+#include "core/json_parse.h"
 #include "core/percent.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
@@ -22,7 +23,7 @@ std::vector<Json> bing_keys() {
   if (!value->starts_with(LISTED)) return {Json{{"name", FIRST_NAME}, {"key", *value}}};
   auto bytes = base64_decode(std::string_view(*value).substr(LISTED.size()));
   if (!bytes) return {};
-  Json list = Json::parse(*bytes, nullptr, false);
+  Json list = try_parse_json(*bytes);
   if (!list.is_array()) return {};
   std::vector<Json> keys;
   for (const auto& entry : list) {
@@ -49,7 +50,7 @@ std::optional<std::vector<Json>> bing_sites(const std::string& key) {
           "/webmaster/api.svc/json/GetUserSites?apikey=" + percent_encode(key);
   try {
     http::Response a = sources::fetch(q, SITES_SECONDS);
-    Json j = Json::parse(a.body, nullptr, false);
+    Json j = try_parse_json(a.body);
     if (!j.is_object()) return std::nullopt;
     std::vector<Json> sites;
     auto d = j.find("d");

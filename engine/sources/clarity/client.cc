@@ -7,6 +7,7 @@
 
 #include "clarity.h"
 #include "core/endpoints.h"
+#include "core/json_parse.h"
 #include "core/percent.h"
 #include "core/text.h"
 #include "sources/client/client.h"
@@ -91,7 +92,7 @@ Json ask(const std::string& key, double days, const std::vector<std::string>& di
     // pages is tens of megabytes, held beside its parsed form otherwise.
     std::string body = exchange(request("GET", api() + "?" + query, key),
                                 [](int status, const std::string&) { return said(status); });
-    v = Json::parse(strip(body).empty() ? "[]" : body, nullptr, false);
+    v = try_parse_json(strip(body).empty() ? "[]" : body);
   }
   if (v.is_discarded()) throw ClarityError("Clarity's answer is not JSON.");
   if (v.is_object() && !sources::is_set(v.value("metricName", Json(nullptr)))) {
@@ -118,7 +119,7 @@ Json ai_post(const std::string& key, const std::string& path, const Json& body) 
     }
     return said(status);
   });
-  Json v = Json::parse(strip(text).empty() ? "[]" : text, nullptr, false);
+  Json v = try_parse_json(strip(text).empty() ? "[]" : text);
   if (v.is_discarded()) throw ClarityError("Clarity did not answer: its answer is not JSON.");
   if (v.is_array()) return v;
   if (v.is_object()) {

@@ -4,6 +4,7 @@
 
 #include "clarity.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/text.h"
 #include "grouped.h"
 
@@ -43,7 +44,7 @@ bool tokens_change(const std::function<std::vector<Json>(std::vector<Json>)>& ch
 Json token_set(const std::string& value) {
   Json in = Json{{"key", value}};
   if (value.starts_with("{")) {
-    in = Json::parse(value, nullptr, false);
+    in = try_parse_json(value);
     if (in.is_discarded() || !in.is_object()) throw ClarityError("Not a valid Clarity token.");
   }
   std::string key = member(in, "key"), name = first_code_points(member(in, "name"), LONGEST_NAME);

@@ -1,5 +1,6 @@
 // The day file stream reader on nlohmann's SAX events.
 #include "day_reader.h"
+#include "core/json_parse.h"
 
 #include <fstream>
 #include <vector>
@@ -41,6 +42,7 @@ class Reader : public nlohmann::json_sax<Json> {
 
  private:
   bool open(Json v) {
+    if (depth_ >= kJsonMaxDepth) return false;  // a day file nested past the bound does not read
     if (depth_ == 0) {
       object_root = v.is_object();
       ++depth_;

@@ -3,6 +3,7 @@
 #include "clarity.h"
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 
 namespace zelto::clarity {
 
@@ -108,7 +109,7 @@ Json ai_pull(std::string_view host, const std::string& key, int days) {
 Json ai_kept(std::string_view host) {
   std::string text;
   if (!try_read_file(arch_dir(host) / "ai.json", text)) return Json::object();
-  Json v = Json::parse(text, nullptr, false);
+  Json v = try_parse_json(text);
   return v.is_discarded() ? Json::object() : v;
 }
 

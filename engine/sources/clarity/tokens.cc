@@ -4,6 +4,7 @@
 
 #include "clarity.h"
 #include "core/base64.h"
+#include "core/json_parse.h"
 #include "folders/secrets/secrets.h"
 #include "sources/client/source_store.h"
 
@@ -28,7 +29,7 @@ std::vector<Json> tokens() {
   }
   auto bytes = base64_decode(std::string_view(*value).substr(LISTED.size()));
   if (!bytes) return {};
-  Json list = Json::parse(*bytes, nullptr, false);
+  Json list = try_parse_json(*bytes);
   if (!list.is_array()) return {};
   std::vector<Json> out;
   for (const Json& entry : list) {

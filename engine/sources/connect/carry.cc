@@ -6,6 +6,7 @@
 
 #include "connect.h"
 #include "core/base64.h"
+#include "core/json_parse.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "folders/secrets/secrets.h"
@@ -75,7 +76,7 @@ std::string field(const Json& record, const char* member) {
 std::optional<Json> base64_json(std::string_view text) {
   std::optional<std::string> bytes = base64_decode(text);
   if (!bytes) return std::nullopt;
-  Json j = Json::parse(*bytes, nullptr, false);
+  Json j = try_parse_json(*bytes);
   if (j.is_discarded()) return std::nullopt;
   return j;
 }

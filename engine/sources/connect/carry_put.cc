@@ -7,6 +7,7 @@
 
 #include "connect.h"
 #include "core/base64.h"
+#include "core/json_parse.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "core/webhook_address.h"
@@ -61,7 +62,7 @@ bool tracker_ok(const std::string& v) {
   if (!bytes) return false;
   std::string_view text = *bytes;
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  Json record = Json::parse(text, nullptr, false);
+  Json record = try_parse_json(text);
   if (record.is_discarded() || !record.is_object()) return false;
   for (const char* member : TRACKER_FILLED) {
     if (!record.contains(member) || falsy(record[member])) return false;

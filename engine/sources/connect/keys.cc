@@ -4,6 +4,7 @@
 
 #include "connect.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/text.h"
 #include "folders/paths/paths.h"
 #include "folders/secrets/secrets.h"
@@ -66,7 +67,7 @@ Json names_of(const std::vector<Json>& keys) {
 // A named Bing key sent as {"name", "key"}: proved by listing its sites,
 // then put last, replacing a record with the same key or the same name.
 Json bing_named(const std::string& value) {
-  Json in = Json::parse(value, nullptr, false);
+  Json in = try_parse_json(value);
   if (in.is_discarded() || !in.is_object()) throw Refusal(NOT_A_KEY);
   std::string name = first_code_points(member_text(in, "name"), LONGEST_NAME);
   std::string key = member_text(in, "key");

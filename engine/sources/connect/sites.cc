@@ -4,6 +4,7 @@
 // windows setting two sites at once both keep their site.
 #include "connect.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/site.h"
 #include "core/text.h"
 #include "folders/paths/paths.h"
@@ -44,7 +45,7 @@ std::filesystem::path sites_path() {
 Json sites_record() {
   std::string text;
   if (!try_read_file(sites_path(), text)) return Json{{"sites", Json::object()}};
-  Json record = Json::parse(text, nullptr, false);
+  Json record = try_parse_json(text);
   if (record.is_discarded()) return Json{{"sites", Json::object()}};
   return record;
 }
@@ -62,7 +63,7 @@ Json site_choices(const std::string& site) {
 }
 
 Json site_set(const std::string& host, const std::string& input) {
-  Json in = Json::parse(input, nullptr, false);
+  Json in = try_parse_json(input);
   if (in.is_discarded() || !in.is_object()) {
     throw Refusal(
         "The site's choices are not a JSON object; send a map such as {\"gsc\": \"\", \"ga4\": "

@@ -3,6 +3,7 @@
 // do.
 #include <algorithm>
 
+#include "core/json_parse.h"
 #include "core/text.h"
 #include "google.h"
 
@@ -17,7 +18,7 @@ constexpr std::size_t MESSAGE_CHARS = 200;
 std::pair<std::vector<std::string>, std::string> drive_reasons(const std::string& raw) {
   std::vector<std::string> reasons;
   std::string message;
-  Json j = Json::parse(raw, nullptr, false);
+  Json j = try_parse_json(raw);
   if (!j.is_object() || !j.contains("error") || !j["error"].is_object()) return {reasons, message};
   const Json& e = j["error"];
   auto add = [&](const std::string& r) {

@@ -18,6 +18,7 @@
 #include "core/base64.h"
 #include "core/endpoints.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "form.h"
 #include "google.h"
 #include "loopback.h"
@@ -55,7 +56,7 @@ Json client_of(const std::string& file) {
     throw Error("Zelto cannot read the Google client file " + file +
                 "; check the path and try again.");
   }
-  Json d = Json::parse(text, nullptr, false);
+  Json d = try_parse_json(text);
   if (!d.is_object()) {
     throw Error("The Google client file " + file +
                 " is not the JSON file Google Cloud gives for an OAuth client; download it again.");
@@ -117,7 +118,7 @@ Json exchange(const Json& client, const std::string& code, const std::string& re
     throw Error("Google refused to finish the sign-in (status " + std::to_string(e.status) +
                 "). Sign in again.");
   }
-  Json j = Json::parse(a.body, nullptr, false);
+  Json j = try_parse_json(a.body);
   if (!j.is_object() || field(j, "refresh_token").empty()) {
     throw Error("Google finished the sign-in without a refresh token. Sign in again.");
   }
@@ -130,7 +131,7 @@ std::string email_of(const std::string& access_token) {
   q.url = endpoint("GOOGLE_USERINFO") + "/v1/userinfo";
   q.headers.set("Authorization", "Bearer " + access_token);
   try {
-    Json j = Json::parse(sources::fetch(q, EXCHANGE_SECONDS).body, nullptr, false);
+    Json j = try_parse_json(sources::fetch(q, EXCHANGE_SECONDS).body);
     return j.is_object() ? field(j, "email") : "";
   } catch (const Error&) {
     return "";

@@ -4,6 +4,7 @@
 #include "core/base64.h"
 #include "core/endpoints.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/text.h"
 #include "folders/paths/paths.h"
 #include "form.h"
@@ -26,7 +27,7 @@ constexpr std::size_t SIGN_IN_CHARS = 120;
 // Google's own words for a refused refresh ("invalid_grant: Token has been
 // expired or revoked."), else the status.
 std::string refusal_of(const sources::HttpStatusError& e) {
-  Json j = Json::parse(e.body, nullptr, false);
+  Json j = try_parse_json(e.body);
   if (!j.is_object() || !j.contains("error") || !j["error"].is_string()) return e.what();
   std::string said = j["error"].get<std::string>();
   if (j.contains("error_description") && j["error_description"].is_string())
@@ -50,7 +51,7 @@ Json google_store() {
   if (!value || value->empty()) return empty_store();
   auto bytes = base64_decode(*value);
   if (!bytes) return empty_store();
-  Json d = Json::parse(*bytes, nullptr, false);
+  Json d = try_parse_json(*bytes);
   if (!d.is_object()) return empty_store();
   if (d.contains("accounts")) return d;
   auto email = d.find("email");

@@ -24,6 +24,7 @@
 #include "core/files.h"
 #include "core/http.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "news.h"
 
 namespace zelto::news {
@@ -99,7 +100,7 @@ std::string text_value(const Json& item, const char* key) {
 
 // The dashboard's ranking incidents, in the dashboard's order.
 Json read_updates(const std::string& body, const std::string& address) {
-  Json list = Json::parse(body, nullptr, false);
+  Json list = try_parse_json(body);
   if (!list.is_array()) throw Error("its incident list is not JSON");
   Json out = Json::array();
   for (const Json& item : list) {
@@ -212,7 +213,7 @@ Json news(bool refresh, const std::filesystem::path& data) {
   Json kept = Json::object();
   std::string text;
   if (try_read_file(cache, text)) {
-    Json read = Json::parse(text, nullptr, false);
+    Json read = try_parse_json(text);
     if (read.is_object()) kept = read;
   }
   double at = kept.contains("at") && kept["at"].is_number() ? kept["at"].get<double>() : 0.0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/regex.h"
 #include "core/site.h"
 #include "core/text.h"
@@ -79,7 +80,7 @@ void archive_months(sql::Db& db, const std::string& host) {
   for (const auto& name : names) {
     std::string text;
     if (!try_read_file(folder / name, text) || !is_valid_utf8(text)) continue;
-    Json d = Json::parse(text, nullptr, false);
+    Json d = try_parse_json(text);
     if (d.is_discarded()) continue;
     if (!d.is_object()) {
       throw Error("The Search Console archive month " + name +

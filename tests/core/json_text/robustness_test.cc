@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/text.h"
 
 namespace zelto {
@@ -92,18 +93,80 @@ TEST(Robustness, TextFunctionsAcceptAnyBytes) {
   }
 }
 
-TEST(Robustness, DeepNestingIsRead) {
-  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  EXPECT_NO_THROW(loads(deep));
-  EXPECT_THROW(loads(std::string(100000, '[')), ParseError);
+// Arrays and objects `depth` deep, one inside the other.
+std::string nested(int depth, bool objects = false) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += objects ? "{\"a\": " : "[";
+  s += "1";
+  for (int i = 0; i < depth; ++i) s += objects ? "}" : "]";
+  return s;
+}
+
+// Every reader stops at one bound: text nested within it reads, text past
+// it is refused before a value is built (300,000 levels once ran the stack
+// out in the code that copied the value), and brackets inside strings are
+// no nesting.
+TEST(Robustness, NestingPastTheBoundIsRefusedByEveryReader) {
+  struct Case {
+    std::string text;
+    bool reads;
+    const char* what;
+  } cases[] = {
+      {nested(kJsonMaxDepth), true, "arrays at the bound"},
+      {nested(kJsonMaxDepth, true), true, "objects at the bound"},
+      {nested(kJsonMaxDepth + 1), false, "arrays one past it"},
+      {nested(kJsonMaxDepth + 1, true), false, "objects one past it"},
+      {nested(300000, true), false, "objects 300,000 deep"},
+      {std::string(300000, '['), false, "300,000 arrays never closed"},
+      {"[\"" + std::string(2000, '[') + "\", \"" + std::string(2000, '{') + "\"]", true,
+       "brackets inside strings"},
+      {"[\"\\\"" + std::string(2000, '[') + "\"]", true, "brackets after an escaped quote"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(try_parse_json(c.text).is_discarded(), !c.reads) << c.what;
+    auto reads = [&](auto read) {
+      try {
+        read(c.text);
+        return true;
+      } catch (const ParseError& e) {
+        if (!c.reads)
+          EXPECT_NE(std::string(e.what()).find("nests deeper than 512"), std::string::npos)
+              << c.what << ": " << e.what();
+        return false;
+      }
+    };
+    EXPECT_EQ(reads([](const std::string& t) { return loads(t); }), c.reads) << c.what;
+    EXPECT_EQ(reads([](const std::string& t) { return parse_json(t); }), c.reads) << c.what;
+    EXPECT_EQ(reads([](const std::string& t) { return parse_json(t, true); }), c.reads) << c.what;
+  }
+}
+
+// The refusal says where: the line and column of the first bracket past
+// the bound.
+TEST(Robustness, TheRefusalNamesWhereTheBoundIsPassed) {
+  try {
+    loads("\n  " + nested(600));
+    FAIL() << "read";
+  } catch (const ParseError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "The JSON text nests deeper than 512 arrays and objects at line 2, column 515; "
+              "flatten the text and try again.");
+  }
+  EXPECT_EQ(nesting_past("[[[]]]", 2), 2u);
+  EXPECT_EQ(nesting_past("[[]][[]]", 2), std::string_view::npos);
+  EXPECT_EQ(nesting_past("]]][[", 2), std::string_view::npos) << "closing first lifts nothing";
 }
 
 // Writing stops with an error before the stack runs out.
 TEST(Robustness, DeepNestingIsWrittenUpToALimit) {
+  auto built = [](int depth) {
+    Json v = Json::array();
+    for (int i = 1; i < depth; ++i) v = Json::array({std::move(v)});
+    return v;
+  };
   const std::string fine = std::string(10000, '[') + std::string(10000, ']');
-  EXPECT_EQ(dumps(loads(fine)), fine);
-  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  EXPECT_THROW(dumps(loads(deep)), Error);
+  EXPECT_EQ(dumps(built(10000)), fine);
+  EXPECT_THROW(dumps(built(100000)), Error);
 }
 
 }  // namespace

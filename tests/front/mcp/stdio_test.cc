@@ -108,6 +108,44 @@ TEST_F(Stdio, ALineOverTheLimitIsAParseErrorAndTheNextLineIsRead) {
   EXPECT_EQ(s.wait(), 0);
 }
 
+// A tools/call whose arguments hold `depth` arrays, one inside the other.
+std::string nested_call(int id, int depth) {
+  return R"({"jsonrpc": "2.0", "id": )" + std::to_string(id) +
+         R"(, "method": "tools/call", "params": {"name": "list_crawls", "arguments": {"x": )" +
+         std::string(depth, '[') + std::string(depth, ']') + "}}}";
+}
+
+// Arguments nested past the reader's bound are a parse error that says so,
+// and the server goes on reading; nesting within it reaches the tool.
+TEST_F(Stdio, ARequestNestedPastTheBoundIsAParseErrorAndTheNextLineIsRead) {
+  ServerProcess s(args(), env());
+  s.initialize();
+  struct Case {
+    int depth;
+    bool answered;
+  } cases[] = {{500, true}, {600, false}, {100000, false}};
+  int id = 200;
+  for (const Case& c : cases) {
+    s.send_line(nested_call(++id, c.depth));
+    auto reply = s.next_reply(60);
+    ASSERT_TRUE(reply) << c.depth << " deep: the server ended";
+    if (c.answered) {
+      EXPECT_EQ((*reply)["id"], id) << c.depth;
+      EXPECT_TRUE(reply->contains("result")) << c.depth << " deep: " << dumps(*reply);
+    } else {
+      EXPECT_EQ(code_of(*reply), -32700) << c.depth;
+      EXPECT_TRUE((*reply)["id"].is_null()) << c.depth;
+      EXPECT_NE((*reply)["error"]["message"].get<std::string>().find("nests deeper than 512"),
+                std::string::npos)
+          << (*reply)["error"]["message"];
+    }
+    EXPECT_EQ(s.request("ping", Json::object(), ++id)["result"], Json::object())
+        << "the line after one nesting " << c.depth << " arrays";
+  }
+  s.close_input();
+  EXPECT_EQ(s.wait(), 0);
+}
+
 TEST_F(Stdio, NegotiatesTheVersionAndTakesBatchesOnlyUnderTheirOwn) {
   ServerProcess newest(args(), env());
   Json init = newest.request("initialize", {{"protocolVersion", "1999-01-01"}}, 1);

@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 
+#include "core/json_parse.h"
 #include "sources/clarity/clarity.h"
 #include "visitors.h"
 
@@ -17,7 +18,7 @@ constexpr double PHONE_MIN = 10.0, PHONE_RATIO = 2.0;
 
 // The "said" notes of the AI Visibility pull, an empty map without them.
 Json ai_said(Crawl& c) {
-  Json v = Json::parse(c.setting("source_clarity_ai"), nullptr, false);
+  Json v = try_parse_json(c.setting("source_clarity_ai"));
   if (!v.is_object() || !v.contains("said") || !v["said"].is_object()) return Json::object();
   return v["said"];
 }

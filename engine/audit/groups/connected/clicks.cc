@@ -4,6 +4,7 @@
 // crawl (its probes), without following redirects.
 #include "connected.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/numbers.h"
 
 namespace zelto::checks::connected {
@@ -66,7 +67,7 @@ Final traffic(const Known& k, const std::function<bool(const std::string&)>& con
 std::int64_t unfetched(const Crawl& c) {
   std::string text;
   if (!try_read_file(c.run() / "ledger.json", text)) return 0;
-  Json ledger = Json::parse(text, nullptr, false);
+  Json ledger = try_parse_json(text);
   if (!ledger.is_object() || !ledger.contains("states") || !ledger["states"].is_object()) return 0;
   std::int64_t n = 0;
   for (const char* state : {"queued", "fetching"}) {

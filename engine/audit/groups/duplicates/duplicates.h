@@ -21,6 +21,10 @@ constexpr double SIMILAR = 0.9;
 constexpr std::size_t K = 64;
 constexpr std::size_t kShingleWords = 5;
 constexpr std::size_t kLeastWords = 50;
+// The characters of a heading a page's facts keep: two headings that agree
+// this far are the same heading. A page of unclosed headings holds the rest
+// of the page in each; only this much of each is read and kept.
+constexpr std::size_t kHeadingKept = 500;  // of each H2
 
 // A SHA-1 digest, held as its 20 bytes (its hex text takes four times the
 // memory, and every indexable page keeps three).

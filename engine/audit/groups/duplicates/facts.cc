@@ -11,6 +11,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
+#include "crawl/crawler/html/heading_capped.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "duplicates.h"
 #include "radix.h"
@@ -258,7 +259,7 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d) {
     // as every heading check reads them.
     f.h1 = h.h1 ? strip(heading_text(h.h1)) : "";
     for (const auto& el : h.h2) {
-      std::string t = strip(heading_text(el));
+      std::string t = strip(crawl::heading_words(el, kHeadingKept));
       if (!t.empty()) f.h2.push_back(t);
     }
   } else {

@@ -323,9 +323,10 @@ Picked p_dated_article(Crawl& c, const std::string& u, const Doc& d) {
 }
 
 Picked p_faq(Crawl&, const std::string&, const Doc& d) {
-  Json nodes = Json::array();
-  for (const auto& o : jsonld(d))
-    if (o.contains("@type") && o["@type"] == "FAQPage") nodes.push_back(o);
+  const JsonLd objects = jsonld(d);
+  std::vector<const Json*> nodes;
+  for (const auto& o : objects)
+    if (o.contains("@type") && o["@type"] == "FAQPage") nodes.push_back(&o);
   Json pairs = Json::array();
   auto add = [&](const std::string& q, const std::string& a) {
     pairs.push_back(Json::array({q, cut_code_points(a, 200)}));
@@ -360,7 +361,7 @@ Picked p_faq(Crawl&, const std::string&, const Doc& d) {
   for (std::size_t i = 0; i < pairs.size() && i < 10; ++i) ten.push_back(pairs[i]);
   return std::make_pair(
       std::string("an FAQ section") + (nodes.empty() ? "" : " with FAQPage markup"),
-      clip("MARKUP: " + head(json_text(nodes), 1000) +
+      clip("MARKUP: " + json_head(nodes, 1000) +
            "\nVISIBLE QUESTIONS AND THE TEXT BELOW THEM: " + json_text(ten)));
 }
 
@@ -370,13 +371,14 @@ Picked p_qa(Crawl&, const std::string&, const Doc& d) {
   for (const auto& k : COMMUNITY)  // a sorted set
     if (t.count(k)) kinds.push_back(k);
   if (kinds.empty()) return std::nullopt;
-  Json qs = Json::array(), three = Json::array();
-  for (const auto& o : jsonld(d))
-    if (o.contains("@type") && o["@type"] == "Question") qs.push_back(o);
+  const JsonLd objects = jsonld(d);
+  std::vector<const Json*> qs, three;
+  for (const auto& o : objects)
+    if (o.contains("@type") && o["@type"] == "Question") qs.push_back(&o);
   for (std::size_t i = 0; i < qs.size() && i < 3; ++i) three.push_back(qs[i]);
   return std::make_pair(
       joined(kinds, ", ") + " markup with " + std::to_string(qs.size()) + " questions",
-      clip(head(json_text(three), 1200) + "\nVISIBLE: " + head(page_text(d), 1000)));
+      clip(json_head(three, 1200) + "\nVISIBLE: " + head(page_text(d), 1000)));
 }
 
 Picked p_question_heads(Crawl&, const std::string&, const Doc& d) {

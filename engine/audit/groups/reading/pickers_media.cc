@@ -274,13 +274,14 @@ Picked p_thin(Crawl&, const std::string&, const Doc& d) {
 
 Picked p_howto(Crawl&, const std::string&, const Doc& d) {
   if (!types(d).count("HowTo")) return std::nullopt;
-  Json nodes = Json::array();
-  for (const auto& n : jsonld(d))
-    if (n.contains("@type") && n["@type"] == "HowTo") nodes.push_back(n);
+  const JsonLd objects = jsonld(d);
+  std::vector<const Json*> nodes;
+  for (const auto& n : objects)
+    if (n.contains("@type") && n["@type"] == "HowTo") nodes.push_back(&n);
   Node m = page_main(d);
   return std::make_pair(
       std::string("HowTo markup"),
-      clip(head(json_text(nodes), 1200) + "\nORDERED default_list (<ol>) ON THE PAGE: " +
+      clip(json_head(nodes, 1200) + "\nORDERED default_list (<ol>) ON THE PAGE: " +
            (m.xpath(".//ol").empty() ? "no" : "yes") + "\nVISIBLE: " + head(page_text(d), 1200)));
 }
 

@@ -147,9 +147,10 @@ bool present(const Json& v) {
 }  // namespace
 
 Picked p_speakable(Crawl&, const std::string&, const Doc& d) {
-  std::vector<Json> nodes;
-  for (auto& n : jsonld(d))
-    if (n.contains("speakable")) nodes.push_back(std::move(n));
+  const JsonLd objects = jsonld(d);
+  std::vector<const Json*> nodes;
+  for (const auto& n : objects)
+    if (n.contains("speakable")) nodes.push_back(&n);
   if (nodes.empty()) return std::nullopt;
   auto langs = d.root().xpath_strings("//html/@lang");
   const std::string lang = langs.empty() ? "" : lower(langs[0]);
@@ -158,14 +159,15 @@ Picked p_speakable(Crawl&, const std::string&, const Doc& d) {
         "speakable markup on a page in " + lang + ": the beta reads English pages only",
         std::string());
   std::vector<std::pair<std::string, std::string>> sels;  // key, selector
-  for (const auto& n : nodes) {
-    const Json& sp = n["speakable"];
-    std::vector<Json> members;
+  for (const Json* n : nodes) {
+    const Json& sp = (*n)["speakable"];
+    std::vector<const Json*> members;
     if (sp.is_array())
-      members.assign(sp.begin(), sp.end());
+      for (const auto& m : sp) members.push_back(&m);
     else
-      members.push_back(sp);
-    for (const auto& m : members) {
+      members.push_back(&sp);
+    for (const Json* member : members) {
+      const Json& m = *member;
       if (!m.is_object()) continue;
       for (const char* key : {"cssSelector", "xpath"}) {
         if (!m.contains(key)) continue;

@@ -26,6 +26,7 @@
 
 #include "audit/base/checks_base.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/regex.h"
 
 namespace zelto::reader {
@@ -89,7 +90,39 @@ int long_words(const Json& decisions);  // "long_words" read as the run does
 Node main_el(const Doc& d);
 bool has_main(const Doc& d);
 bool in_chrome(const Node& el);
-std::vector<Json> jsonld(const Doc& d);
+// The JSON-LD objects of a page: its parsed blocks, kept here, and every
+// object in them at any depth, each the parsed object itself (an object
+// nested in another stands on its own and stays inside its parent). A
+// block that does not parse, or nests past kJsonMaxDepth, is skipped.
+class JsonLd {
+ public:
+  class iterator {
+   public:
+    explicit iterator(std::vector<const Json*>::const_iterator at) : at_(at) {}
+    const Json& operator*() const { return **at_; }
+    iterator& operator++() { return ++at_, *this; }
+    bool operator!=(const iterator& other) const { return at_ != other.at_; }
+
+   private:
+    std::vector<const Json*>::const_iterator at_;
+  };
+
+  explicit JsonLd(std::vector<Json> blocks);
+  JsonLd(const JsonLd&) = delete;
+  JsonLd& operator=(const JsonLd&) = delete;
+  iterator begin() const { return iterator(objects_.begin()); }
+  iterator end() const { return iterator(objects_.end()); }
+  bool empty() const { return objects_.empty(); }
+  std::size_t size() const { return objects_.size(); }
+
+ private:
+  std::vector<Json> blocks_;
+  std::vector<const Json*> objects_;
+};
+JsonLd jsonld(const Doc& d);
+// head(json_text(list), n) of these objects as one JSON list, writing no
+// more of them than the first n characters need.
+std::string json_head(const std::vector<const Json*>& list, std::size_t n);
 std::set<std::string> types(const Doc& d);
 bool is_article(const Doc& d);
 bool is_article(const Doc& d, const std::set<std::string>& kinds);  // kinds: types(d)

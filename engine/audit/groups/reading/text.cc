@@ -153,7 +153,8 @@ bool in_chrome(const Node& el) {
 namespace {
 // Objects of one parsed block, flattened with a last-in-first-out stack: an
 // object before the objects inside it, siblings from the last to the first.
-void walk(const Json& top, std::vector<Json>& out) {
+// Only addresses are kept: the objects stay where the block holds them.
+void walk(const Json& top, std::vector<const Json*>& out) {
   std::vector<const Json*> stack{&top};
   while (!stack.empty()) {
     const Json* v = stack.back();
@@ -161,7 +162,7 @@ void walk(const Json& top, std::vector<Json>& out) {
     if (v->is_array()) {
       for (const auto& x : *v) stack.push_back(&x);
     } else if (v->is_object()) {
-      out.push_back(*v);
+      out.push_back(v);
       for (const auto& [k, x] : v->items())
         if (x.is_structured()) stack.push_back(&x);
     }
@@ -169,17 +170,31 @@ void walk(const Json& top, std::vector<Json>& out) {
 }
 }  // namespace
 
-std::vector<Json> jsonld(const Doc& d) {
-  std::vector<Json> out;
-  if (!d.root()) return out;
-  for (const auto& s : d.root().xpath(
-           "//script[translate(@type,'APLICTONJSD','aplictonjsd')='application/ld+json']")) {
-    try {
-      walk(loads(strip(s.text_content())), out);
-    } catch (const std::exception&) {
+JsonLd::JsonLd(std::vector<Json> blocks) : blocks_(std::move(blocks)) {
+  for (const Json& b : blocks_) walk(b, objects_);
+}
+
+JsonLd jsonld(const Doc& d) {
+  std::vector<Json> blocks;
+  if (d.root()) {
+    for (const auto& s : d.root().xpath(
+             "//script[translate(@type,'APLICTONJSD','aplictonjsd')='application/ld+json']")) {
+      try {
+        blocks.push_back(loads(strip(s.text_content())));
+      } catch (const std::exception&) {
+      }
     }
   }
-  return out;
+  return JsonLd(std::move(blocks));
+}
+
+std::string json_head(const std::vector<const Json*>& list, std::size_t n) {
+  // Every character is at most four bytes: past 4n + 4 bytes the head is
+  // already whole.
+  std::string out = "[";
+  for (std::size_t i = 0; i < list.size() && out.size() <= 4 * n + 4; ++i)
+    out += (i ? ", " : "") + dumps(*list[i]);
+  return head(out + "]", n);
 }
 
 std::set<std::string> types(const Doc& d) {

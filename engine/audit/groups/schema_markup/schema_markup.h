@@ -23,6 +23,7 @@
 
 #include "audit/base/checks_base.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 
 namespace zelto::checks::schema_markup {
 
@@ -39,8 +40,6 @@ struct Block {
 };
 using Blocks = std::vector<Block>;
 
-// Throws ParseError with a sentence naming the line and column.
-Json parse_json(std::string_view text, bool lenient = false);
 Blocks jsonld(const Doc& d);
 
 using Visit = std::function<bool(const Json&)>;

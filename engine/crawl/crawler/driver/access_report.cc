@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/http_head.h"
+#include "core/json_parse.h"
 #include "crawl/access/access.h"
 #include "net/identity.h"
 #include "net/online.h"
@@ -58,7 +59,7 @@ std::optional<Answer> answer(Store& st, const std::string& u) {
   Answer a;
   a.status = static_cast<int>((*row)[0].as_int());
   if (auto h = st.db.query_one("SELECT headers FROM headers WHERE url=?", {u})) {
-    Json pairs = Json::parse((*h)[0].as_text(), nullptr, false);
+    Json pairs = try_parse_json((*h)[0].as_text());
     if (pairs.is_array())
       for (const Json& p : pairs)
         if (p.is_array() && p.size() == 2 && p[0].is_string() && p[1].is_string())

@@ -1,4 +1,5 @@
 #include "html/heading.h"
+#include "html/heading_capped.h"
 
 #include <libxml/tree.h>
 #include <unicode/uchar.h>
@@ -110,13 +111,18 @@ bool inside_permalink(const xmlNode* h, const std::string& hid) {
   return false;
 }
 
+// How many bytes of raw text a capped reading takes for each character it
+// keeps: white space runs and invisible characters shrink the text.
+constexpr std::size_t kRawPerKept = 64;
+
 // The text below h in document order, without the permalinks' text: one
-// walk of h's subtree.
-std::string text_outside_permalinks(const xmlNode* h, const std::string& hid) {
+// walk of h's subtree, ending once `raw_most` bytes are read.
+std::string text_outside_permalinks(const xmlNode* h, const std::string& hid,
+                                    std::size_t raw_most) {
   std::string out;
   if (inside_permalink(h, hid)) return out;
   const xmlNode* n = h->children;
-  while (n != nullptr) {
+  while (n != nullptr && out.size() < raw_most) {
     if (is_text(n)) {
       out += content_of(n);
     } else if (n->type == XML_ELEMENT_NODE && n->children != nullptr && !is_permalink(n, hid)) {
@@ -145,9 +151,17 @@ std::string drop_invisible(std::string_view text) {
 }
 
 std::string heading_words(const Node& h) {
+  return heading_words(h, std::string::npos);
+}
+
+std::string heading_words(const Node& h, std::size_t most) {
   if (!h.is_element()) return "";
   const std::string hid = "#" + strip(h.get("id"));
-  return strip(collapse_whitespace(drop_invisible(text_outside_permalinks(h.raw(), hid))));
+  const std::size_t raw_most =
+      most > std::string::npos / kRawPerKept ? std::string::npos : most * kRawPerKept;
+  std::string words =
+      strip(collapse_whitespace(drop_invisible(text_outside_permalinks(h.raw(), hid, raw_most))));
+  return most == std::string::npos ? words : strip(cut_code_points(words, most));
 }
 
 }  // namespace zelto::crawl

@@ -8,6 +8,7 @@
 
 #include "address/url.h"
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "core/link_header.h"
 #include "core/text.h"
 #include "html/charset.h"
@@ -174,7 +175,7 @@ PageFacts page_facts(std::string_view url, std::string_view body,
   std::set<std::string> seen;
   for (const Node& s : root.xpath("//script[@type]")) {
     if (ascii_lower(strip(s.get("type"))) != "application/ld+json") continue;
-    Json value = Json::parse(without_comment_markers(s.text_content()), nullptr, false);
+    Json value = try_parse_json(without_comment_markers(s.text_content()));
     if (!value.is_discarded()) read_json_ld(value, facts, seen);
   }
   read_microdata_and_rdfa(root, facts, seen);

@@ -509,6 +509,29 @@ TEST(Group, ASectionsUnlinkedFolderIsNoDuplicate) {
   }
 }
 
+// A page of unclosed H2s: each holds the rest of the page, and each keeps
+// only its first characters, so that DU-001 still tells them apart.
+TEST(Facts, UnclosedHeadingsKeepTheirFirstCharactersEach) {
+  StoredCrawl s(O + "/");
+  std::string open;
+  for (int i = 0; i < 3000; ++i) open += "<div><h2>h" + std::to_string(i) + " ";
+  s.page({.url = O + "/", .html = page("Home", "Home", open)});
+  s.save();
+  Crawl c(s.run);
+  auto d = c.doc(O + "/");
+  ASSERT_TRUE(d);
+  const Facts f = facts(c, O + "/", &*d);
+  ASSERT_EQ(f.h2.size(), 3000u);
+  std::size_t kept = 0;
+  for (const auto& h : f.h2) {
+    EXPECT_LE(h.size(), kHeadingKept);
+    kept += h.size();
+  }
+  EXPECT_EQ(f.h2.front().rfind("h0 h1 h2 h3 ", 0), 0u) << f.h2.front().substr(0, 40);
+  EXPECT_EQ(f.h2.back(), "h2999");
+  EXPECT_LE(kept, 3000 * kHeadingKept) << "the headings keep their cap each, not the page each";
+}
+
 TEST(Group, PagesWithoutWordsAreNoTextDuplicates) {
   StoredCrawl s(O + "/");
   s.page({.url = O + "/", .html = page("Home", "Home", "<p>" + prose(60, 2) + "</p>")});

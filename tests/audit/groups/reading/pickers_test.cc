@@ -181,6 +181,26 @@ TEST(Helpers, JsonLdOrderAndTypes) {
                                              "BlogPosting", ""}));
 }
 
+// The objects are the parsed objects themselves: a nested one is the very
+// value inside its parent, not a copy of it. A block nested past the
+// readers' bound is skipped like one that does not parse, and the page's
+// other blocks are read.
+TEST(Helpers, JsonLdObjectsAreTheParsedOnesAndDeepBlocksAreSkipped) {
+  std::string deep;
+  for (int i = 0; i < 300000; ++i) deep += R"({"@type": "Deep", "a": )";
+  deep += "1" + std::string(300000, '}');
+  Doc d = page(
+      R"(<html><head><script type="application/ld+json">)" + deep +
+      R"(</script><script type="application/ld+json">{"@type": "Article", "author": {"@type": "Person", "name": "Ann"}}</script></head><body></body></html>)");
+  const JsonLd objects = jsonld(d);
+  std::vector<const Json*> seen;
+  for (const auto& o : objects) seen.push_back(&o);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ((*seen[0])["@type"], "Article");
+  EXPECT_EQ(seen[1], &(*seen[0])["author"]) << "the author inside the article, not a copy";
+  EXPECT_EQ(types(d), (std::set<std::string>{"Article", "Person"}));
+}
+
 TEST(Helpers, LanguageAndSections) {
   EXPECT_EQ(lang_of(page("<html lang=' EN-GB '><body></body></html>")), "en-gb");
   EXPECT_EQ(lang_of(page("<html lang=''><body></body></html>")), "");

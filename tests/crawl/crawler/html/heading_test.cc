@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crawl/crawler/html/heading.h"
+#include "crawl/crawler/html/heading_capped.h"
 #include "crawl/crawler/html/html.h"
 
 namespace zelto::crawl {
@@ -69,6 +70,60 @@ TEST(HeadingWords, HeadingsPastTheDeepestNestingKeepTheirWords) {
   for (int i = 0; i < n; ++i) {
     EXPECT_EQ(words[i].rfind("h" + std::to_string(i), 0), 0u) << i;
   }
+}
+
+// The walk climbs back out of elements nested at any depth: the words after
+// them are the heading's too.
+TEST(HeadingWords, WordsAfterNestedElementsStay) {
+  struct Case {
+    const char* html;
+    const char* words;
+  } cases[] = {
+      {"<h2>Tea <span>green</span> guide</h2>", "Tea green guide"},
+      {"<h2>Tea <span><b>green</b></span> guide</h2>", "Tea green guide"},
+      {"<h2>Tea <span><b><i>green</i></b></span> guide</h2>", "Tea green guide"},
+      {"<h2>Tea <span><b></b></span> guide</h2>", "Tea guide"},
+      {"<h2><span><b>Tea</b></span><span><b> guide</b></span> now</h2>", "Tea guide now"},
+      {"<h2>Tea <span><a href='#'>\u00b6</a></span> guide</h2>", "Tea guide"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(words_of_each(c.html, "//h2"), std::vector<std::string>{c.words}) << c.html;
+}
+
+// A capped reading keeps the first characters of the words, counted as
+// characters, and agrees with the whole reading up to them.
+TEST(HeadingWords, ACappedReadingKeepsTheFirstCharacters) {
+  struct Case {
+    const char* html;
+    std::size_t most;
+    const char* words;
+  } cases[] = {
+      {"<h2>Tea guide</h2>", 100, "Tea guide"},      {"<h2>Tea guide</h2>", 3, "Tea"},
+      {"<h2>Tea   guide</h2>", 5, "Tea g"},          {"<h2>Th\u00e9 vert</h2>", 3, "Th\u00e9"},
+      {"<h2>Tea <b>green</b> guide</h2>", 4, "Tea"},
+  };
+  for (const Case& c : cases) {
+    Doc doc = parse_html(std::string("<html><body>") + c.html + "</body></html>");
+    EXPECT_EQ(heading_words(doc.root().xpath("//h2").front(), c.most), c.words) << c.html;
+  }
+}
+
+// Unclosed headings each hold the rest of the page; a capped reading of
+// each keeps its cap, so the page's headings cost their cap each, not the
+// page each.
+TEST(HeadingWords, UnclosedHeadingsReadCappedKeepTheirCap) {
+  std::string page;
+  for (int i = 0; i < 2000; ++i) page += "<div><h2>heading " + std::to_string(i) + " ";
+  Doc doc = parse_html("<html><body>" + page + "</body></html>");
+  std::size_t kept = 0;
+  const auto all = doc.root().xpath("//h2");
+  for (const Node& h : all) {
+    const std::string w = heading_words(h, 40);
+    EXPECT_LE(w.size(), 40u);
+    kept += w.size();
+  }
+  EXPECT_EQ(heading_words(all.front(), 40), "heading 0 heading 1 heading 2 heading 3");
+  EXPECT_LE(kept, all.size() * 40);
 }
 
 }  // namespace

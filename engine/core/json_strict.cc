@@ -1,4 +1,4 @@
-// A JSON reader for JSON-LD blocks: strict RFC 8259, or lenient, which
+// The strict JSON reader (JSON-LD blocks among others): RFC 8259, or lenient, which
 // differs only in taking raw control characters (U+0000 to U+001F) inside
 // strings. Objects keep their members in document order; a repeated member
 // name keeps its first place and takes the last value, as JSON.parse does.
@@ -8,14 +8,15 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "core/json.h"
+#include "core/json_parse.h"
 #include "core/utf8_scan.h"
-#include "schema_markup.h"
 
-namespace zelto::checks::schema_markup {
+namespace zelto {
 
 namespace {
 
-constexpr int kMaxDepth = 512;
+constexpr int kMaxDepth = kJsonMaxDepth;
 
 class Reader {
  public:
@@ -261,4 +262,4 @@ Json parse_json(std::string_view text, bool lenient) {
   return Reader(text, lenient).document();
 }
 
-}  // namespace zelto::checks::schema_markup
+}  // namespace zelto

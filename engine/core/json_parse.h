@@ -1,0 +1,39 @@
+// The bound every reader of JSON text keeps, and the readers besides
+// loads (core/json.h) that keep it.
+//
+//   try_parse_json(text)          -> the value, or a discarded one
+//   parse_json(text, lenient)     -> the value, or ParseError
+//   nesting_past(text)            -> where text passes the bound, or npos
+//
+// Text nesting deeper than kJsonMaxDepth arrays and objects is refused
+// before any value is built, by these and by loads alike, so JSON from
+// outside (a page's JSON-LD, a service's answer, a file) cannot exhaust the
+// stack or the memory of the code that copies, compares or writes a value.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "core/json.h"
+
+namespace zelto {
+
+inline constexpr int kJsonMaxDepth = 512;
+
+// Strict JSON (RFC 8259) for text that may be anything: text that is not
+// JSON, or nests deeper than kJsonMaxDepth, reads as a discarded value
+// (is_discarded() is true). Never throws for the text's sake.
+Json try_parse_json(std::string_view text);
+
+// Strict RFC 8259 JSON within kJsonMaxDepth, or with `lenient` raw control
+// characters inside strings too (what JSON-LD readers accept). Objects keep
+// their members in document order; a repeated name keeps its first place and
+// takes the last value, as JSON.parse does. Throws ParseError with a
+// sentence naming the line and column.
+Json parse_json(std::string_view text, bool lenient = false);
+
+// Where text first nests deeper than `limit` arrays and objects (brackets
+// inside strings do not count), or npos when it never does.
+std::size_t nesting_past(std::string_view text, int limit = kJsonMaxDepth);
+
+}  // namespace zelto
