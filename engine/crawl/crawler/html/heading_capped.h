@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "html/heading.h"
+#include "heading.h"
 
 namespace zelto::crawl {
 
