@@ -15,13 +15,12 @@ namespace {
 
 using Json = nlohmann::json;
 
-// A JSON-LD block of objects nested `depth` deep, typed at the top.
+// A JSON-LD object holding arrays nested `depth` deep: 300,000 levels once
+// ran the stack out in the code that copied the object.
 std::string nested_block(int depth) {
-  std::string text = R"({"@context": "https://schema.org", "@type": "Article", "a": )";
-  for (int i = 1; i < depth; ++i) text += R"({"a": )";
-  text += "1";
-  text += std::string(depth, '}');
-  return "<script type=\"application/ld+json\">" + text + "</script>";
+  return "<script type=\"application/ld+json\">"
+         R"({"@context": "https://schema.org", "@type": "Article", "a": )" +
+         std::string(depth, '[') + "1" + std::string(depth, ']') + "}</script>";
 }
 
 TEST(NestedMarkup, AJsonLdBlockNestedPastTheBoundIsThePagesFinding) {

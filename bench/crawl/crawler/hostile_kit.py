@@ -15,7 +15,8 @@ by itself. Peak RSS comes from wait4 (GNU time), so it is the step's own.
 The cases are those of hostile_crawl.py and hostile_inputs.py, the answers
 the fetcher's kit names unusable (tests/kit/unusable_answers.cc), redirects
 to other origins of the host, a 50 MB robots.txt, a page of URLs growing to
-3 MB, and 200 pages of 10,001 hreflang annotations. The last block of rows
+3 MB, 200 pages of 10,001 hreflang annotations, and a page of JSON-LD
+nested 300,000 deep. The last block of rows
 runs the crawler's tests that serve the kit's small tables (hostile pages,
 addresses, robots.txt origins, cut sitemaps, killed saves), each test
 program measured whole.
@@ -257,6 +258,15 @@ def hreflang_pages(pages=200, annotations=10001):
     return files
 
 
+def nested_jsonld(depth=300000):
+    """A page whose JSON-LD object holds arrays nested depth deep."""
+    block = ('{"@context": "https://schema.org", "@type": "Article", "a": ' +
+             "[" * depth + "1" + "]" * depth + "}")
+    return hc.site({"/ld": ('<!doctype html><html lang="en"><head><title>Nested</title>'
+                            '<script type="application/ld+json">%s</script></head>'
+                            "<body><p>Tea.</p></body></html>" % block)})
+
+
 FILE_CASES = [(name, make) for name, make in hc.CASES] + [
     (name, make) for name, make in hi.CASES] + [
     ("24 text bodies of 45 MB", lambda: hc.big_bodies(24, 45 * MB)),
@@ -264,6 +274,7 @@ FILE_CASES = [(name, make) for name, make in hc.CASES] + [
     ("robots.txt of 50 MB", robots_50mb),
     ("long_urls: a page of URLs growing to 3 MB", long_urls),
     ("200 pages of 10,001 hreflang annotations", hreflang_pages),
+    ("JSON-LD nested 300,000 deep", nested_jsonld),
 ]
 
 # The crawler's tests that serve the kit's small tables, and what they cover.
