@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <istream>
 #include <string_view>
 
 #include "core/json.h"
@@ -24,6 +25,8 @@ inline constexpr int kJsonMaxDepth = 512;
 // JSON, or nests deeper than kJsonMaxDepth, reads as a discarded value
 // (is_discarded() is true). Never throws for the text's sake.
 Json try_parse_json(std::string_view text);
+// The same over what is left of a stream (a file, read whole).
+Json try_parse_json(std::istream& in);
 
 // Strict RFC 8259 JSON within kJsonMaxDepth, or with `lenient` raw control
 // characters inside strings too (what JSON-LD readers accept). Objects keep

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -314,6 +315,11 @@ Json loads(std::string_view text) {
   Builder builder(result, pretreated.specials(), input);
   Json::sax_parse(input.data(), input.data() + input.size(), &builder);
   return result;
+}
+
+Json try_parse_json(std::istream& in) {
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return try_parse_json(std::string_view(text));
 }
 
 Json try_parse_json(std::string_view text) {

@@ -93,7 +93,7 @@ bool TrackerError::is(std::string_view word) const {
 }
 
 std::string said(std::string_view raw) {
-  Json j = try_parse_json(raw.begin(), raw.end());
+  Json j = try_parse_json(raw);
   if (!j.is_discarded() && is_valid_utf8(raw)) {
     std::vector<std::string> parts;
     for (const Json& m : list_of(j, "errorMessages")) {
