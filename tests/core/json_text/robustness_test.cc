@@ -129,9 +129,10 @@ TEST(Robustness, NestingPastTheBoundIsRefusedByEveryReader) {
         read(c.text);
         return true;
       } catch (const ParseError& e) {
-        if (!c.reads)
+        if (!c.reads) {
           EXPECT_NE(std::string(e.what()).find("nests deeper than 512"), std::string::npos)
               << c.what << ": " << e.what();
+        }
         return false;
       }
     };
