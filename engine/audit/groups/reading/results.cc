@@ -66,7 +66,8 @@ Final ai_outcome(const State& s, const Spec& spec, const Asked& a) {
   f.not_checkable = static_cast<std::int64_t>(a.unanswered) +
                     (found > kept ? static_cast<std::int64_t>(found - kept) : 0);
   std::vector<std::pair<std::string, std::size_t>> reasons;
-  for (const auto& [url, answer, excerpt, reason] : a.answered) {
+  for (const auto& [url, answer, excerpt, why_picked] : a.answered) {
+    const std::string& reason = why_picked;  // a name lambdas may capture under every compiler
     auto it =
         std::find_if(reasons.begin(), reasons.end(), [&](auto& r) { return r.first == reason; });
     if (it == reasons.end())
