@@ -19,7 +19,6 @@ using browser::AsyncPage;
 
 constexpr int kMaxPresses = 60;
 constexpr int kDialogTabs = 12;
-constexpr double kRestoreS = 5;
 
 std::string fn(std::string_view text) {
   return std::string(text);
