@@ -229,6 +229,7 @@ Final View::per_page(const std::string& id, const Test& fn, const PageList* page
 
 Final View::per_target(const std::string& id, const Test& fn, bool any, std::string needs) {
   Final f{{}, 0, 0, std::move(needs)};
+  std::map<std::string_view, std::size_t> flagged;  // by the first page annotating the target
   for (const auto& t : targets) {
     if (!any && !fetched(t)) {
       ++f.not_checkable;
@@ -240,7 +241,22 @@ Final View::per_target(const std::string& id, const Test& fn, bool any, std::str
       continue;
     }
     ++f.judged;
-    if (ev) f.findings.push_back({t, ev.text, std::nullopt});
+    if (!ev) continue;
+    const auto in = incoming.find(t);
+    if (in != incoming.end() && !in->second.empty() &&
+        ++flagged[*in->second.front().first] > FLAGS_PER_PAGE)
+      continue;
+    f.findings.push_back({t, ev.text, std::nullopt});
+  }
+  for (const auto& [page, n] : flagged) {
+    if (n <= FLAGS_PER_PAGE) continue;
+    const std::size_t more = n - FLAGS_PER_PAGE;
+    f.findings.push_back(
+        {std::string(page),
+         std::to_string(more) + " more hreflang target" +
+             (more == 1 ? " this page annotates is" : "s this page annotates are") +
+             " flagged alike, counted here rather than listed one by one",
+         std::nullopt});
   }
   return f;
 }

@@ -55,6 +55,12 @@ struct Info {
   signed char locale_root = -1;  // its path is the root of a locale folder
 };
 
+// The findings of one check that the targets one page annotates may bring:
+// past these, the page's flagged targets are counted, and the page gets one
+// finding saying how many more there are (a page of ten thousand
+// annotations of its own would otherwise keep ten thousand findings).
+inline constexpr std::size_t FLAGS_PER_PAGE = 100;
+
 inline constexpr std::string_view UNFETCHED =
     " (hreflang targets this crawl did not fetch: not checkable)";
 
@@ -106,6 +112,8 @@ struct View {
   // The builders; id names the check in the log of a test that throws.
   Final per_page(const std::string& id, const Test& fn, const PageList* pages = nullptr,
                  std::string needs = "raw HTML + headers");
+  // One finding per flagged target, FLAGS_PER_PAGE at most for the targets
+  // of one annotating page (its first), the rest counted on that page.
   Final per_target(const std::string& id, const Test& fn, bool any,
                    std::string needs = "raw HTML + responses");
   Final per_page_t(const std::string& id, const Test& fn,

@@ -415,6 +415,44 @@ TEST(Checks, LocalePagesWithoutAnnotationsBesideAnnotatedSiblings) {
 }
 
 // A test that throws on one page's data costs that page alone, for that id.
+// A page annotating many targets of its own, each flagged: the check keeps
+// the first hundred findings of that page's targets and counts the rest on
+// the page, while another page's targets keep theirs.
+TEST(Checks, FlagsPastTheBoundOfOnePageAreCounted) {
+  struct Case {
+    std::size_t targets;  // of /big/, each named with an invalid code
+    std::size_t kept;     // HR-027 findings on /big/'s targets
+    std::string more;     // the evidence on /big/ itself, "" for none
+  } cases[] = {
+      {FLAGS_PER_PAGE, FLAGS_PER_PAGE, ""},
+      {FLAGS_PER_PAGE + 1, FLAGS_PER_PAGE,
+       "1 more hreflang target this page annotates is flagged alike, counted here rather than "
+       "listed one by one"},
+      {350, FLAGS_PER_PAGE,
+       "250 more hreflang targets this page annotates are flagged alike, counted here rather "
+       "than listed one by one"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> links;
+    for (std::size_t k = 0; k < c.targets; ++k)
+      links.emplace_back("x-v" + std::to_string(k), S + "/t/" + std::to_string(k));
+    Site site;
+    site.pages = {page("/", html("en", {})), page("/big/", html("en", links)),
+                  page("/small/", html("en", {{"x-w", S + "/s/0"}}))};
+    const auto R = audit(indexation::testing::write_site("hreflang", site));
+    std::size_t kept = 0, small = 0;
+    std::string more;
+    for (const auto& f : R.at("HR-027").findings) {
+      if (f.url.rfind(S + "/t/", 0) == 0) ++kept;
+      if (f.url == S + "/s/0") ++small;
+      if (f.url == S + "/big/") more = f.evidence;
+    }
+    EXPECT_EQ(kept, c.kept) << c.targets;
+    EXPECT_EQ(small, 1u) << c.targets << ": another page's targets keep their findings";
+    EXPECT_EQ(more, c.more) << c.targets;
+  }
+}
+
 TEST(Guard, ATestThatThrowsOnOnePageLeavesTheOthersJudged) {
   Site site;
   site.pages = {page("/a/", html("en", {{"en", S + "/a/"}, {"de", S + "/b/"}})),
