@@ -908,7 +908,15 @@ function wire(root, model) {
   }
 }
 
+// The schedules of every property; the sidebar asks before the Schedule
+// screen is ever opened, so the first call reads them and redraws it.
 function count() {
+  if (!cache.answer && !cache.asking && !cache.at && window.engine) {
+    ask().then(() => {
+      const shell = window.ZeltoShell;
+      if (count() && shell && typeof shell.nav === 'function') shell.nav();
+    });
+  }
   return cache.answer && Array.isArray(cache.answer.schedules) ? cache.answer.schedules.length : 0;
 }
 
