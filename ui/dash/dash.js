@@ -441,7 +441,7 @@ function viewHead(d) {
         return el(
             'div', {class: 'db-head'},
             el('h2', {}, el('span', {class: 'ppdot', 'aria-hidden': 'true'}), d.name, ' ',
-               el('small', {class: 'knone'}, hostOf())),
+               el('small', {class: 'knone'}, K.siteAddress(hostOf()))),
             own ? K.btn('Edit', {id: 'd-edit'}) : K.btn('Duplicate', {id: 'd-copy'}),
             el('p', {id: 'd-said', class: 'cn-line', role: 'status'}, D.said));
 }

@@ -215,7 +215,7 @@ function foldButton(host, folded) {
         type: 'button',
         class: 'kfold',
         'aria-expanded': String(!folded),
-        'aria-label': folded ? `Expand ${host}` : `Collapse ${host}`,
+        'aria-label': folded ? `Expand ${K.siteAddress(host)}` : `Collapse ${K.siteAddress(host)}`,
         title: folded ? 'Expand' : 'Collapse',
         on: {
           click: (ev) => {

@@ -428,9 +428,9 @@ function stripItems(list) {
       items.push({
         v: K.dt(next.next),
         l: 'Next Crawl',
-        sub: bare(next.host),
+        sub: K.siteAddress(next.host),
         info: 'stNext',
-        title: `${bare(next.host)}: ${K.every ? K.every(next) : ''}`,
+        title: `${K.siteAddress(next.host)}: ${K.every ? K.every(next) : ''}`,
         go: 'calendar',
       });
     }

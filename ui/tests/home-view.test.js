@@ -147,6 +147,23 @@ test(
       assert.equal(by['Crawls Not Finished'].title, 'blog.test: Stopped\nalpha.test: Blocked');
     });
 
+test('the Next Crawl cell names a site with a port by its address', async () => {
+  const {ZeltoHome: H} = await load();
+  const next = Date.now() / 1000 + 3600;
+  const s = (id, host, at) => ({id, host, kind: 'crawl', every: 'daily', on: true, next: at});
+  const cases = [
+    ['127.0.0.1_41811', '127.0.0.1:41811'],
+    ['shop.test', 'shop.test'],
+    ['www.shop.test_8080', 'shop.test:8080'],
+  ];
+  for (const [host, shown] of cases) {
+    H.keepSchedules({schedules: [s('a', host, next), s('b', 'later.test', next + 60)]});
+    const cell = H.stripItems(SITES).find((i) => i.l === 'Next Crawl');
+    assert.equal(cell.sub, shown, host);
+    assert.ok(cell.title.startsWith(`${shown}: `), cell.title);
+  }
+});
+
 test('one property without competitors has no Competitors cell', async () => {
   const {ZeltoHome: H} = await load({});
   const labels = plain(H.stripItems([SITES[0]]).map((i) => i.l));
