@@ -74,6 +74,8 @@ http::Response exchange(http::Request req) {
 const std::string URL = url_at_load();
 
 std::string key() {
+  const char* v = std::getenv("ZELTO_ZODADUV_KEY");
+  if (v && *v) return v;
   return sources::keychain(KEYCHAIN).value_or("");
 }
 

@@ -5,9 +5,9 @@
 //
 //   bridge -m zelto_zodaduv tools | call NAME [JSON] | test
 //
-// The MCP key comes from the secret store only (item zelto-seogets-key);
-// the endpoint is ZELTO_ZODADUV_MCP when set, read once when the module
-// loads. A redirect to another host carries no Authorization.
+// The MCP key is ZELTO_ZODADUV_KEY when it holds one, else the secret
+// store's item zelto-seogets-key; the endpoint is ZELTO_ZODADUV_MCP when set, read once when the
+// module loads. A redirect to another host carries no Authorization.
 #pragma once
 
 #include <optional>
@@ -33,7 +33,8 @@ class Fail : public Error {
   using Error::Error;
 };
 
-// The saved SEO Gets MCP key, or "".
+// The SEO Gets MCP key: ZELTO_ZODADUV_KEY as it is when not empty, else
+// the saved one, or "".
 std::string key();
 
 // The one message an answer with a status of 200 to 299 holds, or null.

@@ -172,13 +172,37 @@ TEST(SeoGetsSdk, RefusedKeysWarningsAndRedirectsToAnotherHost) {
   EXPECT_EQ(Client(plan.origin + "/mcp", "k").record({"test"})["said"],
             "Connected, but SEO Gets asks for a Core or Pro plan to open its MCP tools.");
   Client none(s.origin + "/mcp", "");
-  none.engine.env()["ZELTO_ZODADUV_KEY"] = "right-key";
-  EXPECT_EQ(none.record({"test"}), (Json{{"ok", false}, {"error", "No SEO Gets MCP key saved."}}))
-      << "the key comes from the secret store only";
+  EXPECT_EQ(none.record({"test"}), (Json{{"ok", false}, {"error", "No SEO Gets MCP key saved."}}));
   for (const std::vector<std::string>& w : {std::vector<std::string>{}, {"TOOLS"}, {"call"}}) {
     Answer u = none.run(w);
     EXPECT_EQ(u.status, 2);
     EXPECT_EQ(u.out, "usage: zelto_zodaduv, see its source\n");
+  }
+}
+
+// The key's first source is ZELTO_ZODADUV_KEY: it is sent when nothing is
+// saved, and in place of a saved key; an empty one leaves the saved key.
+TEST(SeoGetsSdk, TheKeyVariableComesBeforeTheSavedKey) {
+  if (!sdk_installed()) GTEST_SKIP() << "scripts/setup installs the SDK";
+  SdkServer s("json", "right-key", 1);
+  const Json connected{
+      {"ok", true}, {"said", "Connected to SEO Gets Stand-in: 1 tool."}, {"tools", {"tool_0"}}};
+  struct Case {
+    const char* saved;
+    const char* variable;
+    bool ok;
+  };
+  for (const Case& c :
+       {Case{"", "right-key", true}, Case{"wrong-key", "right-key", true},
+        Case{"right-key", "", true}, Case{"right-key", "wrong-key", false}, Case{"", "", false}}) {
+    Client client(s.origin + "/mcp", c.saved);
+    client.engine.env()["ZELTO_ZODADUV_KEY"] = c.variable;
+    Json r = client.record({"test"});
+    SCOPED_TRACE(std::string("saved \"") + c.saved + "\", variable \"" + c.variable + "\"");
+    if (c.ok)
+      EXPECT_EQ(r, connected);
+    else
+      EXPECT_EQ(r["ok"], false) << r.dump();
   }
 }
 
