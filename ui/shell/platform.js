@@ -31,6 +31,18 @@ const ENGLISH = [
   ['The keychain', 'The Windows Credential Manager', 'The system keyring'],
   // The Trash's command; the pet's "Put Back in the Corner" is not it.
   ['Put Back in the Corner', 'Put Back in the Corner', 'Put Back in the Corner'],
+  // "Restore restores it" says nothing: the sentences about the command
+  // are reworded whole.
+  [
+    'Put Back in the Trash restores each one', 'Restore in the Trash brings each one back',
+    'Restore in the Trash brings each one back'
+  ],
+  [
+    'Put Back in the Trash restores it', 'Restore in the Trash brings it back',
+    'Restore in the Trash brings it back'
+  ],
+  ['Put Back restores each one', 'Restore brings each one back', 'Restore brings each one back'],
+  ['Put Back restores it', 'Restore brings it back', 'Restore brings it back'],
   ['Put Back', 'Restore', 'Restore'],
   ['the Mac keychain', 'the Windows Credential Manager', 'the system keyring'],
   ['Mac keychain', 'the Windows Credential Manager', 'the system keyring'],

@@ -92,7 +92,8 @@ test(
           () => window.__ZELTO__.calls.filter((c) => c.command === 'dialog.message')
                     .map((c) => c.args.text));
       assert.match(
-          asked.pop(), /^Move the crawl of .* to the Trash\? Restore in the Trash restores it\.$/);
+          asked.pop(),
+          /^Move the crawl of .* to the Trash\? Restore in the Trash brings it back\.$/);
       assert.equal(
           await page.getAttribute('tr.kcur[data-run]', 'data-run'), host.runs[1],
           'the newest opens');
@@ -116,7 +117,7 @@ test('deleting the only crawl of a property asks to delete the property', {skip}
   assert.equal(await page.textContent('.kdlg-box h2'), `Delete ${shown(rival)}?`);
   assert.match(
       await page.textContent('.kdlg-b'),
-      /Its crawl goes to the Trash, where Restore restores it\./);
+      /Its crawl goes to the Trash, where Restore brings it back\./);
   await page.click('[data-delprops]');
   await page.waitForFunction(() => window.App.section === 'home' && !window.App.run);
   const sites = JSON.parse((await host.answer('sites', {})).text);
