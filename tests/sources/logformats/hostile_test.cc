@@ -1,7 +1,10 @@
 // Hostile log paths, each made by the test and read in a child measured by
 // wait4: a FIFO and links in the chosen folder are skipped with a note, a
-// zip member that lies about its size and a gzip bomb are stopped early, and
-// a JSON-array log of 105 MB is read in well under twice its size.
+// zip member that lies about its size and a gzip, xz, zstd, bzip2 or packed
+// tar bomb are stopped early, and a JSON-array log of 105 MB is read in well
+// under twice its size.
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -112,6 +115,67 @@ TEST(HostileLogs, AGzipBombStopsAtTheRatio) {
       << m.said;
   EXPECT_LT(m.cpu_seconds, 5.0);
   RecordProperty("cpu_seconds", std::to_string(m.cpu_seconds));
+}
+
+// A log of `bytes`, each MiB one line and zeros, packed by libarchive as
+// `filter` ("xz", "zstd", "bzip2", "gzip"), alone or as the one member of a
+// tar archive, written as it is packed so the log is never all held. (Not
+// zeros alone: libarchive reads a packed stream of zeros as an empty tar;
+// not one line over and over: bzip2 sorts that slowly.)
+void write_packed_log(const fs::path& path, const char* filter, bool tar, std::uint64_t bytes) {
+  struct archive* a = archive_write_new();
+  if (tar) {
+    archive_write_set_format_pax_restricted(a);
+  } else {
+    archive_write_set_format_raw(a);
+  }
+  ASSERT_EQ(archive_write_add_filter_by_name(a, filter), ARCHIVE_OK) << archive_error_string(a);
+  // The fastest level: the zeros pack to far less than the ratio allows.
+  archive_write_set_filter_option(a, filter, "compression-level", "1");
+  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK) << archive_error_string(a);
+  const std::string chunk = kLine + std::string(kMiB - kLine.size(), '\0');
+  const std::uint64_t chunks = bytes / chunk.size();
+  archive_entry* e = archive_entry_new();
+  archive_entry_set_pathname(e, "access.log");
+  archive_entry_set_filetype(e, AE_IFREG);
+  archive_entry_set_perm(e, 0644);
+  archive_entry_set_size(e, static_cast<la_int64_t>(chunks * chunk.size()));
+  ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK) << archive_error_string(a);
+  archive_entry_free(e);
+  for (std::uint64_t i = 0; i < chunks; ++i)
+    ASSERT_EQ(archive_write_data(a, chunk.data(), chunk.size()), la_ssize_t(chunk.size()));
+  ASSERT_EQ(archive_write_close(a), ARCHIVE_OK) << archive_error_string(a);
+  archive_write_free(a);
+}
+
+// Each packing the log reader inflates, 96 MiB past the ratio's 64 MiB floor: the
+// bound holds for every one, not for a gzip log alone (a gzip-packed tar is
+// inflated by the gzip reader, the others by libarchive).
+TEST(HostileLogs, AnXzZstdBzip2OrPackedTarBombStopsAtTheRatio) {
+  struct Bomb {
+    const char* name;
+    const char* filter;
+    bool tar;
+  };
+  const Bomb bombs[] = {
+      {"bomb.log.xz", "xz", false},     {"bomb.log.zst", "zstd", false},
+      {"bomb.log.bz2", "bzip2", false}, {"logs.tar.xz", "xz", true},
+      {"logs.tar.zst", "zstd", true},   {"logs.tar.bz2", "bzip2", true},
+      {"logs.tar.gz", "gzip", true},
+  };
+  for (const Bomb& b : bombs) {
+    SCOPED_TRACE(b.name);
+    ScratchDir dir;
+    write_packed_log(dir / b.name, b.filter, b.tar, 96 * kMiB);
+    // More than 200 times what it packs to.
+    ASSERT_LT(fs::file_size(dir / b.name) * 200, 96 * kMiB) << "a bomb packs small";
+    testkit::Measured m = testkit::measure_child([&] { return read_said(dir / b.name); }, 60);
+    ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
+    EXPECT_EQ(m.exit_code, 1) << m.said;
+    EXPECT_NE(m.said.find("times its packed size, which no real log does"), std::string::npos)
+        << m.said;
+    EXPECT_LT(m.peak_bytes, 200 * kMiB);
+  }
 }
 
 TEST(HostileLogs, AJsonArrayLogIsReadInUnderTwiceItsSize) {
