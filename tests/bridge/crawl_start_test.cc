@@ -1,7 +1,8 @@
 // Starting a crawl: the page's options reach the crawl module whole (a
 // value joined to its option may begin with "-"), and a start that is
 // refused leaves no run folder behind; a new crawl leaves out the patterns
-// every crawl leaves out (the crawl settings file's list); the crawl form's
+// every crawl leaves out (the crawl settings file's list), and a file that
+// cannot be read refuses it; the crawl form's
 // check groups to skip and its AI review reach the checks; and the faults a
 // user meets around a crawl job, each named in a sentence.
 #include <gtest/gtest.h>
@@ -172,14 +173,26 @@ TEST_F(CrawlStart, ANewCrawlLeavesOutThePatternsEveryCrawlLeavesOut) {
   EXPECT_EQ(options["exclude"], Json::array({"/a$", "/b$"})) << options.dump();
 }
 
-TEST_F(CrawlStart, AnUnreadableSettingsFileIsNamedAndTheCrawlRuns) {
+// The window's crawl refuses a settings file it cannot read, as `zelto
+// crawl` does: run without the patterns every crawl leaves out, it would ask
+// the site for what the user keeps out.
+TEST_F(CrawlStart, AnUnreadableSettingsFileRefusesTheCrawl) {
   fs::create_directories(engine.data());
-  std::ofstream(engine.data() / "crawl-settings.json") << "{not json";
+  const fs::path file = engine.data() / "crawl-settings.json";
+  std::ofstream(file) << "{not json";
   Answer a = engine.run({"crawl", server.url("/"), "--rps=100"});
-  ASSERT_EQ(a.status, 0) << a.err;
-  EXPECT_NE(a.out.find("The patterns every crawl leaves out could not be read"), std::string::npos)
-      << a.out;
-  EXPECT_EQ(result_of(a)["fetched"], 3);
+  EXPECT_EQ(a.status, 1) << a.out;
+  EXPECT_NE(a.err.find("The crawl did not start, because the patterns every crawl leaves out "
+                       "could not be read: The crawl settings file " +
+                       file.string() + " is not valid JSON"),
+            std::string::npos)
+      << a.err;
+  EXPECT_NE(a.err.find(" Correct crawl-settings.json or remove it, then crawl again."),
+            std::string::npos)
+      << a.err;
+  EXPECT_EQ(a.out.find("@RUN"), std::string::npos) << a.out;
+  EXPECT_EQ(run_folders(engine), std::vector<std::string>());
+  EXPECT_TRUE(server.requests().empty()) << "the refused crawl asked the site nothing";
 }
 
 long long group_rows(const Engine& engine, const std::string& run, const std::string& group) {

@@ -245,9 +245,10 @@ async function endLive(record, ended) {
     call('drawAll');
     const mode = byId('st-mode');
     if (!App.live && mode) mode.textContent = 'Stopped';
+    // With no run folder the engine refused the start: nothing was crawled.
     call('showEnd', {
       tone: 'bad',
-      title: `The crawl of ${host || 'this site'} stopped`,
+      title: `The crawl of ${host || 'this site'} ${run ? 'stopped' : 'did not start'}`,
       text: lastLine(end.error) || 'The Log says what the crawler wrote last.',
       action: {label: `Re-Crawl ${host}…`, fn: () => call('newCrawl', record.url)},
       problem: {run}

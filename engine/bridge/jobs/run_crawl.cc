@@ -669,18 +669,22 @@ void keep_setup(Job& job, const Words& kept) {
 
 // A new crawl leaves out the patterns every crawl leaves out (Settings,
 // Crawl); a resumed one keeps the options it was started with. A settings
-// file that cannot be read is named in a note, and the crawl runs with the
-// exclusions it was given.
-void add_every_crawl_exclusions(Job& job, Translated& t) {
+// file that cannot be read refuses the crawl before it starts, as
+// `zelto crawl` refuses it: crawled without the patterns, the site would be
+// asked for what the user keeps out.
+void add_every_crawl_exclusions(Translated& t) {
+  std::vector<std::string> words;
   try {
-    auto words = every_crawl_exclusions(engine_folders().data, t.crawl);
-    t.crawl.insert(t.crawl.end(), words.begin(), words.end());
+    words = every_crawl_exclusions(engine_folders().data, t.crawl);
   } catch (const Error& e) {
-    job.tag("@NOTE",
-            {"exclude", std::string("The patterns every crawl leaves out could not be read, "
-                                    "so this crawl runs without them: ") +
-                            e.what()});
+    std::string why = e.what();
+    if (!why.empty() && why.back() != '.') why += '.';
+    throw Error(
+        "The crawl did not start, because the patterns every crawl leaves out could not be "
+        "read: " +
+        why + " Correct crawl-settings.json or remove it, then crawl again.");
   }
+  t.crawl.insert(t.crawl.end(), words.begin(), words.end());
 }
 
 // "@STEPS" and the text of each step the chain will announce, in order, so
@@ -761,6 +765,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
       resume ? with_kept_setup(options, job.runs() / run, usage, dropped_max) : options;
   Translated t = translate(setup, usage);
   if (t.rest) refuse_rest(job.runs() / run, resume, usage);
+  if (!resume) add_every_crawl_exclusions(t);
   check_crawl_words(start, job.runs() / run, t, resume, usage);
   const std::optional<std::string> draft =
       robots_draft_for(job.data(), key, t.robots_draft, t.robots_draft_file);
@@ -788,7 +793,6 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
                       "this crawl runs without it."});
   }
 
-  if (!resume) add_every_crawl_exclusions(job, t);
   choose_comparison(job, t, key, run);
   RenderAsk render = render_ask(t.render);
   const std::string resume_at = resume && !t.rest ? resume_stage(job.run_dir()) : "";
