@@ -99,6 +99,11 @@ std::optional<HeadTooLarge> head_fault(CURLcode code, const Transfer& t, const s
 std::optional<BadAnswer> answer_fault(CURLcode code, const Transfer& t, const std::string& url,
                                       bool asked);
 
+// The CutAnswer of a hop whose status line came before the connection
+// closed or the request's time ran out; nullopt for any other failure.
+std::optional<CutAnswer> cut_fault(CURL* c, CURLcode code, const Transfer& t,
+                                   const Request& request, const std::string& url);
+
 // Drops every kept cookie whose domain the policy does not accept.
 void keep_accepted_cookies(CURL* c, const CookiePolicy& policy);
 

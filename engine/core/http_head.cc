@@ -7,8 +7,12 @@
 // not allowed" on bytes that are no HTTP/1 answer (a server that speaks
 // HTTP/2 only). Each is the page's fault: the site answered, once, and
 // asking again would get the same bytes. The page is asked once: the
-// sentence names what that one reading saw.
+// sentence names what that one reading saw. So is an answer whose status
+// line came and whose rest did not, the connection closing under it or its
+// time running out: the site answered, and the sentence says with what.
 #include <curl/curl.h>
+
+#include <cstdio>
 
 #include "core/http_easy.h"
 #include "core/numbers.h"
@@ -24,6 +28,54 @@ std::string sentence(const std::string& url, int status, const std::string& why)
 
 std::string bytes_text(std::size_t n) {
   return format_thousands(static_cast<std::int64_t>(n)) + " bytes";
+}
+
+// "2 seconds", "0.5 seconds", "1 second".
+std::string seconds_text(double seconds) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3g", seconds);
+  return std::string(buf) + (std::string_view(buf) == "1" ? " second" : " seconds");
+}
+
+// Failures that end an answer after its status line: the connection closed
+// or broke under it, or its time ran out.
+bool closed_early(CURLcode code) {
+  return code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING;
+}
+
+// What was missing when the connection closed.
+std::string cut_words(CURL* c, const Transfer& t) {
+  if (!t.head_done) return "its headers were cut short: the connection closed before they ended";
+  curl_off_t got = 0, announced = -1;
+  curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &got);
+  curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  std::string words = "its body was cut short: the connection closed after " +
+                      bytes_text(static_cast<std::size_t>(got));
+  if (announced > got) {
+    words = "its body was cut short: the connection closed after " +
+            format_thousands(static_cast<std::int64_t>(got)) + " of the " +
+            bytes_text(static_cast<std::size_t>(announced)) + " its Content-Length announced";
+  } else {
+    words += ", before the body's end";
+  }
+  return words;
+}
+
+// What had come when the time ran out: a wait with no data at all
+// (Request::idle_timeout), or the whole request's time.
+std::string slow_words(CURL* c, const Transfer& t, const Request& request) {
+  curl_off_t got = 0;
+  curl_easy_getinfo(c, CURLINFO_SIZE_DOWNLOAD_T, &got);
+  const std::string part = t.head_done ? "body" : "headers";
+  if (request.idle_timeout > 0) {
+    return "its " + part + " stopped arriving: no data came for " +
+           seconds_text(request.idle_timeout) + ", and the request timed out with " +
+           bytes_text(static_cast<std::size_t>(got)) + " of its body read";
+  }
+  double total = 0;
+  curl_easy_getinfo(c, CURLINFO_TOTAL_TIME, &total);
+  return "its " + part + " arrived too slowly: the request timed out after " + seconds_text(total) +
+         " with " + bytes_text(static_cast<std::size_t>(got)) + " of its body read";
 }
 
 }  // namespace
@@ -67,13 +119,25 @@ std::optional<BadAnswer> answer_fault(CURLcode code, const Transfer& t, const st
   return std::nullopt;
 }
 
+std::optional<CutAnswer> cut_fault(CURL* c, CURLcode code, const Transfer& t,
+                                   const Request& request, const std::string& url) {
+  if (t.head_status == 0) return std::nullopt;
+  const bool slow = code == CURLE_OPERATION_TIMEDOUT;
+  if (!slow && !closed_early(code)) return std::nullopt;
+  const std::string why = slow ? slow_words(c, t, request) : cut_words(c, t);
+  return CutAnswer(slow ? "ReadTimeout" : "ReadError", t.head_status,
+                   std::string(SITE_ANSWERED) + url + " with status " +
+                       std::to_string(t.head_status) + ", but " + why + ". The page was not read.");
+}
+
 }  // namespace zelto::http::detail
 
 namespace zelto::http {
 
 bool site_answered(const RequestError& e) {
   return dynamic_cast<const HeadTooLarge*>(&e) || dynamic_cast<const BadAnswer*>(&e) ||
-         e.kind() == "TooLarge" || e.kind() == "DecodingError";
+         dynamic_cast<const CutAnswer*>(&e) || e.kind() == "TooLarge" ||
+         e.kind() == "DecodingError";
 }
 
 }  // namespace zelto::http

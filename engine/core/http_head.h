@@ -1,6 +1,7 @@
 // Answers the client does not read: more header bytes than a browser
 // takes, one header or status line longer than libcurl reads, bytes that
-// are no HTTP/1 answer. The site answered, so such a page is at fault, not
+// are no HTTP/1 answer, an answer cut short or too slow after its status
+// line. The site answered, so such a page is at fault, not
 // the site's reachability.
 #pragma once
 
@@ -43,10 +44,23 @@ class BadAnswer : public RequestError {
   explicit BadAnswer(const std::string& message) : RequestError("ProtocolError", message) {}
 };
 
+// An answer whose status line came and whose rest did not: the connection
+// closed before its headers or its body were whole ("cut short"), or the
+// time limit ran out while they came (too slow). The site answered; the
+// message names the status and what was missing. Its kind stays
+// "ReadError" or "ReadTimeout", as callers that sort failures by kind
+// expect.
+class CutAnswer : public RequestError {
+ public:
+  CutAnswer(std::string kind, int status, const std::string& message)
+      : RequestError(std::move(kind), message), status(status) {}
+  int status;  // the status line's code
+};
+
 // Whether the site sent the answer behind this failure (one the client
 // could not use: its head, its body past the cap, a coding that does not
-// decode) rather than nothing at all. Such a failure is that page's
-// fault: asking again gets the same bytes, and the site is up.
+// decode, an answer cut short or too slow) rather than nothing at all. Such a failure is that
+// page's fault: asking again gets the same bytes, and the site is up.
 bool site_answered(const RequestError& e);
 
 }  // namespace zelto::http

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 namespace zelto::testkit {
@@ -103,6 +104,11 @@ void RawAnswers::answer(int c) {
   }
   const RawAnswer a = answer_(target);
   bool ok = send_all(c, a.head.data(), a.head.size());
+  // One byte at a time until a send fails: the client closed its end.
+  while (ok && a.trickle_ms > 0 && !stopping_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(a.trickle_ms));
+    ok = send_all(c, "x", 1);
+  }
   const std::string piece(PIECE, 'x');
   for (std::uint64_t sent = 0; ok && !stopping_ && sent < a.filler; sent += PIECE)
     ok = send_all(c, piece.data(),

@@ -1,7 +1,8 @@
 // A loopback site that answers with bytes written by hand, for answers the
 // fixture server's HTTP library cannot send: bytes that are no HTTP/1
 // answer, a status line of a megabyte, a body past the client's cap made
-// as it is sent. Each connection is answered once and closed.
+// as it is sent, a body that trickles until the client gives up. Each
+// connection is answered once and closed.
 #pragma once
 
 #include <atomic>
@@ -15,10 +16,13 @@
 
 namespace zelto::testkit {
 
-// What one request gets: `head` as it stands, then `filler` bytes of 'x'.
+// What one request gets: `head` as it stands, then `filler` bytes of 'x';
+// or, with trickle_ms above 0, one 'x' every trickle_ms milliseconds after
+// the head until the client gives up and closes the connection.
 struct RawAnswer {
   std::string head;
   std::uint64_t filler = 0;
+  int trickle_ms = 0;
 };
 
 // A plain HTTP/1.1 answer with Content-Length and Connection: close.

@@ -46,6 +46,20 @@ const std::vector<UnusableAnswer>& unusable_answers() {
                     header_line("X-C", 90 * 1024)),
        "its headers come to more than 262,144 bytes, the most browsers read, and its X-C "
        "header (92,167 bytes) went past that"},
+      {"a body shorter than its Content-Length",
+       "cut",
+       {"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 1000\r\n"
+        "Connection: close\r\n\r\n<title>cut</title>",
+        0},
+       "with status 200, but its body was cut short: the connection closed after 18 of the "
+       "1,000 bytes its Content-Length announced. The page was not read."},
+      {"a body that trickles past the timeout",
+       "slow",
+       {"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n"
+        "Connection: close\r\n\r\n",
+        0, 100},
+       "with status 200, but its body arrived too slowly: the request timed out after",
+       true},
   };
   return all;
 }

@@ -2,6 +2,7 @@
 // (429, 503), refused them (403), or kept URLs out through its robots.txt.
 #include <algorithm>
 
+#include "core/http_head.h"
 #include "core/json_parse.h"
 #include "core/numbers.h"
 #include "core/url_split.h"
@@ -92,7 +93,10 @@ std::string silence(const Facts& f) {
     }
   }
   std::string robots = f.setting_or_empty("robots_status");
-  return robots.starts_with("failed") ? "robots.txt: " + robots : "";
+  if (!robots.starts_with("failed")) return "";
+  // robots.txt answered, cut short or too slow: the site is up.
+  if (f.setting_or_empty("robots_txt").find(http::SITE_ANSWERED) != std::string::npos) return "";
+  return "robots.txt: " + robots;
 }
 
 // Not one answer stored, not even robots.txt's: the address is wrong or

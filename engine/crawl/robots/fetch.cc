@@ -3,6 +3,8 @@
 //   other 1xx/3xx/4xx        no file: everything allowed;
 //   lasting 429 or 5xx       everything disallowed (RFC 9309 2.3.1.4);
 //   no answer at all         everything disallowed;
+//   an answer cut short or too slow after its status line: everything
+//                            disallowed, the text saying what came;
 //   more than MAX_HOPS redirects: no file.
 // A file is read up to LONG_FILE_READ bytes and no further (a longer one
 // costs no more than that), and a cut one is parsed up to the last line
@@ -50,10 +52,11 @@ double wait_after(const http::Response& answer, double table) {
   return std::max(table, std::min(*seconds, MAX_RETRY_AFTER));
 }
 
-Fetched failure(const std::string& kind, const std::string& message, int i) {
+// An answer cut short or too slow says what came; nothing at all says so.
+Fetched failure(const std::string& kind, const std::string& message, int i, bool answered) {
   std::string text = std::string(UNAVAILABLE) + kind + ": " + cut_code_points(message, 160) +
-                     " (no response after " + std::to_string(i + 1) + " tr" +
-                     (i == 0 ? "y" : "ies") +
+                     (answered ? " (answered but never read whole in " : " (no response after ") +
+                     std::to_string(i + 1) + " tr" + (i == 0 ? "y" : "ies") +
                      "; unreachable: everything disallowed, RFC 9309 2.3.1.4)";
   return {"failed: " + kind, text, Robots("", true)};
 }
@@ -154,12 +157,12 @@ Fetched fetch(const std::string& url, const std::string& ua, const FetchOptions&
       std::string message = e.what();
       if (last || message.find("CERTIFICATE_VERIFY_FAILED") != std::string::npos ||
           (options.stop && options.stop())) {
-        return failure(e.kind(), message, i);
+        return failure(e.kind(), message, i, http::site_answered(e));
       }
       sleep(table_wait(options.waits, i));
       continue;
     } catch (const std::system_error& e) {
-      if (last || (options.stop && options.stop())) return failure("OSError", e.what(), i);
+      if (last || (options.stop && options.stop())) return failure("OSError", e.what(), i, false);
       sleep(table_wait(options.waits, i));
       continue;
     }

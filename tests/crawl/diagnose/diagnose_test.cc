@@ -305,10 +305,16 @@ TEST(AccessProblems, ARobotsRefusalOfTheWholeSiteIsNamed) {
 TEST(AccessProblems, ASiteThatNeverAnswered) {
   const std::string refused =
       R"j({"code": "unreachable", "evidence": "robots.txt: no response (the connection failed)"})j";
+  const std::string cut =
+      "unavailable: ReadError: The site answered http://127.0.0.1:9/robots.txt with status 200, "
+      "but its body was cut short: the connection closed after 14 of the 1,014 bytes its "
+      "Content-Length announced. The page was not read. (answered but never read whole in 3 "
+      "tries; unreachable: everything disallowed, RFC 9309 2.3.1.4)";
   struct Case {
     std::string access, robots_status;
     int answers;
     std::string what;  // the no_answer sentence, or "" when there is none
+    std::string robots_txt = "";
   } cases[] = {
       {refused, "failed: ConnectError", 0,
        "Nothing answered at 127.0.0.1:9: not one request got a response (robots.txt: no response "
@@ -316,14 +322,16 @@ TEST(AccessProblems, ASiteThatNeverAnswered) {
       {"", "failed: Timeout", 0,
        "Nothing answered at 127.0.0.1:9: not one request got a response (robots.txt: failed: "
        "Timeout)"},
-      {"", "failed: ConnectError", 2, ""},  // pages answered, robots.txt alone did not
-      {"", "404", 0, ""},                   // robots.txt answered
+      {"", "failed: ConnectError", 2, ""},    // pages answered, robots.txt alone did not
+      {"", "404", 0, ""},                     // robots.txt answered
+      {"", "failed: ReadError", 0, "", cut},  // answered, and cut short
   };
   for (const Case& c : cases) {
     RunFolder run;
     run.setting("start", "http://127.0.0.1:9/");
     if (!c.access.empty()) run.setting("access", c.access);
     run.setting("robots_status", c.robots_status);
+    if (!c.robots_txt.empty()) run.setting("robots_txt", c.robots_txt);
     for (int i = 0; i < c.answers; ++i)
       run.response("http://127.0.0.1:9/p" + std::to_string(i), 200);
     run.ledger(R"({"mode": "full", "html_200": 0})");

@@ -1,10 +1,13 @@
 #include "access_report.h"
 
+#include <map>
 #include <regex>
 #include <set>
 
 #include "core/http_head.h"
 #include "core/json_parse.h"
+#include "core/site.h"
+#include "core/sqlite.h"
 #include "crawl/access/access.h"
 #include "net/identity.h"
 #include "net/online.h"
@@ -16,24 +19,13 @@ namespace zelto::crawl {
 
 namespace {
 
-// Pages robots.txt kept out are stored with the reason "robots"; crawls made
-// before that word was settled stored "robots.txt", and a resumed one has both.
-// A page that failed though the site answered it (its head or body past
-// what is read) keeps nobody out: it counts as a page, not as a failure.
-const std::string kCounts =
-    "SELECT count(*), coalesce(sum((state='failed' AND instr(coalesce(reason,''),'" +
-    std::string(http::SITE_ANSWERED) +
-    "')=0) OR (state='skipped' AND reason IN ('robots','robots.txt'))),0) "
-    "FROM urls WHERE kind='html' AND state IN ('fetched','failed','skipped') AND "
-    "coalesce(reason,'')!='sample'";
-constexpr std::string_view kErrorAnswers =
-    // clang-format off
-    "SELECT count(*) FROM responses r JOIN urls x ON x.url=r.url WHERE x.kind='html' AND r.status>=400";
-// clang-format on
-constexpr std::string_view kMostFrequentError =
-    // clang-format off
-    "SELECT r.url FROM responses r JOIN urls x ON x.url=r.url WHERE x.kind='html' AND r.status>=400 GROUP BY r.status ORDER BY count(*) DESC LIMIT 1";
-// clang-format on
+// The crawled site's pages, for the share that failed: each with its state,
+// reason and status. Pages of another origin the crawl fetched from
+// (another port of the same host) are that origin's, never the site's.
+constexpr std::string_view kPages =
+    "SELECT u.url, u.state, coalesce(u.reason,''), coalesce(r.status,0) FROM urls u "
+    "LEFT JOIN responses r ON r.url=u.url WHERE u.kind='html' AND "
+    "u.state IN ('fetched','failed','skipped') AND coalesce(u.reason,'')!='sample'";
 
 struct Answer {
   int status = 0;
@@ -73,6 +65,44 @@ std::optional<Answer> answer(Store& st, const std::string& u) {
   return a;
 }
 
+// How the crawled site's own pages fared: how many, how many failed (with
+// no answer, kept out by robots.txt (stored as "robots", or "robots.txt" by
+// crawls made before that word was settled), or answered 400 or above),
+// and a page of the error status most of them got. A page that failed
+// though the site answered it (its head or body past what is read, cut
+// short, too slow) keeps nobody out: it counts as a page, not a failure.
+struct SitePages {
+  long long pages = 0, failed = 0;
+  std::string worst;  // a page of the most frequent error status, or ""
+};
+
+SitePages site_pages(Store& st, const Site& home) {
+  SitePages out;
+  std::map<long long, std::pair<long long, std::string>> errors;  // status -> count, a page
+  st.db.each(kPages, {}, [&](const sql::Row& row) {
+    const std::string url = row[0].as_text();
+    if (site_of(url) != home) return true;
+    const UrlRow u{row[1].as_text(), row[2].as_text()};
+    const long long status = row[3].as_int();
+    ++out.pages;
+    if (u.failed_unanswered() || u.robots_skipped()) ++out.failed;
+    if (status >= 400) {
+      ++out.failed;
+      auto& [count, page] = errors[status];
+      if (count++ == 0) page = url;
+    }
+    return true;
+  });
+  long long most = 0;
+  for (const auto& [status, seen] : errors) {
+    if (seen.first > most) {
+      most = seen.first;
+      out.worst = seen.second;
+    }
+  }
+  return out;
+}
+
 std::optional<UrlRow> url_row(Store& st, const std::string& u) {
   auto row = st.db.query_one("SELECT state, reason FROM urls WHERE url=?", {u});
   if (!row) return std::nullopt;
@@ -98,9 +128,20 @@ Json robots_unreachable_record(Store& st) {
   std::string reason = st.setting("robots_txt").value_or("");
   reason = reason.size() > 13 ? reason.substr(13) : "";
   static const std::regex status_rx(R"(\b([45]\d\d)\b)");
+  // "The site answered <url> with status 200, but its body was cut short: …"
+  static const std::regex answered_rx(R"(with status (\d{3}), but ([^:.]+))");
   std::smatch m;
   Json d = Json::object();
-  if (std::regex_search(reason, m, status_rx)) {
+  if (reason.find(http::SITE_ANSWERED) != std::string::npos &&
+      std::regex_search(reason, m, answered_rx)) {
+    // The file answered and was never read whole: the evidence says what came.
+    d["code"] = "robots_unreachable";
+    d["vendor"] = nullptr;
+    d["status"] = std::stoi(m[1].str());
+    d["kind"] = nullptr;
+    d["evidence"] = "robots.txt answered with status " + m[1].str() + ", but " + m[2].str();
+    d["next"] = {"retry", "allowlist"};
+  } else if (std::regex_search(reason, m, status_rx)) {
     std::string digits = m[1].str();
     d["code"] = "robots_unreachable";
     d["vendor"] = nullptr;
@@ -141,9 +182,8 @@ Json access_report(Store& st, const std::string& start, const robots::Robots& rp
     d = stopped;
   } else {
     std::string u = road_end(st, start);
-    auto counts = st.db.query_one(kCounts);
-    long long pages = (*counts)[0].as_int();
-    long long failed = (*counts)[1].as_int() + st.db.scalar(kErrorAnswers).as_int();
+    const SitePages counted = site_pages(st, site_of(start));
+    const long long pages = counted.pages, failed = counted.failed;
     auto row = url_row(st, u);
     auto got = answer(st, u);
     bool blocked = (row && row->robots_skipped()) || (row && row->failed_unanswered()) ||
@@ -151,7 +191,7 @@ Json access_report(Store& st, const std::string& start, const robots::Robots& rp
     bool failed_share = pages >= 4 && failed * 2 > pages;
     if (!blocked && !failed_share) return nullptr;
     if (!blocked) {
-      if (auto worst = st.db.query_one(kMostFrequentError)) u = (*worst)[0].as_text();
+      if (!counted.worst.empty()) u = counted.worst;
       row = url_row(st, u);
       got = answer(st, u);
     }

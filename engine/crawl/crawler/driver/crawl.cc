@@ -85,7 +85,6 @@ const char* robots_reason(OriginRobots& robots, const std::string& url) {
 
 constexpr long long kBatch = 16;
 constexpr int kWorkers = 4;
-constexpr double kTimeout = 20;
 // The settings row that keeps a crawl's choice to ignore robots.txt.
 constexpr std::string_view ROBOTS_MODE = "robots_mode";
 constexpr std::string_view ROBOTS_DRAFT = "robots_draft";
@@ -474,8 +473,10 @@ void Crawl::identify() {
   }
   st_->setting("user_agent", agent_.ua);
   st_->setting("agent", agent_.key);
-  fetcher_ =
-      std::make_unique<Fetcher>(a_.rps, kTimeout, Fetcher::OnChange{}, [this] { return halted(); });
+  fetcher_ = std::make_unique<Fetcher>(a_.rps, static_cast<double>(fetch_timeout()),
+                                       Fetcher::OnChange{}, [this] { return halted(); });
+  // Only the crawled site's own answers say whether it is up.
+  fetcher_->home = site_of(start_);
   fetcher_->on_refusal = [](const Fetched& r) { return refusal_diagnosis(r); };
   fetcher_->on_retry = [this](const std::string& url, const std::string& reason) {
     st_->db.execute("INSERT INTO ledger_events VALUES(?,?,?,?)", {now(), url, "retry", reason});
@@ -487,8 +488,8 @@ void Crawl::identify() {
 void Crawl::start_chrome() {
   // The crawler's own agent says it comes through Chrome; others keep theirs.
   std::string ua = agent_.key == "zeltobot" ? agent_.ua + " Chrome" : agent_.ua;
-  chrome_ = std::make_unique<ChromeFetcher>(a_.rps, kTimeout, root_host_, ua,
-                                            [this] { return halted(); });
+  chrome_ = std::make_unique<ChromeFetcher>(a_.rps, static_cast<double>(fetch_timeout()),
+                                            root_host_, ua, [this] { return halted(); });
   chrome_->use_loop(fetcher_->client());
   try {
     chrome_->start();
@@ -507,6 +508,7 @@ bool Crawl::read_robots() {
     robots::FetchOptions o;
     o.stop = [this] { return halted(); };
     o.headers = hdrs(url);
+    o.timeout = static_cast<double>(fetch_timeout());
     // Its waits between tries are back-offs like a page's, scaled alike.
     for (double& wait : o.waits) wait = wait * static_cast<double>(backoff_percent()) / 100;
     return o;

@@ -1,5 +1,6 @@
 #include "net/fetch_limits.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -42,6 +43,11 @@ long long failure_limit() {
 
 long long backoff_percent() {
   static const long long v = env_limit("ZELTO_BACKOFF_PERCENT", 100);
+  return v;
+}
+
+long long fetch_timeout() {
+  static const long long v = std::max(1LL, env_limit("ZELTO_FETCH_TIMEOUT", 20));
   return v;
 }
 

@@ -20,5 +20,8 @@ long long failure_limit();
 // The back-off before a page's next try, in percent of the usual waits
 // (ZELTO_BACKOFF_PERCENT, 100); tests shorten it.
 long long backoff_percent();
+// Seconds one request of a page or of robots.txt may take
+// (ZELTO_FETCH_TIMEOUT, 20); tests shorten it.
+long long fetch_timeout();
 
 }  // namespace zelto::crawl

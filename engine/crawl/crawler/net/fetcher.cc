@@ -300,7 +300,8 @@ void Fetcher::answered(std::shared_ptr<Attempt> a, http::Response r, double ms, 
   }
   auto retry_after = retry_after_of(r.headers, zelto::now());
   observe(ms, r.status, retry_after);
-  failures_ = 0;
+  const bool home = at_home(a->url);
+  if (home) failures_ = 0;
 
   Fetched f;
   f.url = a->url;
@@ -315,7 +316,7 @@ void Fetcher::answered(std::shared_ptr<Attempt> a, http::Response r, double ms, 
   }
 
   const double backoff = backoff_after(a->tries);
-  if (refused_now) {
+  if (refused_now && home) {
     ++refusals_;
     double wait = retry_after ? std::min(*retry_after, MAX_WAIT) : backoff;
     // A refused answer holds every request of the crawl for that long.
@@ -334,7 +335,13 @@ void Fetcher::answered(std::shared_ptr<Attempt> a, http::Response r, double ms, 
       return retry(a, "status " + std::to_string(r.status), wait);
     return finish(a, std::move(f));
   }
-  refusals_ = 0;
+  if (refused_now) {
+    // Another origin's refusal is that page's answer, not the site's.
+    if ((r.status == 429 || r.status == 503) && a->tries < TRIES)
+      return retry(a, "status " + std::to_string(r.status), backoff);
+    return finish(a, std::move(f));
+  }
+  if (home) refusals_ = 0;
   if (r.status >= 500 && a->tries < TRIES)
     return retry(a, "status " + std::to_string(r.status), backoff);
   finish(a, std::move(f));
@@ -347,10 +354,16 @@ void Fetcher::failed(std::shared_ptr<Attempt> a, const http::RequestError& e) {
   f.error = e.what();
   f.error_kind = e.kind();
   f.tries = a->tries;
+  const bool home = at_home(a->url);
   if (http::site_answered(e)) {
     // The site answered: this page is at fault, and the site is up. Asking
     // again would get the same bytes.
-    failures_ = 0;
+    if (home) failures_ = 0;
+    return finish(a, std::move(f));
+  }
+  if (!home) {
+    // Another origin's silence is that page's, never the crawled site's.
+    if (transient(e.kind()) && a->tries < TRIES) return retry(a, e.kind(), backoff_after(a->tries));
     return finish(a, std::move(f));
   }
   ++failures_;
@@ -373,6 +386,10 @@ void Fetcher::failed(std::shared_ptr<Attempt> a, const http::RequestError& e) {
   }
   if (transient(e.kind()) && a->tries < TRIES) return retry(a, e.kind(), backoff_after(a->tries));
   finish(a, std::move(f));
+}
+
+bool Fetcher::at_home(const std::string& url) const {
+  return home.empty() || site_of(url) == home;
 }
 
 void Fetcher::retry(std::shared_ptr<Attempt> a, const std::string& reason, double wait) {

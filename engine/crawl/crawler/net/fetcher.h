@@ -16,6 +16,7 @@
 #include "core/http.h"
 #include "core/http_async.h"
 #include "core/json.h"
+#include "core/site.h"
 
 namespace zelto::crawl {
 
@@ -108,6 +109,11 @@ class Fetcher {
   std::function<bool()> internet_up;
   std::function<void(std::string_view)> say;
   std::function<void(const std::string& url, const std::string& reason)> on_retry;
+  // The crawled site (host and port): only its answers, refusals and
+  // silences count toward the crawl's end. Another origin the crawl
+  // fetches from (another port of the same host) fails or refuses page by
+  // page. Empty: every address counts.
+  Site home;
   // The stop record of the answer that reached REFUSALS in a row (the crawl
   // makes its comparison request here); refusal_record when unset.
   std::function<Json(const Fetched&)> on_refusal;
@@ -126,6 +132,7 @@ class Fetcher {
   void end(std::shared_ptr<Attempt> a, std::exception_ptr e);
   [[noreturn]] void refusal(const Fetched& r);
   bool stopped() const { return stop_ && stop_(); }
+  bool at_home(const std::string& url) const;
 
   double asked_;
   double rps_;

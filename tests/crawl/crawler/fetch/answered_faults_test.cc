@@ -1,7 +1,8 @@
 // Answers the client cannot use from a site that is up: a body past the
 // cap, gzip that does not inflate, bytes that are no HTTP/1 answer (an
 // HTTP/2-only server), a status line of a megabyte, a header line past
-// libcurl's limit, headers past what browsers read. Each is that page's
+// libcurl's limit, headers past what browsers read, a body cut short or
+// trickling past the timeout after its status line. Each is that page's
 // fault, named once: never tried again, never counted toward the site
 // being down, so more of them in a row than the failure limit still let
 // the next page be fetched.
@@ -18,6 +19,12 @@ using testkit::UnusableAnswer;
 
 constexpr int kInARow = 12;  // more than the failure limit of 10
 
+// A second for an answer that ends only at the client's timeout: the
+// trickle goes on until the client gives up.
+double timeout_for(const UnusableAnswer& c) {
+  return c.slow ? 1 : 20;
+}
+
 TEST_F(FetchTest, AnAnswerTheClientCannotUseIsThatPagesFaultNamedOnce) {
   for (const UnusableAnswer& c : unusable_answers()) {
     SCOPED_TRACE(c.what);
@@ -26,7 +33,7 @@ TEST_F(FetchTest, AnAnswerTheClientCannotUseIsThatPagesFaultNamedOnce) {
       return target == "/fine" ? raw_http(200, "text/html", "<title>fine</title>") : c.answer;
     });
     FakeTime clock;
-    Fetcher f(100, 20, {}, {}, clock.timing());
+    Fetcher f(100, timeout_for(c), {}, {}, clock.timing());
     capture(f);
     f.internet_up = [] { return true; };
     int retried = 0;
@@ -61,7 +68,7 @@ TEST_F(FetchTest, AnAnswerTheClientCannotUseEndsARunOfFailures) {
       return c.answer;
     });
     FakeTime clock;
-    Fetcher f(100, 20, {}, {}, clock.timing());
+    Fetcher f(100, timeout_for(c), {}, {}, clock.timing());
     capture(f);
     f.internet_up = [] { return true; };
     auto gone = [&](int from) {

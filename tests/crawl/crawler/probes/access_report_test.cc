@@ -132,6 +132,14 @@ TEST_F(AccessReport, UnreadableRobotsTxt) {
        0,
        "robots.txt: no response (the connection failed)",
        {"check_url"}},
+      {"unavailable: ReadError: The site answered https://www.shop.test/robots.txt with "
+       "status 200, but its body was cut short: the connection closed after 12 of the 500 "
+       "bytes its Content-Length announced. The page was not read. (answered but never read "
+       "whole in 3 tries; unreachable: everything disallowed, RFC 9309 2.3.1.4)",
+       "robots_unreachable",
+       200,
+       "robots.txt answered with status code 200, but its body was cut short",
+       {"retry", "allowlist"}},
       {"unavailable: Could not resolve host: shop.test",
        "unreachable",
        0,
