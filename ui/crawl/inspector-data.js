@@ -5,7 +5,9 @@
 // Index from URL Inspection, Google Analytics, Visitors, This Crawl). It
 // reads the fields the connected data writes on a page row (`clicks`,
 // `impressions`, `g_pos`, `g_queries`, `g_q`, `g_verdict`, `ga_*`, `cl_*`)
-// and the crawl's summaries (`gsc`, `gsc_inspected`, `clarity`, `logs`).
+// and the crawl's summaries (`gsc`, `gsc_inspected`, `clarity`, `logs`),
+// with what each source said of the crawl (`connected`) when it holds
+// nothing for it.
 // Adds `dataRows` and `searchTab` to `ZeltoInspector`.
 (function() {
 'use strict';
@@ -98,6 +100,16 @@ function section(title, source, body) {
 
 function none(text) { return K.el('p', {class: 'knone'}, text); }
 
+// What a source said of this crawl when it holds nothing for it (not
+// connected, its read failed, or it brought nothing), as a sentence; null
+// when it holds rows or never ran on this crawl.
+function unread(source) {
+  const word = (data().connected || {})[source];
+  if (!word || word.state === 'read' || !word.said) return null;
+  const said = String(word.said);
+  return `${said.charAt(0).toUpperCase()}${said.slice(1)}.`;
+}
+
 function topSearches(row) {
   const top = Array.isArray(row.g_q) ? row.g_q : [];
   if (!top.length) return null;
@@ -129,6 +141,10 @@ function topSearches(row) {
 function googleSearch(row, twoColumns) {
   const days = gscDays();
   const source = days ? `Google Search Console, Last ${K.n(days)} Days` : 'Google Search Console';
+  if (!data().gsc) {
+    const said = unread('gsc');
+    return said ? section('Google Search', source, none(said)) : null;
+  }
   if (!(Number(row.impressions) > 0))
     return section('Google Search', source, none('No impressions for this URL in the period'));
   const clicks = Number(row.clicks) || 0;
@@ -163,8 +179,11 @@ function googleIndex(row, twoColumns) {
 }
 
 function analytics(row, twoColumns) {
-  if (!data().ga4) return null;
   const source = 'Google Analytics 4, the crawl\'s period';
+  if (!data().ga4) {
+    const said = unread('ga4');
+    return said ? section('Google Analytics', source, none(said)) : null;
+  }
   if (!GA_KEYS.some((k) => has(row[k])))
     return section('Google Analytics', source, none('No session or view for this URL'));
   return section(
@@ -179,9 +198,12 @@ function analytics(row, twoColumns) {
 
 function visitors(row, twoColumns) {
   const c = data().clarity;
-  if (!c || !(c.pages || c.cited || c.bots)) return null;
   // Clarity's export covers the last 28 days at most.
   const source = 'Microsoft Clarity, Last 28 Days';
+  if (!c || !(c.pages || c.cited || c.bots)) {
+    const said = unread('clarity');
+    return said ? section('Visitors', source, none(said)) : null;
+  }
   if (!CLARITY_KEYS.some((k) => has(row[k])))
     return section('Visitors', source, none('No visit for this URL'));
   return section('Visitors', source, twoColumns([

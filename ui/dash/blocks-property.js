@@ -291,10 +291,28 @@ const FRICTION_WARN = 10;
 const FRICTION_POOR = 20;
 const CLARITY_DAYS = 90;
 
-// The crawl's behaviour rows: [url, {sessions, friction, scroll}].
+// The crawled pages Clarity saw visits on: [url, {sessions, friction, scroll}].
 function clarityPages(d) {
-  const c = d.clarity;
-  return c && c.pages ? Object.entries(c.pages) : [];
+  return (d.pages || [])
+      .filter((p) => p.cl_sessions !== undefined && p.cl_sessions !== null)
+      .map((p) => [p.url, {sessions: p.cl_sessions, friction: p.cl_friction, scroll: p.cl_scroll}]);
+}
+
+// The crawled pages AI answers cite: {url, citations, status}.
+function citedPages(d) {
+  return (d.pages || [])
+      .filter((p) => Number(p.cl_cited) > 0)
+      .map((p) => ({url: p.url, citations: p.cl_cited, status: p.status}));
+}
+
+// The empty answer of a Clarity block: connect Clarity, or, when it was
+// read for this crawl and brought nothing the block shows, what it said.
+function clarityEmpty(d, what) {
+  const word = (d.connected || {}).clarity;
+  const how = word && word.said ?
+      `Microsoft Clarity on this crawl: ${word.said}. Its projects are in` :
+      'Connect Microsoft Clarity in';
+  return empty(what, how, 'Settings › Connections', 'settings:Connections');
 }
 // Microsoft Clarity's source line: the crawl's cited pages and the URLs
 // AI bots requested, each count in its singular or plural, whole sentences
@@ -321,9 +339,7 @@ function claritySource(d) {
 add('clarity', 'Visitor Friction', 4, 'Microsoft Clarity', 'dbClarity', (d, P) => {
   const pages = clarityPages(d);
   if (!pages.length)
-    return empty(
-        'Where visitors get stuck: dead and rage clicks, quick backs',
-        'Connect Microsoft Clarity in', 'Settings › Connections', 'settings:Connections');
+    return clarityEmpty(d, 'Where visitors get stuck: dead and rage clicks, quick backs');
   const min = Number((d.clarity || {}).min) || CLARITY_MIN;
   const visits = pages.reduce((n, [, p]) => n + (Number(p.sessions) || 0), 0);
   const counted = pages.filter(([, p]) => Number(p.sessions) >= min);
@@ -377,11 +393,8 @@ add('clarity', 'Visitor Friction', 4, 'Microsoft Clarity', 'dbClarity', (d, P) =
       claritySource(d));
 });
 add('clarity-ai', 'Pages Cited in AI Answers', 2, 'Microsoft Clarity', 'dbClarityAi', (d) => {
-  const cited = d.clarity && Array.isArray(d.clarity.cited) ? d.clarity.cited : [];
-  if (!cited.length)
-    return empty(
-        'The crawled pages AI answers cite', 'Connect Microsoft Clarity in',
-        'Settings › Connections', 'settings:Connections');
+  const cited = citedPages(d);
+  if (!cited.length) return clarityEmpty(d, 'The crawled pages AI answers cite');
   return el(
       'div', {},
       table(
@@ -395,14 +408,14 @@ add('clarity-ai', 'Pages Cited in AI Answers', 2, 'Microsoft Clarity', 'dbClarit
 });
 add('groups-traffic', 'Page Groups: Search and Visits', 6, 'Google Search Console',
     'dbGroupsTraffic', (d, P) => {
-      const withTraffic = (d.pages || []).filter((p) => p.gsc_clicks || p.ga4_sessions);
+      const withTraffic = (d.pages || []).filter((p) => p.clicks || p.ga_sessions);
       if (!withTraffic.length) return gscEmpty(P, 'Clicks and visits per page group');
       const by = new Map();
       for (const p of withTraffic) {
         const g = groupOf(p) || 'Other pages';
         const r = by.get(g) || {group: g, clicks: 0, sessions: 0};
-        r.clicks += Number(p.gsc_clicks) || 0;
-        r.sessions += Number(p.ga4_sessions) || 0;
+        r.clicks += Number(p.clicks) || 0;
+        r.sessions += Number(p.ga_sessions) || 0;
         by.set(g, r);
       }
       return table(

@@ -1,10 +1,11 @@
-// The dashboard's Search Visibility, Backlinks and Visitor Friction blocks
+// The dashboard's Search Visibility and Backlinks blocks
 // in Debian's Chromium with the real engine host in a scratch home: two
 // market runs planted as the market analysis writes them (its latest
 // snapshot keyed by domain, and its history) give the domains' table with
 // this site tagged, each column's leader and trailer, this site's top-10
-// trend and the source line; the crawl's Clarity rows give the three
-// friction tiles and the table of pages with friction of 10 or more.
+// trend and the source line; the Overview's bars keep their labels whole.
+// (Visitor Friction over a crawl's real Clarity rows is in
+// connected-data-engine-page.test.js.)
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -53,24 +54,6 @@ function plantMarket(data, site) {
   fs.writeFileSync(path.join(dir, 'history.jsonl'), `${run(AT - 30 * 86400, 9)}\n${run(AT, 14)}\n`);
 }
 
-// The demo crawl with Clarity rows: two pages past 30 sessions with
-// friction of 10 or more, one under, and a visitor flag on one.
-function withClarity(fx) {
-  const data = Object.values(fx.answers.crawl_data.$of)[0];
-  const [a, b, c] = data.pages.map((p) => p.url);
-  data.clarity = {
-    pages: {
-      [a]: {sessions: 100, friction: 25, scroll: 40},
-      [b]: {sessions: 50, friction: 12},
-      [c]: {sessions: 10, friction: 80},
-    },
-    cited: [{url: a, citations: 3, status: 200}],
-    bots: {[a]: 2, [b]: 1},
-  };
-  data.findings.push({check_id: 'UX-001', url: b, evidence: 'rage clicks', severity: 'warn'});
-  return {fx, urls: [a, b, c]};
-}
-
 async function showTab(page, tab) {
   await page.evaluate((t) => {
     window.SIP.state.tab = t;
@@ -83,9 +66,9 @@ async function showTab(page, tab) {
       tab);
 }
 
-test('market runs and the crawl\'s Clarity rows fill their blocks', {skip}, async () => {
+test('market runs fill their blocks', {skip}, async () => {
   const home = engineFolders('zelto-dashmarket-');
-  const {fx, urls} = withClarity(loadFixture(DEMO));
+  const fx = loadFixture(DEMO);
   const opened = await openRouted(browser, fx, home.env, STORE);
   const {page, problems} = opened;
   try {
@@ -124,24 +107,6 @@ test('market runs and the crawl\'s Clarity rows fill their blocks', {skip}, asyn
     await shootSizes(page, 'dashboard-visibility', SIZES);
 
     await showTab(page, 'perf');
-    const fr = '#studio .blk[data-b="clarity"]';
-    const tiles = await page.$$eval(
-        `${fr} .db-tile`,
-        (ts) =>
-            ts.map((t) => [t.querySelector('span').textContent, t.querySelector('b').textContent]));
-    // (100 × 25 + 50 × 12) / 150 = 20.7; the page of 10 sessions is left out.
-    assert.deepEqual(tiles, [
-      ['Visits on Crawled URLs', '160'], ['Friction per 100 Sessions', '20.7'],
-      ['Pages With Visitor Flags', '1']
-    ]);
-    const table = await page.$$eval(
-        `${fr} tbody tr`, (trs) => trs.map((t) => [...t.children].map((td) => td.textContent)));
-    assert.equal(table.length, 2);
-    assert.deepEqual(table.map((r) => r[2]), ['25.0', '12.0']);
-    assert.deepEqual(table.map((r) => r[3]), ['40%', 'Not Recorded']);
-    assert.match(
-        await page.textContent(fr),
-        /Microsoft Clarity, AI Visibility: 1 cited page, 2 URLs requested by AI bots\./);
     // A bar's label is read whole, never cut off at the bar's column.
     const cut = await page.$$eval(
         '#studio .db-bl',
@@ -151,8 +116,6 @@ test('market runs and the crawl\'s Clarity rows fill their blocks', {skip}, asyn
                               l.parentElement.getBoundingClientRect().right + 1)
                     .map((l) => l.textContent));
     assert.deepEqual(cut, [], 'every bar label is shown whole');
-    assert.ok(urls.length === 3);
-    await shootSizes(page, 'dashboard-friction', SIZES, fr);
     assert.deepEqual(problems, []);
   } finally {
     await page.close();

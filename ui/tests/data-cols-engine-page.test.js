@@ -1,7 +1,7 @@
 // All URLs' columns of connected data, in Debian's Chromium over the real
-// engine host on the demo crawl. The crawl has nothing connected, so two
-// URLs are given what a Microsoft Clarity and a Search Console pull write
-// on a page row; the columns then show, and:
+// engine host on the demo crawl with Search Console's and Clarity's exports
+// imported by the engine (support/connected-crawl.js); the columns show
+// what the engine's crawl data carries, and:
 //   - each header carries its source's tooltip;
 //   - an empty cell says which source has nothing for that URL;
 //   - friction shows one decimal, tagged from 10 on a URL with 30 visits,
@@ -12,7 +12,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
-const {sharedHost} = require('./support/shared-crawl');
+const {connectedHost, sortGridBy} = require('./support/connected-crawl');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -22,7 +22,7 @@ let host;
 
 test.before(async () => {
   if (skip) return;
-  host = await sharedHost('demo');
+  ({host} = await connectedHost());
   browser = await openBrowser();
 });
 
@@ -52,17 +52,9 @@ test('connected columns say their source and what an empty cell lacks', {skip}, 
     await window.loadCrawl(run);
     window.ZeltoShell.go('urls', {urlset: 'internal'});
   }, host.runs[0]);
-  await page.waitForSelector('#grid tbody tr[data-url]');
-  // The first two rows shown get the values.
-  await page.evaluate(() => {
-    const urls = [...document.querySelectorAll('#grid tbody tr[data-url]')].slice(0, 2).map(
-        (tr) => tr.dataset.url);
-    const row = (url) => window.App.data.pages.find((p) => p.url === url);
-    Object.assign(row(urls[0]), {cl_sessions: 40, cl_friction: 12.34, g_pos: 3});
-    Object.assign(row(urls[1]), {cl_sessions: 5, cl_friction: 15});
-    window.drawAll();
-  });
   await page.waitForSelector('#grid th[data-k="cl_friction"]');
+  // The pages Clarity saw come first.
+  await sortGridBy(page, 'cl_sessions');
   const seen = await page.evaluate((keys) => {
     const table = document.querySelector('#grid table');
     const heads = [...table.querySelectorAll('thead th')].map((th) => th.dataset.k);
@@ -84,10 +76,14 @@ test('connected columns say their source and what an empty cell lacks', {skip}, 
     assert.equal(seen[k].tip, tip, `${k}: its header's tooltip`);
     assert.deepEqual(seen[k].empty, [empty], `${k}: its empty cells' text`);
   }
+  // Clarity's export: friction 25 on 100 visits, 12 on 50, 80 on 10.
   assert.deepEqual(
-      seen.cl_friction.shown.sort(), [['12.3', true], ['15.0', false]],
-      'friction tagged only on the URL with 30 visits or more');
-  assert.deepEqual(seen.g_pos.shown, [['3.0', false]]);
+      seen.cl_friction.shown.sort(), [['12.0', true], ['25.0', true], ['80.0', false]],
+      'friction tagged only on the URLs with 30 visits or more');
+  // The demo's export: position 3.5 on the home page, 6.0 on the shop.
+  const positions = seen.g_pos.shown.map(([t]) => t);
+  assert.ok(positions.includes('3.5') && positions.includes('6.0'), positions.join(' '));
+  assert.ok(positions.every((t) => /^\d+\.\d$/.test(t)), 'always one decimal');
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -1,8 +1,8 @@
 // The inspector's rows and tab of connected data, in Debian's Chromium over
-// the real engine host on the demo crawl. The crawl has nothing connected:
-// one URL is given what Search Console (with URL Inspection), Clarity and a
-// server log read write on a page row and the crawl's summaries, as a
-// published copy of a connected crawl holds them; then
+// the real engine host on the demo crawl with Search Console's, Analytics'
+// and Clarity's exports imported by the engine (support/connected-crawl.js),
+// URL Inspection rows stored as a Search Console pull stores them, and a
+// server log's figures of one URL; then
 //   - Details names the Search Console period and lists the log's bots;
 //   - Search and Visits has a section per source, with its source line,
 //     the top searches and what a source lacks for the URL;
@@ -14,7 +14,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
-const {sharedHost} = require('./support/shared-crawl');
+const {connectedHost, storeRows} = require('./support/connected-crawl');
 const {showTab} = require('./support/inspector-kit');
 const {shootSizes} = require('./support/shots');
 
@@ -26,10 +26,18 @@ const LAST = FIRST + 7 * 86400;
 
 let browser;
 let host;
+let origin;
 
 test.before(async () => {
   if (skip) return;
-  host = await sharedHost('demo');
+  const connected = await connectedHost();
+  host = connected.host;
+  origin = connected.origin;
+  // What Search Console's URL Inspection of three pages stores.
+  const inspected = {indexStatusResult: {coverageState: 'Submitted and indexed', verdict: 'PASS'}};
+  await storeRows(host, host.runs[0], 'gsc', 'inspection', [
+    [`${origin}/shop/`, inspected], [`${origin}/about/`, inspected], [`${origin}/faq/`, inspected]
+  ]);
   browser = await openBrowser();
 });
 
@@ -49,40 +57,27 @@ test('the inspector shows what the connected sources say of a URL', {skip}, asyn
   const {page, problems} =
       await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
   await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
-  const [seen, unseen] = await page.evaluate(async ([run, first, last]) => {
+  const [seen, unseen] = await page.evaluate(async ([run, first, last, home]) => {
     await window.loadCrawl(run);
     const d = window.App.data;
-    const html =
-        d.pages.filter((p) => /^text\/html/.test(p.content_type || '') && p.status === 200);
-    Object.assign(html[0], {
-      clicks: 12,
-      impressions: 300,
-      g_pos: 4.26,
-      g_queries: 7,
-      g_q: [['blue shoes', 8, 100, 2.1], ['red shoes', 4, 200, 6.3]],
-      cl_sessions: 50,
-      cl_friction: 11.24,
-    });
-    Object.assign(d, {
-      gsc: {days: 90, matched: 1},
-      gsc_inspected: 3,
-      ga4: {pages: 2},
-      clarity: {pages: 5},
-      logs: {
-        window: {first_ts: first, last_ts: last},
-        per_url: {[html[0].url]: {Googlebot: [3, 1, last]}}
-      },
-    });
+    const other = d.pages.find(
+        (p) => /^text\/html/.test(p.content_type || '') && p.status === 200 &&
+            !(p.impressions > 0) && !p.cl_sessions);
+    // A server log analysis of the run, as logs.json holds it.
+    d.logs = {
+      window: {first_ts: first, last_ts: last},
+      per_url: {[home]: {Googlebot: [3, 1, last]}}
+    };
     window.ZeltoShell.go('urls', {urlset: 'internal'});
-    return [html[0].url, html[1].url];
-  }, [host.runs[0], FIRST, LAST]);
+    return [home, other.url];
+  }, [host.runs[0], FIRST, LAST, `${origin}/`]);
 
   await page.evaluate((url) => window.inspectUrl(url), seen);
   await page.waitForSelector('#dtabs [data-dtab="search"]');
   const rows = await details(page);
-  assert.equal(rows['Clicks (Google Search Console, Last 90 Days)'], '12');
-  assert.equal(rows['Impressions (Google Search Console, Last 90 Days)'], '300');
-  assert.equal(rows.Friction, '11.2');
+  assert.equal(rows['Clicks (Google Search Console, Last 90 Days)'], '420');
+  assert.equal(rows['Impressions (Google Search Console, Last 90 Days)'], '8,447');
+  assert.equal(rows.Friction, '25.0');
   assert.match(rows['Server Log'], /^Googlebot: 3 requests, 1 blocked, last Jan 9/);
   // Scrolled down the pane, each label stays beside its value, never
   // piled over the others at the top.
@@ -119,8 +114,8 @@ test('the inspector shows what the connected sources say of a URL', {skip}, asyn
       page, 'inspector-search',
       [['wide', {width: 1440, height: 900}], ['960', {width: 960, height: 900}]]);
   for (const said
-           of ['blue shoes', 'The 2 searches with the most clicks, of 7 searches.',
-               'Not among the 3 URLs inspected in this crawl', 'No session or view for this URL'])
+           of ['Clicks420', 'Position3.5', 'QueriesNone Listed',
+               'Not among the 3 URLs inspected in this crawl', 'Organic Sessions120'])
     assert.ok(tab.text.includes(said), `the tab says "${said}"`);
 
   // A URL the log never saw, with nothing from the sources.

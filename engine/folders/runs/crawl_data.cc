@@ -11,6 +11,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "connected.h"
 #include "core/json.h"
 #include "core/json_parse.h"
 #include "core/sqlite_json.h"
@@ -215,11 +216,17 @@ class AnswerText {
   bool first_ = true;
 };
 
-// Writes the page rows: the JSON array of each_page_row's rows.
-void append_pages(AnswerText& out, sql::Db& db, const fs::path& dir, const fs::path& cache) {
+void write_page_rows(sql::Db& db, const fs::path& dir, const fs::path& cache,
+                     const RowSelect& select, Connected& connected,
+                     const std::function<void(std::string_view)>& fn);
+
+// Writes the page rows: the JSON array of each_page_row's rows, each with
+// what the connected sources hold for it.
+void append_pages(AnswerText& out, sql::Db& db, const fs::path& dir, const fs::path& cache,
+                  Connected& connected) {
   out.text += '[';
   bool first = true;
-  each_page_row(db, dir, cache, [&](std::string_view row) {
+  write_page_rows(db, dir, cache, RowSelect{}, connected, [&](std::string_view row) {
     out.text += first ? "" : ", ";
     first = false;
     out.text += row;
@@ -386,15 +393,22 @@ struct ImportGaps {
   std::unordered_map<std::string, std::int64_t> counted;
 };
 
-}  // namespace
-
-void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache,
-                   const std::function<void(std::string_view)>& fn) {
-  each_page_row(db, dir, cache, RowSelect{}, fn);
+// The members the connected sources add to the page row of url.
+void append_connected(std::string& out, Connected& connected, const std::string& url) {
+  if (!connected.holds_rows()) return;
+  Json figures = {{"url", url}};
+  connected.add_to(figures);
+  for (const auto& [key, value] : figures.items()) {
+    if (key == "url") continue;
+    out += ", ";
+    append_string(out, key);
+    out += ": " + dumps(value);
+  }
 }
 
-void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache, const RowSelect& select,
-                   const std::function<void(std::string_view)>& fn) {
+void write_page_rows(sql::Db& db, const fs::path& dir, const fs::path& cache,
+                     const RowSelect& select, Connected& connected,
+                     const std::function<void(std::string_view)>& fn) {
   std::string columns = RESPONSE_COLUMNS;
   for (const auto& [name, expression] : select.more) columns += ", " + expression;
   sql::Params params;
@@ -429,6 +443,7 @@ void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache, cons
     }
     if (auto g = groups.find(url); g != groups.end()) out += g->second;
     if (auto b = backlinks.find(url); b != backlinks.end()) out += b->second;
+    append_connected(out, connected, url);
     for (std::size_t i = 0; i < more.size(); ++i) {
       out += ", ";
       out += more[i];
@@ -438,6 +453,19 @@ void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache, cons
     fn(out);
     return true;
   });
+}
+
+}  // namespace
+
+void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache,
+                   const std::function<void(std::string_view)>& fn) {
+  each_page_row(db, dir, cache, RowSelect{}, fn);
+}
+
+void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache, const RowSelect& select,
+                   const std::function<void(std::string_view)>& fn) {
+  Connected connected(db);
+  write_page_rows(db, dir, cache, select, connected, fn);
 }
 
 long long count_page_rows(sql::Db& db, const RowSelect& select) {
@@ -493,8 +521,9 @@ void write_answer(AnswerText& out, const fs::path& runs, const std::string& run,
   out.member("crawl", dumps(entry));
   out.member("fetched_on", dumps(entry["fetched_on"]));
   // The two long lists are written into the answer itself, row by row.
+  Connected connected(db);
   out.open_member("pages");
-  append_pages(out, db, dir, cache);
+  append_pages(out, db, dir, cache, connected);
   out.open_member("findings");
   if (db.has_table("findings")) {
     append_rows(out.text, db, FINDING_ROWS, FINDING_KEYS, {}, out.after_row());
@@ -538,9 +567,17 @@ void write_answer(AnswerText& out, const fs::path& runs, const std::string& run,
   // The last server log analysis of the run (the window's Logs tab).
   out.member("logs",
              fs::exists(dir / "logs.json") ? dumps(read_json_file(dir / "logs.json")) : "null");
-  for (const char* absent : {"gsc", "ga4", "clarity", "gsc_inspected"}) {
-    out.member(absent, "null");
+  // What the connected sources hold, summed over the pages written above,
+  // and what each source said of this crawl.
+  out.member("gsc", dumps(connected.gsc()));
+  out.member("ga4", dumps(connected.ga4()));
+  out.member("clarity", dumps(connected.clarity()));
+  out.member("gsc_inspected", dumps(connected.gsc_inspected()));
+  Json words = Json::object();
+  for (std::string_view source : CONNECTED_SOURCES) {
+    words[std::string(source)] = connected.word(source);
   }
+  out.member("connected", dumps(words));
   out.finish();
 }
 

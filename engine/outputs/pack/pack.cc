@@ -157,38 +157,6 @@ std::string crawl_id_of(const fs::path& run) {
   return p.filename().string();
 }
 
-// Search Console page figures: clicks and impressions, and the "gsc" summary.
-void gsc_pages(sql::Db& db, Json& pages, Json& d, const Settings& s) {
-  Json m = source_rows(db, "gsc", "page");
-  if (m.empty()) return;
-  std::unordered_map<std::string, const Json*> loose;
-  for (const auto& [k, v] : m.items()) loose[without_trailing_slashes(k)] = &v;
-  for (auto& p : pages) {
-    std::string url = p["url"].get<std::string>();
-    const Json* r = nullptr;
-    if (auto it = m.find(url); it != m.end() && truthy(*it)) r = &*it;
-    if (!r) {
-      auto it = loose.find(without_trailing_slashes(url));
-      if (it != loose.end()) r = it->second;
-    }
-    if (!r || !r->is_object() || r->empty()) continue;
-    put(p, "clicks", whole_figure(r->contains("clicks") ? &(*r)["clicks"] : nullptr));
-    put(p, "impressions",
-        whole_figure(r->contains("impressions") ? &(*r)["impressions"] : nullptr));
-  }
-  Json gsc = Json::object();
-  gsc["pages"] = m.size();
-  gsc["matched"] = count_holding(pages, "clicks");
-  std::string days = s.text("gsc_days");
-  std::int64_t n = days.empty() ? 0 : static_cast<std::int64_t>(stored_number(days, "gsc_days"));
-  gsc["days"] = n == 0 ? Json(nullptr) : Json(n);
-  static const Regex PERIOD(R"((\d{4}-\d{2}-\d{2}) to (\d{4}-\d{2}-\d{2}))");
-  if (auto mt = PERIOD.search(s.text("source_gsc"))) {
-    gsc["period"] = Json::array({mt->group(1), mt->group(2)});
-  }
-  d["gsc"] = std::move(gsc);
-}
-
 void import_facts(Json& d, const Settings& s) {
   if (s.text("mode") != "import") return;
   std::string when = s.text("export_date");
@@ -457,7 +425,6 @@ Json record_of(const fs::path& run, const Members& take, PageMarks* marks) {
   d["ledger"] = std::move(ledger);
   d["pages"] = nullptr;
 
-  gsc_pages(db, pages, d, s);
   join_search(db, pages, d);
   join_ai(db, pages, d, html);
   import_facts(d, s);

@@ -36,8 +36,6 @@ namespace zelto::pack {
 inline constexpr std::string_view FORMAT = "zelto-mirror-1";
 // Tag of bundles of the earlier format; tried second when opening, never written.
 inline constexpr std::string_view LEGACY_FORMAT = "svx-mirror-1";
-// How many of a page's top search queries the search join keeps.
-inline constexpr int TOP_QUERIES = 10;
 
 struct AiAgent {
   std::string_view label;  // the name in the pack
@@ -136,7 +134,9 @@ bool has(sql::Db& db, std::string_view t);
 // The state word of a check from its counts, as the stored crawl gives it.
 std::string state_of(std::int64_t flags, std::int64_t judged, std::int64_t not_checkable);
 
-// The joins: they change the page entries and the record in place.
+// The joins: they change the page entries and the record in place. The
+// search join is the run folders' reader of connected data (Search Console,
+// Google Analytics, Microsoft Clarity: folders/runs/connected.h).
 void join_search(sql::Db& db, Json& pages, Json& d);
 void join_ai(sql::Db& db, Json& pages, Json& d);
 // The same for page entries that do not say whether they are HTML pages:

@@ -40,37 +40,6 @@ Json parse_data(const sql::Value& cell, std::string_view what) {
   return loads(cell.as_text());
 }
 
-Json source_rows(sql::Db& db, std::string_view source, std::string_view kind) {
-  Json m = Json::object();
-  std::vector<sql::Row> rows;
-  try {
-    rows = db.query("SELECT key, data FROM source_rows WHERE source=? AND kind=?", {source, kind});
-  } catch (const sql::DbError& e) {
-    if (!operational(e)) throw;
-    return m;
-  }
-  std::string what = std::string(source) + " " + std::string(kind);
-  for (const auto& r : rows) m[r[0].as_text()] = parse_data(r[1], what);
-  return m;
-}
-
-std::function<const Json*(const std::string&)> finder(const Json& m) {
-  auto loose = std::make_shared<std::unordered_map<std::string, const Json*>>();
-  for (const auto& [k, v] : m.items()) (*loose)[without_trailing_slashes(k)] = &v;
-  return [&m, loose](const std::string& u) -> const Json* {
-    auto exact = m.find(u);
-    if (exact != m.end() && truthy(*exact)) return &*exact;
-    auto a = loose->find(without_trailing_slashes(u));
-    if (a != loose->end() && truthy(a->second)) return a->second;
-    std::string_view cut = u;
-    cut = cut.substr(0, cut.find('?'));
-    cut = cut.substr(0, cut.find('#'));
-    auto b = loose->find(without_trailing_slashes(cut));
-    if (b != loose->end() && truthy(b->second)) return b->second;
-    return nullptr;
-  };
-}
-
 bool html_page(const Json& page) {
   const Json& st = page.contains("status") ? page["status"] : Json();
   if (!st.is_number_integer() || st.get<std::int64_t>() != 200) return false;

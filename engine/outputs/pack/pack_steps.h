@@ -22,16 +22,6 @@ bool truthy(const Json& v);
 // A stored data cell parsed as JSON; a NULL cell is not JSON and fails.
 Json parse_data(const sql::Value& cell, std::string_view what);
 
-// Rows of "SELECT key, data FROM source_rows WHERE source=? AND kind=?" as
-// key -> parsed data (a later row replaces the earlier value, keeping the
-// key's first place); empty when the table cannot be read.
-Json source_rows(sql::Db& db, std::string_view source, std::string_view kind);
-
-// The address lookup over a map of address -> record: exact key, then the
-// key without trailing "/", then the address cut at "?" and "#" without
-// trailing "/". Gives nullptr when nothing truthy is found.
-std::function<const Json*(const std::string&)> finder(const Json& m);
-
 // A page entry that the pack counts as an HTML page: status 200 and a
 // content type beginning with "text/html" (case-sensitive).
 bool html_page(const Json& page);

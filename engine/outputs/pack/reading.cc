@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "folders/check_library/check_library.h"
+#include "folders/runs/connected.h"
 #include "folders/runs/runs.h"
 #include "pack.h"
 #include "pack_steps.h"
@@ -74,20 +75,7 @@ double stored_number(const std::string& text, std::string_view what) {
 }
 
 std::int64_t whole_figure(const Json* v) {
-  if (!truthy(v)) return 0;
-  if (v->is_number()) return static_cast<std::int64_t>(std::trunc(v->get<double>()));
-  if (v->is_boolean()) return 1;
-  if (v->is_string()) {
-    const std::string& t = v->get_ref<const std::string&>();
-    try {
-      std::size_t used = 0;
-      long long n = std::stoll(t, &used);
-      if (used == t.size()) return n;
-    } catch (const std::exception&) {
-    }
-  }
-  throw Error("A stored Search Console figure, " + dumps(*v) +
-              ", is not a whole number; the crawl database is damaged. Import it again.");
+  return runs::whole_figure(v);
 }
 
 Json read_checks(sql::Db& db) {

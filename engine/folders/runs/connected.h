@@ -1,0 +1,82 @@
+// What the sources connected to a crawl stored in it, read through one
+// reader for the window's crawl data and for the run pack: Search Console's
+// pages, searches and URL inspections, Google Analytics' landing pages and
+// views, and Microsoft Clarity's visits, citations and AI bot requests, each
+// source's rows read once from source_rows and handed out page by page.
+//
+//   runs::Connected c(db);
+//   for (Json& page : pages) c.add_to(page);   // clicks, g_pos, ga_*, cl_*…
+//   Json gsc = c.gsc();                         // the sources' summaries
+//   Json said = c.word("clarity");              // {state, said} of a source
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+#include "core/sqlite.h"
+
+namespace zelto::runs {
+
+// How many of a page's top searches a page keeps.
+inline constexpr int TOP_QUERIES = 10;
+
+// The sources the reader joins, as source_rows names them.
+inline constexpr std::string_view CONNECTED_SOURCES[] = {"gsc", "ga4", "clarity"};
+
+// A stored Search Console figure as a whole number: numbers truncated,
+// integer text read, anything unset 0. Throws zelto::Error for anything else.
+std::int64_t whole_figure(const Json* v);
+
+class Connected {
+ public:
+  // Reads the crawl's source rows and the sources' settings. A crawl
+  // without a source_rows table has no figures. Throws zelto::Error for a
+  // stored row or figure that is damaged, naming what to import again.
+  explicit Connected(sql::Db& db);
+  ~Connected();
+  Connected(const Connected&) = delete;
+  Connected& operator=(const Connected&) = delete;
+
+  // Whether the crawl holds rows of any of the sources.
+  bool holds_rows() const;
+
+  // Sets on the page (a record with its "url") the figures the sources hold
+  // for its address, in this order, each only when its source has it:
+  // clicks, impressions (Search Console's page row: the address as stored,
+  // or without trailing "/"), g_pos, g_queries, g_query, g_q (its top
+  // searches: [query, clicks, impressions, position], most clicks first),
+  // g_verdict, g_pass, g_canonical, g_lastcrawl (URL Inspection),
+  // ga_sessions, ga_keyev, ga_engrate, ga_ai, ga_views (Analytics),
+  // cl_sessions, cl_friction, cl_scroll, cl_engage, cl_cited, cl_aibot
+  // (Clarity). The later lookups also take the address cut at "?" or "#".
+  // Counts what it sets for the summaries.
+  void add_to(Json& page);
+
+  // The summaries of the pages added so far; null for a source without rows.
+  // gsc: {pages (rows), matched (pages with clicks), days, period [from, to]
+  // when its line names one}; gsc_queries: {pages, kept}; gsc_inspected: the
+  // pages with an inspection; ga4: {pages (with organic sessions), said};
+  // clarity: {pages (with visits), cited, bots (pages with citations, with
+  // AI bot requests), said}.
+  Json gsc() const;
+  Json gsc_queries() const;
+  Json gsc_inspected() const;
+  Json ga4() const;
+  Json clarity() const;
+
+  // What a source says of this crawl, with rows or without: {state, said},
+  // said its line ("source_<source>"), state "read" (it holds rows),
+  // "not connected" (its line says so), "failed" (its read failed and
+  // nothing is kept) or "empty" (it was read and brought nothing); null when
+  // it never ran on this crawl and holds nothing.
+  Json word(std::string_view source) const;
+
+ private:
+  struct Rows;
+  std::unique_ptr<Rows> rows_;
+};
+
+}  // namespace zelto::runs

@@ -1,0 +1,166 @@
+// What the connected sources (Search Console, Google Analytics, Microsoft
+// Clarity) stored in a real crawl database, as the window's crawl data and
+// the run pack read it: the same figures on the same pages, the same
+// summaries, and each source's word on the crawl when it holds nothing.
+#include <gtest/gtest.h>
+
+#include "folders/runs/runs.h"
+#include "outputs/pack/pack.h"
+#include "run_folder.h"
+
+namespace zelto::pack {
+namespace {
+
+using testing::RunFolder;
+
+const char* const FIGURES[] = {
+    "clicks",   "impressions", "g_pos",       "g_queries",   "g_query",   "g_q",        "g_verdict",
+    "g_pass",   "g_canonical", "g_lastcrawl", "ga_sessions", "ga_keyev",  "ga_engrate", "ga_ai",
+    "ga_views", "cl_sessions", "cl_friction", "cl_scroll",   "cl_engage", "cl_cited",   "cl_aibot"};
+
+// A crawl of four pages with every connected source's rows.
+void fill(RunFolder& r) {
+  r.setting("start", "https://shop.test/");
+  r.setting("started_at", "1700000000");
+  for (const char* u : {"https://shop.test/", "https://shop.test/a", "https://shop.test/b?x=1",
+                        "https://shop.test/c"}) {
+    r.page(u, 200, "text/html", "Page");
+  }
+  r.setting("gsc_days", "90");
+  r.setting("source_gsc",
+            "sc-domain:shop.test, 2026-01-01 to 2026-03-31: 2 pages with impressions");
+  r.source_row("gsc", "page", "https://shop.test/",
+               R"({"clicks": 12, "impressions": 300, "position": 4.26})");
+  r.source_row("gsc", "page", "https://shop.test/a/", R"({"clicks": "3", "impressions": 40})");
+  r.source_row("gsc", "query_page", "blue shoes|https://shop.test/",
+               R"({"clicks": 8, "impressions": 100, "position": 2.1})");
+  r.source_row("gsc", "query_page", "red shoes|https://shop.test/",
+               R"({"clicks": 4, "impressions": 200, "position": 6.3})");
+  r.source_row("gsc", "inspection", "https://shop.test/a",
+               R"({"indexStatusResult": {"coverageState": "Submitted and indexed",
+                   "verdict": "PASS", "lastCrawlTime": "2026-03-01T10:00:00Z"}})");
+  r.setting("source_ga4", "property 1, 2026-01-01 to 2026-03-31: 1 organic landing pages");
+  r.source_row("ga4", "landing_organic", "https://shop.test/",
+               R"({"sessions": 20, "keyEvents": 2, "engagedSessions": 5})");
+  r.source_row("ga4", "views", "https://shop.test/b", R"({"screenPageViews": 70})");
+  r.setting("source_clarity", "shop.test: 2 pages with visits, 28 days");
+  r.source_row("clarity", "page", "https://shop.test/",
+               R"({"sessions": 50, "friction": 11.24, "scroll": 40.5, "engagement": 12.25})");
+  r.source_row("clarity", "page", "https://shop.test/gone", R"({"sessions": 9})");
+  r.source_row("clarity", "cited", "https://shop.test/a", R"({"citations": 3})");
+  r.source_row("clarity", "ai_bot", "https://shop.test/",
+               R"({"requests": 2, "share": 50, "status": 200})");
+}
+
+Json page_by_url(const Json& pages, const std::string& url) {
+  for (const Json& p : pages) {
+    if (p["url"] == url) return p;
+  }
+  return nullptr;
+}
+
+TEST(ConnectedData, TheCrawlDataAndThePackCarryTheSameFigures) {
+  RunFolder r("shop-connected");
+  fill(r);
+  const Json data = loads(runs::crawl_data(r.run.parent_path(), r.run.filename().string()));
+  const Json packed = record(r.run);
+  ASSERT_EQ(data["pages"].size(), 4u);
+  for (const Json& page : data["pages"]) {
+    const std::string url = page["url"].get<std::string>();
+    const Json other = page_by_url(packed["pages"], url);
+    ASSERT_TRUE(other.is_object()) << url;
+    for (const char* key : FIGURES) {
+      EXPECT_EQ(page.value(key, Json()), other.value(key, Json())) << url << " " << key;
+    }
+  }
+  for (const char* member : {"gsc", "ga4", "clarity", "gsc_inspected"}) {
+    EXPECT_EQ(data[member], packed.value(member, Json())) << member;
+  }
+
+  struct Case {
+    const char* url;
+    const char* key;
+    Json value;  // null: the page has no such member
+  } cases[] = {
+      {"https://shop.test/", "clicks", 12},
+      {"https://shop.test/", "g_pos", 4.3},
+      {"https://shop.test/", "g_queries", 2},
+      {"https://shop.test/", "g_q", Json::parse(R"([["blue shoes", 8, 100, 2.1],
+                                                    ["red shoes", 4, 200, 6.3]])")},
+      {"https://shop.test/", "ga_engrate", 0.25},
+      {"https://shop.test/", "cl_sessions", 50},
+      {"https://shop.test/", "cl_friction", 11.24},
+      {"https://shop.test/", "cl_scroll", 40.5},
+      {"https://shop.test/", "cl_engage", 12.25},
+      {"https://shop.test/", "cl_aibot", 2},
+      {"https://shop.test/a", "clicks", 3},  // stored with a trailing slash
+      {"https://shop.test/a", "g_pass", "PASS"},
+      {"https://shop.test/a", "g_lastcrawl", "2026-03-01"},
+      {"https://shop.test/a", "cl_cited", 3},
+      {"https://shop.test/a", "cl_sessions", nullptr},
+      {"https://shop.test/b?x=1", "ga_views", 70},  // the address cut at "?"
+      {"https://shop.test/b?x=1", "clicks", nullptr},
+      {"https://shop.test/c", "g_verdict", nullptr},
+  };
+  for (const Case& c : cases) {
+    const Json page = page_by_url(data["pages"], c.url);
+    EXPECT_EQ(dumps(page.value(c.key, Json())), dumps(c.value)) << c.url << " " << c.key;
+  }
+  EXPECT_EQ(data["gsc"], Json::parse(R"({"pages": 2, "matched": 2, "days": 90,
+                                         "period": ["2026-01-01", "2026-03-31"]})"));
+  EXPECT_EQ(data["gsc_inspected"], 1);
+  EXPECT_EQ(data["ga4"]["pages"], 1);
+  // The page Clarity saw that the crawl never fetched counts for no page.
+  EXPECT_EQ(data["clarity"], Json::parse(R"({"pages": 1, "cited": 1, "bots": 1,
+                                             "said": "shop.test: 2 pages with visits, 28 days"})"));
+  EXPECT_EQ(data["connected"]["gsc"]["state"], "read");
+}
+
+// Each source's word on a crawl that holds none of its rows: which of not
+// connected, failed or empty, in the source's own line.
+TEST(ConnectedData, ASourceWithoutRowsSaysWhichItIs) {
+  struct Case {
+    const char* source;
+    const char* line;  // nullptr: no line stored
+    bool rows;
+    Json word;
+  } cases[] = {
+      {"clarity", nullptr, false, nullptr},
+      {"clarity",
+       "not connected: no Microsoft Clarity project is connected for shop.test (Settings, "
+       "Connections)",
+       false,
+       {{"state", "not connected"},
+        {"said",
+         "not connected: no Microsoft Clarity project is connected for shop.test (Settings, "
+         "Connections)"}}},
+      {"gsc",
+       "the read failed: Google Search Console answered 403 for sc-domain:shop.test",
+       false,
+       {{"state", "failed"},
+        {"said", "the read failed: Google Search Console answered 403 for sc-domain:shop.test"}}},
+      {"ga4",
+       "property 1, 2026-01-01 to 2026-03-31: 0 organic landing pages",
+       false,
+       {{"state", "empty"},
+        {"said", "property 1, 2026-01-01 to 2026-03-31: 0 organic landing pages"}}},
+      {"ga4", nullptr, true, {{"state", "read"}, {"said", nullptr}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " " + (c.line ? c.line : "(no line)"));
+    RunFolder r("shop-word");
+    r.setting("start", "https://shop.test/");
+    r.setting("started_at", "1700000000");
+    r.page("https://shop.test/", 200, "text/html");
+    if (c.line) r.setting(std::string("source_") + c.source, c.line);
+    if (c.rows) r.source_row(c.source, "views", "https://elsewhere.test/", R"({"views": 1})");
+    const Json data = loads(runs::crawl_data(r.run.parent_path(), r.run.filename().string()));
+    EXPECT_EQ(data["connected"][c.source], c.word);
+    for (const char* member : {"gsc", "clarity", "gsc_inspected"}) {
+      EXPECT_TRUE(data[member].is_null()) << member;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelto::pack
