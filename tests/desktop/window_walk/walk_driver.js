@@ -774,18 +774,21 @@
     await until(() => !window.App.flagType, 'All groups again');
   }
 
-  // Clarity's rows on three pages, as a crawl with Clarity connected holds
-  // them: two past 30 sessions with friction of 10 or more, one under.
+  // Clarity's figures on three pages, as the engine's crawl data carries
+  // them for a crawl with Clarity connected: two past 30 sessions with
+  // friction of 10 or more, one under, one page cited in AI answers.
+  const CLARITY_FIGURES = ['cl_sessions', 'cl_friction', 'cl_scroll', 'cl_cited', 'cl_aibot'];
   function plantClarity() {
     const [a, b, c] = window.App.data.pages
-        .filter((p) => p.status === 200 && /^text\/html/.test(p.content_type || ''))
-        .map((p) => p.url);
-    window.App.data.clarity = {
-      pages: { [a]: { sessions: 100, friction: 25, scroll: 40 }, [b]: { sessions: 50, friction: 12 },
-        [c]: { sessions: 10, friction: 80 } },
-      cited: [{ url: a, citations: 3, status: 200 }],
-      bots: { [a]: 2, [b]: 1 },
-    };
+        .filter((p) => p.status === 200 && /^text\/html/.test(p.content_type || ''));
+    Object.assign(a, { cl_sessions: 100, cl_friction: 25, cl_scroll: 40, cl_cited: 3, cl_aibot: 2 });
+    Object.assign(b, { cl_sessions: 50, cl_friction: 12, cl_aibot: 1 });
+    Object.assign(c, { cl_sessions: 10, cl_friction: 80 });
+    window.App.data.clarity = { pages: 3, cited: 1, bots: 2, said: null };
+  }
+  function unplantClarity() {
+    for (const p of window.App.data.pages) for (const k of CLARITY_FIGURES) delete p[k];
+    window.App.data.clarity = null;
   }
 
   async function tourDashboard(look, report) {
@@ -807,7 +810,7 @@
     report.friction = { tiles: [...fr.querySelectorAll('.db-tile')].map((t) => t.textContent),
       rows: fr.querySelectorAll('tbody tr').length, text: fr.textContent };
     await look('dashboard-friction');
-    delete window.App.data.clarity;
+    unplantClarity();
   }
 
   async function tourHomeMenu(look, report, demoHost) {
