@@ -97,25 +97,40 @@ bool spellable(const std::string& word) {
 
 namespace {
 
-// A hyphen or a dot between two letters or digits joins them into one
-// token ("pre-1.0", "cut4.html", "de-facto"), which ICU splits.
+// A hyphen, a dot, a slash, a colon or a double colon between two letters
+// or digits joins them into one token ("pre-1.0", "cut4.html",
+// "de-facto", "std/tempfiles", "std::fs"), which ICU splits.
 bool joiner(UChar32 ch) {
-  return ch == '-' || ch == '.' || ch == 0x2010 || ch == 0x2011;
+  return ch == '-' || ch == '.' || ch == '/' || ch == ':' || ch == 0x2010 || ch == 0x2011;
 }
 
-// [start, end) widened over the joiners and letter or digit runs beside
+// Where the joint that begins at i ends: i itself when none begins there.
+int32_t joint_end(const icu::UnicodeString& u, int32_t i) {
+  if (i >= u.length() || !joiner(u.char32At(i))) return i;
+  const int32_t next = u.moveIndex32(i, 1);
+  return u.char32At(i) == ':' && next < u.length() && u.char32At(next) == ':' ? next + 1 : next;
+}
+
+// Where the joint that ends at i begins: i itself when none ends there.
+int32_t joint_start(const icu::UnicodeString& u, int32_t i) {
+  if (i <= 0 || !joiner(u.char32At(u.moveIndex32(i, -1)))) return i;
+  const int32_t back = u.moveIndex32(i, -1);
+  return u.char32At(back) == ':' && back > 0 && u.char32At(back - 1) == ':' ? back - 1 : back;
+}
+
+// [start, end) widened over the joints and letter or digit runs beside
 // it: the whole token it is part of.
 std::pair<int32_t, int32_t> whole_token(const icu::UnicodeString& u, int32_t start, int32_t end) {
   auto alnum_at = [&](int32_t i) { return i >= 0 && i < u.length() && u_isalnum(u.char32At(i)); };
   while (start > 0) {
-    int32_t j = u.moveIndex32(start, -1);
-    if (!joiner(u.char32At(j)) || j == 0 || !alnum_at(u.moveIndex32(j, -1))) break;
+    const int32_t j = joint_start(u, start);
+    if (j == start || j == 0 || !alnum_at(u.moveIndex32(j, -1))) break;
     start = u.moveIndex32(j, -1);
     while (start > 0 && alnum_at(u.moveIndex32(start, -1))) start = u.moveIndex32(start, -1);
   }
-  while (end < u.length() && joiner(u.char32At(end))) {
-    int32_t next = u.moveIndex32(end, 1);
-    if (!alnum_at(next)) break;
+  while (end < u.length()) {
+    const int32_t next = joint_end(u, end);
+    if (next == end || !alnum_at(next)) break;
     end = next;
     while (alnum_at(end)) end = u.moveIndex32(end, 1);
   }
@@ -146,9 +161,10 @@ std::vector<std::string> questioned(const Dictionaries& dicts, const std::string
        start = end, end = words->next()) {
     int32_t kind = words->getRuleStatus();
     if (kind < UBRK_WORD_LETTER || kind >= UBRK_WORD_KANA_LIMIT || start < read_to) continue;
-    // A token joined to another by a hyphen or a dot is a version, a file
-    // or program name, or a compound the dictionary would split
-    // ("dpkg-statoverride", "pre-release"): it is not read at all.
+    // A token joined to another by a hyphen, a dot, a slash or a colon is
+    // a version, a path, a file or program name, or a compound the
+    // dictionary would split ("dpkg-statoverride", "std/tempfiles",
+    // "pre-release"): it is not read at all.
     auto [from, to] = whole_token(u, start, end);
     read_to = to;
     if (from != start || to != end) continue;

@@ -12,9 +12,17 @@ namespace zelto::checks {
 
 namespace {
 
-// Class words of signature markup (code_text.h).
-constexpr std::array<std::string_view, 4> kSignatureClasses = {"src", "member-signature", "memname",
-                                                               "memproto"};
+// Class words of signature and declaration markup, in lower case
+// (code_text.h).
+constexpr std::array<std::string_view, 11> kSignatureClasses = {
+    "src",          "member-signature", "memname",          "memproto",          "memitemleft",
+    "memitemright", "memtemplparams",   "memtemplitemleft", "memtemplitemright", "paramname",
+    "paramtype"};
+// The cells of gtk-doc's declaration and parameter rows.
+constexpr std::array<std::string_view, 10> kDeclarationCells = {
+    "parameter_name", "struct_member_name", "enum_member_name", "function_name",
+    "function_type",  "property_name",      "property_type",    "signal_name",
+    "signal_type",    "union_member_name"};
 // Elements that hold a page's parts, not a piece of text: a class word of
 // theirs names the site or the page's kind ("codelab", "theme-code"), never
 // a run of program text.
@@ -55,14 +63,74 @@ bool holds_line_number(const xmlNode* n) {
   return false;
 }
 
-// A class word that says its element is set as program text: one that
-// holds "code" (span.code, Erlang's "bold_code", Pandoc's "sourceCode",
-// rustdoc's "code-header"), or a monospace role of HTML written as a class
-// (span.kbd, span.tt).
+// Class words that name program text whole: Pandoc's "sourceCode",
+// Sphinx's and Hugo's "highlight", highlight.js's "hljs".
+constexpr std::array<std::string_view, 12> kProgramWords = {
+    "sourcecode",     "highlight", "hljs",     "codehilite", "highlighter", "prettyprint",
+    "programlisting", "codeblock", "codeline", "codesample", "codesnippet", "inlinecode"};
+// Parts of a class word that name program text whatever stands beside
+// them: "hljs-keyword", "highlight-python".
+constexpr std::array<std::string_view, 6> kProgramParts = {
+    "hljs", "highlight", "sourcecode", "codehilite", "prettyprint", "programlisting"};
+// A first part naming the language a piece of program text is written in
+// ("language-rust", "lang-js").
+constexpr std::array<std::string_view, 2> kLanguageParts = {"language", "lang"};
+// The parts that, written beside a part "code", make it program text
+// ("code-header", "code-block", Erlang's "bold_code", "inline-code",
+// Prism's "prism-code"). A shop's field ("promo-code", "countryCode",
+// "postcode") or a page's kind ("code-of-conduct") has none of them.
+constexpr std::array<std::string_view, 26> kCodeCompanions = {
+    "block",     "blocks",  "header", "line", "lines", "snippet",  "sample",  "example", "listing",
+    "inline",    "source",  "src",    "bold", "prism", "fragment", "toolbar", "wrap",    "wrapper",
+    "container", "content", "tab",    "pre",  "raw",   "cell",     "span",    "view"};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& words, std::string_view word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// The parts of a class word in lower case: split at "-" and "_", and
+// before a capital that follows a small letter ("sourceCode").
+std::vector<std::string> word_parts(std::string_view word) {
+  std::vector<std::string> parts(1);
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char ch = word[i];
+    const bool cap = ch >= 'A' && ch <= 'Z';
+    if (ch == '-' || ch == '_' || (cap && i > 0 && word[i - 1] >= 'a' && word[i - 1] <= 'z')) {
+      if (!parts.back().empty()) parts.emplace_back();
+      if (ch == '-' || ch == '_') continue;
+    }
+    parts.back() += cap ? static_cast<char>(ch - 'A' + 'a') : ch;
+  }
+  if (parts.back().empty()) parts.pop_back();
+  return parts;
+}
+
+// Racket's documentation writes every identifier in a class of its own
+// ("RktSym", "RktValLink").
+bool racket_class(std::string_view word) {
+  return word.size() > 3 && word.starts_with("Rkt") && word[3] >= 'A' && word[3] <= 'Z';
+}
+
+// A class word that says its element is set as program text: one that is
+// or holds a word naming program text (span.code, "sourceCode",
+// "highlight-python", "language-rust", "code-header", "bold_code"), a
+// monospace role of HTML written as a class (span.kbd, span.tt), or an
+// identifier's class of Racket's documentation. A word that merely holds
+// the letters ("postcode", "promo-code", "barcode") is none.
 bool code_class(std::string_view word) {
   const std::string lower = ascii_lower(word);
-  if (lower.find("code") != std::string::npos) return true;
-  return std::find(CODE_TAGS.begin(), CODE_TAGS.end(), lower) != CODE_TAGS.end();
+  if (listed(kProgramWords, lower) || listed(CODE_TAGS, lower) || racket_class(word)) return true;
+  const auto parts = word_parts(word);
+  if (parts.size() > 1 && listed(kLanguageParts, parts.front())) return true;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (listed(kProgramParts, parts[i])) return true;
+    if (parts[i] != "code") continue;
+    if (parts.size() == 1) return true;
+    if (i > 0 && listed(kCodeCompanions, parts[i - 1])) return true;
+    if (i + 1 < parts.size() && listed(kCodeCompanions, parts[i + 1])) return true;
+  }
+  return false;
 }
 
 bool holder(const xmlNode* n) {
@@ -75,9 +143,8 @@ bool signature_or_listing(const xmlNode* n) {
   for (const auto& word : words) {
     if (code_class(word) && !holder(n)) return true;
     if (word == "sig" || word.starts_with("sig-")) return true;
-    if (std::find(kSignatureClasses.begin(), kSignatureClasses.end(), word) !=
-        kSignatureClasses.end())
-      return true;
+    if (listed(kSignatureClasses, ascii_lower(word))) return true;
+    if (element_named(n, "td") && listed(kDeclarationCells, word)) return true;
     if (word == "fragment" && has_class(first_element(n), "line")) return true;
     if (word == "line" && holds_line_number(n)) return true;
     if (element_named(n, "dt") && TEXINFO_DEFS.fullmatch(word)) return true;

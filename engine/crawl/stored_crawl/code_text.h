@@ -1,16 +1,26 @@
 // Program text on a page: code, pre, kbd, samp, var and tt elements, and
 // the listing and signature markup of documentation generators, whose
 // words are a program's names as much as those of <code>:
-//  - an element one of whose class words holds "code" in any case
-//    (span.code, Erlang's "bold_code", Pandoc's "sourceCode", rustdoc's
-//    "code-header") or is one of the monospace roles code, kbd, samp, var
-//    and tt (span.kbd); the page's holders (body, main, article, section,
-//    header, footer, nav, aside, form) are left out, as a class word of
-//    theirs names the site or the page's kind ("codelab");
+//  - an element one of whose class words names program text: "code" or a
+//    monospace role (code, kbd, samp, var, tt) as the whole word (span.code,
+//    span.kbd); a word naming a listing ("sourceCode", "highlight",
+//    "hljs", "prettyprint", "programlisting") whole or as a part
+//    ("hljs-keyword", "highlight-python"); a language's name after
+//    "language-" or "lang-"; "code" beside a part that makes it program
+//    text ("code-header", "code-block", Erlang's "bold_code",
+//    "inline-code"); and Racket's identifier classes ("RktSym",
+//    "RktValLink"). A word that merely holds the letters is a shop's field
+//    or a page's kind ("postcode", "promo-code", "countryCode", "barcode",
+//    "code-of-conduct"), never program text. The page's holders (body,
+//    main, article, section, header, footer, nav, aside, form) are left
+//    out, as a class word of theirs names the site or the page's kind;
 //  - an element whose class holds "sig" or a "sig-" word (Sphinx's
 //    function signatures), "src" (Haddock's "(!!) :: [a] -> Int -> a"),
-//    "member-signature" (Javadoc), "memname" or "memproto" (Doxygen's
-//    member prototypes);
+//    "member-signature" (Javadoc), "memname", "memproto" or a cell of a
+//    declaration row ("memItemLeft", "memItemRight", "paramname",
+//    "paramtype": Doxygen's member prototypes and declarations), or a cell
+//    of gtk-doc's declaration and parameter rows (td.parameter_name,
+//    td.function_name, td.struct_member_name…);
 //  - a code fragment written as rows of div.line (Doxygen's listings and
 //    examples: an element of class "fragment" whose first element is a
 //    "line"), or a row of one that holds a "lineno" number;

@@ -98,19 +98,21 @@ TEST(Answer, BritishAndAmericanSpellingsAreBothEnglish) {
   EXPECT_EQ(a.at("u").at("spell"), Json::array({"recieve"}));
 }
 
-// A token joined to another by a hyphen or a dot (a version, a file name,
-// a compound such as "dpkg-statoverride" the dictionary would split) is
-// not read at all, where its parts were questioned one by one; a
-// possessive "’s" is the word's own.
+// A token joined to another by a hyphen, a dot, a slash or a colon (a
+// version, a file name, a module's path, a compound such as
+// "dpkg-statoverride" the dictionary would split) is not read at all,
+// where its parts were questioned one by one; a possessive "’s" is the
+// word's own. A word set apart by a dash of two hyphens is still read.
 TEST(Answer, HyphenatedAndDottedTokensAreReadWhole) {
   if (!fs::exists("/usr/share/hunspell/en_US.aff"))
     GTEST_SKIP() << "hunspell-en-us is not installed";
   const std::string text = ENGLISH +
                            " The pre-1.0 releases kept the data’s layout, as the "
                            "notes in cut4.html and release-2.x say. This is a well-knwon "
-                           "fault of the old build.";
+                           "fault of the old build. Import std/tempfiles, or std::tmpfilez "
+                           "in the other one, and the old build--seperate from it--stays.";
   Json a = answer(Json::array({{{"id", "u"}, {"text", text}, {"check", true}}}));
-  EXPECT_EQ(a.at("u").at("spell"), Json::array({"recieve"}));
+  EXPECT_EQ(a.at("u").at("spell"), Json::array({"recieve", "seperate"}));
 }
 
 TEST(Answer, FrenchGrammarIsReadWhenTheCheckerIsInstalled) {

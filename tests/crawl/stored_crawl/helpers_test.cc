@@ -182,6 +182,31 @@ TEST(Helpers, ProseLeavesProgramTextOut) {
        C + " Ok"},
       {"a keyboard role", "<body><p>Press <span class='key kbd'>Ctrl</span> now.</p>",
        "Press " + C + " now."},
+      // A class word that merely holds the letters is a shop's field or a
+      // page's kind; a word or a part naming a listing, a language or a
+      // piece of code is program text.
+      {"a shop's fields",
+       "<body><p>Ship to <span class=postcode>AB1</span> <span class=zipcode>0</span> <span "
+       "class=promo-code>P</span> <span class=coupon-code>C</span> <span "
+       "class=countryCode>US</span> <span class=barcode>9</span>.</p><div "
+       "class=code-of-conduct><p>Be kind.</p></div></body>",
+       "Ship to AB1 0 P C US 9 . Be kind."},
+      {"a highlighter's classes",
+       "<body><p>A <span class=highlight>x</span> <span class=hljs-keyword>fn</span> <span "
+       "class='language-rust'>y</span> <span class=highlight-python>z</span> <span "
+       "class=code-header>h</span> <span class=prism-code>p</span> <span "
+       "class=inlineCode>i</span>.</p></body>",
+       "A " + C + " " + C + " " + C + " " + C + " " + C + " " + C + " " + C + " ."},
+      {"Racket's identifiers",
+       "<body><p>Returns <span class=RktSym><a class=RktValLink>null</a></span> or <a "
+       "class=RktStxLink>lambda</a>.</p></body>",
+       "Returns " + C + " or " + C + " ."},
+      {"declaration rows",
+       "<body><table class=memberdecls><tr><td class=memItemLeft>int </td><td "
+       "class=memItemRight><a>f</a> (int cnt)</td></tr></table><table><tr><td "
+       "class=parameter_name><p>nmemb</p></td><td class=parameter_description><p>How "
+       "many.</p></td></tr></table><p class=parameter_name>Tea</p></body>",
+       C + " " + C + " " + C + " How many. Tea"},
       {"a site's class on its holders",
        "<body class=codelab><main class=code-docs><p>Tea "
        "time</p></main></body>",

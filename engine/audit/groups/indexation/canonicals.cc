@@ -261,10 +261,12 @@ void canonical_checks(const Run& r, Results& R) {
             [r](const std::string& u) -> Answer {
               // Presence only: a canonical the crawl could not record (a
               // file:// address, an empty href) is there, and IN-010 says
-              // what is wrong with it.
+              // what is wrong with it. A rel of several words
+              // ("canonical alternate") is read as the crawl reads it: no
+              // canonical.
               if (!r->canon_of(u).empty() || !r->header_canon_raw(u).empty()) return {};
               auto d = r->c.doc(u);
-              if (d && !r->canon_hrefs(u, *d).empty()) return {};
+              if (d && r->marks(u, *d).canon_links > 0) return {};
               return "no canonical in the HTML or the Link header";
             },
             headers));

@@ -159,14 +159,6 @@ bool tag_among(const xmlNode* n, const std::set<std::string, std::less<>>& names
 const std::set<std::string, std::less<>> WRITERS_WORDS = {
     "a", "b", "strong", "em", "i", "u", "mark", "cite", "dfn", "abbr", "q", "s"};
 
-// Whether el, an inline element of a sentence, holds a word the writer
-// set there, not a value a template filled in.
-bool writers_word(const xmlNode* el) {
-  if (!tag_among(el, WRITERS_WORDS)) return false;
-  return element_named(el, "a") ||
-         xmlHasProp(el, reinterpret_cast<const xmlChar*>("class")) == nullptr;
-}
-
 // The run of text n stands in: its nearest RUNS element (n itself when it
 // is one), or the root.
 const xmlNode* run_of(const xmlNode* n) {
@@ -175,6 +167,43 @@ const xmlNode* run_of(const xmlNode* n) {
     if (tag_among(at, RUNS)) return at;
   }
   return at;
+}
+
+const Regex WORD_BEFORE("[\\p{L}\\p{N}]\\s*$");
+const Regex WORD_AFTER("^\\s*[\\p{L}\\p{N}]");
+
+// Whether el stands inside a clause of its run of text: a word written
+// right before or right after it ("returns <b>null</b> when", "<b>undefined</b>
+// is not a function"). One set apart by marks on both sides ("Welcome back,
+// <strong>undefined</strong>!", "Price: <b>null</b>") stands in a
+// template's slot.
+bool within_clause(const xmlNode* el) {
+  std::string before, after;
+  bool past = false;
+  walk(
+      run_of(el),
+      [&](const xmlNode* n) {
+        if (n == el) {
+          past = true;
+          return false;
+        }
+        if (text_node(n) && n->content != nullptr)
+          (past ? after : before) += reinterpret_cast<const char*>(n->content);
+        return n->type == XML_ELEMENT_NODE && !left_out(n, QUOTED);
+      },
+      [](const xmlNode*) {});
+  return WORD_BEFORE.test(before) || WORD_AFTER.test(after);
+}
+
+// Whether el, an inline element of a sentence, holds a word the writer
+// set there, not a value a template filled in: a bare emphasis, a term or
+// a link within a clause.
+bool writers_word(const xmlNode* el) {
+  if (!tag_among(el, WRITERS_WORDS)) return false;
+  if (!element_named(el, "a") &&
+      xmlHasProp(el, reinterpret_cast<const xmlChar*>("class")) != nullptr)
+    return false;
+  return within_clause(el);
 }
 
 // The text below el outside quoted text and program text, white space runs
@@ -280,13 +309,76 @@ std::optional<Node> bare_element(const Doc& d) {
   return std::nullopt;
 }
 
-// Whether n is a cell of template documentation: a row's first cell that
-// holds a template token and that the row's other cells describe in words
-// ("{{ base_url }}/img/favicon.ico" beside "The address of the site's
-// icon"), as a table listing a template's variables writes it.
-bool documents_a_variable(const xmlNode* n) {
+// The words of a table's heading that name a column of template code.
+const Regex TEMPLATE_TERMS(
+    "\\b(variables?|placeholders?|templates?|tokens?|syntax|expressions?|shortcodes?|macros?)\\b",
+    Regex::IGNORECASE);
+
+const xmlNode* table_of(const xmlNode* cell) {
+  for (const xmlNode* at = cell->parent; at != nullptr; at = at->parent) {
+    if (element_named(at, "table")) return at;
+  }
+  return nullptr;
+}
+
+// Whether one of the table's heading cells (its own, not a nested
+// table's) names template code: "Variable", "Placeholder", "Template".
+bool heads_template_code(const xmlNode* table) {
+  if (table == nullptr) return false;
+  bool heads = false;
+  walk(
+      table,
+      [&](const xmlNode* n) {
+        if (heads || n->type != XML_ELEMENT_NODE) return false;
+        if (n != table && element_named(n, "table")) return false;
+        if (element_named(n, "th")) {
+          heads = TEMPLATE_TERMS.test(run_text(n));
+          return false;
+        }
+        return true;
+      },
+      [](const xmlNode*) {});
+  return heads;
+}
+
+// Whether the page's program text writes template tokens: a page that
+// teaches a template language ("<code>{{ base_url }}</code>").
+bool teaches_templates(const Doc& d) {
+  bool teaches = false;
+  walk(
+      d,
+      [&](const xmlNode* n) {
+        if (teaches || n->type != XML_ELEMENT_NODE) return false;
+        if (!code_markup(n)) return true;
+        teaches = TOKENS.test(Node(const_cast<xmlNode*>(n)).text_content());
+        return false;
+      },
+      [](const xmlNode*) {});
+  return teaches;
+}
+
+// Whether another cell of cell's row says in words what cell holds
+// ("Site icon" beside "{{ base_url }}/img/favicon.ico").
+bool described_in_row(const xmlNode* cell) {
+  if (cell->parent == nullptr) return false;
+  for (const xmlNode* c = cell->parent->children; c != nullptr; c = c->next) {
+    if (c == cell || !(element_named(c, "td") || element_named(c, "th"))) continue;
+    const std::string t = run_text(c);
+    if (word_count(t) >= 1 && !TOKENS.test(t)) return true;
+  }
+  return false;
+}
+
+// Whether n is a cell of template documentation: a cell holding a
+// template token beside a cell that says what it is, in a table that heads
+// its columns with a template's terms or on a page that teaches template
+// code (`teaches`). A shop's row is no documentation however many words
+// its other cells have ("{{ product.name }}" beside "In stock, ships in
+// two days").
+bool documents_a_variable(const xmlNode* n, bool teaches) {
   if (!element_named(n, "td") && !element_named(n, "th")) return false;
-  return names_its_row(n) && TOKENS.test(run_text(n));
+  if (!TOKENS.test(run_text(n)) || !described_in_row(n)) return false;
+  return teaches || heads_template_code(table_of(n));
 }
 
 // The shown text less the cells of template documentation: read only when
@@ -295,12 +387,13 @@ std::string shown_outside_documentation(const Doc& d) {
   std::string out;
   const xmlNode* top = d.root().raw();
   if (top == nullptr) return out;
+  const bool teaches = teaches_templates(d);
   walk(
       top,
       [&](const xmlNode* n) {
         if (text_node(n) && n->content != nullptr) out += reinterpret_cast<const char*>(n->content);
         return n->type == XML_ELEMENT_NODE && n->name != nullptr && !left_out(n, QUOTED) &&
-               !documents_a_variable(n);
+               !documents_a_variable(n, teaches);
       },
       [](const xmlNode*) {});
   return out;

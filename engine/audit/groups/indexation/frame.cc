@@ -318,6 +318,7 @@ void mark(Marks& m, xmlNode* n) {
       if (std::find(words.begin(), words.end(), "canonical") != words.end()) {
         m.canon_hrefs.push_back(h.value_or(""));
       }
+      if (lowered == "canonical") ++m.canon_links;
     }
     if (h) {
       if (auto lang = attribute(n, "hreflang")) {

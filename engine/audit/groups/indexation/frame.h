@@ -85,6 +85,10 @@ struct Marks {
   // The href ("" when none) of every <link> whose rel holds the token
   // canonical, split at any white space (canon_raw's reading).
   std::vector<std::string> canon_hrefs;
+  // The <link>s whose rel is the one word canonical in any case, as the
+  // crawl records a canonical ("canonical alternate" names no canonical to
+  // a search engine).
+  std::size_t canon_links = 0;
 };
 Marks marks_of(const Doc& d);
 

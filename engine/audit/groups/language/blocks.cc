@@ -22,6 +22,10 @@ constexpr std::array<std::string_view, 4> WORD_ENDS = {"br", "hr", "a", "button"
 // name the prose may borrow ("setuid", "dlopen(path)"); a longer one is a
 // listing or a comment, whose words are no names of the site.
 constexpr std::size_t kNameWords = 3;
+// A run of a listing written as code: a name joined to another by a
+// slash, a dot, an underscore or "::", or a name called.
+const Regex CODE_RUN(
+    "[^\\s]*(?:[\\p{L}\\p{N}](?:[./_]|::)[\\p{L}\\p{N}_]|[\\p{L}\\p{N}_]\\()[^\\s]*");
 constexpr std::array<std::string_view, 9> SKIP = {
     "nav", "header", "footer", "aside", "script", "style", "noscript", "template", "svg"};
 
@@ -150,8 +154,16 @@ std::set<std::string> code_words(const Doc* d) {
         if (!code_markup(n)) return true;
         const std::string t = text(Node(const_cast<xmlNode*>(n)));
         const auto words = word_views(t);
-        if (words.size() > kNameWords || strip(t).find('\n') != std::string::npos) return false;
-        for (const auto& w : words) out.insert(lower(w));
+        if (words.size() <= kNameWords && strip(t).find('\n') == std::string::npos) {
+          for (const auto& w : words) out.insert(lower(w));
+          return false;
+        }
+        // A listing's names are its runs written as code ("std/tempfiles",
+        // "os.getcwd", "fd_nonblk", "createTempFile("); its comments'
+        // words are prose.
+        for (const auto& run : CODE_RUN.findall(t)) {
+          for (const auto& w : word_views(run)) out.insert(lower(w));
+        }
         return false;
       },
       [](const xmlNode*) {});

@@ -37,7 +37,10 @@ const Regex JOINED("(?<=\\S)[" + SYMBOLS + "](?=\\S)");
 // sentence or clause.
 const std::string TERM_BEFORE = "[^\\s" + SYMBOLS + "!?,;:]";
 const std::string TERM_AFTER = "[^\\s" + SYMBOLS + "]";
-const Regex BETWEEN_TERMS("(?<=" + TERM_BEFORE + ") ?[" + ARROWS + "] ?(?=" + TERM_AFTER + ")");
+// A left arrow written against a right one is one two-way arrow ("prune
+// local ←→ remote references", "A ⇐⇒ B").
+const std::string ARROW = "(?:\\x{2190}\\x{2192}|\\x{21D0}\\x{21D2}|[" + ARROWS + "])";
+const Regex BETWEEN_TERMS("(?<=" + TERM_BEFORE + ") ?" + ARROW + " ?(?=" + TERM_AFTER + ")");
 // A path is a run of short terms: the words after an arrow, up to the next
 // arrow, the line's end or a mark that ends a clause, are a term of at most
 // kTermWords words ("Privacy", "Save As", "the home folder"), or a

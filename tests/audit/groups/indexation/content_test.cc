@@ -155,9 +155,44 @@ TEST(TemplateCode, TokensAndLeftoverValues) {
            ""},
           {"<body><table><tr><td>Green tea</td><td>{{ price }}</td></tr></table></body>",
            shown("{{ price }}")},
-          {"<body><table><tr><td>{{ base_url }}</td><td>The site's address.</td></tr></table>"
-           "<p>Welcome {{ user }}</p></body>",
+          {"<body><table><tr><th>Variable</th><th>Meaning</th></tr><tr><td>{{ base_url }}</td>"
+           "<td>The site's address.</td></tr></table><p>Welcome {{ user }}</p></body>",
            shown("{{ user }}")},
+          // The token in a table's second column, on a page that teaches
+          // the template's code or under a heading naming it, documents
+          // it too; a shop's row is no documentation, however many words
+          // its other cells have.
+          {"<body><p>Write <code>{{ base_url }}</code> before each address.</p><table><tr><td>"
+           "Site icon</td><td>{{ base_url }}/img/favicon.ico</td></tr></table></body>",
+           ""},
+          {"<body><table><tr><th>File</th><th>Template</th></tr><tr><td>Site icon</td><td>"
+           "{{ base_url }}/img/favicon.ico</td></tr></table></body>",
+           ""},
+          {"<body><table><tr><td>Site icon</td><td>{{ base_url }}/img/favicon.ico</td></tr>"
+           "</table></body>",
+           shown("{{ base_url }}")},
+          {"<body><table><tr><td>{{ product.name }}</td><td>In stock, ships in two days</td>"
+           "<td>$19.99</td></tr></table></body>",
+           shown("{{ product.name }}")},
+          // A shop's fields whose class merely holds "code" are no program
+          // text; a language's value in its documentation's link is.
+          {"<body><p>Deliver to <span class=\"postcode\">undefined</span></p></body>",
+           shown("<span>undefined</span>")},
+          {"<body><p>Your code: <span class=\"promo-code\">{{ coupon_code }}</span></p></body>",
+           shown("{{ coupon_code }}")},
+          {"<body><p>See also:</p><p><span class=RktSym><a class=RktValLink href=\"../local-"
+           "redirect/index.html?doc=reference&amp;rel=pairs.html%23null\">null</a></span></p>"
+           "</body>",
+           ""},
+          // Emphasis set apart by marks stands in a template's slot: a
+          // word written against it makes it the writer's.
+          {"<body><p>Welcome back, <strong>undefined</strong>! Your basket is waiting.</p>"
+           "</body>",
+           shown("<strong>undefined</strong>")},
+          {"<body><p>Price: <b>null</b></p></body>", shown("<b>null</b>")},
+          {"<body><p><strong>undefined</strong> is not a function, the console says.</p>"
+           "</body>",
+           ""},
           // Documentation naming the value: as a sentence writes it, not
           // as a program prints it.
           {"<body><p>NULL</p><p>The <em>Null</em> object.</p></body>", ""},

@@ -29,7 +29,8 @@ std::string sphinx_page(const std::string& canonical_link, const std::string& bo
 }
 
 // A canonical that is there is never missing: IN-052 judges presence,
-// IN-010 whether it is a well-formed address.
+// IN-010 whether it is a well-formed address. A link whose rel holds more
+// than the one word is no canonical to the crawl, nor to IN-052.
 TEST(RealPages, ACanonicalThatExistsIsNeverMissing) {
   struct Row {
     const char* what;
@@ -48,6 +49,12 @@ TEST(RealPages, ACanonicalThatExistsIsNeverMissing) {
       {"a canonical to itself", "<link rel=canonical href=\"https://docs.s.test/os.html\">", false,
        ""},
       {"no canonical", "", true, ""},
+      // The rel read as the crawl reads a canonical: the one word, in any
+      // case; "canonical alternate" names none.
+      {"a canonical written in capitals",
+       "<link rel=CANONICAL href=\"https://docs.s.test/os.html\">", false, ""},
+      {"a rel of two words",
+       "<link rel=\"canonical alternate\" href=\"https://docs.s.test/os.html\">", true, ""},
   };
   for (const auto& r : rows) {
     Site site;

@@ -281,6 +281,57 @@ TEST(Group, ListingWordsAreNoSiteVocabulary) {
   EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: occured");
 }
 
+// Names a documentation generator writes outside code markup: C
+// parameters in Doxygen's declaration rows and gtk-doc's parameter rows, a
+// module's path as a heading, and a name its listings write as code and
+// its prose repeats. A typo in a code of conduct is prose, whatever its
+// class holds.
+TEST(Group, NamesInDeclarationsHeadingsAndListingsAreNotSpelt) {
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://api.s.test";
+  const std::string prose =
+      "The value is read again on every call, so a change made by another part of the program "
+      "is seen at once, and nothing is kept between two calls in the same process. Each call "
+      "reads the whole list of blocks again, and it hands back the first one that is free. ";
+  struct Row {
+    const char* what;
+    std::string body;
+    std::string evidence;  // "" = passes
+  } rows[] = {
+      {"Doxygen's declaration rows",
+       "<table class=memberdecls><tr class=\"memitem:a1\"><td class=memItemLeft>gpointer "
+       "</td><td class=memItemRight><a class=el href=#a1>g_calloc</a> (gsize nmemb, gsize "
+       "nbytez)</td></tr></table><p>" +
+           prose + "</p>",
+       ""},
+      {"gtk-doc's parameter rows",
+       "<table class=informaltable><tr><td class=parameter_name><p>nmemb</p></td><td "
+       "class=parameter_description><p>the number of blocks</p></td></tr></table><p>" +
+           prose + "</p>",
+       ""},
+      {"a module's path as a heading", "<h1 class=title>std/tempfiles</h1><p>" + prose + "</p>",
+       ""},
+      {"a name the listing writes as code",
+       "<p>" + prose +
+           "The tempfiles module makes them.</p><pre>import std/tempfiles\n"
+           "let (cfile, path) = createTempFile(\"tmpprefix\", \"end.tmp\")</pre>",
+       ""},
+      {"a typo in a code of conduct",
+       "<div class=code-of-conduct><p>" + prose + "We will recieve every report.</p></div>",
+       "1 word the spelling checker questions: recieve"},
+  };
+  for (const auto& r : rows) {
+    StoredCrawl s(O + "/");
+    s.page({.url = O + "/",
+            .html = "<!DOCTYPE html><html lang=en><head><title>API</title></head><body><main>" +
+                    r.body + "</main></body></html>"});
+    std::map<std::string, Final> got = judge(s);
+    const Final& sp = got.at("ON-033");
+    EXPECT_EQ(sp.judged, 1) << r.what;
+    EXPECT_EQ(sp.findings.empty() ? "" : sp.findings[0].evidence, r.evidence) << r.what;
+  }
+}
+
 // The sample of a long page ends at a word boundary: the first letters of
 // the word the limit falls in are not on the page.
 TEST(Group, TheSampleEndsBetweenWords) {

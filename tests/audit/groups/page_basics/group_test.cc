@@ -185,6 +185,22 @@ class PageBasics : public ::testing::Test {
     add("/lorem-b", page("", "<p>lorem <b>ipsum dolor</b></p>"));
     add("/lorem-button", page("", "<p>Read on <button>LOREM IPSUM!</button></p>"));
     add("/lorem-script", page("", "<script>var t='lorem ipsum dolor';</script><p>Hi</p>"));
+    // A class word that merely holds "code" names a page's part, not
+    // program text; a highlighter's class does.
+    add("/lorem-conduct", page("",
+                               "<div class=code-of-conduct><p>Lorem ipsum dolor sit amet, be "
+                               "kind.</p></div>"));
+    add("/lorem-highlight",
+        page("",
+             "<p>Split it.</p><div class=highlight-python><div>Lorem ipsum dolor</div></div>"
+             "<span class=hljs-string>'lorem ipsum dolor'</span>"));
+    // A two-way arrow between two terms is notation; the same pair before
+    // a sentence decorates it.
+    add("/decor-two-way", page("",
+                               "<p>Use fetch --prune to prune local ←→ remote "
+                               "references.</p><p>Read A ⇐⇒ B as equivalence.</p>"));
+    add("/decor-two-way-cta",
+        page("", "<p>Big news ←→ our new shop opens on Monday in the old harbour.</p>"));
     add("/h1long", page("", "<h1>" + n_chars(35) + " " + n_chars(35) + "</h1>"));
     add("/h1eleven", page("", "<h1>" + n_words(11, "ab") + "</h1>"));
     add("/h1short", page("", "<h1>Green tea</h1>"));
@@ -336,6 +352,13 @@ TEST_F(PageBasics, EvidenceTable) {
       {"ON-016", "/listing-short", "", "a short listing is not judged"},
       {"ON-032", "/flesch-code", "", "program text is not read"},
       {"ON-039", "/lorem-code", "", "example strings in code"},
+      {"ON-039", "/lorem-conduct",
+       "lorem ipsum in the page text: \"Lorem ipsum dolor sit amet, be kind.\"",
+       "a code of conduct is prose"},
+      {"ON-039", "/lorem-highlight", "", "a highlighter's listing and string"},
+      {"CO-042", "/decor-two-way", "", "a two-way arrow between terms"},
+      {"CO-042", "/decor-two-way-cta", "2 decorative symbols (\u2190) in body text",
+       "a two-way arrow before a sentence"},
       {"ON-001", "/h1eleven", "H1 32 characters, 11 words", ""},
       {"ON-002", "/h1short", "H1 2 words", ""},
       {"ON-002", "/h1long", "H1 2 words", ""},
