@@ -18,10 +18,8 @@ constexpr std::array<std::string_view, 14> BLOCKS = {"p",          "li",        
 // its text: a line break or a rule, and a link's or a button's own words
 // ("<a>window<br></a><a>garden</a>" is two words, never "windowgarden").
 constexpr std::array<std::string_view, 4> WORD_ENDS = {"br", "hr", "a", "button"};
-// A piece of program text of at most this many words, on one line, is a
-// name the prose may borrow ("setuid", "dlopen(path)"); a longer one is a
-// listing or a comment, whose words are no names of the site.
-constexpr std::size_t kNameWords = 3;
+// A comment's opening mark written as a word: "# count them", "// then".
+const Regex COMMENT("(?:^|\\s)(?:#|//|/\\*|<!--|--|;)(?:\\s|$)");
 // A run of a listing written as code: a name joined to another by a
 // slash, a dot, an underscore or "::", or a name called.
 const Regex CODE_RUN(
@@ -153,9 +151,13 @@ std::set<std::string> code_words(const Doc* d) {
         if (n->type != XML_ELEMENT_NODE) return false;
         if (!code_markup(n)) return true;
         const std::string t = text(Node(const_cast<xmlNode*>(n)));
-        const auto words = word_views(t);
-        if (words.size() <= kNameWords && strip(t).find('\n') == std::string::npos) {
-          for (const auto& w : words) out.insert(lower(w));
+        // One line of code is a name the prose may borrow, a call or a
+        // declaration ("setuid", "dlopen(path)", "int PyDict_Next(PyObject
+        // *p, Py_ssize_t *ppos)"): all its words are names, unless a
+        // comment stands in it.
+        const bool one_line = strip(t).find('\n') == std::string::npos;
+        if (one_line && !COMMENT.test(t)) {
+          for (const auto& w : word_views(t)) out.insert(lower(w));
           return false;
         }
         // A listing's names are its runs written as code ("std/tempfiles",

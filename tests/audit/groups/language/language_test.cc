@@ -316,6 +316,16 @@ TEST(Group, NamesInDeclarationsHeadingsAndListingsAreNotSpelt) {
            "The tempfiles module makes them.</p><pre>import std/tempfiles\n"
            "let (cfile, path) = createTempFile(\"tmpprefix\", \"end.tmp\")</pre>",
        ""},
+      {"a parameter its C declaration names",
+       "<dl class=\"c function\"><dt class=\"sig sig-object c\" id=c.PyDict_Next><span "
+       "class=kt>int</span> <span class=n>PyDict_Next</span>(<span class=n>PyObject</span> "
+       "*<span class=n>p</span>, <span class=n>Py_ssize_t</span> *<span class=n>ppos</span>)"
+       "</dt><dd><p>" +
+           prose + "Set <em>ppos</em> to 0 before the first call.</p></dd></dl>",
+       ""},
+      {"a typo a one-line comment holds",
+       "<p>" + prose + "The error occured once.</p><pre># the error occured</pre>",
+       "1 word the spelling checker questions: occured"},
       {"a typo in a code of conduct",
        "<div class=code-of-conduct><p>" + prose + "We will recieve every report.</p></div>",
        "1 word the spelling checker questions: recieve"},
