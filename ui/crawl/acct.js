@@ -447,8 +447,9 @@ function kindLine(state, row, i, total) {
                                         {type: 'button', class: 'btn small', 'data-aact': i},
                                         'Choose…');
   return el(
-      'div', {class: 'var', 'data-acct': i}, el('span', {class: `vadot vab-${row.b}`}),
-      el('b', {}, NAME[row.b] || row.b), kindTag(state, row),
+      'div', {class: 'var', 'data-acct': i, 'data-key': row.b},
+      el('span', {class: `vadot vab-${row.b}`}), el('b', {}, NAME[row.b] || row.b),
+      kindTag(state, row),
       el('b', {title: `${percent(c.n, total)} of all URLs`}, `${num(c.fetched)} / ${num(c.n)}`),
       el('span', {},
          `${num(row.q)} queued${
@@ -539,7 +540,8 @@ function refresh(state) {
   const doc = window.document;
   const shown = doc && doc.getElementById('vl-acct');
   if (!shown) return;
-  shown.replaceWith(box(state));
+  // In place, so the control a person has focused keeps the keyboard.
+  window.K.morphInto(shown, box(state));
 }
 
 function line(state, text) {
@@ -559,12 +561,22 @@ function line(state, text) {
 
 // ---- Menu and actions ---------------------------------------------------
 
-const liveRow = (i) => {
+// The live crawl's row a line or button stands for: by the bucket its line
+// is drawn for, since a count that arrived since it was drawn may have
+// reordered the rows; else by its place.
+const liveRow = (i, el) => {
+  const line = el && el.closest ? el.closest('[data-key]') : null;
+  return rowOf(line ? line.getAttribute('data-key') : null, i);
+};
+
+// The live crawl's row of a bucket, else the one at a place.
+function rowOf(bucket, i) {
   const App = window.App;
   const live = App && App.live;
   const rows = live && live.acct && Array.isArray(live.acct.rows) ? live.acct.rows : [];
-  return live && rows[Number(i)] ? {live, row: rows[Number(i)]} : null;
-};
+  const at = bucket ? rows.findIndex((r) => r.b === bucket) : Number(i);
+  return live && rows[at] ? {live, row: rows[at]} : null;
+}
 
 function closeMenu() {
   if (menu) menu.hidden = true;
@@ -616,6 +628,7 @@ function openMenu(at, x, y, rightEdge) {
           ([k, label]) =>
               el('button', {type: 'button', role: 'menuitem', 'data-amenu': k}, label)));
   menu.dataset.row = String(at.index);
+  menu.dataset.bucket = row.b;
   menu.hidden = false;
   menu.style.position = 'fixed';
   const zoom = Number(doc.body.style.zoom) || 1;
@@ -636,7 +649,7 @@ function listen() {
     if (!t) return;
     const item = t.closest('[data-amenu]');
     if (item && menu && menu.contains(item)) {
-      const at = liveRow(menu.dataset.row);
+      const at = rowOf(menu.dataset.bucket, menu.dataset.row);
       if (at)
         act(item.dataset.amenu, at);
       else
@@ -645,13 +658,13 @@ function listen() {
     }
     const choose = t.closest('[data-aact]');
     if (choose) {
-      const at = liveRow(choose.dataset.aact);
+      const at = liveRow(choose.dataset.aact, choose);
       if (at) act('choose', at);
       return;
     }
     const more = t.closest('[data-amore]');
     if (more) {
-      const at = liveRow(more.dataset.amore);
+      const at = liveRow(more.dataset.amore, more);
       if (!at) return;
       const r = more.getBoundingClientRect();
       openMenu({...at, index: more.dataset.amore}, r.right, r.bottom + 4, true);
@@ -660,7 +673,7 @@ function listen() {
   doc.addEventListener('contextmenu', (e) => {
     const line = e.target && e.target.closest ? e.target.closest('[data-acct]') : null;
     if (!line) return;
-    const at = liveRow(line.dataset.acct);
+    const at = liveRow(line.dataset.acct, line);
     if (!at) return;
     e.preventDefault();
     openMenu({...at, index: line.dataset.acct}, e.clientX, e.clientY, false);
