@@ -1,8 +1,9 @@
 // Text that must fit where it is drawn, measured in Debian's Chromium over
 // the recorded demo answers (support/text-fit.js): check titles in All
-// Flags with the side pane open break between words only, the Crawl menu's
-// items hold their sub-lines and stay inside the menu and the window, and
-// the inspector's Flags evidence is never clipped, in every look; Home's
+// Flags, and in its list of checks beside an open check, break between
+// words only, the Crawl menu's items hold their sub-lines and stay inside
+// the menu and the window, and the inspector's Flags evidence is never
+// clipped, in every look; Home's
 // card fields show whole figures; By Category's top checks show whole; the
 // status bar keeps its parts at 800 px. New Crawl's cards and steps, the
 // toast and pressed answers are text-fit-wizard-page.
@@ -17,12 +18,15 @@ test('All Flags titles, the Crawl menu and the inspector fit in every look', {sk
   await inEveryLook(async (page, where, faults) => {
     await page.evaluate(() => window.ZeltoShell.go('issues'));
     await page.waitForSelector('#grid tbody tr[data-check]');
-    // The cell's top left corner: its middle may be the check library's
-    // link, which opens the library instead of the inspector.
-    await page.click('#grid tbody tr[data-check] td:first-child', {position: {x: 3, y: 3}});
-    await page.waitForSelector('#detail:not([hidden])');
     for (const w of await page.evaluate(brokenWords, '#grid tbody td:first-child'))
       faults.push(`${where}: All Flags title breaks inside "${w}"`);
+    // A check opened: the list of checks beside the check's page. The
+    // cell's top left corner: its middle may be the check library's link,
+    // which opens the library instead.
+    await page.click('#grid tbody tr[data-check] td:first-child', {position: {x: 3, y: 3}});
+    await page.waitForSelector('#grid .cpage[data-open-check]');
+    for (const w of await page.evaluate(brokenWords, '#grid .tlist .ccheck .cname'))
+      faults.push(`${where}: All Flags check list title breaks inside "${w}"`);
 
     await page.click('#b-recrawl');
     await page.waitForSelector('#rcmenu:not([hidden])');
