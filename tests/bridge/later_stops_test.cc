@@ -147,6 +147,15 @@ TEST_F(LaterStops, AStopDuringTheServerLogIsResumedWithoutTheExtraRequests) {
   Answer stopped = job->finish(240s);
   expect_stopped_at(stopped, "log file", "Reading the server log");
   EXPECT_FALSE(other.requests().empty()) << "the extra requests ran before the stop";
+  // The fetch ended whole before the stop: the checks of the link graph
+  // judged it, none was left not checkable as if the graph were cut.
+  for (const sql::Row& r : db().query("SELECT check_id, needs FROM checks_run")) {
+    EXPECT_EQ(r[1].as_text().find("stopped before it ended"), std::string::npos)
+        << r[0].as_text() << ": " << r[1].as_text();
+  }
+  auto judged = db().query_one("SELECT pages_judged FROM checks_run WHERE check_id='IN-044B'");
+  ASSERT_TRUE(judged);
+  EXPECT_GT((*judged)[0].as_int(), 0);
   // The stop ends the reading itself: the log is not read on to its end
   // behind the stop, and no analysis of it is kept.
   EXPECT_EQ(result_of(stopped.out)["server_log"]["outcome"], "stopped") << stopped.out;

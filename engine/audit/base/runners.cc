@@ -224,7 +224,10 @@ Final needs_links(Crawl& c, Final outcome) {
 std::optional<std::string> partial_graph(Crawl& c) {
   if (!c.has_links()) return "this crawl kept no links";
   if (c.setting("mode") == "import") return "an imported crawl carries no full link graph";
-  if (!c.setting("stopped").empty()) return "the crawl was stopped before it ended";
+  // A stop in a step after the fetch (its stage kept) left the graph the
+  // fetch made whole; only a stop of the fetch itself cut it.
+  if (!c.setting("stopped").empty() && c.setting("stopped_stage").empty())
+    return "the crawl was stopped before it ended";
   if (c.has_table("urls")) {
     auto queued = c.db.scalar("SELECT COUNT(*) FROM urls WHERE state='queued'").as_int();
     if (queued > 0) {

@@ -88,7 +88,8 @@ void say_kept(Job& job) {
     long long got = 0, of = 0;
     if (std::sscanf(said.c_str(), "stopped: %lld of %lld", &got, &of) != 2) return;
     job.tag("@NOTE", {"render", "Rendering in Chrome was stopped with " + std::to_string(done) +
-                                    " pages rendered; Resume renders the " +
+                                    (done == 1 ? " page" : " pages") +
+                                    " rendered; Resume renders the " +
                                     std::to_string(of - got) + " left."});
   } catch (const std::exception&) {
     // What was kept stays unsaid; the crawl's record still has it.

@@ -472,6 +472,15 @@ void run_crawl_tools(Job& job) {
   }
 }
 
+// The crawl's flags as every reader counts them (the entry's counts); the
+// stored finding rows only for a crawl whose entry has no counts.
+Json flags_of(const Json& entry, sql::Db& db) {
+  const Json counts = entry.value("counts", Json::object());
+  if (counts.is_object() && counts.contains("flags") && counts["flags"].is_number())
+    return counts["flags"];
+  return count_or_null(db, "SELECT count(*) FROM findings");
+}
+
 // After the last step: the crawl end message to the chat channels routed
 // for the site and switched on for crawls. A post that fails is a note; the
 // job's outcome stays as it was.
@@ -495,7 +504,7 @@ void post_crawl_end(Job& job, const std::string& start, bool stopped) {
                     {"html200", count_or_null(db,
                                               "SELECT count(*) FROM responses WHERE status=200 AND "
                                               "content_type LIKE 'text/html%'")},
-                    {"findings", count_or_null(db, "SELECT count(*) FROM findings")},
+                    {"findings", flags_of(ended, db)},
                     {"open", count_or_null(db, "SELECT count(*) FROM tickets WHERE state='open'")},
                     {"left", count_or_null(db, "SELECT count(*) FROM urls WHERE state='queued'")}};
     db.close();

@@ -164,18 +164,35 @@ std::string not_whole_words(const Json& crawl) {
 
 namespace {
 
-// A crawl of the whole site stopped in its server log step once it had
+// What a stop in each step after the fetch leaves out of a crawl whose
+// pages are whole, by the stage the stop is kept at.
+struct StageLeft {
+  std::string_view stage;
+  const char* missing;
+};
+constexpr StageLeft STAGES_LEFT[] = {
+    {"rendering", "the rendering in Chrome of the pages it had not reached"},
+    {"extra requests", "the extra requests"},
+    {"Lighthouse", "the Lighthouse measures"},
+    {"data sources", "the connected sources' data"},
+    {"log file", "the server log analysis"},
+};
+
+// A crawl of the whole site stopped in a step after the fetch once it had
 // fetched every URL, no limit holding any back: its pages are whole, only
-// the log's analysis is missing.
-bool stopped_in_log_with_every_url(const Json& crawl) {
+// what that step would have added is missing. What that is, or "".
+std::string missing_after_whole_fetch(const Json& crawl) {
   if (crawl.value("kind", std::string()) != "crawl" ||
-      crawl.value("state", std::string()) != "stopped" ||
-      crawl.value("stopped_stage", Json(nullptr)) != Json("log file") ||
-      count_of(crawl, "left") > 0)
-    return false;
+      crawl.value("state", std::string()) != "stopped" || count_of(crawl, "left") > 0)
+    return "";
+  const Json stage = crawl.value("stopped_stage", Json(nullptr));
+  if (!stage.is_string()) return "";
   const Json& opts = crawl.contains("opts") && crawl["opts"].is_object() ? crawl["opts"] : crawl;
   const long long max = count_of(opts, "max");
-  return !(max > 0 && count_of(crawl, "urls") >= max) && count_of(opts, "max_depth") <= 0;
+  if ((max > 0 && count_of(crawl, "urls") >= max) || count_of(opts, "max_depth") > 0) return "";
+  for (const StageLeft& s : STAGES_LEFT)
+    if (s.stage == stage.get<std::string>()) return s.missing;
+  return "";
 }
 
 }  // namespace
@@ -192,7 +209,10 @@ Json partial_of(const Json& crawl) {
   Json cut = Json{{"said", words}, {"checks", checked ? "ran" : "not run"}, {"urls", urls}};
   // An import's URLs were imported, not fetched.
   if (crawl.value("kind", std::string()) == "import") cut["imported"] = true;
-  if (stopped_in_log_with_every_url(crawl)) cut["pages"] = "whole";
+  if (const std::string missing = missing_after_whole_fetch(crawl); !missing.empty()) {
+    cut["pages"] = "whole";
+    cut["missing"] = missing;
+  }
   return cut;
 }
 

@@ -412,6 +412,18 @@ Json crawl_entry(const fs::path& run_dir) {
   }
 }
 
+std::vector<std::string> gave_up_pages(const fs::path& run_dir) {
+  std::vector<std::string> pages;
+  sql::Db db(run_dir / "crawl.sqlite", {.read_only = true, .create = false});
+  if (!db.has_table("rendered")) return pages;
+  db.each("SELECT url FROM rendered WHERE state IN ('render_timeout', 'render_error') ORDER BY url",
+          {}, [&](const sql::Row& row) {
+            pages.push_back(row[0].as_text());
+            return true;
+          });
+  return pages;
+}
+
 Json ended_entry(const fs::path& run_dir) {
   CrawlFacts f = read_facts(run_dir);
   f.job = nullptr;

@@ -62,6 +62,9 @@ std::string partial_words(const Json& crawl);
 // UX Report read failed for 2 of 2 addresses ..." (both, joined by "; it
 // also "); "" when none did. Every page was fetched and checked.
 std::string gave_up_words(const Json& crawl);
+// The addresses of the pages Chrome gave up on (a timeout, an error), in
+// address order; none for a crawl that rendered nothing.
+std::vector<std::string> gave_up_pages(const fs::path& run_dir);
 // The rendering's part of gave_up_words, and Lighthouse's.
 std::string rendering_gave_up_words(const Json& crawl);
 std::string field_data_words(const Json& crawl);
@@ -75,8 +78,10 @@ std::string not_whole_words(const Json& crawl);
 // {"said": partial_words, "checks": "ran" or "not run" (the checks did
 // not run to their end on it, or it fetched nothing for them), "urls": the
 // URLs it fetched, "imported": true of an import, whose URLs were
-// imported, "pages": "whole" of a crawl stopped in its server log step
-// once every URL was fetched, whose pages are whole}.
+// imported, "pages": "whole" of a crawl stopped in a step after the fetch
+// (rendering, extra requests, Lighthouse, data sources, server log) once
+// every URL was fetched, whose pages are whole, with "missing": what that
+// step would have added, "the server log analysis"}.
 Json partial_of(const Json& crawl);
 // Whether the crawl ran to its end (its kind aside): nothing cut it short
 // and its checks ran.

@@ -219,8 +219,9 @@ Json crawl_result(const Json& job_result, const Json& crawl);
 Json job_crawl(const Json& job_result);
 
 // The SEO gate on two runs: prints its report; throws Exit(3) when it fails.
-// A crawl that did not end whole never passes: refuse_partial says so and
-// ends the command with status 1; so does a baseline that did not
+// A crawl that did not end whole never passes (one whose rendering gave
+// pages up names them): refuse_partial says so and ends the command with
+// status 1; so does a baseline that did not
 // (refuse_partial_baseline), which could never show a check as new.
 void refuse_partial(const Json& crawl);
 void refuse_partial_baseline(const Json& baseline);

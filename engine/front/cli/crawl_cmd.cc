@@ -243,7 +243,7 @@ Json crawl_result(const Json& job, const Json& crawl) {
   r["run"] = run;
   for (const char* key :
        {"label", "host", "html200", "urls", "findings", "checks", "open", "tickets", "grade",
-        "completeness", "counts", "capped", "deeper", "partial"}) {
+        "completeness", "counts", "capped", "deeper", "partial", "left", "stopped_stage"}) {
     r[key] = crawl.value(key, Json(nullptr));
   }
   r["fetched"] = job.value("fetched", Json(nullptr));
@@ -254,6 +254,29 @@ Json crawl_result(const Json& job, const Json& crawl) {
   }
   r["steps"] = steps;
   return r;
+}
+
+// What keeps the crawl from standing for its site, as the site's readers
+// and the gate will read it: its URL limit's sentence, else the run list's
+// words (a stop the person made is said on the first line). A stop in a
+// step after the fetch left every URL fetched and checked.
+std::string not_whole_line(const Json& r, bool stopped) {
+  const Json capped = r.value("capped", Json(nullptr)), partial = r.value("partial", Json(nullptr));
+  if (capped.is_string() && !capped.get<std::string>().empty())
+    return "\nNot the whole site: " + terminal_safe(capped.get<std::string>()) +
+           ", so its checks cover only what it fetched";
+  if (stopped || !partial.is_string() || partial.get<std::string>().empty()) return "";
+  const std::string why = terminal_safe(partial.get<std::string>());
+  if (r.value("stopped_stage", Json(nullptr)).is_string() && r.value("left", Json(0)) == Json(0))
+    return "\nNot whole: this crawl " + why + "; every URL was fetched and checked";
+  // A stop the person did not make (the disk, the site) is said with its
+  // own sentence.
+  std::string by;
+  if (const Json said = r.value("stopped", Json(nullptr));
+      said.is_string() && !said.get<std::string>().empty())
+    by = " (" + terminal_safe(runs::stop_words_outside(said.get<std::string>())) + ")";
+  return "\nNot the whole site: this crawl " + why + by +
+         ", so its checks cover only what it fetched";
 }
 
 std::string summary(const Json& r, double sec, bool stopped) {
@@ -308,17 +331,7 @@ std::string summary(const Json& r, double sec, bool stopped) {
     for (const Json& g : grade) joined += (joined.empty() ? "" : "; ") + n(g);
     text += "\nGrade: " + joined;
   }
-  // A crawl its URL limit ended is no crawl of the whole site: said here,
-  // as the site's readers and the gate will read it.
-  if (const Json capped = at("capped"); capped.is_string() && !capped.get<std::string>().empty())
-    text += "\nNot the whole site: " + terminal_safe(capped.get<std::string>()) +
-            ", so its checks cover only what it fetched";
-  // Nor is one whose depth limit kept URLs out, said in the run list's words.
-  const Json deeper = at("deeper"), partial = at("partial");
-  if (deeper.is_number() && deeper.get<long long>() > 0 && partial.is_string() &&
-      !partial.get<std::string>().empty() && !stopped)
-    text += "\nNot the whole site: this crawl " + terminal_safe(partial.get<std::string>()) +
-            ", so its checks cover only what it fetched";
+  text += not_whole_line(r, stopped);
   text += "\nSee it: zelto pages " + n(at("run")) + "   or open it in the Zelto app";
   return text;
 }

@@ -241,8 +241,42 @@ std::string part_asked(const std::vector<std::string>& words) {
   return "";
 }
 
+// The pages a refusal names, the rest counted.
+constexpr std::size_t NAMED_PAGES = 5;
+
+// "http://a/x, http://a/y and 3 more": the pages Chrome gave up on.
+std::string named_pages(const std::vector<std::string>& pages) {
+  std::string out;
+  const std::size_t named = std::min(pages.size(), NAMED_PAGES);
+  for (std::size_t i = 0; i < named; ++i) {
+    const bool last = i + 1 == named && pages.size() <= NAMED_PAGES;
+    out += (i == 0 ? "" : last ? " and " : ", ") + terminal_safe(pages[i]);
+  }
+  if (pages.size() > NAMED_PAGES) out += " and " + n(Json(pages.size() - NAMED_PAGES)) + " more";
+  return out;
+}
+
+// A crawl whose rendering gave pages up judged them on their raw HTML: a
+// fault only the browser shows on them goes unseen, so the gate cannot
+// pass it, as it cannot take it as a baseline.
+void refuse_gave_up(const Json& crawl) {
+  const std::string words = runs::rendering_gave_up_words(crawl);
+  if (words.empty()) return;
+  const std::string run = crawl.value("run", std::string());
+  std::vector<std::string> pages;
+  try {
+    pages = runs::gave_up_pages(runs_dir() / run);
+  } catch (const std::exception&) {
+    // The count alone says it; the pages are listed in the app.
+  }
+  die("the crawl " + terminal_safe(run) + " " + terminal_safe(words) +
+      (pages.empty() ? "" : " (" + named_pages(pages) + ")") +
+      ", so the SEO gate cannot pass it: a fault only the browser shows on those pages would be "
+      "missed. Crawl the site again once Chrome renders them, then run the gate on that crawl");
+}
+
 // A crawl that did not run to its end never passes, nor does an import, a
-// watch crawl or a sample; a list or sections crawl that did is judged on
+// watch crawl, a sample or one whose rendering gave pages up; a list or sections crawl that did is judged on
 // the part it was asked for.
 void refuse_partial(const Json& crawl) {
   const std::string run = terminal_safe(crawl.value("run", std::string()));
@@ -258,7 +292,10 @@ void refuse_partial(const Json& crawl) {
         "fetched would read as a new issue. Instead, " +
         k->instead);
   }
-  if (runs::ran_to_end(crawl)) return;
+  if (runs::ran_to_end(crawl)) {
+    refuse_gave_up(crawl);
+    return;
+  }
   const std::string cut = partial_words(crawl);
   die("the crawl " + run + " " + cut +
       ", so the SEO gate cannot pass it: its checks cover only what it fetched. Crawl the whole "

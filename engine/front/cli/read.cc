@@ -309,9 +309,15 @@ namespace {
 // none, where "0 tickets" would read as nothing to fix; under those of a
 // crawl that does not stand for its site, what they cover.
 void say_unbuilt(const Json& crawl, std::ostream& to) {
-  const std::string why = crawl.value("partial", std::string());
+  // A watch crawl that ran to its end fetched what it was asked for: what
+  // it is, not part of the site, says what its tickets cover.
+  const bool watched = crawl.value("kind", std::string()) == "watch" && runs::ran_to_end(crawl);
+  const std::string why =
+      watched ? "is a watch crawl of the pages on its watch list" : crawl.value("partial", "");
   if (!crawl.value("tickets", Json(nullptr)).is_null()) {
-    if (!why.empty())
+    if (watched)
+      to << "This crawl " << why << "; its tickets cover those pages.\n";
+    else if (!why.empty())
       to << "This crawl " << terminal_safe(why) << "; its tickets cover what it holds.\n";
     // A step that gave up on part of its work: what the tickets lack.
     const std::string gave_up = runs::gave_up_words(crawl);

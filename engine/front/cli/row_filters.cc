@@ -64,6 +64,12 @@ bool typed(const Json& row, const Args& a) {
 // for CSV and JSON; 0 or less for all.
 long long row_limit(const Args& a) {
   const std::string format = a.value("format", "table");
+  if (const Json limit = a.value("limit", Json(nullptr));
+      limit.is_number() && limit.get<long long>() < 0) {
+    die("--limit " + dumps(limit) +
+            " is no number of rows: give how many rows to show, or 0 for all of them",
+        EXIT_USAGE);
+  }
   return a.value("limit", Json(nullptr)).is_number() ? a["limit"].get<long long>()
          : format == "table"                         ? 50
                                                      : 0;

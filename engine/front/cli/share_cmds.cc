@@ -48,7 +48,11 @@ void cmd_import(const Args& a) {
   if (a.value("json", false)) {
     out() << dumps(job.result, {.indent = 1}) << '\n';
   } else {
-    out() << summary(job.result, job.seconds, false) << '\n';
+    // The summary says, as every reader of the crawl does, that an import
+    // holds only what the export holds.
+    Json r = job.result;
+    r["partial"] = job_crawl(job.result).value("partial", Json(nullptr));
+    out() << summary(r, job.seconds, false) << '\n';
   }
 }
 

@@ -57,6 +57,10 @@ std::string verdict(const Json& c) {
   }
   // Any other way a crawl fell short is said before a completeness.
   if (!runs::ran_to_end(c)) return terminal_safe(partial_words(c));
+  // Pages Chrome gave up on were judged on their raw HTML: no completeness
+  // figure stands for them.
+  if (const std::string gave = runs::rendering_gave_up_words(c); !gave.empty())
+    return terminal_safe(gave);
   const Json& completeness = need(c, "completeness");
   if (completeness.is_null()) return "ledger, completeness n/a";
   return "ledger, completeness " + fixed(completeness.get<double>() * 100, 2) + "%";

@@ -27,6 +27,24 @@ Json rows_of(sql::Db& db, const std::string& query, const std::vector<std::strin
   return rows;
 }
 
+// A check id that neither the check library nor the crawl's own checks
+// and findings know is a mistake in the command, not a check with nothing
+// found. A library that cannot be read refuses nothing.
+void refuse_unknown_check(sql::Db& db, const std::string& id, const Args& a) {
+  const library::Library& lib = library::shared();
+  if (!lib.entry(id).empty() || lib.lib().empty()) return;
+  for (const char* table : {"checks_run", "findings"}) {
+    if (db.has_table(table) &&
+        db.scalar(std::string("SELECT count(*) FROM ") + table + " WHERE check_id = ?", {id})
+                .as_int() > 0)
+      return;
+  }
+  const std::string crawl = a.value("crawl", Json("")).is_string() ? a["crawl"].get<std::string>() : "";
+  die("no check has the id " + terminal_safe(id) + ": `zelto findings " + terminal_safe(crawl) +
+          " --checks` lists the checks of the crawl",
+      EXIT_USAGE);
+}
+
 // Visits the first `limit` matching finding rows of a crawl (all with a
 // limit of 0 or less) as the engine's own query reads them from its
 // database (opened read-only), one row at a time, so a large crawl's
@@ -40,6 +58,7 @@ long long each_stored_finding(sql::Db& db, const Args& a, long long limit,
   sql::Params params;
   std::string where;
   if (!check.empty()) {
+    refuse_unknown_check(db, check, a);
     where = " WHERE check_id = ?";
     params.push_back(check);
     query.insert(query.find(" ORDER BY "), where);

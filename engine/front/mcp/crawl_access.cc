@@ -209,6 +209,15 @@ bool checks_did_not_run(const Json& entry) {
          entry.value("checks_ran", true) == false;
 }
 
+const char* uncounted_note(const Json& entry) {
+  if (checks_did_not_run(entry)) return NOT_COUNTED_NOTE;
+  const Json urls = entry.is_object() ? entry.value("urls", Json(nullptr)) : Json(nullptr);
+  if (entry.is_object() && entry.value("kind", std::string()) != "import" && urls.is_number() &&
+      urls.get<long long>() == 0)
+    return NOTHING_FETCHED_NOTE;
+  return nullptr;
+}
+
 std::int64_t clamp_limit(const Json& limit, std::int64_t cap_limit) {
   std::int64_t n = limit.get<std::int64_t>();
   if (n < 1) {

@@ -58,6 +58,10 @@ Json partial_note(const Json& entry, const Json& st);
 Json note_partial(Json& answer, const fs::path& dir, sql::Db& db);
 // Whether the checks did not run to their end on the crawl of `entry`.
 bool checks_did_not_run(const Json& entry);
+// Why the crawl of `entry` has no flags to quote (its checks did not run
+// to their end, or it fetched nothing for them), as the answer's
+// figures_note; nullptr for a crawl whose flags count.
+const char* uncounted_note(const Json& entry);
 // A page of rows: the whole count under `key`, how many were returned, the
 // offset asked and how many more stand after them.
 void add_paging(Json& answer, const char* key, std::int64_t whole, std::int64_t offset,

@@ -114,6 +114,8 @@ extern const char* const CRAWL_ID_RULE;
 extern const char* const COUNTED_NOTE;
 // In its place, of a crawl whose checks did not run to their end (flags null).
 extern const char* const NOT_COUNTED_NOTE;
+// Of a crawl that fetched nothing: its checks had nothing to judge.
+extern const char* const NOTHING_FETCHED_NOTE;
 inline constexpr int TOKEN_LIFE = 600;
 
 // The input schema of a tool and the tool table ("tools" mode, tools/list).

@@ -84,9 +84,9 @@ Json crawl_row(const Context& ctx, const fs::path& dir, const std::string& name,
 // the report give them, beside the raw row count `findings`: an assistant
 // quotes `flags`.
 void add_counted(Json& answer, sql::Db& db, const Json& entry) {
-  if (checks_did_not_run(entry)) {
+  if (const char* why = uncounted_note(entry)) {
     answer["flags"] = nullptr;
-    answer["figures_note"] = NOT_COUNTED_NOTE;
+    answer["figures_note"] = why;
     return;
   }
   if (!has(db, "checks_run")) return;
@@ -163,7 +163,7 @@ Json crawl_summary(Context& ctx, const Json& a) {
   if (has(*db, "findings")) {
     answer["findings"] = db->scalar("SELECT count(*) FROM findings").as_int();
   }
-  if (has(*db, "findings") || checks_did_not_run(entry)) add_counted(answer, *db, entry);
+  if (has(*db, "findings") || uncounted_note(entry)) add_counted(answer, *db, entry);
   if (has(*db, "tickets")) {
     answer["tickets_open"] = db->scalar("SELECT count(*) FROM tickets WHERE state='open'").as_int();
   }
@@ -241,9 +241,14 @@ Json checks_catalogue(Context& ctx, const Json& a) {
   if (!passed_over.is_null()) answer["passed_over"] = passed_over;
   note_partial(answer, crawl_dir(ctx, crawl_id), *db);
   std::vector<Json> records;
-  for (const sql::Row& r :
-       db->query("SELECT check_id, title, acceptance, source, needs, pages_judged, "
-                 "pages_not_checkable, findings FROM checks_run ORDER BY check_id")) {
+  // A crawl whose checks never began has no table of them: said below as
+  // a crawl with no checks.
+  const std::vector<sql::Row> rows =
+      db->has_table("checks_run")
+          ? db->query("SELECT check_id, title, acceptance, source, needs, pages_judged, "
+                      "pages_not_checkable, findings FROM checks_run ORDER BY check_id")
+          : std::vector<sql::Row>();
+  for (const sql::Row& r : rows) {
     records.push_back({{"check_id", sql::json_of(r[0])},
                        {"title", sql::json_of(r[1])},
                        {"acceptance", cap(r[2])},

@@ -150,10 +150,10 @@ Json findings(Context& ctx, const Json& a) {
   Json answer = head(a["crawl_id"].get<std::string>(), *db);
   add_paging(answer, "total", total, offset, list.size());
   const Json entry = note_partial(answer, crawl_dir(ctx, a["crawl_id"]), *db);
-  if (checks_did_not_run(entry)) {
+  if (const char* why = uncounted_note(entry)) {
     // Rows a killed run of the checks left are no count of the crawl's flags.
     answer["flags"] = nullptr;
-    answer["figures_note"] = NOT_COUNTED_NOTE;
+    answer["figures_note"] = why;
   } else {
     add_flags(answer, *db, a);
   }

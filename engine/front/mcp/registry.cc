@@ -22,6 +22,9 @@ const char* const COUNTED_NOTE =
 const char* const NOT_COUNTED_NOTE =
     "the checks did not run to their end on this crawl, so it has no flags to quote: say so, and "
     "that running its checks again in the Zelto app, or crawling again, gives them";
+const char* const NOTHING_FETCHED_NOTE =
+    "this crawl fetched nothing, so its checks had no page to judge and it has no flags to quote: "
+    "say so, and that crawling the site again once it answers gives them";
 
 namespace {
 

@@ -67,12 +67,14 @@ std::int64_t partial_notes(Book& book, Sheet& ws, const Json& cut) {
   if (!cut.is_object()) return 0;
   const std::string said = "Partial crawl: this crawl " + text_of(member(cut, "said")) + ". ";
   const std::string urls = format_thousands(count_or_zero(member(cut, "urls")));
-  // Stopped in its server log step once every URL was fetched, the pages
-  // are whole; an import's URLs were imported.
+  // Stopped in a step after the fetch once every URL was fetched, the
+  // pages are whole; an import's URLs were imported.
+  std::string missing = text_of(member(cut, "missing"));
+  if (missing.empty()) missing = "the server log analysis";
   const std::string covers =
       text_of(member(cut, "pages")) == "whole"
-          ? "Its pages are whole (all " + urls +
-                " URLs fetched and checked); only the server log analysis is missing."
+          ? "Its pages are whole (all " + urls + " URLs fetched and checked); only " + missing +
+                " is missing."
       : member(cut, "imported") == Json(true)
           ? "Its figures cover the " + urls + " URLs imported, not the full site."
           : "Its figures cover the " + urls + " URLs it fetched, not the full site.";

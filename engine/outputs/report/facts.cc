@@ -308,6 +308,8 @@ void take_partial(const Json& d, Facts& f) {
   const Json& imported = member(cut, "imported");
   f.imported = imported.is_boolean() && imported.get<bool>();
   f.pages_whole = text_of(cut, "pages") == "whole";
+  f.missing = text_of(cut, "missing");
+  if (f.missing.empty()) f.missing = "the server log analysis";
 }
 
 int limit(const Json& spec, const char* key, int fallback, int low, int high) {

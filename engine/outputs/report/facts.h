@@ -70,9 +70,10 @@ struct Facts {
   std::string partial;
   bool checked = true;
   bool imported = false;  // an import: its URLs were imported, not fetched
-  // Stopped in its server log step once every URL was fetched: the pages
-  // are whole, only the log's analysis is missing.
+  // Stopped in a step after the fetch once every URL was fetched: the
+  // pages are whole, only what that step adds (`missing`) is missing.
   bool pages_whole = false;
+  std::string missing;
   int top = 15, ex = 3;
 };
 

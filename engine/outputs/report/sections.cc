@@ -194,6 +194,8 @@ namespace {
 // The rendering step as it ended: off, every page it tried rendered, some
 // given up on by Chrome, or stopped before its end.
 std::string rendering_words(const Json& r) {
+  // "1 page", "12 pages".
+  auto pages_of = [](std::int64_t n) { return fmt(n) + (n == 1 ? " page" : " pages"); };
   auto number = [&](const char* k) {
     const Json* v = find(r, k);
     return v && v->is_number_integer() ? v->get<std::int64_t>() : 0;
@@ -202,7 +204,7 @@ std::string rendering_words(const Json& r) {
   const Json* stopped = find(r, "stopped");
   const std::int64_t pages = number("pages"), tried = number("tried"), failed = number("failed");
   if (stopped && stopped->is_boolean() && stopped->get<bool>()) {
-    return "Stopped before its end: " + fmt(pages) + " pages rendered with Chrome, the rest " +
+    return "Stopped before its end: " + pages_of(pages) + " rendered with Chrome, the rest " +
            "checked in their raw HTML";
   }
   if (!on || !on->is_boolean() || !on->get<bool>()) {
@@ -211,11 +213,11 @@ std::string rendering_words(const Json& r) {
                       : "Off: the raw HTML was checked";
   }
   if (failed > 0) {
-    return fmt(pages) + " of the " + fmt(tried) +
-           " pages rendered with Chrome; Chrome gave up on " + fmt(failed) +
+    return fmt(pages) + " of the " + pages_of(tried) +
+           " rendered with Chrome; Chrome gave up on " + fmt(failed) +
            ", checked in their raw HTML";
   }
-  return fmt(pages) + " pages rendered with Chrome";
+  return pages_of(pages) + " rendered with Chrome";
 }
 
 }  // namespace

@@ -421,6 +421,15 @@ def words(zelto, url, fresh):
     if len(rows) != 1 or "crawl, interrupted" not in rows[0]:
         fail("zelto sites does not mark the aborted crawl as interrupted:\n" + t.out.decode())
 
+    # Its tickets cover the watched pages, and the list says so of what it
+    # is, not as a crawl of part of the site.
+    t = Terminal([zelto, "tickets", watch], e)
+    if t.finish(60) != 0:
+        fail("zelto tickets %s ended with %s:\n%s" % (watch, t.status, t.text()))
+    if "This crawl is a watch crawl of the pages on its watch list; its tickets cover those " \
+            "pages." not in t.text() or "part of the site" in t.text():
+        fail("zelto tickets does not say what the watch crawl's tickets cover:\n" + t.text())
+
     site = url.split("//")[1].rstrip("/")
     t = Terminal([zelto, "findings", site], e)
     if t.finish(60) != 0:
@@ -450,7 +459,7 @@ def watched(build, zelto, url, fresh):
     run = os.path.join(runs, whole + "-watch")
     bridge = os.path.join(build, "engine", "app", "bridge")
     for argv in ([bridge, "-m", "zelto_crawl", "--list", listed, "--rps", "20", "--", url, run],
-                 [bridge, "-m", "zelto_checks", "--", run]):
+                 [bridge, "-m", "zelto_checks", "--", run], [bridge, "-m", "zelto_tickets", run]):
         step = subprocess.run(argv, env=e, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                               timeout=120)
         if step.returncode != 0:
@@ -465,6 +474,15 @@ def watched(build, zelto, url, fresh):
     if kinds.get(watch) != "watch" or kinds.get(whole) != "crawl":
         fail("zelto sites does not tell the watch crawl from the crawl of the whole site:\n" +
              t.out.decode())
+
+    # Its tickets cover the watched pages, and the list says so of what it
+    # is, not as a crawl of part of the site.
+    t = Terminal([zelto, "tickets", watch], e)
+    if t.finish(60) != 0:
+        fail("zelto tickets %s ended with %s:\n%s" % (watch, t.status, t.text()))
+    if "This crawl is a watch crawl of the pages on its watch list; its tickets cover those " \
+            "pages." not in t.text() or "part of the site" in t.text():
+        fail("zelto tickets does not say what the watch crawl's tickets cover:\n" + t.text())
 
     site = url.split("//")[1].rstrip("/")
     t = Terminal([zelto, "findings", site], e)

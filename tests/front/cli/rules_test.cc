@@ -528,6 +528,40 @@ TEST(Names, TheFilesOfACrawlCutShortCarryItsWordsAndWhetherItsChecksRan) {
                   .is_null());
 }
 
+// A crawl of the whole site stopped in a step after the fetch once every
+// URL was fetched has whole pages, and its files say what that step left
+// out; a limit that held URLs back, one left in the queue or a depth
+// limit keeps it a crawl of part of the site.
+TEST(Names, AStopAfterAWholeFetchLeavesThePagesWholeAndSaysWhatIsMissing) {
+  struct Case {
+    const char* stage;
+    Json more;
+    const char* missing;  // "" where the pages are not whole
+  };
+  const Case cases[] = {
+      {"rendering", Json::object(), "the rendering in Chrome of the pages it had not reached"},
+      {"extra requests", Json::object(), "the extra requests"},
+      {"Lighthouse", Json::object(), "the Lighthouse measures"},
+      {"data sources", Json::object(), "the connected sources' data"},
+      {"log file", Json::object(), "the server log analysis"},
+      {"log file", {{"opts", {{"max_depth", 2}}}}, ""},
+      {"log file", {{"opts", {{"max", 12}}}}, ""},
+      {"rendering", {{"left", 3}}, ""},
+  };
+  for (const Case& c : cases) {
+    Json crawl = {{"state", "stopped"}, {"kind", "crawl"},        {"checks_ran", true},
+                  {"urls", 12},         {"stopped_stage", c.stage}, {"opts", Json::object()}};
+    crawl.update(c.more);
+    const Json cut = runs::partial_of(crawl);
+    SCOPED_TRACE(crawl.dump());
+    ASSERT_TRUE(cut.is_object());
+    EXPECT_EQ(cut.value("said", std::string()),
+              std::string("was stopped in its ") + c.stage + " step");
+    EXPECT_EQ(cut.value("pages", std::string()), *c.missing ? "whole" : "");
+    EXPECT_EQ(cut.value("missing", std::string()), c.missing);
+  }
+}
+
 // A stop sentence the window's Resume button reads as it stands says,
 // outside the window, where a crawl is resumed.
 TEST(Names, AStopSentenceSaysWhereTheCrawlIsResumed) {
@@ -662,6 +696,7 @@ TEST(Summary, Lines) {
             std::string::npos)
       << summary(r, 1, false);
   r["deeper"] = 0;
+  r["partial"] = "";
   EXPECT_EQ(summary(r, 1, false).find("Not the whole site"), std::string::npos);
   r.erase("checks");
   EXPECT_THROW(summary(r, 1, false), Exit);

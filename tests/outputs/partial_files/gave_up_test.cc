@@ -187,5 +187,55 @@ TEST_F(GaveUpRendering, TheCrawlBeforeItStaysTheBaseAndTheGateSaysSo) {
       << named.output;
 }
 
+// The gate refuses the crawl whose rendering gave a page up as it refuses
+// it as a baseline, naming the page: the guide's CI form (`zelto crawl
+// --baseline` with the rendering asked for) and `zelto check` alike.
+TEST_F(GaveUpRendering, TheGateNeverPassesTheCrawlAndNamesThePage) {
+  const std::string first = crawl("--render all");
+  ASSERT_FALSE(first.empty());
+  ASSERT_EQ(entry(first)["whole"], true) << entry(first).dump();
+  script(120);
+  const std::string zelto = "cd " + shell_quote(home.string()) + " && env -u COLUMNS " + vars() +
+                            " " + shell_quote((kEngine / ".." / "bin" / "zelto").string());
+  const std::string said = " gave up rendering 1 of the 3 pages it tried: Chrome did not render "
+                           "it, and the checks judged it on the raw HTML (" +
+                           server.url("/slow") +
+                           "), so the SEO gate cannot pass it: a fault only the browser shows "
+                           "on those pages would be missed.";
+  testkit::DemoCrawl gated = testkit::run_command(
+      zelto + " crawl " + shell_quote(server.url("/")) + " --max 0 --baseline " + first +
+      " -- --render=all 2>&1");
+  EXPECT_EQ(gated.status, 1) << gated.output;
+  EXPECT_EQ(gated.output.find(": passed"), std::string::npos) << gated.output;
+  std::string gave_up;
+  for (const auto& d : fs::directory_iterator(home / "runs")) {
+    const std::string name = d.path().filename().string();
+    if (d.is_directory() && !name.starts_with(".") && name != first) gave_up = name;
+  }
+  ASSERT_FALSE(gave_up.empty()) << gated.output;
+  ASSERT_EQ(entry(gave_up)["render"].value("gave_up", 0), 1) << entry(gave_up).dump();
+  EXPECT_NE(gated.output.find("zelto: the crawl " + gave_up + said), std::string::npos)
+      << gated.output;
+
+  testkit::DemoCrawl checked =
+      testkit::run_command(zelto + " check " + gave_up + " --baseline " + first + " 2>&1");
+  EXPECT_EQ(checked.status, 1) << checked.output;
+  EXPECT_NE(checked.output.find("zelto: the crawl " + gave_up + said), std::string::npos)
+      << checked.output;
+  EXPECT_EQ(checked.output.find("SEO gate: "), std::string::npos) << checked.output;
+
+  // `zelto sites` gives it no completeness figure: its row says what it
+  // gave up.
+  const std::string sites = testkit::run_command(
+      "env COLUMNS=400 " + vars() + " " +
+      shell_quote((kEngine / ".." / "bin" / "zelto").string()) + " sites 2>&1")
+                                .output;
+  const std::size_t row = sites.find(gave_up + " ");
+  ASSERT_NE(row, std::string::npos) << sites;
+  const std::string line = sites.substr(row, sites.find('\n', row) - row);
+  EXPECT_EQ(line.find("completeness"), std::string::npos) << line;
+  EXPECT_NE(line.find("gave up rendering 1 of the 3 pages it tried"), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace zelto

@@ -464,6 +464,8 @@ const StopCase kStops[] = {
     {"kill -9 of zelto", Start::Shop, "", Stop::KillZelto, "/oolong/two.html"},
     {"stop in the log step", Start::Shop, "", Stop::TermInLog, ""},
     {"URL limit, then a stop in the log step", Start::Shop, "--max 3", Stop::TermInLog, ""},
+    // Whatever it fetched, a depth limit left deeper URLs out: no whole pages.
+    {"depth limit, then a stop in the log step", Start::Shop, "--max-depth 1", Stop::TermInLog, ""},
 };
 // clang-format on
 

@@ -147,13 +147,13 @@ TEST(StoreReport, RenderingThatGaveUpOrWasStoppedIsSaidSo) {
        true},
       {"stopped in the step", "stopped: 1 of 3 HTML pages rendered",
        "('https://shop.test/p1','rendered')",
-       "Stopped before its end: 1 pages rendered with Chrome, the rest checked in their raw HTML",
+       "Stopped before its end: 1 page rendered with Chrome, the rest checked in their raw HTML",
        false},
       {"stopped before a page", "stopped: 0 of 3 HTML pages rendered", "",
        "Stopped before its end: 0 pages rendered with Chrome, the rest checked in their raw HTML",
        false},
       {"every page rendered", "yes", "('https://shop.test/p1','rendered')",
-       "1 pages rendered with Chrome", false},
+       "1 page rendered with Chrome", false},
   };
   for (const Row& c : rows) {
     SCOPED_TRACE(c.why);

@@ -775,6 +775,12 @@ bool Crawl::kept_out() {
 
 std::string Crawl::site_stop_sentence(const Json& d) const {
   std::string code = d.value("code", std::string());
+  // A site that never answered refused nothing: the stop is told as its
+  // silence.
+  if (code == "unreachable")
+    return "because nothing answered at the site's address after " + std::to_string(done_) +
+           " fetched: " + d.value("evidence", std::string("no answer")) +
+           "; check that the site is running and that its address and port are right";
   std::string sentence = "by the site after " + std::to_string(done_) + " fetched: " +
                          d.value("evidence", std::string("the site refused the crawl"));
   if (!access::site_ended(code)) sentence += access::NO_SOLVING;
@@ -1123,7 +1129,6 @@ Ended Crawl::drain(Pick how) {
 Ended Crawl::drain_batches(Pick how) {
   while (true) {
     ctl_->apply_controls();
-    disk_report(disk_, a_.out, *st_, halt_, diskstop_);
     if (now() - g_.at >= g_.every) grow_report(g_, acct_, *st_);
     long long n = kBatch;
     if (how != Pick::Resources && cap_ > 0) n = std::min(n, cap_ - done_);
@@ -1132,6 +1137,10 @@ Ended Crawl::drain_batches(Pick how) {
     if (halted()) return Ended::Halt;
     if (moving_on()) return Ended::Next;
     if (batch.empty()) return Ended::Empty;
+    // The disk is read only with more to fetch: a crawl that fetched every
+    // URL is whole, whatever room its last batch left.
+    disk_report(disk_, a_.out, *st_, halt_, diskstop_);
+    if (halted()) return Ended::Halt;
     fetch_batch(batch);
     st_->commit_when_due();
     print_q();

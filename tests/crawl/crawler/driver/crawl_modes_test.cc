@@ -163,4 +163,31 @@ TEST_F(CrawlModes, MaxDepthLimitsClicksFromTheStart) {
             std::to_string(deeper));
 }
 
+// A URL past the depth limit that robots.txt disallows would never be
+// fetched without the limit either: it is not among those the limit kept
+// out.
+TEST(DepthLimit, URLsRobotsTxtDisallowsAreNotCountedDeeper) {
+  FixtureServer site;
+  Answer robots = Answer::with_status(200, "User-agent: *\nDisallow: /private/\n");
+  robots.content_type = "text/plain";
+  site.answer("/robots.txt", robots);
+  site.answer("/", Answer::html("<title>Home</title><a href='/a'>a</a><a href='/b'>b</a>"));
+  site.answer("/a", Answer::html("<title>A</title><a href='/a/deep'>deep</a>"
+                                 "<a href='/private/one'>one</a>"));
+  site.answer("/b", Answer::html("<title>B</title><a href='/private/two'>two</a>"));
+  const fs::path out = crawltest::scratch("depth-robots") / "run";
+  Ran r = run_bridge({"-m", "zelto_crawl", site.url("/"), out.string(), "--rps", "200",
+                      "--max-depth", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Db db(out / "crawl.sqlite");
+  std::set<std::string> deeper;
+  db.each("SELECT url FROM urls WHERE state='skipped' AND reason='depth'", {},
+          [&](const zelto::sql::Row& row) {
+            deeper.insert(row[0].as_text().substr(site.origin().size()));
+            return true;
+          });
+  EXPECT_EQ(deeper, std::set<std::string>{"/a/deep"});
+  EXPECT_EQ(db.scalar("SELECT value FROM settings WHERE key='deeper'").as_text(), "1");
+}
+
 }  // namespace
