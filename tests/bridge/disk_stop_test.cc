@@ -74,7 +74,8 @@ class DiskFloor : public ::testing::Test {
     const fs::path disk = engine.root() / "disk", dir = engine.root() / "said";
     fs::create_directories(disk);
     fs::create_directories(dir);
-    std::string vars = "env";
+    // The caller's home and base folders never reach the command.
+    std::string vars = "env -u XDG_RUNTIME_DIR -u XDG_DATA_DIRS -u XDG_CONFIG_DIRS";
     for (const auto& [k, v] : engine.env()) vars += " " + k + "=" + quoted(v);
     vars += " COLUMNS=200 ZELTO_RUNS=" + quoted(disk.string()) +
             " ZELTO_DISK_STOP_BYTES=" + std::to_string(kFloor) + " ZELTO_DISK_EVERY=0";

@@ -373,5 +373,26 @@ TEST_F(Endings, EachEndingIsToldAsPartialByTheChatAndTheTickets) {
   }
 }
 
+// The crawl end message counts the crawl's flags as the run list does (a
+// check's alias flagging a page its primary check flags too, or one page
+// flagged twice, is one flag), on the demo site, whose stored finding rows
+// outnumber its flags.
+TEST_F(Endings, TheChatCountsTheFlagsAsEveryReaderDoes) {
+  testkit::FixtureServer demo;
+  demo.serve_folder(fs::path(ZELTO_SOURCE_DIR) / "demo" / "site");
+  const std::size_t posted = chat.said().size();
+  Answer done = engine.run({"crawl", demo.url("/"), "--rps=200"});
+  ASSERT_EQ(done.status, 0) << done.err;
+  const Json all = entries();
+  ASSERT_EQ(all.size(), 1u) << all.dump();
+  const long long flags = all[0]["counts"]["flags"].get<long long>();
+  ASSERT_GT(flags, 0) << all[0].dump();
+  const std::vector<std::string> said = chat.said();
+  ASSERT_EQ(said.size(), posted + 1);
+  std::string counted = std::to_string(flags);
+  for (int at = static_cast<int>(counted.size()) - 3; at > 0; at -= 3) counted.insert(at, ",");
+  EXPECT_TRUE(has(said.back(), counted + " flags")) << flags << " flags: " << said.back();
+}
+
 }  // namespace
 }  // namespace zelto::testing

@@ -215,3 +215,34 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// A pill's change as a number: "Same" 0, "+3" 3, "−2" -2.
+const change = (said) => said === 'Same' ? 0 : Number(String(said).replace('−', '-').replace(/[+,]/g, ''));
+
+// A check the previous crawl ran and found nothing with, that flags now, is
+// a check newly flagging: the Must Fix pill counts it as one more.
+test(
+    'a check the previous crawl ran clean and that flags now rises in the pills',
+    {skip, timeout: 280000}, async () => {
+      const fx = {answers: {}, jobs: {}, engine: true};
+      const {page, problems} = await browser.page(fx, (pg) => answerWith(pg, host));
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      const before = await pills(page);
+      await openNewer(page, 'overview');
+      const id = await page.evaluate(
+          () => (window.App.issues.find(
+                     (c) => c.type === 'Fix' && c.count > 0 && !c.guess &&
+                         (window.App.diff.was_urls || {})[c.check_id] !== undefined) ||
+                 {}).check_id);
+      assert.ok(id, 'a Must Fix check both crawls flag');
+      runSql(
+          host.runs[0],
+          `DELETE FROM findings WHERE check_id='${id}'; ` +
+              `UPDATE checks_run SET findings=0 WHERE check_id='${id}';`);
+      const after = await pills(page);
+      assert.equal(change(after.fix), change(before.fix) + 1, `${id}: ${JSON.stringify([before, after])}`);
+      const fresh = await page.evaluate(() => [...window.App.diff.newSet]);
+      assert.ok(fresh.includes(id), `${id} is new against the previous crawl`);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

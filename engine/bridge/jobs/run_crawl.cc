@@ -933,7 +933,9 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   std::string kept;
   if (said.empty()) said = later.said();
   if (job.stop_kind() == StopKind::Orphaned) kept = keep_orphaned(job, said, checks);
-  Json result = {{"ok", !stopped},
+  // A stop that came once the later steps were over (a kill of the
+  // command in the checks) leaves the crawl as stopped as one before.
+  Json result = {{"ok", !stopped && !job.stop_requested()},
                  {"run", run},
                  {"fetched", answer.value("fetched", 0)},
                  {"stopped", said.empty() ? Json(nullptr) : Json(said)},

@@ -159,6 +159,17 @@ bool after_fetching(JobState& st, const std::string& line) {
   return false;
 }
 
+// The rendering step's count of its pages ("  rendered 3 of 12 HTML
+// pages"), drawn on the progress line as the fetching's counts are.
+bool rendering_progress(JobState& st, const std::string& line) {
+  static constexpr std::string_view RENDERED = "  rendered ";
+  if (!st.later_step.starts_with("Rendering") || !line.starts_with(RENDERED)) return false;
+  long long done = 0, of = 0;
+  if (std::sscanf(line.c_str() + RENDERED.size(), "%lld of %lld", &done, &of) != 2) return false;
+  st.work = "rendering in Chrome: " + n(Json(done)) + " of " + counted(Json(of), "page", "pages");
+  return true;
+}
+
 // A line saying what a step did not do, as a sentence: a note ("@NOTE kind
 // sentence"), a skipped step ("@SKIPPED name why") or a stalled one
 // ("@STALL step minutes last-line"); empty for any other line.
@@ -321,6 +332,11 @@ void take_line(JobState& st, JobScreen& screen, const Args& a, std::string line,
     progress(st, screen, a, now);
   } else if (after_fetching(st, line)) {
     // Elsewhere than a terminal the progress is written at counts only.
+    if (verbose)
+      say(st, screen, line);
+    else if (screen.tty)
+      progress(st, screen, a, now);
+  } else if (rendering_progress(st, line)) {
     if (verbose)
       say(st, screen, line);
     else if (screen.tty)

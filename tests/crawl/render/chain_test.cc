@@ -350,6 +350,42 @@ TEST(RenderStep, AFailedFieldDataReadLeavesLighthousePartial) {
   EXPECT_NE(failed.find("(the API answered 500)"), std::string::npos) << failed;
 }
 
+// One address's read failing of several is a failure all the same: the
+// others answered (no data for a loopback site), the origin's did not.
+TEST(RenderStep, AFieldDataReadThatFailedForOneAddressOfSeveralLeavesLighthousePartial) {
+  FixtureServer server;
+  server.answer("/", Answer::html(linked("Home", {"/a"})));
+  server.answer("/a", Answer::html(linked("A", {"/"})));
+  server.answer("/robots.txt", Answer::with_status(404));
+  FixtureServer crux(zelto::testkit::ServerOptions{
+      .respond = [](const zelto::testkit::RecordedRequest& r) -> std::optional<Answer> {
+        if (r.body.find("\"origin\"") != std::string::npos)
+          return Answer::with_status(500, R"({"error": {"code": 500, "message": "backend error"}})");
+        return Answer::with_status(
+            404, R"({"error": {"code": 404, "message": "chrome ux report data not found"}})");
+      }});
+  Chain c("crux-one");
+  chrometest::JobOptions o;
+  o.args = {"crawl",        server.url("/"),       "--rps", "100", "--max", "5",
+            "--lighthouse", "--lighthouse-pages=1"};
+  o.env = c.env;
+  o.env["ZELTO_ENDPOINT_CRUX"] = crux.origin();
+  o.env["ZELTO_CRUX_KEY"] = "test-key";
+  auto r = chrometest::run_job(o);
+  if (r.has("@LIGHTHOUSE skipped")) GTEST_SKIP() << "Lighthouse does not run on this computer";
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::set<std::string> asked;
+  for (const auto& q : crux.requests()) asked.insert(q.body);
+  ASSERT_GE(asked.size(), 2u) << "the origin and the measured page were asked for";
+  EXPECT_EQ(result_of(r)["lighthouse"], "partial") << result_of(r).dump();
+  const std::string failed = setting(c.run_of(r), "crux_failed");
+  EXPECT_EQ(failed.rfind("the Chrome UX Report read failed for 1 of " +
+                             std::to_string(asked.size()) + " addresses (the API answered 500)",
+                         0),
+            0u)
+      << failed;
+}
+
 }  // namespace
 
 namespace {

@@ -196,6 +196,15 @@ TEST_F(Zelto, ExitStatusesAndMessages) {
       {"zelto export shop.test pages --status ok", 2, "argument --status: invalid value 'ok'"},
       {"zelto pages shop.test --status '40X|[23]0[0-9]'", 0, ""},
       {"zelto check shop.test-2 --baseline shop.test-1 --json --fail-on any", 3, ""},
+      // A check id no catalogue and no check of the crawl knows, or a
+      // negative count of rows, is wrong usage, not a list of nothing or of
+      // everything.
+      {"zelto findings shop.test-2 --check ZZ-999", 2,
+       "zelto: no check has the id ZZ-999: `zelto findings shop.test-2 --checks` lists the checks "
+       "of the crawl\n"},
+      {"zelto pages shop.test --limit -5", 2,
+       "zelto: --limit -5 is no number of rows: give how many rows to show, or 0 for all of them\n"},
+      {"zelto findings shop.test --limit -1 --format csv", 2, "--limit -1 is no number of rows"},
   };
   for (const Case& c : cases) {
     Ran r = sh(c.line);
@@ -1103,7 +1112,6 @@ TEST_F(Zelto, ListingsPrintWhatTheEngineDataRowsPrint) {
       {"pages"},
       {"pages", "--limit", "7"},
       {"pages", "--limit", "0"},
-      {"pages", "--limit", "-1"},
       {"pages", "--status", "4xx"},
       {"pages", "--status", "30X", "--limit", "3"},
       {"pages", "--status", "200", "--html", "--limit", "100"},

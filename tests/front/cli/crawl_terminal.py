@@ -602,6 +602,10 @@ def orphaned_in_checks(build, zelto, url, fresh):
     log = open(os.path.join(runs, run, "crawl.log"), encoding="utf-8").read()
     if "; its checks did not run and it has no findings yet. Resume it in the Zelto app" not in log:
         fail("the killed command's job does not say its checks did not run:\n" + log[-2000:])
+    # Its result is no success either.
+    ended = [line for line in log.splitlines() if line.startswith("RESULT ")]
+    if not ended or json.loads(ended[-1][7:]).get("ok") is not False:
+        fail("the job killed in its checks ended with a result that says ok:\n" + log[-2000:])
     # Resume runs the checks the kill cut short: the crawl is whole after it.
     done = subprocess.run([os.path.join(build, "engine", "app", "bridge"), "resume", run],
                           env=e, capture_output=True, text=True, timeout=300)

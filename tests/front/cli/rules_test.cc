@@ -326,6 +326,35 @@ TEST(JobLines, ProgressLineSaysWhatRunsOnceEveryURLIsFetched) {
   EXPECT_EQ(r.st.work, "");
 }
 
+// While the rendering step renders, the progress line on a terminal counts
+// its pages; off a terminal nothing is drawn for them.
+TEST(JobLines, ProgressLineCountsThePagesRenderedInChrome) {
+  Feed r;
+  r.st.t0 = 0;
+  r.st.crawling_first = r.st.crawling = true;
+  r.screen.tty = true;
+  r.line("@Q\t12\t0\t12\t12\t0\t0\t0\t0\t0");
+  r.line("STEP 2/4 Rendering in Chrome");
+  r.line("  rendered 3 of 12 HTML pages");
+  const std::size_t at = r.screen.text.rfind('\r');
+  ASSERT_NE(at, std::string::npos) << r.screen.text;
+  EXPECT_EQ(r.screen.text.substr(at + 1),
+            "Crawling: 12 of 12 URLs fetched (100%); now rendering in Chrome: 3 of 12 pages, "
+            "00:00:01");
+  r.line("STEP 3/4 Checks");
+  EXPECT_EQ(r.st.work, "");
+  // The same words in another step, or off a terminal, draw nothing.
+  r.screen.text.clear();
+  r.line("  rendered 4 of 12 HTML pages");
+  EXPECT_EQ(r.screen.text, "");
+  Feed pipe;
+  pipe.st.crawling_first = true;
+  pipe.line("STEP 2/4 Rendering in Chrome");
+  pipe.screen.text.clear();
+  pipe.line("  rendered 1 of 12 HTML pages");
+  EXPECT_EQ(pipe.screen.text, "");
+}
+
 TEST(JobLines, ProgressLine) {
   Feed r;
   r.st.t0 = 0;
