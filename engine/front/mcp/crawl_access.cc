@@ -210,11 +210,12 @@ bool checks_did_not_run(const Json& entry) {
 }
 
 const char* uncounted_note(const Json& entry) {
-  if (checks_did_not_run(entry)) return NOT_COUNTED_NOTE;
-  const Json urls = entry.is_object() ? entry.value("urls", Json(nullptr)) : Json(nullptr);
-  if (entry.is_object() && entry.value("kind", std::string()) != "import" && urls.is_number() &&
-      urls.get<long long>() == 0)
+  // Nothing fetched (the run list's "fetched nothing", of a stop before
+  // the first answer, a refusal or a silent address) is nothing to run the
+  // checks on again.
+  if (entry.is_object() && entry.value("partial", std::string()).starts_with("fetched nothing"))
     return NOTHING_FETCHED_NOTE;
+  if (checks_did_not_run(entry)) return NOT_COUNTED_NOTE;
   return nullptr;
 }
 

@@ -426,9 +426,10 @@ def words(zelto, url, fresh):
     t = Terminal([zelto, "tickets", watch], e)
     if t.finish(60) != 0:
         fail("zelto tickets %s ended with %s:\n%s" % (watch, t.status, t.text()))
+    listed = t.out.decode() + t.text()
     if "This crawl is a watch crawl of the pages on its watch list; its tickets cover those " \
-            "pages." not in t.text() or "part of the site" in t.text():
-        fail("zelto tickets does not say what the watch crawl's tickets cover:\n" + t.text())
+            "pages." not in listed or "part of the site" in listed:
+        fail("zelto tickets does not say what the watch crawl's tickets cover:\n" + listed)
 
     site = url.split("//")[1].rstrip("/")
     t = Terminal([zelto, "findings", site], e)
@@ -480,9 +481,10 @@ def watched(build, zelto, url, fresh):
     t = Terminal([zelto, "tickets", watch], e)
     if t.finish(60) != 0:
         fail("zelto tickets %s ended with %s:\n%s" % (watch, t.status, t.text()))
+    listed = t.out.decode() + t.text()
     if "This crawl is a watch crawl of the pages on its watch list; its tickets cover those " \
-            "pages." not in t.text() or "part of the site" in t.text():
-        fail("zelto tickets does not say what the watch crawl's tickets cover:\n" + t.text())
+            "pages." not in listed or "part of the site" in listed:
+        fail("zelto tickets does not say what the watch crawl's tickets cover:\n" + listed)
 
     site = url.split("//")[1].rstrip("/")
     t = Terminal([zelto, "findings", site], e)
