@@ -83,8 +83,8 @@ class DiskFloor : public ::testing::Test {
         "mount -t tmpfs -o size=" + std::to_string(kDisk) + " none " + quoted(disk.string()) +
         " && { " + vars + " " + quoted(kZelto.string()) + " crawl " + quoted(site.url("/")) +
         " --rps=3 >" + quoted((dir / "out").string()) + " 2>" + quoted((dir / "err").string()) +
-        "; echo $? >" + quoted((dir / "rc").string()) + "; cp -a " + quoted(disk.string()) +
-        "/. " + quoted(engine.runs().string()) + "/; }";
+        "; echo $? >" + quoted((dir / "rc").string()) + "; cp -a " + quoted(disk.string()) + "/. " +
+        quoted(engine.runs().string()) + "/; }";
     Ran r;
     if (std::system(("unshare -rm sh -c " + quoted(script)).c_str()) != 0) return r;
     r.status = std::stoi(file_text(dir / "rc"));

@@ -217,7 +217,8 @@ test(
     });
 
 // A pill's change as a number: "Same" 0, "+3" 3, "−2" -2.
-const change = (said) => said === 'Same' ? 0 : Number(String(said).replace('−', '-').replace(/[+,]/g, ''));
+const change = (said) =>
+    said === 'Same' ? 0 : Number(String(said).replace('−', '-').replace(/[+,]/g, ''));
 
 // A check the previous crawl ran and found nothing with, that flags now, is
 // a check newly flagging: the Must Fix pill counts it as one more.
@@ -240,7 +241,8 @@ test(
           `DELETE FROM findings WHERE check_id='${id}'; ` +
               `UPDATE checks_run SET findings=0 WHERE check_id='${id}';`);
       const after = await pills(page);
-      assert.equal(change(after.fix), change(before.fix) + 1, `${id}: ${JSON.stringify([before, after])}`);
+      assert.equal(
+          change(after.fix), change(before.fix) + 1, `${id}: ${JSON.stringify([before, after])}`);
       const fresh = await page.evaluate(() => [...window.App.diff.newSet]);
       assert.ok(fresh.includes(id), `${id} is new against the previous crawl`);
       assert.deepEqual(problems, []);

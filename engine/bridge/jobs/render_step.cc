@@ -87,10 +87,10 @@ void say_kept(Job& job) {
     const std::string said = row && !(*row)[0].is_null() ? (*row)[0].as_text() : "";
     long long got = 0, of = 0;
     if (std::sscanf(said.c_str(), "stopped: %lld of %lld", &got, &of) != 2) return;
-    job.tag("@NOTE", {"render", "Rendering in Chrome was stopped with " + std::to_string(done) +
-                                    (done == 1 ? " page" : " pages") +
-                                    " rendered; Resume renders the " +
-                                    std::to_string(of - got) + " left."});
+    job.tag("@NOTE",
+            {"render", "Rendering in Chrome was stopped with " + std::to_string(done) +
+                           (done == 1 ? " page" : " pages") + " rendered; Resume renders the " +
+                           std::to_string(of - got) + " left."});
   } catch (const std::exception&) {
     // What was kept stays unsaid; the crawl's record still has it.
   }

@@ -276,8 +276,8 @@ void refuse_gave_up(const Json& crawl) {
 }
 
 // A crawl that did not run to its end never passes, nor does an import, a
-// watch crawl, a sample or one whose rendering gave pages up; a list or sections crawl that did is judged on
-// the part it was asked for.
+// watch crawl, a sample or one whose rendering gave pages up; a list or sections crawl that did is
+// judged on the part it was asked for.
 void refuse_partial(const Json& crawl) {
   const std::string run = terminal_safe(crawl.value("run", std::string()));
   if (imported(crawl)) {

@@ -39,7 +39,8 @@ void refuse_unknown_check(sql::Db& db, const std::string& id, const Args& a) {
                 .as_int() > 0)
       return;
   }
-  const std::string crawl = a.value("crawl", Json("")).is_string() ? a["crawl"].get<std::string>() : "";
+  const std::string crawl =
+      a.value("crawl", Json("")).is_string() ? a["crawl"].get<std::string>() : "";
   die("no check has the id " + terminal_safe(id) + ": `zelto findings " + terminal_safe(crawl) +
           " --checks` lists the checks of the crawl",
       EXIT_USAGE);

@@ -245,8 +245,9 @@ Json checks_catalogue(Context& ctx, const Json& a) {
   // a crawl with no checks.
   const std::vector<sql::Row> rows =
       db->has_table("checks_run")
-          ? db->query("SELECT check_id, title, acceptance, source, needs, pages_judged, "
-                      "pages_not_checkable, findings FROM checks_run ORDER BY check_id")
+          ? db->query(
+                "SELECT check_id, title, acceptance, source, needs, pages_judged, "
+                "pages_not_checkable, findings FROM checks_run ORDER BY check_id")
           : std::vector<sql::Row>();
   for (const sql::Row& r : rows) {
     records.push_back({{"check_id", sql::json_of(r[0])},

@@ -213,9 +213,8 @@ std::string rendering_words(const Json& r) {
                       : "Off: the raw HTML was checked";
   }
   if (failed > 0) {
-    return fmt(pages) + " of the " + pages_of(tried) +
-           " rendered with Chrome; Chrome gave up on " + fmt(failed) +
-           ", checked in their raw HTML";
+    return fmt(pages) + " of the " + pages_of(tried) + " rendered with Chrome; Chrome gave up on " +
+           fmt(failed) + ", checked in their raw HTML";
   }
   return pages_of(pages) + " rendered with Chrome";
 }

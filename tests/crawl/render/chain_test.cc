@@ -360,7 +360,8 @@ TEST(RenderStep, AFieldDataReadThatFailedForOneAddressOfSeveralLeavesLighthouseP
   FixtureServer crux(zelto::testkit::ServerOptions{
       .respond = [](const zelto::testkit::RecordedRequest& r) -> std::optional<Answer> {
         if (r.body.find("\"origin\"") != std::string::npos)
-          return Answer::with_status(500, R"({"error": {"code": 500, "message": "backend error"}})");
+          return Answer::with_status(500,
+                                     R"({"error": {"code": 500, "message": "backend error"}})");
         return Answer::with_status(
             404, R"({"error": {"code": 404, "message": "chrome ux report data not found"}})");
       }});

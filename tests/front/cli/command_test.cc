@@ -203,7 +203,8 @@ TEST_F(Zelto, ExitStatusesAndMessages) {
        "zelto: no check has the id ZZ-999: `zelto findings shop.test-2 --checks` lists the checks "
        "of the crawl\n"},
       {"zelto pages shop.test --limit -5", 2,
-       "zelto: --limit -5 is no number of rows: give how many rows to show, or 0 for all of them\n"},
+       "zelto: --limit -5 is no number of rows: give how many rows to show, or 0 for all of "
+       "them\n"},
       {"zelto findings shop.test --limit -1 --format csv", 2, "--limit -1 is no number of rows"},
   };
   for (const Case& c : cases) {

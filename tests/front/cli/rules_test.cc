@@ -578,7 +578,7 @@ TEST(Names, AStopAfterAWholeFetchLeavesThePagesWholeAndSaysWhatIsMissing) {
       {"rendering", {{"left", 3}}, ""},
   };
   for (const Case& c : cases) {
-    Json crawl = {{"state", "stopped"}, {"kind", "crawl"},        {"checks_ran", true},
+    Json crawl = {{"state", "stopped"}, {"kind", "crawl"},          {"checks_ran", true},
                   {"urls", 12},         {"stopped_stage", c.stage}, {"opts", Json::object()}};
     crawl.update(c.more);
     const Json cut = runs::partial_of(crawl);

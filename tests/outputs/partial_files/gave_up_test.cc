@@ -197,14 +197,15 @@ TEST_F(GaveUpRendering, TheGateNeverPassesTheCrawlAndNamesThePage) {
   script(120);
   const std::string zelto = "cd " + shell_quote(home.string()) + " && env -u COLUMNS " + vars() +
                             " " + shell_quote((kEngine / ".." / "bin" / "zelto").string());
-  const std::string said = " gave up rendering 1 of the 3 pages it tried: Chrome did not render "
-                           "it, and the checks judged it on the raw HTML (" +
-                           server.url("/slow") +
-                           "), so the SEO gate cannot pass it: a fault only the browser shows "
-                           "on those pages would be missed.";
-  testkit::DemoCrawl gated = testkit::run_command(
-      zelto + " crawl " + shell_quote(server.url("/")) + " --max 0 --baseline " + first +
-      " -- --render=all 2>&1");
+  const std::string said =
+      " gave up rendering 1 of the 3 pages it tried: Chrome did not render "
+      "it, and the checks judged it on the raw HTML (" +
+      server.url("/slow") +
+      "), so the SEO gate cannot pass it: a fault only the browser shows "
+      "on those pages would be missed.";
+  testkit::DemoCrawl gated =
+      testkit::run_command(zelto + " crawl " + shell_quote(server.url("/")) +
+                           " --max 0 --baseline " + first + " -- --render=all 2>&1");
   EXPECT_EQ(gated.status, 1) << gated.output;
   EXPECT_EQ(gated.output.find(": passed"), std::string::npos) << gated.output;
   std::string gave_up;
@@ -226,10 +227,10 @@ TEST_F(GaveUpRendering, TheGateNeverPassesTheCrawlAndNamesThePage) {
 
   // `zelto sites` gives it no completeness figure: its row says what it
   // gave up.
-  const std::string sites = testkit::run_command(
-      "env COLUMNS=400 " + vars() + " " +
-      shell_quote((kEngine / ".." / "bin" / "zelto").string()) + " sites 2>&1")
-                                .output;
+  const std::string sites =
+      testkit::run_command("env COLUMNS=400 " + vars() + " " +
+                           shell_quote((kEngine / ".." / "bin" / "zelto").string()) + " sites 2>&1")
+          .output;
   const std::size_t row = sites.find(gave_up + " ");
   ASSERT_NE(row, std::string::npos) << sites;
   const std::string line = sites.substr(row, sites.find('\n', row) - row);

@@ -176,8 +176,8 @@ TEST(DepthLimit, URLsRobotsTxtDisallowsAreNotCountedDeeper) {
                                  "<a href='/private/one'>one</a>"));
   site.answer("/b", Answer::html("<title>B</title><a href='/private/two'>two</a>"));
   const fs::path out = crawltest::scratch("depth-robots") / "run";
-  Ran r = run_bridge({"-m", "zelto_crawl", site.url("/"), out.string(), "--rps", "200",
-                      "--max-depth", "1"});
+  Ran r = run_bridge(
+      {"-m", "zelto_crawl", site.url("/"), out.string(), "--rps", "200", "--max-depth", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
   Db db(out / "crawl.sqlite");
   std::set<std::string> deeper;
