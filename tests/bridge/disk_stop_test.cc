@@ -11,6 +11,7 @@
 #include <random>
 
 #include "core/files.h"
+#include "core/sqlite.h"
 #include "engine_process.h"
 #include "fixture_server.h"
 
@@ -26,6 +27,9 @@ const fs::path kZelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
 // so that one batch of the pages below crosses it.
 constexpr long long kDisk = 96ll << 20;
 constexpr long long kFloor = kDisk - (8ll << 20);
+
+// Each page's icon inline: no icon file is left to fetch after the pages.
+constexpr const char* kIcon = "<link rel=icon href=\"data:,\">";
 
 std::string quoted(const std::string& s) {
   std::string q = "'";
@@ -61,10 +65,10 @@ class DiskFloor : public ::testing::Test {
     for (int i = 0; i < pages; ++i) {
       const std::string n = std::to_string(i);
       links += "<a href='/p" + n + "'>p" + n + "</a>";
-      site.answer("/p" + n, testkit::Answer::html("<title>Page " + n + "</title><p>" +
+      site.answer("/p" + n, testkit::Answer::html("<title>Page " + n + "</title>" + kIcon + "<p>" +
                                                   filler(size, static_cast<unsigned>(i)) + "</p>"));
     }
-    site.answer("/", testkit::Answer::html("<title>Home</title>" + links));
+    site.answer("/", testkit::Answer::html("<title>Home</title>" + std::string(kIcon) + links));
   }
 
   // `zelto crawl` with its runs folder on the small disk, the disk read
@@ -132,6 +136,13 @@ TEST_F(DiskFloor, ALastBatchThatFetchedEveryURLLeavesTheCrawlWhole) {
   Ran r = crawl();
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   const Json c = only_crawl();
+  // Nothing was left for a later batch, whose disk read would stop it.
+  sql::Db db(engine.runs() / c.value("run", std::string()) / "crawl.sqlite",
+             {.read_only = true, .create = false});
+  std::string queued;
+  for (const sql::Row& q : db.query("SELECT url FROM urls WHERE state='queued'"))
+    queued += q[0].as_text() + " ";
+  EXPECT_EQ(queued, "");
   EXPECT_EQ(c["state"], "done") << c.dump();
   EXPECT_EQ(c.value("urls", 0), 11) << c.dump();
   EXPECT_EQ(c["whole"], true) << c.dump();

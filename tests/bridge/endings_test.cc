@@ -373,6 +373,22 @@ TEST_F(Endings, EachEndingIsToldAsPartialByTheChatAndTheTickets) {
   }
 }
 
+// `zelto import` ends its summary as `zelto crawl` does for every crawl
+// that does not stand for its site: an import holds what the export holds.
+TEST_F(Endings, TheImportSummarySaysItIsNotTheWholeSite) {
+  const fs::path file = engine.root() / "internal_all.csv";
+  write_atomic(file,
+               "Address,Content Type,Status Code,Title 1,Crawl Depth\n"
+               "https://tea.example/,text/html,200,Harbor Tea Co.,0\n"
+               "https://tea.example/about,text/html,200,About Us,1\n");
+  Answer done = zelto({"import", "screamingfrog", file.string(), "--no-grade"});
+  ASSERT_EQ(done.status, 0) << done.out << done.err;
+  EXPECT_TRUE(has(done.out,
+                  "\nNot the whole site: this crawl is an import of another crawler's "
+                  "export"))
+      << done.out;
+}
+
 // The crawl end message counts the crawl's flags as the run list does (a
 // check's alias flagging a page its primary check flags too, or one page
 // flagged twice, is one flag), on the demo site, whose stored finding rows

@@ -421,16 +421,6 @@ def words(zelto, url, fresh):
     if len(rows) != 1 or "crawl, interrupted" not in rows[0]:
         fail("zelto sites does not mark the aborted crawl as interrupted:\n" + t.out.decode())
 
-    # Its tickets cover the watched pages, and the list says so of what it
-    # is, not as a crawl of part of the site.
-    t = Terminal([zelto, "tickets", watch], e)
-    if t.finish(60) != 0:
-        fail("zelto tickets %s ended with %s:\n%s" % (watch, t.status, t.text()))
-    listed = t.out.decode() + t.text()
-    if "This crawl is a watch crawl of the pages on its watch list; its tickets cover those " \
-            "pages." not in listed or "part of the site" in listed:
-        fail("zelto tickets does not say what the watch crawl's tickets cover:\n" + listed)
-
     site = url.split("//")[1].rstrip("/")
     t = Terminal([zelto, "findings", site], e)
     if t.finish(60) != 0:

@@ -731,6 +731,56 @@ TEST(Summary, Lines) {
   EXPECT_THROW(summary(r, 1, false), Exit);
 }
 
+// Every crawl that does not stand for its site ends its summary saying so
+// in the run list's words: a sample, an import, a stop the person did not
+// make with its sentence; a stop in a later step once every URL was
+// fetched says its pages were all fetched and checked.
+TEST(Summary, SaysOfEveryPartialCrawlThatItIsNotTheWholeSite) {
+  const Json base = {{"label", "Crawl of a.test"},
+                     {"run", "a.test-1"},
+                     {"html200", 4},
+                     {"urls", 4},
+                     {"findings", 2},
+                     {"checks", 85},
+                     {"open", 1},
+                     {"tickets", 1}};
+  struct Case {
+    Json more;
+    const char* line;  // "" for none
+  };
+  const Case cases[] = {
+      {{{"partial", "covers only part of the site"}},
+       "\nNot the whole site: this crawl covers only part of the site, so its checks cover only "
+       "what it fetched\n"},
+      {{{"partial", "is an import of another crawler's export"}},
+       "\nNot the whole site: this crawl is an import of another crawler's export, so its checks "
+       "cover only what it fetched\n"},
+      {{{"partial", "stopped early at 4 of 9 URLs"},
+        {"stopped",
+         "by the disk after 4 fetched: it had less than 3 GB free; Resume continues it "
+         "once space is freed"}},
+       "\nNot the whole site: this crawl stopped early at 4 of 9 URLs (by the disk after 4 "
+       "fetched: it had less than 3 GB free; Resume in the Zelto app continues it once space is "
+       "freed), so its checks cover only what it fetched\n"},
+      {{{"partial", "was stopped in its rendering step"},
+        {"stopped_stage", "rendering"},
+        {"left", 0}},
+       "\nNot whole: this crawl was stopped in its rendering step; every URL was fetched and "
+       "checked\n"},
+      {{{"partial", ""}}, ""},
+  };
+  for (const Case& c : cases) {
+    Json r = base;
+    r.update(c.more);
+    const std::string said = summary(r, 1, false);
+    if (*c.line) {
+      EXPECT_NE(said.find(c.line), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said.find("Not "), std::string::npos) << said;
+    }
+  }
+}
+
 // A step the person asked for that failed is named in the summary's first
 // words, so it never reads "Done" alone.
 TEST(Summary, NamesTheStepsThatFailed) {

@@ -36,6 +36,10 @@ test('a crawl where nothing answers has no flags to quote and no checks to list'
   assert.match(text(catalogue), new RegExp(`^no checks ran on the crawl ${id} `), text(catalogue));
   assert.doesNotMatch(text(catalogue), /no such table|SELECT|sqlite/i, text(catalogue));
   await nothingToQuote(ok, call, id);
+  // A silent address refused nothing: its stop is told as its silence.
+  const summary = await ok('crawl_summary', { crawl_id: id });
+  assert.doesNotMatch(summary.stopped_early, /by the site/, summary.stopped_early);
+  assert.match(summary.stopped_early, /nothing answered at the site's address/, summary.stopped_early);
 });
 
 test('a crawl stopped before its first answer has no flags to quote', { timeout: 90_000 }, async (t) => {
