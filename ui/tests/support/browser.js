@@ -9,6 +9,7 @@ const {guard} = require('./guard');
 const {startServer} = require('./server');
 const {installStandIn} = require('./standin');
 const {watchTimers} = require('./settle');
+const {recordDrawn} = require('./drawn');
 
 const CHROMIUM = '/usr/bin/chromium';
 const ARGS = [
@@ -70,6 +71,8 @@ async function launchProfile(profile, {env, extraArgs = []}) {
     // This Chromium keeps no socket beside its profile.
   }
   context.setDefaultTimeout(WAIT_MS);
+  // scripts/drawn-texts: the texts its pages draw, when asked for.
+  await recordDrawn(context);
   return context;
 }
 
