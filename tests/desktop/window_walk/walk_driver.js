@@ -43,7 +43,7 @@
 //                           box, Back and its Ctrl+[ key pressed on the X
 //                           display by the test, the inspector's connected
 //                           rows, the robots.txt Analysis; then a live crawl
-//                           of the trap site and its choice dialog, and
+//                           of the trap site, its URL Breakdown and its choice dialog, and
 //                           three of the screens in German; each
 //                           screen is asked for what sticks out of the
 //                           window; the screenshots carry the tag; the
@@ -940,6 +940,12 @@
     report.trap = { row: row().textContent };
     row().scrollIntoView({ block: 'center' });
     await look('trap-live');
+    // The URL Breakdown above it counts the trap's URLs in their bucket.
+    await until(() => $('#vl-acct .var'), 'the URL Breakdown', 120);
+    report.trap.breakdown = [...document.querySelectorAll('#vl-acct .var > b:first-of-type')]
+        .map((b) => b.textContent);
+    $('#vl-acct').scrollIntoView({ block: 'start' });
+    await look('trap-breakdown');
     row().querySelector('[data-gchoose]').click();
     await until(() => $('dialog.gchoose[open]'), 'the trap choice dialog');
     const dialog = $('dialog.gchoose[open]');

@@ -1055,11 +1055,11 @@ void expect_nothing_sticks_out(const Json& screens, const std::string& tag) {
 
 // The screens the tour takes in turn.
 constexpr const char* kTourScreens[] = {
-    "category",           "category-rail",   "all-flags-group",     "dashboard-visibility",
-    "dashboard-friction", "home-menu",       "switcher-subdomains", "back",
-    "back-pressed",       "robots-analysis", "inspector-connected", "inspector-search",
-    "trap-live",          "trap-choice",     "category-de",         "all-flags-de",
-    "robots-analysis-de"};
+    "category",           "category-rail",     "all-flags-group",     "dashboard-visibility",
+    "dashboard-friction", "home-menu",         "switcher-subdomains", "back",
+    "back-pressed",       "robots-analysis",   "inspector-connected", "inspector-search",
+    "trap-live",          "trap-breakdown",    "trap-choice",         "category-de",
+    "all-flags-de",       "robots-analysis-de"};
 
 // The crawls of the demo site and of a small HTTPS site with subdomains,
 // made before, and a live crawl of a calendar trap, visited in the real
@@ -1179,6 +1179,9 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
     // The trap's choice: Exclude Them, as offered first; the crawl set the
     // calendar URLs still queued aside and kept the ones it fetched.
     const Json& trapped = report["trap"];
+    // The live screen draws its URL Breakdown, the site's pages in their bucket.
+    EXPECT_NE(trapped["breakdown"].dump().find("Clean Page URLs"), std::string::npos)
+        << trapped.dump();
     EXPECT_EQ(trapped["titles"], Json::parse(R"(["Exclude Them", "Keep Crawling Them"])"))
         << trapped.dump();
     EXPECT_EQ(trapped["checked"], "exclude") << trapped.dump();
