@@ -273,6 +273,44 @@ test(
       await page.close();
     });
 
+// What a crawl was started with is what the next New Crawl of the site
+// offers as the settings from that crawl: each setting of the Checks step
+// is in the Review again and in its field, the Lighthouse page limit as
+// much as Lighthouse itself (the limit used to go back to its default).
+const KEPT = [
+  {name: 'Lighthouse', field: '#wz-lighthouse', checked: true, review: /LighthouseYes/},
+  {name: 'Lighthouse Page Limit', field: '#wz-lhpages', value: '7', review: /Lighthouse Page Limit7 pages/},
+];
+
+test('the next New Crawl of a site offers the Checks step as its crawl had it', {skip}, async () => {
+  const {page, problems} = await openWizard(fixture());
+  await page.click('#wz-main');
+  await page.fill('#wz-host', '127.0.0.1:8000');
+  await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
+  for (let i = 0; i < 8 && !(await page.$('#wz-lighthouse')); i++) await page.click('#wz-main');
+  if (!(await page.isChecked('#wz-lighthouse'))) await page.click('#wz-lighthouse');
+  await page.fill('#wz-lhpages', '7');
+  for (let i = 0; i < 8 && (await page.textContent('#wz-main')) !== 'Start Crawl'; i++)
+    await page.click('#wz-main');
+  await page.click('#wz-main');
+  await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
+  const args = await page.evaluate(
+      () => window.__ZELTO__.calls.find((c) => c.command === 'run_job').args.args);
+  assert.ok(args.includes('--lighthouse-pages=7'), args.join(' '));
+
+  await page.evaluate(() => window.ZeltoWizard.open({host: 'http://127.0.0.1:8000/'}));
+  const review = await page.textContent('#wz-stage');
+  assert.match(review, /Settings from the crawl of /);
+  for (const k of KEPT) assert.match(review, k.review, `${k.name} in the Review: ${review}`);
+  await page.click('button[aria-label="Edit Lighthouse"]');
+  for (const k of KEPT) {
+    if (k.checked) assert.equal(await page.isChecked(k.field), true, k.name);
+    else assert.equal(await page.inputValue(k.field), k.value, k.name);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // The size estimate is the site's whatever the settings: Reset to Defaults
 // redraws it within the default URL limit, where it went missing before.
 test('Reset to Defaults keeps the size estimate of the site', {skip}, async () => {

@@ -19,15 +19,15 @@ const PRIME_AFTER_MS = 1200;
 const REMEMBERED = [
   'aiReview', 'client',    'level', 'scope',    'sections',   'sample', 'sitemaps',
   'reader',   'renderHow', 'speed', 'ownSite',  'agent',      'chrome', 'max',
-  'subsMode', 'c',         'ua',    'external', 'lighthouse', 'start',  'comps'
+  'subsMode', 'c',         'ua',    'external', 'lighthouse', 'lhPages', 'start',  'comps'
 ];
 const OWN = [
   'reader', 'renderHow', 'speed', 'ownSite', 'agent', 'chrome', 'max', 'c', 'ua', 'external',
-  'lighthouse', 'sitemaps', 'aiReview'
+  'lighthouse', 'lhPages', 'sitemaps', 'aiReview'
 ];
 const PROFILE_FIELDS = [
   'c', 'agent', 'ua', 'speed', 'max', 'sitemaps', 'reader', 'chrome', 'renderHow', 'external',
-  'lighthouse', 'scope', 'sample', 'sections', 'level'
+  'lighthouse', 'lhPages', 'scope', 'sample', 'sections', 'level'
 ];
 // What every setup starts from before the Settings defaults.
 const BASE = {

@@ -124,7 +124,8 @@ const SETUP_PREFIX = 'zelto-setup:';
 const DEFAULTS_KEY = 'zelto-setup-defaults';
 const SETUP_FIELDS = [
   'level', 'scope', 'sections', 'sample', 'sitemaps', 'reader', 'renderHow', 'speed', 'ownSite',
-  'agent', 'ua', 'chrome', 'external', 'lighthouse', 'aiReview', 'max', 'c', 'subsMode', 'client'
+  'agent', 'ua', 'chrome', 'external', 'lighthouse', 'lhPages', 'aiReview', 'max', 'c', 'subsMode',
+  'client'
 ];
 
 function robotsLine(mode) {
