@@ -1,6 +1,6 @@
 // New Crawl of the demo over the real engine host, to its Review and its
-// start: a sample's Before You Start counts the HTML pages from the XML
-// Sitemaps the site lists, and the Lighthouse page limit set in Checks and
+// start: a sample's Before You Start sizes the sample, with the disk of the
+// HTML pages the site's XML Sitemaps list as its most, and the Lighthouse page limit set in Checks and
 // Data Sources is in the Review and in the crawl job's words, which the
 // engine takes. And the size estimate drawn as it lands while a field
 // merely has the focus (the sample's count, reached by Tab): it used to
@@ -81,8 +81,11 @@ test(
         return box && !/Checking the size of the site/.test(box.textContent);
       });
       const size = plain(await p.textContent('#wz-size'));
-      assert.doesNotMatch(size, /No XML Sitemap/, size);
-      assert.match(size, /HTML Pages \(XML Sitemaps\)/, size);
+      // One estimate, the sample's: its URLs per page group, and the disk
+      // of the whole site the XML Sitemaps list as its most.
+      assert.doesNotMatch(size, /No XML Sitemap|HTML Pages \(XML Sitemaps\)|URLs in All/, size);
+      assert.match(size, /\d+ ?HTML Pages per Page Group/, size);
+      assert.match(size, /[\d.]+ [kMG]?B ?Disk Needed at Most/, size);
       const review = plain(await p.textContent('#wz-stage'));
       assert.match(review, new RegExp(`Lighthouse Page Limit ?${LIGHTHOUSE_PAGES} pages`), review);
 

@@ -109,7 +109,7 @@ test('a spider crawl from the start address to the job, each step accessible', {
   assert.match(review, /Speed5 URL\/s \(your site\)/);
   assert.match(review, /Exclude\/tag\//);
   // The site's 86 HTML pages and 215 URLs, within the URL limit of 40.
-  assert.match(review, /Size EstimateAbout 100 URLs \(40 HTML pages\), about 6 MB on disk/);
+  assert.match(review, /40HTML Pages \(URL Limit\).*100URLs in All/);
   await page.click('#wz-main');
   await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
   const job =
@@ -146,7 +146,8 @@ test(
         await page.click('#wz-main');
       const review = await page.textContent('#wz-stage');
       assert.match(review, /Sample per Page Group: \d+ URLs? each/);
-      assert.doesNotMatch(review, /Size Estimate/);
+      assert.match(await page.textContent('#wz-size'), /\d+HTML Pages per Page Group/);
+      assert.doesNotMatch(review, /Size Estimate|URLs in All|86/);
       assert.deepEqual(problems, []);
       await page.close();
     });
@@ -273,6 +274,39 @@ test(
       await page.close();
     });
 
+// The Review gives one estimate, of what the crawl will fetch: the whole
+// site's 86 HTML pages and 215 URLs, their share within a URL limit, or a
+// sample's URLs per page group with the whole site's disk as its most. It
+// used to give a second one beside it: the Size Estimate row within the
+// URL limit over the whole site's figures, and for a sample those alone.
+const ESTIMATES = [
+  {name: 'the whole site', scope: 'Full Site', max: '', size: /86HTML Pages \(XML Sitemaps\).*215URLs in All.*12 MBDisk Needed/},
+  {name: 'a URL limit', scope: 'Full Site', max: '20', size: /20HTML Pages \(URL Limit\).*50URLs in All.*3 MBDisk Needed/},
+  {name: 'a sample', scope: 'Sample per Page Group', max: '', size: /2HTML Pages per Page Group.*12 MBDisk Needed at Most/},
+];
+
+test('the Review gives one estimate, of what the crawl fetches', {skip}, async () => {
+  for (const c of ESTIMATES) {
+    const {page, problems} = await openWizard(fixture());
+    await page.click('#wz-main');
+    await page.fill('#wz-host', '127.0.0.1:8000');
+    await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
+    await page.click('#wz-main');
+    await page.click(`[aria-label="Scope"] button:has-text("${c.scope}")`);
+    await page.fill('#wz-max', c.max || '0');
+    for (let i = 0; i < 8 && (await page.textContent('#wz-main')) !== 'Start Crawl'; i++)
+      await page.click('#wz-main');
+    const review = (await page.textContent('#wz-stage')).replace(/\s+/g, ' ');
+    assert.match(await page.textContent('#wz-size'), c.size, c.name);
+    assert.doesNotMatch(review, /Size Estimate|About \d+ URLs/, `${c.name}: ${review}`);
+    const told = (await page.textContent('#wz-size')).match(/HTML Pages/g) || [];
+    assert.equal(told.length, 1, `${c.name}: one count of HTML pages`);
+    if (c.max) assert.doesNotMatch(review, /215|86HTML/, c.name);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});
+
 // What a crawl was started with is what the next New Crawl of the site
 // offers as the settings from that crawl: each setting of the Checks step
 // is in the Review again and in its field, the Lighthouse page limit as
@@ -320,13 +354,12 @@ test('Reset to Defaults keeps the size estimate of the site', {skip}, async () =
     localStorage.setItem('zelto-setup:127.0.0.1:8000', JSON.stringify({speed: 2, max: 25}));
     window.ZeltoWizard.open({host: 'http://127.0.0.1:8000/'});
   });
-  await page.waitForFunction(
-      () => document.getElementById('wz-stage').textContent.includes('Size Estimate'));
-  assert.match(await page.textContent('#wz-stage'), /Size EstimateAbout 63 URLs \(25 HTML pages\)/);
+  await page.waitForFunction(() => /URLs in All/.test(document.getElementById('wz-stage').textContent));
+  assert.match(await page.textContent('#wz-size'), /25HTML Pages \(URL Limit\).*63URLs in All/);
   await page.click('#wz-reset');
   const reset = await page.textContent('#wz-stage');
   assert.match(reset, /Speed3 URL\/s/);
-  assert.match(reset, /Size EstimateAbout [\d,]+ URLs \([\d,]+ HTML pages\), about \d+ MB on disk/);
+  assert.match(await page.textContent('#wz-size'), /86HTML Pages \(XML Sitemaps\).*215URLs in All/);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -2,8 +2,8 @@
 // from and which checks, each row with an Edit link to its step; the crawl
 // settings it fetches with, whose settings they are (the property's own or
 // the defaults of every property), where recalled settings came from with
-// Reset to Defaults, the size estimate's line and the block Before You
-// Start. Adds `drawSummary` and `ownershipLine` to `ZeltoWizard`.
+// Reset to Defaults, and the block Before You Start with the size
+// estimate. Adds `drawSummary` and `ownershipLine` to `ZeltoWizard`.
 (function() {
 'use strict';
 
@@ -53,29 +53,6 @@ function ownershipLine() {
       `${site}'s own crawl settings, used by its Re-Crawl and its scheduled crawls. A change here is saved as its own when the crawl starts.` :
       `The defaults for every property, from Settings › Crawl. A change here is saved as ${
           site}'s own when the crawl starts.`;
-}
-
-// The site's estimate within the crawl's URL limit: the limit stops the
-// crawl at that many HTML pages, so the URLs and the disk they take shrink
-// in the same share.
-function withinLimit(e, max) {
-  const pages = Number(e.pages) || 0;
-  const urls = Number(e.urls) || 0;
-  const bytes = Number(e.disk_bytes) || 0;
-  if (!(max > 0) || pages <= max) return {urls, pages, bytes};
-  const share = max / pages;
-  return {urls: Math.max(max, Math.round(urls * share)), pages: max, bytes: bytes * share};
-}
-
-function estimateLine() {
-  const e = S().est;
-  if (!e) return '';
-  const {urls, pages, bytes} = withinLimit(e, Math.floor(Number(S().max) || 0));
-  const mb = Math.max(1, Math.round(bytes / 1e6));
-  return `About ${R.plural(Number(urls), 'URL', 'URLs')} (${
-      R.plural(
-          Number(pages), 'HTML page',
-          'HTML pages')}), about ${mb.toLocaleString('en-US')} MB on disk`;
 }
 
 // One review row: its name, its value and an Edit link to its step
@@ -149,9 +126,7 @@ function reviewRows() {
         'fetch');
   }
   if (S().profile) row('Profile', S().profile, S().kind === 'list' ? 'fetch' : 'scope');
-  // The estimate sizes the whole site: a sample's size is its own row.
-  if (S().est && S().kind === 'site' && S().scope !== 'sample')
-    row('Size Estimate', estimateLine(), 'scope');
+  // The size of the crawl is Before You Start's, the step's one estimate.
   for (const [name, value] of CHECKS.reviewRows(ctx)) row(name, value, 'checks');
   return rows;
 }

@@ -1,6 +1,7 @@
-// The Review's block "Before You Start" (`ZeltoWizardSize`): the size of
-// the site and the disk the crawl needs, from the engine's estimate, what
-// to expect of the site's links, and the memory the crawl takes.
+// The Review's block "Before You Start" (`ZeltoWizardSize`): the one
+// estimate of the step, the size of what the crawl fetches and the disk it
+// needs, from the engine's estimate of the whole site; what to expect of
+// the site's links, and the memory the crawl takes.
 (function() {
 'use strict';
 
@@ -21,21 +22,52 @@ function known(v) { return v !== undefined && v !== null && v !== ''; }
 // The disk the estimate asks for, under either of its names.
 function needOf(est) { return known(est.need) ? est.need : est.disk_bytes; }
 
-function figures(est) {
-  const K = window.K;
-  const items = [];
-  if (known(est.pages)) {
-    items.push({
-      v: n(est.pages),
-      l: 'HTML Pages (XML Sitemaps)',
-      sub: 'About, before any filter',
-      info: 'wzPages'
-    });
-    items.push(
-        {v: n(est.urls), l: 'URLs in All', sub: 'With images, CSS and scripts', info: 'wzUrls'});
-  } else {
-    items.push({v: '–', l: 'HTML Pages', sub: 'No XML Sitemap to count from'});
+// What this crawl will fetch, from the estimate of the whole site: the
+// whole site; within the URL limit, which stops the crawl at that many HTML
+// pages, so the URLs and the disk they take shrink in the same share; or,
+// for a sample, its URLs per page group, the groups being known only once
+// crawled, and at most the disk of the whole site.
+// {kind: 'site'|'limit'|'sample', pages, urls, need}.
+function crawlSize(S, est) {
+  const need = needOf(est);
+  if (S.scope === 'sample')
+    return {kind: 'sample', pages: Math.max(1, Math.floor(Number(S.sample) || 1)), urls: null, need};
+  const max = Math.floor(Number(S.max) || 0);
+  const pages = Number(est.pages) || 0;
+  if (!known(est.pages) || !(max > 0) || pages <= max)
+    return {kind: 'site', pages: est.pages, urls: est.urls, need};
+  const share = max / pages;
+  return {
+    kind: 'limit',
+    pages: max,
+    urls: Math.max(max, Math.round((Number(est.urls) || 0) * share)),
+    need: known(need) ? Number(need) * share : need
+  };
+}
+
+// The tiles of the pages and URLs the crawl fetches.
+function pageTiles(size, est) {
+  if (size.kind === 'sample') {
+    return [{
+      v: n(size.pages),
+      l: 'HTML Pages per Page Group',
+      sub: 'The page groups are counted while crawling'
+    }];
   }
+  if (!known(est.pages)) return [{v: '–', l: 'HTML Pages', sub: 'No XML Sitemap to count from'}];
+  const pages = size.kind === 'limit' ?
+      {v: n(size.pages), l: 'HTML Pages (URL Limit)', sub: 'The crawl stops at its URL limit'} :
+      {v: n(size.pages), l: 'HTML Pages (XML Sitemaps)', sub: 'About, before any filter'};
+  return [
+    Object.assign(pages, {info: 'wzPages'}),
+    {v: n(size.urls), l: 'URLs in All', sub: 'With images, CSS and scripts', info: 'wzUrls'}
+  ];
+}
+
+function figures(S, est) {
+  const K = window.K;
+  const size = crawlSize(S, est);
+  const items = pageTiles(size, est);
   const mix = est.mix;
   if (mix && mix.per_page) {
     const images = Math.round(Number(mix.per_page.images) || 0);
@@ -48,11 +80,11 @@ function figures(est) {
     });
   }
   const room = ROOM[est.verdict];
-  const need = needOf(est);
+  const free = known(est.free) ? `${room ? room[0] : ''}${T.size(est.free)} free on this computer` : '';
   items.push({
-    v: known(need) ? T.size(need) : '–',
-    l: 'Disk Needed',
-    sub: known(est.free) ? `${room ? room[0] : ''}${T.size(est.free)} free on this computer` : '',
+    v: known(size.need) ? T.size(size.need) : '–',
+    l: size.kind === 'sample' ? 'Disk Needed at Most' : 'Disk Needed',
+    sub: free || (size.kind === 'sample' ? 'A sample takes less than the whole site' : ''),
     tone: room ? room[2] : '',
     info: 'wzDisk'
   });
@@ -73,19 +105,20 @@ function paramSets(params) {
       .join(', ');
 }
 
-function expect(est) {
+function expect(S, est) {
   const mix = est.mix;
+  const size = crawlSize(S, est);
   if (!mix || !mix.per_page) return null;
   const per = mix.per_page;
   const items = [];
   const images = Math.round(Number(per.images) || 0);
   if (images >= IMAGES_MANY) {
     items.push(
-        known(est.pages) ?
+        known(size.pages) && size.kind !== 'sample' ?
             `Mostly images: about ${n(images)} per HTML page, about ${
                 n(images *
                   Number(
-                      est.pages))} in all. They count in the URLs, but they are not HTML pages. Resources, in Scope and Limits, leaves them out.` :
+                      size.pages))} in all. They count in the URLs, but they are not HTML pages. Resources, in Scope and Limits, leaves them out.` :
             `Mostly images: about ${
                 n(images)} per HTML page. They count in the URLs, but they are not HTML pages. Resources, in Scope and Limits, leaves them out.`);
   }
@@ -110,7 +143,7 @@ function disk(w, est) {
   const room = ROOM[est.verdict];
   if (!room || est.verdict === 'ok') return [];
   const K = window.K;
-  const need = needOf(est);
+  const need = crawlSize(w.state(), est).need;
   return [
     row('Disk',
         `About ${known(need) ? T.size(need) : '–'} needed · ${
@@ -171,8 +204,8 @@ function block(w) {
   }
   if (S.estError) out.push(el('p', {class: 'bad'}, S.estError));
   const est = S.est || {};
-  out.push(figures(est));
-  out.push(revoked(w), expect(est), ...disk(w, est));
+  out.push(figures(S, est));
+  out.push(revoked(w), expect(S, est), ...disk(w, est));
   const chrome = T.switches(S, {}).render;
   out.push(row(
       'Memory',
@@ -196,5 +229,5 @@ function block(w) {
   return [el('div', {class: 'wzbox', id: 'wz-size'}, out.filter(Boolean))];
 }
 
-window.ZeltoWizardSize = {block};
+window.ZeltoWizardSize = {block, crawlSize};
 })();
