@@ -101,6 +101,54 @@ function famPath(name, example) {
   return '/';
 }
 
+// The path segments of an address, or null when it is none.
+function segmentsOf(url) {
+  const m = /^[a-z][a-z0-9+.-]*:\/\/[^/?#]+([^?#]*)/i.exec(String(url || ''));
+  return m ? (m[1] || '/').split('/').filter(Boolean) : null;
+}
+
+// A page group's name from what most of its pages share: the deepest
+// folder more than half of them are in ("/calendar/…"), else the depth
+// more than half of them have ("/*/*"), else '' (its example names it).
+// One page of another kind (the example an "/about/" among calendar
+// months) no longer names the group.
+function sharedName(urls) {
+  const folders = new Map();
+  const depths = new Map();
+  for (const url of urls) {
+    const segments = segmentsOf(url);
+    if (!segments) continue;
+    depths.set(segments.length, (depths.get(segments.length) || 0) + 1);
+    for (let d = 1; d < segments.length; d++) {
+      const folder = segments.slice(0, d).join('/');
+      folders.set(folder, (folders.get(folder) || 0) + 1);
+    }
+  }
+  const most = (n) => n * 2 > urls.length;
+  let best = '';
+  for (const [folder, n] of folders) {
+    if (most(n) && folder.split('/').length > (best ? best.split('/').length : 0)) best = folder;
+  }
+  if (best) return `/${best}/…`;
+  for (const [depth, n] of depths) {
+    if (most(n) && depth > 0) return `/${Array(depth).fill('*').join('/')}`;
+  }
+  return '';
+}
+
+// Each page group's name from its pages (sharedName), per loaded crawl.
+const sharedNames = new WeakMap();
+function groupName(data, name) {
+  if (!data || !Array.isArray(data.pages)) return '';
+  if (!sharedNames.has(data)) {
+    const names = new Map();
+    for (const [group, pages] of Object.entries(tplPages(data)))
+      names.set(group, pages.length > 1 ? sharedName(pages.map((p) => p.url)) : '');
+    sharedNames.set(data, names);
+  }
+  return sharedNames.get(data).get(name) || '';
+}
+
 function templatesOf(data) {
   const list = data && Array.isArray(data.templates) ? data.templates : [];
   return list.filter((t) => t && t.name);
@@ -112,6 +160,8 @@ function fam(name, form) {
   if (known) return known[form || 0];
   // An address group is named by its path pattern already ("/shop/*/").
   if (String(name || '').startsWith('/')) return String(name);
+  const shared = groupName(App.data, name);
+  if (shared) return shared;
   const t = templatesOf(App.data).find((x) => x.name === name);
   return famPath(name, t ? t.example : '');
 }

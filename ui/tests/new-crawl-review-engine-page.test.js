@@ -1,11 +1,10 @@
 // New Crawl of the demo over the real engine host, to its Review and its
 // start: a sample's Before You Start sizes the sample, with the disk of the
-// HTML pages the site's XML Sitemaps list as its most, and the Lighthouse page limit set in Checks and
-// Data Sources is in the Review and in the crawl job's words, which the
-// engine takes. And the size estimate drawn as it lands while a field
-// merely has the focus (the sample's count, reached by Tab): it used to
-// wait until the field was left, so the sample's Review said "No XML
-// Sitemap to count from" on a site whose XML Sitemaps list its pages.
+// HTML pages the site's XML Sitemaps list as its most, and the Lighthouse page limit set in Checks
+// and Data Sources is in the Review and in the crawl job's words, which the engine takes. And the
+// size estimate drawn as it lands while a field merely has the focus (the sample's count, reached
+// by Tab): it used to wait until the field was left, so the sample's Review said "No XML Sitemap to
+// count from" on a site whose XML Sitemaps list its pages.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -280,9 +280,24 @@ test(
 // used to give a second one beside it: the Size Estimate row within the
 // URL limit over the whole site's figures, and for a sample those alone.
 const ESTIMATES = [
-  {name: 'the whole site', scope: 'Full Site', max: '', size: /86HTML Pages \(XML Sitemaps\).*215URLs in All.*12 MBDisk Needed/},
-  {name: 'a URL limit', scope: 'Full Site', max: '20', size: /20HTML Pages \(URL Limit\).*50URLs in All.*3 MBDisk Needed/},
-  {name: 'a sample', scope: 'Sample per Page Group', max: '', size: /2HTML Pages per Page Group.*12 MBDisk Needed at Most/},
+  {
+    name: 'the whole site',
+    scope: 'Full Site',
+    max: '',
+    size: /86HTML Pages \(XML Sitemaps\).*215URLs in All.*12 MBDisk Needed/
+  },
+  {
+    name: 'a URL limit',
+    scope: 'Full Site',
+    max: '20',
+    size: /20HTML Pages \(URL Limit\).*50URLs in All.*3 MBDisk Needed/
+  },
+  {
+    name: 'a sample',
+    scope: 'Sample per Page Group',
+    max: '',
+    size: /2HTML Pages per Page Group.*12 MBDisk Needed at Most/
+  },
 ];
 
 test('the Review gives one estimate, of what the crawl fetches', {skip}, async () => {
@@ -313,37 +328,45 @@ test('the Review gives one estimate, of what the crawl fetches', {skip}, async (
 // much as Lighthouse itself (the limit used to go back to its default).
 const KEPT = [
   {name: 'Lighthouse', field: '#wz-lighthouse', checked: true, review: /LighthouseYes/},
-  {name: 'Lighthouse Page Limit', field: '#wz-lhpages', value: '7', review: /Lighthouse Page Limit7 pages/},
+  {
+    name: 'Lighthouse Page Limit',
+    field: '#wz-lhpages',
+    value: '7',
+    review: /Lighthouse Page Limit7 pages/
+  },
 ];
 
-test('the next New Crawl of a site offers the Checks step as its crawl had it', {skip}, async () => {
-  const {page, problems} = await openWizard(fixture());
-  await page.click('#wz-main');
-  await page.fill('#wz-host', '127.0.0.1:8000');
-  await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
-  for (let i = 0; i < 8 && !(await page.$('#wz-lighthouse')); i++) await page.click('#wz-main');
-  if (!(await page.isChecked('#wz-lighthouse'))) await page.click('#wz-lighthouse');
-  await page.fill('#wz-lhpages', '7');
-  for (let i = 0; i < 8 && (await page.textContent('#wz-main')) !== 'Start Crawl'; i++)
-    await page.click('#wz-main');
-  await page.click('#wz-main');
-  await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
-  const args = await page.evaluate(
-      () => window.__ZELTO__.calls.find((c) => c.command === 'run_job').args.args);
-  assert.ok(args.includes('--lighthouse-pages=7'), args.join(' '));
+test(
+    'the next New Crawl of a site offers the Checks step as its crawl had it', {skip}, async () => {
+      const {page, problems} = await openWizard(fixture());
+      await page.click('#wz-main');
+      await page.fill('#wz-host', '127.0.0.1:8000');
+      await page.waitForSelector('.wzfacts[aria-label="Pre-Crawl Analysis"]');
+      for (let i = 0; i < 8 && !(await page.$('#wz-lighthouse')); i++) await page.click('#wz-main');
+      if (!(await page.isChecked('#wz-lighthouse'))) await page.click('#wz-lighthouse');
+      await page.fill('#wz-lhpages', '7');
+      for (let i = 0; i < 8 && (await page.textContent('#wz-main')) !== 'Start Crawl'; i++)
+        await page.click('#wz-main');
+      await page.click('#wz-main');
+      await page.waitForFunction(() => window.__ZELTO__.calls.some((c) => c.command === 'run_job'));
+      const args = await page.evaluate(
+          () => window.__ZELTO__.calls.find((c) => c.command === 'run_job').args.args);
+      assert.ok(args.includes('--lighthouse-pages=7'), args.join(' '));
 
-  await page.evaluate(() => window.ZeltoWizard.open({host: 'http://127.0.0.1:8000/'}));
-  const review = await page.textContent('#wz-stage');
-  assert.match(review, /Settings from the crawl of /);
-  for (const k of KEPT) assert.match(review, k.review, `${k.name} in the Review: ${review}`);
-  await page.click('button[aria-label="Edit Lighthouse"]');
-  for (const k of KEPT) {
-    if (k.checked) assert.equal(await page.isChecked(k.field), true, k.name);
-    else assert.equal(await page.inputValue(k.field), k.value, k.name);
-  }
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+      await page.evaluate(() => window.ZeltoWizard.open({host: 'http://127.0.0.1:8000/'}));
+      const review = await page.textContent('#wz-stage');
+      assert.match(review, /Settings from the crawl of /);
+      for (const k of KEPT) assert.match(review, k.review, `${k.name} in the Review: ${review}`);
+      await page.click('button[aria-label="Edit Lighthouse"]');
+      for (const k of KEPT) {
+        if (k.checked)
+          assert.equal(await page.isChecked(k.field), true, k.name);
+        else
+          assert.equal(await page.inputValue(k.field), k.value, k.name);
+      }
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
 
 // The size estimate is the site's whatever the settings: Reset to Defaults
 // redraws it within the default URL limit, where it went missing before.
@@ -354,7 +377,8 @@ test('Reset to Defaults keeps the size estimate of the site', {skip}, async () =
     localStorage.setItem('zelto-setup:127.0.0.1:8000', JSON.stringify({speed: 2, max: 25}));
     window.ZeltoWizard.open({host: 'http://127.0.0.1:8000/'});
   });
-  await page.waitForFunction(() => /URLs in All/.test(document.getElementById('wz-stage').textContent));
+  await page.waitForFunction(
+      () => /URLs in All/.test(document.getElementById('wz-stage').textContent));
   assert.match(await page.textContent('#wz-size'), /25HTML Pages \(URL Limit\).*63URLs in All/);
   await page.click('#wz-reset');
   const reset = await page.textContent('#wz-stage');

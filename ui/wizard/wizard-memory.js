@@ -17,9 +17,9 @@ const PRIME_AFTER_MS = 1200;
 // The fields a remembered setup keeps, and the ones that make a site's
 // crawl settings its own.
 const REMEMBERED = [
-  'aiReview', 'client',    'level', 'scope',    'sections',   'sample', 'sitemaps',
-  'reader',   'renderHow', 'speed', 'ownSite',  'agent',      'chrome', 'max',
-  'subsMode', 'c',         'ua',    'external', 'lighthouse', 'lhPages', 'start',  'comps'
+  'aiReview',  'client',   'level',      'scope',   'sections', 'sample', 'sitemaps', 'reader',
+  'renderHow', 'speed',    'ownSite',    'agent',   'chrome',   'max',    'subsMode', 'c',
+  'ua',        'external', 'lighthouse', 'lhPages', 'start',    'comps'
 ];
 const OWN = [
   'reader', 'renderHow', 'speed', 'ownSite', 'agent', 'chrome', 'max', 'c', 'ua', 'external',

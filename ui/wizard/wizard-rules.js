@@ -123,9 +123,9 @@ const SAMPLE_SITEMAP = 'https://www.example.com/sitemap.xml';
 const SETUP_PREFIX = 'zelto-setup:';
 const DEFAULTS_KEY = 'zelto-setup-defaults';
 const SETUP_FIELDS = [
-  'level', 'scope', 'sections', 'sample', 'sitemaps', 'reader', 'renderHow', 'speed', 'ownSite',
-  'agent', 'ua', 'chrome', 'external', 'lighthouse', 'lhPages', 'aiReview', 'max', 'c', 'subsMode',
-  'client'
+  'level',   'scope',    'sections', 'sample', 'sitemaps', 'reader',   'renderHow',
+  'speed',   'ownSite',  'agent',    'ua',     'chrome',   'external', 'lighthouse',
+  'lhPages', 'aiReview', 'max',      'c',      'subsMode', 'client'
 ];
 
 function robotsLine(mode) {

@@ -31,7 +31,12 @@ function needOf(est) { return known(est.need) ? est.need : est.disk_bytes; }
 function crawlSize(S, est) {
   const need = needOf(est);
   if (S.scope === 'sample')
-    return {kind: 'sample', pages: Math.max(1, Math.floor(Number(S.sample) || 1)), urls: null, need};
+    return {
+      kind: 'sample',
+      pages: Math.max(1, Math.floor(Number(S.sample) || 1)),
+      urls: null,
+      need
+    };
   const max = Math.floor(Number(S.max) || 0);
   const pages = Number(est.pages) || 0;
   if (!known(est.pages) || !(max > 0) || pages <= max)
@@ -80,7 +85,8 @@ function figures(S, est) {
     });
   }
   const room = ROOM[est.verdict];
-  const free = known(est.free) ? `${room ? room[0] : ''}${T.size(est.free)} free on this computer` : '';
+  const free =
+      known(est.free) ? `${room ? room[0] : ''}${T.size(est.free)} free on this computer` : '';
   items.push({
     v: known(size.need) ? T.size(size.need) : '–',
     l: size.kind === 'sample' ? 'Disk Needed at Most' : 'Disk Needed',
@@ -229,5 +235,8 @@ function block(w) {
   return [el('div', {class: 'wzbox', id: 'wz-size'}, out.filter(Boolean))];
 }
 
-window.ZeltoWizardSize = {block, crawlSize};
+window.ZeltoWizardSize = {
+  block,
+  crawlSize
+};
 })();

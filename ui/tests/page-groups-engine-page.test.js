@@ -1,0 +1,102 @@
+// The Overview's Page Groups of a crawl made by the real engine host, in
+// Debian's Chromium: a loopback site whose calendar months and its About
+// page are drawn from one page template. The group is named by the folder
+// most of its pages share ("/calendar/…"), not by the About page the
+// engine gives as its example (it used to read "/about" over the months).
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {engineFolders} = require('./support/engine-run');
+const {hostFor, answerWith, missing} = require('./support/engine-host');
+const {settled} = require('./support/settle');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+
+// The months the calendar has, each a page of the one template.
+const MONTHS = Array.from(
+    {length: 30},
+    (_, i) => `/calendar/${2027 + Math.floor(i / 12)}/${String((i % 12) + 1).padStart(2, '0')}/`);
+
+// A page of the site's one template: a heading, a paragraph and the links.
+function templatePage(title, links) {
+  return `<!doctype html><html lang="en"><head><title>${title} · Calendar Site</title>` +
+      `<meta name="description" content="${
+             title} on the calendar site, with its events and notes."></head>` +
+      `<body><header><nav><a href="/">Home</a></nav></header><main><h1>${title}</h1>` +
+      `<p>What happens in ${title}.</p><ul>${
+             links.map((l) => `<li><a href="${l}">${l}</a></li>`).join('')}` +
+      '</ul></main><footer><p>Calendar Site</p></footer></body></html>';
+}
+
+function startSite() {
+  const server = http.createServer((req, res) => {
+    const url = req.url.split('?')[0];
+    const html = (body) => {
+      res.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+      res.end(body);
+    };
+    if (url === '/')
+      return html(
+          '<!doctype html><html lang="en"><head><title>Calendar Site Home</title></head>' +
+          '<body><h1>Calendar Site</h1><div><a href="/about/">About</a> ' +
+          `<a href="${MONTHS[0]}">Calendar</a></div></body></html>`);
+    if (url === '/about/') return html(templatePage('About', [MONTHS[0], '/']));
+    const at = MONTHS.indexOf(url);
+    if (at >= 0)
+      return html(templatePage(`Month ${at + 1}`, [MONTHS[(at + 1) % MONTHS.length], '/about/']));
+    res.writeHead(404, {'Content-Type': 'text/plain'});
+    return res.end('Not found');
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+let browser;
+let site;
+let folders;
+let host;
+
+test.before(async () => {
+  if (skip) return;
+  site = await startSite();
+  folders = engineFolders('zelto-groups-');
+  host = hostFor(folders.env);
+  browser = await openBrowser();
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (site) site.close();
+  if (folders) folders.done();
+});
+
+test(
+    'a page group is named by the folder most of its pages share', {skip, timeout: 240000},
+    async () => {
+      const {page, problems} =
+          await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      const start = `http://127.0.0.1:${site.address().port}/`;
+      await page.evaluate((url) => window.startCrawl({url, max: 0, rps: 20}), start);
+      await page.waitForFunction(
+          () => window.App.lastJob && window.App.data && (window.App.data.templates || []).length,
+          null, {timeout: 60000});
+      await page.evaluate(() => window.ZeltoShell.go('overview'));
+      await page.waitForSelector('[data-card="ov-groups"] tbody tr th', {state: 'attached'});
+      await settled(page);
+      const groups = await page.$$eval(
+          '[data-card="ov-groups"] tbody tr',
+          (rows) => rows.map((r) => ({
+                               name: r.querySelector('th').textContent,
+                               pages: Number(r.querySelector('td').textContent.replace(/\D/g, '')),
+                             })));
+      const months = groups.find((g) => g.pages >= MONTHS.length);
+      assert.ok(months, `a group holds the months: ${JSON.stringify(groups)}`);
+      assert.equal(months.name, '/calendar/…', JSON.stringify(groups));
+      assert.ok(!groups.some((g) => g.name === '/about'), JSON.stringify(groups));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
