@@ -45,15 +45,19 @@ function delta(now, before, neutral, tooltip) {
   return K.el('span', {class: ['kpill', tone], title: tooltip || null}, text);
 }
 
-// A count against the previous crawl's, with the previous crawl named.
-function countPill(now, before, noun) {
+// A count against the previous crawl's, with the previous crawl named;
+// `both`: the two count only the checks both crawls ran.
+function countPill(now, before, noun, both) {
   const prev =
       App.prevRun && typeof window.crawlMeta === 'function' ? window.crawlMeta(App.prevRun) : null;
   if (!prev) return null;
   return delta(
       now, before, true,
-      `${K.count(before, noun)} in the previous crawl, ${K.n(now)} now (previous crawl: ${
-          K.crawlDate(prev)})`);
+      both ? `${K.count(before, noun)} in the previous crawl, ${
+                 K.n(now)} now, counting only the checks both crawls ran (previous crawl: ${
+                 K.crawlDate(prev)})` :
+             `${K.count(before, noun)} in the previous crawl, ${K.n(now)} now (previous crawl: ${
+                 K.crawlDate(prev)})`);
 }
 
 // The previous crawl's side of the engine's comparison (App.diff): its

@@ -625,11 +625,19 @@ function summaryCard(data, meta, pages, ran) {
 
 // A figure's pill against the previous crawl's flagged checks of a severity.
 // Both sides count the checks both crawls ran, so a check the previous crawl
-// never ran (Lighthouse off then) is no rise.
-function sevPill(key, noun) {
+// never ran (Lighthouse off then) is no rise. When that count is not the
+// figure beside it (`shown`), the tile says what is compared: a "+1" under
+// a figure that fell from 103 to 101 once read as a rise.
+function sevPill(key, noun, shown) {
   const before = call('prevSev');
-  return before ? [call('countPill', before.now[key], before[key], noun), ' vs. Previous Crawl'] :
-                  null;
+  if (!before) return null;
+  const now = before.now[key];
+  if (Number(now) === Number(shown))
+    return [call('countPill', now, before[key], noun), ' vs. Previous Crawl'];
+  return [
+    call('countPill', now, before[key], noun, true),
+    ' vs. Previous Crawl, on the checks both crawls ran'
+  ];
 }
 
 function strip(data, meta, pages, ran) {
@@ -691,7 +699,7 @@ function strip(data, meta, pages, ran) {
     },
     {
       v: fix,
-      sub: sevPill('fix', 'Must Fix check'),
+      sub: sevPill('fix', 'Must Fix check', fix),
       l: singular(fix, 'Must Fix Check', 'Must Fix Checks'),
       title: COUNTED.fix,
       tone: fix ? 'bad' : '',
@@ -700,7 +708,7 @@ function strip(data, meta, pages, ran) {
     },
     {
       v: review,
-      sub: sevPill('rev', 'Review check'),
+      sub: sevPill('rev', 'Review check', review),
       l: singular(review, 'Review Check', 'Review Checks'),
       title: COUNTED.review,
       tone: 'warn',

@@ -5,7 +5,8 @@
 // ran: when the older crawl did not run some of the checks that flag now
 // (Lighthouse off then, a source not connected), the Must Fix and Review
 // pills and All Flags' flags pill say what they said before, where they
-// counted those checks as new flags ("+4 vs. Previous Crawl").
+// counted those checks as new flags ("+4 vs. Previous Crawl"); the tile
+// whose figure counts more than its pill says what the pill compares.
 //
 // And the Overview's By Category "Checks Run" and the PDF report's table
 // count alike, category by category, each saying what it counts.
@@ -110,6 +111,17 @@ test(
 
       const after = await pills(page);
       assert.deepEqual(after, before, 'the pills count only the checks both crawls ran');
+      // The Must Fix figure counts those checks, its pill does not: the tile
+      // says what its pill compares, where "Same" stood alone beside a
+      // figure the previous crawl's was 4 under.
+      await openNewer(page, 'overview');
+      const sub = async (key) =>
+          plain(await page.textContent(`#studio [data-figure="${key}"] .ksub`));
+      assert.equal(await sub('fix'), 'Same vs. Previous Crawl, on the checks both crawls ran');
+      assert.equal(await sub('review'), 'Same vs. Previous Crawl');
+      assert.match(
+          await page.getAttribute('#studio [data-figure="fix"] .kpill', 'title'),
+          /counting only the checks both crawls ran/);
       // Nor are those checks new against the previous crawl.
       const fresh = await page.evaluate(() => [...window.App.diff.newSet]);
       for (const id of ids) assert.ok(!fresh.includes(id), id);
