@@ -200,6 +200,8 @@ async function endLive(record, ended) {
   record.ended = true;
   confirmStart(record);
   App.lives = App.lives.filter((r) => r !== record);
+  // An open quit question no longer counts this crawl as running.
+  call('redrawQuitAsk');
   // A shared crawl's link says how it ended at once, not at the next tick.
   const follow = window.ZeltoFollow;
   if (record.run && follow && typeof follow.tick === 'function') follow.tick();

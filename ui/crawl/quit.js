@@ -2,7 +2,8 @@
 // window closes while jobs run: the question (Quit Zelto?) with what is
 // running here and in the background, and the saving box while the crawls
 // write what they fetched, with Close Now after a while. Adds
-// `quitParagraphs` to `ZeltoControls` and publishes `redrawQuitting`.
+// `quitParagraphs` to `ZeltoControls` and publishes `redrawQuitting` and
+// `redrawQuitAsk` (the question again once a crawl of this window ended).
 (function() {
 'use strict';
 
@@ -29,7 +30,7 @@ function bareHost(host) { return String(host || '').replace(/^www\./, ''); }
 
 function quitParagraphs(payload) {
   const p = [];
-  const crawls = App.lives.filter((r) => r.kind === 'crawl' || r.kind === 'resume');
+  const crawls = liveCrawls();
   const sites = crawls.map((r) => call('liveName', r));
   const jobs = Array.isArray(payload.jobs) ? payload.jobs.length : Number(payload.jobs) || 0;
   if (crawls.length > 1) {
@@ -69,11 +70,40 @@ function quitParagraphs(payload) {
 }
 
 let quitBox = null;
+// The shell's question as it came, with the crawls of this window then, so
+// that the question is drawn again when one of them ends while it is open.
+let asked = null;
+
+// The shell's question with the jobs of this window's crawls that ended
+// since it asked taken out: an ended crawl is running no more.
+function payloadNow() {
+  const ended = Math.max(0, asked.crawls - liveCrawls().length);
+  const jobs = Array.isArray(asked.payload.jobs) ? asked.payload.jobs.length :
+                                                   Number(asked.payload.jobs) || 0;
+  return Object.assign({}, asked.payload, {jobs: Math.max(0, jobs - ended)});
+}
+
+function liveCrawls() {
+  return App.lives.filter((r) => !r.ended && (r.kind === 'crawl' || r.kind === 'resume'));
+}
+
+// Draws the question again, when it is open, for what runs now: the
+// screen says a crawl stopped, so the question no longer says it runs.
+function redrawQuitAsk() {
+  if (quitBox && asked && quitBox.dialog.open) drawQuitAsk(payloadNow());
+}
+
 function onQuitAsk(payload) {
-  const p = payload || {};
+  asked = {payload: payload || {}, crawls: liveCrawls().length};
+  drawQuitAsk(asked.payload);
+}
+
+function drawQuitAsk(p) {
   const background = p.background || [];
   const {paragraphs, crawls, jobs} = quitParagraphs(p);
   const working = crawls > 0 || jobs > 0;
+  if (!working && !background.length)
+    paragraphs.push('Nothing is running any more: Zelto can quit now.');
   if (quitBox) quitBox.close();
   const buttons = [{label: 'Cancel', fn: () => window.engine.quitCancel()}];
   if (background.length) {
@@ -84,7 +114,8 @@ function onQuitAsk(payload) {
   }
   const main = background.length === 1 && !working ? 'Stop it and quit' :
       background.length                            ? 'Stop all and quit' :
-                                                     'Save and quit';
+      working                                      ? 'Save and quit' :
+                                                     'Quit';
   buttons.push({label: main, primary: true, fn: () => window.engine.quitNow(true)});
   quitBox = modal(
       tr('Quit Zelto?'), paragraphs.map((t) => K.el('p', {}, tr(t))), buttons,
@@ -189,6 +220,7 @@ function wire() {
 }
 
 window.redrawQuitting = redrawQuitting;
+window.redrawQuitAsk = redrawQuitAsk;
 controls.quitParagraphs = quitParagraphs;
 
 const doc = window.document || null;
