@@ -42,4 +42,9 @@ Json loads(std::string_view text);
 // exponent form outside 1e-4 <= |x| < 1e16 ("1e+16", "1e-05").
 std::string float_repr(double value);
 
+// Python's bool(value) of a JSON value: false for null, false, zero, the
+// empty string, array and object; a null pointer is false too.
+bool truthy(const Json& value);
+bool truthy(const Json* value);
+
 }  // namespace zelto

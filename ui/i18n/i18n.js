@@ -45,6 +45,8 @@ const LANGS = Object.fromEntries(ALL.filter(([c]) => SHIPPED.includes(c)).map(([
 // What each kind of placeholder matches in a drawn English text.
 const KINDS = {
   name: '(.+?)',
+  // A page group's words in a ticket's sentence ("blog posts", "/*/*").
+  f: '(.+?)',
   path: '(/[^\\s,]*)',
   host: '((?:[a-z0-9-]+\\.)+[a-z0-9-]+(?::\\d{1,5})?)',
   url: '(https?://\\S+)',

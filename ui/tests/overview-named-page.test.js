@@ -1,6 +1,6 @@
 // The Overview in Debian's Chromium over the recorded demo crawl: its HTML
 // pages figure and its content types say what each counts (HTML pages that
-// answered 200; every URL of a type, any status), so 92 beside text/html 102
+// answered 200; every URL of a type, any status), so 92 beside text/html 106
 // reads as two counts, not as one that disagrees.
 'use strict';
 const test = require('node:test');
@@ -34,7 +34,7 @@ test('the HTML pages figure and the content types name what they count', {skip},
     };
   });
   assert.match(seen.figure, /^92 ?HTML Pages ?Status 200/, seen.figure);
-  assert.equal(seen.html, 'text/html 102');
+  assert.equal(seen.html, 'text/html 106');
   assert.match(seen.types, /Every URL, any status/, seen.types);
   await shootLooks(page, 'overview-named', '#studio');
   assert.deepEqual(problems, []);

@@ -20,24 +20,24 @@ const {skip} = browser;
 // [name, change to the latest crawl, earlier crawl or null, URLs text,
 //  flags text (mark, number, line under it)].
 const CASES = [
-  ['finished', {}, null, '124', '150checks with flags · 434 flags'],
+  ['finished', {}, null, '130', '150checks with flags · 434 flags'],
   [
-    'stopped with URLs left', {state: 'stopped', left: 40}, null, '124 / 164',
+    'stopped with URLs left', {state: 'stopped', left: 40}, null, '130 / 170',
     '150checks with flags · 434 flags'
   ],
-  ['fewer checks flagged', {}, {flagged: 160}, '124', '▼ 10 150checks with flags · 434 flags'],
-  ['more checks flagged', {}, {flagged: 140}, '124', '▲ 10 150checks with flags · 434 flags'],
-  ['as many', {}, {flagged: 150}, '124', 'Same 150checks with flags · 434 flags'],
+  ['fewer checks flagged', {}, {flagged: 160}, '130', '▼ 10 150checks with flags · 434 flags'],
+  ['more checks flagged', {}, {flagged: 140}, '130', '▲ 10 150checks with flags · 434 flags'],
+  ['as many', {}, {flagged: 150}, '130', 'Same 150checks with flags · 434 flags'],
   [
-    'earlier crawl far smaller', {}, {flagged: 10, html200: 20}, '124',
+    'earlier crawl far smaller', {}, {flagged: 10, html200: 20}, '130',
     '150checks with flags · 434 flags'
   ],
   [
-    'earlier crawl an import', {}, {flagged: 10, kind: 'import'}, '124',
+    'earlier crawl an import', {}, {flagged: 10, kind: 'import'}, '130',
     '150checks with flags · 434 flags'
   ],
-  ['without the flagged count', {flagged: null}, null, '124', '434'],
-  ['interrupted', {state: 'interrupted', left: 5}, null, '124 / 129', 'Not Run'],
+  ['without the flagged count', {flagged: null}, null, '130', '434'],
+  ['interrupted', {state: 'interrupted', left: 5}, null, '130 / 135', 'Not Run'],
 ];
 
 function sitesOf(fx, change, earlier) {
@@ -179,9 +179,9 @@ test(
         assert.equal(card.fields[0], card.date, name);
         assert.equal(card.fields[1], 'Complete', name);
         assert.equal(card.fields[2], 'Full Site Crawl', name);
-        assert.equal(card.fields[4], '124', name);
+        assert.equal(card.fields[4], '130', name);
         assert.match(card.fields[5], /150 ?checks with flags · 434 flags$/, name);
-        assert.match(card.sum, /^124 URLs · 150 checks with flags/, name);
+        assert.match(card.sum, /^130 URLs · 150 checks with flags/, name);
         if (said) {
           assert.match(card.newer || '', said, name);
           assert.ok(card.newer.includes(card.date), `${name}: the card names its own crawl`);

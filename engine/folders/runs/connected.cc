@@ -25,20 +25,6 @@ namespace {
 constexpr std::string_view NOT_CONNECTED = "not connected";
 constexpr std::string_view FAILED = "the read failed";
 
-bool truthy(const Json& v) {
-  if (v.is_null()) return false;
-  if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number_integer()) return v.get<std::int64_t>() != 0;
-  if (v.is_number_unsigned()) return v.get<std::uint64_t>() != 0;
-  if (v.is_number_float()) return v.get<double>() != 0.0;
-  if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-  return !v.empty();
-}
-
-bool truthy(const Json* v) {
-  return v && truthy(*v);
-}
-
 const Json* field(const Json& m, std::string_view k) {
   if (!m.is_object()) return nullptr;
   auto it = m.find(k);
