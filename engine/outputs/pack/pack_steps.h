@@ -16,8 +16,7 @@ namespace zelto::pack {
 inline constexpr std::string_view BY_USER = "by the user";
 
 // Present and not null, false, zero, or an empty text, list or object.
-bool truthy(const Json* v);
-bool truthy(const Json& v);
+using zelto::truthy;
 
 // A stored data cell parsed as JSON; a NULL cell is not JSON and fails.
 Json parse_data(const sql::Value& cell, std::string_view what);
