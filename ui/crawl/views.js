@@ -105,12 +105,21 @@ function stageLeft(meta, after) {
   if (!step || !(Number(step.of) > 0)) return '';
   const done = Number(step.done) || 0;
   const left = Math.max(0, Number(step.of) - done);
-  // Each sentence whole, so that it is translated whole.
-  return after === 'rendering' ?
+  // Each sentence whole, so that it is translated whole; the verb agrees
+  // with the pages left ("the other page was not").
+  const rendering = after === 'rendering';
+  if (left === 1) {
+    return rendering ?
+        `${K.n(done)} of ${
+            K.n(step.of)} pages were rendered in Chrome; the other page was not, and its checks did not judge it.` :
+        `${K.n(done)} of ${
+            K.n(step.of)} pages were measured by Lighthouse; the other page was not, and its checks did not judge it.`;
+  }
+  return rendering ?
       `${K.n(done)} of ${K.n(step.of)} pages were rendered in Chrome; the other ${
-          K.count(left, 'page')} were not, and their checks did not judge them.` :
+          K.n(left)} pages were not, and their checks did not judge them.` :
       `${K.n(done)} of ${K.n(step.of)} pages were measured by Lighthouse; the other ${
-          K.count(left, 'page')} were not, and their checks did not judge them.`;
+          K.n(left)} pages were not, and their checks did not judge them.`;
 }
 
 // The minutes a stuck step had made no progress when Zelto ended it.
@@ -436,10 +445,15 @@ function singular(n, one, many) { return Number(n) === 1 ? one : many; }
 
 // ---- Overview -------------------------------------------------------------------------------
 
-function renderingLine(data, pages) {
+// What was rendered in Chrome: of the pages the rendering step had to
+// render when the crawl knows them (its Crawl Steps count the same), else
+// of the HTML pages.
+function renderingLine(data, pages, meta) {
   const r = data.rendering || {};
   if (!r.on) return 'JavaScript rendering off';
-  const line = `Rendered in Chrome: ${K.n(r.pages || 0)} / ${K.n(html200(pages))} HTML pages`;
+  const of = meta && meta.render && Number(meta.render.of) > 0 ? Number(meta.render.of) : 0;
+  const line = of ? `Rendered in Chrome: ${K.n(r.pages || 0)} of ${K.n(of)} pages to render` :
+                    `Rendered in Chrome: ${K.n(r.pages || 0)} / ${K.n(html200(pages))} HTML pages`;
   if (!(Number(r.gave_up) > 0)) return line;
   // The pages Chrome gave up on are not rendered ones: how many, and why.
   return `${line} · ${K.count(r.gave_up, 'page')} not rendered${r.why ? ` (${r.why})` : ''}`;
@@ -509,10 +523,12 @@ function changesCard(data) {
     if (allFixed > fixed.length)
       nodes.push(moreLink(`All ${K.n(allFixed)} checks resolved ›`, 'resolved'));
     if (!fresh.length && !fixed.length) {
-      let text = 'The same checks have flags as in the previous crawl';
-      if (diff.flags !== diff.was_flags)
-        text += `, on ${K.n(diff.flags)} URLs now against ${K.n(diff.was_flags)}`;
-      nodes.push(K.el('p', {class: 'knone'}, text + '.'));
+      // One sentence each, so that each is translated whole.
+      const text = diff.flags === diff.was_flags ?
+          'The same checks have flags as in the previous crawl.' :
+          `The same checks have flags as in the previous crawl, on ${
+              K.n(diff.flags)} URLs now against ${K.n(diff.was_flags)}.`;
+      nodes.push(K.el('p', {class: 'knone'}, text));
     }
   }
   const changes = data.changes || {};
@@ -587,7 +603,7 @@ function summaryCard(data, meta, pages, ran) {
   const facts = [
     ['Crawl Type', K.crawlType(meta)],
     ['Status', K.el('span', {}, K.crawlTag(meta))],
-    ['Rendering', renderingLine(data, pages)],
+    ['Rendering', renderingLine(data, pages, meta)],
   ];
   const s = data.summary || {};
   if (ran) {
@@ -775,7 +791,8 @@ function vOverview(data, meta) {
   const pages = data.pages || [];
   const said = [
     meta && meta.started_at ? `Started ${K.dtz(meta.started_at)}` : '',
-    pages.length ? K.count(pages.length, 'URL') : '', pages.length ? renderingLine(data, pages) : ''
+    pages.length ? K.count(pages.length, 'URL') : '',
+    pages.length ? renderingLine(data, pages, meta) : ''
   ].filter(Boolean);
   const purpose = said.flatMap((text, i) => (i ? [' · ', text] : [text]));
   const parts = [head('Overview', purpose.length ? purpose : '')];

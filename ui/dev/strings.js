@@ -171,6 +171,8 @@ const NUMERIC =
     /count\(|\bK\.n\(|\bn\(|length|\bsize\b|\btotal\b|\bfetched\b|\bfound\b|\bnum|Math\.|\bbytes\b|\bpct\b|percent|\bleft\b|\bdone\b/i;
 
 function holeName(expr) {
+  // A number written as one is a number, whatever it counts ("K.n(t.urls)").
+  if (/^\s*(?:(?:window\.)?K\.n|Number|n|num)\(|\.toLocaleString\(/.test(expr)) return '#';
   const e = expr.toLowerCase();
   if (/host/.test(e)) return 'host';
   if (/url|link|href/.test(e)) return 'url';
@@ -220,7 +222,7 @@ function runs(lit) {
     // A run that is only placeholders and punctuation holds nothing to say.
     const words = text.replace(/\{[a-z0-9]+\}/g, '');
     if (looksShown(words.trim()) || (/[A-Za-z]{3}/.test(words) && /\{[a-z0-9]+\}/.test(text)))
-      if (looksShown(text.replace(/\{[a-z0-9]+\}/g, 'x'))) out.push(text);
+      if (looksShown(text.replace(/\{\d+\}/g, 'X').replace(/\{[a-z]+\}/g, 'x'))) out.push(text);
   }
   return out;
 }

@@ -312,9 +312,11 @@ function sectionCount(key) {
   if (key === 'issues' && App.data && window.checksRan && window.checksRan(App.data)) {
     const flagged = (App.issues || []).filter((c) => c.count > 0);
     if (!flagged.length) return null;
+    // The flags, as the Overview's Flags figure counts them; the checks
+    // that have them are in its title.
     const flags = Number((App.data.summary || {}).flags) || (App.data.findings || []).length;
     return {
-      text: K.n(flagged.length),
+      text: K.n(flags),
       title: flaggedTitle(flagged.length, flags),
       tone: flagged.some((c) => c.type === 'Fix') ? 'bad' : 'warn'
     };

@@ -157,6 +157,13 @@ test('every surface shows the demo crawl\'s counts', {skip, timeout: 300000}, as
   assert.equal(Number(await figure('html200')), c.html_pages);
   assert.equal(Number(await figure('fix')), c.must_fix);
   assert.equal(Number(await figure('review')), c.review);
+  // The side navigation's All Flags counts the flags, as the Overview's
+  // Flags figure does (it once gave the checks with flags beside it).
+  const nav = page.locator('[data-section="issues"] .nc');
+  assert.equal(Number(plain(await nav.textContent()).replace(/,/g, '')), c.flags);
+  assert.equal(
+      await nav.getAttribute('title'),
+      `${n(flagged)} checks with flags, ${n(c.flags)} flags in all`);
   const facts = plain(await page.textContent('.ovfacts'));
   assert.match(
       facts, new RegExp(`Checks Run ?${n(c.ran)} of ${n(c.checks)} checks for this crawl`));

@@ -12,6 +12,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const {settled} = require('./support/settle');
 const {wordsKit} = require('./support/words-kit');
+const {siteInfo} = require('./support/fixtures');
 
 const {skip, inGerman} = wordsKit(test);
 
@@ -71,6 +72,65 @@ test('the AI cards of Connections read in German', {skip}, async () => {
     assert.match(text, /Seitentext wird gesendet an/, k);
     assert.doesNotMatch(text, /Page text is sent/, k);
   }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// English left in German sentences the page composes: a number that once
+// passed for an address ("the 9 URLs öffnen"), a page group's pattern in a
+// ticket's sentence ("5 /*/* link to broken pages"), a number with one word
+// ("Gecrawlte Ressourcen 19 fetched"), a sentence added to in pieces ("The
+// same checks have flags …, on 412 URLs now against 402."), "Checks" beside
+// "Prüfungen", and New Crawl's estimate once it lands.
+const ENGLISH = [
+  /\bthe \d/, /\bOpen the\b/, /\blinks? to broken pages\b/,
+  /\bha(ve|s) no (title|H1|meta description)\b/, /\bpoints? (its|their) canonical\b/,
+  /\bare never linked\b/, /\b\d[\d.,]* (fetched|found|left|queued)\b/, /The same checks/,
+  /\bChecks\b/, /\babout \d/, /URLs in all/, /Requests: /
+];
+const englishIn = (text) => ENGLISH.filter((re) => re.test(text)).map(String);
+
+test('the dashboard, the Overview and New Crawl\'s estimate leave no English', {skip}, async () => {
+  const {page, problems} = await inGerman('de', (fx) => {
+    const run = fx.answers.sites[0].crawls[0].run;
+    const data = fx.answers.crawl_data.$of[run];
+    // A ticket of a check with a sentence, on an address pattern's group.
+    data.tickets.push({
+      key: 'IN-001B:/*/*',
+      check_id: 'IN-001B',
+      template: '/*/*',
+      severity: 'fail',
+      urls: 5,
+      state: 'open'
+    });
+    fx.answers.siteinfo = siteInfo('http://127.0.0.1:8000/', {sitemap_urls: 86});
+    fx.answers.store.$of.estimate =
+        {pages: 86, urls: 215, disk_bytes: 12000000, basis: {sitemap_urls: 86, earlier_run: null}};
+  });
+  await page.evaluate(() => window.ZeltoShell.go('dashboard'));
+  await page.waitForSelector('.db-card');
+  await settled(page);
+  const buttons = await page.$$eval('.db-card .klink', (bs) => bs.map((b) => b.textContent.trim()));
+  assert.ok(buttons.length, 'the dashboard lists its top tickets');
+  for (const b of buttons) assert.match(b, /^(URL öffnen|Die \d[\d.]* URLs öffnen)$/, b);
+  const dashboard = await page.evaluate(() => document.getElementById('studio').innerText);
+  assert.match(dashboard, /5 \/\*\/\* verlinken auf defekte Seiten/);
+  assert.deepEqual(englishIn(dashboard), [], dashboard);
+
+  await page.evaluate(() => window.ZeltoShell.go('overview'));
+  await page.waitForSelector('#studio [data-card="ov-cats"]');
+  await settled(page);
+  const overview = await page.evaluate(() => document.getElementById('studio').innerText);
+  assert.match(overview, /Ausgeführte Prüfungen: die Prüfungen, die liefen/);
+  assert.deepEqual(englishIn(overview), [], overview);
+
+  await page.evaluate(() => window.ZeltoWizard.open({host: 'http://127.0.0.1:8000/'}));
+  await page.waitForFunction(() => window.ZeltoWizard.state().est);
+  await page.evaluate(() => window.ZeltoWizard.go('scope'));
+  await settled(page);
+  const scope = await page.evaluate(() => document.getElementById('wz').innerText);
+  assert.match(scope, /etwa 86 HTML-Seiten, insgesamt 215 URLs/);
+  assert.deepEqual(englishIn(scope), [], scope);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -165,6 +165,11 @@ test(
         'rendering', 'stop', 'Rendering Stopped', '2 of 7 pages rendered · Resume continues here',
         true
       ]);
+      // The heading counts the rendered pages as the step does, not over
+      // every HTML page ("2 / 92 HTML pages" beside "2 of 7").
+      assert.match(
+          (await page.textContent('#studio .ov .khead')).replace(/\s+/g, ' '),
+          /Rendered in Chrome: 2 of 7 pages to render/);
       const banner = (await page.textContent('#studio .ovtop .kbanner')).replace(/\s+/g, ' ');
       assert.match(banner, /all [\d,]+ URLs fetched, 2 of 7 pages rendered\./);
       assert.match(
@@ -184,7 +189,7 @@ test(
       await page.waitForSelector('#studio [data-card="ov-steps"] li.gstage');
       assert.match(
           (await page.textContent('#studio .ov .khead')).replace(/\s+/g, ' '),
-          /Rendered in Chrome: 2 \/ [\d,]+ HTML pages · 1 page not rendered \(no response or request for 20 s before the load event\)/);
+          /Rendered in Chrome: 2 of \d+ pages to render · 1 page not rendered \(no response or request for 20 s before the load event\)/);
       runSql(
           'DELETE FROM rendered WHERE url LIKE \'zz-test:%\'; ' +
           'DELETE FROM settings WHERE key=\'render\'');

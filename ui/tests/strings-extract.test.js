@@ -64,3 +64,23 @@ test('a counted noun inside a template gives the template with each form', () =>
     assert.deepEqual(got.sort(), want.sort(), src);
   }
 });
+
+// A number is a number placeholder whatever it counts: "K.n(t.urls)" once
+// gave "{url}", which matches only an address, so "Open the 9 URLs" stayed
+// English in every language. A number and one lower-case word is a text
+// ("19 fetched"), where it once passed for a list of class names.
+test('a written number is a number placeholder, and a number with a word is a text', () => {
+  const cases = [
+    ['`Open the ${K.n(t.urls)} URLs`', ['Open the {1} URLs']],
+    [
+      "`Requests: about ${Number(est.urls).toLocaleString('en-US')} URLs of ${host}, nothing else.`",
+      ['Requests: about {1} URLs of {host}, nothing else.']
+    ],
+    ['`${n(found.urls)} HTML pages`', ['{1} HTML pages']],
+    ['`${K.n(rd)} fetched`', ['{1} fetched']],
+    // An address stays an address, and class names stay out.
+    ['`Opens ${page.url} in the browser.`', ['Opens {url} in the browser.']],
+    ['`ktag ${tone}`', []],
+  ];
+  for (const [src, want] of cases) assert.deepEqual(sources(src), want, src);
+});

@@ -371,7 +371,7 @@ function drawScope() {
           R.plural(Number(S().sample) || 1, 'URL', 'URLs')} each` :
       S().scope === 'sections' ? 'Only the folders named below' :
       S().est                  ? `Every URL reachable from the start URL: about ${
-                    R.plural(Number(S().est.pages), 'HTML page', 'HTML pages')}, ${
+                    window.K.count(Number(S().est.pages), 'HTML page')}, ${
                     Number(S().est.urls).toLocaleString('en-US')} URLs in all` :
                                  'Every URL reachable from the start URL';
   out.push(field('Mode', line, choice(R.SCOPES, S().scope, (k) => set({scope: k}), 'Scope')));

@@ -11,15 +11,17 @@ const {engineBehind} = require('./screens');
 const DEMO = path.join(__dirname, '..', 'fixtures', 'demo.json');
 
 // The page opener of a test file's own browser, with the engine host behind
-// it: `inGerman(lang)` opens the page in `lang`, German unless told.
+// it: `inGerman(lang, edit)` opens the page in `lang`, German unless told,
+// over the recorded answers as `edit(fx)` changes them, when given.
 function wordsKit(test) {
   const browser = browserForTests(test);
   // The real engine host answers what the recorded answers lack (the export
   // destinations), as on a computer with nothing connected.
   const engine = engineBehind(test, browser.skip);
 
-  async function inGerman(lang = 'de') {
+  async function inGerman(lang = 'de', edit = null) {
     const fx = loadFixture(DEMO);
+    if (edit) edit(fx);
     const opened = await browser.page(...engine.page(fx));
     const {page} = opened;
     await page.evaluate((code) => {
