@@ -37,29 +37,28 @@ const FAMS = {
 };
 const NAMELESS_CHARS = 8;
 
-// What a ticket says, by check: {n} URLs, {name} the group's words (an
-// address pattern is drawn as it stands in every language).
+// What a ticket says, by check: {n} URLs, {f} the group's words.
 const SAY = {
-  'DU-006': '{n} {name} share their title with another page',
-  'ON-014': '{n} {name} have images with no alt text',
-  'ON-025': '{n} {name} carry more than one meta description',
-  'ON-027': '{n} {name} carry more than one title tag',
-  'XM-007': '{n} {name} are never linked from the site',
-  'ON-019': '{n} {name} have meta descriptions over 155 characters, so results may cut them',
-  'ON-037': '{n} {name} have titles over 60 characters, so results may cut them',
-  'ON-001': '{n} {name} have an H1 over 70 characters or 10 words',
-  'ON-002': '{n} {name} have an H1 of under 3 words',
-  'ON-038': '{n} {name} have a title under 30 characters',
-  'ON-020': '{n} {name} have a meta description under 70 characters',
-  'IN-016': '{n} {name} point their canonical at another page',
-  'ON-024': '{n} {name} have a first H1 that is not the page title',
-  'ON-036': '{n} {name} have no title',
-  'ON-018': '{n} {name} have no meta description',
-  'ON-004': '{n} {name} have no H1',
-  'IN-001B': '{n} {name} link to broken pages',
-  'LI-020': '{n} {name} are paginated pages with no internal inlinks',
-  'IN-021': '{n} {name} point their canonical at a missing page',
-  'IN-019': '{n} {name} point their canonical at a redirect',
+  'DU-006': '{n} {f} share their title with another page',
+  'ON-014': '{n} {f} have images with no alt text',
+  'ON-025': '{n} {f} carry more than one meta description',
+  'ON-027': '{n} {f} carry more than one title tag',
+  'XM-007': '{n} {f} are never linked from the site',
+  'ON-019': '{n} {f} have meta descriptions over 155 characters, so results may cut them',
+  'ON-037': '{n} {f} have titles over 60 characters, so results may cut them',
+  'ON-001': '{n} {f} have an H1 over 70 characters or 10 words',
+  'ON-002': '{n} {f} have an H1 of under 3 words',
+  'ON-038': '{n} {f} have a title under 30 characters',
+  'ON-020': '{n} {f} have a meta description under 70 characters',
+  'IN-016': '{n} {f} point their canonical at another page',
+  'ON-024': '{n} {f} have a first H1 that is not the page title',
+  'ON-036': '{n} {f} have no title',
+  'ON-018': '{n} {f} have no meta description',
+  'ON-004': '{n} {f} have no H1',
+  'IN-001B': '{n} {f} link to broken pages',
+  'LI-020': '{n} {f} are paginated pages with no internal inlinks',
+  'IN-021': '{n} {f} point their canonical at a missing page',
+  'IN-019': '{n} {f} point their canonical at a redirect',
 };
 // For one URL the verb agrees: [plural, singular].
 const ONE_VERB = [
@@ -212,13 +211,13 @@ function checkTitle(ticket) {
   return (check && check.title) || (lib && lib.title) || ticket.check_id;
 }
 
-// A ticket's sentence as text: "{n} {name} have no title".
+// A ticket's sentence as text: "{n} {f} have no title".
 function sentence(ticket) {
   const n = Number(ticket.urls) || 0;
   const words = fam(ticket.template, n === 1 ? 2 : 1);
   let text = SAY[ticket.check_id];
   if (!text) return `${checkTitle(ticket)} on ${K.n(n)} ${words}`;
-  text = text.replace('{n}', K.n(n)).replace('{name}', words);
+  text = text.replace('{n}', K.n(n)).replace('{f}', words);
   if (n === 1)
     for (const [many, one] of ONE_VERB) text = text.replace(many, one);
   return text;
