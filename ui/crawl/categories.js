@@ -194,6 +194,10 @@ const ACT = {
   ],
   render: ['Re-Crawl With JavaScript Rendering…', ''],
   lighthouse: ['Configure…', 'Enable Lighthouse in Settings, Crawl. It runs on the next crawl.'],
+  lhstopped: [
+    'Resume',
+    'Lighthouse was asked for this crawl, but the crawl was stopped before it: Resume runs it, then the checks again.'
+  ],
   external:
       ['Configure…', 'Enable external link checks in Settings, Crawl. They run on the next crawl.'],
   probes: ['Configure…', 'Enable extra requests in Settings, Crawl. They run on the next crawl.'],
@@ -823,6 +827,7 @@ function needGo(key) {
     if (window.ZeltoRendering) window.ZeltoRendering.draw();
     return window.newCrawl(startAddress());
   }
+  if (key === 'lhstopped') return K.callGlobal('resumeCrawl', App.run, {focus: true});
   if (key === 'full') return window.newCrawl();
   if (key === 'stopped' || key === 'compare') return window.newCrawl(startAddress());
   if (key === 'log') return window.ZeltoShell.go('log');

@@ -28,6 +28,9 @@ const KINDS_TABLE = [
   // Lighthouse ran, but the Chrome UX Report could not be read: the key or
   // the service, never the Lighthouse setting.
   ['crux', /crux field data was not read/i, 'Needs Chrome UX Report field data', 'connect'],
+  // Lighthouse was asked for, but the crawl was stopped before its step:
+  // Resume runs it, never the Lighthouse setting.
+  ['lhstopped', /lighthouse \(asked for, did not run/i, 'Lighthouse did not run', 'crawl'],
   ['lighthouse', /lighthouse/i, 'Enable Lighthouse', 'setting'],
   ['render', /render/i, 'Enable JavaScript rendering', 'setting'],
   ['external', /other sites|other hosts|--external/i, 'Enable external link checks', 'setting'],
@@ -94,6 +97,7 @@ const SHORT = {
   indexnow: 'Your IndexNow key',
   ai: 'AI Review (Ollama)',
   lighthouse: 'Lighthouse',
+  lhstopped: 'Lighthouse, resumed',
   crux: 'Chrome UX Report field data',
   column: 'A column of your imported file',
   render: 'JavaScript Rendering',
@@ -147,6 +151,11 @@ const REQUIRES = [
     'Not run: requires AI Review (Ollama)'
   ],
   ['lighthouse', 'Requires Lighthouse', 'Requires Lighthouse', 'Not run: requires Lighthouse'],
+  [
+    'lhstopped', 'Lighthouse, asked for, did not run: the crawl was stopped before it',
+    'Lighthouse Did Not Run',
+    'Not run: Lighthouse, asked for, did not run: the crawl was stopped before it'
+  ],
   [
     'crux', 'Requires Chrome UX Report field data', 'Requires Chrome UX Report Field Data',
     'Not run: requires Chrome UX Report field data'

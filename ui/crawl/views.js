@@ -122,6 +122,15 @@ function stageLeft(meta, after) {
           K.n(left)} pages were not, and their checks did not judge them.`;
 }
 
+// Lighthouse, asked for, left unrun by a stop before its step: the engine
+// keeps why in the crawl's Lighthouse record.
+function lighthouseUnrun(meta) {
+  const l = meta && meta.lighthouse;
+  return l && /^asked for, did not run/.test(String(l.skipped || '')) ?
+      'Lighthouse, asked for, did not run: the crawl was stopped before its Lighthouse step. Resume runs it.' :
+      '';
+}
+
 // The minutes a stuck step had made no progress when Zelto ended it.
 const STUCK_MINUTES = 15;
 
@@ -250,8 +259,11 @@ function crawlStatus(data, meta) {
     const after = K.afterStage(meta);
     // Sentences apart, each its own text, so that each is translated whole.
     const goesOn = after ?
-        [stageLeft(meta, after), K.RESUME_AT[after]].filter(Boolean) :
-        [`Resume fetches the ${K.n(left)} URLs left in its queue, then runs the checks again.`];
+        [stageLeft(meta, after), lighthouseUnrun(meta), K.RESUME_AT[after]].filter(Boolean) :
+        [
+          `Resume fetches the ${K.n(left)} URLs left in its queue, then runs the checks again.`,
+          lighthouseUnrun(meta)
+        ].filter(Boolean);
     // Each line one whole text, so that it is translated whole.
     const leftLine = after ?
         K.CHECKS_RAN_RESUME_AT[after] :

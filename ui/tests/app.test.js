@@ -421,6 +421,21 @@ test('the crawl status of an open crawl', () => {
   const lighthouse = win.crawlStatus(ran, crawl({state: 'done', stalled: [{step: 'Lighthouse'}]}));
   assert.equal(
       lighthouse.title, 'Lighthouse was stuck: Zelto ended it after 15 minutes without progress.');
+  // Stopped in Rendering with Lighthouse asked for: the Overview says it did
+  // not run and that Resume runs it; a crawl that never asked says nothing.
+  const unrun =
+      'asked for, did not run: the crawl was stopped before its Lighthouse step; Resume runs it';
+  const stopped = (lighthouse) => win.crawlStatus(ran, crawl({
+                                                    state: 'stopped',
+                                                    stopped_stage: 'rendering',
+                                                    left: 0,
+                                                    render: {done: 1, of: 12},
+                                                    lighthouse
+                                                  }));
+  assert.match(
+      stopped({done: 0, of: 0, skipped: unrun}).text,
+      /\nLighthouse, asked for, did not run: the crawl was stopped before its Lighthouse step\. Resume runs it\./);
+  assert.doesNotMatch(stopped(undefined).text, /Lighthouse/);
   const access = win.crawlStatus(
       ran, crawl({state: 'done', access: {code: 'challenge', vendor: 'Cloudflare', status: 403}}));
   assert.equal(access.title, 'Cloudflare shows a browser check (403).');

@@ -55,6 +55,16 @@ test('needs texts classify in the order of the kinds table', () => {
           'field data was not read: the Chrome UX Report refused the key (401)',
       'crux', 'connect'
     ],
+    // Asked for, left unrun by a stop before its step: Resume runs it.
+    [
+      'Lighthouse (asked for, did not run: the crawl was stopped before its Lighthouse step; ' +
+          'Resume runs it)',
+      'lhstopped', 'crawl'
+    ],
+    [
+      'Lighthouse (not run on this crawl: turn it on in Settings, Expert, Lighthouse)',
+      'lighthouse', 'setting'
+    ],
     ['JavaScript rendering', 'render', 'setting'],
     ['the rendered DOM', 'render', 'setting'],
     ['links to other hosts (--external)', 'external', 'setting'],

@@ -698,6 +698,21 @@ void add_every_crawl_exclusions(Translated& t) {
 
 // "@STEPS" and the text of each step the chain will announce, in order, so
 // the window can number the steps to come before they start.
+// Lighthouse was asked for, but a stop before its step left it unrun: the
+// crawl keeps why, so its checks and the window say it did not run and
+// that Resume runs it, not that it was off. A resume that runs it writes
+// its own word over this one.
+void keep_lighthouse_unrun(Job& job) {
+  try {
+    sql::Db db(job.run_dir() / "crawl.sqlite", {.create = false});
+    db.execute("INSERT OR REPLACE INTO settings(key, value) VALUES('lighthouse', ?)",
+               {std::string(LIGHTHOUSE_UNRUN)});
+    db.commit();
+  } catch (const std::exception& e) {
+    job.note(std::string("The crawl could not keep that Lighthouse did not run: ") + e.what());
+  }
+}
+
 void announce_steps(Job& job, bool render, const Translated& t, bool clarity, bool sources) {
   std::vector<std::string> names = {"Crawling"};
   if (render) names.push_back("Rendering in Chrome");
@@ -877,9 +892,12 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   }
   Json lighthouse = nullptr;
   if (t.lighthouse) {
-    lighthouse = later.runs(LIGHTHOUSE_STAGE, "Lighthouse")
-                     ? Json(run_lighthouse_as_step(job, step, steps, t.lighthouse_pages, resume))
-                     : Json("skipped");
+    if (later.runs(LIGHTHOUSE_STAGE, "Lighthouse")) {
+      lighthouse = run_lighthouse_as_step(job, step, steps, t.lighthouse_pages, resume);
+    } else {
+      lighthouse = "skipped";
+      keep_lighthouse_unrun(job);
+    }
     later.ran(LIGHTHOUSE_STAGE, "Lighthouse");
     ++step;
   }

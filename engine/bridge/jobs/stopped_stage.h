@@ -24,6 +24,12 @@ namespace zelto::bridge {
 inline constexpr const char* RENDERING_STAGE = "rendering";
 inline constexpr const char* EXTRA_STAGE = "extra requests";
 inline constexpr const char* LIGHTHOUSE_STAGE = "Lighthouse";
+// The crawl's "lighthouse" setting when it asked for Lighthouse and a stop
+// before the step left it unrun ("skipped: " and why, as the Lighthouse
+// job writes a step it skipped).
+inline constexpr const char* LIGHTHOUSE_UNRUN =
+    "skipped: asked for, did not run: the crawl was stopped before its Lighthouse step; Resume "
+    "runs it";
 inline constexpr const char* DATA_SOURCES_STAGE = "data sources";
 inline constexpr const char* LOG_STAGE = "log file";
 

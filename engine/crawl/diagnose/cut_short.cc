@@ -124,8 +124,21 @@ void add_gave_up_problem(Facts& f) {
         "the checks that need Chrome UX Report field data are not checkable on the addresses "
         "whose read failed";
     change["to"] = "check the Chrome UX Report API key in Settings, Connections, then crawl again";
-    f.add("field_data", "This crawl " + words, entry.value("lighthouse", Json::object()),
-          Json::array({change}), "Historical Data \u203a the crawl \u203a Overview");
+    Json evidence = entry.value("lighthouse", Json::object());
+    std::string what = "This crawl " + words;
+    for (const Json& s : entry.value("sources_failed", Json::array())) {
+      if (s.value("source", std::string()) != "crux") continue;
+      evidence["checks"] = s.value("checks", Json::array());
+      const std::size_t n = evidence["checks"].size();
+      if (n == 0) break;
+      std::string ids;
+      for (const Json& id : evidence["checks"])
+        ids += (ids.empty() ? "" : ", ") + id.get<std::string>();
+      what += "; it left " + std::to_string(n) + (n == 1 ? " check" : " checks") +
+              " not checkable: " + ids;
+    }
+    f.add("field_data", what, evidence, Json::array({change}),
+          "Historical Data \u203a the crawl \u203a Overview");
   }
 }
 

@@ -61,6 +61,10 @@ void add_cut_short_problem(Facts& facts);
 // that gave pages up ("gave_up"), a failed Chrome UX Report read in the
 // Lighthouse step ("field_data").
 void add_gave_up_problem(Facts& facts);
+// An outside source whose read failed (Search Console, Analytics 4, Bing,
+// DataForSEO, ...): one "source_failed" a source, with its sentence and
+// the checks it left not checkable.
+void add_failed_source_problems(Facts& facts);
 void add_scope_problem_and_verdict(Facts& facts);
 
 }  // namespace zelto::diagnose

@@ -28,6 +28,8 @@ struct CrawlFacts {
   // the sentence of a failed Chrome UX Report read (field_failed); null
   // when the crawl has no such step.
   Json render = nullptr, lighthouse = nullptr;
+  // The outside sources whose read failed (failed_sources), [] for none.
+  Json sources_failed = Json::array();
   // A stopped crawl's steps as its store holds them, for the list of its
   // stages: pages fetched and queued from links and from the sitemaps,
   // resources fetched and queued, and how its sitemaps were read; null for

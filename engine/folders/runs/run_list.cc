@@ -151,13 +151,20 @@ Json render_pages(sql::Db& db, const std::string& said) {
 // Lighthouse's pages: those measured, of the sample ("25 pages, up to 1 per
 // page family"), and the sentence of its Chrome UX Report read that failed
 // (`failed`, the setting "crux_failed").
+// A step that measured nothing says why ("skipped": the words after
+// "skipped: ", such as a stop before the step left it unrun).
 Json lighthouse_pages(sql::Db& db, const std::string& said, const std::string& failed) {
-  if (!db.has_table("lighthouse")) return nullptr;
+  const std::string skipped = said.starts_with("skipped: ") ? said.substr(9) : "";
+  if (!db.has_table("lighthouse")) {
+    if (skipped.empty()) return nullptr;
+    return Json{{"done", 0}, {"of", 0}, {"skipped", skipped}};
+  }
   const long long done = db.scalar("SELECT count(*) FROM lighthouse WHERE state='ok'").as_int();
   const long long of = std::max(std::strtoll(said.c_str(), nullptr, 10), done);
-  if (of <= 0 && failed.empty()) return nullptr;
+  if (of <= 0 && failed.empty() && skipped.empty()) return nullptr;
   Json out = {{"done", done}, {"of", of}};
   if (!failed.empty()) out["field_failed"] = failed;
+  if (!skipped.empty()) out["skipped"] = skipped;
   return out;
 }
 
@@ -265,6 +272,7 @@ CrawlFacts read_facts(const fs::path& run_dir) {
     f.deeper =
         db.scalar("SELECT count(*) FROM urls WHERE state='skipped' AND reason='depth'").as_int();
   }
+  f.sources_failed = failed_sources(db);
   if (f.mode == "sample") {
     f.sample = std::strtoll(setting("sample").c_str(), nullptr, 10);
     f.sample_left =
@@ -335,6 +343,8 @@ Json entry_of(const CrawlFacts& f) {
   e["stopped_stage"] = f.stopped_stage.empty() ? Json(nullptr) : Json(f.stopped_stage);
   if (!f.render.is_null()) e["render"] = f.render;
   if (!f.lighthouse.is_null()) e["lighthouse"] = f.lighthouse;
+  if (f.sources_failed.is_array() && !f.sources_failed.empty())
+    e["sources_failed"] = f.sources_failed;
   if (!f.steps.is_null()) e["steps"] = f.steps;
   e["blocked_status"] = f.blocked_status;
   // The site's refusal as the crawl diagnosed it: its blocked screen reads it.

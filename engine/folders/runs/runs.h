@@ -83,6 +83,20 @@ std::string not_whole_words(const Json& crawl);
 // every URL was fetched, whose pages are whole, with "missing": what that
 // step would have added, "the server log analysis"}.
 Json partial_of(const Json& crawl);
+// The outside sources whose read failed on a crawl, in whole or in part
+// (Search Console, Analytics 4, Bing Webmaster Tools, the product feed,
+// Natural Language, DataForSEO, its AI answers, the Chrome UX Report), in
+// that order, from what each wrote of itself in the crawl's settings:
+// each {"source": its word, "name", "said": its own sentence, "checks":
+// the counted checks it left not checkable, by id}. A source that is not
+// connected is no failure (its checks say what to connect). The crawl
+// entry carries it as "sources_failed" when it is not empty, and every
+// output of the crawl and the diagnosis read it from there.
+Json failed_sources(sql::Db& db);
+// One failed source in the words every reader gives it: "Bing Webmaster
+// Tools failed: the read failed: ...; it left 5 checks not checkable:
+// CO-002, ...".
+std::string failed_source_words(const Json& failed);
 // Whether the crawl ran to its end (its kind aside): nothing cut it short
 // and its checks ran.
 bool ran_to_end(const Json& crawl);

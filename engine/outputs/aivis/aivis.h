@@ -39,6 +39,13 @@ extern const std::map<std::string, std::string> SAY;
 // "sampled", "ai_checks", in that order. Group rows hold five values, page
 // rows four and flag rows three.
 Json summary(const Json& pack);
+// What the summary's "ai_checks" (`a`) says of the AI Search checks that
+// did not run: "2 more need a source whose read failed on this crawl
+// (DataForSEO); 3 more need a connection or a setting this crawl did not
+// have."; "" when every one ran. Its "not_run_failed" counts those an
+// outside source's failed read left not checkable ("failed_sources" names
+// the sources), present only when there are any.
+std::string not_run_words(const Json& a);
 // Of a pack whose rendering gave up on pages (its "rendering": tried,
 // failed), the sentence the rendering block says beside its counts, which
 // judge those pages on the HTML the server sends alone; "" otherwise. A

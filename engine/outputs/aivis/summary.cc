@@ -90,9 +90,25 @@ Json rendering(const PageSource& each_page) {
   return out;
 }
 
+// The checks each outside source whose read failed left not checkable
+// (the pack's "sources_failed"): check id -> the source's name.
+std::map<std::string, std::string> left_by_failed_sources(const Json& pack) {
+  std::map<std::string, std::string> out;
+  const Json* failed = member(pack, "sources_failed");
+  if (!failed || !failed->is_array()) return out;
+  for (const auto& s : *failed) {
+    const Json* checks = s.is_object() ? member(s, "checks") : nullptr;
+    if (!checks || !checks->is_array()) continue;
+    for (const auto& id : *checks) out.emplace(text_form(&id), text_or_empty(s, "name"));
+  }
+  return out;
+}
+
 Json ai_checks(const Json& pack, const std::map<std::string, std::int64_t>& found) {
   const Json& lib = library();
-  std::int64_t ai = 0, ran = 0, passed = 0;
+  const std::map<std::string, std::string> failed_left = left_by_failed_sources(pack);
+  std::int64_t ai = 0, ran = 0, passed = 0, by_failure = 0;
+  std::vector<std::string> failed_names;
   std::vector<Json> flagged;
   for (const auto& c : list(pack, "checks")) {
     std::string id = text_form(&required(c, "check_id", "a check run"));
@@ -105,6 +121,13 @@ Json ai_checks(const Json& pack, const std::map<std::string, std::int64_t>& foun
     if (!cat || !cat->is_string() || cat->get<std::string>() != AI_SEARCH) continue;
     ++ai;
     std::string state = text_or_empty(c, "state");
+    if (state == "cant") {
+      if (auto at = failed_left.find(id); at != failed_left.end()) {
+        ++by_failure;
+        if (std::find(failed_names.begin(), failed_names.end(), at->second) == failed_names.end())
+          failed_names.push_back(at->second);
+      }
+    }
     if (state == "cant" || state == "na") continue;
     ++ran;
     std::int64_t n = found.count(id) ? found.at(id) : 0;
@@ -117,7 +140,12 @@ Json ai_checks(const Json& pack, const std::map<std::string, std::int64_t>& foun
   std::stable_sort(flagged.begin(), flagged.end(), [](const Json& a, const Json& b) {
     return a[2].get<std::int64_t>() > b[2].get<std::int64_t>();
   });
-  return Json{{"ran", ran}, {"passed", passed}, {"flagged", Json(flagged)}, {"not_run", ai - ran}};
+  Json out{{"ran", ran}, {"passed", passed}, {"flagged", Json(flagged)}, {"not_run", ai - ran}};
+  if (by_failure > 0) {
+    out["not_run_failed"] = by_failure;
+    out["failed_sources"] = failed_names;
+  }
+  return out;
 }
 
 std::filesystem::path default_library_file() {
@@ -232,6 +260,32 @@ Json summary(const Json& pack, const std::map<std::string, std::int64_t>& found)
   return summary(pack, found, [&](const std::function<void(const Json&)>& fn) {
     for (const auto& page : list(pack, "pages")) fn(page);
   });
+}
+
+std::string not_run_words(const Json& a) {
+  const Json* all = member(a, "not_run");
+  const std::int64_t not_run = all && all->is_number() ? all->get<std::int64_t>() : 0;
+  const Json* failed = member(a, "not_run_failed");
+  const std::int64_t by_failure = failed && failed->is_number() ? failed->get<std::int64_t>() : 0;
+  std::string out;
+  if (by_failure > 0) {
+    std::string names;
+    const Json* listed = member(a, "failed_sources");
+    if (listed && listed->is_array()) {
+      for (std::size_t i = 0; i < listed->size(); ++i)
+        names += (i == 0                    ? ""
+                  : i + 1 == listed->size() ? " and "
+                                            : ", ") +
+                 text_form(&(*listed)[i]);
+    }
+    out = std::to_string(by_failure) + " more need a source whose read failed on this crawl (" +
+          names + ")";
+  }
+  if (not_run > by_failure) {
+    out += (out.empty() ? "" : "; ") + std::to_string(not_run - by_failure) +
+           " more need a connection or a setting this crawl did not have";
+  }
+  return out.empty() ? out : out + ".";
 }
 
 std::string gave_up_sentence(const Json& pack) {

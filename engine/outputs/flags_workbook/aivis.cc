@@ -137,10 +137,8 @@ void checks(Tab& t, const Json& a) {
   const Json& flagged = a.at("flagged");
   std::string note = plain(a.at("ran")) + " ran: " + plain(a.at("passed")) + " flag no URL, " +
                      std::to_string(flagged.size()) + " flag URLs";
-  note += num(a.at("not_run")) != 0
-              ? "; " + plain(a.at("not_run")) +
-                    " more need a connection or a setting this crawl did not have."
-              : ".";
+  const std::string more = aivis::not_run_words(a);
+  note += more.empty() ? "." : "; " + more;
   t.title("AI Search Checks", note);
   if (flagged.empty()) return;
   t.head({"Check", "ID", "URLs Flagged"});

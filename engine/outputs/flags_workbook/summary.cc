@@ -5,6 +5,7 @@
 #include "all_flags.h"
 #include "core/numbers.h"
 #include "core/text.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::xlsx {
 
@@ -84,6 +85,20 @@ std::int64_t partial_notes(Book& book, Sheet& ws, const Json& cut) {
   return 2;
 }
 
+// An outside source whose read failed says so above the table, one row a
+// source with its sentence and the checks it left not checkable, whose
+// flags the table cannot hold: the row count it took.
+std::int64_t failed_source_notes(Book& book, Sheet& ws, std::int64_t from, const Json& failed) {
+  if (!failed.is_array()) return 0;
+  std::int64_t rows = 0;
+  for (const Json& s : failed) {
+    if (!s.is_object()) continue;
+    note(book, ws, from + rows, "Data source failed: " + runs::failed_source_words(s), PARTIAL_RGB);
+    ++rows;
+  }
+  return rows;
+}
+
 }  // namespace
 
 void summary_sheet(Book& book, FlagRun& fr) {
@@ -97,7 +112,9 @@ void summary_sheet(Book& book, FlagRun& fr) {
     titles.emplace_back(t);
     widths.push_back(w);
   }
-  const std::int64_t head = partial_notes(book, ws, member(fr.d, "partial")) + 1;
+  std::int64_t above = partial_notes(book, ws, member(fr.d, "partial"));
+  above += failed_source_notes(book, ws, above + 1, member(fr.d, "sources_failed"));
+  const std::int64_t head = above + 1;
   header(book, ws, titles, widths);
 
   std::set<std::string> used(std::begin(RESERVED), std::end(RESERVED));

@@ -192,7 +192,9 @@ void add_stopped(Json& d, const Settings& s);
 // Adds the record's "partial" member when the run does not stand for its
 // whole site, whatever cut it short (a stop, its URL or depth limit, a
 // kill, a refusal, a sample, an import): {"said", "checks", "urls"}, the
-// words every reader of run folders gives (folders/runs partial_of).
+// words every reader of run folders gives (folders/runs partial_of); and
+// its "sources_failed" when an outside source's read failed on it: each
+// {"source", "name", "said", "checks"} (folders/runs failed_sources).
 void add_partial(Json& d, const std::filesystem::path& run);
 
 // The store's findings folded as the record folds its list, in the
@@ -200,8 +202,9 @@ void add_partial(Json& d, const std::filesystem::path& run);
 // evidence false each row's evidence is null.
 void each_folded(sql::Db& db, bool evidence, const std::function<void(library::FoldRow&)>& fn);
 
-// A moment as the pack writes it, in the exports' one zone (America/Chicago)
-// whatever this computer's own, named: "Monday, March 3, 2025, 9:05 AM CST".
+// A moment as the pack writes it, in this computer's zone (as the window
+// and every export date it), named: "Monday, March 3, 2025, 9:05 AM CST"
+// on a computer in Chicago.
 // The report and the workbooks print the crawl's time from it.
 std::string date_text(double unix_seconds);
 // An export's "%Y-%m-%d %H:%M:%S" taken as a time of this computer's zone,

@@ -164,6 +164,8 @@ void add_partial(Json& d, const fs::path& run) {
   }
   Json cut = runs::partial_of(entry);
   if (!cut.is_null()) d["partial"] = std::move(cut);
+  if (entry.is_object() && entry.contains("sources_failed"))
+    d["sources_failed"] = entry["sources_failed"];
 }
 
 void each_stored_finding(sql::Db& db, bool evidence, const std::string& where,

@@ -160,10 +160,7 @@ void checks_block(Html& h, const Json& s) {
     h << ", "_h << count(fmt(static_cast<std::int64_t>(flagged.size()))) << " flag URLs"_h;
   }
   h << "."_h;
-  if (is_set(&a.at("not_run"))) {
-    h << " "_h << count(fmt(a.at("not_run")))
-      << " more need a connection or a setting this crawl did not have."_h;
-  }
+  if (const std::string more = aivis::not_run_words(a); !more.empty()) h << " "_h << more;
   h << "</p>"_h;
   if (flagged.empty()) return;
   h << "<table><tr><th class=\"one\">ID</th><th>Check</th><th class=\"n\">URLs</th></tr>"_h;

@@ -59,7 +59,9 @@ constexpr std::string_view STYLE_LINES[] = {
     ".flag ul { margin: 1mm 0 0; padding-left: 4.5mm; font-size: 8.8pt } .flag li { word-break: "
     "break-all } .mono { font-family: \"SF Mono\", Menlo, monospace; font-size: 8.5pt }",
     ".note { background: var(--soft); border-radius: 2mm; padding: 3.5mm 4mm; white-space: "
-    "pre-wrap }"};
+    "pre-wrap }",
+    "ul.failed { margin: 0 0 4mm; padding-left: 4.5mm; font-size: 9pt } ul.failed li { "
+    "margin: 0 0 1.5mm; word-break: break-word }"};
 
 // The cover's word on a crawl whose checks did not run to their end: its
 // report counts no flags rather than drawing them as none.
@@ -118,6 +120,36 @@ void unchecked_summary(Html& h, const Facts& f) {
   status_cards(h, f);
 }
 
+// "A", "A and B", "A, B and C".
+std::string names_said(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return out;
+}
+
+// The cover's word on outside sources whose read failed: the checks that
+// need them were not checkable, which the counts would otherwise hide.
+void failed_sources_cover(Html& h, const Facts& f) {
+  if (f.failed_names.empty()) return;
+  const bool one = f.failed_names.size() == 1;
+  h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Data sources failed.</b> "_h
+    << names_said(f.failed_names) << Markup{one ? " was" : " were"}
+    << " connected, but the read failed for this crawl: the checks that need "_h
+    << Markup{one ? "it" : "them"}
+    << " were not checkable, and no flag of theirs is counted. The Summary names each "
+       "failure and its checks.</p>"_h;
+}
+
+// The Summary's list of the sources that failed, each with its sentence
+// and the checks it left not checkable.
+void failed_sources_list(Html& h, const Facts& f) {
+  if (f.failed_sources.empty()) return;
+  h << "<h3>Data sources that failed</h3><ul class=\"failed\">"_h;
+  for (const auto& words : f.failed_sources) h << "<li>"_h << words << "</li>"_h;
+  h << "</ul>"_h;
+}
+
 }  // namespace
 
 std::string head(const Facts& f) {
@@ -165,6 +197,7 @@ std::string cover(const Json& d, const Json& spec, const Facts& f, const std::st
                      : " URLs fetched, not the full site.</p>"_h);
   }
   if (!f.checked) h << Markup{f.pages == 0 ? NOTHING_TO_CHECK_NOTE : CHECKS_NOT_RUN_NOTE};
+  failed_sources_cover(h, f);
   h << Markup{BR}
     << "<p class=\"note\" style=\"margin-top:5mm\"><b>About this report.</b> Automated analysis "
        "by Zelto SEO Platform of the crawl above: what the crawler fetched, and what Zelto's "
@@ -238,6 +271,7 @@ std::string summary_section(const Json& d, const Json& spec, const Facts& f) {
       << count(bar(double(row.urls), double(n_pages), cls)) << "</td></tr>"_h;
   }
   h << "</table><p class=\"note\">"_h << Markup{CHECKS_RUN_NOTE} << "</p>"_h;
+  failed_sources_list(h, f);
   const Json* notes = find(spec, "notes");
   if (is_set(notes)) h << "<h3>Notes</h3><div class=\"note\">"_h << *notes << "</div>"_h;
   h << "</section>"_h;

@@ -10,6 +10,7 @@
 #include "core/regex.h"
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
+#include "folders/runs/runs.h"
 #include "outputs/pack/pack.h"
 #include "rendering.h"
 #include "report.h"
@@ -312,6 +313,16 @@ void take_partial(const Json& d, Facts& f) {
   if (f.missing.empty()) f.missing = "the server log analysis";
 }
 
+void take_failed_sources(const Json& d, Facts& f) {
+  const Json& failed = member(d, "sources_failed");
+  if (!failed.is_array()) return;
+  for (const Json& s : failed) {
+    if (!s.is_object()) continue;
+    f.failed_names.push_back(text_of(s, "name"));
+    f.failed_sources.push_back(runs::failed_source_words(s));
+  }
+}
+
 int limit(const Json& spec, const char* key, int fallback, int low, int high) {
   auto it = spec.find(key);
   if (it == spec.end() || !is_set(&*it)) return fallback;
@@ -377,6 +388,7 @@ Facts derive(const Json& d, const Json& spec, const std::filesystem::path& run,
   category_rows(d, f);
   take_counts(d, f);
   take_partial(d, f);
+  take_failed_sources(d, f);
   f.top = limit(spec, "top", 15, 1, 50);
   f.ex = limit(spec, "examples", 3, 0, 10);
   return f;

@@ -69,6 +69,10 @@ struct Facts {
   // checks ran to their end: a crawl killed before them has no flags to count.
   std::string partial;
   bool checked = true;
+  // The outside sources whose read failed, by name, and each in the words
+  // every reader gives it (its sentence and the checks it left not
+  // checkable).
+  std::vector<std::string> failed_names, failed_sources;
   bool imported = false;  // an import: its URLs were imported, not fetched
   // Stopped in a step after the fetch once every URL was fetched: the
   // pages are whole, only what that step adds (`missing`) is missing.

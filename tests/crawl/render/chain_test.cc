@@ -252,6 +252,22 @@ TEST(RenderStep, AStopDuringRenderingIsKeptAndResumedThere) {
   ASSERT_LT(rendered, 13);
   EXPECT_EQ(count(run, "SELECT count(*) FROM sqlite_master WHERE name='lighthouse'"), 0)
       << "Lighthouse did not run";
+  // Asked for and left unrun by the stop: the crawl keeps why, and the
+  // Lighthouse checks say so, never that Lighthouse was off.
+  EXPECT_EQ(setting(run, "lighthouse")
+                .rfind("skipped: asked for, did not run: the crawl was "
+                       "stopped before its Lighthouse step",
+                       0),
+            0u)
+      << setting(run, "lighthouse");
+  EXPECT_GT(count(run,
+                  "SELECT count(*) FROM checks_run WHERE grp='lighthouse' AND state='cant' AND "
+                  "needs LIKE 'Lighthouse (asked for, did not run:%Resume runs it)'"),
+            0);
+  EXPECT_EQ(count(run,
+                  "SELECT count(*) FROM checks_run WHERE grp='lighthouse' AND needs LIKE "
+                  "'%turn it on in Settings%'"),
+            0);
 
   chrometest::JobOptions again;
   again.args = {"resume", run.filename().string()};
@@ -262,6 +278,8 @@ TEST(RenderStep, AStopDuringRenderingIsKeptAndResumedThere) {
   EXPECT_TRUE(resumed.has("rendering " + std::to_string(13 - rendered) + " HTML pages at 100"))
       << "only the pages left are rendered";
   EXPECT_TRUE(resumed.has("STEP 3/5 Lighthouse"));
+  EXPECT_EQ(setting(run, "lighthouse").find("did not run"), std::string::npos)
+      << "the Lighthouse job's own word replaces it";
   EXPECT_EQ(result_of(resumed)["stopped"], nullptr);
   EXPECT_EQ(count(run, "SELECT count(*) FROM rendered WHERE state='rendered'"), 13);
   EXPECT_EQ(setting(run, "stopped_stage"), "");
@@ -348,6 +366,49 @@ TEST(RenderStep, AFailedFieldDataReadLeavesLighthousePartial) {
   const std::string failed = setting(c.run_of(r), "crux_failed");
   EXPECT_EQ(failed.rfind("the Chrome UX Report read failed for ", 0), 0u) << failed;
   EXPECT_NE(failed.find("(the API answered 500)"), std::string::npos) << failed;
+
+  // The client's files name the failure with the checks it left not
+  // checkable: the run pack, the report and the diagnosis.
+  const fs::path run = c.run_of(r);
+  const fs::path out = c.dir / "files";
+  auto made = [&](std::vector<std::string> args) {
+    chrometest::JobOptions m;
+    m.args = std::move(args);
+    m.env = c.env;
+    auto ran = chrometest::run_job(m);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    std::string all;
+    for (const auto& l : ran.lines) all += l + "\n";
+    return all;
+  };
+  made({"-m", "zelto_pack", run.string(), "--plain", "--out", (out / "pack").string()});
+  ASSERT_EQ(std::system(("gzip -dc '" + (out / "pack" / "pack.json.gz").string() + "' > '" +
+                         (out / "pack.json").string() + "'")
+                            .c_str()),
+            0);
+  std::ifstream pack_in(out / "pack.json");
+  const zelto::Json record = zelto::Json::parse(pack_in, nullptr, false);
+  ASSERT_TRUE(record.contains("sources_failed")) << "the run pack names the failure";
+  const zelto::Json& crux_failed = record["sources_failed"][0];
+  EXPECT_EQ(crux_failed["name"], "Chrome UX Report") << record["sources_failed"].dump();
+  EXPECT_EQ(crux_failed["said"], failed);
+  EXPECT_FALSE(crux_failed["checks"].empty()) << crux_failed.dump();
+  const std::string said =
+      made({"-m", "zelto_report", run.string(), "--html", "--out", (out / "report").string()});
+  std::string html;
+  for (const auto& e : fs::directory_iterator(out / "report")) {
+    std::ifstream in(e.path());
+    html.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_NE(html.find("<li>Chrome UX Report failed: the Chrome UX Report read failed for "),
+            std::string::npos)
+      << said;
+  const zelto::Json diagnosis =
+      zelto::Json::parse(made({"-m", "zelto_diagnose", run.string()}), nullptr, false);
+  bool named = false;
+  for (const auto& p : diagnosis["problems"])
+    if (p["kind"] == "field_data" && !p["evidence"]["checks"].empty()) named = true;
+  EXPECT_TRUE(named) << diagnosis.dump(1);
 }
 
 // One address's read failing of several is a failure all the same: the

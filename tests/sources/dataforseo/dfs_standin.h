@@ -43,7 +43,9 @@ struct PathScript {
 };
 
 struct DfsStandIn {
-  std::map<std::string, PathScript> paths;      // by path below /v3/
+  std::map<std::string, PathScript> paths;  // by path below /v3/
+  // What a path without a script answers; unset: 40400 "Not Found."
+  std::optional<PathScript> otherwise;
   std::map<std::string, std::string> resolved;  // goto link: the address
   // When set, every call answers this (an error status, garbage, a cut
   // answer or a bomb) in place of its script.
@@ -65,8 +67,8 @@ struct DfsStandIn {
     Json body = loads(c.body);
     if (p == GOTO_PATH) return converter(body);
     auto s = paths.find(p);
-    if (s == paths.end()) return envelope(40400, "Not Found.", 0, Json::array());
-    const PathScript& k = s->second;
+    if (s == paths.end() && !otherwise) return envelope(40400, "Not Found.", 0, Json::array());
+    const PathScript& k = s == paths.end() ? *otherwise : s->second;
     if (k.http_status != 200) return testkit::ModelReply::json("upstream trouble", k.http_status);
     if (k.request_code != OK) return envelope(k.request_code, k.request_message, 0, nullptr);
     Json task{{"id", "12191406-1535-0139-0000-2c3ec7e5bd9b"},

@@ -1,0 +1,157 @@
+// The outside sources whose read failed on a crawl, from what each source
+// wrote of itself in the crawl's settings, and the counted checks each left
+// not checkable (those whose reason names the source's own sentence, or the
+// source). A source that is not connected is no failure: its checks say
+// what to connect.
+#include <map>
+#include <set>
+
+#include "core/regex.h"
+#include "core/text.h"
+#include "folders/check_library/check_library.h"
+#include "runs.h"
+
+namespace zelto::runs {
+
+namespace {
+
+struct Source {
+  const char* word;
+  const char* name;
+  const char* status;  // the setting the source writes its outcome in
+  const char* parts;   // the setting listing the parts that failed, or ""
+  const char* named;   // how a check's reason names the source
+};
+
+// In the order the crawl reads them; the Chrome UX Report is read by the
+// Lighthouse step.
+constexpr Source SOURCES[] = {
+    {"gsc", "Google Search Console", "source_gsc", "source_gsc_failed",
+     "search console|\\bgsc data\\b"},
+    {"ga4", "Google Analytics 4", "source_ga4", "source_ga4_failed", "google analytics|\\bga4\\b"},
+    {"bing", "Bing Webmaster Tools", "source_bing", "", "bing webmaster|\\bbing data\\b"},
+    {"feed", "Product feed", "source_feed", "", "product feed"},
+    {"entities", "Google Natural Language entities", "source_entities", "", "natural language"},
+    {"dataforseo", "DataForSEO", "source_dataforseo", "", "dataforseo|ai answers"},
+    {"dataforseo_ai", "DataForSEO's AI answers", "source_dataforseo_ai", "",
+     "ai answers \\(not checkable"},
+    {"crux", "Chrome UX Report", "crux_failed", "", "crux|chrome ux report"},
+};
+
+// The openings of a status text that says the read failed.
+constexpr const char* FAILED_OPENINGS[] = {"the read failed", "the last read failed",
+                                           "failed: ", "the chrome ux report read failed"};
+// Said inside a status text of a read that brought only part of its data
+// (the whole text says what it brought and what failed), and of a
+// DataForSEO run none of whose calls was answered (its failure is said
+// from there on: the summary before it counts nothing read).
+struct Inside {
+  const char* text;
+  bool from_here;
+};
+constexpr Inside FAILED_INSIDE[] = {{"; the last read failed (", false},
+                                    {"; dataforseo answered none of the ", true}};
+
+// The status text's failure, or "" when it says none.
+std::string failure_said(const std::string& status) {
+  const std::string low = lower(status);
+  for (const char* o : FAILED_OPENINGS)
+    if (low.starts_with(o)) return status;
+  for (const Inside& i : FAILED_INSIDE) {
+    const std::size_t at = low.find(i.text);
+    if (at != std::string::npos) return i.from_here ? status.substr(at + 2) : status;
+  }
+  return "";
+}
+
+std::string setting_of(sql::Db& db, const char* key) {
+  auto row = db.query_one("SELECT value FROM settings WHERE key=?", {std::string(key)});
+  return row && !(*row)[0].is_null() ? (*row)[0].as_text() : "";
+}
+
+// The source's sentence when its read failed in whole or in part; "" when
+// it did not fail (or was never read).
+std::string failure_of(sql::Db& db, const Source& s) {
+  const std::string status = setting_of(db, s.status);
+  std::string said = failure_said(status);
+  const std::string parts = *s.parts ? setting_of(db, s.parts) : "";
+  if (!parts.empty()) {
+    std::string listed = parts;
+    for (std::size_t at = listed.find(','); at != std::string::npos; at = listed.find(',', at + 2))
+      listed.replace(at, 1, ", ");
+    said = (said.empty() ? status + "; " : said + "; ") + "the parts that failed: " + listed;
+  }
+  return said;
+}
+
+// The counted checks that did not run, each with its reason.
+std::map<std::string, std::string> not_run_checks(sql::Db& db) {
+  std::map<std::string, std::string> out;
+  if (!db.has_table("checks_run")) return out;
+  const Json counted = library::counted_checks(db);
+  for (const sql::Row& row :
+       db.query("SELECT check_id, needs FROM checks_run WHERE state='cant'")) {
+    const std::string id = library::shared().primary(row[0].as_text());
+    auto at = counted.find(id);
+    if (at == counted.end() || *at != "not_run") continue;
+    out.emplace(id, row[1].is_null() ? "" : row[1].as_text());
+  }
+  return out;
+}
+
+}  // namespace
+
+Json failed_sources(sql::Db& db) {
+  Json out = Json::array();
+  if (!db.has_table("settings")) return out;
+  std::vector<std::pair<const Source*, std::string>> failed;
+  for (const Source& s : SOURCES) {
+    // DataForSEO's AI answers are a part of DataForSEO: its own failure
+    // says theirs.
+    const std::string word = s.word;
+    if (!failed.empty() && word.starts_with(std::string(failed.back().first->word) + "_")) continue;
+    std::string said = failure_of(db, s);
+    if (!said.empty()) failed.emplace_back(&s, std::move(said));
+  }
+  if (failed.empty()) return out;
+  // Each check goes to the first failed source whose own sentence its
+  // reason holds, else to the first its reason names.
+  std::vector<Regex> named;
+  for (const auto& f : failed) named.emplace_back(f.first->named, Regex::IGNORECASE);
+  std::map<std::string, std::vector<std::string>> left;
+  for (const auto& [id, needs] : not_run_checks(db)) {
+    const Source* owner = nullptr;
+    for (const auto& [s, said] : failed) {
+      if (needs.find(said.substr(0, said.find(';'))) != std::string::npos) {
+        owner = s;
+        break;
+      }
+    }
+    for (std::size_t i = 0; !owner && i < failed.size(); ++i) {
+      if (named[i].search(needs)) owner = failed[i].first;
+    }
+    if (owner) left[owner->word].push_back(id);
+  }
+  for (const auto& [s, said] : failed) {
+    Json checks = Json::array();
+    for (const std::string& id : left[s->word]) checks.push_back(id);
+    out.push_back(Json{{"source", s->word}, {"name", s->name}, {"said", said}, {"checks", checks}});
+  }
+  return out;
+}
+
+std::string failed_source_words(const Json& failed) {
+  const std::string name = failed.value("name", std::string());
+  std::string said = failed.value("said", std::string());
+  while (!said.empty() && said.back() == '.') said.pop_back();
+  std::string out = name + " failed: " + said;
+  const Json checks = failed.value("checks", Json::array());
+  if (checks.empty()) return out + "; no check was left without it.";
+  std::string ids;
+  for (const Json& id : checks) ids += (ids.empty() ? "" : ", ") + id.get<std::string>();
+  const std::size_t n = checks.size();
+  return out + "; it left " + std::to_string(n) + (n == 1 ? " check" : " checks") +
+         " not checkable: " + ids + ".";
+}
+
+}  // namespace zelto::runs

@@ -1,0 +1,316 @@
+// Outside sources whose read fails, through the real engine host: a crawl
+// of a connected site whose Search Console, Analytics 4, Bing Webmaster
+// Tools and DataForSEO stand-ins fail (401, 429, 500, a cut answer), then
+// the files a client gets (the report as HTML and as PDF, read back with
+// pdftotext; the All flags workbook, read back with openpyxl; the run pack)
+// and the diagnosis of the official MCP client's diagnose_crawl. Each names
+// every source that failed with its sentence and the checks it left not
+// checkable; a crawl whose sources were read names none.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "connected_sources.h"
+#include "dfs_standin.h"
+#include "folders/secrets/secrets.h"
+#include "workbook_io.h"
+
+namespace zelto::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+const fs::path kSource = ZELTO_SOURCE_DIR;
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+Json result_of(const std::string& out) {
+  auto at = out.rfind("RESULT ");
+  return at == std::string::npos ? Json() : Json::parse(out.substr(at + 7), nullptr, false);
+}
+
+// The last JSON record a command printed.
+Json last_record(const std::string& out) {
+  auto at = out.rfind("\n{");
+  return Json::parse(at == std::string::npos ? out : out.substr(at + 1), nullptr, false);
+}
+
+// How each connected source answers: well, or with its fault.
+struct Faults {
+  bool gsc = false, ga4 = false, bing = false, dataforseo = false;
+  // Search Console's page report read, two reports after it refused.
+  bool gsc_part = false;
+};
+
+struct Case {
+  const char* name;
+  Faults faults;
+  // The sources the files must name as failed, by name.
+  std::vector<std::string> failed;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const Case CASES[] = {
+    {"every source fails",
+     {true, true, true, true},
+     {"Google Search Console", "Google Analytics 4", "Bing Webmaster Tools", "DataForSEO"}},
+    {"only DataForSEO fails", {false, false, false, true}, {"DataForSEO"}},
+    {"one Search Console report fails",
+     {false, false, false, false, true},
+     {"Google Search Console"}},
+    {"every source is read", {false, false, false, false}, {}},
+};
+
+class FailedSources : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    serve_small_site(server);
+    loopback_only(engine);
+    engine.env()["ZELTO_LIGHTHOUSE"] = "off";
+    engine.env()["ZELTO_BACKOFF_PERCENT"] = "1";
+    engine.env()["ZELTO_ENDPOINT_DATAFORSEO"] = dfs.server.origin() + "/v3";
+  }
+
+  // Connects every source, each failing as `f` says, and crawls.
+  void crawl(const Faults& f) {
+    Json faults = Json::array();
+    if (f.gsc)
+      faults.push_back({{"method", "POST"},
+                        {"path", "/webmasters/v3/"},
+                        {"every", true},
+                        {"status", 401},
+                        {"reason", "authError"}});
+    for (int nth : {2, 3}) {
+      if (!f.gsc_part) break;
+      faults.push_back({{"method", "POST"},
+                        {"path", "/webmasters/v3/"},
+                        {"nth", nth},
+                        {"status", 400},
+                        {"reason", "badRequest"}});
+    }
+    if (f.ga4)
+      faults.push_back({{"method", "POST"},
+                        {"path", "/v1beta/"},
+                        {"every", true},
+                        {"status", 429},
+                        {"reason", "rateLimitExceeded"}});
+    sources.connect(engine, server, 0, faults);
+    sources.bing.fail.reset();
+    dfs.fail.reset();
+    // Every call DataForSEO is asked answers with no items.
+    dfs.otherwise =
+        dataforseo::testing::PathScript{.result = Json::array({{{"items", Json::array()}}})};
+    if (f.bing) sources.bing.fail = testkit::ModelReply::json(R"({"Message": "down"})", 500);
+    if (f.dataforseo) {
+      testkit::ModelReply cut = testkit::ModelReply::json(R"({"version": "0.1", "status_code")");
+      cut.declared = 4096;
+      dfs.fail = cut;
+    }
+    ASSERT_TRUE(secrets::secret_set("zelto-dataforseo", "login@example.com:secret", "DataForSEO"));
+    Answer a =
+        engine.start({"crawl", server.url("/"), "--rps=100", "--dataforseo", "1"})->finish(600s);
+    ASSERT_EQ(a.status, 0) << a.err << a.out;
+    run = result_of(a.out)["run"].get<std::string>();
+    crawl_out = a.out;
+  }
+
+  fs::path run_dir() { return engine.runs() / run; }
+
+  std::string report(const char* form) {
+    fs::path out = engine.root() / "report";
+    fs::create_directories(out);
+    Words words = {"-m", "zelto_report", run_dir().string(), "--out", out.string()};
+    if (form) words.push_back(form);
+    Answer r = engine.start(words)->finish(300s);
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    Json line = last_record(r.out);
+    return line.is_object() ? line.value("path", std::string()) : std::string();
+  }
+
+  std::string pdf_text(const std::string& pdf) {
+    const fs::path txt = engine.root() / "report.txt";
+    std::string cmd = "pdftotext -layout '" + pdf + "' '" + txt.string() + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return file_text(txt);
+  }
+
+  Json workbook() {
+    fs::path out = engine.root() / "wb";
+    fs::create_directories(out);
+    Answer r = engine.run({"-m", "zelto_xlsx", run_dir().string(), "--out", out.string()});
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    return xlsx::testing::read_back(last_record(r.out).value("file", std::string()));
+  }
+
+  Json pack() {
+    fs::path out = engine.root() / "pack";
+    fs::remove_all(out);
+    Answer r =
+        engine.run({"-m", "zelto_pack", run_dir().string(), "--plain", "--out", out.string()});
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    const fs::path plain = engine.root() / "pack.json";
+    std::string cmd =
+        "gzip -dc '" + (out / "pack.json.gz").string() + "' > '" + plain.string() + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return Json::parse(file_text(plain), nullptr, false);
+  }
+
+  // diagnose_crawl through the official MCP client over the engine's MCP
+  // server.
+  Json diagnosis() {
+    const fs::path out = engine.root() / "diagnosis.json";
+    std::string cmd = "cd '" + engine.root().string() + "' && env -i PATH=\"$PATH\" HOME='" +
+                      engine.root().string() + "' ZELTO_RUNS='" + engine.runs().string() +
+                      "' ZELTO_DATA='" + engine.data().string() + "' node '" +
+                      (kSource / "tests/front/mcp/node/call_tool.mjs").string() + "' '" +
+                      Engine::bridge_path() + "' diagnose_crawl '" +
+                      Json{{"crawl_id", run}}.dump() + "' > '" + out.string() + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return Json::parse(file_text(out), nullptr, false);
+  }
+
+  testkit::FixtureServer server;
+  Engine engine;
+  ConnectedSources sources;
+  dataforseo::testing::DfsStandIn dfs;
+  std::string run, crawl_out;
+};
+
+// The workbook's Summary notes above its table.
+std::vector<std::string> summary_notes(const Json& wb) {
+  std::vector<std::string> out;
+  for (const Json& row : wb["tabs"]["Summary"]["rows"]) {
+    if (!row[0].is_string() || row[0] == "Category") break;
+    out.push_back(row[0].get<std::string>());
+  }
+  return out;
+}
+
+TEST_P(FailedSources, EveryClientFileAndTheDiagnosisNameEachSourceThatFailed) {
+  {
+    const Case& c = GetParam();
+    crawl(c.faults);
+    if (HasFatalFailure()) return;
+
+    // The run pack carries each failure in the words of its source.
+    const Json record = pack();
+    std::map<std::string, Json> failed;
+    for (const Json& s : record.value("sources_failed", Json::array())) failed[s["name"]] = s;
+    std::set<std::string> names;
+    for (const auto& [name, s] : failed) names.insert(name);
+    EXPECT_EQ(names, std::set<std::string>(c.failed.begin(), c.failed.end()))
+        << record.value("sources_failed", Json()).dump(1);
+    for (const auto& [name, s] : failed) EXPECT_FALSE(s["said"].get<std::string>().empty());
+    // A source's sentence, "" when the pack names no failure of it.
+    auto said = [&](const std::string& name) {
+      auto at = failed.find(name);
+      return at == failed.end() ? std::string() : at->second.value("said", std::string());
+    };
+    auto checks = [&](const std::string& name) {
+      auto at = failed.find(name);
+      return at == failed.end() ? Json::array() : at->second.value("checks", Json::array());
+    };
+    if (c.faults.gsc) {
+      EXPECT_TRUE(has(said("Google Search Console"), "401")) << record["sources_failed"];
+      EXPECT_GT(checks("Google Search Console").size(), 5u) << record["sources_failed"];
+    }
+    if (c.faults.gsc_part) {
+      EXPECT_TRUE(has(said("Google Search Console"), "; the parts that failed: "))
+          << record["sources_failed"];
+      EXPECT_TRUE(has(said("Google Search Console"), ", ")) << "both parts are named";
+    }
+    if (c.faults.ga4) {
+      EXPECT_TRUE(has(said("Google Analytics 4"), "429")) << record["sources_failed"];
+    }
+    if (c.faults.bing) {
+      EXPECT_TRUE(has(said("Bing Webmaster Tools"), "500")) << record["sources_failed"];
+    }
+    if (c.faults.dataforseo) {
+      EXPECT_TRUE(has(said("DataForSEO"), "broke its answer off")) << record["sources_failed"];
+      EXPECT_FALSE(checks("DataForSEO").empty()) << record["sources_failed"];
+    }
+
+    // The report names each, with its sentence and its checks, in its HTML
+    // and in its PDF.
+    const std::string html = file_text(report("--html"));
+    const std::string pdf_file = report(nullptr);
+    const std::string pdf = pdf_text(pdf_file);
+    // ZELTO_FAILED_SOURCES_KEEP=<folder> keeps each case's PDF for a look.
+    if (const char* keep = std::getenv("ZELTO_FAILED_SOURCES_KEEP")) {
+      fs::create_directories(keep);
+      std::string name = c.name;
+      for (char& ch : name) ch = ch == ' ' ? '-' : ch;
+      fs::copy_file(pdf_file, fs::path(keep) / (name + ".pdf"),
+                    fs::copy_options::overwrite_existing);
+    }
+    auto flat = [](std::string t) {
+      std::string out;
+      bool space = false;
+      for (char ch : t) {
+        bool s = ch == ' ' || ch == '\n' || ch == '\t';
+        if (s && !space) out += ' ';
+        if (!s) out += ch;
+        space = s;
+      }
+      return out;
+    };
+    const std::string pdf_flat = flat(pdf);
+    for (const auto& [name, s] : failed) {
+      EXPECT_TRUE(has(html, "<li>" + name + " failed: ")) << name;
+      EXPECT_TRUE(has(pdf_flat, name + " failed: ")) << name << "\n" << pdf;
+      const std::string first = s["checks"].empty() ? "" : s["checks"][0].get<std::string>();
+      if (!first.empty()) {
+        EXPECT_TRUE(has(pdf_flat, first)) << first;
+      }
+    }
+    EXPECT_EQ(has(html, "<b>Data sources failed.</b>"), !c.failed.empty());
+    EXPECT_EQ(has(html, "more need a source whose read failed"),
+              c.faults.dataforseo || c.faults.bing)
+        << "the AI Search line names the failure";
+
+    // The workbook says each above its Summary table.
+    const std::vector<std::string> notes = summary_notes(workbook());
+    std::size_t noted = 0;
+    for (const std::string& n : notes) noted += n.starts_with("Data source failed: ") ? 1 : 0;
+    EXPECT_EQ(noted, c.failed.size()) << ::testing::PrintToString(notes);
+    for (const auto& [name, s] : failed) {
+      bool found = false;
+      for (const std::string& n : notes)
+        found = found || n.starts_with("Data source failed: " + name);
+      EXPECT_TRUE(found) << name << ::testing::PrintToString(notes);
+    }
+
+    // The diagnosis has a problem for each, and no "nothing went wrong".
+    const Json d = diagnosis();
+    std::set<std::string> diagnosed;
+    for (const Json& p : d.value("problems", Json::array())) {
+      if (p["kind"] != "source_failed") continue;
+      for (const auto& [name, s] : failed)
+        if (p["what"].get<std::string>().starts_with(name + " failed: ")) diagnosed.insert(name);
+      EXPECT_FALSE(p["evidence"]["checks"].is_null()) << p.dump();
+    }
+    EXPECT_EQ(diagnosed, names) << d.dump(1);
+    if (!c.failed.empty()) {
+      EXPECT_EQ(d["verdict"], "problems") << d.dump(1);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedSources, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           std::string name;
+                           for (const char* p = i.param.name; *p; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace zelto::testing
