@@ -208,11 +208,11 @@ std::string format_chicago(double unix_seconds, std::string_view format) {
 }
 
 std::string export_date() {
-  return format_chicago(now(), "%Y-%m-%d");
+  return format_local(now(), "%Y-%m-%d");
 }
 
 std::string export_day(double unix_seconds) {
-  std::string s = format_chicago(unix_seconds, "%B %d, %Y");
+  std::string s = format_local(unix_seconds, "%B %d, %Y");
   for (std::size_t i; (i = s.find(" 0")) != std::string::npos;) s.replace(i, 2, " ");
   return s;
 }

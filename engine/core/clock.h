@@ -22,10 +22,10 @@ std::string format_local(double unix_seconds, std::string_view format);
 std::string format_utc(double unix_seconds, std::string_view format);
 std::string format_chicago(double unix_seconds, std::string_view format);
 
-// The exports and the client report keep one zone, America/Chicago,
-// whatever this computer's own: today as their file names stamp it
-// ("2026-12-30"), and a day as their covers and file names write it out
-// ("December 30, 2026").
+// The exports and the client report are dated in this computer's own zone
+// (TZ, else /etc/localtime), as the window shows times: today as their
+// file names stamp it ("2026-12-30"), and a day as their covers and file
+// names write it out ("December 30, 2026").
 std::string export_date();
 std::string export_day(double unix_seconds);
 

@@ -109,14 +109,11 @@ function codeOf(meta) {
   return S && typeof S.propCode === 'function' ? S.propCode(meta.host) : '';
 }
 
-// The day the engine dates the pack it makes: today in the one zone of the
-// exports, whatever this computer's zone ("2026-12-31").
+// The day the engine dates the pack it makes: today in this computer's
+// zone, as the engine dates its exports ("2026-12-31").
 function exportDay(now) {
   const parts =
-      new Intl
-          .DateTimeFormat(
-              'en-US',
-              {timeZone: 'America/Chicago', year: 'numeric', month: '2-digit', day: '2-digit'})
+      new Intl.DateTimeFormat('en-US', {year: 'numeric', month: '2-digit', day: '2-digit'})
           .formatToParts(now);
   const part = (type) => parts.find((p) => p.type === type).value;
   return `${part('year')}-${part('month')}-${part('day')}`;

@@ -160,18 +160,29 @@ test('the client pack\'s file name carries the property code only when there is 
   }
 });
 
-// The engine dates the pack in the exports' one zone; the dialog names the
-// file it will save the same way, on either side of midnight.
-test('the client pack\'s file name carries the day of the exports\' zone', () => {
+// The engine dates the pack in the computer's zone; the dialog names the
+// file it will save the same way, on either side of midnight there.
+test('the client pack\'s file name carries the day of the computer\'s zone', (t) => {
+  const was = process.env.TZ;
+  t.after(() => {
+    if (was === undefined)
+      delete process.env.TZ;
+    else
+      process.env.TZ = was;
+  });
   const {ZeltoPack: P} = load({ZeltoSites: {propCode: () => ''}});
   const cases = [
-    ['2027-01-01T00:12:00Z', 'shop.example SEO audit 2026-12-31'],
-    ['2027-01-01T05:59:00Z', 'shop.example SEO audit 2026-12-31'],
-    ['2027-01-01T06:01:00Z', 'shop.example SEO audit 2027-01-01'],
-    ['2026-07-01T04:30:00Z', 'shop.example SEO audit 2026-06-30'],
+    ['America/Chicago', '2027-01-01T00:12:00Z', 'shop.example SEO audit 2026-12-31'],
+    ['America/Chicago', '2027-01-01T05:59:00Z', 'shop.example SEO audit 2026-12-31'],
+    ['America/Chicago', '2027-01-01T06:01:00Z', 'shop.example SEO audit 2027-01-01'],
+    ['America/Chicago', '2026-07-01T04:30:00Z', 'shop.example SEO audit 2026-06-30'],
+    ['UTC', '2027-01-02T04:11:00Z', 'shop.example SEO audit 2027-01-02'],
+    ['Asia/Tokyo', '2026-12-31T15:30:00Z', 'shop.example SEO audit 2027-01-01'],
   ];
-  for (const [at, want] of cases)
-    assert.equal(P.packName({host: 'shop.example'}, new Date(at)), want, at);
+  for (const [zone, at, want] of cases) {
+    process.env.TZ = zone;
+    assert.equal(P.packName({host: 'shop.example'}, new Date(at)), want, `${zone} ${at}`);
+  }
 });
 
 test('the client pack keeps the author and client; branding off empties agency and logo', () => {

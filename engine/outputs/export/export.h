@@ -107,7 +107,7 @@ void write(const fs::path& path, const std::vector<std::string>& header,
 std::string cell_text(const Json& v);
 // The run's site: its start address less scheme, path and a "www." prefix.
 std::string site_of(const fs::path& run);
-// Today in America/Chicago, "March 5, 2026".
+// Today in this computer's zone, "March 5, 2026".
 std::string stamp();
 std::string stamp_of(double unix_seconds);
 // The rendering note of a pack record ("" when the crawl rendered pages).

@@ -1,5 +1,5 @@
 // The files an export writes and what names them: the CSV writer, the site
-// name of a run, the America/Chicago day stamp, the rendering note, the
+// name of a run, the day stamp in this computer's zone, the rendering note, the
 // natural order of the tracker files, the Basecamp to-do list and the copy
 // of the ticket builder's tracker files without retired checks.
 #include <cerrno>

@@ -65,11 +65,11 @@ std::string cell_of(const sql::Value& v) {
   return v.as_text();
 }
 
-// A Unix time as the exports write times: in their one zone, named.
+// A Unix time as the exports write times: in this computer's zone, named.
 std::string time_of(const sql::Value& v) {
   if (!v.is_int() && !v.is_real()) return cell_of(v);
-  return format_chicago(v.is_int() ? static_cast<double>(v.as_int()) : v.as_real(),
-                        "%Y-%m-%d %H:%M:%S %Z");
+  return format_local(v.is_int() ? static_cast<double>(v.as_int()) : v.as_real(),
+                      "%Y-%m-%d %H:%M:%S %Z");
 }
 
 // Writes one table through a temporary file; returns its rows.

@@ -43,7 +43,7 @@ std::string fetched_text(const sql::Value& v) {
   if (v.is_null()) return "";
   double ts = v.as_real();
   if (ts == 0) return "";
-  std::string s = format_chicago(ts, DATE_FORMAT), out;
+  std::string s = format_local(ts, DATE_FORMAT), out;
   for (std::size_t i = 0; i < s.size(); ++i) {
     out.push_back(s[i]);
     if (s[i] == ' ' && i + 1 < s.size() && s[i + 1] == '0') ++i;

@@ -46,7 +46,7 @@ int digits(std::string_view text, std::size_t at, std::size_t n) {
 }  // namespace
 
 std::string date_text(double unix_seconds) {
-  return drop_leading_zeros(format_chicago(unix_seconds, MOMENT));
+  return drop_leading_zeros(format_local(unix_seconds, MOMENT));
 }
 
 std::optional<std::string> export_date_text(std::string_view text) {

@@ -118,7 +118,7 @@ Built build(const std::filesystem::path& run, const Json& spec, const BuildConte
 // The report of a run pack record (what build reads the run into).
 Built build_from_pack(const Json& d, const Json& spec, const BuildContext& ctx = {});
 
-// Today in America/Chicago, the exports' one zone, as the cover writes it
+// Today in this computer's zone, as the exports date themselves, as the cover writes it
 // ("March 5, 2025") and as the file name stamps it ("2025-03-05").
 std::string today_text();
 std::string date_stamp();

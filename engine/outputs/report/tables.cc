@@ -1,5 +1,5 @@
-// The dates the report prints: today in America/Chicago, the one zone of the
-// exports, as the cover writes it and as the file name stamps it; the
+// The dates the report prints: today in this computer's zone, as the
+// exports date themselves, as the cover writes it and as the file name stamps it; the
 // report's file name.
 #include "core/clock.h"
 #include "core/safe_name.h"

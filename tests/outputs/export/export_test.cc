@@ -4,6 +4,9 @@
 // retired checks, file names and the Chicago day, the command line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "core/clock.h"
 #include "demo_crawl.h"
 #include "outputs/export/export.h"
@@ -132,7 +135,20 @@ TEST(Write, CsvAsSpreadsheetsReadIt) {
   EXPECT_EQ(read_file(dir / "b.csv"), "\xEF\xBB\xBFh\r\n");
 }
 
-TEST(Names, SiteAndChicagoDay) {
+// The day stamp is the computer's own: 03:00 UTC on March 6 is still March
+// 5 in Chicago.
+struct Zone {
+  explicit Zone(const char* zone) {
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~Zone() {
+    ::unsetenv("TZ");
+    ::tzset();
+  }
+};
+
+TEST(Names, SiteAndTheComputersDay) {
   struct Case {
     std::string start, site;
   } cases[] = {{"https://www.shop.test/a/b", "shop.test"},
@@ -143,9 +159,16 @@ TEST(Names, SiteAndChicagoDay) {
     RunFolder r(c.start);
     EXPECT_EQ(site_of(r.path()), c.site) << c.start;
   }
-  EXPECT_EQ(stamp_of(parse_iso8601("2026-03-06T03:00:00Z")), "March 5, 2026");
-  EXPECT_EQ(stamp_of(parse_iso8601("2026-03-10T18:00:00Z")), "March 10, 2026");
-  EXPECT_EQ(stamp_of(parse_iso8601("2026-03-01T18:00:00Z")), "March 1, 2026");
+  {
+    Zone chicago("America/Chicago");
+    EXPECT_EQ(stamp_of(parse_iso8601("2026-03-06T03:00:00Z")), "March 5, 2026");
+    EXPECT_EQ(stamp_of(parse_iso8601("2026-03-10T18:00:00Z")), "March 10, 2026");
+    EXPECT_EQ(stamp_of(parse_iso8601("2026-03-01T18:00:00Z")), "March 1, 2026");
+  }
+  {
+    Zone utc("UTC");
+    EXPECT_EQ(stamp_of(parse_iso8601("2026-03-06T03:00:00Z")), "March 6, 2026");
+  }
   std::vector<fs::path> p = {"t/jira-10.csv", "t/jira-2.csv", "t/jira-1.csv"};
   natural_sort(p);
   EXPECT_EQ(p, (std::vector<fs::path>{"t/jira-1.csv", "t/jira-2.csv", "t/jira-10.csv"}));
@@ -309,7 +332,8 @@ TEST(CommandLine, ListsSixteenAndExportsUnderAFakedClock) {
   EXPECT_TRUE(list.output.starts_with("[\n {\n  \"id\": \"jira\",\n"));
   RunFolder r;
   fs::path out = home / "out";
-  std::string faked = "faketime '2026-03-06 03:00:00 UTC' ";
+  // 03:00 UTC on a computer in Chicago: still March 5 there.
+  std::string faked = "TZ=America/Chicago faketime '2026-03-06 03:00:00 UTC' ";
   auto made = testkit::run_command(faked + bridge(home) + " -m zelto_export " +
                                    shell_quote(r.path().string()) + " excel --out " +
                                    shell_quote(out.string()));

@@ -416,10 +416,10 @@ TEST(AllFlagsEmpty, ARunWithoutFlagsStillGivesEveryTab) {
   EXPECT_TRUE(all["filter"].is_null());
 }
 
-// Made just after midnight UTC on a computer in UTC, the workbook is named
-// for the day in Chicago, the exports' one zone, as the CSV tables and the
+// Made just after midnight UTC, the workbook is named for the day of the
+// computer's own zone (December 31 in UTC), as the CSV tables and the
 // client report of that minute are.
-TEST(AllFlagsEmpty, TheFileIsNamedForTheDayInChicago) {
+TEST(AllFlagsEmpty, TheFileIsNamedForTheDayOfTheComputersZone) {
   RunFolder r;
   r.setting("start", "http://quiet.test/");
   r.page("http://quiet.test/", 200, "text/html", "Quiet");
@@ -430,19 +430,20 @@ TEST(AllFlagsEmpty, TheFileIsNamedForTheDayInChicago) {
                  "FAKETIME='@2026-12-31 00:02:00'");
   ASSERT_EQ(ran.status, 0) << ran.err;
   EXPECT_EQ(Json::parse(ran.out)["file"],
-            (dir / "All flags - quiet.test - 2026-12-30.xlsx").string());
+            (dir / "All flags - quiet.test - 2026-12-31.xlsx").string());
 }
 
-// The Summary's footer gives the crawl's time in the exports' zone, named,
-// whatever the computer's own: a start at 15:05 UTC reads 9:05 AM CST.
-TEST(AllFlagsEmpty, TheCrawlTimeIsInChicagoWithTheZoneNamed) {
+// The Summary's footer gives the crawl's time in the computer's zone,
+// named: a start at 15:05 UTC reads 9:05 AM CST in Chicago.
+TEST(AllFlagsEmpty, TheCrawlTimeIsInTheComputersZoneWithTheZoneNamed) {
   RunFolder r;
   r.setting("start", "http://quiet.test/");
   r.setting("started_at", "1741014300");
   r.page("http://quiet.test/", 200, "text/html", "Quiet");
   fs::path dir = r.run.parent_path() / "out";
   fs::create_directories(dir);
-  Ran ran = xlsx(quote(r.run.string()) + " --out " + quote(dir.string()), dir, "TZ=UTC");
+  Ran ran =
+      xlsx(quote(r.run.string()) + " --out " + quote(dir.string()), dir, "TZ=America/Chicago");
   ASSERT_EQ(ran.status, 0) << ran.err;
   Json wb = testing::read_back(Json::parse(ran.out)["file"].get<std::string>());
   std::string footer;

@@ -2,7 +2,10 @@
 // own store code, exported into a real folder, read back byte for byte;
 // its command line and the engine host's "exportall make".
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <cstdlib>
+#include <ctime>
 
 #include <fstream>
 
@@ -84,7 +87,20 @@ void fill(StoredCrawl& s) {
   crawl::pack(st, s.run);
 }
 
+// Dates are written in the computer's zone: these in Chicago's.
+struct ChicagoZone {
+  ChicagoZone() {
+    ::setenv("TZ", "America/Chicago", 1);
+    ::tzset();
+  }
+  ~ChicagoZone() {
+    ::unsetenv("TZ");
+    ::tzset();
+  }
+};
+
 TEST(Export, WritesEveryStoredPageAndTheIndex) {
+  ChicagoZone zone;
   StoredCrawl s("https://e.com/");
   fill(s);
   Scratch out;

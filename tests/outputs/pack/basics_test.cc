@@ -20,10 +20,11 @@ struct DateCase {
   const char* why;
 };
 
-// Dates in the exports' one zone, Chicago, named, whatever the computer's
-// own: a crawl at 07:43 UTC reads 1:43 AM CDT on a computer in UTC, Berlin
-// or Tokyo, as the CSV tables and the share link's labels read it.
-TEST(PackDates, InChicagoWithTheZonesNameOnEveryComputer) {
+// Dates in this computer's own zone, named, as the window shows them: a
+// crawl at 07:43 UTC reads 7:43 AM UTC on a computer in UTC and 9:43 AM
+// CEST on one in Berlin; a fixed zone of another country would date it a
+// day off for many.
+TEST(PackDates, InTheComputersZoneWithTheZonesName) {
   const DateCase cases[] = {
       {"America/Chicago", 1741014300, "Monday, March 3, 2025, 9:05 AM CST",
        "day 3 and hour 9 lose their zero"},
@@ -34,10 +35,12 @@ TEST(PackDates, InChicagoWithTheZonesNameOnEveryComputer) {
       {"America/Chicago", 1741068300, "Tuesday, March 4, 2025, 12:05 AM CST",
        "five past midnight is 12:05 AM"},
       {"America/Chicago", 0, "Wednesday, December 31, 1969, 6:00 PM CST", "no start time at all"},
-      {"Etc/UTC", 1778571780, "Tuesday, May 12, 2026, 2:43 AM CDT", "a computer in UTC"},
-      {"Europe/Berlin", 1778571780, "Tuesday, May 12, 2026, 2:43 AM CDT", "a computer in Berlin"},
-      {"Asia/Tokyo", 1741014300, "Monday, March 3, 2025, 9:05 AM CST",
-       "the next day in Tokyo, the same day in Chicago"},
+      {"Etc/UTC", 1778571780, "Tuesday, May 12, 2026, 7:43 AM UTC", "a computer in UTC"},
+      {"Europe/Berlin", 1778571780, "Tuesday, May 12, 2026, 9:43 AM CEST", "a computer in Berlin"},
+      {"Asia/Tokyo", 1741014300, "Tuesday, March 4, 2025, 12:05 AM JST",
+       "already the next day in Tokyo"},
+      {"Etc/UTC", 1798863060, "Saturday, January 2, 2027, 4:11 AM UTC",
+       "January 2 in UTC, still January 1 in Chicago"},
   };
   for (const auto& c : cases) {
     ZoneScope zone(c.zone);
@@ -46,8 +49,8 @@ TEST(PackDates, InChicagoWithTheZonesNameOnEveryComputer) {
 }
 
 // An export's date carries no zone: it is read as the computer's wall clock
-// and shown in Chicago, like every other date of the pack.
-TEST(PackDates, ExportDatesAreTheComputersWallClockShownInChicago) {
+// and shown so, named, like every other date of the pack.
+TEST(PackDates, ExportDatesAreTheComputersWallClock) {
   {
     ZoneScope zone("America/Chicago");
     EXPECT_EQ(export_date_text("2024-07-04 18:30:00"), "Thursday, July 4, 2024, 6:30 PM CDT");
@@ -55,7 +58,7 @@ TEST(PackDates, ExportDatesAreTheComputersWallClockShownInChicago) {
   }
   {
     ZoneScope zone("Etc/UTC");
-    EXPECT_EQ(export_date_text("2024-07-04 18:30:00"), "Thursday, July 4, 2024, 1:30 PM CDT");
+    EXPECT_EQ(export_date_text("2024-07-04 18:30:00"), "Thursday, July 4, 2024, 6:30 PM UTC");
   }
   const char* not_dates[] = {"2024-07-04 18:30",    "not in the export",    "2024-02-30 10:00:00",
                              "2024-07-04T18:30:00", " 2024-07-04 18:30:00", ""};

@@ -104,36 +104,52 @@ class HostileRun : public ::testing::Test {
   fs::path dir;
 };
 
-// The report keeps the exports' one zone: made just after midnight UTC on a
-// computer in UTC, its file name and its cover carry the day in Chicago, as
+// The report is dated in the computer's own zone, as the window dates
+// things: made just after midnight UTC, its file name and its cover carry
+// December 31 on a computer in UTC and December 30 on one in Chicago, as
 // the CSV tables and the workbook of that minute do.
-TEST_F(HostileRun, TheFileNameAndTheCoverCarryTheDayInChicago) {
-  fs::path out = dir / "late";
-  Ran r = report("--html --out " + quote(out.string()),
-                 "TZ=UTC LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 "
-                 "FAKETIME='@2026-12-31 00:02:00'");
-  ASSERT_EQ(r.status, 0) << r.err;
-  const std::string name = "SEO audit shop.test 2026-12-30.html";
-  EXPECT_EQ(Json::parse(r.out)["name"], name);
-  std::string doc;
-  ASSERT_TRUE(try_read_file(out / name, doc));
-  EXPECT_NE(doc.find("<b>Date</b>December 30, 2026</div>"), std::string::npos);
-  EXPECT_EQ(doc.find("December 31, 2026"), std::string::npos);
+TEST_F(HostileRun, TheFileNameAndTheCoverCarryTheDayOfTheComputersZone) {
+  // faketime reads its clock in the zone given: both are 00:02 UTC.
+  const struct {
+    const char* zone;
+    const char* clock;
+    const char* day;
+    const char* cover;
+  } cases[] = {{"UTC", "2026-12-31 00:02:00", "2026-12-31", "December 31, 2026"},
+               {"America/Chicago", "2026-12-30 18:02:00", "2026-12-30", "December 30, 2026"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    fs::path out = dir / "late" / c.zone;
+    Ran r = report("--html --out " + quote(out.string()),
+                   std::string("TZ=") + c.zone +
+                       " LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 "
+                       "FAKETIME='@" +
+                       c.clock + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string name = "SEO audit shop.test " + std::string(c.day) + ".html";
+    EXPECT_EQ(Json::parse(r.out)["name"], name);
+    std::string doc;
+    ASSERT_TRUE(try_read_file(out / name, doc));
+    EXPECT_NE(doc.find("<b>Date</b>" + std::string(c.cover) + "</div>"), std::string::npos);
+  }
 }
 
-// The crawl's time is in the exports' zone too, named beside it, whatever
-// the computer's own: a start at 15:05 UTC reads 9:05 AM CST on a computer
-// in UTC or in Tokyo, on the cover and in the crawl's settings.
-TEST_F(HostileRun, TheCrawlTimeIsInChicagoWithTheZoneNamed) {
-  for (const char* zone : {"UTC", "Asia/Tokyo"}) {
-    fs::path out = dir / zone;
-    Ran r = report("--html --out " + quote(out.string()), std::string("TZ=") + zone);
+// The crawl's time is in the computer's zone too, named beside it: a start
+// at 15:05 UTC reads 3:05 PM UTC on a computer in UTC, 12:05 AM JST the
+// next day in Tokyo and 9:05 AM CST in Chicago.
+TEST_F(HostileRun, TheCrawlTimeIsInTheComputersZoneWithTheZoneNamed) {
+  const struct {
+    const char* zone;
+    const char* said;
+  } cases[] = {{"UTC", "Crawled Monday, March 3, 2025, 3:05 PM UTC</p>"},
+               {"Asia/Tokyo", "Crawled Tuesday, March 4, 2025, 12:05 AM JST</p>"},
+               {"America/Chicago", "Crawled Monday, March 3, 2025, 9:05 AM CST</p>"}};
+  for (const auto& c : cases) {
+    fs::path out = dir / c.zone;
+    Ran r = report("--html --out " + quote(out.string()), std::string("TZ=") + c.zone);
     ASSERT_EQ(r.status, 0) << r.err;
     std::string doc = read_file(out / Json::parse(r.out)["name"].get<std::string>());
-    EXPECT_NE(doc.find("Crawled Monday, March 3, 2025, 9:05 AM CST</p>"), std::string::npos)
-        << zone;
-    EXPECT_EQ(doc.find("3:05 PM"), std::string::npos) << zone;
-    EXPECT_EQ(doc.find("12:05 AM"), std::string::npos) << zone;
+    EXPECT_NE(doc.find(c.said), std::string::npos) << c.zone;
   }
 }
 

@@ -30,16 +30,17 @@ using xlsx::testing::run_cmd;
 const fs::path kEngine = ZELTO_ENGINE_DIR;
 const std::string kTrap = "=IMPORTXML(\"http://127.0.0.1:1/x\",\"//a\")";
 
-// The day the workbook's name carries: the exports' one, in Chicago.
+// The day the workbook's name carries: today in the computer's zone.
 std::string today() {
   return export_date();
 }
 
 // A clock stopped two minutes into December 31, 2026 in UTC, on a computer
-// in UTC: it is still December 30 in Chicago.
+// in Chicago (faketime reads its clock in that zone): it is still December
+// 30 there.
 const std::string kJustAfterUtcMidnight =
-    "TZ=UTC LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 "
-    "FAKETIME='@2026-12-31 00:02:00'";
+    "TZ=America/Chicago LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 "
+    "FAKETIME='@2026-12-30 18:02:00'";
 
 Ran sheet_cmd(const std::string& args, const fs::path& dir, const std::string& env = "") {
   return run_cmd("env -u ZELTO_SHEET_CELLS -u ZELTO_SHEET_URLS -u ZELTO_SHEET_FLAGS " + env +
@@ -242,10 +243,10 @@ TEST_F(SmallShop, TheDefaultFolderIsExportsBesideTheRuns) {
   EXPECT_EQ(got["tabs"]["About"]["rows"][9][2], "Zelto SEO Platform");
 }
 
-// The workbook keeps the exports' one zone: made just after midnight UTC on
-// a computer in UTC, it is named and dated for the day in Chicago, as the
-// CSV tables and the client report of that minute are.
-TEST_F(SmallShop, TheNameAndTheOverviewCarryTheDayInChicago) {
+// The workbook is dated in the computer's zone: made just after midnight
+// UTC on a computer in Chicago, it is named and dated for December 30 there,
+// as the CSV tables and the client report of that minute are.
+TEST_F(SmallShop, TheNameAndTheOverviewCarryTheDayOfTheComputersZone) {
   Ran ran = sheet_cmd(quote(r.run.string()) + " --out " + quote((dir / "late").string()), dir,
                       kJustAfterUtcMidnight);
   ASSERT_EQ(ran.status, 0) << ran.err;
@@ -256,15 +257,15 @@ TEST_F(SmallShop, TheNameAndTheOverviewCarryTheDayInChicago) {
   EXPECT_TRUE(sub.ends_with(", December 30, 2026")) << sub;
 }
 
-// The crawl's time is in the exports' zone, named, whatever the computer's
-// own: a start at 15:05 UTC reads 9:05 AM CST on a computer in UTC.
-TEST_F(SmallShop, TheCrawlTimeIsInChicagoWithTheZoneNamed) {
+// The crawl's time is in the computer's zone, named: a start at 15:05 UTC
+// reads 3:05 PM UTC on a computer in UTC.
+TEST_F(SmallShop, TheCrawlTimeIsInTheComputersZoneWithTheZoneNamed) {
   r.setting("started_at", "1741014300");
   Ran ran =
       sheet_cmd(quote(r.run.string()) + " --out " + quote((dir / "utc").string()), dir, "TZ=UTC");
   ASSERT_EQ(ran.status, 0) << ran.err;
   const Json line = Json::parse(ran.out);
-  const std::string when = "Monday, March 3, 2025, 9:05 AM CST";
+  const std::string when = "Monday, March 3, 2025, 3:05 PM UTC";
   EXPECT_EQ(line["crawled"], when);
   Json got = testing::read_sheet(line["path"].get<std::string>());
   std::string sub = got["tabs"]["Overview"]["rows"][2][1];
