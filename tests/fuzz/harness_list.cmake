@@ -6,7 +6,8 @@ set(ZELTO_FUZZ_HARNESSES robots sitemap extract normalize bodies report_tables r
     bot_lists clarity microdata r2_listing page_heads
     service_answers source_pulls hreflang mcp_requests online_answers share_install
     css ai_answers backlink_answers market_answers local_answers sent_replies viewer_files
-    export_server_replies jsonld mcp_answers detectors share_mirror)
+    export_server_replies jsonld mcp_answers detectors share_mirror entities_answers icons
+    update_record)
 set(ZELTO_FUZZ_LIBS_robots zelto_robots)
 set(ZELTO_FUZZ_LIBS_sitemap zelto_crawl)
 set(ZELTO_FUZZ_LIBS_extract zelto_crawl)
@@ -45,3 +46,6 @@ set(ZELTO_FUZZ_LIBS_jsonld checks_reading zelto_crawl)
 set(ZELTO_FUZZ_LIBS_mcp_answers zelto_zodaduv)
 set(ZELTO_FUZZ_LIBS_detectors zelto_access zelto_platforms)
 set(ZELTO_FUZZ_LIBS_share_mirror zelto_mirror PkgConfig::HTTPLIB)
+set(ZELTO_FUZZ_LIBS_entities_answers zelto_entities zelto_calls PkgConfig::HTTPLIB)
+set(ZELTO_FUZZ_LIBS_icons zelto_runs PkgConfig::HTTPLIB)
+set(ZELTO_FUZZ_LIBS_update_record zelto_core)

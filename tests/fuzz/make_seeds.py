@@ -133,6 +133,14 @@ def seeds():
     yield "r2_listing", "page.xml", ("<ListBucketResult>" + "".join(
         f"<Contents><Key>logs/{i}.gz</Key><Size>{i}</Size></Contents>" for i in range(20000))
         + "<NextContinuationToken>t</NextContinuationToken></ListBucketResult>").encode()
+    yield "entities_answers", "many.json", b"\0" + json.dumps({"entities": [
+        {"name": f"E{i}", "type": "OTHER", "salience": (i % 1000) / 1000,
+         "metadata": {"mid": f"/m/{i}"}, "mentions": [{"text": {"content": f"e{i}"}}]}
+        for i in range(12000)]}).encode()
+    yield "icons", "large.png", b"\0\0\0\x89PNG\r\n\x1a\n" + b"\0" * (300 * 1024)
+    yield "icons", "links.html", b"\1<head>" + "".join(
+        f'<link rel="icon" sizes="{i}x{i}" href="/i/{i}.png">' for i in range(40000)).encode()
+    yield "update_record", "parts.json", b"1.0\0" + json.dumps({"version": "1." * 300000 + "1"}).encode()
 
 
 def main():

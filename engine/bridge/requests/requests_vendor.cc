@@ -9,12 +9,11 @@
 //       never fetched or run: the window opens its download page in the
 //       browser, and only an http or https address is passed on.
 //   videos get   -> {videos: [...], coming: [...]}
-#include <sstream>
-#include <vector>
 
 #include "core/errors.h"
 #include "core/http.h"
 #include "core/json.h"
+#include "core/update_record.h"
 #include "frame/requests.h"
 #include "vendor_addresses.h"
 
@@ -65,27 +64,6 @@ Json fetch_json(const std::string& url, const std::string& what) {
   }
 }
 
-// Version numbers compared part by part as numbers ("0.10.2" > "0.9.9").
-std::vector<long> parts(const std::string& v) {
-  std::vector<long> out;
-  std::stringstream in(v);
-  for (std::string p; std::getline(in, p, '.');) {
-    try {
-      out.push_back(std::stol(p));
-    } catch (...) {
-      out.push_back(0);
-    }
-  }
-  return out;
-}
-
-bool newer(const std::string& a, const std::string& b) {
-  auto x = parts(a), y = parts(b);
-  x.resize(std::max(x.size(), y.size()));
-  y.resize(x.size());
-  return x > y;
-}
-
 Json links() {
   Json out = Json::object();
   for (const auto& [key, name] : LINKS) {
@@ -98,11 +76,6 @@ Json links() {
     }
   }
   return out;
-}
-
-std::string text_of(const Json& record, const char* key) {
-  auto it = record.find(key);
-  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace
@@ -123,17 +96,7 @@ std::string answer_update_check(const Words&, const std::string&) {
     out["said"] = e.what();
     return dumps(out);
   }
-  const std::string latest = record.is_object() ? text_of(record, "version") : "";
-  if (latest.empty()) {
-    out["said"] = "The update address answered no version number.";
-    return dumps(out);
-  }
-  out["version"] = latest;
-  out["available"] = newer(latest, current);
-  const std::string url = text_of(record, "url");
-  if (web_address(url)) out["url"] = url;
-  const std::string notes = text_of(record, "notes");
-  if (!notes.empty()) out["notes"] = notes;
+  out.update(update_told(record, current));
   return dumps(out);
 }
 

@@ -10,6 +10,7 @@
 #include "core/http.h"
 #include "core/text.h"
 #include "folders/bodies/bodies.h"
+#include "icon_read.h"
 #include "run_files.h"
 #include "runs.h"
 
@@ -69,47 +70,6 @@ std::string attribute(const std::string& tag, const std::string& name) {
   return "";
 }
 
-// The addresses of <link rel="... icon ..."> in a page, in page order.
-std::vector<std::string> linked_icons(const std::string& html) {
-  std::vector<std::string> out;
-  std::string lower_html = ascii_lower(html);
-  std::size_t at = 0;
-  while ((at = lower_html.find("<link", at)) != std::string::npos) {
-    auto end = lower_html.find('>', at);
-    if (end == std::string::npos) break;
-    std::string tag = html.substr(at, end - at);
-    at = end;
-    std::string rel = ascii_lower(attribute(tag, "rel"));
-    if (rel.find("icon") == std::string::npos || rel.find("mask") != std::string::npos) continue;
-    std::string href = strip(attribute(tag, "href"));
-    if (!href.empty() && !href.starts_with("data:")) out.push_back(href);
-  }
-  return out;
-}
-
-// Asks each address once; the first raster image answered.
-std::string fetch_icon(const std::vector<std::string>& addresses) {
-  http::ClientOptions options;
-  options.timeout = FETCH_SECONDS;
-  options.user_agent = "ZeltoBot/0.1 (+https://zelto.app/bot)";
-  http::CurlClient client(options);
-  for (const std::string& address : addresses) {
-    http::Request request;
-    request.url = address;
-    request.timeout = FETCH_SECONDS;
-    request.max_redirects = 3;
-    request.max_body = MAX_ICON_BYTES;
-    try {
-      http::Response answer = client.send(request);
-      if (answer.status != 200) continue;
-      std::string type = sniffed_type(answer.body);
-      if (!type.empty()) return data_address(type, answer.body);
-    } catch (const Error&) {
-    }
-  }
-  return "";
-}
-
 // Icons named by the stored home page of the run, then /favicon.ico.
 std::vector<std::string> icon_addresses(const fs::path& dir, const std::string& start) {
   std::vector<std::string> out;
@@ -153,6 +113,45 @@ std::string icon_of_run(const fs::path& dir) {
 }
 
 }  // namespace
+
+std::vector<std::string> linked_icons(const std::string& html) {
+  std::vector<std::string> out;
+  std::string lower_html = ascii_lower(html);
+  std::size_t at = 0;
+  while ((at = lower_html.find("<link", at)) != std::string::npos) {
+    auto end = lower_html.find('>', at);
+    if (end == std::string::npos) break;
+    std::string tag = html.substr(at, end - at);
+    at = end;
+    std::string rel = ascii_lower(attribute(tag, "rel"));
+    if (rel.find("icon") == std::string::npos || rel.find("mask") != std::string::npos) continue;
+    std::string href = strip(attribute(tag, "href"));
+    if (!href.empty() && !href.starts_with("data:")) out.push_back(href);
+  }
+  return out;
+}
+
+std::string fetch_icon(const std::vector<std::string>& addresses) {
+  http::ClientOptions options;
+  options.timeout = FETCH_SECONDS;
+  options.user_agent = "ZeltoBot/0.1 (+https://zelto.app/bot)";
+  http::CurlClient client(options);
+  for (const std::string& address : addresses) {
+    http::Request request;
+    request.url = address;
+    request.timeout = FETCH_SECONDS;
+    request.max_redirects = 3;
+    request.max_body = MAX_ICON_BYTES;
+    try {
+      http::Response answer = client.send(request);
+      if (answer.status != 200) continue;
+      std::string type = sniffed_type(answer.body);
+      if (!type.empty()) return data_address(type, answer.body);
+    } catch (const Error&) {
+    }
+  }
+  return "";
+}
 
 Json icon(const fs::path& runs, const std::string& host) {
   std::string key = host_key(host);

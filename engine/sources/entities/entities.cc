@@ -47,19 +47,22 @@ Json item_of(const Json& e) {
               {"mentions", mentions.is_array() ? mentions.size() : 0}};
 }
 
-Json record_of(const Json& answer, const checks::PageTexts& page) {
-  std::vector<Json> found;
-  for (const auto& e : answer.value("entities", Json::array())) {
-    if (e.is_object()) found.push_back(e);
+}  // namespace
+
+std::optional<Json> page_record(const Json& answer, const std::string& title,
+                                const std::string& h1) {
+  if (!answer.is_object() || answer.empty() || answer.contains("error")) return std::nullopt;
+  const Json all = answer.value("entities", Json::array());
+  std::vector<const Json*> found;
+  for (const auto& e : all) {
+    if (e.is_object()) found.push_back(&e);
   }
   std::stable_sort(found.begin(), found.end(),
-                   [](const Json& x, const Json& y) { return salience_of(x) > salience_of(y); });
+                   [](const Json* x, const Json* y) { return salience_of(*x) > salience_of(*y); });
   Json list = Json::array();
-  for (std::size_t i = 0; i < found.size() && i < KEPT; ++i) list.push_back(item_of(found[i]));
-  return Json{{"entities", list}, {"title", page.title}, {"h1", page.h1}};
+  for (std::size_t i = 0; i < found.size() && i < KEPT; ++i) list.push_back(item_of(*found[i]));
+  return Json{{"entities", list}, {"title", title}, {"h1", h1}};
 }
-
-}  // namespace
 
 void entities(sql::Db& db, const std::string& run, const Options& a, const sources::Calls& calls) {
   bool replay = calls.recorded && !calls.recorded->empty();
@@ -84,8 +87,11 @@ void entities(sql::Db& db, const std::string& run, const Options& a, const sourc
     Json body{{"document", Json{{"type", "PLAIN_TEXT"}, {"content", text}}},
               {"encodingType", "UTF8"}};
     auto answer = calls.json("entities-" + sources::page_name(page), url, body, hdr);
-    if (!answer || !answer->is_object() || answer->empty() || answer->contains("error")) continue;
-    sources::put(db, "entities", "page", page, record_of(*answer, c.page_texts(page)));
+    if (!answer) continue;
+    const checks::PageTexts& texts = c.page_texts(page);
+    auto record = page_record(*answer, texts.title, texts.h1);
+    if (!record) continue;
+    sources::put(db, "entities", "page", page, *record);
     ++n;
   }
   sources::setting(db, "source_entities",

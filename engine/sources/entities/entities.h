@@ -7,6 +7,7 @@
 // the address. No key is built in.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/options.h"
@@ -18,6 +19,13 @@ namespace zelto::entities {
 inline constexpr std::string_view KEY_ITEM = "zelto-google-key";
 inline constexpr std::size_t TEXT_CHARS = 20000;  // of a page's text sent
 inline constexpr std::size_t KEPT = 20;           // entities kept per page
+
+// The row kept of one page from Natural Language's answer: its most
+// salient KEPT entities (name, type, salience, mid, Wikipedia address and
+// the count of mentions) with the page's title and H1; nullopt for an
+// answer that is not an object, is empty or is an error answer.
+std::optional<Json> page_record(const Json& answer, const std::string& title,
+                                const std::string& h1);
 
 // The source of the sources command (reads --pages). Commits once, before
 // it opens the crawl; commits nothing after.
