@@ -57,6 +57,18 @@ const PHASE_NAMES = {
   Tickets: 'Creating tickets',
 };
 
+// What Stop offers, by phase, as its dialog lists it (each a whole text).
+const STOP_TITLES = {
+  Crawling:
+      'Stop: choose what happens next (move on to the XML Sitemaps, run the checks, or delete the crawl)',
+  Rendering:
+      'Stop: choose what happens next (skip the rendering, end it and keep the pages rendered, or delete the crawl)',
+  Lighthouse:
+      'Stop: choose what happens next (end Lighthouse and keep the pages it measured, or delete the crawl)',
+  step:
+      'Stop: choose what happens next (end this step and keep what was done, or delete the crawl)',
+};
+
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
 function call(name, ...args) { return window.K.callGlobal(name, ...args); }
@@ -705,9 +717,8 @@ function setButtons() {
   }
   if (stop && r) {
     stop.disabled = false;
-    stop.title = r.stopping ?
-        'Stop again: skip the checks and keep what was fetched' :
-        'Stop: choose what happens next (move on to the XML Sitemaps, run the checks, or delete the crawl)';
+    stop.title = r.stopping ? 'Stop again: skip the checks and keep what was fetched' :
+                              STOP_TITLES[r.phase] || STOP_TITLES.step;
   }
   const follow = window.ZeltoFollow;
   if (follow && typeof follow.button === 'function') follow.button();

@@ -157,6 +157,33 @@ test('the Stop dialog offers its choices and stops with the chosen one', {skip},
   await page.close();
 });
 
+// Stop's tooltip says what its dialog offers in each step: it once read
+// "move on to the XML Sitemaps" during Rendering and Lighthouse too.
+const STOP_TITLES = [
+  ['Crawling', /move on to the XML Sitemaps, run the checks, or delete the crawl/],
+  ['Rendering', /skip the rendering, end it and keep the pages rendered, or delete the crawl/],
+  ['Lighthouse', /end Lighthouse and keep the pages it measured, or delete the crawl/],
+  ['Data Sources', /end this step and keep what was done, or delete the crawl/],
+];
+
+test('Stop\'s tooltip says what it offers in each step', {skip}, async () => {
+  const {page, problems} = await open(demo());
+  for (const [phase, says] of STOP_TITLES) {
+    const title = await page.evaluate((ph) => {
+      const record = window.ZeltoControls.newRecord(
+          {url: 'https://www.shop.test/', job: 9, run: 'r9', fetched: 12});
+      record.phase = ph;
+      window.App.lives = [record];
+      window.App.live = record;
+      window.drawAll();
+      return document.getElementById('b-stop').title;
+    }, phase);
+    assert.match(title, says, phase);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('the Stop dialog of a later step names the step as the window writes it', {skip}, async () => {
   const {page, problems} = await open(demo());
   // Each phase of a later step against the title its Stop dialog must show:
