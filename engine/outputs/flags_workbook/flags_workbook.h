@@ -24,15 +24,17 @@
 
 namespace zelto::xlsx {
 
-// Severity word -> label, fill, font colour, rank; unknown words read as "review".
+// Severity word -> label, fill, font colour, rank; unknown words read as
+// "review". Every flag that is not Must Fix is "Review", as the window and
+// the PDF report call it; the rank still orders them.
 struct TypeEntry {
   std::string_view word, label, fill, font;
   int rank;
 };
 inline constexpr TypeEntry TYPES[] = {{"fail", "Must Fix", "F8D7DA", "9B1C1F", 0},
-                                      {"review", "Worth a look", "FFF1CC", "8A5A00", 1},
-                                      {"advisory", "Advisory", "DCEBFF", "1D4F91", 2},
-                                      {"optional", "Optional", "EEEEEE", "555555", 3}};
+                                      {"review", "Review", "FFF1CC", "8A5A00", 1},
+                                      {"advisory", "Review", "FFF1CC", "8A5A00", 2},
+                                      {"optional", "Review", "FFF1CC", "8A5A00", 3}};
 const TypeEntry& type_of(std::string_view severity);
 
 inline constexpr std::uint32_t HEAD_FILL = 0x2B2350;

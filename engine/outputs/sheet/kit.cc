@@ -1,6 +1,7 @@
 // The style functions of the audit workbook.
 #include "kit.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zelto::sheet {
@@ -173,7 +174,11 @@ void Kit::chips(Sheet& ws, char col, std::int64_t first, std::int64_t last,
 
 void Kit::sev_chips(Sheet& ws, char col, std::int64_t first, std::int64_t last) {
   std::vector<Chip> chips_of;
-  for (const Sev& s : SEV) chips_of.push_back({s.label, s.text, s.fill});
+  for (const Sev& s : SEV) {
+    bool seen = std::any_of(chips_of.begin(), chips_of.end(),
+                            [&](const Chip& c) { return c.text == s.label; });
+    if (!seen) chips_of.push_back({s.label, s.text, s.fill});
+  }
   chips(ws, col, first, last, chips_of);
 }
 

@@ -38,6 +38,8 @@ inline constexpr workbook::Side RULE{workbook::Side::Line::medium, ACCENT};
 inline constexpr workbook::Side HAIR{workbook::Side::Line::thin, 0xE4E2F0};
 
 // Severity word -> label, text colour, chip fill, rank; in this order.
+// Every flag that is not Must Fix is "Review", as the window and the PDF
+// report call it; the rank still orders them.
 struct Sev {
   std::string_view key, label;
   Rgb text, fill;
@@ -45,8 +47,8 @@ struct Sev {
 };
 inline constexpr Sev SEV[] = {{"fail", "Must Fix", RED, 0xFDE8E8, 0},
                               {"review", "Review", AMBER, 0xFEF3C7, 1},
-                              {"advisory", "Advisory", GREY, 0xF1F2F6, 2},
-                              {"optional", "Optional", GREY, 0xF1F2F6, 3}};
+                              {"advisory", "Review", AMBER, 0xFEF3C7, 2},
+                              {"optional", "Review", AMBER, 0xFEF3C7, 3}};
 // The entry of a severity word; any other word (or none) reads as "review".
 const Sev& sev(std::string_view key);
 

@@ -104,8 +104,9 @@ void about(Build& b) {
   k.font(ab, r, 2, F(14, true, INK));
   const std::pair<std::string_view, std::string_view> priorities[] = {
       {"Must Fix", "A problem search engines or visitors run into: fix these first."},
-      {"Review", "Worth a look: often fine as a choice, sometimes a problem."},
-      {"Advisory", "Good practice that helps, with no harm when left."},
+      {"Review",
+       "Worth a look: often fine as a choice, sometimes a problem, or good practice that "
+       "helps."},
   };
   for (const auto& [label, what] : priorities) {
     ++r;

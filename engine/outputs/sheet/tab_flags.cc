@@ -13,7 +13,7 @@ const Cols FLAG_COLS = {
     {"URL", 58, ""},
     {"Issue", 40, ""},
     {"ID", 9, "The check's ID in Zelto's check library."},
-    {"Priority", 11, "Must Fix, Review or Advisory: this flag's own priority."},
+    {"Priority", 11, "Must Fix or Review: this flag's own priority."},
     {"Page Group", 22, ""},
     {"Evidence", 64,
      "What the check saw on the URL: the value, the length or the line that made it flag."},

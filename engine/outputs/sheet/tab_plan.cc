@@ -18,7 +18,7 @@ const Cols PLAN_COLS = {
     // clang-format on
     {"Priority", 11,
      // clang-format off
-     "Must Fix: a problem search engines or visitors run into. Review: worth a look, often a choice. Advisory: good practice."},
+     "Must Fix: a problem search engines or visitors run into. Review: worth a look, often a choice or good practice."},
     // clang-format on
     {"Issue", 44, "What the check found, in a few words."},
     {"Category", 15, "The part of SEO the check belongs to."},

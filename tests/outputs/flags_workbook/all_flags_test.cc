@@ -215,12 +215,12 @@ TEST_F(AllFlags, SheetsComeInTheirOrderWithTheSummaryLinkingEachCheck) {
   EXPECT_EQ(s["rows"][1], Json::array({"Other", "title of AB-001", 0.5, 2, 1, 0.5, 0.0, "Must Fix",
                                        4, nullptr, "see the handbook", "AB-001"}));
   EXPECT_EQ(s["rows"][2][1], "title of AB-002") << "review after must fix";
-  // The workbook's own words and colours for each severity: a check of review
-  // flags only is "Worth a look", one of optional flags "Optional".
-  EXPECT_EQ(s["rows"][2][7], "Worth a look");
+  // Every flag that is not Must Fix is "Review", as the window and the PDF
+  // report say (it once read "Worth a look" and "Optional" here).
+  EXPECT_EQ(s["rows"][2][7], "Review");
   EXPECT_EQ(s["fills"]["H3"], "FFFFF1CC");
-  EXPECT_EQ(s["rows"][3][7], "Optional");
-  EXPECT_EQ(s["fills"]["H4"], "FFEEEEEE");
+  EXPECT_EQ(s["rows"][3][7], "Review");
+  EXPECT_EQ(s["fills"]["H4"], "FFFFF1CC");
   EXPECT_TRUE(s["rows"][2][2].is_null()) << "no pages judged: no coverage";
   EXPECT_EQ(s["rows"][2][4], 0) << "compared run did not flag it";
   EXPECT_EQ(s["rows"][3][1], "=HYPERLINK(\"http://x\")");
@@ -272,7 +272,7 @@ TEST_F(AllFlags, FlagSheetsMarkNewUrlsAndColourStatuses) {
   EXPECT_EQ(c1["rows"][1][0], "https://shop.test/b") << "most linked first";
   EXPECT_EQ(c1["rows"][1][7], "Yes") << "not flagged by the compared run";
   EXPECT_TRUE(c1["rows"][2][7].is_null() || c1["rows"][2][7] == "") << "flagged before";
-  EXPECT_EQ(c1["rows"][1][2], "Worth a look") << "each row has its own finding's type";
+  EXPECT_EQ(c1["rows"][1][2], "Review") << "each row has its own finding's type";
   EXPECT_EQ(c1["rows"][2][2], "Must Fix");
   EXPECT_EQ(c1["fills"]["C3"], "FFF8D7DA");
   EXPECT_EQ(c1["fonts"]["C3"][0], false) << "type cells of flag sheets are not bold";

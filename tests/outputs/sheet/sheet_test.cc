@@ -226,7 +226,21 @@ TEST_F(SmallShop, TheCommandWritesTheNineTabs) {
   EXPECT_EQ(about["gridlines"], false);
   EXPECT_EQ(about["rows"][9][2], "Zelto SEO Platform 4.2.0");
   EXPECT_EQ(about["rows"][4][2], "https://www.shop.test/");
-  EXPECT_EQ(about["rows"][60][2], "Inlinks") << "43 column notes, rows 19 to 61";
+  EXPECT_EQ(about["rows"][59][2], "Inlinks") << "43 column notes, rows 18 to 60";
+  // Two priorities, as the window and the PDF report name them: every flag
+  // that is not Must Fix is Review (an "Advisory" row stood here).
+  std::vector<std::string> priorities;
+  for (std::size_t i = 0; i + 1 < about["rows"].size(); ++i) {
+    if (about["rows"][i].size() > 1 && about["rows"][i][1] == "Priorities") {
+      for (std::size_t k = i + 1; k < about["rows"].size() && about["rows"][k].size() > 1 &&
+                                  about["rows"][k][1].is_string();
+           ++k) {
+        priorities.push_back(about["rows"][k][1]);
+      }
+      break;
+    }
+  }
+  EXPECT_EQ(priorities, (std::vector<std::string>{"Must Fix", "Review"}));
 
   std::string why;
   EXPECT_TRUE(xlsx::testing::libreoffice_agrees(dir / "out" / name, dir, why)) << why;
