@@ -250,7 +250,9 @@ async function endLive(record, ended) {
     // With no run folder the engine refused the start: nothing was crawled.
     call('showEnd', {
       tone: 'bad',
-      title: `The crawl of ${host || 'this site'} ${run ? 'stopped' : 'did not start'}`,
+      // Each title one whole text, so that it is translated whole.
+      title: run ? `The crawl of ${host || 'this site'} stopped` :
+                   `The crawl of ${host || 'this site'} did not start`,
       text: lastLine(end.error) || 'The Log says what the crawler wrote last.',
       action: {label: `Re-Crawl ${host}…`, fn: () => call('newCrawl', record.url)},
       problem: {run}

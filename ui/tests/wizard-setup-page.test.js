@@ -237,8 +237,8 @@ test(
       assert.equal(saved[0].name, 'Shop');
       assert.equal(saved[0].v.max, 40);
       assert.deepEqual(Object.keys(saved[0].v).sort(), [
-        'agent', 'c', 'chrome', 'external', 'level', 'lighthouse', 'max', 'reader', 'renderHow',
-        'sample', 'scope', 'sections', 'sitemaps', 'speed', 'ua'
+        'agent', 'c', 'chrome', 'external', 'level', 'lhPages', 'lighthouse', 'max', 'reader',
+        'renderHow', 'sample', 'scope', 'sections', 'sitemaps', 'speed', 'ua'
       ]);
       // Applied over other values, then the first entry brings them back.
       await page.fill('#wz-max', '99');
