@@ -115,6 +115,29 @@ TEST(Answer, HyphenatedAndDottedTokensAreReadWhole) {
   EXPECT_EQ(a.at("u").at("spell"), Json::array({"recieve", "seperate"}));
 }
 
+// A compound of two words the dictionary takes, or of a prefix and one
+// ("runlevel", "subarrays"), is read as a word; a word one edit from a
+// word ("kerrnel", "untill": a letter doubled, a compound's look) and two
+// words run together with a short function word ("andthe") are still
+// questioned, as is a word whose last part is too short to tell
+// ("bancha").
+TEST(Answer, CompoundsOfDictionaryWordsAreWordsAndTyposStayQuestioned) {
+  if (!fs::exists("/usr/share/hunspell/en_US.aff"))
+    GTEST_SKIP() << "hunspell-en-us is not installed";
+  const std::vector<std::pair<std::string, bool>> rows = {
+      {"runlevel", false}, {"userspace", false},     {"subpattern", false},   {"subarrays", false},
+      {"bitfield", false}, {"broadcastable", false}, {"unnormalized", false}, {"kerrnel", true},
+      {"chosing", true},   {"untill", true},         {"andthe", true},        {"everytime", true},
+      {"strippped", true}, {"lexographical", true},  {"bancha", true},
+  };
+  for (const auto& [word, questioned] : rows) {
+    const std::string text = ENGLISH + " The " + word + " is set once at the start.";
+    Json a = answer(Json::array({{{"id", "u"}, {"text", text}, {"check", true}}}));
+    const Json want = questioned ? Json::array({"recieve", word}) : Json::array({"recieve"});
+    EXPECT_EQ(a.at("u").at("spell"), want) << word;
+  }
+}
+
 TEST(Answer, FrenchGrammarIsReadWhenTheCheckerIsInstalled) {
   if (!fs::exists("/usr/bin/grammalecte-cli") || !fs::exists("/usr/share/hunspell/fr_FR.aff"))
     GTEST_SKIP() << "grammalecte-cli or hunspell-fr is not installed";

@@ -47,6 +47,15 @@ bool listable(const std::string& w) {
   return true;
 }
 
+// The name a possessive is written on ("zipfile’s", "uicontrol's"): a
+// name of the site's is its own with an "’s" too.
+std::string possessed(const std::string& w) {
+  for (std::string_view mark : {std::string_view("\u2019s"), std::string_view("'s")}) {
+    if (w.size() > mark.size() && w.ends_with(mark)) return w.substr(0, w.size() - mark.size());
+  }
+  return w;
+}
+
 Final hreflang(
     const std::map<std::string, std::vector<std::pair<std::string, std::string>>>& targets,
     const std::map<std::string, Json>& got) {
@@ -156,7 +165,7 @@ const std::map<std::string, Final>& results(State& s) {
     for (const auto& w : distinct(a.value("spell", Json::array()))) {
       const std::string l = lower(w);
       if (!listable(w) || per_word[l] >= kCommonWord) continue;
-      if (s.site_code.count(l)) {
+      if (s.site_code.count(l) || s.site_code.count(possessed(l))) {
         own.insert(l);
         continue;
       }

@@ -241,10 +241,10 @@ TEST(Group, ASitesOwnVocabularyIsNotQuestioned) {
   s.page({.url = O + "/ch01.en.html",
           .html = docbook("<p>" + prose + prose +
                           "Set the <code class=literal>setuid</code> bit and run <code "
-                          "class=literal>debconf</code> again.</p>")});
+                          "class=literal>dpkg</code> again.</p>")});
   s.page({.url = O + "/ch02.en.html",
           .html = docbook("<p>" + prose +
-                          "A setuid program asks debconf, the de facto standard. Print "
+                          "A setuid program asks dpkg, the de facto standard. Print "
                           "\"Hello\\nto\\ncommons\" with echo. A <code>Mul</code>tipliable "
                           "class is identifed by consective ids.</p>")});
   std::map<std::string, Final> r = judge(s);
@@ -256,8 +256,29 @@ TEST(Group, ASitesOwnVocabularyIsNotQuestioned) {
             "2 words the spelling checker questions: identifed, consective");
   EXPECT_TRUE(
       sp.needs.ends_with("; 2 words it questions were passed over as the site's own, "
-                         "written as code on its pages (debconf, setuid)"))
+                         "written as code on its pages (dpkg, setuid)"))
       << sp.needs;
+}
+
+// A name the site writes as code is its own with a possessive too
+// ("zipfile’s"); a word's possessive the site never writes as code is
+// still questioned.
+TEST(Group, APossessiveOfTheSitesOwnNameIsItsOwn) {
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://zip.s.test";
+  const std::string prose =
+      "The value is read again on every call, so a change made by another part of the program "
+      "is seen at once, and nothing is kept between two calls in the same process. ";
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/",
+          .html = page("en", "",
+                       prose + "Open it with <code>zipfile</code>. The zipfile\u2019s members "
+                               "and the uicontrol's colour are read; the zipfyle\u2019s size "
+                               "is not.</p><p>Call <code>uicontrol</code> first.")});
+  std::map<std::string, Final> r = judge(s);
+  const Final& sp = r.at("ON-033");
+  ASSERT_EQ(sp.findings.size(), 1u);
+  EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: zipfyle\u2019s");
 }
 
 // A word the site writes in a code comment or a listing is no name of
