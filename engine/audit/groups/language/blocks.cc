@@ -24,6 +24,11 @@ const Regex COMMENT("(?:^|\\s)(?:#|//|/\\*|<!--|--|;)(?:\\s|$)");
 // slash, a dot, an underscore or "::", or a name called.
 const Regex CODE_RUN(
     "[^\\s]*(?:[\\p{L}\\p{N}](?:[./_]|::)[\\p{L}\\p{N}_]|[\\p{L}\\p{N}_]\\()[^\\s]*");
+// An anchor written as a name ("c.Py_buffer.suboffsets",
+// "zipfile.ZipFile.open"): a dot or an underscore between two letters or
+// digits. An anchor made of a heading's words ("undecodable-bytes") is
+// no name, and a typo of the heading's stays questioned.
+const Regex NAMED_ANCHOR("[\\p{L}\\p{N}][._][\\p{L}\\p{N}]");
 constexpr std::array<std::string_view, 9> SKIP = {
     "nav", "header", "footer", "aside", "script", "style", "noscript", "template", "svg"};
 
@@ -90,6 +95,35 @@ bool append_text(const xmlNode* el, std::string& out) {
   return plain;
 }
 
+std::string property(const xmlNode* n, const char* name) {
+  xmlChar* value = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name));
+  if (value == nullptr) return "";
+  std::string out = reinterpret_cast<const char*>(value);
+  xmlFree(value);
+  return out;
+}
+
+// The words of n's id and of its link's fragment where either is written
+// as a name: a generator's anchor of a function, a field or a parameter.
+void add_anchor_words(const xmlNode* n, std::set<std::string>& out) {
+  if (n->properties == nullptr) return;
+  const std::string href = element_named(n, "a") ? property(n, "href") : "";
+  const std::size_t hash = href.find('#');
+  for (const std::string& anchor :
+       {property(n, "id"), hash == std::string::npos ? std::string() : href.substr(hash + 1)}) {
+    if (anchor.empty() || !NAMED_ANCHOR.test(anchor)) continue;
+    std::string word;
+    for (const char ch : anchor + ".") {
+      if (ch == '.' || ch == '_' || ch == '-' || ch == ':' || ch == '/' || is_space(ch)) {
+        if (!word.empty()) out.insert(lower(word));
+        word.clear();
+      } else {
+        word += ch;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::string blocks(const Doc* d, std::size_t limit) {
@@ -149,6 +183,7 @@ std::set<std::string> code_words(const Doc* d) {
       *d,
       [&](const xmlNode* n) {
         if (n->type != XML_ELEMENT_NODE) return false;
+        add_anchor_words(n, out);
         if (!code_markup(n)) return true;
         const std::string t = text(Node(const_cast<xmlNode*>(n)));
         // One line of code is a name the prose may borrow, a call or a

@@ -26,7 +26,8 @@ std::string blocks(const Doc* d, std::size_t limit = std::string::npos);
 // The words, lower-cased, that the page's program text (code, pre, kbd,
 // samp, var and signature markup) holds: a word the prose shares with
 // them ("dlopen", "execvpe", "getaddrinfo") is a name of the program the
-// page documents, not a misspelling.
+// page documents, not a misspelling. The words of an id or a link's
+// fragment written as a name ("c.Py_buffer.suboffsets") are names too.
 std::set<std::string> code_words(const Doc* d);
 
 std::string name(const std::string& code);

@@ -281,6 +281,35 @@ TEST(Group, APossessiveOfTheSitesOwnNameIsItsOwn) {
   EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: zipfyle\u2019s");
 }
 
+// A documentation generator's anchor written as a name (a dot or an
+// underscore inside: "c.PyObject_Vectorcall.kwnames") names the
+// program's own words, on any page of the site; an anchor made of a
+// heading's words ("kwnamez-step") does not, and its typo stays found.
+TEST(Group, NamesInAnchorsAreTheSitesOwn) {
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://api.s.test";
+  const std::string prose =
+      "The value is read again on every call, so a change made by another part of the program "
+      "is seen at once, and nothing is kept between two calls in the same process. ";
+  StoredCrawl s(O + "/call.html");
+  s.page(
+      {.url = O + "/call.html",
+       .html = page("en", "",
+                    prose + "Pass the names.</p><p id=\"c.PyObject_Vectorcall.nargsf\">" + prose +
+                        "Read nargsf first.</p><h2 id=\"kwnamez-step\">The "
+                        "kwnamez step</h2><p>" +
+                        prose)});
+  s.page({.url = O + "/howto.html",
+          .html = page("en", "",
+                       prose + "The kwnames tuple holds the names; see <a "
+                               "href=\"call.html#c.PyObject_Vectorcall.kwnames\">the call</a>.")});
+  std::map<std::string, Final> r = judge(s);
+  const Final& sp = r.at("ON-033");
+  ASSERT_EQ(sp.findings.size(), 1u);
+  EXPECT_EQ(sp.findings[0].url, O + "/call.html");
+  EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: kwnamez");
+}
+
 // A word the site writes in a code comment or a listing is no name of
 // its program: the same word misspelt in its prose is still questioned,
 // while a name written as code (a short piece: "setuid") is the site's own.
