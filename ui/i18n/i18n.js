@@ -439,6 +439,11 @@ const ZeltoLang = {
   set,
   tr,
   locale,
+  // Translates a drawing before it enters the page, so that what takes
+  // the focus in it is never read out in English first.
+  walk: (node) => {
+    if (S.active) walk(node);
+  },
   // For the tests and the extractor's checks.
   pattern,
   localNumber: (t) => localNumber(t),

@@ -134,3 +134,30 @@ test('the dashboard, the Overview and New Crawl\'s estimate leave no English', {
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// The wizard's step heading takes the focus as its step opens: it is German
+// when it does, where it was English until the translator caught up, and
+// read out and drawn so (the heading flickered between the two).
+test('the German wizard\'s step heading is German when it takes the focus', {skip}, async () => {
+  const {page, problems} = await inGerman('de', (fx) => {
+    fx.answers.siteinfo = siteInfo('http://127.0.0.1:8000/', {sitemap_urls: 86});
+  });
+  await page.evaluate(() => {
+    window.__focused = [];
+    document.addEventListener('focusin', (ev) => {
+      if (ev.target.classList.contains('wzstep')) window.__focused.push(ev.target.textContent);
+    });
+    window.ZeltoWizard.open();
+  });
+  await page.waitForSelector('#wz-main');
+  await page.click('#wz-main');
+  await page.fill('#wz-host', 'http://127.0.0.1:8000/');
+  await page.waitForFunction(() => !document.getElementById('wz-main').disabled);
+  for (let i = 0; i < 3; i++) await page.click('#wz-main');
+  await settled(page);
+  const focused = await page.evaluate(() => window.__focused);
+  assert.ok(focused.length, 'a step heading took the focus');
+  for (const t of focused) assert.doesNotMatch(t, /Scope|Speed|Checks|Start URL|Review/, t);
+  assert.deepEqual(problems, []);
+  await page.close();
+});

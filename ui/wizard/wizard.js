@@ -365,6 +365,9 @@ function draw() {
                                                                      null,
          main));
   keepTyping(body, typedIn, stepBefore);
+  // In the window's language before it is shown: the step's heading takes
+  // the focus at once, and was read out (and drawn) in English first.
+  if (window.ZeltoLang && window.ZeltoLang.walk) window.ZeltoLang.walk(body);
   window.K.fill(wz, body);
   const back2 = $('wz-stage');
   if (back2) back2.scrollTop = scroll;
