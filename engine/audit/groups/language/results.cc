@@ -56,6 +56,19 @@ std::string possessed(const std::string& w) {
   return w;
 }
 
+// True when w is a name the site writes as code, or that name with a
+// possessive or a plural ending ("zipfile’s", "uicontrols", "hggroups").
+bool sites_own(const std::set<std::string>& code, const std::string& w) {
+  const std::string name = possessed(w);
+  if (code.count(w) || code.count(name)) return true;
+  for (std::string_view plural : {std::string_view("es"), std::string_view("s")}) {
+    if (name.size() > plural.size() + 2 && name.ends_with(plural) &&
+        code.count(name.substr(0, name.size() - plural.size())))
+      return true;
+  }
+  return false;
+}
+
 Final hreflang(
     const std::map<std::string, std::vector<std::pair<std::string, std::string>>>& targets,
     const std::map<std::string, Json>& got) {
@@ -165,7 +178,7 @@ const std::map<std::string, Final>& results(State& s) {
     for (const auto& w : distinct(a.value("spell", Json::array()))) {
       const std::string l = lower(w);
       if (!listable(w) || per_word[l] >= kCommonWord) continue;
-      if (s.site_code.count(l) || s.site_code.count(possessed(l))) {
+      if (sites_own(s.site_code, l)) {
         own.insert(l);
         continue;
       }

@@ -260,10 +260,10 @@ TEST(Group, ASitesOwnVocabularyIsNotQuestioned) {
       << sp.needs;
 }
 
-// A name the site writes as code is its own with a possessive too
-// ("zipfile’s"); a word's possessive the site never writes as code is
-// still questioned.
-TEST(Group, APossessiveOfTheSitesOwnNameIsItsOwn) {
+// A name the site writes as code is its own with a possessive or a
+// plural ending too ("zipfile’s", "uicontrols"); a word's possessive the
+// site never writes as code is still questioned.
+TEST(Group, APossessiveOrPluralOfTheSitesOwnNameIsItsOwn) {
   if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
   const std::string O = "https://zip.s.test";
   const std::string prose =
@@ -274,7 +274,8 @@ TEST(Group, APossessiveOfTheSitesOwnNameIsItsOwn) {
           .html = page("en", "",
                        prose + "Open it with <code>zipfile</code>. The zipfile\u2019s members "
                                "and the uicontrol's colour are read; the zipfyle\u2019s size "
-                               "is not.</p><p>Call <code>uicontrol</code> first.")});
+                               "is not.</p><p>Call <code>uicontrol</code> first; two uicontrols "
+                               "share a panel.")});
   std::map<std::string, Final> r = judge(s);
   const Final& sp = r.at("ON-033");
   ASSERT_EQ(sp.findings.size(), 1u);
