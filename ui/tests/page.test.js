@@ -679,6 +679,34 @@ test('a URL link inspects its URL and marks its row', {skip}, async () => {
   await page.close();
 });
 
+// A table's head stays over the rows scrolled under it: the point of the
+// head's words shows the head, on an opaque colour (the head's was
+// translucent, so the rows' text showed through it).
+test('a scrolled table\'s head hides the rows under it', {skip}, async () => {
+  const {page, problems} = await browser.page(fixture('bridge.json'));
+  await showWorkArea(page);
+  await page.evaluate(() => {
+    const cols = [{k: 'a', l: 'Address'}, {k: 'b', l: 'Title'}];
+    const rows = Array.from({length: 80}, (_, i) => ({a: `Row ${i}`, b: `A title of row ${i}`}));
+    document.getElementById('grid').replaceChildren(K.table({id: 'tall', cols, rows}));
+    const box = document.querySelector('#grid .ktscroll');
+    box.style.maxHeight = '240px';
+    box.scrollTop = 200;
+  });
+  await settled(page);
+  const seen = await page.evaluate(() => {
+    const th = document.querySelector('#grid .ktbl th');
+    const r = th.getBoundingClientRect();
+    const at = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return {head: th.contains(at), background: getComputedStyle(th).backgroundColor};
+  });
+  assert.equal(seen.head, true, 'the head is on top');
+  // Opaque: rgb(), not rgba() with some of the rows showing through.
+  assert.match(seen.background, /^rgb\(/, seen.background);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('a table cut at its right edge fades until scrolled to the end', {skip}, async () => {
   const {page, problems} = await browser.page(fixture('bridge.json'));
   await showWorkArea(page);
