@@ -707,6 +707,43 @@ test('a scrolled table\'s head hides the rows under it', {skip}, async () => {
   await page.close();
 });
 
+// A sorted column's head button, reached by Tab, shows its whole focus
+// ring: the scrolling box around the table cut off the ring's top edge.
+test('a table head\'s focus ring is drawn inside the table', {skip}, async () => {
+  const {page, problems} = await browser.page(fixture('bridge.json'));
+  await showWorkArea(page);
+  await page.evaluate(() => {
+    const cols = [{k: 'a', l: 'Address'}, {k: 'b', l: 'Title'}];
+    const rows = Array.from({length: 5}, (_, i) => ({a: `Row ${i}`, b: `A title of row ${i}`}));
+    document.getElementById('grid').replaceChildren(K.table({id: 'ring', cols, rows}));
+    document.querySelector('#grid .kth').focus();
+  });
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Shift+Tab');
+  await page.keyboard.press('Tab');
+  const seen = await page.evaluate(() => {
+    const b = document.activeElement;
+    // The scrolling box clips at its padding edge, inside its border.
+    const scroller = b.closest('.ktscroll');
+    const box = scroller.getBoundingClientRect();
+    const r = b.getBoundingClientRect();
+    const st = getComputedStyle(b);
+    const out = (parseFloat(st.outlineOffset) || 0) + (parseFloat(st.outlineWidth) || 0);
+    return {
+      head: b.classList.contains('kth'),
+      sorted: !!b.closest('th.sorted'),
+      style: st.outlineStyle,
+      top: r.top - out - (box.top + scroller.clientTop),
+      left: r.left - out - (box.left + scroller.clientLeft)
+    };
+  });
+  assert.equal(seen.head, true, 'Tab is on the head button');
+  assert.notEqual(seen.style, 'none');
+  assert.ok(seen.top >= 0 && seen.left >= 0, `the ring stays inside: ${JSON.stringify(seen)}`);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('a table cut at its right edge fades until scrolled to the end', {skip}, async () => {
   const {page, problems} = await browser.page(fixture('bridge.json'));
   await showWorkArea(page);
