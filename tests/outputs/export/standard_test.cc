@@ -44,9 +44,10 @@ TEST(StandardTables, EveryTableOfTheCrawlIsOneFile) {
                                       site.url("/green") + "</loc></url></urlset>"));
   const fs::path home = testkit::scratch_folder("standard", "tables");
   fs::create_directories(home / "runs");
+  // The exports are dated in the computer's zone: here one with summer time.
   const std::string host =
-      "env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=" + shell_quote(home.string()) +
-      " ZELTO_DATA=" + shell_quote((home / "data").string()) +
+      "env -u XDG_CONFIG_HOME -u XDG_DATA_HOME TZ=America/Chicago HOME=" +
+      shell_quote(home.string()) + " ZELTO_DATA=" + shell_quote((home / "data").string()) +
       " ZELTO_RUNS=" + shell_quote((home / "runs").string()) +
       " ZELTO_DOWNLOADS=" + shell_quote((home / "dl").string()) + " " +
       shell_quote((fs::path(ZELTO_ENGINE_DIR) / "app" / "bridge").string()) + " ";
@@ -102,7 +103,7 @@ TEST(StandardTables, EveryTableOfTheCrawlIsOneFile) {
   EXPECT_GT(table_of(files, "flags").size(), 1u) << "the missing page is flagged";
   EXPECT_EQ(table_of(files, "URLs").size() - 1,
             static_cast<std::size_t>(db.scalar("SELECT count(*) FROM urls").as_int()));
-  // "Fetched at" is a date and time in the exports' zone, named, not a Unix time.
+  // "Fetched at" is a date and time in the computer's zone, named, not a Unix time.
   const auto urls = table_of(files, "URLs");
   ASSERT_EQ(urls[0].back(), "Fetched at");
   std::size_t fetched = 0;
