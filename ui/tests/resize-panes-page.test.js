@@ -165,3 +165,34 @@ test('the Settings navigation keeps its handle on its edge while it scrolls', {s
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// The Settings navigation's handle is a Tab stop: reached by Tab it shows
+// its focus at once, inside the navigation that clips it (only a line
+// fading in marked it, which was not seen).
+test('the Settings navigation\'s handle shows its focus when Tab reaches it', {skip}, async () => {
+  const {page, problems} = await ready({}, {width: 1440, height: 700});
+  await page.click('#b-settings');
+  await page.waitForSelector('#ssheet .snav > .rsz.snav-h');
+  let seen = null;
+  for (let i = 0; i < 60 && !seen; i++) {
+    await page.keyboard.press('Tab');
+    seen = await page.evaluate(() => {
+      const a = document.activeElement;
+      if (!a.matches('#ssheet .snav > .rsz')) return null;
+      const st = getComputedStyle(a);
+      const nav = a.parentElement.getBoundingClientRect();
+      const r = a.getBoundingClientRect();
+      const out = (parseFloat(st.outlineOffset) || 0) + (parseFloat(st.outlineWidth) || 0);
+      return {
+        style: st.outlineStyle,
+        width: parseFloat(st.outlineWidth) || 0,
+        inside: r.left - out >= nav.left && r.right + out <= nav.right
+      };
+    });
+  }
+  assert.ok(seen, 'Tab reaches the handle');
+  assert.notEqual(seen.style, 'none', JSON.stringify(seen));
+  assert.ok(seen.width >= 2 && seen.inside, JSON.stringify(seen));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
