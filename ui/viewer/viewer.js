@@ -50,10 +50,10 @@ const ENDED = {
   interrupted: 'The crawl was cut off before its end.',
 };
 
-// A moment in the one zone of the copy's own times (its crawls' and its
-// packing's), named: "Dec 30, 2026, 6:13 PM CST", whatever the browser's zone.
+// A moment in the zone of the computer that shows the copy, named: "Dec 30,
+// 2026, 6:13 PM CST", as the copy's packing date is written in the zone of
+// the computer that packed it.
 const ZONE = {
-  timeZone: 'America/Chicago',
   timeZoneName: 'short',
   month: 'short',
   day: 'numeric',

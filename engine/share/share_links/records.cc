@@ -111,7 +111,7 @@ Json listing() {
 }
 
 std::string now_said() {
-  std::string t = format_chicago(now(), "%A, %B %d, %Y, %I:%M %p %Z");
+  std::string t = format_local(now(), "%A, %B %d, %Y, %I:%M %p %Z");
   std::string out;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i] == ' ' && i + 1 < t.size() && t[i + 1] == '0') {
@@ -147,12 +147,12 @@ std::string label_of(const Json& st) {
     }
   }
   if (at == 0) return "Crawl";
-  std::string parts = format_chicago(at, "%Y %m %d %H %M %S");
+  std::string parts = format_local(at, "%Y %m %d %H %M %S");
   paths::CivilTime c;
   std::sscanf(parts.c_str(), "%d %d %d %d %d %d", &c.year, &c.month, &c.day, &c.hour, &c.minute,
               &c.second);
   // The zone is named, as every time the copy shows is.
-  return paths::fmt_time(c, "Crawl of %b %-d, %Y, %-I:%M %p") + " " + format_chicago(at, "%Z");
+  return paths::fmt_time(c, "Crawl of %b %-d, %Y, %-I:%M %p") + " " + format_local(at, "%Z");
 }
 
 std::string bare(const Json& h) {

@@ -92,6 +92,8 @@ std::string failure_of(const std::function<void()>& f) {
 }
 
 TEST_F(Publish, ALinkOpensInPythonAndItsIndexIdIsTheNamedHash) {
+  // The crawls' labels are in the computer's zone: here one with summer time.
+  setenv("TZ", "America/Chicago", 1);
   direct();
   write_text(runs() / "shop-1" / "report.pdf", "%PDF-1.7 a report");
   write_text(runs() / "shop-1" / "files.json",
@@ -146,6 +148,7 @@ TEST_F(Publish, ALinkOpensInPythonAndItsIndexIdIsTheNamedHash) {
   EXPECT_EQ(shop["urls"], 4);
   EXPECT_EQ(shop["html"], 2);
   EXPECT_EQ(shop["crawls"][0]["label"], "Crawl of Mar 4, 2025, 3:07 PM CST");
+  unsetenv("TZ");
   EXPECT_EQ(shop["quoril"], Json::object());
   ASSERT_EQ(shop["files"].size(), 1u);
   const Json& file = shop["files"][0];

@@ -63,8 +63,9 @@ TEST_F(Links, RecordsAreListedNewestFirstWithoutTheirKeys) {
   EXPECT_NE(failure_of([] { zl::listing(); }), "(no failure)");
 }
 
-TEST_F(Links, LabelsAreInChicagoTimeAndHostsAreBare) {
-  setenv("TZ", "Asia/Tokyo", 1);
+TEST_F(Links, LabelsAreInTheComputersZoneAndHostsAreBare) {
+  // The computer's zone, read once by the process: here one with summer time.
+  setenv("TZ", "America/Chicago", 1);
   struct Case {
     Json started;
     std::string label;
