@@ -202,9 +202,9 @@ test(
       await page.close();
     });
 
-// A time as the viewer shows it, in the zone its copies keep, named
-// ("Dec 30, 2026, 6:13 PM CST"), whatever the browser's own.
-const TIME = '[A-Z][a-z]{2} \\d{1,2}, \\d{4}, \\d{1,2}:\\d\\d [AP]M C[SD]T';
+// A time as the viewer shows it, in the zone of the computer that shows it,
+// named ("Dec 30, 2026, 6:13 PM CST").
+const TIME = '[A-Z][a-z]{2} \\d{1,2}, \\d{4}, \\d{1,2}:\\d\\d [AP]M [A-Z]{2,5}';
 
 test(
     'once the crawl ends, the next tick sends how it ended and the link says so', {skip},
