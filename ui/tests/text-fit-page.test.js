@@ -166,3 +166,51 @@ test(
       assert.deepEqual(faults, []);
       assert.deepEqual(problems, []);
     });
+
+const LANGS_AT_120 = ['en', 'de', 'ru'];
+
+// At 960 px with Text 120 % (the page's zoom), in English, German and Russian, the title line's
+// crawl state tag and the status bar's version stay whole: the tag was cut to "C" behind the
+// crawl's date, and the version to "v0" by a status text whose least width was a share of the
+// viewport, which the zoom grew.
+test(
+    'at 960 px and Text 120 % the crawl\'s state tag and the version stay whole', {skip},
+    async () => {
+      const {page, problems} = await browser.page(fixture());
+      const faults = [];
+      for (const lang of LANGS_AT_120) {
+        await page.evaluate((code) => {
+          localStorage.clear();
+          localStorage.setItem('zelto-lang', code);
+          localStorage.setItem('zelto-zoom', '1.2');
+        }, lang);
+        await page.setViewportSize({width: 960, height: 800});
+        await page.reload();
+        await page.waitForFunction(
+            (code) => window.App && window.App.loaded && window.ZeltoLang.get() === code &&
+                (code === 'en' || document.body.hasAttribute('data-translated')),
+            lang);
+        await page.evaluate(async () => {
+          await window.loadCrawl(window.App.sites[0].crawls[0].run);
+          window.ZeltoShell.go('overview');
+          document.getElementById('st-ver').textContent = 'v0.10.99';
+          document.getElementById('st-text').textContent =
+              'Crawling · 57 / 123 URLs (46%) · 12.3 URL/s · Limit 3 URL/s · Elapsed 00:01:12';
+        });
+        await page.waitForSelector('#vtpath .ktag');
+        const seen = await page.evaluate(() => {
+          const box = (sel) => document.querySelector(sel).getBoundingClientRect();
+          const tag = box('#vtpath .ktag'), line = box('#vtpath');
+          const ver = box('#st-ver'), bar = box('footer.status');
+          return {
+            tag: tag.left >= line.left - 1 && tag.right <= line.right + 1,
+            version: ver.right <= bar.right + 0.5 && ver.right <= window.innerWidth + 0.5,
+          };
+        });
+        if (!seen.tag) faults.push(`${lang}: the crawl's state tag is cut`);
+        if (!seen.version) faults.push(`${lang}: the version is cut`);
+      }
+      assert.deepEqual(faults, []);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
