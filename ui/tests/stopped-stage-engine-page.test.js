@@ -84,120 +84,127 @@ function drawn(page, card) {
                li.getAttribute('aria-current') === 'step']));
 }
 
-test(
-    'a crawl stopped after its fetching shows the stage it stopped in', {skip, timeout: 300000},
-    async () => {
-      const fx = {answers: {}, jobs: {}, engine: true};
-      const {page, problems} = await browser.page(fx, (pg) => answerWith(pg, host));
-      await page.waitForFunction(() => window.App && window.App.loaded);
+test('a crawl stopped after its fetching shows the stage it stopped in', {skip, timeout: 300000}, async () => {
+  const fx = {answers: {}, jobs: {}, engine: true};
+  const {page, problems} = await browser.page(fx, (pg) => answerWith(pg, host));
+  await page.waitForFunction(() => window.App && window.App.loaded);
 
-      // A crawl that ended whole has no stopped stage to show.
-      await open(page, 'overview');
-      await page.waitForSelector('#studio [data-card="ov-sum"], #studio [data-card="ov-top"]');
-      assert.equal(await page.$('#studio [data-card="ov-steps"]'), null);
+  // A crawl that ended whole has no stopped stage to show.
+  await open(page, 'overview');
+  await page.waitForSelector('#studio [data-card="ov-sum"], #studio [data-card="ov-top"]');
+  assert.equal(await page.$('#studio [data-card="ov-steps"]'), null);
 
-      const stepsOf = async () => JSON.parse((await host.answer('sites', {})).text)
-                                      .flatMap((x) => x.crawls)
-                                      .find((c) => c.run === host.runs[0])
-                                      .steps;
-      for (const [stage, name, key] of STOPPED) {
-        recordStage(stage);
-        // What the store says each step did, as the run list gives it.
-        const steps = await stepsOf();
-        assert.ok(steps && steps.pd > 0 && steps.rd > 0 && steps.sm, JSON.stringify(steps));
-        await open(page, 'overview');
-        await page.waitForSelector('#studio [data-card="ov-steps"] li.gstage');
-        const list = await drawn(page, 'ov-steps');
-        const n = (x) => x.toLocaleString('en-US');
-        const sm = steps.files === 1 ? 'XML Sitemap' : 'XML Sitemaps';
-        assert.deepEqual(
-            list.slice(0, 3),
-            [
-              ['links', 'done', 'Website Crawled', `${n(steps.pd)} URLs fetched`, false],
-              [
-                'sitemaps', 'done', `${sm} Crawled`, `${n(steps.pds)} URLs found only in the ${sm}`,
-                false
-              ],
-              ['resources', 'done', 'Resources Crawled', `${n(steps.rd)} fetched`, false],
-            ],
-            stage);
-        assert.deepEqual(
-            list.slice(-2),
-            [
-              [key, 'stop', name, 'Resume continues here', true],
-              [
-                'checks', 'done', 'Checks Run',
-                'On the URLs fetched: Resume runs them again at the end', false
-              ],
-            ],
-            stage);
-        // The banner beside it says where Resume goes on, not a queue it has not.
-        const banner = await page.textContent('#studio .ovtop .kbanner');
-        assert.match(banner, /Stopped during .*: all [\d,]+ URLs fetched/, stage);
-        assert.match(
-            banner, new RegExp(`Resume continues at ${name.replace(' Stopped', '')},`), stage);
-        assert.doesNotMatch(banner, /left in its queue/, stage);
-      }
+  const stepsOf = async () => JSON.parse((await host.answer('sites', {})).text)
+                                  .flatMap((x) => x.crawls)
+                                  .find((c) => c.run === host.runs[0])
+                                  .steps;
+  for (const [stage, name, key] of STOPPED) {
+    recordStage(stage);
+    // What the store says each step did, as the run list gives it.
+    const steps = await stepsOf();
+    assert.ok(steps && steps.pd > 0 && steps.rd > 0 && steps.sm, JSON.stringify(steps));
+    await open(page, 'overview');
+    await page.waitForSelector('#studio [data-card="ov-steps"] li.gstage');
+    const list = await drawn(page, 'ov-steps');
+    const n = (x) => x.toLocaleString('en-US');
+    const sm = steps.files === 1 ? 'XML Sitemap' : 'XML Sitemaps';
+    assert.deepEqual(
+        list.slice(0, 3),
+        [
+          ['links', 'done', 'Website Crawled', `${n(steps.pd)} URLs fetched`, false],
+          [
+            'sitemaps', 'done', `${sm} Crawled`, `${n(steps.pds)} URLs found only in the ${sm}`,
+            false
+          ],
+          ['resources', 'done', 'Resources Crawled', `${n(steps.rd)} fetched`, false],
+        ],
+        stage);
+    assert.deepEqual(
+        list.slice(-2),
+        [
+          [key, 'stop', name, 'Resume continues here', true],
+          [
+            'checks', 'done', 'Checks Run',
+            'On the URLs fetched: Resume runs them again at the end', false
+          ],
+        ],
+        stage);
+    // The banner beside it says where Resume goes on, not a queue it has not.
+    const banner = await page.textContent('#studio .ovtop .kbanner');
+    assert.match(banner, /Stopped during .*: all [\d,]+ URLs fetched/, stage);
+    assert.match(banner, new RegExp(`Resume continues at ${name.replace(' Stopped', '')},`), stage);
+    assert.doesNotMatch(banner, /left in its queue/, stage);
+  }
 
-      // The Property view's Crawl Steps card draws the same list.
-      recordStage('data sources');
-      await open(page, 'property');
-      await page.waitForSelector('#studio [data-card="pp-steps"] li.gstage');
-      const steps = await drawn(page, 'pp-steps');
-      assert.deepEqual(
-          steps.find((x) => x[0] === 'after'),
-          ['after', 'stop', 'Data Sources Stopped', 'Resume continues here', true]);
+  // The Property view's Crawl Steps card draws the same list.
+  recordStage('data sources');
+  await open(page, 'property');
+  await page.waitForSelector('#studio [data-card="pp-steps"] li.gstage');
+  const steps = await drawn(page, 'pp-steps');
+  assert.deepEqual(
+      steps.find((x) => x[0] === 'after'),
+      ['after', 'stop', 'Data Sources Stopped', 'Resume continues here', true]);
 
-      // Stopped during rendering with two pages rendered and five left: the
-      // stage counts them, and the banner says the checks did not judge them.
-      runSql(
-          'CREATE TABLE IF NOT EXISTS rendered(url TEXT PRIMARY KEY, state TEXT, wait_mode TEXT); ' +
-          'DELETE FROM rendered; ' +
-          'INSERT INTO rendered(url, state) VALUES(\'zz-test:a\', \'rendered\'), ' +
-          '(\'zz-test:b\', \'rendered\'); ' +
-          'INSERT OR REPLACE INTO settings VALUES(\'render\', ' +
-          '\'stopped: 2 of 7 HTML pages rendered\')');
-      recordStage('rendering');
-      await open(page, 'overview');
-      await page.waitForSelector('#studio [data-card="ov-steps"] li.gstage');
-      const rendering = (await drawn(page, 'ov-steps')).find((x) => x[0] === 'rendering');
-      assert.deepEqual(rendering, [
-        'rendering', 'stop', 'Rendering Stopped', '2 of 7 pages rendered · Resume continues here',
-        true
-      ]);
-      // The heading counts the rendered pages as the step does, not over
-      // every HTML page ("2 / 92 HTML pages" beside "2 of 7").
-      assert.match(
-          (await page.textContent('#studio .ov .khead')).replace(/\s+/g, ' '),
-          /Rendered in Chrome: 2 of 7 pages to render/);
-      const banner = (await page.textContent('#studio .ovtop .kbanner')).replace(/\s+/g, ' ');
-      assert.match(banner, /all [\d,]+ URLs fetched, 2 of 7 pages rendered\./);
-      assert.match(
-          banner,
-          /2 of 7 pages were rendered in Chrome; the other 5 pages were not, and their checks did not judge them\./);
-      assert.equal(
-          (await page.textContent('#studio [data-card="ov-sum"] .ktag')).trim(),
-          'Crawled, Rendering Stopped');
-      await shoot(page, 'stopped-rendering');
+  // Stopped during rendering with two pages rendered and five left: the
+  // stage counts them, and the banner says the checks did not judge them.
+  runSql(
+      'CREATE TABLE IF NOT EXISTS rendered(url TEXT PRIMARY KEY, state TEXT, wait_mode TEXT); ' +
+      'DELETE FROM rendered; ' +
+      'INSERT INTO rendered(url, state) VALUES(\'zz-test:a\', \'rendered\'), ' +
+      '(\'zz-test:b\', \'rendered\'); ' +
+      'INSERT OR REPLACE INTO settings VALUES(\'render\', ' +
+      '\'stopped: 2 of 7 HTML pages rendered\')');
+  recordStage('rendering');
+  await open(page, 'overview');
+  await page.waitForSelector('#studio [data-card="ov-steps"] li.gstage');
+  const rendering = (await drawn(page, 'ov-steps')).find((x) => x[0] === 'rendering');
+  assert.deepEqual(rendering, [
+    'rendering', 'stop', 'Rendering Stopped', '2 of 7 pages rendered · Resume continues here', true
+  ]);
+  // The heading counts the rendered pages as the step does, not over
+  // every HTML page ("2 / 92 HTML pages" beside "2 of 7").
+  assert.match(
+      (await page.textContent('#studio .ov .khead')).replace(/\s+/g, ' '),
+      /Rendered in Chrome: 2 of 7 pages to render/);
+  const banner = (await page.textContent('#studio .ovtop .kbanner')).replace(/\s+/g, ' ');
+  assert.match(banner, /all [\d,]+ URLs fetched, 2 of 7 pages rendered\./);
+  assert.match(
+      banner,
+      /2 of 7 pages were rendered in Chrome; the other 5 pages were not, and their checks did not judge them\./);
+  assert.equal(
+      (await page.textContent('#studio [data-card="ov-sum"] .ktag')).trim(),
+      'Crawled, Rendering Stopped');
+  await shoot(page, 'stopped-rendering');
 
-      // A page Chrome gave up on is named with why, beside the pages rendered.
-      runSql(
-          'INSERT INTO rendered(url, state, wait_mode) VALUES(\'zz-test:c\', ' +
-          '\'render_timeout\', \'load: TimeoutError: no response or request for 20 s before ' +
-          'the load event\')');
-      await open(page, 'overview');
-      await page.waitForSelector('#studio [data-card="ov-steps"] li.gstage');
-      assert.match(
-          (await page.textContent('#studio .ov .khead')).replace(/\s+/g, ' '),
-          /Rendered in Chrome: 2 of \d+ pages to render · 1 page not rendered \(no response or request for 20 s before the load event\)/);
-      runSql(
-          'DELETE FROM rendered WHERE url LIKE \'zz-test:%\'; ' +
-          'DELETE FROM settings WHERE key=\'render\'');
+  // A page Chrome gave up on is named with why, beside the pages rendered.
+  runSql(
+      'INSERT INTO rendered(url, state, wait_mode) VALUES(\'zz-test:c\', ' +
+      '\'render_timeout\', \'load: TimeoutError: no response or request for 20 s before ' +
+      'the load event\')');
+  await open(page, 'overview');
+  await page.waitForSelector('#studio [data-card="ov-steps"] li.gstage');
+  assert.match(
+      (await page.textContent('#studio .ov .khead')).replace(/\s+/g, ' '),
+      /Rendered in Chrome: 2 of \d+ pages to render · 1 page not rendered \(no response or request for 20 s before the load event\)/);
+  // One page left: its sentence agrees with one page ("the other 1 page
+  // were not" once).
+  runSql(
+      'DELETE FROM rendered WHERE url = \'zz-test:c\'; ' +
+      'INSERT OR REPLACE INTO settings VALUES(\'render\', ' +
+      '\'stopped: 2 of 3 HTML pages rendered\')');
+  await open(page, 'overview');
+  await page.waitForSelector('#studio .ovtop .kbanner');
+  assert.match(
+      (await page.textContent('#studio .ovtop .kbanner')).replace(/\s+/g, ' '),
+      /2 of 3 pages were rendered in Chrome; the other page was not, and its checks did not judge it\./);
+  runSql(
+      'DELETE FROM rendered WHERE url LIKE \'zz-test:%\'; ' +
+      'DELETE FROM settings WHERE key=\'render\'');
 
-      recordStage(null);
-      assert.deepEqual(problems, []);
-      await page.close();
-    });
+  recordStage(null);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
 
 // The engine's words of why a crawl does not stand for its site are
 // English ("was stopped in its Lighthouse step"): For the Client says it in
