@@ -1,7 +1,5 @@
 // The problem of a crawl that did not end whole, in the run list's words:
 // what cut it short, and what to do.
-#include <filesystem>
-
 #include "facts.h"
 #include "folders/runs/runs.h"
 
@@ -57,12 +55,7 @@ const Remedy* remedy_of(const Json& entry) {
 }  // namespace
 
 void add_cut_short_problem(Facts& f) {
-  Json entry;
-  try {
-    entry = runs::crawl_entry(std::filesystem::path(f.run));
-  } catch (const std::exception&) {
-    return;  // what cannot be read is said by the reads of the diagnosis itself
-  }
+  const Json& entry = f.entry;
   if (!entry.is_object() || entry.value("whole", false)) return;
   const std::string words = entry.value("partial", std::string());
   const std::string kind = entry.value("kind", std::string());
@@ -103,12 +96,8 @@ void add_cut_short_problem(Facts& f) {
 }
 
 void add_gave_up_problem(Facts& f) {
-  Json entry;
-  try {
-    entry = runs::crawl_entry(std::filesystem::path(f.run));
-  } catch (const std::exception&) {
-    return;
-  }
+  const Json& entry = f.entry;
+  if (!entry.is_object()) return;
   if (const std::string words = runs::rendering_gave_up_words(entry); !words.empty()) {
     Json change = Json::object();
     change["setting"] = nullptr;

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "diagnose.h"
 #include "folders/bodies/bodies.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::diagnose {
 
@@ -86,6 +87,15 @@ void read_settings_facts(Facts& f) {
   f.rendered = !(render.empty() || render == "no" || render == "off");
   std::string options = f.setting_or_empty("crawl_options");
   f.opts = options.empty() ? Json::object() : loads(options);
+}
+
+// The run list's entry of the crawl, or null when it cannot be read.
+Json read_entry(const std::string& run) {
+  try {
+    return runs::crawl_entry(std::filesystem::path(run));
+  } catch (const std::exception&) {
+    return nullptr;
+  }
 }
 
 Json numbers(const Facts& f) {
@@ -179,6 +189,7 @@ Json diagnose(const std::string& run, std::int64_t sample) {
   f.out["problems"] = Json::array();
   add_access_problems(f);
   add_javascript_problem(f);
+  f.entry = read_entry(f.run);
   add_cut_short_problem(f);
   add_gave_up_problem(f);
   add_failed_source_problems(f);

@@ -28,6 +28,10 @@ struct Facts {
   std::string agent;
   bool rendered = false;
   Json opts;
+  // The crawl as the run list reads it (its state, whether it is whole,
+  // the sources that failed), read once; null when it cannot be read,
+  // which the diagnosis's own reads then say.
+  Json entry;
   Json out;
 
   bool has(const std::string& name) const;

@@ -1,8 +1,6 @@
 // The problems of outside sources whose read failed on the crawl: each one
 // its sentence and the checks it left not checkable, as the crawl's other
 // readers give them (folders/runs failed_sources).
-#include <filesystem>
-
 #include "facts.h"
 #include "folders/runs/runs.h"
 
@@ -22,12 +20,7 @@ constexpr const char* WHY =
 }  // namespace
 
 void add_failed_source_problems(Facts& f) {
-  Json entry;
-  try {
-    entry = runs::crawl_entry(std::filesystem::path(f.run));
-  } catch (const std::exception&) {
-    return;  // what cannot be read is said by the reads of the diagnosis itself
-  }
+  const Json& entry = f.entry;
   if (!entry.is_object() || !entry.contains("sources_failed")) return;
   for (const Json& s : entry["sources_failed"]) {
     // The Chrome UX Report's failure is the Lighthouse step's ("field_data").
