@@ -73,11 +73,11 @@ function patch(old, fresh) {
 // another kind; more for the same class; most for the box that holds the
 // focus, so that it is the one kept when two boxes could be.
 const KEEPS_FOCUS = 1000;
-function worth(old, fresh) {
+function worth(old, fresh, holdsFocus) {
   if (!sameKind(old, fresh)) return 0;
   let w = 1;
   if (old.nodeType === 1 && old.className === fresh.className) w += 0.5;
-  if (old.contains(window.document.activeElement)) w += KEEPS_FOCUS;
+  if (holdsFocus) w += KEEPS_FOCUS;
   return w;
 }
 
@@ -98,7 +98,9 @@ function pairing(olds, freshKids) {
     }
     return pairs;
   }
-  const score = (i, j) => (own[j] === i ? KEEPS_FOCUS * 2 : worth(olds[i], freshKids[j]));
+  const focused = window.document.activeElement;
+  const holds = olds.map((old) => old.contains(focused));
+  const score = (i, j) => (own[j] === i ? KEEPS_FOCUS * 2 : worth(olds[i], freshKids[j], holds[i]));
   const best = Array.from({length: n + 1}, () => new Float64Array(m + 1));
   for (let i = n - 1; i >= 0; i--) {
     for (let j = m - 1; j >= 0; j--) {

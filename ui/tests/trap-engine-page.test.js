@@ -165,25 +165,42 @@ function pageStates(run) {
   return r.stdout.trim().split('\n').map((l) => l.split('|'));
 }
 
+// The window over this build's engine host, a crawl of `url` started from
+// its queue and its live screen shown on the Overview: {page, problems,
+// run}. The page counts each time the live screen is brought up to date
+// (`__liveDrawn`).
+async function crawlLive(url) {
+  const shell = new EngineShell(BRIDGE, env);
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  await connect(page, shell);
+  await page.setViewportSize({width: 1440, height: 1000});
+  await page.goto(pageServer.url);
+  await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoQueue);
+  await page.evaluate(() => {
+    const draw = window.refreshLiveScreen;
+    window.__liveDrawn = 0;
+    window.refreshLiveScreen = (...args) => {
+      window.__liveDrawn += 1;
+      return draw(...args);
+    };
+  });
+  await page.evaluate(([at, rps]) => {
+    window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url: at, kind: 'all', rps, render: 'off'}));
+    window.ZeltoQueue.startQueue();
+  }, [url, CRAWL_RPS]);
+  await page.waitForFunction(
+      () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
+  const run = await page.evaluate(() => window.App.live.run);
+  await page.evaluate(() => window.ZeltoShell.go('overview'));
+  return {page, problems, run};
+}
+
 test(
     'a calendar trap is excluded from the live screen: its queued URLs set aside, its fetched ones kept',
     {skip, timeout: 280000}, async () => {
-      const shell = new EngineShell(BRIDGE, env);
-      const page = await context.newPage();
-      const problems = [];
-      page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-      await connect(page, shell);
-      await page.setViewportSize({width: 1440, height: 1000});
-      await page.goto(pageServer.url);
-      await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoQueue);
-      await page.evaluate(([url, rps]) => {
-        window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url, kind: 'all', rps, render: 'off'}));
-        window.ZeltoQueue.startQueue();
-      }, [site.url, CRAWL_RPS]);
-      await page.waitForFunction(
-          () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
-      const run = await page.evaluate(() => window.App.live.run);
-      await page.evaluate(() => window.ZeltoShell.go('overview'));
+      const {page, problems, run} = await crawlLive(site.url);
       // The Discovery box flags the calendar and advises excluding it.
       const row = '#vl-grow .gdrow:has(.ktag:text-is("Calendar"))';
       await page.waitForSelector(row, {timeout: WAIT_MS});
@@ -289,29 +306,7 @@ test(
     'the live screen keeps the keyboard while updates arrive, and a typed pattern is the one excluded',
     {skip, timeout: 280000}, async () => {
       const own = await startSite();
-      const shell = new EngineShell(BRIDGE, env);
-      const page = await context.newPage();
-      const problems = [];
-      page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-      await connect(page, shell);
-      await page.setViewportSize({width: 1440, height: 1000});
-      await page.goto(pageServer.url);
-      await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoQueue);
-      await page.evaluate(() => {
-        const draw = window.refreshLiveScreen;
-        window.__liveDrawn = 0;
-        window.refreshLiveScreen = (...args) => {
-          window.__liveDrawn += 1;
-          return draw(...args);
-        };
-      });
-      await page.evaluate(([url, rps]) => {
-        window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url, kind: 'all', rps, render: 'off'}));
-        window.ZeltoQueue.startQueue();
-      }, [own.url, CRAWL_RPS]);
-      await page.waitForFunction(
-          () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
-      await page.evaluate(() => window.ZeltoShell.go('overview'));
+      const {page, problems} = await crawlLive(own.url);
       const row = '#vl-grow .gdrow:has(.ktag:text-is("Calendar"))';
       await page.waitForSelector(row, {timeout: WAIT_MS});
       // From the screen's heading, Tab by Tab through the live screen, two

@@ -64,17 +64,17 @@ std::string failure_said(const std::string& status) {
   return "";
 }
 
-std::string setting_of(sql::Db& db, const char* key) {
-  auto row = db.query_one("SELECT value FROM settings WHERE key=?", {std::string(key)});
-  return row && !(*row)[0].is_null() ? (*row)[0].as_text() : "";
+std::string setting_of(const Settings& settings, const char* key) {
+  auto it = settings.find(key);
+  return it == settings.end() ? std::string() : it->second;
 }
 
 // The source's sentence when its read failed in whole or in part; "" when
 // it did not fail (or was never read).
-std::string failure_of(sql::Db& db, const Source& s) {
-  const std::string status = setting_of(db, s.status);
+std::string failure_of(const Settings& settings, const Source& s) {
+  const std::string status = setting_of(settings, s.status);
   std::string said = failure_said(status);
-  const std::string parts = *s.parts ? setting_of(db, s.parts) : "";
+  const std::string parts = *s.parts ? setting_of(settings, s.parts) : "";
   if (!parts.empty()) {
     std::string listed = parts;
     for (std::size_t at = listed.find(','); at != std::string::npos; at = listed.find(',', at + 2))
@@ -101,16 +101,15 @@ std::map<std::string, std::string> not_run_checks(sql::Db& db) {
 
 }  // namespace
 
-Json failed_sources(sql::Db& db) {
+Json failed_sources(sql::Db& db, const Settings& settings) {
   Json out = Json::array();
-  if (!db.has_table("settings")) return out;
   std::vector<std::pair<const Source*, std::string>> failed;
   for (const Source& s : SOURCES) {
     // DataForSEO's AI answers are a part of DataForSEO: its own failure
     // says theirs.
     const std::string word = s.word;
     if (!failed.empty() && word.starts_with(std::string(failed.back().first->word) + "_")) continue;
-    std::string said = failure_of(db, s);
+    std::string said = failure_of(settings, s);
     if (!said.empty()) failed.emplace_back(&s, std::move(said));
   }
   if (failed.empty()) return out;

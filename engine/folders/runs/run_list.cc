@@ -216,7 +216,7 @@ CrawlFacts read_facts(const fs::path& run_dir) {
     }
   }
   sql::Db db = open_crawl_db(run_dir);
-  std::map<std::string, std::string> settings;
+  Settings settings;
   for (const sql::Row& row : db.query("SELECT key, value FROM settings")) {
     settings[row[0].as_text()] = row[1].as_text();
   }
@@ -272,7 +272,7 @@ CrawlFacts read_facts(const fs::path& run_dir) {
     f.deeper =
         db.scalar("SELECT count(*) FROM urls WHERE state='skipped' AND reason='depth'").as_int();
   }
-  f.sources_failed = failed_sources(db);
+  f.sources_failed = failed_sources(db, settings);
   if (f.mode == "sample") {
     f.sample = std::strtoll(setting("sample").c_str(), nullptr, 10);
     f.sample_left =

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,8 +92,10 @@ Json partial_of(const Json& crawl);
 // the counted checks it left not checkable, by id}. A source that is not
 // connected is no failure (its checks say what to connect). The crawl
 // entry carries it as "sources_failed" when it is not empty, and every
-// output of the crawl and the diagnosis read it from there.
-Json failed_sources(sql::Db& db);
+// output of the crawl and the diagnosis read it from there. `settings` are
+// the crawl's settings rows (key to value), read once by the caller.
+using Settings = std::map<std::string, std::string>;
+Json failed_sources(sql::Db& db, const Settings& settings);
 // One failed source in the words every reader gives it: "Bing Webmaster
 // Tools failed: the read failed: ...; it left 5 checks not checkable:
 // CO-002, ...".
