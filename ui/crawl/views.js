@@ -95,6 +95,22 @@ function leftToFetch(meta) {
   return left ? `${K.count(left, 'URL')} still to fetch. ` : '';
 }
 
+// What a crawl of the whole site stopped after its fetch misses, by the
+// stage it stopped in: its pages are whole. Each a whole text, so that it
+// is translated whole.
+const WHOLE_BUT = {
+  rendering:
+      'Every URL was fetched and checked: the pages are whole. Only the rendering in Chrome of the pages it had not reached is missing.',
+  'extra requests':
+      'Every URL was fetched and checked: the pages are whole. Only the extra requests are missing: the checks that read them did not run.',
+  Lighthouse:
+      'Every URL was fetched and checked: the pages are whole. Only the Lighthouse measures are missing: the checks that read them did not run.',
+  'data sources':
+      'Every URL was fetched and checked: the pages are whole. Only the connected sources\' data is missing: the checks that read it did not run.',
+  'log file':
+      'Every URL was fetched and checked: the pages are whole. Only the server log analysis is missing: the checks that read the server log did not run.',
+};
+
 // The status of an open crawl: {code, tone, title, text, line, none, acts} or null.
 // What the stage a crawl stopped in had left: the pages not rendered or not
 // measured, which the checks did not judge; empty when it counts none.
@@ -269,17 +285,17 @@ function crawlStatus(data, meta) {
         K.CHECKS_RAN_RESUME_AT[after] :
         `Checks ran on the URLs fetched. ${
             K.n(left)} URLs left: Resume continues it; Re-Crawl starts a new crawl and this one stays in Historical Data.`;
-    // Stopped in its server log step with every URL of the site fetched:
-    // the pages are whole, only the log's analysis is missing.
-    const logOnly = after === 'log file' && !K.limitHeld(meta) && meta.kind === 'crawl' &&
+    // Stopped in a step after the fetch with every URL of the site fetched:
+    // the pages are whole, only what that step adds is missing.
+    const whole = after && !K.limitHeld(meta) && meta.kind === 'crawl' && !(left > 0) &&
         !(Number(meta.opts && meta.opts.max_depth) > 0);
     return {
       code: 'stopped',
       tone: 'warn',
       title: fetched,
       text: [
-        logOnly ?
-            'Every URL was fetched and checked: the pages are whole. Only the server log analysis is missing: the checks that read the server log did not run.' :
+        whole ?
+            WHOLE_BUT[after] :
             'Checks ran on the URLs fetched: results cover part of the site. Not run: checks that require a complete crawl.',
         ...(resumable ? goesOn : [])
       ].join('\n'),

@@ -436,6 +436,34 @@ test('the crawl status of an open crawl', () => {
       stopped({done: 0, of: 0, skipped: unrun}).text,
       /\nLighthouse, asked for, did not run: the crawl was stopped before its Lighthouse step\. Resume runs it\./);
   assert.doesNotMatch(stopped(undefined).text, /Lighthouse/);
+  // A stop after a whole fetch leaves the pages whole, as the client files
+  // say; with URLs left, or under a limit, the crawl covers part of the site.
+  const after = [
+    [
+      'rendering', 0,
+      /^Every URL was fetched and checked: the pages are whole\. Only the rendering in Chrome/
+    ],
+    [
+      'Lighthouse', 0,
+      /^Every URL was fetched and checked: the pages are whole\. Only the Lighthouse measures/
+    ],
+    [
+      'data sources', 0,
+      /^Every URL was fetched and checked: the pages are whole\. Only the connected sources/
+    ],
+    [
+      'extra requests', 0,
+      /^Every URL was fetched and checked: the pages are whole\. Only the extra requests/
+    ],
+    [
+      'log file', 0, /^Every URL was fetched and checked: the pages are whole\. Only the server log/
+    ],
+    ['Lighthouse', 4, /^Checks ran on the URLs fetched: results cover part of the site\./],
+  ];
+  for (const [stage, left, says] of after) {
+    const status = win.crawlStatus(ran, crawl({state: 'stopped', stopped_stage: stage, left}));
+    assert.match(status.text, says, `${stage}, ${left} left`);
+  }
   const access = win.crawlStatus(
       ran, crawl({state: 'done', access: {code: 'challenge', vendor: 'Cloudflare', status: 403}}));
   assert.equal(access.title, 'Cloudflare shows a browser check (403).');
