@@ -37,34 +37,58 @@ const FAMS = {
 };
 const NAMELESS_CHARS = 8;
 
-// What a ticket says, by check: {n} URLs, {f} the group's words.
+// What a ticket says, by check: {n} URLs, {f} the group's words; the
+// sentence for many URLs, then the one for one URL. Each is a text of its
+// own, so each language words both.
 const SAY = {
-  'DU-006': '{n} {f} share their title with another page',
-  'ON-014': '{n} {f} have images with no alt text',
-  'ON-025': '{n} {f} carry more than one meta description',
-  'ON-027': '{n} {f} carry more than one title tag',
-  'XM-007': '{n} {f} are never linked from the site',
-  'ON-019': '{n} {f} have meta descriptions over 155 characters, so results may cut them',
-  'ON-037': '{n} {f} have titles over 60 characters, so results may cut them',
-  'ON-001': '{n} {f} have an H1 over 70 characters or 10 words',
-  'ON-002': '{n} {f} have an H1 of under 3 words',
-  'ON-038': '{n} {f} have a title under 30 characters',
-  'ON-020': '{n} {f} have a meta description under 70 characters',
-  'IN-016': '{n} {f} point their canonical at another page',
-  'ON-024': '{n} {f} have a first H1 that is not the page title',
-  'ON-036': '{n} {f} have no title',
-  'ON-018': '{n} {f} have no meta description',
-  'ON-004': '{n} {f} have no H1',
-  'IN-001B': '{n} {f} link to broken pages',
-  'LI-020': '{n} {f} are paginated pages with no internal inlinks',
-  'IN-021': '{n} {f} point their canonical at a missing page',
-  'IN-019': '{n} {f} point their canonical at a redirect',
+  'DU-006':
+      ['{n} {f} share their title with another page', '{n} {f} shares its title with another page'],
+  'ON-014': ['{n} {f} have images with no alt text', '{n} {f} has images with no alt text'],
+  'ON-025': [
+    '{n} {f} carry more than one meta description', '{n} {f} carries more than one meta description'
+  ],
+  'ON-027': ['{n} {f} carry more than one title tag', '{n} {f} carries more than one title tag'],
+  'XM-007': ['{n} {f} are never linked from the site', '{n} {f} is never linked from the site'],
+  'ON-019': [
+    '{n} {f} have meta descriptions over 155 characters, so results may cut them',
+    '{n} {f} has a meta description over 155 characters, so results may cut it'
+  ],
+  'ON-037': [
+    '{n} {f} have titles over 60 characters, so results may cut them',
+    '{n} {f} has a title over 60 characters, so results may cut it'
+  ],
+  'ON-001': [
+    '{n} {f} have an H1 over 70 characters or 10 words',
+    '{n} {f} has an H1 over 70 characters or 10 words'
+  ],
+  'ON-002': ['{n} {f} have an H1 of under 3 words', '{n} {f} has an H1 of under 3 words'],
+  'ON-038': ['{n} {f} have a title under 30 characters', '{n} {f} has a title under 30 characters'],
+  'ON-020': [
+    '{n} {f} have a meta description under 70 characters',
+    '{n} {f} has a meta description under 70 characters'
+  ],
+  'IN-016': [
+    '{n} {f} point their canonical at another page', '{n} {f} points its canonical at another page'
+  ],
+  'ON-024': [
+    '{n} {f} have a first H1 that is not the page title',
+    '{n} {f} has a first H1 that is not the page title'
+  ],
+  'ON-036': ['{n} {f} have no title', '{n} {f} has no title'],
+  'ON-018': ['{n} {f} have no meta description', '{n} {f} has no meta description'],
+  'ON-004': ['{n} {f} have no H1', '{n} {f} has no H1'],
+  'IN-001B': ['{n} {f} link to broken pages', '{n} {f} links to broken pages'],
+  'LI-020': [
+    '{n} {f} are paginated pages with no internal inlinks',
+    '{n} {f} is a paginated page with no internal inlinks'
+  ],
+  'IN-021': [
+    '{n} {f} point their canonical at a missing page',
+    '{n} {f} points its canonical at a missing page'
+  ],
+  'IN-019':
+      ['{n} {f} point their canonical at a redirect', '{n} {f} points its canonical at a redirect'],
 };
-// For one URL the verb agrees: [plural, singular].
-const ONE_VERB = [
-  [' have ', ' has '], [' carry ', ' carries '], [' share ', ' shares '], [' point ', ' points '],
-  [' link ', ' links '], [' are ', ' is ']
-];
 
 const CHGW = {
   status: 'Status',
@@ -215,12 +239,9 @@ function checkTitle(ticket) {
 function sentence(ticket) {
   const n = Number(ticket.urls) || 0;
   const words = fam(ticket.template, n === 1 ? 2 : 1);
-  let text = SAY[ticket.check_id];
-  if (!text) return `${checkTitle(ticket)} on ${K.n(n)} ${words}`;
-  text = text.replace('{n}', K.n(n)).replace('{f}', words);
-  if (n === 1)
-    for (const [many, one] of ONE_VERB) text = text.replace(many, one);
-  return text;
+  const say = SAY[ticket.check_id];
+  if (!say) return `${checkTitle(ticket)} on ${K.n(n)} ${words}`;
+  return say[n === 1 ? 1 : 0].replace('{n}', K.n(n)).replace('{f}', words);
 }
 
 // Better of two tickets for a group's top: Must Fix over Review, then more URLs.

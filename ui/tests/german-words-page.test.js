@@ -135,6 +135,39 @@ test('the dashboard, the Overview and New Crawl\'s estimate leave no English', {
   await page.close();
 });
 
+// A ticket's sentence has a form for many URLs and one for one URL, each a
+// text of its own: the one-URL form was the English plural with its verb
+// changed ("1 /*/* links to broken pages"), which no table holds.
+const ONE_AND_MANY = [
+  ['IN-001B', '/*/*', 5, /5 \/\*\/\* verlinken auf defekte Seiten/],
+  ['IN-001B', '/*/*/*', 1, /1 \/\*\/\*\/\* verlinkt auf defekte Seiten/],
+  ['ON-036', '/*', 1, /1 \/\* hat keinen Titel/],
+  ['IN-016', '/shop/*/', 1, /1 \/shop\/\*\/ setzt das Canonical auf eine andere Seite/],
+];
+
+test('the dashboard\'s ticket sentences are German for one URL and for many', {skip}, async () => {
+  const {page, problems} = await inGerman('de', (fx) => {
+    const run = fx.answers.sites[0].crawls[0].run;
+    fx.answers.crawl_data.$of[run].tickets = ONE_AND_MANY.map(([check, template, urls]) => ({
+                                                                key: `${check}:${template}`,
+                                                                check_id: check,
+                                                                template,
+                                                                severity: 'fail',
+                                                                urls,
+                                                                state: 'open'
+                                                              }));
+  });
+  await page.evaluate(() => window.ZeltoShell.go('dashboard'));
+  await page.waitForSelector('.db-card');
+  await settled(page);
+  const cards = await page.$$eval('.db-card p', (ps) => ps.map((p) => p.textContent.trim()));
+  assert.equal(cards.length, ONE_AND_MANY.length, JSON.stringify(cards));
+  for (const [, , , want] of ONE_AND_MANY) assert.ok(cards.some((c) => want.test(c)), `${want}`);
+  for (const c of cards) assert.deepEqual(englishIn(c), [], c);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // The wizard's step heading takes the focus as its step opens: it is German
 // when it does, where it was English until the translator caught up, and
 // read out and drawn so (the heading flickered between the two).

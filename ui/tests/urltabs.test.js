@@ -112,11 +112,11 @@ test('a ticket reads as a sentence, its verb agreeing with one URL', () => {
     [{check_id: 'ON-036', template: 'post', urls: 3}, '3 blog posts have no title'],
     [
       {check_id: 'IN-016', template: 'post', urls: 1},
-      '1 blog post points their canonical at another page'
+      '1 blog post points its canonical at another page'
     ],
     [
       {check_id: 'DU-006', template: 'page', urls: 1},
-      '1 static page shares their title with another page'
+      '1 static page shares its title with another page'
     ],
   ];
   for (const [ticket, want] of cases) assert.equal(win.sentence(ticket), want);
