@@ -119,6 +119,11 @@ Json counted_checks(sql::Db& db, const Library& lib) {
 }
 
 std::map<std::string, std::int64_t> counted_flags(sql::Db& db, const Library& lib) {
+  return counted_flags(db, lib, {});
+}
+
+std::map<std::string, std::int64_t> counted_flags(sql::Db& db, const Library& lib,
+                                                  const FindingFilter& keep) {
   std::map<std::string, std::int64_t> flags;
   if (!db.has_table("findings") || !db.has_table("checks_run")) return flags;
   const Json counted = counted_checks(db, lib);
@@ -128,7 +133,7 @@ std::map<std::string, std::int64_t> counted_flags(sql::Db& db, const Library& li
   db.each("SELECT check_id, url FROM findings", {}, [&](const sql::Row& row) {
     const std::string cid = row[0].as_text();
     const std::string p = lib.primary(cid);
-    if (!counted.contains(p)) return true;
+    if (!counted.contains(p) || (keep && !keep(p, row[1].as_text()))) return true;
     if (aliases.contains(cid)) {
       borrowed[p].insert(row[1].as_text());
     } else {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -63,5 +64,14 @@ Json counted_checks(sql::Db& db, const Library& lib = shared());
 // its own findings do not name. Empty without a findings or checks_run
 // table.
 std::map<std::string, std::int64_t> counted_flags(sql::Db& db, const Library& lib = shared());
+
+// Which findings a count takes: given a finding's primary check id and its
+// address.
+using FindingFilter = std::function<bool(const std::string& primary, const std::string& url)>;
+
+// counted_flags over the findings `keep` takes (two crawls compared over
+// the pages and checks both speak of).
+std::map<std::string, std::int64_t> counted_flags(sql::Db& db, const Library& lib,
+                                                  const FindingFilter& keep);
 
 }  // namespace zelto::library

@@ -2,8 +2,8 @@
 // counts count them (an alias as its primary, guesses and retired checks
 // left out): the checks that flag URLs now and did not before ("new"),
 // those that did and no longer do ("fixed"), each as [check id, title,
-// URLs flagged], and both flag counts. Known only when the checks ran on
-// both crawls.
+// URLs flagged], and both flag counts, each as the crawl's counts count
+// flags. Known only when the checks ran on both crawls.
 //
 // The newer crawl speaks only of the pages it reached and of the checks it
 // judged: a check is fixed only when the earlier crawl flagged a page the
@@ -61,13 +61,19 @@ bool judged(const Json& ending, const std::string& id) {
   return it != ending.end() && *it != "not_run";
 }
 
+long long summed(const std::map<std::string, std::int64_t>& flags) {
+  long long n = 0;
+  for (const auto& [id, count] : flags) n += count;
+  return n;
+}
+
 CheckFlags flags_of(sql::Db& db) {
   CheckFlags f;
   if (!db.has_table("checks_run") || !db.has_table("findings")) return f;
   const library::Library& lib = library::shared();
   f.ran = db.scalar("SELECT count(*) FROM checks_run").as_int() > 0;
-  f.flags = db.scalar("SELECT count(*) FROM findings").as_int();
   f.ending = library::counted_checks(db, lib);
+  f.flags = summed(library::counted_flags(db, lib));
   const std::vector<std::string> cols = db.columns("checks_run");
   const bool grouped = std::find(cols.begin(), cols.end(), "grp") != cols.end();
   for (const sql::Row& row :
@@ -232,15 +238,12 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
     was[key] = was[key].get<long long>() + 1;
     was_severity[id] = key;
   }
-  long long was_flags = 0;
-  const library::Library& lib = library::shared();
-  before_db.each("SELECT check_id, url FROM findings", {}, [&](const sql::Row& row) {
-    const std::string url = row[1].as_text(), p = lib.primary(row[0].as_text());
-    if (!judged(now.ending, p)) return true;
-    const bool lighthouse = now.lighthouse.count(p) > 0;
-    was_flags += held(url) && (!lighthouse || measured(url)) ? 1 : 0;
-    return true;
-  });
+  // The earlier flags counted as the crawl's counts count them, over the
+  // checks the newer crawl judged and the pages it holds.
+  const long long was_flags = summed(library::counted_flags(
+      before_db, library::shared(), [&](const std::string& p, const std::string& url) {
+        return judged(now.ending, p) && held(url) && (!now.lighthouse.count(p) || measured(url));
+      }));
   return Json{{"known", true},
               {"new", fresh},
               {"fixed", fixed},

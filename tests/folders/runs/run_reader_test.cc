@@ -761,6 +761,28 @@ TEST_F(RunReader, IssueDiffNamesNewAndFixedChecks) {
   expect_refused(engine.run({"issuediff", "get", "after\t../x"}), "not a single folder name");
 }
 
+// Both flag counts are the flags as the crawl's counts count them: an
+// alias's flag only on a page its primary did not flag, no guess check.
+// Two crawls of one site with the same findings have as many flags each
+// (the newer count once took in every finding row, the earlier one not).
+TEST_F(RunReader, IssueDiffCountsFlagsAsTheCrawlsCountsDo) {
+  fs::path before = copy_run("before", -10), after = copy_run("after", 10);
+  for (const fs::path& dir : {before, after}) {
+    sql(dir / "crawl.sqlite",
+        "DELETE FROM findings; DELETE FROM checks_run; "
+        "INSERT INTO checks_run(check_id, title, state) VALUES ('ON-036', 'Missing Title', "
+        "'found'), ('PE-035', 'Missing Title', 'found'), ('TE-008', 'A guess', 'found'); "
+        "INSERT INTO findings VALUES ('ON-036', 'u1', '', 'fail'), ('PE-035', 'u1', '', 'fail'), "
+        "('PE-035', 'u2', '', 'fail'), ('TE-008', 'u1', '', 'warn');"
+        "INSERT OR REPLACE INTO urls(url, state) VALUES ('u1', 'fetched'), ('u2', 'fetched');");
+  }
+  Json diff = answer_json(engine.run({"issuediff", "get", "after\tbefore"}));
+  EXPECT_EQ(diff["new"], Json::array());
+  EXPECT_EQ(diff["fixed"], Json::array());
+  EXPECT_EQ(diff["flags"], 2) << diff.dump();
+  EXPECT_EQ(diff["was_flags"], 2) << diff.dump();
+}
+
 TEST_F(RunReader, ChecksThatDidNotRunAreNotResolved) {
   fs::path before = copy_run("before", -10), after = copy_run("after", 10);
   sql(before / "crawl.sqlite",
