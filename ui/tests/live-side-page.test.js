@@ -109,6 +109,33 @@ test('the map puts each URL on the ring of its clicks and counts the codes', {sk
   await page.close();
 });
 
+// The dots sit on the rings, where the ring labels are: a label's pill is
+// opaque in every look, light and dark, so no dot shows between its words
+// (the glass looks' see-through fill let one read "1click" in the window).
+test('the map\'s ring labels hide the dots under them in every look', {skip}, async () => {
+  const {page, problems} = await liveScreen(false);
+  const seen = await page.evaluate(async () => {
+    const out = [];
+    for (const key of Object.keys(window.ZeltoThemes.T)) {
+      for (const mode of ['light', 'dark']) {
+        window.ZeltoDesign.set({theme: key, mode});
+        await new Promise((done) => requestAnimationFrame(done));
+        for (const pill of document.querySelectorAll('#studio .lmap .lmpill')) {
+          const fill = getComputedStyle(pill).fill;
+          const alpha = /rgba\([^)]*,\s*([\d.]+)\)/.exec(fill);
+          const opacity = Number(getComputedStyle(pill).opacity);
+          if ((alpha && Number(alpha[1]) < 1) || opacity < 1 || !/^rgb/.test(fill))
+            out.push(`${key} ${mode}: ${fill} at ${opacity}`);
+        }
+      }
+    }
+    return out;
+  });
+  assert.deepEqual(seen, []);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('two crawls running show a tab each; In Progress goes to that section', {skip}, async () => {
   const {page, problems} = await liveScreen(true);
   await page.waitForSelector('#studio .lvtabs [role="tab"]');
