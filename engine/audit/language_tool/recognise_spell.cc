@@ -7,7 +7,6 @@
 #include <cld2/public/compact_lang_det.h>
 #include <cld2/public/encodings.h>
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,6 +14,7 @@
 
 #include "grammar.h"
 #include "language_tool.h"
+#include "typo.h"
 
 namespace zelto::textcheck {
 
@@ -149,89 +149,27 @@ bool spelled(const Dictionaries& dicts, std::string w) {
   return false;
 }
 
-// Prefixes English writes against a word whole ("unnormalized",
-// "subarrays", "preinitialized", "multiuser").
-constexpr std::array<std::string_view, 24> kPrefixes = {
-    "un",    "re",   "de",    "pre",   "sub",  "non",  "multi",  "inter",
-    "intra", "over", "under", "super", "semi", "mis",  "dis",    "anti",
-    "auto",  "co",   "bi",    "micro", "meta", "post", "pseudo", "hyper"};
-// Short words a compound of a technical text is never made of: joined to
-// another they are a space left out ("andthe", "everytime", "ofthe").
-constexpr std::array<std::string_view, 44> kFunctionWords = {
-    "the",   "and",   "for",  "with", "that", "this", "from",  "not",   "are",   "was",  "you",
-    "his",   "her",   "its",  "our",  "all",  "any",  "but",   "can",   "has",   "had",  "have",
-    "into",  "onto",  "than", "then", "them", "they", "there", "these", "those", "what", "when",
-    "where", "which", "who",  "why",  "how",  "will", "would", "each",  "every", "some", "one"};
-// The least letters of a compound's first part and of its last: a
-// three-letter ending ("ban"+"cha", "fukamu"+"shi") is too short to tell
-// a compound from a word the dictionary lacks.
-constexpr std::size_t kLeastPart = 3;
-constexpr std::size_t kLeastLastPart = 4;
-
-template <std::size_t N>
-bool among(const std::array<std::string_view, N>& words, std::string_view w) {
-  return std::find(words.begin(), words.end(), w) != words.end();
-}
-
-bool spelled_part(const Dictionaries& dicts, std::string_view part, std::size_t least) {
-  if (part.size() < least || among(kFunctionWords, part)) return false;
-  for (const auto& dict : dicts)
-    if (dict->spell(std::string(part))) return true;
-  return false;
-}
-
-// True when the dictionaries take a word one edit from w (a letter left
-// out, doubled, changed or two swapped): "kerrnel", "untill" and
-// "chosing" are that word mistyped, whatever their parts spell.
-bool near_a_word(const Dictionaries& dicts, const std::string& w) {
-  auto known = [&](const std::string& c) {
-    for (const auto& dict : dicts)
-      if (dict->spell(c)) return true;
-    return false;
-  };
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    std::string c = w;
-    if (known(c.erase(i, 1))) return true;
-    if (i + 1 < w.size()) {
-      c = w;
-      std::swap(c[i], c[i + 1]);
-      if (known(c)) return true;
-    }
-  }
-  for (std::size_t i = 0; i <= w.size(); ++i) {
-    for (char ch = 'a'; ch <= 'z'; ++ch) {
-      std::string c = w;
-      if (known(c.insert(i, 1, ch))) return true;
-      if (i < w.size() && ch != w[i]) {
-        c = w;
-        c[i] = ch;
-        if (known(c)) return true;
-      }
-    }
-  }
-  return false;
-}
-
-// A word of small ASCII letters made of two the dictionaries take, or of
-// a prefix and one ("bitfield", "runlevel", "userspace", "subarrays",
-// "broadcastable", "unnormalized"): a compound technical English writes
-// whole, read as a word, unless it stands one edit from a word.
-bool compound(const Dictionaries& dicts, const std::string& w) {
-  if (w.size() < kLeastPart + kLeastLastPart ||
-      !std::all_of(w.begin(), w.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; }))
-    return false;
-  const std::string_view v(w);
-  bool parts = false;
-  for (std::size_t i = 2; i + kLeastLastPart <= w.size() && !parts; ++i) {
-    const std::string_view left = v.substr(0, i), right = v.substr(i);
-    parts = spelled_part(dicts, right, kLeastLastPart) &&
-            (among(kPrefixes, left) || spelled_part(dicts, left, kLeastPart));
-  }
-  return parts && !near_a_word(dicts, w);
+// True when an English word the dictionaries do not take reads as a
+// word mistyped (typo.h). A possessive is its name's; a word with another
+// mark inside is a name given an ending ("gzip’ed", "or’ing",
+// "i’th"). A word holding other than small ASCII letters past its
+// first is questioned as it stands.
+bool mistyped_english(const Dictionaries& dicts, std::string w) {
+  for (std::size_t at; (at = w.find("\u2019")) != std::string::npos;) w.replace(at, 3, "'");
+  if (w.size() > 2 && w.ends_with("'s")) w.resize(w.size() - 2);
+  if (w.find('\'') != std::string::npos) return false;
+  if (!w.empty() && w[0] >= 'A' && w[0] <= 'Z') w[0] = static_cast<char>(w[0] - 'A' + 'a');
+  if (!std::all_of(w.begin(), w.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; })) return true;
+  return mistyped(
+      [&](const std::string& c) {
+        return std::any_of(dicts.begin(), dicts.end(), [&](const auto& d) { return d->spell(c); });
+      },
+      w);
 }
 
 std::vector<std::string> questioned(const Dictionaries& dicts, const std::string& text,
                                     const std::string& primary) {
+  const bool english = primary == "en";
   std::vector<std::string> out;
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::BreakIterator> words(
@@ -255,7 +193,8 @@ std::vector<std::string> questioned(const Dictionaries& dicts, const std::string
     u.tempSubStringBetween(start, end).toUTF8String(w);
     // An e-mail address or a web address is one token to ICU, and no word.
     if (w.find('@') != std::string::npos || w.find("://") != std::string::npos) continue;
-    if (spellable(w) && !spelled(dicts, w) && !compound(dicts, w)) out.push_back(w);
+    if (!spellable(w) || spelled(dicts, w)) continue;
+    if (!english || mistyped_english(dicts, w)) out.push_back(w);
   }
   return out;
 }

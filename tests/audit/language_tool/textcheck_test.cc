@@ -115,27 +115,78 @@ TEST(Answer, HyphenatedAndDottedTokensAreReadWhole) {
   EXPECT_EQ(a.at("u").at("spell"), Json::array({"recieve", "seperate"}));
 }
 
-// A compound of two words the dictionary takes, or of a prefix and one
-// ("runlevel", "subarrays"), is read as a word; a word one edit from a
-// word ("kerrnel", "untill": a letter doubled, a compound's look) and two
-// words run together with a short function word ("andthe") are still
-// questioned, as is a word whose last part is too short to tell
-// ("bancha").
-TEST(Answer, CompoundsOfDictionaryWordsAreWordsAndTyposStayQuestioned) {
+// An English word the dictionaries lack is questioned when it reads as a
+// dictionary word mistyped; a name or a term of the text is not. Each
+// rule's rows hold words it passes beside typos it still finds.
+TEST(Answer, MistypedWordsAreQuestionedAndNamesAndTermsAreNot) {
   if (!fs::exists("/usr/share/hunspell/en_US.aff"))
     GTEST_SKIP() << "hunspell-en-us is not installed";
-  const std::vector<std::pair<std::string, bool>> rows = {
-      {"runlevel", false}, {"userspace", false},     {"subpattern", false},   {"subarrays", false},
-      {"bitfield", false}, {"broadcastable", false}, {"unnormalized", false}, {"kerrnel", true},
-      {"chosing", true},   {"untill", true},         {"andthe", true},        {"everytime", true},
-      {"strippped", true}, {"lexographical", true},  {"bancha", true},
+  struct Rule {
+    const char* what;
+    std::vector<std::string> pass, questioned;
   };
-  for (const auto& [word, questioned] : rows) {
-    const std::string text = ENGLISH + " The " + word + " is set once at the start.";
-    Json a = answer(Json::array({{{"id", "u"}, {"text", text}, {"check", true}}}));
-    const Json want = questioned ? Json::array({"recieve", word}) : Json::array({"recieve"});
-    EXPECT_EQ(a.at("u").at("spell"), want) << word;
+  const std::vector<Rule> rules = {
+      {"a slip of one letter, or two swapped, from a dictionary word",
+       {},
+       {"kerrnel", "chosing", "strippped", "varadic", "consective", "wtihout", "constrast",
+        "interfers", "dimenion", "asigned", "preceeded", "interger", "seperate", "comming",
+        "truely", "noticable", "writting"}},
+      {"no dictionary word a slip away: a name or a term",
+       {"cracklib", "libiconv", "anycast", "stringified", "untabified", "involutory", "gaiwan",
+        "bancha", "fukamushi", "syslinux", "multilingualization"},
+       {}},
+      {"two letters left out of a long word",
+       {"clientip", "trivariate"},
+       {"lexographical", "heteroscedascity", "encounting"}},
+      {"a slip at the first letter or at the ending is a word's other form",
+       {"preinitialized", "lvalues", "kdialog", "colouriser", "absolutized", "systemd",
+        "preconditioner", "unreference", "whitespaces", "remappings"},
+       {"untill"}},
+      {"a key struck for another only beside it, or a vowel for a vowel",
+       {"anthy", "unparsable", "waitable", "wildmat"},
+       {"seperate", "definately"}},
+      {"four letters or fewer, or those with a plural s",
+       {"popt", "zfs", "tty", "dbus", "imaps", "mozc"},
+       {}},
+      {"opening on three consonants no English word opens on",
+       {"stdin", "fflag", "xscrollcommand"},
+       {"strippped"}},
+      {"a compound of two dictionary words or of a prefix and one",
+       {"runlevel", "userspace", "subpattern", "subarrays", "bitfield", "broadcastable",
+        "unnormalized", "manpage", "multiuser", "backend", "refcounted", "unsets"},
+       {"chosing", "untill", "usefull"}},
+      {"a function word run into a word: a space left out", {}, {"andthe", "everytime"}},
+      {"an inflection of a dictionary word, British doubled l too",
+       {"quarked", "casted", "seeked", "alphabetics", "journalling"},
+       {"stoped", "occured", "programing", "begining", "hopeing"}},
+      {"a name given an ending after a mark, a possessive read on its name",
+       {"gzip\u2019ed", "or\u2019ing", "i\u2019th", "cpu\u2019s"},
+       {"applicaton\u2019s"}},
+  };
+  for (const Rule& rule : rules) {
+    for (const auto& [words, questioned] :
+         {std::pair{rule.pass, false}, std::pair{rule.questioned, true}}) {
+      for (const std::string& word : words) {
+        const std::string text = ENGLISH + " The " + word + " is set once at the start.";
+        Json a = answer(Json::array({{{"id", "u"}, {"text", text}, {"check", true}}}));
+        const Json want = questioned ? Json::array({"recieve", word}) : Json::array({"recieve"});
+        EXPECT_EQ(a.at("u").at("spell"), want) << rule.what << ": " << word;
+      }
+    }
   }
+}
+
+// Words of other languages are read by their own dictionary only: the
+// English reading of a word's shape is not put on them.
+TEST(Answer, OtherLanguagesAreNotReadByTheEnglishShape) {
+  if (!fs::exists("/usr/share/hunspell/fr_FR.aff") && !fs::exists("/usr/share/hunspell/fr.aff"))
+    GTEST_SKIP() << "hunspell-fr is not installed";
+  const std::string french =
+      "Nous emballons chaque colis \u00e0 la main et nous serons heureux de recevoir votre "
+      "commande avant midi. Le th\u00e9 en vrac se garde au sec, loin des \u00e9pices, et le "
+      "gaiwan se rince \u00e0 l'eau chaude avant chaque infusion.";
+  Json a = answer(Json::array({{{"id", "f"}, {"text", french}, {"lang", "fr"}, {"check", true}}}));
+  EXPECT_EQ(a.at("f").at("spell"), Json::array({"gaiwan"}));
 }
 
 TEST(Answer, FrenchGrammarIsReadWhenTheCheckerIsInstalled) {

@@ -240,11 +240,11 @@ TEST(Group, ASitesOwnVocabularyIsNotQuestioned) {
   StoredCrawl s(O + "/ch01.en.html");
   s.page({.url = O + "/ch01.en.html",
           .html = docbook("<p>" + prose + prose +
-                          "Set the <code class=literal>setuid</code> bit and run <code "
-                          "class=literal>dpkg</code> again.</p>")});
+                          "Set the <code class=literal>umask</code> bits and run <code "
+                          "class=literal>chroot</code> again.</p>")});
   s.page({.url = O + "/ch02.en.html",
           .html = docbook("<p>" + prose +
-                          "A setuid program asks dpkg, the de facto standard. Print "
+                          "A umask program asks chroot, the de facto standard. Print "
                           "\"Hello\\nto\\ncommons\" with echo. A <code>Mul</code>tipliable "
                           "class is identifed by consective ids.</p>")});
   std::map<std::string, Final> r = judge(s);
@@ -256,12 +256,12 @@ TEST(Group, ASitesOwnVocabularyIsNotQuestioned) {
             "2 words the spelling checker questions: identifed, consective");
   EXPECT_TRUE(
       sp.needs.ends_with("; 2 words it questions were passed over as the site's own, "
-                         "written as code on its pages (dpkg, setuid)"))
+                         "written as code on its pages (chroot, umask)"))
       << sp.needs;
 }
 
 // A name the site writes as code is its own with a possessive or a
-// plural ending too ("zipfile’s", "uicontrols"); a word's possessive the
+// plural ending too ("umask’s", "chroots"); a word's possessive the
 // site never writes as code is still questioned.
 TEST(Group, APossessiveOrPluralOfTheSitesOwnNameIsItsOwn) {
   if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
@@ -272,20 +272,20 @@ TEST(Group, APossessiveOrPluralOfTheSitesOwnNameIsItsOwn) {
   StoredCrawl s(O + "/");
   s.page({.url = O + "/",
           .html = page("en", "",
-                       prose + "Open it with <code>zipfile</code>. The zipfile\u2019s members "
-                               "and the uicontrol's colour are read; the zipfyle\u2019s size "
-                               "is not.</p><p>Call <code>uicontrol</code> first; two uicontrols "
-                               "share a panel.")});
+                       prose + "Open it with <code>umask</code>. The umask\u2019s bits "
+                               "and the chroot's root are read; the reciever\u2019s size "
+                               "is not.</p><p>Call <code>chroot</code> first; two chroots "
+                               "share a disk.")});
   std::map<std::string, Final> r = judge(s);
   const Final& sp = r.at("ON-033");
   ASSERT_EQ(sp.findings.size(), 1u);
-  EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: zipfyle\u2019s");
+  EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: reciever\u2019s");
 }
 
 // A documentation generator's anchor written as a name (a dot or an
-// underscore inside: "c.PyObject_Vectorcall.kwnames") names the
+// underscore inside: "c.PyObject_Vectorcall.umask") names the
 // program's own words, on any page of the site; an anchor made of a
-// heading's words ("kwnamez-step") does not, and its typo stays found.
+// heading's words ("reciever-step") does not, and its typo stays found.
 TEST(Group, NamesInAnchorsAreTheSitesOwn) {
   if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
   const std::string O = "https://api.s.test";
@@ -296,19 +296,19 @@ TEST(Group, NamesInAnchorsAreTheSitesOwn) {
   s.page(
       {.url = O + "/call.html",
        .html = page("en", "",
-                    prose + "Pass the names.</p><p id=\"c.PyObject_Vectorcall.nargsf\">" + prose +
-                        "Read nargsf first.</p><h2 id=\"kwnamez-step\">The "
-                        "kwnamez step</h2><p>" +
+                    prose + "Pass the names.</p><p id=\"c.PyObject_Vectorcall.chroot\">" + prose +
+                        "Read chroot first.</p><h2 id=\"reciever-step\">The "
+                        "reciever step</h2><p>" +
                         prose)});
   s.page({.url = O + "/howto.html",
           .html = page("en", "",
-                       prose + "The kwnames tuple holds the names; see <a "
-                               "href=\"call.html#c.PyObject_Vectorcall.kwnames\">the call</a>.")});
+                       prose + "The umask value holds the bits; see <a "
+                               "href=\"call.html#c.PyObject_Vectorcall.umask\">the call</a>.")});
   std::map<std::string, Final> r = judge(s);
   const Final& sp = r.at("ON-033");
   ASSERT_EQ(sp.findings.size(), 1u);
   EXPECT_EQ(sp.findings[0].url, O + "/call.html");
-  EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: kwnamez");
+  EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: reciever");
 }
 
 // A word the site writes in a code comment or a listing is no name of

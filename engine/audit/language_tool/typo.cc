@@ -1,0 +1,210 @@
+// A word the dictionaries lack, read by its shape: a typing slip away from
+// a dictionary word, or a name or term of its own.
+#include "typo.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace zelto::textcheck {
+
+namespace {
+
+// Tokens of this many letters or fewer are names ("popt", "zfs", "tty"):
+// a letter changed anywhere in them makes some dictionary word.
+constexpr std::size_t kShort = 4;
+// The least letters of a word read for two letters left out
+// ("lexographical", "heteroscedascity"); in a shorter one two letters
+// added make a word of too many names.
+constexpr std::size_t kTwoLeftOut = 10;
+// The least letters of a dictionary word an inflection's ending is put to.
+constexpr std::size_t kLeastStem = 4;
+// The least letters of a compound's first part and of its last: a short
+// ending ("ban"+"cha") is too short to tell a compound from a word the
+// dictionary lacks, unless the first part is a long word ("back"+"end").
+constexpr std::size_t kLeastPart = 3;
+constexpr std::size_t kLeastLastPart = 4;
+constexpr std::size_t kLongFirstPart = 4;
+
+// Prefixes English writes against a word whole ("unnormalized",
+// "subarrays", "preinitialized", "multiuser").
+constexpr std::array<std::string_view, 24> kPrefixes = {
+    "un",    "re",   "de",    "pre",   "sub",  "non",  "multi",  "inter",
+    "intra", "over", "under", "super", "semi", "mis",  "dis",    "anti",
+    "auto",  "co",   "bi",    "micro", "meta", "post", "pseudo", "hyper"};
+// Short words a compound of a technical text is never made of: joined to
+// another they are a space left out ("andthe", "everytime", "ofthe").
+constexpr std::array<std::string_view, 43> kFunctionWords = {
+    "the",   "and",  "for",  "with", "that", "this",  "from",  "not",   "are",  "was",  "you",
+    "his",   "her",  "its",  "our",  "all",  "but",   "can",   "has",   "had",  "have", "into",
+    "onto",  "than", "then", "them", "they", "there", "these", "those", "what", "when", "where",
+    "which", "who",  "why",  "how",  "will", "would", "each",  "every", "some", "one"};
+// Endings of an inflection a dictionary word takes whole ("quarked",
+// "seeked", "alphabetics").
+constexpr std::array<std::string_view, 6> kEndings = {"s", "es", "ed", "ing", "er", "ers"};
+// The three consonants an English word may open on; a token opening on
+// three others is a program's name ("stdin", "fflag").
+constexpr std::array<std::string_view, 11> kOnsets = {"scr", "spl", "spr", "str", "thr", "shr",
+                                                      "sch", "chr", "phr", "sph", "scl"};
+// The letter keys row by row, each row a half key right of the one above.
+constexpr std::array<std::string_view, 3> kRows = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& words, std::string_view w) {
+  return std::find(words.begin(), words.end(), w) != words.end();
+}
+
+bool vowel(char ch) {
+  return std::string_view("aeiou").find(ch) != std::string_view::npos;
+}
+
+// True when the keys of a and b touch.
+bool beside(char a, char b) {
+  int ra = -1, ca = 0, rb = -1, cb = 0;
+  for (int r = 0; r < static_cast<int>(kRows.size()); ++r) {
+    if (auto at = kRows[r].find(a); at != std::string_view::npos) ra = r, ca = static_cast<int>(at);
+    if (auto at = kRows[r].find(b); at != std::string_view::npos) rb = r, cb = static_cast<int>(at);
+  }
+  if (ra < 0 || rb < 0) return false;
+  if (ra == rb) return ca - cb == 1 || cb - ca == 1;
+  // A key touches the two of the row below at its own column and the one
+  // before it.
+  if (ra + 1 == rb) return cb == ca || cb == ca - 1;
+  if (rb + 1 == ra) return ca == cb || ca == cb - 1;
+  return false;
+}
+
+// True when striking `to` for `from` is a slip of the hand or of the
+// vowel heard; "s" for "z" is the other spelling ("-ise", "-ize").
+bool struck_for(char from, char to) {
+  if ((from == 's' && to == 'z') || (from == 'z' && to == 's')) return false;
+  return (vowel(from) && vowel(to)) || beside(from, to);
+}
+
+// True when one slip made w from a word known takes: a letter added, two
+// swapped, one left out or one struck for another, never at the first
+// letter, nor at the ending (a letter added last only where it doubles
+// the one before: "untill"), where words differ by their inflection.
+// With doubled_only, only a doubled letter or two swapped count; kept,
+// when not npos, is a doubled letter's place no slip is read at.
+bool one_slip(const Known& known, const std::string& w, bool doubled_only,
+              std::size_t kept = std::string::npos) {
+  const std::size_t n = w.size();
+  for (std::size_t i = 1; i < n; ++i) {
+    const bool doubled = w[i] == w[i - 1];
+    if ((doubled_only || i + 1 == n) && !doubled) continue;
+    if (doubled && (i == kept || i - 1 == kept)) continue;
+    std::string c = w;
+    if (known(c.erase(i, 1))) return true;
+  }
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    std::string c = w;
+    std::swap(c[i], c[i + 1]);
+    if (c != w && known(c)) return true;
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    for (char ch = 'a'; ch <= 'z'; ++ch) {
+      if (doubled_only && ch != w[i - 1] && ch != w[i]) continue;
+      std::string c = w;
+      if (known(c.insert(i, 1, ch))) return true;
+    }
+  }
+  if (doubled_only) return false;
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    for (char ch = 'a'; ch <= 'z'; ++ch) {
+      if (ch == w[i] || !struck_for(w[i], ch)) continue;
+      std::string c = w;
+      c[i] = ch;
+      if (known(c)) return true;
+    }
+  }
+  return false;
+}
+
+// True when two letters left out of w, past its first two and before its
+// last, make a word known takes ("lexographical").
+bool two_left_out(const Known& known, const std::string& w) {
+  const std::size_t n = w.size();
+  for (std::size_t i = 2; i < n; ++i) {
+    for (std::size_t j = i; j < n; ++j) {
+      for (char a = 'a'; a <= 'z'; ++a) {
+        for (char b = 'a'; b <= 'z'; ++b) {
+          std::string c = w;
+          c.insert(j, 1, b);
+          if (known(c.insert(i, 1, a))) return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+bool part(const Known& known, std::string_view p, std::size_t least) {
+  return p.size() >= least && !among(kFunctionWords, p) && known(std::string(p));
+}
+
+// A word made of two dictionary words, or of a prefix and one
+// ("bitfield", "runlevel", "manpage", "backend", "unnormalized").
+bool compound(const Known& known, std::string_view w) {
+  for (std::size_t i = 2; i + kLeastPart <= w.size(); ++i) {
+    const std::string_view left = w.substr(0, i), right = w.substr(i);
+    // A prefix, a word or not ("inter"), takes a word of four letters.
+    const std::size_t least =
+        left.size() >= kLongFirstPart && !among(kPrefixes, left) ? kLeastPart : kLeastLastPart;
+    if (part(known, right, least) && (among(kPrefixes, left) || part(known, left, kLeastPart)))
+      return true;
+  }
+  return false;
+}
+
+// A function word joined to a word: a space left out ("andthe",
+// "everytime").
+bool space_left_out(const Known& known, std::string_view w) {
+  for (std::size_t i = kLeastPart; i + kLeastPart <= w.size(); ++i) {
+    const std::string_view left = w.substr(0, i), right = w.substr(i);
+    if ((among(kFunctionWords, left) && known(std::string(right))) ||
+        (among(kFunctionWords, right) && known(std::string(left))))
+      return true;
+  }
+  return false;
+}
+
+// Where w is a dictionary word with an inflection's ending: npos when it
+// is none, else the place of the letter the ending doubled, or w's size
+// when none was doubled. Only "l" is doubled, as British English writes
+// it ("journalling", "labelled"); an "e" kept before "-ing" or "-ed" is
+// a slip ("hopeing"), not an inflection.
+std::size_t inflected(const Known& known, std::string_view w) {
+  for (std::string_view ending : kEndings) {
+    if (w.size() < ending.size() + kLeastStem || !w.ends_with(ending)) continue;
+    const std::string stem(w.substr(0, w.size() - ending.size()));
+    if (ending != "s" && stem.back() == 'e') continue;
+    if (ending == "s" && stem.back() == 's') continue;
+    if (known(stem)) return w.size();
+    if (ending != "s" && ending != "es" && stem.ends_with("ll") &&
+        known(stem.substr(0, stem.size() - 1)))
+      return stem.size() - 1;
+  }
+  return std::string_view::npos;
+}
+
+bool opens_on_three_consonants(std::string_view w) {
+  auto consonant = [](char ch) { return !vowel(ch) && ch != 'y'; };
+  return w.size() > 3 && consonant(w[0]) && consonant(w[1]) && consonant(w[2]) &&
+         !among(kOnsets, w.substr(0, 3));
+}
+
+}  // namespace
+
+bool mistyped(const Known& known, const std::string& w) {
+  const std::size_t n = w.size();
+  if (n <= kShort || (n == kShort + 1 && w.back() == 's')) return false;
+  if (opens_on_three_consonants(w)) return false;
+  if (space_left_out(known, w)) return true;
+  if (const std::size_t doubled = inflected(known, w); doubled != std::string::npos)
+    return one_slip(known, w, true, doubled);
+  if (compound(known, w)) return one_slip(known, w, true);
+  return one_slip(known, w, false) || (n >= kTwoLeftOut && two_left_out(known, w));
+}
+
+}  // namespace zelto::textcheck

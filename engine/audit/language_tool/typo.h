@@ -1,0 +1,28 @@
+// Whether an English word the dictionaries do not take reads as a word
+// mistyped or as a name or term the dictionaries lack.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace zelto::textcheck {
+
+// True when the dictionaries take the word.
+using Known = std::function<bool(const std::string&)>;
+
+// True when w, a word of an English text that known does not take, reads
+// as a dictionary word mistyped: one typing slip from it (a letter left
+// out, doubled, added, struck beside its key or two swapped, never the
+// first letter nor the ending) or, for a long word, two letters left out
+// ("kerrnel", "chosing", "consective", "lexographical"). A word with no
+// dictionary word that near is a name or a term ("cracklib", "anycast",
+// "libiconv"); so is a token of four letters or fewer ("popt", "zfs"),
+// whose one-letter neighbours are many, and one that opens on three
+// consonants no English word opens on ("stdin"). A compound of two
+// dictionary words or of a prefix and one ("manpage", "multiuser",
+// "backend") and a dictionary word with an inflection's ending
+// ("quarked", "alphabetics") are words unless a doubled letter or two
+// letters swapped make them one ("untill", "stoped").
+bool mistyped(const Known& known, const std::string& w);
+
+}  // namespace zelto::textcheck
