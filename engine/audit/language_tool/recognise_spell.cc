@@ -167,8 +167,12 @@ bool mistyped_english(const Dictionaries& dicts, std::string w) {
       w);
 }
 
+// The words of text the dictionaries question; judged holds the verdict
+// of each English word already read by its shape, a batch's pages sharing
+// their words.
 std::vector<std::string> questioned(const Dictionaries& dicts, const std::string& text,
-                                    const std::string& primary) {
+                                    const std::string& primary,
+                                    std::map<std::string, bool>& judged) {
   const bool english = primary == "en";
   std::vector<std::string> out;
   UErrorCode status = U_ZERO_ERROR;
@@ -194,7 +198,13 @@ std::vector<std::string> questioned(const Dictionaries& dicts, const std::string
     // An e-mail address or a web address is one token to ICU, and no word.
     if (w.find('@') != std::string::npos || w.find("://") != std::string::npos) continue;
     if (!spellable(w) || spelled(dicts, w)) continue;
-    if (!english || mistyped_english(dicts, w)) out.push_back(w);
+    if (!english) {
+      out.push_back(w);
+      continue;
+    }
+    auto [at, fresh] = judged.try_emplace(w, false);
+    if (fresh) at->second = mistyped_english(dicts, w);
+    if (at->second) out.push_back(w);
   }
   return out;
 }
@@ -210,6 +220,7 @@ std::string primary_of(const std::string& tag) {
 Json answer(const Json& items) {
   Json out = Json::object();
   bool grammar_read = false;
+  std::map<std::string, bool> judged;  // English words read by their shape
   if (!items.is_array()) {
     out["@grammar"] = false;
     return out;
@@ -223,7 +234,7 @@ Json answer(const Json& items) {
       std::string primary = primary_of(lang);
       if (const Dictionaries& dicts = dictionaries(primary); !dicts.empty()) {
         a["checked"] = true;
-        a["spell"] = questioned(dicts, text, primary);
+        a["spell"] = questioned(dicts, text, primary, judged);
         a["grammar"] = Json::array();
         a["grammar_read"] = false;
         // Grammar is read for French only: no checker of other languages

@@ -13,7 +13,7 @@ namespace {
 // Tokens of this many letters or fewer are names ("popt", "zfs", "tty"):
 // a letter changed anywhere in them makes some dictionary word.
 constexpr std::size_t kShort = 4;
-// The least letters of a word read for two letters left out
+// The least letters of a word read for two letters left out together
 // ("lexographical", "heteroscedascity"); in a shorter one two letters
 // added make a word of too many names.
 constexpr std::size_t kTwoLeftOut = 10;
@@ -121,18 +121,15 @@ bool one_slip(const Known& known, const std::string& w, bool doubled_only,
   return false;
 }
 
-// True when two letters left out of w, past its first two and before its
-// last, make a word known takes ("lexographical").
+// True when two letters left out together from w, past its first two
+// and before its last, make a word known takes ("lexographical" of
+// "lexicographical", "encounting" of "encountering").
 bool two_left_out(const Known& known, const std::string& w) {
-  const std::size_t n = w.size();
-  for (std::size_t i = 2; i < n; ++i) {
-    for (std::size_t j = i; j < n; ++j) {
-      for (char a = 'a'; a <= 'z'; ++a) {
-        for (char b = 'a'; b <= 'z'; ++b) {
-          std::string c = w;
-          c.insert(j, 1, b);
-          if (known(c.insert(i, 1, a))) return true;
-        }
+  for (std::size_t i = 2; i < w.size(); ++i) {
+    for (char a = 'a'; a <= 'z'; ++a) {
+      for (char b = 'a'; b <= 'z'; ++b) {
+        std::string c = w;
+        if (known(c.insert(i, {a, b}))) return true;
       }
     }
   }

@@ -14,7 +14,7 @@ using Known = std::function<bool(const std::string&)>;
 // as a dictionary word mistyped: one typing slip from it (a letter left
 // out, doubled, added, struck beside its key or two swapped, never the
 // first letter nor the ending) or, for a long word, two letters left out
-// ("kerrnel", "chosing", "consective", "lexographical"). A word with no
+// together ("kerrnel", "chosing", "consective", "lexographical"). A word with no
 // dictionary word that near is a name or a term ("cracklib", "anycast",
 // "libiconv"); so is a token of four letters or fewer ("popt", "zfs"),
 // whose one-letter neighbours are many, and one that opens on three
