@@ -110,11 +110,11 @@ function generalRows(S) {
   return out;
 }
 
-function updateState(last) {
+function updateState(last, up) {
   if (!last) return '';
   if (last.available) return `Version ${last.version} is available. `;
   if (last.said) return `Update check failed: ${last.said}. `;
-  if (last.unchecked) return `${last.unchecked} `;
+  if (last.unchecked) return `${up.UNCHECKED} `;
   return last.current ? `You have the latest version, ${last.current}. ` : '';
 }
 
@@ -125,7 +125,8 @@ function updateRow(S) {
   return row({
     name: 'Check for Updates',
     line: [
-      updateState(last), 'Only the version number of this copy is sent to Zelto\'s update address.'
+      updateState(last, up),
+      'Only the version number of this copy is sent to Zelto\'s update address.'
     ],
     controls: [
       last && last.available ? btn('Download', {id: 's-download'}, true) : null,

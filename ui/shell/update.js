@@ -78,11 +78,16 @@ function openUrl(url) {
 
 // ---- Checking --------------------------------------------------------------
 
+// What the window says when the engine made no check (`unchecked`: no
+// update address is set), in its own words, so each language words it.
+const UNCHECKED =
+    'No update check was made: this copy of Zelto has no update address (ZELTO_VENDOR_UPDATE is not set), so it cannot tell whether a newer version exists.';
+
 // What a check that found no newer version says: that none is known only
 // when the update address was asked.
 function checkSaid(answer) {
   if (answer.said) return `Update check failed: ${answer.said}`;
-  if (answer.unchecked) return String(answer.unchecked);
+  if (answer.unchecked) return UNCHECKED;
   return `You have the latest version, ${answer.current || ''}`.trim();
 }
 
@@ -354,6 +359,7 @@ window.ZeltoUpdate = {
   on,
   set,
   last: () => S.last,
+  UNCHECKED,
   whatsNew,
   download,
   links,

@@ -99,6 +99,31 @@ test(
       await page.close();
     });
 
+// The engine only says that it made no check; the window words it, so the
+// sentence is German in German, where the engine's English stood in the row.
+test('with no update address the German window says so in German', {skip}, async () => {
+  const {page, problems} = await ready(UNCHECKED, {'zelto-lang': 'de'});
+  await page.waitForFunction(() => document.body.hasAttribute('data-translated'));
+  await page.evaluate(() => window.ZeltoUpdate.check(true));
+  await page.waitForFunction(
+      () =>
+          /Es wurde nicht nach Updates gesucht/.test(document.getElementById('toast').textContent));
+  await page.evaluate(() => window.ZeltoSettings.open({section: 'General'}));
+  await page.waitForSelector('#s-checknow');
+  await page.waitForFunction(
+      () => /Es wurde nicht nach Updates gesucht/.test(document.getElementById('s-checknow')
+                                                           .closest('.srow, .row, section, div')
+                                                           .parentElement.textContent));
+  const row = await page.evaluate(
+      () => document.getElementById('s-checknow')
+                .closest('.srow, .row, section, div')
+                .parentElement.textContent);
+  assert.match(row, /Diese Kopie von Zelto hat keine Update-Adresse \(ZELTO_VENDOR_UPDATE/);
+  assert.doesNotMatch(row, /No update check|cannot tell/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test(
     'automatic checks: 5 s after start, again only after 10 minutes, never when off', {skip},
     async () => {
