@@ -384,6 +384,17 @@ function ticketRows(data) {
   }));
 }
 
+// A ticket's state as the window words it: "Open" as a state (not the
+// verb of a button), and a closed ticket as the dashboard names it.
+const TICKET_STATES = {
+  open: 'Open',
+  closed: 'Resolved'
+};
+function stateWord(r) {
+  const word = TICKET_STATES[r.state];
+  return word ? K.el('span', {'data-i18n': 'state'}, word) : String(r.state || '');
+}
+
 function emptyState(title, text) {
   return K.el('div', {class: 'kstate'}, K.el('h3', {}, title), K.el('p', {}, text));
 }
@@ -395,7 +406,7 @@ function ticketsTable(data) {
   return K.table({
     id: 'issues:tickets',
     cols: [
-      {k: 'state', l: 'State'},
+      {k: 'state', l: 'State', h: stateWord},
       {k: 'severity', l: 'Severity', h: (r) => severityTag(r.severity)},
       {k: 'check_id', l: 'ID'},
       {k: 'tk_title', l: 'Check', w: 300},

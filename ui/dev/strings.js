@@ -32,7 +32,7 @@ const HTML_ATTRS = /\b(?:placeholder|title|aria-label)="([^"]*)"/g;
 const CHECK_FIELDS = ['title', 'means', 'fix', 'rule'];
 // Texts that read differently by where they stand: on a button or menu item
 // (action), or inside an element marked data-i18n with the name after "@".
-const CONTEXTS = ['Open@action', 'Review@step', 'Added@dash', 'Organic@maplayout'];
+const CONTEXTS = ['Open@action', 'Open@state', 'Review@step', 'Added@dash', 'Organic@maplayout'];
 
 // ---- Reading script literals ------------------------------------------------
 

@@ -337,7 +337,11 @@ function draw() {
     head = 'Recent';
   else if (found.recent)
     head = asks() ? HINT : FIND_HINT;
-  const foot = !found.recent && crawlOpen() && asks() ? `${ASK_FOOT} "${input.value.trim()}"` : '';
+  // The words and the question typed apart: the words are translated, the
+  // question is the person's own.
+  const foot = !found.recent && crawlOpen() && asks() ?
+      [ASK_FOOT, ' ', K.el('span', {translate: 'no'}, `"${input.value.trim()}"`)] :
+      '';
   const opts = options() || K.el('div', {id: 'pal-opts', role: 'listbox', 'aria-label': 'Found'});
   K.fill(opts, S.items.map((it, n) => optionNode(it, n)));
   K.fill(

@@ -168,6 +168,36 @@ test('the dashboard\'s ticket sentences are German for one URL and for many', {s
   await page.close();
 });
 
+// Words the German window once left English: a ticket's state ("open", the
+// engine's own value, where "Open" would read as the verb of a button) and
+// the question box's line under what it found, which held the question
+// typed inside the sentence.
+test('the tickets\' states and the question box\'s line are German', {skip}, async () => {
+  const {page, problems} = await inGerman('de', (fx) => {
+    const run = fx.answers.sites[0].crawls[0].run;
+    const tickets = fx.answers.crawl_data.$of[run].tickets;
+    if (tickets.length > 1) tickets[1].state = 'closed';
+  });
+  await page.evaluate(() => window.ZeltoShell.go('issues', {tab: 'tickets'}));
+  await page.waitForSelector('#grid tr[data-ticket]');
+  await settled(page);
+  const states = await page.$$eval(
+      '#grid tr[data-ticket]',
+      (trs) => [...new Set(trs.map((tr) => tr.cells[0].textContent.trim()))]);
+  assert.ok(states.includes('Offen'), JSON.stringify(states));
+  assert.ok(states.includes('Behoben'), JSON.stringify(states));
+  for (const s of states) assert.doesNotMatch(s, /^(open|closed|Öffnen)$/, s);
+
+  await page.focus('#ask');
+  await page.keyboard.type('Dashboard');
+  await page.waitForSelector('.palfoot');
+  await settled(page);
+  const foot = (await page.textContent('.palfoot')).replace(/\s+/g, ' ').trim();
+  assert.equal(foot, 'Enter ohne Auswahl fragt den Crawl: "Dashboard"');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // The wizard's step heading takes the focus as its step opens: it is German
 // when it does, where it was English until the translator caught up, and
 // read out and drawn so (the heading flickered between the two).
