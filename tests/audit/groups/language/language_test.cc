@@ -178,14 +178,14 @@ TEST(Group, CodeAndSignaturesAreNotSpelt) {
           .html = "<!DOCTYPE html><html lang=en><head><title>os</title></head><body><main>"
                   "<dl class=\"py function\"><dt class=\"sig sig-object py\" id=os.getcwdb>"
                   "<span class=\"sig-prename descclassname\"><span class=pre>os.</span></span>"
-                  "<span class=\"sig-name descname\"><span class=pre>getcwdb</span></span>"
+                  "<span class=\"sig-name descname\"><span class=pre>closefd</span></span>"
                   "<span class=sig-paren>(</span><em class=sig-param><span class=n>"
                   "<span class=pre>fd_nonblk</span></span></em><span class=sig-paren>)</span>"
                   "</dt><dd><p>" +
                   prose +
                   " See <code class=\"xref py py-func docutils literal notranslate\">"
-                  "<span class=pre>os.fsencode()</span></code> and <var>strerrno</var>.</p>"
-                  "<div class=highlight><pre>getcwdb() | fsdecodz</pre></div></dd></dl>"
+                  "<span class=pre>os.fsencode()</span></code> and <var>umask</var>.</p>"
+                  "<div class=highlight><pre>closefd() | lseek</pre></div></dd></dl>"
                   "</main></body></html>"});
   std::map<std::string, Final> r = judge(s);
   const Final& sp = r.at("ON-033");
@@ -211,7 +211,7 @@ TEST(Group, ProgramNamesInProseAreNotSpelt) {
                        prose + "</p><dl class=field-list><dt>Parameters</dt><dd><p><strong>"
                                "preexec_fn</strong> (<em>callable</em>) runs first.</p></dd></dl>"
                                "<p>See <a href=\"#\">max_workers</a> and <a>setTimeout</a>. "
-                               "Call <code>dlopen(path)</code> first: dlopen loads the library.")});
+                               "Call <code>chroot(path)</code> first: chroot changes the root.")});
   s.page({.url = O + "/q.html", .html = page("en", "", prose + " We will recieve it.")});
   std::map<std::string, Final> r = judge(s);
   const Final& sp = r.at("ON-033");
@@ -352,27 +352,26 @@ TEST(Group, NamesInDeclarationsHeadingsAndListingsAreNotSpelt) {
       {"Doxygen's declaration rows",
        "<table class=memberdecls><tr class=\"memitem:a1\"><td class=memItemLeft>gpointer "
        "</td><td class=memItemRight><a class=el href=#a1>g_calloc</a> (gsize nmemb, gsize "
-       "nbytez)</td></tr></table><p>" +
+       "closefd)</td></tr></table><p>" +
            prose + "</p>",
        ""},
       {"gtk-doc's parameter rows",
-       "<table class=informaltable><tr><td class=parameter_name><p>nmemb</p></td><td "
+       "<table class=informaltable><tr><td class=parameter_name><p>closefd</p></td><td "
        "class=parameter_description><p>the number of blocks</p></td></tr></table><p>" +
            prose + "</p>",
        ""},
-      {"a module's path as a heading", "<h1 class=title>std/tempfiles</h1><p>" + prose + "</p>",
-       ""},
+      {"a module's path as a heading", "<h1 class=title>std/lseek</h1><p>" + prose + "</p>", ""},
       {"a name the listing writes as code",
        "<p>" + prose +
-           "The tempfiles module makes them.</p><pre>import std/tempfiles\n"
+           "The lseek module moves them.</p><pre>import std/lseek\n"
            "let (cfile, path) = createTempFile(\"tmpprefix\", \"end.tmp\")</pre>",
        ""},
       {"a parameter its C declaration names",
        "<dl class=\"c function\"><dt class=\"sig sig-object c\" id=c.PyDict_Next><span "
        "class=kt>int</span> <span class=n>PyDict_Next</span>(<span class=n>PyObject</span> "
-       "*<span class=n>p</span>, <span class=n>Py_ssize_t</span> *<span class=n>ppos</span>)"
+       "*<span class=n>p</span>, <span class=n>Py_ssize_t</span> *<span class=n>closefd</span>)"
        "</dt><dd><p>" +
-           prose + "Set <em>ppos</em> to 0 before the first call.</p></dd></dl>",
+           prose + "Set <em>closefd</em> to 0 before the first call.</p></dd></dl>",
        ""},
       {"a typo a one-line comment holds",
        "<p>" + prose + "The error occured once.</p><pre># the error occured</pre>",
