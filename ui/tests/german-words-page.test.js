@@ -221,6 +221,12 @@ test('the German wizard\'s step heading is German when it takes the focus', {ski
   const focused = await page.evaluate(() => window.__focused);
   assert.ok(focused.length, 'a step heading took the focus');
   for (const t of focused) assert.doesNotMatch(t, /Scope|Speed|Checks|Start URL|Review/, t);
+  // The last step's heading names it as the list of steps does ("Review" as
+  // a step, where it once read as the severity "Zu prüfen").
+  await page.evaluate(() => window.ZeltoWizard.go('summary'));
+  await settled(page);
+  assert.equal((await page.textContent('#wz-stage .wzstep')).trim(), 'Überprüfen');
+  assert.match(await page.textContent('.wzsteps [aria-current=step]'), /Überprüfen/);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -347,7 +347,8 @@ function draw() {
             'Close')),
       el('div', {class: 'wzmain'}, nav,
          el('div', {class: 'wzstage', id: 'wz-stage'},
-            el('h2', {class: 'wzstep', tabindex: '-1'}, R.TITLES[S.step]), DRAWERS[S.step]())),
+            el('h2', {class: 'wzstep', tabindex: '-1', 'data-i18n': 'step'}, R.TITLES[S.step]),
+            DRAWERS[S.step]())),
       el('div', {class: 'wzfoot'},
          list.indexOf(S.step) > 0 ?
              el('button', {type: 'button', class: 'btn', id: 'wz-back', on: {click: back}},
