@@ -206,12 +206,14 @@ function mapBox(r) {
   }
   const all = rows.length === (r.rows || []).length;
   const sub = `Latest ${K.n(rows.length)} URLs${all ? ' since this window opened' : ''}`;
-  const note = (all ? 'The dots are the URLs fetched since this window opened.' :
-                      `The dots are the latest ${K.n(rows.length)} URLs fetched.`) +
-      ' The center is the start URL; each ring is one more click. URL Breakdown counts every URL of the crawl.';
+  // Two sentences, each a text of its own, so that each is translated.
+  const dots = all ? 'The dots are the URLs fetched since this window opened.' :
+                     `The dots are the latest ${K.n(rows.length)} URLs fetched.`;
+  const rings =
+      'The center is the start URL; each ring is one more click. URL Breakdown counts every URL of the crawl.';
   return rbox(
       'map', 'Live Crawl Map', sub,
-      [mapDrawing(rows), legend(rows, r), K.el('p', {class: 'knone'}, note)]);
+      [mapDrawing(rows), legend(rows, r), K.el('p', {class: 'knone'}, dots, ' ', rings)]);
 }
 
 // ---- Response times -------------------------------------------------------------------------

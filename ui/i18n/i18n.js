@@ -295,7 +295,13 @@ function walkText(node) {
   const value = node.nodeValue;
   if (node.parentElement && node.parentElement.closest('[translate="no"]')) return;
   const done = DONE.get(node);
-  if (done && (value === done.en || value === done.out)) return;
+  if (done && value === done.out) return;
+  // Its English written again (a box drawn again in place): the same
+  // translation comes back.
+  if (done && value === done.en) {
+    node.nodeValue = done.out;
+    return;
+  }
   const trimmed = value.replace(/\s+/g, ' ').trim();
   if (!trimmed) return;
   const found = textFor(node, trimmed);
@@ -443,6 +449,18 @@ const ZeltoLang = {
   // the focus in it is never read out in English first.
   walk: (node) => {
     if (S.active) walk(node);
+  },
+  // The English a text node or an attribute shows in translation (its own
+  // value when untranslated): a box drawn again in place compares its
+  // fresh English with it, and leaves what did not change alone.
+  source: (node) => {
+    const done = DONE.get(node);
+    return done && node.nodeValue === done.out ? done.en : node.nodeValue;
+  },
+  sourceAttr: (el, name) => {
+    const v = el.getAttribute(name);
+    const w = (WROTE.get(el) || {})[name];
+    return w && v === w.out ? w.en : v;
   },
   // For the tests and the extractor's checks.
   pattern,

@@ -109,6 +109,51 @@ test('the map puts each URL on the ring of its clicks and counts the codes', {sk
   await page.close();
 });
 
+// The live boxes are drawn again in place on each update: a text that
+// stays the same keeps its translation, and one that changes is translated
+// afresh (the German live screen once read "Crawling the Website", "URL
+// Breakdown" and "Discovery" after its first update, the boxes' English
+// written over the translated nodes and left so).
+test('the German live screen stays German as updates arrive', {skip}, async () => {
+  const fx = loadFixture(DEMO);
+  const {page, problems} = await browser.page(fx);
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate(() => localStorage.setItem('zelto-lang', 'de'));
+  await page.reload();
+  await page.waitForFunction(
+      () => window.App && window.App.loaded && window.ZeltoLang &&
+          window.ZeltoLang.get() === 'de' && document.body.hasAttribute('data-translated'));
+  const feed = (lines, upTo) => page.evaluate(([all, n]) => {
+    let record = window.App.live;
+    if (!record) {
+      record = window.ZeltoControls.newRecord({url: 'http://127.0.0.1:8000/', job: 7});
+      window.App.lives.push(record);
+      window.App.live = record;
+      window.ZeltoShell.go('overview');
+    }
+    for (const line of all.slice(record.__fed || 0, n)) window.onLine(line, record);
+    record.__fed = n;
+    window.refreshLiveScreen();
+  }, [lines, upTo]);
+  const lines = fx.jobs.crawl.lines;
+  const urls = lines.map((l, i) => [l, i]).filter(([l]) => l.startsWith('@URL')).map(([, i]) => i);
+  await feed(lines, urls[4]);
+  await page.waitForSelector('#studio .lvside .lmap');
+  await settled(page);
+  for (const upTo of [urls[12], urls[20]]) {
+    await feed(lines, upTo);
+    await settled(page);
+  }
+  const text = await page.evaluate(() => document.getElementById('studio').innerText);
+  for (const german of ['Website wird gecrawlt', 'URL-Aufschlüsselung', 'Erkennung'])
+    assert.ok(text.includes(german), `${german} in\n${text}`);
+  for (const english of ['Crawling the Website', 'URL Breakdown', 'Discovery', 'Links & News'])
+    assert.ok(!text.includes(english), `${english} in\n${text}`);
+  await page.evaluate(() => localStorage.removeItem('zelto-lang'));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // The dots sit on the rings, where the ring labels are: a label's pill is
 // opaque in every look, light and dark, so no dot shows between its words
 // (the glass looks' see-through fill let one read "1click" in the window).
@@ -116,6 +161,7 @@ test('the map\'s ring labels hide the dots under them in every look', {skip}, as
   const {page, problems} = await liveScreen(false);
   const seen = await page.evaluate(async () => {
     const out = [];
+    const before = window.ZeltoDesign.get();
     for (const key of Object.keys(window.ZeltoThemes.T)) {
       for (const mode of ['light', 'dark']) {
         window.ZeltoDesign.set({theme: key, mode});
@@ -129,6 +175,7 @@ test('the map\'s ring labels hide the dots under them in every look', {skip}, as
         }
       }
     }
+    window.ZeltoDesign.set(before);
     return out;
   });
   assert.deepEqual(seen, []);
