@@ -397,26 +397,23 @@ function liveNums(r, at) {
   const rate = seconds > 0 ? (Math.max(0, fetched - (r.kept || 0)) / seconds).toFixed(1) : '0.0';
   const chk = r.chk || {};
   let progress = null;
+  // The step's progress as one text, its unit in it, so it is translated.
   let progressText = '';
-  let unit = '';
   if (r.phase === 'Checks' && chk.st === 'prep' && Array.isArray(chk.prep) && chk.prep[1] > 0) {
     progress = (chk.prep[0] / chk.prep[1]) * 0.15;
-    progressText = `Preparing the checks: ${K.n(chk.prep[0])} of ${K.n(chk.prep[1])}`;
-    unit = ' parts ready';
+    progressText = `Preparing the checks: ${K.n(chk.prep[0])} of ${K.n(chk.prep[1])} parts ready`;
   } else if (r.phase === 'Checks' && Array.isArray(chk.p) && chk.p[1] > 0) {
     progress = 0.15 + (0.85 * chk.p[0]) / chk.p[1];
-    progressText = `${K.n(chk.p[0])} of ${K.n(chk.p[1])}`;
-    unit = ' URLs checked';
+    progressText = `${K.n(chk.p[0])} of ${K.n(chk.p[1])} URLs checked`;
   } else if (r.phase === 'Lighthouse' && r.lh && r.lh.of > 0) {
     progress = Math.min(1, r.lh.done / r.lh.of);
-    progressText = `${K.n(r.lh.measured || 0)} of ${K.n(r.lh.of)}`;
-    unit = ' pages measured';
+    progressText = `${K.n(r.lh.measured || 0)} of ${K.n(r.lh.of)} pages measured`;
   } else if (!crawling) {
     const m = /([\d,]+) of ([\d,]+)( HTML pages)?/.exec(r.lastSaid || '');
     if (m) {
       progress = num(m[1]) / Math.max(1, num(m[2]));
-      progressText = `${m[1]} of ${m[2]}`;
-      unit = m[3] ? ' HTML pages' : ' URLs';
+      progressText = m[3] ? `${K.n(num(m[1]))} of ${K.n(num(m[2]))} HTML pages` :
+                            `${K.n(num(m[1]))} of ${K.n(num(m[2]))} URLs`;
     }
   }
   // The bar and the line's "step i of n" count the same stages.
@@ -435,26 +432,28 @@ function liveNums(r, at) {
     left = chk.p[1] - chk.p[0];
     leftSay = left === 1 ? 'URL left to check' : 'URLs left to check';
   }
-  let line;
+  // The line's parts, each a text of its own (the page joins them with
+  // " · "), so that each is translated.
+  let pieces;
+  const speed =
+      [`${rate} URL/s`, r.asked ? `Limit ${r.asked} URL/s` : '', `Elapsed ${hms(active)}`];
   if (crawling && r.early && !r.counted) {
     // Before the crawl's first count only the URLs fetched are known.
     width = 0;
     left = null;
     leftSay = '';
-    line = `${K.count(fetched, 'URL')} fetched · ${rate} URL/s` +
-        (r.asked ? ` · Limit ${r.asked} URL/s` : '') + ` · Elapsed ${hms(active)}`;
+    pieces = [`${K.count(fetched, 'URL')} fetched`, ...speed];
   } else if (crawling) {
-    line = `${K.n(fetched)} / ${K.count(of, 'URL')} (${percentText(fetched, of)}) · ${rate} URL/s` +
-        (r.asked ? ` · Limit ${r.asked} URL/s` : '') + ` · Elapsed ${hms(active)}`;
+    pieces = [`${K.n(fetched)} / ${K.count(of, 'URL')} (${percentText(fetched, of)})`, ...speed];
   } else {
-    line =
-        [
-          progressText ? progressText + unit : `${K.count(fetched, 'URL')} fetched`,
-          place ? `step ${place[0]} of ${place[1]}` : '', hms(active)
-        ].filter(Boolean)
-            .join(' · ');
+    pieces = [
+      progressText || `${K.count(fetched, 'URL')} fetched`,
+      place ? `step ${place[0]} of ${place[1]}` : '', hms(active)
+    ];
   }
-  return {active, fetched, of, rate, left, leftSay, width, line};
+  pieces = pieces.filter(Boolean);
+  const line = pieces.join(' · ');
+  return {active, fetched, of, rate, left, leftSay, width, line, pieces};
 }
 
 // Where the crawl is in the numbered stage list the live screen shows
@@ -643,6 +642,18 @@ function put(el, text) {
   }
 }
 
+// Texts shown one after another with " · " between: each its own text
+// node, so that the translator words each one whole.
+function dotted(pieces) { return pieces.flatMap((p, i) => (i ? [' · ', p] : [p])); }
+
+function putPieces(el, pieces) {
+  const said = pieces.join(' · ');
+  if (el && el.__said !== said) {
+    el.__said = said;
+    K.fill(el, dotted(pieces));
+  }
+}
+
 function drawStatus() {
   if (!doc()) return;
   const r = App.live;
@@ -676,12 +687,12 @@ function drawStatus() {
     if (r.sample) parts.push(`Sample: ${K.count(r.sample, 'URL')} per page group`);
     if (r.sections && r.sections.length) parts.push(`Specific folders: ${r.sections.join(', ')}`);
   } else {
-    parts.push(nums.line);
+    parts.push(...nums.pieces);
   }
   if (r.notes.length) parts.push(r.notes[r.notes.length - 1].text);
   const notice = waitNotice(r);
   if (notice) parts.push(notice.text);
-  put(byId('st-text'), parts.filter(Boolean).join(' · '));
+  putPieces(byId('st-text'), parts.filter(Boolean));
   const text = byId('st-text');
   if (text)
     text.title =
@@ -985,6 +996,7 @@ function indexNowToast(result) {
 Object.assign(window, {
   onLine,
   liveNums,
+  dotted,
   nowRate,
   waitNotice,
   phaseWord,

@@ -1087,7 +1087,7 @@ function progressLine(r) {
       K.el(
           'div', {class: 'vlive-l'}, K.el('span', {class: 'kpulse'}),
           K.el('b', {'data-live': 'phase'}, call('phaseSay', r)), ' · ',
-          K.el('span', {'data-live': 'figures'}, nums.line)),
+          K.el('span', {'data-live': 'figures'}, call('dotted', nums.pieces))),
       K.el(
           'span', {class: 'vtrack'}, rider(nums.width),
           K.el(
@@ -1137,6 +1137,17 @@ function setText(root, key, text) {
   return el;
 }
 
+// The same for texts shown with " · " between, each translated on its own.
+function setPieces(root, key, pieces) {
+  const el = root.querySelector(`[data-live="${key}"]`);
+  const said = pieces.join(' · ');
+  if (el && el.__said !== said) {
+    el.__said = said;
+    K.fill(el, call('dotted', pieces));
+  }
+  return el;
+}
+
 function refreshFeed(force) {
   const r = App.live;
   const screen = doc() && doc().querySelector('#studio .livescreen');
@@ -1162,7 +1173,7 @@ function refreshLiveScreen() {
   const nums = call('liveNums', r);
   const notice = call('waitNotice', r);
   setText(screen, 'phase', call('phaseSay', r));
-  setText(screen, 'figures', nums.line);
+  setPieces(screen, 'figures', nums.pieces);
   setText(screen, 'purpose', livePurpose(r));
   const bar = screen.querySelector('[data-live="bar"]');
   if (bar) bar.style.width = `${nums.width}%`;

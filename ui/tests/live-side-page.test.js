@@ -149,6 +149,16 @@ test('the German live screen stays German as updates arrive', {skip}, async () =
     assert.ok(text.includes(german), `${german} in\n${text}`);
   for (const english of ['Crawling the Website', 'URL Breakdown', 'Discovery', 'Links & News'])
     assert.ok(!text.includes(english), `${english} in\n${text}`);
+  // The figures line under the heading and the status bar's, each part
+  // translated ("Elapsed 00:00:08" and "Limit 3 URL/s" once stood in German).
+  const figures = await page.evaluate(
+      () =>
+          [document.querySelector('#studio [data-live="figures"]').textContent,
+           document.getElementById('st-text').textContent]);
+  for (const line of figures) {
+    assert.match(line, /Vergangen /, line);
+    assert.doesNotMatch(line, /Elapsed|fetched|left to fetch/, line);
+  }
   await page.evaluate(() => localStorage.removeItem('zelto-lang'));
   assert.deepEqual(problems, []);
   await page.close();
