@@ -548,11 +548,37 @@ function evidenceList(body) {
   }));
 }
 
+// A ticket file's section headings as the window names them, the file's
+// heading matched whatever its letter case (each label a text of its own,
+// so the window's language words it); a heading not listed is shown as the
+// file has it.
+const SECTION_LABELS = [
+  'The Rule', 'What This Usually Means', 'What You Could Do', 'Affected URLs', 'Done When',
+  'How to Check', 'Owner', 'Source', 'Crawled', 'Real Visitors (Microsoft Clarity)',
+  'Search Visitors (Google Analytics 4)'
+];
+const EVIDENCE_HEAD = /^Evidence \((\d+) of (\d+)\)$/;
+
+function sectionLabel(heading) {
+  const m = EVIDENCE_HEAD.exec(heading);
+  if (m) return `Evidence (${K.n(Number(m[1]))} of ${K.n(Number(m[2]))})`;
+  const lower = heading.toLowerCase();
+  return SECTION_LABELS.find((l) => l.toLowerCase() === lower) || heading;
+}
+
+// A section's text with each line a text of its own: the rule's section is
+// the check's title, then its rule, each translated as the check's texts.
+function bodyLines(body) {
+  return String(body).split('\n').flatMap((line, i) => (i ? ['\n', line] : [line]));
+}
+
 function sectionView(s) {
   if (s.note !== undefined) return K.el('p', {class: 'tknote'}, s.note);
-  const body = s.heading && s.heading.startsWith('Evidence') ? evidenceList(s.body) :
-                                                               K.el('p', {class: 'dpre'}, s.body);
-  return K.el('section', {class: 'tksec'}, s.heading ? K.el('h4', {}, s.heading) : '', body);
+  const body = s.heading && s.heading.startsWith('Evidence') ?
+      evidenceList(s.body) :
+      K.el('p', {class: 'dpre'}, bodyLines(s.body));
+  return K.el(
+      'section', {class: 'tksec'}, s.heading ? K.el('h4', {}, sectionLabel(s.heading)) : '', body);
 }
 
 // The inspector's view of a ticket: its check and the sections of its file

@@ -198,6 +198,33 @@ test('the tickets\' states and the question box\'s line are German', {skip}, asy
   await page.close();
 });
 
+// An opened ticket's file is the engine's English: the window names its
+// sections itself and shows the rule's section as the check's title and
+// rule, each a text the check tables word, where "The rule", "Done when"
+// and the rule stood in English beside German sections.
+test('an opened ticket\'s sections and rule read in German', {skip}, async () => {
+  const {page, problems} = await inGerman('de', (fx) => {
+    const data = fx.answers.crawl_data.$of[fx.answers.sites[0].crawls[0].run];
+    data.tickets = data.tickets.filter((t) => t.check_id === 'ON-036' && t.description);
+  });
+  await page.evaluate(() => window.ZeltoShell.go('issues', {tab: 'tickets'}));
+  await page.waitForSelector('#grid tr[data-ticket]');
+  assert.equal(await page.$$eval('#grid tr[data-ticket]', (trs) => trs.length), 1);
+  await page.focus('#grid tr[data-ticket]');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#dview .tksec h4');
+  await settled(page);
+  const heads = await page.$$eval('#dview .tksec h4', (hs) => hs.map((h) => h.textContent.trim()));
+  for (const want of ['Die Regel', 'Betroffene URLs', 'Erledigt, wenn', 'So prüfen Sie es'])
+    assert.ok(heads.includes(want), `${want} in ${JSON.stringify(heads)}`);
+  assert.ok(heads.some((h) => /^Nachweise \(\d+ von \d+\)$/.test(h)), JSON.stringify(heads));
+  for (const h of heads) assert.doesNotMatch(h, /^(The rule|Done when|How to check|Evidence)/, h);
+  const rule = await page.textContent('#dview .tksec p.dpre');
+  assert.doesNotMatch(rule, /Missing Title|Fails when/, rule);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // The wizard's step heading takes the focus as its step opens: it is German
 // when it does, where it was English until the translator caught up, and
 // read out and drawn so (the heading flickered between the two).

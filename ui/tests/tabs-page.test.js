@@ -130,7 +130,7 @@ test('a ticket and an alert open in the inspector', {skip}, async () => {
   await page.waitForSelector('#grid tr[data-ticket]');
   const row = await page.$$eval(
       '#grid tr[data-ticket] td', (tds) => tds.map((td) => td.textContent.trim()));
-  assert.deepEqual(row, ['open', 'Must Fix', 'ON-036', title, 'Page group tpl-a1b2', '3']);
+  assert.deepEqual(row, ['Open', 'Must Fix', 'ON-036', title, 'Page group tpl-a1b2', '3']);
   await page.click('#grid tr[data-ticket] td:nth-child(4)');
   await page.waitForSelector('#detail:not([hidden]) .dname');
   assert.equal(await page.textContent('#detail .dname'), 'Ticket');
@@ -192,15 +192,15 @@ test('an opened ticket shows the sections of its file', {skip}, async () => {
     };
   });
   assert.deepEqual(view.headings, [
-    'The rule', 'What this usually means', 'Evidence (2 of 3)', 'Affected URLs', 'Done when',
-    'How to check', 'Source'
+    'The Rule', 'What This Usually Means', 'Evidence (2 of 3)', 'Affected URLs', 'Done When',
+    'How to Check', 'Source'
   ]);
   assert.deepEqual(view.urls, [
     'http://127.0.0.1:8000/a/: <img src=x onerror=alert(1)> is all\nit shows',
     'http://127.0.0.1:8000/b/: no title'
   ]);
   assert.equal(view.images, 0, 'the crawled evidence is text, never markup');
-  assert.equal(view.done, 'Done whenThe check reports no flag on these URLs.');
+  assert.equal(view.done, 'Done WhenThe check reports no flag on these URLs.');
   assert.equal(view.note, 'Automated analysis by Zelto SEO Platform.');
   assert.deepEqual(problems, []);
   await page.close();
