@@ -29,12 +29,12 @@ constexpr int kScreenW = 1920, kScreenH = 1080, kMargin = 16;
 Finished run_app(const fs::path& root) {
   ProcessSpec spec;
   spec.program = "/usr/bin/timeout";
-  spec.args = {"100",
-               "/usr/bin/xvfb-run",
-               "-a",
-               "-s",
-               "-screen 0 " + std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24",
-               ZELTO_APP};
+  spec.args = {"100", "/usr/bin/xvfb-run"};
+  for (const std::string& arg : testkit::xvfb_server_args()) spec.args.push_back(arg);
+  spec.args.insert(
+      spec.args.end(),
+      {"-s", "-screen 0 " + std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24",
+       ZELTO_APP});
   spec.env = current_environment();
   spec.env.insert(spec.env.end(), testkit::kXvfbWindowEnv.begin(), testkit::kXvfbWindowEnv.end());
   for (auto [name, value] : std::vector<std::pair<std::string, std::string>>{

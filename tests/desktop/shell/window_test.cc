@@ -96,7 +96,9 @@ AppRun run_app(FakeEngine& fake, const std::string& mode) {
   spec.program = "/usr/bin/timeout";
   // The display's key where the fake engine finds it: the window passes
   // its engines the display, not the key.
-  spec.args = {"120", "/usr/bin/xvfb-run", "-a", "-f", (fake.root() / "xauth").string(), ZELTO_APP};
+  spec.args = {"120", "/usr/bin/xvfb-run"};
+  for (const std::string& arg : testkit::xvfb_server_args()) spec.args.push_back(arg);
+  spec.args.insert(spec.args.end(), {"-f", (fake.root() / "xauth").string(), ZELTO_APP});
   spec.env = current_environment();
   spec.env.insert(spec.env.end(), testkit::kXvfbWindowEnv.begin(), testkit::kXvfbWindowEnv.end());
   fs::path report = fake.root() / "out" / "report.json";

@@ -124,7 +124,9 @@ Walk run_walk(const fs::path& root, const std::string& mode,
   // A screen wider than the widest window a walk shows. The limit only ends
   // a walk that hangs: a walk's waits are tied to the page, and a busy
   // computer may take minutes over one.
-  spec.args = {"480", "/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", ZELTO_APP};
+  spec.args = {"480", "/usr/bin/xvfb-run"};
+  for (const std::string& arg : testkit::xvfb_server_args()) spec.args.push_back(arg);
+  spec.args.insert(spec.args.end(), {"-s", "-screen 0 1600x1000x24", ZELTO_APP});
   spec.env = current_environment();
   spec.env.insert(spec.env.end(), testkit::kXvfbWindowEnv.begin(), testkit::kXvfbWindowEnv.end());
   for (auto [name, value] : std::vector<std::pair<std::string, std::string>>{
