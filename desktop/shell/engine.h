@@ -53,7 +53,9 @@ fs::path runs_folder(const fs::path& data);
 // LC_*, XDG_*, DISPLAY, DBUS_SESSION_BUS_ADDRESS, ZELTO_*, TMPDIR, the
 // proxies (http_proxy, https_proxy, no_proxy, all_proxy, in both cases) and
 // the CA files libcurl reads (CURL_CA_BUNDLE, SSL_CERT_FILE, SSL_CERT_DIR),
-// so a window crawl reaches the network as the terminal's does. Nothing else
+// so a window crawl reaches the network as the terminal's does, and the
+// sanitizers' options (ASAN_OPTIONS, UBSAN_OPTIONS, LSAN_OPTIONS), so a
+// sanitized engine host reports where the sanitized window's run asks. Nothing else
 // of the desktop session (other programs' tokens, preload settings) reaches
 // it: the engine's own secrets come from the secret store.
 std::vector<std::string> listed_environment(const std::vector<std::string>& env);

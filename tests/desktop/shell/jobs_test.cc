@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "fake_engine.h"
 #include "shell/jobs.h"
@@ -263,6 +265,48 @@ while true; do sleep 0.05; done
     EXPECT_NE(environ_text.find(std::string(1, '\0') + entry + '\0'), std::string::npos)
         << entry << " did not reach the job";
     ::unsetenv(name);
+  }
+  ::kill(-pid, SIGKILL);
+  f.finish(id);
+}
+
+// A sanitized window walk: the engine host the window starts reports where
+// the run's sanitizer options say (a log folder, no leak check), not with
+// the sanitizers' defaults on a standard error nobody reads.
+TEST(Jobs, ChildrenSeeTheSanitizersOptions) {
+  JobFixture f(R"sh(
+echo ready
+while true; do sleep 0.05; done
+)sh");
+  const std::pair<const char*, const char*> kOptions[] = {
+      {"ASAN_OPTIONS", "detect_leaks=0:log_path=/tmp/walk/asan"},
+      {"UBSAN_OPTIONS", "print_stacktrace=1:log_path=/tmp/walk/ubsan"},
+      {"LSAN_OPTIONS", "suppressions=/tmp/walk/lsan.supp"},
+  };
+  // A sanitized build runs this test under options of its own: they come
+  // back once the job has been read.
+  std::vector<std::pair<std::string, std::optional<std::string>>> before;
+  for (const auto& [name, value] : kOptions) {
+    const char* had = std::getenv(name);
+    before.emplace_back(name, had ? std::optional<std::string>(had) : std::nullopt);
+    ::setenv(name, value, 1);
+  }
+  std::uint64_t id = f.start();
+  ASSERT_TRUE(f.sink->wait_for([&](const Event& e) { return e.name == "job-line"; }));
+  pid_t pid = f.running->pid_of(id).value_or(-1);
+  ASSERT_GT(pid, 0);
+  std::string environ_text =
+      std::string(1, '\0') + read_text("/proc/" + std::to_string(pid) + "/environ");
+  for (const auto& [name, had] : before) {
+    if (had)
+      ::setenv(name.c_str(), had->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
+  }
+  for (const auto& [name, value] : kOptions) {
+    std::string entry = std::string(name) + "=" + value;
+    EXPECT_NE(environ_text.find(std::string(1, '\0') + entry + '\0'), std::string::npos)
+        << entry << " did not reach the job";
   }
   ::kill(-pid, SIGKILL);
   f.finish(id);
