@@ -375,16 +375,49 @@ function searchField() {
         state.q = ev.target.value.trim().toLowerCase();
         drawBody();
       },
-      keydown: (ev) => {
-        if (ev.key === 'Escape' && ev.target.value) {
-          ev.stopPropagation();
-          ev.target.value = '';
-          state.q = '';
-          drawBody();
-        }
-      }
+      keydown: onSearchKey
     }
   });
+}
+
+// The rows' buttons that open a portfolio or a property, in the order shown.
+function rowNames() {
+  const body = byId('tree') && byId('tree').querySelector('.tbody');
+  return body ? [...body.querySelectorAll('.trow .tname')] : [];
+}
+
+// In the search field: Escape empties it, Down goes to the first row and
+// Enter opens the first property found.
+function onSearchKey(ev) {
+  if (ev.key === 'Escape' && ev.target.value) {
+    ev.stopPropagation();
+    ev.target.value = '';
+    state.q = '';
+    drawBody();
+  } else if (ev.key === 'ArrowDown') {
+    const first = rowNames()[0];
+    if (!first) return;
+    ev.preventDefault();
+    first.focus();
+  } else if (ev.key === 'Enter' && state.q) {
+    const found = rowNames().find((b) => b.closest('.tprop'));
+    if (!found) return;
+    ev.preventDefault();
+    found.click();
+  }
+}
+
+// On a row: Up and Down move between the rows, Up from the first goes back
+// to the search field.
+function onRowKey(ev) {
+  if (ev.key !== 'ArrowDown' && ev.key !== 'ArrowUp') return;
+  const names = rowNames();
+  const at = names.indexOf(ev.target);
+  if (at < 0) return;
+  ev.preventDefault();
+  const next = ev.key === 'ArrowDown' ? names[Math.min(at + 1, names.length - 1)] :
+                                        names[at - 1] || byId('t-q');
+  if (next) next.focus();
 }
 
 function pinnedBlock() {
@@ -490,7 +523,7 @@ function drawBody() {
   if (!tree) return;
   let body = tree.querySelector('.tbody');
   if (!body) {
-    body = K.el('div', {class: 'tbody'});
+    body = K.el('div', {class: 'tbody', on: {keydown: onRowKey}});
     tree.appendChild(body);
   }
   K.fill(body, bodyNodes());

@@ -171,3 +171,38 @@ test('in a narrow window Tab never stops in the closed drawer', {skip}, async ()
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// The search field leads to what it found without a Tab: Down goes to the
+// first row, Up and Down move between the rows, Up from the first goes back
+// to the field, and Enter in the field opens the first property found.
+test('the switcher search opens what it found with Down and Enter', {skip}, async () => {
+  const {page, problems} = await open();
+  const host = await page.evaluate(() => window.App.sites[0].host);
+  await openSwitcher(page);
+  await page.keyboard.type(host.slice(0, 6));
+  const rowAt = () => page.evaluate(
+      () => [...document.querySelectorAll('#tree .tbody .trow .tname')].indexOf(
+          document.activeElement));
+  await page.keyboard.press('ArrowDown');
+  assert.equal(
+      await rowAt(), 0,
+      `Down left the focus on ${(await focusOf(page, null)).name}, not the first row`);
+  const names = await page.$$eval('#tree .tbody .trow .tname', (bs) => bs.length);
+  if (names > 1) {
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await rowAt(), 1, 'Down on a row goes to the next row');
+    await page.keyboard.press('ArrowUp');
+  }
+  await page.keyboard.press('ArrowUp');
+  assert.equal(
+      (await focusOf(page, '#swpop')).name, 't-q', 'Up from the first row goes back to the field');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#swpop', {state: 'hidden'});
+  await page.waitForFunction(
+      (h) => (window.App.sites.find((s) => s.host === h).crawls ||
+              []).some((c) => c.run === window.App.run) ||
+          window.App.section === 'property',
+      host);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
