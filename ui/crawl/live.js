@@ -453,7 +453,18 @@ function liveNums(r, at) {
   }
   pieces = pieces.filter(Boolean);
   const line = pieces.join(' · ');
-  return {active, fetched, of, rate, left, leftSay, width, line, pieces};
+  return {
+    active,
+    fetched,
+    of,
+    rate,
+    left,
+    leftSay,
+    width,
+    line,
+    pieces,
+    pct: percentText(fetched, of)
+  };
 }
 
 // Where the crawl is in the numbered stage list the live screen shows

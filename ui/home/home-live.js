@@ -22,12 +22,17 @@ function sites() { return window.ZeltoSites; }
 
 function suffix(i) { return i ? `-${i + 1}` : ''; }
 
-// The numbers line with its leading "fetched / found" pair shown large.
+// The numbers line with its leading "fetched / found" pair shown large,
+// then the rest of its parts, each a text of its own so that each is
+// translated.
 function numsLine(record, nums) {
   if (!nums) return [];
+  const dotted = (pieces) => pieces.flatMap((p, i) => (i ? [' · ', p] : [p]));
+  const pieces = nums.pieces || [nums.line];
   const pair = `${K.n(record.fetched || 0)} / ${K.n(nums.of || 0)}`;
-  if (!nums.line.startsWith(pair)) return [nums.line];
-  return [K.el('b', {class: 'hmbig'}, pair), nums.line.slice(pair.length)];
+  if (!pieces[0].startsWith(pair)) return dotted(pieces);
+  const unit = nums.of === 1 ? `URL (${nums.pct})` : `URLs (${nums.pct})`;
+  return [K.el('b', {class: 'hmbig'}, pair), ' ', unit, ' · ', ...dotted(pieces.slice(1))];
 }
 
 function liveCard(record, i) {

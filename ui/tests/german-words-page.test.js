@@ -225,6 +225,27 @@ test('an opened ticket\'s sections and rule read in German', {skip}, async () =>
   await page.close();
 });
 
+// Home's card of a crawl running shows its figures as the live screen's,
+// each part translated, where the card read "URLs (35%) · 0.0 URL/s ·
+// Elapsed 00:00:00" in German.
+test('Home\'s card of a running crawl counts in German', {skip}, async () => {
+  const {page, problems} = await inGerman();
+  await page.evaluate(() => {
+    const record = window.ZeltoControls.newRecord({url: 'http://127.0.0.1:9/', job: 9});
+    Object.assign(record, {fetched: 7, queued: 13});
+    window.App.lives.push(record);
+    window.ZeltoShell.go('home');
+  });
+  await page.waitForSelector('#hm-num .hmbig');
+  await page.waitForFunction(() => /Vergangen/.test(document.getElementById('hm-num').textContent));
+  const line = await page.textContent('#hm-num');
+  assert.match(line, /^7 \/ 20 URLs \(35 ?%\) · /, line);
+  assert.doesNotMatch(line, /Elapsed|fetched/, line);
+  await page.evaluate(() => window.App.lives.splice(0));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 // The wizard's step heading takes the focus as its step opens: it is German
 // when it does, where it was English until the translator caught up, and
 // read out and drawn so (the heading flickered between the two).
