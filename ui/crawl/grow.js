@@ -319,9 +319,13 @@ function diskWarn(d) {
 function diskHtml(r) {
   const d = r.disk;
   if (!d) return null;
-  const parts = ['Disk', ' ', `${size(d.used)} stored`];
-  if (d.est > d.used) parts.push(` · about ${size(d.est)} at this pace`);
-  parts.push(` · ${size(d.free)} free`);
+  // One sentence each way, so that each is translated whole.
+  const stored = size(d.used);
+  const paced = size(d.est);
+  const spare = size(d.free);
+  const parts = d.est > d.used ?
+      `Disk ${stored} stored · about ${paced} at this pace · ${spare} free` :
+      `Disk ${stored} stored · ${spare} free`;
   const warn = diskWarn(d);
   return K.el(
       'p', {class: ['gdisk', warn ? 'warn' : ''], 'data-grow': 'disk'}, parts,

@@ -140,7 +140,7 @@ test('the German live screen stays German as updates arrive', {skip}, async () =
   await feed(lines, urls[4]);
   await page.waitForSelector('#studio .lvside .lmap');
   await settled(page);
-  for (const upTo of [urls[12], urls[20]]) {
+  for (const upTo of [urls[12], urls[100]]) {
     await feed(lines, upTo);
     await settled(page);
   }
@@ -155,6 +155,11 @@ test('the German live screen stays German as updates arrive', {skip}, async () =
       () =>
           [document.querySelector('#studio [data-live="figures"]').textContent,
            document.getElementById('st-text').textContent]);
+  // The disk line is one sentence each way, where its parts were English.
+  await page.waitForSelector('#studio .gdisk', {timeout: 20000});
+  const disk = await page.textContent('#studio .gdisk');
+  assert.match(disk, /^Festplatte: [\d,.]+ [KMG]?B gespeichert · /, disk);
+  assert.doesNotMatch(disk, /stored|free|at this pace/, disk);
   for (const line of figures) {
     assert.match(line, /Vergangen /, line);
     assert.doesNotMatch(line, /Elapsed|fetched|left to fetch/, line);
