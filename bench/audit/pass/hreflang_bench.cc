@@ -183,7 +183,7 @@ void BM_HreflangAfter(benchmark::State& state) {
   }
   std::int64_t findings = 0;
   for (auto _ : state) {
-    auto R = checks::hreflang::after(c, F);
+    auto R = checks::hreflang::after(c, F, texts);
     findings = 0;
     for (const auto& [id, f] : R) findings += static_cast<std::int64_t>(f.findings.size());
     benchmark::DoNotOptimize(findings);

@@ -15,8 +15,10 @@ by itself. Peak RSS comes from wait4 (GNU time), so it is the step's own.
 The cases are those of hostile_crawl.py and hostile_inputs.py, the answers
 the fetcher's kit names unusable (tests/kit/unusable_answers.cc), redirects
 to other origins of the host, a 50 MB robots.txt, a page of URLs growing to
-3 MB, 200 pages of 10,001 hreflang annotations, and a page of JSON-LD
-nested 300,000 deep. The last block of rows
+3 MB, 200 pages of 10,001 hreflang annotations (the same targets on every
+page), a page of JSON-LD nested 300,000 deep, and 200 pages of 10,001
+hreflang annotations each naming targets of its own page (crawled with
+--max 201, so the two million targets are stored, not fetched). The last block of rows
 runs the crawler's tests that serve the kit's small tables (hostile pages,
 addresses, robots.txt origins, cut sitemaps, killed saves), each test
 program measured whole.
@@ -238,24 +240,43 @@ def long_urls(page_bytes=3 * MB, step=64):
     return hc.site({"/long": hc.page("".join(parts))})
 
 
-def hreflang_pages(pages=200, annotations=10001):
-    """pages pages, each listing the same annotations alternates, its own among them."""
-    langs = ["en", "de", "fr", "es", "it", "nl", "pt", "sv", "da", "fi", "pl", "cs"]
-    countries = ["US", "GB", "DE", "FR", "ES", "IT", "NL", "PT", "SE", "DK", "FI", "PL",
-                 "CZ", "AT", "CH", "BE", "IE", "CA", "AU", "NZ", "MX", "AR", "BR", "CL"]
-    heads = []
-    for k in range(annotations):
-        code = "%s-%s" % (langs[k % len(langs)], countries[(k // len(langs)) % len(countries)])
-        if k >= len(langs) * len(countries):
-            code = "x-v%d" % k  # past the real pairs, codes of their own
-        heads.append('<link rel="alternate" hreflang="%s" href="{{origin}}/h/%d.html">' % (code, k))
-    head = "".join(heads)
+HREFLANG_LANGS = ["en", "de", "fr", "es", "it", "nl", "pt", "sv", "da", "fi", "pl", "cs"]
+HREFLANG_COUNTRIES = ["US", "GB", "DE", "FR", "ES", "IT", "NL", "PT", "SE", "DK", "FI", "PL",
+                      "CZ", "AT", "CH", "BE", "IE", "CA", "AU", "NZ", "MX", "AR", "BR", "CL"]
+
+
+def hreflang_code(k):
+    """The k-th annotation's code: the real language-country pairs, then codes of their own."""
+    langs, countries = HREFLANG_LANGS, HREFLANG_COUNTRIES
+    if k >= len(langs) * len(countries):
+        return "x-v%d" % k
+    return "%s-%s" % (langs[k % len(langs)], countries[(k // len(langs)) % len(countries)])
+
+
+def hreflang_site(pages, annotations, target):
+    """pages pages under /h/, page i listing annotations alternates at target(i, k)."""
     files = {"index.html": hc.page("".join('<a href="/h/%d.html">h</a>' % i
                                            for i in range(pages)))}
     for i in range(pages):
+        head = "".join('<link rel="alternate" hreflang="%s" href="{{origin}}%s">'
+                       % (hreflang_code(k), target(i, k)) for k in range(annotations))
         files["h/%d.html" % i] = ("<!doctype html><html lang=\"en\"><head><title>H %d</title>%s"
                                   "</head><body><p>page %d</p></body></html>" % (i, head, i))
     return files
+
+
+def hreflang_pages(pages=200, annotations=10001):
+    """pages pages, each listing the same annotations alternates, its own among them."""
+    return hreflang_site(pages, annotations, lambda i, k: "/h/%d.html" % k)
+
+
+def hreflang_own_targets(pages=200, annotations=10001):
+    """pages pages, each listing annotations alternates of its own (/h/i/k.html), none shared.
+
+    Crawled with --max pages + 1 (the home page and the annotating pages), so
+    the two million targets are stored as found, never fetched.
+    """
+    return hreflang_site(pages, annotations, lambda i, k: "/h/%d/%d.html" % (i, k))
 
 
 def nested_jsonld(depth=300000):
@@ -275,6 +296,8 @@ FILE_CASES = [(name, make) for name, make in hc.CASES] + [
     ("long_urls: a page of URLs growing to 3 MB", long_urls),
     ("200 pages of 10,001 hreflang annotations", hreflang_pages),
     ("JSON-LD nested 300,000 deep", nested_jsonld),
+    ("200 pages of 10,001 hreflang targets of their own", hreflang_own_targets,
+     ["--max", "201"]),
 ]
 
 # The crawler's tests that serve the kit's small tables, and what they cover.
@@ -291,12 +314,12 @@ KIT_TESTS = [
 
 # ---------------------------------------------------------------- running
 
-def crawl_and_audit(work, origin, limit):
+def crawl_and_audit(work, origin, limit, crawl_words=()):
     out = os.path.join(work, "run")
     shutil.rmtree(out, ignore_errors=True)
     env = clean_env(os.path.join(work, "home"))
-    crawl = measured([hc.BRIDGE, "-m", "zelto_crawl", origin + "/", out, "--rps", "1000"],
-                     limit, env)
+    crawl = measured([hc.BRIDGE, "-m", "zelto_crawl", origin + "/", out, "--rps", "1000"] +
+                     list(crawl_words), limit, env)
     audit = None
     if os.path.exists(os.path.join(out, "crawl.sqlite")):
         crawl.urls = stored_urls(out)
@@ -314,14 +337,14 @@ def stored_urls(out):
         db.close()
 
 
-def file_case(work, files, limit):
+def file_case(work, files, limit, crawl_words=()):
     root = os.path.join(work, "site")
     shutil.rmtree(root, ignore_errors=True)
     os.makedirs(root)
     hc.write_site(root, files)
     server = hc.Server(root)
     try:
-        return crawl_and_audit(work, server.origin, limit)
+        return crawl_and_audit(work, server.origin, limit, crawl_words)
     finally:
         server.stop()
         shutil.rmtree(root, ignore_errors=True)
@@ -381,9 +404,9 @@ def main():
         "case", "crawl s", "ended", "exit", "peak MB", "fetched/URLs", "audit s", "ended", "exit",
         "peak MB"))
     try:
-        for name, make in FILE_CASES:
+        for name, make, *crawl_words in FILE_CASES:
             if wanted(name):
-                crawl, audit = file_case(work, make(), args.limit)
+                crawl, audit = file_case(work, make(), args.limit, *crawl_words)
                 print("%-48s %s %s | %s" % (name, cells(crawl), urls(crawl), cells(audit)),
                       flush=True)
         for name, slug, answer, count in UNUSABLE:

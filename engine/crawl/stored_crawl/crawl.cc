@@ -993,6 +993,33 @@ UrlStates Crawl::urls_state() {
   return out;
 }
 
+void Crawl::each_url_state(
+    const std::function<void(std::string_view, std::string_view, std::string_view)>& fn) {
+  if (!has_table("urls")) return;
+  // In the order of the ledger's key, so the repeats of a URL (a ledger
+  // without that key) come together, the later last.
+  std::string url, state, reason;
+  bool held = false;
+  db.each("SELECT url, state, reason FROM urls ORDER BY url, rowid", {}, [&](const sql::Row& r) {
+    std::string next = r[0].as_text();
+    if (held && next != url) fn(url, state, reason);
+    url = std::move(next);
+    state = r[1].as_text();
+    reason = r[2].as_text();
+    held = true;
+    return true;
+  });
+  if (held) fn(url, state, reason);
+}
+
+std::optional<UrlState> Crawl::url_state(std::string_view url) {
+  if (!has_table("urls")) return std::nullopt;
+  auto row = db.query_one("SELECT state, reason FROM urls WHERE url = ? ORDER BY rowid DESC LIMIT 1",
+                          {std::string(url)});
+  if (!row) return std::nullopt;
+  return UrlState{(*row)[0].as_text(), (*row)[1].as_text()};
+}
+
 std::unordered_map<std::string, std::string> Crawl::failed_urls() {
   std::unordered_map<std::string, std::string> out;
   if (!has_table("urls")) return out;

@@ -310,6 +310,15 @@ class Crawl {
   const robots::Robots& robots();
   bool disallowed(const std::string& url, std::string_view agent = "Googlebot");
   UrlStates urls_state();
+  // Calls fn(url, state, reason) with each URL of the ledger once, in
+  // code-point order (a URL stored twice with its later row), the texts
+  // valid for the call only: a crawl that found millions of addresses it
+  // never fetched is read by, never held.
+  void each_url_state(
+      const std::function<void(std::string_view, std::string_view, std::string_view)>& fn);
+  // The ledger's row of url (its later row when stored twice); none when
+  // the ledger does not hold url.
+  std::optional<UrlState> url_state(std::string_view url);
   // The URLs of the ledger the crawl could not fetch (state "failed"), each
   // with the reason it stored: the ledger without the fetched and skipped.
   std::unordered_map<std::string, std::string> failed_urls();

@@ -20,6 +20,12 @@ void TextPool::grow() {
   }
 }
 
+std::uint32_t TextPool::find(std::string_view text) const {
+  if (text.empty()) return 0;
+  const std::uint32_t slot = slots_[slot_of(text)];
+  return slot == 0 ? npos : slot - 1;
+}
+
 std::uint32_t TextPool::id(std::string_view text) {
   if (text.empty()) return 0;
   std::size_t k = slot_of(text);

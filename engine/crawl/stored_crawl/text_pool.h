@@ -17,9 +17,16 @@ namespace zelto::checks {
 class TextPool {
  public:
   TextPool();
+  static constexpr std::uint32_t npos = static_cast<std::uint32_t>(-1);
+
   // The number of text, given to it the first time it is met.
   std::uint32_t id(std::string_view text);
+  // The number of text when it was given, else npos.
+  std::uint32_t find(std::string_view text) const;
   std::string_view at(std::uint32_t id) const { return texts_[id].view(); }
+  // The text as it is held: one view for each number, however often the
+  // text was given.
+  StoredText stored(std::uint32_t id) const { return texts_[id]; }
   std::size_t size() const { return texts_.size(); }
 
  private:

@@ -88,16 +88,16 @@ Annotations& Annotations::operator=(std::vector<Entry> list) {
   return *this;
 }
 
-const std::string* EntryTexts::keep(std::string text) {
-  return &*texts_.insert(std::move(text)).first;
-}
+Entry::Entry(EntryTexts& texts, std::string_view code, std::string_view href,
+             std::string_view target, std::string_view method)
+    : code_(texts.keep(code)),
+      target_(texts.keep(target)),
+      href_(href == target ? StoredText() : texts.keep(href)),
+      header_(method == IN_HEADER) {}
 
-Entry::Entry(EntryTexts& texts, std::string code, std::string href, std::string target,
-             std::string_view method)
-    : code_(texts.keep(std::move(code))),
-      target_(texts.keep(std::move(target))),
-      href_(href == *target_ ? nullptr : texts.keep(std::move(href))),
-      method_(method) {}
+std::string_view Entry::method() const {
+  return header_ ? IN_HEADER : IN_HTML;
+}
 
 Facts facts(Crawl& c, const std::string& u, const Doc* d, TextBlocks& langs, EntryTexts& texts) {
   Facts f;
@@ -125,7 +125,7 @@ Facts facts(Crawl& c, const std::string& u, const Doc* d, TextBlocks& langs, Ent
     if (!resolve) resolve.emplace(m.base_href ? base_from(u, *m.base_href) : u);
     std::string href = strip(el.get("href"));
     std::string target = href.empty() ? std::string() : (*resolve)(href);
-    a.emplace_back(texts, el.get("hreflang"), std::move(href), std::move(target), IN_HTML);
+    a.emplace_back(texts, el.get("hreflang"), href, target, IN_HTML);
   }
   if (f.mis.empty() && misplaced) f.mis = WRONG_ELEMENT;
   if (where.size() == a.size()) {

@@ -3,28 +3,40 @@
 // does not count.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "audit/base/checks_base.h"
+#include "crawl/stored_crawl/text_pool.h"
 
 namespace zelto::checks::hreflang {
 
-// The texts of the annotations, each distinct text held once: the pages of
-// one language set list the same codes and targets, so a site of many
-// pages of ten thousand annotations each holds ten thousand texts, not
-// millions. Texts are never let go while the pool lives.
+// The texts of the annotations, each distinct text held once, many to a
+// block: the pages of one language set list the same codes and targets, so
+// a site of many pages of ten thousand annotations each holds ten thousand
+// texts, not millions, and a site whose pages each name targets of their
+// own holds each target as its bytes and a dozen more. Each text has a
+// number (0 the empty text), by which the group's site stage keys what it
+// knows of a target. Texts are never let go while the pool lives.
 class EntryTexts {
  public:
-  const std::string* keep(std::string text);
+  static constexpr std::uint32_t npos = TextPool::npos;
+  // The text as held here: the same text always gives the same view.
+  StoredText keep(std::string_view text) { return pool_.stored(pool_.id(text)); }
+  // The number of a text kept here, npos when none was.
+  std::uint32_t find(std::string_view text) const { return pool_.find(text); }
+  std::uint32_t id(std::string_view text) { return pool_.id(text); }
+  std::string_view at(std::uint32_t id) const { return pool_.at(id); }
+  // One past the greatest number given.
+  std::size_t size() const { return pool_.size(); }
 
  private:
-  std::unordered_set<std::string> texts_;
+  TextPool pool_;
 };
 
 // One annotation: the code as written, the href stripped, the absolute
@@ -32,18 +44,18 @@ class EntryTexts {
 // Its texts are held by the pool it was made with, which must outlive it.
 class Entry {
  public:
-  Entry(EntryTexts& texts, std::string code, std::string href, std::string target,
+  Entry(EntryTexts& texts, std::string_view code, std::string_view href, std::string_view target,
         std::string_view method);
-  const std::string& code() const { return *code_; }
-  const std::string& href() const { return href_ ? *href_ : *target_; }
-  const std::string& target() const { return *target_; }
-  std::string_view method() const { return method_; }
+  std::string_view code() const { return code_; }
+  std::string_view href() const { return href_.empty() ? target_.view() : href_.view(); }
+  std::string_view target() const { return target_; }
+  std::string_view method() const;
 
  private:
-  const std::string* code_;
-  const std::string* target_;
-  const std::string* href_;  // null when the href is the target as written
-  std::string_view method_;  // one of the two static words
+  StoredText code_;
+  StoredText target_;
+  StoredText href_;  // empty when the href is the target as written
+  bool header_;
 };
 
 inline constexpr std::string_view IN_HTML = "html";

@@ -7,8 +7,8 @@
 
 namespace zelto::checks::hreflang {
 
-std::map<std::string, Final> after(Crawl& c, const FactsMap& F) {
-  View v(c, F);
+std::map<std::string, Final> after(Crawl& c, const FactsMap& F, EntryTexts& texts) {
+  View v(c, F, texts);
   std::map<std::string, Final> R;
   target_checks(v, R);
   page_checks(v, R);
@@ -31,10 +31,10 @@ struct Memo {
   bool made = false;
   Final take(const std::string& id) {
     if (!made) {
-      results = after(c, *F);
+      results = after(c, *F, *texts);
       made = true;
     }
-    if (taken.count(id)) return after(c, *F).at(id);
+    if (taken.count(id)) return after(c, *F, *texts).at(id);
     auto it = results.find(id);
     if (it == results.end()) return results.at(id);  // no such id: out_of_range
     Final f = std::move(it->second);

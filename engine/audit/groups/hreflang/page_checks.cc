@@ -49,7 +49,7 @@ bool target_repeats(const std::vector<Entry>& list) {
 std::vector<std::string> twice(const std::vector<Entry>& list) {
   if (!code_repeats(list, true)) return {};
   std::map<std::pair<std::string, std::string>, std::set<std::string>> by;
-  for (const auto& e : list) by[{lower(e.code()), std::string(e.method())}].insert(e.target());
+  for (const auto& e : list) by[{lower(e.code()), std::string(e.method())}].emplace(e.target());
   std::vector<std::string> out;
   for (const auto& [key, set] : by) {
     if (set.size() >= 2) out.push_back(key.first);
@@ -139,10 +139,10 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
   R["HR-006"] = v.per_page("HR-006", [&](const std::string& u) -> Ev {
     if (!target_repeats(E(u))) return "";
     std::vector<std::string> order;
-    std::map<std::string, std::set<std::string>> langs;
+    std::map<std::string, std::set<std::string>, std::less<>> langs;
     for (const auto& e : E(u)) {
-      if (!langs.count(e.target())) order.push_back(e.target());
-      auto& set = langs[e.target()];
+      if (!langs.count(e.target())) order.emplace_back(e.target());
+      auto& set = langs[std::string(e.target())];
       if (!is_xdefault(e.code())) set.insert(primary(e.code()));
     }
     for (const auto& t : order) {
@@ -166,7 +166,8 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
                     [&](const Entry& e) { return e.method() == list.front().method(); }))
       return "";
     std::map<std::string, std::set<std::pair<std::string, std::string>>> by;
-    for (const auto& e : E(u)) by[std::string(e.method())].insert({lower(e.code()), e.target()});
+    for (const auto& e : E(u))
+      by[std::string(e.method())].insert({lower(e.code()), std::string(e.target())});
     if (by.size() < 2) return "";
     std::vector<std::string> methods;
     bool agree = true;
@@ -190,7 +191,7 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
   R["HR-011"] = v.per_page("HR-011", [&](const std::string& u) -> Ev {
     if (!code_repeats(E(u), false)) return "";
     std::map<std::string, std::set<std::string>> by;
-    for (const auto& e : E(u)) by[lower(e.code())].insert(e.target());
+    for (const auto& e : E(u)) by[lower(e.code())].emplace(e.target());
     std::vector<std::string> codes;
     for (const auto& [k, set] : by) {
       if (set.size() >= 2) codes.push_back(k);
@@ -202,7 +203,7 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
   R["HR-017"] = v.per_page("HR-017", [&](const std::string& u) -> Ev {
     for (const auto& e : E(u)) {
       if (e.method() == IN_HTML && !e.href().empty() && !has_scheme(e.href()))
-        return "relative hreflang href: " + e.href();
+        return "relative hreflang href: " + std::string(e.href());
     }
     return "";
   });
@@ -217,16 +218,16 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
 
   R["HR-020"] = v.per_page("HR-020", [&](const std::string& u) -> Ev {
     const std::vector<std::string>& xd = v.xd(u);
-    std::set<std::string> x(xd.begin(), xd.end());
+    std::set<std::string, std::less<>> x(xd.begin(), xd.end());
     std::set<std::string> both;
     for (const auto& e : E(u)) {
-      if (!is_xdefault(e.code()) && x.count(e.target())) both.insert(e.target());
+      if (!is_xdefault(e.code()) && x.count(e.target())) both.emplace(e.target());
     }
     if (both.empty()) return "";
     const std::string& first = *both.begin();
     std::set<std::string> codes;
     for (const auto& e : E(u)) {
-      if (!is_xdefault(e.code()) && e.target() == first) codes.insert(e.code());
+      if (!is_xdefault(e.code()) && e.target() == first) codes.emplace(e.code());
     }
     return first + " is the x-default and an alternate (" + join(sorted(codes), ", ") + ")";
   });
@@ -239,7 +240,8 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
       const Entry& e = list[k];
       if (e.target().empty() || e.target() == u || is_xdefault(e.code())) continue;
       if (v.locale_root(*at[k], e.target()))
-        return "hreflang " + e.code() + " points to the locale root " + e.target();
+        return "hreflang " + std::string(e.code()) + " points to the locale root " +
+               std::string(e.target());
     }
     return "";
   });
@@ -259,7 +261,7 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
   R["HR-028"] = v.per_page("HR-028", [&](const std::string& u) -> Ev {
     std::vector<std::string> self;
     for (const auto& e : E(u)) {
-      if (e.target() == u && !is_xdefault(e.code())) self.push_back(e.code());
+      if (e.target() == u && !is_xdefault(e.code())) self.emplace_back(e.code());
     }
     std::string lang = html_lang(u);
     if (self.empty() || strip(lang).empty()) return "";
@@ -306,8 +308,8 @@ void page_checks(View& v, std::map<std::string, Final>& R) {
     for (const auto& e : E(u)) {
       if (e.target().empty()) continue;
       ++pairs;
-      codes.insert(e.code());
-      tgts.insert(e.target());
+      codes.emplace(e.code());
+      tgts.emplace(e.target());
     }
     if (!pairs || v.canonicalized(u) || tgts != std::set<std::string>{u}) return "";
     return std::string("the only hreflang entr") + (pairs == 1 ? "y is" : "ies are") + " " +

@@ -2,6 +2,7 @@
 // (its canonical, robots.txt, noindex, status, redirects, links to it),
 // the languages it is referenced under, the return links and the x-default.
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "hreflang.h"
@@ -30,17 +31,21 @@ bool redirect_status(const std::optional<std::int64_t>& s) {
 // page, is no incoming hreflang and reaches nothing.
 std::size_t others(View& v, const std::string& t) {
   std::set<std::string_view> pages;
-  for (const auto& [page, code] : v.incoming[t]) {
-    if (*page != t) pages.insert(*page);
+  for (const Ref& r : v.incoming(t)) {
+    if (v.page_of(r) != t) pages.insert(v.page_of(r));
   }
   return pages.size();
 }
 
-// The targets the crawl's sitemaps list.
-std::set<std::string> listed_targets(View& v) {
-  std::set<std::string> out;
-  v.c.each_sitemap_url([&](const std::string& u) {
-    if (std::binary_search(v.targets.begin(), v.targets.end(), u)) out.insert(u);
+// Which targets (by the number of their text) some stored link points at,
+// or the crawl's sitemaps list: the links and sitemap entries are streamed
+// by, never held.
+std::vector<bool> marked_targets(View& v,
+                                 const std::function<void(const std::function<void(const std::string&)>&)>& each) {
+  std::vector<bool> out(v.texts.size(), false);
+  each([&](const std::string& u) {
+    const std::uint32_t id = v.texts.find(u);
+    if (id != EntryTexts::npos && v.is_target(id)) out[id] = true;
   });
   return out;
 }
@@ -50,8 +55,8 @@ std::set<std::string> listed_targets(View& v) {
 void target_checks(View& v, std::map<std::string, Final>& R) {
   auto langs_in = [&v](const std::string& t) {
     std::set<std::string> out;
-    for (const auto& [page, code] : v.incoming[t]) {
-      if (!is_xdefault(*code)) out.insert(lower(*code));
+    for (const Ref& r : v.incoming(t)) {
+      if (!is_xdefault(v.code_of(r))) out.insert(lower(v.code_of(r)));
     }
     return out;
   };
@@ -86,7 +91,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       [&](const std::string& t) -> Ev {
         if (base_langs(t).size() < 2) return "";
         std::set<std::string> pages;
-        for (const auto& [page, code] : v.incoming[t]) pages.insert(*page);
+        for (const Ref& r : v.incoming(t)) pages.insert(v.page_of(r));
         if (pages.size() < 2) return "";
         auto l = langs_in(t);
         return "referenced as " + join({l.begin(), l.end()}, ", ");
@@ -96,8 +101,8 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       "HR-027",
       [&](const std::string& t) -> Ev {
         std::set<std::string> bad;
-        for (const auto& [page, code] : v.incoming[t]) {
-          if (v.problem(*code)) bad.insert(*code);
+        for (const Ref& r : v.incoming(t)) {
+          if (v.problem(v.code_of(r))) bad.emplace(v.code_of(r));
         }
         if (bad.empty()) return "";
         return "referenced with invalid codes: " + join({bad.begin(), bad.end()}, ", ");
@@ -112,15 +117,18 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       },
       false);
 
-  const LinkMarks links = v.c.linked_among(v.targets);  // v.targets is sorted
-  const std::set<std::string> listed = listed_targets(v);
+  const std::vector<bool> linked =
+      marked_targets(v, [&](const auto& fn) { v.c.each_link_target(fn); });
+  const std::vector<bool> listed =
+      marked_targets(v, [&](const auto& fn) { v.c.each_sitemap_url(fn); });
   R["HR-039"] = v.per_target(
       "HR-039",
       [&](const std::string& t) -> Ev {
-        if (!v.internal(v.info(t), t) || links.linked(t) || others(v, t) == 0) return "";
+        const std::uint32_t id = v.texts.find(t);
+        if (!v.internal(v.info(t), t) || linked[id] || others(v, t) == 0) return "";
         std::vector<std::string> ways;
         if (t == v.home) ways.push_back("the start address");
-        if (listed.count(t)) ways.push_back("the sitemap");
+        if (listed[id]) ways.push_back("the sitemap");
         if (ways.empty()) return "reached only through hreflang: no <a href> links to it";
         return "reached through hreflang and " + join(ways, " and ") + ": no <a href> links to it";
       },
@@ -129,12 +137,12 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
     R["HR-039"] = Final{{}, 0, static_cast<std::int64_t>(v.targets.size()), *why};
   }
 
-  auto broken = [](Info& i, const std::string&) { return i.resp->status.value_or(0) >= 400; };
-  auto elsewhere = [](Info& i, const std::string& t) {
-    const std::string& x = i.resp->canonical;
+  auto broken = [](Info& i, std::string_view) { return i.resp->status.value_or(0) >= 400; };
+  auto elsewhere = [](Info& i, std::string_view t) {
+    const std::string_view x = i.resp->canonical;
     return !x.empty() && x != t;
   };
-  auto noindex = [&v](Info& i, const std::string& t) {
+  auto noindex = [&v](Info& i, std::string_view t) {
     return i.resp->status == 200 && v.noindex(i, t);
   };
   R["HR-012"] = v.per_page_t(
@@ -151,7 +159,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
         const auto& at = v.infos(u);
         for (std::size_t k = 0; k < list.size(); ++k) {
           if (list[k].target().empty() || !v.blocked(*at[k], list[k].target())) continue;
-          if (!n++) first = list[k].target();
+          if (!n++) first = std::string(list[k].target());
         }
         if (!n) return "";
         return std::to_string(n) + " hreflang targets disallowed for Googlebot, first " + first;
@@ -161,7 +169,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
       "HR-015", [&](const std::string& u) -> Ev { return v.tgt(u, noindex, "are noindex"); });
 
   // The verdict on one redirecting target listed under code.
-  auto hop = [&v](const std::string& t, const std::string& code) -> Pair {
+  auto hop = [&v](const std::string& t, std::string_view code) -> Pair {
     std::vector<std::string> chain = v.c.chain(t);
     const std::string& last = chain.back();
     const std::string st = status_text(v.status(t));
@@ -193,11 +201,11 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
     const auto& at = v.infos(u);
     for (std::size_t k = 0; k < list.size(); ++k) {
       const Entry& e = list[k];
-      const std::string& t = e.target();
+      const std::string_view t = e.target();
       if (t.empty() || t == u || !at[k]->resp || is_xdefault(e.code()) ||
           !redirect_status(at[k]->resp->status))
         continue;
-      rows.push_back(hop(t, e.code()));
+      rows.push_back(hop(std::string(t), e.code()));
     }
     return rows.empty() ? Ev() : summarise(rows, " hreflang targets redirect: ");
   });
@@ -208,7 +216,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
     const auto& at = v.infos(u);
     for (std::size_t k = 0; k < list.size(); ++k) {
       const Entry& e = list[k];
-      const std::string& x = e.target();
+      const std::string x(e.target());
       if (x.empty() || x == u) continue;
       Info& i = *at[k];
       if (v.blocked(i, x)) {
@@ -231,10 +239,11 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
     const auto& at = v.infos(u);
     const Info& me = v.info(u);
     for (std::size_t k = 0; k < list.size(); ++k) {
-      const std::string& t = list[k].target();
+      const std::string_view t = list[k].target();
       if (t.empty() || t == u || !at[k]->ann || !v.lists(*at[k], me) || !at[k]->resp) continue;
       const std::string& x = at[k]->resp->canonical;
-      if (!x.empty() && x != t) return "return link to " + t + ", which canonicalizes to " + x;
+      if (!x.empty() && x != t)
+        return "return link to " + std::string(t) + ", which canonicalizes to " + x;
     }
     return "";
   });
@@ -247,7 +256,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
     const auto& list = v.entries(u);
     const auto& at = v.infos(u);
     for (std::size_t k = 0; k < list.size(); ++k) {
-      const std::string& t = list[k].target();
+      const std::string t(list[k].target());
       if (!is_xdefault(list[k].code()) || t.empty() || !at[k]->resp) continue;
       std::vector<std::string> chain = v.c.chain(t);
       const std::string& last = chain.back();
@@ -267,7 +276,7 @@ void target_checks(View& v, std::map<std::string, Final>& R) {
     std::vector<Info*> peers;
     const Info& me = v.info(u);
     for (std::size_t k = 0; k < list.size(); ++k) {
-      const std::string& t = list[k].target();
+      const std::string_view t = list[k].target();
       if (!t.empty() && t != u && at[k]->ann && !at[k]->ann->empty() && v.lists(*at[k], me))
         peers.push_back(at[k]);
     }
@@ -296,9 +305,9 @@ void return_checks(View& v, std::map<std::string, Final>& R) {
         const auto& at = v.infos(u);
         const Info& me = v.info(u);
         for (std::size_t k = 0; k < list.size(); ++k) {
-          const std::string& t = list[k].target();
+          const std::string_view t = list[k].target();
           if (t.empty() || t == u || !at[k]->ann || v.lists(*at[k], me)) continue;
-          if (!n++) first = t;
+          if (!n++) first = std::string(t);
         }
         if (!n) return "";
         return std::to_string(n) + " hreflang targets do not link back, first " + first;

@@ -19,8 +19,13 @@ std::vector<std::string> sorted(const Set& s) {
 
 }  // namespace
 
-View::View(Crawl& crawl, const FactsMap& facts)
-    : c(crawl), F(facts), resp(crawl.resp()), allhtml(crawl.html()), idx(crawl.indexable()) {
+View::View(Crawl& crawl, const FactsMap& facts, EntryTexts& pool)
+    : c(crawl),
+      F(facts),
+      texts(pool),
+      resp(crawl.resp()),
+      allhtml(crawl.html()),
+      idx(crawl.indexable()) {
   // Every page's Link header entries, read in one pass.
   const auto headers = c.link_headers("alternate");
   for (const auto& u : allhtml) {
@@ -33,26 +38,55 @@ View::View(Crawl& crawl, const FactsMap& facts)
         auto code = params.find("hreflang");
         if (code == params.end()) continue;
         if (list == &*f->ann) list = &own_.emplace_back(*list);
-        own_.back().emplace_back(header_texts_, code->second, url, url, IN_HEADER);
+        own_.back().emplace_back(texts, code->second, url, url, IN_HEADER);
       }
       if (list != &*f->ann) with_headers_.emplace(u, list);
     }
     if (!list->empty()) have.push_back(u);
   }
   have_lists_.reserve(have.size());
-  for (const auto& u : have) {
-    const std::vector<Entry>* list = ann(u);
-    have_lists_.push_back(list);
-    for (const auto& e : *list) {
-      if (!e.target().empty()) incoming[e.target()].emplace_back(&*allhtml.find(u), &e.code());
-    }
-  }
-  for (const auto& [t, pairs] : incoming) targets.push_back(t);
-  std::sort(targets.begin(), targets.end());
+  for (const auto& u : have) have_lists_.push_back(ann(u));
+  index_targets();
   failures = c.failed_urls();
   have_infos_.reserve(have.size());
   for (const auto& u : have) have_infos_.push_back(&infos(u));
   if (!c.start().empty()) home = normalize(c.start());
+}
+
+void View::index_targets() {
+  // Counted by text number first, then filled in the same order: each
+  // target's annotations in the order of have and of each list.
+  in_at_.assign(texts.size() + 1, 0);
+  std::vector<std::uint32_t> ids;
+  for (const auto* list : have_lists_) {
+    for (const auto& e : *list) {
+      if (e.target().empty()) continue;
+      ++in_at_[texts.find(e.target()) + 1];
+    }
+  }
+  for (std::size_t id = 0; id + 1 < in_at_.size(); ++id) {
+    if (in_at_[id + 1] != 0) targets.push_back(static_cast<std::uint32_t>(id));
+    in_at_[id + 1] += in_at_[id];
+  }
+  targets.shrink_to_fit();
+  refs_.resize(in_at_.back());
+  std::vector<std::uint32_t> next(in_at_.begin(), in_at_.end() - 1);
+  for (std::uint32_t k = 0; k < have_lists_.size(); ++k) {
+    const auto& list = *have_lists_[k];
+    for (std::uint32_t j = 0; j < list.size(); ++j) {
+      if (list[j].target().empty()) continue;
+      refs_[next[texts.find(list[j].target())]++] = Ref{k, j};
+    }
+  }
+  std::sort(targets.begin(), targets.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return texts.at(a) < texts.at(b); });
+  marks_.assign(texts.size(), 0);
+}
+
+std::span<const Ref> View::incoming(std::string_view t) const {
+  const std::uint32_t id = texts.find(t);
+  if (id == EntryTexts::npos || id + 1 >= in_at_.size()) return {};
+  return incoming_of(id);
 }
 
 const std::vector<Entry>* View::ann(const std::string& u) const {
@@ -64,12 +98,12 @@ const std::vector<Entry>* View::ann(const std::string& u) const {
   return f && f->ann ? &*f->ann : nullptr;
 }
 
-std::string View::canon(const std::string& u) const {
+std::string View::canon(std::string_view u) const {
   const Response* r = resp.get(u);
   return r ? r->canonical.str() : std::string();
 }
 
-std::optional<std::int64_t> View::status(const std::string& u) const {
+std::optional<std::int64_t> View::status(std::string_view u) const {
   auto r = resp.find(u);
   return r == resp.end() ? std::nullopt : r->second.status;
 }
@@ -88,19 +122,21 @@ bool View::canonicalized(const std::string& u) const {
   return !x.empty() && x != u;
 }
 
-bool View::failed(const std::string& u) const {
-  return failures.count(u) > 0;
+bool View::failed(std::string_view u) const {
+  return !failures.empty() && failures.count(std::string(u)) > 0;
 }
 
-Info& View::info(const std::string& u) {
+Info& View::info(std::string_view u) {
   auto known = info_.find(u);
   if (known != info_.end()) return known->second;
   Info i;
   auto r = resp.find(u);
   if (r != resp.end()) i.resp = &r->second;
-  i.ann = ann(u);
+  const std::string url(u);
+  i.ann = ann(url);
   i.failed = failed(u);
-  auto made = info_.emplace(u, i).first;
+  if (!i.resp && !i.ann && !i.failed) return shared_;
+  auto made = info_.emplace(url, i).first;
   made->second.url = &made->first;
   return made->second;
 }
@@ -119,26 +155,41 @@ const std::vector<Info*>& View::infos(const std::string& u) {
   return infos_.emplace(u, std::move(out)).first->second;
 }
 
-bool View::internal(Info& i, const std::string& t) {
-  if (i.internal < 0) i.internal = c.internal(t) ? 1 : 0;
-  return i.internal == 1;
+template <typename Work>
+bool View::once(Info& i, std::string_view t, signed char Info::*field, Kind kind, Work work) {
+  if (&i != &shared_) {
+    if (i.*field < 0) i.*field = work() ? 1 : 0;
+    return i.*field == 1;
+  }
+  // Two bits a kind: 0 not yet asked, 1 no, 2 yes.
+  const std::uint32_t id = texts.find(t);
+  if (id == EntryTexts::npos || id >= marks_.size()) return work();
+  const int shift = 2 * static_cast<int>(kind);
+  const int known = (marks_[id] >> shift) & 3;
+  if (known) return known == 2;
+  const bool yes = work();
+  marks_[id] = static_cast<std::uint8_t>(marks_[id] | ((yes ? 2 : 1) << shift));
+  return yes;
 }
 
-bool View::blocked(Info& i, const std::string& t) {
-  if (i.blocked < 0) i.blocked = internal(i, t) && c.disallowed(t) ? 1 : 0;
-  return i.blocked == 1;
+bool View::internal(Info& i, std::string_view t) {
+  return once(i, t, &Info::internal, INTERNAL, [&] { return c.internal(std::string(t)); });
 }
 
-bool View::noindex(Info& i, const std::string& t) {
-  if (i.noindex < 0) i.noindex = c.noindex(t) ? 1 : 0;
-  return i.noindex == 1;
+bool View::blocked(Info& i, std::string_view t) {
+  return once(i, t, &Info::blocked, BLOCKED,
+              [&] { return internal(i, t) && c.disallowed(std::string(t)); });
+}
+
+bool View::noindex(Info& i, std::string_view t) {
+  return once(i, t, &Info::noindex, NOINDEX, [&] { return c.noindex(std::string(t)); });
 }
 
 bool View::unknown(const std::string& u) {
   const auto& list = entries(u);
   const auto& at = infos(u);
   for (std::size_t k = 0; k < list.size(); ++k) {
-    const std::string& t = list[k].target();
+    const std::string_view t = list[k].target();
     if (t.empty() || t == u || at[k]->resp || at[k]->failed) continue;
     if (!blocked(*at[k], t)) return true;
   }
@@ -160,13 +211,13 @@ bool View::lists(Info& i, const Info& me) {
   return std::binary_search(sorted.begin(), sorted.end(), &me, std::less<const Info*>());
 }
 
-const std::optional<CodeProblem>& View::problem(const std::string& code) {
+const std::optional<CodeProblem>& View::problem(std::string_view code) {
   auto known = problems_.find(code);
   if (known != problems_.end()) return known->second;
-  return problems_.emplace(code, code_problem(code)).first->second;
+  return problems_.emplace(std::string(code), code_problem(code)).first->second;
 }
 
-bool View::lists(const std::string& t, const std::string& u) const {
+bool View::lists(const std::string& t, std::string_view u) const {
   for (const auto& e : entries(t)) {
     if (e.target() == u) return true;
   }
@@ -183,14 +234,14 @@ const std::vector<std::string>& View::xd(const std::string& u) {
   if (known != xd_.end()) return known->second;
   std::set<std::string> out;
   for (const auto& e : entries(u)) {
-    if (is_xdefault(e.code()) && !e.target().empty()) out.insert(e.target());
+    if (is_xdefault(e.code()) && !e.target().empty()) out.emplace(e.target());
   }
   return xd_.emplace(u, sorted(out)).first->second;
 }
 
-bool View::locale_root(Info& i, const std::string& t) {
-  if (i.locale_root < 0) i.locale_root = LOCALE_ROOT.test(path_of(t)) ? 1 : 0;
-  return i.locale_root == 1;
+bool View::locale_root(Info& i, std::string_view t) {
+  return once(i, t, &Info::locale_root, LOCALE_ROOT_OF,
+              [&] { return LOCALE_ROOT.test(path_of(std::string(t))); });
 }
 
 bool View::guarded(const std::string& id, const Test& fn, const std::string& url, Ev& ev) {
@@ -230,7 +281,8 @@ Final View::per_page(const std::string& id, const Test& fn, const PageList* page
 Final View::per_target(const std::string& id, const Test& fn, bool any, std::string needs) {
   Final f{{}, 0, 0, std::move(needs)};
   std::map<std::string_view, std::size_t> flagged;  // by the first page annotating the target
-  for (const auto& t : targets) {
+  for (const std::uint32_t k : targets) {
+    const std::string t(texts.at(k));
     if (!any && !fetched(t)) {
       ++f.not_checkable;
       continue;
@@ -242,10 +294,8 @@ Final View::per_target(const std::string& id, const Test& fn, bool any, std::str
     }
     ++f.judged;
     if (!ev) continue;
-    const auto in = incoming.find(t);
-    if (in != incoming.end() && !in->second.empty() &&
-        ++flagged[*in->second.front().first] > FLAGS_PER_PAGE)
-      continue;
+    const auto in = incoming_of(k);
+    if (!in.empty() && ++flagged[page_of(in.front())] > FLAGS_PER_PAGE) continue;
     f.findings.push_back({t, ev.text, std::nullopt});
   }
   for (const auto& [page, n] : flagged) {
@@ -308,7 +358,7 @@ Final View::pages_with_tree(const std::string& id, const Test& fn, std::string n
 }
 
 std::string View::tgt(const std::string& u,
-                      const std::function<bool(Info&, const std::string&)>& cond,
+                      const std::function<bool(Info&, std::string_view)>& cond,
                       std::string_view label) {
   const auto& list = entries(u);
   const auto& at = infos(u);
@@ -323,7 +373,7 @@ std::string View::tgt(const std::string& u,
   }
   if (!first) return "";
   return std::to_string(n) + " hreflang targets " + std::string(label) + ", first " +
-         first->target() + " (" + first->code() + ")";
+         std::string(first->target()) + " (" + std::string(first->code()) + ")";
 }
 
 Ev summarise(const std::vector<Pair>& problems, std::string_view phrase) {

@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,12 +40,22 @@ struct Ev {
 };
 
 using Test = std::function<Ev(const std::string& url)>;
-using Pair = std::pair<std::string, std::string>;               // (level, text)
-using Ref = std::pair<const std::string*, const std::string*>;  // (annotating page, code)
+using Pair = std::pair<std::string, std::string>;  // (level, text)
 
-// What the crawl knows of one URL, looked up once.
+// One annotation naming a target: the annotating page by its place in
+// View::have, the annotation by its place in that page's list.
+struct Ref {
+  std::uint32_t page;
+  std::uint32_t entry;
+};
+
+// What the crawl knows of one URL, looked up once. A URL the crawl holds
+// nothing of (no response, no annotations, no failure: a target stored and
+// never fetched) has no record of its own: every such URL shares one,
+// whose url is null, and what is worked out for it is kept by its text's
+// number, a byte each.
 struct Info {
-  const std::string* url = nullptr;  // the URL itself, held by the view
+  const std::string* url = nullptr;  // the URL itself, held by the view; null when shared
   const Response* resp = nullptr;
   const std::vector<Entry>* ann = nullptr;       // its annotations, when collected
   const std::vector<Info*>* at = nullptr;        // what is known of their targets; null until asked
@@ -65,16 +77,31 @@ inline constexpr std::string_view UNFETCHED =
     " (hreflang targets this crawl did not fetch: not checkable)";
 
 struct View {
-  View(Crawl& c, const FactsMap& F);
+  // texts holds F's annotations' texts; the pages' Link header entries are
+  // kept there too.
+  View(Crawl& c, const FactsMap& F, EntryTexts& texts);
 
   Crawl& c;
   const FactsMap& F;
+  EntryTexts& texts;
   const Responses& resp;
   const PageList& allhtml;  // the crawl context's own sets
   const PageList& idx;
   std::vector<std::string> have;
-  std::unordered_map<std::string, std::vector<Ref>> incoming;
-  std::vector<std::string> targets;
+  // The annotations naming t, in the order of have and of each page's list.
+  std::span<const Ref> incoming(std::string_view t) const;
+  std::span<const Ref> incoming_of(std::uint32_t id) const {
+    return {refs_.data() + in_at_[id], refs_.data() + in_at_[id + 1]};
+  }
+  const std::string& page_of(const Ref& r) const { return have[r.page]; }
+  std::string_view code_of(const Ref& r) const { return (*have_lists_[r.page])[r.entry].code(); }
+  // The distinct targets annotations name (not ""), as numbers of their
+  // texts, in code-point order of the texts.
+  std::vector<std::uint32_t> targets;
+  // Whether the number names a target annotations name.
+  bool is_target(std::uint32_t id) const {
+    return id < in_at_.size() - 1 && in_at_[id] != in_at_[id + 1];
+  }
   // The URLs the crawl could not fetch, with the reason it stored.
   std::unordered_map<std::string, std::string> failures;
   std::string home;
@@ -84,29 +111,30 @@ struct View {
   // were not collected (no HTML page, or no parsed document).
   const std::vector<Entry>* ann(const std::string& u) const;
 
-  std::string canon(const std::string& u) const;
-  std::optional<std::int64_t> status(const std::string& u) const;
-  bool fetched(const std::string& u) const { return resp.count(u) > 0; }
+  std::string canon(std::string_view u) const;
+  std::optional<std::int64_t> status(std::string_view u) const;
+  bool fetched(std::string_view u) const { return resp.count(u) > 0; }
   const std::vector<Entry>& entries(const std::string& u) const;
   // What the crawl knows of each annotation target of u, entry by entry.
   const std::vector<Info*>& infos(const std::string& u);
-  Info& info(const std::string& u);
-  bool blocked(Info& i, const std::string& t);
-  bool internal(Info& i, const std::string& t);
-  bool noindex(Info& i, const std::string& t);
-  bool locale_root(Info& i, const std::string& t);
-  // Does the page i list the URL of me as the target of one of its annotations?
+  Info& info(std::string_view u);
+  bool blocked(Info& i, std::string_view t);
+  bool internal(Info& i, std::string_view t);
+  bool noindex(Info& i, std::string_view t);
+  bool locale_root(Info& i, std::string_view t);
+  // Does the page i list the URL of me as the target of one of its
+  // annotations? me is a page of have.
   bool lists(Info& i, const Info& me);
   bool canonicalized(const std::string& u) const;
-  bool failed(const std::string& u) const;
+  bool failed(std::string_view u) const;
   bool unknown(const std::string& u);
   // Does page t list u as the target of one of its annotations?
-  bool lists(const std::string& t, const std::string& u) const;
+  bool lists(const std::string& t, std::string_view u) const;
   // The sorted distinct x-default targets of the page.
   const std::vector<std::string>& xd(const std::string& u);
   const std::vector<std::string>& xd(Info& i);
   // code_problem(code), worked out once per distinct code.
-  const std::optional<CodeProblem>& problem(const std::string& code);
+  const std::optional<CodeProblem>& problem(std::string_view code);
   std::int64_t missing() const { return static_cast<std::int64_t>(allhtml.size() - collected_); }
 
   // The builders; id names the check in the log of a test that throws.
@@ -122,7 +150,7 @@ struct View {
   Final pages_with_tree(const std::string& id, const Test& fn, std::string needs = "raw HTML");
   // n hreflang targets <label>, first <target> (<code>), over the fetched
   // targets of u meeting cond.
-  std::string tgt(const std::string& u, const std::function<bool(Info&, const std::string&)>& cond,
+  std::string tgt(const std::string& u, const std::function<bool(Info&, std::string_view)>& cond,
                   std::string_view label);
 
  private:
@@ -139,11 +167,28 @@ struct View {
   // Parallel to have: each page's annotations and what is known of their targets.
   std::vector<const std::vector<Entry>*> have_lists_;
   std::vector<const std::vector<Info*>*> have_infos_;
-  std::unordered_map<std::string, Info> info_;
-  EntryTexts header_texts_;             // the texts of the Link header entries
+  // What a check works out of a URL with a record, or of the shared one
+  // (by the number of the URL's text, two bits a kind), once.
+  enum Kind { BLOCKED, INTERNAL, NOINDEX, LOCALE_ROOT_OF };
+  template <typename Work>
+  bool once(Info& i, std::string_view t, signed char Info::*field, Kind kind, Work work);
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  // The records of the URLs the crawl holds something of.
+  std::unordered_map<std::string, Info, Hash, std::equal_to<>> info_;
+  Info shared_;                      // the record of every other URL
+  std::vector<std::uint8_t> marks_;  // the shared record's answers, by text number
+  // incoming: the annotations naming the text of number id are
+  // refs_[in_at_[id] .. in_at_[id + 1]).
+  std::vector<std::uint32_t> in_at_;
+  std::vector<Ref> refs_;
   std::deque<std::vector<Entry>> own_;  // the lists with Link header entries
   // The pages with Link header entries, to their list in own_.
   std::unordered_map<std::string, const std::vector<Entry>*> with_headers_;
+  // Fills targets, in_at_ and refs_ from the lists of have.
+  void index_targets();
   std::size_t collected_ = 0;  // HTML pages whose annotations were collected
   std::unordered_map<std::string, std::vector<std::string>> xd_;
   // The last page looked up: a test asks for the same page several times.
@@ -155,7 +200,7 @@ struct View {
   // Lists of more targets than this are searched sorted, in sorted_at_.
   static constexpr std::size_t kFewTargets = 16;
   std::unordered_map<const Info*, std::vector<const Info*>> sorted_at_;
-  std::unordered_map<std::string, std::optional<CodeProblem>> problems_;
+  std::unordered_map<std::string, std::optional<CodeProblem>, Hash, std::equal_to<>> problems_;
 };
 
 // Findings from a list of (level, text) target problems: the roll-up level
@@ -171,6 +216,6 @@ void target_checks(View& v, std::map<std::string, Final>& R);
 void return_checks(View& v, std::map<std::string, Final>& R);
 
 // Every id's outcome, built from the collected facts.
-std::map<std::string, Final> after(Crawl& c, const FactsMap& F);
+std::map<std::string, Final> after(Crawl& c, const FactsMap& F, EntryTexts& texts);
 
 }  // namespace zelto::checks::hreflang

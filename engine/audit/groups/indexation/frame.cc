@@ -418,7 +418,7 @@ const std::string& Frame::shown(const std::string& u, const Doc& d) {
 }
 
 void Frame::release() {
-  states = UrlStates();
+  failed_states = UrlStates();
   std::unordered_map<std::string, bool>().swap(noindex_);
   std::vector<signed char>().swap(noindex_html_);
 }

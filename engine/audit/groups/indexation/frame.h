@@ -118,7 +118,9 @@ struct Frame {
   bool meta_not_imported = false;
   Origin home;
   std::string me;  // the crawler's own robots token
-  UrlStates states;
+  // The ledger's failed URLs, kept from the pass over the ledger for the
+  // checks of broken URLs.
+  UrlStates failed_states;
   PageMarks review111{*this};
   // The page facts of every HTML page by its position in allhtml (none
   // when its page failed), complete once the page pass ended.

@@ -66,7 +66,7 @@ Results run(Crawl& c) {
   robots_file_checks(r, R);
   resource_checks(r, R);
   target_checks(r, R);
-  r->states = UrlStates();  // the ledger is read no more
+  r->failed_states = UrlStates();  // read no more
   reach_checks(r, R);
   pagination_checks(r, R);
   url_checks(r, R);

@@ -209,24 +209,39 @@ std::string why_dis(const Run& r, const std::string& u) {
          "allows nothing)";
 }
 
+// One pass over the ledger, holding none of its URLs: the robots.txt
+// skips are the findings, and the ledger's failed URLs are kept for the
+// checks of broken URLs after.
 Final disallowed_urls(const Run& r) {
   Crawl& c = r->c;
-  Final f{{}, static_cast<std::int64_t>(r->states.size()), 0, "robots.txt"};
-  for (const auto& [u, s] : r->states) {
-    if (s.robots_skipped()) f.findings.push_back({u, why_dis(r, u), {}});
-  }
-  std::vector<std::string> crawled;
+  // The crawled pages robots.txt disallows, in code-point order as the
+  // responses are: found crawled when their ledger state says fetched.
+  std::vector<std::string> disallowed;
   for (const auto& [u, rec] : r->resp) {
     if (!c.internal(u) || !r->robots_applies(u) || c.robots().disallow_all || !c.disallowed(u)) {
       continue;
     }
-    auto it = r->states.find(u);
-    if (it != r->states.end() && it->second.state == "fetched") crawled.push_back(u);
+    disallowed.push_back(u);
   }
-  std::sort(crawled.begin(), crawled.end());
-  for (const auto& u : crawled) {
+  std::vector<bool> fetched(disallowed.size(), false);
+  Final f{{}, 0, 0, "robots.txt"};
+  UrlStates failed(r->resp.table());
+  c.each_url_state([&](std::string_view u, std::string_view state, std::string_view reason) {
+    ++f.judged;
+    const UrlState s{std::string(state), std::string(reason)};
+    if (s.robots_skipped()) f.findings.push_back({std::string(u), why_dis(r, std::string(u)), {}});
+    if (s.state == "failed") failed.add(u, s.state, s.reason);
+    auto it = std::lower_bound(disallowed.begin(), disallowed.end(), u);
+    if (it != disallowed.end() && *it == u && s.state == "fetched")
+      fetched[static_cast<std::size_t>(it - disallowed.begin())] = true;
+  });
+  failed.seal();
+  r->failed_states = std::move(failed);
+  for (std::size_t k = 0; k < disallowed.size(); ++k) {
+    if (!fetched[k]) continue;
     f.findings.push_back(
-        {u, "crawled (" + r->me + " may), but robots.txt disallows it for Googlebot", {}});
+        {disallowed[k], "crawled (" + r->me + " may), but robots.txt disallows it for Googlebot",
+         {}});
   }
   return f;
 }
@@ -262,7 +277,6 @@ void robots_file_checks(const Run& r, Results& R) {
       delay.findings.push_back({where, "Crawl-delay: " + d + " in the User-agent: * group", {}});
     store(R, "TE-036", delay);
   }
-  r->states = c.urls_state();
   store(R, "IN-040", disallowed_urls(r));
 }
 

@@ -202,7 +202,7 @@ void target_checks(const Run& r, Results& R) {
   for (const auto& [u, rec] : r->resp) {
     if (broken_status(rec.status)) candidates.insert(u);
   }
-  for (const auto& [u, s] : r->states) {
+  for (const auto& [u, s] : r->failed_states) {
     if (s.state == "failed" && !r->resp.count(u) && c.internal(u)) candidates.insert(u);
   }
   auto users = c.resource_users(candidates);
@@ -233,7 +233,7 @@ void target_checks(const Run& r, Results& R) {
   std::sort(errors.begin(), errors.end(),
             [](const auto& a, const auto& b) { return a.first.url < b.first.url; });
   std::vector<Finding> no_answer;
-  for (const auto& [u, s] : r->states) {
+  for (const auto& [u, s] : r->failed_states) {
     if (s.state != "failed" || r->resp.count(u) || !c.internal(u)) continue;
     auto k = links_to(u);
     if (k <= 0 && used_by(u).empty()) continue;

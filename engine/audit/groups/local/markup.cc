@@ -99,17 +99,15 @@ Final coordinates(const Stage& s) {
 
 Final markup_url(const Stage& s) {
   const auto& resp = s.c.resp();
-  // The URL states, read only when a url has no response (they are as
-  // many as the URLs the crawl met).
-  std::optional<UrlStates> states;
-  // The state text of a url, nullopt when the crawl cannot judge it.
+  // The state text of a url, nullopt when the crawl cannot judge it. A url
+  // without a response is asked of the ledger alone (its URLs are as many
+  // as the crawl met).
   auto link_state = [&](const std::string& t) -> std::optional<std::string> {
     auto r = resp.find(t);
     if (r == resp.end()) {
-      if (!states) states = s.c.urls_state();
-      auto st = states->find(t);
-      if (st != states->end() && st->second.state == "failed") {
-        return "gave no response (" + first_code_points(st->second.reason, 60) + ")";
+      auto st = s.c.url_state(t);
+      if (st && st->state == "failed") {
+        return "gave no response (" + first_code_points(st->reason, 60) + ")";
       }
       return std::nullopt;
     }

@@ -153,7 +153,7 @@ TEST(Facts, AnAnnotationKeepsItsHrefAsWritten) {
     EXPECT_EQ(e.target(), c.target) << c.href;
     EXPECT_EQ(e.code(), "de") << c.href;
     ASSERT_EQ(g.ann->size(), 1u) << c.href;
-    EXPECT_EQ(&g.ann->front().code(), &e.code()) << c.href;
+    EXPECT_EQ(g.ann->front().code().data(), e.code().data()) << c.href;
   }
 }
 

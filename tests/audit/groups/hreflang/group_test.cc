@@ -463,7 +463,7 @@ TEST(Guard, ATestThatThrowsOnOnePageLeavesTheOthersJudged) {
   EntryTexts texts;
   FactsMap facts_map;
   for (const auto& u : c.html()) facts_map[u] = facts(c, u, c.doc(u).get(), langs, texts);
-  View v(c, facts_map);
+  View v(c, facts_map, texts);
   auto bad = [&](const std::string& u) -> Ev {
     if (u == S + "/b/") throw std::runtime_error("damaged record");
     return "flagged";
@@ -479,7 +479,7 @@ TEST(Guard, ATestThatThrowsOnOnePageLeavesTheOthersJudged) {
   EXPECT_EQ(pt.judged, 1);
   EXPECT_EQ(pt.not_checkable, 1);
   // The group as a whole still answers every id over the same crawl.
-  auto R = after(c, facts_map);
+  auto R = after(c, facts_map, texts);
   EXPECT_EQ(R.size(), EXPECT.size());
 }
 
