@@ -88,16 +88,16 @@ Annotations& Annotations::operator=(std::vector<Entry> list) {
   return *this;
 }
 
+const char Entry::kHeaderMark[] = "header";
+static_assert(sizeof(Entry) == 3 * sizeof(StoredText));
+
 Entry::Entry(EntryTexts& texts, std::string_view code, std::string_view href,
              std::string_view target, std::string_view method)
     : code_(texts.keep(code)),
       target_(texts.keep(target)),
-      href_(href == target ? StoredText() : texts.keep(href)),
-      header_(method == IN_HEADER) {}
-
-std::string_view Entry::method() const {
-  return header_ ? IN_HEADER : IN_HTML;
-}
+      href_(method == IN_HEADER ? StoredText(kHeaderMark, 1)
+            : href == target    ? StoredText()
+                                : texts.keep(href)) {}
 
 Facts facts(Crawl& c, const std::string& u, const Doc* d, TextBlocks& langs, EntryTexts& texts) {
   Facts f;

@@ -39,6 +39,9 @@ class EntryTexts {
   TextPool pool_;
 };
 
+inline constexpr std::string_view IN_HTML = "html";
+inline constexpr std::string_view IN_HEADER = "header";
+
 // One annotation: the code as written, the href stripped, the absolute
 // target ("" when none) and where it was declared ("html" or "header").
 // Its texts are held by the pool it was made with, which must outlive it.
@@ -47,19 +50,24 @@ class Entry {
   Entry(EntryTexts& texts, std::string_view code, std::string_view href, std::string_view target,
         std::string_view method);
   std::string_view code() const { return code_; }
-  std::string_view href() const { return href_.empty() ? target_.view() : href_.view(); }
+  std::string_view href() const {
+    return href_.empty() || in_header() ? target_.view() : href_.view();
+  }
   std::string_view target() const { return target_; }
-  std::string_view method() const;
+  std::string_view method() const { return in_header() ? IN_HEADER : IN_HTML; }
 
  private:
+  // A Link header entry's href is its target: its href_ is the mark of
+  // the method instead, so an entry is three views (a site of two million
+  // annotations holds them in 48 MB).
+  static const char kHeaderMark[];
+  bool in_header() const { return href_.data() == kHeaderMark; }
+
   StoredText code_;
   StoredText target_;
   StoredText href_;  // empty when the href is the target as written
-  bool header_;
 };
 
-inline constexpr std::string_view IN_HTML = "html";
-inline constexpr std::string_view IN_HEADER = "header";
 
 inline constexpr std::string_view OUTSIDE_HEAD = "hreflang link outside <head>";
 inline constexpr std::string_view WRONG_ELEMENT =

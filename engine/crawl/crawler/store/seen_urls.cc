@@ -11,25 +11,28 @@ SeenUrls::Key SeenUrls::key_of(std::string_view url) {
   return {h.low64, h.high64};
 }
 
-std::size_t SeenUrls::slot_of(const Key& k) const {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = static_cast<std::size_t>(k.low) & mask;
-  while (!slots_[i].empty() && !(slots_[i] == k)) i = (i + 1) & mask;
+std::size_t SeenUrls::slot_of(const Part& part, const Key& k) {
+  // The low half of the digest scaled to the table's size (any size, not
+  // only a power of two), then the next slots in turn.
+  const std::size_t n = part.slots.size();
+  std::size_t i = static_cast<std::size_t>((static_cast<unsigned __int128>(k.low) * n) >> 64);
+  while (!part.slots[i].empty() && !(part.slots[i] == k)) i = i + 1 == n ? 0 : i + 1;
   return i;
 }
 
-void SeenUrls::grow() {
+void SeenUrls::grow(Part& part) {
   std::vector<Key> old;
-  old.swap(slots_);
-  slots_.assign(old.empty() ? kFirstSlots : old.size() * 2, Key{});
+  old.swap(part.slots);
+  part.slots.assign(old.empty() ? kFirstSlots : old.size() + old.size() / 2, Key{});
   for (const Key& k : old)
-    if (!k.empty()) slots_[slot_of(k)] = k;
+    if (!k.empty()) part.slots[slot_of(part, k)] = k;
 }
 
 bool SeenUrls::contains(std::string_view url) const {
   const Key k = key_of(url);
   if (k.empty()) return zero_;
-  return !slots_.empty() && !slots_[slot_of(k)].empty();
+  const Part& part = parts_[part_of(k)];
+  return !part.slots.empty() && !part.slots[slot_of(part, k)].empty();
 }
 
 void SeenUrls::add(std::string_view url) {
@@ -38,13 +41,15 @@ void SeenUrls::add(std::string_view url) {
     zero_ = true;
     return;
   }
-  std::size_t at = slots_.empty() ? 0 : slot_of(k);
-  if (!slots_.empty() && !slots_[at].empty()) return;  // met before
-  if ((size_ + 1) * 8 > slots_.size() * 7) {
-    grow();
-    at = slot_of(k);
+  Part& part = parts_[part_of(k)];
+  std::size_t at = part.slots.empty() ? 0 : slot_of(part, k);
+  if (!part.slots.empty() && !part.slots[at].empty()) return;  // met before
+  if ((part.size + 1) * 8 > part.slots.size() * 7) {
+    grow(part);
+    at = slot_of(part, k);
   }
-  slots_[at] = k;
+  part.slots[at] = k;
+  ++part.size;
   ++size_;
 }
 

@@ -2,10 +2,15 @@
 // memory so a link to a known address (most links of a site) costs a hash
 // lookup instead of a statement. Each address is kept as its 128-bit XXH3
 // digest: a few bytes a URL however long, and two addresses share a digest
-// with odds far below any hardware fault. The digests lie in one flat
-// table (open addressing, at most 7/8 full): 18 to 37 bytes an address.
+// with odds far below any hardware fault. The digests lie in kParts flat
+// tables (open addressing, at most 7/8 full), a digest's table named by its
+// top bits; a full table grows by half, one table at a time, so the set
+// holds 18 to 27 bytes an address and growing never holds a second copy of
+// the whole set (two million addresses: about 45 MB, where one table that
+// doubled held 100 MB while it grew).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -25,15 +30,22 @@ class SeenUrls {
     bool operator==(const Key&) const = default;
     bool empty() const { return low == 0 && high == 0; }
   };
-  static constexpr std::size_t kFirstSlots = 1024;
+  struct Part {
+    std::vector<Key> slots;  // an empty key marks a free slot
+    std::size_t size = 0;    // keys in slots
+  };
+  static constexpr std::size_t kParts = 64;  // named by a digest's top six bits
+  static constexpr std::size_t kFirstSlots = 16;
   static Key key_of(std::string_view url);
-  // The slot that holds k, or the empty slot where it would go.
-  std::size_t slot_of(const Key& k) const;
-  void grow();
+  // The part a digest lies in: by its top six bits.
+  static std::size_t part_of(const Key& k) { return static_cast<std::size_t>(k.high >> 58); }
+  // The slot of part that holds k, or the empty slot where it would go.
+  static std::size_t slot_of(const Part& part, const Key& k);
+  static void grow(Part& part);
 
-  std::vector<Key> slots_;  // an empty key marks a free slot
-  std::size_t size_ = 0;    // keys in slots_
-  bool zero_ = false;       // the one digest that looks free was met
+  std::array<Part, kParts> parts_;
+  std::size_t size_ = 0;  // keys in the parts
+  bool zero_ = false;     // the one digest that looks free was met
 };
 
 }  // namespace zelto::crawl

@@ -17,9 +17,10 @@ std::string url(int i) {
 }  // namespace
 
 TEST(SeenUrls, FindsWhatWasAddedThroughGrowth) {
-  // Sizes around the first table's limit (896 of 1,024 slots) and two
-  // doublings on; every address added twice, half of them again later.
-  for (int n : {0, 1, 895, 896, 897, 1792, 1793, 5000}) {
+  // Sizes around the first tables' limit (64 parts of 14 in 16 slots) and
+  // many growths on, where each part grows by half; every address added
+  // twice, half of them again later.
+  for (int n : {0, 1, 14, 15, 895, 896, 897, 5000, 200000}) {
     SeenUrls seen;
     for (int i = 0; i < n; ++i) {
       seen.add(url(i));
