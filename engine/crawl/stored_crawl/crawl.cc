@@ -1014,8 +1014,9 @@ void Crawl::each_url_state(
 
 std::optional<UrlState> Crawl::url_state(std::string_view url) {
   if (!has_table("urls")) return std::nullopt;
-  auto row = db.query_one("SELECT state, reason FROM urls WHERE url = ? ORDER BY rowid DESC LIMIT 1",
-                          {std::string(url)});
+  auto row =
+      db.query_one("SELECT state, reason FROM urls WHERE url = ? ORDER BY rowid DESC LIMIT 1",
+                   {std::string(url)});
   if (!row) return std::nullopt;
   return UrlState{(*row)[0].as_text(), (*row)[1].as_text()};
 }

@@ -68,7 +68,6 @@ class Entry {
   StoredText href_;  // empty when the href is the target as written
 };
 
-
 inline constexpr std::string_view OUTSIDE_HEAD = "hreflang link outside <head>";
 inline constexpr std::string_view WRONG_ELEMENT =
     "hreflang on an element other than link rel=alternate";

@@ -40,8 +40,8 @@ std::size_t others(View& v, const std::string& t) {
 // Which targets (by the number of their text) some stored link points at,
 // or the crawl's sitemaps list: the links and sitemap entries are streamed
 // by, never held.
-std::vector<bool> marked_targets(View& v,
-                                 const std::function<void(const std::function<void(const std::string&)>&)>& each) {
+std::vector<bool> marked_targets(
+    View& v, const std::function<void(const std::function<void(const std::string&)>&)>& each) {
   std::vector<bool> out(v.texts.size(), false);
   each([&](const std::string& u) {
     const std::uint32_t id = v.texts.find(u);

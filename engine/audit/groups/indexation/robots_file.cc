@@ -239,9 +239,9 @@ Final disallowed_urls(const Run& r) {
   r->failed_states = std::move(failed);
   for (std::size_t k = 0; k < disallowed.size(); ++k) {
     if (!fetched[k]) continue;
-    f.findings.push_back(
-        {disallowed[k], "crawled (" + r->me + " may), but robots.txt disallows it for Googlebot",
-         {}});
+    f.findings.push_back({disallowed[k],
+                          "crawled (" + r->me + " may), but robots.txt disallows it for Googlebot",
+                          {}});
   }
   return f;
 }

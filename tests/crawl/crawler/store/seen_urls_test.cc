@@ -18,7 +18,7 @@ std::string url(int i) {
 
 TEST(SeenUrls, FindsWhatWasAddedThroughGrowth) {
   // Sizes around the first tables' limit (64 parts of 14 in 16 slots) and
-  // many growths on, where each part grows by half; every address added
+  // many growths on, where each part grows by a quarter; every address added
   // twice, half of them again later.
   for (int n : {0, 1, 14, 15, 895, 896, 897, 5000, 200000}) {
     SeenUrls seen;
