@@ -8,6 +8,12 @@
 // annotations should cost about four times the group's time over the
 // floor's (time_ratio) and its memory (rss_ratio). Each audit runs in a
 // child process, so its peak RSS is its own.
+//
+// The second shape gives each page targets of its own (/p<i>/t<k>, itself
+// first), stored in the URL ledger as found and never fetched, as a crawl
+// that stops at its page limit leaves them: 200 pages of 10,001 make two
+// million targets, which the group once held as a record and four copies
+// of the text each (1.1 GB).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -43,27 +49,40 @@ std::string page_html(int i, const std::string& head) {
          head + "</head><body><p>page " + std::to_string(i) + "</p></body></html>";
 }
 
-std::string alternates(int annotations) {
+// The k-th alternate of page (the same set on every page when page < 0).
+std::string alternate(int page, int k) {
+  if (page < 0) return "https://bench.test/p" + std::to_string(k);
+  if (k == 0) return "https://bench.test/p" + std::to_string(page);
+  return "https://bench.test/p" + std::to_string(page) + "/t" + std::to_string(k);
+}
+
+std::string alternates(int page, int annotations) {
   std::string head;
   for (int k = 0; k < annotations; ++k) {
-    head += "<link rel=\"alternate\" hreflang=\"" + code(k) + "\" href=\"https://bench.test/p" +
-            std::to_string(k) + "\">";
+    head += "<link rel=\"alternate\" hreflang=\"" + code(k) + "\" href=\"" + alternate(page, k) +
+            "\">";
   }
   return head;
 }
 
 struct Site {
   fs::path root, run, floor, hreflang;
-  explicit Site(int annotations) {
+  Site(int annotations, bool own) {
     root = fs::temp_directory_path() / ("zelto-hreflang-bench-" + std::to_string(::getpid()) + "-" +
-                                        std::to_string(annotations));
+                                        std::to_string(annotations) + (own ? "-own" : ""));
     fs::remove_all(root);
     run = root / "run";
     fs::create_directories(run);
     {
-      const std::string head = alternates(annotations);
+      const std::string shared = own ? "" : alternates(-1, annotations);
       crawl::Store st(run / "crawl.sqlite");
-      bench::store_pages(st, kPages, [&](int i) { return page_html(i, head); });
+      bench::store_pages(st, kPages, [&](int i) {
+        return page_html(i, own ? alternates(i, annotations) : shared);
+      });
+      for (int i = 0; own && i < kPages; ++i) {
+        for (int k = 1; k < annotations; ++k)
+          st.add_url(alternate(i, k), "html", 2, "https://bench.test/p" + std::to_string(i));
+      }
       st.db.commit();
       crawl::finish(st, run, "https://bench.test/p0");
     }
@@ -78,15 +97,19 @@ struct Site {
 
 void BM_HreflangAgainstFloor(benchmark::State& state) {
   const int annotations = static_cast<int>(state.range(0));
-  Site site(annotations);
+  const bool own = state.range(1) == 1;
+  Site site(annotations, own);
   bench::race_against_floor(state, bench::audit_runner("floor", site.run, site.floor),
                             bench::audit_runner("hreflang", site.run, site.hreflang));
   state.counters["pages"] = kPages;
   state.counters["annotations"] = annotations;
+  state.counters["own_targets"] = own ? 1 : 0;
 }
+// {annotations, own}: the same set on every page, or targets of each page's own.
 BENCHMARK(BM_HreflangAgainstFloor)
-    ->Arg(2501)
-    ->Arg(10001)
+    ->Args({2501, 0})
+    ->Args({10001, 0})
+    ->Args({10001, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
