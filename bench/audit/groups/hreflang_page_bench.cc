@@ -59,8 +59,8 @@ std::string alternate(int page, int k) {
 std::string alternates(int page, int annotations) {
   std::string head;
   for (int k = 0; k < annotations; ++k) {
-    head += "<link rel=\"alternate\" hreflang=\"" + code(k) + "\" href=\"" + alternate(page, k) +
-            "\">";
+    head +=
+        "<link rel=\"alternate\" hreflang=\"" + code(k) + "\" href=\"" + alternate(page, k) + "\">";
   }
   return head;
 }

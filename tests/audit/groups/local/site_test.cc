@@ -217,6 +217,48 @@ TEST(LocalStage, CoordinatesAtFourDecimalsAreFlaggedAndAtFiveAreNot) {
   }
 }
 
+// The markup's url as the crawl met it: one that gave no response is
+// flagged with the reason the ledger kept, one only queued is not
+// checkable, one fetched with 200 is judged and passes.
+TEST(LocalStage, MarkupUrlsAreJudgedByTheLedgerWhenNotFetched) {
+  const struct {
+    const char* path;
+    const char* url;  // the markup's url
+    const char* evidence;
+  } rows[] = {
+      {"/failed", "/gone",
+       "Store \"failed\" url https://harbor.test/gone gave no response "
+       "(connection refused)"},
+      {"/queued", "/later", ""},
+      {"/fetched", "/fetched", ""},
+  };
+  StoredCrawl s(O + "/");
+  for (const auto& r : rows) {
+    s.page({.url = O + r.path,
+            .html = std::string(R"(<html><head><script type="application/ld+json">)") +
+                    R"({"@type": "Store", "name": ")" + (r.path + 1) + R"(", "url": ")" + O +
+                    r.url + "\"}</script></head><body>x</body></html>"});
+  }
+  s.save();
+  {
+    sql::Db db(s.run / "crawl.sqlite");
+    db.execute("INSERT OR REPLACE INTO urls(url, state, reason) VALUES (?,?,?)",
+               {O + "/gone", "failed", "connection refused"});
+    db.execute("INSERT OR REPLACE INTO urls(url, state, reason) VALUES (?,?,?)",
+               {O + "/later", "queued", ""});
+    db.commit();
+  }
+  const Final f = judge(s.run).at("LO-904");
+  EXPECT_EQ(f.judged, 2);
+  EXPECT_EQ(f.not_checkable, 1);
+  std::map<std::string, std::string> got;
+  for (const auto& x : f.findings) got[x.url] = x.evidence;
+  for (const auto& r : rows) {
+    auto it = got.find(O + r.path);
+    EXPECT_EQ(it == got.end() ? "" : it->second, r.evidence) << r.path;
+  }
+}
+
 TEST(LocalStage, PerNodeTextsDedupedAndCut) {
   StoredCrawl s(O + "/");
   std::string nodes;
