@@ -290,7 +290,13 @@ void BM_LinkGraph(benchmark::State& state) {
   for (auto _ : state) {
     checks::Crawl c(bench_dir() / "graph");
     auto r = std::make_shared<checks::indexation::Frame>(c);
-    r->states = c.urls_state();
+    // The ledger's failed URLs, as the robots.txt checks leave them.
+    checks::UrlStates failed(c.resp().table());
+    c.each_url_state([&](std::string_view u, std::string_view st, std::string_view why) {
+      if (st == "failed") failed.add(u, std::string(st), std::string(why));
+    });
+    failed.seal();
+    r->failed_states = std::move(failed);
     checks::Results R;
     checks::indexation::target_checks(r, R);
     checks::indexation::reach_checks(r, R);

@@ -42,7 +42,7 @@ Results run(Crawl& c) {
   ix::directive_checks(r, R);
   ix::robots_file_checks(r, R);
   ix::target_checks(r, R);
-  r->states = UrlStates();
+  r->failed_states = UrlStates();
   ix::reach_checks(r, R);
   r->release();
   c.db.script("PRAGMA shrink_memory");
