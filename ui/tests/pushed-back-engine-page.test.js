@@ -72,7 +72,12 @@ test('a crawl the site pushed back on shows its access problem once', {skip}, as
     await window.loadCrawl(window.App.lastJob.run);
     window.ZeltoShell.go('overview');
   });
-  await page.waitForSelector('#studio .ov, #studio [data-screen="blocked"]');
+  // The window reads the properties again once the crawl ended and draws the
+  // Overview anew with the crawl's stored entry: its access problem's banner
+  // comes with that entry, maybe after the first drawing from the running one.
+  await page.waitForSelector(
+      '#studio .ov .kbanner[data-status="access"], #studio [data-screen="blocked"]',
+      {timeout: 60000});
   const seen = await page.evaluate(() => {
     const crawl = window.App.sites.flatMap((s) => s.crawls).find((c) => c.run === window.App.run);
     const banners = [...document.querySelectorAll('#studio .ov .kbanner')];
