@@ -492,17 +492,23 @@ function paint() {
           const color = window.ZeltoSites && window.ZeltoSites.propColor ?
               window.ZeltoSites.propColor(host) :
               '';
-          K.fill(
+          // A redraw landing while someone types (late property data, the
+          // shell drawing the screen again) keeps the field, its text and caret.
+          K.keepFocus(
               studioEl,
-              el('div', {class: 'dashv', style: color ? `--prop:${color}` : null}, tabs(),
-                 editing ? editHead() : viewHead(d),
-                 el('div', {class: 'db-body'},
-                    el('div', {class: 'db-main'},
-                       App().data ? grid(d, P, editing && !D.preview) :
-                                    K.empty(
-                                        'No Crawl Open',
-                                        'Choose a property in the sidebar to see its dashboards.')),
-                    editing && D.libOpen && !D.preview ? library(P) : null)));
+              () => K.fill(
+                  studioEl,
+                  el('div', {class: 'dashv', style: color ? `--prop:${color}` : null}, tabs(),
+                     editing ? editHead() : viewHead(d),
+                     el('div', {class: 'db-body'},
+                        el('div', {class: 'db-main'},
+                           App().data ?
+                               grid(d, P, editing && !D.preview) :
+                               K.empty(
+                                   'No Crawl Open',
+                                   'Choose a property in the sidebar to see its dashboards.')),
+                        editing && D.libOpen && !D.preview ? library(P) : null))),
+              true);
           const main = studioEl.querySelector('.db-main');
           if (main) main.scrollTop = top;
           K.wire(studioEl);
@@ -724,11 +730,6 @@ function wire() {
           on('#d-find', 'input', (ev) => {
             D.find = ev.target.value;
             paint();
-            const f = q('#d-find');
-            if (f) {
-              f.focus();
-              f.setSelectionRange(f.value.length, f.value.length);
-            }
           });
           on('#d-more', 'change', (ev) => {
             if (!ev.target.value) return;

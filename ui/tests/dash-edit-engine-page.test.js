@@ -198,3 +198,65 @@ test(
         home.done();
       }
     });
+
+// Property data that lands while someone types in the library's search or
+// the dashboard's name draws the section again: the field keeps the focus
+// and what was typed, so the next keys go on where they were. The read is
+// held in the page until the test lets it go, after the first keys.
+const TYPED_THROUGH_A_REDRAW = [
+  {field: '#d-find', first: 'sta', then: 'tus', want: 'status'},
+  {field: '#d-name', first: '', then: 'Teas', want: 'Teas'},
+];
+
+test('a redraw landing while someone types keeps the field and its text', {skip}, async () => {
+  const home = engineFolders('zelto-dash-');
+  const {page, problems} = await openDash(home.env);
+  try {
+    await page.click('#d-new');
+    await page.waitForSelector('#studio .db-lib');
+    for (const row of TYPED_THROUGH_A_REDRAW) {
+      await page.evaluate(() => {
+        const e = window.engine;
+        const real = e.connections;
+        let go;
+        const gate = new Promise((r) => {
+          go = r;
+        });
+        e.connections = (...a) => {
+          const answer = real(...a);
+          return gate.then(() => answer);
+        };
+        window.__held = {go, done: () => (e.connections = real)};
+        window.SIP.forget(K.siteKey(window.crawlMeta().host));
+        window.drawDash(document.getElementById('studio'));
+      });
+      await page.click(row.field);
+      await page.keyboard.press('Control+A');
+      await page.keyboard.press('Backspace');
+      if (row.first) await page.keyboard.type(row.first);
+      // The section drawn so far is marked: the late data's redraw replaces it.
+      await page.evaluate(() => {
+        document.querySelector('#studio .dashv').setAttribute('data-before', '');
+        window.__held.go();
+        window.__held.done();
+      });
+      await page.waitForFunction(() => !document.querySelector('#studio .dashv[data-before]'));
+      await page.keyboard.type(row.then);
+      assert.equal(await page.inputValue(row.field), row.want, row.field);
+      assert.equal(
+          await page.evaluate(() => document.activeElement && `#${document.activeElement.id}`),
+          row.field);
+    }
+    const found =
+        await page.$$eval('#studio [data-dadd]', (b) => b.map((x) => x.getAttribute('data-dadd')));
+    assert.ok(found.includes('status-mix') && !found.includes('k-pages'), found.join(' '));
+    await page.click('#d-save');
+    await page.waitForSelector('#d-edit');
+    const kept = JSON.parse(runEngineNow(home.env, ['dashboards', 'get']).out);
+    assert.equal(kept[0].name, 'Teas');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    home.done();
+  }
+});
