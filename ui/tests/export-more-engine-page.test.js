@@ -196,6 +196,10 @@ test(
       assert.ok(pdfPages(opened[0]) >= 1);
 
       // The defaults scope shows the built-in defaults, untouched by the site.
+      // The scope is chosen from its field, as a person does: the field
+      // focused then is the select, not a text field whose typed text a
+      // redraw would give back.
+      await page.focus('#br-scope');
       await page.selectOption('#br-scope', '');
       await page.waitForFunction(() => document.getElementById('br-agency').value === '');
       assert.equal(await page.inputValue('#br-hex'), '#2F6FEB');
