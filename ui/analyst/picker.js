@@ -251,6 +251,7 @@ function draw(el, p, change) {
                              null);
   };
   const input = K.el('input', {
+    id: `${p.id}-add`,
     type: 'text',
     'aria-label': 'Add a competitor',
     placeholder: 'rival-shop.com',
@@ -290,7 +291,7 @@ function draw(el, p, change) {
           'p', {class: 'knone'},
           'Connect DataForSEO (Settings › Connections › More connections) to have them found automatically.') :
       null;
-  K.fill(
+  const fill = () => K.fill(
       el, auto,
       p.loading ? K.el(
                       'p', {}, K.el('span', {class: 'kspin'}),
@@ -327,6 +328,9 @@ function draw(el, p, change) {
           'div', {class: 'cpaddrow'}, input, K.btn('Add', {on: {click: addNow}}),
           moreLike(p, change)),
       p.note ? K.el('p', {class: 'swarn', role: 'status'}, p.note) : null);
+  // DataForSEO's answer lands while someone types a competitor to add: the
+  // field keeps the focus and what was typed.
+  K.keepFocus(el, fill, true);
 }
 
 function mount(el, p, onChange) {

@@ -268,9 +268,11 @@ function draws(key) {
   return key === 'calendar' || key === 'audit';
 }
 
+// A tool's late answer, or a crawl ending elsewhere, draws its screen again
+// while someone types in it: the field keeps the focus and its caret.
 function draw(key, studio) {
   if (DRAWN[key] && (App.data || NO_CRAWL.has(key))) {
-    DRAWN[key](studio);
+    K.keepFocus(studio, () => DRAWN[key](studio));
     return;
   }
   K.fill(studio, notYet(key));

@@ -526,7 +526,9 @@ function drawBody() {
     body = K.el('div', {class: 'tbody', on: {keydown: onRowKey}});
     tree.appendChild(body);
   }
-  K.fill(body, bodyNodes());
+  // A redraw landing while someone names a new portfolio (the portfolios
+  // or the property colours read late) keeps the field and its text.
+  K.keepFocus(body, () => K.fill(body, bodyNodes()), true);
   signature = signatureNow();
 }
 

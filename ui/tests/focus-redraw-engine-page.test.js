@@ -1,0 +1,151 @@
+// A late answer that draws a region again while someone types in one of its
+// fields takes no keystroke away, in Debian's Chromium over the real engine
+// host on the demo crawl. The answer is held in the page until the test
+// lets it go, after the first keys; the test waits for the region drawn
+// anew, then types on:
+//   - the robots.txt Tester's URL and user agent fields, while Run Test's
+//     answer is out (a tool's screen drawn again by the shell);
+//   - the switcher's new portfolio name, while the property colours are read;
+//   - the competitor to add in the Full Audit dialog, while it asks whether
+//     DataForSEO is connected.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {answerWith, missing} = require('./support/engine-host');
+const {sharedHost} = require('./support/shared-crawl');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+
+let browser;
+let host;
+
+test.before(async () => {
+  if (skip) return;
+  host = await sharedHost('demo');
+  browser = await openBrowser();
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (host) host.close();
+});
+
+async function openCrawl() {
+  const opened =
+      await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
+  const {page} = opened;
+  await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
+  await page.evaluate((run) => window.loadCrawl(run), host.runs[0]);
+  return opened;
+}
+
+// Holds the answers of the engine's `method` whose first arguments are
+// `first` until window.__held.go() lets them go; window.__held.asked counts
+// the questions held.
+function hold(page, method, first) {
+  return page.evaluate(([m, f]) => {
+    const e = window.engine;
+    const real = e[m];
+    let go;
+    const gate = new Promise((r) => {
+      go = r;
+    });
+    const held = {asked: 0};
+    e[m] = (...a) => {
+      if (!f.every((x, i) => a[i] === x)) return real(...a);
+      held.asked++;
+      const answer = real(...a);
+      return gate.then(() => answer);
+    };
+    held.go = () => {
+      e[m] = real;
+      go();
+    };
+    window.__held = held;
+  }, [method, first]);
+}
+
+// Types `first` into `field` (emptied), marks `region` as drawn before,
+// lets the held answer go, waits for the region drawn anew and types
+// `then`: the field must hold both, and the focus.
+async function typeThrough(page, field, region, first, then) {
+  await page.waitForFunction(() => window.__held.asked > 0);
+  await page.click(field);
+  await page.keyboard.press('Control+A');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type(first);
+  await page.evaluate((r) => {
+    document.querySelector(r).setAttribute('data-before', '');
+    window.__held.go();
+  }, region);
+  await page.waitForFunction((r) => !document.querySelector(`${r}[data-before]`), region);
+  await page.keyboard.type(then);
+  assert.equal(await page.inputValue(field), first + then, field);
+  assert.ok(
+      await page.evaluate(
+          (f) => !!document.activeElement && document.activeElement.matches(f), field),
+      `${field} keeps the focus`);
+}
+
+const ROBOTS_FIELDS = [
+  {agent: 'Googlebot', field: '#rb-url', first: '/sho', then: 'p/tea'},
+  {agent: 'custom', field: '#rb-custom', first: 'Tea', then: 'bot'},
+];
+
+test('the robots.txt Tester keeps the field typed in when the test answers', {skip}, async () => {
+  const {page, problems} = await openCrawl();
+  try {
+    await page.evaluate(() => window.ZeltoShell.go('robots'));
+    await page.waitForSelector('#rb-run:not([disabled])');
+    for (const row of ROBOTS_FIELDS) {
+      await page.selectOption('#rb-agent', row.agent);
+      await page.waitForSelector(row.field);
+      await hold(page, 'store', ['robots', 'put']);
+      await page.click('#rb-run');
+      await typeThrough(page, row.field, '#studio [data-screen="robots"]', row.first, row.then);
+      await page.waitForSelector('#rb-run:not([disabled])');
+    }
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the new portfolio name keeps its text when the property colours arrive', {skip}, async () => {
+  const {page, problems} = await openCrawl();
+  try {
+    await page.click('#sw');
+    await page.click('#t-add');
+    await page.waitForSelector('#t-newname');
+    await hold(page, 'store', ['crawlsettings', 'get']);
+    await page.evaluate(() => {
+      window.ZeltoSites.reloadSettings();
+      window.ZeltoSites.propColor(window.App.sites[0].host);
+    });
+    await typeThrough(page, '#t-newname', '#tree .tnew', 'Te', 'as');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test(
+    'the competitor typed in the Full Audit dialog stays when DataForSEO answers', {skip},
+    async () => {
+      const {page, problems} = await openCrawl();
+      try {
+        await hold(page, 'store', ['dataforseo', 'get']);
+        await page.evaluate(() => window.ZeltoAudit.ask(window.App.sites[0].host));
+        const field = '.kdlg #au-cp .cpadd';
+        await typeThrough(page, field, '.kdlg #au-cp .cpaddrow', 'rival-sh', 'op.example');
+        await page.keyboard.press('Enter');
+        await page.waitForSelector('.kdlg #au-cp [data-cp="rival-shop.example"]');
+        assert.equal(await page.inputValue(field), '');
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });
