@@ -338,6 +338,7 @@ function bar(o) {
          'Filter', n > 0 ? [' ', el('b', {}, K.n(n))] : null);
   const search = o.setQ ? el('input', {
     type: 'search',
+    id: `gq:${o.id}`,
     class: 'gq',
     'data-gq': true,
     placeholder: 'Search',

@@ -188,9 +188,15 @@ function wireFilterBar() {
     });
 }
 
+// A late answer (a category's page facts, a crawl ending elsewhere) draws
+// the grid again while someone types in its search: the field keeps the
+// focus and the text typed, which the grid reads only after a pause.
 function drawGrid() {
   const grid = byId('grid');
-  if (!grid) return;
+  if (grid) K.keepFocus(grid, () => drawGridNow(grid), true);
+}
+
+function drawGridNow(grid) {
   if (App.live && typeof window.drawLive === 'function') {
     window.drawLive();
     return;

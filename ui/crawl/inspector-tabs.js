@@ -335,6 +335,7 @@ function sourceTab(sel, page, element) {
   }
   const find = K.el('input', {
     type: 'search',
+    id: 'd-srcfind',
     placeholder: 'Find in the source',
     'aria-label': 'Find in the source',
     value: App.dgrid.find

@@ -526,9 +526,13 @@ function dtable(element, spec) {
             ([key, label]) => K.el('option', {value: key, selected: key === g.preset}, label)));
     K.append(bar, select);
   }
-  const search = K.el(
-      'input',
-      {type: 'search', placeholder: 'Search', 'aria-label': `Search the ${many}`, value: g.q});
+  const search = K.el('input', {
+    type: 'search',
+    id: `dq-${spec.kind}`,
+    placeholder: 'Search',
+    'aria-label': `Search the ${many}`,
+    value: g.q
+  });
   search.addEventListener('input', () => {
     g.q = search.value;
     dtable(element, spec);
@@ -651,8 +655,10 @@ const PLAIN = {
   serp: serpTab
 };
 
-async function drawStored(sel, key, view) {
-  K.fill(view, busy(busyText(key, sel)));
+// A tab drawn again (the window redrawn while it shows) keeps what it shows
+// until the page is read, then the field typed in keeps the focus and text.
+async function drawStored(sel, key, view, again) {
+  if (!again) K.fill(view, busy(busyText(key, sel)));
   const page = await pageAnswer(App.run, sel.key);
   if (App.sel !== sel || App.dtab !== key) return;
   if (page.notYet) {
@@ -667,10 +673,13 @@ async function drawStored(sel, key, view) {
             K.el('p', {}, page.error)));
     return;
   }
-  STORED[key](sel, page, view);
+  K.keepFocus(view, () => STORED[key](sel, page, view), true);
+  view.dataset.drawn = storedMark(sel, key);
 }
 
-function drawUrl(sel, tabsEl, view) {
+function storedMark(sel, key) { return `${App.run}\n${sel.key}\n${key}`; }
+
+function drawUrl(sel, tabsEl, view, drawn) {
   const tabs = tabsFor(rowOf(sel.key), App.data);
   if (!tabs.includes(App.dtab)) App.dtab = 'details';
   K.fill(tabsEl, drawHeader(sel, tabs));
@@ -679,7 +688,7 @@ function drawUrl(sel, tabsEl, view) {
   else if (PLAIN[App.dtab])
     K.fill(view, PLAIN[App.dtab](sel));
   else
-    drawStored(sel, App.dtab, view);
+    drawStored(sel, App.dtab, view, drawn === storedMark(sel, App.dtab));
 }
 
 function drawDetail() {
@@ -688,6 +697,8 @@ function drawDetail() {
   const tabsEl = byId('dtabs');
   const view = byId('dview');
   const sel = App.sel;
+  const drawn = view ? view.dataset.drawn : '';
+  if (view) delete view.dataset.drawn;
   const work = detail.closest('.work');
   if (work) work.classList.toggle('nosel', !sel);
   detail.hidden = !sel;
@@ -697,7 +708,7 @@ function drawDetail() {
     return;
   }
   if (sel.kind === 'url') {
-    drawUrl(sel, tabsEl, view);
+    drawUrl(sel, tabsEl, view, drawn);
   } else if (sel.kind === 'check') {
     K.fill(tabsEl, drawHeader(sel, []));
     const switches = window.ZeltoSwitches;

@@ -7,7 +7,10 @@
 //     answer is out (a tool's screen drawn again by the shell);
 //   - the switcher's new portfolio name, while the property colours are read;
 //   - the competitor to add in the Full Audit dialog, while it asks whether
-//     DataForSEO is connected.
+//     DataForSEO is connected;
+//   - a category screen's search and the inspector's searches, while the
+//     properties are read again before the window is drawn again (as a
+//     crawl ending elsewhere, or a scheduled one, draws it).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -144,6 +147,59 @@ test(
         await page.keyboard.press('Enter');
         await page.waitForSelector('.kdlg #au-cp [data-cp="rival-shop.example"]');
         assert.equal(await page.inputValue(field), '');
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });
+
+// The properties read again, then the whole window drawn again, as after a
+// scheduled crawl's end: the read is held.
+async function redrawAfterSites(page) {
+  await hold(page, 'sites', []);
+  await page.evaluate(() => {
+    window.loadSites().then(() => window.drawAll());
+  });
+}
+
+test(
+    'a category screen\'s search keeps its text when the window is drawn again', {skip},
+    async () => {
+      const {page, problems} = await openCrawl();
+      try {
+        await page.evaluate(() => window.ZeltoShell.go('indexability'));
+        const field = '#grid .gbar [data-gq]';
+        await page.waitForSelector(field);
+        await redrawAfterSites(page);
+        await typeThrough(page, field, '#grid .cscreen', '/sh', 'op');
+        // The search the grid read after the pause is what was typed.
+        await page.waitForFunction(() => window.App.q === '/shop');
+        assert.equal(await page.inputValue(field), '/shop');
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });
+
+const INSPECTOR_FIELDS = [
+  {tab: 'source', field: '#dview .dbar input[type="search"]', first: '<ti', then: 'tle'},
+  {tab: 'inlinks', field: '#dview .dbar input[type="search"]', first: 'sh', then: 'op'},
+];
+
+test(
+    'the inspector\'s searches keep their text when the window is drawn again', {skip},
+    async () => {
+      const {page, problems} = await openCrawl();
+      try {
+        await page.evaluate(() => window.ZeltoShell.go('urls'));
+        await page.click('#grid tbody tr[data-url] td:nth-child(2)');
+        await page.waitForSelector('#detail:not([hidden]) .dtabrow');
+        for (const row of INSPECTOR_FIELDS) {
+          await page.click(`#dtabs [data-dtab="${row.tab}"]`);
+          await page.waitForSelector(row.field);
+          await redrawAfterSites(page);
+          await typeThrough(page, row.field, '#dview .dbar', row.first, row.then);
+        }
         assert.deepEqual(problems, []);
       } finally {
         await page.close();
