@@ -205,3 +205,22 @@ test(
         await page.close();
       }
     });
+
+test(
+    'a prompt being written keeps its name and text when the window is drawn again', {skip},
+    async () => {
+      const {page, problems} = await openCrawl();
+      try {
+        await page.evaluate(() => window.ZeltoShell.go('prompts'));
+        await page.click('[data-screen="prompts"] button:has-text("Add Prompt…")');
+        await page.click('#ap-name');
+        await page.keyboard.type('Intent');
+        await redrawAfterSites(page);
+        await typeThrough(
+            page, '#ap-prompt', '[data-screen="prompts"] .ap-edit', 'Classify', ' it');
+        assert.equal(await page.inputValue('#ap-name'), 'Intent');
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });

@@ -269,8 +269,14 @@ function save(root) {
   put(list);
 }
 
+// What is typed or chosen goes into the edit at once, so a redraw landing
+// meanwhile (the models read again, a crawl ending elsewhere) draws it back.
 function editor(root) {
   const e = S.edit;
+  const into = (key) => {
+    const take = (ev) => (e[key] = ev.target.value);
+    return {input: take, change: take};
+  };
   const use = usable();
   const provider = use.some(([id]) => id === e.provider) ? e.provider : use[0] && use[0][0];
   const models = (provider && S.models[provider].models) || [];
@@ -278,13 +284,19 @@ function editor(root) {
   const parts = [
     K.field(
         'Column Name',
-        K.el('input', {id: 'ap-name', value: e.name || '', placeholder: 'Column name'}), null,
-        'ap-name'),
+        K.el(
+            'input',
+            {id: 'ap-name', value: e.name || '', placeholder: 'Column name', on: into('name')}),
+        null, 'ap-name'),
     K.field(
         'Prompt',
         K.el(
-            'textarea',
-            {id: 'ap-prompt', rows: 4, placeholder: 'What the model does with each HTML page'},
+            'textarea', {
+              id: 'ap-prompt',
+              rows: 4,
+              placeholder: 'What the model does with each HTML page',
+              on: into('prompt')
+            },
             e.prompt || ''),
         null, 'ap-prompt'),
     K.field(
@@ -321,7 +333,7 @@ function editor(root) {
                     ([id, label]) =>
                         K.el('option', {value: id, selected: id === provider}, label))),
             K.el(
-                'select', {id: 'ap-model', 'aria-label': 'Model'},
+                'select', {id: 'ap-model', 'aria-label': 'Model', on: into('model')},
                 models.map((m) => K.el('option', {value: m, selected: m === model}, m)))),
         provider === 'ollama' ?
             'Runs on this computer. Nothing is sent out.' :
@@ -338,7 +350,7 @@ function editor(root) {
   parts.push(K.field(
       'The Model Reads',
       K.el(
-          'select', {id: 'ap-input'},
+          'select', {id: 'ap-input', on: into('input')},
           INPUTS.map(
               ([id, label]) =>
                   K.el('option', {value: id, selected: id === (e.input || 'text')}, label))),
