@@ -228,8 +228,10 @@ function wire(x, nodeArg) {
       window.document.querySelector(
           t.kind === 'portfolio' ? '#po-routes' : '[data-card="pc-routes"] .pcard-b');
   if (!node) return Promise.resolve();
+  // Drawn again once the engine has a change: the folder chosen with the
+  // keyboard keeps the focus.
   const draw = () => {
-    K.fill(node, content(t));
+    K.keepFocus(node, () => K.fill(node, content(t)));
     K.wire(node);
   };
   if (!node.__rtWired) {

@@ -153,12 +153,17 @@ test('a property chooses its export folder and inherits again', {skip}, async ()
     assert.deepEqual(await seriousViolations(page, '[data-card="pc-routes"]'), []);
     await shoot(page, 'property-routes', '[data-card="pc-routes"]');
 
+    await page.focus('[data-card="pc-routes"] select[data-rt-exp]');
     await page.selectOption('[data-card="pc-routes"] select[data-rt-exp]', '');
-    // Drawn again once the engine has the change: the folder is no longer offered.
+    // Drawn again once the engine has the change: the folder is no longer
+    // offered, and the choice made with the keyboard keeps the focus.
     await page.waitForFunction((f) => {
       const s = document.querySelector('[data-card="pc-routes"] select[data-rt-exp]');
       return s && ![...s.options].some((o) => o.value === f);
     }, folder);
+    assert.ok(
+        await page.evaluate(() => document.activeElement.matches('[data-card="pc-routes"] select')),
+        'the folder choice keeps the focus');
     assert.deepEqual(JSON.parse(runEngineNow(home.env, ['exportroute', 'get']).out), {routes: {}});
     assert.deepEqual(problems, []);
   } finally {
