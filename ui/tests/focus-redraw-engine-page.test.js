@@ -224,3 +224,26 @@ test(
         await page.close();
       }
     });
+
+test(
+    'a segment being added keeps its form and text when Site Structure is drawn again', {skip},
+    async () => {
+      const {page, problems} = await openCrawl();
+      try {
+        await page.evaluate(() => window.ZeltoShell.go('structure'));
+        await page.click('#st-segbox button:has-text("Add Segment…")');
+        const name = '#st-segbox input[aria-label="Segment name"]';
+        const rx = '#st-segbox input[aria-label="Regex matched against the URL"]';
+        await page.click(name);
+        await page.keyboard.type('Shop');
+        await redrawAfterSites(page);
+        await typeThrough(page, rx, '#st-segbox', '/sh', 'op/');
+        assert.equal(await page.inputValue(name), 'Shop');
+        await page.click('#st-segbox button.go:has-text("Add")');
+        await page.waitForSelector('#st-segbox tr:has-text("Shop")');
+        assert.ok(await page.isHidden('#st-segbox .ksegform'), 'the form closes once added');
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+      }
+    });

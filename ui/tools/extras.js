@@ -358,6 +358,14 @@ function saveSegments(list) {
   assignSegments();
 }
 
+// The segment being added, kept while Site Structure is drawn again (a
+// crawl ending elsewhere) with its form open.
+const segDraft = {
+  open: false,
+  name: '',
+  rx: ''
+};
+
 // The Segments box of Site Structure.
 function segmentBox(onChange) {
   const pages = (App.data && App.data.pages) || [];
@@ -465,15 +473,26 @@ function segmentBox(onChange) {
                       K.el('td', {class: 'num'}, K.n(none)), K.el('td', {}), K.el('td', {})))) :
       null;
   const box = K.el('div', {class: 'kseg', id: 'st-segbox'});
-  const form = K.el('div', {class: 'ksegform', hidden: true});
-  const name =
-      K.el('input', {type: 'text', placeholder: 'Segment name', 'aria-label': 'Segment name'});
+  const form = K.el('div', {class: 'ksegform', hidden: !segDraft.open});
+  const keep = (key) => ({input: (ev) => (segDraft[key] = ev.target.value)});
+  const name = K.el('input', {
+    type: 'text',
+    id: 'st-segname',
+    value: segDraft.name,
+    placeholder: 'Segment name',
+    'aria-label': 'Segment name',
+    on: keep('name')
+  });
   const rx = K.el('input', {
     type: 'text',
+    id: 'st-segrx',
+    value: segDraft.rx,
     placeholder: 'Regex matched against the URL',
     'aria-label': 'Regex matched against the URL',
-    spellcheck: 'false'
+    spellcheck: 'false',
+    on: keep('rx')
   });
+  const close = () => Object.assign(segDraft, {open: false, name: '', rx: ''});
   const said = K.el('p', {class: 'kbad', role: 'alert'});
   const add = () => {
     const n = name.value.trim(), r = rx.value.trim();
@@ -483,14 +502,17 @@ function segmentBox(onChange) {
       return;
     }
     saveSegments([...segmentsOf(openHost()).filter((s) => s.name !== n), {name: n, rx: r}]);
+    close();
     onChange();
   };
   const open = K.el(
       'button', {
         type: 'button',
         class: 'btn small',
+        hidden: segDraft.open,
         on: {
           click: () => {
+            segDraft.open = true;
             form.hidden = false;
             open.hidden = true;
             name.focus();
@@ -508,6 +530,7 @@ function segmentBox(onChange) {
                 class: 'btn small',
                 on: {
                   click: () => {
+                    close();
                     form.hidden = true;
                     open.hidden = false;
                   }
