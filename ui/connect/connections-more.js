@@ -674,7 +674,8 @@ async function importFile() {
   });
   const detect = async () => {
     const a = await C.guarded(() => eng().store('dataimport', 'detect', file, choice));
-    K.fill(body, detection(a, base, choice));
+    // Read again after each choice: the choice made keeps the focus.
+    K.keepFocus(body, () => K.fill(body, detection(a, base, choice)));
     go.disabled = !(a.found || []).length;
     body.querySelectorAll('select').forEach((s) => s.addEventListener('change', () => {
       choice[s.id === 'di-src' ? 'source' : 'traffic'] = s.value;

@@ -8,6 +8,8 @@
 //   - the switcher's new portfolio name, while the property colours are read;
 //   - the competitor to add in the Full Audit dialog, while it asks whether
 //     DataForSEO is connected;
+//   - the traffic chosen for an Analytics 4 export, while the file is read
+//     again with the choice (a choice, not typing: the focus stays on it);
 //   - a category screen's search and the inspector's searches, while the
 //     properties are read again before the window is drawn again (as a
 //     crawl ending elsewhere, or a scheduled one, draws it).
@@ -15,6 +17,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
 const {sharedHost} = require('./support/shared-crawl');
@@ -36,9 +40,9 @@ test.after(async () => {
   if (host) host.close();
 });
 
-async function openCrawl() {
-  const opened =
-      await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
+async function openCrawl(picks) {
+  const opened = await browser.page(
+      {answers: {}, jobs: {}, engine: true, picks: picks || []}, (p) => answerWith(p, host));
   const {page} = opened;
   await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
   await page.evaluate((run) => window.loadCrawl(run), host.runs[0]);
@@ -245,5 +249,39 @@ test(
         assert.deepEqual(problems, []);
       } finally {
         await page.close();
+      }
+    });
+
+test(
+    'the traffic chosen for a data import keeps the focus when the file is read again', {skip},
+    async () => {
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-focus-'));
+      // Sessions by landing page, with nothing saying which traffic they are.
+      const file = path.join(dir, 'ga.csv');
+      fs.writeFileSync(file, 'Landing page,Sessions\n/,3\n');
+      const {page, problems} = await openCrawl([file]);
+      try {
+        await page.evaluate(() => window.ZeltoConnections.open());
+        await page.click('#cm.on [data-cn-toggle="dataimport"]');
+        await page.click('#cm.on [data-cn-import]');
+        const field = '.kdlg #di-tr';
+        await page.waitForSelector(field);
+        await hold(page, 'store', ['dataimport', 'detect']);
+        await page.focus(field);
+        await page.selectOption(field, 'organic');
+        await page.waitForFunction(() => window.__held.asked > 0);
+        await page.evaluate((f) => {
+          document.querySelector(f).setAttribute('data-before', '');
+          window.__held.go();
+        }, field);
+        await page.waitForFunction((f) => !document.querySelector(`${f}[data-before]`), field);
+        assert.equal(await page.inputValue(field), 'organic');
+        assert.ok(
+            await page.evaluate((f) => document.activeElement.matches(f), field),
+            'the traffic choice keeps the focus');
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+        fs.rmSync(dir, {recursive: true, force: true});
       }
     });
