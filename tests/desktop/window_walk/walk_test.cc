@@ -856,10 +856,12 @@ TEST(WindowWalk, CrawlTheRestOfASampleFromThePropertyView) {
 }
 
 // The trap site: a home page linking two pages, a chain of posts and a
-// calendar whose every month links the twelve months after it, for as many
-// months as the crawl has time for before the trap is excluded.
+// calendar whose every month links the twelve months after it, for more
+// months than the crawl reaches before the trap is excluded: a hundred years
+// are over two minutes at 8 URLs a second, where ten were fetched whole on a
+// loaded machine while the walk looked at the dialog, leaving none queued.
 void write_trap_site(const fs::path& root) {
-  constexpr int kPosts = 20, kMonths = 120, kAhead = 12;
+  constexpr int kPosts = 20, kMonths = 1200, kAhead = 12;
   auto page = [&](const std::string& path, const std::vector<std::string>& links) {
     fs::create_directories(root / path);
     std::ofstream out(root / path / "index.html");
