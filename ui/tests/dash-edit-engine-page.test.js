@@ -11,6 +11,7 @@ const {engineFolders, runEngineNow} = require('./support/engine-run');
 const {seriousViolations} = require('./support/axe');
 const {settled, settledBox} = require('./support/settle');
 const {skip, LIMIT, dashKit, mine, said} = require('./support/dash-kit');
+const {hold, typeThrough} = require('./support/held-answer');
 
 const {openDash} = dashKit(test);
 
@@ -204,8 +205,8 @@ test(
 // and what was typed, so the next keys go on where they were. The read is
 // held in the page until the test lets it go, after the first keys.
 const TYPED_THROUGH_A_REDRAW = [
-  {field: '#d-find', first: 'sta', then: 'tus', want: 'status'},
-  {field: '#d-name', first: '', then: 'Teas', want: 'Teas'},
+  {field: '#d-find', first: 'sta', then: 'tus'},
+  {field: '#d-name', first: '', then: 'Teas'},
 ];
 
 test('a redraw landing while someone types keeps the field and its text', {skip}, async () => {
@@ -215,37 +216,12 @@ test('a redraw landing while someone types keeps the field and its text', {skip}
     await page.click('#d-new');
     await page.waitForSelector('#studio .db-lib');
     for (const row of TYPED_THROUGH_A_REDRAW) {
+      await hold(page, 'connections', []);
       await page.evaluate(() => {
-        const e = window.engine;
-        const real = e.connections;
-        let go;
-        const gate = new Promise((r) => {
-          go = r;
-        });
-        e.connections = (...a) => {
-          const answer = real(...a);
-          return gate.then(() => answer);
-        };
-        window.__held = {go, done: () => (e.connections = real)};
         window.SIP.forget(K.siteKey(window.crawlMeta().host));
         window.drawDash(document.getElementById('studio'));
       });
-      await page.click(row.field);
-      await page.keyboard.press('Control+A');
-      await page.keyboard.press('Backspace');
-      if (row.first) await page.keyboard.type(row.first);
-      // The section drawn so far is marked: the late data's redraw replaces it.
-      await page.evaluate(() => {
-        document.querySelector('#studio .dashv').setAttribute('data-before', '');
-        window.__held.go();
-        window.__held.done();
-      });
-      await page.waitForFunction(() => !document.querySelector('#studio .dashv[data-before]'));
-      await page.keyboard.type(row.then);
-      assert.equal(await page.inputValue(row.field), row.want, row.field);
-      assert.equal(
-          await page.evaluate(() => document.activeElement && `#${document.activeElement.id}`),
-          row.field);
+      await typeThrough(page, row.field, '#studio .dashv', row.first, row.then);
     }
     const found =
         await page.$$eval('#studio [data-dadd]', (b) => b.map((x) => x.getAttribute('data-dadd')));

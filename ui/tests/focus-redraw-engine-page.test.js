@@ -22,6 +22,7 @@ const path = require('node:path');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
 const {sharedHost} = require('./support/shared-crawl');
+const {hold, typeThrough} = require('./support/held-answer');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -47,54 +48,6 @@ async function openCrawl(picks) {
   await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
   await page.evaluate((run) => window.loadCrawl(run), host.runs[0]);
   return opened;
-}
-
-// Holds the answers of the engine's `method` whose first arguments are
-// `first` until window.__held.go() lets them go; window.__held.asked counts
-// the questions held.
-function hold(page, method, first) {
-  return page.evaluate(([m, f]) => {
-    const e = window.engine;
-    const real = e[m];
-    let go;
-    const gate = new Promise((r) => {
-      go = r;
-    });
-    const held = {asked: 0};
-    e[m] = (...a) => {
-      if (!f.every((x, i) => a[i] === x)) return real(...a);
-      held.asked++;
-      const answer = real(...a);
-      return gate.then(() => answer);
-    };
-    held.go = () => {
-      e[m] = real;
-      go();
-    };
-    window.__held = held;
-  }, [method, first]);
-}
-
-// Types `first` into `field` (emptied), marks `region` as drawn before,
-// lets the held answer go, waits for the region drawn anew and types
-// `then`: the field must hold both, and the focus.
-async function typeThrough(page, field, region, first, then) {
-  await page.waitForFunction(() => window.__held.asked > 0);
-  await page.click(field);
-  await page.keyboard.press('Control+A');
-  await page.keyboard.press('Backspace');
-  await page.keyboard.type(first);
-  await page.evaluate((r) => {
-    document.querySelector(r).setAttribute('data-before', '');
-    window.__held.go();
-  }, region);
-  await page.waitForFunction((r) => !document.querySelector(`${r}[data-before]`), region);
-  await page.keyboard.type(then);
-  assert.equal(await page.inputValue(field), first + then, field);
-  assert.ok(
-      await page.evaluate(
-          (f) => !!document.activeElement && document.activeElement.matches(f), field),
-      `${field} keeps the focus`);
 }
 
 const ROBOTS_FIELDS = [
