@@ -164,6 +164,11 @@ function startUrl(s, host) {
   if (o.url) return o.url;
   const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
   if (meta && bare(meta.host) === host && meta.start) return meta.start;
+  // The property's newest crawl began where a new schedule would: an http
+  // site stays http.
+  const site = (App.sites || []).find((x) => bare(x.host) === host);
+  const newest = site && Array.isArray(site.crawls) ? site.crawls[0] : null;
+  if (newest && newest.start) return newest.start;
   return `https://${shown(host)}/`;
 }
 
@@ -500,13 +505,21 @@ function take(answer) {
   if (C && typeof C.refresh === 'function') C.refresh();
 }
 
+// A change to one row, from its menu: the answer redraws the sheet, with
+// what was typed in an open form kept. A failed change says why, over the
+// list read again (a row deleted elsewhere goes).
 async function send(action, arg, input) {
+  let failed = '';
   try {
     take(await window.engine.store('schedule', action, arg, input));
   } catch (e) {
-    // A failed change leaves the list as it was.
+    failed = `The schedule was not changed. ${lastLine(e)}`;
+    take(await window.engine.store('schedule', 'get').catch(() => null));
   }
-  draw();
+  if (st.form) readForm();
+  if (failed) st.error = failed;
+  const root = window.document.getElementById('panel');
+  K.keepFocus(root, draw);
 }
 
 async function runNow(s) {
@@ -521,7 +534,8 @@ async function runNow(s) {
     window.panel(null);
     watch(s);
   } catch (e) {
-    // Nothing shows: the list stays as it was.
+    st.error = `The schedule did not start. ${lastLine(e)}`;
+    draw();
   }
 }
 
