@@ -18,6 +18,15 @@ const DEFAULT_HEADER = 'X-Zelto-Allow';
 const DEFAULT_WAIT_S = 300;
 const BOT_INFO_PAGE = 'https://zelto.app/bot';
 const BAD_NAME = 'a header name is letters, digits and dashes';
+// Where the focus goes when the button that had it is not drawn again:
+// Generate over a secret asks first (Cancel), and the answer to that or a
+// deletion draws Generate again.
+const FOCUS_AFTER = {
+  'a-gen': 'a-keep',
+  'a-keep': 'a-gen',
+  'a-replace': 'a-gen',
+  'a-del': 'a-gen'
+};
 
 // [key, label]; a "#" row opens a group.
 const AGENTS = [
@@ -486,6 +495,7 @@ function drawSheet() {
             'button', {
               type: 'button',
               class: 'btn',
+              id: 'a-keep',
               on: {
                 click: () => {
                   s.confirming = false;
@@ -495,8 +505,12 @@ function drawSheet() {
             },
             'Cancel'),
         K.el(
-            'button',
-            {type: 'button', class: 'btn go', on: {click: () => generate(name.value, true)}},
+            'button', {
+              type: 'button',
+              class: 'btn go',
+              id: 'a-replace',
+              on: {click: () => generate(name.value, true)}
+            },
             'Replace'));
   } else {
     parts.push(K.el(
@@ -558,7 +572,17 @@ function drawSheet() {
             }
           },
           page)));
-  K.fill(box, parts);
+  fillKeepingFocus(box, parts);
+}
+
+// Draws the sheet's parts with the focus kept on the control that had it,
+// or on the one that takes its place (FOCUS_AFTER).
+function fillKeepingFocus(box, parts) {
+  const active = window.document.activeElement;
+  const was = active && box.contains(active) ? active.id : '';
+  K.keepFocus(box, () => K.fill(box, parts));
+  const next = was && !byId(was) ? byId(FOCUS_AFTER[was]) : null;
+  if (next) next.focus();
 }
 
 async function generate(typed, confirmed) {
@@ -587,9 +611,15 @@ async function forget() {
   const ok = await window.engine.confirm(
       `Delete the secret header of ${s.host}? The rule at the site stops working.`, 'Delete');
   if (!ok) return;
-  s.record = await tracker('forget', {host: s.host});
-  s.error = s.record.error || '';
-  K.toast('Secret deleted');
+  const answer = await tracker('forget', {host: s.host});
+  if (answer.error) {
+    // The secret is as it was: the sheet keeps showing it.
+    s.error = `The secret was not deleted: ${answer.error}`;
+  } else {
+    s.record = answer;
+    s.error = '';
+    K.toast('Secret deleted');
+  }
   drawSheet();
 }
 

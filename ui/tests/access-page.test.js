@@ -131,6 +131,8 @@ test(
             rules,
             bot_page: 'https://zelto.app/bot'
           },
+          // The engine host refused: the shell rejects the call.
+          forget: {$error: 'The engine host ended before it answered.'},
         },
       };
       const {page, problems} = await liveCrawl(fx, [BLOCK]);
@@ -160,6 +162,18 @@ test(
       await page.click('#a-gen');
       await page.waitForFunction(
           () => document.getElementById('asheet').textContent.includes('Generate a new secret?'));
+      // A deletion the engine did not make says so and keeps the secret shown.
+      await page.click('#asheet button:has-text("Cancel")');
+      await page.evaluate(() => {
+        window.engine.confirm = async () => true;
+      });
+      await page.click('#a-del');
+      await page.waitForSelector('#asheet p.kerr[role="alert"]');
+      assert.equal(
+          await page.textContent('#asheet p.kerr[role="alert"]'),
+          'The secret was not deleted: The engine host ended before it answered.');
+      assert.equal(await page.textContent('#asheet .aline code'), `X-Zelto-Allow: ${SECRET}`);
+      assert.ok(!/Secret deleted/.test(await page.textContent('#toast')), 'no deletion is toasted');
       // The secret is in no storage of the page.
       const stored = await page.evaluate(() => {
         const all = [];

@@ -34,6 +34,8 @@ function wordsOf(command, a) {
     case 'projects':
     case 'dashboards':
       return {words: [command, text('action')], input: text('input')};
+    case 'tracker':
+      return {words: ['tracker', text('action'), text('name')], input: text('input')};
     case 'tools':
       return {words: ['tools', text('action')]};
     case 'ranges':
