@@ -10,9 +10,10 @@
 //     DataForSEO is connected;
 //   - the traffic chosen for an Analytics 4 export, while the file is read
 //     again with the choice (a choice, not typing: the focus stays on it);
-//   - a category screen's search and the inspector's searches, while the
-//     properties are read again before the window is drawn again (as a
-//     crawl ending elsewhere, or a scheduled one, draws it).
+//   - a log path typed with a space, a category screen's search and the
+//     inspector's searches, while the properties are read again before the
+//     window is drawn again (as a crawl ending elsewhere, or a scheduled
+//     one, draws it).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -137,6 +138,20 @@ test(
         await page.close();
       }
     });
+
+test('a log path keeps its spaces when the window is drawn again', {skip}, async () => {
+  const {page, problems} = await openCrawl();
+  try {
+    await page.evaluate(() => window.ZeltoShell.go('log'));
+    await page.waitForSelector('#lg-path');
+    await redrawAfterSites(page);
+    await typeThrough(page, '#lg-path', '[data-screen="log"]', '/srv/my ', 'access.log');
+    assert.equal(await page.evaluate(() => window.App.logFile), '/srv/my access.log');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});
 
 const INSPECTOR_FIELDS = [
   {tab: 'source', field: '#dview .dbar input[type="search"]', first: '<ti', then: 'tle'},

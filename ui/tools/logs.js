@@ -44,6 +44,9 @@ const st = {
   listsAsked: false,
   cf: {},
   updating: false,
+  // The path as typed, spaces at its ends too: the file is the path
+  // trimmed, and the field is drawn again with what was typed.
+  typed: '',
 };
 
 function redraw() {
@@ -299,7 +302,8 @@ function otherRequests(log) {
 }
 
 function pane(log) {
-  const path = App.logFile || '';
+  const file = App.logFile || '';
+  const path = st.typed.trim() === file ? st.typed : file;
   const cf = st.cf[siteHost()];
   const parts = [
     listsOffer() || unreadNote(log),
@@ -567,6 +571,7 @@ function wire(studio) {
   if (path)
     path.addEventListener('input', () => {
       const had = !!App.logFile;
+      st.typed = path.value;
       App.logFile = path.value.trim();
       if (had !== !!App.logFile) {
         const caret = path.selectionStart;
