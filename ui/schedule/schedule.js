@@ -505,21 +505,23 @@ function take(answer) {
   if (C && typeof C.refresh === 'function') C.refresh();
 }
 
+// A row's change that failed: the list read again (a row deleted
+// elsewhere goes) and why, for the sheet to say.
+async function sayFailed(what, e) {
+  take(await window.engine.store('schedule', 'get').catch(() => null));
+  st.error = `${what} ${lastLine(e)}`;
+}
+
 // A change to one row, from its menu: the answer redraws the sheet, with
-// what was typed in an open form kept. A failed change says why, over the
-// list read again (a row deleted elsewhere goes).
+// what was typed in an open form kept.
 async function send(action, arg, input) {
-  let failed = '';
   try {
     take(await window.engine.store('schedule', action, arg, input));
   } catch (e) {
-    failed = `The schedule was not changed. ${lastLine(e)}`;
-    take(await window.engine.store('schedule', 'get').catch(() => null));
+    await sayFailed('The schedule was not changed.', e);
   }
   if (st.form) readForm();
-  if (failed) st.error = failed;
-  const root = window.document.getElementById('panel');
-  K.keepFocus(root, draw);
+  K.keepFocus(window.document.getElementById('panel'), draw);
 }
 
 async function runNow(s) {
@@ -534,7 +536,8 @@ async function runNow(s) {
     window.panel(null);
     watch(s);
   } catch (e) {
-    st.error = `The schedule did not start. ${lastLine(e)}`;
+    await sayFailed('The schedule did not start.', e);
+    if (st.form) readForm();
     draw();
   }
 }

@@ -5,7 +5,8 @@
 //   - a row disabled while a new schedule's form is open keeps what was
 //     typed in the form;
 //   - a row whose schedule was deleted elsewhere (by the terminal command)
-//     says that nothing was changed and why, and leaves the list.
+//     says that nothing was changed and why, and leaves the list; Run Now
+//     on one says that it did not start.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -43,7 +44,7 @@ test.before(async () => {
   if (skip) return;
   host = await sharedHost('demo');
   key = `127.0.0.1_${host.port}`;
-  ids = [await putSchedule(2), await putSchedule(4)];
+  ids = [await putSchedule(2), await putSchedule(4), await putSchedule(5)];
   browser = await openBrowser();
 });
 
@@ -100,6 +101,19 @@ test('a row deleted elsewhere says the change was not made', {skip}, async () =>
         /^The schedule was not changed\. The schedule \S+ is not on this computer; it may have been deleted\.$/);
     assert.equal(await page.$(`#panel .schsheet [data-schid="${ids[1]}"]`), null);
     assert.ok(await page.$(`#panel .schsheet [data-schid="${ids[0]}"]`), 'the other row stays');
+
+    const later = await host.words(['schedule', 'delete', ids[2]]);
+    assert.equal(later.status, 0, later.err);
+    await page.evaluate(() => {
+      window.engine.confirm = async () => true;
+    });
+    await chooseFromRowMenu(page, ids[2], 'Run Now…');
+    await page.waitForFunction(
+        () => /did not start/.test(document.querySelector('#panel .schsheet').textContent));
+    assert.match(
+        await page.textContent('#panel .schsheet p.kerr[role="alert"]:not(:empty)'),
+        /^The schedule did not start\. The schedule \S+ is not on this computer; it may have been deleted\.$/);
+    assert.equal(await page.$(`#panel .schsheet [data-schid="${ids[2]}"]`), null);
     assert.deepEqual(problems, []);
   } finally {
     await page.close();
