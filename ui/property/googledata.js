@@ -416,6 +416,7 @@ function bar(kind, r) {
   const c = choices[kind];
   const select = K.el(
       'select', {
+        id: `gd-period-${kind}`,
         'data-gd-period': kind,
         'aria-label': 'Period',
         on: {change: (ev) => choose(kind, 'months', Number(ev.target.value))},
@@ -423,6 +424,7 @@ function bar(kind, r) {
       PERIODS.map(([m, l]) => K.el('option', {value: String(m), selected: m === c.months}, l)));
   const box = K.el('input', {
     type: 'checkbox',
+    id: `gd-cmp-${kind}`,
     'data-gd-cmp': kind,
     checked: c.cmp,
     on: {change: (ev) => choose(kind, 'cmp', ev.target.checked)},
@@ -570,11 +572,15 @@ function tabOf(kind, r) {
   return tabs.some(([k]) => k === t) ? t : tabs[0][0];
 }
 
-function segRow(label, options, current, onPick) {
+// A row of choices; each button's id is `prefix` and its key, so the
+// focus finds it again once the view is drawn anew.
+function segRow(label, prefix, options, current, onPick) {
   const seg = K.seg(options, current, 'data-gd-pick');
   seg.setAttribute('aria-label', label);
-  for (const b of seg.querySelectorAll('[data-gd-pick]'))
+  for (const b of seg.querySelectorAll('[data-gd-pick]')) {
+    b.id = `${prefix}-${b.getAttribute('data-gd-pick')}`;
     b.addEventListener('click', () => onPick(b.getAttribute('data-gd-pick')));
+  }
   return seg;
 }
 
@@ -874,11 +880,11 @@ function monthsBody(kind, host, r) {
     types.length > 1 ?
         K.el(
             'div', {class: 'gdrow'}, K.el('span', {class: 'knone'}, 'Search Type '),
-            segRow('Search Type', types, typeOf(r), (t) => choose('sc', 'type', t))) :
+            segRow('Search Type', 'gd-type', types, typeOf(r), (t) => choose('sc', 'type', t))) :
         null,
     K.el(
         'div', {class: 'gdrow'},
-        segRow('Report', tabsOf(kind, r), tab, (t) => choose(kind, 'tab', t))),
+        segRow('Report', `gd-tab-${kind}`, tabsOf(kind, r), tab, (t) => choose(kind, 'tab', t))),
     tab === 'groups' ? groupsTab(kind, r) : table(kind, host, r, tab),
     notes(kind, r, tab),
   ];
@@ -896,10 +902,24 @@ function shown(kind, host) {
   return !!screen && screen.dataset.host === host && App.section === VIEWS[kind].section;
 }
 
+// The id of the control that had the focus when a choice drew the view
+// again, kept while the report it asked for is read (a busy state without
+// it), so the keyboard goes on from it once the report is drawn.
+let focusWas = '';
+
 function paint(kind, host, body) {
   const s = studio();
   if (!s) return;
+  const d = doc();
+  const active = d.activeElement;
+  if (active && active.id && s.contains(active)) focusWas = active.id;
   K.fill(s, frame(kind, host, body));
+  const again = focusWas ? d.getElementById(focusWas) : null;
+  const lost = !d.activeElement || d.activeElement === d.body;
+  if (again && s.contains(again)) {
+    if (lost) again.focus();
+    focusWas = '';
+  }
   K.wireTable(s, () => paintFromMemory(kind, host));
   for (const row of s.querySelectorAll('tr[data-gd-url]')) {
     const open = () => openPage(row.dataset.gdUrl);

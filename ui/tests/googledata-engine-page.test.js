@@ -98,3 +98,55 @@ test('the section shows the engine\'s report of the kept months', {skip}, async 
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// Each choice asks the engine for another report, with a busy state while it
+// is read: the keyboard goes on from the control it was on once the report
+// is drawn.
+const KEYS_THROUGH = [
+  {control: '[data-gd-period="sc"]', key: 'ArrowDown', value: '3'},
+  {control: '[data-gd-period="sc"]', key: 'ArrowDown', value: '6'},
+  {control: '[data-gd-cmp="sc"]', key: 'Space', checked: false},
+  {control: '[data-gd-pick="pages"]', key: 'Enter', pressed: 'true'},
+];
+
+test('the period, the comparison and the report keep the keyboard', {skip}, async () => {
+  const {page, problems} = await browser.page({answers: {}, jobs: {}, engine: true}, async (p) => {
+    await answerWith(p, host);
+    await p.addInitScript(() => {
+      localStorage.setItem('zelto-sc-months', '1');
+      localStorage.setItem('zelto-sc-cmp', '1');
+    });
+  });
+  try {
+    await page.waitForFunction(() => window.App && window.App.loaded);
+    await page.evaluate(async (run) => {
+      await window.loadCrawl(run);
+      window.ZeltoShell.go('searchconsole');
+    }, host.runs[0]);
+    await page.waitForSelector('#studio .kstrip');
+    for (const row of KEYS_THROUGH) {
+      await page.focus(`#studio ${row.control}`);
+      await page.evaluate(
+          () => document.querySelector('#studio .gdview').setAttribute('data-before', ''));
+      await page.keyboard.press(row.key);
+      await page.waitForFunction(
+          () => !document.querySelector('#studio .gdview[data-before]') &&
+              !document.querySelector('#studio .kbusy'));
+      assert.ok(
+          await page.evaluate((c) => document.activeElement.matches(`#studio ${c}`), row.control),
+          `${row.control} keeps the focus`);
+      const now =
+          await page.$eval(`#studio ${row.control}`, (el) => ({
+                                                       value: el.value,
+                                                       checked: el.checked,
+                                                       pressed: el.getAttribute('aria-pressed'),
+                                                     }));
+      if (row.value) assert.equal(now.value, row.value, row.control);
+      if (row.checked !== undefined) assert.equal(now.checked, row.checked, row.control);
+      if (row.pressed) assert.equal(now.pressed, row.pressed, row.control);
+    }
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});
