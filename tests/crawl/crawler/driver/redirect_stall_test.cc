@@ -10,15 +10,11 @@
 // uninitialised storage inside std::variant; they are not.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 
 #include <gtest/gtest.h>
 
+#include "closed_port.h"
 #include "core/sqlite.h"
 #include "crawl_runner.h"
 #include "fixture_server.h"
@@ -30,24 +26,12 @@ using crawltest::Ran;
 using crawltest::run_bridge;
 using zelto::sql::Db;
 using zelto::testkit::Answer;
+using zelto::testkit::ClosedPort;
 using zelto::testkit::FixtureServer;
 
 constexpr int kRedirects = 50;
 constexpr int kPlain = 10;
 const char* const kOddSchemes[] = {"ftp", "gopher", "dict", "ldap", "tftp"};
-
-// A loopback port nothing listens on: bound, read, closed.
-int closed_port() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), n);
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 // The target of redirect i: every sixth an http address on a closed port,
 // the others one of the odd schemes on a closed port, or (plain) a page of
@@ -83,7 +67,8 @@ Crawled crawl(FixtureServer& server, int port, bool plain) {
 }
 
 TEST(RedirectStall, RedirectsToClosedPortsAndOddSchemesCostAboutWhatPlainRedirectsCost) {
-  const int port = closed_port();
+  const ClosedPort closed;
+  const int port = closed.port();
   FixtureServer plain_site;
   Crawled plain = crawl(plain_site, port, true);
   ASSERT_EQ(plain.ran.status, 0) << plain.ran.err;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "closed_port.h"
 #include "core/clock.h"
 #include "fetch_fixture.h"
 #include "fixture_server.h"
@@ -144,7 +145,8 @@ TEST_F(ProbeTest, ExpiredCertificateIsReported) {
 }
 
 TEST_F(ProbeTest, NothingListeningIsAConnectionError) {
-  probe_tls(*st, "https://127.0.0.1:" + std::to_string(free_port()) + "/");
+  const zelto::testkit::ClosedPort closed;
+  probe_tls(*st, "https://127.0.0.1:" + std::to_string(closed.port()) + "/");
   Json body = Json::parse(st->db.scalar("SELECT body FROM probes").as_text());
   EXPECT_FALSE(body.contains("verify"));
   EXPECT_EQ(body["verify_error"].get<std::string>().rfind("ConnectionRefusedError: ", 0), 0u)
