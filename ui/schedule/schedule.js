@@ -422,7 +422,7 @@ function draw() {
     body.push(formNode());
   else
     body.push(K.el('div', {class: 'schact'}, K.btn('New Schedule…', {'data-schnew': true}, true)));
-  if (st.error) body.push(K.el('p', {class: 'kerr', role: 'alert'}, st.error));
+  if (st.error) body.push(K.el('p', {id: 'sch-error', class: 'kerr', role: 'alert'}, st.error));
   if (st.agentError)
     body.push(K.el(
         'p', {class: 'kerr', role: 'alert'},
@@ -522,6 +522,14 @@ async function send(action, arg, input) {
   }
   if (st.form) readForm();
   K.keepFocus(window.document.getElementById('panel'), draw);
+  revealError();
+}
+
+// The error under the sheet's body, scrolled into sight: below an open
+// form it is out of view.
+function revealError() {
+  const shown = window.document.getElementById('sch-error');
+  if (shown && typeof shown.scrollIntoView === 'function') shown.scrollIntoView({block: 'nearest'});
 }
 
 async function runNow(s) {
@@ -539,6 +547,7 @@ async function runNow(s) {
     await sayFailed('The schedule did not start.', e);
     if (st.form) readForm();
     draw();
+    revealError();
   }
 }
 

@@ -63,6 +63,15 @@ async function openSheet() {
   return opened;
 }
 
+// Whether the element lies whole within the window and the panel it is in.
+function inSight(page, selector) {
+  return page.$eval(selector, (el) => {
+    const r = el.getBoundingClientRect();
+    const p = document.getElementById('panel').getBoundingClientRect();
+    return r.top >= Math.max(0, p.top) && r.bottom <= Math.min(window.innerHeight, p.bottom);
+  });
+}
+
 async function chooseFromRowMenu(page, id, item) {
   await page.click(`#panel .schsheet [data-kmenu="sch:${id}"]`);
   await page.click(`#kmenu button[role="menuitem"]:has-text("${item}")`);
@@ -92,10 +101,15 @@ test(
 test('a row deleted elsewhere says the change was not made', {skip}, async () => {
   const {page, problems} = await openSheet();
   try {
+    // With a new schedule's form open, in a window too short for the form
+    // and the error under it.
+    await page.setViewportSize({width: 960, height: 600});
+    await page.click('#panel .schsheet [data-schnew]');
     const gone = await host.words(['schedule', 'delete', ids[1]]);
     assert.equal(gone.status, 0, gone.err);
     await chooseFromRowMenu(page, ids[1], 'Disable');
     const alert = await page.waitForSelector('#panel .schsheet p.kerr[role="alert"]:not(:empty)');
+    assert.ok(await inSight(page, '#sch-error'), 'the error is scrolled into sight');
     assert.match(
         await alert.textContent(),
         /^The schedule was not changed\. The schedule \S+ is not on this computer; it may have been deleted\.$/);
@@ -114,6 +128,7 @@ test('a row deleted elsewhere says the change was not made', {skip}, async () =>
         await page.textContent('#panel .schsheet p.kerr[role="alert"]:not(:empty)'),
         /^The schedule did not start\. The schedule \S+ is not on this computer; it may have been deleted\.$/);
     assert.equal(await page.$(`#panel .schsheet [data-schid="${ids[2]}"]`), null);
+    assert.ok(await inSight(page, '#sch-error'), 'the error is scrolled into sight');
     assert.deepEqual(problems, []);
   } finally {
     await page.close();
