@@ -38,6 +38,9 @@ const view = {
 };
 
 function bare(host) { return String(host || '').toLowerCase().replace(/^www\./, ''); }
+// A property as a person reads it: its address, port and all, never its
+// folder key ("127.0.0.1:8080", not "127.0.0.1_8080").
+function shown(host) { return K.siteAddress(bare(host)); }
 function two(n) { return String(n).padStart(2, '0'); }
 function dayKey(d) { return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`; }
 function monthKey(d) { return `${d.getFullYear()}-${two(d.getMonth() + 1)}`; }
@@ -238,10 +241,11 @@ function edit(s) {
 
 async function startNow(s) {
   const kind = K.scheduleKind(s.kind);
-  if (!(await window.engine.confirm(`Start the ${kind} of ${s.host} now?`, 'Start Now'))) return;
+  if (!(await window.engine.confirm(`Start the ${kind} of ${shown(s.host)} now?`, 'Start Now')))
+    return;
   try {
     await window.engine.store('schedule', 'run', String(s.id));
-    K.toast(`${kind} of ${s.host} started in the background`, 6000);
+    K.toast(`${kind} of ${shown(s.host)} started in the background`, 6000);
     const E = window.ZeltoSchedule;
     if (E && typeof E.watch === 'function') E.watch(s);
   } catch (e) {
@@ -299,7 +303,7 @@ function menu(entry, planned, ev) {
         null,
     {l: 'Delete Schedule…', fn: () => remove(s), danger: true},
   ];
-  K.menu(ev.currentTarget || ev.target, `${K.scheduleKind(s.kind)} · ${s.host}`, items, ev);
+  K.menu(ev.currentTarget || ev.target, `${K.scheduleKind(s.kind)} · ${shown(s.host)}`, items, ev);
 }
 
 function openCrawl(c) {
@@ -334,26 +338,27 @@ function pill(text, cls, attrs) {
 }
 
 function entriesOf(day, scopeThis) {
-  const label = (e, t) => (scopeThis ? timeOf(t) : bare(e.host || (e.s && e.s.host)));
+  const label = (e, t) => (scopeThis ? timeOf(t) : shown(e.host || (e.s && e.s.host)));
   const out = [];
   for (const c of day.crawls) {
     out.push(pill(
         label(c, Number(c.started_at)), ['crawl', K.crawlTone ? K.crawlTone(c) : ''],
-        {title: `${c.host}: ${K.crawlState ? K.crawlState(c) : c.state || ''}`}));
+        {title: `${shown(c.host)}: ${K.crawlState ? K.crawlState(c) : c.state || ''}`}));
   }
   for (const r of day.ran) {
     out.push(pill(
         label(r, r.at), ['ran', r.last.ok === false && 'bad'],
-        {title: `${r.s.host}: ${K.scheduleKind(r.s.kind)}`}));
+        {title: `${shown(r.s.host)}: ${K.scheduleKind(r.s.kind)}`}));
   }
   for (const p of day.plans) {
     out.push(pill(label(p, p.at), ['plan', p.s.on === false && 'paused', p.from && 'moved'], {
-      title: p.from ? `${p.s.host}: Postponed from ${K.dt(p.from)}` :
-                      `${p.s.host}: ${K.scheduleKind(p.s.kind)} · ${K.dt(p.at)}`
+      title: p.from ? `${shown(p.s.host)}: Postponed from ${K.dt(p.from)}` :
+                      `${shown(p.s.host)}: ${K.scheduleKind(p.s.kind)} · ${K.dt(p.at)}`
     }));
   }
   for (const k of day.skips) {
-    out.push(pill(scopeThis ? 'Skipped' : bare(k.s.host), 'skip', {title: `${k.s.host}: Skipped`}));
+    out.push(pill(
+        scopeThis ? 'Skipped' : shown(k.s.host), 'skip', {title: `${shown(k.s.host)}: Skipped`}));
   }
   return out;
 }
@@ -427,7 +432,7 @@ function dayPane(model) {
             .map(
                 (c) => K.el(
                     'div', {class: 'calday'}, K.el('b', {}, timeOf(Number(c.started_at))),
-                    K.el('span', {}, scopeThis ? (K.crawlType(c)) : bare(c.host)),
+                    K.el('span', {}, scopeThis ? (K.crawlType(c)) : shown(c.host)),
                     K.el('span', {class: 'knone'}, K.count(Number(c.urls) || 0, 'URL')),
                     K.btn('Open', {on: {click: () => openCrawl(c)}}))));
   }
@@ -437,7 +442,7 @@ function dayPane(model) {
         day.ran.map(
             (r) => K.el(
                 'div', {class: 'calday'}, K.el('b', {}, timeOf(r.at)),
-                K.el('span', {}, scopeThis ? K.scheduleKind(r.s.kind) : bare(r.s.host)),
+                K.el('span', {}, scopeThis ? K.scheduleKind(r.s.kind) : shown(r.s.host)),
                 K.el(
                     'span', {class: 'knone'},
                     r.last.ok === false ? `Failed: ${r.last.error || 'no reason given'}` :
@@ -462,7 +467,7 @@ function dayPane(model) {
                       }
                     },
                     K.el('b', {}, timeOf(p.at)),
-                    K.el('span', {}, scopeThis ? K.scheduleKind(p.s.kind) : bare(p.s.host)),
+                    K.el('span', {}, scopeThis ? K.scheduleKind(p.s.kind) : shown(p.s.host)),
                     K.el(
                         'span', {class: 'knone'},
                         p.from ?
@@ -477,14 +482,14 @@ function dayPane(model) {
                         'button', {
                           type: 'button',
                           class: 'kmore',
-                          'aria-label': `More for ${p.s.host}`,
+                          'aria-label': `More for ${shown(p.s.host)}`,
                           on: {click: (ev) => menu(p, true, ev)}
                         },
                         '⋯'))),
         day.skips.map(
             (k) => K.el(
                 'div', {class: 'calday skip'}, K.el('b', {}, timeOf(k.at)),
-                K.el('span', {}, scopeThis ? K.scheduleKind(k.s.kind) : bare(k.s.host)),
+                K.el('span', {}, scopeThis ? K.scheduleKind(k.s.kind) : shown(k.s.host)),
                 K.el('span', {class: 'knone'}, 'Skipped: the schedule runs again at its next time'),
                 K.el('span', {class: 'ktag off'}, 'Skipped'))));
   }
@@ -514,7 +519,7 @@ function strip(model, answer) {
     {
       l: STRIP_LABEL[view.scope === 'this' ? 'this' : 'all'][list.length === 1 ? 0 : 1],
       v: reading ? 'Reading' : list.length,
-      sub: `${host || 'All Properties'}${disabled ? ` · ${disabled} disabled` : ''}`,
+      sub: `${host ? shown(host) : 'All Properties'}${disabled ? ` · ${disabled} disabled` : ''}`,
       info: 'calSchedules',
       title: reading ? 'Reading the schedules on this computer' : null,
       go: reading ? null : 'cal-list-schedules',
@@ -532,7 +537,7 @@ function strip(model, answer) {
       v: reading ? 'Reading' :
           next   ? K.dt(next.at) :
                    'None Enabled',
-      sub: next ? `${bare(next.s.host)} · ${K.scheduleKind(next.s.kind)}` : null,
+      sub: next ? `${shown(next.s.host)} · ${K.scheduleKind(next.s.kind)}` : null,
       title: !reading && !next ? 'No schedule is enabled' : null,
       info: 'calNext',
     },
@@ -784,7 +789,8 @@ function sidePane(model) {
           K.el(
               'select', {id: 'cal-host'},
               hosts.map(
-                  (h) => K.el('option', {value: h, selected: meta && bare(meta.host) === h}, h))),
+                  (h) => K.el(
+                      'option', {value: h, selected: meta && bare(meta.host) === h}, shown(h)))),
           K.el(
               'span', {class: 'knone'},
               'The property New Schedule… sets up. The calendar still shows every property.')) :

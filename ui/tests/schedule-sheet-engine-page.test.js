@@ -134,3 +134,23 @@ test('a row deleted elsewhere says the change was not made', {skip}, async () =>
     await page.close();
   }
 });
+
+test('the calendar names the property by its address, not its folder key', {skip}, async () => {
+  const {page, problems} = await openSheet();
+  try {
+    await page.evaluate(() => window.panel(null));
+    await page.evaluate(() => window.ZeltoShell.go('calendar'));
+    await page.waitForSelector('#cal-host');
+    const address = `127.0.0.1:${host.port}`;
+    assert.equal(await page.textContent('#cal-host option'), address);
+    assert.equal(await page.inputValue('#cal-host'), key, 'the choice stays the folder key');
+    // Today's crawls and the next run, as the day list and the tiles say them.
+    await page.waitForFunction(
+        (a) => document.getElementById('studio').textContent.includes(a), address);
+    const text = await page.textContent('#studio');
+    assert.ok(!text.includes(key), text);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});
