@@ -60,17 +60,27 @@ test.after(async () => {
   if (host) host.close();
 });
 
-test('the section shows the engine\'s report of the kept months', {skip}, async () => {
-  const {page, problems} = await browser.page({answers: {}, jobs: {}, engine: true}, async (p) => {
+// The Search Console section of the crawl, its choices stored as `kept`
+// says (the window's own keys), once its report is drawn.
+async function openSection(kept) {
+  const opened = await browser.page({answers: {}, jobs: {}, engine: true}, async (p) => {
     await answerWith(p, host);
-    await p.addInitScript(() => localStorage.setItem('zelto-sc-months', '1'));
+    await p.addInitScript((k) => {
+      for (const [key, value] of Object.entries(k)) localStorage.setItem(key, value);
+    }, kept);
   });
+  const {page} = opened;
   await page.waitForFunction(() => window.App && window.App.loaded);
   await page.evaluate(async (run) => {
     await window.loadCrawl(run);
     window.ZeltoShell.go('searchconsole');
   }, host.runs[0]);
   await page.waitForSelector('#studio .kstrip');
+  return opened;
+}
+
+test('the section shows the engine\'s report of the kept months', {skip}, async () => {
+  const {page, problems} = await openSection({'zelto-sc-months': '1'});
   const strip = await page.textContent('#studio .kstrip');
   // The latest month against the one before: 120 clicks against 100.
   assert.match(strip, /120 \+20%Clicks/);
@@ -110,20 +120,8 @@ const KEYS_THROUGH = [
 ];
 
 test('the period, the comparison and the report keep the keyboard', {skip}, async () => {
-  const {page, problems} = await browser.page({answers: {}, jobs: {}, engine: true}, async (p) => {
-    await answerWith(p, host);
-    await p.addInitScript(() => {
-      localStorage.setItem('zelto-sc-months', '1');
-      localStorage.setItem('zelto-sc-cmp', '1');
-    });
-  });
+  const {page, problems} = await openSection({'zelto-sc-months': '1', 'zelto-sc-cmp': '1'});
   try {
-    await page.waitForFunction(() => window.App && window.App.loaded);
-    await page.evaluate(async (run) => {
-      await window.loadCrawl(run);
-      window.ZeltoShell.go('searchconsole');
-    }, host.runs[0]);
-    await page.waitForSelector('#studio .kstrip');
     for (const row of KEYS_THROUGH) {
       await page.focus(`#studio ${row.control}`);
       await page.evaluate(
