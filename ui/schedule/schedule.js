@@ -520,6 +520,12 @@ async function send(action, arg, input) {
   } catch (e) {
     await sayFailed('The schedule was not changed.', e);
   }
+  redrawKeepingForm();
+}
+
+// Draws the sheet again with what was typed in an open form and the focus
+// kept, and an error in sight.
+function redrawKeepingForm() {
   if (st.form) readForm();
   K.keepFocus(window.document.getElementById('panel'), draw);
   revealError();
@@ -545,9 +551,7 @@ async function runNow(s) {
     watch(s);
   } catch (e) {
     await sayFailed('The schedule did not start.', e);
-    if (st.form) readForm();
-    draw();
-    revealError();
+    redrawKeepingForm();
   }
 }
 
