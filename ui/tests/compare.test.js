@@ -6,7 +6,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const {KIT, loadWindow} = require('./support/window');
 
-const {ZeltoCompare} = loadWindow([...KIT, 'tools/compare.js'], {App: {}, URL});
+const {ZeltoCompare} =
+    loadWindow([...KIT, 'tools/compare-model.js', 'tools/compare.js'], {App: {}, URL});
 // Answers made in the window's own realm, as plain values of this one.
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 const C =
@@ -253,7 +254,7 @@ test('the first tab with entries is shown unless the user chose one', () => {
 
 test('each side totals the flags its crawl\'s counts count', () => {
   // IN-047 is an alias of HT-002; RT-1 is no counted check (retired).
-  const W = loadWindow([...KIT, 'tools/compare.js'], {
+  const W = loadWindow([...KIT, 'tools/compare-model.js', 'tools/compare.js'], {
     App: {},
     URL,
     ZELTO_LIBRARY_ALIASES: {'IN-047': 'HT-002'},

@@ -146,6 +146,7 @@ const SCRIPTS = [
   'tools/robots',
   'tools/robots-analysis',
   'tools/migrate',
+  'tools/compare-model',
   'tools/compare',
   'tools/linkops',
   'tools/external',

@@ -1,40 +1,31 @@
 // compare.js: Compare Crawls (section "compare"): two stored crawls of the
 // open property read through the crawl-data request and compared here, in
 // the page: new, removed and changed URLs, new and resolved flags, and the
-// changes against search clicks and sessions. Nothing is sent to the site.
-// Publishes `ZeltoCompare` ({draw, compare, judge} for the views and tests).
+// changes against search clicks and sessions, over compare-model.js's
+// comparison. Nothing is sent to the site. Adds `draw` to `ZeltoCompare`.
 (function() {
 'use strict';
 
 const K = window.K;
 const App = window.App;
+const M = window.ZeltoCompare;
+// Drawn only over the comparison's model.
+if (!M) return;
+const {
+  compare,
+  judge,
+  partial,
+  flagsComparable,
+  change,
+  firstTab,
+  periodOf,
+  text,
+  JUDGE,
+  JUDGE_ORDER,
+  DAY_MS
+} = M;
 
-// The compared fields, in order; depth and inlinks only between complete crawls.
-const FIELDS = [
-  ['status', 'Status Code'], ['redirect_to', 'Redirects To'], ['title', 'Title'],
-  ['description', 'Meta Description'], ['canonical', 'Canonical'], ['robots', 'Meta Robots'],
-  ['h1', 'H1'], ['indexability', 'Indexability'], ['depth', 'Crawl Depth'], ['inlinks', 'Inlinks']
-];
-const COMPLETE_ONLY = new Set(['depth', 'inlinks']);
-const PARTIAL_STATES = new Set(['stopped', 'limit', 'interrupted', 'blocked', 'empty']);
-// A crawl of part of the site by its kind (K.partByKind) is partial whatever
-// its end; the run list's `whole` answers for the rest.
-const NO_FLAGS_STATES = new Set(['blocked', 'empty', 'interrupted']);
-const GUESS_NEEDS = /(the ai reader|local model)|^embeddings of/i;
-const TAB_ORDER = ['new', 'removed', 'changed', 'fnew', 'fres', 'fgone', 'fonly'];
 const SAME_WITHIN = 0.005;
-const PERIOD = /(\d{4}-\d{2}-\d{2}) to (\d{4}-\d{2}-\d{2})/;
-const DAY_MS = 86400000;
-const JUDGE = {
-  better: ['Better', 'live'],
-  worse: ['Worse', 'bad'],
-  changed: ['Changed', 'off']
-};
-const JUDGE_ORDER = {
-  worse: 0,
-  changed: 1,
-  better: 2
-};
 
 const st = {
   host: '',
@@ -51,275 +42,6 @@ const st = {
   key: '',
   read: {},
 };
-
-// ---- The comparison (no drawing) ---------------------------------------------------------
-
-// A crawl that left URLs out. One whose rendering gave pages up fetched
-// them all: it is not whole (the engine's `whole`), but says no `partial`.
-function partial(c) {
-  return !!c &&
-      (PARTIAL_STATES.has(c.state) || K.partByKind(c) || (c.whole === false && c.partial !== ''));
-}
-
-function flagsComparable(c, data) {
-  return !!c && !NO_FLAGS_STATES.has(c.state) && Array.isArray(data.checks) &&
-      data.checks.length > 0 && c.checks !== 0;
-}
-
-function indexability(p) {
-  if (p.indexability) return p.indexability;
-  const status = Number(p.status) || 0;
-  const off = !status || status >= 300 || /noindex/i.test(String(p.robots || '')) ||
-      (p.canonical && p.canonical !== p.url);
-  return off ? 'Non-Indexable' : 'Indexable';
-}
-
-function text(v) { return v === undefined || v === null ? '' : String(v); }
-function valueOf(p, key) { return key === 'indexability' ? indexability(p) : text(p[key]); }
-
-function statusClass(v) {
-  const n = Number(v) || 0;
-  if (n >= 200 && n < 300) return 3;
-  if (n >= 300 && n < 400) return 2;
-  if (n >= 400) return 1;
-  return 0;
-}
-
-// Whether a change of one field from a to b is better, worse or only changed.
-function judge(key, a, b) {
-  const numbers = a !== '' && b !== '' && isFinite(Number(a)) && isFinite(Number(b));
-  if (key === 'status') {
-    const d = statusClass(b) - statusClass(a);
-    return d > 0 ? 'better' : d < 0 ? 'worse' : 'changed';
-  }
-  if (key === 'indexability') {
-    if (b === 'Indexable') return 'better';
-    return a === 'Indexable' ? 'worse' : 'changed';
-  }
-  if (key === 'depth' && numbers) return Number(b) < Number(a) ? 'better' : 'worse';
-  if (key === 'inlinks' && numbers) return Number(b) > Number(a) ? 'better' : 'worse';
-  if (key === 'robots') {
-    const na = /noindex/i.test(a);
-    const nb = /noindex/i.test(b);
-    return na && !nb ? 'better' : !na && nb ? 'worse' : 'changed';
-  }
-  if (['title', 'description', 'h1', 'canonical'].includes(key)) {
-    if (!a && b) return 'better';
-    if (a && !b) return 'worse';
-  }
-  return 'changed';
-}
-
-function isGuess(check) {
-  if (check.guess !== undefined && check.guess !== null) return check.guess === true;
-  return GUESS_NEEDS.test(String(check.needs || '').trim());
-}
-
-// The checks a side counts, by the id its flags count under: with the
-// engine's counted checks those that ran (flagged or not) or had nothing to
-// judge; else run (not "cant"), judging something, not AI-judged.
-function countedChecks(data) {
-  const out = new Map();
-  const counted = data.counted;
-  if (counted && typeof counted === 'object' && !Array.isArray(counted)) {
-    const rows = new Map((data.checks || []).map((c) => [c.check_id, c]));
-    for (const [id, word] of Object.entries(counted))
-      if (word !== 'not_run') out.set(id, rows.get(id) || {check_id: id});
-    return out;
-  }
-  for (const c of data.checks || []) {
-    if (c.state === 'cant') continue;
-    if (!c.state && !Number(c.pages_judged) && Number(c.not_checkable) > 0) continue;
-    if (isGuess(c)) continue;
-    out.set(c.check_id, c);
-  }
-  return out;
-}
-
-function severityCounts() { return {fix: 0, rev: 0, all: 0}; }
-function countInto(counts, f) {
-  counts.all++;
-  if (f.severity === 'fail')
-    counts.fix++;
-  else
-    counts.rev++;
-}
-
-// The findings of one side whose evidence matches none of the other's, each
-// of the other's evidence matching once.
-function unmatched(longer, shorter) {
-  const left = new Map();
-  for (const f of shorter) left.set(text(f.evidence), (left.get(text(f.evidence)) || 0) + 1);
-  const out = [];
-  for (const f of longer) {
-    const n = left.get(text(f.evidence)) || 0;
-    if (n > 0)
-      left.set(text(f.evidence), n - 1);
-    else
-      out.push(f);
-  }
-  return out;
-}
-
-function groupFindings(findings, compared) {
-  const groups = new Map();
-  for (const f of findings || []) {
-    if (!compared.has(f.check_id)) continue;
-    const key = `${f.check_id}\t${f.url}`;
-    if (!groups.has(key)) groups.set(key, []);
-    groups.get(key).push(f);
-  }
-  return groups;
-}
-
-function flagEntry(f, checks) {
-  const c = checks.get(f.check_id) || {};
-  return {
-    check: f.check_id,
-    title: c.short_title || c.title || '',
-    url: f.url,
-    severity: f.severity,
-    evidence: text(f.evidence)
-  };
-}
-
-// Whether a crawl fetched a URL: one of its pages, or an address on
-// another site it asked when it checked its links to other sites.
-function fetchedBy(pages, asked) { return (url) => pages.has(url) || (!!asked && asked.has(url)); }
-
-function compareFlags(r, dataA, dataB, asked) {
-  const ca = countedChecks(dataA);
-  const cb = countedChecks(dataB);
-  const compared = new Set([...ca.keys()].filter((id) => cb.has(id)));
-  r.oneSide = ca.size + cb.size - 2 * compared.size;
-  const ga = groupFindings(K.countedFindings(dataA), compared);
-  const gb = groupFindings(K.countedFindings(dataB), compared);
-  const inA = fetchedBy(r.pagesA, asked.a);
-  const inB = fetchedBy(r.pagesB, asked.b);
-  for (const [groups, side, other] of [[ga, 'a', inB], [gb, 'b', inA]]) {
-    for (const list of groups.values()) {
-      for (const f of list) {
-        countInto(r.sev[side], f);
-        if (other(f.url)) countInto(r.sev[`${side}2`], f);
-      }
-    }
-  }
-  for (const key of new Set([...ga.keys(), ...gb.keys()])) {
-    const la = ga.get(key) || [];
-    const lb = gb.get(key) || [];
-    r.same += Math.min(la.length, lb.length);
-    if (la.length === lb.length) continue;
-    const aLonger = la.length > lb.length;
-    const extra =
-        unmatched(aLonger ? la : lb, aLonger ? lb : la).slice(-Math.abs(la.length - lb.length));
-    for (const f of extra) {
-      if (aLonger)
-        (inB(f.url) ? r.fres : r.fgone).push(flagEntry(f, ca));
-      else
-        (inA(f.url) ? r.fnew : r.fonly).push(flagEntry(f, cb));
-    }
-  }
-}
-
-function hasNumber(pages, key) { return pages.some((p) => Number(p[key]) > 0); }
-function numberOr(p, key) {
-  return p && p[key] !== undefined && p[key] !== null && p[key] !== '' ? Number(p[key]) : null;
-}
-
-// The comparison record of crawl A (meta, data) against crawl B; asked
-// holds, for either side (a, b), the addresses on other sites its crawl
-// asked (a Set), so that a flag on one both crawls asked is new or
-// resolved as a flag on a page both crawls fetched is.
-function compare(metaA, dataA, metaB, dataB, asked) {
-  const pagesA = new Map((dataA.pages || []).map((p) => [p.url, p]));
-  const pagesB = new Map((dataB.pages || []).map((p) => [p.url, p]));
-  const eitherPartial = partial(metaA) || partial(metaB);
-  const fields = FIELDS.filter(([k]) => !(eitherPartial && COMPLETE_ONLY.has(k)));
-  const r = {
-    pagesA,
-    pagesB,
-    partialA: partial(metaA),
-    partialB: partial(metaB),
-    new: [...pagesB.values()].filter((p) => !pagesA.has(p.url)),
-    removed: [...pagesA.values()].filter((p) => !pagesB.has(p.url)),
-    changed: [],
-    fnew: [],
-    fres: [],
-    fgone: [],
-    fonly: [],
-    same: 0,
-    oneSide: 0,
-    flagsOK: flagsComparable(metaA, dataA) && flagsComparable(metaB, dataB),
-    sev: {a: severityCounts(), b: severityCounts(), a2: severityCounts(), b2: severityCounts()},
-  };
-  for (const [url, pa] of pagesA) {
-    const pb = pagesB.get(url);
-    if (!pb) continue;
-    for (const [key, label] of fields) {
-      const a = valueOf(pa, key);
-      const b = valueOf(pb, key);
-      if (a !== b) r.changed.push({url, key, field: label, a, b, judge: judge(key, a, b)});
-    }
-  }
-  if (r.flagsOK) compareFlags(r, dataA, dataB, asked || {});
-  const all = [...pagesA.values(), ...pagesB.values()];
-  const clicks = hasNumber(all, 'clicks');
-  const sessions = hasNumber(all, 'ga_sessions');
-  r.traffic = {clicks, sessions, rows: []};
-  if (clicks || sessions) {
-    const byUrl = new Map();
-    for (const c of r.changed) {
-      if (!byUrl.has(c.url)) byUrl.set(c.url, []);
-      byUrl.get(c.url).push(c);
-    }
-    for (const [url, changes] of byUrl) {
-      const pa = pagesA.get(url);
-      const pb = pagesB.get(url);
-      r.traffic.rows.push({
-        url,
-        changes,
-        clicksA: numberOr(pa, 'clicks'),
-        clicksB: numberOr(pb, 'clicks'),
-        sessionsA: numberOr(pa, 'ga_sessions'),
-        sessionsB: numberOr(pb, 'ga_sessions'),
-      });
-    }
-  }
-  return r;
-}
-
-// The tab shown unless the user chose one: the first with entries.
-function firstTab(r) { return TAB_ORDER.find((t) => (r[t] || []).length > 0) || 'new'; }
-
-// ---- Traffic periods --------------------------------------------------------------------
-
-function dayOf(s) {
-  const t = Date.parse(`${s}T00:00:00Z`);
-  return isFinite(t) ? t : null;
-}
-function periodOf(data, kind) {
-  if (kind === 'clicks') {
-    const g = data.gsc || {};
-    const pair = Array.isArray(g.period) ? g.period : [g.from, g.to];
-    const [from, to] = pair.map(dayOf);
-    return from !== null && to !== null && to >= from ? {from, to, days: (to - from) / DAY_MS + 1} :
-                                                        null;
-  }
-  const m = PERIOD.exec(String((data.ga4 && (data.ga4.said || data.ga4.summary)) || ''));
-  if (!m) return null;
-  const [from, to] = [dayOf(m[1]), dayOf(m[2])];
-  return from !== null && to !== null && to >= from ? {from, to, days: (to - from) / DAY_MS + 1} :
-                                                      null;
-}
-
-// The relative change of a to b, per day when the periods' lengths differ.
-function change(a, b, pa, pb) {
-  if (a === null || !a) return null;
-  const perDay = pa && pb && pa.days !== pb.days;
-  const x = perDay ? a / pa.days : a;
-  const y = perDay ? (b || 0) / pb.days : b || 0;
-  return (y - x) / x;
-}
 
 function changeCell(v) {
   if (v === null) return K.none ? K.none('None') : 'None';
@@ -1020,13 +742,5 @@ function wire(studio, list) {
   void list;
 }
 
-window.ZeltoCompare = {
-  draw,
-  compare,
-  judge,
-  partial,
-  flagsComparable,
-  change,
-  firstTab
-};
+M.draw = draw;
 })();
