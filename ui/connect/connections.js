@@ -549,8 +549,10 @@ const CLICKS = [
   ['data-cn-close', () => close()],
 ];
 
-const SECTION_CLICKS =
-    ['googleClicks', 'keyClicks', 'clarityClicks', 'cloudflareClicks', 'chatClicks', 'moreClicks'];
+const SECTION_CLICKS = [
+  'googleClicks', 'keyClicks', 'clarityClicks', 'cloudflareClicks', 'chatClicks', 'moreClicks',
+  'needsClicks'
+];
 
 function onClick(ev) {
   if (!S.target || !S.target.el.contains(ev.target)) return;

@@ -7,7 +7,12 @@ const assert = require('node:assert/strict');
 const {loadWindow, KIT} = require('./support/window');
 
 function load() {
-  return loadWindow([...KIT, 'connect/connections.js', 'connect/connections-more.js'], {dom: true})
+  return loadWindow(
+             [
+               ...KIT, 'connect/connections.js', 'connect/connections-more.js',
+               'connect/connections-needs.js'
+             ],
+             {dom: true})
       .ZeltoConnections;
 }
 

@@ -65,6 +65,7 @@ const SCRIPTS = [
   'connect/connections-chat',
   'connect/connections-gate',
   'connect/connections-more',
+  'connect/connections-needs',
   'app',
   'crawl/derive',
   'crawl/jobs',
