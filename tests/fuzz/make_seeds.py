@@ -126,6 +126,8 @@ def seeds():
                                      + "</urlset>").encode()
     yield "extract", "page.html", ("<html><head><title>t</title></head><body>" + "".join(
         f'<p>Text {i} <a href="/p/{i}">link {i}</a></p>' for i in range(40000)) + "</body></html>").encode()
+    yield "css", "deep.css", (b"{" * 100000 + b"a{background:url(/deep.png)}" + b"}" * 100000
+                              + b"@media print{" * 50000 + b"p{x:url(x.png)}")
     yield "normalize", "long.txt", ("https://a.test/" + "a/" * 400000).encode()
     yield "microdata", "items.html", ("<html><body>" + "".join(
         f'<div itemscope itemtype="https://schema.org/T{i}"><span itemprop="p{i}">v</span>'

@@ -257,6 +257,7 @@ class Crawl {
   void settle(const Work& w, Fetched f, std::exception_ptr error);
   void keep_response(const Work& w, const Fetched& f);
   void keep_resources(const Work& w, const Fetched& f, const std::vector<std::string>& resources);
+  void note_deep_style(const std::string& url, bool inline_style);
   void ask_favicon(const Work& w);
   bool on_site(const std::string& u, Address& target) const;
   void family_seen(const Work& w, const Fetched& f, const std::string& ctype,
@@ -302,6 +303,7 @@ class Crawl {
   std::unique_ptr<EarlierCrawl> cmp_;  // with --compare: the earlier crawl
   std::atomic<bool> halt_{false}, diskstop_{false};
   bool user_halt_ = false;
+  bool deep_style_said_ = false;  // the note of a sheet nested past what is read was written
   Json blocked_ = Json::object();
   long long done_ = 0;          // pages fetched or failed, over the whole run folder
   std::size_t refetch_at_ = 0;  // how far the re-fetch list was handed out
@@ -1279,7 +1281,8 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
 
   const bool ok = f.status >= 200 && f.status < 300;
   if (ctype == "text/css" && f.status == 200 && !f.body.empty())
-    page.resources = css_refs(w.url, f.body);
+    page.resources = css_refs(w.url, f.body, &page.style_too_deep);
+  if (ok && page.style_too_deep) note_deep_style(w.url, html);
   if (html && ok) {
     // A link to a former host that a rewrite rule brings into the site is
     // stored and followed as its rewritten address (without rules no link
@@ -1334,6 +1337,17 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
        std::to_string(static_cast<long long>(f.ms)) + "\t" + std::to_string(f.body.size()) + "\t" +
        std::to_string(w.depth) + "\t" + w.url + "\t" + field(page.title) + "\t" + change + "\t" +
        field(page.render_need));
+}
+
+// A style sheet (or a page's inline <style>) nested past what is read: the
+// sheet's ledger says so, and the first of the crawl in a note.
+void Crawl::note_deep_style(const std::string& url, bool inline_style) {
+  const std::string sentence =
+      too_deep_sentence(inline_style ? "An inline <style> of " + url : "The style sheet " + url);
+  st_->db.execute("INSERT INTO ledger_events VALUES(?,?,?,?)", {now(), url, "note", sentence});
+  if (deep_style_said_) return;
+  deep_style_said_ = true;
+  emit("@NOTE\tcss\t" + sentence);
 }
 
 // The resources a page or a stylesheet loads: a row each, and those of the

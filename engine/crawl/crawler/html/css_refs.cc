@@ -128,27 +128,36 @@ class RefReader {
   }
 
   // The inside of a {} block, its "{" read, up to its "}": the url()
-  // values of its declarations and of the rules nested in it.
+  // values of its declarations and of the rules nested in it. The blocks
+  // are counted, not recursed into, so a sheet of any depth costs no stack;
+  // past kMaxNesting the sheet is read for its structure only, and the
+  // values there are not kept.
   void block() {
-    for (CssToken t = tokens_.next();; t = tokens_.next()) {
+    for (std::size_t depth = 1; depth > 0;) {
+      CssToken t = tokens_.next();
+      const bool kept = depth <= kMaxNesting;
       switch (t.kind) {
         case CssKind::End:
-        case CssKind::CloseCurly:
           return;
+        case CssKind::CloseCurly:
+          --depth;
+          break;
         case CssKind::OpenCurly:
-          block();
+          enter(depth);
           break;
         case CssKind::Url:
-          out_.urls.push_back(std::move(t.value));
+          if (kept) out_.urls.push_back(std::move(t.value));
           break;
         case CssKind::Function:
-          if (css_name_is(t.value, "url")) url_function();
+          if (css_name_is(t.value, "url")) url_function(kept);
           break;
         case CssKind::AtKeyword: {
-          // A nested at-rule's prelude names nothing the browser fetches.
+          // A nested at-rule's prelude names nothing the browser fetches;
+          // an unmatched "}" in it closes the block it stands in.
           Ending end = prelude(tokens_.next(), true, nullptr);
-          if (end == Ending::Block) block();
-          if (end == Ending::Close || end == Ending::End) return;
+          if (end == Ending::Block) enter(depth);
+          if (end == Ending::Close) --depth;
+          if (end == Ending::End) return;
           break;
         }
         default:
@@ -157,11 +166,16 @@ class RefReader {
     }
   }
 
+  // One block deeper; a block past kMaxNesting is noted.
+  void enter(std::size_t& depth) {
+    if (++depth > kMaxNesting) out_.too_deep = true;
+  }
+
   // url( "address" ), its "url(" read: the address, then up to its ")".
-  void url_function() {
+  void url_function(bool kept) {
     CssToken t = tokens_.next();
     while (t.kind == CssKind::Whitespace) t = tokens_.next();
-    if (t.kind == CssKind::String) out_.urls.push_back(t.value);
+    if (t.kind == CssKind::String && kept) out_.urls.push_back(t.value);
     for (int depth = 0; t.kind != CssKind::End; t = tokens_.next()) {
       if (t.kind == CssKind::Function || t.kind == CssKind::OpenParen) ++depth;
       if (t.kind == CssKind::CloseParen && depth-- == 0) return;
@@ -189,32 +203,44 @@ StyleRefs style_refs(std::string_view text) {
   return RefReader(text).read();
 }
 
-std::vector<std::string> css_imports(std::string_view text) {
-  std::vector<std::string> out;
-  for (auto& ref : style_refs(text).imports) out.push_back(zelto::strip(ref));
+StyleRefs style_fetches(std::string_view text) {
+  StyleRefs refs = style_refs(text);
+  StyleRefs out;
+  out.too_deep = refs.too_deep;
+  for (auto& url : refs.urls) {
+    std::string ref = zelto::strip(url);
+    if (!skipped(ref)) out.urls.push_back(std::move(ref));
+  }
+  for (auto& ref : refs.imports) out.imports.push_back(zelto::strip(ref));
   return out;
 }
 
-std::vector<std::string> css_refs(std::string_view base, std::string_view data) {
-  const std::string text = drop_invalid_utf8(data.substr(0, kMaxBytes));
-  StyleRefs refs = style_refs(text);
+std::vector<std::string> css_imports(std::string_view text) {
+  return style_fetches(text).imports;
+}
 
-  std::vector<std::string> candidates;
-  for (auto& url : refs.urls) {
-    std::string ref = zelto::strip(url);
-    if (!skipped(ref)) candidates.push_back(std::move(ref));
-  }
-  for (auto& ref : refs.imports) candidates.push_back(zelto::strip(ref));
+std::string too_deep_sentence(std::string_view sheet) {
+  return std::string(sheet) + " nests its rules more than " + std::to_string(kMaxNesting) +
+         " levels deep; it was read to that depth, so files named by url() values deeper than "
+         "that were not fetched.";
+}
+
+std::vector<std::string> css_refs(std::string_view base, std::string_view data, bool* too_deep) {
+  const std::string text = drop_invalid_utf8(data.substr(0, kMaxBytes));
+  StyleRefs refs = style_fetches(text);
+  if (too_deep) *too_deep = refs.too_deep;
 
   std::vector<std::string> kept;
   std::unordered_set<std::string> seen;
-  for (const std::string& candidate : candidates) {
-    if (kept.size() == kMaxAddresses) break;
+  auto keep = [&](const std::string& candidate) {
+    if (kept.size() == kMaxAddresses) return;
     std::optional<std::string> address = normalize(candidate, base);
-    if (!address) continue;
-    if (!address->starts_with("http://") && !address->starts_with("https://")) continue;
+    if (!address) return;
+    if (!address->starts_with("http://") && !address->starts_with("https://")) return;
     if (seen.insert(*address).second) kept.push_back(std::move(*address));
-  }
+  };
+  for (const std::string& ref : refs.urls) keep(ref);
+  for (const std::string& ref : refs.imports) keep(ref);
   return kept;
 }
 

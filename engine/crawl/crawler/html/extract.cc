@@ -290,8 +290,9 @@ void read_references(const PageNodes& nodes, Resolver& resolve, PageRecord& reco
   }
   for (const Node& n : nodes.styles) {
     if (in_cut(n, cut)) continue;
-    for (const auto& ref : css_imports(n.text_content()))
-      add_normalized(record.resources, ref, resolve);
+    StyleRefs refs = style_fetches(n.text_content());
+    if (refs.too_deep) record.style_too_deep = true;
+    for (const auto& ref : refs.imports) add_normalized(record.resources, ref, resolve);
   }
   for (const Node& n : nodes.image_candidates) {
     if (in_cut(n, cut)) continue;

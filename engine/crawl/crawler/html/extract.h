@@ -48,6 +48,10 @@ struct PageRecord {
   // Whether the page names an icon (rel icon or apple-touch-icon): one that
   // names none has the browser ask for /favicon.ico.
   bool names_icon = false;
+  // Whether one of its inline <style> elements nests its rules past
+  // kMaxNesting (html/css_refs.h), so it was read only to that depth; for a
+  // stylesheet the crawl sets it from css_refs.
+  bool style_too_deep = false;
 };
 
 // The XPath texts that define what extract reads, by what they find

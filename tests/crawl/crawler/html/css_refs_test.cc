@@ -120,6 +120,47 @@ TEST(CssRefs, OnlyTheFirstThreeMillionBytesAreRead) {
   EXPECT_EQ(css_refs(kBase, css), List{"https://example.com/first.png"});
 }
 
+// n blocks opened, a url() inside the innermost, the blocks closed.
+std::string nested(std::size_t n, const std::string& inner) {
+  return std::string(n, '{') + inner + std::string(n, '}');
+}
+
+TEST(CssRefs, BlocksAreReadToTheirBoundedDepth) {
+  struct Depth {
+    const char* why;
+    std::string css;
+    List expected;
+    bool too_deep;
+  };
+  const std::string deep = "x:url(/deep.png)";
+  const Depth cases[] = {
+      {"at the bound, the value is read",
+       nested(kMaxNesting, deep),
+       {"https://example.com/deep.png"},
+       false},
+      {"one past it, it is not", nested(kMaxNesting + 1, deep), {}, true},
+      {"nested at-rules count as blocks",
+       nested(kMaxNesting - 1, "@media print{a{" + deep + "}}"),
+       {},
+       true},
+      {"the rules after a deep part are read",
+       nested(200000, deep) + "b{x:url(/after.png)}",
+       {"https://example.com/after.png"},
+       true},
+      {"unclosed to the end of the sheet", std::string(300000, '{') + deep, {}, true},
+      {"an unclosed ( holds the rest of the sheet in its prelude",
+       std::string(200000, '(') + "{" + deep + "}",
+       {},
+       false},
+  };
+  for (const auto& c : cases) {
+    bool too_deep = !c.too_deep;
+    EXPECT_EQ(css_refs(kBase, c.css, &too_deep), c.expected) << c.why;
+    EXPECT_EQ(too_deep, c.too_deep) << c.why;
+    EXPECT_EQ(style_fetches(c.css).too_deep, c.too_deep) << c.why;
+  }
+}
+
 TEST(CssRefs, ManyMatchesInALargeSheet) {
   std::string css;
   while (css.size() < 2500000) css += "a{background:url(/same.png)}";
