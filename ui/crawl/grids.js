@@ -90,10 +90,13 @@ function urlTable() {
     redraw,
   }) :
                      '';
+  // Every row goes to the table, which sorts them all and pages through
+  // them: the count, the pages and a sort by any column are over the
+  // whole crawl, not its first rows.
   return K.table({
     id,
     cols: keys.map(tabs.colOf),
-    rows: rows.slice(0, App.limit),
+    rows,
     count: unit,
     bar,
     none: 'No URLs match',
