@@ -22,15 +22,34 @@ constexpr const char* kLegacyProduct = "SEO Varnel";
 constexpr const char* kRuns = "runs";
 constexpr const char* kLocation = "location.json";
 
-// The session's own variables, and what the engine's network and files
-// need to work as they do from the terminal: the proxies and CA files
-// libcurl honours, and the temporary folder; and the sanitizers' options,
-// so a sanitized engine host reports where the run asks.
-constexpr std::string_view kPassedNames[] = {
-    "HOME",          "PATH",         "LANG",         "DISPLAY",       "DBUS_SESSION_BUS_ADDRESS",
-    "TMPDIR",        "http_proxy",   "HTTP_PROXY",   "https_proxy",   "HTTPS_PROXY",
-    "no_proxy",      "NO_PROXY",     "all_proxy",    "ALL_PROXY",     "CURL_CA_BUNDLE",
-    "SSL_CERT_FILE", "SSL_CERT_DIR", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+// The session's own variables (its time zone among them, so the engine
+// dates its reports and files by the clock the window shows), and what the
+// engine's network and files need to work as they do from the terminal:
+// the proxies and CA files libcurl honours, and the temporary folder; and
+// the sanitizers' options, so a sanitized engine host reports where the
+// run asks.
+constexpr std::string_view kPassedNames[] = {"HOME",
+                                             "PATH",
+                                             "LANG",
+                                             "DISPLAY",
+                                             "DBUS_SESSION_BUS_ADDRESS",
+                                             "TZ",
+                                             "TZDIR",
+                                             "TMPDIR",
+                                             "http_proxy",
+                                             "HTTP_PROXY",
+                                             "https_proxy",
+                                             "HTTPS_PROXY",
+                                             "no_proxy",
+                                             "NO_PROXY",
+                                             "all_proxy",
+                                             "ALL_PROXY",
+                                             "CURL_CA_BUNDLE",
+                                             "SSL_CERT_FILE",
+                                             "SSL_CERT_DIR",
+                                             "ASAN_OPTIONS",
+                                             "UBSAN_OPTIONS",
+                                             "LSAN_OPTIONS"};
 constexpr std::string_view kPassedPrefixes[] = {"LC_", "XDG_", "ZELTO_"};
 
 bool is_file(const fs::path& p) {

@@ -50,7 +50,8 @@ fs::path runs_folder(const fs::path& data);
 // working folder dir, stdin the null device, stdout and stderr piped, the
 // environment `base` with ZELTO_DATA and ZELTO_RUNS set in the packaged layout.
 // The variables an engine process gets of the shell's: HOME, PATH, LANG,
-// LC_*, XDG_*, DISPLAY, DBUS_SESSION_BUS_ADDRESS, ZELTO_*, TMPDIR, the
+// LC_*, XDG_*, DISPLAY, DBUS_SESSION_BUS_ADDRESS, ZELTO_*, TZ and TZDIR (so
+// the engine dates its reports and files by the window's clock), TMPDIR, the
 // proxies (http_proxy, https_proxy, no_proxy, all_proxy, in both cases) and
 // the CA files libcurl reads (CURL_CA_BUNDLE, SSL_CERT_FILE, SSL_CERT_DIR),
 // so a window crawl reaches the network as the terminal's does, and the

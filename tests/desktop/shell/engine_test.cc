@@ -153,8 +153,9 @@ TEST(EngineDiscovery, RunsFolderFromLocationJson) {
 TEST(EngineEnvironment, DevelopmentLayoutPassesOnlyTheListedVariables) {
   FakeEngine fake(kPrintEnv);
   Engine e = fake.engine();
-  auto env = engine_env(e, {"PATH=/usr/bin:/bin", "PYTHONPATH=/p", "PYTHONHOME=/h", "KEEP=1",
-                            "LC_ALL=C", "XDG_DATA_HOME=/x", "ZELTO_HOME=/z", "HOME=/home/u"});
+  auto env =
+      engine_env(e, {"PATH=/usr/bin:/bin", "PYTHONPATH=/p", "PYTHONHOME=/h", "KEEP=1", "LC_ALL=C",
+                     "XDG_DATA_HOME=/x", "ZELTO_HOME=/z", "HOME=/home/u", "TZ=Asia/Tokyo"});
   EXPECT_EQ(env.count("ZELTO_RUNS"), 0u);
   EXPECT_EQ(env.count("ZELTO_DATA"), 0u);
   EXPECT_EQ(env["PATH"], "/usr/bin:/bin");
@@ -162,6 +163,7 @@ TEST(EngineEnvironment, DevelopmentLayoutPassesOnlyTheListedVariables) {
   EXPECT_EQ(env["XDG_DATA_HOME"], "/x");
   EXPECT_EQ(env["ZELTO_HOME"], "/z");
   EXPECT_EQ(env["HOME"], "/home/u");
+  EXPECT_EQ(env["TZ"], "Asia/Tokyo") << "the window's time zone dates the engine's files";
   EXPECT_EQ(env.count("PYTHONPATH"), 0u);
   EXPECT_EQ(env.count("PYTHONHOME"), 0u);
   EXPECT_EQ(env.count("KEEP"), 0u);
