@@ -120,6 +120,7 @@ Response CurlClient::send_once(const Request& request, const std::string& url,
                                const Headers& headers) {
   CURL* c = static_cast<CURL*>(easy_);
   curl_easy_reset(c);
+  if (auto unsent = too_long(url, headers)) throw *unsent;
   detail::Transfer t;
   detail::prepare(c, options_, request, url, headers, t);
   const bool watched = request.stop || request.should_stop || request.idle_timeout > 0;

@@ -107,6 +107,13 @@ void AsyncClient::send(Request request, Done done) {
 }
 
 void AsyncClient::start_hop(std::shared_ptr<Job> job) {
+  if (auto unsent = too_long(job->url, job->hop.headers)) {
+    // Never sent: the caller hears of it from the loop, like any answer.
+    AsyncResult r;
+    r.error = std::make_exception_ptr(*unsent);
+    at(now(), [job, r] { job->done(r); });
+    return;
+  }
   CURL* easy = curl_easy_init();
   if (!easy) {
     AsyncResult r;

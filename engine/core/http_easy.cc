@@ -319,6 +319,7 @@ Response finish(CURL* c, CURLcode code, Transfer& t, const Request& request,
     long asked = 0;  // request bytes sent: a connection was made and asked
     curl_easy_getinfo(c, CURLINFO_REQUEST_SIZE, &asked);
     if (auto fault = answer_fault(code, t, url, asked > 0)) throw *fault;
+    if (auto unsent = unbuilt(code, t, url, asked > 0)) throw *unsent;
     if (auto cut = cut_fault(c, code, t, request, url)) throw *cut;
     throw RequestError(kind_of(code, connect > 0), message_of(code, t.error, url));
   }

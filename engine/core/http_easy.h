@@ -99,6 +99,15 @@ std::optional<HeadTooLarge> head_fault(CURLcode code, const Transfer& t, const s
 std::optional<BadAnswer> answer_fault(CURLcode code, const Transfer& t, const std::string& url,
                                       bool asked);
 
+// The NotSent of a hop libcurl could not build ("Out of memory" before a
+// byte of it was sent); nullopt for any other failure.
+std::optional<NotSent> unbuilt(CURLcode code, const Transfer& t, const std::string& url,
+                               bool asked);
+
+// "12,345 bytes"; an address cut to the head a sentence shows, with "…".
+std::string bytes_text(std::size_t n);
+std::string shown_address(const std::string& url);
+
 // The CutAnswer of a hop whose status line came before the connection
 // closed or the request's time ran out; nullopt for any other failure.
 std::optional<CutAnswer> cut_fault(CURL* c, CURLcode code, const Transfer& t,

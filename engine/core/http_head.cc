@@ -21,14 +21,29 @@ namespace zelto::http::detail {
 
 namespace {
 
+// How much of a long address a sentence shows.
+constexpr std::size_t kShownAddress = 120;
+
 std::string sentence(const std::string& url, int status, const std::string& why) {
   return std::string(SITE_ANSWERED) + url + " with status " + std::to_string(status) + ", " +
          std::string(HEAD_PAST_READ) + ": " + why + ". The page was not read.";
 }
 
+}  // namespace
+
 std::string bytes_text(std::size_t n) {
   return format_thousands(static_cast<std::int64_t>(n)) + " bytes";
 }
+
+std::string shown_address(const std::string& url) {
+  if (url.size() <= kShownAddress) return url;
+  std::size_t end = kShownAddress;
+  // Never half a UTF-8 character.
+  while (end > 0 && (static_cast<unsigned char>(url[end]) & 0xC0) == 0x80) --end;
+  return url.substr(0, end) + "…";
+}
+
+namespace {
 
 // "2 seconds", "0.5 seconds", "1 second".
 std::string seconds_text(double seconds) {
@@ -130,9 +145,41 @@ std::optional<CutAnswer> cut_fault(CURL* c, CURLcode code, const Transfer& t,
                        std::to_string(t.head_status) + ", but " + why + ". The page was not read.");
 }
 
+std::optional<NotSent> unbuilt(CURLcode code, const Transfer& t, const std::string& url,
+                               bool asked) {
+  if (code != CURLE_OUT_OF_MEMORY || asked || t.head_status != 0) return std::nullopt;
+  const std::string said = *t.error ? t.error : curl_easy_strerror(code);
+  return NotSent("The request to " + shown_address(url) +
+                 " was never sent: the HTTP library could not build it (\"" + said + ".\").");
+}
+
 }  // namespace zelto::http::detail
 
 namespace zelto::http {
+
+namespace {
+
+// Room left for the request line's words and the headers libcurl adds
+// (Host, Accept-Encoding, the kept cookies, which it caps at 8 KiB).
+constexpr std::size_t kHeadRoom = 16 * 1024;
+
+}  // namespace
+
+std::optional<NotSent> too_long(const std::string& url, const Headers& headers) {
+  std::size_t size = url.size() + kHeadRoom;
+  for (const auto& [name, value] : headers.items()) size += name.size() + value.size() + 4;
+  if (size <= MAX_REQUEST_HEAD) return std::nullopt;
+  return NotSent("The address " + detail::shown_address(url) + " is " +
+                 detail::bytes_text(url.size()) +
+                 " long, more than a request of this client may hold (" +
+                 detail::bytes_text(MAX_REQUEST_HEAD) +
+                 " with its headers), so it was never requested; servers commonly refuse "
+                 "request lines longer than 8 KB.");
+}
+
+bool never_sent(const RequestError& e) {
+  return dynamic_cast<const NotSent*>(&e) || e.kind() == "InvalidURL";
+}
 
 bool site_answered(const RequestError& e) {
   return dynamic_cast<const HeadTooLarge*>(&e) || dynamic_cast<const BadAnswer*>(&e) ||

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,29 @@ class CutAnswer : public RequestError {
       : RequestError(std::move(kind), message), status(status) {}
   int status;  // the status line's code
 };
+
+// The most bytes of request head (request line and headers) libcurl builds,
+// its DYN_HTTP_REQUEST: a longer request is refused before a byte is sent,
+// as "Out of memory".
+inline constexpr std::size_t MAX_REQUEST_HEAD = 1024 * 1024;
+
+// A request the client never sent: its address, with its headers, is past
+// what it sends, or libcurl could not build it. Its kind is "InvalidURL", as
+// for an address libcurl cannot read. The site heard nothing, so such a
+// failure is the address's alone, never the site's silence, and asking
+// again fails the same way.
+class NotSent : public RequestError {
+ public:
+  explicit NotSent(const std::string& message) : RequestError("InvalidURL", message) {}
+};
+
+// The NotSent of a request to url with these headers when together they come
+// near MAX_REQUEST_HEAD (libcurl adds a few headers of its own), else none.
+std::optional<NotSent> too_long(const std::string& url, const Headers& headers);
+
+// Whether no request went out for this failure: NotSent, or an address the
+// client could not read (kind "InvalidURL").
+bool never_sent(const RequestError& e);
 
 // Whether the site sent the answer behind this failure (one the client
 // could not use: its head, its body past the cap, a coding that does not

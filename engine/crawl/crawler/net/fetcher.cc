@@ -233,7 +233,28 @@ void Fetcher::get(const std::string& url, Done done) {
   auto a = std::make_shared<Attempt>();
   a->url = url;
   a->done = std::move(done);
+  const http::Request request = page_request(url);
+  if (auto unsent = http::too_long(request.url, request.headers)) {
+    // It could never be sent: it fails on the loop's next turn, taking no
+    // request slot and waiting for none.
+    client_->after(0, [this, a, e = *unsent] { failed(a, e); });
+    return;
+  }
   schedule(a);
+}
+
+http::Request Fetcher::page_request(const std::string& url) const {
+  http::Request request;
+  request.url = url;
+  request.headers = hdrs(url, {{"Accept", std::string(ACCEPT_HTML)}});
+  request.secret_headers = secret_names();
+  request.follow_redirects = false;
+  request.timeout = timeout_;
+  request.max_body = MAX_BODY;
+  // A stop ends the answer in flight too: a slow or large page never holds
+  // a stopped crawl up.
+  request.should_stop = stop_;
+  return request;
 }
 
 void Fetcher::schedule(std::shared_ptr<Attempt> a, double not_before) {
@@ -255,16 +276,7 @@ void Fetcher::send(std::shared_ptr<Attempt> a, bool alpn_retry) {
     return;
   }
   if (!alpn_retry) ++a->tries;
-  http::Request request;
-  request.url = a->url;
-  request.headers = hdrs(a->url, {{"Accept", std::string(ACCEPT_HTML)}});
-  request.secret_headers = secret_names();
-  request.follow_redirects = false;
-  request.timeout = timeout_;
-  request.max_body = MAX_BODY;
-  // A stop ends the answer in flight too: a slow or large page never holds
-  // a stopped crawl up.
-  request.should_stop = stop_;
+  http::Request request = page_request(a->url);
   site_clock() = client_->now();
   // The options are read when the transfer starts, on a later turn of the
   // loop: the retry says it on the request itself.
@@ -359,6 +371,11 @@ void Fetcher::failed(std::shared_ptr<Attempt> a, const http::RequestError& e) {
     // The site answered: this page is at fault, and the site is up. Asking
     // again would get the same bytes.
     if (home) failures_ = 0;
+    return finish(a, std::move(f));
+  }
+  if (http::never_sent(e)) {
+    // Nothing was asked (an address past what the client sends): this
+    // address fails alone, at once, and says nothing of the site.
     return finish(a, std::move(f));
   }
   if (!home) {

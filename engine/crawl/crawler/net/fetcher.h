@@ -121,6 +121,7 @@ class Fetcher {
  private:
   struct Attempt;
   http::ClientOptions make_client() const;
+  http::Request page_request(const std::string& url) const;
   void set_header(double rps, const std::string& reason);
   double reserve_slot();
   void schedule(std::shared_ptr<Attempt> a, double not_before = 0);

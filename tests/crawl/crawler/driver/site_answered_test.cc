@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/numbers.h"
 #include "core/sqlite.h"
 #include "crawl_runner.h"
 #include "raw_answers.h"
@@ -82,6 +83,64 @@ TEST(SiteAnswered, AnotherOriginsSilenceOrRefusalIsNeverTheSites) {
               kPlain);
     fs::remove_all(out.parent_path());
   }
+}
+
+// Addresses no request could hold (past the megabyte libcurl builds a
+// request in), listed by the sitemap of a site that answers: each fails
+// alone with its own sentence, at once, and the site's pages are all
+// fetched.
+TEST(SiteAnswered, AnAddressNeverSentFailsAloneAndTheSiteGoesOn) {
+  constexpr int kLong = 12;  // more than the failures that end a crawl
+  std::string origin;
+  std::vector<std::string> longs;
+  RawAnswers site([&](const std::string& target) {
+    if (target == "/robots.txt")
+      return raw_http(200, "text/plain", "User-agent: *\nSitemap: " + origin + "/sitemap.xml\n");
+    if (target == "/sitemap.xml") {
+      std::string xml =
+          "<?xml version='1.0'?><urlset "
+          "xmlns='http://www.sitemaps.org/schemas/sitemap/0.9'>";
+      for (const std::string& u : longs) xml += "<url><loc>" + u + "</loc></url>";
+      for (int n = 0; n < kPlain; ++n)
+        xml += "<url><loc>" + origin + "/plain/" + std::to_string(n) + "</loc></url>";
+      return raw_http(200, "application/xml", xml + "</urlset>");
+    }
+    if (target == "/") return raw_http(200, "text/html", "<title>home</title>");
+    return raw_http(200, "text/html", "<title>plain</title>");
+  });
+  origin = site.origin();
+  for (int n = 0; n < kLong; ++n)
+    longs.push_back(origin + "/long/" + std::to_string(n) + "?q=" + std::string(1100000, 'a'));
+  const fs::path out = crawltest::scratch("never-sent") / "run";
+  // This computer is online: the site itself stands in for the hosts asked.
+  Ran r = run_bridge({"-m", "zelto_crawl", site.url("/"), out.string(), "--rps", "500"},
+                     {{"ZELTO_BACKOFF_PERCENT", "1"},
+                      {"ZELTO_ONLINE_HOSTS", origin.substr(std::string("http://").size())}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const std::string& line : r.starting("@BLOCK\t")) ADD_FAILURE() << line.substr(0, 300);
+  EXPECT_FALSE(r.has("@WAIT\t0\t")) << "an address never sent counted toward the site's end";
+  Db db(out / "crawl.sqlite");
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM settings WHERE key='stopped' AND value<>''").as_int(),
+            0);
+  for (const std::string& url : longs) {
+    const std::string shown = url.substr(0, 120) + "\u2026";
+    EXPECT_EQ(db.scalar("SELECT coalesce(max(state),'') FROM urls WHERE url=?", {url}).as_text(),
+              "failed");
+    EXPECT_EQ(db.scalar("SELECT coalesce(max(reason),'') FROM urls WHERE url=?", {url}).as_text(),
+              "The address " + shown + " is " +
+                  zelto::format_thousands(static_cast<std::int64_t>(url.size())) +
+                  " bytes long, more than a request of this client may hold (1,048,576 bytes "
+                  "with its headers), so it was never requested; servers commonly refuse "
+                  "request lines longer than 8 KB.");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM ledger_events WHERE url=? AND state='retry'", {url})
+                  .as_int(),
+              0)
+        << "an address never sent is never asked again";
+  }
+  EXPECT_EQ(db.scalar("SELECT count(*) FROM urls WHERE url LIKE '%/plain/%' AND state='fetched'")
+                .as_int(),
+            kPlain);
+  fs::remove_all(out.parent_path());
 }
 
 TEST(SiteAnswered, RobotsTxtCutShortIsNamedForWhatCame) {
