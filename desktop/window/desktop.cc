@@ -11,6 +11,7 @@
 #include "shell/window_math.h"
 #include "window/assets.h"
 #include "window/bridge_script.h"
+#include "window/gl_probe.h"
 #include "window/page_watch.h"
 #include "window/scheme.h"
 
@@ -168,11 +169,12 @@ std::optional<std::string> selftest_driver() {
   return text.str();
 }
 
-// The self-tests whose keys are pressed on the X display: "keys", and the
-// walk's "tour <...>".
-bool selftest_presses_keys() {
+// The self-tests shown on the X display: those whose keys are pressed
+// there, "keys" and the walk's "tour <...>", and "paint", which looks at
+// the web process painting the window shown.
+bool selftest_shown() {
   const std::string mode = g_getenv("ZELTO_SELFTEST") ? g_getenv("ZELTO_SELFTEST") : "";
-  return mode == "keys" || mode.rfind("tour ", 0) == 0;
+  return mode == "keys" || mode == "paint" || mode.rfind("tour ", 0) == 0;
 }
 
 std::filesystem::path user_data_folder() {
@@ -245,6 +247,9 @@ WebKitWebView* Desktop::make_view(const std::string& label, const std::string& p
   webkit_settings_set_enable_developer_extras(settings, g_getenv("ZELTO_DEVTOOLS") != nullptr);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // Where the only GL is software, WebKit's GL crashes its web process now
+  // and then: the page is painted without it.
+  set_painting(settings);
   if (transparent) {
     GdkRGBA clear = {0, 0, 0, 0};
     webkit_web_view_set_background_color(web, &clear);
@@ -289,8 +294,9 @@ void Desktop::set_up() {
                                   },
                                   flags.crawling);
   // A self-test stays off the screen, but for the ones that press real
-  // keys: those go to the window shown, as they would for a person.
-  if (shell_->selftest() && !selftest_presses_keys()) return;
+  // keys (those go to the window shown, as they would for a person) and
+  // the one that looks at its painting.
+  if (shell_->selftest() && !selftest_shown()) return;
   GtkWindow* main = window_of("main");
   if (!main) return;
   if (!state_.exists()) first_run_size();

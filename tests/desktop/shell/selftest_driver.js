@@ -4,6 +4,7 @@
 //   "quit"  a running job, then quitting through the quit flow
 //   "keys"  real key presses (sent to the window shown on the X display)
 //           walking New Crawl's dialog, where the focus must stay
+//   "paint" the page drawn, then its web process as it runs
 (function () {
   'use strict';
   // The pet window has no part in this run.
@@ -194,6 +195,15 @@
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });
   }
 
+  // The page drawn (Home, its status bar), a few frames painted, and the
+  // web process that painted them.
+  async function paintRun(report) {
+    await until(() => window.App && window.App.loaded, 'the page to load');
+    for (let i = 0; i < 10; i++) await new Promise((r) => requestAnimationFrame(r));
+    report.webProcess = await webProcess();
+    await Z.invoke('selftest_report', { report: JSON.stringify(report) });
+  }
+
   async function main() {
     await Z.listen('job-line', (p) => job(p.id).lines.push(p.line));
     await Z.listen('job-end', (p) => { job(p.id).end = p; });
@@ -202,6 +212,7 @@
     try {
       if (mode === 'quit') return await quitRun();
       if (mode === 'keys') return await keysRun(report);
+      if (mode === 'paint') return await paintRun(report);
       await jobsRun(report);
     } catch (e) {
       report.failure = String(e) + (e && e.stack ? '\n' + e.stack : '');

@@ -45,8 +45,9 @@ case "$1" in
         p=$pid
         while [ "$p" -gt 1 ] && [ "$p" != "$PPID" ]; do p=$(ps -o ppid= -p "$p" | tr -d ' '); done
         if [ "$p" = "$PPID" ]; then
-          printf '{"root": "%s", "net": "%s", "ours": "%s"}' "$(ls /proc/$pid/root | tr '\n' ' ')" \
-            "$(readlink /proc/$pid/ns/net)" "$(readlink /proc/self/ns/net)"
+          printf '{"root": "%s", "net": "%s", "ours": "%s", "threads": "%s"}' "$(ls /proc/$pid/root | tr '\n' ' ')" \
+            "$(readlink /proc/$pid/ns/net)" "$(readlink /proc/self/ns/net)" \
+            "$(cat /proc/$pid/task/*/comm | sort -u | tr '\n' ',')"
           exit 0
         fi
       done
@@ -91,7 +92,9 @@ struct AppRun {
   fs::path report;
 };
 
-AppRun run_app(FakeEngine& fake, const std::string& mode) {
+// `own_painting`: the window as it starts for a person, with no word on
+// how to paint (the other runs draw without WebKit's compositor).
+AppRun run_app(FakeEngine& fake, const std::string& mode, bool own_painting = false) {
   ProcessSpec spec;
   spec.program = "/usr/bin/timeout";
   // The display's key where the fake engine finds it: the window passes
@@ -100,7 +103,8 @@ AppRun run_app(FakeEngine& fake, const std::string& mode) {
   for (const std::string& arg : testkit::xvfb_server_args()) spec.args.push_back(arg);
   spec.args.insert(spec.args.end(), {"-f", (fake.root() / "xauth").string(), ZELTO_APP});
   spec.env = current_environment();
-  spec.env.insert(spec.env.end(), testkit::kXvfbWindowEnv.begin(), testkit::kXvfbWindowEnv.end());
+  if (!own_painting)
+    spec.env.insert(spec.env.end(), testkit::kXvfbWindowEnv.begin(), testkit::kXvfbWindowEnv.end());
   fs::path report = fake.root() / "out" / "report.json";
   fs::create_directories(report.parent_path());
   fs::path config = fake.root() / "home";
@@ -220,6 +224,32 @@ TEST(Window, SelftestJobsRun) {
   EXPECT_NE(run.done.err.find("selftest: jobs run done\n"), std::string::npos);
   EXPECT_NE(run.done.err.find("job 1 ended, ok false"), std::string::npos);
   EXPECT_TRUE(fs::exists(fake.data() / "migrated")) << "the migration thread ran";
+}
+
+// Xvfb's only GL is Mesa's llvmpipe, over which WebKit's GL crashes the
+// page's web process now and then (in its compositor thread): the window,
+// left to itself, paints without GL and says so, and its web process runs
+// none of the threads that paint with GL (WebKit's threaded compositor,
+// Skia's GPU worker, llvmpipe's own), which it ran before.
+TEST(Window, PaintsWithoutGlWhereTheOnlyGlIsSoftware) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  FakeEngine fake(kEngine);
+  AppRun run = run_app(fake, "paint", true);
+  ASSERT_EQ(run.done.exit.status, 0) << run.done.err;
+  ASSERT_TRUE(fs::exists(run.report)) << run.done.err;
+  Json r = Json::parse(read_text(run.report));
+  ASSERT_FALSE(r.contains("failure")) << r["failure"];
+  EXPECT_NE(run.done.err.find("The page is painted without GL: the only GL here is software ("),
+            std::string::npos)
+      << run.done.err;
+  const Json& web = r["webProcess"];
+  ASSERT_TRUE(web.contains("threads")) << web;
+  const std::string threads = web["threads"];
+  // Thread names are cut to 15 characters: "ThreadedCompositor" reads
+  // "eadedCompositor".
+  for (const char* gl : {"Compositor", "SkiaGPUWorker", "llvmpipe"})
+    EXPECT_EQ(threads.find(gl), std::string::npos) << gl << " runs in the web process: " << threads;
+  EXPECT_NE(threads.find("WebKitWebProces"), std::string::npos) << threads;
 }
 
 TEST(Window, SelftestQuitsThroughTheQuitFlowWithARunningJob) {
