@@ -569,11 +569,23 @@ function changesCard(data) {
             K.el('b', {'data-figure': 'changed'}, K.n(changed))),
         K.el('div', {class: 'ovrow'}, 'New URLs ', K.el('b', {'data-figure': 'new'}, K.n(added))));
   }
-  if (!nodes.length)
-    nodes.push(K.el(
-        'p', {class: 'knone'},
-        'The first crawl of this property: the next one shows what changed.'));
+  if (!nodes.length) nodes.push(K.el('p', {class: 'knone'}, nothingCompared()));
   return nodes;
+}
+
+// Why the card holds no change: the crawl is the property's first, or the
+// crawls before it did not run to their end, and only a crawl that did is
+// compared with (Home and Historical Data set it against those too).
+function nothingCompared() {
+  const meta = call('crawlMeta') || {run: App.run};
+  const site = (App.sites || []).find((s) => s.host === meta.host);
+  const earlier = ((site && site.crawls) || [])
+                      .filter(
+                          (c) => c.run !== meta.run && !K.liveCrawl(c) &&
+                              Number(c.started_at) < Number(meta.started_at));
+  if (!earlier.length || App.prevMeta)
+    return 'The first crawl of this property: the next one shows what changed.';
+  return 'No earlier crawl of this property ran to its end, so this one is compared with none: the next crawl shows what changed.';
 }
 
 function statusCodes(pages) {
