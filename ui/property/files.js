@@ -186,7 +186,10 @@ function wire(node) {
   });
 }
 
-function card(answer) {
+// The card of the property `host` (else the one the answer names), which
+// a later refill lists again.
+function card(answer, host) {
+  last.host = host || (answer && answer.host) || last.host;
   const body =
       el('div', {class: 'pcard-fl'},
          answer ? list(answer) :

@@ -583,10 +583,10 @@ function schedulesCard(host, pc) {
       }));
 }
 
-function filesCard(pc) {
+function filesCard(host, pc) {
   if (pc.files.notYet) return notYetCard('pc-files', 'Files', pc.files, {wide: true});
   const F = window.ZeltoFiles;
-  if (F && typeof F.card === 'function') return F.card(pc.files.value);
+  if (F && typeof F.card === 'function') return F.card(pc.files.value, host);
   return card(
       'pc-files', 'Files', {wide: true},
       K.notYetState({what: 'The list of a crawl\'s files', capability: 'the files view'}));

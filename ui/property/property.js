@@ -780,7 +780,7 @@ async function draw() {
   nodes.push(strip);
   nodes.push(K.el('div', {class: 'ppgrid'}, [
     clientCard(),
-    filesCard(pc),
+    filesCard(host, pc),
     crawlsCard(host, m, latest),
     historyCard(host, pc),
     gscCard(host, pc),

@@ -114,6 +114,22 @@ test('For the Client makes the PDF and the workbook in place and opens them', {s
   await page.waitForFunction(
       () => /Saved in Downloads: /.test(document.getElementById('pp-pdf-out').textContent));
   const pdfLine = await page.textContent('#pp-pdf-out');
+  // The Files card lists the PDF just made, read again from the engine for
+  // the property: no refusal of an empty host in its place.
+  const pdfName = pdfLine.replace('Saved in Downloads: ', '');
+  await page.waitForFunction((name) => {
+    const files = document.querySelector('[data-card="pc-files"]');
+    return files && (files.textContent.includes(name) || files.querySelector('.cn-line.bad'));
+  }, pdfName);
+  const files = await page.evaluate(() => {
+    const card = document.querySelector('[data-card="pc-files"]');
+    const bad = card.querySelector('.cn-line.bad');
+    return {bad: bad ? bad.textContent : '', rows: card.querySelectorAll('tbody tr').length};
+  });
+  assert.equal(files.bad, '', 'the Files card reads the property\'s files');
+  assert.ok(files.rows >= 1, 'the Files card lists the PDF');
+  await page.evaluate(() => document.querySelector('[data-card="pc-files"]').scrollIntoView());
+  await shot(page, 'files-after-pdf', null);
   await page.click('#pp-xlsx');
   await page.waitForFunction(
       () => /Saved in Downloads: /.test(document.getElementById('pp-xlsx-out').textContent));
