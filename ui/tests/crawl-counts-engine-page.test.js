@@ -13,7 +13,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {spawn} = require('node:child_process');
+const {spawn, spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
 const {BUILD} = require('./support/engine-run');
@@ -39,6 +39,23 @@ function run(args) {
 }
 
 const n = (v) => Number(v).toLocaleString('en-US');
+
+// The workbook's Summary as openpyxl (Debian's python3-openpyxl) reads it:
+// how many checks each Type holds, and the lines under the table.
+function summaryOf(file) {
+  const script = [
+    'import sys, json, collections, openpyxl',
+    'ws = openpyxl.load_workbook(sys.argv[1])["Summary"]',
+    'rows = [r for r in ws.iter_rows(values_only=True)]',
+    'at = next(i for i, r in enumerate(rows) if r and r[0] == "Category" and r[7] == "Type")',
+    'types = collections.Counter(r[7] for r in rows[at + 1:] if r[7])',
+    'foot = " | ".join(str(r[0]) for r in rows[at + 1:] if r[0] and not r[7])',
+    'print(json.dumps({"types": types, "foot": foot}))',
+  ].join('\n');
+  const r = spawnSync('/usr/bin/python3', ['-c', script, file], {encoding: 'utf8'});
+  assert.equal(r.status, 0, `openpyxl ${file}: ${r.stderr}`);
+  return JSON.parse(r.stdout);
+}
 const plain = (t) => String(t || '').replace(/\s+/g, ' ').trim();
 // The widths the screens are looked at.
 const SHOT_SIZES = [['1440', {width: 1440, height: 900}], ['800', {width: 800, height: 900}]];
@@ -191,6 +208,19 @@ test('every surface shows the demo crawl\'s counts', {skip, timeout: 300000}, as
   const besides = `, plus ${n(guessFlags)} AI Review flag${guessFlags === 1 ? '' : 's'}`;
   const flagWords = `${n(flagged)} checks with flags, ${n(c.flags)} flags${besides}`;
   assert.ok(workbook.startsWith(`${flagWords}. `), workbook);
+  // Its Summary types as many checks Must Fix and Review as the crawl
+  // counts (its own foot and the Overview say), the AI reader's guess
+  // checks with flags typed apart.
+  const book = summaryOf(await page.evaluate(() => window.App.exports.xlsx.file));
+  const guessChecks = new Set(
+      data.findings.filter((f) => data.guesses.includes(f.check_id)).map((f) => f.check_id));
+  assert.deepEqual(
+      book.types,
+      {'Must Fix': c.must_fix, 'Review': c.review, 'AI Review, Unverified': guessChecks.size});
+  assert.ok(
+      book.foot.includes(`${n(c.must_fix)} Must Fix checks (with a Must Fix flag) · ${
+          n(c.review)} Review checks (flagged, none Must Fix)`),
+      book.foot);
   // The workbook's row says before the export what its line says after it,
   // and the CSV's row names the AI Review flags its flags file holds.
   const rowNumbers = async (id) => plain(await page.textContent(`#panel [data-x="${id}"] .xnums`));

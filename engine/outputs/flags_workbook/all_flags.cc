@@ -157,6 +157,8 @@ void gather(FlagRun& fr) {
     auto it = found.find(c.at("check_id").get<std::string>());
     if (it == found.end()) continue;
     it->second.check = &c;
+    const Json& guess = member(c, "guess");
+    if (guess.is_boolean() && guess.get<bool>()) it->second.type = &GUESS_TYPE;
     fr.flagged.push_back(std::move(it->second));
     found.erase(it);
   }

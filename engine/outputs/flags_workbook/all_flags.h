@@ -31,7 +31,7 @@ struct Flagged {
   const Json* check;
   std::int64_t findings = 0;  // all of them
   std::int64_t urls = 0;      // their distinct addresses
-  const TypeEntry* type;      // the most severe of its findings
+  const TypeEntry* type;      // the most severe of its findings; GUESS_TYPE for a guess check
   std::vector<FlagRow> rows;  // the first cap() in sheet order
 };
 

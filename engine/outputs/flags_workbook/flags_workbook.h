@@ -36,6 +36,10 @@ inline constexpr TypeEntry TYPES[] = {{"fail", "Must Fix", "F8D7DA", "9B1C1F", 0
                                       {"advisory", "Review", "FFF1CC", "8A5A00", 2},
                                       {"optional", "Review", "FFF1CC", "8A5A00", 3}};
 const TypeEntry& type_of(std::string_view severity);
+// A check of the AI reader's guesses: its flags are counted apart from the
+// crawl's Must Fix and Review checks, as the window's All Flags and the
+// Overview hold them, so the Summary types it apart too.
+inline constexpr TypeEntry GUESS_TYPE = {"guess", "AI Review, Unverified", "EDE9FE", "5B3FA8", 4};
 
 inline constexpr std::uint32_t HEAD_FILL = 0x2B2350;
 inline constexpr std::uint32_t HEAD_FONT = 0xFFFFFF;
