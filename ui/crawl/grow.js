@@ -16,6 +16,8 @@ const imgDecide = window.K.later('ZeltoGrow', 'imgDecide');
 const growHtml = window.K.later('ZeltoGrow', 'growHtml');
 const partsHtml = window.K.later('ZeltoGrow', 'partsHtml');
 const stuckHtml = window.K.later('ZeltoGrow', 'stuckHtml');
+// Held by grow-news.js.
+const newsHtml = window.K.later('ZeltoGrow', 'newsHtml');
 
 const STATE_WORDS = {
   running: 'run',
@@ -684,17 +686,7 @@ function exclude(r, group) {
   return dlg;
 }
 
-// ---- Links & News
-// -------------------------------------------------------------------------------------
-
-const NEWS_EVERY_MS = 30 * 60 * 1000;
-const NEWS_DAYS = 45;
-const NEWS_QUIET_DAYS = 14;
-const NEWS_MOST = 6;
-const NEWS_OPEN_KEY = 'zelto-news-open';
-const DAY_MS = 86400000;
-const BIG_CRAWL = 10000;
-// The search engine's documentation pages and lists the box links.
+// The search engine's documentation pages the live screen links.
 const GOOGLE_DOCS = {
   faceted: [
     'Managing crawling of faceted navigation URLs',
@@ -713,71 +705,8 @@ const GOOGLE_DOCS = {
     'https://developers.google.com/search/docs/crawling-indexing/javascript/javascript-seo-basics'
   ],
 };
-const GOOGLE_LISTS = [
-  ['All ranking updates', 'https://status.search.google.com/summary'],
-  ['All documentation updates', 'https://developers.google.com/search/updates'],
-  ['Search Central blog', 'https://developers.google.com/search/blog'],
-];
 
-const newsState = {
-  at: 0,
-  answer: null,
-  asking: false
-};
-
-// Asks for the news at most every 30 minutes; redraws the box when it comes.
-function askNews(r) {
-  if (newsState.asking || Date.now() - newsState.at < NEWS_EVERY_MS) return;
-  newsState.asking = true;
-  Promise.resolve()
-      .then(() => window.engine.store('news', 'get', ''))
-      .then((answer) => answer || {}, (e) => ({error: K.lastLine(e)}))
-      .then((answer) => {
-        Object.assign(newsState, {at: Date.now(), answer, asking: false});
-        refresh(r);
-      });
-}
-
-// A "YYYY-MM-DD" day at noon, or null.
-function noon(day) {
-  const m = /^(\d{4})-(\d\d)-(\d\d)$/.exec(String(day || ''));
-  return m ? new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), 12) : null;
-}
-
-// The news items: live ranking updates and items of the last 45 days, live
-// first, newest first, at most 6; and the day the last update ended when
-// none is live and it ended more than 14 days ago.
-function newsItems(answer, now) {
-  const a = answer || {};
-  const items = [];
-  for (const u of a.updates || []) {
-    const live = !u.end;
-    items.push({
-      title: u.title,
-      url: u.url,
-      live,
-      date: noon(live ? u.begin : u.end || u.begin),
-      source: 'Ranking update'
-    });
-  }
-  for (const [key, source] of [['blog', 'Search Central blog'], ['docs', 'Documentation update']])
-    for (const x of a[key] || [])
-      items.push({title: x.title, url: x.url, live: false, date: noon(x.date), source});
-  const since = now - NEWS_DAYS * DAY_MS;
-  const shown = items.filter((x) => x.live || (x.date && x.date.getTime() >= since))
-                    .sort(
-                        (x, y) => (y.live - x.live) ||
-                            ((y.date ? y.date.getTime() : 0) - (x.date ? x.date.getTime() : 0)))
-                    .slice(0, NEWS_MOST);
-  const updates = items.filter((x) => x.source === 'Ranking update');
-  let quietSince = null;
-  if (updates.length && !updates.some((x) => x.live)) {
-    const last = updates.map((x) => x.date).filter(Boolean).sort((x, y) => y - x)[0];
-    if (last && now - last.getTime() > NEWS_QUIET_DAYS * DAY_MS) quietSince = last;
-  }
-  return {shown, quietSince, updates: updates.length};
-}
-
+// A link that opens in the user's browser.
 function outLink(label, url) {
   return K.el(
       'a', {
@@ -792,84 +721,6 @@ function outLink(label, url) {
         }
       },
       label);
-}
-
-// The documentation pages that apply to this crawl.
-function crawlDocs(r) {
-  const k = r.kq || {};
-  const trap =
-      ((r.grow && r.grow.groups) || []).some((g) => (g.flags || []).some((f) => TRAP_FLAGS.has(f)));
-  const sm = stageOf(r, 'sitemaps').state;
-  return [
-    trap ? 'faceted' : null,
-    num(k.pd) + num(k.pq) > BIG_CRAWL ? 'budget' : null,
-    sm === 'wait' || sm === 'run' ? 'sitemap' : null,
-    rendered(r) ? 'js' : null,
-  ].filter(Boolean)
-      .map((key) => GOOGLE_DOCS[key]);
-}
-
-function newsBody(r) {
-  const docs = crawlDocs(r);
-  const parts = [];
-  if (docs.length)
-    parts.push(
-        K.el('h4', {}, 'For This Crawl'),
-        K.el('ul', {class: 'newslinks'}, docs.map(([label,
-                                                    url]) => K.el('li', {}, outLink(label, url)))));
-  parts.push(K.el('h4', {}, 'Google Search News'));
-  const answer = newsState.answer;
-  if (!answer) {
-    parts.push(K.el('p', {class: 'knone'}, 'Reading Google Search news'));
-  } else if (answer.error && !(answer.updates || []).length) {
-    parts.push(K.el(
-        'p', {class: 'knone'}, 'Google Search news could not be read. Zelto tries again later.'));
-  } else {
-    const {shown, quietSince} = newsItems(answer, Date.now());
-    if (quietSince)
-      parts.push(K.el('p', {}, `No Google ranking update since ${K.dayY(quietSince)}`));
-    parts.push(
-        shown.length ?
-            K.el(
-                'ul', {class: 'newsitems'},
-                shown.map(
-                    (x) => K.el(
-                        'li', {}, outLink(x.title || x.source, x.url),
-                        K.el(
-                            'span', {class: 'knone'}, ' ',
-                            x.live ? `Rolling out since ${K.dayY(x.date)}` : K.dayY(x.date), ' · ',
-                            x.source),
-                        x.live ? [' ', K.tag('Now', 'warn')] : null))) :
-                                     K.el('p', {class: 'knone'}, 'Nothing new from Google in the last 45 days.'));
-  }
-  parts.push(K.el(
-      'p', {class: 'newsall'},
-      GOOGLE_LISTS.map(([label, url], i) => [i ? ' · ' : '', outLink(label, url)])));
-  return parts;
-}
-
-// The Links & News box of the live screen.
-function newsHtml(r) {
-  if (!r) return null;
-  askNews(r);
-  const open = K.get(NEWS_OPEN_KEY, '1') !== '0';
-  const head = K.el(
-      'button', {
-        type: 'button',
-        class: 'rbh',
-        'aria-expanded': open ? 'true' : 'false',
-        on: {
-          click: () => {
-            K.set(NEWS_OPEN_KEY, open ? '0' : '1');
-            refresh(r);
-          }
-        }
-      },
-      K.el('h3', {}, 'Links & News'));
-  return K.el(
-      'section',
-      {class: ['box', 'vnews', open ? '' : 'folded'], id: 'vl-news', 'aria-label': 'Links & News'},
-      head, open ? newsBody(r) : null);
 }
 
 // ---- Refreshing
@@ -909,232 +760,15 @@ function refresh(r) {
   K.morph(slot, next);
 }
 
-// ---- The stages of a stopped crawl
-// ----------------------------------------------------------------
-
-const RESUME_HERE = 'Resume continues here';
-// The name of the stage a crawl stopped in after its fetching.
-const STOPPED_NAMES = {
-  rendering: 'Rendering Stopped',
-  'extra requests': 'Extra Requests Stopped',
-  Lighthouse: 'Lighthouse Stopped',
-  'data sources': 'Data Sources Stopped',
-  'log file': 'Server Log Stopped',
-};
-const MANY_IMAGES = 2000;
-
-// A stage's line with " · Resume continues here" after it when it is the
-// stage Resume goes on from.
-function resumeLine(text, here) {
-  if (!here) return text;
-  return text ? [text, ' · ', K.el('span', {class: 'gresume'}, RESUME_HERE)] :
-                K.el('span', {class: 'gresume'}, RESUME_HERE);
-}
-
-function renderOf(r) { return (r.steps && r.steps.render) || r.render || null; }
-
-// The stage a crawl stopped in after its fetching, drawn as stopped there.
-function afterStageOf(a, r, here) {
-  const render = renderOf(r);
-  const counted = a === 'rendering' && render && render.done !== undefined && render.done !== null;
-  return {
-    key: a === 'rendering' ? 'rendering' : 'after',
-    state: 'stop',
-    name: STOPPED_NAMES[a] || `${K.STAGE_NAME[a]} Stopped`,
-    text: resumeLine(
-        counted ? `${K.n(render.done)} of ${K.n(render.of)} pages rendered` : null, here !== false),
-    current: here !== false
-  };
-}
-
-// Whether this window runs the checks of the crawl again now.
-function recheckRunning(r) {
-  return ((App && App.lives) || []).some((l) => l && l.run === r.run && CHECK_PHASES.has(l.phase));
-}
-
-function endedChecksStage(r) {
-  if (recheckRunning(r))
-    return {
-      key: 'checks',
-      state: 'run',
-      name: 'Running the Checks',
-      text: 'Running now: the box above counts the URLs left'
-    };
-  if (r.checks_ran)
-    return {
-      key: 'checks',
-      state: 'done',
-      name: 'Checks Run',
-      text: 'On the URLs fetched: Resume runs them again at the end'
-    };
-  const y = checksTotal();
-  return {
-    key: 'checks',
-    state: 'wait',
-    name: 'Running the Checks',
-    text: y ? `Not run yet: up to ${K.n(y)} checks, when the crawl ends` :
-              'Not run yet: when the crawl ends'
-  };
-}
-
-function endedSitemaps(s, a, here) {
-  const one = num(s.files) === 1;
-  if (s.early)
-    return {
-      key: 'sitemaps',
-      state: 'done',
-      name: 'XML Sitemaps Read',
-      text: 'With the start URL: their pages are in step 1'
-    };
-  if (num(s.pqs))
-    return {
-      key: 'sitemaps',
-      state: here ? 'stop' : 'wait',
-      name: one ? 'Crawling the XML Sitemap' : 'Crawling the XML Sitemaps',
-      text: resumeLine(
-          one ? `${K.n(num(s.pds))} URLs fetched · ${
-                    K.n(num(s.pqs))} queued · found only in the XML Sitemap` :
-                `${K.n(num(s.pds))} URLs fetched · ${
-                    K.n(num(s.pqs))} queued · found only in the XML Sitemaps`,
-          here),
-      current: here
-    };
-  const notRead = {
-    key: 'sitemaps',
-    state: 'skip',
-    name: 'XML Sitemaps Not Read',
-    text: 'Not read in this crawl'
-  };
-  if (s.not_read) return notRead;
-  if (s.sm)
-    return {
-      key: 'sitemaps',
-      state: 'done',
-      name: one ? 'XML Sitemap Crawled' : 'XML Sitemaps Crawled',
-      text: one ? `${K.n(num(s.pds))} URLs found only in the XML Sitemap` :
-                  `${K.n(num(s.pds))} URLs found only in the XML Sitemaps`
-    };
-  if (a) return notRead;
-  return {
-    key: 'sitemaps',
-    state: 'wait',
-    name: one ? 'Crawling the XML Sitemap' : 'Crawling the XML Sitemaps',
-    text: 'After the website crawl'
-  };
-}
-
-function endedResources(s, a, here) {
-  const rd = num(s.rd), rq = num(s.rq);
-  if (rq)
-    return {
-      key: 'resources',
-      state: here ? 'stop' : 'wait',
-      name: 'Crawling the Resources',
-      text: here ? resumeLine(`${K.n(rd)} fetched · ${K.n(rq)} queued`, true) :
-                   `${K.n(rd)} fetched · ${K.n(rq)} queued · after the pages`,
-      current: here
-    };
-  if (!rd && a) return {key: 'resources', state: 'skip', name: 'Resources Skipped', text: null};
-  if (rd)
-    return {key: 'resources', state: 'done', name: 'Resources Crawled', text: `${K.n(rd)} fetched`};
-  return {key: 'resources', state: 'wait', name: 'Crawling the Resources', text: null};
-}
-
-function endedRendering(r, a) {
-  const render = renderOf(r);
-  if (!render || render.done === undefined || render.done === null) return null;
-  if (a === 'rendering' || render.stopped)
-    return {
-      key: 'rendering',
-      state: 'stop',
-      name: 'Rendering Stopped',
-      text: resumeLine(
-          `${K.n(num(render.done))} of ${K.n(num(render.of))} pages rendered`, a === 'rendering'),
-      current: a === 'rendering'
-    };
-  return {
-    key: 'rendering',
-    state: 'done',
-    name: 'Pages Rendered',
-    text: `${K.n(num(render.done))} pages rendered`
-  };
-}
-
-// The stages of a stopped crawl from the summary of its steps the run
-// list gives: what each fetched, what is still queued, and where Resume
-// goes on.
-function summaryStages(r) {
-  const s = r.steps || {};
-  const a = K.afterStage(r);
-  const at = num(s.pql) ? 'links' :
-      num(s.pqs)        ? 'sitemaps' :
-      num(s.rq)         ? 'resources' :
-      a                 ? 'after' :
-                          'checks';
-  const pd = num(s.pd);
-  const list = [
-    num(s.pql) ?
-        {
-          key: 'links',
-          state: 'stop',
-          name: 'Crawling the Website',
-          text: resumeLine(`${K.n(pd)} URLs fetched · ${K.n(num(s.pql))} queued`, true),
-          current: true
-        } :
-        {key: 'links', state: 'done', name: 'Website Crawled', text: `${K.n(pd)} URLs fetched`},
-    endedSitemaps(s, a, at === 'sitemaps'), endedResources(s, a, at === 'resources')
-  ];
-  // Stopped in rendering before its pages were counted: the stage still
-  // says where Resume goes on.
-  const rendering =
-      endedRendering(r, a) || (a === 'rendering' ? afterStageOf(a, r, at === 'after') : null);
-  if (rendering) list.push(rendering);
-  if (a && a !== 'rendering') list.push(afterStageOf(a, r, at === 'after'));
-  list.push(endedChecksStage(r));
-  return list;
-}
-
-// The stages of a crawl record stopped after its fetching (nothing left to
-// fetch) that carries no summary: its pages fetched, the stage it stopped
-// in, where Resume goes on, and its checks.
-function stoppedStages(r) {
-  const a = r && r.state === 'stopped' ? K.afterStage(r) : null;
-  if (!a) return [];
-  const pd = num(r.urls);
-  return [
-    {key: 'links', state: 'done', name: 'Website Crawled', text: `${K.n(pd)} URLs fetched`},
-    afterStageOf(a, r), endedChecksStage(r)
-  ];
-}
-
-// The stages of an ended crawl (its record), for the views after the crawl.
-function endedHtml(r) {
-  if (r && r.stages) return stagesHtml(Object.assign({}, r, {ended: true}));
-  if (r && r.state === 'stopped' && r.steps && typeof r.steps === 'object') {
-    const list = stagesList(summaryStages(r));
-    if (num(r.steps.rq) >= MANY_IMAGES)
-      return K.el(
-          'div', {class: 'gended'}, list,
-          K.el(
-              'p', {class: 'knone'},
-              'When Resume reaches the images, the live screen asks whether to crawl them all, a sample of each page group, or none of the rest, with what each changes.'));
-    return list;
-  }
-  const list = stoppedStages(r);
-  return list.length ? stagesList(list) : null;
-}
-
 window.ZeltoGrow = {
   line,
   stages,
   stagesHtml,
-  endedHtml,
   nowText,
   diskHtml,
   exclude,
-  newsHtml,
-  newsItems,
   refresh,
+  rendered,
   pieces,
   pace,
   paceText,
@@ -1144,7 +778,9 @@ window.ZeltoGrow = {
   sitemapFetched,
   checksTotal,
   outLink,
+  stagesList,
   ACTIVE_PHASES,
+  CHECK_PHASES,
   TOAST_MS,
   KIND_LABELS,
   FLAG_LABELS,

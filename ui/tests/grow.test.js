@@ -16,8 +16,9 @@ const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 function load() {
   const win = loadWindow(
       [
-        ...KIT, 'crawl/grow.js', 'crawl/grow-images.js', 'crawl/grow-parts.js',
-        'crawl/grow-discovery.js', 'crawl/grow-choose.js'
+        ...KIT, 'crawl/grow.js', 'crawl/grow-news.js', 'crawl/grow-ended.js',
+        'crawl/grow-images.js', 'crawl/grow-parts.js', 'crawl/grow-discovery.js',
+        'crawl/grow-choose.js'
       ],
       {URL, App: {}, dom: true});
   const toasts = [];
@@ -476,8 +477,9 @@ test('a stopped crawl draws its stages from the summary of its steps', () => {
 function loadWith() {
   const win = loadWindow(
       [
-        ...KIT, 'crawl/grow.js', 'crawl/grow-images.js', 'crawl/grow-parts.js',
-        'crawl/grow-discovery.js', 'crawl/grow-choose.js'
+        ...KIT, 'crawl/grow.js', 'crawl/grow-news.js', 'crawl/grow-ended.js',
+        'crawl/grow-images.js', 'crawl/grow-parts.js', 'crawl/grow-discovery.js',
+        'crawl/grow-choose.js'
       ],
       {URL, App: {lives: []}, dom: true});
   return {G: win.ZeltoGrow, win};

@@ -165,6 +165,8 @@ const SCRIPTS = [
   'crawl/decisions',
   'tools/follow',
   'crawl/grow',
+  'crawl/grow-news',
+  'crawl/grow-ended',
   'crawl/grow-images',
   'crawl/grow-parts',
   'crawl/grow-discovery',
