@@ -15,12 +15,23 @@
 #include <istream>
 #include <string_view>
 
+#include "core/errors.h"
 #include "core/json.h"
 
 namespace zelto {
 
 inline constexpr int kJsonMaxDepth = 512;
 
+// JSON text that nests deeper than kJsonMaxDepth: well formed, perhaps, but
+// refused before a value is built.
+class NestingError : public ParseError {
+ public:
+  using ParseError::ParseError;
+};
+
+// loads and parse_json refuse such text with a NestingError, the ParseError
+// that tells it nests too deep from text that is no JSON.
+//
 // Strict JSON (RFC 8259) for text that may be anything: text that is not
 // JSON, or nests deeper than kJsonMaxDepth, reads as a discarded value
 // (is_discarded() is true). Never throws for the text's sake.

@@ -306,9 +306,9 @@ std::size_t nesting_past(std::string_view text, int limit) {
 Json loads(std::string_view text) {
   const std::size_t deep = nesting_past(text);
   if (deep != std::string_view::npos)
-    throw ParseError("The JSON text nests deeper than " + std::to_string(kJsonMaxDepth) +
-                     " arrays and objects at " + place(text, deep) +
-                     "; flatten the text and try again.");
+    throw NestingError("The JSON text nests deeper than " + std::to_string(kJsonMaxDepth) +
+                       " arrays and objects at " + place(text, deep) +
+                       "; flatten the text and try again.");
   const Pretreatment pretreated(text);
   const std::string_view input = pretreated.text();
   Json result;

@@ -31,6 +31,7 @@ class Reader {
   }
 
  private:
+  template <typename Refusal = ParseError>
   [[noreturn]] void fail(const std::string& what) const {
     std::size_t line = 1, column = 1;
     for (std::size_t k = 0; k < i_ && k < s_.size(); ++k) {
@@ -41,8 +42,8 @@ class Reader {
         ++column;
       }
     }
-    throw ParseError(what + " at line " + std::to_string(line) + ", column " +
-                     std::to_string(column) + ".");
+    throw Refusal(what + " at line " + std::to_string(line) + ", column " + std::to_string(column) +
+                  ".");
   }
 
   void skip_space() {
@@ -50,11 +51,14 @@ class Reader {
       ++i_;
   }
 
+  // `depth` counts the arrays and objects around the value. An array or an
+  // object is one level more, empty or not, and scalars are none: the rule
+  // nesting_past keeps for loads.
   Json value(int depth) {
-    if (depth > kMaxDepth)
-      fail("The JSON nests deeper than " + std::to_string(kMaxDepth) + " levels");
     if (i_ >= s_.size()) fail("Expecting a value, but the text ends");
     char ch = s_[i_];
+    if ((ch == '{' || ch == '[') && depth >= kMaxDepth)
+      fail<NestingError>("The JSON nests deeper than " + std::to_string(kMaxDepth) + " levels");
     if (ch == '{') return object(depth);
     if (ch == '[') return array(depth);
     if (ch == '"') return Json(string());

@@ -93,11 +93,11 @@ TEST(Robustness, TextFunctionsAcceptAnyBytes) {
   }
 }
 
-// Arrays and objects `depth` deep, one inside the other.
-std::string nested(int depth, bool objects = false) {
+// Arrays and objects `depth` deep, one inside the other, around `inner`.
+std::string nested(int depth, bool objects = false, std::string_view inner = "1") {
   std::string s;
   for (int i = 0; i < depth; ++i) s += objects ? "{\"a\": " : "[";
-  s += "1";
+  s += inner;
   for (int i = 0; i < depth; ++i) s += objects ? "}" : "]";
   return s;
 }
@@ -116,6 +116,11 @@ TEST(Robustness, NestingPastTheBoundIsRefusedByEveryReader) {
       {nested(kJsonMaxDepth, true), true, "objects at the bound"},
       {nested(kJsonMaxDepth + 1), false, "arrays one past it"},
       {nested(kJsonMaxDepth + 1, true), false, "objects one past it"},
+      {nested(kJsonMaxDepth - 1, false, "[]"), true, "an empty array as the last level"},
+      {nested(kJsonMaxDepth - 1, true, "{}"), true, "an empty object as the last level"},
+      {nested(kJsonMaxDepth, false, "[]"), false, "an empty array one past it"},
+      {nested(kJsonMaxDepth, true, "{}"), false, "an empty object one past it"},
+      {nested(kJsonMaxDepth, false, "[1, {}]"), false, "an empty object beside a scalar past it"},
       {nested(300000, true), false, "objects 300,000 deep"},
       {std::string(300000, '['), false, "300,000 arrays never closed"},
       {"[\"" + std::string(2000, '[') + "\", \"" + std::string(2000, '{') + "\"]", true,
