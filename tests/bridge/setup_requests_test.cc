@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
@@ -148,14 +149,20 @@ TEST(Projects, AnEmptyRecordUntilPutThenTheRecordAsStored) {
   EXPECT_EQ(empty["recent"], json::array());
   EXPECT_FALSE(fs::exists(engine.runs() / "_projects.json"));
 
-  json record = {{"folders", {{{"id", "f1"}, {"name", "Client"}, {"sites", {"a.example"}}}}},
+  json record = {{"folders",
+                  {{{"id", "f1"},
+                    {"name", "Client"},
+                    {"sites", {"a.example"}},
+                    {"color", "#4C8DFF"},
+                    {"parent", nullptr},
+                    {"logo", "data:image/png;base64,iVBO"},
+                    {"rivals", "b.example"}}}},
                  {"recent", json::array()},
-                 {"pinned", {"a.example"}},
-                 {"later", "kept as given"}};
+                 {"pinned", {"a.example"}}};
   for (int i = 0; i < 12; ++i) record["recent"].push_back("s" + std::to_string(i) + ".example");
   json stored = answer_json(engine.run({"projects", "put"}, record.dump()));
   EXPECT_EQ(stored["recent"].size(), 10u);
-  EXPECT_EQ(stored["later"], "kept as given");
+  EXPECT_EQ(stored["folders"], record["folders"]);
   EXPECT_EQ(stored["competitors"], json::object());
   EXPECT_EQ(answer_json(engine.run({"projects", "get"})), stored);
 
@@ -167,13 +174,91 @@ TEST(Projects, AnEmptyRecordUntilPutThenTheRecordAsStored) {
   EXPECT_EQ(answer_json(engine.run({"projects", "get"})), stored);
 }
 
+// A member no record holds is refused by name, whatever its size, as the
+// crawl settings refuse theirs: nothing is stored, and the record read
+// afterwards is the one before.
+TEST(Projects, AnUnknownMemberIsRefusedByName) {
+  Engine engine;
+  const json before = {{"folders", {{{"id", "f1"}, {"name", "Client"}}}}, {"order", {"a.example"}}};
+  ASSERT_EQ(engine.run({"projects", "put"}, before.dump()).status, 0);
+  const std::string big(20 << 20, 'x');
+  struct Case {
+    json record;
+    const char* says;
+  } cases[] = {
+      {{{"folders", json::array()}, {"later", "x"}},
+       "The projects record has an unknown member \"later\"; it may hold folders, recent, "
+       "pinned, order, competitors and competitors2. The projects record was not changed."},
+      {{{"blob", big}},
+       "The projects record has an unknown member \"blob\"; it may hold folders, recent, "
+       "pinned, order, competitors and competitors2. The projects record was not changed."},
+      {{{"folders", {{{"id", "f2"}, {"name", "B"}, {"notes", big}}}}},
+       "The portfolio \"f2\" has an unknown member \"notes\"; a portfolio may hold id, name, "
+       "color, sites, parent, logo and rivals. The projects record was not changed."},
+  };
+  for (const Case& c : cases) {
+    Answer a = engine.run({"projects", "put"}, c.record.dump());
+    EXPECT_EQ(a.status, 1);
+    EXPECT_EQ(a.err.substr(0, a.err.find('\n')), c.says);
+  }
+  EXPECT_LT(fs::file_size(engine.runs() / "_projects.json"), 4096u);
+  json got = answer_json(engine.run({"projects", "get"}));
+  EXPECT_EQ(got["folders"], before["folders"]);
+  EXPECT_EQ(got["order"], before["order"]);
+}
+
+// A file written before unknown members were refused still reads: its
+// record comes without them, so the window's next put is taken.
+TEST(Projects, AnOlderFileReadsWithoutItsUnknownMembers) {
+  Engine engine;
+  fs::create_directories(engine.runs());
+  {
+    std::ofstream(engine.runs() / "_projects.json")
+        << R"({"folders": [{"id": "f1", "name": "Client", "notes": "old"}], "later": 1,)"
+        << R"( "pinned": ["a.example"]})";
+  }
+  json got = answer_json(engine.run({"projects", "get"}));
+  EXPECT_FALSE(got.contains("later"));
+  EXPECT_EQ(got["folders"], json::parse(R"([{"id": "f1", "name": "Client"}])"));
+  EXPECT_EQ(got["pinned"], json::parse(R"(["a.example"])"));
+  EXPECT_EQ(engine.run({"projects", "put"}, got.dump()).status, 0);
+}
+
+// A damaged file is told as damaged, in a sentence naming it and what is
+// wrong, and is left as it stands.
+TEST(Projects, ADamagedFileIsToldAndLeftAsItIs) {
+  struct Case {
+    std::string text;
+    std::string wrong;
+  } cases[] = {
+      {R"({"folders": [{"id": "f1")", "(it is not a JSON object), so it is not read; move it"},
+      {R"({"recent": "a.example"})", "so it is not read: \"recent\" must be a list of hosts."},
+      {R"({"folders": [7]})", "so it is not read: Every portfolio needs a text id"},
+      {R"({"competitors": {"a.example": "b.example"}})",
+       "so it is not read: \"competitors of a.example\" must be a list of hosts."},
+      {R"({"competitors2": {"a.example": {"off": [1]}}})",
+       "\"off of further competitors of a.example\" must hold only host names."},
+  };
+  for (const Case& c : cases) {
+    Engine engine;
+    fs::create_directories(engine.runs());
+    { std::ofstream(engine.runs() / "_projects.json") << c.text; }
+    Answer a = engine.run({"projects", "get"});
+    EXPECT_EQ(a.status, 1) << c.text;
+    EXPECT_TRUE(a.err.starts_with("The projects record " +
+                                  (engine.runs() / "_projects.json").string() + " is damaged"))
+        << a.err;
+    EXPECT_NE(a.err.find(c.wrong), std::string::npos) << a.err;
+    EXPECT_EQ(file_text(engine.runs() / "_projects.json"), c.text);
+  }
+}
+
 TEST(Projects, ConcurrentWritersNeverLeaveATornOrEmptyRecord) {
   Engine engine;
   constexpr int kWrites = 200;
   auto record_of = [](int writer, int i) {
-    return json{{"folders", json::array()},
-                {"order", {"w" + std::to_string(writer) + "-" + std::to_string(i) + ".example"}},
-                {"pad", std::string(4000, 'x')}};
+    return json{{"folders", {{{"id", "pad"}, {"name", std::string(4000, 'x')}}}},
+                {"order", {"w" + std::to_string(writer) + "-" + std::to_string(i) + ".example"}}};
   };
   std::set<std::string> written;
   for (int w = 0; w < 2; ++w) {
@@ -204,7 +289,7 @@ TEST(Projects, ConcurrentWritersNeverLeaveATornOrEmptyRecord) {
     } else if (!got["order"].empty()) {
       ++seen_written;
       if (!written.count(got["order"][0].get<std::string>()) ||
-          got["pad"] != std::string(4000, 'x'))
+          got["folders"][0]["name"] != std::string(4000, 'x'))
         bad.push_back(got.dump().substr(0, 200));
     }
     // The file itself, read as any other program would: once it exists it
