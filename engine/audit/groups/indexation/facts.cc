@@ -89,20 +89,52 @@ std::string cut_tag(Crawl& c, const std::string& u) {
 
 }  // namespace
 
-bool named_past_limit(Crawl& c, const std::string& u, const std::string& name) {
-  if (name.empty() || !over_limit(c, u)) return false;
-  auto body = c.raw(u);
-  if (!body || body->size() <= kPageLimit || name.empty()) return false;
-  std::string_view rest = std::string_view(*body).substr(kPageLimit - kPageLimit / 64);
-  for (const char* attr : {"id=", "name="}) {
-    for (const char* q : {"\"", "'"}) {
-      if (rest.find(std::string(attr) + q + name + q) != std::string_view::npos) return true;
+namespace {
+
+// Where an attribute value written without quotes ends.
+bool ends_bare_value(char ch) {
+  return ch == ' ' || ch == '>' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f';
+}
+
+// The values of every `attr` (id= or name=) written in text, as name hashes
+// into out: a quoted value whole, a bare one up to the space or ">" that
+// ends it and up to each "/" in it (`<a name=top/>` names "top").
+void add_attr_values(std::string_view text, std::string_view attr,
+                     std::vector<std::uint32_t>& out) {
+  for (std::size_t at = text.find(attr); at != std::string_view::npos;
+       at = text.find(attr, at + 1)) {
+    const std::size_t start = at + attr.size();
+    if (start >= text.size()) break;
+    const char q = text[start];
+    if (q == '"' || q == '\'') {
+      const std::size_t close = text.find(q, start + 1);
+      if (close == std::string_view::npos || close == start + 1) continue;
+      out.push_back(name_hash(text.substr(start + 1, close - start - 1)));
+      continue;
     }
-    for (const char* end : {" ", ">", "/", "\t", "\n"}) {
-      if (rest.find(std::string(attr) + name + end) != std::string_view::npos) return true;
+    std::size_t end = start;
+    while (end < text.size() && !ends_bare_value(text[end])) {
+      if (text[end] == '/' && end > start)
+        out.push_back(name_hash(text.substr(start, end - start)));
+      ++end;
     }
+    if (end > start) out.push_back(name_hash(text.substr(start, end - start)));
   }
-  return false;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> names_past_limit(Crawl& c, const std::string& u) {
+  std::vector<std::uint32_t> out;
+  if (!over_limit(c, u)) return out;
+  auto body = c.raw(u);
+  if (!body || body->size() <= kPageLimit) return out;
+  const std::string_view rest = std::string_view(*body).substr(kPageLimit - kPageLimit / 64);
+  for (std::string_view attr : {"id=", "name="}) add_attr_values(rest, attr, out);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  out.shrink_to_fit();
+  return out;
 }
 
 Facts facts(Frame& r, const std::string& u, const Doc* d) {

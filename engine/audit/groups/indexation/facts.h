@@ -65,9 +65,10 @@ std::vector<std::pair<std::string, std::string>> get_forms(const std::vector<Nod
 // The links of the start tag that the reading limit cuts are left out of
 // frags: only what the page really says is judged.
 Facts facts(Frame& r, const std::string& u, const Doc* d);
-// True when the stored body of u, longer than the part the checks parse,
-// names an id or a@name of that name past (or just before) the cut: an
-// element the limit kept from the parsed tree, not one the page lacks.
-bool named_past_limit(Crawl& c, const std::string& u, const std::string& name);
+// The ids and a@name values (their name hashes, sorted, each once) that the
+// stored body of u, longer than the part the checks parse, names past (or
+// just before) the cut: elements the limit kept from the parsed tree, not
+// ones the page lacks. Empty for a page read whole. One pass over the body.
+std::vector<std::uint32_t> names_past_limit(Crawl& c, const std::string& u);
 
 }  // namespace zelto::checks::indexation

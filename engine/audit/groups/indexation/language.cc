@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "core/text.h"
 #include "facts.h"
@@ -150,6 +151,7 @@ std::string first_target(const std::string& u, const Broken& b) {
 Final bookmarks(const Frame& r) {
   Final out;
   out.needs = "raw HTML";
+  std::unordered_map<std::string, std::vector<std::uint32_t>> past;
   for (const auto& u : r.allhtml) {
     if (!r.tree(u)) {
       ++out.not_checkable;
@@ -157,6 +159,13 @@ Final bookmarks(const Frame& r) {
     }
     ++out.judged;
     const auto mine = r.facts_of(u, kFrags);
+    // The names past the reading limit of each target, read once for all
+    // the links to it.
+    auto named_past = [&](const std::string& target) -> const std::vector<std::uint32_t>& {
+      auto at = past.find(target);
+      if (at == past.end()) at = past.emplace(target, names_past_limit(r.c, target)).first;
+      return at->second;
+    };
     std::size_t count = 0;
     Broken first;
     for (const auto& f : mine->frags) {
@@ -166,7 +175,8 @@ Final bookmarks(const Frame& r) {
       if (r.has_id(f.target, name_hash(f.fragment)) || r.has_id(f.target, name_hash(decoded))) {
         continue;
       }
-      if (named_past_limit(r.c, f.target, f.fragment) || named_past_limit(r.c, f.target, decoded)) {
+      const auto& past_limit = named_past(f.target);
+      if (has_id(past_limit, name_hash(f.fragment)) || has_id(past_limit, name_hash(decoded))) {
         continue;
       }
       if (count++ == 0) first = Broken{decoded, f.target, f.bare};

@@ -215,6 +215,42 @@ TEST(Bookmarks, WhatTheReadingLimitCutsIsNotJudged) {
   EXPECT_EQ(found, want);
 }
 
+// The names past the cut as a page writes them: quoted either way, bare up
+// to the space, ">" or "/" that ends them, as id or a@name; 3,000 links to
+// them all are judged by one reading of the page's rest, and only what it
+// names nowhere is missing.
+TEST(Bookmarks, NamesPastTheLimitInEverySpelling) {
+  const std::size_t limit = 2u << 20;
+  struct Case {
+    const char* fragment;
+    bool named;
+  } cases[] = {
+      {"dq", true},       {"sq", true},         {"bare", true}, {"tab", true},
+      {"slash", true},    {"slash/deep", true}, {"gt", true},   {"an", true},
+      {"nowhere", false}, {"d", false},         {"", false},
+  };
+  std::string big = "<body><p>" + std::string(limit, 'x') + "</p>";
+  big +=
+      "<h2 id=\"dq\">a</h2><h2 id='sq'>b</h2><h2 id=bare class=x>c</h2><h2 id=tab\t>d</h2>"
+      "<a name=slash/deep></a><h2 id=gt>e</h2><a name=\"an\"></a><h2 id=\"\">f</h2></body>";
+  std::string links = "<body>";
+  for (int i = 0; i < 3000; ++i) {
+    const Case& c = cases[i % std::size(cases)];
+    links += "<a href=\"/big#" + std::string(c.fragment) + "\">x</a>";
+  }
+  links += "</body>";
+  Site site;
+  site.pages = {{"https://s.test/", links}, {"https://s.test/big", big}};
+  auto got = testing::audit(testing::write_site("bookmarks-past", site));
+  std::size_t missing = 0;
+  for (int i = 0; i < 3000; ++i)
+    missing += !cases[i % std::size(cases)].named && cases[i % std::size(cases)].fragment[0] != 0;
+  EXPECT_EQ(testing::evidence_of(got.at("IN-027B"), "https://s.test/"),
+            std::to_string(missing) +
+                " links to a #fragment with no matching id in the target's raw HTML, first "
+                "https://s.test/big#nowhere");
+}
+
 TEST(Bookmarks, NameHashesAgreeWithNpmCrc32) {
   EXPECT_FALSE(has_id({}, 1));
   EXPECT_TRUE(has_id({1, 5, 9}, 5));
