@@ -133,6 +133,38 @@ TEST(Location, GetNamesTheRunsFolder) {
   EXPECT_EQ(g["say"], "");
 }
 
+// A location.json that names no folder, or one that is not there, is told
+// in the answer's warning; setting the folder afterwards keeps the damaged
+// file beside the new one.
+TEST(Location, GetTellsOfADamagedSettingAndSetKeepsIt) {
+  struct Case {
+    std::string text;
+    std::string says;
+  } cases[] = {
+      {"{\"runs\": ", "is damaged (it names no folder)"},
+      {"[\"/x\"]", "is damaged (it names no folder)"},
+      {"{\"runs\": 3}", "is damaged (it names no folder)"},
+      {"\xEF\xBB\xBF{\"runs\": \"/tmp\"}", "is damaged (it names no folder)"},
+      {"{\"runs\": \"/no/such/zelto/folder\"}", "/no/such/zelto/folder that "},
+  };
+  for (const Case& c : cases) {
+    Engine engine;
+    write(engine.data() / "location.json", c.text);
+    const std::string say = answer_json(engine.run({"location", "get"}))["say"];
+    EXPECT_NE(say.find(c.says), std::string::npos) << c.text << ": " << say;
+    EXPECT_NE(say.find("so crawls are kept in " + engine.runs().string()), std::string::npos)
+        << say;
+    EXPECT_TRUE(say.ends_with(".")) << say;
+    const fs::path target = engine.root() / "moved";
+    ASSERT_EQ(engine.run({"location", "set", target.string()}).status, 0);
+    EXPECT_EQ(json::parse(file_text(engine.data() / "location.json"))["runs"], target.string());
+    if (c.says.starts_with("is damaged")) {
+      EXPECT_EQ(file_text(engine.data() / "location.json.damaged"), c.text);
+    }
+    EXPECT_EQ(answer_json(engine.run({"location", "get"}))["say"], "") << c.text;
+  }
+}
+
 TEST(Location, CheckTellsWhetherAFolderCanBeUsed) {
   Engine engine;
   json fresh =

@@ -35,6 +35,8 @@ inline std::vector<Failure> pull_failures(const std::string& path) {
       {"500", on({{"status", 500}}), "answered 500 (a failure on its side) to every try"},
       {"garbage", on({{"status", 200}, {"body", "<html>Service Unavailable"}}),
        "answered with something that is not JSON (garbage)"},
+      {"deep", on({{"status", 200}, {"body", std::string(600, '[') + std::string(600, ']')}}),
+       "answered JSON that nests deeper than Zelto reads (over 512 levels)"},
       {"cut", on({{"status", 200}, {"shape", "cut"}}), "broke its answer off before the end"},
       {"bomb", on({{"status", 200}, {"shape", "bomb"}}), "sent an answer too large to read"},
   };

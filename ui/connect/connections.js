@@ -118,6 +118,8 @@ const KEY_ORDER = [
   'anthropic', 'openai', 'gemini', 'cloudflare', 'entities', 'slack', 'teams'
 ];
 const WEBHOOKS = ['slack', 'teams'];
+// How long the note of a damaged choices file stays.
+const TROUBLE_TOAST_MS = 10000;
 // The engine keeps the SEO Gets key under its own word.
 const ENGINE_KEY = {
   seogets: 'zodaduv'
@@ -302,6 +304,11 @@ async function readStatus() {
   const a = await guarded(() => eng().connections('status'));
   S.status = a.ok === false ? {ok: false, error: a.error} : Object.assign({ok: true}, a);
   S.at = Date.now();
+  // A damaged choices file is told once a page, in the engine's words.
+  if (a.say && S.toldSay !== a.say) {
+    S.toldSay = a.say;
+    K.toast(a.say, TROUBLE_TOAST_MS, null, 'bad');
+  }
   if (C.readMore) C.readMore(false);
   for (const k of WEBHOOKS) {
     if (saved(k) && !S.tests[k])

@@ -1,5 +1,7 @@
 // "location get|check|set": where the crawls are kept.
-//   get            -> {"runs": folder, "say": warning or ""}
+//   get            -> {"runs": folder, "say": warning or ""}; the warning
+//                     also tells of a location.json that names no folder
+//                     or one that is not there
 //   check <folder> -> {"path", "say", "writable", "kind": "local"|"network"|"cloud"}
 //   set <folder>   -> {"runs": folder, "moved": crawls copied}
 // "set" copies every crawl to the new folder and compares each copied file
@@ -11,6 +13,7 @@
 
 #include <array>
 #include <fstream>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -28,6 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* LOCATION_FILE = "location.json";
+constexpr const char* DAMAGED_FILE = "location.json.damaged";
 
 // File systems whose writes travel over a network.
 constexpr std::array<long, 9> NETWORK_FS = {
@@ -180,20 +184,79 @@ void copy_verified(const fs::path& from, const fs::path& to) {
   }
 }
 
+// location.json as read: absent, naming a folder, or there and naming none
+// (text that is no JSON object with a "runs" text, or a file that cannot
+// be read at all).
+struct LocationFile {
+  bool present = false;
+  std::optional<Json> doc;  // the object, when it names a folder
+  std::string text;         // the bytes as they stand
+  std::string unreadable;   // why the file cannot be read, when it cannot
+};
+
+LocationFile read_location(const fs::path& data) {
+  LocationFile f;
+  try {
+    f.present = try_read_file(data / LOCATION_FILE, f.text);
+  } catch (const FileError& e) {
+    f.present = true;
+    f.unreadable = e.what();
+    return f;
+  }
+  if (!f.present || f.text.starts_with("\xEF\xBB\xBF")) return f;
+  Json doc = try_parse_json(f.text);
+  if (doc.is_object() && doc.contains("runs") && doc["runs"].is_string() &&
+      !doc["runs"].get<std::string>().empty())
+    f.doc = std::move(doc);
+  return f;
+}
+
+// The sentence location get says of a location.json that names no crawl
+// folder Zelto can use, or of a folder it names that is not there; "" when
+// it is sound or absent.
+std::string location_trouble(const EngineFolders& folders) {
+  const fs::path file = folders.data / LOCATION_FILE;
+  const LocationFile f = read_location(folders.data);
+  if (!f.present) return "";
+  if (!f.unreadable.empty()) {
+    return "The crawl folder setting cannot be read (" + f.unreadable +
+           "), so crawls are kept in " + folders.runs.string() + ".";
+  }
+  if (!f.doc) {
+    return "The crawl folder setting " + file.string() +
+           " is damaged (it names no folder), so crawls are kept in " + folders.runs.string() +
+           "; choose the crawl folder again to write it anew, and the damaged file is kept as " +
+           DAMAGED_FILE + ".";
+  }
+  const fs::path named((*f.doc)["runs"].get<std::string>());
+  std::error_code ec;
+  if (!fs::is_directory(named, ec) && named.lexically_normal() != folders.runs.lexically_normal()) {
+    return "The crawl folder " + named.string() + " that " + file.string() +
+           " names is not there, so crawls are kept in " + folders.runs.string() +
+           "; connect the disk that holds it, or choose the crawl folder again.";
+  }
+  return "";
+}
+
 void write_location(const fs::path& data, const fs::path& runs) {
   Json doc = Json::object();
-  std::string text;
-  if (try_read_file(data / LOCATION_FILE, text)) {
-    Json old = try_parse_json(text);
-    if (old.is_object()) doc = old;
+  const LocationFile old = read_location(data);
+  fs::create_directories(data);
+  if (old.doc) {
+    doc = *old.doc;
+  } else if (old.present && old.unreadable.empty()) {
+    // A damaged file is kept beside the new one, never lost.
+    write_atomic(data / DAMAGED_FILE, old.text);
   }
   doc["runs"] = runs.string();
-  fs::create_directories(data);
   write_atomic(data / LOCATION_FILE, dumps(doc, {.indent = 2}) + "\n");
 }
 
 std::string answer_get(const EngineFolders& folders) {
-  return dumps(Json{{"runs", folders.runs.string()}, {"say", place_of(folders.runs).say}});
+  std::string say = location_trouble(folders);
+  const std::string place = place_of(folders.runs).say;
+  if (!place.empty()) say += (say.empty() ? "" : " ") + place;
+  return dumps(Json{{"runs", folders.runs.string()}, {"say", say}});
 }
 
 std::string answer_check(const Words& args) {

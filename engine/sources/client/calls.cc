@@ -6,6 +6,7 @@
 
 #include "client.h"
 #include "core/files.h"
+#include "core/json_parse.h"
 #include "core/regex.h"
 #include "core/text.h"
 
@@ -50,6 +51,7 @@ struct Wording {
 const Wording NO_ANSWER_WORDS[] = {
     {"TooLarge", "sent an answer too large to read (a bomb or a runaway answer)"},
     {"ParseError", "answered with something that is not JSON (garbage)"},
+    {"TooDeep", "answered JSON that nests deeper than Zelto reads (over 512 levels)"},
     {"ReadError", "broke its answer off before the end"},
     {"DecodingError", "sent an answer that could not be decoded"},
     {"ProtocolError", "answered in a way HTTP does not allow"},
@@ -62,7 +64,7 @@ const Wording NO_ANSWER_WORDS[] = {
 // service sends the same garbage or oversized answer, so one try tells. A
 // transfer cut off mid-answer (ReadError) is the network's doing, as a
 // timeout is, and is asked again like one.
-const std::string_view UNREADABLE_KINDS[] = {"ParseError", "TooLarge", "DecodingError"};
+const std::string_view UNREADABLE_KINDS[] = {"ParseError", "TooDeep", "TooLarge", "DecodingError"};
 
 bool came_unreadable(const Json& answer) {
   if (!answer.is_object() || !answer.contains("error")) return false;
@@ -186,6 +188,8 @@ std::optional<Json> Calls::json(const std::string& name, const std::string& url,
       last = http(url, body, headers, wait);
     } catch (const http::RequestError& e) {
       last = no_answer(e.what(), e.kind());
+    } catch (const NestingError& e) {
+      last = no_answer(e.what(), "TooDeep");
     } catch (const ParseError& e) {
       last = no_answer(e.what(), "ParseError");
     }

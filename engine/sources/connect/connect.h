@@ -5,7 +5,8 @@
 //
 //   status                 what is connected: key flags, Bing key names,
 //                          Google accounts (one token refresh each), the
-//                          per-site choices
+//                          per-site choices, and "say" when their file is
+//                          damaged
 //   key-set SERVICE        saves the key given as input
 //   key-delete SERVICE     forgets a key (--host: one named Bing key, or the
 //                          Clarity tokens of that name or of that site host)
@@ -70,6 +71,10 @@ std::string site_key(const std::string& given);
 // record: {"sites": {}} when missing, unreadable or not JSON.
 std::filesystem::path sites_path();
 Json sites_record();
+// A sentence saying the file is there but damaged (not a JSON object with a
+// "sites" object, or unreadable), or "" when it is sound or absent. status
+// says it, and site_set refuses rather than write over such a file.
+std::string sites_trouble();
 // The choices kept for a site under its key or any other spelling of it
 // ("127.0.0.1_8080", "127.0.0.1:8080", "www.shop.example"), or an empty
 // object.

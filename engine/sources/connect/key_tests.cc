@@ -3,6 +3,7 @@
 // address, so no failure text or log line of the client can hold it.
 #include "connect.h"
 #include "core/endpoints.h"
+#include "core/json_parse.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "core/url_split.h"
@@ -250,9 +251,19 @@ bool timed_out(const std::exception& e) {
 
 std::string kind_of(const std::exception& e) {
   if (auto* r = dynamic_cast<const http::RequestError*>(&e)) return r->kind();
+  if (dynamic_cast<const NestingError*>(&e)) return "TooDeep";
   if (dynamic_cast<const ParseError*>(&e)) return "ParseError";
   if (dynamic_cast<const Json::exception*>(&e)) return "UnexpectedAnswer";
   return "Error";
+}
+
+// What was wrong with an answer that came and could not be used, or null
+// for a failure where none came.
+const char* answer_words(const std::exception& e) {
+  if (dynamic_cast<const NestingError*>(&e)) return "its JSON nests deeper than Zelto reads";
+  if (dynamic_cast<const ParseError*>(&e)) return "it is not JSON";
+  if (dynamic_cast<const Json::exception*>(&e)) return "not in the shape the service documents";
+  return nullptr;
 }
 
 bool is_time_out(const http::RequestError& e) {
@@ -272,7 +283,11 @@ Json answered(Test run, const std::string& key, const std::string& host) {
     if (is_time_out(e) || timed_out(e)) return said(false, "No response: timeout.");
     return said(false, "No response: " + e.kind() + ".");
   } catch (const std::exception& e) {
-    return said(false, "No response: " + (timed_out(e) ? "timeout" : kind_of(e)) + ".");
+    if (timed_out(e)) return said(false, "No response: timeout.");
+    if (const char* words = answer_words(e)) {
+      return said(false, "An answer came, but " + std::string(words) + " (" + kind_of(e) + ").");
+    }
+    return said(false, "No response: " + kind_of(e) + ".");
   }
 }
 

@@ -44,10 +44,30 @@ std::filesystem::path sites_path() {
 
 Json sites_record() {
   std::string text;
-  if (!try_read_file(sites_path(), text)) return Json{{"sites", Json::object()}};
+  try {
+    if (!try_read_file(sites_path(), text)) return Json{{"sites", Json::object()}};
+  } catch (const FileError&) {
+    return Json{{"sites", Json::object()}};
+  }
   Json record = try_parse_json(text);
   if (record.is_discarded()) return Json{{"sites", Json::object()}};
   return record;
+}
+
+std::string sites_trouble() {
+  const std::filesystem::path path = sites_path();
+  std::string text;
+  try {
+    if (!try_read_file(path, text)) return "";
+  } catch (const FileError& e) {
+    return std::string("The sites' Google choices cannot be read (") + e.what() +
+           "), so no site has a Search Console or Analytics property chosen.";
+  }
+  const Json record = try_parse_json(text);
+  if (record.is_object() && (!record.contains("sites") || record["sites"].is_object())) return "";
+  return "The sites' Google choices in " + path.string() +
+         " are damaged (the file is not the JSON object Zelto writes), so no site has a Search "
+         "Console or Analytics property chosen; move the file away and choose them again.";
 }
 
 Json site_choices(const std::string& site) {
@@ -82,6 +102,8 @@ Json site_set(const std::string& host, const std::string& input) {
                 "writable.");
   }
   FileLock lock(path.string() + ".lock");
+  // A damaged file is refused below, never written over.
+  if (const std::string trouble = sites_trouble(); !trouble.empty()) throw Refusal(trouble);
   Json record = sites_record();
   if (!record.is_object()) {
     throw Refusal("The file " + path.string() +

@@ -65,8 +65,10 @@ Json status() {
   Json sites = record.is_object() && record.contains("sites") ? record["sites"] : Json::object();
   // No service works with a key built into the program: every key is the
   // user's own, so "builtin" stays empty.
-  return Json{{"ok", true},   {"google", google},   {"keys", keys},   {"builtin", Json::array()},
-              {"bing", bing}, {"clarity", clarity}, {"where", where}, {"sites", sites}};
+  Json answer = {{"ok", true},   {"google", google},   {"keys", keys},   {"builtin", Json::array()},
+                 {"bing", bing}, {"clarity", clarity}, {"where", where}, {"sites", sites}};
+  if (std::string trouble = sites_trouble(); !trouble.empty()) answer["say"] = trouble;
+  return answer;
 }
 
 }  // namespace zelto::connect

@@ -117,7 +117,10 @@ TEST_F(KeyTest, FailuresBecomeOneSentence) {
       {"400", json("{}", 400), "Status code 400: API key not valid."},
       {"429", json("{}", 429), "Status code 429."},
       {"500", json("{}", 500), "Status code 500."},
-      {"an answer that is not JSON", Answer::html("<p>hi</p>"), "No response: ParseError."},
+      {"an answer that is not JSON", Answer::html("<p>hi</p>"),
+       "An answer came, but it is not JSON (ParseError)."},
+      {"JSON nested past the bound", json(std::string(600, '[') + std::string(600, ']')),
+       "An answer came, but its JSON nests deeper than Zelto reads (TooDeep)."},
   };
   for (const Case& c : cases) {
     api_.answer("/v1/models", c.answer);
@@ -135,7 +138,10 @@ TEST_F(KeyTest, FailuresBecomeOneSentence) {
 TEST_F(KeyTest, AnAnthropicModelWithoutIdIsAnUnexpectedAnswer) {
   save("zelto-reader-key");
   api_.answer("/v1/models", json(R"({"data": [{"name": "x"}]})"));
-  EXPECT_EQ(test("anthropic"), Json({{"ok", false}, {"said", "No response: UnexpectedAnswer."}}));
+  EXPECT_EQ(test("anthropic"), Json({{"ok", false},
+                                     {"said",
+                                      "An answer came, but not in the shape the service documents "
+                                      "(UnexpectedAnswer)."}}));
 }
 
 TEST_F(KeyTest, GoogleKeysPostOneSmallRequest) {
@@ -153,7 +159,8 @@ TEST_F(KeyTest, GoogleKeysPostOneSmallRequest) {
   EXPECT_EQ(nl.body,
             R"({"document": {"type": "PLAIN_TEXT", "content": "Zelto crawls websites."}})");
   api_.answer("POST", "/v1/records:queryRecord", Answer::html("not json"));
-  EXPECT_EQ(test("crux"), Json({{"ok", false}, {"said", "No response: ParseError."}}));
+  EXPECT_EQ(test("crux"),
+            Json({{"ok", false}, {"said", "An answer came, but it is not JSON (ParseError)."}}));
 }
 
 TEST_F(KeyTest, AnIndexNowKeyMustHaveItsShape) {

@@ -69,20 +69,33 @@ TEST_F(Sites, TheFileKeepsOtherMembersAndIsIndentedAscii) {
             "\"ga4\": \"\",\n   \"account\": \"\"\n  }\n }\n}");
 }
 
-TEST_F(Sites, BadInputAndBadFilesAreRefusedOrReplaced) {
+// Bad input is refused and touches nothing; a damaged file is told by
+// status, in a sentence, and refused by a change rather than written over.
+TEST_F(Sites, BadInputAndDamagedFilesAreRefusedAndKept) {
   EXPECT_THROW(site_set("a.com", "not json"), Refusal);
   EXPECT_THROW(site_set("a.com", "[1]"), Refusal);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "runs" / "_connections.json"))
       << "refused input touches nothing";
-  write_atomic(dir_ / "runs" / "_connections.json", "{broken");
-  EXPECT_EQ(sites_record(), Json({{"sites", Json::object()}}));
-  site_set("a.com", "{}");
-  EXPECT_EQ(sites_record()["sites"].size(), 1u) << "a corrupt file is replaced";
-  for (const char* bad : {"[1, 2]", R"({"sites": []})"}) {
+  EXPECT_FALSE(status().contains("say")) << "no file is no trouble";
+  const std::string file = (dir_ / "runs" / "_connections.json").string();
+  for (const char* bad : {"{broken", "[1, 2]", R"({"sites": []})", "\xFF{"}) {
     write_atomic(dir_ / "runs" / "_connections.json", bad);
-    EXPECT_THROW(site_set("a.com", "{}"), Refusal) << bad;
+    const std::string said =
+        "The sites' Google choices in " + file +
+        " are damaged (the file is not the JSON object Zelto writes), so no site has a Search "
+        "Console or Analytics property chosen; move the file away and choose them again.";
+    EXPECT_EQ(status().value("say", ""), said) << bad;
+    try {
+      site_set("a.com", "{}");
+      ADD_FAILURE() << "taken over " << bad;
+    } catch (const Refusal& e) {
+      EXPECT_EQ(std::string(e.what()), said);
+    }
     EXPECT_EQ(read_file(dir_ / "runs" / "_connections.json"), bad) << "left as it was";
   }
+  write_atomic(dir_ / "runs" / "_connections.json", R"({"sites": {}})");
+  EXPECT_FALSE(status().contains("say"));
+  EXPECT_EQ(site_set("a.com", "{}"), Json({{"ok", true}}));
 }
 
 TEST_F(Sites, TwoWindowsSettingSitesAtOnceBothKeepTheirs) {
