@@ -110,9 +110,13 @@ function placeOf(row) {
   return {x: Math.cos(angle) * ring, y: Math.sin(angle) * ring};
 }
 
+// A label on its pill, as wide as its 9 px text (about 5.2 px a letter,
+// in the language shown).
 function ringLabel(y, text) {
+  const shown = (window.ZeltoLang && window.ZeltoLang.tr(text)) || text;
+  const width = Math.max(64, Math.ceil(shown.length * 5.2) + 16);
   return [
-    K.svg('rect', {x: -32, y: y - 9, width: 64, height: 14, rx: 7, class: 'lmpill'}),
+    K.svg('rect', {x: -width / 2, y: y - 9, width, height: 14, rx: 7, class: 'lmpill'}),
     K.svg('text', {x: 0, y: y + 2, 'text-anchor': 'middle', class: 'lmtext'}, text)
   ];
 }

@@ -101,13 +101,13 @@ function urlRow(f) {
     title: f[6] || '',
     chg: f[7] || '',
     render_need: f[8] || '',
+    sm: f[9] === 'sitemap',  // found only in the XML sitemaps so far
   };
 }
 
 const TAGS = {
   '@URL': (r, f, now) => {
     const row = urlRow(f);
-    row.sm = r.phase === 'Sitemaps' && row.depth === 1;
     r.rows.push(row);
     r.ticks.push(now);
     if (r.ticks.length > TICKS_KEEP) r.ticks.splice(0, TICKS_DROP);

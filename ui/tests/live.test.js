@@ -37,6 +37,14 @@ test('lines fill the record', async (t) => {
       }
     ],
     [
+      'a page the crawler found only in the XML sitemaps, and one a link reached',
+      [
+        '@URL\t200\ttext/html\t5\t10\t1\thttps://a/only\tA\t\t\tsitemap',
+        '@URL\t200\ttext/html\t5\t10\t1\thttps://a/linked\tB\t\t\t'
+      ],
+      (r) => plain(r.rows.map((row) => row.sm)), [true, false]
+    ],
+    [
       'a status that is a word stays a word', ['@URL\ttimeout\t\t\t\t1\thttps://shop.test/y\t\t\t'],
       (r) => r.rows[0].status, 'timeout'
     ],

@@ -241,6 +241,8 @@ class Crawl {
   void admit(const std::string& u, const Address* link, const std::string& kind, long long depth,
              const std::string& src, const std::string& skip, bool hold);
   void known_again(const std::string& url, const std::string& kind, const std::string& skip);
+  void note_linked(std::string_view url);
+  bool listed_only(const Work& w) const;
   void note_deeper(const std::string& address, const std::string& kind, long long depth,
                    const std::string& src);
   void keep_deeper();
@@ -316,6 +318,10 @@ class Crawl {
   std::vector<std::string> sections_;
   std::map<std::string, long long> per_folder_;
   SeenUrls seen_;  // addresses the queue table is known to hold
+  // Pages first queued from the XML sitemaps, and those of them a link
+  // reached since: a page of the first and not the second was found only
+  // in the sitemaps so far, which its URL line says.
+  SeenUrls listed_, linked_;
   // Addresses of the site the depth limit kept out, as first met; kept in
   // the queue table as skipped "depth" when the crawl ends.
   struct Deeper {
@@ -921,14 +927,26 @@ bool Crawl::page_fits(const std::string& path, long long depth) {
 void Crawl::add(const std::string& u, const std::string& kind, long long depth,
                 const std::string& src, const std::string& skip, bool hold) {
   if (OPTS.no_discover) return;
+  if (src != "sitemap") note_linked(u);
   admit(u, nullptr, kind, depth, src, skip, hold);
 }
 
 // A link already split: split again only when the scope rewrote it.
 void Crawl::add(const Address& link, const std::string& kind, long long depth,
                 const std::string& src, const std::string& skip, bool hold) {
-  if (OPTS.no_discover || known_as_it_is(link.text, kind)) return;
+  if (OPTS.no_discover) return;
+  note_linked(link.text);
+  if (known_as_it_is(link.text, kind)) return;
   admit(link.text, &link, kind, depth, src, skip, hold);
+}
+
+// A page the sitemaps listed that a link (or another way in) reached too.
+void Crawl::note_linked(std::string_view url) {
+  if (listed_.size() && listed_.contains(url)) linked_.add(url);
+}
+
+bool Crawl::listed_only(const Work& w) const {
+  return w.kind == "html" && listed_.size() && listed_.contains(w.url) && !linked_.contains(w.url);
 }
 
 // The scope's answer for one found address: queued in its scoped form, or
@@ -1040,6 +1058,7 @@ void Crawl::enqueue(const Address& a, const std::string& kind, long long depth,
                     {w});
   }
   if (kind == "html" && OPTS.max_folder > 0) ++per_folder_[first_folder(path)];
+  if (kind == "html" && src == "sitemap") listed_.add(w);
   g_.met(a, kind, depth);
   acct_.add(a.text, a.parts.path, a.parts.query, kind, depth, src);
   if (sampler_ && why.empty() && !hold) sampler_->add(w, kind);
@@ -1236,7 +1255,8 @@ void Crawl::settle(const Work& w, Fetched f, std::exception_ptr error) {
     if (w.kind == "html") ++done_;
     if (sampler_ && w.kind == "html") sampler_->seen(w.url);
     emit("@URL\tfailed\t\t" + std::to_string(static_cast<long long>(f.ms)) + "\t0\t" +
-         std::to_string(w.depth) + "\t" + w.url + "\t" + field(f.error) + "\t\t");
+         std::to_string(w.depth) + "\t" + w.url + "\t" + field(f.error) + "\t\t\t" +
+         (listed_only(w) ? "sitemap" : ""));
     return;
   }
   answer_heard(f, w.url);
@@ -1245,6 +1265,9 @@ void Crawl::settle(const Work& w, Fetched f, std::exception_ptr error) {
 
 void Crawl::keep_response(const Work& w, const Fetched& f) {
   Store& st = *st_;
+  // Read before its own links are: a page that links to itself was still
+  // found only in the sitemaps.
+  const bool only_listed = listed_only(w);
   const std::string ctype = media_type(f.headers);
   const std::string content_type = f.headers.get("Content-Type").value_or("");
   PageRecord page;
@@ -1336,7 +1359,7 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
   emit("@URL\t" + std::to_string(f.status) + "\t" + field(ctype) + "\t" +
        std::to_string(static_cast<long long>(f.ms)) + "\t" + std::to_string(f.body.size()) + "\t" +
        std::to_string(w.depth) + "\t" + w.url + "\t" + field(page.title) + "\t" + change + "\t" +
-       field(page.render_need));
+       field(page.render_need) + "\t" + (only_listed ? "sitemap" : ""));
 }
 
 // A style sheet (or a page's inline <style>) nested past what is read: the
