@@ -6,6 +6,7 @@
 
 #include "core/json.h"
 #include "core/link_header.h"
+#include "core/link_rel.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
 #include "crawl/robots/robots.h"
@@ -654,8 +655,7 @@ void add_link_entries(std::string_view value, const std::string& want,
   for (auto& entry : parse_link_header(value)) {
     auto it = entry.second.find("rel");
     if (it == entry.second.end()) continue;
-    auto rels = split_whitespace(ascii_lower(it->second));
-    if (std::find(rels.begin(), rels.end(), want) != rels.end()) out.push_back(std::move(entry));
+    if (rel_has(it->second, want)) out.push_back(std::move(entry));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/link_rel.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
 
@@ -24,13 +25,8 @@ std::optional<std::string> attr_of(const Attrs& a, std::string_view name) {
   return std::nullopt;
 }
 
-std::vector<std::string> rel_words(const Attrs& a) {
-  return split_whitespace(ascii_lower(attr_of(a, "rel").value_or("")));
-}
-
 bool has_rel(const Attrs& a, std::string_view rel) {
-  auto rels = rel_words(a);
-  return std::find(rels.begin(), rels.end(), rel) != rels.end();
+  return rel_has(attr_of(a, "rel").value_or(""), rel);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ const Regex TAIL_COMMENT(R"(<!--.*?(-->|$))", Regex::DOTALL);
 const Regex TAIL_CODE(R"(<(script|style)\b.*?(</\1\s*>|$))", Regex::IGNORECASE | Regex::DOTALL);
 const std::vector<std::pair<std::string, Regex>> PAST_CUT = {
     {"links", Regex(R"(<a\b[^>]*\bhref)", Regex::IGNORECASE)},
-    {"the canonical", Regex(R"(<link\b[^>]*rel=["']?canonical)", Regex::IGNORECASE)},
+    {"the canonical", Regex(R"(<link\b[^>]*rel=["']?\s*canonical)", Regex::IGNORECASE)},
     {"structured data", Regex(R"(application/ld\+json)", Regex::IGNORECASE)},
 };
 

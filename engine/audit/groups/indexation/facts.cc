@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/link_rel.h"
 #include "core/text.h"
 #include "frame.h"
 #include "urls.h"
@@ -29,8 +30,11 @@ bool has_id(const std::vector<std::uint32_t>& ids, std::uint32_t h) {
 }
 
 std::vector<std::string> relnp(const Doc& d, std::string_view rel) {
-  return d.root().xpath_strings("//link[translate(@rel,'NEXTPRV','nextprv')='" + std::string(rel) +
-                                "']/@href");
+  std::vector<std::string> out;
+  for (const Node& link : d.root().xpath("//link[@rel][@href]")) {
+    if (rel_has(link.get("rel"), rel)) out.push_back(link.get("href"));
+  }
+  return out;
 }
 
 std::vector<std::pair<std::string, std::string>> get_forms(const std::vector<Node>& forms,

@@ -53,8 +53,8 @@ struct Facts {
 // The CRC-32 (zlib, starting value 0) of a name's UTF-8 bytes.
 std::uint32_t name_hash(std::string_view name);
 bool has_id(const std::vector<std::uint32_t>& ids, std::uint32_t h);
-// The href values, as written, of the link elements whose rel is exactly
-// rel once N, E, X, T, P, R and V are lower-cased.
+// The href values, as written, of the link elements whose rel holds the
+// token rel ("next" or "prev"; "previous" is "prev").
 std::vector<std::string> relnp(const Doc& d, std::string_view rel);
 // The page's GET forms with a named text field: (the action resolved
 // against the page's base, the page itself when it names none or none

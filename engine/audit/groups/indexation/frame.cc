@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/json.h"
+#include "core/link_rel.h"
 #include "core/text.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "tables.h"
@@ -220,9 +221,7 @@ std::vector<LinkEntry> Frame::read_header_canon_raw(const std::string& u) {
       for (const auto& p : kParam.finditer(m->group(2))) {
         params[ascii_lower(p.group(1))] = strip_chars(p.group(2), "\"");
       }
-      auto rel =
-          params.count("rel") ? split_whitespace(lower(params["rel"])) : std::vector<std::string>{};
-      if (std::find(rel.begin(), rel.end(), "canonical") != rel.end()) {
+      if (params.count("rel") && rel_has(params["rel"], "canonical")) {
         out.emplace_back(strip(m->group(1)), params);
       }
     }
@@ -309,16 +308,14 @@ void mark(Marks& m, xmlNode* n) {
   } else if (!std::strcmp(tag, "link")) {
     auto h = attribute(n, "href");
     auto rel = attribute(n, "rel");
-    if (rel) {
-      std::string lowered = ascii_lower(*rel);
-      if ((" " + lowered + " ").find(" canonical ") != std::string::npos) {
-        m.canonicals.emplace_back(n);
-      }
-      auto words = split_whitespace(lowered);
-      if (std::find(words.begin(), words.end(), "canonical") != words.end()) {
-        m.canon_hrefs.push_back(h.value_or(""));
-      }
-      if (lowered == "canonical") ++m.canon_links;
+    const auto rels = rel_tokens(rel.value_or(""));
+    auto has = [&](std::string_view t) {
+      return std::find(rels.begin(), rels.end(), t) != rels.end();
+    };
+    if (has("canonical")) {
+      m.canonicals.emplace_back(n);
+      m.canon_hrefs.push_back(h.value_or(""));
+      if (rels.size() == 1) ++m.canon_links;
     }
     if (h) {
       if (auto lang = attribute(n, "hreflang")) {
@@ -326,10 +323,10 @@ void mark(Marks& m, xmlNode* n) {
       }
     }
     if (!h || !rel) return;
-    std::string r = ascii_lower(*rel);
-    if (r == "next") m.next.push_back(*h);
-    if (r == "prev") m.prev.push_back(*h);
-    if (r.find("stylesheet") != std::string::npos) m.res[2].push_back(std::move(*h));
+    if (has("next")) m.next.push_back(*h);
+    if (has("prev")) m.prev.push_back(*h);
+    if (ascii_lower(*rel).find("stylesheet") != std::string::npos)
+      m.res[2].push_back(std::move(*h));
   } else if (!std::strcmp(tag, "meta")) {
     if (auto name = attribute(n, "name"))
       m.metas.emplace_back(ascii_lower(*name), attribute(n, "content"));

@@ -67,7 +67,7 @@ TagIds tag_ids(std::string_view body);
 // and the first non-blank <base href> (trimmed; "" when none), the named
 // metas, the hreflang links and the number of titles. Values as written.
 struct Marks {
-  std::vector<std::string> next, prev, hrefs, ids;
+  std::vector<std::string> next, prev, hrefs, ids;  // next, prev: rel tokens, "previous" too
   std::array<std::vector<std::string>, 3> res;
   std::vector<Node> forms;
   std::vector<Node> bases;
@@ -80,14 +80,13 @@ struct Marks {
   };
   std::vector<Alternate> hreflangs;
   std::size_t titles = 0;  // <title> elements
-  // Every <link> whose rel holds the blank-separated token canonical in any case.
+  // Every <link> whose rel holds the token canonical (core/link_rel.h).
   std::vector<Node> canonicals;
-  // The href ("" when none) of every <link> whose rel holds the token
-  // canonical, split at any white space (canon_raw's reading).
+  // The href ("" when none) of each of those links (canon_raw's reading).
   std::vector<std::string> canon_hrefs;
-  // The <link>s whose rel is the one word canonical in any case, as the
-  // crawl records a canonical ("canonical alternate" names no canonical to
-  // a search engine).
+  // The <link>s whose rel is the one token canonical, white space and case
+  // aside, as the crawl records a canonical ("canonical alternate" names
+  // no canonical to a search engine).
   std::size_t canon_links = 0;
 };
 Marks marks_of(const Doc& d);

@@ -1,6 +1,7 @@
 // The document structure group: its tables and `run`, which wires 32
 // checks to the check base's runners and computes the home page favicon
 // check (HT-041) itself.
+#include "core/link_rel.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
 #include "markup_outline.h"
@@ -182,7 +183,7 @@ Final favicon(Crawl& c) {
   if (!d) return Final{{}, 0, 1, HOME_BASIS};
   std::vector<std::string> icons;
   for (const auto& link : d->root().xpath("//link[@rel][@href]")) {
-    auto rels = split_whitespace(ascii_lower(link.get("rel")));
+    auto rels = rel_tokens(link.get("rel"));
     std::set<std::string> set(rels.begin(), rels.end());
     if (set.count("icon") || set.count("apple-touch-icon") ||
         set.count("apple-touch-icon-precomposed")) {

@@ -2,6 +2,7 @@
 // finding's evidence or nothing.
 #include <unicode/uchar.h>
 
+#include "core/link_rel.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "core/url_split.h"
@@ -49,7 +50,7 @@ long char_offset(const std::string& hay, const std::string& needle) {
 }
 
 bool exempting(const std::string& rel) {
-  for (const auto& t : split_whitespace(lower(rel)))
+  for (const auto& t : rel_tokens(rel))
     if (t == "sponsored" || t == "nofollow") return true;
   return false;
 }

@@ -4,6 +4,7 @@
 // against hreflang (TE-018) and the browser audits of the most linked
 // pages (CO-031).
 #include "browser/page_audit/page_audit.h"
+#include "core/link_rel.h"
 #include "core/text.h"
 #include "site.h"
 
@@ -15,6 +16,15 @@ const Regex FILE_TYPE(R"((application/pdf|image/))");
 constexpr std::size_t kReasonFrom = 9, kReasonTo = 120;
 constexpr std::size_t kRulesShown = 5;
 const std::set<std::string> FILES_NOINDEX = {"pdf", "all"};
+
+// Whether the document has a canonical link as the crawl reads one: a rel
+// of the one token canonical.
+bool has_canonical(const Doc& d) {
+  for (const Node& link : d.root().xpath("//link[@rel]")) {
+    if (rel_is(link.get("rel"), "canonical")) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -60,8 +70,7 @@ void in_086(Frame& f) {
       return !d.root().xpath(std::string(xp)).empty();
     };
     if (has(*before, TITLE) && !has(*after, TITLE)) lost.push_back("title");
-    if (has(*before, "//link[@rel='canonical']") && !has(*after, "//link[@rel='canonical']"))
-      lost.push_back("canonical");
+    if (has_canonical(*before) && !has_canonical(*after)) lost.push_back("canonical");
     if (2 * word_count(body_text(*after)) < word_count(body_text(*before)))
       lost.push_back("most of the main text");
     if (lost.empty()) continue;

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "address/url.h"
+#include "core/link_rel.h"
 #include "core/text.h"
 #include "html/charset.h"
 #include "html/css_refs.h"
@@ -31,25 +32,31 @@ const std::string kBaseQuery = "//base[@href]";
 const std::string kTitleQuery = "//title[not(ancestor::svg) and not(ancestor::math)]/text()";
 const std::string kDescriptionQuery =
     "//meta[translate(@name,'DESCRIPTION','description')='description']/@content";
-const std::string kCanonicalQuery =
-    "//link[translate(@rel,'CANONICAL','canonical')='canonical']/@href";
+// A link's rel is a set of tokens (HTML), split at white space and in any
+// letter case: "preload stylesheet" is a stylesheet, "modulepreload" a
+// script the browser fetches. The rel folded to lower case with its white
+// space collapsed, as XPath writes it.
+const std::string kRelWords =
+    "normalize-space(translate(@rel,'ABCDEFGHIJKLMNOPQRSTUVWXYZ','abcdefghijklmnopqrstuvwxyz'))";
+// The XPath test that the link's rel holds token.
+std::string rel_has(std::string_view token) {
+  return "contains(concat(' '," + kRelWords + ",' '),' " + std::string(token) + " ')";
+}
+// The XPath test that the link's rel is token alone.
+std::string rel_is(std::string_view token) {
+  return kRelWords + "='" + std::string(token) + "'";
+}
+// A canonical or AMP link names one relation; "canonical alternate" is
+// neither.
+const std::string kCanonicalQuery = "//link[" + rel_is("canonical") + "]/@href";
 const std::string kRobotsQuery =
     "//meta[translate(@name,'ROBOTSGOEL','robotsgoel')='robots' or "
     "translate(@name,'ROBOTSGOEL','robotsgoel')='googlebot']/@content";
 const std::string kHeadingQuery = "//h1";
 const std::string kLinksQuery = "//a[@href]";
-const std::string kAlternatesQuery =
-    "//link[translate(@rel,'AMPHTML','amphtml')='amphtml']/@href | "
-    "//link[@hreflang][contains(concat(' ',translate(@rel,'ALTERNATE','alternate'),' '),' "
-    "alternate ')]/@href";
-// A link's rel is a set of tokens (HTML): "preload stylesheet" is a
-// stylesheet, "modulepreload" a script the browser fetches. The XPath test
-// that the link's rel holds token.
-std::string rel_has(std::string_view token) {
-  return "contains(concat(' ',normalize-space(translate(@rel,'ABCDEFGHIJKLMNOPQRSTUVWXYZ',"
-         "'abcdefghijklmnopqrstuvwxyz')),' '),' " +
-         std::string(token) + " ')";
-}
+const std::string kAlternatesQuery = "//link[" + rel_is("amphtml") +
+                                     "]/@href | //link[@hreflang][" + rel_has("alternate") +
+                                     "]/@href";
 // An alternate stylesheet is one the visitor may choose, not one the page
 // is drawn with.
 const std::string kResourcesQuery =
@@ -324,14 +331,6 @@ std::string attribute_value(const xmlNode* e, std::string_view name) {
   return a ? value_of(Node(reinterpret_cast<xmlNode*>(a))) : std::string();
 }
 
-// XPath's translate() with from and to of one length: the letters of from
-// in text become the letters of to at the same place.
-std::string translated(std::string text, std::string_view from, std::string_view to) {
-  for (char& c : text)
-    if (std::size_t at = from.find(c); at != std::string_view::npos) c = to[at];
-  return text;
-}
-
 // translate(@name, upper, lower) = value, read in place.
 bool attribute_is(const xmlNode* e, std::string_view name, std::string_view upper,
                   std::string_view lower, std::string_view value) {
@@ -354,23 +353,11 @@ void push_attribute(std::vector<Node>& out, const xmlNode* e, std::string_view n
 
 bool alternate_link(const xmlNode* e) {
   if (attribute(e, "hreflang") == nullptr) return false;
-  std::string rel = " " + translated(attribute_value(e, "rel"), "ALTERNATE", "alternate") + " ";
-  return rel.find(" alternate ") != std::string::npos;
+  return zelto::rel_has(attribute_value(e, "rel"), "alternate");
 }
 
-// The link's rel tokens, split at the white space XPath's normalize-space
-// knows, in lower case.
 std::vector<std::string> rel_tokens(const xmlNode* e) {
-  std::vector<std::string> out;
-  const std::string rel = zelto::ascii_lower(attribute_value(e, "rel"));
-  std::size_t at = 0;
-  while (at <= rel.size()) {
-    std::size_t end = rel.find_first_of(" \t\r\n", at);
-    if (end == std::string::npos) end = rel.size();
-    if (end > at) out.push_back(rel.substr(at, end - at));
-    at = end + 1;
-  }
-  return out;
+  return zelto::rel_tokens(attribute_value(e, "rel"));
 }
 
 // Whether the browser fetches the link's target with the page, as
@@ -396,9 +383,9 @@ bool icon_href(const Node& a) {
 }
 
 void sort_link(const xmlNode* e, PageNodes& nodes) {
-  if (attribute_is(e, "rel", "CANONICAL", "canonical", "canonical"))
-    push_attribute(nodes.canonical, e, "href");
-  if (attribute_is(e, "rel", "AMPHTML", "amphtml", "amphtml") || alternate_link(e))
+  const std::string rel = attribute_value(e, "rel");
+  if (zelto::rel_is(rel, "canonical")) push_attribute(nodes.canonical, e, "href");
+  if (zelto::rel_is(rel, "amphtml") || alternate_link(e))
     push_attribute(nodes.alternates, e, "href");
   if (fetched_rel(e)) push_attribute(nodes.resources, e, "href");
   push_attribute(nodes.image_candidates, e, "imagesrcset");

@@ -10,6 +10,7 @@
 #include "core/json.h"
 #include "core/json_parse.h"
 #include "core/link_header.h"
+#include "core/link_rel.h"
 #include "core/text.h"
 #include "html/charset.h"
 #include "html/html.h"
@@ -127,12 +128,6 @@ std::string base_of(const Node& root, std::string_view url) {
   return std::string(url);
 }
 
-bool has_word(std::string_view list, std::string_view word) {
-  for (const std::string& w : words(ascii_lower(list)))
-    if (w == word) return true;
-  return false;
-}
-
 void read_link_headers(const std::vector<std::string>& values, std::string_view url,
                        PageFacts& facts) {
   for (const std::string& value : values) {
@@ -140,7 +135,7 @@ void read_link_headers(const std::vector<std::string>& values, std::string_view 
       auto rel = entry.second.find("rel");
       auto lang = entry.second.find("hreflang");
       if (rel == entry.second.end() || lang == entry.second.end()) continue;
-      if (!has_word(rel->second, "alternate")) continue;
+      if (!rel_has(rel->second, "alternate")) continue;
       if (auto target = normalize(entry.first, url))
         facts.hreflang.emplace_back(strip(lang->second), *target);
     }
@@ -167,7 +162,7 @@ PageFacts page_facts(std::string_view url, std::string_view body,
   Node root = doc->root();
   std::string base = base_of(root, url);
   for (const Node& link : root.xpath("//link[@hreflang and @href]")) {
-    if (!has_word(link.get("rel"), "alternate")) continue;
+    if (!rel_has(link.get("rel"), "alternate")) continue;
     if (auto target = normalize(strip(link.get("href")), base))
       facts.hreflang.emplace_back(strip(link.get("hreflang")), *target);
   }

@@ -30,7 +30,8 @@ std::string sphinx_page(const std::string& canonical_link, const std::string& bo
 
 // A canonical that is there is never missing: IN-052 judges presence,
 // IN-010 whether it is a well-formed address. A link whose rel holds more
-// than the one word is no canonical to the crawl, nor to IN-052.
+// than the one word is no canonical to the crawl, nor to IN-052; white
+// space around the word and its letter case do not count.
 TEST(RealPages, ACanonicalThatExistsIsNeverMissing) {
   struct Row {
     const char* what;
@@ -55,6 +56,13 @@ TEST(RealPages, ACanonicalThatExistsIsNeverMissing) {
        "<link rel=CANONICAL href=\"https://docs.s.test/os.html\">", false, ""},
       {"a rel of two words",
        "<link rel=\"canonical alternate\" href=\"https://docs.s.test/os.html\">", true, ""},
+      // The one word with white space around it is still the one word.
+      {"a rel padded with spaces",
+       "<link rel=\" canonical \" href=\"https://docs.s.test/os.html\">", false, ""},
+      {"a rel padded with a tab and a line break",
+       "<link rel=\"\tCanonical\n\" href=\"https://docs.s.test/os.html\">", false, ""},
+      {"a padded rel of two words",
+       "<link rel=\" canonical  alternate \" href=\"https://docs.s.test/os.html\">", true, ""},
   };
   for (const auto& r : rows) {
     Site site;

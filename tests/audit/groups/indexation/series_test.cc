@@ -123,7 +123,8 @@ TEST(Pagination, TargetsChainsReciprocityAndOrphans) {
       {S + "/x/", page("<link rel=next href=/private/page/2><link rel=next href=/x/page/5/>",
                        "<a href=/private/page/2>2</a><a href='/list?page=4'>4</a>")},
       {S + "/list?page=4", page(""), 500},
-      // Several rel tokens, or rel=next on an <a>, are no pagination link.
+      // A rel of several tokens names each of them; rel=next on an <a> is
+      // no pagination link.
       {S + "/tokens/",
        page("<link rel='next nofollow' href=/nowhere/page/2/>", "<a rel=next href=/n/>n</a>")},
   };
@@ -156,18 +157,21 @@ TEST(Pagination, TargetsChainsReciprocityAndOrphans) {
             (Pairs{{S + "/a/", "rel=next chain returns to " + S + "/a/ after 2 steps"},
                    {S + "/b/", "rel=next chain returns to " + S + "/b/ after 2 steps"},
                    {S + "/self/", "rel=next chain returns to " + S + "/self/ after 1 steps"}}));
-  EXPECT_EQ(got.at("IN-103").judged, 6);  // the pages with a first rel=next
+  EXPECT_EQ(got.at("IN-103").judged, 7);  // the pages with a first rel=next
   // Page 3 answers 404 (IN-098): its error page is not asked for a rel=prev.
   EXPECT_EQ(pairs(got.at("IN-105")),
             (Pairs{{S + "/a/", "rel=next " + S + "/b/ has no rel=prev back"},
                    {S + "/b/", "rel=next " + S + "/a/ has no rel=prev back"},
                    {S + "/self/", "rel=next " + S + "/self/ has no rel=prev back"}}));
-  EXPECT_EQ(
-      pairs(got.at("IN-104")),
-      (Pairs{{S + "/blog/page/2/", "rel=next " + S + "/blog/page/3/ with no <a href> to it"}}));
+  EXPECT_EQ(pairs(got.at("IN-104")),
+            (Pairs{{S + "/blog/page/2/", "rel=next " + S + "/blog/page/3/ with no <a href> to it"},
+                   {S + "/tokens/", "rel=next " + S + "/nowhere/page/2/ with no <a href> to it"}}));
   EXPECT_EQ(pairs(got.at("IN-107")),
             (Pairs{{S + "/blog/page/3/", "paginated URL with 0 internal <a href> inlinks"},
                    {S + "/news/page/7/",
+                    "paginated URL with 0 internal <a href> inlinks; known only from rel=next/prev "
+                    "or the sitemap, so the crawl never fetched it"},
+                   {S + "/nowhere/page/2/",
                     "paginated URL with 0 internal <a href> inlinks; known only from rel=next/prev "
                     "or the sitemap, so the crawl never fetched it"},
                    {S + "/private/page/2",
@@ -183,8 +187,37 @@ TEST(Pagination, TargetsChainsReciprocityAndOrphans) {
   const Final& partial = stopped.at("IN-107");
   EXPECT_TRUE(partial.findings.empty());
   EXPECT_EQ(partial.judged, 0);
-  EXPECT_EQ(partial.not_checkable, 5);
+  EXPECT_EQ(partial.not_checkable, 6);
   EXPECT_EQ(partial.needs, "links + raw HTML + sitemaps (the crawl was stopped before it ended)");
+}
+
+// A rel is a set of tokens in any letter case, and HTML names "previous"
+// a synonym of "prev": a documentation generator that links back with
+// rel="previous" writes a sound series.
+TEST(Pagination, BackLinksAreReadAsRelTokens) {
+  struct Row {
+    const char* next_rel;  // page 1's rel to page 2
+    const char* back_rel;  // page 2's rel back to page 1
+    bool flagged;          // IN-105 on page 1
+  } rows[] = {
+      {"next", "prev", false},       {"next", "previous", false},   {"next", "Previous", false},
+      {"next", " prev ", false},     {"next", "index prev", false}, {"next", "preview", true},
+      {"next", "previously", true},  {" Next ", "previous", false}, {" Next ", "author", true},
+      {"next start", "PREV", false},
+  };
+  for (const auto& r : rows) {
+    Site site;
+    site.pages = {
+        {S + "/1/", page(std::string("<link rel=\"") + r.next_rel + "\" href=/2/>")},
+        {S + "/2/", page(std::string("<link rel=\"") + r.back_rel + "\" href=/1/>")},
+    };
+    auto got = testing::audit(testing::write_site("rel-tokens", site));
+    const std::string why = std::string(r.next_rel) + " / " + r.back_rel;
+    const Pairs expected =
+        r.flagged ? Pairs{{S + "/1/", "rel=next " + S + "/2/ has no rel=prev back"}} : Pairs{};
+    EXPECT_EQ(pairs(got.at("IN-105")), expected) << why;
+    EXPECT_EQ(got.at("IN-105").judged, 2) << why;
+  }
 }
 
 TEST(Pagination, ReciprocityJudgesEveryLinkAndNamesTwo) {

@@ -5,6 +5,7 @@
 #include "audit/driver/driver.h"
 #include "core/digest.h"
 #include "core/json.h"
+#include "crawl/crawler/crawler.h"
 #include "crawl/crawler/store/store.h"
 #include "scratch_folder.h"
 
@@ -30,9 +31,9 @@ fs::path write_site(const std::string& name, const Site& site) {
       auto d = crawl::parse_decoded_html(p.html);
       auto r = robots_metas(d);
       robots = r.empty() ? "" : r.front();
-      auto canon = d.root().xpath_strings(
-          "//link[translate(@rel,'CANONICAL','canonical')='canonical']/@href");
-      canonical = canon.empty() ? "" : normalize(canon.front(), p.url);
+      // The canonical as the crawl records it: the crawler's own reading.
+      canonical =
+          crawl::extract(p.url, p.html, "text/html", "text/html; charset=utf-8", {}).canonical;
       st.db.execute("INSERT OR IGNORE INTO bodies_raw VALUES(?,?)", {*hash, sql::Blob{p.html}});
     }
     st.db.execute(

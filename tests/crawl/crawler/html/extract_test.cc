@@ -41,9 +41,11 @@ TEST(Extract, HeadFactsOfTheFixturePage) {
   EXPECT_EQ(page.canonical, "http://example.com/canon.html");  // relative to <base>, no fragment
   EXPECT_EQ(page.robots, "noindex, nofollow");
   EXPECT_EQ(page.h1, "");  // the first h1 is empty; the second is not consulted
-  EXPECT_EQ(page.alternates,
-            (std::vector<std::string>{"http://example.com/amp/page", "http://example.com/de/page",
-                                      "http://example.com/es/page"}));
+  // rel tokens part at any white space, a tab too.
+  EXPECT_EQ(
+      page.alternates,
+      (std::vector<std::string>{"http://example.com/amp/page", "http://example.com/de/page",
+                                "http://example.com/tab-separated", "http://example.com/es/page"}));
   EXPECT_EQ(page.resources, (std::vector<std::string>{
                                 "http://example.com/site.css",
                                 "http://example.com/font.woff2",
@@ -211,6 +213,18 @@ TEST(Extract, HeadFactEdgeCases) {
       {"canonical with a default port and upper-case host",
        "<link rel=canonical href='HTTP://Example.COM:80/a'>", &PageRecord::canonical,
        "http://example.com/a"},
+      // A rel is read as its tokens: white space around the one word and
+      // its letter case aside, it names a canonical; beside a second word
+      // it names none.
+      {"canonical rel padded with spaces", "<link rel=' canonical ' href='/padded'>",
+       &PageRecord::canonical, "http://example.com/padded"},
+      {"canonical rel padded with a tab and a line break",
+       "<link rel='\tCanonical\n' href='/tabbed'>", &PageRecord::canonical,
+       "http://example.com/tabbed"},
+      {"canonical beside a second word", "<link rel='canonical alternate' href='/two'>",
+       &PageRecord::canonical, ""},
+      {"padded canonical beside a second word", "<link rel=' canonical  alternate ' href='/two'>",
+       &PageRecord::canonical, ""},
       {"h1 with a line break", "<h1>Big<br>Sale</h1>", &PageRecord::h1, "Big Sale"},
       {"h1 with a line break and nothing after", "<h1>Big<br></h1>", &PageRecord::h1, "Big"},
       {"h1 is the whole text below it", "<h1> A <em>b</em> c </h1>", &PageRecord::h1, "A b c"},
