@@ -1,10 +1,14 @@
 // The links of every HTML page judged one href at a time: tracking and
 // analytics campaign parameters, whitespace inside the href, the AJAX
-// crawling "#!" marker, and characters outside ASCII. A page's offending
-// hrefs make one finding on that page.
+// crawling "#!" marker (unless the fragment names an element of its
+// target), and characters outside ASCII. A page's offending hrefs make one
+// finding on that page.
 #include <algorithm>
+#include <map>
+#include <memory>
 
 #include "core/text.h"
+#include "facts.h"
 #include "frame.h"
 #include "tables.h"
 #include "tokens.h"
@@ -52,6 +56,75 @@ bool inner_space(const std::string& h) {
   return !printable && SPACE.test(strip(h));
 }
 
+// An href with the AJAX crawling scheme's "#!" and a view named after it.
+bool hash_bang(const std::string& h) {
+  auto at = h.find("#!");
+  return at != std::string::npos && !strip(h.substr(at + 2)).empty();
+}
+
+// Whether the fragment of h (after its first "#", as written or decoded,
+// as a browser scrolls) names an id or a@name of the page target: a
+// bookmark, whatever its first characters, not a hash-bang view.
+bool names_element(const Frame& r, const std::string& h, const std::string& target) {
+  if (target.empty() || !r.tree(target)) return false;
+  const std::string t = strip(h);
+  const std::string written = t.substr(t.find('#') + 1);
+  const std::string decoded = pct_decode(written);
+  return r.has_id(target, name_hash(written)) || r.has_id(target, name_hash(decoded)) ||
+         named_past_limit(r.c, target, written) || named_past_limit(r.c, target, decoded);
+}
+
+// One finding's evidence: how many hrefs and the first.
+std::string evidence_of(std::size_t count, const std::string& first) {
+  return std::to_string(count) + " link" + (count == 1 ? "" : "s") + ", first " + cut(first, 100);
+}
+
+// An internal "#!" href and the page it leads to.
+struct HashBang {
+  std::string href;
+  std::string target;
+};
+
+// IN-075B: the internal links whose href holds "#!" with a view named
+// after it. Whether the target page holds an element of that name is known
+// once the page pass has read every page, so the page pass keeps each
+// page's such links and the site stage drops those that name an element.
+Outcome hash_bangs(const Run& r) {
+  auto kept = std::make_shared<std::map<std::string, std::vector<HashBang>>>();
+  Outcome raw =
+      check_pages(r->c, r->allhtml, [r, kept](const std::string& u, const Doc* d) -> Answer {
+        const auto& hs = r->link_hrefs(u, *d);
+        std::vector<HashBang> found;
+        for (std::size_t i = 0; i < hs.size(); ++i) {
+          if (hash_bang(hs[i]) && r->href_inside(u, *d, i))
+            found.push_back({hs[i], r->link_targets(u, *d)[i]});
+        }
+        if (found.empty()) return {};
+        std::string e = evidence_of(found.size(), found.front().href);
+        (*kept)[u] = std::move(found);
+        return e;
+      });
+  return after(r->c, raw, [r, kept](Final f) {
+    std::vector<Finding> out;
+    for (auto& x : f.findings) {
+      auto it = kept->find(x.url);
+      if (it == kept->end()) {
+        out.push_back(std::move(x));
+        continue;
+      }
+      std::vector<const HashBang*> views;
+      for (const auto& h : it->second) {
+        if (!names_element(*r, h.href, h.target)) views.push_back(&h);
+      }
+      if (views.empty()) continue;
+      x.evidence = evidence_of(views.size(), views.front()->href);
+      out.push_back(std::move(x));
+    }
+    f.findings = std::move(out);
+    return f;
+  });
+}
+
 }  // namespace
 
 bool raw_non_ascii(const std::string& h) {
@@ -75,8 +148,7 @@ Outcome hrefs(const Run& r, LinkRule fn) {
       if (fn(u, hs[i], [&] { return r->href_inside(u, *d, i); })) bad.push_back(&hs[i]);
     }
     if (bad.empty()) return {};
-    return std::to_string(bad.size()) + " link" + (bad.size() == 1 ? "" : "s") + ", first " +
-           cut(*bad.front(), 100);
+    return evidence_of(bad.size(), *bad.front());
   });
 }
 
@@ -89,10 +161,7 @@ void href_checks(const Run& r, Results& R) {
   store(R, "IN-088", hrefs(r, [](S, S h, I inside) { return any_name(GA_TRACK, h) && inside(); }));
   store(R, "IN-020B", hrefs(r, [](S, S h, I) { return raw_non_ascii(h); }));
   store(R, "IN-025B", hrefs(r, [](S, S h, I inside) { return inner_space(h) && inside(); }));
-  store(R, "IN-075B", hrefs(r, [](S, S h, I inside) {
-          auto at = h.find("#!");
-          return at != std::string::npos && !strip(h.substr(at + 2)).empty() && inside();
-        }));
+  store(R, "IN-075B", hash_bangs(r));
 }
 
 }  // namespace zelto::checks::indexation

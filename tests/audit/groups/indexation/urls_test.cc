@@ -284,5 +284,45 @@ TEST(HrefChecks, OffendingLinksMakeOneFindingPerPage) {
   }
 }
 
+// A "#!" fragment that names an element of its target page (an id, or a
+// named anchor) is a bookmark, as a generator of documentation writes
+// one; the same href to a page without that element is a hash-bang view.
+TEST(HrefChecks, AHashBangThatNamesAnElementIsABookmark) {
+  Site site;
+  auto page = [](std::string u, std::string body) {
+    return Page{std::move(u), "<html><body>" + body + "</body></html>"};
+  };
+  site.pages = {
+      page("https://s.test/api.html", "<a id=\"!/0\">first</a><a name=\"!x\">second</a>"),
+      page("https://s.test/bare.html", "<p>no elements named</p>"),
+      page("https://s.test/self.html", "<a href=\"#!/up\">up</a><h2 id=\"!/up\">Up</h2>"),
+      page("https://s.test/to-id.html", "<a href=\"api.html#!/0\">0</a>"),
+      page("https://s.test/to-missing-id.html", "<a href=\"bare.html#!/0\">0</a>"),
+      page("https://s.test/to-name.html", "<a href=\"/api.html#!x\">x</a>"),
+      page("https://s.test/to-other-id.html", "<a href=\"api.html#!/1\">1</a>"),
+      page("https://s.test/to-encoded.html", "<a href=\"api.html#!%2F0\">0</a>"),
+      page("https://s.test/mixed.html",
+           "<a href=\"api.html#!/0\">0</a><a href=\"api.html#!/9\">9</a>"
+           "<a href=\"/#!/shop\">shop</a>"),
+  };
+  auto got = testing::audit(testing::write_site("hash-bang-bookmarks", site));
+  struct Row {
+    const char* url;
+    std::string evidence;  // IN-075B's, "" = passes
+  } rows[] = {
+      {"https://s.test/to-id.html", ""},
+      {"https://s.test/to-missing-id.html", "1 link, first bare.html#!/0"},
+      {"https://s.test/to-name.html", ""},
+      {"https://s.test/to-other-id.html", "1 link, first api.html#!/1"},
+      {"https://s.test/self.html", ""},
+      {"https://s.test/to-encoded.html", ""},
+      {"https://s.test/mixed.html", "2 links, first api.html#!/9"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(evidence_of(got.at("IN-075B"), r.url), r.evidence) << r.url;
+  }
+  EXPECT_EQ(got.at("IN-075B").judged, static_cast<std::int64_t>(site.pages.size()));
+}
+
 }  // namespace
 }  // namespace zelto::checks::indexation
