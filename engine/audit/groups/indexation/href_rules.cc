@@ -70,8 +70,9 @@ bool names_element(const Frame& r, const std::string& h, const std::string& targ
   const std::string t = strip(h);
   const std::string written = t.substr(t.find('#') + 1);
   const std::string decoded = pct_decode(written);
-  return r.has_id(target, name_hash(written)) || r.has_id(target, name_hash(decoded)) ||
-         named_past_limit(r.c, target, written) || named_past_limit(r.c, target, decoded);
+  if (r.has_id(target, name_hash(written)) || r.has_id(target, name_hash(decoded))) return true;
+  const auto past = names_past_limit(r.c, target);
+  return has_id(past, name_hash(written)) || has_id(past, name_hash(decoded));
 }
 
 // One finding's evidence: how many hrefs and the first.
