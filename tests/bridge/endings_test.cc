@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "chat_standin.h"
 #include "core/files.h"
 #include "engine_process.h"
 #include "fixture_server.h"
@@ -34,36 +35,6 @@ const fs::path kZelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
 bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
-
-// Slack's incoming webhook as far as the crawl end message needs it: "ok"
-// to each message, its body kept (the title and first line in "text", every
-// line in "blocks").
-struct ChatStandIn {
-  httplib::Server server;
-  std::thread thread;
-  int port = 0;
-  std::mutex m;
-  std::vector<std::string> bodies;
-  ChatStandIn() {
-    server.Post("/hook", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard<std::mutex> lock(m);
-      bodies.push_back(req.body);
-      res.set_content("ok", "text/plain");
-    });
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~ChatStandIn() {
-    server.stop();
-    thread.join();
-  }
-  // Each message's body.
-  std::vector<std::string> said() {
-    std::lock_guard<std::mutex> lock(m);
-    return bodies;
-  }
-};
 
 // Requests to one path held until the test lets them go, and told when one
 // arrives.

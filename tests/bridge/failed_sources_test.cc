@@ -1,17 +1,22 @@
 // Outside sources whose read fails, through the real engine host: a crawl
 // of a connected site whose Search Console, Analytics 4, Bing Webmaster
 // Tools and DataForSEO stand-ins fail (401, 429, 500, a cut answer), then
-// the files a client gets (the report as HTML and as PDF, read back with
-// pdftotext; the All flags workbook, read back with openpyxl; the run pack)
-// and the diagnosis of the official MCP client's diagnose_crawl. Each names
-// every source that failed with its sentence and the checks it left not
-// checkable; a crawl whose sources were read names none.
+// every reader of that one crawl: the files a client gets (the report as
+// HTML and as PDF, read back with pdftotext; the All flags workbook, read
+// back with openpyxl; the run pack), the crawl end message a chat channel
+// gets (a stand-in of Slack's incoming webhooks), `zelto tickets` and
+// `zelto sites`, the official MCP client's diagnose_crawl, crawl_summary
+// and findings, and the window's Overview over the same engine host. Each
+// names every source that failed, and each source's checks are those the
+// check library says read its data; a crawl whose sources were read names
+// none.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "chat_standin.h"
 #include "connected_sources.h"
 #include "dfs_standin.h"
 #include "folders/secrets/secrets.h"
@@ -24,6 +29,7 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 const fs::path kSource = ZELTO_SOURCE_DIR;
+const fs::path kZelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
 
 bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -63,6 +69,7 @@ const Case CASES[] = {
      {true, true, true, true},
      {"Google Search Console", "Google Analytics 4", "Bing Webmaster Tools", "DataForSEO"}},
     {"only DataForSEO fails", {false, false, false, true}, {"DataForSEO"}},
+    {"only Search Console fails", {true, false, false, false}, {"Google Search Console"}},
     {"one Search Console report fails",
      {false, false, false, false, true},
      {"Google Search Console"}},
@@ -115,6 +122,7 @@ class FailedSources : public ::testing::TestWithParam<Case> {
       dfs.fail = cut;
     }
     ASSERT_TRUE(secrets::secret_set("zelto-dataforseo", "login@example.com:secret", "DataForSEO"));
+    ASSERT_TRUE(secrets::secret_set("zelto-slack-webhook", chat.hook(), "Slack"));
     Answer a =
         engine.start({"crawl", server.url("/"), "--rps=100", "--dataforseo", "1"})->finish(600s);
     ASSERT_EQ(a.status, 0) << a.err << a.out;
@@ -177,7 +185,40 @@ class FailedSources : public ::testing::TestWithParam<Case> {
     return Json::parse(file_text(out), nullptr, false);
   }
 
+  // A tool of the engine's MCP server through the official MCP client.
+  Json tool(const char* name, const Json& args) {
+    const fs::path out = engine.root() / (std::string(name) + ".json");
+    std::string cmd = "cd '" + engine.root().string() + "' && env -i PATH=\"$PATH\" HOME='" +
+                      engine.root().string() + "' ZELTO_RUNS='" + engine.runs().string() +
+                      "' ZELTO_DATA='" + engine.data().string() + "' node '" +
+                      (kSource / "tests/front/mcp/node/call_tool.mjs").string() + "' '" +
+                      Engine::bridge_path() + "' " + name + " '" + args.dump() + "' > '" +
+                      out.string() + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return Json::parse(file_text(out), nullptr, false);
+  }
+
+  // The terminal command's words, run to their end: what it printed.
+  std::string zelto(const Words& words) {
+    auto env = engine.env();
+    env["COLUMNS"] = "400";
+    JobProcess p(words, env, "", kZelto.string());
+    Answer a = p.finish(120s);
+    EXPECT_EQ(a.status, 0) << a.out << a.err;
+    return a.out + a.err;
+  }
+
+  // The window's Overview of the crawl over this engine host.
+  Json overview() {
+    JobProcess p({(kSource / "ui/tests/support/overview-of.js").string(), run}, engine.env(), "",
+                 "/usr/bin/node");
+    Answer a = p.finish(300s);
+    EXPECT_EQ(a.status, 0) << a.err;
+    return Json::parse(a.out, nullptr, false);
+  }
+
   testkit::FixtureServer server;
+  ChatStandIn chat;
   Engine engine;
   ConnectedSources sources;
   dataforseo::testing::DfsStandIn dfs;
@@ -243,13 +284,17 @@ TEST_P(FailedSources, EveryClientFileAndTheDiagnosisNameEachSourceThatFailed) {
     const std::string html = file_text(report("--html"));
     const std::string pdf_file = report(nullptr);
     const std::string pdf = pdf_text(pdf_file);
-    // ZELTO_FAILED_SOURCES_KEEP=<folder> keeps each case's PDF for a look.
+    // ZELTO_FAILED_SOURCES_KEEP=<folder> keeps each case's PDF, and its
+    // runs and data folders (to open the window on), for a look.
     if (const char* keep = std::getenv("ZELTO_FAILED_SOURCES_KEEP")) {
       fs::create_directories(keep);
       std::string name = c.name;
       for (char& ch : name) ch = ch == ' ' ? '-' : ch;
       fs::copy_file(pdf_file, fs::path(keep) / (name + ".pdf"),
                     fs::copy_options::overwrite_existing);
+      for (const fs::path& folder : {engine.runs(), engine.data()})
+        fs::copy(folder, fs::path(keep) / name / folder.filename(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
     auto flat = [](std::string t) {
       std::string out;
@@ -301,6 +346,62 @@ TEST_P(FailedSources, EveryClientFileAndTheDiagnosisNameEachSourceThatFailed) {
     if (!c.failed.empty()) {
       EXPECT_EQ(d["verdict"], "problems") << d.dump(1);
     }
+
+    // Each source's checks are those the check library says read its data.
+    const Json library = Json::parse(
+        file_text(fs::path(ZELTO_ENGINE_DIR) / "app" / "checks" / "library.json"), nullptr, false);
+    const std::map<std::string, std::string> need_of = {{"gsc", "google"},
+                                                        {"ga4", "google"},
+                                                        {"bing", "bing"},
+                                                        {"dataforseo", "dataforseo"},
+                                                        {"dataforseo_ai", "dataforseo"}};
+    for (const auto& [name, s] : failed) {
+      for (const Json& id : s["checks"]) {
+        const Json entry = library["checks"].value(id.get<std::string>(), Json::object());
+        EXPECT_EQ(entry.value("needs", std::string()), need_of.at(s["source"]))
+            << name << " is blamed for " << id << ", which reads other data";
+      }
+    }
+
+    // Every other reader says each failed source as the run list words it.
+    const std::vector<std::string> posted = chat.said();
+    ASSERT_EQ(posted.size(), 1u) << "one crawl end message";
+    const std::string tickets = zelto({"tickets", run});
+    const std::string sites = zelto({"sites"});
+    const Json summary = tool("crawl_summary", {{"crawl_id", run}});
+    const Json findings = tool("findings", {{"crawl_id", run}, {"limit", 5}});
+    const Json window = overview();
+    const std::string screen = window.value("studio", std::string());
+    std::vector<std::string> listed;
+    for (const Json& li : window.value("failed", Json::array())) listed.push_back(li);
+    EXPECT_EQ(listed.size(), c.failed.size()) << screen;
+    for (const auto& [name, s] : failed) {
+      SCOPED_TRACE(name);
+      const std::string words = "could not read " + name;
+      EXPECT_TRUE(has(posted[0], words)) << posted[0];
+      EXPECT_FALSE(has(posted[0], "crawl finished: ")) << "told as a plain finish";
+      EXPECT_TRUE(has(tickets, words)) << tickets;
+      EXPECT_TRUE(has(sites, words)) << sites;
+      EXPECT_TRUE(has(summary.value("figures_note", std::string()), words)) << summary.dump(1);
+      EXPECT_TRUE(has(findings.value("figures_note", std::string()), words)) << findings.dump(1);
+      bool named = false;
+      for (const std::string& li : listed) named = named || li.starts_with(name + " failed: ");
+      EXPECT_TRUE(named) << ::testing::PrintToString(listed);
+    }
+    if (c.failed.empty()) {
+      EXPECT_FALSE(has(posted[0], "could not read ")) << posted[0];
+      EXPECT_FALSE(has(sites, "could not read ")) << sites;
+    }
+    // No check is said to wait for a connection made after the crawl: every
+    // source was connected when it ran.
+    EXPECT_FALSE(has(screen, "connected after this crawl")) << screen;
+    if (c.faults.gsc) {
+      bool told = false;
+      for (const Json& why : window.value("notRun", Json::array()))
+        told = told || has(why.get<std::string>(), "Google Search Console failed on this crawl");
+      EXPECT_TRUE(told) << window.value("notRun", Json::array()).dump(1);
+    }
+    EXPECT_EQ(window.value("problems", Json::array()), Json::array());
   }
 }
 

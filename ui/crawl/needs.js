@@ -229,6 +229,16 @@ const CONNECTED_LATE_REASON = {
   indexnow: 'Not run: your IndexNow key was connected after this crawl',
 };
 
+// The engine's words for the outside sources that feed each kind's checks,
+// as the open crawl's record names them (`sources_failed`, `sources_read`).
+const KIND_SOURCES = {
+  google: ['gsc', 'ga4'],
+  bing: ['bing'],
+  clarity: ['clarity'],
+  dataforseo: ['dataforseo', 'dataforseo_ai'],
+  entities: ['entities'],
+  crux: ['crux'],
+};
 
 const BOX_FAMILIES = ['crawl', 'setting', 'connect', 'ai', 'yours'];
 
@@ -300,15 +310,48 @@ function requiresRow(kind) {
   return REQUIRES.find((row) => row[0] === kind) || REQUIRES.find((row) => row[0] === 'other');
 }
 
+// The open crawl's record, or null.
+function openMeta() {
+  const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
+  return meta && typeof meta === 'object' ? meta : null;
+}
+
+// The names of the open crawl's sources feeding the kind whose read failed
+// ("Google Search Console"), joined; '' when none did.
+function failedNames(kind) {
+  const meta = openMeta();
+  const words = KIND_SOURCES[kind] || [];
+  const failed = meta && Array.isArray(meta.sources_failed) ? meta.sources_failed : [];
+  return failed.filter((s) => s && words.includes(s.source)).map((s) => String(s.name)).join(', ');
+}
+
+// Whether the open crawl read (or tried to read) a source feeding the
+// kind: then it was connected when the crawl ran.
+function readOnCrawl(kind) {
+  const meta = openMeta();
+  const words = KIND_SOURCES[kind] || [];
+  const read = meta && Array.isArray(meta.sources_read) ? meta.sources_read : [];
+  return read.some((w) => words.includes(w));
+}
+
+// A connection of the kind made after the open crawl: connected now, and
+// never read by the crawl.
+function connectedLate(kind) { return connected(kind) && !readOnCrawl(kind); }
+
 // Why checks of the kind did not run, as one sentence; `titled` gives the
-// wizard's title form.
+// wizard's title form (of a crawl to come, which no failure of the open
+// crawl's sources concerns).
 function why(kind, titled) {
-  if (connected(kind) && CONNECTED_LATE[kind]) return CONNECTED_LATE[kind];
+  const failed = titled ? '' : failedNames(kind);
+  if (failed) return `${failed} failed on this crawl`;
+  if (connectedLate(kind) && CONNECTED_LATE[kind]) return CONNECTED_LATE[kind];
   return requiresRow(kind)[titled ? 2 : 1];
 }
 
 function reason(kind) {
-  if (connected(kind) && CONNECTED_LATE_REASON[kind]) return CONNECTED_LATE_REASON[kind];
+  const failed = failedNames(kind);
+  if (failed) return `Not run: ${failed} failed on this crawl`;
+  if (connectedLate(kind) && CONNECTED_LATE_REASON[kind]) return CONNECTED_LATE_REASON[kind];
   return requiresRow(kind)[3];
 }
 

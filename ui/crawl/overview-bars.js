@@ -3,7 +3,8 @@
 // rendering that failed on most pages, and what an import holds of the
 // other tool's export. Publishes `ZeltoOverviewBars`: `access` (crawl
 // record) → a banner or null, `renderFailed` (crawl data) → a banner or
-// null, `importBar` (crawl record) → the bar or null.
+// null, `sourcesFailed` (crawl record) → a banner or null, `importBar`
+// (crawl record) → the bar or null.
 (function() {
 'use strict';
 
@@ -79,6 +80,24 @@ function renderFailed(data) {
       act ? K.el('div', {class: 'kbanner-a'}, act) : null);
 }
 
+// The outside sources whose read failed on the crawl, each in the
+// engine's sentence (its failure and the checks it left not checkable), as
+// the report and the workbook name them.
+function sourcesFailed(meta) {
+  const failed = meta && Array.isArray(meta.sources_failed) ? meta.sources_failed : [];
+  if (!failed.length) return null;
+  return K.el(
+      'div', {class: 'kbanner warn', role: 'status', 'data-status': 'sources-failed'},
+      K.el(
+          'div', {class: 'kbanner-t'}, K.el('b', {}, 'Data sources failed on this crawl:'),
+          K.el(
+              'ul', {'data-failed': ''},
+              failed.map(
+                  (s) => K.el(
+                      'li', {translate: 'no', 'data-source': String(s.source || '')},
+                      String(s.words || `${s.name} failed: ${s.said}`))))));
+}
+
 // What the grading said of the import against the live site.
 function gradeLine(grades) {
   if (!grades.length)
@@ -134,6 +153,7 @@ function importBar(meta) {
 window.ZeltoOverviewBars = {
   access,
   renderFailed,
+  sourcesFailed,
   importBar,
   rowsLine,
   gradeLine

@@ -90,6 +90,13 @@ function checksRan(data) {
       ((data && data.checks) || []).some((c) => c.state && c.state !== 'cant');
 }
 
+// What Resume does for a crawl with nothing left to fetch: the step it goes
+// on at (a stop after the fetch keeps it), else the steps it did not finish.
+function resumeGoesOn(meta) {
+  const after = K.afterStage(meta);
+  return after && K.RESUME_AT[after] ? K.RESUME_AT[after] : K.resumeSay(meta);
+}
+
 function leftToFetch(meta) {
   const left = Number(meta.left) || 0;
   return left ? `${K.count(left, 'URL')} still to fetch. ` : '';
@@ -219,6 +226,9 @@ function crawlStatus(data, meta) {
       acts: [{key: 'overview', label: 'What to try'}]
     };
   }
+  // Resume of a crawl with nothing left to fetch goes on at the step it
+  // did not finish, and says which.
+  const nothingLeft = !(Number(meta.left) > 0);
   if (meta.state === 'interrupted') {
     return {
       code: 'interrupted',
@@ -227,11 +237,14 @@ function crawlStatus(data, meta) {
       text:
           'This crawl did not reach its end: the app or the command that ran it ended while it ran or was paused. ' +
           leftToFetch(meta) + 'Nothing fetched is lost. ' +
-          (ran ? 'Results cover only the URLs fetched.' :
-                 'The checks run at the end: Resume fetches the rest, then runs them.'),
+          (ran             ? 'Results cover only the URLs fetched.' :
+               nothingLeft ? resumeGoesOn(meta) :
+                             'The checks run at the end: Resume fetches the rest, then runs them.'),
       line: leftToFetch(meta) +
           (ran ? 'Resume continues it.' : 'Resume continues it, then runs the checks.'),
-      none: 'The checks run when the crawl ends. Resume fetches the rest, then runs them.',
+      none: nothingLeft ?
+          resumeGoesOn(meta) :
+          'The checks run when the crawl ends. Resume fetches the rest, then runs them.',
       acts: [{key: 'resume', label: 'Resume', primary: true}, report]
     };
   }
@@ -251,7 +264,9 @@ function crawlStatus(data, meta) {
       code: 'norun',
       tone: 'warn',
       title: 'Not run: the checks did not run on this crawl.',
-      text: resumable ?
+      text: resumable && nothingLeft ?
+          [resumeGoesOn(meta), 'Run the Checks runs them on what was fetched.'].join('\n') :
+          resumable ?
           `${
               leftToFetch(
                   meta)}Resume fetches them, then runs the checks. Run the Checks runs them now on the ${
@@ -261,8 +276,8 @@ function crawlStatus(data, meta) {
       line: resumable ? `${leftToFetch(meta)}Resume continues it, then runs the checks.` :
                         'Run the Checks runs them on what was fetched.',
       none: 'The URLs were fetched, but the checks did not run on them. ' +
-          (resumable ? 'Resume fetches the rest, then runs them.' :
-                       'Run the Checks runs them on what was fetched.'),
+          (resumable && !nothingLeft ? 'Resume fetches the rest, then runs them.' :
+                                       'Run the Checks runs them on what was fetched.'),
       acts: [
         resumable ? {key: 'resume', label: 'Resume', primary: true} : null,
         {key: 'recheck', label: 'Run the Checks', primary: !resumable}
@@ -842,7 +857,9 @@ function vOverview(data, meta) {
   const problem = bars ? bars.access(meta) : null;
   // The access problem's own banner says what the status would.
   const stated = status && !(problem && status.code === 'access') ? statusBanner(status) : null;
-  const banners = [problem, stated, bars ? bars.renderFailed(data) : null].filter(Boolean);
+  const banners = [
+    problem, stated, bars ? bars.renderFailed(data) : null, bars ? bars.sourcesFailed(meta) : null
+  ].filter(Boolean);
   if (steps) {
     parts.push(K.el('div', {class: 'ovtop'}, banners, card('ov-steps', 'Crawl Steps', steps)));
   } else {

@@ -798,6 +798,8 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   keep_setup(job, kept_words(parse_form(setup, usage)));
   const fs::path db_path = job.run_dir() / "crawl.sqlite";
   if (resume) {
+    // The resume writes the crawl's end: a cut-off job's mark goes with it.
+    runs::clear_cut_off(job.run_dir());
     job.tag("@KEPT", {std::to_string(fetched_before(db_path))});
     keep_stored_rate(t, db_path);
   }

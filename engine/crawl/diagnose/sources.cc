@@ -16,6 +16,11 @@ constexpr const char* TO =
 constexpr const char* WHY =
     "the checks that need its data were not checkable on this crawl, and no flag of theirs is "
     "counted";
+// A failure that left no check without its data (the checks ran on what an
+// earlier read kept, or none needed it): their flags count.
+constexpr const char* WHY_NONE_LEFT =
+    "its read failed, but every check that needs its data ran on this crawl (on what an earlier "
+    "read kept), so their flags are counted; a fresh read may change them";
 
 }  // namespace
 
@@ -27,7 +32,8 @@ void add_failed_source_problems(Facts& f) {
     if (s.value("source", std::string()) == "crux") continue;
     Json change = Json::object();
     change["setting"] = nullptr;
-    change["why"] = WHY;
+    const Json checks = s.value("checks", Json::array());
+    change["why"] = checks.is_array() && checks.empty() ? WHY_NONE_LEFT : WHY;
     change["to"] = TO;
     Json evidence = Json::object();
     evidence["source"] = s.value("source", Json(nullptr));

@@ -57,7 +57,10 @@ void consider(const fs::path& runs, const fs::path& own, const std::string& site
     if (fs::weakly_canonical(e.path(), ec2) == own || !fs::is_regular_file(file, ec2)) continue;
     auto s = settings_of(file);
     if (!s || site_of(value(*s, "start")) != site) continue;
-    if (value(*s, "finished_at").empty() || !strip(value(*s, "stopped")).empty()) continue;
+    // A crawl whose job was cut off did not end, whatever it wrote.
+    if (value(*s, "finished_at").empty() || !strip(value(*s, "stopped")).empty() ||
+        !value(*s, "cut_off").empty())
+      continue;
     const double started = seconds(value(*s, "started_at"));
     if (now > 0 && started >= now) continue;
     if (best && (started < best->started_at ||

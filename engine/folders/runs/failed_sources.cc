@@ -1,8 +1,10 @@
 // The outside sources whose read failed on a crawl, from what each source
 // wrote of itself in the crawl's settings, and the counted checks each left
-// not checkable (those whose reason names the source's own sentence, or the
-// source). A source that is not connected is no failure: its checks say
-// what to connect.
+// not checkable: those the check library says read that source's data (the
+// check's need), not checkable on this crawl. Where two sources feed the
+// same need (Search Console and Analytics 4 are both "google"), the check's
+// reason tells which it waited for. A source that is not connected is no
+// failure: its checks say what to connect.
 #include <map>
 #include <set>
 
@@ -20,22 +22,31 @@ struct Source {
   const char* name;
   const char* status;  // the setting the source writes its outcome in
   const char* parts;   // the setting listing the parts that failed, or ""
-  const char* named;   // how a check's reason names the source
+  const char* need;    // the check library's need of the checks that read it
+  // Whether the need is this source's alone: every check of that need not
+  // checkable waited for it. Otherwise the check's reason must name it.
+  bool sole;
+  const char* named;  // how a check's reason names the source
 };
 
 // In the order the crawl reads them; the Chrome UX Report is read by the
-// Lighthouse step.
+// Lighthouse step (its checks are Lighthouse's, which an unrun Lighthouse
+// leaves too).
 constexpr Source SOURCES[] = {
-    {"gsc", "Google Search Console", "source_gsc", "source_gsc_failed",
+    {"gsc", "Google Search Console", "source_gsc", "source_gsc_failed", "google", false,
      "search console|\\bgsc data\\b"},
-    {"ga4", "Google Analytics 4", "source_ga4", "source_ga4_failed", "google analytics|\\bga4\\b"},
-    {"bing", "Bing Webmaster Tools", "source_bing", "", "bing webmaster|\\bbing data\\b"},
-    {"feed", "Product feed", "source_feed", "", "product feed"},
-    {"entities", "Google Natural Language entities", "source_entities", "", "natural language"},
-    {"dataforseo", "DataForSEO", "source_dataforseo", "", "dataforseo|ai answers"},
-    {"dataforseo_ai", "DataForSEO's AI answers", "source_dataforseo_ai", "",
+    {"ga4", "Google Analytics 4", "source_ga4", "source_ga4_failed", "google", false,
+     "google analytics|\\bga4\\b"},
+    {"bing", "Bing Webmaster Tools", "source_bing", "", "bing", true,
+     "bing webmaster|\\bbing data\\b"},
+    {"feed", "Product feed", "source_feed", "", "decision", false, "product feed"},
+    {"entities", "Google Natural Language entities", "source_entities", "", "entities", true,
+     "natural language"},
+    {"dataforseo", "DataForSEO", "source_dataforseo", "", "dataforseo", true,
+     "dataforseo|ai answers"},
+    {"dataforseo_ai", "DataForSEO's AI answers", "source_dataforseo_ai", "", "dataforseo", false,
      "ai answers \\(not checkable"},
-    {"crux", "Chrome UX Report", "crux_failed", "", "crux|chrome ux report"},
+    {"crux", "Chrome UX Report", "crux_failed", "", "lighthouse", false, "crux|chrome ux report"},
 };
 
 // The openings of a status text that says the read failed.
@@ -84,17 +95,25 @@ std::string failure_of(const Settings& settings, const Source& s) {
   return said;
 }
 
-// The counted checks that did not run, each with its reason.
-std::map<std::string, std::string> not_run_checks(sql::Db& db) {
-  std::map<std::string, std::string> out;
+// A counted check that did not run: its reason and the library's need.
+struct NotRun {
+  std::string id, needs, need;
+};
+
+// The counted checks that did not run, each with its reason and need.
+std::vector<NotRun> not_run_checks(sql::Db& db) {
+  std::vector<NotRun> out;
   if (!db.has_table("checks_run")) return out;
   const Json counted = library::counted_checks(db);
+  const library::Library& lib = library::shared();
+  std::set<std::string> seen;
   for (const sql::Row& row :
-       db.query("SELECT check_id, needs FROM checks_run WHERE state='cant'")) {
-    const std::string id = library::shared().primary(row[0].as_text());
+       db.query("SELECT check_id, needs FROM checks_run WHERE state='cant' ORDER BY check_id")) {
+    const std::string id = lib.primary(row[0].as_text());
     auto at = counted.find(id);
-    if (at == counted.end() || *at != "not_run") continue;
-    out.emplace(id, row[1].is_null() ? "" : row[1].as_text());
+    if (at == counted.end() || *at != "not_run" || !seen.insert(id).second) continue;
+    out.push_back({id, row[1].is_null() ? "" : row[1].as_text(),
+                   lib.entry(id).value("needs", std::string())});
   }
   return out;
 }
@@ -113,29 +132,43 @@ Json failed_sources(sql::Db& db, const Settings& settings) {
     if (!said.empty()) failed.emplace_back(&s, std::move(said));
   }
   if (failed.empty()) return out;
-  // Each check goes to the first failed source whose own sentence its
-  // reason holds, else to the first its reason names.
   std::vector<Regex> named;
   for (const auto& f : failed) named.emplace_back(f.first->named, Regex::IGNORECASE);
   std::map<std::string, std::vector<std::string>> left;
-  for (const auto& [id, needs] : not_run_checks(db)) {
+  for (const NotRun& check : not_run_checks(db)) {
+    // Of the failed sources that feed the check's need: the one whose own
+    // sentence its reason holds, else the one its reason names, else the
+    // one whose need it is alone.
     const Source* owner = nullptr;
-    for (const auto& [s, said] : failed) {
-      if (needs.find(said.substr(0, said.find(';'))) != std::string::npos) {
+    for (std::size_t i = 0; !owner && i < failed.size(); ++i) {
+      const auto& [s, said] = failed[i];
+      if (check.need == s->need &&
+          check.needs.find(said.substr(0, said.find(';'))) != std::string::npos)
         owner = s;
-        break;
-      }
     }
     for (std::size_t i = 0; !owner && i < failed.size(); ++i) {
-      if (named[i].search(needs)) owner = failed[i].first;
+      if (check.need == failed[i].first->need && named[i].search(check.needs))
+        owner = failed[i].first;
     }
-    if (owner) left[owner->word].push_back(id);
+    for (std::size_t i = 0; !owner && i < failed.size(); ++i) {
+      if (check.need == failed[i].first->need && failed[i].first->sole) owner = failed[i].first;
+    }
+    if (owner) left[owner->word].push_back(check.id);
   }
   for (const auto& [s, said] : failed) {
     Json checks = Json::array();
     for (const std::string& id : left[s->word]) checks.push_back(id);
     out.push_back(Json{{"source", s->word}, {"name", s->name}, {"said", said}, {"checks", checks}});
   }
+  return out;
+}
+
+Json sources_read(const Settings& settings) {
+  Json out = Json::array();
+  for (const Source& s : SOURCES)
+    if (!setting_of(settings, s.status).empty()) out.push_back(s.word);
+  // Microsoft Clarity is read in a step of its own, and fails in none.
+  if (!setting_of(settings, "source_clarity").empty()) out.push_back("clarity");
   return out;
 }
 

@@ -151,10 +151,35 @@ std::string field_data_words(const Json& crawl) {
   return "ran its Lighthouse step with a failure: " + failed.get<std::string>();
 }
 
+std::string sources_failed_words(const Json& crawl) {
+  const Json failed =
+      crawl.is_object() ? crawl.value("sources_failed", Json::array()) : Json::array();
+  if (!failed.is_array()) return "";
+  std::string out;
+  for (const Json& s : failed) {
+    // The Chrome UX Report is read by the Lighthouse step, which says it.
+    if (!s.is_object() || s.value("source", std::string()) == "crux") continue;
+    std::string said = s.value("said", std::string());
+    while (!said.empty() && said.back() == '.') said.pop_back();
+    const long long n =
+        s.contains("checks") && s["checks"].is_array() ? std::ssize(s["checks"]) : 0;
+    out += (out.empty() ? "" : "; it also ") + std::string("could not read ") +
+           s.value("name", std::string()) + " (" + said + ")" +
+           (n > 0 ? ", which left " + format_thousands(n) + (n == 1 ? " check" : " checks") +
+                        " not checkable"
+                  : "");
+  }
+  return out;
+}
+
 std::string gave_up_words(const Json& crawl) {
-  const std::string rendering = rendering_gave_up_words(crawl), field = field_data_words(crawl);
-  if (rendering.empty() || field.empty()) return rendering + field;
-  return rendering + "; it also " + field;
+  std::string out;
+  for (const std::string& part :
+       {rendering_gave_up_words(crawl), field_data_words(crawl), sources_failed_words(crawl)}) {
+    if (part.empty()) continue;
+    out += (out.empty() ? "" : "; it also ") + part;
+  }
+  return out;
 }
 
 std::string not_whole_words(const Json& crawl) {
@@ -169,30 +194,33 @@ namespace {
 struct StageLeft {
   std::string_view stage;
   const char* missing;
+  bool plural;  // "are missing"
 };
 constexpr StageLeft STAGES_LEFT[] = {
-    {"rendering", "the rendering in Chrome of the pages it had not reached"},
-    {"extra requests", "the extra requests"},
-    {"Lighthouse", "the Lighthouse measures"},
-    {"data sources", "the connected sources' data"},
-    {"log file", "the server log analysis"},
+    {"rendering", "the rendering in Chrome of the pages it had not reached", false},
+    {"extra requests", "the extra requests", true},
+    {"Lighthouse", "the Lighthouse measures", true},
+    {"data sources", "the connected sources' data", false},
+    {"log file", "the server log analysis", false},
 };
 
 // A crawl of the whole site stopped in a step after the fetch once it had
-// fetched every URL, no limit holding any back: its pages are whole, only
-// what that step would have added is missing. What that is, or "".
-std::string missing_after_whole_fetch(const Json& crawl) {
+// fetched every URL, no limit holding any back: its pages are all fetched,
+// and what that step would have added is missing. That step's row, or
+// null.
+const StageLeft* missing_after_whole_fetch(const Json& crawl) {
   if (crawl.value("kind", std::string()) != "crawl" ||
       crawl.value("state", std::string()) != "stopped" || count_of(crawl, "left") > 0)
-    return "";
+    return nullptr;
   const Json stage = crawl.value("stopped_stage", Json(nullptr));
-  if (!stage.is_string()) return "";
+  if (!stage.is_string()) return nullptr;
   const Json& opts = crawl.contains("opts") && crawl["opts"].is_object() ? crawl["opts"] : crawl;
   const long long max = count_of(opts, "max");
-  if ((max > 0 && count_of(crawl, "urls") >= max) || count_of(opts, "max_depth") > 0) return "";
+  if ((max > 0 && count_of(crawl, "urls") >= max) || count_of(opts, "max_depth") > 0)
+    return nullptr;
   for (const StageLeft& s : STAGES_LEFT)
-    if (s.stage == stage.get<std::string>()) return s.missing;
-  return "";
+    if (s.stage == stage.get<std::string>()) return &s;
+  return nullptr;
 }
 
 }  // namespace
@@ -209,9 +237,14 @@ Json partial_of(const Json& crawl) {
   Json cut = Json{{"said", words}, {"checks", checked ? "ran" : "not run"}, {"urls", urls}};
   // An import's URLs were imported, not fetched.
   if (crawl.value("kind", std::string()) == "import") cut["imported"] = true;
-  if (const std::string missing = missing_after_whole_fetch(crawl); !missing.empty()) {
-    cut["pages"] = "whole";
-    cut["missing"] = missing;
+  // Pages whose checks ran are whole; a stop that left the checks unrun
+  // (a kill in that step) left its pages fetched, and the checks and
+  // tickets missing too.
+  if (const StageLeft* left = missing_after_whole_fetch(crawl)) {
+    cut["pages"] = checked ? "whole" : "fetched";
+    cut["missing"] = checked ? std::string(left->missing)
+                             : std::string(left->missing) + ", the checks and the tickets";
+    cut["missing_verb"] = checked && !left->plural ? "is" : "are";
   }
   return cut;
 }

@@ -30,6 +30,8 @@ struct CrawlFacts {
   Json render = nullptr, lighthouse = nullptr;
   // The outside sources whose read failed (failed_sources), [] for none.
   Json sources_failed = Json::array();
+  // The outside sources the crawl read or tried to (sources_read).
+  Json sources_read = Json::array();
   // A stopped crawl's steps as its store holds them, for the list of its
   // stages: pages fetched and queued from links and from the sitemaps,
   // resources fetched and queued, and how its sitemaps were read; null for
@@ -37,6 +39,9 @@ struct CrawlFacts {
   Json steps = nullptr;
   Json job;  // job.json, or null
   bool job_alive = false;
+  // The step a job making this crawl was in when it was cut off, kept when
+  // its dead job record was cleared (the setting CUT_OFF); empty for none.
+  std::string cut_off;
   bool finished = false;
   bool blocked = false;  // the site refused the crawl (an "access" record)
   double started_at = 0, finished_at = 0;

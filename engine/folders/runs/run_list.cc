@@ -5,7 +5,9 @@
 // The state of a crawl, the first rule that holds:
 //   running      job.json names a live engine process that started the job
 //   interrupted  job.json names a process that is gone (or another one), or
-//                the crawl never wrote its end (finished_at): it was cut off
+//                the crawl never wrote its end (finished_at), or its dead
+//                job's record was cleared (the setting "cut_off", the step
+//                that job was in): it was cut off
 //   blocked      the site refused the crawl (its "access" record, and no
 //                HTML page read; the status code is blocked_status, null
 //                for robots.txt's refusal)
@@ -114,7 +116,7 @@ bool refused(const CrawlFacts& f) {
 // what the crawl wrote when it ended.
 std::string crawl_state(const CrawlFacts& f) {
   if (f.job.is_object()) return f.job_alive ? "running" : "interrupted";
-  if (!f.finished) return "interrupted";
+  if (!f.finished || !f.cut_off.empty()) return "interrupted";
   if (refused(f)) return "blocked";
   if (f.urls == 0) return "empty";
   if (!f.stopped.empty() || !f.stopped_stage.empty()) return "stopped";
@@ -234,6 +236,7 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.render = render_pages(db, setting("render"));
   f.lighthouse = lighthouse_pages(db, setting("lighthouse"), setting("crux_failed"));
   f.finished = !setting("finished_at").empty();
+  f.cut_off = setting(CUT_OFF.data());
   f.started_at = setting("started_at").empty() ? 0 : std::stod(setting("started_at"));
   f.opts = resume_opts(run_dir, setting("crawl_options"));
   f.rps = std::strtod(setting("rps").c_str(), nullptr);
@@ -273,6 +276,7 @@ CrawlFacts read_facts(const fs::path& run_dir) {
         db.scalar("SELECT count(*) FROM urls WHERE state='skipped' AND reason='depth'").as_int();
   }
   f.sources_failed = failed_sources(db, settings);
+  f.sources_read = sources_read(settings);
   if (f.mode == "sample") {
     f.sample = std::strtoll(setting("sample").c_str(), nullptr, 10);
     f.sample_left =
@@ -341,10 +345,16 @@ Json entry_of(const CrawlFacts& f) {
   e["stopped"] = !f.stopped.empty() || !f.stopped_stage.empty();
   e["stopped_why"] = f.stopped;
   e["stopped_stage"] = f.stopped_stage.empty() ? Json(nullptr) : Json(f.stopped_stage);
+  if (!f.cut_off.empty()) e["cut_off"] = f.cut_off;
   if (!f.render.is_null()) e["render"] = f.render;
   if (!f.lighthouse.is_null()) e["lighthouse"] = f.lighthouse;
-  if (f.sources_failed.is_array() && !f.sources_failed.empty())
-    e["sources_failed"] = f.sources_failed;
+  if (f.sources_failed.is_array() && !f.sources_failed.empty()) {
+    // Each with the sentence every reader gives it, for the window.
+    Json failed = f.sources_failed;
+    for (Json& s : failed) s["words"] = failed_source_words(s);
+    e["sources_failed"] = std::move(failed);
+  }
+  if (!f.sources_read.empty()) e["sources_read"] = f.sources_read;
   if (!f.steps.is_null()) e["steps"] = f.steps;
   e["blocked_status"] = f.blocked_status;
   // The site's refusal as the crawl diagnosed it: its blocked screen reads it.
@@ -483,6 +493,46 @@ std::string host_of_run(const fs::path& run_dir) {
   return read_facts(run_dir).host;
 }
 
+namespace {
+
+// The jobs that make a crawl: one cut off leaves its crawl unended, whatever
+// the crawl's database says of its end.
+constexpr std::array<std::string_view, 3> CRAWL_JOBS = {"crawl", "resume", "import"};
+
+// Keeps in the crawl's database that the dead job `job` was cut off, with
+// the step it was in (its phase.json), so the crawl reads "interrupted" once
+// its job record is gone. False when the crawl cannot keep it; true for a
+// job of another kind and for a folder without a crawl.
+bool keep_cut_off(const fs::path& run_dir, const Json& job) {
+  const std::string kind = job.value("kind", std::string("crawl"));
+  if (std::find(CRAWL_JOBS.begin(), CRAWL_JOBS.end(), kind) == CRAWL_JOBS.end()) return true;
+  if (!fs::is_regular_file(run_dir / "crawl.sqlite")) return true;
+  const Json phase = read_json_file(run_dir / "phase.json");
+  std::string step = phase.is_object() ? phase.value("text", std::string()) : "";
+  if (step.empty()) step = "its " + kind + " job";
+  try {
+    sql::Db db(run_dir / "crawl.sqlite", {.create = false});
+    // A file that holds no crawl (its pages lost with its write-ahead log)
+    // is listed as damaged: there is no end to keep.
+    if (!db.has_table("settings")) return true;
+    db.execute("INSERT OR REPLACE INTO settings(key, value) VALUES(?, ?)",
+               {std::string(CUT_OFF), step});
+    db.commit();
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+void clear_cut_off(const fs::path& run_dir) {
+  sql::Db db(run_dir / "crawl.sqlite", {.create = false});
+  if (!db.has_table("settings")) return;
+  db.execute("DELETE FROM settings WHERE key = ?", {std::string(CUT_OFF)});
+  db.commit();
+}
+
 Json stop_leftovers(const fs::path& runs, std::string_view version) {
   Json stopped = Json::array();
   std::error_code ec;
@@ -505,6 +555,9 @@ Json stop_leftovers(const fs::path& runs, std::string_view version) {
         host = it->path().filename().string();
       }
     }
+    // The record said the crawl did not end: the crawl keeps that before
+    // the record goes, or the record stays.
+    if (!keep_cut_off(it->path(), job)) continue;
     fs::remove(record, ec);
     const Json ran_by = job.value("version", Json());
     const bool earlier = !ran_by.is_string() || ran_by.get<std::string>() != version;

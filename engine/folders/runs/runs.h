@@ -60,15 +60,20 @@ std::string partial_words(const Json& crawl);
 // A step of the crawl that ran to its end but gave up on part of its work,
 // in words that follow "this crawl": "gave up rendering 3 of the 60 pages
 // it tried: ..." and "ran its Lighthouse step with a failure: the Chrome
-// UX Report read failed for 2 of 2 addresses ..." (both, joined by "; it
-// also "); "" when none did. Every page was fetched and checked.
+// UX Report read failed for 2 of 2 addresses ...", then each outside
+// source whose read failed (all joined by "; it also "); "" when none did.
+// Every page was fetched and checked.
 std::string gave_up_words(const Json& crawl);
 // The addresses of the pages Chrome gave up on (a timeout, an error), in
 // address order; none for a crawl that rendered nothing.
 std::vector<std::string> gave_up_pages(const fs::path& run_dir);
-// The rendering's part of gave_up_words, and Lighthouse's.
+// The rendering's part of gave_up_words, Lighthouse's, and the outside
+// sources' whose read failed ("could not read Google Search Console (the
+// read failed: ...), which left 18 checks not checkable"; the Chrome UX
+// Report is Lighthouse's).
 std::string rendering_gave_up_words(const Json& crawl);
 std::string field_data_words(const Json& crawl);
+std::string sources_failed_words(const Json& crawl);
 // Why a crawl does not stand for its site, for the readers that pick a
 // site's crawl or a comparison base: partial_words, else the rendering's
 // gave_up words (pages judged on their raw HTML would make what rendering
@@ -82,7 +87,10 @@ std::string not_whole_words(const Json& crawl);
 // imported, "pages": "whole" of a crawl stopped in a step after the fetch
 // (rendering, extra requests, Lighthouse, data sources, server log) once
 // every URL was fetched, whose pages are whole, with "missing": what that
-// step would have added, "the server log analysis"}.
+// step would have added, "the server log analysis", and "missing_verb":
+// "is" or "are"; "pages": "fetched" of such a crawl whose checks did not
+// run (a kill in that step), "missing" naming the checks and tickets
+// too}.
 Json partial_of(const Json& crawl);
 // The outside sources whose read failed on a crawl, in whole or in part
 // (Search Console, Analytics 4, Bing Webmaster Tools, the product feed,
@@ -96,6 +104,9 @@ Json partial_of(const Json& crawl);
 // the crawl's settings rows (key to value), read once by the caller.
 using Settings = std::map<std::string, std::string>;
 Json failed_sources(sql::Db& db, const Settings& settings);
+// The outside sources the crawl read (or tried to), by word, as
+// failed_sources names them and "clarity": the entry's "sources_read".
+Json sources_read(const Settings& settings);
 // One failed source in the words every reader gives it: "Bing Webmaster
 // Tools failed: the read failed: ...; it left 5 checks not checkable:
 // CO-002, ...".
@@ -176,11 +187,20 @@ long long count_alert_rows(sql::Db& db, const RowSelect& select);
 Json page(const fs::path& runs, const std::string& run, const std::string& url);
 
 // Runs whose job record names a process that is gone: the record is
-// removed and the crawl reads "stopped" (Resume continues it).
+// removed, and a crawl whose own job it was keeps that it did not end (the
+// setting CUT_OFF, the step the job was in, written before the record
+// goes; a crawl that cannot keep it keeps its record), so it reads
+// "interrupted" to every reader, as it did with the record (Resume
+// continues it).
 // Answers {"stopped": [{"run", "host", "earlier_version"}]}: earlier_version
 // when the job was run by another version than `version` (records before
 // the version was kept name none).
 Json stop_leftovers(const fs::path& runs, std::string_view version);
+// The setting a cleared dead job's record leaves in its crawl's database.
+inline constexpr std::string_view CUT_OFF = "cut_off";
+// Forgets that the crawl's job was cut off: for a job that goes on with it
+// (a resume), which writes its own end.
+void clear_cut_off(const fs::path& run_dir);
 
 Json prefs_get(const fs::path& data);
 Json prefs_put(const fs::path& data, const std::string& input);

@@ -220,8 +220,13 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
     if (!check.empty()) {
       const Json* c = check_of(check);
       if (!c) {
-        die("no check " + check + " on this crawl; `zelto findings " +
-            crawl.value("run", std::string()) + " --checks` lists them");
+        // An id neither the check library nor the crawl knows is wrong
+        // usage, as findings takes it.
+        const library::Library& lib = library::shared();
+        const bool unknown = lib.entry(check).empty() && !lib.lib().empty();
+        die("no check " + terminal_safe(check) + " on this crawl; `zelto findings " +
+                terminal_safe(crawl.value("run", std::string())) + " --checks` lists them",
+            unknown ? EXIT_USAGE : 1);
       }
       std::vector<std::pair<std::string, Json>> evidence;
       std::map<std::string, std::size_t> where;

@@ -62,8 +62,13 @@ std::string verdict(const Json& c) {
   if (const std::string gave = runs::rendering_gave_up_words(c); !gave.empty())
     return terminal_safe(gave);
   const Json& completeness = need(c, "completeness");
-  if (completeness.is_null()) return "ledger, completeness n/a";
-  return "ledger, completeness " + fixed(completeness.get<double>() * 100, 2) + "%";
+  // A step that gave up on part of its work otherwise (a field data read,
+  // an outside source whose read failed) is said beside the figure: it
+  // counts the pages, not what the checks of that step could judge.
+  const std::string gave = runs::gave_up_words(c);
+  const std::string beside = gave.empty() ? "" : "; but this crawl " + terminal_safe(gave);
+  if (completeness.is_null()) return "ledger, completeness n/a" + beside;
+  return "ledger, completeness " + fixed(completeness.get<double>() * 100, 2) + "%" + beside;
 }
 
 // Whether an install holds the staging folder now (it locks it while it

@@ -128,7 +128,13 @@ Json check_record(sql::Db& db, const std::string& id, const std::string& run) {
     }
   }
   if (record.is_null()) {
-    die("no check " + id + " on this crawl; `zelto findings " + run + " --checks` lists them");
+    // An id neither the check library nor the crawl knows is wrong usage,
+    // as findings takes it.
+    const library::Library& lib = library::shared();
+    const bool unknown = lib.entry(id).empty() && !lib.lib().empty();
+    die("no check " + terminal_safe(id) + " on this crawl; `zelto findings " + terminal_safe(run) +
+            " --checks` lists them",
+        unknown ? EXIT_USAGE : 1);
   }
   return record;
 }

@@ -219,6 +219,22 @@ const char* uncounted_note(const Json& entry) {
   return nullptr;
 }
 
+std::string counted_note(const Json& entry) {
+  std::string note = COUNTED_NOTE;
+  const std::string words = entry.is_object() ? entry.value("partial", std::string()) : "";
+  if (!words.empty()) {
+    return note + " This crawl " + words +
+           ", so these figures cover only what it fetched and judged, not the whole site: say "
+           "so beside them.";
+  }
+  const std::string gave = entry.is_object() ? runs::gave_up_words(entry) : "";
+  if (!gave.empty()) {
+    return note + " This crawl " + gave +
+           ", so these figures leave out what the checks could not judge: say so beside them.";
+  }
+  return note;
+}
+
 std::int64_t clamp_limit(const Json& limit, std::int64_t cap_limit) {
   std::int64_t n = limit.get<std::int64_t>();
   if (n < 1) {

@@ -62,6 +62,11 @@ bool checks_did_not_run(const Json& entry);
 // to their end, or it fetched nothing for them), as the answer's
 // figures_note; nullptr for a crawl whose flags count.
 const char* uncounted_note(const Json& entry);
+// The figures_note of a crawl whose flags count: COUNTED_NOTE, then what
+// the crawl does not stand for (the run list's words) or a step that gave
+// up on part of its work (an outside source whose read failed among
+// them), for the assistant to say beside the figures.
+std::string counted_note(const Json& entry);
 // A page of rows: the whole count under `key`, how many were returned, the
 // offset asked and how many more stand after them.
 void add_paging(Json& answer, const char* key, std::int64_t whole, std::int64_t offset,

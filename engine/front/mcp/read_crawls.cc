@@ -93,14 +93,7 @@ void add_counted(Json& answer, sql::Db& db, const Json& entry) {
   const Json counts = library::crawl_counts(db);
   answer["flags"] = counts["flags"];
   answer["counts"] = counts;
-  std::string note = COUNTED_NOTE;
-  const std::string words = entry.is_object() ? entry.value("partial", std::string()) : "";
-  if (!words.empty()) {
-    note += " This crawl " + words +
-            ", so these figures cover only what it fetched and judged, not the whole site: say "
-            "so beside them.";
-  }
-  answer["figures_note"] = note;
+  answer["figures_note"] = counted_note(entry);
 }
 
 }  // namespace

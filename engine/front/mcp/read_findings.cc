@@ -29,7 +29,7 @@ struct CheckRecord {
 // The flags the other surfaces count, beside the raw total: of the crawl,
 // or of the asked primary check; none for an alias, a url or a template
 // filter, which those surfaces do not count by.
-void add_flags(Json& answer, sql::Db& db, const Json& a) {
+void add_flags(Json& answer, sql::Db& db, const Json& a, const Json& entry) {
   if (given(a["url"]) || given(a["template"]) || !has(db, "checks_run")) return;
   const library::Library& lib = library::shared();
   const auto flags = library::counted_flags(db, lib);
@@ -43,7 +43,7 @@ void add_flags(Json& answer, sql::Db& db, const Json& a) {
     for (const auto& [id, count] : flags) n += count;
   }
   answer["flags"] = n;
-  answer["figures_note"] = COUNTED_NOTE;
+  answer["figures_note"] = counted_note(entry);
 }
 
 // A check id that no check of the crawl has and no finding names is a
@@ -155,7 +155,7 @@ Json findings(Context& ctx, const Json& a) {
     answer["flags"] = nullptr;
     answer["figures_note"] = why;
   } else {
-    add_flags(answer, *db, a);
+    add_flags(answer, *db, a, entry);
   }
   answer["per_check"] = std::move(per_check);
   answer["by_check"] = std::move(by_check);

@@ -72,10 +72,14 @@ std::int64_t partial_notes(Book& book, Sheet& ws, const Json& cut) {
   // pages are whole; an import's URLs were imported.
   std::string missing = text_of(member(cut, "missing"));
   if (missing.empty()) missing = "the server log analysis";
+  std::string verb = text_of(member(cut, "missing_verb"));
+  if (verb.empty()) verb = "is";
+  const std::string pages = text_of(member(cut, "pages"));
   const std::string covers =
-      text_of(member(cut, "pages")) == "whole"
-          ? "Its pages are whole (all " + urls + " URLs fetched and checked); only " + missing +
-                " is missing."
+      pages == "whole" ? "Its pages are whole (all " + urls + " URLs fetched and checked); only " +
+                             missing + " " + verb + " missing."
+      : pages == "fetched"
+          ? "All its " + urls + " URLs were fetched, but " + missing + " are missing."
       : member(cut, "imported") == Json(true)
           ? "Its figures cover the " + urls + " URLs imported, not the full site."
           : "Its figures cover the " + urls + " URLs it fetched, not the full site.";

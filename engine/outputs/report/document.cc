@@ -182,7 +182,12 @@ std::string cover(const Json& d, const Json& spec, const Facts& f, const std::st
   if (f.pages_whole) {
     h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl "_h
       << f.partial << ": its pages are whole (all "_h << count(fmt(f.pages))
-      << " URLs fetched and checked); only "_h << f.missing << " is missing.</p>"_h;
+      << " URLs fetched and checked); only "_h << f.missing << " "_h << f.missing_verb
+      << " missing.</p>"_h;
+  } else if (f.pages_fetched) {
+    h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl "_h
+      << f.partial << ": all its "_h << count(fmt(f.pages)) << " URLs were fetched, but "_h
+      << f.missing << " are missing.</p>"_h;
   } else if (is_set(find(d, "stopped"))) {
     std::int64_t n = f.pages;
     h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl was stopped "

@@ -309,8 +309,10 @@ void take_partial(const Json& d, Facts& f) {
   const Json& imported = member(cut, "imported");
   f.imported = imported.is_boolean() && imported.get<bool>();
   f.pages_whole = text_of(cut, "pages") == "whole";
+  f.pages_fetched = text_of(cut, "pages") == "fetched";
   f.missing = text_of(cut, "missing");
   if (f.missing.empty()) f.missing = "the server log analysis";
+  if (const std::string verb = text_of(cut, "missing_verb"); !verb.empty()) f.missing_verb = verb;
 }
 
 void take_failed_sources(const Json& d, Facts& f) {

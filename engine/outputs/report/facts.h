@@ -77,7 +77,10 @@ struct Facts {
   // Stopped in a step after the fetch once every URL was fetched: the
   // pages are whole, only what that step adds (`missing`) is missing.
   bool pages_whole = false;
-  std::string missing;
+  // Every URL fetched, but the stop left the checks unrun too: `missing`
+  // names them and the tickets.
+  bool pages_fetched = false;
+  std::string missing, missing_verb = "is";
   int top = 15, ex = 3;
 };
 

@@ -186,7 +186,8 @@ TEST_F(Zelto, ExitStatusesAndMessages) {
        "zelto: the start URL must begin with http:// or https://\n"},
       {"zelto crawl 'https:// shop.test'", 2, "must begin with"},
       {"zelto crawl https://shop.test/ --baseline nosuch", 1, "no crawl or site named nosuch"},
-      {"zelto pages shop.test --check NO-1", 1,
+      // An id no check library knows is wrong usage, as findings takes it.
+      {"zelto pages shop.test --check NO-1", 2,
        "zelto: no check NO-1 on this crawl; `zelto findings shop.test-2 --checks` lists them\n"},
       {"zelto pages shop.test --status '['", 1, "zelto: the status pattern"},
       // A word --status does not know is wrong usage, not a list of nothing.
@@ -1167,7 +1168,7 @@ TEST_F(Zelto, ListingsPrintWhatTheEngineDataRowsPrint) {
   EXPECT_EQ(read_text(file), sh("zelto pages " + run + " --check ON-037 --format csv").out);
   EXPECT_EQ(wrote.err.rfind("Wrote 29 pages of ", 0), 0u) << wrote.err;
   Ran none = sh("zelto pages " + run + " --check NO-1");
-  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.status, 2) << "an id no check library knows is wrong usage";
   EXPECT_EQ(none.err, "zelto: no check NO-1 on this crawl; `zelto findings " + run +
                           " --checks` lists them\n");
 }

@@ -443,6 +443,7 @@ enum class Stop {
   TermAsked,  // a stop (TERM to the job's group) once the slow page is asked for
   KillZelto,  // `zelto crawl`, kill -9 of the command once the slow page is asked for
   TermInLog,  // a stop once the server log step begins
+  KillInLog,  // `zelto crawl`, kill -9 of the command once the server log step begins
 };
 
 enum class Start { Shop, Robots, Nothing };
@@ -463,6 +464,7 @@ const StopCase kStops[] = {
     {"nothing answers", Start::Nothing, "", Stop::None, ""},
     {"kill -9 of zelto", Start::Shop, "", Stop::KillZelto, "/oolong/two.html"},
     {"stop in the log step", Start::Shop, "", Stop::TermInLog, ""},
+    {"kill -9 of zelto in the log step", Start::Shop, "", Stop::KillInLog, ""},
     {"URL limit, then a stop in the log step", Start::Shop, "--max 3", Stop::TermInLog, ""},
     // Whatever it fetched, a depth limit left deeper URLs out: no whole pages.
     {"depth limit, then a stop in the log step", Start::Shop, "--max-depth 1", Stop::TermInLog, ""},
@@ -510,11 +512,13 @@ TEST_F(PartialFiles, EveryStopSaysOnTheFirstPageOfEachFileWhatTheCrawlHolds) {
 
     const fs::path pid_file = home / "crawl.pid", said = home / "crawl.out";
     fs::remove(pid_file);
+    const bool by_zelto = c.stop == Stop::KillZelto || c.stop == Stop::KillInLog;
+    const bool log_step = c.stop == Stop::TermInLog || c.stop == Stop::KillInLog;
     std::string crawl_cmd =
-        c.stop == Stop::KillZelto
-            ? "env -u COLUMNS " + vars.substr(4) + " " + zelto + " crawl " + shell_quote(start)
-            : env() + " crawl " + shell_quote(start) + " --rps 50 " + c.options;
-    if (c.stop == Stop::TermInLog) crawl_cmd += " --log " + shell_quote(log.string());
+        by_zelto ? "env -u COLUMNS " + vars.substr(4) + " " + zelto + " crawl " + shell_quote(start)
+                 : env() + " crawl " + shell_quote(start) + " --rps 50 " + c.options;
+    if (log_step)
+      crawl_cmd += std::string(by_zelto ? " --" : "") + " --log " + shell_quote(log.string());
     // The crawl leads a process group of its own, named once it leads it.
     const std::string cmd =
         "setsid sh -c " +
@@ -530,6 +534,11 @@ TEST_F(PartialFiles, EveryStopSaysOnTheFirstPageOfEachFileWhatTheCrawlHolds) {
       return false;
     };
     auto in_log = [&] {
+      // The job records each step it begins in its run folder.
+      for (const auto& e : fs::directory_iterator(home / "runs"))
+        if (!before.contains(e.path().string()) &&
+            read_text(e.path() / "phase.json").find("Reading the server log") != std::string::npos)
+          return true;
       const std::string out = read_text(said);
       for (std::size_t at = out.find("STEP "); at != std::string::npos;
            at = out.find("\nSTEP ", at + 1))
@@ -540,9 +549,9 @@ TEST_F(PartialFiles, EveryStopSaysOnTheFirstPageOfEachFileWhatTheCrawlHolds) {
     };
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(240);
     while (c.stop != Stop::None && running() && std::chrono::steady_clock::now() < give_up &&
-           !(c.stop == Stop::TermInLog ? in_log() : asked()))
+           !(log_step ? in_log() : asked()))
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (c.stop == Stop::KillZelto) {
+    if (by_zelto) {
       EXPECT_EQ(::kill(pid, SIGKILL), 0) << read_text(said);
     }
     if (c.stop == Stop::TermAsked || c.stop == Stop::TermInLog) {
@@ -589,12 +598,19 @@ TEST_F(PartialFiles, EveryStopSaysOnTheFirstPageOfEachFileWhatTheCrawlHolds) {
     for (auto at = html.find('\''); at != std::string::npos; at = html.find('\'', at))
       html.replace(at, 1, "&#x27;");
     // Stopped in its log step once every URL was fetched, its pages are
-    // whole: only the server log's analysis is missing.
-    const bool whole_pages = c.stop == Stop::TermInLog && !*c.options;
+    // whole: only the server log's analysis is missing. Killed there before
+    // its checks ran, its pages were all fetched, and the checks and
+    // tickets are missing too.
+    const bool all_fetched = log_step && !*c.options;
+    const bool whole_pages = all_fetched && checked;
     const std::string urls = std::to_string(e.value("urls", 0));
+    const std::string fetched_note = "all its " + urls +
+                                     " URLs were fetched, but the server log analysis, the "
+                                     "checks and the tickets are missing.";
     const std::string note =
         whole_pages ? html + ": its pages are whole (all " + urls +
                           " URLs fetched and checked); only the server log analysis is missing."
+        : all_fetched                ? html + ": " + fetched_note
         : record.contains("stopped") ? "was stopped before the end"
                                      : html;
     EXPECT_NE(cover.find("<b>Partial crawl.</b> This crawl " + note), std::string::npos) << cover;
@@ -604,7 +620,10 @@ TEST_F(PartialFiles, EveryStopSaysOnTheFirstPageOfEachFileWhatTheCrawlHolds) {
                                                        " URLs fetched and checked); only the "
                                                        "server log analysis is missing."))
         << first_cell(wb, 0);
-    EXPECT_EQ(whole_pages, cover.find("not the full site") == std::string::npos) << cover;
+    if (all_fetched && !checked) {
+      EXPECT_TRUE(first_cell(wb, 0).ends_with(". A" + fetched_note.substr(1))) << first_cell(wb, 0);
+    }
+    EXPECT_EQ(all_fetched, cover.find("not the full site") == std::string::npos) << cover;
     EXPECT_EQ(record["partial"]["said"], words) << record["partial"];
     // A crawl that fetched nothing gave its checks nothing to flag.
     const bool flagged = checked && !nothing;

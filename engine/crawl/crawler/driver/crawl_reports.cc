@@ -249,10 +249,19 @@ void disk_report(DiskWatch& disk, const fs::path& out, Store& st, std::atomic<bo
   }
 }
 
+// "20 GB", "1.5 GB", "200 MB": a free-space floor as a person reads it,
+// never "0 GB" for one below a gigabyte.
+static std::string floor_words(long long bytes) {
+  if (bytes >= 1'000'000'000) {
+    const bool round = bytes % 1'000'000'000 == 0;
+    return format_fixed(static_cast<double>(bytes) / 1e9, round ? 0 : 1) + " GB";
+  }
+  return std::to_string(std::max(1LL, bytes / 1'000'000)) + " MB";
+}
+
 std::string disk_stop_sentence(long long done) {
   return "by the disk after " + std::to_string(done) + " fetched: it had less than " +
-         format_fixed(static_cast<double>(disk_stop()) / 1e9, 0) +
-         " GB free; Resume continues it once space is freed";
+         floor_words(disk_stop()) + " free; Resume continues it once space is freed";
 }
 
 }  // namespace zelto::crawl

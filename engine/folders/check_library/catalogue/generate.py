@@ -29,7 +29,7 @@ import sys
 
 ID_FORM = re.compile(r"^(?:[A-Z]{2}-\d{3}[BC]?|D12)$")
 PATH_FORM = re.compile(r"^/checks/[a-z0-9-]+/[a-z0-9-]+$")
-LIBRARY_MEMBERS = ("title", "category", "group", "means", "fix", "rule", "severity", "guess")
+LIBRARY_MEMBERS = ("title", "category", "group", "needs", "means", "fix", "rule", "severity", "guess")
 # A title that only names the check's family and id ("Security Check SE-001").
 STAND_IN = re.compile(r"\bCheck [A-Z]{2}-\d{3}[BC]?$")
 REF_FORM = re.compile(r"^https://[^\s]+$")
