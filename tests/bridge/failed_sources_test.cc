@@ -292,6 +292,7 @@ TEST_P(FailedSources, EveryClientFileAndTheDiagnosisNameEachSourceThatFailed) {
       for (char& ch : name) ch = ch == ' ' ? '-' : ch;
       fs::copy_file(pdf_file, fs::path(keep) / (name + ".pdf"),
                     fs::copy_options::overwrite_existing);
+      fs::create_directories(fs::path(keep) / name);
       for (const fs::path& folder : {engine.runs(), engine.data()})
         fs::copy(folder, fs::path(keep) / name / folder.filename(),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
