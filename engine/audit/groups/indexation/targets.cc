@@ -113,10 +113,14 @@ std::string use_of(Frame& r, const std::string& user, const std::string& target)
       }
     }
   }
-  // An inline style sheet's @import.
+  // An inline style sheet's @import or url().
   for (const auto& css : d->root().xpath_strings("//style")) {
-    for (const auto& ref : crawl::css_imports(css)) {
-      if (resolve(strip(ref)) == target) return "an @import";
+    const crawl::StyleRefs refs = crawl::style_fetches(css);
+    for (const auto& ref : refs.imports) {
+      if (resolve(ref) == target) return "an @import";
+    }
+    for (const auto& ref : refs.urls) {
+      if (resolve(ref) == target) return "a url() of an inline style";
     }
   }
   return "a resource";

@@ -297,8 +297,11 @@ void read_references(const PageNodes& nodes, Resolver& resolve, PageRecord& reco
   }
   for (const Node& n : nodes.styles) {
     if (in_cut(n, cut)) continue;
+    // What the browser fetches for an inline style sheet: its url() values
+    // and its imports, as for a linked one.
     StyleRefs refs = style_fetches(n.text_content());
     if (refs.too_deep) record.style_too_deep = true;
+    for (const auto& ref : refs.urls) add_normalized(record.resources, ref, resolve);
     for (const auto& ref : refs.imports) add_normalized(record.resources, ref, resolve);
   }
   for (const Node& n : nodes.image_candidates) {

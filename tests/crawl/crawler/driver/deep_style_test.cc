@@ -77,9 +77,7 @@ TEST(DeepStyle, ASheetNestedAHundredThousandDeepIsReadToItsDepth) {
               std::vector<std::string>{"@NOTE\tcss\t" + sentence});
     // Every page fetched, the shallow rule's file asked for, the deep one not.
     EXPECT_EQ(server.requests_to("/about").size(), 1u);
-    if (!c.inline_style) {
-      EXPECT_EQ(server.requests_to("/shallow.png").size(), 1u);
-    }
+    EXPECT_EQ(server.requests_to("/shallow.png").size(), 1u);
     EXPECT_TRUE(server.requests_to("/deep.png").empty());
     {
       Db db(out / "crawl.sqlite");

@@ -33,6 +33,7 @@ Answer typed(int status, std::string body, std::string type) {
 
 struct Site {
   int icon_status;    // what /img/icon.png answers
+  int inline_status;  // what /img/inline-bg.png, named by the inline style's url(), answers
   std::string ht041;  // the home page's HT-041 evidence, "" for clean
 };
 
@@ -44,7 +45,10 @@ void serve(FixtureServer& server, const Site& s) {
                                   "<link rel=icon href=/img/icon.png>"
                                   "<link rel=stylesheet href=/site.css>"
                                   "<style>/* @import url(/old-inline.css); */ p{color:red}"
-                                  " @import url(/late-inline.css);</style></head>"
+                                  " @import url(/late-inline.css);"
+                                  " h1{background:url(/img/inline-bg.png)}"
+                                  " /* h2{background:url(/img/commented-inline.png)} */</style>"
+                                  "</head>"
                                   "<body><a href=/about>About</a></body></html>"));
   server.answer("/about", Answer::html("<html lang=en><head><title>About</title></head>"
                                        "<body><p>About us.</p></body></html>"));
@@ -56,6 +60,7 @@ void serve(FixtureServer& server, const Site& s) {
   server.answer("/base.css", typed(200, "p{margin:0}", "text/css"));
   server.answer("/bg.png", typed(200, "png", "image/png"));
   server.answer("/img/icon.png", typed(s.icon_status, "icon", "image/png"));
+  server.answer("/img/inline-bg.png", typed(s.inline_status, "bg", "image/png"));
 }
 
 std::vector<std::string> findings(Db& db, const std::string& check) {
@@ -69,8 +74,8 @@ std::vector<std::string> findings(Db& db, const std::string& check) {
 
 TEST(PageAssets, IconsAskedAndStyleSheetsReadAsTheBrowserReadsThem) {
   const std::vector<Site> sites = {
-      {404, "favicon {o}/img/icon.png returns 404"},
-      {200, ""},
+      {404, 404, "favicon {o}/img/icon.png returns 404"},
+      {200, 200, ""},
   };
   for (const Site& s : sites) {
     SCOPED_TRACE(s.icon_status);
@@ -84,11 +89,12 @@ TEST(PageAssets, IconsAskedAndStyleSheetsReadAsTheBrowserReadsThem) {
     // Asked: the named icon, /favicon.ico once (for the page that names
     // none), the honoured import and the background. Never asked: what
     // comments hold and the imports after a rule.
-    for (const char* path : {"/img/icon.png", "/favicon.ico", "/base.css", "/bg.png"}) {
+    for (const char* path :
+         {"/img/icon.png", "/favicon.ico", "/base.css", "/bg.png", "/img/inline-bg.png"}) {
       EXPECT_EQ(server.requests_to(path).size(), 1u) << path;
     }
-    for (const char* path :
-         {"/old.css", "/late.css", "/commented.png", "/old-inline.css", "/late-inline.css"}) {
+    for (const char* path : {"/old.css", "/late.css", "/commented.png", "/old-inline.css",
+                             "/late-inline.css", "/img/commented-inline.png"}) {
       EXPECT_TRUE(server.requests_to(path).empty()) << path;
     }
 
@@ -102,12 +108,20 @@ TEST(PageAssets, IconsAskedAndStyleSheetsReadAsTheBrowserReadsThem) {
     if (auto at = want.find("{o}"); at != std::string::npos) want.replace(at, 3, o);
     EXPECT_EQ(findings(db, "HT-041"), want.empty() ? std::vector<std::string>{}
                                                    : std::vector<std::string>{o + "/ " + want});
-    // The broken icon is the one broken internal URL; /favicon.ico, which no
-    // page names, is not one.
+    // The broken icon and the inline style's broken background are the
+    // broken internal URLs, judged as a linked sheet's would be;
+    // /favicon.ico, which no page names, is not one.
     std::vector<std::string> broken;
-    for (const auto& f : findings(db, "IN-001B")) broken.push_back(f.substr(0, f.find(' ')));
-    EXPECT_EQ(broken, s.icon_status == 404 ? std::vector<std::string>{o + "/img/icon.png"}
-                                           : std::vector<std::string>{});
+    for (const auto& f : findings(db, "IN-001B")) {
+      broken.push_back(f.substr(0, f.find(' ')));
+      if (f.starts_with(o + "/img/inline-bg.png ")) {
+        EXPECT_NE(f.find("loaded as a url() of an inline style by 1 page, first " + o + "/"),
+                  std::string::npos)
+            << f;
+      }
+    }
+    const std::vector<std::string> both = {o + "/img/icon.png", o + "/img/inline-bg.png"};
+    EXPECT_EQ(broken, s.icon_status == 404 ? both : std::vector<std::string>{});
     fs::remove_all(out.parent_path());
   }
 }

@@ -67,9 +67,10 @@ TEST(Extract, HeadFactsOfTheFixturePage) {
 
 // The resources every browser loads with the page: a link's rel read as a
 // set of tokens in any case and spacing ("preload stylesheet" is a
-// stylesheet, "modulepreload" a script), and the @import rules of inline
-// style sheets; relations the browser fetches nothing for stay out.
-TEST(Extract, ResourcesByRelTokensAndInlineImports) {
+// stylesheet, "modulepreload" a script), and the url() values and @import
+// rules of inline style sheets; relations the browser fetches nothing for
+// stay out.
+TEST(Extract, ResourcesByRelTokensAndInlineStyles) {
   struct Row {
     const char* why;
     std::string html;
@@ -96,10 +97,16 @@ TEST(Extract, ResourcesByRelTokensAndInlineImports) {
        "<link rel='shortcut ICON' href=/favicon.ico><link rel=apple-touch-icon href=/t.png>"
        "<link rel=apple-touch-icon-precomposed href=/p.png>",
        {"http://example.com/favicon.ico", "http://example.com/t.png", "http://example.com/p.png"}},
-      {"an inline style's imports, resolved against the base",
+      {"an inline style's url() values, then its imports, resolved against the base",
        "<base href='http://example.com/theme/'><style>@import url(\"fonts.css\");\n"
        "@import 'print.css' print; body{background:url(bg.png)}</style>",
-       {"http://example.com/theme/fonts.css", "http://example.com/theme/print.css"}},
+       {"http://example.com/theme/bg.png", "http://example.com/theme/fonts.css",
+        "http://example.com/theme/print.css"}},
+      {"an inline style's url() values that name no file, or in a comment, stay out",
+       "<style>a{background:url(data:image/png;base64,AAAA)} b{filter:url(#blur)}"
+       " /* c{background:url(/commented.png)} */ @media print{d{background:url(/print.png)}}"
+       "</style>",
+       {"http://example.com/print.png"}},
       {"an import written in the body's style",
        "<body><style>@IMPORT \"/late.css\";</style>",
        {"http://example.com/late.css"}},
