@@ -30,6 +30,7 @@ const CSS = `
 .wn-badge { min-width: 4.5em; font-size: var(--size-small); font-weight: 600; }
 .wn-meta { color: var(--muted); }
 .wn-head { cursor: pointer; list-style: none; }
+.wn-version[open] > .wn-head > div.wn-meta { display: none; }
 `;
 
 const S = {
@@ -290,6 +291,9 @@ function versionBlock(v, open) {
 }
 
 async function whatsNew(version) {
+  // Its items' badges and heads are laid out by the same style sheet as the
+  // notices, which no check may have drawn yet.
+  style();
   const log = await changelog();
   const all = Array.isArray(log.versions) ? log.versions : [];
   const list = version ? all.filter((v) => v && v.version === version) : all;

@@ -37,3 +37,24 @@ test('What\'s New names as many languages as the window ships', () => {
   assert.ok(
       listed.some((t) => t.includes(`${shipped} languages`)), `an item names ${shipped} languages`);
 });
+
+// The version the build sets, which the window's framework reports.
+const BUILT_VERSION = fs.readFileSync(path.join(UI, '..', 'CMakeLists.txt'), 'utf8')
+                          .match(/project\(zelto VERSION ([0-9.]+)/);
+
+test('What\'s New has the version the build sets, newest first', () => {
+  assert.ok(BUILT_VERSION, 'CMakeLists.txt sets the project\'s version');
+  const versions = (LOG.versions || []).map((v) => v.version);
+  assert.equal(versions[0], BUILT_VERSION[1], `the newest entry of ${versions.join(', ')}`);
+  const top = LOG.versions[0];
+  assert.ok(top.date && top.summary && (top.items || []).length > 0, 'it says what changed');
+  const parts = (v) => v.split('.').map(Number);
+  const older = (a, b) => {
+    const [x, y] = [parts(a), parts(b)];
+    for (let i = 0; i < Math.max(x.length, y.length); i++)
+      if ((x[i] || 0) !== (y[i] || 0)) return (x[i] || 0) < (y[i] || 0);
+    return false;
+  };
+  for (let i = 1; i < versions.length; i++)
+    assert.ok(older(versions[i], versions[i - 1]), `${versions[i]} comes after ${versions[i - 1]}`);
+});

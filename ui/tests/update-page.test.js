@@ -178,6 +178,39 @@ test(
     });
 
 test(
+    'after an update to the version the build sets, What\'s New shows that version\'s entries',
+    {skip}, async () => {
+      const fs = require('node:fs');
+      const path = require('node:path');
+      const ui = path.join(__dirname, '..');
+      const built = fs.readFileSync(path.join(ui, '..', 'CMakeLists.txt'), 'utf8')
+                        .match(/project\(zelto VERSION ([0-9.]+)/)[1];
+      const log = JSON.parse(fs.readFileSync(path.join(ui, 'shell', 'changelog.json'), 'utf8'));
+      const entry = log.versions.find((v) => v.version === built);
+      const {page, problems} = await ready(LATEST, {'zelto-seen-version': '0.1.0'}, built, true);
+      await pastWhatsNew(page);
+      await page.waitForSelector('.kdlg .wn-version');
+      const head = await page.textContent('.kdlg .wn-head b');
+      assert.equal(head, built);
+      const items = await page.$$eval('.kdlg .wn-item', (els) => els.map((e) => e.textContent));
+      assert.ok(entry, `the change log has ${built}`);
+      assert.equal(items.length, entry.items.length);
+      // With ZELTO_UI_SHOTS set, the dialog is saved there wide and at 960 px.
+      const shots = process.env.ZELTO_UI_SHOTS || '';
+      if (shots) {
+        fs.mkdirSync(shots, {recursive: true});
+        for (const width of [1440, 960]) {
+          await page.setViewportSize({width, height: 900});
+          await settled(page);
+          await page.screenshot({path: path.join(shots, `whats-new-${width}.png`)});
+        }
+      }
+      assert.equal(await page.evaluate(() => localStorage.getItem('zelto-seen-version')), built);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
     'the status bar shows the version the bridge tells, and nothing without one', {skip},
     async () => {
       let {page, problems} = await ready(LATEST, {}, '0.1.0');
