@@ -70,6 +70,8 @@ TEST(EngineZone, TheWindowsZoneDatesTheCrawlsReport) {
   const fs::path engine_dir = ZELTO_ENGINE_DIR;
   if (!bridge_in(engine_dir)) GTEST_SKIP() << "the engine host is not built in " << engine_dir;
   if (::access("/usr/bin/pdftotext", X_OK) != 0) GTEST_SKIP() << "pdftotext is not installed";
+  if (::access("/usr/bin/chromium", X_OK) != 0)
+    GTEST_SKIP() << "Debian's chromium, which prints the report, is not installed";
   TempHome home;
   const fs::path& h = home.root();
   testkit::FixtureServer site;
@@ -93,6 +95,9 @@ TEST(EngineZone, TheWindowsZoneDatesTheCrawlsReport) {
       "ZELTO_DOWNLOADS=" + (h / "downloads").string(),
       "ZELTO_SECRETS_FILE=1",
       "ZELTO_LIGHTHOUSE=off",
+      // The crawl's stop below 3 GB free guards a person's large crawls;
+      // this one writes a few kilobytes.
+      "ZELTO_DISK_STOP_BYTES=100000000",
       "XDG_CONFIG_HOME=" + (h / "config").string(),
       "XDG_CACHE_HOME=" + (h / "cache").string(),
       "XDG_STATE_HOME=" + (h / "state").string(),
