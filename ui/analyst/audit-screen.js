@@ -101,7 +101,7 @@ function connectionsRow(host, studio) {
   } else if (a.ok === false) {
     said = K.el('span', {class: 'bad'}, a.error || 'The connections could not be read.');
   } else {
-    const site = (a.sites || {})[host] || (a.sites || {})[`www.${host}`] || {};
+    const site = K.siteEntry(a.sites, host) || {};
     said = SERVICES.map(([name, on]) => {
       const yes = on(a, site);
       return K.el(

@@ -13,7 +13,6 @@ if (!C) return;
 const S = C.state;
 const {
   LEVEL_WORD,
-  bare,
   card,
   currentHost,
   guarded,
@@ -57,7 +56,9 @@ function clarityForm(hasProjects) {
 
 function clarityCard() {
   const projects = (S.status && S.status.clarity) || [];
-  const site = bare(currentHost());
+  // The site as its folder key and as people write it, port and all.
+  const key = K.siteKey(currentHost());
+  const site = key ? K.siteAddress(key) : '';
   const desc =
       'Visits, dead and rage clicks, quick backs, scrolling and script errors per page, with pages cited in AI answers and AI bot requests. They change what Zelto flags and which tickets come first.';
   if (!projects.length)
@@ -69,7 +70,7 @@ function clarityCard() {
       detail: [clarityForm(false), message('clarity')],
     });
   const test = S.tests.clarity || {level: 'saved', text: ''};
-  const mine = site && projects.some((p) => bare(p.host) === site);
+  const mine = !!key && projects.some((p) => K.siteKey(p.host) === key);
   const text = test.text ||
       (mine ? `${site} is connected.` :
            site ? `No Clarity project is connected for ${site}.` :

@@ -17,11 +17,10 @@ const GATE_MS = 3600000;
 const wentOn = new Map();
 
 async function problemsFor(host) {
-  const h = bare(host);
   const st = await readStatus();
   if (!st || !st.ok) return [];
   const g = st.google || {};
-  const site = (st.sites || {})[h] || {};
+  const site = K.siteEntry(st.sites, host) || {};
   if (!site.gsc && !site.ga4) return [];
   const acct = site.account || g.email || '';
   const who = acct || 'the Google account';
@@ -57,7 +56,7 @@ function wentOnLately(h) {
 async function held(host) {
   const h = bare(host);
   if (wentOnLately(h)) return false;
-  return (await problemsFor(h)).length > 0;
+  return (await problemsFor(host)).length > 0;
 }
 
 // What going on without the connection does, one whole sentence for each
@@ -80,7 +79,7 @@ async function gate(host, kind, onFix) {
   const h = bare(host);
   const audit = kind === 'audit';
   if (wentOnLately(h)) return true;
-  const problems = await problemsFor(h);
+  const problems = await problemsFor(host);
   if (!problems.length) return true;
   const checks = needCount(problems[0].k);
   const goLabel = audit ? 'Run Without It' : 'Crawl Without It';

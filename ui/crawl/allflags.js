@@ -162,8 +162,8 @@ function strip() {
     }),
   ];
   if (App.hasClicks) {
-    let clicks = 0;
-    for (const u of urls) clicks += Number(((App.byUrl || {})[u] || {}).clicks) || 0;
+    const X = window.ZeltoExtras;
+    const clicks = K.figureSum([...urls].map((u) => X.flaggedRow(u)), 'gsc', 'clicks');
     const days = clickDays();
     const distinct = urls.size;
     items.push({

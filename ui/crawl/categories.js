@@ -458,10 +458,23 @@ function pageTable(key, rows, o) {
     if (c[1]) numeric.push(k);
   }
   Object.assign(own, labels);
-  const defaults = (opts.keys || topicRow(key)[3]).filter((k) => own[k]);
+  const wanted = opts.keys || topicRow(key)[3];
+  // The connected sources' columns come from the page's column catalogue,
+  // with its label, empty cell's text and look, as All URLs draws them.
+  const catalogue = (grid && grid.COL) || {};
+  for (const k of wanted) {
+    if (own[k] || !catalogue[k]) continue;
+    own[k] = catalogue[k].l;
+    if (catalogue[k].n) numeric.push(k);
+  }
+  const defaults = wanted.filter((k) => own[k]);
   const keys = grid ? grid.keys(id, defaults, rows, 'url', own, numeric) : defaults;
   const cols = keys.filter((k) => own[k]).map((k) => {
-    const spec = COLUMNS[k] || [own[k]];
+    const col = COLUMNS[k] ? null : catalogue[k];
+    const spec = COLUMNS[k] || (col ? [col.l, col.n, col.e] : [own[k]]);
+    const show = col && col.show ? (r) => col.show(r[k], r) :
+        spec[1]                  ? (r) => (typeof r[k] === 'number' ? K.n(r[k]) : r[k]) :
+                                   (r) => r[k];
     return {
       k,
       l: own[k],
@@ -471,7 +484,7 @@ function pageTable(key, rows, o) {
                              (r) =>
                                  (r[k] === undefined || r[k] === null || r[k] === '' ?
                                       (spec[2] ? K.none(spec[2]) : null) :
-                                      [spec[1] && typeof r[k] === 'number' ? K.n(r[k]) : r[k]]),
+                                      [show(r)]),
       title: k === 'hl_langs' ? (r) => r.hl_tip || '' :
           spec[3]             ? () => spec[3] :
                                 undefined,

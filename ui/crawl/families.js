@@ -161,16 +161,34 @@ function sharedName(urls) {
 }
 
 // Each page group's name from its pages (sharedName), per loaded crawl.
+// Two groups never read alike: a name another group has already (an
+// address group's own pattern, or the name of a group with more pages)
+// takes its example's folder after it, "/*/* (/blog/…)".
 const sharedNames = new WeakMap();
 function groupName(data, name) {
   if (!data || !Array.isArray(data.pages)) return '';
-  if (!sharedNames.has(data)) {
-    const names = new Map();
-    for (const [group, pages] of Object.entries(tplPages(data)))
-      names.set(group, pages.length > 1 ? sharedName(pages.map((p) => p.url)) : '');
-    sharedNames.set(data, names);
-  }
+  if (!sharedNames.has(data)) sharedNames.set(data, sharedNamesOf(data));
   return sharedNames.get(data).get(name) || '';
+}
+
+function sharedNamesOf(data) {
+  const names = new Map();
+  const groups = Object.entries(tplPages(data)).sort((a, b) => b[1].length - a[1].length);
+  const taken = new Set(groups.map(([g]) => g).filter((g) => g.startsWith('/')));
+  for (const [group, pages] of groups) {
+    if (group.startsWith('/') || FAMS[group]) continue;
+    let shared = pages.length > 1 ? sharedName(pages.map((p) => p.url)) : '';
+    const t = templatesOf(data).find((x) => x.name === group);
+    const example = (t && t.example) || (pages[0] && pages[0].url) || '';
+    if (!shared) shared = famPath(group, example);
+    if (taken.has(shared)) {
+      const own = famPath(group, example);
+      shared = own === shared ? `${shared} (${group})` : `${shared} (${own})`;
+    }
+    taken.add(shared);
+    names.set(group, shared);
+  }
+  return names;
 }
 
 function templatesOf(data) {
@@ -188,6 +206,14 @@ function fam(name, form) {
   if (shared) return shared;
   const t = templatesOf(App.data).find((x) => x.name === name);
   return famPath(name, t ? t.example : '');
+}
+
+// A page group's words inside a sentence: an address pattern reads as the
+// pages in it ("82 pages in /blog/* have…"), a template by its words.
+function famWords(name, one) {
+  const words = fam(name, one ? 2 : 1);
+  if (!words.startsWith('/')) return words;
+  return one ? `page in ${words}` : `pages in ${words}`;
 }
 
 let famCache = {run: null, byName: new Map()};
@@ -238,7 +264,7 @@ function checkTitle(ticket) {
 // A ticket's sentence as text: "{n} {f} have no title".
 function sentence(ticket) {
   const n = Number(ticket.urls) || 0;
-  const words = fam(ticket.template, n === 1 ? 2 : 1);
+  const words = famWords(ticket.template, n === 1);
   const say = SAY[ticket.check_id];
   if (!say) return `${checkTitle(ticket)} on ${K.n(n)} ${words}`;
   return say[n === 1 ? 1 : 0].replace('{n}', K.n(n)).replace('{f}', words);

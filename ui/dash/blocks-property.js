@@ -20,11 +20,11 @@ const {add, tile, tiles, bars, table, trend, note, empty, dayText, html, groupOf
 // Connected: the connections status lists the site's property, the
 // archive names one, or the archive keeps months of it.
 function gscOn(P) {
-  const site = ((P.conn || {}).sites || {})[P.host] || {};
+  const site = K.siteEntry((P.conn || {}).sites, P.host) || {};
   return !!(site.gsc || (P.gsc && P.gsc.property) || months(P.gsc).length);
 }
 function ga4On(P) {
-  const site = ((P.conn || {}).sites || {})[P.host] || {};
+  const site = K.siteEntry((P.conn || {}).sites, P.host) || {};
   return !!(site.ga4 || (P.ga4 && P.ga4.property) || months(P.ga4).length);
 }
 function months(a) { return a && Array.isArray(a.months) ? a.months : []; }
@@ -35,11 +35,18 @@ function gscEmpty(P, what) {
           what, 'Connect Google Search Console in', 'Settings › Connections',
           'settings:Connections');
 }
-function ga4Empty(P, what) {
-  return ga4On(P) ?
-      empty(what, 'Archive Now, in Google Analytics on', 'Historical Data', 'sec:history') :
-      empty(
-          what, 'Connect Google Analytics 4 in', 'Settings › Connections', 'settings:Connections');
+// Without Analytics connected, a crawl may still hold an imported export's
+// figures (`d`, the crawl data): the block says where they came from.
+function ga4Empty(P, what, d) {
+  if (ga4On(P))
+    return empty(what, 'Archive Now, in Google Analytics on', 'Historical Data', 'sec:history');
+  if (d && (d.connected_sums || {}).ga4)
+    return empty(
+        what,
+        'This crawl\'s Google Analytics figures come from an imported export, which has no figures day by day. Days are kept once Google Analytics 4 is connected in',
+        'Settings › Connections', 'settings:Connections');
+  return empty(
+      what, 'Connect Google Analytics 4 in', 'Settings › Connections', 'settings:Connections');
 }
 function marketEmpty(P, what) {
   const keys = (P.conn || {}).keys || {};
@@ -275,7 +282,7 @@ add('gsc-queries', 'Top Searches', 2, 'Google Search Console', 'dbGscQueries', (
 });
 add('ga4', 'Visits', 3, 'Google Analytics', 'dbGa4', (d, P) => {
   const days = ga4Days(P);
-  if (!days.length) return ga4Empty(P, 'Sessions, organic sessions and key events');
+  if (!days.length) return ga4Empty(P, 'Sessions, organic sessions and key events', d);
   return el(
       'div', {}, tiles([
         tile28(days, 1, 'Sessions, Last 28 Days'),
@@ -292,17 +299,27 @@ const FRICTION_POOR = 20;
 const CLARITY_DAYS = 90;
 
 // The crawled pages Clarity saw visits on: [url, {sessions, friction, scroll}].
+// A parameter copy of a page stands for its bare address, once.
 function clarityPages(d) {
-  return (d.pages || [])
-      .filter((p) => p.cl_sessions !== undefined && p.cl_sessions !== null)
-      .map((p) => [p.url, {sessions: p.cl_sessions, friction: p.cl_friction, scroll: p.cl_scroll}]);
+  return K
+      .ownFigures(
+          (d.pages || []).filter((p) => p.cl_sessions !== undefined && p.cl_sessions !== null))
+      .map(
+          (p) =>
+              [K.figureAddress(p, 'cl'),
+               {sessions: p.cl_sessions, friction: p.cl_friction, scroll: p.cl_scroll}]);
+}
+// The engine's total of a connected source's figure over the crawl's
+// pages, each stored row counted once; null when the source holds nothing.
+function connectedSum(d, source, key) {
+  const s = (d.connected_sums || {})[source];
+  return s ? Number(s[key]) || 0 : null;
 }
 
 // The crawled pages AI answers cite: {url, citations, status}.
 function citedPages(d) {
-  return (d.pages || [])
-      .filter((p) => Number(p.cl_cited) > 0)
-      .map((p) => ({url: p.url, citations: p.cl_cited, status: p.status}));
+  return K.ownFigures((d.pages || []).filter((p) => Number(p.cl_cited) > 0))
+      .map((p) => ({url: K.figureAddress(p, 'cl'), citations: p.cl_cited, status: p.status}));
 }
 
 // The empty answer of a Clarity block: connect Clarity, or, when it was
@@ -341,7 +358,7 @@ add('clarity', 'Visitor Friction', 4, 'Microsoft Clarity', 'dbClarity', (d, P) =
   if (!pages.length)
     return clarityEmpty(d, 'Where visitors get stuck: dead and rage clicks, quick backs');
   const min = Number((d.clarity || {}).min) || CLARITY_MIN;
-  const visits = pages.reduce((n, [, p]) => n + (Number(p.sessions) || 0), 0);
+  const visits = connectedSum(d, 'clarity', 'visits') ?? 0;
   const counted = pages.filter(([, p]) => Number(p.sessions) >= min);
   const weight = counted.reduce((n, [, p]) => n + Number(p.sessions), 0);
   const friction = weight ?
@@ -410,35 +427,41 @@ add('groups-traffic', 'Page Groups: Search and Visits', 6, 'Google Search Consol
     'dbGroupsTraffic', (d, P) => {
       const withTraffic = (d.pages || []).filter((p) => p.clicks || p.ga_sessions);
       if (!withTraffic.length) return gscEmpty(P, 'Clicks and visits per page group');
+      const F = window.ZeltoFamilies;
       const by = new Map();
       for (const p of withTraffic) {
-        const g = groupOf(p) || 'Other pages';
-        const r = by.get(g) || {group: g, clicks: 0, sessions: 0};
-        r.clicks += Number(p.clicks) || 0;
-        r.sessions += Number(p.ga_sessions) || 0;
+        const g = groupOf(p);
+        const r = by.get(g) || {key: g, group: g ? (F ? F.fam(g, 0) : g) : 'Other pages', rows: []};
+        r.rows.push(p);
         by.set(g, r);
       }
+      for (const r of by.values()) {
+        r.clicks = r.rows.reduce((n, p) => n + (Number(p.clicks) || 0), 0);
+        r.sessions = K.figureSum(r.rows, 'ga', 'ga_sessions');
+      }
+      // A source the crawl did not read has no column: its 0 would say
+      // the group had no clicks or visits.
+      const sums = d.connected_sums || {};
       return table(
           'page-groups',
           [
-            {k: 'group', l: 'Page Group'}, {k: 'clicks', l: 'Clicks', n: true},
-            {k: 'sessions', l: 'Sessions', n: true}
-          ],
-          [...by.values()], (r) => 'internal:g:' + r.group);
+            {k: 'group', l: 'Page Group'},
+            sums.gsc ? {k: 'clicks', l: 'Clicks', n: true} : null,
+            sums.ga4 ? {k: 'sessions', l: 'Sessions', n: true} : null,
+          ].filter(Boolean),
+          [...by.values()], (r) => 'internal:g:' + r.key);
     });
 add('ai-view', 'AI Visibility', 6, 'AI and Bots', 'dbAiView', (d, P) => {
   const h = html(d);
   const ready = h.filter((p) => !p.render_need || p.render_need === 'server').length;
   const share = h.length ? ready / h.length : 0;
-  const sum = (f) => (d.pages || []).reduce((n, p) => n + (Number(p[f]) || 0), 0);
+  const ga = connectedSum(d, 'ga4', 'ai_sessions');
+  const cited = connectedSum(d, 'clarity', 'citations');
+  const bing = connectedSum(d, 'bing_ai', 'citations');
   return tiles([
-    tile(
-        ga4On(P) ? sum('ga4_ai_sessions') : 'Not Connected',
-        'AI-Referred Sessions (Google Analytics)'),
-    tile(
-        d.clarity ? sum('clarity_citations') : 'Not Connected',
-        'Citations in AI Answers (Microsoft Clarity)'),
-    tile(d.bing_ai ? sum('bing_ai_citations') : 'Not Added', 'Bing AI Citations'),
+    tile(ga ?? (ga4On(P) ? 0 : 'Not Connected'), 'AI-Referred Sessions (Google Analytics)'),
+    tile(cited ?? 'Not Connected', 'Citations in AI Answers (Microsoft Clarity)'),
+    tile(bing ?? 'Not Added', 'Bing AI Citations'),
     tile(
         ready, 'HTML Pages Ready for AI Search',
         share >= 1       ? 'ok' :

@@ -70,6 +70,46 @@ K.urlSeg = function() {
       b('full', 'Full URL'));
 };
 
+// ---- Connected figures -----------------------------------------------------
+
+// The member that names the bare address a page took a source's figures
+// from, when the page is a copy of it that adds a query: [source, member].
+const BORROWED = {
+  ga: 'ga_of',
+  cl: 'cl_of'
+};
+
+// The address whose stored row a page's figures of `source` ('ga' or 'cl')
+// are: its bare address for a copy, else its own.
+K.figureAddress = (p, source) => (p && p[BORROWED[source]]) || (p && p.url) || '';
+
+// The sum of member `key` of source `source` over rows, each stored row
+// counted once however many copies of its page are among them.
+K.figureSum = function(rows, source, key) {
+  const seen = new Set();
+  let n = 0;
+  for (const p of rows) {
+    if (!p || seen.has(K.figureAddress(p, source))) continue;
+    seen.add(K.figureAddress(p, source));
+    n += Number(p[key]) || 0;
+  }
+  return n;
+};
+
+// The rows without the copies that show only their bare address's figures
+// when that page, or an earlier copy of it, already stands for them.
+K.ownFigures = function(rows) {
+  const kept = new Set(rows.filter((p) => p && !p.ga_of && !p.cl_of).map((p) => p.url));
+  return rows.filter((p) => {
+    if (!p) return false;
+    if (!p.ga_of && !p.cl_of) return true;
+    const bare = p.cl_of || p.ga_of;
+    if (kept.has(bare)) return false;
+    kept.add(bare);
+    return true;
+  });
+};
+
 K.urlCell = (url, text) => K.el(
     'a', {href: '#', class: 'kurl', 'data-kurl': url, title: url, translate: 'no'},
     text !== undefined && text !== null ? text : K.short(url));

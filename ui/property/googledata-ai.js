@@ -223,7 +223,9 @@ function sources(data) {
   };
 }
 
-function sum(pages, k) { return pages.reduce((n, p) => n + num(p[k]), 0); }
+// The engine's total of a source's figure over the crawl's pages, each
+// stored row counted once however many parameter copies of a page took it.
+function total(data, source, k) { return num(((data.connected_sums || {})[source] || {})[k]); }
 
 // A tile's value: a number, or a word such as Not Connected in smaller type.
 function tileValue(v) {
@@ -231,9 +233,8 @@ function tileValue(v) {
 }
 
 function aiStrip(data, src, html, ready) {
-  const pages = data.pages || [];
   const clarityTile = (on, k) =>
-      (on              ? sum(pages, k) :
+      (on              ? total(data, 'clarity', k) :
            src.clarity ? 'None in This Crawl' :
                          'Not Connected');
   const share = html.length ? ready / html.length : 1;
@@ -241,25 +242,25 @@ function aiStrip(data, src, html, ready) {
     {
       l: 'AI-Referred Sessions',
       info: 'aiSessions',
-      node: tileValue(src.ga ? sum(pages, 'ga_ai') : 'Not Connected'),
+      node: tileValue(src.ga ? total(data, 'ga4', 'ai_sessions') : 'Not Connected'),
       sub: 'Google Analytics'
     },
     {
       l: 'Citations in AI Answers',
       info: 'aiCited',
-      node: tileValue(clarityTile(src.cited, 'cl_cited')),
+      node: tileValue(clarityTile(src.cited, 'citations')),
       sub: 'Microsoft Clarity'
     },
     {
       l: 'AI Bot Requests',
       info: 'aiBots',
-      node: tileValue(clarityTile(src.bots, 'cl_aibot')),
+      node: tileValue(clarityTile(src.bots, 'requests')),
       sub: 'Microsoft Clarity'
     },
     {
       l: 'Bing AI Citations',
       info: 'aiBing',
-      node: tileValue(src.bing ? sum(pages, 'bi_cited') : 'Not Added'),
+      node: tileValue(src.bing ? total(data, 'bing_ai', 'citations') : 'Not Added'),
       sub: 'Bing Webmaster Tools'
     },
     {
@@ -290,7 +291,8 @@ function readinessCell(p) {
 }
 
 function namedTable(data, src, host) {
-  const pages = (data.pages || []).filter((p) => AI_FIGURES.some(([k]) => num(p[k]) > 0));
+  const pages =
+      K.ownFigures((data.pages || []).filter((p) => AI_FIGURES.some(([k]) => num(p[k]) > 0)));
   const shownFig = AI_FIGURES.filter(([k]) => ({
                                        ga_ai: src.ga,
                                        cl_cited: src.cited,

@@ -51,6 +51,8 @@ const VIEWS = {
         host}, kept on this computer month by month, beside what the open crawl found on each URL.`,
     noMonths:
         'Google Search Console keeps its data for a limited time; Zelto keeps each month on this computer. Connect Google Search Console for this property in Settings, Connections, then archive.',
+    noMonthsConnected:
+        'Google Search Console is connected and no month is kept yet. Archive Now keeps each month Google still holds on this computer.',
     reading: (host) => `Reading the Google Search Console months kept for ${host} on this computer`,
     choose: 'Choose a property to see its Google Search Console data.',
     section: 'searchconsole',
@@ -75,6 +77,8 @@ const VIEWS = {
         host}, kept on this computer month by month, beside what the open crawl found on each URL.`,
     noMonths:
         'Google Analytics keeps its data for a limited time; Zelto keeps each month on this computer. Connect Google Analytics for this property in Settings, Connections, then archive.',
+    noMonthsConnected:
+        'Google Analytics is connected and no month is kept yet. Archive Now keeps each month Google still holds on this computer.',
     reading: (host) => `Reading the Google Analytics months kept for ${host} on this computer`,
     choose: 'Choose a property to see its Google Analytics data.',
     section: 'analytics',
@@ -369,13 +373,23 @@ function chooseProperty(kind, host) {
   }, WATCH_MS);
 }
 
+// Whether the connections status read for the property says the service
+// reads it: a property chosen for the site, or, for Search Console, a
+// Google account signed in (its domain property is read).
+function connectedFor(kind, host) {
+  if (!host || !conn || conn.host !== host || !conn.status) return false;
+  const site = K.siteEntry(conn.status.sites, host) || {};
+  const google = conn.status.google || {};
+  return !!(kind === 'sc' ? site.gsc || google.connected : site.ga4 && google.connected);
+}
+
 // The line under the head: the property of this service that the next
 // crawl or recheck of the site reads, with the button that chooses it.
 function nextRead(kind, host) {
   if (!host || !conn || conn.host !== host || !conn.status) return null;
   const v = VIEWS[kind];
   const g = conn.status.google || {};
-  const site = (conn.status.sites || {})[K.siteKey(host)] || {};
+  const site = K.siteEntry(conn.status.sites, host) || {};
   const chosen = kind === 'sc' ? site.gsc : site.ga4;
   // The site as a person reads it: its address, port and all, never its
   // folder key.
@@ -869,7 +883,8 @@ function monthsBody(kind, host, r) {
   const v = VIEWS[kind];
   if (r.error) return K.error('Could Not Read the Months Kept', r.error);
   if (!(r.months || []).length) {
-    return K.empty('No Month Kept Yet', v.noMonths, archiveButton(kind));
+    const said = connectedFor(kind, host) ? v.noMonthsConnected : v.noMonths;
+    return K.empty('No Month Kept Yet', said, archiveButton(kind));
   }
   const tab = tabOf(kind, r);
   const types = kind === 'sc' ? typesOffered(r) : [];

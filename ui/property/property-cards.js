@@ -187,7 +187,7 @@ function gscCard(host, pc) {
   if (pc.gsc.notYet) return notYetCard('pc-gsc', 'Google Search Console', pc.gsc, opts);
   if (pc.conn.notYet) return notYetCard('pc-gsc', 'Google Search Console', pc.conn, opts);
   const conn = pc.conn.value || {};
-  const siteConn = (conn.sites || {})[host] || (conn.sites || {})[`www.${host}`] || {};
+  const siteConn = K.siteEntry(conn.sites, host) || {};
   const signedIn = !!(conn.google && conn.google.connected);
   const parts = [];
   if (!siteConn.gsc && !signedIn) {

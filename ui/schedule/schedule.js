@@ -244,7 +244,7 @@ function mine() { return st.list.filter((s) => bare(s.host) === st.host); }
 function blocked(kind) {
   const c = st.conn;
   if (!c) return null;
-  const site = (c.sites || {})[st.host] || {};
+  const site = K.siteEntry(c.sites, st.host) || {};
   if (kind === 'gsc' && !(c.google && c.google.connected && site.gsc))
     return ['Google Search Console is not connected for this property.', 'google'];
   if (kind === 'ga4' && !(c.google && c.google.connected && site.ga4))

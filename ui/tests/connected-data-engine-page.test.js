@@ -17,7 +17,7 @@ const path = require('node:path');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
 const {sharedHost} = require('./support/shared-crawl');
-const {connectedHost, sortGridBy} = require('./support/connected-crawl');
+const {connectedHost, exportedClicks, sortGridBy} = require('./support/connected-crawl');
 const {loadFixture} = require('./support/fixtures');
 const {showTab} = require('./support/inspector-kit');
 const {shootSizes} = require('./support/shots');
@@ -134,15 +134,18 @@ test(
       await page.waitForSelector('.afstrip');
       const strip = await page.textContent('.afstrip');
       assert.match(strip, /Clicks on Flagged URLs \(Google Search Console, Last 90 Days\)/);
-      const expected = await page.evaluate(() => {
+      // The export's clicks of every flagged address, a page of the crawl
+      // or not (a URL robots.txt keeps out has clicks too).
+      const flagged = await page.evaluate(() => {
         const urls = new Set();
         for (const c of window.App.issues)
           if (Number(c.count) > 0 && !c.guess)
             for (const f of window.App.byCheck[c.check_id] || []) urls.add(f.url);
-        let n = 0;
-        for (const u of urls) n += Number((window.App.byUrl[u] || {}).clicks) || 0;
-        return n;
+        return [...urls];
       });
+      const clicks = exportedClicks();
+      let expected = 0;
+      for (const u of flagged) expected += clicks.get(u.slice(connected.origin.length)) || 0;
       assert.ok(expected > 0, 'flagged pages of the demo have clicks');
       assert.ok(strip.includes(expected.toLocaleString('en-US')), strip);
       await shootSizes(page, 'connected-all-flags', SIZES);

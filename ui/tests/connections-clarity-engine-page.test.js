@@ -90,3 +90,41 @@ for (const c of CASES) {
     }
   });
 }
+
+// The card of the site the sheet is opened for, whatever spelling of it
+// the window holds: a site on a port is its address, port and all, never
+// cut at ":" nor written as its folder key.
+const SITES = [
+  {open: '127.0.0.1_40523', token: '127.0.0.1:40523', said: '127.0.0.1:40523 is connected.'},
+  {open: '127.0.0.1:40523', token: '127.0.0.1:40523', said: '127.0.0.1:40523 is connected.'},
+  {
+    open: '127.0.0.1_40523',
+    token: '127.0.0.1:8080',
+    said: 'No Clarity project is connected for 127.0.0.1:40523.'
+  },
+  {open: 'www.shop.example', token: 'shop.example', said: 'shop.example is connected.'},
+];
+
+for (const c of SITES) {
+  test(`Clarity: opened for ${c.open} with a token of ${c.token}`, {skip}, async () => {
+    const home = scratch();
+    Object.assign(
+        home.env,
+        {ZELTO_CLARITY_API: 'http://127.0.0.1:9', ZELTO_CLARITY_AI_API: 'http://127.0.0.1:9'});
+    plantTokens(home, [{name: 'Site', key: 'tok-site', host: c.token}]);
+    const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+    try {
+      await page.evaluate(
+          (host) => window.ZeltoConnections.open({host, go: () => {}, focus: 'clarity'}), c.open);
+      await page.waitForSelector('#csheet [data-svc="clarity"] [data-cn-cremove]');
+      const text = await page.textContent('#csheet [data-svc="clarity"]');
+      assert.ok(text.includes(c.said), text);
+      if (c.open === '127.0.0.1_40523' && c.token === '127.0.0.1:40523')
+        await shoot(page, 'connections-clarity-port');
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+      home.done();
+    }
+  });
+}

@@ -294,6 +294,10 @@ test(
     'AI Visibility sets what AI sources say beside the readiness of each HTML page', {skip},
     async () => {
       const fx = fixture({}, (p) => (p.url === HOME ? {ga_ai: 7, robots: 'nosnippet'} : {}));
+      // The totals the engine's reader hands with such a row.
+      Object.values(fx.answers.crawl_data.$of)[0].connected_sums = {
+        ga4: {pages: 0, sessions: 0, key_events: 0, ai_sessions: 7, views: 0}
+      };
       const {page, problems} = await open(fx, 'aivisibility');
       await page.waitForSelector('#studio [data-ktable="gd-ai-ready"]');
       await shoot(page, 'ai-visibility');

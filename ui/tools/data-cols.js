@@ -34,6 +34,9 @@ const COLUMNS = [
   ],
   ['cl_cited', null, 'Not cited in AI answers (Microsoft Clarity)'],
   ['cl_aibot', null, 'No AI bot request (Microsoft Clarity)'],
+  ['clicks', null, NO_IMPRESSIONS],
+  ['impressions', null, NO_IMPRESSIONS],
+  ['ctr', null, NO_IMPRESSIONS, (v) => `${(Number(v) * 100).toFixed(1)}%`],
   [
     'g_pos', 'Average position in Google Search (Google Search Console)', NO_IMPRESSIONS,
     (v) => Number(v).toFixed(1)

@@ -236,28 +236,34 @@ function assignSegments() {
   }
 }
 
+// The row of a flagged address: its page, or what the connected sources
+// hold for an address the crawl has no page of (an orphan, a URL robots.txt
+// keeps out), as the engine handed it.
+function flaggedRow(url) {
+  const page = (App.byUrl || {})[url];
+  if (page) return page;
+  const outside = ((App.data || {}).outside_figures || {})[url];
+  return outside ? Object.assign({url}, outside) : {url};
+}
+
 function issueSums() {
   const data = App.data || {};
   const pages = data.pages || [];
-  App.hasClicks = !!(data.gsc && data.gsc.matched);
+  const outside = Object.values(data.outside_figures || {});
+  App.hasClicks = !!(data.gsc && (data.gsc.matched || outside.some((f) => 'clicks' in f)));
   App.hasVisits = !!(data.clarity && data.clarity.pages);
   App.hasSessions = !!(data.ga4 && data.ga4.pages);
   App.hasKeyEv = App.hasSessions && pages.some((p) => Number(p.ga_keyev) > 0);
+  // [member, page key, source whose copies share a stored row, shown]
   const sums = [
-    ['clicks', 'clicks', App.hasClicks], ['visits', 'cl_sessions', App.hasVisits],
-    ['sessions', 'ga_sessions', App.hasSessions], ['keyev', 'ga_keyev', App.hasKeyEv]
+    ['clicks', 'clicks', 'gsc', App.hasClicks], ['visits', 'cl_sessions', 'cl', App.hasVisits],
+    ['sessions', 'ga_sessions', 'ga', App.hasSessions], ['keyev', 'ga_keyev', 'ga', App.hasKeyEv]
   ];
   for (const issue of App.issues || []) {
     const urls = new Set(((App.byCheck || {})[issue.check_id] || []).map((f) => f && f.url));
-    for (const [field, key, has] of sums) {
-      if (!has) {
-        issue[field] = null;
-        continue;
-      }
-      let sum = 0;
-      for (const u of urls) sum += Number(((App.byUrl || {})[u] || {})[key]) || 0;
-      issue[field] = sum;
-    }
+    const rows = [...urls].map(flaggedRow);
+    for (const [field, key, source, has] of sums)
+      issue[field] = has ? K.figureSum(rows, source, key) : null;
   }
 }
 
@@ -674,6 +680,7 @@ window.ZeltoExtras = Object.assign(window.ZeltoExtras || {}, {
   valueOf,
   assignSegments,
   issueSums,
+  flaggedRow,
   linkScores,
   statusLines,
 });

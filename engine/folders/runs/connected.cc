@@ -7,8 +7,10 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/errors.h"
@@ -121,7 +123,8 @@ class Lookup {
   std::size_t size() const { return rows_.size(); }
   const Json& rows() const { return rows_; }
 
-  const Json* find(const std::string& url, bool cut = true) const {
+  const Json* find(const std::string& url, bool cut = true, bool* borrowed = nullptr) const {
+    if (borrowed) *borrowed = false;
     auto exact = rows_.find(url);
     if (exact != rows_.end() && truthy(*exact)) return &*exact;
     auto a = loose_.find(without_trailing_slashes(url));
@@ -131,8 +134,9 @@ class Lookup {
     bare = bare.substr(0, bare.find('?'));
     bare = bare.substr(0, bare.find('#'));
     auto b = loose_.find(without_trailing_slashes(bare));
-    if (b != loose_.end() && truthy(b->second)) return b->second;
-    return nullptr;
+    if (b == loose_.end() || !truthy(b->second)) return nullptr;
+    if (borrowed) *borrowed = true;
+    return b->second;
   }
 
  private:
@@ -154,7 +158,64 @@ Json searches_by_page(const Json& rows) {
   return groups;
 }
 
+// A Bing field read as a number: commas dropped as thousands separators,
+// a trailing "%" dropped before trimming; nullopt when it does not read.
+std::optional<double> bing_number(const Json* x) {
+  std::string text;
+  if (x && x->is_number()) {
+    text = dumps(*x);
+  } else if (x && x->is_string()) {
+    text = x->get<std::string>();
+  } else if (x && !x->is_null()) {
+    return std::nullopt;  // true, false, lists and objects
+  }
+  std::string t;
+  for (char c : text) {
+    if (c != ',') t += c;
+  }
+  while (!t.empty() && t.back() == '%') t.pop_back();
+  t = strip(t);
+  std::string_view s = t;
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty() || s[0] == '+') return std::nullopt;
+  double v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// Bing AI Performance rows by address: the stored key before "#".
+Json bing_rows(sql::Db& db) {
+  Json m = Json::object();
+  const Json stored = rows_of(db, "bing", "ai_page");
+  for (const auto& [key, data] : stored.items()) {
+    m[key.substr(0, key.find('#'))] = data;
+  }
+  return m;
+}
+
 }  // namespace
+
+// The stored rows handed out, each counted once however many pages took it:
+// the copies of a page that differ by their query take its bare row.
+class Handed {
+ public:
+  bool first(const Json* row) { return seen_.insert(row).second; }
+
+ private:
+  std::unordered_set<const Json*> seen_;
+};
+
+// What the pages were handed, each stored row counted once.
+struct Tally {
+  Handed gsc, organic, ai, views, visits, cited, bots, bing;
+  std::int64_t matched = 0, gsc_rows = 0, clicks = 0, impressions = 0, searched = 0, inspected = 0;
+  std::int64_t landing = 0, sessions = 0, key_events = 0, ai_sessions = 0, page_views = 0;
+  std::int64_t visited = 0, visit_count = 0, cited_pages = 0, citations = 0;
+  std::int64_t requested = 0, requests = 0;
+  std::int64_t bing_pages = 0, bing_citations = 0, bing_impressions = 0;
+  bool bing_impressions_seen = false;
+};
 
 struct Connected::Rows {
   std::unordered_map<std::string, Json> said;  // source -> its line (null for a NULL value)
@@ -163,9 +224,8 @@ struct Connected::Rows {
   Lookup gsc_pages, gsc_searches, gsc_inspections;
   Lookup ga_organic, ga_ai, ga_views;
   Lookup cl_pages, cl_cited, cl_bots;
-  // What was handed out.
-  std::int64_t clicks = 0, searched = 0, inspected = 0, sessions = 0;
-  std::int64_t visited = 0, cited = 0, requested = 0;
+  Lookup bing_ai;
+  Tally tally;
 };
 
 Connected::Connected(sql::Db& db) : rows_(std::make_unique<Rows>()) {
@@ -198,30 +258,49 @@ Connected::Connected(sql::Db& db) : rows_(std::make_unique<Rows>()) {
   r.cl_pages = Lookup(rows_of(db, "clarity", "page"));
   r.cl_cited = Lookup(rows_of(db, "clarity", "cited"));
   r.cl_bots = Lookup(rows_of(db, "clarity", "ai_bot"));
+  r.bing_ai = Lookup(bing_rows(db));
 }
 
 Connected::~Connected() = default;
 
 bool Connected::holds_rows() const {
-  return std::any_of(rows_->held.begin(), rows_->held.end(),
-                     [](const auto& h) { return h.second; });
+  return !rows_->bing_ai.empty() || std::any_of(rows_->held.begin(), rows_->held.end(),
+                                                [](const auto& h) { return h.second; });
 }
 
 namespace {
 
-void search_console(const Lookup& pages, const std::string& url, Json& p, std::int64_t& clicks) {
+// The bare address a page took a source's figures from, when it took them
+// by cutting its own address at "?" or "#".
+std::string bare_address(const std::string& url) {
+  std::string_view bare = url;
+  bare = bare.substr(0, bare.find('?'));
+  return std::string(bare.substr(0, bare.find('#')));
+}
+
+// Search Console's page rows match the address exactly (or without a
+// trailing "/"): a page whose address adds a query is another page to
+// Google, with clicks of its own or none.
+void search_console(const Lookup& pages, const std::string& url, Json& p, Tally* t) {
   const Json* r = pages.find(url, false);
   if (r && r->is_object()) {
-    p["clicks"] = whole_figure(field(*r, "clicks"));
-    p["impressions"] = whole_figure(field(*r, "impressions"));
-    ++clicks;
+    const std::int64_t clicks = whole_figure(field(*r, "clicks"));
+    const std::int64_t impressions = whole_figure(field(*r, "impressions"));
+    p["clicks"] = clicks;
+    p["impressions"] = impressions;
+    if (t) ++t->matched;
+    if (t && t->gsc.first(r)) {
+      ++t->gsc_rows;
+      t->clicks += clicks;
+      t->impressions += impressions;
+    }
   }
   r = pages.find(url);
   const Json* pos = r ? field(*r, "position") : nullptr;
   if (pos && !pos->is_null()) p["g_pos"] = round_half_even(number_of(pos), 1);
 }
 
-void top_searches(const Lookup& searches, const std::string& url, Json& p, std::int64_t& n) {
+void top_searches(const Lookup& searches, const std::string& url, Json& p, Tally* t) {
   const Json* g = searches.find(url);
   if (!g || !g->is_array() || g->empty()) return;
   std::vector<Json> rows(g->begin(), g->end());
@@ -233,10 +312,10 @@ void top_searches(const Lookup& searches, const std::string& url, Json& p, std::
     top.push_back(rows[i]);
   }
   p["g_q"] = std::move(top);
-  ++n;
+  if (t) ++t->searched;
 }
 
-void inspection(const Lookup& inspections, const std::string& url, Json& p, std::int64_t& n) {
+void inspection(const Lookup& inspections, const std::string& url, Json& p, Tally* t) {
   const Json* r = inspections.find(url);
   if (!r) return;
   const Json* st = field(*r, "indexStatusResult");
@@ -246,73 +325,153 @@ void inspection(const Lookup& inspections, const std::string& url, Json& p, std:
   p["g_verdict"] = truthy(coverage) ? *coverage : truthy(verdict) ? *verdict : Json("");
   p["g_pass"] = truthy(verdict) ? *verdict : Json("");
   if (const Json* c = field(status, "googleCanonical"); truthy(c)) p["g_canonical"] = *c;
-  if (const Json* t = field(status, "lastCrawlTime"); truthy(t)) {
-    std::string s = t->is_string() ? t->get<std::string>() : dumps(*t);
+  if (const Json* when = field(status, "lastCrawlTime"); truthy(when)) {
+    std::string s = when->is_string() ? when->get<std::string>() : dumps(*when);
     p["g_lastcrawl"] = s.substr(0, 10);
   }
-  ++n;
+  if (t) ++t->inspected;
 }
 
-void analytics(const Lookup& organic, const Lookup& ai, const Lookup& views, const std::string& url,
-               Json& p, std::int64_t& n) {
-  if (const Json* r = organic.find(url)) {
+struct Analytics {
+  const Lookup &organic, &ai, &views;
+};
+
+void analytics(const Analytics& a, const std::string& url, Json& p, Tally* t) {
+  bool borrowed = false, any = false;
+  if (const Json* r = a.organic.find(url, true, &borrowed)) {
+    any = any || borrowed;
     double sessions = number_of(field(*r, "sessions"));
-    p["ga_sessions"] = static_cast<std::int64_t>(std::trunc(sessions));
-    p["ga_keyev"] = whole(field(*r, "keyEvents"));
+    const std::int64_t whole_sessions = static_cast<std::int64_t>(std::trunc(sessions));
+    const std::int64_t key_events = whole(field(*r, "keyEvents"));
+    p["ga_sessions"] = whole_sessions;
+    p["ga_keyev"] = key_events;
     if (sessions != 0) {
       p["ga_engrate"] = round_half_even(number_of(field(*r, "engagedSessions")) / sessions, 4);
     }
-    ++n;
+    if (t && t->organic.first(r)) {
+      ++t->landing;
+      t->sessions += whole_sessions;
+      t->key_events += key_events;
+    }
   }
-  if (const Json* r = ai.find(url)) p["ga_ai"] = whole(field(*r, "sessions"));
-  if (const Json* r = views.find(url)) {
+  if (const Json* r = a.ai.find(url, true, &borrowed)) {
+    any = any || borrowed;
+    const std::int64_t n = whole(field(*r, "sessions"));
+    p["ga_ai"] = n;
+    if (t && t->ai.first(r)) t->ai_sessions += n;
+  }
+  if (const Json* r = a.views.find(url, true, &borrowed)) {
+    any = any || borrowed;
     const Json* spv = field(*r, "screenPageViews");
     const Json* v = field(*r, "views");
-    p["ga_views"] = whole(truthy(spv) ? spv : truthy(v) ? v : nullptr);
+    const std::int64_t n = whole(truthy(spv) ? spv : truthy(v) ? v : nullptr);
+    p["ga_views"] = n;
+    if (t && t->views.first(r)) t->page_views += n;
   }
+  if (any) p["ga_of"] = bare_address(url);
 }
 
 // A Clarity figure copied as it is stored, when it is a number.
-void copy_figure(const Json& record, std::string_view from, Json& p, const char* to) {
+const Json* copy_figure(const Json& record, std::string_view from, Json& p, const char* to) {
   const Json* v = field(record, from);
-  if (v && v->is_number()) p[to] = *v;
+  if (!v || !v->is_number()) return nullptr;
+  p[to] = *v;
+  return v;
+}
+
+std::int64_t whole_number(const Json* v) {
+  return v ? static_cast<std::int64_t>(std::trunc(v->get<double>())) : 0;
 }
 
 struct Behaviour {
   const Lookup &pages, &cited, &bots;
 };
 
-void behaviour(const Behaviour& r, const std::string& url, Json& p, std::int64_t& visited,
-               std::int64_t& cited, std::int64_t& requested) {
-  if (const Json* v = r.pages.find(url)) {
-    copy_figure(*v, "sessions", p, "cl_sessions");
+void behaviour(const Behaviour& r, const std::string& url, Json& p, Tally* t) {
+  bool borrowed = false, any = false;
+  if (const Json* v = r.pages.find(url, true, &borrowed)) {
+    any = any || borrowed;
+    const Json* sessions = copy_figure(*v, "sessions", p, "cl_sessions");
     copy_figure(*v, "friction", p, "cl_friction");
     copy_figure(*v, "scroll", p, "cl_scroll");
     copy_figure(*v, "engagement", p, "cl_engage");
-    visited += p.contains("cl_sessions") ? 1 : 0;
+    if (t && sessions && t->visits.first(v)) {
+      ++t->visited;
+      t->visit_count += whole_number(sessions);
+    }
   }
-  if (const Json* c = r.cited.find(url)) {
-    copy_figure(*c, "citations", p, "cl_cited");
-    cited += p.contains("cl_cited") ? 1 : 0;
+  if (const Json* c = r.cited.find(url, true, &borrowed)) {
+    any = any || borrowed;
+    const Json* n = copy_figure(*c, "citations", p, "cl_cited");
+    if (t && n && t->cited.first(c)) {
+      ++t->cited_pages;
+      t->citations += whole_number(n);
+    }
   }
-  if (const Json* b = r.bots.find(url)) {
-    copy_figure(*b, "requests", p, "cl_aibot");
-    requested += p.contains("cl_aibot") ? 1 : 0;
+  if (const Json* b = r.bots.find(url, true, &borrowed)) {
+    any = any || borrowed;
+    const Json* n = copy_figure(*b, "requests", p, "cl_aibot");
+    if (t && n && t->bots.first(b)) {
+      ++t->requested;
+      t->requests += whole_number(n);
+    }
   }
+  if (any) p["cl_of"] = bare_address(url);
+}
+
+// Bing AI Performance's row of the address (as stored before "#", or
+// without a trailing "/"): its citations and AI impressions.
+void bing(const Lookup& rows, const std::string& url, Json& p, Tally* t) {
+  const Json* data = rows.find(url, false);
+  if (!data) return;
+  if (!data->is_object()) {
+    throw Error(
+        "A stored Bing AI row is not a record of fields; the crawl database is damaged. Import "
+        "the Bing data again.");
+  }
+  const Json* cited = field(*data, "citations");
+  if (!truthy(cited)) cited = field(*data, "citation count");
+  if (!truthy(cited)) cited = field(*data, "cited");
+  std::optional<std::int64_t> citations, impressions;
+  if (auto v = bing_number(cited)) citations = static_cast<std::int64_t>(std::trunc(*v));
+  for (const auto& [k, v] : data->items()) {
+    if (k.find("impression") == std::string::npos) continue;
+    if (auto n = bing_number(&v)) impressions = static_cast<std::int64_t>(std::trunc(*n));
+    break;
+  }
+  if (citations) p["bi_cited"] = *citations;
+  if (impressions) p["bi_aiimpr"] = *impressions;
+  if (!t || !(citations || impressions) || !t->bing.first(data)) return;
+  ++t->bing_pages;
+  t->bing_citations += citations.value_or(0);
+  t->bing_impressions += impressions.value_or(0);
+  t->bing_impressions_seen = t->bing_impressions_seen || impressions.has_value();
 }
 
 }  // namespace
 
-void Connected::add_to(Json& page) {
-  Rows& r = *rows_;
+void Connected::fill(Json& page, Tally* tally) const {
+  const Rows& r = *rows_;
   const Json* url_json = field(page, "url");
   if (!url_json || !url_json->is_string()) return;
   const std::string url = url_json->get<std::string>();
-  if (!r.gsc_pages.empty()) search_console(r.gsc_pages, url, page, r.clicks);
-  if (!r.gsc_searches.empty()) top_searches(r.gsc_searches, url, page, r.searched);
-  if (!r.gsc_inspections.empty()) inspection(r.gsc_inspections, url, page, r.inspected);
-  analytics(r.ga_organic, r.ga_ai, r.ga_views, url, page, r.sessions);
-  behaviour({r.cl_pages, r.cl_cited, r.cl_bots}, url, page, r.visited, r.cited, r.requested);
+  if (!r.gsc_pages.empty()) search_console(r.gsc_pages, url, page, tally);
+  if (!r.gsc_searches.empty()) top_searches(r.gsc_searches, url, page, tally);
+  if (!r.gsc_inspections.empty()) inspection(r.gsc_inspections, url, page, tally);
+  analytics({r.ga_organic, r.ga_ai, r.ga_views}, url, page, tally);
+  behaviour({r.cl_pages, r.cl_cited, r.cl_bots}, url, page, tally);
+  if (!r.bing_ai.empty()) bing(r.bing_ai, url, page, tally);
+}
+
+void Connected::add_to(Json& page) {
+  fill(page, &rows_->tally);
+}
+
+Json Connected::figures_of(const std::string& url) const {
+  Json page = {{"url", url}};
+  fill(page, nullptr);
+  page.erase("url");
+  return page;
 }
 
 namespace {
@@ -329,7 +488,7 @@ Json Connected::gsc() const {
   if (r.gsc_pages.empty()) return nullptr;
   Json out = Json::object();
   out["pages"] = r.gsc_pages.size();
-  out["matched"] = r.clicks;
+  out["matched"] = r.tally.matched;
   std::int64_t days = 0;
   if (!r.gsc_days.empty()) {
     try {
@@ -355,28 +514,61 @@ Json Connected::gsc() const {
 
 Json Connected::gsc_queries() const {
   if (rows_->gsc_searches.empty()) return nullptr;
-  return Json{{"pages", rows_->searched}, {"kept", TOP_QUERIES}};
+  return Json{{"pages", rows_->tally.searched}, {"kept", TOP_QUERIES}};
 }
 
 Json Connected::gsc_inspected() const {
   if (rows_->gsc_inspections.empty()) return nullptr;
-  return rows_->inspected;
+  return rows_->tally.inspected;
 }
 
 Json Connected::ga4() const {
   const Rows& r = *rows_;
   if (r.ga_organic.empty() && r.ga_ai.empty() && r.ga_views.empty()) return nullptr;
   auto line = r.said.find("ga4");
-  return Json{{"pages", r.sessions}, {"said", line == r.said.end() ? Json("") : line->second}};
+  return Json{{"pages", r.tally.landing}, {"said", line == r.said.end() ? Json("") : line->second}};
 }
 
 Json Connected::clarity() const {
   const Rows& r = *rows_;
   if (r.cl_pages.empty() && r.cl_cited.empty() && r.cl_bots.empty()) return nullptr;
-  return Json{{"pages", r.visited},
-              {"cited", r.cited},
-              {"bots", r.requested},
+  return Json{{"pages", r.tally.visited},
+              {"cited", r.tally.cited_pages},
+              {"bots", r.tally.requested},
               {"said", said_or_null(r.said, "clarity")}};
+}
+
+Json Connected::bing_ai() const {
+  const Rows& r = *rows_;
+  if (r.bing_ai.empty()) return nullptr;
+  return Json{{"pages", r.tally.bing_pages}, {"impressions", r.tally.bing_impressions_seen}};
+}
+
+Json Connected::sums() const {
+  const Rows& r = *rows_;
+  const Tally& t = r.tally;
+  Json out = Json::object();
+  if (!r.gsc_pages.empty()) {
+    out["gsc"] = {{"pages", t.gsc_rows}, {"clicks", t.clicks}, {"impressions", t.impressions}};
+  }
+  if (!r.ga_organic.empty() || !r.ga_ai.empty() || !r.ga_views.empty()) {
+    out["ga4"] = {{"pages", t.landing},
+                  {"sessions", t.sessions},
+                  {"key_events", t.key_events},
+                  {"ai_sessions", t.ai_sessions},
+                  {"views", t.page_views}};
+  }
+  if (!r.cl_pages.empty() || !r.cl_cited.empty() || !r.cl_bots.empty()) {
+    out["clarity"] = {{"pages", t.visited},     {"visits", t.visit_count},
+                      {"cited", t.cited_pages}, {"citations", t.citations},
+                      {"bots", t.requested},    {"requests", t.requests}};
+  }
+  if (!r.bing_ai.empty()) {
+    out["bing_ai"] = {{"pages", t.bing_pages},
+                      {"citations", t.bing_citations},
+                      {"impressions", t.bing_impressions}};
+  }
+  return out;
 }
 
 Json Connected::word(std::string_view source) const {

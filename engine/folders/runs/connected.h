@@ -30,6 +30,9 @@ inline constexpr std::string_view CONNECTED_SOURCES[] = {"gsc", "ga4", "clarity"
 // integer text read, anything unset 0. Throws zelto::Error for anything else.
 std::int64_t whole_figure(const Json* v);
 
+// What the pages were handed out of the sources, each stored row counted once.
+struct Tally;
+
 class Connected {
  public:
   // Reads the crawl's source rows and the sources' settings. A crawl
@@ -53,19 +56,40 @@ class Connected {
   // cl_sessions, cl_friction, cl_scroll, cl_engage, cl_cited, cl_aibot
   // (Clarity). The later lookups also take the address cut at "?" or "#".
   // Counts what it sets for the summaries.
+  // A page whose address adds a query or fragment to one the sources hold
+  // takes that bare address's Analytics and Clarity figures and says so in
+  // ga_of and cl_of (the bare address); it never takes Search Console's
+  // clicks and impressions, which Google keeps for each address. Bing AI
+  // Performance's bi_cited and bi_aiimpr match the address as well.
   void add_to(Json& page);
 
+  // The figures add_to would set for url, counted in no summary: for the
+  // flagged addresses that are no pages of the crawl.
+  Json figures_of(const std::string& url) const;
+
   // The summaries of the pages added so far; null for a source without rows.
-  // gsc: {pages (rows), matched (pages with clicks), days, period [from, to]
-  // when its line names one}; gsc_queries: {pages, kept}; gsc_inspected: the
-  // pages with an inspection; ga4: {pages (with organic sessions), said};
-  // clarity: {pages (with visits), cited, bots (pages with citations, with
-  // AI bot requests), said}.
+  // gsc: {pages (rows), matched (pages with clicks: a page whose address
+  // adds a query to one Search Console has is none), days, period [from,
+  // to] when its line names one}; gsc_queries: {pages, kept};
+  // gsc_inspected: the pages with an inspection; ga4: {pages (organic
+  // landing rows handed out), said}; clarity: {pages, cited, bots (the
+  // stored rows of visits, of citations and of AI bot requests handed out,
+  // each once however many copies of a page took it), said}.
   Json gsc() const;
   Json gsc_queries() const;
   Json gsc_inspected() const;
   Json ga4() const;
   Json clarity() const;
+  // bing_ai: {pages (with citations or AI impressions), impressions (whether
+  // any row holds AI impressions)}.
+  Json bing_ai() const;
+
+  // The totals of the pages added so far, each stored row counted once
+  // however many pages took it, by source (a source without rows is left
+  // out): gsc {pages, clicks, impressions}; ga4 {pages, sessions,
+  // key_events, ai_sessions, views}; clarity {pages, visits, cited,
+  // citations, bots, requests}; bing_ai {pages, citations, impressions}.
+  Json sums() const;
 
   // What a source says of this crawl, with rows or without: {state, said},
   // said its line ("source_<source>"), state "read" (it holds rows),
@@ -76,6 +100,7 @@ class Connected {
 
  private:
   struct Rows;
+  void fill(Json& page, Tally* tally) const;
   std::unique_ptr<Rows> rows_;
 };
 

@@ -510,6 +510,26 @@ std::vector<std::string> crawl_data_queries() {
 
 namespace {
 
+// What the connected sources hold for the flagged addresses that are no
+// pages of the crawl (an orphan Search Console knows, a URL robots.txt
+// keeps the crawler from): {url: figures}, the addresses with any.
+Json outside_figures(sql::Db& db, const Connected& connected) {
+  Json out = Json::object();
+  if (!connected.holds_rows() || !db.has_table("findings") || !db.has_table("responses")) {
+    return out;
+  }
+  db.each(
+      "SELECT DISTINCT url FROM findings WHERE url NOT IN (SELECT url FROM responses) ORDER BY "
+      "url",
+      {}, [&](const sql::Row& row) {
+        const std::string url = row[0].as_text();
+        Json figures = connected.figures_of(url);
+        if (!figures.empty()) out[url] = std::move(figures);
+        return true;
+      });
+  return out;
+}
+
 void write_answer(AnswerText& out, const fs::path& runs, const std::string& run,
                   const fs::path& cache) {
   fs::path dir = crawl_folder(runs, run);
@@ -573,6 +593,9 @@ void write_answer(AnswerText& out, const fs::path& runs, const std::string& run,
   out.member("ga4", dumps(connected.ga4()));
   out.member("clarity", dumps(connected.clarity()));
   out.member("gsc_inspected", dumps(connected.gsc_inspected()));
+  out.member("bing_ai", dumps(connected.bing_ai()));
+  out.member("connected_sums", dumps(connected.sums()));
+  out.member("outside_figures", dumps(outside_figures(db, connected)));
   Json words = Json::object();
   for (std::string_view source : CONNECTED_SOURCES) {
     words[std::string(source)] = connected.word(source);

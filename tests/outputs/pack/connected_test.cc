@@ -16,7 +16,8 @@ using testing::RunFolder;
 const char* const FIGURES[] = {
     "clicks",   "impressions", "g_pos",       "g_queries",   "g_query",   "g_q",        "g_verdict",
     "g_pass",   "g_canonical", "g_lastcrawl", "ga_sessions", "ga_keyev",  "ga_engrate", "ga_ai",
-    "ga_views", "cl_sessions", "cl_friction", "cl_scroll",   "cl_engage", "cl_cited",   "cl_aibot"};
+    "ga_views", "cl_sessions", "cl_friction", "cl_scroll",   "cl_engage", "cl_cited",   "cl_aibot",
+    "ga_of",    "cl_of",       "bi_cited",    "bi_aiimpr"};
 
 // A crawl of four pages with every connected source's rows.
 void fill(RunFolder& r) {
@@ -73,7 +74,7 @@ TEST(ConnectedData, TheCrawlDataAndThePackCarryTheSameFigures) {
       EXPECT_EQ(page.value(key, Json()), other.value(key, Json())) << url << " " << key;
     }
   }
-  for (const char* member : {"gsc", "ga4", "clarity", "gsc_inspected"}) {
+  for (const char* member : {"gsc", "ga4", "clarity", "gsc_inspected", "connected_sums"}) {
     EXPECT_EQ(data[member], packed.value(member, Json())) << member;
   }
 
@@ -114,6 +115,103 @@ TEST(ConnectedData, TheCrawlDataAndThePackCarryTheSameFigures) {
   EXPECT_EQ(data["clarity"], Json::parse(R"({"pages": 1, "cited": 1, "bots": 1,
                                              "said": "shop.test: 2 pages with visits, 28 days"})"));
   EXPECT_EQ(data["connected"]["gsc"]["state"], "read");
+}
+
+// A listing page crawled with its parameter copies, visited, cited, read in
+// Analytics and in Bing AI Performance, beside an orphan and a URL robots.txt
+// keeps out that Search Console saw clicks on, each flagged.
+void fill_copies(RunFolder& r) {
+  r.setting("start", "https://shop.test/");
+  r.setting("started_at", "1700000000");
+  r.setting("gsc_days", "28");
+  r.setting("source_gsc", "sc-domain:shop.test, 2026-01-01 to 2026-01-28: 3 pages");
+  r.setting("source_ga4", "property 1, 2026-01-01 to 2026-01-28: 1 organic landing page");
+  r.setting("source_clarity", "shop.test: 1 page with visits, 28 days");
+  for (const char* u :
+       {"https://shop.test/", "https://shop.test/list.html",
+        "https://shop.test/list.html?color=red", "https://shop.test/list.html?color=blue&size=m",
+        "https://shop.test/list.html?size=s#top"}) {
+    r.page(u, 200, "text/html", "Page");
+  }
+  r.source_row("gsc", "page", "https://shop.test/list.html",
+               R"({"clicks": 10, "impressions": 100, "position": 3.0})");
+  r.source_row("gsc", "page", "https://shop.test/old-offer",
+               R"({"clicks": 15, "impressions": 50, "position": 7.0})");
+  r.source_row("gsc", "page", "https://shop.test/private/sale",
+               R"({"clicks": 7, "impressions": 30, "position": 9.0})");
+  r.source_row("ga4", "landing_organic", "https://shop.test/list.html",
+               R"({"sessions": 45, "keyEvents": 2, "engagedSessions": 9})");
+  r.source_row("ga4", "landing_ai", "https://shop.test/list.html", R"({"sessions": 5})");
+  r.source_row("clarity", "page", "https://shop.test/list.html",
+               R"({"sessions": 160, "friction": 12.5, "scroll": 50})");
+  r.source_row("clarity", "cited", "https://shop.test/list.html", R"({"citations": 3})");
+  r.source_row("clarity", "ai_bot", "https://shop.test/list.html", R"({"requests": 4})");
+  r.source_row("bing", "ai_page", "https://shop.test/list.html#main",
+               R"({"citations": "6", "ai impressions": "1,200"})");
+  r.finding("GSC-ORPHAN", "https://shop.test/old-offer", "warn");
+  r.finding("GSC-DISALLOWED", "https://shop.test/private/sale", "warn");
+  r.finding("CONTENT-THIN", "https://shop.test/list.html?color=red", "warn");
+}
+
+TEST(ConnectedData, EachStoredRowIsSummedOnceHoweverManyCopiesOfItsPageTakeIt) {
+  RunFolder r("shop-copies");
+  fill_copies(r);
+  const Json data = loads(runs::crawl_data(r.run.parent_path(), r.run.filename().string()));
+  const Json packed = record(r.run);
+  EXPECT_EQ(data["connected_sums"], Json::parse(R"({
+      "gsc": {"pages": 1, "clicks": 10, "impressions": 100},
+      "ga4": {"pages": 1, "sessions": 45, "key_events": 2, "ai_sessions": 5, "views": 0},
+      "clarity": {"pages": 1, "visits": 160, "cited": 1, "citations": 3, "bots": 1,
+                  "requests": 4},
+      "bing_ai": {"pages": 1, "citations": 6, "impressions": 1200}})"));
+  EXPECT_EQ(packed["connected_sums"], data["connected_sums"]);
+  EXPECT_EQ(data["gsc"]["matched"], 1) << "the bare page only";
+  EXPECT_EQ(data["clarity"]["pages"], 1);
+  EXPECT_EQ(data["clarity"]["cited"], 1);
+  EXPECT_EQ(data["ga4"]["pages"], 1);
+  EXPECT_EQ(data["bing_ai"], Json::parse(R"({"pages": 1, "impressions": true})"));
+  EXPECT_EQ(packed["bing_ai"], data["bing_ai"]);
+
+  struct Case {
+    const char* url;
+    const char* key;
+    Json value;  // null: the page has no such member
+  } cases[] = {
+      // Google keeps each address apart: a copy has no clicks of its bare page.
+      {"https://shop.test/list.html", "clicks", 10},
+      {"https://shop.test/list.html", "impressions", 100},
+      {"https://shop.test/list.html?color=red", "clicks", nullptr},
+      {"https://shop.test/list.html?color=red", "impressions", nullptr},
+      {"https://shop.test/list.html?size=s#top", "clicks", nullptr},
+      // A copy shows its bare address's visits and sessions, and says whose.
+      {"https://shop.test/list.html", "cl_sessions", 160},
+      {"https://shop.test/list.html", "cl_of", nullptr},
+      {"https://shop.test/list.html", "ga_of", nullptr},
+      {"https://shop.test/list.html?color=blue&size=m", "cl_sessions", 160},
+      {"https://shop.test/list.html?color=blue&size=m", "cl_of", "https://shop.test/list.html"},
+      {"https://shop.test/list.html?color=blue&size=m", "ga_sessions", 45},
+      {"https://shop.test/list.html?color=blue&size=m", "ga_of", "https://shop.test/list.html"},
+      {"https://shop.test/list.html?size=s#top", "cl_cited", 3},
+      // Bing's row is the page's, before its "#"; a copy is another page.
+      {"https://shop.test/list.html", "bi_cited", 6},
+      {"https://shop.test/list.html", "bi_aiimpr", 1200},
+      {"https://shop.test/list.html?color=red", "bi_cited", nullptr},
+      {"https://shop.test/", "cl_of", nullptr},
+  };
+  for (const Case& c : cases) {
+    const Json page = page_by_url(data["pages"], c.url);
+    ASSERT_TRUE(page.is_object()) << c.url;
+    EXPECT_EQ(dumps(page.value(c.key, Json())), dumps(c.value)) << c.url << " " << c.key;
+    const Json other = page_by_url(packed["pages"], c.url);
+    EXPECT_EQ(dumps(other.value(c.key, Json())), dumps(c.value))
+        << "pack: " << c.url << " " << c.key;
+  }
+
+  // The flagged addresses that are no pages carry their own clicks; a
+  // flagged copy is a page and is not repeated.
+  EXPECT_EQ(data["outside_figures"], Json::parse(R"({
+      "https://shop.test/old-offer": {"clicks": 15, "impressions": 50, "g_pos": 7.0},
+      "https://shop.test/private/sale": {"clicks": 7, "impressions": 30, "g_pos": 9.0}})"));
 }
 
 // Each source's word on a crawl that holds none of its rows: which of not

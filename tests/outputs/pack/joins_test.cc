@@ -148,7 +148,7 @@ TEST(JoinAi, BingNumbersReadAsTheJoinReadsThem) {
     r.source_row("bing", "ai_page", "https://shop.test/x/#top", c.data);
     Json pages = pages_of({"https://shop.test/x"});
     Json d = Json::object();
-    join_ai(r.db, pages, d);
+    join_search(r.db, pages, d);
     EXPECT_EQ(pages[0].contains("bi_cited") ? pages[0]["bi_cited"] : Json(), c.cited) << c.data;
     EXPECT_EQ(pages[0].contains("bi_aiimpr") ? pages[0]["bi_aiimpr"] : Json(), c.impr) << c.data;
   }
@@ -170,12 +170,14 @@ TEST(JoinAi, BingSummaryAndRobotsVerdictsOfTheAiCrawlers) {
       Json{{"url", "https://shop.test/e"}, {"status", 200}, {"content_type", nullptr}},
   });
   Json d = Json::object();
+  join_search(r.db, pages, d);
   join_ai(r.db, pages, d);
   EXPECT_EQ(pages[0]["bi_cited"], 2);
   EXPECT_EQ(pages[1]["bi_aiimpr"], 9) << "every status may match a Bing row";
   EXPECT_FALSE(pages[2].contains("bi_cited")) << "another scheme";
   EXPECT_FALSE(pages[4].contains("bi_cited")) << "an empty row";
-  EXPECT_EQ(d["bing_ai"], Json::parse(R"({"pages": 2, "impressions": true})"));
+  // The page and its redirecting twin take the one stored row: one cited page.
+  EXPECT_EQ(d["bing_ai"], Json::parse(R"({"pages": 1, "impressions": true})"));
   EXPECT_EQ(pages[0]["ai_blocked"], Json::parse(R"(["ClaudeBot"])"));
   EXPECT_EQ(pages[3]["ai_blocked"], Json::parse(R"(["GPTBot", "ClaudeBot"])"));
   EXPECT_FALSE(pages[1].contains("ai_blocked")) << "a redirect is no HTML page";

@@ -92,6 +92,61 @@ async function connectedHost() {
   return {host, run, origin};
 }
 
+// The extra exports of the crawl whose figures the window sums: the two
+// parameter copies the demo crawls of its wrapping paper page (the bare
+// page itself is not crawled) visited and cited in Clarity, AI-referred
+// sessions on it in Analytics, and Bing AI Performance citing the shop.
+const COPIED = '/shop/teaware/wrapping-paper/';
+const COPIED_CLARITY = [COPIED, 40, 2, 1, 1, 30];
+const COPIED_CITED = [COPIED, 2];
+const AI_SESSIONS = [[COPIED, 'chatgpt.com', 'Referral', 11, 5, 0]];
+const BING_AI = [['/shop/', 4, 90]];
+
+// A copy of the shared demo crawl with every export imported, the copies'
+// rows and Bing's among them, and its checks run again over them (so the
+// Search Console checks flag the orphan and the disallowed URL with
+// clicks): {host, run, origin, files}.
+async function summedHost() {
+  const host = await sharedHost('demo');
+  const run = host.runs[0];
+  const crawl = await host.answer('crawl_data', {run});
+  const origin = new URL(JSON.parse(crawl.text).crawl.start).origin;
+  const files = writeExports(host.dir, origin);
+  fs.writeFileSync(files.ga4, csv([
+                     [
+                       'Landing page', 'Session source', 'Session default channel group',
+                       'Sessions', 'Engaged sessions', 'Key events'
+                     ],
+                     ...ANALYTICS.map(([p, channel, ...n]) => [p, 'google', channel, ...n]),
+                     ...AI_SESSIONS,
+                   ]));
+  fs.appendFileSync(files.clarity, csv([[origin + COPIED_CLARITY[0], ...COPIED_CLARITY.slice(1)]]));
+  fs.appendFileSync(files.cited, csv([[origin + COPIED_CITED[0], COPIED_CITED[1]]]));
+  files.bing = path.join(host.dir, 'bing-ai-pages.csv');
+  fs.writeFileSync(
+      files.bing, csv([
+        ['Page', 'Citations', 'AI Impressions'], ...BING_AI.map(([p, ...n]) => [origin + p, ...n])
+      ]));
+  for (const source of ['gsc', 'ga4', 'clarity'])
+    await importInto(host, run, files[source], source);
+  await importInto(host, run, files.cited, 'clarity');
+  await importInto(host, run, files.bing, 'bing');
+  const again = await host.job('recheck', [run]);
+  if (!again.ok) throw new Error(`The checks did not run again: ${again.error}`);
+  return {host, run, origin, files};
+}
+
+// The clicks of the demo's Search Console export: path -> clicks.
+function exportedClicks() {
+  const text = fs.readFileSync(path.join(ROOT, 'demo', 'search-console-pages.csv'), 'utf8');
+  const out = new Map();
+  for (const line of text.trim().split('\n').slice(1)) {
+    const cells = line.split(',');
+    out.set(cells[0].replace('{{origin}}', ''), Number(cells[1]));
+  }
+  return out;
+}
+
 // Stores rows of a source as its pull stores them (for what no export
 // holds, such as Search Console's URL Inspection): [key, data] pairs.
 function storeRows(host, run, source, kind, rows) {
@@ -122,6 +177,13 @@ async function sortGridBy(page, key) {
 
 module.exports = {
   connectedHost,
+  summedHost,
+  exportedClicks,
+  COPIED,
+  COPIED_CLARITY,
+  COPIED_CITED,
+  AI_SESSIONS,
+  BING_AI,
   storeRows,
   sortGridBy,
   ANALYTICS,

@@ -1,0 +1,201 @@
+// The sums of connected data as the window draws them, in Debian's Chromium
+// over the real engine host: the demo crawl with Search Console's,
+// Analytics' (organic and AI-referred), Clarity's and Bing AI Performance's
+// exports imported by the engine and its checks run again over them
+// (support/connected-crawl.js). The demo crawls two parameter copies of its
+// wrapping paper page, whose bare address Clarity visits and AI answers
+// cite; Search Console has clicks on an orphan and on a disallowed URL.
+// Each figure is read against what the exports hold:
+//   - the dashboard's Visitor Friction, Pages Cited in AI Answers and AI
+//     Visibility blocks count each stored row once;
+//   - the AI Visibility screen's tiles and table;
+//   - the check list sorted by clicks and All Flags' clicks count the
+//     flagged URLs that are no pages of the crawl;
+//   - the Search Traffic and Visitor Behavior tables show the connected
+//     columns.
+// With ZELTO_UI_SHOTS set, each screen is saved there, wide and at 960 px.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {answerWith, missing} = require('./support/engine-host');
+const C = require('./support/connected-crawl');
+const {shootSizes} = require('./support/shots');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+const SIZES = [['wide', {width: 1440, height: 900}], ['960', {width: 960, height: 900}]];
+
+let browser;
+let summed;
+
+test.before(async () => {
+  if (skip) return;
+  summed = await C.summedHost();
+  browser = await openBrowser();
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (summed) summed.host.close();
+});
+
+async function openCrawl() {
+  const {host, run} = summed;
+  const opened =
+      await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
+  const {page} = opened;
+  await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
+  await page.evaluate((r) => window.loadCrawl(r), run);
+  return opened;
+}
+
+// The dashboard's tab `tab` drawn: its blocks' tiles and table rows by block.
+async function dashboard(page, tab) {
+  await page.evaluate(() => window.ZeltoShell.go('dashboard'));
+  await page.waitForSelector('#studio .dashv .db-grid');
+  await page.evaluate((t) => {
+    window.SIP.state.tab = t;
+    window.drawDash(document.getElementById('studio'));
+  }, tab);
+  return (id) => page.$eval(
+             `#studio .blk[data-b="${id}"]`,
+             (b) => ({
+               tiles: [...b.querySelectorAll('.db-tile')].map(
+                   (t) => [t.querySelector('span').textContent, t.querySelector('b').textContent]),
+               rows: [...b.querySelectorAll('tbody tr')].map(
+                   (tr) => [...tr.children].map((td) => td.textContent)),
+               text: b.textContent,
+             }));
+}
+
+const sum = (rows, i) => rows.reduce((n, r) => n + r[i], 0);
+const n = (v) => v.toLocaleString('en-US');
+
+test('Clarity\'s visits and citations count each stored row once', {skip}, async () => {
+  const {page, problems} = await openCrawl();
+  const block = await dashboard(page, 'perf');
+  await page.waitForSelector('#studio .blk[data-b="clarity"] .db-tile');
+  const friction = await block('clarity');
+  // Every page of Clarity's export once: the two copies of the wrapping
+  // paper page share its 40 visits.
+  const visits = sum(C.CLARITY, 1) + C.COPIED_CLARITY[1];
+  assert.deepEqual(friction.tiles[0], ['Visits on Crawled URLs', n(visits)]);
+  const cited = [...C.CITED, C.COPIED_CITED];
+  assert.match(
+      friction.text,
+      new RegExp(
+          `Microsoft Clarity, AI Visibility: ${cited.length} cited pages, 0 URLs requested`));
+  const citedRows = (await block('clarity-ai')).rows;
+  assert.deepEqual(
+      citedRows.map((r) => [new URL(r[0], summed.origin).pathname || r[0], r[1]]).length,
+      cited.length, JSON.stringify(citedRows));
+  assert.deepEqual(citedRows.map((r) => r[1]).sort(), cited.map(([, c]) => String(c)).sort());
+  await shootSizes(page, 'sums-dashboard-traffic', SIZES);
+
+  await dashboard(page, 'llm');
+  await page.waitForSelector('#studio .blk[data-b="ai-view"] .db-tile');
+  const ai = await block('ai-view');
+  assert.deepEqual(ai.tiles.slice(0, 3), [
+    ['AI-Referred Sessions (Google Analytics)', n(sum(C.AI_SESSIONS, 3))],
+    ['Citations in AI Answers (Microsoft Clarity)', n(sum(cited, 1))],
+    ['Bing AI Citations', n(sum(C.BING_AI, 1))],
+  ]);
+  await shootSizes(page, 'sums-dashboard-ai', SIZES);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the AI Visibility screen draws the engine\'s totals and Bing\'s page', {skip}, async () => {
+  const {page, problems} = await openCrawl();
+  await page.evaluate(() => window.ZeltoShell.go('aivisibility'));
+  await page.waitForSelector('.kstrip');
+  const tiles = await page.$$eval(
+      '.kstrip > *', (ts) => ts.map((t) => t.textContent.replace(/\s+/g, ' ').trim()));
+  const cited = [...C.CITED, C.COPIED_CITED];
+  const has = (label, value) => assert.ok(
+      tiles.some((t) => t.includes(label) && t.includes(value)), `${label} ${value}: ${tiles}`);
+  has('AI-Referred Sessions', n(sum(C.AI_SESSIONS, 3)));
+  has('Citations in AI Answers', n(sum(cited, 1)));
+  has('Bing AI Citations', n(sum(C.BING_AI, 1)));
+  const text = await page.textContent('#studio');
+  assert.ok(!text.includes('Not Added'), 'Bing\'s export is read');
+  await shootSizes(page, 'sums-ai-visibility', SIZES);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('clicks on flagged URLs count the orphan and the disallowed URL', {skip}, async () => {
+  const {page, problems} = await openCrawl();
+  const clicks = C.exportedClicks();
+  await page.evaluate(() => window.ZeltoShell.go('gsc'));
+  await page.waitForSelector('[data-issue-sort="clicks"]');
+  await page.click('[data-issue-sort="clicks"]');
+  const said = async (id) => page.$eval(`[data-check="${id}"]`, (r) => r.textContent);
+  // "Orphan URL Earns Search Clicks" and "Disallowed URL Earns Search
+  // Clicks" flag addresses the crawl holds no page of.
+  const orphans = ['/blog/tea-and-cheese-pairing/', '/drafts/winter-menu/'];
+  await page.waitForSelector('[data-check="OR-012"]');
+  assert.match(
+      await said('OR-012'), new RegExp(`${n(sum(orphans.map((p) => [clicks.get(p)]), 0))} clicks`));
+  assert.match(
+      await said('OR-004'), new RegExp(`${n(clicks.get('/private/staff-notes/'))} clicks`));
+  await shootSizes(page, 'sums-check-list-clicks', SIZES);
+
+  await page.evaluate(() => window.ZeltoShell.go('issues'));
+  await page.waitForSelector('.afstrip');
+  const flagged = await page.evaluate(() => {
+    const urls = new Set();
+    for (const c of window.App.issues)
+      if (Number(c.count) > 0 && !c.guess)
+        for (const f of window.App.byCheck[c.check_id] || []) urls.add(f.url);
+    return [...urls];
+  });
+  let expected = 0;
+  for (const u of flagged) expected += clicks.get(u.slice(summed.origin.length)) || 0;
+  assert.ok(flagged.includes(`${summed.origin}/private/staff-notes/`));
+  const strip = await page.textContent('.afstrip');
+  assert.ok(strip.includes(`${n(expected)}Clicks on Flagged URLs`), strip);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('Search Traffic and Visitor Behavior list the connected columns', {skip}, async () => {
+  const {page, problems} = await openCrawl();
+  const table = async (screen, title) => {
+    await page.evaluate((s) => window.ZeltoShell.go(s), screen);
+    await page.waitForFunction(
+        (t) => document.querySelector('#grid table thead th[data-k="url"]') &&
+            document.querySelector('#grid').textContent.includes(t),
+        title);
+    return page.evaluate(() => {
+      const t = [...document.querySelectorAll('#grid table')].find(
+          (x) => x.querySelector('thead th[data-k="url"]'));
+      const heads = [...t.querySelectorAll('thead th')].map((th) => th.dataset.k);
+      const rows = [...t.querySelectorAll('tbody tr[data-url]')].map(
+          (tr) =>
+              [tr.dataset.url,
+               Object.fromEntries(heads.map((k, i) => [k, tr.children[i].textContent]))]);
+      return {heads, rows: Object.fromEntries(rows)};
+    });
+  };
+  const search = await table('gsc', 'Search Traffic');
+  for (const k of ['clicks', 'impressions', 'ctr', 'g_pos', 'ga_sessions'])
+    assert.ok(search.heads.includes(k), `${k}: ${search.heads}`);
+  const home = search.rows[`${summed.origin}/`];
+  assert.equal(home.clicks, n(C.exportedClicks().get('/')));
+  assert.equal(home.ga_sessions, String(C.ANALYTICS[0][2]));
+  await shootSizes(page, 'sums-search-traffic', SIZES);
+  let visitors = await table('ux', 'Visitor Behavior');
+  for (const k of ['cl_sessions', 'cl_friction', 'cl_cited'])
+    assert.ok(visitors.heads.includes(k), `${k}: ${visitors.heads}`);
+  await C.sortGridBy(page, 'cl_sessions');
+  visitors = await table('ux', 'Visitor Behavior');
+  const shop = visitors.rows[`${summed.origin}/shop/`];
+  assert.equal(shop.cl_sessions, String(C.CLARITY[1][1]));
+  assert.equal(shop.cl_cited, String(C.CITED[0][1]));
+  await shootSizes(page, 'sums-visitor-behavior', SIZES);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
