@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -86,6 +87,24 @@ void RawAnswers::accept_all() {
   }
 }
 
+// Waits up to ms milliseconds, or until the client closes its end (or the
+// server stops): true when the time passed with the connection open.
+bool RawAnswers::wait_for_close(int socket, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!stopping_) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return true;
+    pollfd p{socket, POLLIN, 0};
+    const int slice = static_cast<int>(std::min<long long>(left.count(), 100));
+    if (::poll(&p, 1, slice) > 0) {
+      char byte;
+      if (::recv(socket, &byte, 1, 0) <= 0) return false;  // closed
+    }
+  }
+  return false;
+}
+
 void RawAnswers::answer(int c) {
   timeval wait{30, 0};
   ::setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
@@ -103,7 +122,8 @@ void RawAnswers::answer(int c) {
     ++asked_[target];
   }
   const RawAnswer a = answer_(target);
-  bool ok = send_all(c, a.head.data(), a.head.size());
+  bool ok = a.head_after_ms <= 0 || wait_for_close(c, a.head_after_ms);
+  ok = ok && send_all(c, a.head.data(), a.head.size());
   // One byte at a time until a send fails: the client closed its end.
   while (ok && a.trickle_ms > 0 && !stopping_) {
     std::this_thread::sleep_for(std::chrono::milliseconds(a.trickle_ms));

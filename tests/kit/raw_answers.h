@@ -18,11 +18,15 @@ namespace zelto::testkit {
 
 // What one request gets: `head` as it stands, then `filler` bytes of 'x';
 // or, with trickle_ms above 0, one 'x' every trickle_ms milliseconds after
-// the head until the client gives up and closes the connection.
+// the head until the client gives up and closes the connection. With
+// head_after_ms above 0 nothing is sent for that long, or at all when the
+// client gives up and closes the connection first (a site slower than the
+// client's timeout).
 struct RawAnswer {
   std::string head;
   std::uint64_t filler = 0;
   int trickle_ms = 0;
+  int head_after_ms = 0;
 };
 
 // A plain HTTP/1.1 answer with Content-Length and Connection: close.
@@ -45,6 +49,7 @@ class RawAnswers {
  private:
   void accept_all();
   void answer(int socket);
+  bool wait_for_close(int socket, int ms);
 
   std::function<RawAnswer(const std::string&)> answer_;
   int listener_ = -1;

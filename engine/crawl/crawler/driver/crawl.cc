@@ -260,6 +260,7 @@ class Crawl {
   void keep_response(const Work& w, const Fetched& f);
   void keep_resources(const Work& w, const Fetched& f, const std::vector<std::string>& resources);
   void note_deep_style(const std::string& url, bool inline_style);
+  void slowed(const std::string& why);
   void ask_favicon(const Work& w);
   bool on_site(const std::string& u, Address& target) const;
   void family_seen(const Work& w, const Fetched& f, const std::string& ctype,
@@ -306,6 +307,9 @@ class Crawl {
   std::atomic<bool> halt_{false}, diskstop_{false};
   bool user_halt_ = false;
   bool deep_style_said_ = false;  // the note of a sheet nested past what is read was written
+  std::string slow_;              // why the site's slowness stopped the crawl, when it did
+  // The pages stored failed by a time-out since the site last answered.
+  std::vector<std::pair<std::string, std::string>> timed_out_;
   Json blocked_ = Json::object();
   long long done_ = 0;          // pages fetched or failed, over the whole run folder
   std::size_t refetch_at_ = 0;  // how far the re-fetch list was handed out
@@ -839,6 +843,11 @@ CrawlEnd Crawl::end() {
     stopped = site_stop_sentence(blocked_);
   } else if (diskstop_.load()) {
     stopped = disk_stop_sentence(done_);
+  } else if (!slow_.empty()) {
+    stopped = "by the site's slowness after " + std::to_string(done_) + " fetched: " + slow_ +
+              "; lower the crawl's speed, or raise the timeout (ZELTO_FETCH_TIMEOUT, now " +
+              std::to_string(fetch_timeout()) + (fetch_timeout() == 1 ? " second" : " seconds") +
+              "), and Resume continues it";
   } else if (halt_.load()) {
     std::string who = user_halt_ || !watch_ || !watch_->tripped()
                           ? (a_.stop_words ? a_.stop_words() : std::string("by the user"))
@@ -1242,6 +1251,8 @@ void Crawl::settle(const Work& w, Fetched f, std::exception_ptr error) {
     } catch (const ChallengeStop& stop) {
       if (blocked_.empty()) blocked_ = stop.diagnosis.is_object() ? stop.diagnosis : Json::object();
       halt_.store(true);
+    } catch (const SlowStop& stop) {
+      if (slow_.empty()) slowed(stop.why);
     }
     // Not fetched: the URL waits for a resumed crawl.
     if (!a_.refetch) st.db.execute("UPDATE urls SET state='queued' WHERE url=?", {w.url});
@@ -1251,6 +1262,7 @@ void Crawl::settle(const Work& w, Fetched f, std::exception_ptr error) {
   if (!f.answered()) {
     if (a_.refetch) forget_fetch(st, w.url);
     st.set_state(w.url, "failed", f.error);
+    if (f.error_kind == "ReadTimeout") timed_out_.push_back({w.url, w.kind});
     acct_.fetched(w.url, w.kind, w.depth);
     if (w.kind == "html") ++done_;
     if (sampler_ && w.kind == "html") sampler_->seen(w.url);
@@ -1260,6 +1272,7 @@ void Crawl::settle(const Work& w, Fetched f, std::exception_ptr error) {
     return;
   }
   answer_heard(f, w.url);
+  timed_out_.clear();
   keep_response(w, f);
 }
 
@@ -1360,6 +1373,22 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
        std::to_string(static_cast<long long>(f.ms)) + "\t" + std::to_string(f.body.size()) + "\t" +
        std::to_string(w.depth) + "\t" + w.url + "\t" + field(page.title) + "\t" + change + "\t" +
        field(page.render_need) + "\t" + (only_listed ? "sitemap" : ""));
+}
+
+// The site's pages took longer than the timeout, over and over: the crawl
+// stops as a user's stop would, and the pages that timed out since the
+// site last answered go back to the queue for Resume, with the rest.
+void Crawl::slowed(const std::string& why) {
+  slow_ = why;
+  halt_.store(true);
+  if (a_.refetch) return;
+  for (const auto& [url, kind] : timed_out_) {
+    if (st_->db.execute("UPDATE urls SET state='queued' WHERE url=? AND state='failed'", {url}) >
+            0 &&
+        kind == "html")
+      --done_;
+  }
+  timed_out_.clear();
 }
 
 // A style sheet (or a page's inline <style>) nested past what is read: the

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -105,6 +106,12 @@ ChallengeStop::ChallengeStop(Json d)
                 ? d["evidence"].get<std::string>()
                 : std::string()),
       diagnosis(std::move(d)) {}
+
+SlowStop::SlowStop(std::string w)
+    : Error(w.empty() ? w
+                      : static_cast<char>(std::toupper(static_cast<unsigned char>(w[0]))) +
+                            w.substr(1) + "."),
+      why(std::move(w)) {}
 
 Resp::Resp(int status, http::Headers h, std::string c)
     : status_code(status), headers(std::move(h)), content(std::move(c)) {
@@ -313,7 +320,7 @@ void Fetcher::answered(std::shared_ptr<Attempt> a, http::Response r, double ms, 
   auto retry_after = retry_after_of(r.headers, zelto::now());
   observe(ms, r.status, retry_after);
   const bool home = at_home(a->url);
-  if (home) failures_ = 0;
+  if (home) failures_ = slow_ = 0;
 
   Fetched f;
   f.url = a->url;
@@ -370,7 +377,7 @@ void Fetcher::failed(std::shared_ptr<Attempt> a, const http::RequestError& e) {
   if (http::site_answered(e)) {
     // The site answered: this page is at fault, and the site is up. Asking
     // again would get the same bytes.
-    if (home) failures_ = 0;
+    if (home) failures_ = slow_ = 0;
     return finish(a, std::move(f));
   }
   if (http::never_sent(e)) {
@@ -384,12 +391,22 @@ void Fetcher::failed(std::shared_ptr<Attempt> a, const http::RequestError& e) {
     return finish(a, std::move(f));
   }
   ++failures_;
+  // A time-out after the connection was made: the site took the request
+  // and sent no status line in time.
+  slow_ = e.kind() == "ReadTimeout" ? slow_ + 1 : 0;
   say("@WAIT\t0\t\t" + std::to_string(failures_) + "\t" + std::to_string(failure_limit()));
+  if (failures_ >= failure_limit() && slow_ >= failures_) {
+    // Every one of them was slow, none refused: the site is up and slow.
+    ended_ = std::make_exception_ptr(SlowStop(
+        "the site took the connections, but " + std::to_string(failures_) +
+        " requests in a row got no answer within the " + rate_text(timeout_) + "-second timeout"));
+    return end(a, ended_);
+  }
   if (failures_ >= failure_limit()) {
     try {
       if (!internet_up()) {
         wait_online();
-        failures_ = 0;
+        failures_ = slow_ = 0;
         --a->tries;  // the lost connection was not the site's fault
         return schedule(a);
       }

@@ -34,6 +34,16 @@ class ChallengeStop : public Error {
   Json diagnosis;
 };
 
+// The site's pages took longer than the timeout, FAILURES in a row, though
+// the site took every connection: it is slow, not down. The crawl stops
+// there, keeping what it fetched, and says so.
+class SlowStop : public Error {
+ public:
+  // why: what happened, as a clause ("the site took the connections, but …").
+  explicit SlowStop(std::string why);
+  std::string why;
+};
+
 // An answer shaped like the HTTP client's, made by the browser fetcher.
 struct Resp {
   Resp(int status, http::Headers headers, std::string content);
@@ -85,7 +95,7 @@ class Fetcher {
   ~Fetcher();
 
   // Fetches url (no redirect followed: a 3xx answer is the result, with
-  // redirect_to). done gets the result, or UserStop/ChallengeStop. It runs
+  // redirect_to). done gets the result, or UserStop/ChallengeStop/SlowStop. It runs
   // from the loop (run()).
   void get(const std::string& url, Done done);
   // get() and run the loop until it is done; rethrows UserStop/ChallengeStop.
@@ -144,8 +154,9 @@ class Fetcher {
   int good_run_ = 0;
   long long refusals_ = 0;
   long long failures_ = 0;
-  double next_slot_ = 0;      // loop time of the next free request slot
-  double hold_until_ = 0;     // no request before this loop time (Retry-After)
+  long long slow_ = 0;     // of those failures, the last in a row that timed out after connecting
+  double next_slot_ = 0;   // loop time of the next free request slot
+  double hold_until_ = 0;  // no request before this loop time (Retry-After)
   std::exception_ptr ended_;  // the site ended the crawl: every fetch ends so
 };
 

@@ -75,6 +75,49 @@ TEST_F(FetchTest, ATimeOutIsAFailureToo) {
   EXPECT_EQ(zelto_access_reason(r.error), "no response before the timeout");
 }
 
+// FAILURES in a row that all timed out after connecting: the site is slow,
+// not down, and the connection is never tested; one refused connection
+// among them makes it the site's silence again.
+TEST_F(FetchTest, TimeOutsInARowAreASlowSiteNotADownOne) {
+  Answer late = Answer::html("late");
+  late.delay = 1;  // past the fetcher's 0.2 s
+  struct Run {
+    const char* what;
+    std::vector<Answer> answers;  // the answers in turn, the last again and again
+    bool slow;
+  };
+  std::vector<Answer> reset_last(kFailures - 1, late);
+  reset_last.push_back(Answer::dropped(Drop::Reset));
+  const Run runs[] = {
+      {"every failure a time-out", {late}, true},
+      {"the last a refused connection", reset_last, false},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.what);
+    FixtureServer server;
+    server.answer_sequence("/", run.answers);
+    FakeTime clock;
+    Fetcher f(10, 0.2, {}, {}, clock.timing());
+    capture(f);
+    int asked = 0;
+    f.internet_up = [&] { return ++asked, true; };
+    std::string said;
+    for (int i = 0; i < 20 && said.empty(); ++i) {
+      try {
+        f.get_now(server.url("/?n=" + std::to_string(i)));
+      } catch (const SlowStop& e) {
+        said = std::string("slow: ") + e.what();
+      } catch (const ChallengeStop& e) {
+        said = "down: " + e.diagnosis["code"].get<std::string>();
+      }
+    }
+    EXPECT_EQ(said, run.slow ? "slow: The site took the connections, but 10 requests in a row got "
+                               "no answer within the 0.2-second timeout."
+                             : "down: unreachable");
+    EXPECT_EQ(asked, run.slow ? 0 : 1);
+  }
+}
+
 TEST_F(FetchTest, OfflineWaitsForTheConnectionAndGoesOn) {
   FixtureServer server;
   std::vector<Answer> answers(kFailures, Answer::dropped(Drop::Reset));
