@@ -91,10 +91,11 @@ function dataRows(row, url) {
 
 // ---- Search and Visits ---------------------------------------------------------------
 
-function section(title, source, body) {
+function section(title, source, body, after) {
   return [
     K.el('h3', {}, title, ' ', K.el('small', {class: 'knone'}, source)),
     body,
+    after || null,
   ];
 }
 
@@ -178,6 +179,15 @@ function googleIndex(row, twoColumns) {
       ]));
 }
 
+// The line under a source's figures a copy of a page took from its bare
+// address (a stored row is its address's, shown on each copy, summed once).
+function borrowed(bare) {
+  return bare ? K.el(
+                    'p', {class: 'knone', 'data-borrowed': bare},
+                    `The figures of ${bare}: this address adds a query or fragment to it.`) :
+                null;
+}
+
 function analytics(row, twoColumns) {
   const source = 'Google Analytics 4, the crawl\'s period';
   if (!data().ga4) {
@@ -193,7 +203,8 @@ function analytics(row, twoColumns) {
         ['Key Events', number(row.ga_keyev)],
         ['AI-Referred Sessions', number(row.ga_ai)],
         ['Views (GA4)', number(row.ga_views)],
-      ]));
+      ]),
+      borrowed(row.ga_of));
 }
 
 function visitors(row, twoColumns) {
@@ -206,14 +217,16 @@ function visitors(row, twoColumns) {
   }
   if (!CLARITY_KEYS.some((k) => has(row[k])))
     return section('Visitors', source, none('No visit for this URL'));
-  return section('Visitors', source, twoColumns([
-                   ['Visits', number(row.cl_sessions)],
-                   ['Friction', oneDecimal(row.cl_friction)],
-                   ['Scroll Depth', percent(row.cl_scroll)],
-                   ['Engagement Time', seconds(row.cl_engage)],
-                   ['AI Citations', number(row.cl_cited)],
-                   ['AI Bot Requests', number(row.cl_aibot)],
-                 ]));
+  return section(
+      'Visitors', source, twoColumns([
+        ['Visits', number(row.cl_sessions)],
+        ['Friction', oneDecimal(row.cl_friction)],
+        ['Scroll Depth', percent(row.cl_scroll)],
+        ['Engagement Time', seconds(row.cl_engage)],
+        ['AI Citations', number(row.cl_cited)],
+        ['AI Bot Requests', number(row.cl_aibot)],
+      ]),
+      borrowed(row.cl_of));
 }
 
 function thisCrawl(sel, row, twoColumns) {

@@ -22,6 +22,7 @@ const {openBrowser, CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
 const C = require('./support/connected-crawl');
 const {shootSizes} = require('./support/shots');
+const {showTab} = require('./support/inspector-kit');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -196,6 +197,29 @@ test('Search Traffic and Visitor Behavior list the connected columns', {skip}, a
   assert.equal(shop.cl_sessions, String(C.CLARITY[1][1]));
   assert.equal(shop.cl_cited, String(C.CITED[0][1]));
   await shootSizes(page, 'sums-visitor-behavior', SIZES);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a parameter copy shows its bare address\'s figures and says whose', {skip}, async () => {
+  const {page, problems} = await openCrawl();
+  await page.evaluate(() => window.ZeltoShell.go('urls', {urlset: 'internal'}));
+  await page.waitForSelector('#grid tbody tr[data-url]');
+  const bare = `${summed.origin}${C.COPIED}`;
+  const copy = await page.evaluate(
+      (b) => window.App.data.pages.map((p) => p.url).find((u) => u.startsWith(`${b}?`)), bare);
+  assert.ok(copy, 'the demo crawls a copy of the wrapping paper page');
+  await page.evaluate((url) => window.inspectUrl(url), copy);
+  await showTab(page, 'search');
+  const tab = await page.textContent('#dview');
+  assert.ok(tab.includes(`Visits${C.COPIED_CLARITY[1]}`), tab);
+  assert.ok(tab.includes(`AI-Referred Sessions${C.AI_SESSIONS[0][3]}`), tab);
+  const said = await page.$$eval('#dview [data-borrowed]', (ps) => ps.map((p) => p.textContent));
+  assert.deepEqual(said, [
+    `The figures of ${bare}: this address adds a query or fragment to it.`,
+    `The figures of ${bare}: this address adds a query or fragment to it.`,
+  ]);
+  await shootSizes(page, 'sums-inspector-copy', SIZES);
   assert.deepEqual(problems, []);
   await page.close();
 });
