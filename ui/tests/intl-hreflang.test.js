@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const {KIT, loadWindow} = require('./support/window');
 
-const {ZeltoHreflang: H} = loadWindow([...KIT, 'intl-hreflang.js'], {App: {}, URL});
+const {ZeltoHreflang: H} = loadWindow([...KIT, 'tools/intl-hreflang.js'], {App: {}, URL});
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
 const u = (p) => `https://s.test${p}`;

@@ -11,7 +11,7 @@ const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 function load(extra) {
   const calls = [];
   const win = loadWindow(
-      [...KIT, 'intl-local.js'],
+      [...KIT, 'tools/intl-local.js'],
       Object.assign(
           {
             App: {

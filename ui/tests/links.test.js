@@ -10,7 +10,8 @@ const vm = require('node:vm');
 const window = {
   K: {}
 };
-vm.runInNewContext(fs.readFileSync(path.join(__dirname, '..', 'links.js'), 'utf8'), {window});
+vm.runInNewContext(
+    fs.readFileSync(path.join(__dirname, '..', 'share', 'links.js'), 'utf8'), {window});
 // Objects made inside the script's own context, compared as plain data.
 const plain = (f) => (...a) => JSON.parse(JSON.stringify(f(...a)));
 const choicesOf = plain(window.ZeltoLinks._choicesOf);
@@ -95,7 +96,7 @@ test('a new link ticks the crawl the Property page opens, not a newer import', (
       crawl('c1', 'crawl', 'done', 123)
     ],
   }];
-  const W = loadWindow([...KIT, 'links.js'], {App: {sites}});
+  const W = loadWindow([...KIT, 'share/links.js'], {App: {sites}});
   const plan = {
     sites: [{host: '127.0.0.1:41791', crawls: [{run: 'i3'}, {run: 'c2'}, {run: 'c1'}]}]
   };

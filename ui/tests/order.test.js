@@ -123,7 +123,7 @@ const SCRIPTS = [
   'shell/tree',
   'tools/rendering-view',
   'tools/prompts-view',
-  'share',
+  'share/share',
   'property/files',
   'shell/shell',
   'shell/title-line',
@@ -132,9 +132,9 @@ const SCRIPTS = [
   'crawl/rule-text',
   'crawl/categories',
   'crawl/checklist',
-  'intl-local',
-  'links',
-  'intl-hreflang',
+  'tools/intl-local',
+  'share/links',
+  'tools/intl-hreflang',
   'tools/aibots',
   'tools/extras',
   'tools/data-cols',
@@ -242,7 +242,7 @@ const SHEETS = [
   'analyst/kit-audit.css',
   'connect/kit-connect.css',
   'shell/mobile.css',
-  'kit-links.css',
+  'share/links.css',
 ];
 
 const html = fs.readFileSync(path.join(UI, 'index.html'), 'utf8');

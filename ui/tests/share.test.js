@@ -9,7 +9,7 @@ const {KIT, loadWindow} = require('./support/window');
 
 function load(extra) {
   return loadWindow(
-      [...KIT, 'share.js'],
+      [...KIT, 'share/share.js'],
       Object.assign(
           {App: {sites: []}, dom: true, addEventListener() {}, removeEventListener() {}}, extra));
 }
