@@ -382,7 +382,8 @@ TEST_P(FailedSources, EveryClientFileAndTheDiagnosisNameEachSourceThatFailed) {
       EXPECT_TRUE(has(posted[0], words)) << posted[0];
       EXPECT_FALSE(has(posted[0], "crawl finished: ")) << "told as a plain finish";
       EXPECT_TRUE(has(tickets, words)) << tickets;
-      EXPECT_TRUE(has(sites, words)) << sites;
+      // A table's cell names each, the others say each whole.
+      EXPECT_TRUE(has(sites, "could not read ") && has(sites, name)) << sites;
       EXPECT_TRUE(has(summary.value("figures_note", std::string()), words)) << summary.dump(1);
       EXPECT_TRUE(has(findings.value("figures_note", std::string()), words)) << findings.dump(1);
       bool named = false;
@@ -399,7 +400,8 @@ TEST_P(FailedSources, EveryClientFileAndTheDiagnosisNameEachSourceThatFailed) {
     if (c.faults.gsc) {
       bool told = false;
       for (const Json& why : window.value("notRun", Json::array()))
-        told = told || has(why.get<std::string>(), "Google Search Console failed on this crawl");
+        told = told || (has(why.get<std::string>(), "Google Search Console") &&
+                        has(why.get<std::string>(), " failed on this crawl"));
       EXPECT_TRUE(told) << window.value("notRun", Json::array()).dump(1);
     }
     EXPECT_EQ(window.value("problems", Json::array()), Json::array());

@@ -172,6 +172,18 @@ std::string sources_failed_words(const Json& crawl) {
   return out;
 }
 
+std::string sources_failed_names(const Json& crawl) {
+  const Json failed =
+      crawl.is_object() ? crawl.value("sources_failed", Json::array()) : Json::array();
+  if (!failed.is_array()) return "";
+  std::string names;
+  for (const Json& s : failed) {
+    if (!s.is_object() || s.value("source", std::string()) == "crux") continue;
+    names += (names.empty() ? "" : ", ") + s.value("name", std::string());
+  }
+  return names.empty() ? "" : "could not read " + names;
+}
+
 std::string gave_up_words(const Json& crawl) {
   std::string out;
   for (const std::string& part :

@@ -74,6 +74,9 @@ std::vector<std::string> gave_up_pages(const fs::path& run_dir);
 std::string rendering_gave_up_words(const Json& crawl);
 std::string field_data_words(const Json& crawl);
 std::string sources_failed_words(const Json& crawl);
+// The same failures by name only, for a table's cell: "could not read
+// Google Search Console, DataForSEO"; "" for none.
+std::string sources_failed_names(const Json& crawl);
 // Why a crawl does not stand for its site, for the readers that pick a
 // site's crawl or a comparison base: partial_words, else the rendering's
 // gave_up words (pages judged on their raw HTML would make what rendering

@@ -63,9 +63,12 @@ std::string verdict(const Json& c) {
     return terminal_safe(gave);
   const Json& completeness = need(c, "completeness");
   // A step that gave up on part of its work otherwise (a field data read,
-  // an outside source whose read failed) is said beside the figure: it
-  // counts the pages, not what the checks of that step could judge.
-  const std::string gave = runs::gave_up_words(c);
+  // an outside source whose read failed) is said beside the figure, by
+  // name: it counts the pages, not what the checks of that step could
+  // judge (the report, the diagnosis and the MCP server say each whole).
+  std::string gave = runs::field_data_words(c);
+  if (const std::string names = runs::sources_failed_names(c); !names.empty())
+    gave += (gave.empty() ? "" : "; it also ") + names;
   const std::string beside = gave.empty() ? "" : "; but this crawl " + terminal_safe(gave);
   if (completeness.is_null()) return "ledger, completeness n/a" + beside;
   return "ledger, completeness " + fixed(completeness.get<double>() * 100, 2) + "%" + beside;

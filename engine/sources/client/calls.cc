@@ -2,6 +2,7 @@
 // budget, and every outcome as one answer object.
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "client.h"
@@ -21,8 +22,26 @@ constexpr std::string_view TIME_LIMIT = "time limit";
 constexpr std::string_view NOT_ASKED = "the step's time was up: not asked";
 constexpr std::string_view NO_JSON = "no JSON in the answer";
 
+// The share of each pause between tries that is waited: ZELTO_BACKOFF_PERCENT
+// (100), read once, as the crawl reads it; tests lower it so a service
+// that keeps failing does not cost them minutes.
+double backoff_share() {
+  static const double share = [] {
+    const char* v = std::getenv("ZELTO_BACKOFF_PERCENT");
+    const std::string text = strip(v ? v : "");
+    if (text.empty()) return 1.0;
+    char* end = nullptr;
+    const long long n = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0' || n < 0)
+      throw Error("ZELTO_BACKOFF_PERCENT is \"" + text +
+                  "\", not a whole number of percent: unset it, or give one such as 100.");
+    return static_cast<double>(n) / 100.0;
+  }();
+  return share;
+}
+
 void sleep_for(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds * backoff_share()));
 }
 
 // A failure's text without the address it was sent to: keys ride in some
