@@ -51,4 +51,20 @@ bool rel_is(std::string_view rel, std::string_view token) {
   return tokens.size() == 1 && tokens.front() == token;
 }
 
+namespace {
+
+// The rel folded to lower case with its white space collapsed.
+const std::string kRelWords =
+    "normalize-space(translate(@rel,'ABCDEFGHIJKLMNOPQRSTUVWXYZ','abcdefghijklmnopqrstuvwxyz'))";
+
+}  // namespace
+
+std::string rel_has_xpath(std::string_view token) {
+  return "contains(concat(' '," + kRelWords + ",' '),' " + std::string(token) + " ')";
+}
+
+std::string rel_is_xpath(std::string_view token) {
+  return kRelWords + "='" + std::string(token) + "'";
+}
+
 }  // namespace zelto

@@ -21,4 +21,11 @@ bool rel_has(std::string_view rel, std::string_view token);
 // and letter case aside.
 bool rel_is(std::string_view rel, std::string_view token);
 
+// The same two tests as XPath predicates on an element's @rel, for the
+// queries that select links (token in lower case, without synonyms):
+// letter case aside, and parting the tokens at the white space XPath's
+// normalize-space knows (space, tab, line feed, carriage return).
+std::string rel_has_xpath(std::string_view token);
+std::string rel_is_xpath(std::string_view token);
+
 }  // namespace zelto

@@ -4,6 +4,7 @@
 
 #include "copy_fetch.h"
 #include "core/files.h"
+#include "core/link_rel.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
@@ -20,8 +21,8 @@ namespace {
 constexpr std::string_view ROBOTS_META =
     "//meta[translate(@name,'ROBOTS','robots')='robots' or "
     "translate(@name,'GOOGLEBOT','googlebot')='googlebot']/@content";
-constexpr std::string_view CANONICAL =
-    "//link[translate(@rel,'CANONICAL','canonical')='canonical']/@href";
+// As the crawl reads a canonical: a rel of the one token canonical.
+const std::string CANONICAL = "//link[" + rel_is_xpath("canonical") + "]/@href";
 constexpr std::string_view ANCHORS = "//a/@href";
 constexpr std::string_view NOINDEX[] = {"noindex", "none"};
 

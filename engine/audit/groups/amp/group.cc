@@ -4,6 +4,7 @@
 
 #include "amp.h"
 #include "audit/base/group.h"
+#include "core/link_rel.h"
 
 namespace zelto::checks::amp_group {
 
@@ -30,7 +31,8 @@ const Table EXPECT = {{"HT-031", "<html amp>"},
 
 namespace {
 
-const std::string kAmpLinks = "//link[translate(@rel,'AMPHTML','amphtml')='amphtml']/@href";
+// As the crawl reads an AMP link: a rel of the one token amphtml.
+const std::string kAmpLinks = "//link[" + rel_is_xpath("amphtml") + "]/@href";
 
 // What the deferred outcomes share: the facts the page pass fills and the
 // outcomes, worked out by the first of them the driver resolves.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/json.h"
+#include "core/link_rel.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
 #include "fetches.h"
@@ -13,8 +14,7 @@ namespace {
 
 constexpr std::size_t kCut = 80;
 
-const std::string kCanonicalXPath =
-    "//link[contains(concat(' ',translate(@rel,'CANONICAL','canonical'),' '),' canonical ')]/@href";
+const std::string kCanonicalXPath = "//link[" + rel_has_xpath("canonical") + "]/@href";
 
 std::string cut(std::string_view text, std::size_t n = kCut) {
   std::u32string u = to_u32(repair_utf8(text));

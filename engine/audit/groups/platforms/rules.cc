@@ -1,6 +1,7 @@
 // The rules the group applies per page and per link.
 #include <map>
 
+#include "core/link_rel.h"
 #include "core/text.h"
 #include "crawl/platforms/platforms.h"
 #include "platforms.h"
@@ -11,8 +12,7 @@ namespace {
 
 constexpr std::size_t kShown = 120;
 const Regex ATTACHMENT_ID(R"([?&]attachment_id=\d)");
-constexpr std::string_view kHreflang =
-    "//link[translate(@rel,'ALTERNATE','alternate')='alternate'][@hreflang]/@href";
+const std::string kHreflang = "//link[" + rel_has_xpath("alternate") + "][@hreflang]/@href";
 
 bool hosted(std::string_view url) {
   return HOSTED_SHOP.search(zelto::platforms::url_host(url)).has_value();

@@ -34,17 +34,12 @@ const std::string kDescriptionQuery =
     "//meta[translate(@name,'DESCRIPTION','description')='description']/@content";
 // A link's rel is a set of tokens (HTML), split at white space and in any
 // letter case: "preload stylesheet" is a stylesheet, "modulepreload" a
-// script the browser fetches. The rel folded to lower case with its white
-// space collapsed, as XPath writes it.
-const std::string kRelWords =
-    "normalize-space(translate(@rel,'ABCDEFGHIJKLMNOPQRSTUVWXYZ','abcdefghijklmnopqrstuvwxyz'))";
-// The XPath test that the link's rel holds token.
+// script the browser fetches.
 std::string rel_has(std::string_view token) {
-  return "contains(concat(' '," + kRelWords + ",' '),' " + std::string(token) + " ')";
+  return zelto::rel_has_xpath(token);
 }
-// The XPath test that the link's rel is token alone.
 std::string rel_is(std::string_view token) {
-  return kRelWords + "='" + std::string(token) + "'";
+  return zelto::rel_is_xpath(token);
 }
 // A canonical or AMP link names one relation; "canonical alternate" is
 // neither.

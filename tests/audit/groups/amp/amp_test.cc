@@ -112,11 +112,13 @@ TEST(Pairing, OnlyAWholeRelAmphtmlNamesAnAmpUrl) {
       "</head><body></body></html>";
   s.add(p);
   auto r = s.run();
-  // Only the first counts, resolved against the page (not its base); never
-  // fetched, so only AM-005 judges it.
-  EXPECT_EQ(r["AM-005"].judged, 1);
-  EXPECT_EQ(r["HT-031"].not_checkable, 1);
-  EXPECT_EQ(r["RE-019"].not_checkable, 1);
+  // The rel of the one token amphtml counts, in any case and with white
+  // space around it; beside a second token it names none. Each is resolved
+  // against the page (not its base) and never fetched, so only AM-005
+  // judges them.
+  EXPECT_EQ(r["AM-005"].judged, 2);
+  EXPECT_EQ(r["HT-031"].not_checkable, 2);
+  EXPECT_EQ(r["RE-019"].not_checkable, 2);
   EXPECT_EQ(r["AM-003"].not_checkable, 0);
 }
 

@@ -30,20 +30,24 @@ TEST(Shopify, HostedShopCanonicalAndHreflang) {
       .page({.url = at("/long"), .canonical = long_canon})
       .page({.url = at("/caps"),
              .html = R"(<link rel="ALTERNATE" hreflang="" href="https://x.myshopify.com/c">)"})
+      // A rel of two tokens holds alternate; a link without hreflang is none.
       .page({.url = at("/two-tokens"),
              .html =
                  R"(<link rel="alternate nofollow" hreflang="fr" href="https://x.myshopify.com/">)"
                  R"(<link rel="alternate" href="https://x.myshopify.com/">)"})
+      .page({.url = at("/no-hreflang"),
+             .html = R"(<link rel="alternate" href="https://x.myshopify.com/">)"})
       .page({.url = at("/path-only"), .canonical = "/collections/x.myshopify.com"});
   Final f = site.result("IN-902");
   EXPECT_EQ(f.needs, "raw HTML");
-  EXPECT_EQ(f.judged, 6);
+  EXPECT_EQ(f.judged, 7);
   EXPECT_EQ(found(f), (std::vector<Finding>{
                           {at("/both"),
                            "canonical https://harbour.myshopify.com/both; hreflang "
                            "https://harbour.myshopify.com/de/"},
                           {at("/caps"), "hreflang https://x.myshopify.com/c"},
                           {at("/long"), "canonical " + long_canon.substr(0, 120)},
+                          {at("/two-tokens"), "hreflang https://x.myshopify.com/"},
                       }));
 
   // A site served from the hosted-shop domain itself passes every page.
