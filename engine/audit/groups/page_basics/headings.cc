@@ -29,12 +29,6 @@ bool has_name(const Node& h) {
               .empty();
 }
 
-std::vector<std::string> h2s(const Heads& h) {
-  std::vector<std::string> out;
-  for (const auto& el : h.h2) out.push_back(own_text(el));
-  return out;
-}
-
 // XPath's normalize-space() of s is empty.
 bool xpath_blank(const std::string& s) {
   return s.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -166,8 +160,12 @@ DocPredicate no_alt(RunPtr r) {
 
 DocPredicate long_h2(RunPtr r) {
   return [r](const std::string& u, const Doc* d) -> Answer {
-    for (const auto& t : h2s(heads(r->c, u, *d))) {
-      if (length(t) > 70) return "H2 of " + std::to_string(length(t)) + " characters";
+    // One heading's text at a time: a page of headings never closed nests
+    // each inside the one before, so each text holds every later one, and
+    // all of them at once were the page's size times its headings.
+    for (const auto& el : heads(r->c, u, *d).h2) {
+      const std::size_t n = length(own_text(el));
+      if (n > 70) return "H2 of " + std::to_string(n) + " characters";
     }
     return {};
   };
