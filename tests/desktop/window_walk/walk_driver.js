@@ -774,23 +774,6 @@
     await until(() => !window.App.flagType, 'All groups again');
   }
 
-  // Clarity's figures on three pages, as the engine's crawl data carries
-  // them for a crawl with Clarity connected: two past 30 sessions with
-  // friction of 10 or more, one under, one page cited in AI answers.
-  const CLARITY_FIGURES = ['cl_sessions', 'cl_friction', 'cl_scroll', 'cl_cited', 'cl_aibot'];
-  function plantClarity() {
-    const [a, b, c] = window.App.data.pages
-        .filter((p) => p.status === 200 && /^text\/html/.test(p.content_type || ''));
-    Object.assign(a, { cl_sessions: 100, cl_friction: 25, cl_scroll: 40, cl_cited: 3, cl_aibot: 2 });
-    Object.assign(b, { cl_sessions: 50, cl_friction: 12, cl_aibot: 1 });
-    Object.assign(c, { cl_sessions: 10, cl_friction: 80 });
-    window.App.data.clarity = { pages: 3, cited: 1, bots: 2, said: null };
-  }
-  function unplantClarity() {
-    for (const p of window.App.data.pages) for (const k of CLARITY_FIGURES) delete p[k];
-    window.App.data.clarity = null;
-  }
-
   async function tourDashboard(look, report) {
     window.ZeltoShell.go('dashboard');
     await until(() => $('#studio .dashv .db-grid'), 'the dashboard');
@@ -799,10 +782,9 @@
     vis.scrollIntoView({ block: 'start' });
     report.visibility = vis.textContent;
     await look('dashboard-visibility');
+    // The crawl holds the Clarity export the test imported through the
+    // engine: the block draws what the engine's crawl data carries.
     await dashTab('perf');
-    report.frictionEmpty = $('#studio .blk[data-b="clarity"]').textContent;
-    plantClarity();
-    window.drawDash($('#studio'));
     await until(() => $('#studio .blk[data-b="clarity"] .db-tile') &&
         !$('#studio .blk .kspin'), 'the Visitor Friction tiles');
     const fr = $('#studio .blk[data-b="clarity"]');
@@ -810,7 +792,6 @@
     report.friction = { tiles: [...fr.querySelectorAll('.db-tile')].map((t) => t.textContent),
       rows: fr.querySelectorAll('tbody tr').length, text: fr.textContent };
     await look('dashboard-friction');
-    unplantClarity();
   }
 
   async function tourHomeMenu(look, report, demoHost) {
@@ -878,20 +859,17 @@
     await look('back-pressed');
   }
 
-  // The Search Console, Clarity and server log rows one URL is given, as a
-  // connected crawl holds them.
+  // The Search Console and Clarity rows one URL is given, as the crawl the
+  // test imported their exports into holds them, and a server log's
+  // analysis of it.
   async function tourInspector(look, report) {
     const d = window.App.data;
     const html = d.pages.filter((p) => /^text\/html/.test(p.content_type || '') && p.status === 200);
     const first = 1798891200;
     const last = first + 7 * 86400;
-    Object.assign(html[0], { clicks: 12, impressions: 300, g_pos: 4.26, g_queries: 7,
-      g_q: [['blue shoes', 8, 100, 2.1], ['red shoes', 4, 200, 6.3]],
-      cl_sessions: 50, cl_friction: 11.24 });
-    Object.assign(d, { gsc: { days: 90, matched: 1 }, gsc_inspected: 3, ga4: { pages: 2 },
-      clarity: { pages: 5 },
-      logs: { window: { first_ts: first, last_ts: last },
-        per_url: { [html[0].url]: { Googlebot: [3, 1, last] } } } });
+    Object.assign(d, { logs: { window: { first_ts: first, last_ts: last },
+      per_url: { [html[0].url]: { Googlebot: [3, 1, last] } } } });
+    report.inspectorUrl = html[0].url;
     window.ZeltoShell.go('urls', { urlset: 'internal' });
     window.inspectUrl(html[0].url);
     await until(() => $('#dtabs [data-dtab="search"]') && $('#dview table.dkv'), 'the inspector');

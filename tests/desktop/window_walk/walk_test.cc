@@ -966,6 +966,49 @@ std::string engine_crawl(const fs::path& data, const std::vector<std::string>& a
   return "";
 }
 
+// Clarity's page export of the demo as a person downloads it: [path,
+// sessions, dead clicks, rage clicks, quick backs, scroll depth]. Friction
+// is 25.0 on "/" and 12.0 on "/shop/", both past 30 sessions; "/about/" has
+// too few sessions to be judged.
+struct ClarityRow {
+  const char* path;
+  int sessions, dead, rage, quick, scroll;
+};
+constexpr ClarityRow CLARITY_PAGES[] = {
+    {"/", 100, 10, 5, 10, 40}, {"/shop/", 50, 3, 1, 2, 0}, {"/about/", 10, 4, 2, 2, 20}};
+
+// The demo's Search Console export with its addresses on `origin` (no
+// trailing "/"): path -> clicks, as the file holds them.
+std::map<std::string, std::string> search_console_clicks(const fs::path& file,
+                                                         const std::string& origin) {
+  std::string text = read_text(fs::path(ZELTO_SOURCE_DIR) / "demo" / "search-console-pages.csv");
+  std::map<std::string, std::string> clicks;
+  std::istringstream lines(text);
+  std::string line, out;
+  std::getline(lines, line);
+  out = line + "\n";
+  while (std::getline(lines, line)) {
+    const std::string path = line.substr(10, line.find(',') - 10);  // after "{{origin}}"
+    const std::size_t at = line.find(',') + 1;
+    clicks[path] = line.substr(at, line.find(',', at) - at);
+    out += origin + line.substr(10) + "\n";
+  }
+  std::ofstream(file, std::ios::binary) << out;
+  return clicks;
+}
+
+// Adds an export to the run through the engine's own import, as
+// Settings, Connections does.
+void import_into(const fs::path& data, const std::string& run, const fs::path& file,
+                 const std::string& source) {
+  Finished f = engine_run(data, {"-m", "zelto_dataimport", "add", (data / "runs" / run).string(),
+                                 file.string(), "--source", source});
+  std::string last = f.out.substr(0, f.out.find_last_not_of('\n') + 1);
+  last = last.substr(last.rfind('\n') + 1);
+  const Json said = Json::parse(last, nullptr, false);
+  EXPECT_TRUE(said.is_object() && said.value("ok", false)) << f.out << f.err;
+}
+
 // Two market runs of the site keyed `site` as the market analysis keeps
 // them: the latest snapshot of three domains, and its top-10 history.
 void plant_market(const fs::path& data, const std::string& site) {
@@ -1095,6 +1138,21 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
   demo_key.pop_back();
   std::replace(demo_key.begin(), demo_key.end(), ':', '_');
   plant_market(data, demo_key);
+  // Search Console's and Clarity's exports imported into the demo crawl:
+  // the dashboard and the inspector draw what the engine reads of them.
+  std::string origin = demo.origin();
+  origin.pop_back();
+  const auto clicks = search_console_clicks(tmp.root() / "search-console.csv", origin);
+  import_into(data, demo_run, tmp.root() / "search-console.csv", "gsc");
+  {
+    std::ofstream clarity(tmp.root() / "clarity.csv", std::ios::binary);
+    clarity << "Page URL,Sessions,Dead clicks,Rage clicks,Quick backs,Scroll depth\n";
+    for (const ClarityRow& r : CLARITY_PAGES) {
+      clarity << origin << r.path << "," << r.sessions << "," << r.dead << "," << r.rage << ","
+              << r.quick << "," << (r.scroll ? std::to_string(r.scroll) : "") << "\n";
+    }
+  }
+  import_into(data, demo_run, tmp.root() / "clarity.csv", "clarity");
 
   for (const std::string tag : {"wide", "960"}) {
     SCOPED_TRACE(tag);
@@ -1171,9 +1229,19 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
 
     // The inspector's rows of connected data, and its robots.txt Analysis.
     const Json& inspector = report["inspector"];
-    EXPECT_EQ(inspector.value("Clicks (Google Search Console, Last 90 Days)", ""), "12")
+    const std::string inspected = report["inspectorUrl"].get<std::string>().substr(origin.size());
+    ASSERT_TRUE(clicks.count(inspected)) << inspected;
+    EXPECT_EQ(inspector.value("Clicks (Google Search Console, Last 90 Days)", ""),
+              clicks.at(inspected))
         << inspector.dump();
-    EXPECT_EQ(inspector.value("Friction", ""), "11.2") << inspector.dump();
+    for (const ClarityRow& r : CLARITY_PAGES) {
+      if (r.path != inspected) continue;
+      char friction[16];
+      std::snprintf(friction, sizeof friction, "%.1f",
+                    100.0 * (r.dead + r.rage + r.quick) / r.sessions);
+      EXPECT_EQ(inspector.value("Friction", ""), friction) << inspector.dump();
+      EXPECT_EQ(inspector.value("Visits (Clarity)", ""), std::to_string(r.sessions));
+    }
     EXPECT_EQ(inspector.value("Server Log", "").rfind("Googlebot: 3 requests, 1 blocked", 0), 0u)
         << inspector.dump();
     EXPECT_EQ(report["robots"]["heads"],
