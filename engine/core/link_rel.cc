@@ -14,10 +14,9 @@ namespace {
 // return and space.
 constexpr std::string_view kSpace = "\t\n\f\r ";
 
-// The link types HTML keeps an older name for.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kSynonyms{{
+// The link types a reader here asks for that HTML keeps an older name of.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 1> kSynonyms{{
     {"previous", "prev"},
-    {"copyright", "license"},
 }};
 
 std::string named(std::string token) {

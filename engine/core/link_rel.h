@@ -1,7 +1,7 @@
 // The rel attribute of <a>, <link> and <area> and the rel parameter of a
 // Link header, read as HTML reads it: a set of tokens split at ASCII white
 // space, compared ASCII case-insensitively, each synonym under the name
-// HTML gives it ("previous" is "prev", "copyright" is "license").
+// HTML gives it ("previous" is "prev").
 #pragma once
 
 #include <string>
