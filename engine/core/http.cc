@@ -125,7 +125,7 @@ Response CurlClient::send_once(const Request& request, const std::string& url,
   detail::prepare(c, options_, request, url, headers, t);
   const bool watched = request.stop || request.should_stop || request.idle_timeout > 0;
   CURLcode code = watched ? detail::perform_watched(c, request, t) : curl_easy_perform(c);
-  detail::keep_accepted_cookies(c, options_.cookies);
+  detail::keep_accepted_cookies(c, options_.cookies, t.response.headers.has("Set-Cookie"));
   return detail::finish(c, code, t, request, url);
 }
 

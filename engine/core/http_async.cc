@@ -140,7 +140,8 @@ void AsyncClient::finished(void* handle, int code) {
   curl_multi_remove_handle(impl_->multi, easy);
   detail::leave_room(*job->transfer);
   resume_waiting();
-  detail::keep_accepted_cookies(easy, options_.cookies);
+  detail::keep_accepted_cookies(easy, options_.cookies,
+                                job->transfer->response.headers.has("Set-Cookie"));
   AsyncResult result;
   try {
     Response answer =

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 #include "core/text.h"
 
@@ -402,23 +403,51 @@ CURLcode perform_watched(CURL* c, const Request& request, Transfer& t) {
   return code;
 }
 
-void keep_accepted_cookies(CURL* c, const CookiePolicy& policy) {
-  if (!policy.keep || !policy.accept) return;
+// A kept jar's bounds, the figures RFC 6265 section 6.1 asks a client to
+// hold at least: cookies of one domain, and in all.
+constexpr std::size_t kCookiesPerDomain = 50;
+constexpr std::size_t kCookiesInAll = 3000;
+
+void keep_accepted_cookies(CURL* c, const CookiePolicy& policy, bool answer_set_cookies) {
+  // The jar changes only through an answer's Set-Cookie headers.
+  if (!policy.keep || !answer_set_cookies) return;
   curl_slist* cookies = nullptr;
   if (curl_easy_getinfo(c, CURLINFO_COOKIELIST, &cookies) != CURLE_OK || !cookies) return;
-  std::vector<std::string> kept;
+  // libcurl lists each domain's cookies in the order they were first set.
+  std::vector<std::string> lines, domains;
   bool dropped = false;
   for (curl_slist* item = cookies; item; item = item->next) {
     std::string line = item->data;
-    if (policy.accept(cookie_domain(line)))
-      kept.push_back(line);
-    else
+    std::string domain = cookie_domain(line);
+    if (policy.accept && !policy.accept(domain)) {
       dropped = true;
+      continue;
+    }
+    lines.push_back(std::move(line));
+    domains.push_back(std::move(domain));
   }
   curl_slist_free_all(cookies);
-  if (!dropped) return;
+  std::unordered_map<std::string, std::size_t> of_domain, seen;
+  for (const auto& d : domains) ++of_domain[d];
+  std::vector<bool> kept(lines.size(), true);
+  std::size_t left = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // The oldest of a domain past its bound go.
+    if (of_domain[domains[i]] - seen[domains[i]]++ > kCookiesPerDomain) {
+      kept[i] = false;
+      --left;
+    }
+  }
+  for (std::size_t i = 0; i < lines.size() && left > kCookiesInAll; ++i) {
+    if (kept[i]) {
+      kept[i] = false;
+      --left;
+    }
+  }
+  if (!dropped && left == lines.size()) return;
   curl_easy_setopt(c, CURLOPT_COOKIELIST, "ALL");
-  for (const auto& line : kept) curl_easy_setopt(c, CURLOPT_COOKIELIST, line.c_str());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (kept[i]) curl_easy_setopt(c, CURLOPT_COOKIELIST, lines[i].c_str());
 }
 
 }  // namespace zelto::http::detail

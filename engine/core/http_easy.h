@@ -113,8 +113,12 @@ std::string shown_address(const std::string& url);
 std::optional<CutAnswer> cut_fault(CURL* c, CURLcode code, const Transfer& t,
                                    const Request& request, const std::string& url);
 
-// Drops every kept cookie whose domain the policy does not accept.
-void keep_accepted_cookies(CURL* c, const CookiePolicy& policy);
+// After an answer that set cookies: drops every kept cookie whose domain
+// the policy does not accept, and the oldest past the jar's bounds (50 of
+// one domain, 3,000 in all, as RFC 6265 section 6.1 sizes a browser's), so
+// a site that sets a new cookie on every page costs each answer a bounded
+// jar, not one that grows with the crawl.
+void keep_accepted_cookies(CURL* c, const CookiePolicy& policy, bool answer_set_cookies);
 
 // The headers a client sends for a request: the request's, plus its
 // default User-Agent when the request names none.
