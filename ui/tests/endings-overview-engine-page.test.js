@@ -109,6 +109,15 @@ const ENDINGS = [
     never: /results cover part of the site/
   },
   {
+    // Its checks never ran, and nothing is left to fetch: Resume goes on at
+    // the step it was stopped in.
+    name: 'kill -9 of zelto in the log step',
+    log: true,
+    end: 'kill',
+    status: 'norun',
+    says: /Not run: the checks did not run on this crawl\. Resume continues at Server Log/
+  },
+  {
     name: 'URL limit, then a stop in the log step',
     words: ['--max=3'],
     log: true,
@@ -340,7 +349,8 @@ async function make(ending) {
   // that is not the user's own.
   const words =
       ['crawl', startOf(ending), terminal ? '--rps=3' : '--rps=100', ...(ending.words || [])];
-  if (ending.log) words.push('--log', serverLog());
+  // The terminal command hands the words after "--" to the crawl job.
+  if (ending.log) words.push(...(terminal ? ['--'] : []), '--log', serverLog());
   const arrived = ending.hold ? hold(ending.hold) : null;
   const job = startGroup(terminal ? ZELTO : BRIDGE, words);
   if (arrived) {
@@ -360,8 +370,14 @@ async function make(ending) {
     release();
   }
   if (ending.log) {
-    await within(job.saw(/^STEP \d+\/\d+ Reading the server log/m), 'the server log step');
-    process.kill(-job.child.pid, 'SIGTERM');
+    // The job's own line, or the terminal command's.
+    await within(
+        job.saw(/^(STEP \d+\/\d+|Step \d+ of \d+:) Reading the server log/m),
+        'the server log step');
+    if (ending.end === 'kill')
+      process.kill(job.child.pid, 'SIGKILL');
+    else
+      process.kill(-job.child.pid, 'SIGTERM');
   }
   await within(job.ended, `the end of the ${ending.name} crawl`);
   if (ending.end === 'kill') await within(jobsEnded(), 'the end of the killed command\'s job');
