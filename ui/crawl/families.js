@@ -177,8 +177,14 @@ function sharedNamesOf(data) {
   const taken = new Set(groups.map(([g]) => g).filter((g) => g.startsWith('/')));
   for (const [group, pages] of groups) {
     if (group.startsWith('/') || FAMS[group]) continue;
-    let shared = pages.length > 1 ? sharedName(pages.map((p) => p.url)) : '';
     const t = templatesOf(data).find((x) => x.name === group);
+    // The name the ticket builder gave it, as the ticket files read it.
+    if (t && t.label) {
+      taken.add(t.label);
+      names.set(group, t.label);
+      continue;
+    }
+    let shared = pages.length > 1 ? sharedName(pages.map((p) => p.url)) : '';
     const example = (t && t.example) || (pages[0] && pages[0].url) || '';
     if (!shared) shared = famPath(group, example);
     if (taken.has(shared)) {

@@ -118,8 +118,45 @@ test('a ticket reads as a sentence, its verb agreeing with one URL', () => {
       {check_id: 'DU-006', template: 'page', urls: 1},
       '1 static page shares its title with another page'
     ],
+    // An address group reads as the pages in it, the site's root too.
+    [
+      {check_id: 'ON-038', template: '/', urls: 82},
+      '82 pages in / have a title under 30 characters'
+    ],
+    [
+      {check_id: 'ON-038', template: '/blog/*', urls: 1},
+      '1 page in /blog/* has a title under 30 characters'
+    ],
   ];
   for (const [ticket, want] of cases) assert.equal(win.sentence(ticket), want);
+});
+
+test('page groups never read alike, and the ticket builder\'s name comes first', () => {
+  const page = (path, group) => ({url: `https://s.test${path}`, group});
+  const data = {
+    pages: [
+      page('/a/x', 't-big'),
+      page('/b/y', 't-big'),
+      page('/c/z', 't-big'),
+      page('/blog/x', 't-small'),
+      page('/news/y', 't-small'),
+      page('/p/1', '/*/*'),
+      page('/shop/a', 't-named'),
+      page('/shop/b', 't-named'),
+    ],
+    templates: [
+      {name: 't-big', pages: 3, example: 'https://s.test/a/x'},
+      {name: 't-small', pages: 2, example: 'https://s.test/blog/x'},
+      {name: '/*/*', pages: 1, example: 'https://s.test/p/1'},
+      {name: 't-named', pages: 2, example: 'https://s.test/shop/a', label: '/shop/…'},
+    ],
+  };
+  const win = load({data});
+  const names = data.templates.map((t) => win.fam(t.name, 0));
+  assert.equal(new Set(names).size, names.length, names.join(', '));
+  assert.ok(!names.some((n) => n.startsWith('t-')), names.join(', '));
+  assert.equal(win.fam('t-named', 0), '/shop/…');
+  assert.equal(win.fam('/*/*', 0), '/*/*');
 });
 
 test('page groups sum their templates and keep the most telling open ticket', () => {

@@ -1,6 +1,7 @@
 // Address groups: a path pattern per page address, from the addresses
 // alone. Segments shared across many pages of one kind stay (lower-cased),
 // varying ones become "*", a page number after "page" becomes "{n}".
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -99,6 +100,73 @@ std::vector<std::pair<std::string, std::string>> address_groups(
       key += tokens[a][t];
     }
     out.emplace_back(order[a], key);
+  }
+  return out;
+}
+
+namespace {
+
+// "/a/b/…" of the first n segments, "/" for none.
+std::string folder_name(const std::vector<std::string>& segments, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += "/" + segments[i];
+  return out.empty() ? "/" : out + "/…";
+}
+
+// The name most of a group's pages share, or "" when none is.
+std::string shared_name(const std::vector<std::string>& urls) {
+  if (urls.size() < 2) return "";
+  std::map<std::vector<std::string>, std::size_t> folders;
+  std::map<std::size_t, std::size_t> depths;
+  for (const std::string& url : urls) {
+    const std::vector<std::string> segments = lowered_segments(url);
+    ++depths[segments.size()];
+    for (std::size_t d = 1; d < segments.size(); ++d) {
+      ++folders[std::vector<std::string>(segments.begin(), segments.begin() + d)];
+    }
+  }
+  auto most = [&](std::size_t n) { return n * 2 > urls.size(); };
+  const std::vector<std::string>* best = nullptr;
+  for (const auto& [folder, n] : folders) {
+    if (most(n) && (!best || folder.size() > best->size())) best = &folder;
+  }
+  if (best) return folder_name(*best, best->size());
+  for (const auto& [depth, n] : depths) {
+    if (!most(n) || depth == 0) continue;
+    std::string out;
+    for (std::size_t i = 0; i < depth; ++i) out += "/*";
+    return out;
+  }
+  return "";
+}
+
+// The folder of a page: "/blog/…" for "/blog/post/", "/about" for
+// "/about/", "/" for the home page.
+std::string own_folder(const std::string& url) {
+  const std::vector<std::string> segments = lowered_segments(url);
+  if (segments.size() > 1) return folder_name(segments, segments.size() - 1);
+  return segments.empty() ? "/" : "/" + segments[0];
+}
+
+}  // namespace
+
+std::map<std::string, std::string> group_labels(
+    std::vector<std::pair<std::string, std::vector<std::string>>> urls_by_group) {
+  std::stable_sort(urls_by_group.begin(), urls_by_group.end(),
+                   [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
+  std::unordered_set<std::string> taken;
+  for (const auto& [group, urls] : urls_by_group) {
+    if (!group.starts_with("t-")) taken.insert(group);
+  }
+  std::map<std::string, std::string> out;
+  for (const auto& [group, urls] : urls_by_group) {
+    if (!group.starts_with("t-") || urls.empty()) continue;
+    std::string name = shared_name(urls);
+    const std::string own = own_folder(urls.front());
+    if (name.empty()) name = own;
+    if (taken.count(name)) name += " (" + (own == name ? group : own) + ")";
+    taken.insert(name);
+    out[group] = name;
   }
   return out;
 }

@@ -42,4 +42,14 @@ std::string ticket_base(std::string_view key);
 std::vector<std::pair<std::string, std::string>> address_groups(
     const std::vector<std::string>& urls, double share = 0.05, std::size_t parents = 5);
 
+// A readable name for each page group named by its skeleton ("t-…"): the
+// deepest folder more than half of its pages are in ("/calendar/…"), else
+// the depth more than half of them have ("/*/*"), else its first page's
+// folder; a name a group with more pages holds already takes its first
+// page's folder after it ("/*/* (/blog/…)"). Groups named otherwise (an
+// address pattern, a template word) keep their name. Each group with its
+// page addresses; throws zelto::Error when an address cannot be split.
+std::map<std::string, std::string> group_labels(
+    std::vector<std::pair<std::string, std::vector<std::string>>> urls_by_group);
+
 }  // namespace zelto::templates

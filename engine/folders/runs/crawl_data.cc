@@ -347,6 +347,23 @@ void each_ticket_text_row(sql::Db& db, const fs::path& dir, const RowSelect& sel
   });
 }
 
+// The page templates with the readable name the ticket builder gave each
+// template keyed by its skeleton ("label", from the run's templates.json),
+// so the window names a group as the ticket files do.
+std::string template_rows(sql::Db& db, const fs::path& dir) {
+  const std::string rows = rows_or_none(db, "templates", TEMPLATE_ROWS, TEMPLATE_KEYS);
+  const fs::path file = dir / "tickets" / "templates.json";
+  if (!fs::exists(file)) return rows;
+  const Json named = read_json_file(file);
+  Json out = loads(rows);
+  if (!out.is_array() || !named.is_object()) return rows;
+  for (Json& t : out) {
+    auto it = named.find(t.value("name", ""));
+    if (it != named.end() && it->is_object() && it->contains("label")) t["label"] = (*it)["label"];
+  }
+  return dumps(out);
+}
+
 // The window's rows carry each ticket's description as well, so its
 // inspector shows the rule, the evidence and how to check.
 std::string ticket_rows(sql::Db& db, const fs::path& dir) {
@@ -552,7 +569,7 @@ void write_answer(AnswerText& out, const fs::path& runs, const std::string& run,
   }
   out.member("checks", check_rows(db));
   out.member("tickets", ticket_rows(db, dir));
-  out.member("templates", rows_or_none(db, "templates", TEMPLATE_ROWS, TEMPLATE_KEYS));
+  out.member("templates", template_rows(db, dir));
   out.member("alerts",
              rows_or_none(db, "alerts", std::string(ALERT_COLUMNS) + ALERT_FROM + ALERT_ORDER,
                           ALERT_KEYS));

@@ -88,7 +88,7 @@ void make_check_tickets(CheckFindings& found, const PageTemplates& p, TicketRun&
   Definition d = def != run.defs.end() ? def->second : Definition{check, "", ""};
   Json entry = library::shared().entry(check);
   for (auto& [tpl, g] : found.groups()) {
-    Head head{check, p.names.text(tpl), g.severity};
+    Head head{check, p.names.text(tpl), g.severity, p.label_of(p.names.text(tpl))};
     found.open(g);
     Ticket t = make_ticket(check + "|" + head.tpl, head, found, d, entry, run.values, run.visitors);
     write_url_list(run.stage, t, found);

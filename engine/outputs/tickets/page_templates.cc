@@ -34,6 +34,7 @@ std::string templates_json(const PageTemplates& p) {
   for (std::size_t i : order) {
     const auto& [name, r] = p.templates.items[i];
     out[name] = Json{{"pages", r.pages}, {"skeletons", r.hashes.size()}, {"example", r.example}};
+    if (const std::string label = p.label_of(name); !label.empty()) out[name]["label"] = label;
   }
   return dumps(out, {.indent = 1});
 }
@@ -72,13 +73,16 @@ void group_by_address(checks::Crawl& crawl, PageTemplates& p) {
 
 // The templates' records, counted over the stored rows in page order.
 void count_templates(checks::Crawl& crawl, PageTemplates& p) {
+  std::map<std::string, std::vector<std::string>> pages;
   crawl.db.each(URL_TEMPLATE_ROWS, {}, [&](const sql::Row& r) {
     std::string url = r[0].as_text(), name = r[1].as_text();
+    pages[name].push_back(url);
     TemplateRecord fresh;
     fresh.example = url;
     p.templates.get(name, fresh).count(r[2].as_text());
     return true;
   });
+  p.labels = templates::group_labels({pages.begin(), pages.end()});
 }
 
 }  // namespace

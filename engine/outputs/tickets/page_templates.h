@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,14 @@ struct PageTemplates {
   std::unordered_map<std::string, std::uint32_t> off_table;
   std::string grouping = "skeleton";
   Ordered<TemplateRecord> templates;
+  // The readable names of the templates keyed by skeleton ("t-…").
+  std::map<std::string, std::string> labels;
+
+  // A template's readable name, "" when its key reads already.
+  std::string label_of(const std::string& name) const {
+    auto it = labels.find(name);
+    return it == labels.end() ? "" : it->second;
+  }
 
   // The template number of url, nullopt when none is set.
   std::optional<std::uint32_t> find(const std::string& url) const {

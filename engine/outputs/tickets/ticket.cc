@@ -54,7 +54,7 @@ std::string description(const Ticket& t, const Finds& sorted, const Definition& 
   std::string done = has_entry ? "The check reports no flag on these URLs."
                                : (def.accept.empty() ? "See the rule." : def.accept);
   std::string how = "Re-run the check " + t.check + " on the next crawl of " + run.site +
-                    "; the ticket closes itself when 0 URLs of the " + t.tpl +
+                    "; the ticket closes itself when 0 URLs of the " + t.group +
                     " template are affected.";
   std::string d = "*The rule:* " + def.title + "\n" + def.accept + "\n\n";
   if (has_entry) {
@@ -118,6 +118,7 @@ Ticket make_ticket(const std::string& key, const Head& g, const Finds& sorted,
   t.code = run.code;
   t.check = g.check;
   t.tpl = g.tpl;
+  t.group = g.label.empty() ? g.tpl : g.label;
   t.kind = "Fix";
   t.priority = "High";
   for (const auto& row : SEVERITIES) {
@@ -138,8 +139,8 @@ Ticket make_ticket(const std::string& key, const Head& g, const Finds& sorted,
   t.base = templates::ticket_base(key);
   std::size_t n = sorted.size();
   t.summary = (run.code.empty() ? "" : "[" + run.code + "] ") + "[" + g.check + "] " +
-              cut_code_points(def.title, TITLE_CHARS) + " on " + g.tpl + " (" + std::to_string(n) +
-              " URL" + (n == 1 ? "" : "s") + ")";
+              cut_code_points(def.title, TITLE_CHARS) + " on " + t.group + " (" +
+              std::to_string(n) + " URL" + (n == 1 ? "" : "s") + ")";
   t.description = description(t, sorted, def, entry, run, e);
   t.urls = static_cast<std::int64_t>(n);
   t.source = def.source;

@@ -43,9 +43,11 @@ inline constexpr std::string_view TABLES_SQL =
 // (URL, evidence) of one finding.
 using Pair = std::pair<std::string, std::string>;
 
-// What names a group: its check, its template and its severity.
+// What names a group: its check, its template and its severity, and the
+// template's readable name when its key is a skeleton's ("t-…").
 struct Head {
   std::string check, tpl, severity;
+  std::string label = "";
 };
 
 struct Group {
@@ -118,6 +120,7 @@ class Visitors {
 
 struct Ticket {
   std::string key, code, check, tpl, kind, priority, summary, description;
+  std::string group;  // the page group as people read it: tpl, or its readable name
   std::int64_t urls = 0;
   std::string source;
   std::vector<std::string> url_list;

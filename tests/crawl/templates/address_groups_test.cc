@@ -85,5 +85,46 @@ TEST(AddressGroups, AnAddressTheSplitterRefusesFailsTheCall) {
   EXPECT_THROW(address_groups({"https://e.com/a", "http://[::1/x"}), Error);
 }
 
+// The readable names of the groups keyed by their skeleton, as the ticket
+// files and the window read them: what most pages share, never a name
+// another group holds.
+TEST(GroupLabels, WhatMostPagesShareAndNeverTwiceTheSame) {
+  using Groups = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  auto urls = [](std::initializer_list<const char*> paths) {
+    std::vector<std::string> out;
+    for (const char* p : paths) out.push_back(std::string("https://e.com") + p);
+    return out;
+  };
+  struct Case {
+    const char* why;
+    Groups groups;
+    std::map<std::string, std::string> labels;
+  } cases[] = {
+      {"the folder more than half the pages are in, not the example's",
+       {{"t-1",
+         urls({"/about/", "/calendar/2027/01/", "/calendar/2027/02/", "/calendar/2028/01/"})}},
+       {{"t-1", "/calendar/…"}}},
+      {"the depth most pages have when no folder holds them",
+       {{"t-1", urls({"/a/x", "/b/y", "/c/z"})}},
+       {{"t-1", "/*/*"}}},
+      {"a second group of that depth takes its first page's folder",
+       {{"t-small", urls({"/blog/x", "/news/y"})}, {"t-big", urls({"/a/x", "/b/y", "/c/z"})}},
+       {{"t-big", "/*/*"}, {"t-small", "/*/* (/blog/…)"}}},
+      {"an address group's pattern is taken already",
+       {{"/*/*", urls({"/p/1", "/q/2"})}, {"t-1", urls({"/shop/a", "/shop/b"})}},
+       {{"t-1", "/shop/…"}}},
+      {"an address group's pattern is taken, the same depth",
+       {{"/*/*", urls({"/p/1", "/q/2", "/r/3"})}, {"t-1", urls({"/a/x", "/b/y"})}},
+       {{"t-1", "/*/* (/a/…)"}}},
+      {"one page: its own folder",
+       {{"t-1", urls({"/"})}, {"t-2", urls({"/about/"})}},
+       {{"t-1", "/"}, {"t-2", "/about"}}},
+      {"a template word or an address group keeps its name",
+       {{"single-post", urls({"/blog/a", "/blog/b"})}, {"/blog/*", urls({"/blog/c"})}},
+       {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(group_labels(c.groups), c.labels) << c.why;
+}
+
 }  // namespace
 }  // namespace zelto::templates

@@ -174,7 +174,8 @@ TEST_F(HandMadeCrawl, FilesMatchPythonAndTheTrackerFilesSplitAt250) {
   EXPECT_NE(cell.find("\n- https://shop.test/p0: =HYPERLINK(\"http://x\")\n"), std::string::npos)
       << cell;
   EXPECT_EQ(b.printout.substr(0, 2), "{\n");
-  EXPECT_NE(b.printout.find("\n  Fix        1  [ZZ-000] Title \u00e9 ZZ-000 on t-"),
+  // The template keyed by its skeleton reads as the depth its pages share.
+  EXPECT_NE(b.printout.find("\n  Fix        1  [ZZ-000] Title \u00e9 ZZ-000 on /* ("),
             std::string::npos)
       << b.printout.substr(0, 900);
 }
@@ -379,8 +380,9 @@ TEST_F(HandMadeCrawl, NoFindingsGiveAnEmptyListAndAHeaderOnlyLinearFile) {
       b.printout.substr(b.printout.rfind("templates: ")),
       "templates: {'" + rows("SELECT name FROM templates")[0][0].get<std::string>() + "': 3}\n");
   Json t = Json::parse(read_file(tickets() / "templates.json"));
-  EXPECT_EQ(t.begin().value(),
-            (Json{{"pages", 3}, {"skeletons", 1}, {"example", "https://shop.test/p0"}}));
+  EXPECT_EQ(
+      t.begin().value(),
+      (Json{{"pages", 3}, {"skeletons", 1}, {"example", "https://shop.test/p0"}, {"label", "/*"}}));
 }
 
 TEST_F(HandMadeCrawl, CommandLinePrintsTheSelfCheckAndTheTicketLines) {
