@@ -18,7 +18,10 @@ to other origins of the host, a 50 MB robots.txt, a page of URLs growing to
 3 MB, 200 pages of 10,001 hreflang annotations (the same targets on every
 page), a page of JSON-LD nested 300,000 deep, and 200 pages of 10,001
 hreflang annotations each naming targets of its own page (crawled with
---max 201, so the two million targets are stored, not fetched). The last block of rows
+--max 201, so the two million targets are stored, not fetched), style
+sheets nested 100,000 deep (inline and linked), a sitemap of 12 addresses
+over 1 MB, 12 pages whose status line comes after a 2 s timeout
+(ZELTO_FETCH_TIMEOUT) and 2,000 pages each setting a new 4 KB cookie. The last block of rows
 runs the crawler's tests that serve the kit's small tables (hostile pages,
 addresses, robots.txt origins, cut sitemaps, killed saves), each test
 program measured whole.
@@ -88,10 +91,10 @@ def clean_env(home):
 HTTP2_PREFACE = b"\x00\x00\x00\x04\x00\x00\x00\x00\x00"
 
 
-def raw_http(status, body, more=""):
+def raw_http(status, body, more="", content_type="text/html"):
     data = body.encode()
-    head = ("HTTP/1.1 %d X\r\nContent-Type: text/html\r\nContent-Length: %d\r\n%s"
-            "Connection: close\r\n\r\n" % (status, len(data), more))
+    head = ("HTTP/1.1 %d X\r\nContent-Type: %s\r\nContent-Length: %d\r\n%s"
+            "Connection: close\r\n\r\n" % (status, content_type, len(data), more))
     return head.encode() + data, 0
 
 
@@ -180,6 +183,62 @@ UNUSABLE = [
     ("12 pages with headers past 256 KB", "headers",
      raw_http(200, "many", header_line("X-A", 90 * 1024) + header_line("X-B", 90 * 1024) +
               header_line("X-C", 90 * 1024)), 12),
+]
+
+
+def long_sitemap_urls(origin, count=12, plain=10, size=1100000):
+    """A sitemap listing `count` addresses over 1 MB and `plain` pages."""
+    longs = ["%s/long/%d?q=%s" % (origin, i, "a" * size) for i in range(count)]
+    plains = ["%s/plain/%d" % (origin, i) for i in range(plain)]
+    xml = ('<?xml version="1.0"?><urlset xmlns="http://www.sitemaps.org/schemas/sitemap/0.9">' +
+           "".join("<url><loc>%s</loc></url>" % u for u in longs + plains) + "</urlset>")
+
+    def answer_of(target):
+        if target == "/robots.txt":
+            return raw_http(200, "User-agent: *\nSitemap: %s/sitemap.xml\n" % origin,
+                            content_type="text/plain")
+        if target == "/sitemap.xml":
+            return raw_http(200, xml, content_type="application/xml")
+        return raw_http(200, hc.page("<p>fine</p>"))
+
+    return answer_of
+
+
+def slow_pages(origin, count=12, seconds=5):
+    """A home page that answers, linking `count` pages whose status line comes after `seconds`."""
+    links = "".join('<a href="/slow/%d">s</a>' % i for i in range(count))
+
+    def answer_of(target):
+        if target == "/":
+            return raw_http(200, hc.page(links))
+        if target.startswith("/slow/"):
+            time.sleep(seconds)
+            return raw_http(200, hc.page("<p>late</p>"))
+        return raw_http(404, "no")
+
+    return answer_of
+
+
+def cookie_per_page(origin, pages=2000, cookie_bytes=4000):
+    """`pages` pages, ten links each to the next, each setting a new cookie of its own."""
+    def answer_of(target):
+        path = "/p/0" if target == "/" else target
+        if not path.startswith("/p/"):
+            return raw_http(404, "no")
+        n = int(path[3:].split("?")[0] or 0)
+        links = "".join('<a href="/p/%d">p</a>' % k for k in range(n * 10 + 1, min(n * 10 + 11, pages)))
+        return raw_http(200, hc.page(links),
+                        "Set-Cookie: visit%d=%s; Path=/; Max-Age=86400\r\n" % (n, "v" * cookie_bytes))
+
+    return answer_of
+
+
+# Sites on the raw server whose answers name its own address, and the
+# environment their crawl runs with.
+ORIGIN_CASES = [
+    ("a sitemap of 12 addresses over 1 MB", long_sitemap_urls, {}),
+    ("12 pages answering after the 2 s timeout", slow_pages, {"ZELTO_FETCH_TIMEOUT": "2"}),
+    ("2,000 pages each setting a new 4 KB cookie", cookie_per_page, {}),
 ]
 
 
@@ -288,6 +347,17 @@ def nested_jsonld(depth=300000):
                             "<body><p>Tea.</p></body></html>" % block)})
 
 
+def deep_css(depth=100000):
+    """A page whose inline <style> nests depth deep, and one linking a sheet as deep."""
+    sheet = "{" * depth + "a{background:url(/deep.png)}" + "}" * depth + "p{color:red}"
+    return hc.site({
+        "/inline": ('<!doctype html><html lang="en"><head><title>Inline</title><style>%s</style>'
+                    "</head><body><p>Tea.</p></body></html>" % sheet),
+        "/linked": ('<!doctype html><html lang="en"><head><title>Linked</title>'
+                    '<link rel="stylesheet" href="/deep.css"></head><body><p>Tea.</p></body></html>'),
+    }, {"deep.css": sheet})
+
+
 FILE_CASES = [(name, make) for name, make in hc.CASES] + [
     (name, make) for name, make in hi.CASES] + [
     ("24 text bodies of 45 MB", lambda: hc.big_bodies(24, 45 * MB)),
@@ -296,6 +366,7 @@ FILE_CASES = [(name, make) for name, make in hc.CASES] + [
     ("long_urls: a page of URLs growing to 3 MB", long_urls),
     ("200 pages of 10,001 hreflang annotations", hreflang_pages),
     ("JSON-LD nested 300,000 deep", nested_jsonld),
+    ("CSS nested 100,000 deep, inline and linked", deep_css),
     ("200 pages of 10,001 hreflang targets of their own", hreflang_own_targets,
      ["--max", "201"]),
 ]
@@ -314,10 +385,11 @@ KIT_TESTS = [
 
 # ---------------------------------------------------------------- running
 
-def crawl_and_audit(work, origin, limit, crawl_words=()):
+def crawl_and_audit(work, origin, limit, crawl_words=(), more_env=None):
     out = os.path.join(work, "run")
     shutil.rmtree(out, ignore_errors=True)
     env = clean_env(os.path.join(work, "home"))
+    env.update(more_env or {})
     crawl = measured([hc.BRIDGE, "-m", "zelto_crawl", origin + "/", out, "--rps", "1000"] +
                      list(crawl_words), limit, env)
     audit = None
@@ -354,6 +426,16 @@ def raw_case(work, answer_of, limit):
     server = RawServer(answer_of)
     try:
         return crawl_and_audit(work, server.origin, limit)
+    finally:
+        server.stop()
+
+
+def origin_case(work, make, limit, more_env):
+    holder = {}
+    server = RawServer(lambda target: holder["answer"](target))
+    holder["answer"] = make(server.origin)
+    try:
+        return crawl_and_audit(work, server.origin, limit, (), more_env)
     finally:
         server.stop()
 
@@ -412,6 +494,11 @@ def main():
         for name, slug, answer, count in UNUSABLE:
             if wanted(name):
                 crawl, audit = raw_case(work, unusable_site(slug, answer, count), args.limit)
+                print("%-48s %s %s | %s" % (name, cells(crawl), urls(crawl), cells(audit)),
+                      flush=True)
+        for name, make, more_env in ORIGIN_CASES:
+            if wanted(name):
+                crawl, audit = origin_case(work, make, args.limit, more_env)
                 print("%-48s %s %s | %s" % (name, cells(crawl), urls(crawl), cells(audit)),
                       flush=True)
         for binary, only, name in KIT_TESTS:
