@@ -713,6 +713,11 @@ TEST_F(Zelto, ACrawlStoppedInALaterStepIsNamedByThatStep) {
                            0),
             0u)
       << gate.err;
+  // Its pages are whole: the refusal says what the step left, never that
+  // the checks cover only what it fetched.
+  EXPECT_EQ(gate.err.find("cover only what it fetched"), std::string::npos) << gate.err;
+  EXPECT_NE(gate.err.find("but the Lighthouse measures are missing"), std::string::npos)
+      << gate.err;
   ASSERT_EQ(sites.status, 0) << sites.err;
   EXPECT_NE(sites.out.find("stopped in its Lighthouse step (by the user during Lighthouse; Resume "
                            "in the Zelto app continues it)"),
