@@ -312,8 +312,13 @@ function crawlStatus(data, meta) {
         whole ?
             WHOLE_BUT[after] :
             'Checks ran on the URLs fetched: results cover part of the site. Not run: checks that require a complete crawl.',
+        // The disk guard's stop names the disk: space is what Resume waits for.
+        /^by the disk\b/.test(String(meta.stopped_why || '')) ?
+            'The disk had too little free space, so the crawl stopped safely: free some space, then Resume continues it.' :
+            null,
         ...(resumable ? goesOn : [])
-      ].join('\n'),
+      ].filter(Boolean)
+                .join('\n'),
       line: resumable ? leftLine : 'Checks ran on the URLs fetched.',
       acts: [
         resumable ? {key: 'resume', label: 'Resume', primary: true} : null, ...recrawl(!resumable),

@@ -464,6 +464,42 @@ test('the crawl status of an open crawl', () => {
     const status = win.crawlStatus(ran, crawl({state: 'stopped', stopped_stage: stage, left}));
     assert.match(status.text, says, `${stage}, ${left} left`);
   }
+  // What Resume does, said as it is: a crawl with nothing left to fetch
+  // names the step it goes on at, never "Resume fetches"; a disk stop names
+  // the disk.
+  const resumes = [
+    [
+      'checks not run after a stop in the log step', none,
+      crawl({state: 'stopped', stopped_stage: 'log file', left: 0}),
+      /^Resume continues at Server Log, then runs the checks again\.\n/, /Resume fetches/
+    ],
+    [
+      'checks not run, URLs left', none, crawl({state: 'stopped', left: 5}),
+      /Resume fetches them, then runs the checks/, null
+    ],
+    [
+      'interrupted past its fetch', none, crawl({state: 'interrupted', left: 0}),
+      /Resume runs the steps the crawl did not finish, then the checks\.$/, /Resume fetches/
+    ],
+    [
+      'stopped by the disk', ran, crawl({
+        state: 'stopped',
+        left: 5,
+        stopped_why: 'by the disk after 35 fetched: it had less than 3 GB free'
+      }),
+      /\nThe disk had too little free space, so the crawl stopped safely: free some space, then Resume continues it\.\n/,
+      null
+    ],
+    [
+      'stopped by the user', ran, crawl({state: 'stopped', left: 5, stopped_why: 'by the user'}),
+      /Resume fetches the 5 URLs left/, /disk/
+    ],
+  ];
+  for (const [name, data, meta, says, never] of resumes) {
+    const status = win.crawlStatus(data, meta);
+    assert.match(status.text, says, name);
+    if (never) assert.doesNotMatch(`${status.text} ${status.none || ''}`, never, name);
+  }
   const access = win.crawlStatus(
       ran, crawl({state: 'done', access: {code: 'challenge', vendor: 'Cloudflare', status: 403}}));
   assert.equal(access.title, 'Cloudflare shows a browser check (403).');
