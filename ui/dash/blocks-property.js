@@ -28,12 +28,18 @@ function ga4On(P) {
   return !!(site.ga4 || (P.ga4 && P.ga4.property) || months(P.ga4).length);
 }
 function months(a) { return a && Array.isArray(a.months) ? a.months : []; }
-function gscEmpty(P, what) {
-  return gscOn(P) ?
-      empty(what, 'Archive Now, in Google Search Console on', 'the property', 'sec:property') :
-      empty(
-          what, 'Connect Google Search Console in', 'Settings › Connections',
-          'settings:Connections');
+// Without Search Console connected, a crawl may still hold an imported
+// export's figures (`d`, the crawl data): the block says where they are.
+function gscEmpty(P, what, d) {
+  if (gscOn(P))
+    return empty(what, 'Archive Now, in Google Search Console on', 'the property', 'sec:property');
+  if (d && (d.connected_sums || {}).gsc)
+    return empty(
+        what,
+        'This crawl\'s Google Search Console figures come from an imported export, shown in All URLs and the inspector. This block draws the months kept once Google Search Console is connected in',
+        'Settings › Connections', 'settings:Connections');
+  return empty(
+      what, 'Connect Google Search Console in', 'Settings › Connections', 'settings:Connections');
 }
 // Without Analytics connected, a crawl may still hold an imported export's
 // figures (`d`, the crawl data): the block says where they came from.
@@ -250,7 +256,7 @@ add('cwv-groups', 'Core Web Vitals by Page Group', 4, 'Core Web Vitals', 'dbCwvG
 });
 add('gsc', 'Clicks per Day', 2, 'Google Search Console', 'dbGsc', (d, P) => {
   const days = gscDays(P);
-  if (!days.length) return gscEmpty(P, 'Clicks and impressions from Google Search, day by day');
+  if (!days.length) return gscEmpty(P, 'Clicks and impressions from Google Search, day by day', d);
   return el(
       'div', {},
       tiles(
@@ -262,7 +268,7 @@ add('gsc', 'Clicks per Day', 2, 'Google Search Console', 'dbGsc', (d, P) => {
 add('gsc-queries', 'Top Searches', 2, 'Google Search Console', 'dbGscQueries', (d, P) => {
   const top = (P.gsc && P.gsc.top) || {};
   const q = Array.isArray(top.queries) ? top.queries : [];
-  if (!q.length) return gscEmpty(P, 'The searches that bring the most clicks');
+  if (!q.length) return gscEmpty(P, 'The searches that bring the most clicks', d);
   const pos = (r) => {
     const v = Number(r.position);
     if (!isFinite(v) || !v) return 'Not Ranked';
@@ -689,7 +695,7 @@ add('social', 'Social Previews', 3, 'Content', 'dbSocial', (d) => {
 add('discover', 'Google Discover', 3, 'Google Search Console', 'dbDiscover', (d, P) => {
   const days = (P.gsc && Array.isArray(P.gsc.discover)) ? P.gsc.discover : [];
   const kept = months(P.gsc);
-  if (!kept.length) return gscEmpty(P, 'Clicks and impressions from Google Discover');
+  if (!kept.length) return gscEmpty(P, 'Clicks and impressions from Google Discover', d);
   const any = days.some((r) => Number(r[1]) > 0 || Number(r[2]) > 0);
   if (!any)
     return note(

@@ -93,6 +93,19 @@ test('Clarity\'s visits and citations count each stored row once', {skip}, async
       citedRows.map((r) => [new URL(r[0], summed.origin).pathname || r[0], r[1]]).length,
       cited.length, JSON.stringify(citedRows));
   assert.deepEqual(citedRows.map((r) => r[1]).sort(), cited.map(([, c]) => String(c)).sort());
+  // Search Console and Analytics are imported, not connected: their day
+  // by day blocks say where the crawl's figures are, not to connect them.
+  for (const [id, said] of [
+           ['gsc', 'This crawl\'s Google Search Console figures come from an imported export'],
+           ['ga4', 'This crawl\'s Google Analytics figures come from an imported export'],
+  ]) {
+    await page.waitForFunction(
+        (b) => !/Reading /.test(document.querySelector(`#studio .blk[data-b="${b}"]`).textContent),
+        id);
+    const text = (await block(id)).text;
+    assert.ok(text.includes(said), `${id}: ${text}`);
+    assert.ok(!/Connect Google (Search Console|Analytics 4) in/.test(text), `${id}: ${text}`);
+  }
   await shootSizes(page, 'sums-dashboard-traffic', SIZES);
 
   await dashboard(page, 'llm');
