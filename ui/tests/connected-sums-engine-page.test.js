@@ -236,3 +236,31 @@ test('a parameter copy shows its bare address\'s figures and says whose', {skip}
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('a page group shows no clicks column where Search Console was not read', {skip}, async () => {
+  const only = await C.analyticsOnlyHost();
+  try {
+    const opened =
+        await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, only.host));
+    const {page, problems} = opened;
+    await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
+    await page.evaluate((r) => window.loadCrawl(r), only.run);
+    const block = await dashboard(page, 'perf');
+    await page.waitForSelector('#studio .blk[data-b="groups-traffic"] thead th');
+    const heads = await page.$$eval(
+        '#studio .blk[data-b="groups-traffic"] thead th', (ths) => ths.map((t) => t.dataset.k));
+    assert.deepEqual(heads, ['group', 'sessions']);
+    // Every organic session of the export once, in its page's group.
+    const rows = (await block('groups-traffic')).rows;
+    const organic = C.ANALYTICS.filter(([, channel]) => channel === 'Organic Search');
+    assert.equal(
+        rows.reduce((n, r) => n + Number(r[1].replace(/,/g, '')), 0), sum(organic, 2),
+        JSON.stringify(rows));
+    assert.ok(!rows.some((r) => /^t-/.test(r[0])), JSON.stringify(rows));
+    await shootSizes(page, 'sums-groups-analytics-only', SIZES);
+    assert.deepEqual(problems, []);
+    await page.close();
+  } finally {
+    only.host.close();
+  }
+});

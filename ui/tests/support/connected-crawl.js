@@ -136,6 +136,18 @@ async function summedHost() {
   return {host, run, origin, files};
 }
 
+// A copy of the shared demo crawl with only the Analytics export imported:
+// {host, run, origin}.
+async function analyticsOnlyHost() {
+  const host = await sharedHost('demo');
+  const run = host.runs[0];
+  const crawl = await host.answer('crawl_data', {run});
+  const origin = new URL(JSON.parse(crawl.text).crawl.start).origin;
+  const files = writeExports(host.dir, origin);
+  await importInto(host, run, files.ga4, 'ga4');
+  return {host, run, origin};
+}
+
 // The clicks of the demo's Search Console export: path -> clicks.
 function exportedClicks() {
   const text = fs.readFileSync(path.join(ROOT, 'demo', 'search-console-pages.csv'), 'utf8');
@@ -178,6 +190,7 @@ async function sortGridBy(page, key) {
 module.exports = {
   connectedHost,
   summedHost,
+  analyticsOnlyHost,
   exportedClicks,
   COPIED,
   COPIED_CLARITY,
