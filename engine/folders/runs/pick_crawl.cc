@@ -261,6 +261,17 @@ Json partial_of(const Json& crawl) {
   return cut;
 }
 
+std::string after_fetch_words(const Json& part) {
+  const std::string pages = part.is_object() ? part.value("pages", std::string()) : "";
+  if (pages != "whole" && pages != "fetched") return "";
+  const std::string missing = part.value("missing", std::string());
+  if (pages == "fetched") return "every URL was fetched, but " + missing + " are missing";
+  const std::string verb = part.value("missing_verb", std::string("are"));
+  return "every URL was fetched and checked, but " + missing + " " + verb +
+         " missing, and the checks that read " + (verb == "is" ? "it" : "them") +
+         " did not judge the site";
+}
+
 bool ran_to_end(const Json& crawl) {
   return state_words(crawl).empty() && !(crawl.value("kind", std::string("crawl")) != "import" &&
                                          crawl.value("checks_ran", true) == false);

@@ -95,6 +95,12 @@ std::string not_whole_words(const Json& crawl);
 // run (a kill in that step), "missing" naming the checks and tickets
 // too}.
 Json partial_of(const Json& crawl);
+// What a crawl stopped in a step after the fetch lacks, from its partial_of:
+// "every URL was fetched and checked, but the server log analysis is
+// missing, and the checks that read it did not judge the site", or of one
+// whose checks did not run "every URL was fetched, but ..., the checks and
+// the tickets are missing"; "" for any other.
+std::string after_fetch_words(const Json& part);
 // The outside sources whose read failed on a crawl, in whole or in part
 // (Search Console, Analytics 4, Bing Webmaster Tools, the product feed,
 // Natural Language, DataForSEO, its AI answers, the Chrome UX Report), in

@@ -299,19 +299,9 @@ void refuse_partial(const Json& crawl) {
   const std::string cut = partial_words(crawl);
   // A stop in a step after the fetch, every URL fetched: what it lacks is
   // that step's part (and the checks, when they did not run), not pages.
-  const Json part = runs::partial_of(crawl);
-  const std::string pages =
-      part.is_object() ? part.value("pages", std::string()) : std::string();
-  if (pages == "whole" || pages == "fetched") {
-    const std::string missing = part.value("missing", std::string());
-    const std::string verb = part.value("missing_verb", std::string("are"));
-    die("the crawl " + run + " " + cut + ", so the SEO gate cannot pass it: " +
-        (pages == "whole" ? "every URL was fetched and checked, but " + missing + " " + verb +
-                                " missing, and the checks that read " +
-                                (verb == "is" ? "it" : "them") + " did not judge the site"
-                          : "every URL was fetched, but " + missing + " are missing") +
+  if (const std::string lacks = runs::after_fetch_words(runs::partial_of(crawl)); !lacks.empty())
+    die("the crawl " + run + " " + cut + ", so the SEO gate cannot pass it: " + lacks +
         ". Resume it in the Zelto app, then run the gate on it");
-  }
   die("the crawl " + run + " " + cut +
       ", so the SEO gate cannot pass it: its checks cover only what it fetched. Crawl the whole "
       "site, then run the gate on that crawl");

@@ -191,6 +191,10 @@ Json run_entry(const fs::path& dir) {
 Json partial_note(const Json& entry, const Json& st) {
   const std::string words = entry.is_object() ? entry.value("partial", std::string()) : "";
   if (words.empty()) return nullptr;
+  // A stop in a step after the fetch left every URL fetched: what it lacks
+  // is that step's part, not pages.
+  if (const std::string lacks = runs::after_fetch_words(runs::partial_of(entry)); !lacks.empty())
+    return "this crawl " + words + ": " + lacks + "; say so beside its figures";
   if (Json stopped = stopped_note(st); !stopped.is_null()) return stopped;
   return "this crawl " + words +
          ": its pages, findings and counts cover only what it fetched and judged, not the whole "
@@ -223,6 +227,8 @@ std::string counted_note(const Json& entry) {
   std::string note = COUNTED_NOTE;
   const std::string words = entry.is_object() ? entry.value("partial", std::string()) : "";
   if (!words.empty()) {
+    if (const std::string lacks = runs::after_fetch_words(runs::partial_of(entry)); !lacks.empty())
+      return note + " This crawl " + words + ": " + lacks + ": say so beside these figures.";
     return note + " This crawl " + words +
            ", so these figures cover only what it fetched and judged, not the whole site: say "
            "so beside them.";

@@ -470,6 +470,7 @@ TEST(CrawlsCutShort, ReadAsCutShortInEveryTool) {
       {"cut.test-killed", "1700300000", false, false, 2, 15, ""},
       {"cut.test-gaveup", "1700400000", true, true, 3, 0, ""},
       {"cut.test-crux", "1700500000", true, true, 3, 0, ""},
+      {"cut.test-later", "1700600000", true, true, 4, 0, ""},
   };
   for (const Made& m : made) {
     r.crawl(m.id, "https://cut.test/", "full", m.started);
@@ -512,6 +513,14 @@ TEST(CrawlsCutShort, ReadAsCutShortInEveryTool) {
         "answered 500); the checks that need field data are not checkable on them');");
     db.commit();
   }
+  {
+    // Stopped in its server log step once every URL was fetched and checked.
+    sql::Db db = r.open("cut.test-later");
+    db.script(
+        "INSERT INTO settings VALUES ('stopped', 'by the user during the server log; Resume "
+        "continues it'), ('stopped_stage', 'log file');");
+    db.commit();
+  }
   Context c;
   c.here = ZELTO_ENGINE_DIR "/app";
   c.runs = r.runs();
@@ -520,6 +529,17 @@ TEST(CrawlsCutShort, ReadAsCutShortInEveryTool) {
   for (const Json& row : call_tool(c, "list_crawls", Json::object()))
     rows[row["crawl_id"].get<std::string>()] = row;
   EXPECT_FALSE(rows["cut.test-whole"].contains("stopped_early"));
+  // Its pages are whole: the note says what the step left, not that they
+  // cover only what it fetched.
+  EXPECT_EQ(rows["cut.test-later"].value("stopped_early", ""),
+            "this crawl was stopped in its log file step: every URL was fetched and checked, but "
+            "the server log analysis is missing, and the checks that read it did not judge the "
+            "site; say so beside its figures")
+      << rows["cut.test-later"];
+  EXPECT_EQ(call_tool(c, "crawl_summary", {{"crawl_id", "cut.test-later"}})
+                .value("figures_note", "")
+                .find("cover only what it fetched"),
+            std::string::npos);
   EXPECT_EQ(rows["cut.test-whole"]["completeness"], 1.0);
   const std::map<std::string, std::string> said = {
       {"cut.test-limit", "reached its URL limit, with 15 URLs never fetched"},
