@@ -200,6 +200,18 @@ std::string cover(const Json& d, const Json& spec, const Facts& f, const std::st
       << f.partial << ": its numbers cover the "_h << count(fmt(f.pages))
       << (f.imported ? " URLs imported, not the full site.</p>"_h
                      : " URLs fetched, not the full site.</p>"_h);
+  } else if (const Json* r = find(d, "rendering"); r && r->is_object()) {
+    // Pages Chrome gave up on were judged on their raw HTML: the crawl ran
+    // to its end, but stands for its site nowhere.
+    const Json failed = r->value("failed", Json(0)), tried = r->value("tried", Json(0));
+    if (failed.is_number_integer() && failed.get<std::int64_t>() > 0) {
+      h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Not a whole crawl.</b> Chrome gave up "
+           "rendering "_h
+        << count(fmt(failed.get<std::int64_t>())) << " of the "_h
+        << count(fmt(tried.is_number_integer() ? tried.get<std::int64_t>() : 0))
+        << " pages it tried: the checks judged those pages on their raw HTML, so the next crawl "
+           "and the SEO gate compare with the crawl before this one.</p>"_h;
+    }
   }
   if (!f.checked) h << Markup{f.pages == 0 ? NOTHING_TO_CHECK_NOTE : CHECKS_NOT_RUN_NOTE};
   failed_sources_cover(h, f);

@@ -154,6 +154,22 @@ TEST_F(GaveUpRendering, TheCrawlBeforeItStaysTheBaseAndTheGateSaysSo) {
   EXPECT_NE(tickets.find(words + "; its tickets cover what the checks judged."), std::string::npos)
       << tickets;
 
+  // The report's cover says it too, where a whole crawl's says nothing.
+  const fs::path out = home / "report";
+  fs::create_directories(out);
+  testkit::DemoCrawl made = testkit::run_command(
+      host() + " -m zelto_report " + shell_quote((home / "runs" / gave_up).string()) +
+      " --html --out " + shell_quote(out.string()) + " 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  const Json line = Json::parse(made.output.substr(made.output.rfind('{')), nullptr, false);
+  std::ifstream doc(line.is_object() ? line.value("path", std::string()) : std::string());
+  std::stringstream html;
+  html << doc.rdbuf();
+  EXPECT_NE(html.str().find("<b>Not a whole crawl.</b> Chrome gave up rendering 1 of the 3 pages "
+                            "it tried: the checks judged those pages on their raw HTML"),
+            std::string::npos)
+      << html.str().substr(0, 3000);
+
   // The next crawl, through the terminal command with the site as its
   // baseline: the gate reads the first crawl, and says why not the newer one.
   script(0);
