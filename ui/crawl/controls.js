@@ -193,7 +193,23 @@ function stoppedEnd(end) {
       end && !end.ok && result && typeof result === 'object' && result.stopped && !result.error);
 }
 
+// A crawl's end. While it is read (the sites, then the crawl's data), the
+// screens drawn on the way (Home, where the crawl was started) do not take
+// the keyboard from the live screen: the screen the end shows does.
 async function endLive(record, ended) {
+  const shown = App.liveRecord === record;
+  if (shown) App.ending = true;
+  try {
+    await endShown(record, ended);
+  } finally {
+    if (shown) {
+      App.ending = false;
+      if (K.focusPage) K.focusPage(true);
+    }
+  }
+}
+
+async function endShown(record, ended) {
   const stopped = stoppedEnd(ended);
   const end = stopped ? ended : call('failedResult', ended) || ended;
   if (record.pickerOption) record.pickerOption.remove();

@@ -1139,6 +1139,18 @@ function progressLine(r) {
       K.el('div', {'data-live': 'notes'}, r.notes.map((n) => K.el('p', {class: 'vnote'}, n.text))));
 }
 
+// The line that says which section the live screen stands in for, none
+// on the Overview and Home.
+function sectionBanner() {
+  const at = App.section;
+  if (!at || ['overview', 'home'].includes(at)) return null;
+  const label = window.ZeltoShell ? window.ZeltoShell.LABEL(at) : at;
+  return K.el(
+      'div', {class: 'kbanner line'},
+      at === 'issues' ? 'Flags are available when the crawl ends. Live URLs below.' :
+                        `${label} opens when the crawl ends. Live URLs below.`);
+}
+
 function vLive(r) {
   const name = call('liveName', r);
   const parts = [K.el(
@@ -1147,13 +1159,7 @@ function vLive(r) {
           'div', {class: 'khead-t'},
           K.el('h1', {}, name, ' ', K.el('span', {'data-live': 'state'}, liveStateTag(r))),
           K.el('p', {'data-live': 'purpose'}, livePurpose(r))))];
-  if (App.section && !['overview', 'home'].includes(App.section)) {
-    const label = window.ZeltoShell ? window.ZeltoShell.LABEL(App.section) : App.section;
-    parts.push(K.el(
-        'div', {class: 'kbanner line'},
-        App.section === 'issues' ? 'Flags are available when the crawl ends. Live URLs below.' :
-                                   `${label} opens when the crawl ends. Live URLs below.`));
-  }
+  parts.push(K.el('div', {'data-live': 'banner'}, sectionBanner()));
   const grow = window.ZeltoGrow ? window.ZeltoGrow.pieces(r) : [];
   const side = window.ZeltoLiveSide;
   parts.push(
@@ -1226,6 +1232,7 @@ function refreshLiveScreen() {
     n.className = `vnotice ${notice ? notice.kind : ''}`;
   }
   K.morph(screen.querySelector('[data-live="state"]'), liveStateTag(r));
+  K.morph(screen.querySelector('[data-live="banner"]'), sectionBanner());
   if (window.ZeltoShell && window.ZeltoShell.drawTitle)
     window.ZeltoShell.drawTitle(App.section || 'home');
   K.morph(

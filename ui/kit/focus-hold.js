@@ -16,7 +16,8 @@
 // heading), so that the next Tab goes on in the page rather than from the
 // top of the sidebar; `K.focusPage(true)` does so only where the screen's
 // redraw took the focused element away (a crawl's live screen replacing
-// Home, its Overview replacing the live screen).
+// Home, its Overview replacing the live screen) or the focus rests where
+// an earlier screen's drawing put it (its heading, the content area).
 (function() {
 'use strict';
 
@@ -175,8 +176,10 @@ function check() {
   }
   unpark(t);
   // So did a screen drawn again (a late answer, a crawl's end): the
-  // screen keeps the keyboard, rather than the top of the sidebar.
-  if (!t && focusLost() && last && !last.isConnected && shownIn.has(last)) focusPage();
+  // screen keeps the keyboard, rather than the top of the sidebar. While a
+  // crawl's end is read, the screen it ends on takes it once drawn.
+  const ending = Boolean(window.App && window.App.ending);
+  if (!t && !ending && focusLost() && last && !last.isConnected && shownIn.has(last)) focusPage();
 }
 
 // A button pressed in a dialog that turns itself off while it works (an
@@ -269,8 +272,16 @@ const PAGE_HEAD = [
   ['main.content', '.center', '.khead', 'h1'], ['main.content', 'h1'], ['main.content']
 ].map((parts) => parts.join(' '));
 
+// The focus a screen's drawing gave its heading or the content area (not
+// a control a person chose): the screen drawn next takes it over.
+function parkedOnScreen() {
+  const a = doc().activeElement;
+  if (!a || a.getAttribute('tabindex') !== '-1' || !a.closest('main.content')) return false;
+  return a.matches('main.content') || a.matches('h1, h2');
+}
+
 function focusPage(ifLost) {
-  if (top() || (ifLost === true && !focusLost())) return;
+  if (top() || (ifLost === true && !focusLost() && !parkedOnScreen())) return;
   for (const sel of PAGE_HEAD) {
     const el = [...doc().querySelectorAll(sel)].find((e) => e.getClientRects().length > 0);
     if (!el) continue;

@@ -180,6 +180,7 @@ function snapshot() {
     filter: App.filter,
     flagShow: App.flagShow,
     flagType: App.flagType,
+    tab: flagTab(),
     sel: App.sel,
     dtab: App.dtab,
     run: App.run,
@@ -188,11 +189,15 @@ function snapshot() {
   };
 }
 
+// All Flags' own list shown (Tickets, Alerts), or none: a screen of its
+// own that Back names and goes back to.
+function flagTab() { return App.section === 'issues' && FLAG_TAB_TITLE[App.tab] ? App.tab : ''; }
+
 function push() {
   const now = snapshot();
   const top = history[history.length - 1];
   const same = top && [
-    'section', 'issue', 'filter', 'urlset', 'flagShow', 'flagType', 'run', 'org'
+    'section', 'issue', 'filter', 'urlset', 'flagShow', 'flagType', 'tab', 'run', 'org'
   ].every((k) => top[k] === now[k]);
   if (same)
     history[history.length - 1] = now;
@@ -204,7 +209,8 @@ function push() {
 function goTo(section, options) {
   const o = options || {};
   const differs = section !== App.section ||
-      ['issue', 'filter', 'org', 'run'].some((k) => k in o && o[k] !== App[k]);
+      ['issue', 'filter', 'org', 'run'].some((k) => k in o && o[k] !== App[k]) ||
+      (o.tab || '') !== flagTab();
   if (differs) push();
   App.section = section;
   K.set('zelto-section', section);
@@ -239,6 +245,7 @@ function back() {
     flagType: entry.flagType || '',
     dtab: entry.dtab,
     org: entry.org,
+    tab: entry.tab || 'hints',
     limit: 1000
   });
   K.set('zelto-section', entry.section);
@@ -658,7 +665,7 @@ function drawBack() {
   button.hidden = !top;
   button.disabled = !top;
   if (!top) return;
-  const name = BACK_LABEL[top.section] || LABEL(top.section);
+  const name = FLAG_TAB_TITLE[top.tab] || BACK_LABEL[top.section] || LABEL(top.section);
   const home = top.section === 'home' && !top.issue;
   const title = top.issue ? `Back to the check in ${name} (⌘[)` : `Back to ${name} (⌘[)`;
   button.setAttribute('title', title);
