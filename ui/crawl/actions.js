@@ -228,17 +228,47 @@ function keepInside(menu) {
   menu.style.right = 'auto';
 }
 
+// The Crawl menu takes the focus as it opens (on its first item, so the
+// arrows move in it), gives it back to its button as it closes, and its
+// button's tip stays away while it is open, where it would cover the first
+// item.
 function wireMenu() {
   const menuButton = byId('b-recrawl');
   const menu = byId('rcmenu');
+  const tip = menuButton.getAttribute('title') || '';
+  menuButton.setAttribute('aria-haspopup', 'menu');
+  menuButton.setAttribute('aria-expanded', 'false');
+  const close = () => {
+    menu.hidden = true;
+  };
+  // However it closes (an item, a click elsewhere, a key), the button says
+  // so and has its tip again.
+  new window
+      .MutationObserver(() => {
+        menuButton.setAttribute('aria-expanded', String(!menu.hidden));
+        if (menu.hidden)
+          menuButton.setAttribute('title', tip);
+        else
+          menuButton.removeAttribute('title');
+      })
+      .observe(menu, {attributes: true, attributeFilter: ['hidden']});
+  // An item chosen gives the focus to the button before it acts, so that a
+  // dialog it opens gives the focus back there.
+  menu.addEventListener('click', (ev) => {
+    if (ev.target.closest('[role="menuitem"]')) menuButton.focus({preventScroll: true});
+  }, true);
   menuButton.addEventListener('click', (ev) => {
     ev.stopPropagation();
     if (menu.hidden) drawActionsMenu();
     menu.hidden = !menu.hidden;
-    if (!menu.hidden) keepInside(menu);
+    if (menu.hidden) return;
+    keepInside(menu);
+    const first = menu.querySelector('[role="menuitem"]:not([disabled])');
+    if (first) first.focus({preventScroll: true});
   });
+  menu.addEventListener('keydown', K.menuKeys(menu, menuButton, close));
   doc().addEventListener('click', (ev) => {
-    if (!menu.hidden && !menu.contains(ev.target)) menu.hidden = true;
+    if (!menu.hidden && !menu.contains(ev.target)) close();
   });
 }
 

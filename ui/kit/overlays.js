@@ -188,6 +188,31 @@ function onMenuKey(ev) {
   list[move(list.indexOf(window.document.activeElement), list.length)].focus();
 }
 
+// The keys of a menu the page keeps in place (the toolbar's Crawl menu),
+// as K.menu's: the arrows, Home and End move among its enabled items,
+// Escape closes it and Tab closes it and goes on from its button, which
+// has the focus back either way. `close` hides it.
+K.menuKeys = function(menu, button, close) {
+  return (ev) => {
+    if (menu.hidden) return;
+    if (ev.key === 'Escape' || isTab(ev)) {
+      if (ev.key === 'Escape') {
+        ev.preventDefault();
+        ev.stopPropagation();
+      }
+      button.focus({preventScroll: true});
+      close();
+      return;
+    }
+    const move = MENU_MOVES[ev.key];
+    if (!move) return;
+    ev.preventDefault();
+    ev.stopPropagation();
+    const list = [...menu.querySelectorAll('[role="menuitem"]:not([disabled])')];
+    if (list.length) list[move(list.indexOf(window.document.activeElement), list.length)].focus();
+  };
+};
+
 function menuItem(item, i) {
   return K.el(
       'button', {

@@ -191,3 +191,57 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// The toolbar's Crawl menu is kept in the page (its schedule items are added
+// as it opens), and behaves as the kit's menus: before, Enter opened it with
+// the focus left on its button, Down did nothing, and the button's tip lay
+// over "New Crawl…".
+test(
+    'the toolbar\'s Crawl menu opened with Enter takes the focus and walks by arrows', {skip},
+    async () => {
+      const {page, problems} = await openUrls();
+      const items = () => page.evaluate(
+          () => [...document.querySelectorAll('#rcmenu [role="menuitem"]:not([disabled])')].map(
+              (b) => b.querySelector('span').textContent));
+      await page.focus('#b-recrawl');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('#rcmenu:not([hidden])');
+      const list = await items();
+      assert.ok(list.length > 2, list.join(' | '));
+      let f = await focused(page, '#rcmenu [role="menuitem"]');
+      assert.ok(f.matches, `the menu's first item has the focus, not ${f.text}`);
+      assert.ok(f.text.startsWith(list[0].slice(0, 30)), f.text);
+      const open = await page.evaluate(() => {
+        const b = document.getElementById('b-recrawl');
+        return {expanded: b.getAttribute('aria-expanded'), tip: b.getAttribute('title')};
+      });
+      assert.deepEqual(open, {expanded: 'true', tip: null}, 'no tip over the open menu');
+      // [key, the item then focused].
+      const moves = [
+        ['ArrowDown', list[1]], ['ArrowDown', list[2]], ['ArrowUp', list[1]],
+        ['End', list[list.length - 1]], ['ArrowDown', list[0]], ['ArrowUp', list[list.length - 1]],
+        ['Home', list[0]]
+      ];
+      for (const [key, want] of moves) {
+        await page.keyboard.press(key);
+        f = await focused(page, '#rcmenu [role="menuitem"]');
+        assert.ok(
+            f.matches && f.text.startsWith(want.slice(0, 30)), `${key}: ${f.text}, not ${want}`);
+      }
+      await shootSizes(page, 'keys-crawl-menu', SHOT_SIZES);
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#rcmenu', {state: 'hidden'});
+      assert.ok((await focused(page, '#b-recrawl')).matches, 'focus is back on Crawl');
+      assert.equal(
+          await page.evaluate(() => document.getElementById('b-recrawl').getAttribute('title')),
+          'New crawl, re-crawl and re-fetch', 'the tip is back once the menu closed');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('#rcmenu:not([hidden])');
+      await page.keyboard.press('Tab');
+      await page.waitForSelector('#rcmenu', {state: 'hidden'});
+      f = await focused(page, '#b-recrawl');
+      assert.ok(
+          !f.body && !f.matches, `Tab closed the menu and went on from Crawl, not to ${f.text}`);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
