@@ -1,7 +1,10 @@
 // The record of drawn texts behind scripts/drawn-texts, in Debian's
 // Chromium: a screen's texts, the sentence it draws in pieces, its tips,
 // placeholders and labels, and a native dialog's message reach the file,
-// each once; a text the page holds but never puts on screen does not.
+// each once; a text the page holds but never puts on screen does not, nor
+// one a person could not see when it was drawn: in a hidden menu, a closed
+// dialog, a folded details, the English a translation replaced, a node
+// removed before it was painted. A hidden menu once opened is seen.
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -27,6 +30,14 @@ function drawn() {
       .filter(Boolean);
 }
 
+// The batches reach the binding in order: once an empty one sent after the
+// next frame is answered, every batch before it is written.
+async function allWritten(page) {
+  await page.evaluate(
+      () =>
+          new Promise((resolve) => requestAnimationFrame(() => resolve(window.__zeltoDrawn([])))));
+}
+
 test('the texts a screen draws are recorded once each, and only those', {skip}, async () => {
   const fx = loadFixture(path.join(__dirname, 'fixtures', 'bridge.json'));
   const {page} = await browser.page(fx);
@@ -44,9 +55,7 @@ test('the texts a screen draws are recorded once each, and only those', {skip}, 
     window.neverDrawn = 'A text kept in the page and never shown.';
     await window.engine.confirm('Move the copies to the Trash?', 'Move');
   });
-  // The batches reach the binding in order: once an empty one is answered,
-  // every batch before it is written.
-  await page.evaluate(() => Promise.resolve().then(() => window.__zeltoDrawn([])));
+  await allWritten(page);
   const texts = drawn();
   for (const t
            of ['The crawl found 12 copies of its pages.', 'The crawl found 13 copies of its pages.',
@@ -54,5 +63,58 @@ test('the texts a screen draws are recorded once each, and only those', {skip}, 
     assert.ok(texts.includes(t), `"${t}" is recorded`);
   assert.equal(texts.filter((t) => t === 'The crawl found 12 copies of its pages.').length, 1);
   assert.ok(!texts.some((t) => t.includes('never shown')));
+  await page.close();
+});
+
+// [what is drawn, how it is kept from sight, its text]: each text a person
+// could not see when it was put in the page.
+const UNSEEN = [
+  ['a menu', 'hidden', 'Rename the unseen profile'],
+  ['a dialog', 'closed', 'Delete the unseen crawl?'],
+  ['a details', 'folded', 'The unseen folded explanation.'],
+  ['a tip', 'transparent', 'The unseen faded tip.'],
+  ['a label', 'put off the page', 'Skip to the unseen content'],
+  ['a line', 'removed before it was painted', 'The unseen line removed at once.'],
+  ['a title', 'on a hidden button', 'The unseen button title'],
+];
+
+test('a text no one could see when it was drawn is not recorded', {skip}, async () => {
+  const fx = loadFixture(path.join(__dirname, 'fixtures', 'bridge.json'));
+  const {page} = await browser.page(fx);
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  await page.evaluate((texts) => {
+    const K = window.K;
+    const [menu, dialog, folded, faded, skipped, removed, titled] = texts;
+    const box = K.el(
+        'section', {id: 'unseen'},
+        K.el('div', {id: 'unseen-menu', hidden: true}, K.el('button', {type: 'button'}, menu)),
+        K.el('dialog', {}, K.el('p', {}, dialog)),
+        K.el('details', {}, K.el('summary', {}, 'Why'), K.el('p', {}, folded)),
+        K.el('p', {style: 'opacity:0'}, faded),
+        K.el('a', {href: '#', style: 'position:fixed;top:-80px;left:8px'}, skipped),
+        K.el('button', {type: 'button', hidden: true, title: titled}, 'Hidden'),
+        K.el('p', {}, 'A line that was seen.'));
+    document.body.appendChild(box);
+    const gone = K.el('p', {}, removed);
+    document.body.appendChild(gone);
+    gone.remove();
+  }, UNSEEN.map((row) => row[2]));
+  // The English of a screen drawn in German is replaced before a frame.
+  await page.evaluate(() => window.ZeltoLang.set('de'));
+  await page.evaluate(() => document.body.appendChild(window.K.el('p', {}, 'Crawled URLs')));
+  await allWritten(page);
+  let texts = drawn();
+  assert.ok(texts.includes('A line that was seen.'), 'the line shown is recorded');
+  for (const [what, how, text] of UNSEEN)
+    assert.ok(!texts.includes(text), `${what} ${how}: "${text}" is not recorded`);
+  assert.ok(texts.includes('Gecrawlte URLs'), 'the German shown is recorded');
+  assert.ok(!texts.includes('Crawled URLs'), 'the English it replaced is not');
+  // The menu opened: its item is seen now.
+  await page.evaluate(() => {
+    document.getElementById('unseen-menu').hidden = false;
+  });
+  await allWritten(page);
+  texts = drawn();
+  assert.ok(texts.includes(UNSEEN[0][2]), 'the item of the menu opened is recorded');
   await page.close();
 });

@@ -1,8 +1,8 @@
 // The texts the page draws while a test runs, for scripts/drawn-texts: with
 // ZELTO_DRAWN_TEXTS naming a folder, every browser context a page test opens
-// records each text put on screen (an element's text, its title,
-// placeholder, aria-label and alt, a native dialog's message) into a file
-// of this process in that folder, one text a line.
+// records each text a person could see on screen (an element's shown text,
+// its title, placeholder, aria-label and alt, a native dialog's message)
+// into a file of this process in that folder, one text a line.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -11,59 +11,118 @@ const FOLDER = process.env.ZELTO_DRAWN_TEXTS || '';
 let file = '';
 let seen = null;
 
-// In the page: a watch over the whole document that hands each new text to
-// the binding once, batched after the mutations of one task.
+// In the page: a watch over the whole document that looks, at the next
+// frame after each change, at what the change put on screen, and hands
+// each new text a person could see then to the binding once. What was
+// hidden at that frame (a closed menu or dialog, a folded details, a
+// hidden element, the English a translation replaced in the same task, a
+// node removed before it was painted) is left out, so the record is a
+// floor of what was shown; a change that shows a hidden element (its
+// hidden, open, class or style) looks at it again.
 function watchDrawn() {
   const LONGEST = 600;
   const ATTRS = ['title', 'placeholder', 'aria-label', 'alt'];
+  const SHOWN_BY = ['hidden', 'open', 'class', 'style'];
+  const BLOCKS = 'p,li,button,label,h1,h2,h3,h4,td,th,dt,dd,option';
   const kept = new Set();
-  let queue = [];
+  let pending = new Set();
   let asked = false;
-  const add = (text) => {
+  const add = (text, batch) => {
     const t = String(text || '').replace(/\s+/g, ' ').trim();
     if (t.length < 2 || kept.has(t)) return;
     kept.add(t);
-    queue.push(t);
+    batch.push(t);
   };
-  const flush = () => {
-    asked = false;
-    if (!queue.length || typeof window.__zeltoDrawn !== 'function') return;
-    const batch = queue;
-    queue = [];
-    window.__zeltoDrawn(batch);
+  // A select's options are seen once it is: a click lists them.
+  const boxed = (el) => el.tagName === 'OPTION' || el.tagName === 'OPTGROUP';
+  // Whether the element is painted where a person sees it: it has a box
+  // of some size, nothing above it hides it or makes it transparent, and
+  // it is not put off the page (a skip link waiting for the focus).
+  const shown = (el) => {
+    if (!el.isConnected) return false;
+    if (boxed(el)) {
+      const select = el.closest('select');
+      return Boolean(select) && shown(select);
+    }
+    if (!el.checkVisibility({opacityProperty: true, visibilityProperty: true})) return false;
+    const r = el.getBoundingClientRect();
+    if (r.width <= 0 && r.height <= 0) return false;
+    return r.bottom + window.scrollY > 0 && r.right + window.scrollX > 0;
   };
-  // An element's whole text while it is short (the pieces of one sentence
-  // drawn apart come together), else its children's.
-  const walk = (node) => {
-    if (node.nodeType === 3) {
-      add(node.parentNode && node.parentNode.textContent.length <= LONGEST ?
-              node.parentNode.textContent :
-              node.data);
+  // An element with no box of its own (display: contents) shows through
+  // its children.
+  const through = (el) => !el.checkVisibility() && getComputedStyle(el).display === 'contents';
+  // The text of the element's parts that are shown.
+  const shownText = (el) => {
+    let out = '';
+    for (const child of el.childNodes) {
+      if (child.nodeType === 3)
+        out += child.data;
+      else if (
+          child.nodeType === 1 && child.tagName !== 'SCRIPT' && child.tagName !== 'STYLE' &&
+          (shown(child) || through(child)))
+        out += shownText(child);
+    }
+    return out;
+  };
+  // An element's whole shown text while it is short (the pieces of one
+  // sentence drawn apart come together), else its children's.
+  const look = (el, batch) => {
+    if (el.tagName === 'SCRIPT' || el.tagName === 'STYLE') return;
+    if (!shown(el)) {
+      if (through(el))
+        for (const child of el.children) look(child, batch);
       return;
     }
-    if (node.nodeType !== 1 || node.tagName === 'SCRIPT' || node.tagName === 'STYLE') return;
     for (const a of ATTRS)
-      if (node.hasAttribute(a)) add(node.getAttribute(a));
-    if (node.textContent.length <= LONGEST) {
-      add(node.textContent);
-      for (const el of node.querySelectorAll('*'))
+      if (el.hasAttribute(a)) add(el.getAttribute(a), batch);
+    const text = shownText(el);
+    if (text.length <= LONGEST) {
+      add(text, batch);
+      for (const inner of el.querySelectorAll('*')) {
+        if (!shown(inner)) continue;
         for (const a of ATTRS)
-          if (el.hasAttribute(a)) add(el.getAttribute(a));
-      // Its blocks each stand alone as well.
-      for (const el of node.querySelectorAll('p,li,button,label,h1,h2,h3,h4,td,th,dt,dd,option'))
-        add(el.textContent);
+          if (inner.hasAttribute(a)) add(inner.getAttribute(a), batch);
+        // Its blocks each stand alone as well.
+        if (inner.matches(BLOCKS)) add(shownText(inner), batch);
+      }
       return;
     }
-    for (const child of node.childNodes) walk(child);
+    for (const child of el.childNodes) {
+      if (child.nodeType === 3)
+        add(child.data, batch);
+      else if (child.nodeType === 1)
+        look(child, batch);
+    }
+  };
+  const frame = () => {
+    asked = false;
+    const batch = [];
+    const roots = pending;
+    pending = new Set();
+    for (const node of roots) {
+      const el = node.nodeType === 1 ? node : node.parentElement;
+      if (el && el.isConnected) look(el, batch);
+    }
+    if (batch.length && typeof window.__zeltoDrawn === 'function') window.__zeltoDrawn(batch);
+  };
+  const note = (node) => {
+    pending.add(node);
+    if (asked) return;
+    asked = true;
+    requestAnimationFrame(frame);
   };
   const hookDialog = () => {
     const z = window.__ZELTO__;
     if (!z || !z.dialog || typeof z.dialog.message !== 'function' || z.dialog.message.drawn) return;
     const message = z.dialog.message.bind(z.dialog);
     const wrapped = (text, o) => {
-      add(text);
-      if (o && o.title) add(o.title);
-      if (o && o.buttons) Object.values(o.buttons).forEach(add);
+      // A native dialog shows its message, title and buttons at once.
+      const batch = [];
+      add(text, batch);
+      if (o && o.title) add(o.title, batch);
+      if (o && o.buttons) Object.values(o.buttons).forEach((b) => add(b, batch));
+      if (batch.length && typeof window.__zeltoDrawn === 'function') window.__zeltoDrawn(batch);
       return message(text, o);
     };
     wrapped.drawn = true;
@@ -73,22 +132,16 @@ function watchDrawn() {
     hookDialog();
     for (const m of list) {
       if (m.type === 'childList')
-        m.addedNodes.forEach(walk);
-      else if (m.type === 'characterData')
-        walk(m.target);
-      else if (m.target.getAttribute)
-        add(m.target.getAttribute(m.attributeName));
-    }
-    if (!asked && queue.length) {
-      asked = true;
-      queueMicrotask(flush);
+        m.addedNodes.forEach(note);
+      else
+        note(m.target);
     }
   }).observe(document, {
     subtree: true,
     childList: true,
     characterData: true,
     attributes: true,
-    attributeFilter: ATTRS
+    attributeFilter: [...ATTRS, ...SHOWN_BY]
   });
 }
 
