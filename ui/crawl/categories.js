@@ -919,13 +919,8 @@ function drawCategory(grid) {
   if (!row || !App.data) return false;
   const key = row[0];
   const head = categoryHead(key, row[1]);
-  const checksRan = typeof window.checksRan === 'function' ? window.checksRan(App.data) : true;
-  if (!checksRan) {
-    K.fill(
-        grid, head,
-        K.el(
-            'div', {class: 'kstate'}, K.el('h3', {}, 'Not run: this crawl holds no checks'),
-            K.el('p', {}, 'Flags appear here once the checks have run.')));
+  if (window.ZeltoNotRun.applies()) {
+    K.fill(grid, head, window.ZeltoNotRun.state());
     return true;
   }
   const f = pageFacts(App.run, () => {

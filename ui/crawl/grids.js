@@ -108,13 +108,9 @@ function urlTable() {
 
 function flagTable() {
   const all = window.ZeltoAllFlags;
-  if (!window.checksRan || !window.checksRan(App.data)) {
+  if (window.ZeltoNotRun.applies()) {
     filterBar(FLAG_FILTERS, 0, 0, 'check', undefined, !!window.ZeltoGrid);
-    return K.el(
-        'div', {class: 'kstate'}, K.el('h3', {}, 'No Flags Yet'),
-        K.el(
-            'p', {},
-            'The checks did not run on this crawl. Run the Checks Again in the Crawl menu runs them on the URLs fetched.'));
+    return window.ZeltoNotRun.state();
   }
   if (all && window.ZeltoFlagTable) return allFlagsTable(all);
   const checks = App.issues || [];

@@ -179,7 +179,9 @@ function pageOptions(r, rec) {
           REST_CRAWLED,
           'The trap URLs already fetched stay in this crawl, so the checks still show the trap.'
         ],
-        leaves: [`The ${q} trap URLs still queued, and the ones the trap would keep making.`]
+        leaves: [`The ${
+            K.count(
+                rec.queued, 'trap URL')} still queued, and the ones the trap would keep making.`]
       },
       {
         id: 'keep',

@@ -17,7 +17,6 @@ const PACK_TO_KEY = 'zelto-pack-to:';
 const SHEET_TO_KEY = 'zelto-sheet-to';
 const CLIENT_KEY = 'zelto-report-client:';
 const SITE_KEY = 'zelto-report:';
-const NO_TICKETS = 'This crawl has no tickets yet: Run the Checks writes them.';
 const FIELD_MAX = 120;
 // The parts of the pack: box, part key, ticked at first, title, note.
 const PARTS = [
@@ -199,10 +198,9 @@ function savedWhere(path, chosen) {
 async function open(host, run) {
   const meta = metaOf(run) || metaOf();
   if (!meta || (host && bare(meta.host) !== bare(host) && !run)) return;
-  if (!tickets().length) {
-    K.toast(NO_TICKETS, 6000);
-    return;
-  }
+  // Its ways in, the card's row and the Export sheet's, are drawn only for
+  // a crawl with tickets.
+  if (!tickets().length) return;
   const site = siteOf(meta);
   const brand = brandOf(site);
   const own = K.getJson(SITE_KEY + site, {}) || {};

@@ -78,7 +78,8 @@ const ENDINGS = [
     hold: '/',
     end: 'term',
     status: 'empty',
-    says: /No URLs fetched\..*nothing to show/
+    says: /No URLs fetched\..*nothing to show/,
+    instead: /^This crawl ended before its first response\.$/
   },
   {
     name: 'Ctrl+C twice',
@@ -86,6 +87,7 @@ const ENDINGS = [
     end: 'twice',
     status: 'interrupted',
     says: /Interrupted: [\d,]+ \/ [\d,]+ URLs fetched\..*did not reach its end/,
+    instead: /^The checks run when the crawl ends\. Resume fetches the rest, then runs them\.$/,
     // The terminal's command ended it, not the app.
     never: /the app quit/
   },
@@ -94,7 +96,9 @@ const ENDINGS = [
     hold: '/p3',
     end: 'kill',
     status: 'norun',
-    says: /Not run: the checks did not run on this crawl\./
+    says: /Not run: the checks did not run on this crawl\./,
+    instead:
+        /^The URLs were fetched, but the checks did not run on them\. (Resume fetches the rest, then runs them|Run the Checks runs them on what was fetched)\.$/
   },
   {
     name: 'stop in the log step',
@@ -416,6 +420,29 @@ test.after(async () => {
   if (folders) folders.done();
 });
 
+// What All Flags and a category screen draw in place of their flags, for a
+// crawl whose checks did not run: [screen, why, the text in place, the
+// status's actions].
+async function inPlaceOfFlags(page) {
+  const out = [];
+  for (const section of ['issues', 'content']) {
+    await page.evaluate((s) => window.ZeltoShell.go(s), section);
+    await settled(page);
+    out.push(await page.evaluate((s) => {
+      const box = document.querySelector('#grid [data-state="notrun"]');
+      if (!box) {
+        const grid = document.getElementById('grid');
+        return [s, '', `no such state: ${grid.innerText.replace(/\s+/g, ' ').slice(0, 200)}`, []];
+      }
+      return [
+        s, box.querySelector('h3').textContent, box.querySelector('p').textContent,
+        [...box.querySelectorAll('button')].map((b) => b.textContent)
+      ];
+    }, section));
+  }
+  return out;
+}
+
 // What the open crawl's Overview shows: the banner's status and words (or
 // the blocked screen's), the state tags of the window, and the whole
 // screen's text.
@@ -479,6 +506,15 @@ test(
             /\b0 (issues|Flags?|Must Fix Checks?|Review Checks?)\b|No issues|Top Checks/i.test(
                 now.studio))
           wrong.push('it counts flags of checks that never ran');
+        // All Flags and the categories say, in place of their flags, why
+        // there are none, and offer what the Overview's banner offers.
+        if (ending.instead) {
+          for (const [screen, title, text, acts] of await inPlaceOfFlags(page)) {
+            if (!/^Not run: /.test(title)) wrong.push(`${screen} is titled "${title}"`);
+            if (!ending.instead.test(text)) wrong.push(`${screen} says "${text}"`);
+            if (!acts.length) wrong.push(`${screen} offers nothing to do`);
+          }
+        }
         if (wrong.length) faults.push(`${why}: ${wrong.join('; ')}`);
       }
       console.log(table.map((r) => r.join(' | ')).join('\n'));
