@@ -739,13 +739,16 @@ function pieces(r) {
   ].filter(Boolean);
 }
 
-// The images card stays as it is while the pointer or the focus is on it,
-// so its buttons never move under a press; a choice made on the card
-// itself (`r.imgChanged`) always brings it up to date.
+// While the pointer or the focus is on the images card, its buttons never
+// move under a press: its figures are brought up to date in place (a
+// pointer resting on it, as after the page was loaded again, froze them),
+// but the card stays as it is while it would offer other buttons. A
+// choice made on the card itself (`r.imgChanged`) always redraws it.
 function kept(old, fresh, r) {
   if (!old || !fresh || old.id !== 'vl-img' || r.imgChanged) return fresh;
   const busy = old.matches(':hover') || old.contains(window.document.activeElement);
-  return busy ? old : fresh;
+  const buttons = (el) => [...el.querySelectorAll('button')].map((b) => b.textContent).join('\n');
+  return !busy || buttons(old) === buttons(fresh) ? fresh : old;
 }
 
 // Brings the pieces up to date in place: every control shown stays the same

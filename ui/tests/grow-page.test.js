@@ -280,3 +280,44 @@ test('the parts fetched, a stuck step and a skip asked from the row menu', {skip
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// A pointer resting on the images card (as after the page was loaded again
+// over a running crawl) kept it as it was drawn: "1,472 / 2,001" stayed
+// while the crawl fetched on. Its figures follow the crawl now, its buttons
+// staying the same nodes under the pointer.
+test('the images card under a resting pointer counts on, its buttons held', {skip}, async () => {
+  const fx = demo((f) => {
+    f.answers.store.$of.imgsample = {rows: [], groups: 12, pages: 95};
+  });
+  const {page, problems} = await liveScreen(fx);
+  const counted = (got) => page.evaluate((n) => {
+    const r = window.App.live;
+    r.phase = 'Crawling';
+    r.stages = Object.assign({}, r.stages, {links: {state: 'done'}});
+    window.ZeltoAcct.line(r, '@ACCT\t' + JSON.stringify({
+      total: 4095,
+      rows: [{b: 'pages', n: 95, got: 95, q: 0}, {b: 'images', n: 4000, got: n, q: 4000 - n}],
+    }));
+    window.refreshLiveScreen();
+  }, got);
+  await counted(400);
+  await page.waitForSelector('#vl-img .imgchoice button');
+  await page.hover('#vl-img h3');
+  await page.evaluate(() => {
+    document.querySelector('#vl-img .imgchoice button').zeltoHeld = true;
+  });
+  await counted(1472);
+  const shown = await page.evaluate(
+      () => ({
+        lead: document.querySelectorAll('#vl-img > p')[0].textContent,
+        held: Boolean(document.querySelector('#vl-img .imgchoice button').zeltoHeld),
+        hovered: document.querySelector('#vl-img').matches(':hover'),
+      }));
+  assert.deepEqual(shown, {
+    lead: '1,472 / 4,000 images fetched (37%). Which fits this audit?',
+    held: true,
+    hovered: true
+  });
+  assert.deepEqual(problems, []);
+  await page.close();
+});
