@@ -859,6 +859,22 @@
     await look('back-pressed');
   }
 
+  // The toolbar's Crawl menu, clicked open: the keyboard is on its first
+  // item, and Down, pressed on the keyboard, moves to the next.
+  async function tourCrawlMenu(look, report) {
+    const button = $('#b-recrawl');
+    const r = button.getBoundingClientRect();
+    await pressKey('Down', 'ArrowDown', r.left + r.width / 2, r.top + r.height / 2);
+    await until(() => !$('#rcmenu').hidden, 'the Crawl menu to open');
+    const items = [...document.querySelectorAll('#rcmenu [role="menuitem"]:not([disabled])')];
+    const a = document.activeElement;
+    report.crawlMenu = { items: items.map((b) => b.querySelector('span').textContent),
+      focused: items.indexOf(a), tip: button.getAttribute('title'),
+      expanded: button.getAttribute('aria-expanded') };
+    await look('crawl-menu');
+    $('#rcmenu').hidden = true;
+  }
+
   // The Search Console and Clarity rows one URL is given, as the crawl the
   // test imported their exports into holds them, and a server log's
   // analysis of it.
@@ -916,6 +932,18 @@
     }
     if (!row()) throw new Error(`the trap crawl ended with no calendar; the Discovery box says: ${discovery()}`);
     report.trap = { row: row().textContent };
+    // The sections chosen while it runs: the live screen names each, none
+    // on Home.
+    const banner = () => ($('#studio .livescreen .kbanner') || { textContent: '' }).textContent;
+    report.trap.banners = [];
+    for (const section of ['structured', 'home', 'history']) {
+      $(`#nav [data-section="${section}"]`).click();
+      await until(() => $('#studio .livescreen'), 'the live screen on ' + section);
+      report.trap.banners.push([section, banner()]);
+      if (section === 'structured') await look('live-banner');
+    }
+    window.ZeltoShell.go('overview');
+    await until(() => row(), 'the calendar trap again');
     row().scrollIntoView({ block: 'center' });
     await look('trap-live');
     // The URL Breakdown above it counts the trap's URLs in their bucket.
@@ -997,6 +1025,7 @@
     await tourSubdomains(look, report, subsRun);
     await openCrawl(demoRun, 'the demo crawl again');
     await tourBack(look, report);
+    await tourCrawlMenu(look, report);
     await tourRobots(look, report);
     await tourInspector(look, report);
     await tourTrap(look, report, trapSite);

@@ -1102,11 +1102,11 @@ void expect_nothing_sticks_out(const Json& screens, const std::string& tag) {
 
 // The screens the tour takes in turn.
 constexpr const char* kTourScreens[] = {
-    "category",           "category-rail",     "all-flags-group",     "dashboard-visibility",
-    "dashboard-friction", "home-menu",         "switcher-subdomains", "back",
-    "back-pressed",       "robots-analysis",   "inspector-connected", "inspector-search",
-    "trap-live",          "trap-breakdown",    "trap-choice",         "category-de",
-    "all-flags-de",       "robots-analysis-de"};
+    "category",           "category-rail", "all-flags-group",     "dashboard-visibility",
+    "dashboard-friction", "home-menu",     "switcher-subdomains", "back",
+    "back-pressed",       "crawl-menu",    "robots-analysis",     "inspector-connected",
+    "inspector-search",   "live-banner",   "trap-live",           "trap-breakdown",
+    "trap-choice",        "category-de",   "all-flags-de",        "robots-analysis-de"};
 
 // The crawls of the demo site and of a small HTTPS site with subdomains,
 // made before, and a live crawl of a calendar trap, visited in the real
@@ -1224,8 +1224,17 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
     EXPECT_EQ(back["title"], "Back to the check in Indexability (Ctrl+[)") << back.dump();
     EXPECT_EQ(back["after"]["section"], "indexability") << back.dump();
     EXPECT_EQ(back["after"]["issue"], back["check"]) << back.dump();
-    ASSERT_EQ(pressed.size(), 1u) << Json(pressed).dump();
-    EXPECT_NE(pressed[0].find("pressed"), std::string::npos) << pressed[0];
+    ASSERT_EQ(pressed.size(), 2u) << Json(pressed).dump();
+    for (const std::string& said : pressed)
+      EXPECT_NE(said.find("pressed"), std::string::npos) << said;
+
+    // The Crawl menu, clicked open, has the keyboard on its first item, and
+    // Down moves to the second; its button's tip is away while it is open.
+    const Json& crawl_menu = report["crawlMenu"];
+    EXPECT_GT(crawl_menu["items"].size(), 2u) << crawl_menu.dump();
+    EXPECT_EQ(crawl_menu["focused"], 1) << crawl_menu.dump();
+    EXPECT_TRUE(crawl_menu["tip"].is_null()) << crawl_menu.dump();
+    EXPECT_EQ(crawl_menu["expanded"], "true") << crawl_menu.dump();
 
     // The inspector's rows of connected data, and its robots.txt Analysis.
     const Json& inspector = report["inspector"];
@@ -1251,6 +1260,13 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
     // The trap's choice: Exclude Them, as offered first; the crawl set the
     // calendar URLs still queued aside and kept the ones it fetched.
     const Json& trapped = report["trap"];
+    // The live screen names the section it stands in for, none on Home.
+    EXPECT_EQ(trapped["banners"],
+              Json::parse(
+                  R"([["structured", "Structured Data opens when the crawl ends. Live URLs below."],
+                              ["home", ""],
+                              ["history", "Historical Data opens when the crawl ends. Live URLs below."]])"))
+        << trapped.dump();
     // The live screen draws its URL Breakdown, the site's pages in their bucket.
     EXPECT_NE(trapped["breakdown"].dump().find("Clean Page URLs"), std::string::npos)
         << trapped.dump();
