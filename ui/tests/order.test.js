@@ -212,6 +212,7 @@ const SCRIPTS = [
   'portfolio/org-dialogs',
   'portfolio/rivals',
   'property/history',
+  'property/googledata-figures',
   'property/googledata',
   'property/googledata-ai',
   'googledata',
