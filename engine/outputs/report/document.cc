@@ -188,7 +188,7 @@ std::string cover(const Json& d, const Json& spec, const Facts& f, const std::st
     h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl "_h
       << f.partial << ": all its "_h << count(fmt(f.pages)) << " URLs were fetched, but "_h
       << f.missing << " are missing.</p>"_h;
-  } else if (is_set(find(d, "stopped"))) {
+  } else if (is_set(find(d, "stopped")) && f.partial.empty()) {
     std::int64_t n = f.pages;
     h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl was stopped "
          "before the end: its numbers cover the "_h

@@ -610,9 +610,9 @@ TEST_F(PartialFiles, EveryStopSaysOnTheFirstPageOfEachFileWhatTheCrawlHolds) {
     const std::string note =
         whole_pages ? html + ": its pages are whole (all " + urls +
                           " URLs fetched and checked); only the server log analysis is missing."
-        : all_fetched                ? html + ": " + fetched_note
-        : record.contains("stopped") ? "was stopped before the end"
-                                     : html;
+        : all_fetched
+            ? html + ": " + fetched_note
+            : html + ": its numbers cover the " + urls + " URLs fetched, not the full site.";
     EXPECT_NE(cover.find("<b>Partial crawl.</b> This crawl " + note), std::string::npos) << cover;
     EXPECT_EQ(first_cell(wb, 0).rfind("Partial crawl: this crawl " + words, 0), 0u)
         << first_cell(wb, 0);
