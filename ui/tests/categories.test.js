@@ -17,7 +17,7 @@ function load(extra) {
       loadWindow([...KIT, 'crawl/needs.js'], Object.assign({App: {issues: []}, dom: true}, extra));
   const map = fs.readFileSync(path.join(generatedFolder(), 'needs-map.js'), 'utf8');
   vm.runInContext(map, win, {filename: 'needs-map.js'});
-  for (const file of ['crawl/rule-text.js', 'crawl/categories.js']) {
+  for (const file of ['crawl/rule-text.js', 'crawl/categories.js', 'crawl/category-actions.js']) {
     vm.runInContext(
         fs.readFileSync(path.join(__dirname, '..', file), 'utf8'), win, {filename: file});
   }
