@@ -95,6 +95,9 @@ struct Watch {
   const StopRequest* stop = nullptr;
   unsigned opened = 0;
   bool stopped = false;
+  // The text node libxml2's running text length (nodelen, nodemem) was
+  // kept for: the last one its text hook made or grew.
+  xmlNodePtr text = nullptr;
 };
 
 void on_start_element(void* context, const xmlChar* name, const xmlChar** attributes) {
@@ -114,6 +117,27 @@ void on_start_element(void* context, const xmlChar* name, const xmlChar** attrib
     watch->stopped = true;
     xmlStopParser(ctxt);
   }
+}
+
+// libxml2 grows the current element's last text node in place, by the
+// length it keeps of the text node it made or grew last. An element moved
+// up past kMaxDepth (on_start_element), or closed into a parent that does
+// not end in that text node, can leave another text node last, and the
+// kept length then wrote past that node's end (a heap overflow a page of
+// nested blocks and stray tags reached). The length is dropped whenever the
+// last text node is not the one it was kept for, and libxml2 then appends
+// by its own reallocating concatenation.
+template <void (*Text)(void*, const xmlChar*, int)>
+void on_text(void* context, const xmlChar* chars, int len) {
+  auto* ctxt = static_cast<htmlParserCtxtPtr>(context);
+  auto* watch = static_cast<Watch*>(ctxt->_private);
+  const xmlNodePtr last = ctxt->node != nullptr ? ctxt->node->last : nullptr;
+  if (watch == nullptr || last != watch->text) {
+    ctxt->nodelen = 0;
+    ctxt->nodemem = 0;
+  }
+  Text(context, chars, len);
+  if (watch != nullptr) watch->text = ctxt->node != nullptr ? ctxt->node->last : nullptr;
 }
 
 // The end of the run from i that holds none of the stop characters.
@@ -154,6 +178,9 @@ Attempt read_memory(std::string_view bytes, const char* encoding, const StopRequ
   Watch watch{&stop};
   ctxt->_private = &watch;
   ctxt->sax->startElement = on_start_element;
+  ctxt->sax->characters = on_text<xmlSAX2Characters>;
+  ctxt->sax->ignorableWhitespace = on_text<xmlSAX2IgnorableWhitespace>;
+  ctxt->sax->cdataBlock = on_text<xmlSAX2CDataBlock>;
   XmlErrorSink sink;
   std::size_t size = std::min(bytes.size(), kMaxBody);
   Doc doc(htmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(size), nullptr, encoding,
