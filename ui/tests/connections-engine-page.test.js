@@ -380,3 +380,27 @@ test('Cloudflare logging is read for the site and its setup failure is said', {s
 // The Zelto Online section of Settings in expert mode, its server field drawn.
 // The sign-in form once the page has the engine's answers it asked for, so
 // that none of them draws the form again under what the test types.
+
+// A damaged file of the sites' Google choices is told when the panel reads
+// what is connected, in the engine's sentence, and left as it is.
+test('a damaged choices file is told in a toast and kept', {skip}, async () => {
+  const home = scratch();
+  const file = path.join(home.env.ZELTO_RUNS, '_connections.json');
+  fs.mkdirSync(home.env.ZELTO_RUNS, {recursive: true});
+  fs.writeFileSync(file, '{"sites": {"shop.example": {"gsc": ');
+  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+  try {
+    await openPanel(page);
+    await page.waitForFunction(
+        () => /are damaged/.test((document.getElementById('toast') || {}).textContent || ''));
+    const said = await page.textContent('#toast');
+    assert.match(said, /The sites' Google choices in .*_connections\.json are damaged/);
+    assert.match(said, /move the file away and choose them again\./);
+    await shoot(page, 'connections-damaged-choices');
+    assert.equal(fs.readFileSync(file, 'utf8'), '{"sites": {"shop.example": {"gsc": ');
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    home.done();
+  }
+});
