@@ -1059,6 +1059,7 @@ function feedBox(r) {
           FEED_TYPES.map(([k, l]) => K.el('option', {value: k, selected: k === feed.type}, l))),
       K.el('input', {
         type: 'search',
+        id: 'lf-q',
         placeholder: 'Search',
         value: feed.q,
         on: {

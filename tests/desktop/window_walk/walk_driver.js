@@ -650,6 +650,12 @@
       $('#b-start').click();
       await until(() => window.App.live && window.App.live.run && window.App.live.rows.length >= 3,
           'three URLs fetched');
+      // A search typed into the crawled URLs, the keyboard still in it.
+      await until(() => $('#lf-q'), 'the crawled URLs\' search');
+      const field = $('#lf-q');
+      field.focus();
+      field.value = '/';
+      field.dispatchEvent(new Event('input', { bubbles: true }));
       await shot('lost-before');
       await note('ending the web process of ' + window.App.live.run);
       await Z.invoke('selftest_snapshot', { name: 'kill-web', html: window.App.live.run });
@@ -661,8 +667,10 @@
         $('#studio .livescreen') && $('#endbanner'), 'the live screen again');
     await sleep(300);
     const live = window.App.live;
+    await until(() => $('#lf-q') && $('#lf-q').value, 'the search typed before');
     report.live = { run: live.run, rows: live.rows.length, url: live.url,
-      banner: $('#endbanner').textContent, section: window.App.section };
+      banner: $('#endbanner').textContent, section: window.App.section,
+      search: $('#lf-q').value, focus: document.activeElement && document.activeElement.id };
     await shot('lost-live');
     await until(() => window.App.lastJob && !window.App.lives.length && window.App.data &&
         window.App.section === 'overview' && $('#studio .ov'), 'the Overview', 600);

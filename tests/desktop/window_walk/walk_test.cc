@@ -587,6 +587,9 @@ void expect_page_back(const Loss& loss) {
   ASSERT_FALSE(killed_run.empty());
   EXPECT_EQ(live["run"], killed_run) << live.dump();
   EXPECT_GE(live["rows"].get<int>(), 3) << live.dump();
+  // The search typed before the loss is typed again, the keyboard in it.
+  EXPECT_EQ(live["search"], "/") << live.dump();
+  EXPECT_EQ(live["focus"], "lf-q") << live.dump();
   std::string address = demo.origin().substr(std::string("http://").size());
   address.pop_back();
   const std::string banner = live["banner"].get<std::string>();
