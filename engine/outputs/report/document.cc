@@ -179,17 +179,19 @@ std::string cover(const Json& d, const Json& spec, const Facts& f, const std::st
     << "<p class=\"mute\" style=\"margin-top:4mm\">Crawled "_h;
   const Json* fetched = find(d, "fetched_on");
   h << (fetched ? *fetched : Json("")) << "</p>"_h;
+  // The URLs fetched or failed, as the run list and the workbook count them.
+  const std::int64_t urls = f.partial_urls >= 0 ? f.partial_urls : f.pages;
   if (f.pages_whole) {
     h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl "_h
-      << f.partial << ": its pages are whole (all "_h << count(fmt(f.pages))
+      << f.partial << ": its pages are whole (all "_h << count(fmt(urls))
       << " URLs fetched and checked); only "_h << f.missing << " "_h << f.missing_verb
       << " missing.</p>"_h;
   } else if (f.pages_fetched) {
     h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl "_h
-      << f.partial << ": all its "_h << count(fmt(f.pages)) << " URLs were fetched, but "_h
+      << f.partial << ": all its "_h << count(fmt(urls)) << " URLs were fetched, but "_h
       << f.missing << " are missing.</p>"_h;
   } else if (is_set(find(d, "stopped")) && f.partial.empty()) {
-    std::int64_t n = f.pages;
+    std::int64_t n = urls;
     h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl was stopped "
          "before the end: its numbers cover the "_h
       << count(fmt(n)) << " URLs fetched, not the full site.</p>"_h;
@@ -197,7 +199,7 @@ std::string cover(const Json& d, const Json& spec, const Facts& f, const std::st
     // Every other way a crawl falls short of its site, in the words every
     // reader of the run folders gives.
     h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Partial crawl.</b> This crawl "_h
-      << f.partial << ": its numbers cover the "_h << count(fmt(f.pages))
+      << f.partial << ": its numbers cover the "_h << count(fmt(urls))
       << (f.imported ? " URLs imported, not the full site.</p>"_h
                      : " URLs fetched, not the full site.</p>"_h);
   } else if (const Json* r = find(d, "rendering"); r && r->is_object()) {

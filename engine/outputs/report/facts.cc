@@ -310,6 +310,8 @@ void take_partial(const Json& d, Facts& f) {
   f.imported = imported.is_boolean() && imported.get<bool>();
   f.pages_whole = text_of(cut, "pages") == "whole";
   f.pages_fetched = text_of(cut, "pages") == "fetched";
+  if (const Json& urls = member(cut, "urls"); urls.is_number_integer())
+    f.partial_urls = urls.get<std::int64_t>();
   f.missing = text_of(cut, "missing");
   if (f.missing.empty()) f.missing = "the server log analysis";
   if (const std::string verb = text_of(cut, "missing_verb"); !verb.empty()) f.missing_verb = verb;

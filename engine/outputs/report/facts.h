@@ -80,6 +80,9 @@ struct Facts {
   // Every URL fetched, but the stop left the checks unrun too: `missing`
   // names them and the tickets.
   bool pages_fetched = false;
+  // The URLs the crawl fetched or failed, as the run list counts them (the
+  // workbook's count too); -1 for a crawl that ended whole.
+  std::int64_t partial_urls = -1;
   std::string missing, missing_verb = "is";
   int top = 15, ex = 3;
 };

@@ -185,6 +185,27 @@ TEST_F(PartialFiles, ALimitedCrawlSaysSoOnTheFirstPageOfEachFile) {
   }
 }
 
+// A URL whose connection was dropped is failed, not fetched: the report's
+// cover counts it among the crawl's URLs as the run list and the workbook
+// do.
+TEST_F(PartialFiles, TheCoverCountsAFailedURLAsTheWorkbookDoes) {
+  server.answer("/white/", testkit::Answer::dropped(testkit::Drop::Reset));
+  fs::path run = crawl("--max 0 --max-depth 1");
+  {
+    sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
+    ASSERT_GT(db.scalar("SELECT count(*) FROM urls WHERE state='failed'").as_int(), 0);
+  }
+  const std::string urls = std::to_string(entry(run).value("urls", 0));
+  const std::string cover = cover_of(report(run));
+  EXPECT_NE(cover.find(": its numbers cover the " + urls + " URLs fetched, not the full site."),
+            std::string::npos)
+      << urls << " URLs in the run list: " << cover;
+  const Json wb = workbook(run);
+  EXPECT_NE(first_cell(wb, 0).find("Its figures cover the " + urls + " URLs it fetched"),
+            std::string::npos)
+      << first_cell(wb, 0);
+}
+
 // A sample, and an import of another crawler's export: each holds part of
 // its site whatever its end, and each file says so on its first page; the
 // checks ran on what it holds, so its flags are counted.
