@@ -124,9 +124,12 @@ function updateRow(S) {
   const on = up && typeof up.on === 'function' ? up.on() : K.get('zelto-updates', 'on') !== 'off';
   return row({
     name: 'Check for Updates',
+    // Without an update address nothing is sent, so nothing is said of it.
     line: [
       updateState(last, up),
-      'Only the version number of this copy is sent to Zelto\'s update address.'
+      last && last.unchecked ?
+          null :
+          'Only the version number of this copy is sent to Zelto\'s update address.'
     ],
     controls: [
       last && last.available ? btn('Download', {id: 's-download'}, true) : null,

@@ -95,6 +95,8 @@ test(
                     .parentElement.textContent);
       assert.match(row, /No update check was made: this copy of Zelto has no update address/);
       assert.doesNotMatch(row, /You have the latest version/);
+      // Nothing is sent where there is no address to send it to.
+      assert.doesNotMatch(row, /is sent to Zelto's update address/);
       assert.deepEqual(problems, []);
       await page.close();
     });
