@@ -52,6 +52,23 @@ const PATTERN = {
   encoded: '%25[0-9A-Fa-f]{2}',
 };
 const BANDS = ['0-3', '4-9', '10-19', '20+'];
+// Each band's label, a whole text so that it is translated.
+const BAND_LABELS = {
+  '0-3': '0 to 3 clicks',
+  '4-9': '4 to 9 clicks',
+  '10-19': '10 to 19 clicks',
+  '20+': '20 clicks or more'
+};
+// The sources the engine names in words, not by a page's path: drawn as
+// words of the window, so that they are translated.
+const SOURCE_NAMES = {
+  'start URL': 'Start URL',
+  'XML Sitemaps': 'XML Sitemaps',
+  'chosen folders': 'Chosen Folders',
+  section: 'Chosen Folders',
+  'URL list': 'URL List',
+  watch: 'URL List'
+};
 const NEWS_MAX = 4;
 const NEWS_SHOW_MS = 15 * 60 * 1000;
 const SURGE = 500;
@@ -374,7 +391,7 @@ function chips(row) {
   let list;
   if (row.b === 'pages') {
     list = BANDS.filter((b) => entries.some((s) => s[0] === b))
-               .map((b) => chip({}, `${b} clicks `, el('b', {}, num(subCount(row, b)))));
+               .map((b) => chip({}, BAND_LABELS[b], ' ', el('b', {}, num(subCount(row, b)))));
   } else if (['params', 'broken', 'trap'].includes(row.b)) {
     list = entries.map(
         (s) => chip(
@@ -398,12 +415,11 @@ function foundOn(row) {
     let small = null;
     if (i === 0 && ex) {
       const u = splitUrl(ex);
-      if (u && u.pathname)
-        small = [' ', el('small', {class: 'vaex'}, `${tr('for example')} ${u.pathname}`)];
+      if (u && u.pathname) small = [' ', el('small', {class: 'vaex'}, `for example ${u.pathname}`)];
     }
     return chip(
-        {title: ex ? `${tr('For example')}: ${ex}` : null}, code(s[0]), ' ', el('b', {}, num(s[1])),
-        small);
+        {title: ex ? `${tr('For example')}: ${ex}` : null}, SOURCE_NAMES[s[0]] || code(s[0]), ' ',
+        el('b', {}, num(s[1])), small);
   });
   return el('div', {class: 'vasl'}, el('span', {class: 'vasf'}, 'Found on'), list);
 }

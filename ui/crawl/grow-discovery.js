@@ -143,7 +143,7 @@ function newBar(groups) {
           'p', {class: 'gdlegend'}, K.el('span', {}, 'New in the last minute, by kind:'),
           shown.map(
               (c) =>
-                  [' ', K.el('span', {class: ['gdkey', c]}, `${BAR_LABELS[c]} ${K.n(sums[c])}`)])));
+                  [' ', K.el('span', {class: ['gdkey', c]}, BAR_LABELS[c], ' ', K.n(sums[c]))])));
 }
 
 function warnings(r, groups) {

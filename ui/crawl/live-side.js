@@ -209,7 +209,9 @@ function mapBox(r) {
         [mapDrawing([]), K.el('p', {class: 'knone'}, 'Available after the first response.')]);
   }
   const all = rows.length === (r.rows || []).length;
-  const sub = `Latest ${K.n(rows.length)} URLs${all ? ' since this window opened' : ''}`;
+  // Each a whole text, so that each is translated.
+  const sub = all ? `Latest ${K.n(rows.length)} URLs since this window opened` :
+                    `Latest ${K.n(rows.length)} URLs`;
   // Two sentences, each a text of its own, so that each is translated.
   const dots = all ? 'The dots are the URLs fetched since this window opened.' :
                      `The dots are the latest ${K.n(rows.length)} URLs fetched.`;

@@ -512,7 +512,12 @@ function speedSay(r, at) {
              r.rateWhy ? `: ${r.rateWhy}` :
                          '');
   }
-  return `${rateSay(r, at)} · Limit ${r.asked || r.rps} URL/s`;
+  // Each a whole text, so that each is translated.
+  const limit = r.asked || r.rps;
+  if (r.paused) return `Paused · Limit ${limit} URL/s`;
+  const rate = nowRate(r, at);
+  return rate === null ? `Waiting for the next URL · Limit ${limit} URL/s` :
+                         `${rateNumber(rate)} URL/s now · Limit ${limit} URL/s`;
 }
 
 function ageText(s) {

@@ -1037,8 +1037,10 @@ function feedCount(r) {
 }
 
 function feedLine(r) {
-  return `Newest first · ${K.count(r.rows.length, 'URL')}` +
-      (r.fetched > r.rows.length ? ' since this window opened' : '');
+  // Each a whole text, so that each is translated.
+  return r.fetched > r.rows.length ?
+      `Newest first · ${K.count(r.rows.length, 'URL')} since this window opened` :
+      `Newest first · ${K.count(r.rows.length, 'URL')}`;
 }
 
 function feedBox(r) {

@@ -53,9 +53,23 @@ const KINDS = {
   date: '([^·()]*?\\d[^·()]*?)',
   time: '(\\d{1,2}:\\d{2}:\\d{2})',
 };
-const NUMBER = '(\\d[\\d,]*(?:\\.\\d+)?%?)';
+// A number, with its share sign, or under one percent ("<1%"); its
+// thousands grouped by commas or not at all, so that a number the language
+// already wrote ("4,5" in German) is never read as English.
+const NUMBER_TEXT = '<?(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d+)?%?';
+const NUMBER = `(${NUMBER_TEXT})`;
+// A value of a {name} placeholder that is a number written the English way
+// (a rate "1.7", a count "2,206", a size "21.6 GB"): written the
+// language's way too. A bare whole number ("2026", a year or a code) stays
+// as it is.
+const ENGLISH_NUMBER = /^(\d{1,3}(?:,\d{3})+(?:\.\d+)?|\d+\.\d+)(\s?(?:B|KB|MB|GB|TB|ms|s))?$/;
 const PLACEHOLDER = /\{(\d{1,2}|[a-z]+)\}/g;
-const ONLY_NUMBER = /^\d[\d,]*(\.\d+)?%?$/;
+const ONLY_NUMBER = new RegExp(`^${NUMBER_TEXT}$`);
+// Numbers with only a slash, a dot or a times sign between them
+// ("187 / 2,206"): no table holds them, each number is written the
+// language's way.
+const NUMBERS = new RegExp(`^${NUMBER_TEXT}(\\s*[/·×]\\s*${NUMBER_TEXT})+$`);
+const NUMBER_IN = new RegExp(NUMBER_TEXT, 'g');
 const SKIP_TAGS = new Set(['SCRIPT', 'STYLE', 'IFRAME', 'NOSCRIPT']);
 const ATTRS = ['placeholder', 'title', 'aria-label'];
 const ACTION_ROLES = new Set(['button', 'menuitem']);
@@ -73,6 +87,8 @@ const S = {
   code: 'en',
   exact: new Map(),
   patterns: [],
+  // Texts translated sentence by sentence, and their translation (or null).
+  sentences: new Map(),
   active: false,
   observer: null,
 };
@@ -126,13 +142,16 @@ function pattern(source) {
 function build(table) {
   S.exact = new Map();
   S.patterns = [];
+  S.sentences = new Map();
   for (const [source, target] of Object.entries(table)) {
-    if (typeof target !== 'string' || !target || target === source) continue;
+    if (typeof target !== 'string' || !target) continue;
     PLACEHOLDER.lastIndex = 0;
     if (!/\{(\d{1,2}|[a-z]+)\}/.test(source)) {
-      S.exact.set(source, target);
+      if (target !== source) S.exact.set(source, target);
       continue;
     }
+    // A template the language words as English does still writes its
+    // numbers the language's way ("{1} / {2} URLs ({3})" in German).
     const p = pattern(source);
     p.target = target;
     S.patterns.push(p);
@@ -169,12 +188,15 @@ async function loadTables(code) {
 
 function localNumber(text) {
   const t = String(text);
-  if (/^0\d/.test(t)) return t;
-  const pct = t.endsWith('%');
-  const n = Number(t.replace(/,/g, '').replace(/%$/, ''));
+  const under = t.startsWith('<') ? '<' : '';
+  const bare = t.slice(under.length);
+  if (/^0\d/.test(bare)) return t;
+  const pct = bare.endsWith('%');
+  const n = Number(bare.replace(/,/g, '').replace(/%$/, ''));
   if (!Number.isFinite(n)) return t;
   try {
-    return new Intl.NumberFormat(locale(), {maximumFractionDigits: 3}).format(n) + (pct ? '%' : '');
+    return under + new Intl.NumberFormat(locale(), {maximumFractionDigits: 3}).format(n) +
+        (pct ? '%' : '');
   } catch (e) {
     return t;
   }
@@ -222,8 +244,65 @@ function fill(p, m) {
     const value = list[Math.min(k, list.length - 1)];
     if (/^\d/.test(name)) return localNumber(value);
     if (name === 'date') return localDate(value);
+    const english = name === 'name' && ENGLISH_NUMBER.exec(value);
+    if (english) return localNumber(english[1]) + (english[2] || '');
+    if (name === 'name') return nameValue(value);
     return value;
   });
+}
+
+// A {name} that is itself a text of the window (a section's name in "Back
+// to {name}", a sentence the page put before another) is written in the
+// language too, its spaces kept.
+function nameValue(value) {
+  const trimmed = value.trim();
+  if (!trimmed) return value;
+  const hit = S.exact.get(trimmed);
+  const out = hit !== undefined ? hit : /[.!?]$/.test(trimmed) ? translate(trimmed) : null;
+  if (out === null) return value;
+  return value.match(/^\s*/)[0] + out + value.match(/\s*$/)[0];
+}
+
+// One text that is a table's entry whole, or a template of one.
+function entry(text) {
+  const hit = S.exact.get(text);
+  if (hit !== undefined) return hit;
+  for (const p of S.patterns) {
+    const m = p.re.exec(text);
+    if (m) return fill(p, m);
+  }
+  return null;
+}
+
+// Sentences the page drew one after another in one text ("2,245 URLs
+// still to fetch. Resume continues it."): each run of them a table holds
+// is translated, the text only when every sentence is.
+const SENTENCE_END = /(?<=[.!?])\s+(?=\S)/;
+const MOST_SENTENCES = 12;
+const SENTENCES_PER_ENTRY = 4;
+const MOST_REMEMBERED = 4000;
+const CLOSE_UP = new Set(['ja', 'zh']);
+function bySentences(text) {
+  const pieces = text.split(SENTENCE_END);
+  if (pieces.length < 2 || pieces.length > MOST_SENTENCES) return null;
+  if (S.sentences.has(text)) return S.sentences.get(text);
+  const join = CLOSE_UP.has(S.code) ? '' : ' ';
+  const from = new Array(pieces.length + 1).fill(null);
+  from[pieces.length] = '';
+  for (let i = pieces.length - 1; i >= 0; i--) {
+    // The fewest sentences first: a loose template ("This crawl {name}")
+    // would take the next sentences as its value.
+    for (let j = i + 1; j <= Math.min(pieces.length, i + SENTENCES_PER_ENTRY); j++) {
+      if (from[j] === null || (i === 0 && j === pieces.length)) continue;
+      const t = entry(pieces.slice(i, j).join(' '));
+      if (t === null) continue;
+      from[i] = from[j] ? t + join + from[j] : t;
+      break;
+    }
+  }
+  if (S.sentences.size > MOST_REMEMBERED) S.sentences.clear();
+  S.sentences.set(text, from[0]);
+  return from[0];
 }
 
 function translate(raw) {
@@ -238,6 +317,15 @@ function translate(raw) {
     return n === text ? null : n;
   }
   if (!S.active) return null;
+  if (NUMBERS.test(text)) {
+    const n = text.replace(NUMBER_IN, (m) => localNumber(m));
+    return n === text ? null : n;
+  }
+  // Sentence by sentence first: a template that starts a sentence with a
+  // {name} ("This crawl {name}") would take the sentences after it as its
+  // value, left in English.
+  const split = bySentences(text);
+  if (split !== null) return split;
   for (const p of S.patterns) {
     const m = p.re.exec(text);
     if (m) return fill(p, m);

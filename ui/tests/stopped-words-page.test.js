@@ -40,3 +40,40 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// A crawl the app left paused or running (interrupted) with thousands of
+// URLs still to fetch, in German and French: its banner's sentences, which
+// the page draws one after another in one text, are each the language's,
+// the count written its way. Before, "2,245 URLs still to fetch." stayed
+// English in the banner.
+const LEFT = [
+  ['de', /URLs still to fetch|Nothing fetched|Resume continues|Results cover/, /2\.245 /],
+  [
+    'fr', /URLs still to fetch|Nothing fetched|Resume continues|Results cover/, /2\u202f245 |2 245 /
+  ],
+];
+
+test(
+    'an interrupted crawl\'s banner counts what is left in German and French', {skip}, async () => {
+      for (const [code, english, count] of LEFT) {
+        const fx = loadFixture(DEMO);
+        const crawl = fx.answers.sites[0].crawls[0];
+        Object.assign(crawl, {state: 'interrupted', left: 2245});
+        const {page, problems} = await browser.page(fx);
+        await page.waitForFunction(() => window.App && window.App.loaded);
+        await page.evaluate((c) => window.ZeltoLang.set(c), code);
+        await page.waitForFunction((c) => document.documentElement.lang === c, code);
+        await page.evaluate(async (run) => {
+          await window.loadCrawl(run);
+          window.ZeltoShell.go('overview');
+        }, crawl.run);
+        await page.waitForFunction(() => document.querySelector('#studio .kbanner'));
+        await settled(page);
+        const banners = await page.$$eval('#studio .kbanner', (bs) => bs.map((b) => b.innerText));
+        const text = banners.join('\n');
+        assert.doesNotMatch(text, english, `${code}: ${text}`);
+        assert.match(text, count, `${code}: ${text}`);
+        assert.deepEqual(problems, []);
+        await page.close();
+      }
+    });

@@ -1,0 +1,181 @@
+// The live screen of a running crawl read in German and in French, in
+// Debian's Chromium over the real engine host with the shipped tables: a
+// loopback site of over two thousand pages crawled slowly, so that its
+// counts run past a thousand. No English sentence is left on the live
+// screen, and every number on it is written the window's way (never
+// "2,206" beside "2.019"); paused, its banner counts what is left to fetch
+// in the window's language too.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const {CHROMIUM, WAIT_MS, homeEnv, launchProfile} = require('./support/browser');
+const {guard} = require('./support/guard');
+const {removeFolder, BRIDGE} = require('./support/engine-run');
+const {missing} = require('./support/engine-host');
+const {startServer} = require('./support/server');
+const {EngineShell, connect} = require('./support/engine-shell');
+const {shootSizes} = require('./support/shots');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+
+const PAGES = 2200;
+const PAGE_DELAY_MS = 60;
+const CRAWL_RPS = 3;
+
+function html(title, body) {
+  return `<!doctype html><html lang="en"><head><title>${title}</title>` +
+      `<meta name="description" content="${title} of the loopback site."></head>` +
+      `<body><h1>${title}</h1>${body}</body></html>`;
+}
+
+// A home page linking every page; each page links home and the next.
+function startSite() {
+  const server = http.createServer((req, res) => {
+    const [url] = req.url.split('?');
+    const send = (status, body) => setTimeout(() => {
+      res.writeHead(status, {'Content-Type': 'text/html; charset=utf-8'});
+      res.end(body);
+    }, PAGE_DELAY_MS);
+    if (url === '/') {
+      const links = Array.from({length: PAGES}, (_, i) => `<a href="/p/${i + 1}/">${i + 1}</a>`);
+      return send(200, html('Home', links.join(' ')));
+    }
+    const m = /^\/p\/(\d+)\/$/.exec(url);
+    if (m)
+      return send(
+          200,
+          html(`Page ${m[1]}`, `<a href="/">Home</a> <a href="/p/${Number(m[1]) + 1}/">Next</a>`));
+    return send(404, html('Not found', ''));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    const url = `http://127.0.0.1:${server.address().port}/`;
+    resolve({url, close: () => new Promise((r) => server.close(r))});
+  }));
+}
+
+// English the live screen once left in the German and French window: its
+// sentences, the map's depth bands and start URL, the kinds' legend, and a
+// rate or a size written with an English decimal point.
+const ENGLISH = [
+  /since this window opened/, /URL\/s now/, /\bclicks?\b/, /still to fetch/, /\bLatest\b/,
+  /Newest first/, /\bURLs? fetched\b/, /\bstart URL\b/, /\b\d+\.\d URL\/s/, /for example/,
+  /\b\d+\.\d+ [KMG]B\b/
+];
+// Each language with what is English in it alone (French writes "Pages").
+const LANGS = [['de', [/\bPages \d/, /\bPaused\b/]], ['fr', [/\bPaused\b/]]];
+// A number of four digits or more written with an English thousands
+// separator: German and French write "2.206" and "2 206".
+const ENGLISH_NUMBER = /\b\d{1,3},\d{3}\b/;
+
+let folder;
+let env;
+let pageServer;
+let context;
+let site;
+
+test.before(async () => {
+  if (skip) return;
+  folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-live-words-'));
+  guard.removeAtEnd(folder);
+  env = Object.assign(homeEnv(folder), {
+    ZELTO_HOME: path.join(path.dirname(path.dirname(BRIDGE))),
+    ZELTO_DATA: path.join(folder, 'data'),
+    ZELTO_RUNS: path.join(folder, 'runs'),
+    HOME: folder,
+    XDG_DATA_HOME: path.join(folder, 'xdg'),
+    ZELTO_GROW_SECS: '1',
+  });
+  fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
+  fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
+  site = await startSite();
+  pageServer = await startServer();
+  context = await launchProfile(path.join(folder, 'profile'), {
+    env: homeEnv(path.join(folder, 'browser-home')),
+  });
+});
+
+test.after(async () => {
+  if (context) await context.close();
+  if (pageServer) await pageServer.close();
+  if (site) await site.close();
+  if (folder) removeFolder(folder);
+});
+
+// The live screen's text as a reader sees it, the translator done with it.
+async function liveText(page) {
+  await page.waitForFunction(() => {
+    const s = document.querySelector('#studio .livescreen');
+    return s && s.innerText.length > 0;
+  });
+  return page.evaluate(() => document.querySelector('#studio .livescreen').innerText);
+}
+
+const englishIn = (text, res) => res.filter((re) => re.test(text)).map(String);
+
+test(
+    'the live screen of a running crawl reads in German and French, its numbers written their way',
+    {skip, timeout: 290000}, async () => {
+      const shell = new EngineShell(BRIDGE, env);
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+      try {
+        await connect(page, shell);
+        await page.addInitScript(() => {
+          if (!sessionStorage.getItem('zelto-test-lang')) {
+            localStorage.setItem('zelto-lang', 'de');
+            sessionStorage.setItem('zelto-test-lang', '1');
+          }
+        });
+        await page.setViewportSize({width: 1440, height: 1000});
+        await page.goto(pageServer.url);
+        await page.waitForFunction(
+            () => window.App && window.App.loaded && window.ZeltoQueue && window.ZeltoLang &&
+                window.ZeltoLang.get() === 'de');
+        await page.evaluate(([url, rps]) => {
+          window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url, kind: 'all', rps, render: 'off'}));
+          window.ZeltoQueue.startQueue();
+        }, [site.url, CRAWL_RPS]);
+        await page.waitForFunction(
+            () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
+        await page.evaluate(() => window.ZeltoShell.go('overview'));
+        // The counts past a thousand, and a few URLs on the map and the feed.
+        await page.waitForFunction(() => {
+          const r = window.App.live;
+          return r && Number(r.found || 0) >= 1000 && (r.rows || []).length >= 5;
+        }, null, {timeout: WAIT_MS});
+        await page.waitForSelector('#studio .livescreen');
+
+        for (const [code, own] of LANGS) {
+          if (code !== 'de') await page.evaluate((c) => window.ZeltoLang.set(c), code);
+          await page.waitForFunction((c) => document.documentElement.lang === c, code);
+          const text = await liveText(page);
+          assert.deepEqual(englishIn(text, [...ENGLISH, ...own]), [], `${code}:\n${text}`);
+          const numbers = text.match(new RegExp(ENGLISH_NUMBER, 'g')) || [];
+          assert.deepEqual(numbers, [], `${code}: English numbers in\n${text}`);
+          if (process.env.ZELTO_UI_SHOTS)
+            await shootSizes(
+                page, `live-words-${code}`,
+                [['wide', {width: 1440, height: 1000}], ['960', {width: 960, height: 1000}]]);
+        }
+
+        // Paused: the banner counts what is left to fetch in French.
+        await page.click('#b-pause');
+        await page.waitForFunction(() => window.App.live && window.App.live.paused);
+        const paused = await liveText(page);
+        const studio = await page.evaluate(() => document.getElementById('studio').innerText);
+        for (const t of [paused, studio]) {
+          assert.deepEqual(englishIn(t, [...ENGLISH, ...LANGS[1][1]]), [], t);
+          assert.deepEqual(t.match(new RegExp(ENGLISH_NUMBER, 'g')) || [], [], t);
+        }
+      } finally {
+        shell.stopAll();
+      }
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
