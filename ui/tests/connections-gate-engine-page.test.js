@@ -50,6 +50,32 @@ test('a site whose Google account is not signed in is asked about once an hour',
 });
 
 
+// A choice kept for a site on a port, under its address as the engine
+// keeps it, is the site's whichever spelling the window holds; another
+// port is another site.
+test('a site on a port finds the choice kept under its address', {skip}, async () => {
+  const home = scratch();
+  const set = runEngineNow(
+      home.env, ['connections', 'site-set', '--host', '127.0.0.1:40523'],
+      JSON.stringify({gsc: 'sc-domain:127.0.0.1', account: 'ann@example.com'}));
+  assert.equal(set.status, 0, set.err);
+  const {page, problems} = await openRouted(browser, loadFixture(DEMO), home.env, STORE);
+  try {
+    const cases = [
+      ['127.0.0.1_40523', 1], ['127.0.0.1:40523', 1], ['http://127.0.0.1:40523/shop/', 1],
+      ['127.0.0.1_8080', 0]
+    ];
+    for (const [host, n] of cases) {
+      const found = await page.evaluate((h) => window.ZeltoConnections.problemsFor(h), host);
+      assert.equal(found.length, n, `${host}: ${JSON.stringify(found)}`);
+    }
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+    home.done();
+  }
+});
+
 test(
     'a crawl start asks about the site\'s connections first and starts only past them', {skip},
     async () => {
@@ -92,8 +118,10 @@ test('a resume asks about the site\'s connections first', {skip}, async () => {
   ];
   for (const c of cases) {
     const home = scratch();
+    // The demo's crawl is of a site on a port: its choice is kept under
+    // its address, port and all.
     const set = runEngineNow(
-        home.env, ['connections', 'site-set', '--host', '127.0.0.1'],
+        home.env, ['connections', 'site-set', '--host', '127.0.0.1:8000'],
         JSON.stringify({gsc: 'sc-domain:127.0.0.1', account: 'ann@example.com'}));
     assert.equal(set.status, 0, set.err);
     const fx = loadFixture(DEMO);

@@ -94,7 +94,8 @@ test(
 // what starts, the audit at an audit level, the crawl at the crawl level.
 const ENDED = {
   google: {connected: true, expired: true, accounts: ['me@shop.example'], email: 'me@shop.example'},
-  sites: {'127.0.0.1': {gsc: true, ga4: false, account: 'me@shop.example'}},
+  // Kept under the site's address, port and all, as the engine keeps it.
+  sites: {[KEY]: {gsc: true, ga4: false, account: 'me@shop.example'}},
   keys: {},
   builtin: [],
 };
