@@ -64,21 +64,26 @@ bool holds_line_number(const xmlNode* n) {
 }
 
 // Class words that name program text whole: Pandoc's "sourceCode",
-// Sphinx's and Hugo's "highlight", highlight.js's "hljs".
-constexpr std::array<std::string_view, 12> kProgramWords = {
-    "sourcecode",     "highlight", "hljs",     "codehilite", "highlighter", "prettyprint",
-    "programlisting", "codeblock", "codeline", "codesample", "codesnippet", "inlinecode"};
-// Parts of a class word that name program text whatever stands beside
-// them: "hljs-keyword", "highlight-python".
-constexpr std::array<std::string_view, 6> kProgramParts = {
-    "hljs", "highlight", "sourcecode", "codehilite", "prettyprint", "programlisting"};
-// A first part naming the language a piece of program text is written in
-// ("language-rust", "lang-js").
-constexpr std::array<std::string_view, 2> kLanguageParts = {"language", "lang"};
-// The parts that, written beside a part "code", make it program text
-// ("code-header", "code-block", Erlang's "bold_code", "inline-code",
-// Prism's "prism-code"). A shop's field ("promo-code", "countryCode",
-// "postcode") or a page's kind ("code-of-conduct") has none of them.
+// highlight.js's "hljs", Python-Markdown's "codehilite". A highlighter's
+// wrapper whose word is also a shop's ("highlight", "highlighter") holds
+// its listing in a pre, which is program text by its name.
+constexpr std::array<std::string_view, 10> kProgramWords = {
+    "sourcecode", "hljs",     "codehilite", "prettyprint", "programlisting",
+    "codeblock",  "codeline", "codesample", "codesnippet", "inlinecode"};
+// A generator's own prefix, first in a class word whatever follows it
+// ("hljs-keyword", "sourceCode-line"); the same word later in a longer
+// word ("product-hljs") is not its namespace.
+constexpr std::array<std::string_view, 4> kProgramPrefixes = {"hljs", "sourcecode", "codehilite",
+                                                              "prettyprint"};
+// The prefix naming the language a piece of program text is written in
+// ("language-rust"); "lang-en" names a language of prose.
+constexpr std::string_view kLanguagePrefix = "language-";
+// The parts that, written beside a part "code" that opens or ends the
+// class word, make it program text ("code-header", "code-block", Erlang's
+// "bold_code", "inline-code", Prism's "prism-code"). A shop's field
+// ("promo-code", "countryCode", "postcode", "promo-code-container", where
+// "code" stands inside a longer word) or a page's kind ("code-of-conduct")
+// is none.
 constexpr std::array<std::string_view, 26> kCodeCompanions = {
     "block",     "blocks",  "header", "line", "lines", "snippet",  "sample",  "example", "listing",
     "inline",    "source",  "src",    "bold", "prism", "fragment", "toolbar", "wrap",    "wrapper",
@@ -112,25 +117,29 @@ bool racket_class(std::string_view word) {
   return word.size() > 3 && word.starts_with("Rkt") && word[3] >= 'A' && word[3] <= 'Z';
 }
 
-// A class word that says its element is set as program text: one that is
-// or holds a word naming program text (span.code, "sourceCode",
-// "highlight-python", "language-rust", "code-header", "bold_code"), a
+// True when "code" opens or ends parts beside a part that makes it
+// program text ("code-header", "bold_code", "inlineCode").
+bool code_with_companion(const std::vector<std::string>& parts) {
+  const std::size_t n = parts.size();
+  if (n < 2) return false;
+  return (parts.front() == "code" && listed(kCodeCompanions, parts[1])) ||
+         (parts.back() == "code" && listed(kCodeCompanions, parts[n - 2]));
+}
+
+// A class word that says its element is set as program text, the whole
+// word saying so: one naming program text (span.code, "sourceCode",
+// "hljs-keyword", "language-rust", "code-header", "bold_code"), a
 // monospace role of HTML written as a class (span.kbd, span.tt), or an
 // identifier's class of Racket's documentation. A word that merely holds
-// the letters ("postcode", "promo-code", "barcode") is none.
+// such a word ("postcode", "promo-code-container", "product-highlight",
+// "lang-en") is none.
 bool code_class(std::string_view word) {
   const std::string lower = ascii_lower(word);
   if (listed(kProgramWords, lower) || listed(CODE_TAGS, lower) || racket_class(word)) return true;
+  if (lower.size() > kLanguagePrefix.size() && lower.starts_with(kLanguagePrefix)) return true;
   const auto parts = word_parts(word);
-  if (parts.size() > 1 && listed(kLanguageParts, parts.front())) return true;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (listed(kProgramParts, parts[i])) return true;
-    if (parts[i] != "code") continue;
-    if (parts.size() == 1) return true;
-    if (i > 0 && listed(kCodeCompanions, parts[i - 1])) return true;
-    if (i + 1 < parts.size() && listed(kCodeCompanions, parts[i + 1])) return true;
-  }
-  return false;
+  if (parts.size() > 1 && listed(kProgramPrefixes, parts.front())) return true;
+  return code_with_companion(parts);
 }
 
 bool holder(const xmlNode* n) {

@@ -1,19 +1,22 @@
 // Program text on a page: code, pre, kbd, samp, var and tt elements, and
 // the listing and signature markup of documentation generators, whose
 // words are a program's names as much as those of <code>:
-//  - an element one of whose class words names program text: "code" or a
-//    monospace role (code, kbd, samp, var, tt) as the whole word (span.code,
-//    span.kbd); a word naming a listing ("sourceCode", "highlight",
-//    "hljs", "prettyprint", "programlisting") whole or as a part
-//    ("hljs-keyword", "highlight-python"); a language's name after
-//    "language-" or "lang-"; "code" beside a part that makes it program
-//    text ("code-header", "code-block", Erlang's "bold_code",
-//    "inline-code"); and Racket's identifier classes ("RktSym",
-//    "RktValLink"). A word that merely holds the letters is a shop's field
-//    or a page's kind ("postcode", "promo-code", "countryCode", "barcode",
-//    "code-of-conduct"), never program text. The page's holders (body,
-//    main, article, section, header, footer, nav, aside, form) are left
-//    out, as a class word of theirs names the site or the page's kind;
+//  - an element one of whose class words names program text, the whole
+//    word saying so: "code" or a monospace role (code, kbd, samp, var, tt)
+//    as the whole word (span.code, span.kbd); a word naming a listing
+//    ("sourceCode", "hljs", "prettyprint", "programlisting"), or opening
+//    on a highlighter's own prefix ("hljs-keyword"); a language's name
+//    after "language-"; "code" opening or ending the word beside a part
+//    that makes it program text ("code-header", "code-block", Erlang's
+//    "bold_code", "inline-code"); and Racket's identifier classes
+//    ("RktSym", "RktValLink"). A word that merely holds such a word is a
+//    shop's field, its emphasis or a page's kind ("postcode",
+//    "promo-code-container", "product-highlight", "countryCode",
+//    "code-of-conduct"), and "lang-en" names a language of prose: never
+//    program text. A highlighter's wrapper ("highlight") holds its listing
+//    in a pre. The page's holders (body, main, article, section, header,
+//    footer, nav, aside, form) are left out, as a class word of theirs
+//    names the site or the page's kind;
 //  - an element whose class holds "sig" or a "sig-" word (Sphinx's
 //    function signatures), "src" (Haddock's "(!!) :: [a] -> Int -> a"),
 //    "member-signature" (Javadoc), "memname", "memproto" or a cell of a

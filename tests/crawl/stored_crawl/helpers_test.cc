@@ -192,11 +192,21 @@ TEST(Helpers, ProseLeavesProgramTextOut) {
        "class=code-of-conduct><p>Be kind.</p></div></body>",
        "Ship to AB1 0 P C US 9 . Be kind."},
       {"a highlighter's classes",
-       "<body><p>A <span class=highlight>x</span> <span class=hljs-keyword>fn</span> <span "
-       "class='language-rust'>y</span> <span class=highlight-python>z</span> <span "
-       "class=code-header>h</span> <span class=prism-code>p</span> <span "
-       "class=inlineCode>i</span>.</p></body>",
+       "<body><p>A <span class=hljs-keyword>fn</span> <span class='language-rust'>y</span> "
+       "<span class=code-header>h</span> <span class=prism-code>p</span> <span "
+       "class=inlineCode>i</span> <span class=sourceCode>s</span> <span "
+       "class=hljs>j</span>.</p></body>",
        "A " + C + " " + C + " " + C + " " + C + " " + C + " " + C + " " + C + " ."},
+      // The same words inside a longer word, a shop's emphasis and a
+      // language of prose are no program text.
+      {"a shop's emphasis and a prose language",
+       "<body><p>A <span class=highlight>x</span> <span class=product-highlight>y</span> "
+       "<span class=promo-code-container>z</span> <span class=lang-en>e</span> <span "
+       "class=languageSwitcher>l</span> <span class=product-hljs>h</span>.</p></body>",
+       "A x y z e l h ."},
+      {"a highlighter's wrapper holds its listing in a pre",
+       "<body><div class=highlight-python><div class=highlight><pre>x</pre></div></div>Ok</body>",
+       C + " Ok"},
       {"Racket's identifiers",
        "<body><p>Returns <span class=RktSym><a class=RktValLink>null</a></span> or <a "
        "class=RktStxLink>lambda</a>.</p></body>",

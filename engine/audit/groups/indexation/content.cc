@@ -171,13 +171,19 @@ const xmlNode* run_of(const xmlNode* n) {
 
 const Regex WORD_BEFORE("[\\p{L}\\p{N}]\\s*$");
 const Regex WORD_AFTER("^\\s*[\\p{L}\\p{N}]");
+// What follows a word that ends its sentence: the sentence's mark or the
+// run's end.
+const Regex SENTENCE_END("^\\s*(?:[.!?\\x{2026}]|$)");
 
-// Whether el stands inside a clause of its run of text: a word written
-// right before or right after it ("returns <b>null</b> when", "<b>undefined</b>
-// is not a function"). One set apart by marks on both sides ("Welcome back,
-// <strong>undefined</strong>!", "Price: <b>null</b>") stands in a
-// template's slot.
-bool within_clause(const xmlNode* el) {
+// Where el stands in its run of text: a word written right before it,
+// right after it, or the sentence ending with it.
+struct Place {
+  bool word_before = false;
+  bool word_after = false;
+  bool ends_sentence = false;
+};
+
+Place place_in_run(const xmlNode* el) {
   std::string before, after;
   bool past = false;
   walk(
@@ -192,18 +198,41 @@ bool within_clause(const xmlNode* el) {
         return n->type == XML_ELEMENT_NODE && !left_out(n, QUOTED);
       },
       [](const xmlNode*) {});
-  return WORD_BEFORE.test(before) || WORD_AFTER.test(after);
+  return {WORD_BEFORE.test(before), WORD_AFTER.test(after), SENTENCE_END.test(after)};
 }
 
 // Whether el, an inline element of a sentence, holds a word the writer
 // set there, not a value a template filled in: a bare emphasis, a term or
-// a link within a clause.
-bool writers_word(const xmlNode* el) {
+// a link within a clause, a word written right before or right after it
+// ("returns <b>null</b> when", "<b>undefined</b> is not a function"). One
+// set apart by marks on both sides ("Welcome back,
+// <strong>undefined</strong>!", "Price: <b>null</b>") stands in a
+// template's slot; so does one ending its sentence on a page that writes
+// no program text (`prose_page`), a shop's or a letter's, where no writer
+// names a program's value ("Your order number is <b>null</b>.").
+bool writers_word(const xmlNode* el, bool prose_page) {
   if (!tag_among(el, WRITERS_WORDS)) return false;
   if (!element_named(el, "a") &&
       xmlHasProp(el, reinterpret_cast<const xmlChar*>("class")) != nullptr)
     return false;
-  return within_clause(el);
+  const Place at = place_in_run(el);
+  if (at.word_after) return true;
+  return at.word_before && !(prose_page && at.ends_sentence);
+}
+
+// Whether the page writes program text anywhere (code_markup): a
+// program's documentation, whose sentences name its values.
+bool writes_program_text(const Doc& d) {
+  bool writes = false;
+  walk(
+      d,
+      [&](const xmlNode* n) {
+        if (writes || n->type != XML_ELEMENT_NODE) return false;
+        writes = code_markup(n);
+        return !writes;
+      },
+      [](const xmlNode*) {});
+  return writes;
 }
 
 // The text below el outside quoted text and program text, white space runs
@@ -233,17 +262,41 @@ const xmlNode* cell_of(const xmlNode* n) {
   return nullptr;
 }
 
+// A price as a shop's row writes it: "$19.99", "19,99 \u20ac", "12 GBP".
+const Regex PRICE(
+    "[$\\x{20AC}\\x{A3}\\x{A5}\\x{20B9}]\\s?\\d|\\d\\s?(?:[$\\x{20AC}\\x{A3}\\x{A5}\\x{20B9}]|"
+    "(?:USD|EUR|GBP|CHF|JPY|CAD|AUD)\\b)");
+
 // Whether n is the first cell of a row whose other cells describe it in
 // words (a codec table's "undefined" beside "Raise an exception for all
-// conversions"): the cell names the row's subject.
+// conversions"): the cell names the row's subject. A row that prices what
+// it names is a shop's, its first cell the product's name a template left
+// unfilled ("undefined" beside "In stock, ships in two days" and "$19.99").
 bool names_its_row(const xmlNode* cell) {
   if (cell == nullptr) return false;
   for (const xmlNode* b = cell->prev; b != nullptr; b = b->prev) {
     if (element_named(b, "td") || element_named(b, "th")) return false;
   }
+  bool described = false;
   for (const xmlNode* a = cell->next; a != nullptr; a = a->next) {
-    if ((element_named(a, "td") || element_named(a, "th")) && word_count(run_text(a)) >= 3)
-      return true;
+    if (!element_named(a, "td") && !element_named(a, "th")) continue;
+    const std::string t = run_text(a);
+    if (PRICE.test(t)) return false;
+    described = described || word_count(t) >= 3;
+  }
+  return described;
+}
+
+// Whether term, a dt whose whole text is the value, heads an entry whose
+// description says in words what the value means: an option list
+// documenting it ("<dt><b>undefined</b></dt><dd>The property has no value
+// yet.</dd>"). A value standing for a term's description is no entry's
+// subject.
+bool names_its_entry(const xmlNode* term) {
+  if (!element_named(term, "dt")) return false;
+  for (const xmlNode* n = term->next; n != nullptr; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    return element_named(n, "dd") && word_count(run_text(n)) >= 3;
   }
   return false;
 }
@@ -252,7 +305,7 @@ bool names_its_row(const xmlNode* cell) {
 // of at least three words outside program text: "could not be a JSON
 // null, boolean"): the page talks about the value, and where it stands
 // alone (a conversion table's cell) it names it too.
-bool said_in_sentence(const Doc& d, const std::string& value) {
+bool said_in_sentence(const Doc& d, const std::string& value, bool prose_page) {
   const Regex word("(?<!\\w)" + regex_escape(value) + "(?!\\w)");
   bool said = false;
   std::set<const xmlNode*> read;
@@ -266,7 +319,7 @@ bool said_in_sentence(const Doc& d, const std::string& value) {
             std::string_view(reinterpret_cast<const char*>(n->content)).find(value) !=
                 std::string_view::npos &&
             !(strip(reinterpret_cast<const char*>(n->content)) == value && n->parent != nullptr &&
-              !writers_word(n->parent) && run_of(n->parent) != n->parent)) {
+              !writers_word(n->parent, prose_page) && run_of(n->parent) != n->parent)) {
           const xmlNode* run = run_of(n);
           if (read.insert(run).second) {
             const std::string t = run_text(run);
@@ -289,6 +342,7 @@ bool said_in_sentence(const Doc& d, const std::string& value) {
 // nothing. A value the page's sentences talk about is no leftover either.
 std::optional<Node> bare_element(const Doc& d) {
   std::map<std::string, bool> said;
+  std::optional<bool> prose_page;  // read for the first value found
   for (const Node& el : d.root().iter()) {
     if (!el.is_element() || has_child_element(el)) continue;
     std::string tag = ascii_lower(el.tag());
@@ -299,11 +353,15 @@ std::optional<Node> bare_element(const Doc& d) {
     if (in_code_markup(el.raw()) || names_a_place(el.raw())) continue;
     // "${price}" is no word of prose: an element's whole text is enough.
     if (whole && shell_style(text)) return el;
-    if (run_text(run_of(el.raw())) != text && writers_word(el.raw())) continue;
+    if (!prose_page) prose_page = !writes_program_text(d);
+    const xmlNode* run = run_of(el.raw());
+    if (run_text(run) != text && writers_word(el.raw(), *prose_page)) continue;
+    if (run_text(run) == text && names_its_entry(run)) continue;
     const xmlNode* cell = cell_of(el.raw());
     if (cell != nullptr && run_text(cell) == text && names_its_row(cell)) continue;
     auto known = said.find(text);
-    if (known == said.end()) known = said.emplace(text, said_in_sentence(d, text)).first;
+    if (known == said.end())
+      known = said.emplace(text, said_in_sentence(d, text, *prose_page)).first;
     if (!known->second) return el;
   }
   return std::nullopt;

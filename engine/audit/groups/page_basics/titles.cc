@@ -41,6 +41,12 @@ const std::string TERM_AFTER = "[^\\s" + SYMBOLS + "]";
 // local ←→ remote references", "A ⇐⇒ B").
 const std::string ARROW = "(?:\\x{2190}\\x{2192}|\\x{21D0}\\x{21D2}|[" + ARROWS + "])";
 const Regex BETWEEN_TERMS("(?<=" + TERM_BEFORE + ") ?" + ARROW + " ?(?=" + TERM_AFTER + ")");
+// A two-way arrow between two terms is notation whatever follows it: an
+// equivalence or a mapping both ways ("prune local ←→ remote-references as
+// a function of the refspec", "A ⇔ B"), never a pointer to read on.
+const Regex TWO_WAY(
+    " ?(?:\\x{2190}\\x{2192}|\\x{21D0}\\x{21D2}|[\\x{2194}\\x{21AD}\\x{21C4}\\x{21C6}\\x{21CB}"
+    "\\x{21CC}\\x{21D4}\\x{21F9}]) ?");
 // A path is a run of short terms: the words after an arrow, up to the next
 // arrow, the line's end or a mark that ends a clause, are a term of at most
 // kTermWords words ("Privacy", "Save As", "the home folder"), or a
@@ -92,7 +98,9 @@ std::string without_notation(const std::string& t) {
                           !CLAUSE_END.test(std::string_view(t).substr(m.end(), next - m.end()));
     const bool quoted = QUOTED_BEFORE.test(std::string_view(t).substr(0, m.start())) ||
                         QUOTED_AFTER.test(std::string_view(t).substr(m.end()));
-    if (term <= kTermWords || continues || quoted) {
+    const bool two_way =
+        TWO_WAY.fullmatch(std::string_view(t).substr(m.start(), m.end() - m.start())).has_value();
+    if (term <= kTermWords || continues || quoted || two_way) {
       out.append(t, copied, m.start() - copied);
       out += ' ';
       copied = m.end();

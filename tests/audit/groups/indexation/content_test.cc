@@ -147,6 +147,30 @@ TEST(TemplateCode, TokensAndLeftoverValues) {
            shown("<span>undefined</span>")},
           {"<body><p>Your total is <b class=total>NaN</b> today.</p></body>", shown("<b>NaN</b>")},
           {"<body><p>The call returns <em>undefined</em> here.</p></body>", ""},
+          // A value ending a sentence of a page that writes no program
+          // text fills a template's slot; documentation naming the value
+          // in the same place writes program text beside it.
+          {"<body><p>Your order number is <b>null</b>. We will mail you soon.</p></body>",
+           shown("<b>null</b>")},
+          {"<body><p>Call <code>get()</code> first: the default is <b>null</b>.</p></body>", ""},
+          // An option list's term documents the value its description
+          // explains; a value standing for the description, or a term
+          // nothing describes, is a leftover.
+          {"<body><dl><dt><b>undefined</b></dt><dd>The property has not been given a value "
+           "yet.</dd></dl></body>",
+           ""},
+          {"<body><dl><dt>Order number</dt><dd><b>undefined</b></dd></dl></body>",
+           shown("<b>undefined</b>")},
+          {"<body><dl><dt><b>undefined</b></dt><dd></dd></dl></body>", shown("<b>undefined</b>")},
+          // A shop's row prices what its first cell names: a product's
+          // name left unfilled, however many words the row's other cells
+          // have.
+          {"<body><table><tr><td>undefined</td><td>In stock, ships in two days</td>"
+           "<td>$19.99</td></tr></table></body>",
+           shown("<td>undefined</td>")},
+          {"<body><table><tr><td>null</td><td>Sold by the tin, ships in a week</td>"
+           "<td>12,50 \u20ac</td></tr></table></body>",
+           shown("<td>null</td>")},
           // A table of a template's variables documents them: the variable
           // as a row's first cell, described by the row's other cells; the
           // same token where a product's price should stand is a leftover.
@@ -180,6 +204,20 @@ TEST(TemplateCode, TokensAndLeftoverValues) {
            shown("<span>undefined</span>")},
           {"<body><p>Your code: <span class=\"promo-code\">{{ coupon_code }}</span></p></body>",
            shown("{{ coupon_code }}")},
+          // A shop's emphasis, a field inside a longer word and a language
+          // of prose hide no leftover; a highlighter's own class word
+          // whole, or a language's after "language-", is program text.
+          {"<body><p>Today <span class=highlight>{{ discount_percent }}% off</span></p></body>",
+           shown("{{ discount_percent }}")},
+          {"<body><p>Today <span class=hljs>{{ discount_percent }}% off</span></p></body>", ""},
+          {"<body><div class=promo-code-container><p>{{ discount_percent }} off</p></div></body>",
+           shown("{{ discount_percent }}")},
+          {"<body><div class=code-block><p>{{ discount_percent }} off</p></div></body>", ""},
+          {"<body><p class=product-highlight>Save {{ discount_percent }}</p></body>",
+           shown("{{ discount_percent }}")},
+          {"<body><p class=lang-en>Save {{ discount_percent }}</p></body>",
+           shown("{{ discount_percent }}")},
+          {"<body><p class=language-django>Save {{ discount_percent }}</p></body>", ""},
           {"<body><p>See also:</p><p><span class=RktSym><a class=RktValLink href=\"../local-"
            "redirect/index.html?doc=reference&amp;rel=pairs.html%23null\">null</a></span></p>"
            "</body>",

@@ -192,15 +192,21 @@ class PageBasics : public ::testing::Test {
                                "kind.</p></div>"));
     add("/lorem-highlight",
         page("",
-             "<p>Split it.</p><div class=highlight-python><div>Lorem ipsum dolor</div></div>"
+             "<p>Split it.</p><div class=highlight-python><div class=highlight><pre>Lorem ipsum "
+             "dolor</pre></div></div>"
              "<span class=hljs-string>'lorem ipsum dolor'</span>"));
     // A two-way arrow between two terms is notation; the same pair before
     // a sentence decorates it.
     add("/decor-two-way", page("",
                                "<p>Use fetch --prune to prune local ←→ remote "
                                "references.</p><p>Read A ⇐⇒ B as equivalence.</p>"));
+    add("/decor-two-way-long",
+        page("",
+             "<p>Use fetch --prune to prune local ←→ remote-references as a function of "
+             "the refspec given on the command line.</p><p>Read A ⇔ B as equivalence of the "
+             "two sides of the statement.</p>"));
     add("/decor-two-way-cta",
-        page("", "<p>Big news ←→ our new shop opens on Monday in the old harbour.</p>"));
+        page("", "<p>Big news → our new shop opens on Monday in the old harbour.</p>"));
     add("/h1long", page("", "<h1>" + n_chars(35) + " " + n_chars(35) + "</h1>"));
     add("/h1eleven", page("", "<h1>" + n_words(11, "ab") + "</h1>"));
     add("/h1short", page("", "<h1>Green tea</h1>"));
@@ -357,8 +363,9 @@ TEST_F(PageBasics, EvidenceTable) {
        "a code of conduct is prose"},
       {"ON-039", "/lorem-highlight", "", "a highlighter's listing and string"},
       {"CO-042", "/decor-two-way", "", "a two-way arrow between terms"},
-      {"CO-042", "/decor-two-way-cta", "2 decorative symbols (\u2190) in body text",
-       "a two-way arrow before a sentence"},
+      {"CO-042", "/decor-two-way-long", "", "a two-way arrow between terms, whatever follows"},
+      {"CO-042", "/decor-two-way-cta", "1 decorative symbol (\u2192) in body text",
+       "an arrow before a sentence"},
       {"ON-001", "/h1eleven", "H1 32 characters, 11 words", ""},
       {"ON-002", "/h1short", "H1 2 words", ""},
       {"ON-002", "/h1long", "H1 2 words", ""},
