@@ -2,8 +2,10 @@
 //
 //   bridge -m zelto_textcheck IN OUT
 //     reads IN, a JSON array of {"id", "text", "lang", "check"}, and writes
-//     OUT, one object: id -> {"lang", "hyp", "checked", "spell", "grammar",
-//     "grammar_read"}, and "@grammar": false when no item's grammar was read.
+//     OUT, one object: id -> {"lang", "hyp", "checked", "spell", "opening",
+//     "grammar", "grammar_read"}, and "@grammar": false when no item's
+//     grammar was read. "opening" holds the words of "spell" that open a
+//     sentence written with a capital, which is the sentence's.
 //     Language: CLD2's top three with their shares as fractions. Spelling:
 //     nuspell with the Hunspell dictionary of the recognised language (none:
 //     the item is not "checked"); words split with ICU. Grammar: French

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <nuspell/dictionary.hxx>
+#include <set>
 
 #include "grammar.h"
 #include "language_tool.h"
@@ -164,17 +165,81 @@ bool mistyped_english(const Dictionaries& dicts, std::string w) {
       [&](const std::string& c) {
         return std::any_of(dicts.begin(), dicts.end(), [&](const auto& d) { return d->spell(c); });
       },
-      w);
+      w,
+      [&](const std::string& c) {
+        return std::all_of(dicts.begin(), dicts.end(), [&](const auto& d) { return d->spell(c); });
+      });
 }
+
+// True when word is written in English letters with a capital first and
+// small letters after ("Recieve"); "Jesús" is a name's.
+bool capitalised(const icu::UnicodeString& word) {
+  for (int32_t i = 1; i < word.length(); ++i) {
+    if (word.charAt(i) < 'a' || word.charAt(i) > 'z') return false;
+  }
+  return word.length() > 0 && word.charAt(0) >= 'A' && word.charAt(0) <= 'Z';
+}
+
+// True when at least two words follow the token ending at end before its
+// sentence or line ends: a sentence it opens, not a name heading a table's
+// cell or a list of names ("Charis SIL").
+bool sentence_follows(const icu::UnicodeString& u, int32_t end) {
+  int words = 0;
+  bool in_word = false;
+  for (int32_t i = end; i < u.length() && words < 2; i = u.moveIndex32(i, 1)) {
+    const UChar32 ch = u.char32At(i);
+    if (ch == '\n' || ch == '.' || ch == '!' || ch == '?' || ch == 0x2026) break;
+    const bool letter = u_isalpha(ch);
+    if (letter && !in_word) ++words;
+    in_word = letter;
+  }
+  return words >= 2;
+}
+
+// True when the token ending at end is followed by a comma and an
+// initial, as a name heads a citation ("Gonnet, G. H.", "Pothen, A.").
+bool heads_citation(const icu::UnicodeString& u, int32_t end) {
+  if (end >= u.length() || u.charAt(end) != ',') return false;
+  int32_t i = end + 1;
+  while (i < u.length() && u_isspace(u.charAt(i))) ++i;
+  return i + 1 < u.length() && u_isupper(u.charAt(i)) && u.charAt(i + 1) == '.';
+}
+
+// True when the token at start opens a sentence: only blanks, quotes or
+// an opening bracket stand between it and the text's start, a line's
+// start (each block of text is a line) or a mark that ends a sentence.
+bool opens_sentence(const icu::UnicodeString& u, int32_t start) {
+  for (int32_t i = start; i > 0;) {
+    i = u.moveIndex32(i, -1);
+    const UChar32 ch = u.char32At(i);
+    // The dot of an initial ends no sentence ("P. Gonnet", "A. Pothen").
+    if (ch == '.' && i > 0 && u_isupper(u.charAt(i - 1)) && (i == 1 || !u_isalnum(u.charAt(i - 2))))
+      return false;
+    if (ch == '\n' || ch == '.' || ch == '!' || ch == '?' || ch == 0x2026) return true;
+    if (u_isspace(ch) || ch == '"' || ch == '\'' || ch == '(' || ch == 0x201C || ch == 0x2018)
+      continue;
+    return false;
+  }
+  return true;
+}
+
+// The words of a text the dictionaries question, and, in English, those of
+// them that open a sentence, whose capital is the sentence's, not a
+// name's: a word the text also writes with its capital inside a sentence
+// is a name's.
+struct Questioned {
+  std::vector<std::string> words;
+  std::vector<std::string> opening;
+};
 
 // The words of text the dictionaries question; judged holds the verdict
 // of each English word already read by its shape, a batch's pages sharing
 // their words.
-std::vector<std::string> questioned(const Dictionaries& dicts, const std::string& text,
-                                    const std::string& primary,
-                                    std::map<std::string, bool>& judged) {
+Questioned questioned(const Dictionaries& dicts, const std::string& text,
+                      const std::string& primary, std::map<std::string, bool>& judged) {
   const bool english = primary == "en";
-  std::vector<std::string> out;
+  Questioned out;
+  std::set<std::string> named;  // questioned words capitalised inside a sentence
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::BreakIterator> words(
       icu::BreakIterator::createWordInstance(icu::Locale(primary.c_str()), status));
@@ -198,14 +263,27 @@ std::vector<std::string> questioned(const Dictionaries& dicts, const std::string
     // An e-mail address or a web address is one token to ICU, and no word.
     if (w.find('@') != std::string::npos || w.find("://") != std::string::npos) continue;
     if (!spellable(w) || spelled(dicts, w)) continue;
-    if (!english) {
-      out.push_back(w);
-      continue;
+    if (english) {
+      auto [at, fresh] = judged.try_emplace(w, false);
+      if (fresh) at->second = mistyped_english(dicts, w);
+      if (!at->second) continue;
     }
-    auto [at, fresh] = judged.try_emplace(w, false);
-    if (fresh) at->second = mistyped_english(dicts, w);
-    if (at->second) out.push_back(w);
+    out.words.push_back(w);
+    if (!english || !u_isupper(u.char32At(start))) continue;
+    // An acronym or a name with capitals inside ("MDN", "LXQt") is no
+    // word a sentence's capital begins.
+    if (!capitalised(u.tempSubStringBetween(start, end)) || heads_citation(u, end) ||
+        !sentence_follows(u, end))
+      continue;
+    if (opens_sentence(u, start)) {
+      out.opening.push_back(w);
+    } else {
+      named.insert(w);
+    }
   }
+  // A word written with its capital inside a sentence too is a name
+  // wherever it stands.
+  std::erase_if(out.opening, [&](const std::string& w) { return named.count(w) > 0; });
   return out;
 }
 
@@ -234,7 +312,9 @@ Json answer(const Json& items) {
       std::string primary = primary_of(lang);
       if (const Dictionaries& dicts = dictionaries(primary); !dicts.empty()) {
         a["checked"] = true;
-        a["spell"] = questioned(dicts, text, primary, judged);
+        Questioned q = questioned(dicts, text, primary, judged);
+        a["spell"] = std::move(q.words);
+        a["opening"] = std::move(q.opening);
         a["grammar"] = Json::array();
         a["grammar_read"] = false;
         // Grammar is read for French only: no checker of other languages

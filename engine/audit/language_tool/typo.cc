@@ -46,6 +46,17 @@ constexpr std::array<std::string_view, 6> kEndings = {"s", "es", "ed", "ing", "e
 // three others is a program's name ("stdin", "fflag").
 constexpr std::array<std::string_view, 11> kOnsets = {"scr", "spl", "spr", "str", "thr", "shr",
                                                       "sch", "chr", "phr", "sph", "scl"};
+// The commonest words of English, whose slips are the commonest typos:
+// one of them with two letters swapped or one left out ("teh", "taht",
+// "wich", "jsut", "adn") is no name, however short.
+constexpr std::array<std::string_view, 40> kCommonWords = {
+    "the",  "and",   "that",  "which", "with",  "what",   "this",  "they",  "them", "then",
+    "than", "their", "there", "from",  "have",  "just",   "your",  "when",  "were", "been",
+    "also", "only",  "some",  "would", "could", "should", "about", "into",  "know", "does",
+    "here", "where", "will",  "more",  "most",  "such",   "each",  "other", "very", "because"};
+// The least letters of a word read for a slip at its first letter: a
+// shorter one is as often a name one key from a word ("vlan", "vite").
+constexpr std::size_t kFirstLetter = 6;
 // The letter keys row by row, each row a half key right of the one above.
 constexpr std::array<std::string_view, 3> kRows = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
 
@@ -74,11 +85,52 @@ bool beside(char a, char b) {
   return false;
 }
 
-// True when striking `to` for `from` is a slip of the hand or of the
-// vowel heard; "s" for "z" is the other spelling ("-ise", "-ize").
-bool struck_for(char from, char to) {
-  if ((from == 's' && to == 'z') || (from == 'z' && to == 's')) return false;
-  return (vowel(from) && vowel(to)) || beside(from, to);
+// True when typing `typed` where `meant` stands, after the letter `prev`,
+// is a slip of the hand or of the sound heard: a vowel for a vowel, a key
+// beside it, "z" for the "s" of "busy" or "exercise", "s" for the "z" of
+// "crazy". An "s" for the "z" after an "i" or a "y" is the other spelling
+// ("-ise", "-yse" of "-ize", "-yze").
+bool struck_for(char prev, char meant, char typed) {
+  if (typed == 's' && meant == 'z') return prev != 'i' && prev != 'y';
+  return (vowel(meant) && vowel(typed)) || beside(meant, typed);
+}
+
+// True when two letters swapped or one left out past the first made w from
+// one of the commonest words ("teh", "taht", "wich").
+bool common_word_slipped(std::string_view w) {
+  for (std::string_view c : kCommonWords) {
+    if (c.size() == w.size()) {
+      for (std::size_t i = 0; i + 1 < w.size(); ++i) {
+        std::string s(w);
+        std::swap(s[i], s[i + 1]);
+        if (s == c) return true;
+      }
+    } else if (c.size() == w.size() + 1) {
+      // Never the first letter: "ith" is the i-th, not "with".
+      for (std::size_t i = 1; i < c.size(); ++i) {
+        if (c.substr(0, i) == w.substr(0, i) && c.substr(i + 1) == w.substr(i)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// True when w is a dictionary word whose first letter was struck for the
+// key beside it ("wxample", "vustomer") or swapped with the second
+// ("ebtween"): never a letter added or left out there ("kdialog",
+// "lvalues", "gzip" are names on a word).
+bool first_letter_slip(const Known& known, const std::string& w) {
+  if (w.size() < kFirstLetter) return false;
+  std::string c = w;
+  std::swap(c[0], c[1]);
+  if (known(c)) return true;
+  for (char ch = 'a'; ch <= 'z'; ++ch) {
+    if (ch == w[0] || !beside(w[0], ch)) continue;
+    c = w;
+    c[0] = ch;
+    if (known(c)) return true;
+  }
+  return false;
 }
 
 // True when one slip made w from a word known takes: a letter added, two
@@ -112,7 +164,7 @@ bool one_slip(const Known& known, const std::string& w, bool doubled_only,
   if (doubled_only) return false;
   for (std::size_t i = 1; i + 1 < n; ++i) {
     for (char ch = 'a'; ch <= 'z'; ++ch) {
-      if (ch == w[i] || !struck_for(w[i], ch)) continue;
+      if (ch == w[i] || !struck_for(w[i - 1], ch, w[i])) continue;
       std::string c = w;
       c[i] = ch;
       if (known(c)) return true;
@@ -191,17 +243,41 @@ bool opens_on_three_consonants(std::string_view w) {
          !among(kOnsets, w.substr(0, 3));
 }
 
+// True when a "z" typed for an "s" past the first letter made w from a
+// word known takes ("buzy"). After an "i" or a "y" the "s" must be every
+// spelling's (`everywhere`: "exercise", "surprise"), as "-ise" and "-ize"
+// are two spellings of one word ("preinitialised" of the British
+// dictionary is "preinitialized").
+bool z_for_s(const Known& known, const Known& everywhere, const std::string& w) {
+  for (std::size_t i = 1; i < w.size(); ++i) {
+    if (w[i] != 'z') continue;
+    std::string c = w;
+    c[i] = 's';
+    const bool alternates = w[i - 1] == 'i' || w[i - 1] == 'y';
+    if (alternates ? everywhere(c) : known(c)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-bool mistyped(const Known& known, const std::string& w) {
+bool mistyped(const Known& known, const std::string& w, const Known& everywhere) {
+  const Known& every = everywhere ? everywhere : known;
   const std::size_t n = w.size();
-  if (n <= kShort || (n == kShort + 1 && w.back() == 's')) return false;
-  if (opens_on_three_consonants(w)) return false;
-  if (space_left_out(known, w)) return true;
+  if (common_word_slipped(w)) return true;
+  if (n <= kShort) return n == kShort && z_for_s(known, every, w);
+  if (n == kShort + 1 && w.back() == 's') return false;
+  // A slip at the first letter may open a word on three consonants
+  // ("snswer"), which names open on too ("stdin").
+  if (opens_on_three_consonants(w)) return first_letter_slip(known, w);
+  // A "z" for an "s" is a slip whatever the word's parts ("com" +
+  // "prize" of "comprize").
+  if (space_left_out(known, w) || z_for_s(known, every, w)) return true;
   if (const std::size_t doubled = inflected(known, w); doubled != std::string::npos)
     return one_slip(known, w, true, doubled);
   if (compound(known, w)) return one_slip(known, w, true);
-  return one_slip(known, w, false) || (n >= kTwoLeftOut && two_left_out(known, w));
+  return one_slip(known, w, false) || (n >= kTwoLeftOut && two_left_out(known, w)) ||
+         first_letter_slip(known, w);
 }
 
 }  // namespace zelto::textcheck

@@ -146,11 +146,20 @@ TEST(Answer, MistypedWordsAreQuestionedAndNamesAndTermsAreNot) {
        {"anthy", "unparsable", "waitable", "wildmat"},
        {"seperate", "definately"}},
       {"four letters or fewer, or those with a plural s",
-       {"popt", "zfs", "tty", "dbus", "imaps", "mozc"},
+       {"popt", "zfs", "tty", "dbus", "imaps", "mozc", "vlan", "vite", "gzip", "enum"},
        {}},
+      {"one of the commonest words with two letters swapped or one left out",
+       {"tsc", "yml", "ith"},
+       {"teh", "taht", "wich", "jsut", "adn", "thier"}},
+      {"a key struck beside the first letter, or the first two swapped, of a long word",
+       {"kdialog", "lvalues", "jquery", "iframe", "ollama", "emacs"},
+       {"wxample", "oerhaps", "vustomer", "rveryone", "ebtween"}},
+      {"a z typed for an s; an s for the z after an i or a y is the other spelling",
+       {"parallelise", "tokenise", "catalyse"},
+       {"buzy", "exercize", "surprize", "comprize", "advize"}},
       {"opening on three consonants no English word opens on",
        {"stdin", "fflag", "xscrollcommand"},
-       {"strippped"}},
+       {"strippped", "snswer"}},
       {"a compound of two dictionary words or of a prefix and one",
        {"runlevel", "userspace", "subpattern", "subarrays", "bitfield", "broadcastable",
         "unnormalized", "manpage", "multiuser", "backend", "refcounted", "unsets"},
@@ -174,6 +183,24 @@ TEST(Answer, MistypedWordsAreQuestionedAndNamesAndTermsAreNot) {
       }
     }
   }
+}
+
+// A word questioned at the opening of a sentence is named as opening it,
+// its capital the sentence's; a capital inside a sentence is a name's.
+TEST(Answer, WordsOpeningASentenceAreNamed) {
+  if (!fs::exists("/usr/share/hunspell/en_US.aff"))
+    GTEST_SKIP() << "hunspell-en-us is not installed";
+  const std::string text =
+      "Recieve your parcel within two days. " + ENGLISH +
+      " \"Wierd weather,\" said the courier.\nDefinately bring a coat, "
+      "as Seperate parcels come later. Moday is late. Aslo, AIOS and "
+      "LXQtt open no sentence with a capital's word.\nGonnett, G. H. wrote it. Jes\u00fasa "
+      "read it, as did A. Pothenn.\nCharris SIL\nAslo see.";
+  Json a = answer(Json::array({{{"id", "u"}, {"text", text}, {"check", true}}}));
+  const Json spell = a.at("u").at("spell");
+  EXPECT_EQ(a.at("u").at("opening"),
+            Json::array({"Recieve", "Wierd", "Definately", "Moday", "Aslo"}))
+      << spell.dump();
 }
 
 // Words of other languages are read by their own dictionary only: the

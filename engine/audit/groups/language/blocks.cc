@@ -29,6 +29,10 @@ const Regex CODE_RUN(
 // digits. An anchor made of a heading's words ("undecodable-bytes") is
 // no name, and a typo of the heading's stays questioned.
 const Regex NAMED_ANCHOR("[\\p{L}\\p{N}][._][\\p{L}\\p{N}]");
+// Elements that set a piece of program text inline in a sentence, as a
+// name the prose borrows.
+constexpr std::array<std::string_view, 11> INLINE_CODE = {
+    "code", "kbd", "samp", "var", "tt", "span", "a", "em", "strong", "b", "i"};
 constexpr std::array<std::string_view, 9> SKIP = {
     "nav", "header", "footer", "aside", "script", "style", "noscript", "template", "svg"};
 
@@ -170,36 +174,47 @@ std::string blocks(const Doc* d, std::size_t limit) {
           out.resize(before);
           return;
         }
+        // A block is one line: the line breaks of its markup's source
+        // are blanks, so a line's start is a block's.
+        std::replace_if(
+            out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
+            [](char ch) { return ch == '\n' || ch == '\r'; }, ' ');
         points += (from - before) + code_points(std::string_view(out).substr(from));
       });
   // The letters written against program text are its name's.
   return unglue_code(out, "");
 }
 
-std::set<std::string> code_words(const Doc* d) {
-  std::set<std::string> out;
+CodeWords code_words(const Doc* d) {
+  CodeWords out;
   if (!d || !d->root()) return out;
   walk(
       *d,
       [&](const xmlNode* n) {
         if (n->type != XML_ELEMENT_NODE) return false;
-        add_anchor_words(n, out);
+        add_anchor_words(n, out.site);
         if (!code_markup(n)) return true;
         const std::string t = text(Node(const_cast<xmlNode*>(n)));
         // One line of code is a name the prose may borrow, a call or a
         // declaration ("setuid", "dlopen(path)", "int PyDict_Next(PyObject
         // *p, Py_ssize_t *ppos)"): all its words are names, unless a
-        // comment stands in it.
+        // comment stands in it. Written inline, the site's other pages
+        // may borrow it too.
         const bool one_line = strip(t).find('\n') == std::string::npos;
         if (one_line && !COMMENT.test(t)) {
-          for (const auto& w : word_views(t)) out.insert(lower(w));
+          const bool lent = among(INLINE_CODE, n);
+          for (const auto& w : word_views(t)) {
+            const std::string l = lower(w);
+            if (lent) out.site.insert(l);
+            out.page.insert(l);
+          }
           return false;
         }
         // A listing's names are its runs written as code ("std/tempfiles",
         // "os.getcwd", "fd_nonblk", "createTempFile("); its comments'
         // words are prose.
         for (const auto& run : CODE_RUN.findall(t)) {
-          for (const auto& w : word_views(run)) out.insert(lower(w));
+          for (const auto& w : word_views(run)) out.page.insert(lower(w));
         }
         return false;
       },

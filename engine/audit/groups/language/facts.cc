@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/text.h"
+#include "crawl/stored_crawl/stored_crawl.h"
 #include "language.h"
 
 namespace zelto::checks::language {
@@ -66,9 +67,18 @@ Facts facts(State& s, const std::string& u, const Doc* d) {
     }
   }
   f.declared = lower(strip(s.c->html_attr(u, "lang").value_or("")));
-  s.site_code.merge(code_words(d));
+  CodeWords names = code_words(d);
+  s.site_code.merge(names.site);
   if (s.most.count(u)) {
     f.text = cut_at_word(spelling_text(blocks(d, kSampleText)), kSampleText);
+    f.code = std::move(names.page);
+    if (d) {
+      for (const auto& texts : {titles(*d), descs(*d)}) {
+        for (const auto& t : texts) {
+          for (const auto& w : word_views(t)) f.named.emplace(w);
+        }
+      }
+    }
     return f;
   }
   if (f.annotations.empty()) return f;

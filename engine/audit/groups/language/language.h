@@ -26,9 +26,19 @@ std::string blocks(const Doc* d, std::size_t limit = std::string::npos);
 // The words, lower-cased, that the page's program text (code, pre, kbd,
 // samp, var and signature markup) holds: a word the prose shares with
 // them ("dlopen", "execvpe", "getaddrinfo") is a name of the program the
-// page documents, not a misspelling. The words of an id or a link's
-// fragment written as a name ("c.Py_buffer.suboffsets") are names too.
-std::set<std::string> code_words(const Doc* d);
+// page documents, not a misspelling.
+struct CodeWords {
+  // Every word of the page's program text: the page's own names.
+  std::set<std::string> page;
+  // The names the site's other pages borrow: a short piece of program text
+  // written inline in prose (<code>setuid</code>, <var>umask</var>), and
+  // the words of an id or a link's fragment written as a name
+  // ("c.Py_buffer.suboffsets"). The words of a listing, a block or a
+  // signature are the page's alone: a word misspelt there hides nothing
+  // elsewhere.
+  std::set<std::string> site;
+};
+CodeWords code_words(const Doc* d);
 
 std::string name(const std::string& code);
 std::string primary(const std::string& code);
@@ -48,6 +58,13 @@ struct Facts {
   std::vector<std::pair<std::string, std::string>> annotations;  // (code, target)
   std::string declared;
   std::string text;  // sampled pages only
+  // The words of the page's own program text (CodeWords::page), sampled
+  // pages only.
+  std::set<std::string> code;
+  // The words of the page's title and description, as written, sampled
+  // pages only: a word the checker questions where it opens a sentence is
+  // the page's subject's name when the title names it ("Longjing").
+  std::set<std::string> named;
 };
 
 // The run's state shared by the collector and the deferred outcomes.
@@ -55,9 +72,9 @@ struct State {
   Crawl* c = nullptr;
   const PageList* idx = nullptr;  // the crawl context's indexable pages
   std::set<std::string> most;
-  // code_words of every page read: the site's own names, which its prose
-  // uses as words ("setuid", "debconf", a manual's function names); the
-  // words of its listings and code comments are none.
+  // The names every page read lends the site (CodeWords::site), which its
+  // prose uses as words ("setuid", "debconf", a manual's function names);
+  // the words of its listings and code comments are none.
   std::set<std::string> site_code;
   textcheck::Request buf;
   std::map<std::string, Json> det;

@@ -38,9 +38,14 @@ std::string join_first(const std::set<std::string>& words, std::size_t n) {
   return out;
 }
 
-bool listable(const std::string& w) {
+// Whether the checker's word w is listed: a word of three letters or more
+// without a digit, written in small letters or with the capital of the
+// sentence it opens (`opens`); a capital inside a sentence is a name's.
+bool listable(const std::string& w, bool opens) {
   std::u32string u = to_u32(w);
-  if (u.size() < 3 || unicode_category(u[0]) != "Ll") return false;
+  if (u.size() < 3) return false;
+  const std::string first = unicode_category(u[0]);
+  if (first != "Ll" && !(opens && first == "Lu")) return false;
   for (char32_t ch : u) {
     if (unicode_category(ch) == "Nd") return false;
   }
@@ -174,11 +179,19 @@ const std::map<std::string, Final>& results(State& s) {
   std::set<std::string> own;  // questioned words the site writes as code
   for (const auto& u : read) {
     const Json& a = got[u];
+    // The page's own program text names words on this page only.
+    const auto* kept = s.V->find_value(u);
+    const std::set<std::string>* page_code = kept && *kept ? &(*kept)->code : nullptr;
     std::vector<std::string> listed;
+    const auto opening = distinct(a.value("opening", Json::array()));
+    auto opens = [&](const std::string& w) {
+      return std::find(opening.begin(), opening.end(), w) != opening.end() &&
+             !(kept && *kept && (*kept)->named.count(w));
+    };
     for (const auto& w : distinct(a.value("spell", Json::array()))) {
       const std::string l = lower(w);
-      if (!listable(w) || per_word[l] >= kCommonWord) continue;
-      if (sites_own(s.site_code, l)) {
+      if (!listable(w, opens(w)) || per_word[l] >= kCommonWord) continue;
+      if (sites_own(s.site_code, l) || (page_code != nullptr && sites_own(*page_code, l))) {
         own.insert(l);
         continue;
       }

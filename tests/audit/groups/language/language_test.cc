@@ -41,6 +41,8 @@ TEST(Blocks, InnermostBlocksOutsideSkippedParts) {
        "<p><a>window<br></a><a>garden<br></a>river<br>bank</p><td><a>button</a><a>new</a>"
        "</td><p>un<b>usual</b> <a>x</a> y</p>",
        "window garden river bank\nbutton new\nunusual x y"},
+      {"a block's own line breaks are blanks: each block is one line",
+       "<p>by the\nNumpy\r\nlibrary</p><p>Next</p>", "by the Numpy  library\nNext"},
       {"a block's text skips comments but keeps a script's",
        "<p>\xc3\xa9<!-- c -->x<script>s</script></p><p>\xc3\xbc</p>", "\xc3\xa9xs\n\xc3\xbc"},
       // Program text is no prose: what code markup holds is left out, and
@@ -258,6 +260,70 @@ TEST(Group, ASitesOwnVocabularyIsNotQuestioned) {
       sp.needs.ends_with("; 2 words it questions were passed over as the site's own, "
                          "written as code on its pages (chroot, umask)"))
       << sp.needs;
+}
+
+// A word a page writes in a block of program text (a listing, a one-line
+// pre) is that page's own name only: the same word misspelt in another
+// page's prose is still questioned, where a name written inline as code
+// is the site's.
+TEST(Group, AWordOfAnotherPagesListingIsJudgedOnEachPage) {
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://blocks.s.test";
+  const std::string prose =
+      "The value is read again on every call, so a change made by another part of the program "
+      "is seen at once, and nothing is kept between two calls in the same process. ";
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/",
+          .html = page("en", "", prose + "We will recieve your parcel within two days.")});
+  s.page({.url = O + "/listing",
+          .html = page("en", "",
+                       prose +
+                           "</p><pre>recieve --all</pre><div class=sourceCode>recieve "
+                           "now</div><p>" +
+                           prose + "The parcel recieve step runs first.")});
+  s.page({.url = O + "/inline",
+          .html = page("en", "", prose + "Run <code>chroot</code> once, then run chroot again.")});
+  s.page({.url = O + "/other",
+          .html = page("en", "", prose + "A second chroot is of no help to the process.")});
+  std::map<std::string, Final> r = judge(s);
+  const Final& sp = r.at("ON-033");
+  ASSERT_EQ(sp.findings.size(), 1u);
+  EXPECT_EQ(sp.findings[0].url, O + "/");
+  EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: recieve");
+}
+
+// A misspelling opening a sentence is listed with its capital; a word
+// capitalised inside a sentence is a name's and is not, nor is one the
+// page's title names or its text writes capitalised inside a sentence too.
+TEST(Group, AMisspellingOpeningASentenceIsListed) {
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://open.s.test";
+  const std::string prose =
+      "The value is read again on every call, so a change made by another part of the program "
+      "is seen at once, and nothing is kept between two calls in the same process. ";
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/",
+          .html = page("en", "",
+                       "Recieve your parcel within two days. " + prose +
+                           "</p><p>Wierd weather keeps the couriers late.</p><p>Definately "
+                           "bring a coat.")});
+  s.page({.url = O + "/name", .html = page("en", "", prose + "Ask Seperate about it.")});
+  // A name opening a sentence, one slip from a word: the page's title
+  // names it, or the text writes it with its capital inside a sentence.
+  s.page({.url = O + "/titled",
+          .html = "<!DOCTYPE html><html lang=en><head><title>Longjing green tea</title></head>"
+                  "<body><main><p>Longjing, or Dragonwell, is pressed flat in a hot wok. " +
+                  prose + "</p></main></body></html>"});
+  s.page({.url = O + "/again",
+          .html = page(
+              "en", "",
+              "Longjing is pressed flat in a hot wok. " + prose + "We sell Longjing by the tin.")});
+  std::map<std::string, Final> r = judge(s);
+  const Final& sp = r.at("ON-033");
+  ASSERT_EQ(sp.findings.size(), 1u);
+  EXPECT_EQ(sp.findings[0].url, O + "/");
+  EXPECT_EQ(sp.findings[0].evidence,
+            "3 words the spelling checker questions: Recieve, Wierd, Definately");
 }
 
 // A name the site writes as code is its own with a possessive or a
