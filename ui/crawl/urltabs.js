@@ -566,14 +566,64 @@ function sectionLabel(heading) {
   return SECTION_LABELS.find((l) => l.toLowerCase() === lower) || heading;
 }
 
+// The lines the engine writes the same in every ticket file, in the
+// window's own words: the pane is read in the window's language, whatever
+// language the files are written in. A line not listed shows as the file has it.
+const FILE_LINES = [
+  [/^The check reports no flag on these URLs\.$/, () => 'The check reports no flag on these URLs.'],
+  [/^See the rule\.$/, () => 'See the rule.'],
+  [
+    /^Re-run the check (\S+) on the next crawl of (.+); the ticket closes itself when 0 URLs of the (.+) template are affected\.$/,
+    (m) => `Re-run the check ${m[1]} on the next crawl of ${
+        m[2]}; the ticket closes itself when 0 URLs of the ${m[3]} template are affected.`
+  ],
+  [
+    /^(\d+), full list attached \((.+)\)$/,
+    (m) => `${K.n(Number(m[1]))}, full list attached (${m[2]})`
+  ],
+  [
+    /^without page rendering, from the HTML the server sent \(D57\)$/,
+    () => 'Without page rendering, from the HTML the server sent.'
+  ],
+  [
+    /^Automated analysis by Zelto SEO Platform, crawl of (.+)\. Suggestions to review before applying: Zelto sees the pages, not the business behind them\.$/,
+    (m) => `Automated analysis by Zelto SEO Platform, crawl of ${
+        m[1]}. Suggestions to review before applying: Zelto sees the pages, not the business behind them.`
+  ],
+  [
+    /^Automated analysis by Zelto SEO Platform\.$/,
+    () => 'Automated analysis by Zelto SEO Platform.'
+  ],
+];
+
+function ownWords(line) {
+  for (const [re, say] of FILE_LINES) {
+    const m = re.exec(line);
+    if (m) return say(m);
+  }
+  return line;
+}
+
 // A section's text with each line a text of its own: the rule's section is
 // the check's title, then its rule, each translated as the check's texts.
 function bodyLines(body) {
-  return String(body).split('\n').flatMap((line, i) => (i ? ['\n', line] : [line]));
+  return String(body).split('\n').flatMap(
+      (line, i) => (i ? ['\n', ownWords(line)] : [ownWords(line)]));
+}
+
+// The ticket's summary in the window's words: its check's title (a check
+// text, translated as one), the page group and the URLs it counts.
+function summaryLine(t) {
+  const title = checkTitle(t.check_id);
+  if (!title || !t.template) return String(t.summary || '');
+  return [
+    `[${t.check_id}] `, K.el('span', {}, title), ' · ', K.el('span', {translate: 'no'}, t.template),
+    ' · ', K.count(Number(t.urls) || 0, 'URL')
+  ];
 }
 
 function sectionView(s) {
-  if (s.note !== undefined) return K.el('p', {class: 'tknote'}, s.note);
+  if (s.note !== undefined) return K.el('p', {class: 'tknote'}, ownWords(s.note));
   const body = s.heading && s.heading.startsWith('Evidence') ?
       evidenceList(s.body) :
       K.el('p', {class: 'dpre'}, bodyLines(s.body));
@@ -595,7 +645,7 @@ function ticketView(t) {
       K.el('pre', {class: 'dpre'}, String(t.summary || t.tk_title || '')),
     ];
   }
-  return [head, K.el('p', {class: 'tksum'}, String(t.summary || ''))].concat(
+  return [head, K.el('p', {class: 'tksum'}, summaryLine(t))].concat(
       ticketSections(t.description).map(sectionView));
 }
 

@@ -211,7 +211,14 @@ async function fill(host) {
     wire(node);
   } catch (e) {
     const notYet = eng().notYet(e);
-    K.fill(node, notYet ? K.notYetState(notYet) : el('p', {class: 'cn-line bad'}, K.lastLine(e)));
+    // The window's own sentence, then the engine's reason as it gave it.
+    K.fill(
+        node,
+        notYet ?
+            K.notYetState(notYet) :
+            el('p', {class: 'cn-line bad'},
+               'Zelto could not list the files of this property. Try again; if it fails again, the reason is below.',
+               el('br'), el('small', {translate: 'no'}, K.lastLine(e))));
   }
   K.wire(node);
 }

@@ -259,3 +259,44 @@ test('a section without its screen shows the engine\'s own not-yet line', {skip}
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// The ticket pane in German and French: its summary, the file's lines the
+// engine writes the same in every ticket ("Done when", "How to check", the
+// URLs attached, the closing note) and its headings are the window's
+// words, though the file is English.
+const ENGINE_WRITTEN = Object.assign({}, TICKET, {
+  summary: '[ON-036] Missing title on tpl-a1b2c3d4e5 (3 URLs)',
+  description: [
+    '*The rule:* Every page has a title\nA title names the page.',
+    '*Evidence (1 of 3):*\n- http://127.0.0.1:8000/a/: no title',
+    '*Affected URLs:* 3, full list attached (on-036.urls.txt)',
+    '*Done when:* The check reports no flag on these URLs.',
+    '*How to check:* Re-run the check ON-036 on the next crawl of 127.0.0.1:8000; the ticket ' +
+        'closes itself when 0 URLs of the tpl-a1b2c3d4e5 template are affected.',
+    '*Owner:* ', '*Source:* A rule of the site.',
+    '*Crawled:* without page rendering, from the HTML the server sent (D57)',
+    '_Automated analysis by Zelto SEO Platform, crawl of 2026-12-30. Suggestions to review ' +
+        'before applying: Zelto sees the pages, not the business behind them._'
+  ].join('\n\n'),
+});
+const TICKET_ENGLISH =
+    /\bURLs? \)|\(3 URLs\)|Missing title on|reports no flag|Re-run the check|full list attached|without page rendering|Automated analysis|Suggestions to review/;
+const TICKET_WORDS = [
+  ['de', /Die Prüfung meldet keine dieser URLs mehr\./, /Automatisierte Analyse/],
+  ['fr', /La vérification ne signale plus aucune de ces URL\./, /Analyse automatisée/],
+];
+
+test('the ticket pane reads in the window\'s language, whatever the file\'s', {skip}, async () => {
+  for (const [code, done, note] of TICKET_WORDS) {
+    const {page, problems} = await openTicket(ENGINE_WRITTEN);
+    await page.evaluate((c) => window.ZeltoLang.set(c), code);
+    await page.waitForFunction((c) => document.documentElement.lang === c, code);
+    await page.waitForFunction(() => document.querySelector('#dview .tknote'));
+    const text = await page.evaluate(() => document.getElementById('dview').innerText);
+    assert.doesNotMatch(text, TICKET_ENGLISH, `${code}: ${text}`);
+    assert.match(text, done, `${code}: ${text}`);
+    assert.match(text, note, `${code}: ${text}`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+});

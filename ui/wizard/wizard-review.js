@@ -159,7 +159,9 @@ function settingsRows() {
   if (c.nofollow) row(R.LABELS.nofollow[0], 'Yes');
   if (o.scope.rewrite.length) row(R.LABELS.rewrite[0], o.scope.rewrite.join(' · '));
   if (c.lower) row(R.LABELS.lower[0], 'Yes');
-  row('Speed', `${S().speed} URL/s${Number(S().speed) > R.SAFE_MAX ? ' (your site)' : ''}`,
+  // Each a whole text, so that each is translated.
+  row('Speed',
+      Number(S().speed) > R.SAFE_MAX ? `${S().speed} URL/s (your site)` : `${S().speed} URL/s`,
       'fetch');
   row('User Agent',
       (S().agent === 'custom' ? `Custom: ${S().ua}` : agentName(S().agent)) +
