@@ -9,7 +9,8 @@ const {fakeBridge} = require('./support/bridge');
 
 const SCRIPTS = [
   ...KIT, 'engine.js', 'app.js', 'crawl/derive.js', 'crawl/jobs.js', 'crawl/grids.js',
-  'crawl/actions.js', 'crawl/new-crawl.js', 'crawl/live.js', 'crawl/controls.js'
+  'crawl/actions.js', 'crawl/new-crawl.js', 'crawl/live.js', 'crawl/crawler-log.js',
+  'crawl/controls.js'
 ];
 function page(answers, extra) {
   const bridge = fakeBridge(answers || {});
@@ -349,8 +350,8 @@ test('the crawl status of an open crawl', () => {
   const win = loadWindow(
       [
         ...KIT, 'engine.js', 'app.js', 'crawl/derive.js', 'crawl/jobs.js', 'crawl/grids.js',
-        'crawl/actions.js', 'crawl/new-crawl.js', 'crawl/live.js', 'crawl/controls.js',
-        'crawl/access.js', 'crawl/status.js', 'crawl/views.js'
+        'crawl/actions.js', 'crawl/new-crawl.js', 'crawl/live.js', 'crawl/crawler-log.js',
+        'crawl/controls.js', 'crawl/access.js', 'crawl/status.js', 'crawl/views.js'
       ],
       {__ZELTO__: fakeBridge({})});
   const ran = {summary: {checks: 12, flags: 3}, checks: [{check_id: 'A', state: 'ran'}], pages: []};

@@ -10,7 +10,8 @@ function page() {
   const win = loadWindow(
       [
         ...KIT, 'engine.js', 'app.js', 'crawl/derive.js', 'crawl/jobs.js', 'crawl/grids.js',
-        'crawl/actions.js', 'crawl/new-crawl.js', 'crawl/live.js', 'crawl/controls.js'
+        'crawl/actions.js', 'crawl/new-crawl.js', 'crawl/live.js', 'crawl/crawler-log.js',
+        'crawl/controls.js'
       ],
       {__ZELTO__: fakeBridge({})});
   const record = (fields) =>

@@ -73,6 +73,7 @@ const SCRIPTS = [
   'crawl/actions',
   'crawl/new-crawl',
   'crawl/live',
+  'crawl/crawler-log',
   'crawl/controls',
   'crawl/restore',
   'crawl/keep-place',
