@@ -282,6 +282,29 @@ test('every script of the page is loaded by it', () => {
   for (const f of files) assert.ok(html.includes(`<script src="${f}">`), `${f} is never loaded`);
 });
 
+// A page script holds one screen or one part of one: past this many lines
+// it is split by what it draws, in the folder of its screens.
+const MOST_LINES = 1000;
+// What the page's top folder holds besides the folders of its screens.
+const TOP_FILES = [
+  'README.md', 'app.js', 'engine.js', 'index.html', 'package-lock.json', 'package.json', 'pet.html',
+  'viewer.html'
+];
+
+test('no page script is over 1,000 lines', () => {
+  const long =
+      pageFiles('.js')
+          .map((f) => [f, fs.readFileSync(path.join(UI, f), 'utf8').split('\n').length - 1])
+          .filter(([, n]) => n > MOST_LINES);
+  assert.deepEqual(long, [], long.map(([f, n]) => `${f}: ${n} lines`).join(', '));
+});
+
+test('the page\'s top folder holds the frame, its two other pages and the two core scripts', () => {
+  const top =
+      fs.readdirSync(UI, {withFileTypes: true}).filter((e) => e.isFile()).map((e) => e.name);
+  assert.deepEqual(top.sort(), TOP_FILES);
+});
+
 test('the link viewer loads each of its scripts, in their order', () => {
   const viewer = fs.readFileSync(path.join(UI, 'viewer.html'), 'utf8');
   const loaded = [...viewer.matchAll(/<script src="\/([^"]+)"><\/script>/g)].map((m) => m[1]);
