@@ -280,17 +280,38 @@ function parkedOnScreen() {
   return a.matches('main.content') || a.matches('h1, h2');
 }
 
-function focusPage(ifLost) {
-  if (top() || (ifLost === true && !focusLost() && !parkedOnScreen())) return;
+// Where the focus goes to reach the screen shown: its heading, else the
+// content area.
+function pageHead() {
   for (const sel of PAGE_HEAD) {
     const el = [...doc().querySelectorAll(sel)].find((e) => e.getClientRects().length > 0);
-    if (!el) continue;
-    if (!el.matches(TABBABLE) && !el.hasAttribute('tabindex')) el.setAttribute('tabindex', '-1');
-    el.focus({preventScroll: true});
-    return;
+    if (el) return el;
   }
+  return null;
+}
+
+function focusPage(ifLost) {
+  if (top() || (ifLost === true && !focusLost() && !parkedOnScreen())) return;
+  const el = pageHead();
+  if (!el) return;
+  if (!el.matches(TABBABLE) && !el.hasAttribute('tabindex')) el.setAttribute('tabindex', '-1');
+  el.focus({preventScroll: true});
 }
 window.K.focusPage = focusPage;
+
+// The skip link names the screen it leads to, as drawn (so in the window's
+// language): the heading it moves the focus to, else the toolbar's title of
+// a screen without one (a grid's).
+function nameSkip(skip) {
+  const to = skip.querySelector('.kskip-to');
+  if (!to) return;
+  const el = pageHead();
+  const title = doc().getElementById('vt');
+  const name = el && el.matches('h1')            ? el.textContent.trim() :
+      title && title.getClientRects().length > 0 ? title.textContent.trim() :
+                                                   '';
+  to.textContent = name ? `: ${name}` : '';
+}
 
 function watch() {
   const d = doc();
@@ -304,7 +325,10 @@ function watch() {
   d.addEventListener('focusin', noteFocus, true);
   d.addEventListener('keydown', holdTab, true);
   const skip = d.getElementById('kskip');
-  if (skip) skip.addEventListener('click', () => focusPage());
+  if (skip) {
+    skip.addEventListener('focus', () => nameSkip(skip));
+    skip.addEventListener('click', () => focusPage());
+  }
   schedule();
 }
 

@@ -167,25 +167,47 @@ test('an inspector tab chosen from the keyboard keeps the focus on the tab', {sk
   await page.close();
 });
 
+// The skip link names the screen it leads to, in the window's language:
+// before, it read "Skip to Content" whatever the screen, so nothing said that
+// it passes the sidebar's 57 stops to the screen's own controls.
+const SKIP_NAMES = [
+  ['en', 'Skip to Content: All URLs'],
+  ['de', 'Zum Inhalt springen: Alle URLs'],
+  ['fr', 'Aller au contenu: Toutes les URL'],
+];
+
 test(
-    'the first Tab reaches a skip link that passes the sidebar to the screen shown', {skip},
-    async () => {
-      const {page, problems} = await openUrls();
-      await page.evaluate(() => document.activeElement && document.activeElement.blur());
-      await page.keyboard.press('Tab');
-      const skipLink = await page.evaluate(() => {
-        const a = document.activeElement;
-        const r = a.getBoundingClientRect();
-        return {id: a.id, text: a.textContent, seen: r.top >= 0 && r.bottom <= innerHeight};
-      });
-      assert.deepEqual(skipLink, {id: 'kskip', text: 'Skip to Content', seen: true});
-      await shootSizes(page, 'keys-skip-link', SHOT_SIZES);
+    'the first Tab reaches a skip link that names the screen shown and passes the sidebar to it',
+    {skip}, async () => {
+      let opened = null;
+      for (const [code, name] of SKIP_NAMES) {
+        // A page of its own for each language: the Tab starts from its top.
+        if (opened) await opened.page.close();
+        opened = await openUrls();
+        const {page} = opened;
+        await page.evaluate((c) => window.ZeltoLang.set(c), code);
+        await page.waitForFunction((c) => document.documentElement.lang === c, code);
+        await settled(page);
+        await page.evaluate(() => document.activeElement && document.activeElement.blur());
+        await page.keyboard.press('Tab');
+        const skipLink = await page.evaluate(() => {
+          const a = document.activeElement;
+          const r = a.getBoundingClientRect();
+          return {id: a.id, text: a.textContent, seen: r.top >= 0 && r.bottom <= innerHeight};
+        });
+        assert.deepEqual(skipLink, {id: 'kskip', text: name, seen: true}, code);
+        await shootSizes(page, `keys-skip-link-${code}`, SHOT_SIZES);
+        assert.deepEqual(opened.problems, [], code);
+      }
+      const {page, problems} = opened;
       await page.keyboard.press('Enter');
       const inMain = () => page.evaluate(() => {
         const a = document.activeElement;
         return Boolean(a && a.closest('main.content'));
       });
       assert.ok(await inMain(), 'Enter on the skip link puts the focus on the screen shown');
+      assert.equal(
+          await page.textContent('#vt'), 'Toutes les URL', 'the focus is on the screen named');
       await page.keyboard.press('Tab');
       assert.ok(await inMain(), 'the next Tab goes on in the screen, not in the sidebar');
       assert.deepEqual(problems, []);
