@@ -7,7 +7,7 @@ set(ZELTO_FUZZ_HARNESSES robots sitemap extract normalize bodies report_tables r
     service_answers source_pulls hreflang mcp_requests online_answers share_install
     css ai_answers backlink_answers market_answers local_answers sent_replies viewer_files
     export_server_replies jsonld mcp_answers detectors share_mirror entities_answers icons
-    update_record site_files bot_view archives render_lines)
+    update_record site_files bot_view archives render_lines subdomains)
 set(ZELTO_FUZZ_LIBS_robots zelto_robots)
 set(ZELTO_FUZZ_LIBS_sitemap zelto_crawl)
 set(ZELTO_FUZZ_LIBS_extract zelto_crawl)
@@ -53,3 +53,4 @@ set(ZELTO_FUZZ_LIBS_site_files checks_emerging checks_base zelto_stored_crawl ze
 set(ZELTO_FUZZ_LIBS_bot_view zelto_botview)
 set(ZELTO_FUZZ_LIBS_archives zelto_archive)
 set(ZELTO_FUZZ_LIBS_render_lines zelto_browser)
+set(ZELTO_FUZZ_LIBS_subdomains zelto_crawl zelto_core)

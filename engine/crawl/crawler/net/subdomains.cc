@@ -15,60 +15,22 @@
 #include "core/text.h"
 #include "folders/runs/run_files.h"
 #include "folders/runs/runs.h"
+#include "net/subdomain_reading.h"
 
 namespace zelto::crawl {
 namespace fs = std::filesystem;
 
 namespace {
 
+using subdomain_reading::answer_record;
+using subdomain_reading::candidates;
+using subdomain_reading::Site;
+using subdomain_reading::site_of;
+
 constexpr double PAGE_SECONDS = 8;
 constexpr double CERT_SECONDS = 8;
 constexpr std::size_t MOST_CANDIDATES = 60;
 constexpr std::size_t MOST_BODY = 512 * 1024;
-
-struct Site {
-  std::string name;  // the host without "www." and without the port
-  int port = 0;      // 0: the scheme's own
-};
-
-Site site_of(const std::string& text) {
-  std::string rest = strip(text);
-  auto scheme = rest.find("://");
-  if (scheme != std::string::npos) rest = rest.substr(scheme + 3);
-  rest = ascii_lower(rest.substr(0, rest.find_first_of("/?#")));
-  Site s;
-  auto colon = rest.rfind(':');
-  if (colon != std::string::npos) {
-    std::string digits = rest.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5 ||
-        digits.find_first_not_of("0123456789") != std::string::npos || std::stoi(digits) > 65535) {
-      throw Error("The port in \"" + text + "\" is not a number from 1 to 65535.");
-    }
-    s.port = std::stoi(digits);
-    rest = rest.substr(0, colon);
-  }
-  if (rest.starts_with("www.")) rest = rest.substr(4);
-  while (rest.ends_with(".")) rest.pop_back();
-  bool clean =
-      rest.find('.') != std::string::npos &&
-      rest.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") == std::string::npos &&
-      rest.find("..") == std::string::npos && !rest.starts_with(".") && !rest.starts_with("-");
-  if (!clean) {
-    throw Error("The text \"" + text +
-                "\" is not a site name with subdomains; give one such as example.com.");
-  }
-  s.name = rest;
-  return s;
-}
-
-// A host name below the site, other than the site itself and its "www."
-// form; wildcards and odd characters are no host to ask.
-bool below(const std::string& host, const Site& site) {
-  if (host == site.name || host == "www." + site.name) return false;
-  if (!host.ends_with("." + site.name)) return false;
-  return host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") == std::string::npos &&
-         host.find("..") == std::string::npos && !host.starts_with(".") && !host.starts_with("-");
-}
 
 std::vector<std::string> resolve_table() {
   const char* t = std::getenv("ZELTO_FETCH_RESOLVE");
@@ -119,12 +81,6 @@ std::set<std::string> linked_hosts(const Site& site, const fs::path& runs_dir) {
   return out;
 }
 
-bool is_html(const http::Response& r) {
-  std::string type = ascii_lower(r.headers.get("Content-Type").value_or(""));
-  return type.find("text/html") != std::string::npos ||
-         type.find("application/xhtml") != std::string::npos;
-}
-
 std::string last_sentence(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
@@ -156,24 +112,15 @@ void ask_home_pages(const Site& site, std::vector<Probe>& probes) {
     request.truncate_body = true;
     request.resolve = resolve;
     client.send(request, [&p, &site](http::AsyncResult r) {
-      Json& out = p.result;
-      out = Json{{"host", p.host}, {"status", nullptr}, {"url", nullptr}, {"from", p.from}};
       if (!r.response) {
-        out["error"] = last_sentence(r.error);
+        p.result = Json{{"host", p.host},
+                        {"status", nullptr},
+                        {"url", nullptr},
+                        {"from", p.from},
+                        {"error", last_sentence(r.error)}};
         return;
       }
-      out["status"] = r.response->status;
-      out["url"] = r.response->url;
-      std::string final_host = http::host_of(r.response->url);
-      if (final_host == site.name || final_host == "www." + site.name) {
-        out["error"] = "It redirects to " + site.name + ".";
-      } else if (r.response->status != 200) {
-        out["error"] = "It answers with status " + std::to_string(r.response->status) + ".";
-      } else if (!is_html(*r.response)) {
-        out["error"] = "It answers with no HTML page.";
-      } else {
-        out["html"] = true;
-      }
+      p.result = answer_record(site, p.host, p.from, *r.response);
     });
   }
   client.run();
@@ -192,15 +139,9 @@ std::string subdomains(const std::string& text, const fs::path& runs_dir) {
                       {"more", 0},
                       {"error", nullptr}});
   }
-  std::map<std::string, Json> from;  // candidate -> where it was found
-  for (const std::string& name : certificate_names(site)) {
-    if (below(name, site) && !from[name].is_array()) from[name] = Json::array({"certificate"});
-  }
-  for (const std::string& host : linked_hosts(site, runs_dir)) {
-    if (!below(host, site)) continue;
-    if (!from[host].is_array()) from[host] = Json::array();
-    from[host].push_back("links");
-  }
+  // candidate -> where it was found
+  std::map<std::string, Json> from =
+      candidates(site, certificate_names(site), linked_hosts(site, runs_dir));
   std::vector<Probe> probes;
   for (const auto& [host, sources] : from) {
     if (probes.size() == MOST_CANDIDATES) break;
