@@ -732,13 +732,16 @@ void announce_steps(Job& job, bool render, const Translated& t, bool clarity, bo
 // A crawl whose zelto command ended under it: nobody waits for the rest,
 // so the crawl reads as stopped (a crawl that had fetched everything says
 // its checks did not end, and Resume runs them), and one line of the run
-// log says what was kept. Answers that line.
-std::string keep_orphaned(Job& job, std::string& said, const Json& checks) {
+// log says what was kept. `fetch_cut`: the stop came while it fetched;
+// else it came once the fetch was over, and the line says so rather than
+// that the crawl stopped early. Answers that line.
+std::string keep_orphaned(Job& job, std::string& said, const Json& checks, bool fetch_cut) {
   const bool checked = checks == "done";
-  long long fetched = 0;
+  long long fetched = 0, left = 0;
   try {
     sql::Db db(job.run_dir() / "crawl.sqlite");
     fetched = db.scalar("SELECT count(*) FROM urls WHERE state IN ('fetched','failed')").as_int();
+    left = db.scalar("SELECT count(*) FROM urls WHERE state='queued'").as_int();
     if (said.empty() && !checked) {
       said = job.stop_sentence() + ", before its checks ended; Resume runs them";
       db.execute("INSERT OR REPLACE INTO settings VALUES('stopped', ?)", {said});
@@ -748,12 +751,21 @@ std::string keep_orphaned(Job& job, std::string& said, const Json& checks) {
     job.tag("@NOTE",
             {"kept", std::string("The crawl could not be marked as stopped: ") + e.what()});
   }
-  std::string kept =
-      "The zelto command that started this crawl ended, so the crawl stopped early: " +
-      std::to_string(fetched) +
-      (fetched == 1 ? " fetched URL is saved" : " fetched URLs are saved") +
-      (checked ? " with their checks" : "; its checks did not run and it has no findings yet") +
-      ". Resume it in the Zelto app to go on.";
+  const std::string saved = std::to_string(fetched) +
+                            (fetched == 1 ? " fetched URL is saved" : " fetched URLs are saved");
+  std::string kept;
+  if (fetch_cut) {
+    kept = "The zelto command that started this crawl ended, so the crawl stopped early: " + saved +
+           (checked ? " with their checks" : "; its checks did not run and it has no findings yet");
+  } else {
+    // The fetch had ended: its pages are as whole as it left them, and
+    // only the steps from the stop on are missing.
+    kept = "The zelto command that started this crawl ended after its fetch had ended: " + saved +
+           (left == 0 ? ", every URL it found, so its pages are whole" : "") +
+           (checked ? ", with their checks; the steps after them did not run"
+                    : "; its checks and tickets did not run, so it has no findings yet");
+  }
+  kept += ". Resume it in the Zelto app to go on.";
   job.tag("@NOTE", {"kept", kept});
   return kept;
 }
@@ -952,7 +964,8 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   std::string said = answer.value("stopped", std::string());
   std::string kept;
   if (said.empty()) said = later.said();
-  if (job.stop_kind() == StopKind::Orphaned) kept = keep_orphaned(job, said, checks);
+  if (job.stop_kind() == StopKind::Orphaned)
+    kept = keep_orphaned(job, said, checks, !answer.value("stopped", std::string()).empty());
   // A stop that came once the later steps were over (a kill of the
   // command in the checks) leaves the crawl as stopped as one before.
   Json result = {{"ok", !stopped && !job.stop_requested()},

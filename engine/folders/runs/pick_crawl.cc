@@ -216,23 +216,35 @@ constexpr StageLeft STAGES_LEFT[] = {
     {"log file", "the server log analysis", false},
 };
 
-// A crawl of the whole site stopped in a step after the fetch once it had
-// fetched every URL, no limit holding any back: its pages are all fetched,
-// and what that step would have added is missing. That step's row, or
-// null.
-const StageLeft* missing_after_whole_fetch(const Json& crawl) {
+// A crawl of the whole site stopped once it had fetched every URL, no
+// limit holding any back: its pages are all fetched.
+bool stopped_after_whole_fetch(const Json& crawl) {
   if (crawl.value("kind", std::string()) != "crawl" ||
-      crawl.value("state", std::string()) != "stopped" || count_of(crawl, "left") > 0)
-    return nullptr;
-  const Json stage = crawl.value("stopped_stage", Json(nullptr));
-  if (!stage.is_string()) return nullptr;
+      crawl.value("state", std::string()) != "stopped" || count_of(crawl, "left") > 0 ||
+      count_of(crawl, "urls") <= 0)
+    return false;
   const Json& opts = crawl.contains("opts") && crawl["opts"].is_object() ? crawl["opts"] : crawl;
   const long long max = count_of(opts, "max");
-  if ((max > 0 && count_of(crawl, "urls") >= max) || count_of(opts, "max_depth") > 0)
-    return nullptr;
+  return !((max > 0 && count_of(crawl, "urls") >= max) || count_of(opts, "max_depth") > 0);
+}
+
+// Such a crawl stopped in a step after the fetch: what that step would
+// have added is missing. That step's row, or null.
+const StageLeft* missing_after_whole_fetch(const Json& crawl) {
+  if (!stopped_after_whole_fetch(crawl)) return nullptr;
+  const Json stage = crawl.value("stopped_stage", Json(nullptr));
+  if (!stage.is_string()) return nullptr;
   for (const StageLeft& s : STAGES_LEFT)
     if (s.stage == stage.get<std::string>()) return &s;
   return nullptr;
+}
+
+// Such a crawl stopped in its checks (its command killed during them), no
+// later step stopped: its pages are fetched, its checks and tickets missing.
+bool stopped_in_checks(const Json& crawl) {
+  return stopped_after_whole_fetch(crawl) &&
+         !crawl.value("stopped_stage", Json(nullptr)).is_string() &&
+         crawl.value("checks_ran", true) == false;
 }
 
 }  // namespace
@@ -257,6 +269,10 @@ Json partial_of(const Json& crawl) {
     cut["missing"] = checked ? std::string(left->missing)
                              : std::string(left->missing) + ", the checks and the tickets";
     cut["missing_verb"] = checked && !left->plural ? "is" : "are";
+  } else if (stopped_in_checks(crawl)) {
+    cut["pages"] = "fetched";
+    cut["missing"] = "the checks and the tickets";
+    cut["missing_verb"] = "are";
   }
   return cut;
 }

@@ -93,7 +93,8 @@ std::string not_whole_words(const Json& crawl);
 // step would have added, "the server log analysis", and "missing_verb":
 // "is" or "are"; "pages": "fetched" of such a crawl whose checks did not
 // run (a kill in that step), "missing" naming the checks and tickets
-// too}.
+// too, and of one stopped in its checks once every URL was fetched (its
+// command killed during them), "missing" "the checks and the tickets"}.
 Json partial_of(const Json& crawl);
 // What a crawl stopped in a step after the fetch lacks, from its partial_of:
 // "every URL was fetched and checked, but the server log analysis is

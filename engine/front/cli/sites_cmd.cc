@@ -49,6 +49,11 @@ std::string verdict(const Json& c) {
     const Json stage = c.value("stopped_stage", Json(nullptr));
     if (stage.is_string() && !stage.get<std::string>().empty())
       return "stopped in its " + terminal_safe(stage.get<std::string>()) + " step" + in;
+    // A stop in the checks once every URL was fetched (the command killed
+    // during them) left no URL either: Resume runs the checks.
+    if (const Json cut = runs::partial_of(c);
+        cut.is_object() && cut.value("pages", std::string()) == "fetched")
+      return "stopped in its checks step" + in + ", every URL fetched";
     // One next step: where the stop's own words name Resume, that is it.
     std::int64_t left = c.value("left", std::int64_t{0});
     const bool resumes = why.find("Resume ") != std::string::npos;

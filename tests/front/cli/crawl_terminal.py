@@ -36,6 +36,8 @@ with standard error on a pseudo-terminal and standard output on a pipe:
      far, the terminal saying what was kept and how to resume, status 0;
  11. the command killed outright after the crawl fetched everything, while
      its checks run: the crawl is marked stopped before its checks ended,
+     its run log, its result, `zelto sites` and the gate say its pages are
+     whole and its checks and tickets missing (not that it stopped early),
      and Resume runs the checks;
  12. one Ctrl+C while the crawl renders its pages in Chrome: a clean stop of
      the rendering, recorded at the stage "rendering", Lighthouse (asked for)
@@ -592,12 +594,32 @@ def orphaned_in_checks(build, zelto, url, fresh):
     if not stopped.endswith(", before its checks ended; Resume runs them"):
         fail("the crawl killed during its checks is not marked stopped: %r" % stopped)
     log = open(os.path.join(runs, run, "crawl.log"), encoding="utf-8").read()
-    if "; its checks did not run and it has no findings yet. Resume it in the Zelto app" not in log:
-        fail("the killed command's job does not say its checks did not run:\n" + log[-2000:])
-    # Its result is no success either.
+    # Its fetch had ended whole: what it kept says its pages are whole and
+    # its checks and tickets did not run, never that the crawl stopped early.
+    kept = ("URLs are saved, every URL it found, so its pages are whole; its checks and tickets "
+            "did not run, so it has no findings yet. Resume it in the Zelto app")
+    if kept not in log or "stopped early" in log:
+        fail("the killed command's job does not say its pages are whole and its checks did not "
+             "run:\n" + log[-2000:])
+    # Its result is no success either, and says why as a stop in a later step does.
     ended = [line for line in log.splitlines() if line.startswith("RESULT ")]
-    if not ended or json.loads(ended[-1][7:]).get("ok") is not False:
+    result = json.loads(ended[-1][7:]) if ended else {}
+    if result.get("ok") is not False or result.get("stopped") != stopped:
         fail("the job killed in its checks ended with a result that says ok:\n" + log[-2000:])
+    # The run list and the gate say what the kill left: every URL fetched,
+    # the checks and the tickets missing.
+    sites = subprocess.run([zelto, "sites"], env=dict(e, COLUMNS="400"), capture_output=True,
+                           text=True, timeout=60)
+    listed = [line for line in sites.stdout.splitlines() if "stopped" in line]
+    if (sites.returncode != 0 or not listed or "stopped early" in sites.stdout
+            or "stopped in its checks step" not in sites.stdout or "every URL fetched" not in sites.stdout):
+        fail("zelto sites does not say the crawl stopped in its checks:\n" + sites.stdout + sites.stderr)
+    gate = subprocess.run([zelto, "check", run, "--baseline", run], env=e, capture_output=True,
+                          text=True, timeout=60)
+    if gate.returncode == 0 or "every URL was fetched, but the checks and the tickets are missing" \
+            not in gate.stderr or "cover only what it fetched" in gate.stderr:
+        fail("the gate's refusal does not say what the kill in the checks left (%s):\n%s"
+             % (gate.returncode, gate.stderr))
     # Resume runs the checks the kill cut short: the crawl is whole after it.
     done = subprocess.run([os.path.join(build, "engine", "app", "bridge"), "resume", run],
                           env=e, capture_output=True, text=True, timeout=300)

@@ -591,6 +591,36 @@ TEST(Names, AStopAfterAWholeFetchLeavesThePagesWholeAndSaysWhatIsMissing) {
   }
 }
 
+// A crawl stopped in its checks once every URL was fetched (its command
+// killed during them) has its pages fetched and its checks and tickets
+// missing, as a kill in a step after the fetch has; one that left URLs to
+// fetch, or was held back by a limit, covers only what it fetched.
+TEST(Names, AStopInTheChecksAfterAWholeFetchSaysTheChecksAndTicketsAreMissing) {
+  struct Case {
+    const char* name;
+    Json more;
+    const char* lacks;  // "" where the pages are not all fetched
+  };
+  const Case cases[] = {
+      {"every URL fetched", Json::object(),
+       "every URL was fetched, but the checks and the tickets are missing"},
+      {"URLs left", {{"left", 3}}, ""},
+      {"URL limit reached", {{"opts", {{"max", 12}}}}, ""},
+      {"depth limit", {{"opts", {{"max_depth", 1}}}}, ""},
+      {"nothing fetched", {{"urls", 0}}, ""},
+      {"its checks ran", {{"checks_ran", true}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json crawl = {{"state", "stopped"}, {"kind", "crawl"}, {"checks_ran", false},
+                  {"urls", 12},         {"left", 0},       {"opts", Json::object()}};
+    crawl.update(c.more);
+    const Json cut = runs::partial_of(crawl);
+    ASSERT_TRUE(cut.is_object());
+    EXPECT_EQ(runs::after_fetch_words(cut), c.lacks);
+  }
+}
+
 // A stop sentence the window's Resume button reads as it stands says,
 // outside the window, where a crawl is resumed.
 TEST(Names, AStopSentenceSaysWhereTheCrawlIsResumed) {
