@@ -4,7 +4,8 @@
 // counts run past a thousand. No English sentence is left on the live
 // screen, and every number on it is written the window's way (never
 // "2,206" beside "2.019"); paused, its banner counts what is left to fetch
-// in the window's language too.
+// in the window's language too. At 960 px and a text size of 120 % no
+// control of the toolbar or the status bar is cut or pushed off the window.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -19,6 +20,7 @@ const {missing} = require('./support/engine-host');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
 const {shootSizes} = require('./support/shots');
+const {settled} = require('./support/settle');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -115,6 +117,38 @@ async function liveText(page) {
   return page.evaluate(() => document.querySelector('#studio .livescreen').innerText);
 }
 
+// The toolbar's and the status bar's controls cut or out of the window
+// (the status line itself gives way with an ellipsis, its words on the
+// screen above), and an Ask field too narrow for its placeholder.
+function cutControls() {
+  const out = [];
+  const sel =
+      '#toolbar button, #toolbar input, #toolbar select, #toolbar #vt, footer.status button, ' +
+      'footer.status .tsize, #ts-val, #st-ver, #st-mode';
+  const ask = document.getElementById('ask');
+  if (ask && ask.getClientRects().length) {
+    const ctx = document.createElement('canvas').getContext('2d');
+    const style = getComputedStyle(ask);
+    ctx.font = style.font;
+    const need = ctx.measureText(ask.placeholder).width + parseFloat(style.paddingLeft) +
+        parseFloat(style.paddingRight);
+    if (need > ask.clientWidth + 1)
+      out.push(`ask: "${ask.placeholder}" cut at ${ask.clientWidth}px`);
+  }
+  for (const el of document.querySelectorAll(sel)) {
+    if (el.closest('[hidden]') || !el.getClientRects().length) continue;
+    if (getComputedStyle(el).visibility === 'hidden') continue;
+    const box = el.getBoundingClientRect();
+    const name = `${el.id || el.className || el.tagName}: ${
+        (el.textContent || el.placeholder || '').trim().slice(0, 30)}`;
+    if (box.right > window.innerWidth + 1 || box.left < -1)
+      out.push(`${name} off the window`);
+    else if (el.scrollWidth > el.clientWidth + 1 && getComputedStyle(el).overflowX !== 'visible')
+      out.push(`${name} cut`);
+  }
+  return out;
+}
+
 const englishIn = (text, res) => res.filter((re) => re.test(text)).map(String);
 
 test(
@@ -129,6 +163,7 @@ test(
         await page.addInitScript(() => {
           if (!sessionStorage.getItem('zelto-test-lang')) {
             localStorage.setItem('zelto-lang', 'de');
+            localStorage.setItem('zelto-zoom', '1.2');
             sessionStorage.setItem('zelto-test-lang', '1');
           }
         });
@@ -158,6 +193,10 @@ test(
           assert.deepEqual(englishIn(text, [...ENGLISH, ...own]), [], `${code}:\n${text}`);
           const numbers = text.match(new RegExp(ENGLISH_NUMBER, 'g')) || [];
           assert.deepEqual(numbers, [], `${code}: English numbers in\n${text}`);
+          await page.setViewportSize({width: 960, height: 1000});
+          await settled(page);
+          assert.deepEqual(await page.evaluate(cutControls), [], `${code} at 960 px, Text 120%`);
+          await page.setViewportSize({width: 1440, height: 1000});
           if (process.env.ZELTO_UI_SHOTS)
             await shootSizes(
                 page, `live-words-${code}`,
