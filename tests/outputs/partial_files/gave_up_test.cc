@@ -5,10 +5,14 @@
 // gives), its chat message and `zelto tickets` say what it gave up, the
 // next crawl is compared with the crawl before it, and the gate
 // of `zelto crawl --baseline SITE` reads that earlier crawl, saying which
-// newer crawl it passed over and why.
+// newer crawl it passed over and why. The whole crawl and the one that
+// gave a page up are made once, through the gate's CI form, for every
+// reader of them.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
 
 #include "core/json.h"
@@ -30,9 +34,10 @@ std::string page(const std::string& title, const std::string& body) {
          "</main></body></html>";
 }
 
-class GaveUpRendering : public ::testing::Test {
- protected:
-  void SetUp() override {
+// The loopback site, its chat stand-in and the engine's folders the crawls
+// of the suite share.
+struct Shop {
+  Shop() {
     home = testkit::scratch_folder("zelto-partial", "gave-up");
     fs::create_directories(home / "runs");
     fs::create_directories(home / "data");
@@ -56,7 +61,7 @@ class GaveUpRendering : public ::testing::Test {
     }
     fs::permissions(home / "data" / "secrets.json", fs::perms::owner_read | fs::perms::owner_write);
   }
-  void TearDown() override {
+  ~Shop() {
     std::error_code ec;
     fs::remove_all(home, ec);
   }
@@ -117,37 +122,77 @@ class GaveUpRendering : public ::testing::Test {
     return posted.empty() ? "" : posted.back().body;
   }
 
+  // The terminal command, run in the engine's home.
+  std::string zelto() const {
+    return "cd " + shell_quote(home.string()) + " && env -u COLUMNS " + vars() + " " +
+           shell_quote((kEngine / ".." / "bin" / "zelto").string());
+  }
+
+  // The run folders' names but those of `known`.
+  std::string run_other_than(const std::set<std::string>& known) const {
+    std::string found;
+    for (const auto& d : fs::directory_iterator(home / "runs")) {
+      const std::string name = d.path().filename().string();
+      if (d.is_directory() && !name.starts_with(".") && !known.contains(name)) found = name;
+    }
+    return found;
+  }
+
   fs::path home;
   testkit::FixtureServer server, chat;
   std::string last_output;
 };
 
-TEST_F(GaveUpRendering, TheCrawlBeforeItStaysTheBaseAndTheGateSaysSo) {
-  const std::string first = crawl("--render all");
-  ASSERT_FALSE(first.empty());
-  EXPECT_EQ(entry(first)["whole"], true) << entry(first).dump();
+// A whole rendered crawl, then the guide's CI form (`zelto crawl
+// --baseline` with the rendering asked for) while the browser's script
+// hangs: the crawl that gave a page up, and what the gate said of it. Both
+// crawls are made once, and every reader below reads them.
+class GaveUpRendering : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shop = std::make_unique<Shop>();
+    first = shop->crawl("--render all");
+    if (first.empty()) return;
+    shop->script(120);
+    gated = testkit::run_command(shop->zelto() + " crawl " + shell_quote(shop->server.url("/")) +
+                                 " --max 0 --baseline " + first + " -- --render=all 2>&1");
+    gave_up = shop->run_other_than({first});
+    gave_up_chat = shop->chat_said();
+    shop->script(0);
+  }
 
-  // The browser's script now hangs past the rendering's wait.
-  script(120);
-  const std::string gave_up = crawl("--render all");
-  ASSERT_FALSE(gave_up.empty());
-  const Json e = entry(gave_up);
-  ASSERT_EQ(e["render"].value("gave_up", 0), 1) << e.dump() << last_output;
+  void gate_refuses_it();
+  void the_crawl_before_stays_the_base();
+
+  std::unique_ptr<Shop> shop;
+  std::string first, gave_up, gave_up_chat;
+  testkit::DemoCrawl gated;
+};
+
+// The run list, the chat, `zelto tickets` and the report say what it gave
+// up; the next crawl is compared with the crawl before it, and the gate of
+// `zelto crawl --baseline SITE` reads that one, saying why.
+void GaveUpRendering::the_crawl_before_stays_the_base() {
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(shop->entry(first)["whole"], true) << shop->entry(first).dump();
+  ASSERT_FALSE(gave_up.empty()) << gated.output;
+  const Json e = shop->entry(gave_up);
+  ASSERT_EQ(e["render"].value("gave_up", 0), 1) << e.dump() << gated.output;
   EXPECT_EQ(e["state"], "done") << "it ran to its end";
   EXPECT_EQ(e["whole"], false) << e.dump();
   EXPECT_EQ(e["partial"], "") << "what it gave up is said apart from a partial crawl";
-  EXPECT_EQ(compared_with(gave_up), first);
+  EXPECT_EQ(shop->compared_with(gave_up), first);
 
   // The chat message and `zelto tickets` say what it gave up, and tell it
   // as no plain whole crawl.
   const std::string words =
       "This crawl gave up rendering 1 of the 3 pages it tried: Chrome did not render it, and the "
       "checks judged it on the raw HTML";
-  const Json message = Json::parse(chat_said(), nullptr, false);
+  const Json message = Json::parse(gave_up_chat, nullptr, false);
   const std::string text = message.is_object() ? message.value("text", std::string()) : "";
   EXPECT_EQ(text.rfind("127.0.0.1: crawl finished with a step that gave up: ", 0), 0u) << text;
-  EXPECT_NE(chat_said().find(words + "."), std::string::npos) << chat_said();
-  const std::string zelto_cmd = "env -u COLUMNS " + vars().substr(4) + " " +
+  EXPECT_NE(gave_up_chat.find(words + "."), std::string::npos) << gave_up_chat;
+  const std::string zelto_cmd = "env -u COLUMNS " + shop->vars().substr(4) + " " +
                                 shell_quote((kEngine / ".." / "bin" / "zelto").string());
   const std::string tickets =
       testkit::run_command(zelto_cmd + " tickets " + gave_up + " 2>&1").output;
@@ -155,10 +200,10 @@ TEST_F(GaveUpRendering, TheCrawlBeforeItStaysTheBaseAndTheGateSaysSo) {
       << tickets;
 
   // The report's cover says it too, where a whole crawl's says nothing.
-  const fs::path out = home / "report";
+  const fs::path out = shop->home / "report";
   fs::create_directories(out);
   testkit::DemoCrawl made = testkit::run_command(
-      host() + " -m zelto_report " + shell_quote((home / "runs" / gave_up).string()) +
+      shop->host() + " -m zelto_report " + shell_quote((shop->home / "runs" / gave_up).string()) +
       " --html --out " + shell_quote(out.string()) + " 2>&1");
   ASSERT_EQ(made.status, 0) << made.output;
   const Json line = Json::parse(made.output.substr(made.output.rfind('{')), nullptr, false);
@@ -172,23 +217,18 @@ TEST_F(GaveUpRendering, TheCrawlBeforeItStaysTheBaseAndTheGateSaysSo) {
 
   // The next crawl, through the terminal command with the site as its
   // baseline: the gate reads the first crawl, and says why not the newer one.
-  script(0);
-  const std::string zelto = "cd " + shell_quote(home.string()) + " && env -u COLUMNS " + vars() +
-                            " " + shell_quote((kEngine / ".." / "bin" / "zelto").string());
-  testkit::DemoCrawl gated =
-      testkit::run_command(zelto + " crawl " + shell_quote(server.url("/")) +
-                           " --max 0 --baseline " + shell_quote(server.url("/")) + " 2>&1");
+  const std::string zelto = shop->zelto();
+  const std::set<std::string> before = {first, gave_up};
+  testkit::DemoCrawl gated_next =
+      testkit::run_command(zelto + " crawl " + shell_quote(shop->server.url("/")) +
+                           " --max 0 --baseline " + shell_quote(shop->server.url("/")) + " 2>&1");
   const std::string said = "; the newer crawl " + gave_up +
                            " gave up rendering 1 of the 3 pages it tried: Chrome did not render "
                            "it, and the checks judged it on the raw HTML)";
-  EXPECT_NE(gated.output.find(", " + first + said), std::string::npos) << gated.output;
-  std::string next;
-  for (const auto& d : fs::directory_iterator(home / "runs")) {
-    const std::string name = d.path().filename().string();
-    if (d.is_directory() && !name.starts_with(".") && name != first && name != gave_up) next = name;
-  }
-  ASSERT_FALSE(next.empty()) << gated.output;
-  EXPECT_EQ(compared_with(next), first) << "the next crawl's comparison base";
+  EXPECT_NE(gated_next.output.find(", " + first + said), std::string::npos) << gated_next.output;
+  const std::string next = shop->run_other_than(before);
+  ASSERT_FALSE(next.empty()) << gated_next.output;
+  EXPECT_EQ(shop->compared_with(next), first) << "the next crawl's comparison base";
 
   // Named as the baseline, the gate refuses it and says why.
   testkit::DemoCrawl named =
@@ -206,36 +246,24 @@ TEST_F(GaveUpRendering, TheCrawlBeforeItStaysTheBaseAndTheGateSaysSo) {
 // The gate refuses the crawl whose rendering gave a page up as it refuses
 // it as a baseline, naming the page: the guide's CI form (`zelto crawl
 // --baseline` with the rendering asked for) and `zelto check` alike.
-TEST_F(GaveUpRendering, TheGateNeverPassesTheCrawlAndNamesThePage) {
-  const std::string first = crawl("--render all");
+void GaveUpRendering::gate_refuses_it() {
   ASSERT_FALSE(first.empty());
-  ASSERT_EQ(entry(first)["whole"], true) << entry(first).dump();
-  script(120);
-  const std::string zelto = "cd " + shell_quote(home.string()) + " && env -u COLUMNS " + vars() +
-                            " " + shell_quote((kEngine / ".." / "bin" / "zelto").string());
+  ASSERT_EQ(shop->entry(first)["whole"], true) << shop->entry(first).dump();
   const std::string said =
       " gave up rendering 1 of the 3 pages it tried: Chrome did not render "
       "it, and the checks judged it on the raw HTML (" +
-      server.url("/slow") +
+      shop->server.url("/slow") +
       "), so the SEO gate cannot pass it: a fault only the browser shows "
       "on those pages would be missed.";
-  testkit::DemoCrawl gated =
-      testkit::run_command(zelto + " crawl " + shell_quote(server.url("/")) +
-                           " --max 0 --baseline " + first + " -- --render=all 2>&1");
   EXPECT_EQ(gated.status, 1) << gated.output;
   EXPECT_EQ(gated.output.find(": passed"), std::string::npos) << gated.output;
-  std::string gave_up;
-  for (const auto& d : fs::directory_iterator(home / "runs")) {
-    const std::string name = d.path().filename().string();
-    if (d.is_directory() && !name.starts_with(".") && name != first) gave_up = name;
-  }
   ASSERT_FALSE(gave_up.empty()) << gated.output;
-  ASSERT_EQ(entry(gave_up)["render"].value("gave_up", 0), 1) << entry(gave_up).dump();
+  ASSERT_EQ(shop->entry(gave_up)["render"].value("gave_up", 0), 1) << shop->entry(gave_up).dump();
   EXPECT_NE(gated.output.find("zelto: the crawl " + gave_up + said), std::string::npos)
       << gated.output;
 
   testkit::DemoCrawl checked =
-      testkit::run_command(zelto + " check " + gave_up + " --baseline " + first + " 2>&1");
+      testkit::run_command(shop->zelto() + " check " + gave_up + " --baseline " + first + " 2>&1");
   EXPECT_EQ(checked.status, 1) << checked.output;
   EXPECT_NE(checked.output.find("zelto: the crawl " + gave_up + said), std::string::npos)
       << checked.output;
@@ -244,7 +272,7 @@ TEST_F(GaveUpRendering, TheGateNeverPassesTheCrawlAndNamesThePage) {
   // `zelto sites` gives it no completeness figure: its row says what it
   // gave up.
   const std::string sites =
-      testkit::run_command("env COLUMNS=400 " + vars() + " " +
+      testkit::run_command("env COLUMNS=400 " + shop->vars() + " " +
                            shell_quote((kEngine / ".." / "bin" / "zelto").string()) + " sites 2>&1")
           .output;
   const std::size_t row = sites.find(gave_up + " ");
@@ -252,6 +280,18 @@ TEST_F(GaveUpRendering, TheGateNeverPassesTheCrawlAndNamesThePage) {
   const std::string line = sites.substr(row, sites.find('\n', row) - row);
   EXPECT_EQ(line.find("completeness"), std::string::npos) << line;
   EXPECT_NE(line.find("gave up rendering 1 of the 3 pages it tried"), std::string::npos) << line;
+}
+
+TEST_F(GaveUpRendering, EveryReaderAndTheGateSayWhatItGaveUp) {
+  ASSERT_FALSE(first.empty());
+  {
+    SCOPED_TRACE("the gate never passes the crawl and names the page");
+    gate_refuses_it();
+  }
+  {
+    SCOPED_TRACE("the crawl before it stays the base and the gate says so");
+    the_crawl_before_stays_the_base();
+  }
 }
 
 }  // namespace
