@@ -92,7 +92,7 @@ test('the tiles and both tables show the stored values', {skip}, async () => {
   assert.deepEqual(seg, ['Ahrefs', 'Moz'], 'connected providers only, in table order');
   const limits =
       await page.$$eval('#bl-limit option', (o) => o.map((x) => [x.value, x.textContent]));
-  assert.deepEqual(limits, [['100', '100 URLs'], ['0', 'All 130 URLs']]);
+  assert.deepEqual(limits, [['100', '100 URLs'], ['0', `All ${data.pages.length} URLs`]]);
   await page.click('#studio [data-blurls]');
   await page.waitForFunction(() => window.App.section === 'urls');
   await page.waitForSelector('#grid th');
@@ -108,7 +108,7 @@ test('the tiles and both tables show the stored values', {skip}, async () => {
           (c) => c.command === 'run_job' && c.args.kind === 'backlinks'));
   const calls = await page.evaluate(() => window.__ZELTO__.calls);
   const asked = calls.find((c) => c.command === 'dialog.message');
-  assert.equal(asked.args.text, 'Request 130 URLs from Moz? One Moz row per URL.');
+  assert.equal(asked.args.text, `Request ${data.pages.length} URLs from Moz? One Moz row per URL.`);
   const job = calls.find((c) => c.command === 'run_job');
   assert.deepEqual(job.args.args, [run, '--provider', 'moz', '--limit', '0']);
   await page.close();

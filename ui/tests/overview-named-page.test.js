@@ -1,6 +1,6 @@
 // The Overview in Debian's Chromium over the recorded demo crawl: its HTML
 // pages figure and its content types say what each counts (HTML pages that
-// answered 200; every URL of a type, any status), so 92 beside text/html 106
+// answered 200; every URL of a type, any status), so 92 beside every text/html URL
 // reads as two counts, not as one that disagrees.
 'use strict';
 const test = require('node:test');
@@ -34,7 +34,9 @@ test('the HTML pages figure and the content types name what they count', {skip},
     };
   });
   assert.match(seen.figure, /^92 ?HTML Pages ?Status 200/, seen.figure);
-  assert.equal(seen.html, 'text/html 106');
+  const pages = fx.answers.crawl_data.$of[fx.answers.sites[0].crawls[0].run].pages;
+  const html = pages.filter((p) => /^text\/html/.test(p.content_type || '')).length;
+  assert.equal(seen.html, `text/html ${html}`);
   assert.match(seen.types, /Every URL, any status/, seen.types);
   await shootLooks(page, 'overview-named', '#studio');
   assert.deepEqual(problems, []);

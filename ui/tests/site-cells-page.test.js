@@ -13,6 +13,8 @@ const {shoot} = require('./support/shots');
 
 const DEMO = path.join(__dirname, 'fixtures', 'demo.json');
 const DAY = 86400;
+// The URLs the demo crawl fetched.
+const URLS = loadFixture(DEMO).answers.sites[0].crawls[0].urls;
 
 const browser = browserForTests(test);
 const {skip} = browser;
@@ -20,24 +22,29 @@ const {skip} = browser;
 // [name, change to the latest crawl, earlier crawl or null, URLs text,
 //  flags text (mark, number, line under it)].
 const CASES = [
-  ['finished', {}, null, '130', '150checks with flags · 434 flags'],
+  ['finished', {}, null, String(URLS), '150checks with flags · 434 flags'],
   [
-    'stopped with URLs left', {state: 'stopped', left: 40}, null, '130 / 170',
-    '150checks with flags · 434 flags'
-  ],
-  ['fewer checks flagged', {}, {flagged: 160}, '130', '▼ 10 150checks with flags · 434 flags'],
-  ['more checks flagged', {}, {flagged: 140}, '130', '▲ 10 150checks with flags · 434 flags'],
-  ['as many', {}, {flagged: 150}, '130', 'Same 150checks with flags · 434 flags'],
-  [
-    'earlier crawl far smaller', {}, {flagged: 10, html200: 20}, '130',
+    'stopped with URLs left', {state: 'stopped', left: 40}, null, `${URLS} / ${URLS + 40}`,
     '150checks with flags · 434 flags'
   ],
   [
-    'earlier crawl an import', {}, {flagged: 10, kind: 'import'}, '130',
+    'fewer checks flagged', {}, {flagged: 160}, String(URLS),
+    '▼ 10 150checks with flags · 434 flags'
+  ],
+  [
+    'more checks flagged', {}, {flagged: 140}, String(URLS), '▲ 10 150checks with flags · 434 flags'
+  ],
+  ['as many', {}, {flagged: 150}, String(URLS), 'Same 150checks with flags · 434 flags'],
+  [
+    'earlier crawl far smaller', {}, {flagged: 10, html200: 20}, String(URLS),
     '150checks with flags · 434 flags'
   ],
-  ['without the flagged count', {flagged: null}, null, '130', '434'],
-  ['interrupted', {state: 'interrupted', left: 5}, null, '130 / 135', 'Not Run'],
+  [
+    'earlier crawl an import', {}, {flagged: 10, kind: 'import'}, String(URLS),
+    '150checks with flags · 434 flags'
+  ],
+  ['without the flagged count', {flagged: null}, null, String(URLS), '434'],
+  ['interrupted', {state: 'interrupted', left: 5}, null, `${URLS} / ${URLS + 5}`, 'Not Run'],
 ];
 
 function sitesOf(fx, change, earlier) {
@@ -179,9 +186,9 @@ test(
         assert.equal(card.fields[0], card.date, name);
         assert.equal(card.fields[1], 'Complete', name);
         assert.equal(card.fields[2], 'Full Site Crawl', name);
-        assert.equal(card.fields[4], '130', name);
+        assert.equal(card.fields[4], String(URLS), name);
         assert.match(card.fields[5], /150 ?checks with flags · 434 flags$/, name);
-        assert.match(card.sum, /^130 URLs · 150 checks with flags/, name);
+        assert.match(card.sum, new RegExp(`^${URLS} URLs · 150 checks with flags`), name);
         if (said) {
           assert.match(card.newer || '', said, name);
           assert.ok(card.newer.includes(card.date), `${name}: the card names its own crawl`);

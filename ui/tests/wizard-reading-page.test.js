@@ -102,7 +102,9 @@ test('the analysis names where other versions redirect and the latest crawl', {s
   // The sitemap question weighs the sitemaps against the latest crawl.
   assert.match(
       await page.textContent('#wz-stage'),
-      /The latest crawl reached 130 URLs\. The XML Sitemaps list 86 URLs\./);
+      new RegExp(
+          `The latest crawl reached ${loadFixture(DEMO).answers.sites[0].crawls[0].urls} ` +
+          'URLs\\. The XML Sitemaps list 86 URLs\\.'));
   const latest = facts.find((f) => f.includes('Latest Crawl'));
   assert.match(latest || '', /Latest Crawl .+ · \d+ URLs/);
   assert.deepEqual(problems, []);
