@@ -103,9 +103,9 @@ void sort_tickets(std::vector<const Json*>& tickets,
                   const std::unordered_map<std::string, const Flagged*>& by_id);
 
 // The example URL of a ticket: the first flagged URL of its check in its
-// page group (ex), else the first line of its URL list in the run's
-// tickets folder, else the empty text.
-std::string example(const Json& ticket,
+// page group (ex, by the name `group` shows it by), else the first line of
+// its URL list in the run's tickets folder, else the empty text.
+std::string example(const Json& ticket, const std::string& group,
                     const std::map<std::pair<std::string, std::string>, std::string>& ex,
                     const std::filesystem::path& run);
 

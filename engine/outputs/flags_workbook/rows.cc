@@ -111,10 +111,10 @@ void sort_tickets(std::vector<const Json*>& tickets,
   for (const auto& [k, t] : keyed) tickets.push_back(t);
 }
 
-std::string example(const Json& ticket,
+std::string example(const Json& ticket, const std::string& group,
                     const std::map<std::pair<std::string, std::string>, std::string>& ex,
                     const std::filesystem::path& run) {
-  auto it = ex.find({text_of(ticket.at("check_id")), text_of(ticket.at("template"))});
+  auto it = ex.find({text_of(ticket.at("check_id")), group});
   if (it != ex.end() && !it->second.empty()) return it->second;
   std::string base = templates::ticket_base(ticket.at("key").get<std::string>());
   std::ifstream in(run / "tickets" / (base + ".urls.txt"), std::ios::binary);

@@ -92,11 +92,16 @@ void ticket_sheets(Book& book, const FlagRun& fr, const std::string& pack) {
   }
   if (open.empty()) return;
 
+  // By template key: its pages and the readable name its group is shown by.
   std::unordered_map<std::string, std::int64_t> sizes;
+  std::unordered_map<std::string, std::string> names;
   const Json& templates = member(fr.d, "templates");
   if (templates.is_array()) {
-    for (const auto& g : templates)
-      sizes[text_of(member(g, "name"))] = count_or_zero(member(g, "pages"));
+    for (const auto& g : templates) {
+      const std::string key = text_of(member(g, "name"));
+      sizes[key] = count_or_zero(member(g, "pages"));
+      if (const std::string label = text_of(member(g, "label")); !label.empty()) names[key] = label;
+    }
   }
   const auto& ex = fr.examples;
   sort_tickets(open, by_id);
@@ -114,9 +119,11 @@ void ticket_sheets(Book& book, const FlagRun& fr, const std::string& pack) {
     std::string id = t.at("check_id").get<std::string>();
     const Flagged& fl = *by_id.at(id);
     const Json& check = *fl.check;
-    std::string group = text_of(t.at("template"));
+    const std::string tpl = text_of(t.at("template"));
+    auto name_it = names.find(tpl);
+    const std::string group = name_it == names.end() ? tpl : name_it->second;
     std::string key = t.at("key").get<std::string>();
-    auto size_it = sizes.find(group);
+    auto size_it = sizes.find(tpl);
     std::int64_t size = size_it == sizes.end() ? 0 : size_it->second;
     std::int64_t urls = count_or_zero(member(t, "urls"));
     Value share;
@@ -128,7 +135,7 @@ void ticket_sheets(Book& book, const FlagRun& fr, const std::string& pack) {
           s >= 0.9 ? "The page group's template, once" : "Page by page, or a part of the template";
     }
     std::string base = templates::ticket_base(key);
-    std::string example_url = example(t, ex, fr.run);
+    std::string example_url = example(t, group, ex, fr.run);
     std::string title = text_of(member(t, "summary"));
     if (title.empty()) {
       title = "[" + id + "] " + text_of(check.at("title")) + " on " + group;

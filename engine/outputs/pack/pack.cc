@@ -226,16 +226,31 @@ Json tickets_of(sql::Db& db, const fs::path& run) {
   return tickets;
 }
 
-Json templates_of(sql::Db& db) {
+// The page templates, each keyed by its skeleton ("t-…") with the readable
+// name the ticket builder gave it ("label", from the run's templates.json),
+// so the outputs name a group as the ticket files and the window do.
+Json templates_of(sql::Db& db, const fs::path& run) {
+  const fs::path file = run / "tickets" / "templates.json";
+  const Json named = fs::exists(file) ? read_run_file(file) : Json::object();
   Json out = Json::array();
   for (const auto& r :
        db.query("SELECT name, skeleton_hash, pages, example FROM templates ORDER BY pages DESC")) {
-    out.push_back(Json{{"name", sql::json_of(r[0])},
-                       {"skeleton_hash", sql::json_of(r[1])},
-                       {"pages", sql::json_of(r[2])},
-                       {"example", sql::json_of(r[3])}});
+    Json t{{"name", sql::json_of(r[0])},
+           {"skeleton_hash", sql::json_of(r[1])},
+           {"pages", sql::json_of(r[2])},
+           {"example", sql::json_of(r[3])}};
+    auto it = named.is_object() && r[0].is_text() ? named.find(r[0].as_text()) : named.end();
+    if (it != named.end() && it->is_object() && it->contains("label") && (*it)["label"].is_string())
+      t["label"] = (*it)["label"];
+    out.push_back(std::move(t));
   }
   return out;
+}
+
+// The name a template's group is shown by: its readable name, else its key.
+std::string group_name(const Json& t) {
+  if (t.contains("label") && t["label"].is_string()) return t["label"].get<std::string>();
+  return t.contains("name") && t["name"].is_string() ? t["name"].get<std::string>() : "";
 }
 
 // The place of a page in the page list (in address order), the last of
@@ -299,8 +314,9 @@ void template_counts(sql::Db& db, Json& pages, Json& d, PageMarks* marks) {
     auto id = id_of.find(name);
     std::uint32_t mark = 0;  // the name's place in marks
     if (marks) {
-      auto known = std::find(marks->groups.begin() + 1, marks->groups.end(), name);
-      if (known == marks->groups.end()) known = marks->groups.insert(known, name);
+      const std::string shown = group_name(t);
+      auto known = std::find(marks->groups.begin() + 1, marks->groups.end(), shown);
+      if (known == marks->groups.end()) known = marks->groups.insert(known, shown);
       mark = static_cast<std::uint32_t>(known - marks->groups.begin());
     }
     std::int64_t n = 0, fail = 0, review = 0;
@@ -437,7 +453,7 @@ Json record_of(const fs::path& run, const Members& take, PageMarks* marks) {
   d["counts"] = library::crawl_counts(db);
   if (has(db, "checks_run")) d["counted"] = library::counted_checks(db);
   if (has(db, "tickets")) d["tickets"] = tickets_of(db, run);
-  if (has(db, "templates")) d["templates"] = templates_of(db);
+  if (has(db, "templates")) d["templates"] = templates_of(db, run);
   if (d.contains("findings") && d["findings"].is_null()) {
     library::fold_pack_apart(
         d, [&](const library::FoldVisitor& visit) { each_folded(db, false, visit); });

@@ -3,6 +3,7 @@
 // read back with openpyxl and LibreOffice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/files.h"
@@ -331,6 +332,44 @@ TEST_F(AllFlags, FlagSheetsMarkNewUrlsAndColourStatuses) {
   EXPECT_EQ(ai["rows"][0][0], "Rendering");
   EXPECT_EQ(ai["tab"], "FF0E9F9A");
   EXPECT_EQ(ai["freeze"], "A2");
+}
+
+// A group keyed by its template's skeleton is named in every tab as the
+// ticket files and the window name it: by the readable name templates.json
+// gives it, never by its "t-" key.
+TEST_F(AllFlags, PageGroupsKeyedBySkeletonGoByTheirReadableName) {
+  const std::string key = "t-58f98bd5", name = "/shop/\xe2\x80\xa6";
+  r.sql("UPDATE tickets SET template = ?", {key});
+  r.sql("UPDATE templates SET name = ?", {key});
+  r.sql("UPDATE url_templates SET template = ?", {key});
+  r.file("tickets/templates.json", Json{{key, {{"pages", 2}, {"label", name}}}}.dump());
+  built();
+  Json wb = testing::read_back(dir / "all.xlsx");
+  const Json& html = wb["tabs"]["HTML Pages"]["rows"];
+  const Json& head = html[0];
+  const auto column = std::find(head.begin(), head.end(), "Page Group") - head.begin();
+  ASSERT_LT(column, static_cast<std::ptrdiff_t>(head.size())) << head.dump();
+  const Json* shop_a = nullptr;
+  for (const auto& row : html)
+    if (row[0] == "https://shop.test/a") shop_a = &row;
+  ASSERT_NE(shop_a, nullptr) << html.dump();
+  struct Cell {
+    const char* tab;
+    std::size_t row, col;
+    Json want;
+  };
+  const Cell cells[] = {
+      {"Tickets", 1, 3, "[AB-001] title of AB-001 on " + name},
+      {"Tickets", 1, 5, name},
+      {"Tickets", 1, 7, 1.0},
+      {"Tickets", 1, 9, "https://shop.test/a"},
+      {"By Page Group", 1, 2, name},
+      {"By Page Group", 1, 4, 2},
+  };
+  for (const Cell& c : cells)
+    EXPECT_EQ(wb["tabs"][c.tab]["rows"][c.row][c.col], c.want) << c.tab << " " << c.row << c.col;
+  EXPECT_EQ((*shop_a)[static_cast<std::size_t>(column)], name);
+  EXPECT_EQ(wb.dump().find(key), std::string::npos) << "no tab names the group by its key";
 }
 
 TEST_F(AllFlags, LibreOfficeShowsEveryTabAsOpenpyxlReadsIt) {
