@@ -7,7 +7,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {demoHost, answerWith, missing} = require('./support/engine-host');
+const {answerWith, missing} = require('./support/engine-host');
+const {sharedHost} = require('./support/shared-crawl');
 const {shootSizes} = require('./support/shots');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -22,7 +23,7 @@ let host;
 
 test.before(async () => {
   if (skip) return;
-  host = await demoHost([[]]);
+  host = await sharedHost('demo');
   browser = await openBrowser();
 });
 

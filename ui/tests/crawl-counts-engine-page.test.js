@@ -15,7 +15,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {spawn, spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {demoHost, answerWith, missing} = require('./support/engine-host');
+const {answerWith, missing} = require('./support/engine-host');
+const {sharedHost} = require('./support/shared-crawl');
 const {BUILD} = require('./support/engine-run');
 const {settled} = require('./support/settle');
 
@@ -77,7 +78,7 @@ async function shoot(page, name) {
 
 test.before(async () => {
   if (skip) return;
-  host = await demoHost([[]]);
+  host = await sharedHost('demo');
   browser = await openBrowser();
 });
 

@@ -11,7 +11,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {demoHost, answerWith, missing} = require('./support/engine-host');
+const {answerWith, missing} = require('./support/engine-host');
+const {sharedHost} = require('./support/shared-crawl');
 const {settled} = require('./support/settle');
 
 const PYTHON = '/usr/bin/python3';
@@ -28,7 +29,7 @@ let host;
 
 test.before(async () => {
   if (skip) return;
-  host = await demoHost([[]]);
+  host = await sharedHost('demo');
   browser = await openBrowser();
 });
 

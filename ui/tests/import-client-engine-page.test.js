@@ -8,7 +8,8 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {demoHost, answerWith, missing} = require('./support/engine-host');
+const {answerWith, missing} = require('./support/engine-host');
+const {sharedHost} = require('./support/shared-crawl');
 const {nextSecond} = require('./support/engine-run');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -23,7 +24,7 @@ let imported;
 
 test.before(async () => {
   if (skip) return;
-  host = await demoHost([[]]);
+  host = await sharedHost('demo');
   const csv = path.join(host.dir, 'internal_all.csv');
   const cell = (v) => `"${v}"`;
   const lines = [COLUMNS.map(cell).join(',')].concat(ROWS.map(

@@ -16,7 +16,8 @@ const path = require('node:path');
 const {CHROMIUM, homeEnv, launchProfile} = require('./support/browser');
 const {guard} = require('./support/guard');
 const {startServer} = require('./support/server');
-const {demoHost, serveFolder, missing} = require('./support/engine-host');
+const {serveFolder, missing} = require('./support/engine-host');
+const {sharedHost} = require('./support/shared-crawl');
 const {EngineShell, connect} = require('./support/engine-shell');
 const {BRIDGE, ROOT} = require('./support/engine-run');
 const {settled} = require('./support/settle');
@@ -35,7 +36,7 @@ const shells = [];
 
 test.before(async () => {
   if (skip) return;
-  host = await demoHost([[]]);
+  host = await sharedHost('demo');
   served = await serveFolder(path.join(ROOT, 'demo', 'site'), host.dir, 'live-port');
   pageServer = await startServer();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-live-ui-'));

@@ -17,7 +17,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {demoHost, answerWith, missing} = require('./support/engine-host');
+const {answerWith, missing} = require('./support/engine-host');
+const {sharedHost} = require('./support/shared-crawl');
 
 const SQLITE = '/usr/bin/sqlite3';
 const PDFTOTEXT = '/usr/bin/pdftotext';
@@ -35,7 +36,7 @@ let host;
 
 test.before(async () => {
   if (skip) return;
-  host = await demoHost([[], []]);
+  host = await sharedHost('twice');
   browser = await openBrowser();
 });
 

@@ -23,6 +23,8 @@ const CRAWLS = {
   extras: [[['--render=g1', '--extra-requests']]],
   // The demo site crawled once as it stands.
   demo: [[[]]],
+  // The demo site crawled twice as it stands: a crawl and the one before it.
+  twice: [[[], []]],
   // A full crawl, then one stopped at 40 URLs.
   partial: [[[], ['--max=40']]],
   // Two crawls that check the links to the other site the demo links to.
