@@ -130,10 +130,12 @@ test(
       await page.waitForFunction(() => document.querySelector('#toast .ktoast-t'));
       assert.match(
           await said(),
-          /^The projects record .+ is not a JSON object; move it aside and the window starts a new one\. Changes to your portfolios, pins and order are not kept until it can be read\.$/);
+          /^The projects record .+ is damaged \(it is not a JSON object\), so it is not read; move it aside and the window starts a new one\. Changes to your portfolios, pins and order are not kept until it can be read\.$/);
       await createPortfolio(page, 'Clients');
       assert.equal(fs.readFileSync(file, 'utf8'), unreadable, 'the stored record is kept');
-      assert.match(await said(), /is not a JSON object; .+ Your change was not kept\.$/);
+      assert.match(
+          await said(),
+          /is damaged \(it is not a JSON object\), so it is not read; .+ Your change was not kept\.$/);
 
       // Moved aside, the record reads as a new one; the change made before
       // is not kept, the next one is.
