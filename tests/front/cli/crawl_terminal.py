@@ -36,7 +36,8 @@ with standard error on a pseudo-terminal and standard output on a pipe:
      far, the terminal saying what was kept and how to resume, status 0;
  11. the command killed outright after the crawl fetched everything, while
      its checks run: the crawl is marked stopped before its checks ended,
-     its run log, its result, `zelto sites` and the gate say its pages are
+     its run log, its result, `zelto sites`, the gate and the MCP server's
+     crawl_summary say its pages are
      whole and its checks and tickets missing (not that it stopped early),
      and Resume runs the checks;
  12. one Ctrl+C while the crawl renders its pages in Chrome: a clean stop of
@@ -620,6 +621,17 @@ def orphaned_in_checks(build, zelto, url, fresh):
             not in gate.stderr or "cover only what it fetched" in gate.stderr:
         fail("the gate's refusal does not say what the kill in the checks left (%s):\n%s"
              % (gate.returncode, gate.stderr))
+    # So does the MCP server, through the official client.
+    root = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+    said = subprocess.run(
+        ["node", os.path.join(root, "tests", "front", "mcp", "node", "call_tool.mjs"),
+         os.path.join(build, "engine", "app", "bridge"), "crawl_summary",
+         json.dumps({"crawl_id": run})], env=e, capture_output=True, text=True, timeout=120)
+    note = json.loads(said.stdout or "{}").get("stopped_early") or ""
+    if said.returncode != 0 or "every URL was fetched, but the checks and the tickets are missing" \
+            not in note or "cover only what it fetched" in note:
+        fail("the MCP server's crawl_summary does not say what the kill in the checks left (%s):\n%s%s"
+             % (said.returncode, said.stdout[-2000:], said.stderr[-2000:]))
     # Resume runs the checks the kill cut short: the crawl is whole after it.
     done = subprocess.run([os.path.join(build, "engine", "app", "bridge"), "resume", run],
                           env=e, capture_output=True, text=True, timeout=300)
