@@ -297,6 +297,20 @@ function actKey(need) {
   return need.kind;
 }
 
+// Whether the open crawl read the need's source, and the check's own
+// words say what it lacks besides.
+function readWords(need, stated) {
+  const needs = window.ZeltoNeeds;
+  return !!(needs && needs.readWithOwnWords && needs.readWithOwnWords(need.kind, stated));
+}
+
+// The action of a need whose check states its reason: none to connect a
+// source the crawl read already; the others' as they stand.
+function actKeyRead(need, stated) {
+  if (need && need.family === 'connect' && readWords(need, stated)) return 'none';
+  return actKey(need);
+}
+
 // The action button of a need's key, or null for a key without one.
 function actButton(key, small) {
   const act = ACT[key];
@@ -579,20 +593,25 @@ function rowsCounted(key, ofCheck, n) {
 
 // The "Not Run on This Crawl" box: one line per need kind, most checks first.
 function notRunBox(checks) {
+  // A need whose source this crawl read is told in each check's own words.
   const byKind = new Map();
   for (const c of checks) {
     const need = needOf(c);
     if (!need || (window.ZeltoNeeds && window.ZeltoNeeds.notYet(c.needs))) continue;
-    if (!byKind.has(need.kind)) byKind.set(need.kind, {need, n: 0});
-    byKind.get(need.kind).n++;
+    const stated = String(c.needs || c.why || '').trim();
+    const own = readWords(need, stated);
+    const key = own ? `${need.kind}\t${stated}` : need.kind;
+    if (!byKind.has(key)) byKind.set(key, {need, stated: own ? stated : '', n: 0});
+    byKind.get(key).n++;
   }
   if (!byKind.size) return null;
   const total = [...byKind.values()].reduce((n, x) => n + x.n, 0);
-  const lines = [...byKind.values()].sort((a, b) => b.n - a.n).map(({need, n}) => {
-    const reason = window.ZeltoNeeds ? window.ZeltoNeeds.why(need.kind) : need.label;
+  const lines = [...byKind.values()].sort((a, b) => b.n - a.n).map(({need, stated, n}) => {
+    const reason = window.ZeltoNeeds ? window.ZeltoNeeds.why(need.kind, false, stated) : need.label;
     return K.el(
         'li', {class: 'cneed'}, K.el('span', {}, reason), ' ',
-        K.el('span', {class: 'knone'}, K.count(n, 'check')), ' ', actButton(actKey(need), true));
+        K.el('span', {class: 'knone'}, K.count(n, 'check')), ' ',
+        actButton(actKeyRead(need, stated), true));
   });
   return K.el(
       'section', {class: 'cnotrun', 'aria-label': 'Not Run on This Crawl'},
@@ -607,15 +626,18 @@ function checkEmpty(c) {
   const g = hgroup(c);
   if (g === 'cant' || g === 'render') {
     const need = needOf(c);
-    const key = actKey(need);
     const stated = String(c.needs || c.why || '').trim();
     const notYet = window.ZeltoNeeds && window.ZeltoNeeds.notYet(c.needs);
-    const title = notYet ? 'Not Available Yet' :
+    const own = !notYet && !!need && readWords(need, stated);
+    const key = actKeyRead(need, stated);
+    const title = notYet ?
+        'Not Available Yet' :
         !need || need.kind === 'other' ?
-                           'Not Run' :
-                           (window.ZeltoNeeds ? window.ZeltoNeeds.why(need.kind) : need.label);
-    const text =
-        notYet || !need || OWN_WORDS.has(need.kind) ? capital(stated) : (ACT[key] || ['', ''])[1];
+        'Not Run' :
+        (window.ZeltoNeeds ? window.ZeltoNeeds.why(need.kind, false, stated) : need.label);
+    const text = own                                ? '' :
+        notYet || !need || OWN_WORDS.has(need.kind) ? capital(stated) :
+                                                      (ACT[key] || ['', ''])[1];
     return K.el(
         'div', {class: 'kstate cempty', role: 'status'}, K.el('h3', {}, title),
         text ? K.el('p', {}, text) : null, notYet ? null : actButton(key));

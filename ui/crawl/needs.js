@@ -234,6 +234,8 @@ const CONNECTED_LATE_REASON = {
 const KIND_SOURCES = {
   google: ['gsc', 'ga4'],
   bing: ['bing'],
+  // Bing's AI Performance exports are imported as Bing's rows.
+  bingai: ['bing'],
   clarity: ['clarity'],
   dataforseo: ['dataforseo', 'dataforseo_ai'],
   entities: ['entities'],
@@ -338,21 +340,40 @@ function readOnCrawl(kind) {
 // never read by the crawl.
 function connectedLate(kind) { return connected(kind) && !readOnCrawl(kind); }
 
+// The engine's own words of why a check of the kind did not run (its needs
+// text, `stated`) where the open crawl read the kind's source, connected or
+// imported: the source is there, so what the check still lacks is in those
+// words, never the source itself. '' otherwise.
+function statedAfterRead(kind, stated) {
+  const t = stated === undefined || stated === null ? '' : String(stated).trim();
+  if (!t || !readOnCrawl(kind)) return '';
+  return t[0].toUpperCase() + t.slice(1);
+}
+
 // Why checks of the kind did not run, as one sentence; `titled` gives the
 // wizard's title form (of a crawl to come, which no failure of the open
-// crawl's sources concerns).
-function why(kind, titled) {
+// crawl's sources concerns); `stated` is a check's own needs text.
+function why(kind, titled, stated) {
   const failed = titled ? '' : failedNames(kind);
   if (failed) return `${failed} failed on this crawl`;
+  const own = titled ? '' : statedAfterRead(kind, stated);
+  if (own) return own;
   if (connectedLate(kind) && CONNECTED_LATE[kind]) return CONNECTED_LATE[kind];
   return requiresRow(kind)[titled ? 2 : 1];
 }
 
-function reason(kind) {
+function reason(kind, stated) {
   const failed = failedNames(kind);
   if (failed) return `Not run: ${failed} failed on this crawl`;
+  if (statedAfterRead(kind, stated)) return `Not run: ${String(stated).trim()}`;
   if (connectedLate(kind) && CONNECTED_LATE_REASON[kind]) return CONNECTED_LATE_REASON[kind];
   return requiresRow(kind)[3];
+}
+
+// Whether the open crawl read the kind's source and the check says in its
+// own words what it lacks besides (`stated`): then nothing is to connect.
+function readWithOwnWords(kind, stated) {
+  return !failedNames(kind) && !!statedAfterRead(kind, stated);
 }
 
 function total() { return entries().length; }
@@ -446,6 +467,7 @@ window.ZeltoNeeds = {
   connected,
   reason,
   why,
+  readWithOwnWords,
   total,
   checksCounted: counted,
   countOf,

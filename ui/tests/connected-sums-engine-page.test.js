@@ -264,3 +264,54 @@ test('a page group shows no clicks column where Search Console was not read', {s
     only.host.close();
   }
 });
+
+// Each not-run box line of a category screen: [reason, whether it offers to
+// connect], over the crawl's checks of that screen the engine did not run.
+async function notRunLines(page, screen) {
+  await page.evaluate((s) => window.ZeltoShell.go(s), screen);
+  await page.waitForSelector('#grid .cnotrun li.cneed');
+  return page.$$eval(
+      '#grid .cnotrun li.cneed',
+      (lis) => lis.map(
+          (li) =>
+              [li.querySelector('span').textContent, !!li.querySelector('[data-need="connect"]')]));
+}
+
+// A check whose source the crawl read (here imported) is never told to
+// connect it, nor to add it: the line gives the engine's own reason.
+test('a not-run check whose source was imported says its own reason', {skip}, async () => {
+  const {page, problems} = await openCrawl();
+  for (const [screen, category, kind, asked] of [
+           ['ux', 'Visitor Behavior', 'clarity', 'Requires Microsoft Clarity'],
+           [
+             'gsc', 'Search Traffic', 'bingai',
+             "Requires Bing Webmaster Tools' AI Performance export"
+           ],
+           [
+             'gsc', 'Search Traffic', 'google',
+             'Requires Google Search Console or Google Analytics 4'
+           ],
+  ]) {
+    // The screen's checks of the source the engine did not run, in its words.
+    const left = await page.evaluate(
+        ([cat, k]) => window.App.data.checks
+                          .filter(
+                              (c) => c.state === 'cant' &&
+                                  (window.ZELTO_NEEDS[c.check_id] || [])[2] === cat &&
+                                  window.ZeltoNeeds.of(c.needs).kind === k)
+                          .map((c) => String(c.needs).trim()),
+        [category, kind]);
+    assert.ok(left.length > 0, `${category}: no ${kind} check is left to read`);
+    const lines = await notRunLines(page, screen);
+    assert.ok(!lines.some(([reason]) => reason === asked), `${screen}: ${JSON.stringify(lines)}`);
+    for (const said of left) {
+      const own = said[0].toUpperCase() + said.slice(1);
+      assert.ok(
+          lines.some(([reason, connect]) => reason === own && !connect),
+          `${screen}: "${own}" in ${JSON.stringify(lines)}`);
+    }
+    await shootSizes(page, `sums-not-run-${screen}`, SIZES);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});

@@ -85,6 +85,9 @@ std::string setting_of(const Settings& settings, const char* key) {
 std::string failure_of(const Settings& settings, const Source& s) {
   const std::string status = setting_of(settings, s.status);
   std::string said = failure_said(status);
+  // An imported export lists the parts no export of it holds (Search
+  // Console's URL Inspection): nothing was read that could fail.
+  if (lower(status).starts_with("imported from ")) return said;
   const std::string parts = *s.parts ? setting_of(settings, s.parts) : "";
   if (!parts.empty()) {
     std::string listed = parts;
@@ -163,12 +166,23 @@ Json failed_sources(sql::Db& db, const Settings& settings) {
   return out;
 }
 
+// Whether a source's status says the crawl never read it: not connected
+// ("not connected: … was not read: …"), or left by a stop ("… was not
+// read: the crawl was stopped …").
+bool said_unread(const std::string& status) {
+  const std::string low = lower(status);
+  return low.starts_with("not connected") || low.find(" was not read: ") != std::string::npos;
+}
+
 Json sources_read(const Settings& settings) {
   Json out = Json::array();
-  for (const Source& s : SOURCES)
-    if (!setting_of(settings, s.status).empty()) out.push_back(s.word);
+  for (const Source& s : SOURCES) {
+    const std::string status = setting_of(settings, s.status);
+    if (!status.empty() && !said_unread(status)) out.push_back(s.word);
+  }
   // Microsoft Clarity is read in a step of its own, and fails in none.
-  if (!setting_of(settings, "source_clarity").empty()) out.push_back("clarity");
+  const std::string clarity = setting_of(settings, "source_clarity");
+  if (!clarity.empty() && !said_unread(clarity)) out.push_back("clarity");
   return out;
 }
 

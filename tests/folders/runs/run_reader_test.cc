@@ -551,6 +551,53 @@ TEST_F(RunReader, AStoppedCrawlSaysWhatEachStepDid) {
   EXPECT_FALSE(by_run[run].contains("steps")) << "a crawl that ran to its end";
 }
 
+// The sources a crawl read are those its settings say it read, connected or
+// imported, or tried to; a source it left unread (not connected, or cut off
+// by a stop) is none, so the window never takes it for one the crawl had;
+// only a read that failed is a failed source.
+TEST_F(RunReader, TheSourcesReadAreThoseTheCrawlReadOrTried) {
+  struct Case {
+    const char* name;
+    const char* settings;  // rows for the settings table, or "" for the crawl as made
+    Json read;             // the entry's sources_read, null for none
+  };
+  const Case cases[] = {
+      {"as-crawled", "", nullptr},
+      {"imported",
+       "('source_gsc', 'imported from pages.csv: 97 pages with clicks and impressions'), "
+       "('source_gsc_failed', 'inspection'), ('source_ga4', 'imported from ga.csv: 3 pages'), "
+       "('source_ga4_failed', 'scroll'), "
+       "('source_clarity', 'imported from clarity.csv: 4 pages with visits')",
+       Json::array({"gsc", "ga4", "clarity"})},
+      {"failed", "('source_bing', 'the read failed: Bing answered 401')", Json::array({"bing"})},
+      {"unread",
+       "('source_gsc', 'not connected: Google Search Console was not read: no account'), "
+       "('source_ga4', 'Google Analytics 4 was not read: the crawl was stopped during its Data "
+       "Sources; Resume reads it'), "
+       "('source_clarity', 'not connected: no Microsoft Clarity project is connected for x')",
+       nullptr},
+  };
+  double later = 1;
+  for (const Case& c : cases) {
+    fs::path to = copy_run(std::string("sources-") + c.name, later++);
+    if (*c.settings)
+      sql(to / "crawl.sqlite", std::string("INSERT OR REPLACE INTO settings VALUES ") + c.settings);
+  }
+  std::map<std::string, Json> by_run;
+  for (const Json& site : answer_json(engine.run({"sites"})))
+    for (const Json& e : site["crawls"]) by_run[e["run"]] = e;
+  for (const Case& c : cases) {
+    const Json& e = by_run[std::string("sources-") + c.name];
+    ASSERT_TRUE(e.is_object()) << c.name;
+    EXPECT_EQ(e.contains("sources_read") ? e["sources_read"] : Json(nullptr), c.read)
+        << c.name << ": " << e.dump();
+    // The parts an export cannot hold are no failed read.
+    const bool failed = std::string(c.name) == "failed";
+    EXPECT_EQ(e.contains("sources_failed") && !e["sources_failed"].empty(), failed)
+        << c.name << ": " << e.dump();
+  }
+}
+
 // A crawl's kind is its mode where the mode is a kind of its own, so the
 // lists of crawls can name a watch or a sections crawl for what it is.
 TEST_F(RunReader, KindsFollowTheCrawlsMode) {
