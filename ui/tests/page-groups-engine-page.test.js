@@ -63,6 +63,10 @@ test.before(async () => {
   if (skip) return;
   site = await startSite();
   folders = engineFolders('zelto-groups-');
+  // The crawl stops itself below 3 GB free, a margin for a person's large
+  // crawls; this one writes well under a megabyte, so a shared machine whose
+  // free space dips below that margin still crawls it whole.
+  folders.env.ZELTO_DISK_STOP_BYTES = String(200 * 1000 * 1000);
   host = hostFor(folders.env);
   browser = await openBrowser();
 });
@@ -84,6 +88,18 @@ test(
       await page.waitForFunction(
           () => window.App.lastJob && window.App.data && (window.App.data.templates || []).length,
           null, {timeout: 60000});
+      // The whole site first: a crawl stopped early (by the disk, or a fault)
+      // says so here, not as a group too small to hold the months.
+      const crawl = await page.evaluate(() => {
+        const meta = window.crawlMeta() || {};
+        return {
+          stopped: meta.stopped,
+          why: meta.stopped_why,
+          pages: window.App.data.pages.filter((p) => Number(p.status) === 200).map((p) => p.url),
+        };
+      });
+      assert.ok(!crawl.stopped, `the crawl stopped early: ${crawl.why}`);
+      assert.equal(crawl.pages.length, MONTHS.length + 2, JSON.stringify(crawl));
       await page.evaluate(() => window.ZeltoShell.go('overview'));
       await page.waitForSelector('[data-card="ov-groups"] tbody tr th', {state: 'attached'});
       await settled(page);
