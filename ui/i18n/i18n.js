@@ -247,8 +247,18 @@ function fill(p, m) {
     const english = name === 'name' && ENGLISH_NUMBER.exec(value);
     if (english) return localNumber(english[1]) + (english[2] || '');
     if (name === 'name') return nameValue(value);
+    if (name === 'f') return groupWords(value);
     return value;
   });
+}
+
+// A page group's words in a ticket's sentence: a template's words ("blog
+// posts") or an address pattern's pages ("pages in /*/*") are a text of the
+// window, the pattern itself the crawl's and kept.
+function groupWords(value) {
+  if (value.startsWith('/')) return value;
+  const out = entry(value);
+  return out === null ? value : out;
 }
 
 // A {name} that is itself a text of the window (a section's name in "Back

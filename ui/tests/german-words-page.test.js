@@ -78,7 +78,7 @@ test('the AI cards of Connections read in German', {skip}, async () => {
 
 // English left in German sentences the page composes: a number that once
 // passed for an address ("the 9 URLs öffnen"), a page group's pattern in a
-// ticket's sentence ("5 /*/* link to broken pages"), a number with one word
+// ticket's sentence ("5 pages in /*/* link to broken pages"), a number with one word
 // ("Gecrawlte Ressourcen 19 fetched"), a sentence added to in pieces ("The
 // same checks have flags …, on 412 URLs now against 402."), "Checks" beside
 // "Prüfungen", and New Crawl's estimate once it lands.
@@ -86,7 +86,7 @@ const ENGLISH = [
   /\bthe \d/, /\bOpen the\b/, /\blinks? to broken pages\b/,
   /\bha(ve|s) no (title|H1|meta description)\b/, /\bpoints? (its|their) canonical\b/,
   /\bare never linked\b/, /\b\d[\d.,]* (fetched|found|left|queued)\b/, /The same checks/,
-  /\bChecks\b/, /\babout \d/, /URLs in all/, /Requests: /
+  /\bChecks\b/, /\babout \d/, /URLs in all/, /Requests: /, /\bpages? in \//
 ];
 const englishIn = (text) => ENGLISH.filter((re) => re.test(text)).map(String);
 
@@ -114,7 +114,7 @@ test('the dashboard, the Overview and New Crawl\'s estimate leave no English', {
   assert.ok(buttons.length, 'the dashboard lists its top tickets');
   for (const b of buttons) assert.match(b, /^(URL öffnen|Die \d[\d.]* URLs öffnen)$/, b);
   const dashboard = await page.evaluate(() => document.getElementById('studio').innerText);
-  assert.match(dashboard, /5 \/\*\/\* verlinken auf defekte Seiten/);
+  assert.match(dashboard, /\b\d+ Seiten in \/\*\/\* verlinken auf defekte Seiten/);
   assert.deepEqual(englishIn(dashboard), [], dashboard);
 
   await page.evaluate(() => window.ZeltoShell.go('overview'));
@@ -139,10 +139,10 @@ test('the dashboard, the Overview and New Crawl\'s estimate leave no English', {
 // text of its own: the one-URL form was the English plural with its verb
 // changed ("1 /*/* links to broken pages"), which no table holds.
 const ONE_AND_MANY = [
-  ['IN-001B', '/*/*', 5, /5 \/\*\/\* verlinken auf defekte Seiten/],
-  ['IN-001B', '/*/*/*', 1, /1 \/\*\/\*\/\* verlinkt auf defekte Seiten/],
-  ['ON-036', '/*', 1, /1 \/\* hat keinen Titel/],
-  ['IN-016', '/shop/*/', 1, /1 \/shop\/\*\/ setzt das Canonical auf eine andere Seite/],
+  ['IN-001B', '/*/*', 5, /5 Seiten in \/\*\/\* verlinken auf defekte Seiten/],
+  ['IN-001B', '/*/*/*', 1, /1 Seite in \/\*\/\*\/\* verlinkt auf defekte Seiten/],
+  ['ON-036', '/*', 1, /1 Seite in \/\* hat keinen Titel/],
+  ['IN-016', '/shop/*/', 1, /1 Seite in \/shop\/\*\/ setzt das Canonical auf eine andere Seite/],
 ];
 
 test('the dashboard\'s ticket sentences are German for one URL and for many', {skip}, async () => {
