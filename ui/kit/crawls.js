@@ -168,6 +168,13 @@ K.partByKind = function(c) {
 };
 
 function stoppedAfter(c) { return c.state === 'stopped' && K.afterStage(c); }
+// A crawl stopped once it had fetched every URL, before its checks ended
+// (its command ended during them): its pages are whole, its checks and
+// tickets missing, as the engine's run list reads it.
+function stoppedInChecks(c) {
+  return c.state === 'stopped' && !K.afterStage(c) && !(Number(c.left) > 0) && Number(c.urls) > 0 &&
+      c.kind !== 'import' && c.checks_ran === false;
+}
 
 // A crawl that ended its fetching but whose checks did not run to their end
 // (aborted during them): the run list marks it, as the engine reads it. An
@@ -209,6 +216,7 @@ K.crawlState = function(c) {
   if (unanswered(c)) return 'No Response';
   if (c.state === 'blocked') return 'Blocked';
   if (stoppedAfter(c)) return STOPPED_AFTER[c.stopped_stage];
+  if (stoppedInChecks(c)) return 'Crawled, Checks Stopped';
   if (c.state === 'stopped') return 'Stopped';
   if (c.state === 'limit') return 'URL limit reached';
   if (checksCut(c)) return 'Checks Not Run';
@@ -221,7 +229,7 @@ K.crawlTone = function(c) {
   const live = K.liveCrawl(c);
   if (live) return K.liveState(live) === 'In Progress' ? 'live' : 'warn';
   if (c.state === 'blocked' || c.state === 'empty' || c.state === 'damaged') return 'bad';
-  if (stoppedAfter(c) || K.renderGaveUp(c)) return 'part';
+  if (stoppedAfter(c) || stoppedInChecks(c) || K.renderGaveUp(c)) return 'part';
   if (['interrupted', 'stopped', 'limit'].includes(c.state) || checksCut(c) || limitedWhole(c))
     return 'warn';
   if (c.state === 'running') return K.liveState() === 'In Progress' ? 'live' : 'warn';
@@ -278,6 +286,9 @@ K.crawlSay = function(c, urls) {
         (n) => `Interrupted: ${K.n(n)} URLs fetched.`);
   if (c.state === 'empty') return 'No URLs fetched.';
   if (stoppedAfter(c)) return stoppedAfterSay(c, fetched);
+  if (stoppedInChecks(c))
+    return `Stopped during the checks: all ${
+        K.n(fetched)} URLs fetched, the checks and the tickets did not run.`;
   if (c.state === 'stopped')
     return fetchedSay(
         fetched, left, (n, of) => `Stopped: ${K.n(n)} / ${K.n(of)} URLs fetched.`,

@@ -217,6 +217,18 @@ test('crawl states, tones and sentences', () => {
       'Crawled, Server Log Stopped', 'part', 'Stopped during the Server Log: all 5 URLs fetched.'
     ],
     [
+      // Its command ended during the checks, once every URL was fetched.
+      'stopped during the checks',
+      {state: 'stopped', urls: 131, left: 0, checks_ran: false, stopped_stage: ''},
+      'Crawled, Checks Stopped', 'part',
+      'Stopped during the checks: all 131 URLs fetched, the checks and the tickets did not run.'
+    ],
+    [
+      // A stop while fetching keeps its words, however its checks went.
+      'stopped while fetching', {state: 'stopped', urls: 40, left: 9, checks_ran: false}, 'Stopped',
+      'warn', 'Stopped: 40 / 49 URLs fetched.'
+    ],
+    [
       'limit', {state: 'limit', urls: 500, left: 9}, 'URL limit reached', 'warn',
       'URL limit reached at 500 URLs.'
     ],
