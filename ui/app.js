@@ -158,17 +158,10 @@ async function loadSites() {
 
 // ---- Opening a crawl -----------------------------------------------------------
 
-// The newest earlier crawl of the site that ran to its end (the run list's
-// `whole`), as the crawl job compares with.
+// The crawl the open crawl is compared with (K.comparedCrawl).
 function previousCrawl(meta) {
   const site = (App.sites || []).find((s) => s.host === meta.host);
-  if (!site) return null;
-  const before = (site.crawls || [])
-                     .filter(
-                         (c) => K.wholeCrawl(c) && c.run !== meta.run &&
-                             Number(c.started_at) < Number(meta.started_at));
-  before.sort((a, b) => Number(b.started_at) - Number(a.started_at));
-  return before[0] || null;
+  return site ? K.comparedCrawl(meta, site.crawls) : null;
 }
 
 function comparable(a, b) {

@@ -226,7 +226,7 @@ function changesCard(data) {
 
 // Why the card holds no change: the crawl is the property's first, or the
 // crawls before it did not run to their end, and only a crawl that did is
-// compared with (Home and Historical Data set it against those too).
+// compared with (K.comparedCrawl, as on Home and Historical Data).
 function nothingCompared() {
   const meta = call('crawlMeta') || {run: App.run};
   const site = (App.sites || []).find((s) => s.host === meta.host);

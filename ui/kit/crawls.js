@@ -366,6 +366,21 @@ K.wholeCrawl = (c) => !!c && !K.liveCrawl(c) && !c.stopped &&
          c.whole :
          c.kind === 'crawl' && !CUT_SHORT.includes(c.state) && c.checks_ran !== false);
 
+// The crawl a crawl is set against wherever the window shows what changed
+// (the Overview, Home's change cells, the crawl tables of the property and
+// Historical Data), as the crawl job compares with: the newest earlier crawl
+// of the site that ran to its end (K.wholeCrawl), or null. A crawl cut short
+// holds part of the site, so its counts never stand for the site before.
+K.comparedCrawl = function(c, crawls) {
+  if (!c) return null;
+  const earlier = (crawls || [])
+                      .filter(
+                          (x) => K.wholeCrawl(x) && x.run !== c.run &&
+                              Number(x.started_at) < Number(c.started_at));
+  earlier.sort((a, b) => Number(b.started_at) - Number(a.started_at));
+  return earlier[0] || null;
+};
+
 // The crawl of a site that Home, the property and its screens read (the
 // list is newest first): the newest whole one, else the newest that ended.
 // An import, or a crawl still running, only when the site has no crawl

@@ -200,15 +200,11 @@ function chgMark(mark) {
       null;
 }
 
-// The newest earlier crawl a crawl can be compared with, or null: not an
-// import, not running, blocked or empty, both with HTML pages, and neither
-// count more than twice the other.
+// The earlier crawl a crawl is compared with (K.comparedCrawl: the newest
+// earlier one that ran to its end), or null: both with HTML pages, and
+// neither count more than twice the other.
 function comparableBefore(c, list) {
-  const earlier =
-      list.filter(
-              (x) => x.run !== c.run && Number(x.started_at) < Number(c.started_at) &&
-                  x.kind !== 'import' && !['running', 'blocked', 'empty'].includes(x.state))
-          .sort((a, b) => b.started_at - a.started_at)[0];
+  const earlier = K.comparedCrawl(c, list);
   if (!earlier) return null;
   const a = Number(c.html200);
   const b = Number(earlier.html200);

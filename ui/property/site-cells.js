@@ -10,8 +10,6 @@
 const K = window.K;
 
 const UNFINISHED = new Set(['stopped', 'interrupted', 'limit']);
-// States of a crawl that cannot stand for the site's earlier state.
-const NOT_COMPARABLE = new Set(['running', 'blocked', 'empty']);
 // A crawl more than this many times the size of the other is another site.
 const SIZE_RATIO = 2;
 // Properties named in the not-finished cell's tooltip.
@@ -92,16 +90,12 @@ function checksRan(c) { return !!c && !K.notRun(c); }
 // the Latest Crawl field names and the Property page opens, not a newer import.
 function latestOf(site) { return K.latestCrawl(site); }
 
-// The newest crawl before the latest that stands for the site's earlier
-// state: not an import, not running, blocked or empty, of a like size.
+// The crawl the latest is set against (K.comparedCrawl: the newest earlier
+// one that ran to its end), when both have HTML pages of a like size.
 function comparableOf(site) {
-  const crawls = site.crawls || [];
   const latest = latestOf(site);
   if (!latest || num(latest.html200) === null) return null;
-  const earlier = crawls.slice(crawls.indexOf(latest) + 1)
-                      .find(
-                          (c) => c.kind !== 'import' && !NOT_COMPARABLE.has(c.state) &&
-                              Number(c.started_at) < Number(latest.started_at));
+  const earlier = K.comparedCrawl(latest, site.crawls);
   if (!earlier || num(earlier.html200) === null) return null;
   const [a, b] = [Number(latest.html200), Number(earlier.html200)];
   if (a > SIZE_RATIO * b || b > SIZE_RATIO * a) return null;

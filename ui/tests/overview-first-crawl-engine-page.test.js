@@ -2,7 +2,9 @@
 // its URL limit: the whole crawl after it is compared with no crawl (only a
 // crawl that ran to its end is), and its Overview's changes card says so,
 // never that it is the property's first crawl; the earlier crawl, the first
-// there is, says it is the first. In English and in German.
+// there is, says it is the first. In English and in German. Home's change
+// cell and Historical Data's crawl rows set it against the same crawl, so
+// neither shows a change from the cut crawl's counts.
 //
 // With ZELTO_UI_SHOTS set, the Overview is saved there at 1,440 and 960 px.
 'use strict';
@@ -31,7 +33,9 @@ let host;
 
 test.before(async () => {
   if (skip) return;
-  host = await demoHost([['--max=5'], []]);
+  // Cut near the site's size, so that the cut crawl's HTML pages are more
+  // than half the whole one's: by size alone the two would be compared.
+  host = await demoHost([['--max=70'], []]);
   browser = await openBrowser();
 });
 
@@ -99,6 +103,62 @@ test(
         if (lang === 'en' && run === whole.run) await shoot(page, 'whole');
       }
       await page.evaluate(() => localStorage.removeItem('zelto-lang'));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+// The change marks of Home's flags cells and of Historical Data's crawl
+// rows, by run, with the rows' flags as shown.
+async function changeMarks(page, run) {
+  await page.evaluate(async (r) => {
+    await window.loadSites();
+    await window.loadCrawl(r);
+    window.ZeltoShell.go('home');
+  }, run);
+  await page.waitForSelector('#studio .kflags');
+  await settled(page);
+  const home = await page.$$eval(
+      '#studio .kflags', (els) => els.map((e) => e.textContent.replace(/\s+/g, ' ').trim()));
+  await page.evaluate(() => window.ZeltoShell.go('history'));
+  const rows = '#studio [data-card="hc-crawls"] tr[data-run]';
+  await page.waitForFunction((sel) => document.querySelectorAll(sel).length === 2, rows);
+  await settled(page);
+  const history = await page.$$eval(
+      rows,
+      (trs) => trs.map(
+          (tr) =>
+              [tr.getAttribute('data-run'),
+               [...tr.querySelectorAll('.pchg')].map((m) => m.textContent.trim()),
+  ]));
+  return {home, history: Object.fromEntries(history)};
+}
+
+test(
+    'Home and Historical Data show no change of the whole crawl against the one cut short',
+    {skip, timeout: 300000}, async () => {
+      const sites = JSON.parse((await host.answer('sites')).text);
+      const [cut, whole] = host.runs.map((r) => sites[0].crawls.find((c) => c.run === r));
+      assert.ok(
+          Number(whole.flagged) > 0 && Number(cut.flagged) !== Number(whole.flagged),
+          `the two crawls' checks with flags differ (${cut.flagged}, ${whole.flagged})`);
+      assert.ok(
+          2 * Number(cut.html200) >= Number(whole.html200),
+          `the cut crawl holds more than half the HTML pages (${cut.html200}, ${whole.html200})`);
+      const {page, problems} =
+          await browser.page({answers: {}, jobs: {}, engine: true}, (pg) => answerWith(pg, host));
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      const {home, history} = await changeMarks(page, whole.run);
+      assert.equal(home.length, 1, 'one property on Home');
+      assert.match(
+          home[0], new RegExp(`^${whole.flagged} ?checks? with flags`),
+          'Home counts the whole crawl, with no change mark');
+      assert.deepEqual(
+          history, {[cut.run]: [], [whole.run]: []},
+          'both crawls are listed, neither with a change mark');
+      await shoot(page, 'history');
+      await page.evaluate(() => window.ZeltoShell.go('home'));
+      await page.waitForSelector('#studio .kflags');
+      await shoot(page, 'home');
       assert.deepEqual(problems, []);
       await page.close();
     });

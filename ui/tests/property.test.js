@@ -113,7 +113,7 @@ test('a month chart needs more than two months with clicks', () => {
 });
 
 test(
-    'the comparable earlier crawl: newest earlier, not import, running, blocked or empty, sizes within twice',
+    'the comparable earlier crawl: newest earlier that ran to its end, not import, sizes within twice',
     () => {
       const {ZeltoProperty: P} = load();
       const c = (run, at, o) => Object.assign(
@@ -128,6 +128,10 @@ test(
         [[c('b', 20, {html200: 50})], 'b'],
         [[c('b', 20, {html200: 201})], null],
         [[c('b', 200)], null],
+        // Only a crawl that ran to its end is compared with.
+        [[c('a', 10), c('b', 20, {state: 'limit', whole: false})], 'a'],
+        [[c('a', 10), c('b', 20, {state: 'stopped'})], 'a'],
+        [[c('b', 20, {state: 'interrupted'})], null],
       ];
       for (const [list, want] of cases) {
         const got = P.comparableBefore(latest, [latest, ...list]);
