@@ -28,7 +28,11 @@ test('the Crawl menu opens inside the window, wide and narrow', {skip}, async ()
       return {left: r.left, right: r.right, width: window.innerWidth};
     });
     assert.ok(box.left >= 0 && box.right <= box.width, `${width} px: ${JSON.stringify(box)}`);
+    // Escape closes the open menu, and so does a second click on its button.
     await page.keyboard.press('Escape');
+    await page.waitForSelector('#rcmenu', {state: 'hidden'});
+    await page.click('#b-recrawl');
+    await page.waitForSelector('#rcmenu:not([hidden])');
     await page.click('#b-recrawl');
     await page.waitForSelector('#rcmenu', {state: 'hidden'});
   }
