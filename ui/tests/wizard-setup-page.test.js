@@ -38,8 +38,16 @@ const SETTINGS = {
     },
   },
 };
+// The engine's connections status: the Google accounts signed in are
+// listed, and the check before a crawl looks the site's account up there.
 const CONNECTED = {
-  google: {connected: true, email: 'ann@example.com', client: true, revoked: []},
+  google: {
+    connected: true,
+    email: 'ann@example.com',
+    accounts: ['ann@example.com'],
+    client: true,
+    revoked: []
+  },
   keys: {bing: true},
   bing: ['k1'],
   builtin: ['crux'],
