@@ -178,8 +178,15 @@ const SKIP_NAMES = [
 
 test(
     'the first Tab reaches a skip link that names the screen shown and passes the sidebar to it',
-    {skip}, async () => {
+    {skip}, async (t) => {
       let opened = null;
+      // The pages share their storage: the language chosen here is put back,
+      // so that the tests after this one open in English.
+      t.after(async () => {
+        const page = await browser.page(loadFixture(DEMO)).then((o) => o.page);
+        await page.evaluate(() => localStorage.removeItem('zelto-lang'));
+        await page.close();
+      });
       for (const [code, name] of SKIP_NAMES) {
         // A page of its own for each language: the Tab starts from its top.
         if (opened) await opened.page.close();
