@@ -15,6 +15,8 @@ const statusBanner = K.later('ZeltoStatus', 'statusBanner');
 const TOP_CHECKS = 8;
 // The newly flagged and the resolved checks the Changes card lists.
 const CHANGES_SHOWN = 5;
+// The check of internal URLs that answer 4xx or 5xx or nothing.
+const BROKEN_CHECK = 'IN-001B';
 const FEED_PER = [10, 25, 50, 100];
 const FEED_PER_KEY = 'zelto-feed-per';
 const RIDER_PX = 28;
@@ -347,6 +349,20 @@ function sevPill(key, noun, shown) {
   ];
 }
 
+// The URLs with 4xx or 5xx that the broken-URL check leaves out, since no
+// page links to or loads them (such as the /favicon.ico a browser asks for
+// by itself): said under the figure that counts them beside the check.
+function unlinkedErrors(data, pages) {
+  if (!(App.issues || []).some((c) => c.check_id === BROKEN_CHECK)) return null;
+  const flagged =
+      new Set((data.findings || []).filter((f) => f.check_id === BROKEN_CHECK).map((f) => f.url));
+  const left = pages.filter((p) => /^[45]/.test(String(p.status || '')) && !flagged.has(p.url));
+  if (left.length !== 1)
+    return left.length ? `${K.n(left.length)} that no page links to or loads` : null;
+  const path = new URL(left[0].url).pathname;
+  return `One is ${path}, which no page links to or loads`;
+}
+
 function strip(data, meta, pages, ran) {
   const issues = App.issues || [];
   const fix =
@@ -425,6 +441,7 @@ function strip(data, meta, pages, ran) {
     {
       v: errors,
       l: 'URLs With 4xx or 5xx',
+      sub: unlinkedErrors(data, pages),
       tone: errors ? 'bad' : 'ok',
       figure: 'errors',
       go: open('urls', {filter: 'err'})
