@@ -6,7 +6,7 @@
 
 const K = window.K;
 const App = window.App;
-// Held by status.js, reached when called.
+// Held by kit/status.js, reached when called.
 const crawlStatus = K.later('ZeltoStatus', 'crawlStatus');
 const crawlActions = K.later('ZeltoStatus', 'crawlActions');
 const checksRan = K.later('ZeltoStatus', 'checksRan');

@@ -85,7 +85,7 @@ const SCRIPTS = [
   'portfolio/projects',
   'property/prop-marks',
   'crawl/access',
-  'crawl/status',
+  'kit/status',
   'crawl/views',
   'crawl/not-run',
   'crawl/inspector',

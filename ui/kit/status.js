@@ -1,14 +1,14 @@
-// status.js: a crawl's status as every screen of it words it: how the crawl
+// kit/status.js: a crawl's status as every screen of it words it: how the crawl
 // ended (whole, stopped, at its URL limit, cut off, blocked, empty, or
 // whole but for a later step), what its flags cover and what they leave
 // out, where Resume goes on, the sentence for flags that are missing, and
 // the status's actions and banner. Publishes `ZeltoStatus`; views.js draws
-// the Overview and the live screen with it.
+// the Overview and the live screen with it, in the window and in the link
+// viewer, which loads it with the kit's scripts it draws with.
 (function() {
 'use strict';
 
 const K = window.K;
-const App = window.App;
 
 function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 function go(section, options) {
@@ -144,6 +144,7 @@ function crawlStatus(data, meta) {
   const report = {key: 'problem', label: 'Report a Problem…'};
   const ran = checksRan(data);
   const resumable = K.resumable(meta);
+  const App = window.App || {};
   if (App.busy && App.busyKind === 'recheck' && App.busyRun === meta.run) {
     return {
       code: 'checking',
