@@ -369,13 +369,17 @@ K.wholeCrawl = (c) => !!c && !K.liveCrawl(c) && !c.stopped &&
 // The crawl a crawl is set against wherever the window shows what changed
 // (the Overview, Home's change cells, the crawl tables of the property and
 // Historical Data), as the crawl job compares with: the newest earlier crawl
-// of the site that ran to its end (K.wholeCrawl), or null. A crawl cut short
-// holds part of the site, so its counts never stand for the site before.
+// of the site that ran to its end (K.wholeCrawl), of the whole site or of
+// the crawl's own kind (an import never stands for a crawl's site before),
+// or null. A crawl cut short holds part of the site, so its counts never
+// stand for the site before.
+function kindOf(c) { return (c && c.kind) || 'crawl'; }
 K.comparedCrawl = function(c, crawls) {
   if (!c) return null;
+  const like = (x) => kindOf(x) === 'crawl' || kindOf(x) === kindOf(c);
   const earlier = (crawls || [])
                       .filter(
-                          (x) => K.wholeCrawl(x) && x.run !== c.run &&
+                          (x) => K.wholeCrawl(x) && like(x) && x.run !== c.run &&
                               Number(x.started_at) < Number(c.started_at));
   earlier.sort((a, b) => Number(b.started_at) - Number(a.started_at));
   return earlier[0] || null;
