@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "bot_lists.h"
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "demo_crawl.h"
@@ -66,30 +67,6 @@ std::string combined_log() {
   return out;
 }
 
-// The bots' published address lists as an update leaves them beside the
-// runs (runs/_ranges), none of them holding the log's addresses.
-void write_address_lists(const fs::path& runs) {
-  const std::pair<const char*, const char*> lists[] = {
-      {"google-googlebot", "66.249.64.0/19"},
-      {"google-special", "192.0.2.0/28"},
-      {"google-userfetch", "192.0.2.16/28"},
-      {"google-userfetch2", "2001:db8:4860::/48"},
-      {"bing", "157.55.39.0/24"},
-      {"openai-gptbot", "20.15.240.64/28"},
-      {"openai-searchbot", "20.42.10.176/28"},
-      {"openai-chatgptuser", "23.98.142.176/28"},
-      {"anthropic", "160.79.104.0/23"},
-      {"perplexity-bot", "3.224.62.45/32"},
-      {"perplexity-user", "44.208.221.197/32"},
-      {"meta-as32934", "31.13.24.0/21"},
-  };
-  for (const auto& [name, prefix] : lists) {
-    write(runs / "_ranges" / (std::string(name) + ".json"),
-          std::string(R"({"creationTime": "2026-12-01T12:00:00Z", "prefixes": [{"ipv4Prefix": ")") +
-              prefix + "\"}]}");
-  }
-}
-
 // The checks' findings of a run: check id to its evidence texts.
 std::map<std::string, std::vector<std::string>> findings_of(const fs::path& run) {
   std::map<std::string, std::vector<std::string>> out;
@@ -125,7 +102,9 @@ TEST(ConnectedCrawl, DataForSeoServerLogAndDraftReachTheChecks) {
                   fs::perm_options::replace);
   const std::string key = "127.0.0.1_" + std::to_string(server.port());
   write(home / "data" / "robots-drafts" / (key + ".json"), dumps(Json{{"draft", DRAFT}}));
-  write_address_lists(home / "runs");
+  // The bots' address lists as an update leaves them beside the runs,
+  // none of them holding the log's addresses.
+  testkit::write_bot_lists(home / "runs" / "_ranges");
   const fs::path log = home / "access.log";
   write(log, combined_log());
   const std::string env = testkit::engine_env(kEngine, server.port(), home);

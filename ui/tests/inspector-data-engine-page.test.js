@@ -2,7 +2,7 @@
 // the real engine host on the demo crawl with Search Console's, Analytics'
 // and Clarity's exports imported by the engine (support/connected-crawl.js),
 // URL Inspection rows stored as a Search Console pull stores them, and a
-// server log's figures of one URL; then
+// server log read against the crawl by the engine's logs job; then
 //   - Details names the Search Console period and lists the log's bots;
 //   - Search and Visits has a section per source, with its source line,
 //     the top searches and what a source lacks for the URL;
@@ -14,19 +14,16 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
-const {connectedHost, storeRows} = require('./support/connected-crawl');
+const {connectedHost, storeRows, readServerLog} = require('./support/connected-crawl');
 const {showTab} = require('./support/inspector-kit');
 const {shootSizes} = require('./support/shots');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
-// 2 Jan 2027 and 9 Jan 2027, noon UTC.
-const FIRST = 1798891200;
-const LAST = FIRST + 7 * 86400;
-
 let browser;
 let host;
 let origin;
+let logged;
 
 test.before(async () => {
   if (skip) return;
@@ -38,6 +35,7 @@ test.before(async () => {
   await storeRows(host, host.runs[0], 'gsc', 'inspection', [
     [`${origin}/shop/`, inspected], [`${origin}/about/`, inspected], [`${origin}/faq/`, inspected]
   ]);
+  logged = (await readServerLog(host, host.runs[0], origin)).url;
   browser = await openBrowser();
 });
 
@@ -57,20 +55,15 @@ test('the inspector shows what the connected sources say of a URL', {skip}, asyn
   const {page, problems} =
       await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
   await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
-  const [seen, unseen] = await page.evaluate(async ([run, first, last, home]) => {
+  const [seen, unseen] = await page.evaluate(async ([run, home]) => {
     await window.loadCrawl(run);
     const d = window.App.data;
     const other = d.pages.find(
         (p) => /^text\/html/.test(p.content_type || '') && p.status === 200 &&
             !(p.impressions > 0) && !p.cl_sessions);
-    // A server log analysis of the run, as logs.json holds it.
-    d.logs = {
-      window: {first_ts: first, last_ts: last},
-      per_url: {[home]: {Googlebot: [3, 1, last]}}
-    };
     window.ZeltoShell.go('urls', {urlset: 'internal'});
     return [home, other.url];
-  }, [host.runs[0], FIRST, LAST, `${origin}/`]);
+  }, [host.runs[0], logged]);
 
   await page.evaluate((url) => window.inspectUrl(url), seen);
   await page.waitForSelector('#dtabs [data-dtab="search"]');

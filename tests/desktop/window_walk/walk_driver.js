@@ -884,18 +884,17 @@
   }
 
   // The Search Console and Clarity rows one URL is given, as the crawl the
-  // test imported their exports into holds them, and a server log's
-  // analysis of it.
+  // test imported their exports into holds them, and what the engine's
+  // analysis of a server log says of it.
   async function tourInspector(look, report) {
-    const d = window.App.data;
-    const html = d.pages.filter((p) => /^text\/html/.test(p.content_type || '') && p.status === 200);
-    const first = 1798891200;
-    const last = first + 7 * 86400;
-    Object.assign(d, { logs: { window: { first_ts: first, last_ts: last },
-      per_url: { [html[0].url]: { Googlebot: [3, 1, last] } } } });
-    report.inspectorUrl = html[0].url;
+    // The page Googlebot asked for in the server log the engine read
+    // against this crawl (its logs.json, handed over with the crawl data).
+    const logs = window.App.data.logs;
+    const url = logs && Object.keys(logs.per_url || {}).find((u) => logs.per_url[u].Googlebot);
+    if (!url) throw new Error('the crawl data has no server log analysis naming a Googlebot visit');
+    report.inspectorUrl = url;
     window.ZeltoShell.go('urls', { urlset: 'internal' });
-    window.inspectUrl(html[0].url);
+    window.inspectUrl(url);
     await until(() => $('#dtabs [data-dtab="search"]') && $('#dview table.dkv'), 'the inspector');
     if ($('#dtabs [data-dtab="details"]')) $('#dtabs [data-dtab="details"]').click();
     await until(() => $('#dview table.dkv'), 'the Details tab');

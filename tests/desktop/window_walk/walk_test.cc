@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../../sources/bing/bing_standin.h"
+#include "bot_lists.h"
 #include "core/sqlite.h"
 #include "port_wait.h"
 #include "share_standin_process.h"
@@ -1012,6 +1013,53 @@ void import_into(const fs::path& data, const std::string& run, const fs::path& f
   EXPECT_TRUE(said.is_object() && said.value("ok", false)) << f.out << f.err;
 }
 
+// The demo's access log in the combined format, as its web server writes
+// it: Googlebot, from an address on Google's list, asks for "/" three times
+// from 2 to 9 January 2027 and is refused once with a 403; Bingbot asks for
+// "/shop/"; an address on no list calls itself Googlebot.
+constexpr const char* kGooglebot =
+    "Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)";
+constexpr const char* kBingbot =
+    "Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm)";
+struct LogLine {
+  const char *ip, *when, *target;
+  int status;
+  const char* agent;
+};
+constexpr LogLine SERVER_LOG[] = {
+    {"66.249.66.1", "02/Jan/2027:12:00:00", "/", 200, kGooglebot},
+    {"66.249.66.1", "05/Jan/2027:12:00:00", "/", 403, kGooglebot},
+    {"157.55.39.10", "06/Jan/2027:12:00:00", "/shop/", 200, kBingbot},
+    {"203.0.113.9", "07/Jan/2027:12:00:00", "/", 200, kGooglebot},
+    {"66.249.66.1", "09/Jan/2027:12:00:00", "/", 200, kGooglebot},
+};
+
+// Reads the demo's access log against the run with the engine's logs job,
+// as Tools, Server Log does, the bots' address lists written into `lists`
+// (the product downloads them; none ship): the run's logs.json is the
+// engine's own analysis.
+void read_server_log(const fs::path& data, const std::string& run, const fs::path& log,
+                     const fs::path& lists) {
+  {
+    std::ofstream out(log, std::ios::binary);
+    for (const LogLine& l : SERVER_LOG)
+      out << l.ip << " - - [" << l.when << " +0000] \"GET " << l.target << " HTTP/1.1\" "
+          << l.status << " 2048 \"-\" \"" << l.agent << "\"\n";
+  }
+  testkit::write_bot_lists(lists);
+  Finished f =
+      engine_run(data, {"logs", run, log.string()}, {"ZELTO_RANGES_DIR=" + lists.string()});
+  std::istringstream lines(f.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("RESULT ", 0) != 0) continue;
+    const Json result = Json::parse(line.substr(7));
+    EXPECT_TRUE(result.value("ok", false)) << line;
+    EXPECT_FALSE(result.contains("note")) << line;
+    return;
+  }
+  ADD_FAILURE() << "the logs job printed no RESULT line: " << f.err;
+}
+
 // Two market runs of the site keyed `site` as the market analysis keeps
 // them: the latest snapshot of three domains, and its top-10 history.
 void plant_market(const fs::path& data, const std::string& site) {
@@ -1117,9 +1165,10 @@ constexpr const char* kTourScreens[] = {
 // 960 px wide: a category screen and its rail, All Flags by Group, the
 // dashboard's Search Visibility and Visitor Friction, Home's property
 // menu, the switcher's subdomain box, Back and Ctrl+[ pressed on the
-// keyboard, the inspector's connected rows, the robots.txt Analysis and
-// the trap's choice dialog, "Exclude Them" chosen; then three of them in
-// German. Nothing sticks out of the window.
+// keyboard, the inspector's rows of the imported exports and of a server
+// log the engine read, the robots.txt Analysis and the trap's choice
+// dialog, "Exclude Them" chosen; then three of them in German. Nothing
+// sticks out of the window.
 TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
   if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
@@ -1156,6 +1205,9 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
     }
   }
   import_into(data, demo_run, tmp.root() / "clarity.csv", "clarity");
+  // A server log read against it: the inspector's Server Log row is the
+  // engine's analysis.
+  read_server_log(data, demo_run, tmp.root() / "access.log", tmp.root() / "lists");
 
   for (const std::string tag : {"wide", "960"}) {
     SCOPED_TRACE(tag);
@@ -1254,7 +1306,10 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
       EXPECT_EQ(inspector.value("Friction", ""), friction) << inspector.dump();
       EXPECT_EQ(inspector.value("Visits (Clarity)", ""), std::to_string(r.sessions));
     }
-    EXPECT_EQ(inspector.value("Server Log", "").rfind("Googlebot: 3 requests, 1 blocked", 0), 0u)
+    EXPECT_EQ(inspected, "/") << "the page the log's Googlebot asked for";
+    EXPECT_EQ(
+        inspector.value("Server Log", "").rfind("Googlebot: 3 requests, 1 blocked, last Jan 9", 0),
+        0u)
         << inspector.dump();
     EXPECT_EQ(report["robots"]["heads"],
               Json::parse(R"(["What Each Crawler May Fetch", "Line by Line"])"))

@@ -10,6 +10,7 @@ const {execFileSync} = require('node:child_process');
 const path = require('node:path');
 const {ROOT} = require('./engine-run');
 const {sharedHost} = require('./shared-crawl');
+const {writeLists} = require('./bot-lists');
 
 // What each export says of the demo's pages: the figures the tests expect
 // the window to show.
@@ -159,6 +160,43 @@ function exportedClicks() {
   return out;
 }
 
+// The demo's access log, as its web server writes it in the combined
+// format: Googlebot (on Google's list) asks for "/" three times from 2 to 9
+// January 2027, once refused with a 403; Bingbot asks for "/shop/"; an
+// address no list holds calls itself Googlebot, which verifies nothing.
+const GOOGLEBOT = 'Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)';
+const BINGBOT = 'Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm)';
+const SERVER_LOG = [
+  ['66.249.66.1', '02/Jan/2027:12:00:00', '/', 200, GOOGLEBOT],
+  ['66.249.66.1', '05/Jan/2027:12:00:00', '/', 403, GOOGLEBOT],
+  ['157.55.39.10', '06/Jan/2027:12:00:00', '/shop/', 200, BINGBOT],
+  ['203.0.113.9', '07/Jan/2027:12:00:00', '/', 200, GOOGLEBOT],
+  ['66.249.66.1', '09/Jan/2027:12:00:00', '/', 200, GOOGLEBOT],
+];
+
+// Reads the demo's access log against the run with the engine's logs job,
+// as Tools, Server Log does, the bots' address lists stored in the host's
+// folder (the product downloads them; none ship): the run's logs.json is
+// then the engine's own analysis. Gives the URL the log's Googlebot asked
+// for and the job's result.
+async function readServerLog(host, run, origin) {
+  host.env.ZELTO_RANGES_DIR = path.join(host.dir, 'lists');
+  writeLists(host.env.ZELTO_RANGES_DIR);
+  const file = path.join(host.dir, 'access.log');
+  fs.writeFileSync(
+      file,
+      SERVER_LOG
+          .map(
+              ([ip, when, target, status, agent]) => `${ip} - - [${when} +0000] "GET ${
+                  target} HTTP/1.1" ${status} 2048 "-" "${agent}"\n`)
+          .join(''));
+  const done = await host.job('logs', [run, file]);
+  if (!done.ok) throw new Error(`The server log was not read: ${done.error}`);
+  if (done.result && done.result.note)
+    throw new Error(`The server log analysis says: ${done.result.note}`);
+  return {url: `${origin}/`, result: done.result};
+}
+
 // Stores rows of a source as its pull stores them (for what no export
 // holds, such as Search Console's URL Inspection): [key, data] pairs.
 function storeRows(host, run, source, kind, rows) {
@@ -198,6 +236,7 @@ module.exports = {
   AI_SESSIONS,
   BING_AI,
   storeRows,
+  readServerLog,
   sortGridBy,
   ANALYTICS,
   CLARITY,

@@ -10,6 +10,7 @@ const net = require('node:net');
 const {openBrowser, CHROMIUM} = require('./browser');
 const {answerWith, missing} = require('./engine-host');
 const {sharedHost} = require('./shared-crawl');
+const {writeLists} = require('./bot-lists');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -59,30 +60,6 @@ async function openPage() {
 
 const combined = (ip, path, agent, status) =>
     `${ip} - - [19/Dec/2026:10:00:00 +0000] "GET ${path} HTTP/1.1" ${status} 512 "-" "${agent}"`;
-// The bots' address lists, as each operator publishes them, with one range each.
-const LISTS = {
-  'google-googlebot': '66.249.64.0/19',
-  'google-special': '192.0.2.0/28',
-  'google-userfetch': '192.0.2.16/28',
-  'google-userfetch2': '2001:db8:4860::/48',
-  bing: '157.55.39.0/24',
-  'openai-gptbot': '20.15.240.64/28',
-  'openai-searchbot': '20.42.10.176/28',
-  'openai-chatgptuser': '23.98.142.176/28',
-  anthropic: '160.79.104.0/23',
-  'perplexity-bot': '3.224.62.45/32',
-  'perplexity-user': '44.208.221.197/32',
-  'meta-as32934': '31.13.24.0/21',
-};
-function writeLists(dir) {
-  fs.mkdirSync(dir, {recursive: true});
-  for (const [name, prefix] of Object.entries(LISTS)) {
-    const key = prefix.includes(':') ? 'ipv6Prefix' : 'ipv4Prefix';
-    fs.writeFileSync(
-        path.join(dir, `${name}.json`),
-        JSON.stringify({creationTime: '2026-12-01T12:00:00Z', prefixes: [{[key]: prefix}]}));
-  }
-}
 const GOOGLEBOT = 'Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)';
 const BROWSER = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 Chrome/120 Safari/537.36';
 
