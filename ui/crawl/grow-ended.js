@@ -154,6 +154,14 @@ function endedRendering(r, a) {
           `${K.n(num(render.done))} of ${K.n(num(render.of))} pages rendered`, a === 'rendering'),
       current: a === 'rendering'
     };
+  // The Stop dialog's Skip ended it, with the pages it had rendered.
+  if (render.skipped)
+    return {
+      key: 'rendering',
+      state: 'skip',
+      name: 'Rendering Skipped',
+      text: `${K.n(num(render.done))} of ${K.n(num(render.of))} pages rendered`
+    };
   return {
     key: 'rendering',
     state: 'done',

@@ -71,6 +71,7 @@ const STEP_STAGES = {
     wait: 'Rendering the Pages',
     run: 'Rendering the Pages',
     done: 'Pages Rendered',
+    skip: 'Rendering Skipped',
     line: 'In Chrome, after the crawl'
   },
   Lighthouse: {
@@ -461,8 +462,13 @@ function resourcesStage(r, active) {
   return {key: 'resources', state, name: names[state] || names.wait, text, share: [rd, rd + rq]};
 }
 
+// Whether the Stop dialog's Skip ended the step of this phase.
+function skippedStep(r, phase) { return (r.skippedSteps || []).includes(phase); }
+
 function renderingStage(r) {
   const at = {Rendering: 1, Checks: 2, 'AI Review': 2, Tickets: 3}[r.phase] || 0;
+  if (at >= 2 && skippedStep(r, 'Rendering'))
+    return {key: 'rendering', state: 'skip', name: 'Rendering Skipped', text: null};
   if (at >= 2) return {key: 'rendering', state: 'done', name: 'Pages Rendered', text: null};
   if (at === 1) return {key: 'rendering', state: 'run', name: 'Rendering the Pages', text: null};
   return {
@@ -480,7 +486,8 @@ function chainStage(r, phase, n) {
       STEP_STAGES[phase] || {wait: phase, run: phase, done: phase, line: 'After the crawl'};
   const active = ACTIVE_PHASES.has(r.phase || 'Crawling') && !r.ended;
   const at = num(r.step);
-  const state = active || at < n ? 'wait' : at === n ? 'run' : 'done';
+  const reached = active || at < n ? 'wait' : at === n ? 'run' : 'done';
+  const state = reached === 'done' && words.skip && skippedStep(r, phase) ? 'skip' : reached;
   const lh = phase === 'Lighthouse' ? r.lh : null;
   let text = state === 'wait' ? words.line : null;
   if (lh && lh.of > 0 && state === 'run')

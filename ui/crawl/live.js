@@ -148,6 +148,8 @@ const TAGS = {
   },
   '@SKIPPED': (r, f) => {
     r.lastSaid = `Skipped: ${f[0] || ''}`;
+    // The Stop dialog's Skip: the step's stage says it was skipped.
+    if (/^by the user$/.test(f[1] || '')) r.skippedSteps = [...(r.skippedSteps || []), f[0]];
     return 'status';
   },
   '@STALL': (r, f) => {

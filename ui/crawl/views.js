@@ -127,14 +127,15 @@ function singular(n, one, many) { return Number(n) === 1 ? one : many; }
 // ---- Overview -------------------------------------------------------------------------------
 
 // What was rendered in Chrome: of the pages the rendering step had to
-// render when the crawl knows them (its Crawl Steps count the same), else
-// of the HTML pages.
+// render when the crawl knows them (its Crawl Steps count the same, and
+// those a Skip left are named), else of the HTML pages.
 function renderingLine(data, pages, meta) {
   const r = data.rendering || {};
   if (!r.on) return 'JavaScript rendering off';
-  const of = meta && meta.render && Number(meta.render.of) > 0 ? Number(meta.render.of) : 0;
-  const line = of ? `Rendered in Chrome: ${K.n(r.pages || 0)} of ${K.n(of)} pages to render` :
-                    `Rendered in Chrome: ${K.n(r.pages || 0)} / ${K.n(html200(pages))} HTML pages`;
+  const step = meta && meta.render && Number(meta.render.of) > 0 ? meta.render : null;
+  const line = step ?
+      K.renderedSay(Number(r.pages) || 0, step) :
+      `Rendered in Chrome: ${K.n(r.pages || 0)} / ${K.n(html200(pages))} HTML pages`;
   if (!(Number(r.gave_up) > 0)) return line;
   // The pages Chrome gave up on are not rendered ones: how many, and why.
   return `${line} · ${K.count(r.gave_up, 'page')} not rendered${r.why ? ` (${r.why})` : ''}`;

@@ -243,6 +243,21 @@ K.renderLeft = function(c) {
   return r ? Math.max(0, (Number(r.of) || 0) - (Number(r.done) || 0)) : 0;
 };
 
+// What Chrome rendered of the pages the rendering step had to render
+// (`step`, the run list's render {of, skipped}), saying so when the Stop
+// dialog's Skip left the rest. Each a whole text, translated whole.
+K.renderedSay = function(done, step) {
+  const of = Number(step.of) || 0;
+  const left = step.skipped ? Math.max(0, of - done) : 0;
+  if (left === 1)
+    return `Rendered in Chrome: ${K.n(done)} of ${
+        K.n(of)} pages to render · the other page skipped by you`;
+  if (left)
+    return `Rendered in Chrome: ${K.n(done)} of ${K.n(of)} pages to render · the other ${
+        K.n(left)} skipped by you`;
+  return `Rendered in Chrome: ${K.n(done)} of ${K.n(of)} pages to render`;
+};
+
 // What a crawl's end says, each sentence written whole (the window is
 // translated by whole texts): with the URLs left, "{1} / {2} URLs fetched",
 // else "{1} URLs fetched".

@@ -96,6 +96,24 @@ void say_kept(Job& job) {
   }
 }
 
+// After the Stop dialog's Skip: the render job, ended as a stop ends it,
+// recorded "stopped: 3 of 12 HTML pages rendered"; the crawl keeps it as
+// skipped by the user instead ("skipped by the user: 3 of 12 HTML pages
+// rendered"), so that its readers do not take the step for one a stop cut
+// short.
+void keep_as_skipped(Job& job) {
+  try {
+    sql::Db db(job.run_dir() / "crawl.sqlite", {.create = false});
+    db.execute(
+        "UPDATE settings SET value = 'skipped by the user: ' || substr(value, 10) "
+        "WHERE key='render' AND value LIKE 'stopped: %'");
+    db.commit();
+  } catch (const std::exception& e) {
+    job.note(std::string("The skip of the rendering could not be recorded in the crawl: ") +
+             e.what() + "; it is listed as stopped.");
+  }
+}
+
 }  // namespace
 
 std::string run_render_as_step(Job& job, int step, int steps, const RenderAsk& ask, double rps) {
@@ -116,6 +134,7 @@ std::string run_render_as_step(Job& job, int step, int steps, const RenderAsk& a
   std::string outcome = run_child_step(
       job, words, {"Rendering", "rendering", "render", "Rendering in Chrome", render_stall_s()});
   if (outcome == "stopped") say_kept(job);
+  if (outcome == "skipped") keep_as_skipped(job);
   if (outcome != "done") return outcome;
   try {
     sql::Db db(job.run_dir() / "crawl.sqlite", {.read_only = true, .create = false});

@@ -520,7 +520,9 @@ const ByAddress<RenderInfo>& Crawl::render_info() {
 }
 
 bool Crawl::rendering_ran() {
-  return !render_info().empty() && setting("render").rfind("skipped", 0) != 0;
+  const std::string said = setting("render");
+  const bool skipped = said.starts_with("skipped") && !said.starts_with("skipped by the user: ");
+  return !render_info().empty() && !skipped;
 }
 
 bool Crawl::sent_elsewhere(const std::string& url) {

@@ -257,7 +257,9 @@ class Crawl {
   // URL -> render record, one per row the render job stored.
   const ByAddress<RenderInfo>& render_info();
   // True when rendering ran for this crawl: some page has a render record
-  // and the crawl's render setting does not say it was skipped.
+  // and the crawl's render setting does not say it was skipped ("skipped:
+  // why"). A step the user skipped part way ("skipped by the user: 3 of 12
+  // HTML pages rendered") ran: its pages rendered are judged.
   bool rendering_ran();
   std::vector<std::string> chain(const std::string& url);
 

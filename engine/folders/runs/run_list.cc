@@ -124,17 +124,21 @@ std::string crawl_state(const CrawlFacts& f) {
   return "done";
 }
 
-// "stopped: 3 of 12 HTML pages rendered": the pages the stop left (9);
-// 0 for any other text.
+// The render job's record of a step that ended early: "stopped: 3 of 12
+// HTML pages rendered" (a stop) or "skipped by the user: 3 of 12 HTML pages
+// rendered" (the Stop dialog's Skip).
+constexpr const char* RENDER_SKIPPED = "skipped by the user: ";
+
+// The pages the step's early end left (9); 0 for any other text.
 long long left_by_stop(const std::string& said) {
-  static const Regex stop(R"(^stopped: (\d+) of (\d+) )");
+  static const Regex stop(R"(^(?:stopped|skipped by the user): (\d+) of (\d+) )");
   auto m = stop.search(said);
   if (!m) return 0;
   return std::max(0LL, std::stoll(m->group(2)) - std::stoll(m->group(1)));
 }
 
 // The rendering step's pages: those rendered, of those it had to render,
-// and those Chrome gave up on.
+// those Chrome gave up on, and whether the user skipped the rest.
 Json render_pages(sql::Db& db, const std::string& said) {
   if (!db.has_table("rendered")) return nullptr;
   auto row = db.query_one(
@@ -144,6 +148,8 @@ Json render_pages(sql::Db& db, const std::string& said) {
   const long long of = tried + left_by_stop(said);
   if (of <= 0) return nullptr;
   Json out = {{"done", done}, {"of", of}};
+  // Skipped by the user: the pages it left were not rendered by choice.
+  if (said.starts_with(RENDER_SKIPPED)) out["skipped"] = true;
   // The pages Chrome gave up on (a timeout, an error), apart from those a
   // stop left: the step ran to its end without them.
   if (const long long gave_up = (*row)[2].as_int(); gave_up > 0) out["gave_up"] = gave_up;
@@ -175,7 +181,7 @@ Json lighthouse_pages(sql::Db& db, const std::string& said, const std::string& f
 // and from the sitemaps, HTML pages fetched and those found only in the
 // sitemaps, resources queued and fetched), files (sitemap files read), sm
 // (the sitemaps were read), early (read with the start address), not_read
-// (the stop came before them) and render {done, of, stopped}.
+// (the stop came before them) and render {done, of, stopped, skipped}.
 Json steps_summary(sql::Db& db, const Json& render, const std::string& render_said, bool early,
                    bool not_read) {
   const std::string left = LEFT_STATES;

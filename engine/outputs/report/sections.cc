@@ -192,7 +192,7 @@ std::string changes_section(const Json& d) {
 namespace {
 
 // The rendering step as it ended: off, every page it tried rendered, some
-// given up on by Chrome, or stopped before its end.
+// given up on by Chrome, or stopped or skipped before its end.
 std::string rendering_words(const Json& r) {
   // "1 page", "12 pages".
   auto pages_of = [](std::int64_t n) { return fmt(n) + (n == 1 ? " page" : " pages"); };
@@ -206,6 +206,13 @@ std::string rendering_words(const Json& r) {
   if (stopped && stopped->is_boolean() && stopped->get<bool>()) {
     return "Stopped before its end: " + pages_of(pages) + " rendered with Chrome, the rest " +
            "checked in their raw HTML";
+  }
+  // The run pack keeps the words after "skipped" ("by the user: 3 of 12
+  // html pages rendered" once the Stop dialog's Skip ended the step).
+  if (const Json* skipped = find(r, "skipped");
+      skipped && skipped->is_string() && skipped->get<std::string>().starts_with("by the user")) {
+    return "Skipped by the user before its end: " + pages_of(pages) +
+           " rendered with Chrome, the rest checked in their raw HTML";
   }
   if (!on || !on->is_boolean() || !on->get<bool>()) {
     return failed > 0 ? "Chrome rendered none of the " + fmt(tried) +

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <set>
 
@@ -96,9 +97,10 @@ TEST(RenderStep, UsrOneEndsTheStepAndTheChecksRun) {
   EXPECT_EQ(result["render"], "skipped");
   EXPECT_EQ(result["checks"], "done");
   zelto::sql::Db db(c.run_of(r) / "crawl.sqlite");
-  EXPECT_EQ(
-      db.scalar("SELECT value FROM settings WHERE key='render'").as_text().rfind("stopped: ", 0),
-      0u);
+  // Kept as skipped, not as stopped: the crawl ran on as planned.
+  const std::string said = db.scalar("SELECT value FROM settings WHERE key='render'").as_text();
+  EXPECT_EQ(said.rfind("skipped by the user: ", 0), 0u) << said;
+  EXPECT_NE(said.find(" of 13 HTML pages rendered"), std::string::npos) << said;
 }
 
 }  // namespace
@@ -283,6 +285,95 @@ TEST(RenderStep, AStopDuringRenderingIsKeptAndResumedThere) {
   EXPECT_EQ(result_of(resumed)["stopped"], nullptr);
   EXPECT_EQ(count(run, "SELECT count(*) FROM rendered WHERE state='rendered'"), 13);
   EXPECT_EQ(setting(run, "stopped_stage"), "");
+}
+
+// The crawl's entry in the run list, as the window and the terminal read
+// it ("sites").
+zelto::Json listed(const Chain& c, const fs::path& run) {
+  chrometest::JobOptions o;
+  o.args = {"sites"};
+  o.env = c.env;
+  auto r = chrometest::run_job(o);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string all;
+  for (const auto& l : r.lines) all += l + "\n";
+  for (const auto& site : zelto::loads(all))
+    for (const auto& crawl : site["crawls"])
+      if (crawl["run"] == run.filename().string()) return crawl;
+  return nullptr;
+}
+
+// The Stop dialog's Skip during rendering (USR1 to the job), then a stop in
+// the extra requests after it: the rendering is kept and listed as skipped
+// by the user, with the pages it rendered of those it had to, never as a
+// stop; the stop is the extra requests', and Resume goes on there.
+TEST(RenderStep, ARenderingSkippedThenAStopLaterListsTheRenderingAsSkipped) {
+  FixtureServer server;
+  serve_twelve(server);
+  // Each page answers the crawl at once and Chrome after a wait, so the
+  // skip lands with pages still to render.
+  Answer slow = Answer::html(linked("Slow", {"/"}));
+  slow.delay = 1.5;
+  for (int i = 0; i < 12; ++i) {
+    const std::string p = "/p" + std::to_string(i);
+    server.answer_sequence(p, {Answer::html(linked("P" + std::to_string(i), {"/"})), slow});
+  }
+  std::atomic<pid_t> group{0};
+  std::atomic<bool> stopped{false};
+  // The other host's robots.txt is asked only by the extra requests: the
+  // stop comes as that step runs.
+  FixtureServer other(zelto::testkit::ServerOptions{.before = [&](const auto&) {
+    if (group && !stopped.exchange(true)) ::kill(-group, SIGTERM);
+  }});
+  Chain c("skip");
+  chrometest::JobOptions o;
+  o.args = {"crawl", server.url("/"),    "--rps",   "100",         "--max", "20", "--render",
+            "all",   "--extra-requests", "--hosts", other.origin()};
+  o.env = c.env;
+  bool skipped = false;
+  o.on_line = [&](const std::string& line, pid_t pid) {
+    if (!skipped && line.rfind("  rendered 1 of", 0) == 0) {
+      skipped = true;
+      group = pid;
+      ::kill(-pid, SIGUSR1);  // the Stop dialog's "Skip Rendering in Chrome"
+    }
+  };
+  auto r = chrometest::run_job(o);
+  ASSERT_TRUE(skipped);
+  ASSERT_TRUE(stopped) << "the extra requests asked the other host nothing";
+  ASSERT_EQ(r.status, 3) << r.err;
+  const fs::path run = c.run_of(r);
+  EXPECT_EQ(result_of(r)["render"], "skipped") << result_of(r).dump();
+  EXPECT_EQ(setting(run, "stopped_stage"), "extra requests");
+  const std::string said = setting(run, "render");
+  EXPECT_EQ(said.rfind("skipped by the user: ", 0), 0u) << said;
+  const long long rendered = count(run, "SELECT count(*) FROM rendered WHERE state='rendered'");
+  ASSERT_LT(rendered, 13);
+
+  const zelto::Json entry = listed(c, run);
+  ASSERT_TRUE(entry.is_object());
+  EXPECT_EQ(entry["state"], "stopped") << entry.dump();
+  EXPECT_EQ(entry["stopped_stage"], "extra requests") << entry.dump();
+  const zelto::Json step = entry["steps"]["render"];
+  EXPECT_EQ(step["stopped"], false) << step.dump();
+  EXPECT_EQ(step["skipped"], true) << step.dump();
+  EXPECT_EQ(step["done"], rendered) << step.dump();
+  EXPECT_EQ(step["of"], 13) << step.dump();
+  EXPECT_EQ(entry["render"]["skipped"], true) << entry.dump();
+
+  // The resume goes on at the extra requests and renders nothing again;
+  // the crawl, complete, still says its rendering was skipped.
+  chrometest::JobOptions again;
+  again.args = {"resume", run.filename().string()};
+  again.env = c.env;
+  auto resumed = chrometest::run_job(again);
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_TRUE(resumed.has("Resuming at the stage extra requests"));
+  EXPECT_FALSE(resumed.has("rendering ")) << "no page is rendered again";
+  const zelto::Json done = listed(c, run);
+  EXPECT_EQ(done["state"], "done") << done.dump();
+  EXPECT_EQ(done["render"], (zelto::Json{{"done", rendered}, {"of", 13}, {"skipped", true}}))
+      << done.dump();
 }
 
 // A pause ("Pause and resume later") during Lighthouse keeps the pages it

@@ -131,7 +131,7 @@ TEST(StoreReport, TheSameDocumentAsTheWholePack) {
 
 // The rendering step as it ended, in the crawl's description and beside
 // the rendering counts: pages Chrome gave up on are not called rendered,
-// and a stop in the step is not called "Off".
+// and a stop in the step, or a skip, is not called "Off".
 TEST(StoreReport, RenderingThatGaveUpOrWasStoppedIsSaidSo) {
   struct Row {
     const char* why;
@@ -151,6 +151,11 @@ TEST(StoreReport, RenderingThatGaveUpOrWasStoppedIsSaidSo) {
        false},
       {"stopped before a page", "stopped: 0 of 3 HTML pages rendered", "",
        "Stopped before its end: 0 pages rendered with Chrome, the rest checked in their raw HTML",
+       false},
+      {"skipped from the Stop dialog", "skipped by the user: 1 of 3 HTML pages rendered",
+       "('https://shop.test/p1','rendered')",
+       "Skipped by the user before its end: 1 page rendered with Chrome, the rest checked in "
+       "their raw HTML",
        false},
       {"every page rendered", "yes", "('https://shop.test/p1','rendered')",
        "1 page rendered with Chrome", false},
