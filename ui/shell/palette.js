@@ -472,10 +472,13 @@ function wire() {
   if (kbd) kbd.textContent = (window.ZeltoOS || 'mac') === 'mac' ? '⌘/' : 'Ctrl /';
   if (!asks()) {
     for (const [name, value] of Object.entries(FIND_ONLY)) input.setAttribute(name, value);
+    // The hidden copy of the hint that sizes the field says the same.
+    const sizer = byId('ask-sizer');
+    if (sizer) sizer.textContent = FIND_ONLY.placeholder;
   }
   // Listens before the box's own handlers, which then see only what the
   // palette leaves them.
-  input.parentElement.addEventListener('keydown', onKey, true);
+  input.closest('.askbar').addEventListener('keydown', onKey, true);
   input.addEventListener('input', draw);
   input.addEventListener('focus', () => {
     clearTimeout(S.blurTimer);

@@ -1,5 +1,5 @@
 // The walk of the real window: injected into the main page by zelto-app in
-// self-test mode. It uses the page as a user would, one screenshot per
+// self-test mode, after the walks' shared helpers (walk_kit.js). It uses the page as a user would, one screenshot per
 // screen. Two runs of the program, as ZELTO_SELFTEST says:
 //   "walk <start address>"  Home, New Crawl, the live screen, the Overview,
 //                           the inspector, a check's page, the workbook from
@@ -52,35 +52,7 @@
   'use strict';
   // The pet window has no part in this run.
   if (window.__ZELTO_PET_WINDOW) return;
-  const Z = window.__ZELTO__;
-  const sleep = (ms) => Z.invoke('selftest_sleep', { ms });
-  const note = (text) => Z.invoke('selftest_note', { note: text });
-  const shot = (name) => Z.invoke('selftest_screenshot', { name });
-  const $ = (sel) => document.querySelector(sel);
-
-  async function until(test, what, seconds = 60) {
-    for (let i = 0; i < seconds * 20; i++) {
-      if (test()) return;
-      await sleep(50);
-    }
-    throw new Error('timed out waiting for ' + what);
-  }
-
-  // Opens a crawl and waits for its data. Another crawl's end may open its
-  // own results meanwhile (the trap crawl's, late on a busy computer): the
-  // crawl asked for is opened again; a failed read says why.
-  async function openCrawl(run, what) {
-    await window.loadCrawl(run);
-    await until(() => {
-      const app = window.App;
-      if (app.run !== run) {
-        window.loadCrawl(run);
-        return false;
-      }
-      if (app.loadError && app.loadError.run === run) throw new Error(`${what}: ${app.loadError.why}`);
-      return Boolean(app.data);
-    }, what);
-  }
+  const { Z, sleep, note, shot, $, until, openCrawl, overflowing, pressKey } = window.WalkKit;
 
   function figure(key) {
     const el = $(`#studio [data-figure="${key}"] b`);
@@ -686,47 +658,6 @@
   // ---- The tour: the screens of the crawls the engine made before, as a
   // person meets them, wide and at 960 px.
 
-  // What sticks out past the window's right edge: each shown element whose
-  // box passes it with no ancestor clipping it (a scrolled table, a closed
-  // drawer), named by its tag, id, classes and text; the outermost only.
-  function overflowing() {
-    const width = document.documentElement.clientWidth;
-    const clipped = (el) => {
-      for (let p = el.parentElement; p && p !== document.body; p = p.parentElement) {
-        if (/auto|hidden|scroll|clip/.test(getComputedStyle(p).overflowX) &&
-            p.getBoundingClientRect().right <= width + 1) return true;
-      }
-      return false;
-    };
-    const found = [];
-    for (const el of document.querySelectorAll('body *')) {
-      const r = el.getBoundingClientRect();
-      if (!r.width || !r.height || r.right <= width + 1) continue;
-      if (getComputedStyle(el).visibility === 'hidden' || clipped(el)) continue;
-      if (found.some((f) => f.el.contains(el))) continue;
-      found.push({ el, r });
-    }
-    return found.map(({ el, r }) => {
-      const cls = typeof el.className === 'string' && el.className.trim() ?
-        '.' + el.className.trim().split(/\s+/).join('.') : '';
-      return `${el.tagName.toLowerCase()}${el.id ? '#' + el.id : ''}${cls} ` +
-        `"${el.textContent.trim().slice(0, 40)}" to ${Math.round(r.right)} of ${width} px`;
-    });
-  }
-
-  // Presses a key on the X display: the test (which reads this snapshot)
-  // clicks the page at x, y to give it the keyboard, then presses the key;
-  // the wait ends as the page sees the key let go.
-  const keysUp = [];
-  let presses = 0;
-  async function pressKey(key, code, x, y) {
-    const before = keysUp.length;
-    presses += 1;
-    await Z.invoke('selftest_snapshot', { name: `press-${presses}`,
-      html: JSON.stringify({ key, x: Math.round(x), y: Math.round(y) }) });
-    await until(() => keysUp.slice(before).includes(code), 'the page to see ' + key);
-  }
-
   // The dashboard's tab `id`, from its tab button or its list of the
   // others, once every block of it is drawn.
   async function dashTab(id) {
@@ -998,7 +929,6 @@
   }
 
   async function tour([demoRun, subsRun, trapSite, tag], report) {
-    document.addEventListener('keyup', (ev) => keysUp.push(ev.code), true);
     const still = document.createElement('style');
     still.textContent = '*, *::before, *::after { transition: none !important; animation: none !important; }';
     document.head.appendChild(still);

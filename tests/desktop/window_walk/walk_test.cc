@@ -108,12 +108,23 @@ struct Walk {
 // program has ended (`ended` turns true).
 using Beside = std::function<void(pid_t, const Walk&, const std::atomic<bool>& ended)>;
 
+// The script the program injects: the walks' shared helpers, then the
+// walk's own driver, written into `root`.
+fs::path driver_script(const fs::path& root, const std::string& driver) {
+  const fs::path here = ZELTO_TEST_DATA;
+  const fs::path script = root / ("driver-" + driver);
+  std::ofstream(script, std::ios::binary) << read_text(here / "walk_kit.js") << "\n"
+                                          << read_text(here / driver);
+  return script;
+}
+
 Walk run_walk(const fs::path& root, const std::string& mode,
               const std::vector<std::pair<std::string, std::string>>& more = {},
-              const Beside& beside = {}) {
+              const Beside& beside = {}, const std::string& driver = "walk_driver.js") {
   Walk walk{{}, root / "out", root / "data"};
   fs::create_directories(walk.out);
   fs::create_directories(walk.data);
+  const fs::path script = driver_script(root, driver);
   // The report and snapshots of an earlier run in these folders are not
   // this run's.
   for (const auto& file : fs::directory_iterator(walk.out))
@@ -136,7 +147,7 @@ Walk run_walk(const fs::path& root, const std::string& mode,
            {"ZELTO_DOWNLOADS", (root / "downloads").string()},
            {"ZELTO_SELFTEST", mode},
            {"ZELTO_SELFTEST_OUT", (walk.out / "report.json").string()},
-           {"ZELTO_SELFTEST_DRIVER", std::string(ZELTO_TEST_DATA) + "/walk_driver.js"},
+           {"ZELTO_SELFTEST_DRIVER", script.string()},
            {"XDG_CONFIG_HOME", (root / "home" / "config").string()},
            {"XDG_DATA_HOME", (root / "home" / "share").string()},
            {"XDG_CACHE_HOME", (root / "home" / "cache").string()},
@@ -195,11 +206,12 @@ std::vector<pid_t> web_processes_below(pid_t root) {
 
 // Marks the demo site as the person's own in the walk's data folder, with
 // the fast rate make run gives it: the wizard starts from that rate.
-void mark_own_site(const fs::path& data, const std::string& origin) {
+void mark_own_site(const fs::path& data, const std::string& origin, int rps = 20) {
   std::string host = origin.substr(std::string("http://").size());
   while (!host.empty() && host.back() == '/') host.pop_back();
-  const std::string settings =
-      R"({"property": ")" + host + R"(", "set": {"own_site": true, "rps": 20}})";
+  const std::string settings = R"({"property": ")" + host +
+                               R"(", "set": {"own_site": true, "rps": )" + std::to_string(rps) +
+                               "}}";
   ProcessSpec spec;
   spec.program = "/bin/sh";
   spec.args = {"-c", "printf '%s' \"$1\" | \"$2\" crawlsettings put", "sh", settings,
@@ -1122,16 +1134,20 @@ Beside press_keys(std::vector<std::string>& said) {
         said.push_back("no zelto-app below the walk");
         return;
       }
+      // Without a point the key goes to what the page has focused.
+      const bool click = press.contains("x");
       ProcessSpec spec;
       spec.program = "/bin/sh";
-      spec.args = {"-c",
-                   "w=$(xdotool search --onlyvisible --classname zelto-app | head -1) && "
-                   "xdotool windowfocus --sync \"$w\" && "
-                   "xdotool mousemove --window \"$w\" \"$1\" \"$2\" click 1 && xdotool key \"$3\"",
-                   "sh",
-                   std::to_string(press["x"].get<int>()),
-                   std::to_string(press["y"].get<int>()),
-                   press["key"].get<std::string>()};
+      spec.args = {
+          "-c",
+          "w=$(xdotool search --onlyvisible --classname zelto-app | head -1) && "
+          "xdotool windowfocus --sync \"$w\" && "
+          "{ [ -z \"$1\" ] || xdotool mousemove --window \"$w\" \"$1\" \"$2\" click 1; } && "
+          "xdotool key \"$3\"",
+          "sh",
+          click ? std::to_string(press["x"].get<int>()) : "",
+          click ? std::to_string(press["y"].get<int>()) : "",
+          press["key"].get<std::string>()};
       for (const std::string& kept : current_environment())
         if (kept.rfind("DISPLAY=", 0) != 0 && kept.rfind("XAUTHORITY=", 0) != 0)
           spec.env.push_back(kept);
@@ -1359,6 +1375,70 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
       std::string picture = read_text(walk.out / ("screenshot-" + screen + "-" + tag + ".png"));
       ASSERT_GT(picture.size(), 8u) << screen;
       EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n") << screen;
+    }
+  }
+}
+
+// The screens the walk in another language takes, after the wizard's.
+constexpr const char* kWordsScreens[] = {"live",    "paused",       "stop-question",
+                                         "stopped", "overview",     "issues",
+                                         "urls",    "indexability", "dashboard"};
+
+// The window in German and in French at Text 120 %, 1,440 px wide and 960
+// px wide, used with keys pressed on the X display: Ctrl+0, Ctrl+= twice,
+// Enter on Home's New Crawl and on the wizard's main button through each step, then
+// on Pause, Stop and its first choice of a live crawl of the demo site;
+// then the screens of a crawl the engine made before. Nothing sticks out
+// of the window, and no control of the toolbar, the status bar or the
+// wizard cuts its words.
+TEST(WindowWalk, GermanAndFrenchAtABiggerTextSizeByTheKeyboard) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+  TempDir tmp;
+  DemoSite demo(tmp.root());
+  const fs::path data = tmp.root() / "data";
+  fs::create_directories(data);
+  // Two URLs a second: the live crawl is still fetching when Pause is
+  // pressed.
+  mark_own_site(data, demo.origin(), 2);
+  const std::string demo_run = engine_crawl(data, {demo.origin(), "--rps=50"});
+  ASSERT_FALSE(demo_run.empty());
+  for (const std::string lang : {"de", "fr"}) {
+    for (const std::string tag : {"wide", "960"}) {
+      SCOPED_TRACE(lang + " " + tag);
+      // The window's size for this run. The home is kept from run to run:
+      // a fresh one would take the preferences stored before and load the
+      // page again under the walk.
+      const fs::path home = tmp.root() / "home";
+      fs::create_directories(home / "config" / "app.zelto.desktop");
+      std::ofstream(home / "config" / "app.zelto.desktop" / ".window-state.json")
+          << (tag == "wide" ? R"({"main": {"width": 1440, "height": 920}})"
+                            : R"({"main": {"width": 960, "height": 860}})");
+      std::vector<std::string> pressed;
+      Walk walk =
+          run_walk(tmp.root(), "words " + lang + " " + demo_run + " " + demo.origin() + " " + tag,
+                   {{"ZELTO_GROW_SECS", "1"}}, press_keys(pressed), "words_driver.js");
+      keep_shots(walk.out);
+      ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
+      ASSERT_TRUE(fs::exists(walk.out / "report.json")) << walk.done.err;
+      Json report = Json::parse(read_text(walk.out / "report.json"));
+      ASSERT_FALSE(report.contains("failure"))
+          << report["failure"].get<std::string>() << "\nkeys: " << Json(pressed).dump();
+      EXPECT_EQ(report["width"].get<int>(), tag == "wide" ? 1440 : 960) << report.dump();
+      EXPECT_EQ(report["lang"], lang);
+      EXPECT_EQ(report["zoom"], 1.2) << report.dump();
+      EXPECT_EQ(report["textSize"], lang == "de" ? "Text 120 %" : "Texte 120 %");
+      EXPECT_EQ(report["steps"], Json::parse(R"(["kind", "site", "scope", "fetch", "checks",
+                                                 "summary"])"))
+          << report.dump();
+      for (const std::string& said : pressed)
+        EXPECT_NE(said.find("pressed"), std::string::npos) << said;
+      EXPECT_FALSE(report.value("stopped", "").empty()) << report.dump();
+      expect_nothing_sticks_out(report["screens"], lang + " " + tag);
+      for (const auto& [name, screen] : report["screens"].items())
+        EXPECT_TRUE(screen["cut"].empty()) << name << ": " << screen["cut"].dump();
+      for (const std::string screen : kWordsScreens)
+        EXPECT_TRUE(report["screens"].contains(screen)) << screen;
     }
   }
 }

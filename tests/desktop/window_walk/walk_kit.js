@@ -1,0 +1,103 @@
+// The helpers the window's walks share, put before each walk's driver in
+// the one script zelto-app injects into the page in self-test mode: the
+// self-test calls, waits tied to the page, opening a crawl, a key pressed
+// on the X display and what sticks out of the window. Publishes `WalkKit`.
+(function () {
+  'use strict';
+  if (window.__ZELTO_PET_WINDOW) return;
+  const Z = window.__ZELTO__;
+  const sleep = (ms) => Z.invoke('selftest_sleep', { ms });
+  const note = (text) => Z.invoke('selftest_note', { note: text });
+  const shot = (name) => Z.invoke('selftest_screenshot', { name });
+  const $ = (sel) => document.querySelector(sel);
+
+  async function until(test, what, seconds = 60) {
+    for (let i = 0; i < seconds * 20; i++) {
+      if (test()) return;
+      await sleep(50);
+    }
+    throw new Error('timed out waiting for ' + what);
+  }
+
+  // Opens a crawl and waits for its data. Another crawl's end may open its
+  // own results meanwhile (the trap crawl's, late on a busy computer): the
+  // crawl asked for is opened again; a failed read says why.
+  async function openCrawl(run, what) {
+    await window.loadCrawl(run);
+    await until(() => {
+      const app = window.App;
+      if (app.run !== run) {
+        window.loadCrawl(run);
+        return false;
+      }
+      if (app.loadError && app.loadError.run === run) throw new Error(`${what}: ${app.loadError.why}`);
+      return Boolean(app.data);
+    }, what);
+  }
+
+  // The window's pixels to one unit of the page's boxes. WebKit gives the
+  // boxes inside the zoomed body (a bigger text size) in the body's own
+  // units, where a browser of the standard zoom gives them in the window's:
+  // a fixed box 100 px wide says which.
+  function windowScale() {
+    const zoom = parseFloat(getComputedStyle(document.body).zoom) || 1;
+    const probe = document.createElement('div');
+    probe.style.cssText = 'position:fixed;left:0;top:0;width:100px;height:1px;visibility:hidden';
+    document.body.appendChild(probe);
+    const given = probe.getBoundingClientRect().width;
+    probe.remove();
+    return zoom * 100 / given;
+  }
+
+  // The window's right edge in the units of the page's boxes.
+  function windowEdge() { return document.documentElement.clientWidth / windowScale(); }
+
+  // What sticks out past the window's right edge: each shown element whose
+  // box passes it with no ancestor clipping it (a scrolled table, a closed
+  // drawer), named by its tag, id, classes and text; the outermost only.
+  function overflowing() {
+    const width = windowEdge();
+    const clipped = (el) => {
+      for (let p = el.parentElement; p && p !== document.body; p = p.parentElement) {
+        if (/auto|hidden|scroll|clip/.test(getComputedStyle(p).overflowX) &&
+            p.getBoundingClientRect().right <= width + 1) return true;
+      }
+      return false;
+    };
+    const found = [];
+    for (const el of document.querySelectorAll('body *')) {
+      const r = el.getBoundingClientRect();
+      if (!r.width || !r.height || r.right <= width + 1) continue;
+      if (getComputedStyle(el).visibility === 'hidden' || clipped(el)) continue;
+      if (found.some((f) => f.el.contains(el))) continue;
+      found.push({ el, r });
+    }
+    return found.map(({ el, r }) => {
+      const cls = typeof el.className === 'string' && el.className.trim() ?
+        '.' + el.className.trim().split(/\s+/).join('.') : '';
+      return `${el.tagName.toLowerCase()}${el.id ? '#' + el.id : ''}${cls} ` +
+        `"${el.textContent.trim().slice(0, 40)}" to ${Math.round(r.right)} of ${Math.round(width)} px`;
+    });
+  }
+
+  // Presses a key on the X display: the test (which reads this snapshot)
+  // gives the program's window the keyboard, clicks the page at x, y (in
+  // the units of the page's boxes) when they are given (a click the page
+  // ignores, such as on the toolbar's title; without them the key goes to
+  // the element the page has focused),
+  // then presses the key; the wait ends as the page sees the key let go.
+  const keysUp = [];
+  document.addEventListener('keyup', (ev) => keysUp.push(ev.code), true);
+  let presses = 0;
+  async function pressKey(key, code, x, y) {
+    const before = keysUp.length;
+    presses += 1;
+    const scale = windowScale();
+    const press = x === undefined ? { key } :
+      { key, x: Math.round(x * scale), y: Math.round(y * scale) };
+    await Z.invoke('selftest_snapshot', { name: `press-${presses}`, html: JSON.stringify(press) });
+    await until(() => keysUp.slice(before).includes(code), 'the page to see ' + key);
+  }
+
+  window.WalkKit = { Z, sleep, note, shot, $, until, openCrawl, windowEdge, overflowing, pressKey };
+})();
