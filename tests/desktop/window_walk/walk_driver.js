@@ -803,9 +803,13 @@
   async function tourCrawlMenu(look, report) {
     const button = $('#b-recrawl');
     const r = button.getBoundingClientRect();
-    await pressKey('Down', 'ArrowDown', r.left + r.width / 2, r.top + r.height / 2);
+    // The click opens it (Shift, pressed with it, does nothing); once the
+    // keyboard is in it, Down goes to the item it is on.
+    await pressKey('shift', 'ShiftLeft', r.left + r.width / 2, r.top + r.height / 2);
     await until(() => !$('#rcmenu').hidden, 'the Crawl menu to open');
     const items = [...document.querySelectorAll('#rcmenu [role="menuitem"]:not([disabled])')];
+    await until(() => items.includes(document.activeElement), 'the keyboard in the Crawl menu');
+    await pressKey('Down', 'ArrowDown');
     const a = document.activeElement;
     report.crawlMenu = { items: items.map((b) => b.querySelector('span').textContent),
       focused: items.indexOf(a), tip: button.getAttribute('title'),
@@ -971,30 +975,16 @@
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });
   }
 
-  async function main() {
-    const mode = await Z.invoke('selftest_mode', {});
-    const report = { mode };
-    const [run, start, tag] = String(mode).split(' ');
-    try {
-      if (run === 'quit') await quit(start);
-      else if (run === 'sources') await sources(start, tag || 'wide', report);
-      else if (run === 'stop') await stopCrawl(start, tag || 'wide', report);
-      else if (run === 'lighthouse') await defaultsCrawl(start, tag || 'wide', report);
-      else if (run === 'rest') await crawlTheRest(report);
-      else if (run === 'lost') await lostPage(start, report);
-      else if (run === 'tour') await tour(String(mode).split(' ').slice(1), report);
-      else await walk(start, report);
-    } catch (e) {
-      report.failure = String(e && e.message ? `${e.message} (${e.stack})` : e);
-      await note('failure: ' + report.failure);
-      // A crawl still running is stopped through the quit flow, never left behind.
-      if (window.App && window.App.lives && window.App.lives.length) {
-        await Z.invoke('quit_now', { background: true });
-      } else {
-        await Z.invoke('selftest_report', { report: JSON.stringify(report) });
-      }
-    }
+  async function main([run, start, tag], report) {
+    if (run === 'quit') await quit(start);
+    else if (run === 'sources') await sources(start, tag || 'wide', report);
+    else if (run === 'stop') await stopCrawl(start, tag || 'wide', report);
+    else if (run === 'lighthouse') await defaultsCrawl(start, tag || 'wide', report);
+    else if (run === 'rest') await crawlTheRest(report);
+    else if (run === 'lost') await lostPage(start, report);
+    else if (run === 'tour') await tour(report.mode.split(' ').slice(1), report);
+    else await walk(start, report);
   }
 
-  main();
+  window.WalkKit.runWalk(main);
 })();

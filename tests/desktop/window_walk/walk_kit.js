@@ -99,5 +99,29 @@
     await until(() => keysUp.slice(before).includes(code), 'the page to see ' + key);
   }
 
-  window.WalkKit = { Z, sleep, note, shot, $, until, openCrawl, windowEdge, overflowing, pressKey };
+  // Runs a walk with the words of ZELTO_SELFTEST and a report that starts
+  // with them; the walk sends its report, which ends the run. A failure is
+  // noted, with a screenshot and where the focus was, and reported; a crawl
+  // still running is stopped through the quit flow, never left behind.
+  async function runWalk(walk) {
+    const mode = String(await Z.invoke('selftest_mode', {}));
+    const report = { mode };
+    try {
+      await walk(mode.split(' '), report);
+    } catch (e) {
+      report.failure = String(e && e.message ? `${e.message} (${e.stack})` : e);
+      const a = document.activeElement;
+      report.focus = { focused: document.hasFocus(), on: a ? `${a.tagName} ${a.id} ${a.className}` : null };
+      await shot('failure');
+      await note('failure: ' + report.failure);
+      if (window.App && window.App.lives && window.App.lives.length) {
+        await Z.invoke('quit_now', { background: true });
+      } else {
+        await Z.invoke('selftest_report', { report: JSON.stringify(report) });
+      }
+    }
+  }
+
+  window.WalkKit = { Z, sleep, note, shot, $, until, openCrawl, windowEdge, overflowing, pressKey,
+    runWalk };
 })();

@@ -298,6 +298,17 @@ void keep_shots(const fs::path& out) {
                     fs::copy_options::overwrite_existing);
 }
 
+// The report of a walk that ran to its end without a failure, its
+// screenshots kept aside first; `pressed` says what the keys' helper did.
+void read_report(const Walk& walk, Json& report, const std::vector<std::string>& pressed = {}) {
+  keep_shots(walk.out);
+  ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
+  ASSERT_TRUE(fs::exists(walk.out / "report.json")) << walk.done.err;
+  report = Json::parse(read_text(walk.out / "report.json"));
+  ASSERT_FALSE(report.contains("failure"))
+      << report["failure"].get<std::string>() << "\nkeys: " << Json(pressed).dump();
+}
+
 TEST(WindowWalk, NewCrawlToOverviewThenSaveAndQuit) {
   if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   TempDir tmp;
@@ -509,11 +520,8 @@ TEST(WindowWalk, AUserStopEndsAsAStopWideAndNarrow) {
           << R"({"main": {"width": 1100, "height": 860}})";
     }
     Walk walk = run_walk(tmp.root(), "stop " + demo.origin() + " " + tag);
-    keep_shots(walk.out);
-    ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
-    ASSERT_TRUE(fs::exists(walk.out / "report.json")) << walk.done.err;
-    Json report = Json::parse(read_text(walk.out / "report.json"));
-    ASSERT_FALSE(report.contains("failure")) << report["failure"].get<std::string>();
+    Json report;
+    ASSERT_NO_FATAL_FAILURE(read_report(walk, report));
     const Json& stop = report["stop"];
     const std::string run = stop["run"].get<std::string>();
     // The engine ended the crawl as a stop, its checks run.
@@ -837,11 +845,8 @@ TEST(WindowWalk, CrawlTheRestOfASampleFromThePropertyView) {
   ASSERT_FALSE(left_out.empty()) << "the sample left pages out";
 
   Walk walk = run_walk(tmp.root(), "rest");
-  keep_shots(walk.out);
-  ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
-  ASSERT_TRUE(fs::exists(walk.out / "report.json")) << walk.done.err;
-  Json report = Json::parse(read_text(walk.out / "report.json"));
-  ASSERT_FALSE(report.contains("failure")) << report["failure"].get<std::string>();
+  Json report;
+  ASSERT_NO_FATAL_FAILURE(read_report(walk, report));
   const Json& rest = report["rest"];
   EXPECT_EQ(rest["run"], run) << rest.dump();
   EXPECT_EQ(rest["before"]["kind"], "sample") << rest.dump();
@@ -1235,12 +1240,8 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
     Walk walk = run_walk(
         tmp.root(), "tour " + demo_run + " " + site_run + " " + trap.origin() + " " + tag,
         {{"ZELTO_CA_FILE", tls.cert().string()}, {"ZELTO_GROW_SECS", "1"}}, press_keys(pressed));
-    keep_shots(walk.out);
-    ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
-    ASSERT_TRUE(fs::exists(walk.out / "report.json")) << walk.done.err;
-    Json report = Json::parse(read_text(walk.out / "report.json"));
-    ASSERT_FALSE(report.contains("failure"))
-        << report["failure"].get<std::string>() << "\nkeys: " << Json(pressed).dump();
+    Json report;
+    ASSERT_NO_FATAL_FAILURE(read_report(walk, report, pressed));
     EXPECT_EQ(report["width"].get<int>(), tag == "wide" ? 1440 : 960) << report.dump();
 
     // A category screen: its purpose line over its check list; a page
@@ -1295,7 +1296,8 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
     EXPECT_EQ(back["title"], "Back to the check in Indexability (Ctrl+[)") << back.dump();
     EXPECT_EQ(back["after"]["section"], "indexability") << back.dump();
     EXPECT_EQ(back["after"]["issue"], back["check"]) << back.dump();
-    ASSERT_EQ(pressed.size(), 2u) << Json(pressed).dump();
+    // Ctrl+[ here; the click that opens the Crawl menu and Down in it.
+    ASSERT_EQ(pressed.size(), 3u) << Json(pressed).dump();
     for (const std::string& said : pressed)
       EXPECT_NE(said.find("pressed"), std::string::npos) << said;
 
@@ -1418,12 +1420,8 @@ TEST(WindowWalk, GermanAndFrenchAtABiggerTextSizeByTheKeyboard) {
       Walk walk =
           run_walk(tmp.root(), "words " + lang + " " + demo_run + " " + demo.origin() + " " + tag,
                    {{"ZELTO_GROW_SECS", "1"}}, press_keys(pressed), "words_driver.js");
-      keep_shots(walk.out);
-      ASSERT_EQ(walk.done.exit.status, 0) << walk.done.err;
-      ASSERT_TRUE(fs::exists(walk.out / "report.json")) << walk.done.err;
-      Json report = Json::parse(read_text(walk.out / "report.json"));
-      ASSERT_FALSE(report.contains("failure"))
-          << report["failure"].get<std::string>() << "\nkeys: " << Json(pressed).dump();
+      Json report;
+      ASSERT_NO_FATAL_FAILURE(read_report(walk, report, pressed));
       EXPECT_EQ(report["width"].get<int>(), tag == "wide" ? 1440 : 960) << report.dump();
       EXPECT_EQ(report["lang"], lang);
       EXPECT_EQ(report["zoom"], 1.2) << report.dump();

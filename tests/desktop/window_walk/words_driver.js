@@ -175,25 +175,5 @@
     await Z.invoke('selftest_report', { report: JSON.stringify(report) });
   }
 
-  async function main() {
-    const mode = String(await Z.invoke('selftest_mode', {}));
-    const report = { mode };
-    try {
-      await walk(mode.split(' ').slice(1), report);
-    } catch (e) {
-      report.failure = String(e && e.message ? `${e.message} (${e.stack})` : e);
-      const a = document.activeElement;
-      report.focus = { focused: document.hasFocus(), on: a ? `${a.tagName} ${a.id} ${a.className}` : null };
-      await shot('failure');
-      await note('failure: ' + report.failure);
-      // A crawl still running is stopped through the quit flow, never left behind.
-      if (window.App && window.App.lives && window.App.lives.length) {
-        await Z.invoke('quit_now', { background: true });
-      } else {
-        await Z.invoke('selftest_report', { report: JSON.stringify(report) });
-      }
-    }
-  }
-
-  main();
+  window.WalkKit.runWalk((words, report) => walk(words.slice(1), report));
 })();
