@@ -1431,6 +1431,7 @@ TEST(WindowWalk, GermanAndFrenchAtABiggerTextSizeByTheKeyboard) {
           << report.dump();
       for (const std::string& said : pressed)
         EXPECT_NE(said.find("pressed"), std::string::npos) << said;
+      EXPECT_EQ(report["stopChose"], "stop") << report.dump();
       EXPECT_FALSE(report.value("stopped", "").empty()) << report.dump();
       expect_nothing_sticks_out(report["screens"], lang + " " + tag);
       for (const auto& [name, screen] : report["screens"].items())

@@ -133,9 +133,18 @@
     await look('paused');
     await pressOn($('#b-stop'), 'Return', 'Enter');
     const choice = () => $('dialog [data-choice="stop"]');
-    await until(choice, 'the stop question');
+    // The question puts the keyboard on its first choice as it opens; the
+    // walk moves it to "Stop and run the checks" only after that.
+    await until(() => choice() && choice().closest('dialog').contains(document.activeElement),
+        'the stop question with the keyboard');
     await look('stop-question');
+    // The choice the Enter key reached, as the page saw it.
+    const reached = (ev) => {
+      if (ev.key === 'Enter') report.stopChose = ev.target.getAttribute('data-choice');
+    };
+    document.addEventListener('keydown', reached, true);
     await pressOn(choice(), 'Return', 'Enter');
+    document.removeEventListener('keydown', reached, true);
     await until(() => !window.App.lives.includes(live), 'the stopped crawl to end', 240);
     await until(() => $('#endbanner') ||
         (window.App.run === live.run && window.App.section === 'overview' && $('#studio .ov')),
