@@ -1432,7 +1432,15 @@ TEST(WindowWalk, GermanAndFrenchAtABiggerTextSizeByTheKeyboard) {
       for (const std::string& said : pressed)
         EXPECT_NE(said.find("pressed"), std::string::npos) << said;
       EXPECT_EQ(report["stopChose"], "stop") << report.dump();
-      EXPECT_FALSE(report.value("stopped", "").empty()) << report.dump();
+      ASSERT_FALSE(report.value("stopped", "").empty()) << report.dump();
+      {
+        // Stopped after its first pages, the crawl found more URLs robots.txt
+        // keeps out than it fetched, and a broken link: no access problem of
+        // the site ("The start address was not found (404)" before).
+        OpenOptions read_only{.read_only = true, .create = false};
+        Db db(data / "runs" / report["stopped"].get<std::string>() / "crawl.sqlite", read_only);
+        EXPECT_EQ(stored_setting(db, "access"), "");
+      }
       expect_nothing_sticks_out(report["screens"], lang + " " + tag);
       for (const auto& [name, screen] : report["screens"].items())
         EXPECT_TRUE(screen["cut"].empty()) << name << ": " << screen["cut"].dump();

@@ -65,15 +65,27 @@ std::optional<Answer> answer(Store& st, const std::string& u) {
   return a;
 }
 
+// Answers that say a page does not exist: the site's missing pages, which
+// the checks report as broken links, never the site keeping the crawler out.
+bool missing_page(long long status) {
+  return status == 404 || status == 410;
+}
+
 // How the crawled site's own pages fared: how many, how many failed (with
 // no answer, kept out by robots.txt (stored as "robots", or "robots.txt" by
 // crawls made before that word was settled), or answered 400 or above),
-// and a page of the error status most of them got. A page that failed
-// though the site answered it (its head or body past what is read, cut
-// short, too slow) keeps nobody out: it counts as a page, not a failure.
+// and, for the share that says the site keeps the crawler out, how many it
+// requested and how many of those it refused (no answer, or an error status
+// other than a missing page's) with a page of the refusal most of them got.
+// URLs robots.txt kept out were never requested, and a crawl stopped early
+// has found many of them on its first pages: they count among the failed
+// pages, never in that share. A page that failed though the site answered
+// it (its head or body past what is read, cut short, too slow) keeps nobody
+// out: it counts as a page, not a failure.
 struct SitePages {
   long long pages = 0, failed = 0;
-  std::string worst;  // a page of the most frequent error status, or ""
+  long long requested = 0, refused = 0;
+  std::string worst;  // a page of the most frequent refusal status, or ""
 };
 
 SitePages site_pages(Store& st, const Site& home) {
@@ -86,8 +98,12 @@ SitePages site_pages(Store& st, const Site& home) {
     const long long status = row[3].as_int();
     ++out.pages;
     if (u.failed_unanswered() || u.robots_skipped()) ++out.failed;
-    if (status >= 400) {
-      ++out.failed;
+    if (status >= 400) ++out.failed;
+    if (u.state == "skipped") return true;
+    ++out.requested;
+    const bool refusal = status >= 400 && !missing_page(status);
+    if (u.failed_unanswered() || refusal) ++out.refused;
+    if (refusal) {
       auto& [count, page] = errors[status];
       if (count++ == 0) page = url;
     }
@@ -188,7 +204,7 @@ Json access_report(Store& st, const std::string& start, const robots::Robots& rp
     auto got = answer(st, u);
     bool blocked = (row && row->robots_skipped()) || (row && row->failed_unanswered()) ||
                    (got && got->status >= 400) || rp.disallow_all;
-    bool failed_share = pages >= 4 && failed * 2 > pages;
+    bool failed_share = counted.requested >= 4 && counted.refused * 2 > counted.requested;
     if (!blocked && !failed_share) return nullptr;
     if (!blocked) {
       if (!counted.worst.empty()) u = counted.worst;

@@ -81,11 +81,70 @@ TEST_F(AccessReport, AFailedShareCountsOnlyAboveHalfOfFourOrMore) {
 
   st->db.execute("UPDATE responses SET status=429 WHERE url='https://www.shop.test/1'");
   st->db.execute("INSERT INTO responses(url,status) VALUES('https://www.shop.test/2',429)");
+  st->db.execute("UPDATE responses SET status=429 WHERE url='https://www.shop.test/3'");
   Json d = report();
   ASSERT_TRUE(d.is_object());
   EXPECT_EQ(d["code"], "rate_limited");
   EXPECT_EQ(d["pages"], 4);
   EXPECT_EQ(d["pages_failed"], 4);  // one failed, plus three answers of 400 or more
+}
+
+// The share that says a site whose start answered keeps the crawler out is
+// of the pages it requested, refused without an answer or with an error
+// status other than a missing page's. A crawl stopped after its first pages
+// (the window's Pause, then Stop and run the checks) has found more URLs
+// robots.txt keeps out than it fetched, and a broken link among them; it
+// was told "The start address was not found (404)", 4 / 7 URLs failed.
+TEST_F(AccessReport, TheShareIsOfTheRequestedPagesTheSiteRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, int>> requested;  // path, status (0: no answer)
+    int robots_skipped;
+    const char* code;  // "" for no record
+    const char* url;
+  };
+  const Case cases[] = {
+      {"a stopped crawl: three pages, a broken link, three kept out by robots.txt",
+       {{"", 200}, {"about/", 200}, {"blog/", 200}, {"blog/brewing-guide/", 404}},
+       3,
+       "",
+       ""},
+      {"a stopped crawl: a refused page among its first, three kept out by robots.txt",
+       {{"", 200}, {"about/", 200}, {"blog/", 200}, {"admin/", 403}},
+       3,
+       "",
+       ""},
+      {"most requested pages missing", {{"", 200}, {"a", 404}, {"b", 410}, {"c", 404}}, 0, "", ""},
+      {"most requested pages refused, robots.txt keeping out more",
+       {{"", 200}, {"a", 403}, {"b", 403}, {"c", 0}, {"d", 404}},
+       6,
+       "refused",
+       "https://www.shop.test/a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* table : {"urls", "responses"})
+      st->db.execute(std::string("DELETE FROM ") + table);
+    for (const auto& [path, status] : c.requested) {
+      const std::string url = std::string("https://www.shop.test/") + path;
+      if (status)
+        page(url, "fetched", status);
+      else
+        page(url, "failed", std::nullopt, "ReadTimeout");
+    }
+    for (int i = 0; i < c.robots_skipped; ++i)
+      page("https://www.shop.test/private/" + std::to_string(i), "skipped", std::nullopt, "robots");
+    Json d = report();
+    if (!*c.code) {
+      EXPECT_TRUE(d.is_null()) << d.dump();
+      EXPECT_EQ(st->setting("access"), std::nullopt);
+      EXPECT_EQ(printed, "");
+      continue;
+    }
+    ASSERT_TRUE(d.is_object());
+    EXPECT_EQ(d["code"], c.code);
+    EXPECT_EQ(d["url"], c.url);
+  }
 }
 
 // Pages robots.txt kept out count as failed pages of the report, under
