@@ -69,21 +69,8 @@ const AGENTS = [
 const IMPOSTOR =
     'Many sites verify search engine and AI bots by reverse DNS or IP range: a crawl from this computer is not the real bot, so it may be blocked or served a different page.';
 
-// The next steps a block record may name: [text, button].
-const STEPS = {
-  chrome: ['Fetch each URL with Chrome, like a visitor.', 'Re-Crawl With Chrome'],
-  allowlist: ['Give the site\'s IT team a rule that allows Zelto.', 'Allowlist header…'],
-  agent: [
-    'The site blocks a crawler that names itself after a bot it can verify (Googlebot, Bingbot) but is not. Re-crawl as ZeltoBot, or choose another user agent in New crawl.',
-    ''
-  ],
-  slower: ['Reduce the crawl speed to 1 URL/s or less, then re-crawl.', ''],
-  none: ['Not fixable from the crawler: the server decides which clients it serves.', ''],
-  shopify: [
-    'The site runs on Shopify. In its Shopify admin, Online Store › Preferences › Crawler access, create a signature for this domain, then paste its three headers (Signature-Input, Signature, Signature-Agent) in New Crawl › Authentication and Headers.',
-    'Authentication and Headers…'
-  ],
-};
+// The words of a block record, in the window's own texts.
+function words() { return window.ZeltoAccessWords; }
 
 // ---- The agent and Chrome choices -----------------------------------------------------------
 
@@ -115,42 +102,7 @@ function crawlArgs() {
 
 
 // The title of a block record.
-function head(record) {
-  const r = record || {};
-  if (r.head) return String(r.head);
-  const status = r.status === undefined || r.status === null ? '' : String(r.status);
-  const vendor = r.vendor ? String(r.vendor) : '';
-  const who = vendor || 'The site';
-  switch (r.code) {
-    case 'blocked':
-      if (vendor)
-        return status ? `Blocked by ${vendor} bot protection (${status})` :
-                        `Blocked by ${vendor} bot protection`;
-      return status ? `Blocked by bot protection (${status})` : 'Blocked by bot protection';
-    case 'challenge':
-      return status ? `${who} shows a browser check (${status})` : `${who} shows a browser check`;
-    case 'interactive':
-      return status ? `${who} shows a CAPTCHA (${status})` : `${who} shows a CAPTCHA`;
-    case 'robots':
-      return 'robots.txt disallows this user agent';
-    case 'rate_limited':
-      return status ? `Rate limited (${status}): the server requested fewer requests` :
-                      'Rate limited: the server requested fewer requests';
-    case 'geo':
-      return status ? `Blocked in this country or region (${status})` :
-                      'Blocked in this country or region';
-    case 'unreachable':
-      return 'No response from the site';
-    case 'robots_unreachable':
-      return 'robots.txt unreachable: crawl stopped';
-    case 'no_chrome':
-      return 'Fetch with Chrome failed to start';
-    case 'not_verified':
-      return 'Not verified: challenge not solved before the timeout';
-    default:
-      return status ? `The site blocked the crawl (${status})` : 'The site blocked the crawl';
-  }
-}
+function head(record) { return words().head(record); }
 
 // The newest line of `lines` that starts with `tag` and a tab, as JSON, or
 // null (also for JSON that does not read).
@@ -196,14 +148,7 @@ function sourceLines() {
 }
 
 // The steps of a record: its own, else its known next keys.
-function stepsOf(record) {
-  if (Array.isArray(record.steps) && record.steps.length)
-    return record.steps.filter((s) => s && s.text)
-        .map((s) => ({key: s.key, text: s.text, button: s.button || ''}));
-  return (Array.isArray(record.next) ? record.next : [])
-      .filter((k) => STEPS[k])
-      .map((k) => ({key: k, text: STEPS[k][0], button: STEPS[k][1]}));
-}
+function stepsOf(record) { return words().steps(record); }
 
 // The host of an address, as the allowlist header is kept: no scheme,
 // "www.", port or path.
@@ -253,13 +198,14 @@ function diagBox(record) {
               on: {click: () => hideDiag(record)}
             },
             '×')),
-    record.text ? K.el('p', {}, String(record.text)) : null,
+    record.text ? K.el('p', {}, words().text(record)) : null,
     record.platform_text ? K.el('p', {}, String(record.platform_text)) : null,
     pages ? K.el(
                 'p', {},
                 `${K.n(Number(record.pages_failed) || 0)} of ${K.count(pages, 'URL')} failed`) :
             null,
-    record.evidence ? K.el('p', {}, 'Evidence: ', K.el('code', {}, String(record.evidence))) : null,
+    record.evidence ? K.el('p', {}, 'Evidence: ', K.el('code', {}, words().evidence(record))) :
+                      null,
     record.code === 'interactive' ? K.el('p', {}, K.el('b', {}, 'Zelto never solves a CAPTCHA.')) :
                                     null,
     steps.length ? K

@@ -17,6 +17,7 @@ const FINGERPRINT =
     ' Changing the user agent will not help: this protection fingerprints the browser, not its user-agent string.';
 
 function access() { return window.ZeltoAccess || null; }
+function words() { return window.ZeltoAccessWords || null; }
 
 // The reason of a block, from its access problem.
 function reasonOf(a) {
@@ -43,7 +44,9 @@ function reasonOf(a) {
 function bannerText(a, meta) {
   const p = a || {};
   const status = p.status || meta.blocked_status;
-  let text = p.text ? String(p.text) : `${reasonOf(p)}${status ? ` (status code ${status})` : ''}.`;
+  let text = p.text && words() ? words().text(p) :
+      p.text                   ? String(p.text) :
+                                 `${reasonOf(p)}${status ? ` (status code ${status})` : ''                  }.`;
   text += ' Checks not run. No tickets created.';
   if (FINGERPRINTED.has(p.code)) text += FINGERPRINT;
   return text;
@@ -116,7 +119,7 @@ function whatHappened(a, meta) {
                'No response'
     ],
     ['Blocked by', p.vendor],
-    ['Seen in the response', p.evidence],
+    ['Seen in the response', p.evidence && words() ? words().evidence(p) : p.evidence],
     ['URLs requested', K.n(Number(meta.urls) || 0)],
   ]);
 }

@@ -30,26 +30,30 @@ function stepButton(step, meta) {
 }
 
 // An access problem of a crawl that was not blocked: what the site did,
-// how many URLs failed, what the response showed and the first step.
+// how many URLs failed, what the response showed and the first step, each
+// a text of its own in the window's words (the evidence too, in its own
+// element), so that each is translated whole.
 function access(meta) {
   const a = meta && meta.access;
-  if (!a || meta.state === 'blocked') return null;
-  const acc = window.ZeltoAccess;
-  const title = String(a.head || (acc ? acc.head(a) : '') || '').replace(/\.?$/, '.');
-  const steps = Array.isArray(a.steps) ? a.steps : [];
+  const words = window.ZeltoAccessWords;
+  if (!a || meta.state === 'blocked' || !words) return null;
+  // The headline and its full stop apart: the headline is a text of its own.
+  const title = [String(words.head(a)).replace(/\.$/, ''), '.'];
+  const steps = words.steps(a);
   const said = [];
-  if (a.text) said.push(String(a.text));
+  if (a.text) said.push(words.text(a));
   if (Number(a.pages) > 0) said.push(`${K.n(a.pages_failed || 0)} / ${K.n(a.pages)} URLs failed.`);
   if (a.evidence) {
-    const seen = String(a.evidence).replace(/\banswered\b/g, 'responded').replace(/\.?$/, '.');
-    said.push(`Seen in the response: ${seen}`);
+    const seen = words.evidence(a).replace(/\banswered\b/g, 'responded').replace(/\.$/, '');
+    said.push(['Seen in the response:', ' ', K.el('span', {}, seen), '.']);
   }
-  if (steps[0] && steps[0].text) said.push(String(steps[0].text));
+  if (steps[0] && steps[0].text) said.push(steps[0].text);
   const buttons = steps.map((s) => stepButton(s, meta)).filter(Boolean);
   return K.el(
       'div', {class: 'kbanner warn', role: 'status', 'data-status': 'access'},
       K.el(
-          'div', {class: 'kbanner-t'}, K.el('b', {}, title), ' ', K.el('span', {}, said.join(' '))),
+          'div', {class: 'kbanner-t'}, K.el('b', {}, title), ' ',
+          K.el('span', {}, said.flatMap((t, i) => [i ? ' ' : '', K.el('span', {}, t)]))),
       buttons.length ? K.el('div', {class: 'kbanner-a'}, buttons) : null);
 }
 

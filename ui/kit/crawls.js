@@ -294,7 +294,7 @@ K.crawlSay = function(c, urls) {
   if (c.saving) return 'Saving what it fetched: Resume once it is saved.';
   if (unanswered(c)) return 'No URLs fetched.';
   if (c.state === 'blocked')
-    return `Blocked${c.blocked_status ? `: status code ${c.blocked_status}` : ''}.`;
+    return c.blocked_status ? `Blocked: status code ${c.blocked_status}.` : 'Blocked.';
   if (c.state === 'interrupted')
     return fetchedSay(
         fetched, left, (n, of) => `Interrupted: ${K.n(n)} / ${K.n(of)} URLs fetched.`,

@@ -9,13 +9,20 @@ const {KIT, loadWindow} = require('./support/window');
 const plain = (x) => JSON.parse(JSON.stringify(x === undefined ? null : x));
 
 function load(storage) {
-  return loadWindow([...KIT, 'crawl/access.js'], {App: {}, storage}).ZeltoAccess;
+  return loadWindow([...KIT, 'crawl/access-words.js', 'crawl/access.js'], {App: {}, storage})
+      .ZeltoAccess;
 }
 
+// The window words a known code itself, whatever head the engine wrote, so
+// that the title is read in the window's language; an unknown code keeps
+// the engine's head.
 test('a block record\'s title by its code, vendor and status', () => {
   const A = load();
   const cases = [
-    [{head: 'Ready title', code: 'blocked'}, 'Ready title'],
+    [{head: 'Engine title', code: 'blocked'}, 'Blocked by bot protection'],
+    [{head: 'Engine title', code: 'something new'}, 'Engine title'],
+    [{code: 'not_found', status: 404}, 'The start address was not found (404)'],
+    [{code: 'unavailable', status: 503}, 'The site is unavailable (503)'],
     [
       {code: 'blocked', vendor: 'Cloudflare', status: 403},
       'Blocked by Cloudflare bot protection (403)'
@@ -80,4 +87,11 @@ test('the next steps: the record\'s own, else its known keys', () => {
   assert.deepEqual(
       plain(A.stepsOf({steps: [{key: 'x', text: 'Do this', button: 'Go'}], next: ['chrome']})),
       [{key: 'x', text: 'Do this', button: 'Go'}]);
+  // A step the window knows is in its own words, the engine's text aside.
+  assert.deepEqual(
+      plain(A.stepsOf({steps: [{key: 'retry', text: 'Engine words', button: 'Engine button'}]})), [{
+        key: 'retry',
+        text: 'Wait until the site is back, then crawl again.',
+        button: 'Crawl Again…'
+      }]);
 });

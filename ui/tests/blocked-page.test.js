@@ -87,7 +87,8 @@ test('the diagnosis\'s own steps replace the fixed cards unless one is Chrome', 
           cs.map((c) => [c.querySelector('.ktag').textContent, c.querySelector('h3').textContent]));
   assert.deepEqual(
       cards, [['Next Step', 'Re-Crawl'], ['From Another Crawler', 'Import That Crawl']]);
-  assert.equal(await page.textContent('#b-step-retry'), 'Re-Crawl…');
+  // A step the window knows is in its own words, as the engine words it.
+  assert.equal(await page.textContent('#b-step-retry'), 'Crawl Again…');
   assert.match(
       await page.textContent('#studio .kbanner .bktext'),
       /^The site limits request rate \(status code 429\)\. Checks not run\. No tickets created\.$/);

@@ -84,6 +84,7 @@ const SCRIPTS = [
   'property/property-table',
   'portfolio/projects',
   'property/prop-marks',
+  'crawl/access-words',
   'crawl/access',
   'kit/status',
   'crawl/views',
