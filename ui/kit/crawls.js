@@ -383,19 +383,25 @@ K.wholeCrawl = (c) => !!c && !K.liveCrawl(c) && !c.stopped &&
 
 // The crawl a crawl is set against wherever the window shows what changed
 // (the Overview, Home's change cells, the crawl tables of the property and
-// Historical Data), as the crawl job compares with: the newest earlier crawl
-// of the site that ran to its end (K.wholeCrawl), of the whole site or of
-// the crawl's own kind (an import never stands for a crawl's site before),
-// or null. A crawl cut short holds part of the site, so its counts never
-// stand for the site before.
+// Historical Data): the one the engine compares it with, which its run list
+// entry names (`compared_with`: the newest earlier crawl of the site that ran
+// to its end, of the whole site or of the crawl's own kind, its rendering
+// whole), or null.
+// An entry that does not say (a stored list, an older engine's, a live crawl
+// not listed yet) falls back on the page's own rule: the newest earlier crawl
+// that stands for its site (K.wholeCrawl), which an entry without `whole`
+// judges by its state alone, rendering unknown.
 function kindOf(c) { return (c && c.kind) || 'crawl'; }
 K.comparedCrawl = function(c, crawls) {
   if (!c) return null;
+  const list = crawls || [];
+  const listed = list.find((x) => x.run === c.run);
+  if (listed && listed.compared_with !== undefined)
+    return list.find((x) => x.run === listed.compared_with) || null;
   const like = (x) => kindOf(x) === 'crawl' || kindOf(x) === kindOf(c);
-  const earlier = (crawls || [])
-                      .filter(
-                          (x) => K.wholeCrawl(x) && like(x) && x.run !== c.run &&
-                              Number(x.started_at) < Number(c.started_at));
+  const earlier = list.filter(
+      (x) => K.wholeCrawl(x) && like(x) && x.run !== c.run &&
+          Number(x.started_at) < Number(c.started_at));
   earlier.sort((a, b) => Number(b.started_at) - Number(a.started_at));
   return earlier[0] || null;
 };

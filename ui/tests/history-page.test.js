@@ -98,10 +98,15 @@ function fixture(crawls, answers) {
   const fx = loadFixture(DEMO);
   const site = fx.answers.sites[0];
   const first = site.crawls[0];
+  // Each crawl compared with the one before it, as the engine's run list
+  // names it.
+  const runOf = (i) => (i ? `${first.run}-${i}` : first.run);
+  first.compared_with = crawls > 1 ? runOf(1) : null;
   for (let i = 1; i < crawls; i++)
     site.crawls.push(Object.assign({}, first, {
-      run: `${first.run}-${i}`,
+      run: runOf(i),
       started_at: first.started_at - i * 30 * DAY,
+      compared_with: i + 1 < crawls ? runOf(i + 1) : null,
     }));
   Object.assign(fx.answers.store.$of, answers);
   fx.answers.connections = {

@@ -312,6 +312,36 @@ test('the latest crawl of a site is its newest whole one', () => {
   assert.equal(K.wholeCrawl(crawl('s', {stopped: true, whole: true})), false, 'a stopped copy');
 });
 
+test('a crawl is compared with the crawl its run list entry names', () => {
+  const K = kit();
+  const crawl = (run, at, extra) =>
+      Object.assign({run, kind: 'crawl', state: 'done', whole: true, started_at: at}, extra);
+  // The engine's list: the newest sample names the first sample, past a
+  // whole crawl of the site and a sample whose rendering gave up.
+  const listed = [
+    crawl('sample-2', 40, {kind: 'sample', whole: false, compared_with: 'sample-1'}),
+    crawl('gave-up', 30, {kind: 'sample', whole: false, compared_with: 'sample-1'}),
+    crawl('sample-1', 20, {kind: 'sample', whole: false, compared_with: null}),
+    crawl('first', 10, {compared_with: null}),
+  ];
+  const cases = [
+    ['the entry names its base', {run: 'sample-2', started_at: 40}, listed, 'sample-1'],
+    ['the entry names none', {run: 'sample-1', started_at: 20}, listed, null],
+    ['the base named is not listed', {run: 'gave-up'}, listed.slice(0, 2), null],
+    // A live crawl not listed yet, and entries of an older engine: the
+    // newest earlier whole crawl.
+    ['a crawl not listed', {run: 'live', started_at: 50}, listed, 'first'],
+    [
+      'entries that do not say', {run: 'b', started_at: 30},
+      [crawl('b', 30), crawl('cut', 20, {state: 'limit', whole: false}), crawl('a', 10)], 'a'
+    ],
+  ];
+  for (const [why, c, crawls, run] of cases) {
+    const got = K.comparedCrawl(c, crawls);
+    assert.equal(got ? got.run : null, run, why);
+  }
+});
+
 test('live crawls read their live state', () => {
   const App = {
     lives: [{run: 'r1', paused: true}, {run: 'r2'}, {run: 'r3', ended: true}],

@@ -1,8 +1,8 @@
 // The Overview's comparison with an earlier crawl in Debian's Chromium over
-// the recorded demo answers: it compares with the newest earlier crawl that
-// ran to its end (a stopped crawl in between is passed over), names it, and
-// its New Checks and Resolved Checks figures open All Flags showing just
-// those checks.
+// the recorded demo answers: it compares with the crawl the run list names
+// (the newest earlier crawl that ran to its end, a stopped crawl in between
+// passed over), names it, and its New Checks and Resolved Checks figures
+// open All Flags showing just those checks.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -35,6 +35,10 @@ function fixture() {
   const complete = earlier(2, {});
   const stopped = earlier(1, {urls: 8, html200: 8, stopped: true, stopped_why: 'Stopped by you'});
   site.crawls = [now, stopped, complete];
+  // What the engine's run list names each crawl's base.
+  Object.assign(now, {compared_with: complete.run});
+  Object.assign(stopped, {compared_with: complete.run});
+  Object.assign(complete, {compared_with: null});
   fx.answers.store.$of.issuediff = {
     known: true,
     new: [[flagged[0], 'A check flagged now', 3]],

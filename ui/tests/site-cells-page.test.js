@@ -52,14 +52,19 @@ function sitesOf(fx, change, earlier) {
   // The figures the cases count from, whatever the recorded crawl found.
   Object.assign(site.crawls[0], {flagged: 150, findings: 434}, change);
   if (earlier) {
-    site.crawls.push(Object.assign(
+    const before = Object.assign(
         {}, site.crawls[0], {
           run: `${site.crawls[0].run}-before`,
           state: 'done',
           left: 0,
           started_at: site.crawls[0].started_at - DAY,
+          compared_with: null,
         },
-        earlier));
+        earlier);
+    site.crawls.push(before);
+    // The base the engine's run list names: an import never stands for a
+    // crawl's site before.
+    site.crawls[0].compared_with = before.kind === 'import' ? null : before.run;
   }
   return site;
 }

@@ -31,7 +31,10 @@
 // the whole site that ended whole: ended_whole), partial says why not
 // (partial_words, "" for a whole crawl). kind is the crawl's mode when that mode is a kind of its
 // own (sample, sections, list, watch, import), else "crawl": a crawl of the whole site, the one a
-// site's name stands for where one crawl is read.
+// site's name stands for where one crawl is read. compared_with names the run
+// the crawl is compared with (comparison_base: the newest earlier crawl of
+// the site that ran to its end, of the whole site or of the crawl's kind,
+// its rendering whole), null for none.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -458,6 +461,21 @@ Json ended_entry(const fs::path& run_dir) {
   return entry_of(f);
 }
 
+namespace {
+
+// Each crawl of a site names the crawl it is compared with
+// (comparison_base, the crawl job's rule), so that the window marks changes
+// against the crawl the engine compared it with.
+void name_comparison_bases(std::vector<Json>& crawls) {
+  const Json all(crawls);
+  for (Json& c : crawls) {
+    const Json base = comparison_base(all, c);
+    c["compared_with"] = base.is_null() ? Json(nullptr) : base["run"];
+  }
+}
+
+}  // namespace
+
 Json sites(const fs::path& runs) {
   std::map<std::string, std::vector<Json>> by_host;
   std::error_code ec;
@@ -478,6 +496,7 @@ Json sites(const fs::path& runs) {
     std::sort(crawls.begin(), crawls.end(), [](const Json& a, const Json& b) {
       return a["started_at"].get<double>() > b["started_at"].get<double>();
     });
+    name_comparison_bases(crawls);
     out.push_back(Json{{"host", host}, {"crawls", crawls}});
   }
   // Sites with the newest crawl first.

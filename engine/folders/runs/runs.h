@@ -38,6 +38,8 @@ Json crawl_entry(const fs::path& run_dir);
 // job record would make "running".
 Json ended_entry(const fs::path& run_dir);
 
+// Every site with its crawls, each entry naming the run it is compared with
+// (compared_with: comparison_base over the site's crawls, null for none).
 Json sites(const fs::path& runs);
 Json site(const fs::path& runs, const std::string& host);
 

@@ -523,6 +523,50 @@ TEST_F(RunReader, StatesFollowTheJobRecordAndTheCrawlsEnd) {
   EXPECT_EQ(answer_json(engine.run({"leftovers", "stop"}))["stopped"], Json::array());
 }
 
+// Each crawl names the crawl it is compared with, as the crawl job picks it:
+// the newest earlier crawl of the site that ran to its end, of the whole
+// site or of its own kind, never one whose rendering Chrome gave up on.
+TEST_F(RunReader, SitesNameTheCrawlEachIsComparedWith) {
+  const std::string gave_up = "INSERT INTO rendered(url, state, wait_mode) VALUES('" +
+                              server.url("/about/") +
+                              "', 'render_timeout', 'load: TimeoutError: no response or "
+                              "request for 20 s before the load event')";
+  const std::string sample = "INSERT OR REPLACE INTO settings VALUES ('mode', 'sample')";
+  struct Case {
+    const char* name;
+    std::string change;    // "" for the crawl as made
+    const char* compared;  // the run it is compared with, "" for none
+  };
+  const Case cases[] = {
+      // A crawl of another kind is compared with a crawl of the whole site.
+      {"sample-first", sample, "first"},
+      {"stopped", "UPDATE settings SET value = 'by the user' WHERE key = 'stopped'", "first"},
+      {"gave-up", gave_up, "first"},
+      {"sample-gave-up", sample + "; " + gave_up, "sample-first"},
+      {"sample-after", sample, "sample-first"},
+      {"after-those", "", "first"},
+      {"after-all", "", "after-those"},
+  };
+  fs::rename(engine.runs() / run, engine.runs() / "first");
+  run = "first";
+  double later = 1;
+  for (const Case& c : cases) {
+    fs::path to = copy_run(c.name, later++);
+    if (!c.change.empty()) sql(to / "crawl.sqlite", c.change);
+  }
+  std::map<std::string, Json> by_run;
+  for (const Json& site : answer_json(engine.run({"sites"})))
+    for (const Json& e : site["crawls"]) by_run[e["run"]] = e;
+  ASSERT_TRUE(by_run["first"].contains("compared_with")) << by_run["first"].dump();
+  EXPECT_EQ(by_run["first"]["compared_with"], nullptr) << "the site's first crawl";
+  for (const Case& c : cases) {
+    const Json& e = by_run[c.name];
+    ASSERT_TRUE(e.is_object()) << c.name;
+    EXPECT_EQ(e["compared_with"], *c.compared ? Json(c.compared) : Json(nullptr))
+        << c.name << " (" << e.value("kind", "") << ", " << e.value("state", "") << ")";
+  }
+}
+
 // A stopped crawl carries what each of its steps did, read from its URLs'
 // kind, state and how each was found: the list of its stages draws the
 // sitemaps and resources from it. A crawl that was not stopped carries none.
