@@ -449,10 +449,11 @@ function strip(data, meta, pages, ran) {
     },
   ];
   if (App.diff && App.diff.comparable) {
+    const sub = K.comparedSay(window.crawlMeta ? window.crawlMeta(App.prevRun) : null);
     items.push({
       v: (App.diff.new || []).length,
       l: 'New Checks',
-      sub: 'vs. the previous complete crawl',
+      sub,
       tone: 'bad',
       figure: 'new',
       go: open('issues', {filter: 'new'})
@@ -460,7 +461,7 @@ function strip(data, meta, pages, ran) {
     items.push({
       v: (App.diff.fixed || []).length,
       l: 'Resolved Checks',
-      sub: 'vs. the previous complete crawl',
+      sub,
       tone: 'ok',
       figure: 'resolved',
       go: open('issues', {filter: 'resolved'})

@@ -406,6 +406,16 @@ K.comparedCrawl = function(c, crawls) {
   return earlier[0] || null;
 };
 
+// What the Overview's New and Resolved Checks are set against, by the kind
+// of the crawl K.comparedCrawl gives: a crawl of the whole site, or an
+// earlier one of the crawl's own kind.
+const COMPARED_WITH = {
+  sample: 'vs. the previous sample crawl',
+  list: 'vs. the previous list crawl',
+  import: 'vs. the previous import',
+};
+K.comparedSay = (base) => COMPARED_WITH[kindOf(base)] || 'vs. the previous complete crawl';
+
 // The crawl of a site that Home, the property and its screens read (the
 // list is newest first): the newest whole one, else the newest that ended.
 // An import, or a crawl still running, only when the site has no crawl

@@ -17,6 +17,7 @@ const {openBrowser, CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
 const {sharedHost} = require('./support/shared-crawl');
 const {settled} = require('./support/settle');
+const {shootSizes, AT_960} = require('./support/shots');
 
 const SQLITE = '/usr/bin/sqlite3';
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -65,17 +66,7 @@ function runSql(run, sql) {
   assert.equal(done.status, 0, String(done.stderr));
 }
 
-async function shoot(page, name) {
-  const folder = process.env.ZELTO_UI_SHOTS || '';
-  if (!folder) return;
-  fs.mkdirSync(folder, {recursive: true});
-  for (const width of [1440, 960]) {
-    await page.setViewportSize({width, height: 900});
-    await settled(page);
-    await page.screenshot({path: path.join(folder, `compared-base-${name}-${width}.png`)});
-  }
-  await page.setViewportSize({width: 1440, height: 900});
-}
+function shoot(page, name) { return shootSizes(page, `compared-base-${name}`, AT_960); }
 
 test(
     'the Overview and Home compare the newest sample with the crawl the engine compares it with',
@@ -113,6 +104,9 @@ test(
           said, new RegExp(`Compared with the crawl of ${date}, the newest earlier crawl`),
           'the Overview names the first crawl');
       assert.equal(await page.evaluate(() => window.App.prevRun), first.run);
+      // Its New Checks are set against a sample, and say so.
+      assert.match(
+          await page.textContent('#studio [data-figure="new"]'), /vs\. the previous sample crawl/);
       await shoot(page, 'overview');
 
       await page.evaluate(() => window.ZeltoShell.go('home'));

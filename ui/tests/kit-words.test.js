@@ -342,6 +342,19 @@ test('a crawl is compared with the crawl its run list entry names', () => {
   }
 });
 
+test('the Overview says what kind of crawl its changes are set against', () => {
+  const K = kit();
+  const cases = [
+    [{kind: 'crawl'}, 'vs. the previous complete crawl'],
+    [{kind: 'sample'}, 'vs. the previous sample crawl'],
+    [{kind: 'list'}, 'vs. the previous list crawl'],
+    [{kind: 'import'}, 'vs. the previous import'],
+    [{}, 'vs. the previous complete crawl'],
+    [null, 'vs. the previous complete crawl'],
+  ];
+  for (const [base, said] of cases) assert.equal(K.comparedSay(base), said, JSON.stringify(base));
+});
+
 test('live crawls read their live state', () => {
   const App = {
     lives: [{run: 'r1', paused: true}, {run: 'r2'}, {run: 'r3', ended: true}],

@@ -11,10 +11,10 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const path = require('node:path');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
 const {settled} = require('./support/settle');
+const {shootSizes, AT_960} = require('./support/shots');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -44,17 +44,7 @@ test.after(async () => {
   if (host) host.close();
 });
 
-async function shoot(page, name) {
-  const folder = process.env.ZELTO_UI_SHOTS || '';
-  if (!folder) return;
-  fs.mkdirSync(folder, {recursive: true});
-  for (const width of [1440, 960]) {
-    await page.setViewportSize({width, height: 900});
-    await settled(page);
-    await page.screenshot({path: path.join(folder, `overview-first-${name}-${width}.png`)});
-  }
-  await page.setViewportSize({width: 1440, height: 900});
-}
+function shoot(page, name) { return shootSizes(page, `overview-first-${name}`, AT_960); }
 
 // The changes card's sentence of the run's Overview, opened afresh in
 // `lang`, once the card is drawn and translated.

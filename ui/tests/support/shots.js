@@ -7,6 +7,9 @@ const {settled} = require('./settle');
 
 const SIZES = [['wide', {width: 1400, height: 900}], ['narrow', {width: 660, height: 900}]];
 
+// Wide and at 960 px, the window's narrow width.
+const AT_960 = [['1440', {width: 1440, height: 900}], ['960', {width: 960, height: 900}]];
+
 // The widths a keyboard walk is looked at.
 const KEYBOARD_SIZES = [['1440', {width: 1440, height: 900}], ['800', {width: 800, height: 900}]];
 
@@ -65,6 +68,7 @@ async function shootLooks(page, name, selector) {
 module.exports = {
   shoot,
   shootSizes,
+  AT_960,
   KEYBOARD_SIZES,
   shootLooks,
   SIZES
