@@ -357,12 +357,23 @@ std::string template_rows(sql::Db& db, const fs::path& dir) {
   const Json named = read_json_file(file);
   Json out = loads(rows);
   if (!out.is_array() || !named.is_object()) return rows;
-  for (Json& t : out) {
-    auto it = named.find(t.value("name", ""));
-    if (it != named.end() && it->is_object() && it->contains("label")) t["label"] = (*it)["label"];
-  }
+  name_templates(out, named);
   return dumps(out);
 }
+
+}  // namespace
+
+void name_templates(Json& rows, const Json& named) {
+  if (!rows.is_array() || !named.is_object()) return;
+  for (Json& t : rows) {
+    const Json* key = t.is_object() && t.contains("name") ? &t["name"] : nullptr;
+    auto it = key && key->is_string() ? named.find(key->get<std::string>()) : named.end();
+    if (it != named.end() && it->is_object() && it->contains("label") && (*it)["label"].is_string())
+      t["label"] = (*it)["label"];
+  }
+}
+
+namespace {
 
 // The window's rows carry each ticket's description as well, so its
 // inspector shows the rule, the evidence and how to check.

@@ -41,6 +41,11 @@ Json ended_entry(const fs::path& run_dir);
 // Every site with its crawls, each entry naming the run it is compared with
 // (compared_with: comparison_base over the site's crawls, null for none).
 Json sites(const fs::path& runs);
+
+// Gives each page template row ({"name": "t-…", …}) the readable name the
+// ticket build gave its group ("label"), from `named`, the run's
+// tickets/templates.json, where that names it.
+void name_templates(Json& rows, const Json& named);
 Json site(const fs::path& runs, const std::string& host);
 
 // The crawl a crawl or site word reads among entries of sites() (newest

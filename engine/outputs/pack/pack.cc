@@ -20,6 +20,7 @@
 #include "crawl/access/access.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "folders/check_library/check_library.h"
+#include "folders/runs/runs.h"
 #include "pack.h"
 #include "pack_steps.h"
 
@@ -235,15 +236,12 @@ Json templates_of(sql::Db& db, const fs::path& run) {
   Json out = Json::array();
   for (const auto& r :
        db.query("SELECT name, skeleton_hash, pages, example FROM templates ORDER BY pages DESC")) {
-    Json t{{"name", sql::json_of(r[0])},
-           {"skeleton_hash", sql::json_of(r[1])},
-           {"pages", sql::json_of(r[2])},
-           {"example", sql::json_of(r[3])}};
-    auto it = named.is_object() && r[0].is_text() ? named.find(r[0].as_text()) : named.end();
-    if (it != named.end() && it->is_object() && it->contains("label") && (*it)["label"].is_string())
-      t["label"] = (*it)["label"];
-    out.push_back(std::move(t));
+    out.push_back(Json{{"name", sql::json_of(r[0])},
+                       {"skeleton_hash", sql::json_of(r[1])},
+                       {"pages", sql::json_of(r[2])},
+                       {"example", sql::json_of(r[3])}});
   }
+  runs::name_templates(out, named);
   return out;
 }
 

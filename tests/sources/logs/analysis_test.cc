@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "../../folders/paths/scratch.h"
+#include "../../kit/bot_lists.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -19,29 +20,6 @@ namespace {
 using zelto::testing::EnvGuard;
 using zelto::testing::ScratchDir;
 using zelto::testing::write_text;
-
-// Every stored list, each with one network of its operator.
-void write_lists(const std::filesystem::path& dir) {
-  const std::pair<const char*, const char*> lists[] = {
-      {"google-googlebot", "66.249.64.0/19"},
-      {"google-special", "192.0.2.0/28"},
-      {"google-userfetch", "192.0.2.16/28"},
-      {"google-userfetch2", "2001:db8:4860::/48"},
-      {"bing", "157.55.39.0/24"},
-      {"openai-gptbot", "20.15.240.64/28"},
-      {"openai-searchbot", "20.42.10.176/28"},
-      {"openai-chatgptuser", "23.98.142.176/28"},
-      {"anthropic", "160.79.104.0/23"},
-      {"perplexity-bot", "3.224.62.45/32"},
-      {"perplexity-user", "44.208.221.197/32"},
-      {"meta-as32934", "31.13.24.0/21"},
-  };
-  for (const auto& [name, prefix] : lists)
-    write_text(
-        dir / (std::string(name) + ".json"),
-        std::string(R"({"creationTime": "2025-05-01T12:00:00Z", "prefixes": [{"ipv4Prefix": ")") +
-            prefix + "\"}]}");
-}
 
 void write_crawl(const std::filesystem::path& run) {
   std::filesystem::create_directories(run);
@@ -84,7 +62,7 @@ struct Analysis : ::testing::Test {
   std::vector<std::string> said;
   void SetUp() override {
     env.set("ZELTO_RANGES_DIR", (dir / "lists").string());
-    write_lists(dir / "lists");
+    testkit::write_bot_lists(dir / "lists");
     write_crawl(dir / "run");
   }
   Json run(const std::string& log_text, bool dns = false) {
@@ -189,7 +167,7 @@ TEST_F(Analysis, AListThatCannotBeReadLeavesOnlyItsOperatorUnverified) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    write_lists(dir / "lists");
+    testkit::write_bot_lists(dir / "lists");
     c.spoil();
     said.clear();
     Json summary = run(log);
