@@ -239,9 +239,7 @@ function steps(record) {
   const r = record || {};
   if (Array.isArray(r.steps) && r.steps.length)
     return r.steps.filter((s) => s && (s.text || STEPS[s.key])).map(step);
-  return (Array.isArray(r.next) ? r.next : [])
-      .filter((k) => STEPS[k])
-      .map((k) => ({key: k, text: STEPS[k][0], button: STEPS[k][1]}));
+  return (Array.isArray(r.next) ? r.next : []).filter((k) => STEPS[k]).map((k) => step({key: k}));
 }
 
 window.ZeltoAccessWords = {

@@ -18,10 +18,8 @@ function applies() {
 
 function state() {
   const meta = K.callGlobal('crawlMeta') || null;
-  const status =
-      meta && typeof window.crawlStatus === 'function' ? window.crawlStatus(App.data, meta) : null;
-  const acts =
-      status && typeof window.crawlActions === 'function' ? window.crawlActions(status, false) : [];
+  const status = meta ? K.callGlobal('crawlStatus', App.data, meta) : null;
+  const acts = (status && K.callGlobal('crawlActions', status, false)) || [];
   return K.el(
       'div', {class: 'kstate', 'data-state': 'notrun'},
       K.el('h3', {}, K.notRun(meta) || 'Not run: this crawl holds no checks'),
