@@ -353,12 +353,14 @@ Json comparison_base(const Json& crawls, const Json& crawl) {
   const double mine = began.is_number() && began.get<double>() > 0 ? began.get<double>() : 1e300;
   Json best = nullptr;
   double best_at = 0;
+  // The run list asks this of every crawl of a site: the times rule out
+  // most crawls before the dearer reading of their site and their end.
   for (const Json& c : crawls) {
+    const auto at = c.find("started_at");
+    const double t = at != c.end() && at->is_number() ? at->get<double>() : 0;
+    if (t >= mine || (!best.is_null() && t <= best_at)) continue;
     if (c.value("run", std::string()) == run || site_of(c.value("host", std::string())) != site)
       continue;
-    const Json at = c.value("started_at", Json(0));
-    const double t = at.is_number() ? at.get<double>() : 0;
-    if (t >= mine || (!best.is_null() && t <= best_at)) continue;
     const std::string its = c.value("kind", std::string());
     // Pages Chrome gave up on were judged on their raw HTML: compared with
     // them, what rendering shows would read as changed.
