@@ -262,6 +262,14 @@ TEST_P(FailedSources, EveryClientFileAndTheDiagnosisNameEachSourceThatFailed) {
     if (c.faults.gsc) {
       EXPECT_TRUE(has(said("Google Search Console"), "401")) << record["sources_failed"];
       EXPECT_GT(checks("Google Search Console").size(), 5u) << record["sources_failed"];
+      // Its checks are Search Console's own, the key pages in the indexes
+      // AI answers draw on and the search appearances among them, and none
+      // of Analytics'.
+      const Json listed = checks("Google Search Console");
+      const std::set<std::string> left(listed.begin(), listed.end());
+      EXPECT_TRUE(left.count("TE-014") && left.count("TE-031")) << listed;
+      for (const char* ga4 : {"OR-002", "OR-006", "OR-024", "OR-026", "TE-004", "TE-027", "TE-028"})
+        EXPECT_FALSE(left.count(ga4)) << ga4 << " is Analytics' check: " << listed;
     }
     if (c.faults.gsc_part) {
       EXPECT_TRUE(has(said("Google Search Console"), "; the parts that failed: "))
@@ -276,7 +284,9 @@ TEST_P(FailedSources, EveryClientFileAndTheDiagnosisNameEachSourceThatFailed) {
     }
     if (c.faults.dataforseo) {
       EXPECT_TRUE(has(said("DataForSEO"), "broke its answer off")) << record["sources_failed"];
-      EXPECT_FALSE(checks("DataForSEO").empty()) << record["sources_failed"];
+      // No prompt was given and no search tracked: its checks say so, and
+      // none of them waited for the failed read.
+      EXPECT_EQ(checks("DataForSEO"), Json::array()) << record["sources_failed"];
     }
 
     // The report names each, with its sentence and its checks, in its HTML
@@ -318,9 +328,8 @@ TEST_P(FailedSources, EveryClientFileAndTheDiagnosisNameEachSourceThatFailed) {
       }
     }
     EXPECT_EQ(has(html, "<b>Data sources failed.</b>"), !c.failed.empty());
-    EXPECT_EQ(has(html, "more need a source whose read failed"),
-              c.faults.dataforseo || c.faults.bing)
-        << "the AI Search line names the failure";
+    EXPECT_EQ(has(html, "more need a source whose read failed"), c.faults.bing || c.faults.gsc)
+        << "the AI Search line names the failure that left its AI Search checks";
 
     // The workbook says each above its Summary table.
     const std::vector<std::string> notes = summary_notes(workbook());

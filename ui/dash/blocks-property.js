@@ -459,13 +459,16 @@ add('groups-traffic', 'Page Groups: Search and Visits', 6, 'Google Search Consol
     });
 add('ai-view', 'AI Visibility', 6, 'AI and Bots', 'dbAiView', (d, P) => {
   const h = html(d);
-  const ready = h.filter((p) => !p.render_need || p.render_need === 'server').length;
+  const ready = K.aiReadyCount(h);
   const share = h.length ? ready / h.length : 0;
-  const ga = connectedSum(d, 'ga4', 'ai_sessions');
+  const ga = K.aiSessions(d, ga4On(P));
   const cited = connectedSum(d, 'clarity', 'citations');
   const bing = connectedSum(d, 'bing_ai', 'citations');
   return tiles([
-    tile(ga ?? (ga4On(P) ? 0 : 'Not Connected'), 'AI-Referred Sessions (Google Analytics)'),
+    tile(
+        ga.word || ga.value, 'AI-Referred Sessions (Google Analytics)',
+        ga.word === 'Read Failed' ? 'bad' : null, null,
+        ga.word === 'Read Failed' && ga.said ? ga.said : null),
     tile(cited ?? 'Not Connected', 'Citations in AI Answers (Microsoft Clarity)'),
     tile(bing ?? 'Not Added', 'Bing AI Citations'),
     tile(

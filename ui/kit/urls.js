@@ -96,6 +96,53 @@ K.figureSum = function(rows, source, key) {
   return n;
 };
 
+// What the crawl holds of Google Analytics' AI-referred sessions, for a
+// tile: {value} the sessions summed over the crawl's pages, or {word, said}
+// when the crawl holds no such figure, which is never told as a 0: "Read
+// Failed" (the read, or its AI-referred report, failed), "Not in the
+// Import" (the imported export has no AI-referred table), "Not Read" (the
+// crawl did not read Analytics, connected or not now, `on`), "Not
+// Connected". `said` is the crawl's own sentence of Analytics, or ''.
+K.aiSessions = function(d, on) {
+  const sums = ((d && d.connected_sums) || {}).ga4;
+  const word = ((d && d.connected) || {}).ga4 || null;
+  const said = word && typeof word.said === 'string' ? word.said : '';
+  if (sums && typeof sums.ai_sessions === 'number') return {value: sums.ai_sessions, said};
+  const failed = /^(the read failed|the last read failed|failed: )|; the last read failed/i;
+  if (sums)
+    return {word: /^imported from /i.test(said) ? 'Not in the Import' : 'Read Failed', said};
+  if (!word) return {word: on ? 'Not Read' : 'Not Connected', said};
+  if (word.state === 'failed' || failed.test(said)) return {word: 'Read Failed', said};
+  if (word.state === 'not connected') return {word: 'Not Connected', said};
+  if (/ was not read: /i.test(said)) return {word: 'Not Read', said};
+  // Read, and Analytics answered with no landing page at all.
+  return {value: 0, said};
+};
+
+// ---- Readiness for AI search -------------------------------------------------
+
+const SNIPPETS_OFF = /(^|[\s,])(nosnippet|max-snippet\s*:\s*0)(?![\w-])/i;
+
+// What keeps a page out of AI answers, in order: [text, tone] each.
+K.aiBlockers = function(p) {
+  const out = [];
+  if (Number(p.status) !== 200) {
+    out.push(
+        [`Answers ${p.status === null || p.status === undefined ? 'Nothing' : p.status}`, 'bad']);
+  } else if (p.indexability && p.indexability !== 'Indexable') {
+    out.push(['Not Indexable', 'bad']);
+  }
+  for (const agent of Array.isArray(p.ai_blocked) ? p.ai_blocked : [])
+    out.push([`Blocks ${agent}`, 'bad']);
+  if (SNIPPETS_OFF.test(String(p.robots || ''))) out.push(['Snippets Restricted', 'warn']);
+  if (p.render_need === 'javascript') out.push(['Needs JavaScript', 'warn']);
+  return out;
+};
+
+// How many of the HTML pages nothing keeps out of AI answers: the one count
+// of pages ready for AI search every screen gives.
+K.aiReadyCount = (pages) => (pages || []).filter((p) => !K.aiBlockers(p).length).length;
+
 // The rows without the copies that show only their bare address's figures
 // when that page, or an earlier copy of it, already stands for them.
 K.ownFigures = function(rows) {

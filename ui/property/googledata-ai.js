@@ -36,21 +36,9 @@ function num(v) { return Number(v) || 0; }
 
 function isHtml(p) { return /text\/html/i.test(String(p.content_type || '')); }
 
-// What keeps a page out of AI answers, in order: [text, tone] each.
-function blockers(p) {
-  const out = [];
-  if (Number(p.status) !== 200) {
-    out.push(
-        [`Answers ${p.status === null || p.status === undefined ? 'Nothing' : p.status}`, 'bad']);
-  } else if (p.indexability && p.indexability !== 'Indexable') {
-    out.push(['Not Indexable', 'bad']);
-  }
-  for (const agent of Array.isArray(p.ai_blocked) ? p.ai_blocked : [])
-    out.push([`Blocks ${agent}`, 'bad']);
-  if (SNIPPETS.test(String(p.robots || ''))) out.push(['Snippets Restricted', 'warn']);
-  if (p.render_need === 'javascript') out.push(['Needs JavaScript', 'warn']);
-  return out;
-}
+// What keeps a page out of AI answers (the kit's reader, which the
+// dashboard's count reads as well).
+const blockers = K.aiBlockers;
 
 // ---- Page-group roll-up -----------------------------------------------------------------
 
@@ -213,8 +201,12 @@ function sources(data) {
   const pages = data.pages || [];
   const has = (k) => pages.some((p) => p[k] !== undefined && p[k] !== null);
   const clarity = data.clarity || null;
+  // Analytics' AI-referred sessions are a source only where the crawl
+  // holds them: a failed read or an export without them names no URL.
+  const ga = K.aiSessions(data, false);
   return {
-    ga: !!(data.ga4 && data.ga4.said) || has('ga_ai'),
+    ga: typeof ga.value === 'number' || has('ga_ai'),
+    gaFigure: ga,
     clarity: !!clarity,
     cited: !!(clarity && clarity.cited) || has('cl_cited'),
     bots: !!(clarity && clarity.bots) || has('cl_aibot'),
@@ -242,7 +234,7 @@ function aiStrip(data, src, html, ready) {
     {
       l: 'AI-Referred Sessions',
       info: 'aiSessions',
-      node: tileValue(src.ga ? total(data, 'ga4', 'ai_sessions') : 'Not Connected'),
+      node: tileValue(src.gaFigure.word || src.gaFigure.value),
       sub: 'Google Analytics'
     },
     {
@@ -291,8 +283,11 @@ function readinessCell(p) {
 }
 
 function namedTable(data, src, host) {
-  const pages =
-      K.ownFigures((data.pages || []).filter((p) => AI_FIGURES.some(([k]) => num(p[k]) > 0)));
+  const named = (data.pages || []).filter((p) => AI_FIGURES.some(([k]) => num(p[k]) > 0));
+  // A copy that shows only its bare page's figures is that page's; one with
+  // a Bing AI figure of its own (Bing keeps each address) is a URL of its own.
+  const own = new Set(K.ownFigures(named));
+  const pages = named.filter((p) => own.has(p) || num(p.bi_cited) > 0 || num(p.bi_aiimpr) > 0);
   const shownFig = AI_FIGURES.filter(([k]) => ({
                                        ga_ai: src.ga,
                                        cl_cited: src.cited,
@@ -301,11 +296,18 @@ function namedTable(data, src, host) {
                                        bi_aiimpr: src.bingImpr
                                      })[k]);
   if (!pages.length) {
-    const any = src.ga || src.clarity || src.bing;
+    const held = [
+      src.ga && 'AI-referred session', src.clarity && 'citation', src.clarity && 'AI bot request',
+      src.bing && 'Bing AI citation'
+    ].filter(Boolean);
+    const listed =
+        held.length > 1 ? `${held.slice(0, -1).join(', ')} or ${held[held.length - 1]}` : held[0];
     return K.empty(
         'No URL Named by an AI Source',
-        any ?
-            'The sources this crawl read name no URL of the site: no AI-referred session, citation or AI bot request in the period.' :
+        held.length ?
+            `The sources this crawl read name no URL of the site: no ${listed} in the period.` :
+            src.gaFigure.word === 'Not in the Import' || src.gaFigure.word === 'Read Failed' ?
+            'Google Analytics holds no AI-referred sessions on this crawl. Connect Microsoft Clarity, or add Bing\'s AI Performance export, in Settings, Connections, for the URLs AI answers cite.' :
             'Connect Google Analytics or Microsoft Clarity, or add Bing\'s AI Performance export, in Settings, Connections; the next crawl reads them.');
   }
   const flags = (p) =>
@@ -426,9 +428,17 @@ function readinessTable(data, html, host) {
   ];
 }
 
+// What each source said of the open crawl; Analytics' AI-referred
+// sessions the crawl does not hold are said with why.
 function aiNote(data) {
-  const ga = data.ga4 && data.ga4.said ? `Google Analytics 4: ${data.ga4.said}.` :
-                                         'Google Analytics 4: the crawl\'s period.';
+  const figure = K.aiSessions(data, false);
+  const said = figure.said.replace(/\.$/, '');
+  const why = {
+    'Read Failed': 'its AI-referred sessions were not read',
+    'Not in the Import': 'the imported export has no AI-referred sessions',
+  }[figure.word];
+  const ga = said ? `Google Analytics 4: ${said}${why ? `; ${why}` : ''}.` :
+                                                        'Google Analytics 4: not read on this crawl.';
   const parts = [
     'Every number comes from the open crawl: what each source said for the crawl\'s period.', ga
   ];
@@ -455,7 +465,7 @@ function aiPage(host, data) {
       headPart, K.empty('No Crawl Open', 'Open a crawl of a property to see its AI visibility.')
     ];
   const html = (data.pages || []).filter((p) => Number(p.status) === 200 && isHtml(p));
-  const ready = html.filter((p) => !blockers(p).length).length;
+  const ready = K.aiReadyCount(html);
   const src = sources(data);
   return [
     headPart,

@@ -315,3 +315,43 @@ test('a not-run check whose source was imported says its own reason', {skip}, as
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// Analytics imported from an export with no AI-referred table: the crawl
+// holds no AI-referred sessions, so neither the dashboard nor the AI
+// Visibility screen tells them as 0, nor says no session came; both count
+// the same pages ready for AI search.
+test('AI-referred sessions an export lacks are said, never shown as 0', {skip}, async () => {
+  const only = await C.analyticsOnlyHost();
+  try {
+    const opened =
+        await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, only.host));
+    const {page, problems} = opened;
+    await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
+    await page.evaluate((r) => window.loadCrawl(r), only.run);
+    const block = await dashboard(page, 'llm');
+    await page.waitForSelector('#studio .blk[data-b="ai-view"] .db-tile');
+    const ai = await block('ai-view');
+    assert.deepEqual(ai.tiles[0], ['AI-Referred Sessions (Google Analytics)', 'Not in the Import']);
+    const ready = ai.tiles.find(([l]) => l === 'HTML Pages Ready for AI Search')[1];
+    await shootSizes(page, 'sums-dashboard-ai-no-table', SIZES);
+
+    await page.evaluate(() => window.ZeltoShell.go('aivisibility'));
+    await page.waitForSelector('.kstrip');
+    const tiles = await page.$$eval(
+        '.kstrip > *', (ts) => ts.map((t) => t.textContent.replace(/\s+/g, ' ').trim()));
+    const tile = (label) => tiles.find((t) => t.includes(label)) || '';
+    assert.ok(tile('AI-Referred Sessions').includes('Not in the Import'), tiles.join(' | '));
+    assert.ok(tile('HTML Pages Ready for AI Search').includes(`${ready} /`), tiles.join(' | '));
+    const text = await page.textContent('#studio');
+    assert.ok(!text.includes('no AI-referred session, citation'), text);
+    assert.ok(!/Connect Google Analytics/.test(text), 'Analytics was read from its export');
+    assert.ok(
+        text.includes('; the imported export has no AI-referred sessions.'),
+        'the note says why the figure is missing');
+    await shootSizes(page, 'sums-ai-visibility-no-table', SIZES);
+    assert.deepEqual(problems, []);
+    await page.close();
+  } finally {
+    only.host.close();
+  }
+});

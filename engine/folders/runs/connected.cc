@@ -217,10 +217,30 @@ struct Tally {
   bool bing_impressions_seen = false;
 };
 
+namespace {
+
+// Analytics' report of AI-referred landing pages, as source_ga4_failed
+// names it when it failed or an imported export lacks it.
+constexpr std::string_view AI_REPORT = "landing-ai";
+
+// Whether a comma-separated setting lists `item`.
+bool listed_in(std::string_view list, std::string_view item) {
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    if (list.substr(0, comma) == item) return true;
+    list = comma == std::string_view::npos ? "" : list.substr(comma + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
 struct Connected::Rows {
   std::unordered_map<std::string, Json> said;  // source -> its line (null for a NULL value)
   std::unordered_map<std::string, bool> held;  // source -> holds rows
   std::string gsc_days;
+  // Analytics' AI-referred report failed, or the imported export has none.
+  bool ga_ai_unread = false;
   Lookup gsc_pages, gsc_searches, gsc_inspections;
   Lookup ga_organic, ga_ai, ga_views;
   Lookup cl_pages, cl_cited, cl_bots;
@@ -233,11 +253,13 @@ Connected::Connected(sql::Db& db) : rows_(std::make_unique<Rows>()) {
   if (db.has_table("settings")) {
     db.each(
         "SELECT key, value FROM settings WHERE key IN ('source_gsc', 'source_ga4', "
-        "'source_clarity', 'gsc_days')",
+        "'source_clarity', 'gsc_days', 'source_ga4_failed')",
         {}, [&](const sql::Row& row) {
           const std::string key = row[0].as_text();
           if (key == "gsc_days") {
             r.gsc_days = row[1].is_null() ? "" : row[1].as_text();
+          } else if (key == "source_ga4_failed") {
+            r.ga_ai_unread = !row[1].is_null() && listed_in(row[1].as_text(), AI_REPORT);
           } else {
             r.said[key.substr(7)] = row[1].is_null() ? Json(nullptr) : Json(row[1].as_text());
           }
@@ -280,7 +302,7 @@ std::string bare_address(const std::string& url) {
 
 // Search Console's page rows match the address exactly (or without a
 // trailing "/"): a page whose address adds a query is another page to
-// Google, with clicks of its own or none.
+// Google, with clicks, impressions and a position of its own or none.
 void search_console(const Lookup& pages, const std::string& url, Json& p, Tally* t) {
   const Json* r = pages.find(url, false);
   if (r && r->is_object()) {
@@ -295,7 +317,6 @@ void search_console(const Lookup& pages, const std::string& url, Json& p, Tally*
       t->impressions += impressions;
     }
   }
-  r = pages.find(url);
   const Json* pos = r ? field(*r, "position") : nullptr;
   if (pos && !pos->is_null()) p["g_pos"] = round_half_even(number_of(pos), 1);
 }
@@ -552,11 +573,12 @@ Json Connected::sums() const {
     out["gsc"] = {{"pages", t.gsc_rows}, {"clicks", t.clicks}, {"impressions", t.impressions}};
   }
   if (!r.ga_organic.empty() || !r.ga_ai.empty() || !r.ga_views.empty()) {
-    out["ga4"] = {{"pages", t.landing},
-                  {"sessions", t.sessions},
-                  {"key_events", t.key_events},
-                  {"ai_sessions", t.ai_sessions},
-                  {"views", t.page_views}};
+    out["ga4"] = {
+        {"pages", t.landing},
+        {"sessions", t.sessions},
+        {"key_events", t.key_events},
+        {"ai_sessions", r.ga_ai.empty() && r.ga_ai_unread ? Json(nullptr) : Json(t.ai_sessions)},
+        {"views", t.page_views}};
   }
   if (!r.cl_pages.empty() || !r.cl_cited.empty() || !r.cl_bots.empty()) {
     out["clarity"] = {{"pages", t.visited},     {"visits", t.visit_count},

@@ -48,8 +48,8 @@ class Connected {
 
   // Sets on the page (a record with its "url") the figures the sources hold
   // for its address, in this order, each only when its source has it:
-  // clicks, impressions (Search Console's page row: the address as stored,
-  // or without trailing "/"), g_pos, g_queries, g_query, g_q (its top
+  // clicks, impressions, g_pos (Search Console's page row: the address as
+  // stored, or without trailing "/"), g_queries, g_query, g_q (its top
   // searches: [query, clicks, impressions, position], most clicks first),
   // g_verdict, g_pass, g_canonical, g_lastcrawl (URL Inspection),
   // ga_sessions, ga_keyev, ga_engrate, ga_ai, ga_views (Analytics),
@@ -87,8 +87,9 @@ class Connected {
   // The totals of the pages added so far, each stored row counted once
   // however many pages took it, by source (a source without rows is left
   // out): gsc {pages, clicks, impressions}; ga4 {pages, sessions,
-  // key_events, ai_sessions, views}; clarity {pages, visits, cited,
-  // citations, bots, requests}; bing_ai {pages, citations, impressions}.
+  // key_events, ai_sessions (null when the crawl holds no AI-referred
+  // report: its read failed, or the imported export has none), views}; clarity {pages, visits,
+  // cited, citations, bots, requests}; bing_ai {pages, citations, impressions}.
   Json sums() const;
 
   // What a source says of this crawl, with rows or without: {state, said},

@@ -1,10 +1,11 @@
 // The outside sources whose read failed on a crawl, from what each source
 // wrote of itself in the crawl's settings, and the counted checks each left
-// not checkable: those the check library says read that source's data (the
-// check's need), not checkable on this crawl. Where two sources feed the
-// same need (Search Console and Analytics 4 are both "google"), the check's
-// reason tells which it waited for. A source that is not connected is no
-// failure: its checks say what to connect.
+// not checkable: those whose own reason says they waited for that failure,
+// by holding the source's sentence or by naming its failure. A check of the
+// same source not checkable for another reason (no prompts given, an export
+// not added) is none of the failure's: its reason says what it lacks. A
+// source that is not connected is no failure: its checks say what to
+// connect.
 #include <map>
 #include <set>
 
@@ -23,30 +24,29 @@ struct Source {
   const char* status;  // the setting the source writes its outcome in
   const char* parts;   // the setting listing the parts that failed, or ""
   const char* need;    // the check library's need of the checks that read it
-  // Whether the need is this source's alone: every check of that need not
-  // checkable waited for it. Otherwise the check's reason must name it.
-  bool sole;
-  const char* named;  // how a check's reason names the source
+  // How the reason of a check of that need names the source's failure
+  // when it does not hold the source's sentence.
+  const char* named;
 };
 
 // In the order the crawl reads them; the Chrome UX Report is read by the
 // Lighthouse step (its checks are Lighthouse's, which an unrun Lighthouse
 // leaves too).
 constexpr Source SOURCES[] = {
-    {"gsc", "Google Search Console", "source_gsc", "source_gsc_failed", "google", false,
-     "search console|\\bgsc data\\b"},
-    {"ga4", "Google Analytics 4", "source_ga4", "source_ga4_failed", "google", false,
-     "google analytics|\\bga4\\b"},
-    {"bing", "Bing Webmaster Tools", "source_bing", "", "bing", true,
-     "bing webmaster|\\bbing data\\b"},
-    {"feed", "Product feed", "source_feed", "", "decision", false, "product feed"},
-    {"entities", "Google Natural Language entities", "source_entities", "", "entities", true,
+    {"gsc", "Google Search Console", "source_gsc", "source_gsc_failed", "google",
+     "search console refused|\\bgsc data\\b"},
+    {"ga4", "Google Analytics 4", "source_ga4", "source_ga4_failed", "google",
+     "ga4 refused|\\bga4 data\\b"},
+    {"bing", "Bing Webmaster Tools", "source_bing", "", "bing",
+     "bing webmaster(?! tools ai performance)|\\bbing data\\b"},
+    {"feed", "Product feed", "source_feed", "", "decision", "product feed"},
+    {"entities", "Google Natural Language entities", "source_entities", "", "entities",
      "natural language"},
-    {"dataforseo", "DataForSEO", "source_dataforseo", "", "dataforseo", true,
-     "dataforseo|ai answers"},
-    {"dataforseo_ai", "DataForSEO's AI answers", "source_dataforseo_ai", "", "dataforseo", false,
+    {"dataforseo", "DataForSEO", "source_dataforseo", "", "dataforseo",
+     "dataforseo (gave no answer|answered none)"},
+    {"dataforseo_ai", "DataForSEO's AI answers", "source_dataforseo_ai", "", "dataforseo",
      "ai answers \\(not checkable"},
-    {"crux", "Chrome UX Report", "crux_failed", "", "lighthouse", false, "crux|chrome ux report"},
+    {"crux", "Chrome UX Report", "crux_failed", "", "lighthouse", "crux|chrome ux report"},
 };
 
 // The openings of a status text that says the read failed.
@@ -63,11 +63,19 @@ struct Inside {
 constexpr Inside FAILED_INSIDE[] = {{"; the last read failed (", false},
                                     {"; dataforseo answered none of the ", true}};
 
-// The status text's failure, or "" when it says none.
-std::string failure_said(const std::string& status) {
+// Whether the status text opens with its failure: the read failed whole,
+// and its sentence is what every check that waited for it holds.
+bool failed_whole(const std::string& status) {
   const std::string low = lower(status);
   for (const char* o : FAILED_OPENINGS)
-    if (low.starts_with(o)) return status;
+    if (low.starts_with(o)) return true;
+  return false;
+}
+
+// The status text's failure, or "" when it says none.
+std::string failure_said(const std::string& status) {
+  if (failed_whole(status)) return status;
+  const std::string low = lower(status);
   for (const Inside& i : FAILED_INSIDE) {
     const std::size_t at = low.find(i.text);
     if (at != std::string::npos) return i.from_here ? status.substr(at + 2) : status;
@@ -139,22 +147,19 @@ Json failed_sources(sql::Db& db, const Settings& settings) {
   for (const auto& f : failed) named.emplace_back(f.first->named, Regex::IGNORECASE);
   std::map<std::string, std::vector<std::string>> left;
   for (const NotRun& check : not_run_checks(db)) {
-    // Of the failed sources that feed the check's need: the one whose own
-    // sentence its reason holds, else the one its reason names, else the
-    // one whose need it is alone.
+    // The failed source whose own sentence the check's reason holds (a
+    // check says the failure of the source it reads, whatever the library
+    // files it under), else the one of the check's need its reason names.
     const Source* owner = nullptr;
     for (std::size_t i = 0; !owner && i < failed.size(); ++i) {
       const auto& [s, said] = failed[i];
-      if (check.need == s->need &&
+      if (failed_whole(said) &&
           check.needs.find(said.substr(0, said.find(';'))) != std::string::npos)
         owner = s;
     }
     for (std::size_t i = 0; !owner && i < failed.size(); ++i) {
       if (check.need == failed[i].first->need && named[i].search(check.needs))
         owner = failed[i].first;
-    }
-    for (std::size_t i = 0; !owner && i < failed.size(); ++i) {
-      if (check.need == failed[i].first->need && failed[i].first->sole) owner = failed[i].first;
     }
     if (owner) left[owner->word].push_back(check.id);
   }

@@ -642,6 +642,73 @@ TEST_F(RunReader, TheSourcesReadAreThoseTheCrawlReadOrTried) {
   }
 }
 
+// One failure has one list of checks: those whose own reason says they
+// waited for it, by its sentence or by naming what failed. A check of the
+// same source not checkable for another reason (an export not added, no
+// prompts given, another source not connected) is none of it, however the
+// check library files the check.
+TEST_F(RunReader, AFailedSourceLeavesTheChecksWhoseReasonsSayItsFailure) {
+  const std::string gsc =
+      "the read failed: Google Search Console answered 401 (authError) for sc-domain:x; check "
+      "the account and the property in Settings, Connections, then run the checks again";
+  const std::string bing = "the read failed: Bing Webmaster Tools answered 500 for x";
+  const std::string dfs = "the read failed: DataForSEO broke its answer off";
+  const std::string no_ga4 = "not connected: this crawl holds no ga4 data";
+  const std::string no_export = "Bing Webmaster Tools AI Performance (its CSV export, not added)";
+  const std::string no_prompts = "AI answers (no prompts given: the questions your customers ask)";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::pair<std::string, std::string>> reasons;  // check id -> its reason
+    std::map<std::string, std::vector<std::string>> left;      // source -> its checks
+  };
+  const Case cases[] = {
+      {"gsc",
+       {{"source_gsc", gsc}, {"source_ga4", no_ga4}},
+       {{"OR-001", gsc}, {"TE-014", gsc}, {"TE-031", gsc}, {"TE-027", no_ga4}, {"OR-002", no_ga4}},
+       {{"gsc", {"OR-001", "TE-014", "TE-031"}}}},
+      {"bing",
+       {{"source_bing", bing}, {"source_ga4", no_ga4}},
+       {{"CO-002", bing}, {"TE-017", no_export}, {"TE-027", no_ga4}, {"TE-028", no_ga4}},
+       {{"bing", {"CO-002"}}}},
+      {"dataforseo",
+       {{"source_dataforseo", dfs}},
+       {{"TE-005", dfs}, {"TE-009", no_prompts}, {"CO-004", no_prompts}},
+       {{"dataforseo", {"TE-005"}}}},
+  };
+  double later = 1;
+  for (const Case& c : cases) {
+    const fs::path to = copy_run(std::string("left-") + c.name, later++);
+    std::string statements;
+    auto quoted = [](const std::string& t) {
+      std::string q = "'";
+      for (char ch : t) q += ch == '\'' ? std::string("''") : std::string(1, ch);
+      return q + "'";
+    };
+    for (const auto& [key, value] : c.settings)
+      statements +=
+          "INSERT OR REPLACE INTO settings VALUES (" + quoted(key) + ", " + quoted(value) + ");";
+    // Every check of the crawl ran but those the case names.
+    statements += "UPDATE checks_run SET state = 'clean', needs = '';";
+    for (const auto& [id, why] : c.reasons)
+      statements +=
+          "UPDATE checks_run SET state = 'cant', pages_judged = 0, needs = " + quoted(why) +
+          " WHERE check_id = " + quoted(id) + ";";
+    sql(to / "crawl.sqlite", statements);
+  }
+  std::map<std::string, Json> by_run;
+  for (const Json& site : answer_json(engine.run({"sites"})))
+    for (const Json& e : site["crawls"]) by_run[e["run"]] = e;
+  for (const Case& c : cases) {
+    const Json& e = by_run[std::string("left-") + c.name];
+    ASSERT_TRUE(e.is_object()) << c.name;
+    std::map<std::string, std::vector<std::string>> left;
+    for (const Json& s : e.value("sources_failed", Json::array()))
+      left[s["source"]] = s["checks"].get<std::vector<std::string>>();
+    EXPECT_EQ(left, c.left) << c.name << ": " << e.value("sources_failed", Json()).dump(1);
+  }
+}
+
 // A crawl's kind is its mode where the mode is a kind of its own, so the
 // lists of crawls can name a watch or a sections crawl for what it is.
 TEST_F(RunReader, KindsFollowTheCrawlsMode) {

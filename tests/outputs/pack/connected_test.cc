@@ -182,6 +182,10 @@ TEST(ConnectedData, EachStoredRowIsSummedOnceHoweverManyCopiesOfItsPageTakeIt) {
       {"https://shop.test/list.html", "impressions", 100},
       {"https://shop.test/list.html?color=red", "clicks", nullptr},
       {"https://shop.test/list.html?color=red", "impressions", nullptr},
+      // Nor its position: a position beside no clicks and no impressions.
+      {"https://shop.test/list.html", "g_pos", 3.0},
+      {"https://shop.test/list.html?color=red", "g_pos", nullptr},
+      {"https://shop.test/list.html?size=s#top", "g_pos", nullptr},
       {"https://shop.test/list.html?size=s#top", "clicks", nullptr},
       // A copy shows its bare address's visits and sessions, and says whose.
       {"https://shop.test/list.html", "cl_sessions", 160},
@@ -212,6 +216,39 @@ TEST(ConnectedData, EachStoredRowIsSummedOnceHoweverManyCopiesOfItsPageTakeIt) {
   EXPECT_EQ(data["outside_figures"], Json::parse(R"({
       "https://shop.test/old-offer": {"clicks": 15, "impressions": 50, "g_pos": 7.0},
       "https://shop.test/private/sale": {"clicks": 7, "impressions": 30, "g_pos": 9.0}})"));
+}
+
+// Analytics' AI-referred sessions are a figure of the crawl only where it
+// read them: a report that failed, or an export without it, sums to no
+// number, never to 0; a report read that named no page is 0.
+TEST(ConnectedData, AiReferredSessionsTheCrawlDidNotReadAreNoZero) {
+  struct Case {
+    const char* name;
+    const char* failed;  // source_ga4_failed
+    bool ai_rows;
+    Json sessions;
+  } cases[] = {
+      {"imported without an AI table", "landing-ai,daily-organic,views,scroll", false, nullptr},
+      {"a live read whose AI report failed", "landing-ai", false, nullptr},
+      {"an AI report read that named no page", "scroll", false, 0},
+      {"earlier AI rows kept beside a failed read", "landing-ai", true, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFolder r("shop-ai");
+    r.setting("start", "https://shop.test/");
+    r.setting("started_at", "1700000000");
+    r.page("https://shop.test/", 200, "text/html");
+    r.setting("source_ga4", "imported from ga.csv: 1 organic landing page");
+    r.setting("source_ga4_failed", c.failed);
+    r.source_row("ga4", "landing_organic", "https://shop.test/",
+                 R"({"sessions": 20, "keyEvents": 1, "engagedSessions": 5})");
+    if (c.ai_rows) r.source_row("ga4", "landing_ai", "https://shop.test/", R"({"sessions": 5})");
+    const Json data = loads(runs::crawl_data(r.run.parent_path(), r.run.filename().string()));
+    EXPECT_EQ(data["connected_sums"]["ga4"]["ai_sessions"], c.sessions);
+    EXPECT_EQ(data["connected_sums"]["ga4"]["sessions"], 20);
+    EXPECT_EQ(record(r.run)["connected_sums"], data["connected_sums"]);
+  }
 }
 
 // Each source's word on a crawl that holds none of its rows: which of not
