@@ -407,11 +407,20 @@ TEST_P(FailedSources, EveryClientFileAndTheDiagnosisNameEachSourceThatFailed) {
     // source was connected when it ran.
     EXPECT_FALSE(has(screen, "connected after this crawl")) << screen;
     if (c.faults.gsc) {
+      // Next Actions counts the failure's checks as the engine lists them,
+      // and the Overview's list says the same number.
+      const std::size_t n = checks("Google Search Console").size();
+      const std::string count = " · " + std::to_string(n) + " checks";
       bool told = false;
       for (const Json& why : window.value("notRun", Json::array()))
         told = told || (has(why.get<std::string>(), "Google Search Console") &&
-                        has(why.get<std::string>(), " failed on this crawl"));
-      EXPECT_TRUE(told) << window.value("notRun", Json::array()).dump(1);
+                        has(why.get<std::string>(), " failed on this crawl" + count));
+      EXPECT_TRUE(told) << count << window.value("notRun", Json::array()).dump(1);
+      bool listed_n = false;
+      for (const std::string& li : listed)
+        listed_n = listed_n || (li.starts_with("Google Search Console failed: ") &&
+                                has(li, "it left " + std::to_string(n) + " checks"));
+      EXPECT_TRUE(listed_n) << ::testing::PrintToString(listed);
     }
     EXPECT_EQ(window.value("problems", Json::array()), Json::array());
   }

@@ -298,6 +298,26 @@ function waiting(k) {
 
 function waitingAll() { return Object.keys(NEEDS).reduce((n, k) => n + waiting(k), 0); }
 
+// The engine's words for the sources behind a card, as the open crawl's
+// record names its failed reads.
+const CARD_SOURCES = {
+  google: ['gsc', 'ga4'],
+  bing: ['bing'],
+  dataforseo: ['dataforseo', 'dataforseo_ai'],
+  crux: ['crux'],
+};
+// Bing's AI Performance comes as a downloaded export, never through the
+// connection: a crawl again runs none of the checks that wait for it.
+const EXPORT_ONLY = /ai performance/i;
+
+// The open crawl's failed reads of a card's sources: [{name, said, checks}].
+function failuresOf(k) {
+  const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
+  const failed = meta && Array.isArray(meta.sources_failed) ? meta.sources_failed : [];
+  const words = CARD_SOURCES[k] || [];
+  return failed.filter((f) => f && words.includes(f.source));
+}
+
 // ---- Reading ---------------------------------------------------------------
 
 async function readStatus() {
@@ -372,15 +392,45 @@ function favicon(host) {
 
 function line(text, cls) { return text ? el('p', {class: ['cn-line', cls]}, text) : null; }
 
+// What the open crawl left of a card's checks and how to run them: a
+// failed read's checks as the engine lists them, in its own sentence (what
+// failed and what to do); the checks that wait for an export, to add; the
+// others, to crawl again once connected.
 function notRunLine(k, on) {
-  const n = waiting(k);
-  if (!n) return null;
-  const one = n === 1;
-  const text = on && one ? 'Not run on this crawl: 1 check. Re-crawl to run it.' :
-      on                 ? `Not run on this crawl: ${K.n(n)} checks. Re-crawl to run them.` :
-                           `Not run on this crawl: ${K.count(n, 'check', 'checks')}.`;
+  const failures = failuresOf(k);
+  const re = NEEDS[k];
+  const all = re ? issues().filter(
+                       (i) => i && (i.state === 'cant' || i.state === 'partial') &&
+                           re.test(String(i.needs || ''))) :
+                   [];
+  const left = new Set(failures.flatMap((f) => f.checks || []));
+  const rest = all.filter((i) => !left.has(i.check_id));
+  const exported = rest.filter((i) => EXPORT_ONLY.test(String(i.needs || ''))).length;
+  const n = rest.length - exported;
+  const lines = [];
+  for (const f of failures) {
+    const said = String(f.said || '').replace(/\.$/, '');
+    const count = (f.checks || []).length;
+    lines.push(
+        count ? `Not run on this crawl: ${K.count(count, 'check', 'checks')}, because ${
+                    f.name} failed: ${said}.` :
+                `${f.name} failed on this crawl: ${said}.`);
+  }
+  if (exported)
+    lines.push(`Not run on this crawl: ${
+        K.count(
+            exported, 'check',
+            'checks')} waiting for Bing's AI Performance export, added in Settings, Data Imports.`);
+  if (n) {
+    const one = n === 1;
+    lines.push(
+        on && one ? 'Not run on this crawl: 1 check. Re-crawl to run it.' :
+            on    ? `Not run on this crawl: ${K.n(n)} checks. Re-crawl to run them.` :
+                    `Not run on this crawl: ${K.count(n, 'check', 'checks')}.`);
+  }
+  if (!lines.length) return null;
   return el(
-      'p', {class: 'cn-line cn-wait'}, text, ' ',
+      'p', {class: 'cn-line cn-wait'}, lines.join(' '), ' ',
       el('a', {href: '#', class: 'klink', 'data-cn-flags': true}, 'All Flags'));
 }
 

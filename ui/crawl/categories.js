@@ -299,15 +299,15 @@ function actKey(need) {
 
 // Whether the open crawl read the need's source, and the check's own
 // words say what it lacks besides.
-function readWords(need, stated) {
+function readWords(need, stated, checkId) {
   const needs = window.ZeltoNeeds;
-  return !!(needs && needs.readWithOwnWords && needs.readWithOwnWords(need.kind, stated));
+  return !!(needs && needs.readWithOwnWords && needs.readWithOwnWords(need.kind, stated, checkId));
 }
 
 // The action of a need whose check states its reason: none to connect a
 // source the crawl read already; the others' as they stand.
-function actKeyRead(need, stated) {
-  if (need && need.family === 'connect' && readWords(need, stated)) return 'none';
+function actKeyRead(need, stated, checkId) {
+  if (need && need.family === 'connect' && readWords(need, stated, checkId)) return 'none';
   return actKey(need);
 }
 
@@ -599,19 +599,24 @@ function notRunBox(checks) {
     const need = needOf(c);
     if (!need || (window.ZeltoNeeds && window.ZeltoNeeds.notYet(c.needs))) continue;
     const stated = String(c.needs || c.why || '').trim();
-    const own = readWords(need, stated);
-    const key = own ? `${need.kind}\t${stated}` : need.kind;
-    if (!byKind.has(key)) byKind.set(key, {need, stated: own ? stated : '', n: 0});
+    const own = readWords(need, stated, c.check_id);
+    // The checks a failed read left are told apart, with that failure.
+    const failure = window.ZeltoNeeds.failureOf ? window.ZeltoNeeds.failureOf(c.check_id) : null;
+    const key = own ? `${need.kind}\t${stated}` :
+        failure ? `${need.kind}\tfailed ${failure.source}` :
+                  need.kind;
+    if (!byKind.has(key)) byKind.set(key, {need, stated: own ? stated : '', id: c.check_id, n: 0});
     byKind.get(key).n++;
   }
   if (!byKind.size) return null;
   const total = [...byKind.values()].reduce((n, x) => n + x.n, 0);
-  const lines = [...byKind.values()].sort((a, b) => b.n - a.n).map(({need, stated, n}) => {
-    const reason = window.ZeltoNeeds ? window.ZeltoNeeds.why(need.kind, false, stated) : need.label;
+  const lines = [...byKind.values()].sort((a, b) => b.n - a.n).map(({need, stated, id, n}) => {
+    const reason =
+        window.ZeltoNeeds ? window.ZeltoNeeds.why(need.kind, false, stated, id) : need.label;
     return K.el(
         'li', {class: 'cneed'}, K.el('span', {}, reason), ' ',
         K.el('span', {class: 'knone'}, K.count(n, 'check')), ' ',
-        actButton(actKeyRead(need, stated), true));
+        actButton(actKeyRead(need, stated, id), true));
   });
   return K.el(
       'section', {class: 'cnotrun', 'aria-label': 'Not Run on This Crawl'},
@@ -628,13 +633,14 @@ function checkEmpty(c) {
     const need = needOf(c);
     const stated = String(c.needs || c.why || '').trim();
     const notYet = window.ZeltoNeeds && window.ZeltoNeeds.notYet(c.needs);
-    const own = !notYet && !!need && readWords(need, stated);
-    const key = actKeyRead(need, stated);
+    const own = !notYet && !!need && readWords(need, stated, c.check_id);
+    const key = actKeyRead(need, stated, c.check_id);
     const title = notYet ?
         'Not Available Yet' :
         !need || need.kind === 'other' ?
         'Not Run' :
-        (window.ZeltoNeeds ? window.ZeltoNeeds.why(need.kind, false, stated) : need.label);
+        (window.ZeltoNeeds ? window.ZeltoNeeds.why(need.kind, false, stated, c.check_id) :
+                             need.label);
     const text = own                                ? '' :
         notYet || !need || OWN_WORDS.has(need.kind) ? capital(stated) :
                                                       (ACT[key] || ['', ''])[1];

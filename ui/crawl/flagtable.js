@@ -108,7 +108,7 @@ function whyOf(c, g) {
     const need = shell.needOf ? shell.needOf(c) : null;
     const stated = String(c.needs || c.why || '').trim();
     if (!need || need.kind === 'other') return stated ? `Not run: ${stated}` : 'Not Run';
-    return window.ZeltoNeeds ? window.ZeltoNeeds.reason(need.kind, stated) : need.label;
+    return window.ZeltoNeeds ? window.ZeltoNeeds.reason(need.kind, stated, c.check_id) : need.label;
   }
   if (g === 'na') return String(c.why && c.why !== 'na' ? c.why : c.needs || '');
   return '';

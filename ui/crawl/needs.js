@@ -215,7 +215,10 @@ const CONNECTED_LATE = {
   google: 'Google Search Console or Google Analytics 4 was connected after this crawl',
   bing: 'Bing Webmaster Tools was connected after this crawl',
   clarity: 'Microsoft Clarity was connected after this crawl',
-  dataforseo: 'DataForSEO was connected after this crawl',
+  // A crawl reads DataForSEO only when it is turned on for it: connected
+  // long before, a plain crawl still never asks it.
+  dataforseo:
+      'DataForSEO is read only by a crawl with Use DataForSEO in This Crawl turned on, in New Crawl',
   entities: 'A Google Cloud key was connected after this crawl',
   indexnow: 'Your IndexNow key was connected after this crawl',
 };
@@ -224,7 +227,8 @@ const CONNECTED_LATE_REASON = {
   google: 'Not run: Google Search Console or Google Analytics 4 was connected after this crawl',
   bing: 'Not run: Bing Webmaster Tools was connected after this crawl',
   clarity: 'Not run: Microsoft Clarity was connected after this crawl',
-  dataforseo: 'Not run: DataForSEO was connected after this crawl',
+  dataforseo:
+      'Not run: DataForSEO is read only by a crawl with Use DataForSEO in This Crawl turned on, in New Crawl',
   entities: 'Not run: a Google Cloud key was connected after this crawl',
   indexnow: 'Not run: your IndexNow key was connected after this crawl',
 };
@@ -319,12 +323,27 @@ function openMeta() {
 }
 
 // The names of the open crawl's sources feeding the kind whose read failed
-// ("Google Search Console"), joined; '' when none did.
-function failedNames(kind) {
+// ("Google Search Console"), joined; '' when none did. Given a check's id,
+// only the failures that left that check (the engine's list of each, read
+// from the checks' own reasons): a check of the kind not checkable for
+// another reason is none of theirs.
+function failedNames(kind, checkId) {
   const meta = openMeta();
   const words = KIND_SOURCES[kind] || [];
   const failed = meta && Array.isArray(meta.sources_failed) ? meta.sources_failed : [];
-  return failed.filter((s) => s && words.includes(s.source)).map((s) => String(s.name)).join(', ');
+  const left = (s) => checkId === undefined || checkId === null ||
+      (Array.isArray(s.checks) && s.checks.includes(checkId));
+  return failed.filter((s) => s && words.includes(s.source) && left(s))
+      .map((s) => String(s.name))
+      .join(', ');
+}
+
+// The failed read of the open crawl that left the check, by id: its record
+// ({source, name, said, checks}), or null.
+function failureOf(checkId) {
+  const meta = openMeta();
+  const failed = meta && Array.isArray(meta.sources_failed) ? meta.sources_failed : [];
+  return failed.find((s) => s && Array.isArray(s.checks) && s.checks.includes(checkId)) || null;
 }
 
 // Whether the open crawl read (or tried to read) a source feeding the
@@ -353,8 +372,8 @@ function statedAfterRead(kind, stated) {
 // Why checks of the kind did not run, as one sentence; `titled` gives the
 // wizard's title form (of a crawl to come, which no failure of the open
 // crawl's sources concerns); `stated` is a check's own needs text.
-function why(kind, titled, stated) {
-  const failed = titled ? '' : failedNames(kind);
+function why(kind, titled, stated, checkId) {
+  const failed = titled ? '' : failedNames(kind, checkId);
   if (failed) return `${failed} failed on this crawl`;
   const own = titled ? '' : statedAfterRead(kind, stated);
   if (own) return own;
@@ -362,8 +381,8 @@ function why(kind, titled, stated) {
   return requiresRow(kind)[titled ? 2 : 1];
 }
 
-function reason(kind, stated) {
-  const failed = failedNames(kind);
+function reason(kind, stated, checkId) {
+  const failed = failedNames(kind, checkId);
   if (failed) return `Not run: ${failed} failed on this crawl`;
   if (statedAfterRead(kind, stated)) return `Not run: ${String(stated).trim()}`;
   if (connectedLate(kind) && CONNECTED_LATE_REASON[kind]) return CONNECTED_LATE_REASON[kind];
@@ -372,8 +391,8 @@ function reason(kind, stated) {
 
 // Whether the open crawl read the kind's source and the check says in its
 // own words what it lacks besides (`stated`): then nothing is to connect.
-function readWithOwnWords(kind, stated) {
-  return !failedNames(kind) && !!statedAfterRead(kind, stated);
+function readWithOwnWords(kind, stated, checkId) {
+  return !failedNames(kind, checkId) && !!statedAfterRead(kind, stated);
 }
 
 function total() { return entries().length; }
@@ -468,6 +487,7 @@ window.ZeltoNeeds = {
   reason,
   why,
   readWithOwnWords,
+  failureOf,
   total,
   checksCounted: counted,
   countOf,

@@ -268,10 +268,11 @@ function actionLabel(label, kinds) {
   return NAMED_ACTIONS[kinds[0]] || label;
 }
 
-// Why a next action's checks wait: each need's sentence, then how many.
-function reasonLine(kinds, n) {
+// Why a next action's checks wait: each need's sentence (a failed read's,
+// for the checks it left, `id` one of them), then how many.
+function reasonLine(kinds, n, id) {
   const needs = window.ZeltoNeeds;
-  const whys = needs && needs.why ? kinds.map((kind) => needs.why(kind)) : [];
+  const whys = needs && needs.why ? kinds.map((kind) => needs.why(kind, false, '', id)) : [];
   const parts = whys.flatMap((w, i) => (i ? [' · ', K.el('span', {}, w)] : [K.el('span', {}, w)]));
   return K.el('span', {class: 'knone'}, 'Not run:', ' ', ...parts, ' · ', K.count(n, 'check'));
 }
@@ -286,10 +287,15 @@ function nextGroups() {
     const key = sh.actKey(need);
     const act = sh.ACT[key];
     if (!act || !act[0]) continue;
-    const g = byKey.get(key) || {key, label: act[0], n: 0, kinds: []};
+    // The checks a failed read left are one action of their own, counted
+    // as the engine lists that failure's checks.
+    const N = window.ZeltoNeeds;
+    const failure = N && N.failureOf ? N.failureOf(c.check_id) : null;
+    const group = failure ? `${key}\tfailed ${failure.source}` : key;
+    const g = byKey.get(group) || {key, label: act[0], n: 0, kinds: [], id: c.check_id};
     g.n++;
     if (!g.kinds.includes(need.kind)) g.kinds.push(need.kind);
-    byKey.set(key, g);
+    byKey.set(group, g);
   }
   return [...byKey.values()].sort((a, b) => b.n - a.n).slice(0, NEXT_SHOWN);
 }
@@ -303,7 +309,9 @@ function nextActions(meta) {
             'data-need': g.key,
             on: {click: () => shell().needGo && shell().needGo(g.key)}
           },
-          K.el('span', {}, K.el('b', {}, actionLabel(g.label, g.kinds)), reasonLine(g.kinds, g.n)),
+          K.el(
+              'span', {}, K.el('b', {}, actionLabel(g.label, g.kinds)),
+              reasonLine(g.kinds, g.n, g.id)),
           K.el('span', {class: 'ovnum'}, K.n(g.n)), K.chevron('right')));
   if (meta && meta.kind !== 'import' && window.ZeltoSchedule) {
     rows.push(K.el(

@@ -122,6 +122,40 @@ test('reasons name what is missing, or a connection made since', () => {
       ['JavaScript Rendering', 'Configuration', 'nothing']);
 });
 
+// A failed read is the reason of the checks it left, by the engine's list,
+// and of none of the others of its kind; a plain crawl of a site connected to
+// DataForSEO long before says what makes a crawl read it.
+test('a failure is the reason of its own checks; DataForSEO says what makes it read', () => {
+  const meta = {
+    sources_read: ['gsc', 'ga4'],
+    sources_failed: [{
+      source: 'gsc',
+      name: 'Google Search Console',
+      said: 'the read failed: 401',
+      checks: ['OR-001', 'TE-014']
+    }],
+  };
+  const win = load({
+    crawlMeta: () => meta,
+    ZeltoConnections: {each: () => [{key: 'google', on: true}, {key: 'dataforseo', on: true}]},
+  });
+  const N = win.ZeltoNeeds;
+  const ga4 = 'not connected: this crawl holds no ga4 data';
+  const cases = [
+    ['google', '', 'OR-001', 'Not run: Google Search Console failed on this crawl'],
+    ['google', '', 'TE-014', 'Not run: Google Search Console failed on this crawl'],
+    ['google', ga4, 'OR-002', `Not run: ${ga4}`],
+    [
+      'dataforseo', '', 'TE-005',
+      'Not run: DataForSEO is read only by a crawl with Use DataForSEO in This Crawl turned on, in New Crawl'
+    ],
+  ];
+  for (const [kind, stated, id, want] of cases)
+    assert.equal(N.reason(kind, stated, id), want, `${kind} ${id}`);
+  assert.equal(plain(N.failureOf('TE-014')).source, 'gsc');
+  assert.equal(N.failureOf('OR-002'), null);
+});
+
 test('counts over the needs map agree with each other', () => {
   const {ZeltoNeeds: N, ZELTO_NEEDS: map} = load();
   const n = Object.keys(map).length;
