@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/text.h"
@@ -39,6 +41,24 @@ struct Walk {
   std::string* text = nullptr;
   int text_depth = 0;
 };
+
+// libxml2's messages that end in advice to its own callers, worded for the
+// site's owner instead; any other "use XML_PARSE_HUGE option" is cut.
+constexpr std::pair<std::string_view, std::string_view> kOwnWords[] = {
+    {"Excessive depth in document", "its elements nest deeper than 256 levels"},
+    {"Name too long", "an element or attribute name in it is longer than 50,000 characters"},
+};
+
+std::string reason_of(std::string message) {
+  for (const auto& [theirs, ours] : kOwnWords) {
+    if (message.starts_with(theirs)) return std::string(ours);
+  }
+  if (auto at = message.find("use XML_PARSE_HUGE option"); at != std::string::npos) {
+    message = strip(message.substr(0, at));
+    while (!message.empty() && (message.back() == ',' || message.back() == ':')) message.pop_back();
+  }
+  return message;
+}
 
 std::string name_of(const xmlChar* n) {
   return n ? reinterpret_cast<const char*>(n) : "";
@@ -217,7 +237,7 @@ void read_xml_sitemap(std::string_view body, std::string_view url, std::size_t k
   std::string error;
   if (!ctxt->wellFormed) {
     const char* m = ctxt->lastError.message;
-    error = m ? strip(m) : "the document is not well-formed";
+    error = m ? reason_of(strip(m)) : "the document is not well-formed";
   }
   xmlFreeParserCtxt(ctxt);
   if (w.root == Root::None) {

@@ -103,6 +103,34 @@ TEST(ParseSitemap, KindsAndErrors) {
   }
 }
 
+// A file that fails part-way keeps the entries before the fault, and the
+// reason is worded for the site's owner, not as libxml2's advice to its
+// callers.
+TEST(ParseSitemap, AFaultPartWayKeepsTheEntriesBeforeItAndSaysWhyInPlainWords) {
+  const std::string entries =
+      "<urlset><url><loc>http://a.test/1</loc></url><url><loc>http://a.test/2</loc></url>";
+  std::string deep = entries + "<url>";
+  for (int i = 0; i < 300; ++i) deep += "<x>";
+  const struct {
+    std::string body;
+    std::string error;  // empty: only that it names no option of libxml2's
+  } kCases[] = {
+      {deep, "not well-formed XML: its elements nest deeper than 256 levels"},
+      {entries + "<" + std::string(60000, 'n') + "/></urlset>", ""},
+  };
+  for (const auto& c : kCases) {
+    Sitemap s = parse_sitemap(c.body);
+    EXPECT_EQ(s.kind, "urlset");
+    EXPECT_EQ(s.urls, (std::vector<std::string>{"http://a.test/1", "http://a.test/2"}));
+    EXPECT_EQ(s.count, 2);
+    EXPECT_EQ(s.error.rfind("not well-formed XML: ", 0), 0u) << s.error;
+    EXPECT_EQ(s.error.find("XML_PARSE"), std::string::npos) << s.error;
+    if (!c.error.empty()) {
+      EXPECT_EQ(s.error, c.error);
+    }
+  }
+}
+
 // libxml2 prints encoding failures whatever the parse options say; what a
 // site sends must not reach standard error.
 TEST(ParseSitemap, BytesTheDeclaredEncodingCannotReadPrintNothing) {

@@ -63,3 +63,34 @@ TEST(SitemapNotice, AGuessedAddressThatIsNotThereIsNotTold) {
   }
   fs::remove_all(dir);
 }
+
+// A file that fails part-way has its first entries read, stored and
+// crawled: the note says how many, not that the file gave nothing.
+TEST(SitemapNotice, AFileReadPartWayIsToldWithTheEntriesBeforeTheFault) {
+  fs::path dir = zelto::testkit::temp_folder("zelto-notice-part");
+  {
+    Store st(dir / "crawl.sqlite");
+    const struct {
+      const char* url;
+      long long read;
+    } kRows[] = {{"https://site.test/none.xml", 0},
+                 {"https://site.test/one.xml", 1},
+                 {"https://site.test/many.xml", 12500}};
+    for (const auto& r : kRows)
+      st.db.execute("INSERT INTO sitemaps(url, status, n_urls, error) VALUES(?,?,?,?)",
+                    {r.url, 200, r.read, "not well-formed XML: a fault"});
+    std::set<std::string> own;
+    testing::internal::CaptureStdout();
+    sitemap_notice(st, own);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "@NOTE\tsitemap\tThe XML sitemap https://site.test/none.xml could not be read "
+              "(not well-formed XML: a fault); the pages it lists are not in the crawl.\n"
+              "@NOTE\tsitemap\tThe XML sitemap https://site.test/one.xml could be read only up "
+              "to a fault (not well-formed XML: a fault): its first entry was read, and what it "
+              "lists after the fault is not in the crawl.\n"
+              "@NOTE\tsitemap\tThe XML sitemap https://site.test/many.xml could be read only up "
+              "to a fault (not well-formed XML: a fault): its first 12,500 entries were read, and "
+              "what it lists after the fault is not in the crawl.\n");
+  }
+  fs::remove_all(dir);
+}
