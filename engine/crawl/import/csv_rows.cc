@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/numbers.h"
 #include "core/text.h"
 #include "import.h"
 
@@ -13,13 +14,20 @@ namespace {
 
 constexpr std::size_t kDelimiterLines = 2;
 
-class FieldTooLong : public ParseError {
- public:
-  FieldTooLong()
-      : ParseError(
-            "A field of the table is longer than 1,073,741,824 characters, which is more "
-            "than Zelto reads; check that the file is a CSV export.") {}
-};
+// A spreadsheet's name of a column: A to Z, then AA, AB and on.
+std::string column_letters(std::size_t column) {
+  std::string out;
+  for (; column > 0; column = (column - 1) / 26)
+    out.insert(out.begin(), char('A' + (column - 1) % 26));
+  return out;
+}
+
+std::string long_field_words(std::size_t row, std::size_t column, std::size_t bound) {
+  return "the cell in row " + format_thousands(static_cast<std::int64_t>(row)) + ", column " +
+         column_letters(column) + " is longer than " +
+         format_thousands(static_cast<std::int64_t>(bound)) +
+         " characters, more than Zelto reads in one cell";
+}
 
 // Characters in UTF-8 text: bytes that do not continue a character.
 bool starts_character(char c) {
@@ -30,7 +38,8 @@ constexpr std::size_t kPassedEvery = 1 << 20;
 
 class Reader {
  public:
-  Reader(std::string_view text, char delimiter) : text_(text), delimiter_(delimiter) {}
+  Reader(std::string_view text, char delimiter, std::size_t max_chars = kMaxFieldChars)
+      : text_(text), delimiter_(delimiter), max_chars_(max_chars) {}
 
   Rows read() {
     while (at_ < text_.size()) {
@@ -56,9 +65,12 @@ class Reader {
  private:
   void add(char c) {
     field_.push_back(c);
-    if (starts_character(c) && ++field_chars_ > kMaxFieldChars) throw FieldTooLong();
+    if (starts_character(c) && ++field_chars_ > max_chars_) too_long();
     // A field running over megabytes tells how far it has come too.
     if ((++added_ & (kPassedEvery - 1)) == 0 && passed_ && *passed_) (*passed_)(at_);
+  }
+  [[noreturn]] void too_long() const {
+    throw LongField(records_, record_.size() + over_ + 1, max_chars_);
   }
   // Fields past the most a record may hold are counted, not kept.
   void end_field() {
@@ -80,6 +92,7 @@ class Reader {
 
   void read_record() {
     record_.clear();
+    ++records_;
     if (text_[at_] == '\n' || text_[at_] == '\r') {  // an empty line: no fields
       skip_line_end();
       return;
@@ -113,7 +126,7 @@ class Reader {
     while (at_ < end) {
       std::size_t step = std::min(end, at_ + kPassedEvery);
       for (std::size_t i = at_; i < step; ++i) {
-        if (starts_character(text_[i]) && ++field_chars_ > kMaxFieldChars) throw FieldTooLong();
+        if (starts_character(text_[i]) && ++field_chars_ > max_chars_) too_long();
       }
       field_.append(text_.substr(at_, step - at_));
       at_ = step;
@@ -142,6 +155,7 @@ class Reader {
 
   std::string_view text_;
   char delimiter_;
+  std::size_t max_chars_;
   std::size_t at_ = 0;
   std::string field_;
   std::size_t field_chars_ = 0;
@@ -150,6 +164,7 @@ class Reader {
   Row record_;
   std::size_t most_fields_ = SIZE_MAX;
   std::size_t over_ = 0;
+  std::size_t records_ = 0;  // read so far, the one being read among them
   Rows rows_;
 };
 
@@ -177,6 +192,19 @@ std::vector<std::string> first_lines(std::string_view text, std::size_t count) {
 
 }  // namespace
 
+LongField::LongField(std::size_t row, std::size_t column, std::size_t bound)
+    : ParseError("In the table, " + long_field_words(row, column, bound) +
+                 "; check that the file is the export you meant."),
+      row_(row),
+      column_(column),
+      bound_(bound) {}
+
+std::string LongField::sentence(std::string_view file) const {
+  return std::string(file) + ": " + long_field_words(row_, column_, bound_) +
+         ", so nothing of the file was imported; check that it is the export you meant, or "
+         "export it again.";
+}
+
 char choose_delimiter(std::string_view text) {
   std::vector<std::string> lines = first_lines(text, kDelimiterLines);
   char best = DELIMITERS[0];
@@ -192,8 +220,8 @@ char choose_delimiter(std::string_view text) {
   return best;
 }
 
-Rows csv_records(std::string_view text, char delimiter) {
-  return Reader(text, delimiter).read();
+Rows csv_records(std::string_view text, char delimiter, std::size_t max_chars) {
+  return Reader(text, delimiter, max_chars).read();
 }
 
 void csv_each_record(std::string_view text, char delimiter, const std::function<void(Row&&)>& each,
@@ -216,7 +244,12 @@ Rows raw_rows(const std::string& path) {
   }
   std::string text = table_text(path, std::move(unpacked.content));
   if (text.empty()) return {};
-  Rows rows = csv_records(text, choose_delimiter(text));
+  Rows rows;
+  try {
+    rows = csv_records(text, choose_delimiter(text), kMaxCellChars);
+  } catch (const LongField& e) {
+    throw ExportError(e.sentence(shown));
+  }
   text = std::string();
   std::erase_if(rows, [](const Row& row) { return row.empty() || blank(row); });
   return rows;

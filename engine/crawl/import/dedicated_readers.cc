@@ -173,7 +173,12 @@ ImportResult read_sitebulb(const std::string& path) {
     throw ParseError(base_name(path) +
                      " is not UTF-8 text; export the URL list from Sitebulb again as CSV.");
   }
-  Rows records = csv_records(text, ',');
+  Rows records;
+  try {
+    records = csv_records(text, ',', kMaxCellChars);
+  } catch (const LongField& e) {
+    throw ExportError(e.sentence(base_name(path)));
+  }
   ImportResult result;
   result.meta.tool = "Sitebulb";
   result.meta.export_name = "URL export (urlresource.csv)";

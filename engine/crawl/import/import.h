@@ -40,8 +40,29 @@ inline constexpr std::string_view XLSX[] = {".xlsx", ".xlsm"};
 // Candidate delimiters, in order of preference on a tie.
 inline constexpr char DELIMITERS[] = {',', '\t', ';'};
 
-// The longest CSV field read, in characters.
+// The longest CSV field read, in characters, unless a reader asks for less.
 inline constexpr std::size_t kMaxFieldChars = std::size_t{1} << 30;
+
+// The longest cell of an export of pages, in characters: the most the
+// crawler reads of a page (its first 2 MiB), so no imported page field is
+// longer than a crawled page's can be.
+inline constexpr std::size_t kMaxCellChars = std::size_t{2} << 20;
+
+// A field longer than its reader's bound, by its place: the record (from 1,
+// as a spreadsheet numbers its rows) and the field in it (from 1).
+class LongField : public ParseError {
+ public:
+  LongField(std::size_t row, std::size_t column, std::size_t bound);
+  std::size_t row() const { return row_; }
+  std::size_t column() const { return column_; }
+  // The sentence for the user, naming the file as `file`.
+  std::string sentence(std::string_view file) const;
+
+ private:
+  std::size_t row_;
+  std::size_t column_;
+  std::size_t bound_;
+};
 
 struct Unpacked {
   std::string name;                    // the name that decides the kind
@@ -61,8 +82,9 @@ std::string table_text(const std::string& path, std::optional<std::string> raw =
 // The delimiter of a table text, chosen from its first two lines.
 char choose_delimiter(std::string_view text);
 
-// The records of a CSV text, read leniently as spreadsheets write them.
-Rows csv_records(std::string_view text, char delimiter);
+// The records of a CSV text, read leniently as spreadsheets write them. A
+// field longer than `max_chars` characters throws LongField.
+Rows csv_records(std::string_view text, char delimiter, std::size_t max_chars = kMaxFieldChars);
 
 // The same handed to `each` one at a time as they are read, so no more
 // than one record is held. `passed`, when given, is told every megabyte or

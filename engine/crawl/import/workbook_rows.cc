@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/json.h"
+#include "core/text.h"
 #include "folders/workbook_reader/workbook_reader.h"
 #include "import.h"
 
@@ -44,12 +45,16 @@ Rows workbook_rows(const std::string& path, std::optional<std::string> content,
   Rows kept;
   for (std::size_t i = 0, n = book.worksheets().size(); i < n; ++i) {
     Rows rows;
-    book.rows(i, [&](std::int64_t, sheets::CellRow&& cells) {
+    book.rows(i, [&](std::int64_t number, sheets::CellRow&& cells) {
       Row row;
       row.reserve(cells.size());
       bool any = false;
       for (const sheets::Cell& cell : cells) {
         row.push_back(cell_text(cell));
+        if (row.back().size() > kMaxCellChars && code_points(row.back()) > kMaxCellChars) {
+          throw ExportError(LongField(static_cast<std::size_t>(number), row.size(), kMaxCellChars)
+                                .sentence(shown));
+        }
         any = any || !row.back().empty();
       }
       if (any) rows.push_back(std::move(row));

@@ -124,6 +124,9 @@ void csv_each_within(std::string_view text, const std::string& name, std::uint64
   },
         release, max_columns);
 }
+catch (const import::LongField& e) {
+  throw ReportError(e.sentence(name));
+}
 catch (const import::WideRecord& e) {
   throw ReportError(
       name + " has a line of " + format_thousands(static_cast<std::int64_t>(e.fields())) +

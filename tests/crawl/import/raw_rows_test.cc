@@ -203,6 +203,47 @@ TEST(RawRows, RefusedExportsSayWhy) {
   EXPECT_TRUE(raw_rows((dir / "breaks.csv").string()).empty());
 }
 
+// A cell longer than the crawler reads of a page stops the reading with a
+// sentence naming the file and the cell's row and column as a spreadsheet
+// shows them; a cell of exactly the bound is read.
+TEST(RawRows, ACellPastTheBoundIsRefusedByItsRowAndColumn) {
+  ScratchDir dir;
+  const std::string over(kMaxCellChars + 1, 'z');
+  std::string wide = "h";
+  for (int i = 1; i < 28; ++i) wide += ",h";
+  struct Case {
+    std::string text;
+    std::string place;  // empty: read
+  } cases[] = {
+      {"a,b,c\nx,y," + over + "\n", "row 2, column C"},
+      {"a\n\"one\nline\"\n\"" + over + "\"\n", "row 3, column A"},
+      {wide + "\n" + std::string(27, ',') + over, "row 2, column AB"},
+      {"a,b\n1,\"" + std::string(kMaxCellChars / 2, 'q') + "\"\"" +
+           std::string(kMaxCellChars / 2, 'q') + "\"\n",
+       "row 2, column B"},
+      {"a,b\n1," + std::string(kMaxCellChars, 'k') + "\n", ""},
+  };
+  for (const Case& c : cases) {
+    write(dir / "long.csv", c.text);
+    if (c.place.empty()) {
+      Rows rows = raw_rows((dir / "long.csv").string());
+      ASSERT_EQ(rows.size(), 2u);
+      EXPECT_EQ(rows[1][1].size(), kMaxCellChars);
+      continue;
+    }
+    try {
+      raw_rows((dir / "long.csv").string());
+      ADD_FAILURE() << c.place << " was read";
+    } catch (const ExportError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "long.csv: the cell in " + c.place +
+                    " is longer than 2,097,152 characters, more than Zelto reads in one cell, so "
+                    "nothing of the file was imported; check that it is the export you meant, or "
+                    "export it again.");
+    }
+  }
+}
+
 long peak_rss_mib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

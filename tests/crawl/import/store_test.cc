@@ -188,6 +188,26 @@ TEST(CommandLine, ImportsPreviewsAndRefuses) {
   EXPECT_FALSE(fs::exists(dir / "r2"));
 }
 
+// An export with a cell longer than a crawled page's field can be imports
+// nothing: the job ends with the sentence naming the cell, and no crawl
+// folder is left behind.
+TEST(CommandLine, ACellPastTheBoundImportsNothing) {
+  ScratchDir dir;
+  std::string bridge = "'" + std::string(ZELTO_ENGINE_DIR) + "/app/bridge' -m zelto_import";
+  write_atomic(dir / "pages.csv",
+               "URL,Status Code,Title\nhttps://e.com/a,200,A\nhttps://e.com/b,"
+               "200," +
+                   std::string(3 << 20, 't') + "\n");
+  Ran ran = run(bridge + " csv '" + (dir / "pages.csv").string() + "' '" + (dir / "run").string() +
+                "' --map '{\"_header\": true}' 2>&1");
+  EXPECT_EQ(ran.status, 1) << ran.out;
+  EXPECT_NE(ran.out.find("pages.csv: the cell in row 3, column C is longer than 2,097,152 "
+                         "characters"),
+            std::string::npos)
+      << ran.out.substr(0, 2000);
+  EXPECT_FALSE(fs::exists(dir / "run"));
+}
+
 TEST(EngineHost, ImportJobAndPreviewRequest) {
   ScratchDir dir;
   std::string host = "ZELTO_RUNS='" + (dir / "runs").string() + "' ZELTO_DATA='" +

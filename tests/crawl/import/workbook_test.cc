@@ -260,3 +260,37 @@ TEST(Workbooks, MillionsOfSharedStringsCostTheirBytes) {
 
 }  // namespace
 }  // namespace zelto::import
+
+namespace zelto::import {
+namespace {
+
+// A workbook whose cell B2 holds a text of 3 MiB, past what Excel writes.
+constexpr const char* kLongCellScript = R"(
+import sys, zipfile
+parts = {
+ '[Content_Types].xml': '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
+ 'xl/workbook.xml': '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>',
+ 'xl/_rels/workbook.xml.rels': '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
+ 'xl/worksheets/sheet1.xml': '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>Address</t></is></c><c r="B1" t="inlineStr"><is><t>Title</t></is></c></row><row r="2"><c r="A2" t="inlineStr"><is><t>https://e.com/</t></is></c><c r="B2" t="inlineStr"><is><t>' + 't' * (3 << 20) + '</t></is></c></row></sheetData></worksheet>',
+}
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+  for name, body in parts.items(): z.writestr(name, body)
+)";
+
+// A workbook cell longer than an export of pages may hold is refused as a
+// CSV cell is, by its row and column.
+TEST(Workbooks, ACellPastTheBoundIsRefusedByItsRowAndColumn) {
+  ScratchDir dir;
+  python(dir, kLongCellScript, (dir / "long.xlsx").string());
+  try {
+    raw_rows((dir / "long.xlsx").string());
+    ADD_FAILURE() << "the long cell was read";
+  } catch (const ExportError& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with(
+        "long.xlsx: the cell in row 2, column B is longer than 2,097,152 characters"))
+        << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace zelto::import
