@@ -98,6 +98,30 @@ TEST(MarkupOutline, EvidenceTable) {
   add("/big-header",
       page("", "<table><tr><td role=columnheader>h</td><td>b</td><td>c</td><td>d</td></tr>" + row4 +
                    row4 + row4 + "</table>"));
+  // Tables inside tables: each judged with what lies below it.
+  const std::string big = "<table>" + row4 + row4 + row4 + row4 + "</table>";
+  add("/big-nested",
+      page("", "<table><tr><td>" + big + "</td></tr>" + row4 + row4 + row4 + row4 + "</table>"));
+  add("/big-after-nested", page("", "<table><tr><td>" + big + "</td></tr></table>" + big));
+  add("/big-form",
+      page("", "<table>" + row4 + row4 + row4 + row4 + "<tr><td><form></form></td></tr></table>"));
+  add("/th-only-around-cells",
+      page("",
+           "<table><tr><th>A</th></tr><tr><th><table><tr><td>1</td></tr></table></th></tr>"
+           "</table>"));
+  add("/th-only-inside", page("",
+                              "<table><tr><td><table><tr><th>A</th></tr></table></td></tr>"
+                              "</table>"));
+  add("/headers-nested",
+      page("",
+           "<table><tr><th id=outer>O</th><td headers='inner'>a</td></tr><tr><td>"
+           "<table><tr><th id=inner>I</th><td headers=outer>b</td></tr></table>"
+           "</td></tr></table>"));
+  add("/headers-inner-ok",
+      page("",
+           "<table><tr><th id=o>O</th><td headers='o i'>a</td></tr><tr><td>"
+           "<table><tr><th id=i>I</th><td headers=i>b</td></tr></table></td></tr></table>"
+           "<p><span id=x></span></p>"));
   add("/frames",
       "<!DOCTYPE html><html lang=en><head><title>t</title></head>"
       "<frameset><frame src=a><frame src=b></frameset></html>");
@@ -164,6 +188,13 @@ TEST(MarkupOutline, EvidenceTable) {
       {"HT-030", "/big", "a 4-row table with no header cells"},
       {"HT-030", "/big-3rows", ""},
       {"HT-030", "/big-header", ""},
+      {"HT-030", "/big-nested", ""},
+      {"HT-030", "/big-after-nested", "a 4-row table with no header cells"},
+      {"HT-030", "/big-form", ""},
+      {"HT-026", "/th-only-around-cells", ""},
+      {"HT-026", "/th-only-inside", "a table with header cells and no data cells"},
+      {"HT-025", "/headers-nested", "headers=\"outer\" names no cell of the same table"},
+      {"HT-025", "/headers-inner-ok", ""},
       {"HT-037", "/frames", "uses frame, frameset"},
       {"HT-040", "/frames", "obsolete elements: frame, frameset"},
       {"HT-037", "/iframe",
