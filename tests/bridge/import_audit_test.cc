@@ -172,8 +172,13 @@ TEST_F(ImportAudit, AgainstAnEarlierCrawlOnlyWhatItJudgedIsResolved) {
     // without alt text on the home page, both markup the import cannot
     // read; and a title missing on /about, which the import judges.
     db.script(
-        "UPDATE checks_run SET state = 'found' WHERE check_id IN ('ON-004', 'ON-014', 'ON-036');"
+        // And an H1 shared by the two About pages, which an export
+        // without an H1 column cannot judge though the check runs.
+        "UPDATE checks_run SET state = 'found' WHERE check_id IN ('ON-004', 'ON-014', 'ON-036', "
+        "'DU-004');"
         "INSERT INTO findings VALUES ('ON-004', 'https://tea.example/about', 'no H1', 'warn'),"
+        " ('DU-004', 'https://tea.example/about', 'H1 shared', 'fail'),"
+        " ('DU-004', 'https://tea.example/about-us', 'H1 shared', 'fail'),"
         " ('ON-014', 'https://tea.example/', '1 image without alt', 'fail'),"
         " ('ON-036', 'https://tea.example/about', 'no title element', 'fail');"
         // Pages of the site the import does not list.
@@ -196,6 +201,7 @@ TEST_F(ImportAudit, AgainstAnEarlierCrawlOnlyWhatItJudgedIsResolved) {
   const Json& was_urls = diff["was_urls"];
   EXPECT_FALSE(was_urls.contains("ON-004")) << diff.dump();
   EXPECT_FALSE(was_urls.contains("ON-014")) << diff.dump();
+  EXPECT_FALSE(was_urls.contains("DU-004")) << diff.dump();
   EXPECT_EQ(was_urls.value("ON-036", 0), 1) << diff.dump();
   for (const auto& [id, urls] : kFlagged) {
     EXPECT_EQ(was_urls.value(id, 0), static_cast<int>(urls.size())) << id << diff.dump();

@@ -3,29 +3,39 @@
 // left out): the checks that flag URLs now and did not before ("new"),
 // those that did and no longer do ("fixed"), each as [check id, title,
 // URLs flagged], and both flag counts, each as the crawl's counts count
-// flags. Known only when the checks ran on both crawls.
+// flags over the checks both crawls judged. Known only when the checks ran
+// on both crawls.
 //
-// The newer crawl speaks only of the pages it reached and of the checks it
-// judged: a check is fixed only when the earlier crawl flagged a page the
-// newer one fetched (or otherwise settled) and the newer one judged it and
-// found nothing. A check
-// that did not run on the newer crawl (switched off, or unable to judge a
-// page: Lighthouse off, a source not connected), or whose earlier flags were
-// all on pages a stopped crawl or an import does not hold, says nothing of
-// those flags; nor does a Lighthouse check of the pages the newer crawl
-// did not measure. "was" counts the earlier crawl's Must Fix and Review checks
-// over that same ground (the checks that flag now, and the fixed ones, each
-// by its earlier flags on the pages reached now), "was_urls" each one's
-// earlier flagged URLs among the pages reached now, "was_severity" each
-// one's side of "was" (a category's screen counts its own checks by it),
-// "was_flags" the earlier flags of the checks the newer crawl judged on
-// those pages, and "was_html_pages" the earlier HTML pages (all of them, or
-// for an import those it holds), so a change against the earlier crawl is
-// one figure wherever it is shown.
+// A change is only what both crawls judged. The newer crawl speaks only of
+// the pages it reached and of the checks it judged: a check is fixed only
+// when the earlier crawl flagged a page the newer one fetched (or tried to,
+// or found refused by robots.txt) and the newer one judged it and found
+// nothing. A page the newer crawl left in its queue, kept out by its depth
+// limit, left out of a sample or never came to says nothing of its earlier
+// flags. A check that did not run on the newer crawl (switched off, or
+// unable to judge a page: Lighthouse off, a source not connected) says
+// nothing; nor does a Lighthouse check of the pages the newer crawl did not
+// measure. A check that judges a page against other pages (duplicates)
+// says nothing unless the newer crawl holds every page it flagged before:
+// a title whose twin was never fetched is no resolved duplicate.
+//
+// "was" counts the earlier crawl's Must Fix and Review checks over that
+// same ground (the checks that flag now, and the fixed ones, each by its
+// earlier flags on the pages reached now), "was_urls" each one's earlier
+// flagged URLs among the pages reached now, "was_severity" each one's side
+// of "was" (a category's screen counts its own checks by it), "was_flags"
+// the earlier flags of the compared checks on those pages, "flags" the
+// newer crawl's flags of the same checks, and "was_html_pages" the earlier
+// HTML pages (all of them, or for a crawl that reached only part of them
+// those it holds), so a change against the earlier crawl is one figure
+// wherever it is shown. "partial" says the newer crawl did not reach every
+// page of the earlier one, so the comparison stands on the
+// "was_html_pages" pages both reached.
 #include <algorithm>
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "core/errors.h"
 #include "folders/check_library/check_library.h"
@@ -38,10 +48,18 @@ namespace {
 
 // The group whose checks judge the pages Lighthouse measured.
 constexpr const char* LIGHTHOUSE_GROUP = "lighthouse";
+// The group whose checks judge a page against the other pages, and the
+// checks of other groups that do: a title shared with another page, an
+// address told differently across pages, a page no other page links to.
+constexpr const char* CROSS_PAGE_GROUP = "duplicates";
+const std::set<std::string> CROSS_PAGE_CHECKS = {"TE-018B", "LO-912", "LI-021"};
+// The reason a URL robots.txt refused is skipped with.
+constexpr const char* ROBOTS_REASON = "robots";
 
 struct CheckFlags {
   bool ran = false;
   std::set<std::string> lighthouse;  // primary ids of the Lighthouse checks
+  std::set<std::string> cross_page;  // primary ids of the checks that set pages against others
   long long flags = 0;
   Json ending = Json::object();                        // primary id -> counted_checks' word
   std::map<std::string, std::string> titles;           // primary id -> title
@@ -81,7 +99,10 @@ CheckFlags flags_of(sql::Db& db) {
                 (grouped ? "coalesce(grp, '')" : "''") + " FROM checks_run")) {
     const std::string id = row[0].as_text(), p = lib.primary(id);
     if (id == p || !f.titles.count(p)) f.titles[p] = row[1].as_text();
-    if (row[2].as_text() == LIGHTHOUSE_GROUP) f.lighthouse.insert(p);
+    std::string group = row[2].as_text();
+    if (group.empty()) group = lib.entry(p).value("group", std::string());
+    if (group == LIGHTHOUSE_GROUP) f.lighthouse.insert(p);
+    if (group == CROSS_PAGE_GROUP || CROSS_PAGE_CHECKS.count(p)) f.cross_page.insert(p);
   }
   db.each("SELECT DISTINCT check_id, url, severity FROM findings", {}, [&](const sql::Row& row) {
     const std::string p = lib.primary(row[0].as_text());
@@ -94,28 +115,39 @@ CheckFlags flags_of(sql::Db& db) {
 }
 
 // Whether the newer crawl holds what it knows of a URL, each URL asked
-// once: it reached the URL (fetched it, or settled it otherwise: a failure,
-// robots.txt's refusal), or neither crawl lists the URL (a finding on the
-// site as a whole). A URL the earlier crawl lists and the newer one left in
-// its queue, left out of a sample, or never came to (a crawl stopped early,
-// a watch of a few pages, an import of some pages), is not held.
+// once: it fetched the URL or tried to (a failure is judged), robots.txt
+// refused it, it left the URL aside exactly as the earlier crawl did, or
+// neither crawl lists the URL (a finding on the site as a whole). A URL
+// the earlier crawl lists and the newer one left in its queue, kept out by
+// its depth limit, left out of a sample or never came to (a crawl stopped
+// early, a watch of a few pages, an import of some pages), is not held.
 class Held {
  public:
   Held(sql::Db& now, sql::Db& before) : now_(now), before_(before) {}
   bool operator()(const std::string& url) {
     auto [it, added] = known_.emplace(url, false);
-    if (added) {
-      auto row = now_.query_one(std::string("SELECT state IN ") + LEFT_STATES +
-                                    " OR (state = 'skipped' AND reason = 'sample') FROM urls "
-                                    "WHERE url = ?",
-                                {url});
-      it->second = row ? (*row)[0].as_int() == 0
-                       : !before_.query_one("SELECT 1 FROM urls WHERE url = ?", {url}).has_value();
-    }
+    if (added) it->second = reached(url);
     return it->second;
+  }
+  // The same without keeping the answer (a pass over every page).
+  bool peek(const std::string& url) {
+    auto it = known_.find(url);
+    return it != known_.end() ? it->second : reached(url);
   }
 
  private:
+  bool reached(const std::string& url) {
+    auto row = now_.query_one("SELECT state, coalesce(reason, '') FROM urls WHERE url = ?", {url});
+    auto earlier =
+        before_.query_one("SELECT state, coalesce(reason, '') FROM urls WHERE url = ?", {url});
+    if (!row) return !earlier.has_value();
+    const std::string state = (*row)[0].as_text(), reason = (*row)[1].as_text();
+    if (state == "fetched" || state == "failed") return true;
+    if (state == "skipped" && reason == ROBOTS_REASON) return true;
+    return state == "skipped" && earlier && (*earlier)[0].as_text() == state &&
+           (*earlier)[1].as_text() == reason;
+  }
+
   sql::Db& now_;
   sql::Db& before_;
   std::unordered_map<std::string, bool> known_;
@@ -162,25 +194,40 @@ long long count_held(const std::set<std::string>& urls, Held& held,
   return n;
 }
 
-// The earlier crawl's HTML pages (status 200) set against the newer
-// crawl's: all of them, unless the newer crawl is an import, which holds
-// only the pages its export lists: then those of them it holds.
-long long was_html_pages(sql::Db& now, sql::Db& before, Held& held) {
-  constexpr const char* pages =
-      "SELECT url FROM responses WHERE status = 200 AND content_type LIKE 'text/html%'";
-  if (!before.has_table("responses")) return 0;
-  auto mode = now.has_table("settings")
-                  ? now.query_one("SELECT value FROM settings WHERE key = 'mode'")
-                  : std::nullopt;
-  if (!mode || (*mode)[0].is_null() || (*mode)[0].as_text() != "import") {
-    return before.scalar(std::string("SELECT count(*) FROM (") + pages + ")").as_int();
+// The earlier crawl's HTML pages (status 200) the newer crawl holds, and
+// whether that is fewer than all of them (the newer crawl reached part of
+// the site: a stop, a depth or URL limit, a watch, an import of some
+// pages).
+struct Ground {
+  long long pages = 0;
+  bool partial = false;
+};
+
+Ground ground_of(sql::Db& before, Held& held) {
+  Ground g;
+  if (!before.has_table("responses")) return g;
+  long long all = 0;
+  before.each("SELECT url FROM responses WHERE status = 200 AND content_type LIKE 'text/html%'", {},
+              [&](const sql::Row& row) {
+                ++all;
+                g.pages += held.peek(row[0].as_text()) ? 1 : 0;
+                return true;
+              });
+  g.partial = g.pages < all;
+  return g;
+}
+
+// The checks whose flags say nothing of a change: a check that sets a page
+// against other pages when the newer crawl misses one of the pages it
+// flagged before. (A check that reads a field an import's export did not
+// carry is not judged on the import: the audit says it could not run.)
+std::set<std::string> not_compared(const CheckFlags& now, const CheckFlags& before, Held& held) {
+  std::set<std::string> out;
+  for (const auto& [id, urls] : before.urls) {
+    if (!now.cross_page.count(id) && !before.cross_page.count(id)) continue;
+    if (count_held(urls, held) < static_cast<long long>(urls.size())) out.insert(id);
   }
-  long long n = 0;
-  before.each(pages, {}, [&](const sql::Row& row) {
-    n += held(row[0].as_text()) ? 1 : 0;
-    return true;
-  });
-  return n;
+  return out;
 }
 
 }  // namespace
@@ -205,6 +252,11 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
   }
   Held held(now_db, before_db);
   const Measured measured(now_db, before_db);
+  const std::set<std::string> apart = not_compared(now, before, held);
+  // A check compared: judged by both crawls, and able to speak of a change.
+  auto compared = [&](const std::string& id) {
+    return judged(now.ending, id) && judged(before.ending, id) && !apart.count(id);
+  };
   Json fresh = Json::array(), fixed = Json::array(), was_urls = Json::object(),
        was_severity = Json::object();
   Json was = {{"must_fix", 0}, {"review", 0}};
@@ -212,15 +264,16 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
   // check the earlier crawl did not run (Lighthouse off, a source not
   // connected, a check it did not have) was not checked before.
   for (const auto& [id, urls] : now.urls) {
-    if (!flagged(before.ending, id) && judged(before.ending, id)) {
+    if (!flagged(before.ending, id) && compared(id)) {
       fresh.push_back(Json::array({id, title_of(now, id), static_cast<long long>(urls.size())}));
     }
   }
   for (const auto& [id, urls] : before.urls) {
+    if (!compared(id)) continue;
     const Measured* lighthouse = now.lighthouse.count(id) ? &measured : nullptr;
     const long long seen = count_held(urls, held, lighthouse);
     const bool flags_now = flagged(now.ending, id);
-    const bool resolved = !flags_now && seen > 0 && judged(now.ending, id);
+    const bool resolved = !flags_now && seen > 0;
     if (resolved) {
       fixed.push_back(Json::array({id, title_of(before, id), seen}));
     }
@@ -238,21 +291,26 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
     was[key] = was[key].get<long long>() + 1;
     was_severity[id] = key;
   }
-  // The earlier flags counted as the crawl's counts count them, over the
-  // checks the newer crawl judged and the pages it holds.
+  // Both flag counts as the crawl's counts count them, over the compared
+  // checks; the earlier one over the pages the newer crawl holds.
+  const long long flags = summed(library::counted_flags(
+      now_db, library::shared(),
+      [&](const std::string& p, const std::string&) { return compared(p); }));
   const long long was_flags = summed(library::counted_flags(
       before_db, library::shared(), [&](const std::string& p, const std::string& url) {
-        return judged(now.ending, p) && held(url) && (!now.lighthouse.count(p) || measured(url));
+        return compared(p) && held(url) && (!now.lighthouse.count(p) || measured(url));
       }));
+  const Ground ground = ground_of(before_db, held);
   return Json{{"known", true},
               {"new", fresh},
               {"fixed", fixed},
-              {"flags", now.flags},
+              {"flags", flags},
               {"was_flags", was_flags},
               {"was", was},
               {"was_urls", was_urls},
               {"was_severity", was_severity},
-              {"was_html_pages", was_html_pages(now_db, before_db, held)},
+              {"was_html_pages", ground.pages},
+              {"partial", ground.partial},
               {"compared_with", earlier}};
 }
 

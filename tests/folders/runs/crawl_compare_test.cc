@@ -1,0 +1,124 @@
+// One loopback shop crawled whole and then again in part, through the real
+// engine host: the flag comparison of the part against the whole names no
+// check resolved, since the site did not change. A page the part never
+// fetched (kept out by the depth limit, left by a URL limit, not on a watch
+// list) says nothing of its earlier flags, and a duplicate whose twin the
+// part never fetched is no resolved duplicate.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+#include "fixture_server.h"
+
+namespace zelto::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// The checks the whole crawl must flag for the comparison to mean
+// anything: the page gone below /tea/green and its twin title.
+const std::set<std::string> kFlaggedWhole = {"IN-001B", "DU-006"};
+
+struct Part {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+// clang-format off
+const Part kParts[] = {
+    // The gone page and the twin sit two links down: never requested.
+    {"depth limit", {"--max-depth=1"}},
+    // The home page and two of its pages: the twin and the gone page left.
+    {"URL limit", {"--max=3"}},
+    // A watch of the home page and the twin's first page only.
+    {"watch", {"--only-list=WATCH"}},
+};
+// clang-format on
+
+std::string run_of(const Answer& a) {
+  auto at = a.out.rfind("RESULT ");
+  if (at == std::string::npos) return "";
+  Json r = Json::parse(a.out.substr(at + 7, a.out.find('\n', at) - at - 7), nullptr, false);
+  return r.is_object() ? r.value("run", "") : "";
+}
+
+std::set<std::string> ids_of(const Json& list) {
+  std::set<std::string> out;
+  for (const Json& entry : list) out.insert(entry[0].get<std::string>());
+  return out;
+}
+
+class CrawlCompare : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shop.answer("/robots.txt", testkit::Answer::with_status(404));
+    shop.answer("/",
+                testkit::Answer::html("<title>Tea shop home</title><h1>Tea</h1>"
+                                      "<a href='/tea/green'>green</a><a href='/tea/black'>black</a>"
+                                      "<a href='/tea/white'>white</a>"));
+    shop.answer("/tea/green",
+                testkit::Answer::html("<title>Green tea from the harbour</title><h1>Green</h1>"
+                                      "<a href='/tea/green/sencha'>sencha</a>"
+                                      "<a href='/tea/green/gone'>gone</a><a href='/'>home</a>"));
+    shop.answer("/tea/green/sencha",
+                testkit::Answer::html("<title>Green tea from the harbour</title><h1>Sencha</h1>"
+                                      "<a href='/'>home</a>"));
+    shop.answer("/tea/green/gone", testkit::Answer::with_status(404));
+    shop.answer("/tea/black", testkit::Answer::html("<title>Black tea, strong</title>"
+                                                    "<h1>Black</h1><a href='/'>home</a>"));
+    shop.answer("/tea/white", testkit::Answer::html("<title>White tea, mild</title>"
+                                                    "<h1>White</h1><a href='/'>home</a>"));
+  }
+
+  std::string crawl(std::vector<std::string> options) {
+    Words words = {"crawl", shop.url("/"), "--rps", "100"};
+    for (std::string& o : options) {
+      if (o == "--only-list=WATCH") {
+        const fs::path list = engine.root() / "watch.txt";
+        std::ofstream(list) << shop.url("/") << "\n" << shop.url("/tea/green") << "\n";
+        o = "--only-list=" + list.string();
+      }
+      words.push_back(o);
+    }
+    Answer a = engine.run(words);
+    EXPECT_EQ(a.status, 0) << a.out << a.err;
+    return run_of(a);
+  }
+
+  testkit::FixtureServer shop;
+  Engine engine;
+};
+
+TEST_F(CrawlCompare, APartOfTheSiteResolvesNothingTheWholeFlagged) {
+  const std::string whole = crawl({"--max=0"});
+  ASSERT_FALSE(whole.empty());
+  for (const Part& part : kParts) {
+    SCOPED_TRACE(part.name);
+    const std::string run = crawl(part.options);
+    ASSERT_FALSE(run.empty());
+    Answer a = engine.run({"issuediff", "get", run + "\t" + whole});
+    ASSERT_EQ(a.status, 0) << a.err;
+    Json diff = Json::parse(a.out);
+    ASSERT_EQ(diff["known"], true) << a.out;
+    // The whole crawl's flags, set against themselves, are the ground.
+    Json self = Json::parse(engine.run({"issuediff", "get", whole + "\t" + whole}).out);
+    for (const std::string& id : kFlaggedWhole)
+      ASSERT_TRUE(self["was_urls"].contains(id)) << id << " " << self.dump();
+    EXPECT_EQ(ids_of(diff["fixed"]), std::set<std::string>{}) << diff.dump();
+    EXPECT_EQ(diff["partial"], true) << diff.dump();
+    EXPECT_FALSE(diff["was_urls"].contains("DU-006"))
+        << "a duplicate whose twin was never fetched is not compared: " << diff.dump();
+    EXPECT_LE(diff["was_flags"].get<long long>(), self["was_flags"].get<long long>());
+    EXPECT_LT(diff["was_html_pages"].get<long long>(), self["was_html_pages"].get<long long>())
+        << "the pages both crawls reached";
+  }
+}
+
+}  // namespace
+}  // namespace zelto::testing
