@@ -558,6 +558,24 @@ Json outside_figures(sql::Db& db, const Connected& connected) {
   return out;
 }
 
+// What the crawl found changed against the crawl it was compared with, as
+// it stored them (changes.json): that crawl's run folder name, the URLs new
+// since and the changes of each URL; the same members, empty, for a crawl
+// compared with none.
+Json stored_changes(const fs::path& dir) {
+  Json out = {{"compared_with", nullptr}, {"new", Json::array()}, {"changed", Json::object()}};
+  const Json stored = read_json_file(dir / "changes.json");
+  if (!stored.is_object()) return out;
+  auto base = stored.find("compared_with");
+  if (base == stored.end() || !base->is_string() || base->get<std::string>().empty()) return out;
+  out["compared_with"] = *base;
+  if (auto added = stored.find("new"); added != stored.end() && added->is_array())
+    out["new"] = *added;
+  if (auto changed = stored.find("changed"); changed != stored.end() && changed->is_object())
+    out["changed"] = *changed;
+  return out;
+}
+
 void write_answer(AnswerText& out, const fs::path& runs, const std::string& run,
                   const fs::path& cache) {
   fs::path dir = crawl_folder(runs, run);
@@ -584,9 +602,7 @@ void write_answer(AnswerText& out, const fs::path& runs, const std::string& run,
   out.member("alerts",
              rows_or_none(db, "alerts", std::string(ALERT_COLUMNS) + ALERT_FROM + ALERT_ORDER,
                           ALERT_KEYS));
-  out.member(
-      "changes",
-      dumps(Json{{"compared_with", nullptr}, {"new", Json::array()}, {"changed", Json::object()}}));
+  out.member("changes", dumps(stored_changes(dir)));
   out.member("summary", dumps(library::crawl_counts(db)));
   out.member("counted", dumps(library::counted_checks(db)));
   out.member("guesses", dumps(guess_checks(db)));

@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json_parse.h"
+#include "core/safe_name.h"
 #include "core/site.h"
 #include "folders/paths/paths.h"
 
@@ -23,6 +24,26 @@ fs::path crawl_folder(const fs::path& runs, const std::string& run) {
                 "; open a crawl from the list of sites.");
   }
   return dir;
+}
+
+std::string stored_base(const fs::path& run_dir, const std::string& setting) {
+  if (!setting.empty()) return setting;
+  // changes.json names its base first; its lists may be long, so only its
+  // opening is read.
+  constexpr std::size_t kOpening = 1024;
+  constexpr std::string_view KEY = "\"compared_with\": \"";
+  std::ifstream in(run_dir / "changes.json", std::ios::binary);
+  if (!in) return {};
+  std::string head(kOpening, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  auto at = head.find(KEY);
+  if (at == std::string::npos) return {};
+  at += KEY.size();
+  auto end = head.find('"', at);
+  if (end == std::string::npos) return {};
+  std::string name = head.substr(at, end - at);
+  return name.find('\\') == std::string::npos && is_safe_component(name) ? name : std::string();
 }
 
 sql::Db open_crawl_db(const fs::path& run_dir) {

@@ -37,6 +37,9 @@ struct CrawlFacts {
   // resources fetched and queued, and how its sitemaps were read; null for
   // a crawl that was not stopped.
   Json steps = nullptr;
+  // The run folder name of the crawl this crawl was compared with when it
+  // was made (stored_base), empty when it was compared with none.
+  std::string compared;
   Json job;  // job.json, or null
   bool job_alive = false;
   // The step a job making this crawl was in when it was cut off, kept when
@@ -71,6 +74,10 @@ struct CrawlFacts {
 };
 
 CrawlFacts read_facts(const fs::path& run_dir);
+// The crawl a crawl was compared with when it was made: its setting
+// "compared_with", else the name its changes.json begins with (a crawl
+// made before the setting was kept); empty for none.
+std::string stored_base(const fs::path& run_dir, const std::string& setting);
 Json entry_of(const CrawlFacts& facts);
 
 // The run folder of `run` in `runs`, after checking the name; throws

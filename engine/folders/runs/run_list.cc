@@ -42,6 +42,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "core/clock.h"
@@ -250,6 +251,7 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.opts = resume_opts(run_dir, setting("crawl_options"));
   f.rps = std::strtod(setting("rps").c_str(), nullptr);
   f.fetch = setting("fetch");
+  f.compared = stored_base(run_dir, setting("compared_with"));
   f.finished_at = f.finished ? std::stod(setting("finished_at")) : 0;
   // An import's grade: its verdicts, as the grading stores them.
   if (!setting("grade").empty()) {
@@ -326,6 +328,7 @@ Json entry_of(const CrawlFacts& f) {
   e["state"] = crawl_state(f);
   e["saving"] = false;
   e["started_at"] = f.started_at;
+  e["compared_with"] = f.compared.empty() ? Json(nullptr) : Json(f.compared);
   e["finished_at"] = f.finished ? Json(f.finished_at) : Json(nullptr);
   e["fetched_on"] = f.started_at > 0 ? format_utc(f.started_at, "%Y-%m-%d") : "";
   e["start"] = f.start;
@@ -466,9 +469,17 @@ namespace {
 // Each crawl of a site names the crawl it is compared with
 // (comparison_base, the crawl job's rule), so that the window marks changes
 // against the crawl the engine compared it with.
+// A crawl keeps the base it stored when it was made, while that crawl is
+// listed: a crawl resumed to its end later is no base of the crawls made
+// while it stood stopped.
+// (entry_of names it as compared_with).
 void name_comparison_bases(std::vector<Json>& crawls) {
   const Json all(crawls);
+  std::set<std::string> listed;
+  for (const Json& c : crawls) listed.insert(c.value("run", std::string()));
   for (Json& c : crawls) {
+    const Json stored = c.value("compared_with", Json(nullptr));
+    if (stored.is_string() && listed.count(stored.get<std::string>())) continue;
     const Json base = comparison_base(all, c);
     c["compared_with"] = base.is_null() ? Json(nullptr) : base["run"];
   }

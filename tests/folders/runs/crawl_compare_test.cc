@@ -3,7 +3,8 @@
 // check resolved, since the site did not change. A page the part never
 // fetched (kept out by the depth limit, left by a URL limit, not on a watch
 // list) says nothing of its earlier flags, and a duplicate whose twin the
-// part never fetched is no resolved duplicate.
+// part never fetched is no resolved duplicate. The crawl a crawl was
+// compared with is the one its readers name, whatever ends later.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -118,6 +119,40 @@ TEST_F(CrawlCompare, APartOfTheSiteResolvesNothingTheWholeFlagged) {
     EXPECT_LT(diff["was_html_pages"].get<long long>(), self["was_html_pages"].get<long long>())
         << "the pages both crawls reached";
   }
+}
+
+Json crawls_by_run(Engine& engine) {
+  Json by_run = Json::object();
+  for (const Json& site : Json::parse(engine.run({"sites"}).out))
+    for (const Json& c : site["crawls"]) by_run[c["run"].get<std::string>()] = c;
+  return by_run;
+}
+
+// A later crawl is compared with the whole crawl before it, and its window
+// data names that crawl with the changes it stored; resuming a crawl the
+// URL limit ended before it, to its end, changes the base of no crawl made
+// meanwhile.
+TEST_F(CrawlCompare, TheBaseACrawlStoredIsTheOneEveryReaderNames) {
+  const std::string whole = crawl({"--max=0"});
+  const std::string limited = crawl({"--max=2"});
+  const std::string later = crawl({"--max=0"});
+  ASSERT_FALSE(whole.empty() || limited.empty() || later.empty());
+  Json listed = crawls_by_run(engine);
+  ASSERT_EQ(listed[later]["compared_with"], whole) << listed.dump();
+
+  Answer data = engine.run({"crawl-data", later});
+  ASSERT_EQ(data.status, 0) << data.err;
+  const Json changes = Json::parse(data.out)["changes"];
+  EXPECT_EQ(changes["compared_with"], whole) << changes.dump();
+  EXPECT_TRUE(changes["new"].is_array() && changes["changed"].is_object()) << changes.dump();
+
+  Answer resumed = engine.run({"resume", limited, "--changes={\"max\": 0}"});
+  ASSERT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+  listed = crawls_by_run(engine);
+  ASSERT_EQ(listed[limited]["whole"], true) << listed[limited].dump();
+  EXPECT_EQ(listed[later]["compared_with"], whole)
+      << "the crawl keeps the base it was compared with: " << listed[later].dump();
+  EXPECT_EQ(Json::parse(engine.run({"crawl-data", later}).out)["changes"]["compared_with"], whole);
 }
 
 }  // namespace

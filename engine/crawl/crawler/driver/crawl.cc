@@ -453,6 +453,9 @@ void Crawl::open() {
     std::string why;
     cmp_ = EarlierCrawl::open(*a_.compare, a_.out, a_.resume, why);
     if (cmp_) {
+      // Kept with the crawl: the crawl it was compared with stays its base
+      // whatever crawls end later.
+      st.setting("compared_with", cmp_->name());
       emit("@CHG\t" + std::to_string(cmp_->changed()) + "\t" + std::to_string(cmp_->added()));
     } else {
       emit("@NOCMP\t" + why);
