@@ -322,7 +322,10 @@ Response finish(CURL* c, CURLcode code, Transfer& t, const Request& request,
     if (auto fault = answer_fault(code, t, url, asked > 0)) throw *fault;
     if (auto unsent = unbuilt(code, t, url, asked > 0)) throw *unsent;
     if (auto cut = cut_fault(c, code, t, request, url)) throw *cut;
-    throw RequestError(kind_of(code, connect > 0), message_of(code, t.error, url));
+    // A reused connection (HTTP/1.1 keep-alive, HTTP/2) took no time to
+    // connect: a request sent over it was connected all the same, so its
+    // time-out is one of reading.
+    throw RequestError(kind_of(code, connect > 0 || asked > 0), message_of(code, t.error, url));
   }
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

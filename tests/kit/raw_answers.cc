@@ -45,8 +45,8 @@ RawAnswer raw_http(int status, const std::string& content_type, const std::strin
           0};
 }
 
-RawAnswers::RawAnswers(std::function<RawAnswer(const std::string&)> answer)
-    : answer_(std::move(answer)) {
+RawAnswers::RawAnswers(std::function<RawAnswer(const std::string&)> answer, Connections connections)
+    : answer_(std::move(answer)), keep_alive_(connections == Connections::KeepAlive) {
   listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -64,8 +64,14 @@ RawAnswers::~RawAnswers() {
   ::shutdown(listener_, SHUT_RDWR);
   ::close(listener_);
   accepter_.join();
-  std::lock_guard lock(mutex_);
-  for (std::thread& t : answering_) t.join();
+  std::vector<std::thread> answering;
+  {
+    std::lock_guard lock(mutex_);
+    // A kept-alive connection waits for its next request: cut it short.
+    for (int c : open_) ::shutdown(c, SHUT_RDWR);
+    answering.swap(answering_);
+  }
+  for (std::thread& t : answering) t.join();
 }
 
 std::string RawAnswers::origin() const {
@@ -78,11 +84,25 @@ int RawAnswers::asked(const std::string& target) const {
   return it == asked_.end() ? 0 : it->second;
 }
 
+int RawAnswers::requests() const {
+  std::lock_guard lock(mutex_);
+  int n = 0;
+  for (const auto& [target, times] : asked_) n += times;
+  return n;
+}
+
+int RawAnswers::connections() const {
+  std::lock_guard lock(mutex_);
+  return opened_;
+}
+
 void RawAnswers::accept_all() {
   while (!stopping_) {
     int c = ::accept(listener_, nullptr, nullptr);
     if (c < 0) return;
     std::lock_guard lock(mutex_);
+    ++opened_;
+    open_.push_back(c);
     answering_.emplace_back([this, c] { answer(c); });
   }
 }
@@ -109,19 +129,43 @@ void RawAnswers::answer(int c) {
   timeval wait{30, 0};
   ::setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
   ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  std::string asked;
-  char buf[4096];
-  while (asked.find("\r\n\r\n") == std::string::npos) {
-    ssize_t n = ::recv(c, buf, sizeof buf, 0);
-    if (n <= 0) break;
-    asked.append(buf, static_cast<std::size_t>(n));
+  std::string pending;
+  while (answer_one(c, pending) && keep_alive_ && !stopping_) {
   }
+  ::shutdown(c, SHUT_WR);
+  // Read what the client still sends, so closing does not reset the
+  // connection under bytes it has not read yet.
+  char buf[4096];
+  while (::recv(c, buf, sizeof buf, 0) > 0) {
+  }
+  {
+    std::lock_guard lock(mutex_);
+    open_.erase(std::remove(open_.begin(), open_.end(), c), open_.end());
+  }
+  ::close(c);
+}
+
+bool RawAnswers::answer_one(int c, std::string& pending) {
+  char buf[4096];
+  while (pending.find("\r\n\r\n") == std::string::npos) {
+    ssize_t n = ::recv(c, buf, sizeof buf, 0);
+    if (n <= 0) return false;  // closed, or nothing asked for the wait
+    pending.append(buf, static_cast<std::size_t>(n));
+  }
+  const std::size_t end = pending.find("\r\n\r\n") + 4;
+  const std::string asked = pending.substr(0, end);
+  pending.erase(0, end);
   const std::string target = target_of(asked);
   {
     std::lock_guard lock(mutex_);
     ++asked_[target];
   }
-  const RawAnswer a = answer_(target);
+  RawAnswer a = answer_(target);
+  constexpr std::string_view CLOSE = "Connection: close\r\n";
+  if (keep_alive_) {
+    if (auto at = a.head.find(CLOSE); at != std::string::npos)
+      a.head.replace(at, CLOSE.size(), "Connection: keep-alive\r\n");
+  }
   bool ok = a.head_after_ms <= 0 || wait_for_close(c, a.head_after_ms);
   ok = ok && send_all(c, a.head.data(), a.head.size());
   // One byte at a time until a send fails: the client closed its end.
@@ -133,12 +177,7 @@ void RawAnswers::answer(int c) {
   for (std::uint64_t sent = 0; ok && !stopping_ && sent < a.filler; sent += PIECE)
     ok = send_all(c, piece.data(),
                   static_cast<std::size_t>(std::min<std::uint64_t>(PIECE, a.filler - sent)));
-  ::shutdown(c, SHUT_WR);
-  // Read what the client still sends, so closing does not reset the
-  // connection under bytes it has not read yet.
-  while (::recv(c, buf, sizeof buf, 0) > 0) {
-  }
-  ::close(c);
+  return ok && a.trickle_ms <= 0 && a.head.find(CLOSE) == std::string::npos;
 }
 
 }  // namespace zelto::testkit

@@ -2,7 +2,10 @@
 // fixture server's HTTP library cannot send: bytes that are no HTTP/1
 // answer, a status line of a megabyte, a body past the client's cap made
 // as it is sent, a body that trickles until the client gives up. Each
-// connection is answered once and closed.
+// connection is answered once and closed, unless the site keeps its
+// connections open (RawAnswers::KeepAlive, as most servers do): then each
+// answer says "Connection: keep-alive" and the next request of the
+// connection is read and answered in turn.
 #pragma once
 
 #include <atomic>
@@ -36,7 +39,9 @@ RawAnswer raw_http(int status, const std::string& content_type, const std::strin
 class RawAnswers {
  public:
   // `answer` is asked for the request target of each request ("/a?b").
-  explicit RawAnswers(std::function<RawAnswer(const std::string& target)> answer);
+  enum class Connections { Close, KeepAlive };
+  explicit RawAnswers(std::function<RawAnswer(const std::string& target)> answer,
+                      Connections connections = Connections::Close);
   ~RawAnswers();
   RawAnswers(const RawAnswers&) = delete;
   RawAnswers& operator=(const RawAnswers&) = delete;
@@ -45,13 +50,21 @@ class RawAnswers {
   std::string url(const std::string& target) const { return origin() + target; }
   // How many requests asked for this target so far.
   int asked(const std::string& target) const;
+  // How many requests, and how many connections, the site had so far.
+  int requests() const;
+  int connections() const;
 
  private:
   void accept_all();
   void answer(int socket);
+  // Answers one request of the connection; false once it is to be closed.
+  bool answer_one(int socket, std::string& pending);
   bool wait_for_close(int socket, int ms);
 
   std::function<RawAnswer(const std::string&)> answer_;
+  bool keep_alive_ = false;
+  int opened_ = 0;
+  std::vector<int> open_;  // the connections being answered, cut when the site stops
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};

@@ -149,56 +149,80 @@ TEST(SiteAnswered, AnAddressNeverSentFailsAloneAndTheSiteGoesOn) {
 // A site whose pages answer after the timeout, the home page having
 // answered: the crawl stops and says the site is slow, not down, keeping
 // what it fetched; a resume, once the site is quick again, fetches the rest.
+// Alike whether the site closes each connection or keeps them open, as most
+// servers do (a request over a kept connection took no time to connect).
+struct Connected {
+  const char* what;
+  RawAnswers::Connections connections;
+};
+const Connected kConnected[] = {
+    {"closes each connection", RawAnswers::Connections::Close},
+    {"keeps its connections open", RawAnswers::Connections::KeepAlive},
+};
+
 TEST(SiteAnswered, ASlowSiteStopsTheCrawlAsSlowAndResumeContinues) {
-  std::atomic<bool> slow{true};
-  std::string home;
-  for (int n = 0; n < kPages; ++n) home += "<a href='/slow/" + std::to_string(n) + "'>s</a>";
-  RawAnswers site([&](const std::string& target) {
-    if (target == "/robots.txt") return raw_http(404, "text/plain", "none");
-    if (target == "/") return raw_http(200, "text/html", "<title>home</title>" + home);
-    if (!target.starts_with("/slow/")) return raw_http(404, "text/plain", "none");
-    RawAnswer page = raw_http(200, "text/html", "<title>slow</title>");
-    // Far past the timeout: the crawl gives up first and closes.
-    if (slow) page.head_after_ms = 60000;
-    return page;
-  });
-  const fs::path out = crawltest::scratch("slow-site") / "run";
-  const std::vector<std::string> words = {"-m",         "zelto_crawl", site.url("/"),
-                                          out.string(), "--rps",       "500"};
-  const std::map<std::string, std::string> env = {
-      {"ZELTO_BACKOFF_PERCENT", "1"},
-      {"ZELTO_FETCH_TIMEOUT", "1"},
-      {"ZELTO_ONLINE_HOSTS", site.origin().substr(std::string("http://").size())}};
-  Ran r = run_bridge(words, env);
-  EXPECT_EQ(r.status, 0) << r.err;
-  for (const std::string& line : r.starting("@BLOCK\t")) ADD_FAILURE() << line;
-  {
+  for (const Connected& kept : kConnected) {
+    SCOPED_TRACE(kept.what);
+    std::atomic<bool> slow{true};
+    std::string home;
+    for (int n = 0; n < kPages; ++n) home += "<a href='/slow/" + std::to_string(n) + "'>s</a>";
+    RawAnswers site(
+        [&](const std::string& target) {
+          if (target == "/robots.txt") return raw_http(404, "text/plain", "none");
+          if (target == "/") return raw_http(200, "text/html", "<title>home</title>" + home);
+          if (!target.starts_with("/slow/")) return raw_http(404, "text/plain", "none");
+          RawAnswer page = raw_http(200, "text/html", "<title>slow</title>");
+          // Far past the timeout: the crawl gives up first and closes.
+          if (slow) page.head_after_ms = 60000;
+          return page;
+        },
+        kept.connections);
+    const fs::path out =
+        crawltest::scratch(
+            std::string("slow-site-") +
+            (kept.connections == RawAnswers::Connections::Close ? "close" : "kept")) /
+        "run";
+    const std::vector<std::string> words = {"-m",         "zelto_crawl", site.url("/"),
+                                            out.string(), "--rps",       "500"};
+    const std::map<std::string, std::string> env = {
+        {"ZELTO_BACKOFF_PERCENT", "1"},
+        {"ZELTO_FETCH_TIMEOUT", "1"},
+        {"ZELTO_ONLINE_HOSTS", site.origin().substr(std::string("http://").size())}};
+    Ran r = run_bridge(words, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const std::string& line : r.starting("@BLOCK\t")) ADD_FAILURE() << line;
+    {
+      Db db(out / "crawl.sqlite");
+      EXPECT_EQ(
+          db.scalar("SELECT coalesce(max(value),'') FROM settings WHERE key='stopped'").as_text(),
+          "by the site's slowness after 1 fetched: the site took the connections, but 10 "
+          "requests in a row got no answer within the 1-second timeout; lower the crawl's "
+          "speed, or raise the timeout (ZELTO_FETCH_TIMEOUT, now 1 second), and Resume "
+          "continues it");
+      EXPECT_EQ(db.scalar("SELECT state FROM urls WHERE url=?", {site.url("/")}).as_text(),
+                "fetched");
+      EXPECT_EQ(db.scalar("SELECT count(*) FROM urls WHERE url LIKE '%/slow/%' AND state='queued'")
+                    .as_int(),
+                kPages)
+          << "every slow page waits for the resume, those that timed out too";
+    }
+    slow = false;
+    std::vector<std::string> again = words;
+    again.push_back("--resume");
+    Ran resumed = run_bridge(again, env);
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
     Db db(out / "crawl.sqlite");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM urls WHERE url LIKE '%/slow/%' AND state='fetched'")
+                  .as_int(),
+              kPages);
     EXPECT_EQ(
         db.scalar("SELECT coalesce(max(value),'') FROM settings WHERE key='stopped'").as_text(),
-        "by the site's slowness after 1 fetched: the site took the connections, but 10 "
-        "requests in a row got no answer within the 1-second timeout; lower the crawl's "
-        "speed, or raise the timeout (ZELTO_FETCH_TIMEOUT, now 1 second), and Resume "
-        "continues it");
-    EXPECT_EQ(db.scalar("SELECT state FROM urls WHERE url=?", {site.url("/")}).as_text(),
-              "fetched");
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM urls WHERE url LIKE '%/slow/%' AND state='queued'")
-                  .as_int(),
-              kPages)
-        << "every slow page waits for the resume, those that timed out too";
+        "");
+    fs::remove_all(out.parent_path());
+    if (kept.connections == RawAnswers::Connections::KeepAlive) {
+      EXPECT_LT(site.connections(), site.requests()) << "the site kept its connections";
+    }
   }
-  slow = false;
-  std::vector<std::string> again = words;
-  again.push_back("--resume");
-  Ran resumed = run_bridge(again, env);
-  EXPECT_EQ(resumed.status, 0) << resumed.err;
-  Db db(out / "crawl.sqlite");
-  EXPECT_EQ(
-      db.scalar("SELECT count(*) FROM urls WHERE url LIKE '%/slow/%' AND state='fetched'").as_int(),
-      kPages);
-  EXPECT_EQ(db.scalar("SELECT coalesce(max(value),'') FROM settings WHERE key='stopped'").as_text(),
-            "");
-  fs::remove_all(out.parent_path());
 }
 
 TEST(SiteAnswered, RobotsTxtCutShortIsNamedForWhatCame) {
