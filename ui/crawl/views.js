@@ -185,6 +185,15 @@ function changesCard(data) {
         `Compared with the crawl of ${
             K.crawlDate(App.prevMeta)}, the newest earlier crawl that ran to its end.`));
   }
+  if (diff && diff.partial) {
+    const pages = Number(diff.was_html_pages) || 0;
+    nodes.push(K.el(
+        'p', {class: 'ovwith', 'data-figure': 'ground'},
+        pages === 1 ? `This crawl reached part of the site: the comparison stands on the ${
+                          K.n(pages)} page both crawls reached.` :
+                      `This crawl reached part of the site: the comparison stands on the ${
+                          K.n(pages)} pages both crawls reached.`));
+  }
   if (diff) {
     const fresh = (diff.new || []).slice(0, CHANGES_SHOWN);
     const fixed = (diff.fixed || []).slice(0, CHANGES_SHOWN);
@@ -206,10 +215,11 @@ function changesCard(data) {
       nodes.push(moreLink(`All ${K.n(allFixed)} checks resolved ›`, 'resolved'));
     if (!fresh.length && !fixed.length) {
       // One sentence each, so that each is translated whole.
+      // Both flag counts stand on the checks both crawls judged.
       const text = diff.flags === diff.was_flags ?
           'The same checks have flags as in the previous crawl.' :
-          `The same checks have flags as in the previous crawl, on ${
-              K.n(diff.flags)} URLs now against ${K.n(diff.was_flags)}.`;
+          `The same checks have flags as in the previous crawl, with ${
+              K.count(Number(diff.flags) || 0, 'flag')} now against ${K.n(diff.was_flags)}.`;
       nodes.push(K.el('p', {class: 'knone'}, text));
     }
   }

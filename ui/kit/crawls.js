@@ -406,6 +406,44 @@ K.comparedCrawl = function(c, crawls) {
   return earlier[0] || null;
 };
 
+// The engine's comparison of a crawl with the crawl it is compared with
+// (`issuediff`: the checks newly flagged and resolved, and both flag
+// counts, over the checks both crawls judged and the pages both reached),
+// asked once per pair and kept, or null when it is not known. Every reader
+// of a change (the Overview, Home's cells, Historical Data) reads this one
+// figure, never counts of its own. `stamp` tells a pair's answer from the
+// one before a recheck (the two crawls' counts, say).
+const diffs = new Map();
+K.crawlDiff = function(run, base, stamp) {
+  const key = `${run}\t${base}\t${stamp || ''}`;
+  if (!diffs.has(key)) {
+    const engine = window.engine;
+    const ask = engine && typeof engine.store === 'function' ?
+        Promise.resolve().then(() => engine.store('issuediff', 'get', `${run}\t${base}`)) :
+        Promise.resolve(null);
+    diffs.set(key, ask.then((d) => (d && d.known === true ? d : null), () => null));
+  }
+  return diffs.get(key);
+};
+
+// A slot that holds draw(diff) once the engine's comparison of the two
+// crawls is known, and nothing while it is not (K.crawlDiff).
+K.diffSlot = function(run, base, stamp, draw) {
+  const slot = K.el('span', {class: 'kdiff'});
+  K.crawlDiff(run, base, stamp).then((d) => {
+    const node = d ? draw(d) : null;
+    if (node) slot.replaceChildren(node, ' ');
+  });
+  return slot;
+};
+
+// How many more checks flag now than before over the checks both crawls
+// judged (the new ones less the resolved ones), and how many flagged before.
+K.checksChange = (d) => ({
+  change: (d.new || []).length - (d.fixed || []).length,
+  was: (Number(d.was && d.was.must_fix) || 0) + (Number(d.was && d.was.review) || 0),
+});
+
 // What the Overview's New and Resolved Checks are set against, by the kind
 // of the crawl K.comparedCrawl gives: a crawl of the whole site, or an
 // earlier one of the crawl's own kind.

@@ -99,6 +99,14 @@ const STUCK_MINUTES = 15;
 
 // A crawl whose rendering, Lighthouse or extra requests were stuck and
 // ended: the crawl went on, and Resume runs that step again.
+// A stop for the site's slowness says why, in the engine's words (what
+// timed out and what to change before Resume), or null.
+const SLOW_STOP = /^by the site's slowness after [\d,]+ fetched: (.+)$/;
+function slowWhy(meta) {
+  const m = SLOW_STOP.exec(String(meta.stopped_why || ''));
+  return m ? `The site answered too slowly, so the crawl stopped: ${m[1]}.` : null;
+}
+
 function stalledStatus(meta, step, more) {
   const entry = (meta.stalled || []).find((s) => s && s.step === step) || {};
   const minutes = Number(entry.minutes) || STUCK_MINUTES;
@@ -257,7 +265,7 @@ function crawlStatus(data, meta) {
         /^by the disk\b/.test(String(meta.stopped_why || '')) ?
             'The disk had too little free space, so the crawl stopped safely: free some space, then Resume continues it.' :
             null,
-        ...(resumable ? goesOn : [])
+        slowWhy(meta), ...(resumable ? goesOn : [])
       ].filter(Boolean)
                 .join('\n'),
       line: resumable ? leftLine : 'Checks ran on the URLs fetched.',

@@ -194,11 +194,6 @@ function chg(now, before, better, tip) {
   return {text: `${up ? '▲' : '▼'} ${K.n(Math.abs(diff))}`, cls, tip: tip || ''};
 }
 
-function chgMark(mark) {
-  return mark ?
-      [K.el('span', {class: ['pchg', mark.cls], title: mark.tip || null}, mark.text), ' '] :
-      null;
-}
 
 // The earlier crawl a crawl is compared with (K.comparedCrawl: the newest
 // earlier one that ran to its end), or null: both with HTML pages, and
@@ -292,15 +287,26 @@ function tixCol() {
   };
 }
 
+// A crawl's flags, marked with their change against the crawl it is
+// compared with as the engine's comparison counts them (K.crawlDiff: the
+// flags of the checks both crawls judged, on the pages both reached), drawn
+// once it is known.
 function flagsCell(c, list) {
   if (K.notRun(c)) return K.flags(c);
   const before = comparableBefore(c, list);
   const mark = before && !K.notRun(before) ?
-      chg(c.findings, before.findings, 'down',
-          `${K.n(before.findings)} flags in the crawl of ${K.crawlDate(before)}`) :
+      K.diffSlot(
+          c.run, before.run, `${c.findings}|${before.findings}`,
+          (d) => {
+            const m = chg(
+                d.flags, d.was_flags, 'down',
+                `${K.count(Number(d.was_flags) || 0, 'flag')} in the crawl of ${
+                    K.crawlDate(before)}, ${K.n(d.flags)} now, over the checks both crawls judged`);
+            return m ? K.el('span', {class: ['pchg', m.cls], title: m.tip || null}, m.text) : null;
+          }) :
       null;
   return [
-    chgMark(mark),
+    mark,
     K.el(
         'button', {
           type: 'button',

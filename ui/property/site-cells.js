@@ -102,20 +102,27 @@ function comparableOf(site) {
   return earlier;
 }
 
-// The change of the checks with flags against the comparable crawl.
+// The change of the checks with flags against the comparable crawl, as
+// the engine's comparison counts it (K.crawlDiff): over the checks both
+// crawls judged and the pages both reached, so a source connected since, or
+// a crawl of part of the site, is no change. Drawn once the comparison is
+// known.
 function changeMark(site) {
   const latest = latestOf(site);
   const earlier = comparableOf(site);
   if (!earlier || !checksRan(latest) || !checksRan(earlier)) return null;
-  if (num(latest.flagged) === null || num(earlier.flagged) === null) return null;
-  const d = Number(latest.flagged) - Number(earlier.flagged);
-  const was = Number(earlier.flagged);
-  const title = was === 1 ? `${K.n(was)} check with flags in the crawl of ${K.crawlDate(earlier)}` :
-                            `${K.n(was)} checks with flags in the crawl of ${K.crawlDate(earlier)}`;
-  if (!d) return K.el('span', {class: 'kchg', title}, 'Same');
-  return K.el(
-      'span', {class: ['kchg', d > 0 ? 'bad' : 'ok'], title},
-      `${d > 0 ? '▲' : '▼'} ${K.n(Math.abs(d))}`);
+  const stamp = `${latest.findings}|${earlier.findings}`;
+  return K.diffSlot(latest.run, earlier.run, stamp, (diff) => {
+    const {change, was} = K.checksChange(diff);
+    const date = K.crawlDate(earlier);
+    const title = was === 1 ?
+        `Over the checks both crawls judged: ${K.n(was)} check with flags in the crawl of ${date}` :
+        `Over the checks both crawls judged: ${K.n(was)} checks with flags in the crawl of ${date}`;
+    if (!change) return K.el('span', {class: 'kchg', title}, 'Same');
+    return K.el(
+        'span', {class: ['kchg', change > 0 ? 'bad' : 'ok'], title},
+        `${change > 0 ? '▲' : '▼'} ${K.n(Math.abs(change))}`);
+  });
 }
 
 // The flags cell when the checks did not run, or there is no crawl.
@@ -155,7 +162,7 @@ function flagsHtml(site) {
   const figure = n > 0 ? numGo(c.run, 'issues', K.n(n), title) : K.el('span', {title}, K.n(n));
   const mark = changeMark(site);
   return K.el(
-      'span', {class: 'kflags'}, mark, mark ? ' ' : null, figure,
+      'span', {class: 'kflags'}, mark, figure,
       known ? K.el(
                   'small', {class: 'knone kflags-u'},
                   // One text per phrase and count, so that each translates.

@@ -492,6 +492,19 @@ test('the crawl status of an open crawl', () => {
       null
     ],
     [
+      // The engine's own sentence for a site slower than the timeout.
+      'stopped by the site\'s slowness', ran, crawl({
+        state: 'stopped',
+        left: 15,
+        stopped_why: 'by the site\'s slowness after 1 fetched: the site took the connections, ' +
+            'but 10 requests in a row got no answer within the 20-second timeout; lower the ' +
+            'crawl\'s speed, or raise the timeout (ZELTO_FETCH_TIMEOUT, now 20 seconds), and ' +
+            'Resume continues it'
+      }),
+      /\nThe site answered too slowly, so the crawl stopped: the site took the connections, but 10 requests in a row got no answer within the 20-second timeout; lower the crawl's speed, or raise the timeout \(ZELTO_FETCH_TIMEOUT, now 20 seconds\), and Resume continues it\.\n/,
+      /disk/
+    ],
+    [
       'stopped by the user', ran, crawl({state: 'stopped', left: 5, stopped_why: 'by the user'}),
       /Resume fetches the 5 URLs left/, /disk/
     ],

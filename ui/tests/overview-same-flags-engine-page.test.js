@@ -3,7 +3,7 @@
 // Overview's changes card says so in one sentence, with both flag counts
 // when they differ, in English and in German. Both counts are the flags as
 // the crawl's counts count them: two crawls of the same site once read
-// "on 407 URLs now against 402", the newer count taking in the findings of
+// "on 407 URLs now against 402" (flags, not URLs), the newer count taking in the findings of
 // guess and retired checks and an alias's repeats, which the earlier one
 // left out.
 'use strict';
@@ -28,13 +28,13 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
 const SAID = {
   en: [
     /^The same checks have flags as in the previous crawl\.$/,
-    (now, was) =>
-        `The same checks have flags as in the previous crawl, on ${now} URLs now against ${was}.`,
+    (now, was) => `The same checks have flags as in the previous crawl, with ${
+        now} flags now against ${was}.`,
   ],
   de: [
     /^Dieselben Prüfungen haben Befunde wie im vorherigen Crawl\.$/,
-    (now, was) => `Dieselben Prüfungen haben Befunde wie im vorherigen Crawl, jetzt auf ${
-        now} URLs gegenüber ${was}.`,
+    (now, was) => `Dieselben Prüfungen haben Befunde wie im vorherigen Crawl, jetzt ${
+        now} Befunde gegenüber ${was}.`,
   ],
 };
 const ENGLISH = /\b(The same|checks|flags|previous crawl|now against)\b/;

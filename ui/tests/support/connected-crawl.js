@@ -226,6 +226,8 @@ async function sortGridBy(page, key) {
 }
 
 module.exports = {
+  writeExports,
+  importInto,
   connectedHost,
   summedHost,
   analyticsOnlyHost,
