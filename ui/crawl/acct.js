@@ -630,7 +630,7 @@ function openMenu(at, x, y, rightEdge) {
     menu = doc.createElement('div');
     menu.id = 'amenu';
     menu.setAttribute('role', 'menu');
-    menu.className = 'kmenu';
+    menu.className = 'menu kmenu';
     doc.body.appendChild(menu);
   }
   const {row} = at;

@@ -603,7 +603,29 @@ async function stopAndDelete(record) {
     K.toast(notYet ? notYet.text : lastLine(e), 6000, null, 'bad');
   }
   await call('loadSites');
+  forgetDeleted(record.run);
   if (!App.live && window.ZeltoShell) window.ZeltoShell.go('home');
+  call('drawAll');
+}
+
+// A crawl moved to the Trash that was the open one (a stopped crawl
+// resumed, then deleted) is open no more: no sidebar count or screen shows
+// it.
+function forgetDeleted(run) {
+  if (!run || App.run !== run || call('crawlMeta', run)) return;
+  Object.assign(App, {
+    run: null,
+    data: null,
+    sel: null,
+    issue: null,
+    diff: null,
+    prevRun: null,
+    prevMeta: null,
+    issues: [],
+    byUrl: {},
+    byCheck: {},
+    findingsByUrl: {}
+  });
 }
 
 // A native modal dialog: title, paragraphs (texts or nodes) and buttons

@@ -49,10 +49,16 @@ function keep() {
   }, true);
 }
 
-// Puts the kept text and focus back as their elements are drawn.
+// Puts the kept text and focus back as their elements are drawn, and
+// again each time one is drawn anew before a key or a click (the live
+// screen is drawn afresh once the crawl's run is read from its lines): the
+// text is typed into each new field, with its input event, so the screen
+// filters by it as it did.
 function putBack(place) {
   const doc = window.document;
-  const left = new Set([...Object.keys(place.fields || {}), ...(place.focus ? [place.focus] : [])]);
+  const fields = place.fields || {};
+  const given = new WeakSet();
+  const focused = new WeakSet();
   let watch = null;
   const stop = () => {
     if (watch) watch.disconnect();
@@ -60,22 +66,20 @@ function putBack(place) {
     doc.removeEventListener('pointerdown', stop, true);
   };
   const look = () => {
-    for (const id of [...left]) {
+    for (const id of Object.keys(fields)) {
       const el = doc.getElementById(id);
-      if (!el) continue;
-      left.delete(id);
-      if (id in (place.fields || {}) && el.value !== place.fields[id]) {
-        el.value = place.fields[id];
-        el.dispatchEvent(new window.Event('input', {bubbles: true}));
-      }
+      if (!el || given.has(el)) continue;
+      given.add(el);
+      el.value = fields[id];
+      el.dispatchEvent(new window.Event('input', {bubbles: true}));
     }
     const focus = place.focus && doc.getElementById(place.focus);
-    if (focus && doc.activeElement !== focus) {
+    if (focus && !focused.has(focus)) {
+      focused.add(focus);
       focus.focus({preventScroll: false});
       if (typeof focus.setSelectionRange === 'function' && typeof focus.value === 'string')
         focus.setSelectionRange(focus.value.length, focus.value.length);
     }
-    if (!left.size) stop();
   };
   watch = new window.MutationObserver(look);
   watch.observe(doc.body, {childList: true, subtree: true});

@@ -452,10 +452,9 @@ function makeWorkbook(button, meta) {
   });
 }
 
+// All Flags' Tickets list.
 function openTickets() {
-  if (typeof window.setView === 'function') return window.setView('tickets');
-  if (window.ZeltoShell) window.ZeltoShell.go('issues');
-  return null;
+  if (window.ZeltoShell) window.ZeltoShell.go('issues', {tab: 'tickets'});
 }
 
 function cardBody(meta) {

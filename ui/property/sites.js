@@ -348,6 +348,9 @@ async function openProperty(host) {
   const pick = crawls.find((c) => c.run === App.run) || window.K.latestCrawl(site);
   const S = window.ZeltoSites;
   if (S && typeof S.opened === 'function') S.opened(site.host);
+  // A crawl running live shows over every screen: the property shows in
+  // its place.
+  window.K.callGlobal('browseAway');
   if (App.run !== pick.run || !App.data) await window.loadCrawl(pick.run);
   if (window.ZeltoShell) window.ZeltoShell.go('property');
 }

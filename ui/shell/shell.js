@@ -401,6 +401,9 @@ function navRow(key, label, needs) {
               goTo('org', {org: '*'});
             else
               goTo(key);
+            // The sidebar was drawn anew under the press: the chosen
+            // screen's heading takes the keyboard, not the page's body.
+            focusShown();
           }
         }
       },
@@ -444,7 +447,16 @@ function drawNav() {
     if (!open) continue;
     if (group === 'property' && !propertyOpen()) {
       rows.push(K.el(
-          'button', {type: 'button', class: 'nhint', on: {click: () => goTo('home')}},
+          'button', {
+            type: 'button',
+            class: 'nhint',
+            on: {
+              click: () => {
+                goTo('home');
+                focusShown();
+              }
+            }
+          },
           K.el('b', {}, 'No Property Open'),
           K.el('span', {}, 'Choose a property to use the screens below.')));
     }
@@ -651,10 +663,24 @@ function wire() {
   window.addEventListener('keydown', onBackKey);
   setInterval(watchCounts, COUNTS_WATCH_MS);
   const brand = doc().querySelector('.brand');
-  if (brand) brand.addEventListener('click', () => goTo('home'));
+  if (brand) {
+    brand.addEventListener('click', () => {
+      goTo('home');
+      focusShown();
+    });
+  }
   stopLeftovers();
 }
-function back_() { back(); }
+function back_() {
+  back();
+  focusShown();
+}
+
+// The screen gone to has the keyboard (its heading), so the next Tab goes
+// on in it rather than from the top of the sidebar.
+function focusShown() {
+  if (K.focusPage) K.focusPage();
+}
 
 // The Back button names where it goes: the home icon for Home, else "‹",
 // then "The Check" when a check was open there, else that screen's label.
@@ -685,6 +711,7 @@ function onBackKey(ev) {
   if (t && t.closest && t.closest('input, textarea, select, [contenteditable="true"]')) return;
   ev.preventDefault();
   back();
+  focusShown();
 }
 
 window.drawAll = dispatch;

@@ -95,6 +95,9 @@ function openProperty(host) {
   const site = siteOf(host);
   if (!site) return;
   const crawls = site.crawls || [];
+  // A crawl running live shows over every screen: the property chosen
+  // shows in its place (the In Progress row leads back to it).
+  call('browseAway');
   if (has('opened')) S().opened(site.host);
   // A screen that needed a property asked for the switcher: it opens now.
   const wanted = App.wantSec;
@@ -109,6 +112,7 @@ function openProperty(host) {
       return;
     }
   } else if (crawls.some((c) => c.run === App.run)) {
+    call('drawAll');
     return;
   }
   openNewest(crawls, App.data && !PROPERTY_SECTIONS.has(App.section) ? App.section : 'overview');
@@ -426,30 +430,37 @@ function pinnedBlock() {
   return [head('Pinned', STAR), ...hosts.map((h) => propertyRow(h, {code: codeOf(h)}))];
 }
 
+// The crawl running now, shown or browsed away from: its row leads back
+// to its live screen. It is named with its port, as its screen names it.
 function liveBlock() {
-  const live = App.live;
-  if (state.q || !live) return [];
-  const host = currentHost();
+  const live = App.liveRecord;
+  if (state.q || !live || !(App.lives || []).includes(live)) return [];
+  const host =
+      bare(String(live.url || '').replace(/^[a-z][a-z0-9+.-]*:\/\//i, '').replace(/[/?#:].*$/, ''));
+  const name = call('liveName', live) || host;
   const fetched = Number(live.fetched) || 0;
   const total = fetched + (Number(live.queued) || 0);
   return [
     head(K.liveState(live)),
     K.el(
-        'div', {class: rowClasses('trow tlive', orgOf(host) ? orgOf(host).id : '', true)},
+        'div', {
+          class: rowClasses('trow tlive', orgOf(host) ? orgOf(host).id : '', !!App.live),
+          'data-live': name
+        },
         has('favicon') ? S().favicon(host) : '',
         K.el(
             'button', {
               type: 'button',
               class: 'tname',
-              title: `Open the crawl of ${host}`,
+              title: `Open the crawl of ${name}`,
               on: {
                 click: () => {
                   closeSwitcher();
-                  if (window.ZeltoShell) window.ZeltoShell.go('overview');
+                  call('focusLive', live, true);
                 }
               }
             },
-            host),
+            name),
         K.el('span', {class: 'tday'}, K.el('b', {}, K.n(fetched)), ' / ', K.n(total)))
   ];
 }
@@ -527,9 +538,43 @@ function drawBody() {
     tree.appendChild(body);
   }
   // A redraw landing while someone names a new portfolio (the portfolios
-  // or the property colours read late) keeps the field and its text.
+  // or the property colours read late) keeps the field and its text; one
+  // landing while the keyboard is on a row (the live crawl's count moves
+  // on) keeps it on that row's button.
+  const onRow = focusedRow(body);
   K.keepFocus(body, () => K.fill(body, bodyNodes()), true);
+  if (onRow) focusRow(body, onRow);
   signature = signatureNow();
+}
+
+// The rows' buttons carry no ids: the one focused is known by its row's
+// property, portfolio or live crawl, its kind, and which of the alike it
+// is (a pinned property is listed twice).
+const ROW_BUTTONS = ['tname', 'tmore', 'ttoggle', 'tdot'];
+
+function rowWord(row) {
+  return JSON.stringify([row.dataset.host, row.dataset.org, row.dataset.live]);
+}
+
+function alike(body, word, kind) {
+  return [...body.querySelectorAll(`.trow .${kind}`)].filter(
+      (b) => rowWord(b.closest('.trow')) === word);
+}
+
+function focusedRow(body) {
+  const a = doc().activeElement;
+  const row = a && body.contains(a) ? a.closest('.trow') : null;
+  const kind = row && ROW_BUTTONS.find((k) => a.classList.contains(k));
+  if (!kind) return null;
+  const word = rowWord(row);
+  return {word, kind, at: alike(body, word, kind).indexOf(a)};
+}
+
+function focusRow(body, was) {
+  if (body.contains(doc().activeElement)) return;
+  const same = alike(body, was.word, was.kind);
+  const to = same[Math.max(0, Math.min(was.at, same.length - 1))];
+  if (to) to.focus({preventScroll: true});
 }
 
 function draw() {
@@ -774,7 +819,7 @@ function onDown(ev) {
 let signature = '';
 
 function signatureNow() {
-  const live = App.live;
+  const live = App.liveRecord;
   const r = record();
   return JSON.stringify([
     App.run || '', live ? live.url : '', live ? live.fetched : 0, (App.sites || []).length,

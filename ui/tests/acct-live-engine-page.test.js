@@ -206,6 +206,20 @@ test(
       assert.match(said.images, /Fetched after the pages\. Skipping them leaves every page/);
       assert.match(said.pages, /Always Crawled/, said.pages);
 
+      // A row's "⋯" opens its menu on a panel of its own, over the row's
+      // text rather than mixed into it.
+      await page.click(`${rowOf('Images')} [data-amore]`);
+      await page.waitForSelector('#amenu:not([hidden])');
+      const panel = await page.evaluate(() => {
+        const s = getComputedStyle(document.getElementById('amenu'));
+        return {background: s.backgroundColor, border: s.borderTopStyle, shadow: s.boxShadow};
+      });
+      assert.notEqual(panel.background, 'rgba(0, 0, 0, 0)', 'the menu has a background');
+      assert.equal(panel.border, 'solid', 'the menu has a border');
+      assert.notEqual(panel.shadow, 'none', 'the menu has a shadow');
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#amenu', {state: 'hidden'});
+
       // Its header folds the box to its bar and opens it again.
       await page.click('#vl-acct .rbh');
       await page.waitForSelector('#vl-acct.folded');

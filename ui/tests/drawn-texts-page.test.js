@@ -1,10 +1,12 @@
 // The record of drawn texts behind scripts/drawn-texts, in Debian's
-// Chromium: a screen's texts, the sentence it draws in pieces, its tips,
-// placeholders and labels, and a native dialog's message reach the file,
-// each once; a text the page holds but never puts on screen does not, nor
-// one a person could not see when it was drawn: in a hidden menu, a closed
-// dialog, a folded details, the English a translation replaced, a node
-// removed before it was painted. A hidden menu once opened is seen.
+// Chromium: a screen's texts, the sentence it draws in pieces, its
+// placeholders and a native dialog's message reach the file, each once; a
+// text the page holds but never puts on screen does not (a tip or a label
+// for screen readers), nor one a person could not see when it was drawn:
+// in a hidden menu, a closed dialog, a folded details, a box of no height,
+// text for screen readers only, text its parent cuts away, the English a
+// translation replaced, a node removed before it was painted. A hidden
+// menu once opened is seen.
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -59,8 +61,11 @@ test('the texts a screen draws are recorded once each, and only those', {skip}, 
   const texts = drawn();
   for (const t
            of ['The crawl found 12 copies of its pages.', 'The crawl found 13 copies of its pages.',
-               'Open the copies', 'Copies', 'Search the copies', 'Move the copies to the Trash?'])
+               'Search the copies', 'Move the copies to the Trash?'])
     assert.ok(texts.includes(t), `"${t}" is recorded`);
+  // A tip and a label are not drawn.
+  for (const t of ['Open the copies', 'Copies'])
+    assert.ok(!texts.includes(t), `"${t}" is not recorded`);
   assert.equal(texts.filter((t) => t === 'The crawl found 12 copies of its pages.').length, 1);
   assert.ok(!texts.some((t) => t.includes('never shown')));
   await page.close();
@@ -76,6 +81,9 @@ const UNSEEN = [
   ['a label', 'put off the page', 'Skip to the unseen content'],
   ['a line', 'removed before it was painted', 'The unseen line removed at once.'],
   ['a title', 'on a hidden button', 'The unseen button title'],
+  ['a line', 'in a box of no height', 'The unseen line of no height.'],
+  ['a label', 'for screen readers only', 'The unseen reader-only label.'],
+  ['a line', 'cut away by its parent', 'The unseen line cut away.'],
 ];
 
 test('a text no one could see when it was drawn is not recorded', {skip}, async () => {
@@ -84,7 +92,7 @@ test('a text no one could see when it was drawn is not recorded', {skip}, async 
   await page.waitForFunction(() => window.App && window.App.loaded);
   await page.evaluate((texts) => {
     const K = window.K;
-    const [menu, dialog, folded, faded, skipped, removed, titled] = texts;
+    const [menu, dialog, folded, faded, skipped, removed, titled, flat, reader, cut] = texts;
     const box = K.el(
         'section', {id: 'unseen'},
         K.el('div', {id: 'unseen-menu', hidden: true}, K.el('button', {type: 'button'}, menu)),
@@ -93,6 +101,16 @@ test('a text no one could see when it was drawn is not recorded', {skip}, async 
         K.el('p', {style: 'opacity:0'}, faded),
         K.el('a', {href: '#', style: 'position:fixed;top:-80px;left:8px'}, skipped),
         K.el('button', {type: 'button', hidden: true, title: titled}, 'Hidden'),
+        K.el('p', {style: 'height:0;overflow:hidden;margin:0'}, flat),
+        K.el(
+            'span', {
+              style: 'position:absolute;width:1px;height:1px;overflow:hidden;' +
+                  'clip:rect(0,0,0,0);white-space:nowrap'
+            },
+            reader),
+        K.el(
+            'div', {style: 'height:20px;overflow:hidden'},
+            K.el('p', {style: 'height:20px'}, 'Over'), K.el('p', {}, cut)),
         K.el('p', {}, 'A line that was seen.'));
     document.body.appendChild(box);
     const gone = K.el('p', {}, removed);

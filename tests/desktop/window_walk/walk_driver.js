@@ -798,6 +798,79 @@
     await look('back-pressed');
   }
 
+  // Where the keyboard is: on the screen (its tag and text), in the
+  // sidebar, or on the page's body.
+  function focusAt() {
+    const a = document.activeElement;
+    if (!a || a === document.body) return 'body';
+    const text = a.textContent.replace(/\s+/g, ' ').trim().slice(0, 40);
+    if (a.closest('#swpop')) return `switcher: ${a.className} ${text}`;
+    if (a.closest('aside.side')) return `sidebar: ${text}`;
+    if (a.closest('main.content')) return `screen: ${a.tagName} ${text}`;
+    return `${a.tagName}#${a.id}`;
+  }
+
+  // The drawer of a narrow window, opened to reach the sidebar.
+  async function sidebarShown() {
+    if (!$('#m-menu') || getComputedStyle($('#m-menu')).display === 'none') return;
+    if (!document.body.classList.contains('side-open')) $('#m-menu').click();
+    await until(() => document.body.classList.contains('side-open'), 'the drawer to open');
+    await sleep(300);
+  }
+
+  // While a crawl runs, by keys and clicks on the X display: a section
+  // clicked in the sidebar, Tab after it, Enter on another; then the
+  // property switcher by the keyboard: Ctrl+K, Down to a property, the
+  // list drawn again as the crawl's count moves on, Enter opens it; Ctrl+K,
+  // Down and Enter on its In Progress row lead back to the live screen.
+  async function tourLiveKeys(look, report) {
+    const keys = report.liveKeys = {};
+    await sidebarShown();
+    const history = $('#nav [data-section="history"]').getBoundingClientRect();
+    await pressKey('shift', 'ShiftLeft', history.left + 20, history.top + history.height / 2);
+    await until(() => window.App.section === 'history' && !document.body.classList.contains('side-open'),
+        'Historical Data chosen');
+    keys.clicked = focusAt();
+    await pressKey('Tab', 'Tab');
+    keys.tabbed = focusAt();
+    await sidebarShown();
+    $('#nav [data-section="structured"]').focus();
+    await pressKey('Return', 'Enter');
+    await until(() => window.App.section === 'structured', 'Structured Data chosen');
+    keys.entered = focusAt();
+    await look('live-keys');
+
+    await pressKey('ctrl+k', 'KeyK');
+    await until(() => document.activeElement && document.activeElement.id === 't-q', 'the switcher\'s search');
+    keys.inProgress = $('#tree .tlive .tname') ? $('#tree .tlive .tname').textContent : null;
+    const onProperty = () => {
+      const a = document.activeElement;
+      return a && a.closest('#tree .tprop') ? a.closest('.tprop').dataset.host : null;
+    };
+    for (let i = 0; i < 4 && !onProperty(); i++) await pressKey('Down', 'ArrowDown');
+    keys.row = onProperty();
+    let drawn = 0;
+    const seen = new MutationObserver(() => drawn++);
+    seen.observe($('#tree .tbody'), { childList: true });
+    await until(() => drawn >= 3, 'the switcher drawn again three times', 120);
+    seen.disconnect();
+    keys.rowAfter = onProperty();
+    keys.focusAfter = focusAt();
+    await look('switcher-live');
+    await pressKey('Return', 'Enter');
+    await until(() => window.App.browse && window.App.data && !$('#studio .livescreen'),
+        'the property chosen shown');
+    keys.opened = { section: window.App.section, browse: window.App.browse };
+    await look('switcher-opened');
+    await pressKey('ctrl+k', 'KeyK');
+    await until(() => document.activeElement && document.activeElement.id === 't-q', 'the switcher\'s search again');
+    await pressKey('Down', 'ArrowDown');
+    keys.onLive = Boolean(document.activeElement && document.activeElement.closest('#tree .tlive'));
+    await pressKey('Return', 'Enter');
+    await until(() => !window.App.browse && $('#studio .livescreen'), 'the live screen again');
+    keys.back = true;
+  }
+
   // The toolbar's Crawl menu, clicked open: the keyboard is on its first
   // item, and Down, pressed on the keyboard, moves to the next.
   async function tourCrawlMenu(look, report) {
@@ -884,6 +957,7 @@
       report.trap.banners.push([section, banner()]);
       if (section === 'structured') await look('live-banner');
     }
+    await tourLiveKeys(look, report);
     window.ZeltoShell.go('overview');
     await until(() => row(), 'the calendar trap again');
     row().scrollIntoView({ block: 'center' });

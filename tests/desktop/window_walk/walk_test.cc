@@ -1178,7 +1178,8 @@ constexpr const char* kTourScreens[] = {
     "dashboard-friction", "home-menu",     "switcher-subdomains", "back",
     "back-pressed",       "crawl-menu",    "robots-analysis",     "inspector-connected",
     "inspector-search",   "live-banner",   "trap-live",           "trap-breakdown",
-    "trap-choice",        "category-de",   "all-flags-de",        "robots-analysis-de"};
+    "trap-choice",        "category-de",   "all-flags-de",        "robots-analysis-de",
+    "live-keys",          "switcher-live", "switcher-opened"};
 
 // The crawls of the demo site and of a small HTTPS site with subdomains,
 // made before, and a live crawl of a calendar trap, visited in the real
@@ -1296,8 +1297,9 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
     EXPECT_EQ(back["title"], "Back to the check in Indexability (Ctrl+[)") << back.dump();
     EXPECT_EQ(back["after"]["section"], "indexability") << back.dump();
     EXPECT_EQ(back["after"]["issue"], back["check"]) << back.dump();
-    // Ctrl+[ here; the click that opens the Crawl menu and Down in it.
-    ASSERT_EQ(pressed.size(), 3u) << Json(pressed).dump();
+    // Ctrl+[ here; the click that opens the Crawl menu and Down in it; the
+    // keys of the live crawl.
+    ASSERT_GE(pressed.size(), 11u) << Json(pressed).dump();
     for (const std::string& said : pressed)
       EXPECT_NE(said.find("pressed"), std::string::npos) << said;
 
@@ -1367,6 +1369,22 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
                     "AND state<>'fetched'"),
               0)
         << "the rest of the site is crawled";
+
+    // While a crawl runs, a section clicked or chosen with Enter gives its
+    // screen the keyboard, and Tab goes on in it; the switcher's list keeps
+    // the keyboard through its redraws, Enter on a property opens it in
+    // place of the live screen, and its In Progress row, named with the
+    // port, leads back.
+    const Json& keys = report["liveKeys"];
+    EXPECT_EQ(keys["clicked"].get<std::string>().rfind("screen: ", 0), 0u) << keys.dump();
+    EXPECT_EQ(keys["tabbed"].get<std::string>().rfind("screen: ", 0), 0u) << keys.dump();
+    EXPECT_EQ(keys["entered"].get<std::string>().rfind("screen: ", 0), 0u) << keys.dump();
+    EXPECT_EQ(keys["inProgress"], trap.origin().substr(7, trap.origin().size() - 8)) << keys.dump();
+    EXPECT_TRUE(keys["row"].is_string()) << keys.dump();
+    EXPECT_EQ(keys["rowAfter"], keys["row"]) << keys.dump();
+    EXPECT_EQ(keys["opened"]["browse"], true) << keys.dump();
+    EXPECT_EQ(keys["onLive"], true) << keys.dump();
+    EXPECT_EQ(keys["back"], true) << keys.dump();
 
     // The window in German names its screens in German.
     EXPECT_EQ(report["translated"]["title"], "Indexierbarkeit") << report["translated"].dump();

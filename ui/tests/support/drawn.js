@@ -1,8 +1,9 @@
 // The texts the page draws while a test runs, for scripts/drawn-texts: with
 // ZELTO_DRAWN_TEXTS naming a folder, every browser context a page test opens
 // records each text a person could see on screen (an element's shown text,
-// its title, placeholder, aria-label and alt, a native dialog's message)
-// into a file of this process in that folder, one text a line.
+// its placeholder and alt, a native dialog's message; never a title or an
+// aria-label, which are not drawn) into a file of this process in that
+// folder, one text a line.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -15,14 +16,20 @@ let seen = null;
 // frame after each change, at what the change put on screen, and hands
 // each new text a person could see then to the binding once. What was
 // hidden at that frame (a closed menu or dialog, a folded details, a
-// hidden element, the English a translation replaced in the same task, a
-// node removed before it was painted) is left out, so the record is a
+// hidden element, a box of no height or no width, text for screen readers
+// only, text its parent's box cuts away, the English a translation replaced
+// in the same task, a node removed before it was painted) is left out, so
+// the record is a
 // floor of what was shown; a change that shows a hidden element (its
 // hidden, open, class or style) looks at it again.
 function watchDrawn() {
   const LONGEST = 600;
-  const ATTRS = ['title', 'placeholder', 'aria-label', 'alt'];
-  const SHOWN_BY = ['hidden', 'open', 'class', 'style'];
+  // The attributes whose text is drawn; a change of the others may show
+  // an element.
+  const ATTRS = ['placeholder', 'alt'];
+  const SHOWN_BY = ['hidden', 'open', 'class', 'style', 'title', 'aria-label'];
+  // The most a box kept for screen readers measures, in pixels.
+  const READER_ONLY_PX = 1;
   const BLOCKS = 'p,li,button,label,h1,h2,h3,h4,td,th,dt,dd,option';
   const kept = new Set();
   let pending = new Set();
@@ -35,9 +42,30 @@ function watchDrawn() {
   };
   // A select's options are seen once it is: a click lists them.
   const boxed = (el) => el.tagName === 'OPTION' || el.tagName === 'OPTGROUP';
+  const cuts = (style) => style.overflowX !== 'visible' || style.overflowY !== 'visible';
+  // Text for screen readers only: a box of a pixel that cuts what it holds,
+  // or one clipped to nothing.
+  const readerOnly = (el, r) => {
+    const style = getComputedStyle(el);
+    if (/^rect\(0(px)?,? 0(px)?,? 0(px)?,? 0(px)?\)$/.test(style.clip)) return true;
+    if (/inset\(50%\)|inset\(100%\)/.test(style.clipPath)) return true;
+    return r.width <= READER_ONLY_PX && r.height <= READER_ONLY_PX && cuts(style);
+  };
+  // Whether a box that cuts what it holds (overflow other than visible)
+  // above the element leaves none of it to see.
+  const cutAway = (el, r) => {
+    for (let p = el.parentElement; p && p !== document.body; p = p.parentElement) {
+      if (!cuts(getComputedStyle(p))) continue;
+      const b = p.getBoundingClientRect();
+      if (r.right <= b.left || r.left >= b.right || r.bottom <= b.top || r.top >= b.bottom)
+        return true;
+    }
+    return false;
+  };
   // Whether the element is painted where a person sees it: it has a box
-  // of some size, nothing above it hides it or makes it transparent, and
-  // it is not put off the page (a skip link waiting for the focus).
+  // of some width and height, nothing above it hides it, makes it
+  // transparent or cuts it away, it is not kept for screen readers only,
+  // and it is not put off the page (a skip link waiting for the focus).
   const shown = (el) => {
     if (!el.isConnected) return false;
     if (boxed(el)) {
@@ -46,12 +74,20 @@ function watchDrawn() {
     }
     if (!el.checkVisibility({opacityProperty: true, visibilityProperty: true})) return false;
     const r = el.getBoundingClientRect();
-    if (r.width <= 0 && r.height <= 0) return false;
+    if (r.width <= 0 || r.height <= 0) return false;
+    if (readerOnly(el, r) || cutAway(el, r)) return false;
     return r.bottom + window.scrollY > 0 && r.right + window.scrollX > 0;
   };
   // An element with no box of its own (display: contents) shows through
-  // its children.
-  const through = (el) => !el.checkVisibility() && getComputedStyle(el).display === 'contents';
+  // its children, as does a box of no height or width that lets what it
+  // holds overflow it (a floated row's parent).
+  const through = (el) => {
+    if (!el.isConnected || boxed(el)) return false;
+    if (!el.checkVisibility()) return getComputedStyle(el).display === 'contents';
+    if (!el.checkVisibility({opacityProperty: true, visibilityProperty: true})) return false;
+    const r = el.getBoundingClientRect();
+    return (r.width <= 0 || r.height <= 0) && !cuts(getComputedStyle(el));
+  };
   // The text of the element's parts that are shown.
   const shownText = (el) => {
     let out = '';

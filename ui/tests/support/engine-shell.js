@@ -30,6 +30,30 @@ class EngineShell {
     this.nextId = 0;
     this.emit = () => {};
     this.log = [];
+    // What the shell holds of each job for a page loaded again: its words,
+    // lines and end; and why the page was loaded again, once the test says
+    // (`lose`), as the desktop shell answers `jobs_held`.
+    this.held = new Map();
+    this.lost = null;
+  }
+
+  // The page's web process is taken as lost: the next page asking for the
+  // jobs held is told so.
+  lose(reason) { this.lost = {reason: reason || 'ended', at: Date.now()}; }
+
+  jobsHeld() {
+    const jobs = [...this.held.values()].map((h) => ({
+                                               id: h.id,
+                                               kind: h.kind,
+                                               args: h.args,
+                                               started: h.started,
+                                               lines: h.lines.slice(),
+                                               count: h.lines.length,
+                                               end: h.end
+                                             }));
+    const lost = this.lost;
+    this.lost = null;
+    return {lost, jobs: lost ? jobs : jobs.filter((j) => !j.end)};
   }
 
   // Runs the engine host once: {status, out, err}.
@@ -39,6 +63,7 @@ class EngineShell {
     const a = args || {};
     if (command === 'run_job') return this.runJob(String(a.kind), (a.args || []).map(String));
     if (command === 'signal_job') return this.signal(a);
+    if (command === 'jobs_held') return this.jobsHeld();
     const call = wordsOf(command, a);
     if (!call) throw new Error(`The test shell does not carry "${command}".`);
     const r = await this.request(call.words, call.input);
@@ -56,6 +81,8 @@ class EngineShell {
     });
     this.jobs.set(id, child);
     this.log.push({job: id, words: [kind, ...args]});
+    const held = {id, kind, args, started: Date.now(), lines: [], end: null};
+    this.held.set(id, held);
     let result = null;
     const tail = [];
     readline.createInterface({input: child.stderr}).on('line', (line) => {
@@ -72,14 +99,16 @@ class EngineShell {
         }
         return;
       }
-      this.emit('job-line', {id, line});
+      held.lines.push(line);
+      this.emit('job-line', {id, line, n: held.lines.length - 1});
     });
     const closed = new Promise((r) => lines.once('close', r));
     child.on('exit', async (code) => {
       await closed;
       this.jobs.delete(id);
       const ok = code === 0;
-      this.emit('job-end', {id, ok, result, error: ok ? null : tail.join('\n')});
+      held.end = {id, ok, result, error: ok ? null : tail.join('\n')};
+      this.emit('job-end', held.end);
     });
     return id;
   }
@@ -118,7 +147,7 @@ function installEngineBridge() {
     async invoke(command, args) {
       const answer = await window.zeltoShell(command, JSON.parse(JSON.stringify(args || {})));
       if (answer.error !== undefined) throw answer.error;
-      return answer.ok;
+      return answer.json !== undefined ? answer.json : answer.ok;
     },
     async listen(event, handler) {
       (listeners[event] = listeners[event] || []).push(handler);
@@ -140,6 +169,9 @@ async function connect(page, shell) {
   await page.exposeFunction('zeltoShell', async (command, args) => {
     try {
       const ok = await shell.invoke(command, args);
+      // An answer the desktop shell gives as an object (the jobs held)
+      // reaches the page as one.
+      if (ok && typeof ok === 'object') return {json: ok};
       return {ok: typeof ok === 'string' ? ok : JSON.stringify(ok)};
     } catch (e) {
       return {error: e && e.message ? e.message : String(e)};
