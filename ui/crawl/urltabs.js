@@ -612,13 +612,17 @@ function bodyLines(body) {
 }
 
 // The ticket's summary in the window's words: its check's title (a check
-// text, translated as one), the page group and the URLs it counts.
+// text, translated as one), the page group by the name its row gives it
+// (an address pattern is the crawl's, never translated) and the URLs it
+// counts.
 function summaryLine(t) {
   const title = checkTitle(t.check_id);
   if (!title || !t.template) return String(t.summary || '');
+  const group = window.ZeltoFamilies ? window.ZeltoFamilies.fam(t.template, 0) : t.template;
   return [
-    `[${t.check_id}] `, K.el('span', {}, title), ' · ', K.el('span', {translate: 'no'}, t.template),
-    ' · ', K.count(Number(t.urls) || 0, 'URL')
+    `[${t.check_id}] `, K.el('span', {}, title), ' · ',
+    K.el('span', group.startsWith('/') ? {translate: 'no'} : {}, group), ' · ',
+    K.count(Number(t.urls) || 0, 'URL')
   ];
 }
 

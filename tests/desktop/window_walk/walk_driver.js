@@ -858,7 +858,11 @@
     keys.focusAfter = focusAt();
     await look('switcher-live');
     await pressKey('Return', 'Enter');
-    await until(() => window.App.browse && window.App.data && !$('#studio .livescreen'),
+    const liveOnScreen = () => {
+      const screen = $('#studio .livescreen');
+      return Boolean(screen && screen.getClientRects().length);
+    };
+    await until(() => window.App.browse && window.App.data && !liveOnScreen(),
         'the property chosen shown');
     keys.opened = { section: window.App.section, browse: window.App.browse };
     await look('switcher-opened');
@@ -867,7 +871,7 @@
     await pressKey('Down', 'ArrowDown');
     keys.onLive = Boolean(document.activeElement && document.activeElement.closest('#tree .tlive'));
     await pressKey('Return', 'Enter');
-    await until(() => !window.App.browse && $('#studio .livescreen'), 'the live screen again');
+    await until(() => !window.App.browse && liveOnScreen(), 'the live screen again');
     keys.back = true;
   }
 
