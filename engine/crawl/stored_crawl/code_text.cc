@@ -147,18 +147,26 @@ bool holder(const xmlNode* n) {
   return std::find(kHolders.begin(), kHolders.end(), name) != kHolders.end();
 }
 
+// Whether one class word of n makes it signature, listing or program text.
+bool program_word(const xmlNode* n, std::string_view word) {
+  if (code_class(word) && !holder(n)) return true;
+  if (word == "sig" || word.starts_with("sig-")) return true;
+  if (listed(kSignatureClasses, ascii_lower(word))) return true;
+  if (element_named(n, "td") && listed(kDeclarationCells, word)) return true;
+  if (word == "fragment" && has_class(first_element(n), "line")) return true;
+  if (word == "line" && holds_line_number(n)) return true;
+  return element_named(n, "dt") && TEXINFO_DEFS.fullmatch(word);
+}
+
 bool signature_or_listing(const xmlNode* n) {
   const auto words = classes_of(n);
-  for (const auto& word : words) {
-    if (code_class(word) && !holder(n)) return true;
-    if (word == "sig" || word.starts_with("sig-")) return true;
-    if (listed(kSignatureClasses, ascii_lower(word))) return true;
-    if (element_named(n, "td") && listed(kDeclarationCells, word)) return true;
-    if (word == "fragment" && has_class(first_element(n), "line")) return true;
-    if (word == "line" && holds_line_number(n)) return true;
-    if (element_named(n, "dt") && TEXINFO_DEFS.fullmatch(word)) return true;
-  }
-  return false;
+  return std::any_of(words.begin(), words.end(),
+                     [&](const std::string& word) { return program_word(n, word); });
+}
+
+bool code_element(const xmlNode* n) {
+  std::string_view name(reinterpret_cast<const char*>(n->name));
+  return std::find(CODE_TAGS.begin(), CODE_TAGS.end(), name) != CODE_TAGS.end();
 }
 
 // Texinfo's definition terms: <dl class="def"><dt>…</dt><dd>prose</dd></dl>.
@@ -170,10 +178,23 @@ bool definition_term(const xmlNode* n) {
 
 bool code_markup(const xmlNode* n) {
   if (n == nullptr || n->type != XML_ELEMENT_NODE || n->name == nullptr) return false;
-  std::string_view name(reinterpret_cast<const char*>(n->name));
-  if (std::find(CODE_TAGS.begin(), CODE_TAGS.end(), name) != CODE_TAGS.end()) return true;
-  if (definition_term(n)) return true;
+  if (code_element(n) || definition_term(n)) return true;
   return n->properties != nullptr && signature_or_listing(n);
+}
+
+bool role_class_code(const xmlNode* n) {
+  if (n == nullptr || n->type != XML_ELEMENT_NODE || n->name == nullptr ||
+      n->properties == nullptr || code_element(n) || definition_term(n))
+    return false;
+  bool role = false;
+  for (const auto& word : classes_of(n)) {
+    if (listed(CODE_TAGS, ascii_lower(word))) {
+      role = true;
+    } else if (program_word(n, word)) {
+      return false;
+    }
+  }
+  return role;
 }
 
 bool in_code_markup(const xmlNode* n) {

@@ -49,6 +49,10 @@ inline constexpr std::array<std::string_view, 6> CODE_TAGS = {"code", "pre", "kb
 bool code_markup(const _xmlNode* n);
 // True when n is such an element or stands inside one.
 bool in_code_markup(const _xmlNode* n);
+// True when n is program text only by a class word naming a monospace role
+// (span.code, span.kbd): a manual sets its names so, and a shop its coupon
+// or its order number; no other class word or element name of n says so.
+bool role_class_code(const _xmlNode* n);
 // True when n is the term of an entry of an API reference: a dt that is
 // program text or opens with it (Sphinx's dt.sig, Texinfo's definitions,
 // <dt><code>os.chdir</code>(path)</dt>). Such a term heads its entry as a

@@ -27,9 +27,11 @@ const std::vector<std::string_view> PROSE = {
     "script", "style",      "textarea", "template", "noscript", "h1",      "h2",    "h3",
     "h4",     "h5",         "h6",       "p",        "li",       "a",       "title", "blockquote",
     "q",      "figcaption", "dt",       "dd",       "caption",  "summary", "label", "button"};
+// What a script prints for an object turned into text.
+constexpr std::string_view OBJECT = "[object Object]";
 // Leftover values as a program prints them: "NULL" and "Null" are how a
 // page's own sentences name the value, never what a template leaves.
-const std::set<std::string, std::less<>> BARE = {"undefined", "null",  "NaN", "[object Object]",
+const std::set<std::string, std::less<>> BARE = {"undefined", "null",  "NaN", std::string(OBJECT),
                                                  "TODO",      "FIXME", "TBD"};
 // From "Stack trace:" on: the words that let a page past the debug pre-filter.
 const std::vector<std::string_view> DEBUG_MARKS = {
@@ -201,31 +203,11 @@ Place place_in_run(const xmlNode* el) {
   return {WORD_BEFORE.test(before), WORD_AFTER.test(after), SENTENCE_END.test(after)};
 }
 
-// Whether el, an inline element of a sentence, holds a word the writer
-// set there, not a value a template filled in: a bare emphasis, a term or
-// a link within a clause, a word written right before or right after it
-// ("returns <b>null</b> when", "<b>undefined</b> is not a function"). One
-// set apart by marks on both sides ("Welcome back,
-// <strong>undefined</strong>!", "Price: <b>null</b>") stands in a
-// template's slot; so does one ending its sentence on a page that writes
-// no program text (`prose_page`), a shop's or a letter's, where no writer
-// names a program's value ("Your order number is <b>null</b>.").
-bool writers_word(const xmlNode* el, bool prose_page) {
-  if (!tag_among(el, WRITERS_WORDS)) return false;
-  if (!element_named(el, "a") &&
-      xmlHasProp(el, reinterpret_cast<const xmlChar*>("class")) != nullptr)
-    return false;
-  const Place at = place_in_run(el);
-  if (at.word_after) return true;
-  return at.word_before && !(prose_page && at.ends_sentence);
-}
-
-// Whether the page writes program text anywhere (code_markup): a
-// program's documentation, whose sentences name its values.
-bool writes_program_text(const Doc& d) {
+// Whether the tree below top writes program text anywhere (code_markup).
+bool writes_program_text(const xmlNode* top) {
   bool writes = false;
   walk(
-      d,
+      top,
       [&](const xmlNode* n) {
         if (writes || n->type != XML_ELEMENT_NODE) return false;
         writes = code_markup(n);
@@ -233,6 +215,51 @@ bool writes_program_text(const Doc& d) {
       },
       [](const xmlNode*) {});
   return writes;
+}
+
+// Whether the page writes program text anywhere: a program's
+// documentation, whose sentences name its values. Read once, for the
+// first value that asks.
+class PageReading {
+ public:
+  explicit PageReading(const Doc& d) : d_(d) {}
+  bool documents_a_program() {
+    if (!program_) program_ = d_.root().raw() != nullptr && writes_program_text(d_.root().raw());
+    return *program_;
+  }
+
+ private:
+  const Doc& d_;
+  std::optional<bool> program_;
+};
+
+// Values only a program prints, never a word of English: "NaN" and
+// "[object Object]" ("undefined" and "null" are words of prose too).
+bool printed_only(std::string_view value) {
+  return value == "NaN" || value == OBJECT;
+}
+
+// Whether el, an inline element of a sentence, holds a word the writer
+// set there, not a value a template filled in: a bare emphasis, a term or
+// a link within a clause, a word written right before or right after it
+// ("returns <b>null</b> when", "<b>undefined</b> is not a function"). One
+// set apart by marks on both sides ("Welcome back,
+// <strong>undefined</strong>!", "Price: <b>null</b>") stands in a
+// template's slot; so does one ending a sentence whose run of text writes
+// no program text, a shop's or a letter's, where no writer names a
+// program's value ("Your order number is <b>null</b>."), and a value only
+// a program prints on a page that documents no program, wherever it
+// stands ("Rated <b>NaN</b> out of 5").
+bool writers_word(const xmlNode* el, PageReading& page) {
+  if (!tag_among(el, WRITERS_WORDS)) return false;
+  if (!element_named(el, "a") &&
+      xmlHasProp(el, reinterpret_cast<const xmlChar*>("class")) != nullptr)
+    return false;
+  if (printed_only(strip(Node(const_cast<xmlNode*>(el)).text())) && !page.documents_a_program())
+    return false;
+  const Place at = place_in_run(el);
+  if (at.word_after) return true;
+  return at.word_before && !(at.ends_sentence && !writes_program_text(run_of(el)));
 }
 
 // The text below el outside quoted text and program text, white space runs
@@ -287,11 +314,13 @@ bool names_its_row(const xmlNode* cell) {
   return described;
 }
 
-// Whether term, a dt whose whole text is the value, heads an entry whose
-// description says in words what the value means: an option list
-// documenting it ("<dt><b>undefined</b></dt><dd>The property has no value
-// yet.</dd>"). A value standing for a term's description is no entry's
-// subject.
+// Whether term, a dt whose whole text is the value or that opens with the
+// value and goes on with its argument, heads an entry whose description
+// says in words what the value means: an option list documenting it
+// ("<dt><b>undefined</b></dt><dd>The property has no value yet.</dd>",
+// "<dt><strong>undefined</strong>(<var>+Action</var>)</dt><dd>Define how
+// to handle…</dd>"). A value standing for a term's description is no
+// entry's subject.
 bool names_its_entry(const xmlNode* term) {
   if (!element_named(term, "dt")) return false;
   for (const xmlNode* n = term->next; n != nullptr; n = n->next) {
@@ -301,11 +330,41 @@ bool names_its_entry(const xmlNode* term) {
   return false;
 }
 
+// The element or text after n within its parent, white space passed over.
+const xmlNode* next_written(const xmlNode* n) {
+  for (const xmlNode* k = n->next; k != nullptr; k = k->next) {
+    if (k->type == XML_ELEMENT_NODE) return k;
+    if (text_node(k) && k->content != nullptr &&
+        !strip(reinterpret_cast<const char*>(k->content)).empty())
+      return k;
+  }
+  return nullptr;
+}
+
+// What opens an argument written after a term's name: "(", "[", "=".
+const Regex ARGUMENT_OPENS("^\\s*[(\\[=]");
+
+// Whether el, holding value, opens term, a dt, and the term goes on with
+// an argument: a bracket or program text right after the value
+// ("<dt><strong>undefined</strong>(<var>+Action</var>)</dt>",
+// "<dt><b>null</b> <var>x</var></dt>").
+bool opens_with_argument(const xmlNode* el, const xmlNode* term, std::string_view value) {
+  if (!element_named(term, "dt")) return false;
+  const std::string whole = strip(Node(const_cast<xmlNode*>(term)).text_content());
+  if (!whole.starts_with(value) || whole.size() == value.size()) return false;
+  if (ARGUMENT_OPENS.test(std::string_view(whole).substr(value.size()))) return true;
+  const xmlNode* at = el;
+  while (at->parent != nullptr && at->parent != term && next_written(at) == nullptr)
+    at = at->parent;
+  const xmlNode* after = next_written(at);
+  return after != nullptr && code_markup(after);
+}
+
 // Whether the page writes value as a word of one of its sentences (a run
 // of at least three words outside program text: "could not be a JSON
 // null, boolean"): the page talks about the value, and where it stands
 // alone (a conversion table's cell) it names it too.
-bool said_in_sentence(const Doc& d, const std::string& value, bool prose_page) {
+bool said_in_sentence(const Doc& d, const std::string& value, PageReading& page) {
   const Regex word("(?<!\\w)" + regex_escape(value) + "(?!\\w)");
   bool said = false;
   std::set<const xmlNode*> read;
@@ -319,7 +378,7 @@ bool said_in_sentence(const Doc& d, const std::string& value, bool prose_page) {
             std::string_view(reinterpret_cast<const char*>(n->content)).find(value) !=
                 std::string_view::npos &&
             !(strip(reinterpret_cast<const char*>(n->content)) == value && n->parent != nullptr &&
-              !writers_word(n->parent, prose_page) && run_of(n->parent) != n->parent)) {
+              !writers_word(n->parent, page) && run_of(n->parent) != n->parent)) {
           const xmlNode* run = run_of(n);
           if (read.insert(run).second) {
             const std::string t = run_text(run);
@@ -340,9 +399,8 @@ bool said_in_sentence(const Doc& d, const std::string& value, bool prose_page) {
 // prose, and NULL
 // written in <code> or in a function's signature names a value, it leaks
 // nothing. A value the page's sentences talk about is no leftover either.
-std::optional<Node> bare_element(const Doc& d) {
+std::optional<Node> bare_element(const Doc& d, PageReading& page) {
   std::map<std::string, bool> said;
-  std::optional<bool> prose_page;  // read for the first value found
   for (const Node& el : d.root().iter()) {
     if (!el.is_element() || has_child_element(el)) continue;
     std::string tag = ascii_lower(el.tag());
@@ -353,15 +411,15 @@ std::optional<Node> bare_element(const Doc& d) {
     if (in_code_markup(el.raw()) || names_a_place(el.raw())) continue;
     // "${price}" is no word of prose: an element's whole text is enough.
     if (whole && shell_style(text)) return el;
-    if (!prose_page) prose_page = !writes_program_text(d);
     const xmlNode* run = run_of(el.raw());
-    if (run_text(run) != text && writers_word(el.raw(), *prose_page)) continue;
-    if (run_text(run) == text && names_its_entry(run)) continue;
+    const std::string in_run = run_text(run);
+    if (in_run != text && writers_word(el.raw(), page)) continue;
+    if ((in_run == text || opens_with_argument(el.raw(), run, text)) && names_its_entry(run))
+      continue;
     const xmlNode* cell = cell_of(el.raw());
     if (cell != nullptr && run_text(cell) == text && names_its_row(cell)) continue;
     auto known = said.find(text);
-    if (known == said.end())
-      known = said.emplace(text, said_in_sentence(d, text, *prose_page)).first;
+    if (known == said.end()) known = said.emplace(text, said_in_sentence(d, text, page)).first;
     if (!known->second) return el;
   }
   return std::nullopt;
@@ -457,22 +515,89 @@ std::string shown_outside_documentation(const Doc& d) {
   return out;
 }
 
-// The first template token of the shown text that is not a "${name}".
-std::optional<std::string> template_token(const std::string& page_text) {
-  for (auto m = TOKENS.search(page_text); m; m = TOKENS.search(page_text, m->end())) {
-    if (!shell_style(m->group())) return m->group();
+// The first template token of text that is neither a "${name}" nor an
+// object printed as text, which is read as a value (object_in_text).
+std::optional<std::string> template_token(const std::string& text) {
+  for (auto m = TOKENS.search(text); m; m = TOKENS.search(text, m->end())) {
+    if (!shell_style(m->group()) && m->group() != OBJECT) return m->group();
   }
   return std::nullopt;
+}
+
+// Whether n is text holding an object printed as text within other text
+// (the element's whole text is bare_element's to read), where it fills a
+// template's slot: on a page that documents no program, or with no word
+// written right before or after it ("Hello [object Object], welcome",
+// "Name: [object Object]"). A writer quoting it in a clause of a program's
+// documentation writes a word of prose ("Printing a plain object gives
+// [object Object] in the console.").
+bool object_in_slot(const xmlNode* n, PageReading& page) {
+  if (!text_node(n) || n->content == nullptr) return false;
+  const std::string_view t(reinterpret_cast<const char*>(n->content));
+  const std::size_t at = t.find(OBJECT);
+  if (at == std::string_view::npos) return false;
+  if (strip(t) == OBJECT && n->parent != nullptr && !has_child_element(Node(n->parent)))
+    return false;
+  if (!page.documents_a_program()) return true;
+  return !WORD_BEFORE.test(t.substr(0, at)) && !WORD_AFTER.test(t.substr(at + OBJECT.size()));
+}
+
+// Whether the shown text holds an object printed as text in a
+// template's slot (object_in_slot).
+bool object_in_text(const Doc& d, PageReading& page) {
+  bool found = false;
+  walk(
+      d,
+      [&](const xmlNode* n) {
+        if (found) return false;
+        found = object_in_slot(n, page);
+        return n->type == XML_ELEMENT_NODE && n->name != nullptr && !left_out(n, QUOTED);
+      },
+      [](const xmlNode*) {});
+  return found;
+}
+
+// The first template token written in text set as program text by a
+// monospace role's class alone (role_class_code): a shop's coupon field
+// left unfilled ("<span class="code">{{ coupon_code }}</span>"), unless
+// the page's other program text writes template tokens too, as a page
+// teaching the template's code does.
+std::optional<std::string> role_class_token(const Doc& d) {
+  std::optional<std::string> token;
+  bool teaches = false;
+  walk(
+      d,
+      [&](const xmlNode* n) {
+        if (teaches || n->type != XML_ELEMENT_NODE || n->name == nullptr) return false;
+        if (left_out(n, QUOTED) && !code_markup(n)) return false;
+        if (!code_markup(n)) return true;
+        const std::string t = Node(const_cast<xmlNode*>(n)).text_content();
+        if (role_class_code(n)) {
+          if (!token) token = template_token(t);
+        } else {
+          teaches = template_token(t).has_value();
+        }
+        return false;
+      },
+      [](const xmlNode*) {});
+  if (teaches) return std::nullopt;
+  return token;
 }
 
 // page_text: shown_text(d).
 Answer template_leak(const Doc& d, const std::string& page_text) {
   auto token = template_token(page_text);
   if (token) token = template_token(shown_outside_documentation(d));
+  if (!token) token = role_class_token(d);
+  PageReading page(d);
+  if (!token && page_text.find(OBJECT) != std::string::npos && object_in_text(d, page))
+    token = std::string(OBJECT);
   std::optional<Node> bare;
-  if (!token) bare = bare_element(d);
+  if (!token) bare = bare_element(d, page);
   if (!token && !bare) return {};
-  if (bare && shell_style(strip(bare->text()))) token = strip(bare->text());
+  // A "${price}" or a printed object is shown as the text it is.
+  if (bare && (shell_style(strip(bare->text())) || strip(bare->text()) == OBJECT))
+    token = strip(bare->text());
   std::string shown =
       token ? cut(collapse_whitespace(*token), 80)
             : "<" + bare->tag() + ">" + strip(bare->text()) + "</" + bare->tag() + ">";

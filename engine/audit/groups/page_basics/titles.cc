@@ -16,7 +16,11 @@ const std::string ARROWS =
 const std::string SYMBOLS = ARROWS +
                             "\\x{2605}\\x{2606}\\x{2714}\\x{2713}\\x{2705}\\x{274C}\\x{2716}"
                             "\\x{25BA}\\x{25B6}\\x{2023}\\x{261B}\\x{261E}\\x{1F449}\\x{1F448}";
-const Regex DECOR("[" + SYMBOLS + "]");
+// A left arrow written against a right one is one two-way arrow ("prune
+// local ←→ remote references", "A ⇐⇒ B").
+const std::string PAIRED = "\\x{2190}\\x{2192}|\\x{21D0}\\x{21D2}";
+// One decorative symbol: a two-way arrow written as a pair counts once.
+const Regex DECOR("(?:" + PAIRED + "|[" + SYMBOLS + "])");
 const Regex EMOJI(
     "[\\x{1F000}-\\x{1FAFF}\\x{2600}-\\x{27BF}\\x{2B00}-\\x{2BFF}\\x{FE0F}\\x{2190}-\\x{21FF}"
     "\\x{2700}-\\x{27BF}\\x{2300}-\\x{23FF}\\x{25A0}-\\x{25FF}]");
@@ -25,7 +29,8 @@ const Regex EMOJI(
 const Regex BANGS("!{2,}(?![\\p{L}\\p{N}_])");
 // A symbol written between two words with no space ("Preferences→Team",
 // "a→b") is notation: a path through menus or a mapping, not decoration.
-const Regex JOINED("(?<=\\S)[" + SYMBOLS + "](?=\\S)");
+// A pair is one arrow, never parted ("local←→" with a line break after).
+const Regex JOINED("(?<=\\S)(?:" + PAIRED + "|(?!" + PAIRED + ")[" + SYMBOLS + "])(?=\\S)");
 // An arrow between two terms of one run of text, with or without a blank
 // on each side, is notation: a menu path ("Settings → Privacy → Cookies",
 // "F10 → Help"), a sequence ("oldstable → stable → testing", which
@@ -37,16 +42,19 @@ const Regex JOINED("(?<=\\S)[" + SYMBOLS + "](?=\\S)");
 // sentence or clause.
 const std::string TERM_BEFORE = "[^\\s" + SYMBOLS + "!?,;:]";
 const std::string TERM_AFTER = "[^\\s" + SYMBOLS + "]";
-// A left arrow written against a right one is one two-way arrow ("prune
-// local ←→ remote references", "A ⇐⇒ B").
-const std::string ARROW = "(?:\\x{2190}\\x{2192}|\\x{21D0}\\x{21D2}|[" + ARROWS + "])";
-const Regex BETWEEN_TERMS("(?<=" + TERM_BEFORE + ") ?" + ARROW + " ?(?=" + TERM_AFTER + ")");
+const std::string ARROW = "(?:" + PAIRED + "|[" + ARROWS + "])";
+// A two-way arrow: a pair, or one symbol pointing both ways.
+const std::string BOTH_WAYS =
+    "(?:" + PAIRED + "|[\\x{2194}\\x{21AD}\\x{21C4}\\x{21C6}\\x{21CB}\\x{21CC}\\x{21D4}\\x{21F9}])";
+// A two-way arrow takes any white space beside it, a line break too (the
+// source's "prune local ←→\nremote references"); a one-way arrow ending
+// or beginning a line ends or begins its run.
+const Regex BETWEEN_TERMS("(?<=" + TERM_BEFORE + ")(?:\\s*" + BOTH_WAYS + "\\s*| ?" + ARROW +
+                          " ?)(?=" + TERM_AFTER + ")");
 // A two-way arrow between two terms is notation whatever follows it: an
 // equivalence or a mapping both ways ("prune local ←→ remote-references as
 // a function of the refspec", "A ⇔ B"), never a pointer to read on.
-const Regex TWO_WAY(
-    " ?(?:\\x{2190}\\x{2192}|\\x{21D0}\\x{21D2}|[\\x{2194}\\x{21AD}\\x{21C4}\\x{21C6}\\x{21CB}"
-    "\\x{21CC}\\x{21D4}\\x{21F9}]) ?");
+const Regex TWO_WAY("\\s*" + BOTH_WAYS + "\\s*");
 // A path is a run of short terms: the words after an arrow, up to the next
 // arrow, the line's end or a mark that ends a clause, are a term of at most
 // kTermWords words ("Privacy", "Save As", "the home folder"), or a

@@ -252,6 +252,62 @@ TEST(TemplateCode, TokensAndLeftoverValues) {
   EXPECT_EQ(severity_of(got.at("IN-121"), "https://s.test/"), "review");
 }
 
+// Values a shop's template left in its sentences, each beside the same
+// value as a manual's writer sets it.
+TEST(TemplateCode, ShopsSlotsAndManualsWords) {
+  auto shown = [](std::string s) { return "shown on the page: " + s; };
+  expect_cases(
+      "IN-121",
+      {
+          // An option list's term opening with the value and going on with
+          // its argument names its entry as a whole term does.
+          {"<body><dl><dt><strong>undefined</strong>(<var>+Action</var>)</dt><dd>Define how to "
+           "handle settings that are not defined.</dd></dl></body>",
+           ""},
+          {"<body><dl><dt><b>null</b> <var>x</var></dt><dd>Sets the value to nothing at "
+           "all.</dd></dl></body>",
+           ""},
+          {"<body><dl><dt><strong>undefined</strong>(<var>+Action</var>)</dt><dd></dd></dl>"
+           "</body>",
+           shown("<strong>undefined</strong>")},
+          // A printed object quoted in a clause of a program's manual is the
+          // writer's word; in a shop's greeting, or set apart by marks, it
+          // fills a slot.
+          {"<body><p>Call <code>String(obj)</code> to see why.</p><p>Printing a plain object "
+           "gives <i>[object Object]</i> in the console.</p></body>",
+           ""},
+          {"<body><pre>console.log(String({}))</pre><p>Printing a plain object gives [object "
+           "Object] in the console.</p></body>",
+           ""},
+          {"<body><p>Hello <i>[object Object]</i>, your parcel is on its way.</p></body>",
+           shown("[object Object]")},
+          {"<body><p>Hello [object Object], welcome back.</p></body>", shown("[object Object]")},
+          {"<body><code>x</code><p>Name: [object Object]</p></body>", shown("[object Object]")},
+          // A value only a program prints, inside a shop's sentence, fills a
+          // slot; a manual's writes it as a word.
+          {"<body><p>Rated <b>NaN</b> out of 5 by twelve customers.</p></body>",
+           shown("<b>NaN</b>")},
+          {"<body><p>Compare with <code>isNaN(x)</code>: <b>NaN</b> is not equal to itself.</p>"
+           "</body>",
+           ""},
+          // A value ending a sentence is read by its own run of text: a
+          // coupon in code elsewhere on a shop's page makes no manual of it.
+          {"<body><p>Use <code>TEA10</code> at checkout.</p><p>Your order number is <b>null</b>."
+           "</p></body>",
+           shown("<b>null</b>")},
+          {"<body><p>Use <code>TEA10</code> at checkout: the default is <b>null</b>.</p></body>",
+           ""},
+          // A monospace role written as a class is a shop's field unless the
+          // page's program text teaches the template too.
+          {"<body><p>Your coupon: <span class=\"code\">{{ coupon_code }}</span></p></body>",
+           shown("{{ coupon_code }}")},
+          {"<body><p>Write <span class=\"code\">{{ base_url }}</span> before each address, as "
+           "<code>{{ base_url }}/img/</code> does.</p></body>",
+           ""},
+          {"<body><p>Your coupon: <code>{{ coupon_code }}</code></p></body>", ""},
+      });
+}
+
 TEST(PastTheCut, WhatLiesBeyondTwoMegabytes) {
   constexpr std::size_t cut = 2097152;
   auto page = [&](std::string tail, std::string head_end = "") {
