@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/text.h"
 #include "frame.h"
 #include "tables.h"
 
@@ -63,6 +64,38 @@ void add_listed(Crawl& c, std::set<std::string>& known) {
     if (c.internal(u) && paginated(u)) known.insert(std::move(u));
     return true;
   });
+}
+
+// The rel=next and rel=prev targets of each page's Link header, resolved
+// against the page's address: a series may name its pages there alone.
+using HeaderLinks = std::unordered_map<std::string, std::vector<std::string>>;
+struct HeaderSeries {
+  HeaderLinks next, prev;
+};
+
+HeaderSeries header_series(Crawl& c) {
+  HeaderSeries out;
+  for (const auto& [rel, side] : {std::pair{"next", &out.next}, std::pair{"prev", &out.prev}}) {
+    for (const auto& [url, entries] : c.link_headers(rel)) {
+      auto& targets = (*side)[url];
+      for (const auto& [target, params] : entries) {
+        std::string t = normalize(strip(target), url);
+        if (!t.empty()) targets.push_back(std::move(t));
+      }
+    }
+  }
+  return out;
+}
+
+// The page's rel targets on one side: its link elements' (the page
+// facts) and then its Link header's.
+std::vector<std::optional<std::string>> series_links(
+    const Frame& r, const std::string& u, std::vector<std::optional<std::string>> Facts::*list,
+    const HeaderLinks& header) {
+  std::vector<std::optional<std::string>> out = (*r.facts_of(u, kLinks)).*list;
+  if (auto it = header.find(u); it != header.end())
+    out.insert(out.end(), it->second.begin(), it->second.end());
+  return out;
 }
 
 }  // namespace
@@ -151,18 +184,17 @@ Final in103(const Frame& r) {
   return out;
 }
 
-std::string recip(const Frame& r, const std::string& u) {
-  auto mine = r.facts_of(u, kLinks);
+std::string recip(const Frame& r, const std::string& u, const HeaderSeries& headers) {
   std::vector<std::string> parts;
   using List = std::vector<std::optional<std::string>> Facts::*;
-  const std::pair<const char*, List> sides[] = {{"next", &Facts::next}, {"prev", &Facts::prev}};
+  const std::tuple<const char*, List, const HeaderLinks*> sides[] = {
+      {"next", &Facts::next, &headers.next}, {"prev", &Facts::prev, &headers.prev}};
   for (int i = 0; i < 2; ++i) {
-    const auto& [rel, list] = sides[i];
-    const auto& [back, back_list] = sides[1 - i];
-    for (const auto& t : (*mine).*list) {
+    const auto& [rel, list, header] = sides[i];
+    const auto& [back, back_list, back_header] = sides[1 - i];
+    for (const auto& t : series_links(r, u, list, *header)) {
       if (!t || !r.c.html().count(*t) || !r.tree(*t)) continue;
-      const auto other = r.facts_of(*t, kLinks);
-      const auto& theirs = (*other).*back_list;
+      const auto theirs = series_links(r, *t, back_list, *back_header);
       if (std::find(theirs.begin(), theirs.end(), std::optional<std::string>(u)) != theirs.end()) {
         continue;
       }
@@ -249,7 +281,8 @@ void pagination_checks(const Run& r, Results& R) {
             "responses"));
   store(R, "IN-103", c.later([r]() -> Outcome { return in103(*r); }));
   store(R, "IN-105", c.later([r]() -> Outcome {
-    return r->with_tree([&](const std::string& u) { return recip(*r, u); });
+    const HeaderSeries headers = header_series(r->c);
+    return r->with_tree([&](const std::string& u) { return recip(*r, u, headers); });
   }));
   store(R, "IN-104", c.later([r]() -> Outcome { return in104(*r); }));
   if (auto graph = partial_graph(c)) {

@@ -220,6 +220,67 @@ TEST(Pagination, BackLinksAreReadAsRelTokens) {
   }
 }
 
+// A page may name its neighbours in its Link response header instead of
+// link elements: a back link there answers a link element's, both ways;
+// one to another page, or of the wrong rel, answers nothing.
+TEST(Pagination, BackLinksAreReadFromTheLinkHeaderToo) {
+  const std::string no_prev = "rel=next " + S + "/2/ has no rel=prev back";
+  const std::string no_next = "rel=prev " + S + "/1/ has no rel=next back";
+  struct Row {
+    const char* why;
+    std::string head1, head2;  // link elements of pages 1 and 2
+    std::vector<std::pair<std::string, std::string>> headers1, headers2;
+    std::string evidence1, evidence2;  // IN-105 on pages 1 and 2
+  } rows[] = {
+      {"a back link in page 2's header",
+       "<link rel=next href=/2/>",
+       "",
+       {},
+       {{"Link", "</1/>; rel=\"prev\""}},
+       "",
+       ""},
+      {"a forward link in page 1's header",
+       "",
+       "<link rel=prev href=/1/>",
+       {{"Link", "<https://s.test/2/>; rel=next"}},
+       {},
+       "",
+       ""},
+      {"a back link written previous among other entries",
+       "<link rel=next href=/2/>",
+       "",
+       {},
+       {{"Link", "</style.css>; rel=preload, </1/>; rel=\"previous\""}},
+       "",
+       ""},
+      {"a back link in page 2's header to another page",
+       "<link rel=next href=/2/>",
+       "",
+       {},
+       {{"Link", "</3/>; rel=\"prev\""}},
+       no_prev,
+       ""},
+      {"no back link at all", "", "<link rel=prev href=/1/>", {}, {}, "", no_next},
+      {"page 2's header naming page 1 as its next",
+       "<link rel=next href=/2/>",
+       "",
+       {},
+       {{"Link", "</1/>; rel=\"next\""}},
+       no_prev,
+       "rel=next " + S + "/1/ has no rel=prev back"},
+  };
+  for (const auto& r : rows) {
+    Site site;
+    site.pages = {
+        {S + "/1/", page(r.head1), 200, r.headers1},
+        {S + "/2/", page(r.head2), 200, r.headers2},
+    };
+    auto got = testing::audit(testing::write_site("rel-header", site));
+    EXPECT_EQ(testing::evidence_of(got.at("IN-105"), S + "/1/"), r.evidence1) << r.why;
+    EXPECT_EQ(testing::evidence_of(got.at("IN-105"), S + "/2/"), r.evidence2) << r.why;
+  }
+}
+
 TEST(Pagination, ReciprocityJudgesEveryLinkAndNamesTwo) {
   Site site;
   site.pages = {
