@@ -92,6 +92,24 @@ std::unordered_map<std::uint32_t, Shown> shown_pages(const FlagRun& fr) {
   return out;
 }
 
+// Where every URL of a check is listed when a sheet holds only the first
+// of them.
+constexpr std::string_view EVERY_URL =
+    "Every URL: the ticket's URL list (the crawl's tickets folder) or Export, Crawl Tables (CSV).";
+
+// The note of the All flags sheet when some checks flag more URLs than a
+// sheet keeps of one check: how many flags it holds of how many, and why.
+std::string all_flags_note(std::int64_t shown, std::int64_t total, std::int64_t cut,
+                           std::int64_t keep) {
+  const bool one = cut == 1;
+  return format_thousands(shown) + " of " + format_thousands(total) +
+         " flags: " + format_thousands(cut) + (one ? " check flags" : " checks flag") +
+         " more than " + format_thousands(keep) + (keep == 1 ? " URL and " : " URLs and ") +
+         (one ? "keeps its" : "keep their") + " first " + format_thousands(keep) + " here, as on " +
+         (one ? "its own sheet" : "their own sheets") +
+         ", the most clicked then the most linked first. " + std::string(EVERY_URL);
+}
+
 }  // namespace
 
 void flag_sheets(Book& book, FlagRun& fr) {
@@ -111,6 +129,7 @@ void flag_sheets(Book& book, FlagRun& fr) {
   const StyleId cap_id = book.style(cap_look);
   const std::int64_t keep = cap();
   const auto shown = shown_pages(fr);
+  std::int64_t all_total = 0, all_shown = 0, checks_cut = 0;
 
   for (const auto& fl : fr.flagged) {
     const Json& c = *fl.check;
@@ -166,12 +185,14 @@ void flag_sheets(Book& book, FlagRun& fr) {
     }
     ws.append({});
     std::int64_t total = fl.findings;
+    all_total += total;
+    all_shown += std::ssize(fl.rows);
     if (total > keep) {
+      ++checks_cut;
       std::int64_t r = ws.append({});
       ws.set(r, 1,
              format_thousands(keep) + " of " + format_thousands(total) +
-                 " URLs, the most clicked then the most linked first. Every URL: the ticket's URL "
-                 "list (the crawl's tickets folder) or Export, Crawl Tables (CSV).",
+                 " URLs, the most clicked then the most linked first. " + std::string(EVERY_URL),
              cap_id);
     }
     std::int64_t back = ws.append({Value(BACK)});
@@ -193,6 +214,11 @@ void flag_sheets(Book& book, FlagRun& fr) {
     all.autofilter({1, 1, last, all_l.count()});
     status_colors(all, 6, last);
     if (compared) new_rows_rule(all, all_l.count(), all_l.count() - 1, last);
+  }
+  if (checks_cut > 0) {
+    all.append({});
+    std::int64_t r = all.append({});
+    all.set(r, 1, all_flags_note(all_shown, all_total, checks_cut, keep), cap_id);
   }
 }
 

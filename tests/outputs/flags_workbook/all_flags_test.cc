@@ -427,6 +427,53 @@ TEST_F(AllFlags, TheCapKeepsTheMostClickedRowsAndSaysSo) {
   EXPECT_NE(bad.err.find("ZELTO_XLSX_CAP"), std::string::npos) << bad.err;
 }
 
+// The All flags sheet holds each check's kept rows only: when the cap
+// cut some, a note under its rows says how many flags it holds of how
+// many, as a check's own sheet does; with none cut it has no note.
+TEST_F(AllFlags, TheAllFlagsSheetSaysWhenTheCapLeftFlagsOut) {
+  for (int i = 0; i < 6; ++i) {
+    std::string u = "https://shop.test/x" + std::to_string(i);
+    r.page(u, 200, "text/html", "x");
+    r.finding("AB-002", u, "review");
+  }
+  const std::string every =
+      " here, as on its own sheet, the most clicked then the most linked first. Every URL: the "
+      "ticket's URL list (the crawl's tickets folder) or Export, Crawl Tables (CSV).";
+  struct Row {
+    const char* cap;
+    std::size_t rows;  // of the sheet, its header's included
+    std::string note;  // "" for none
+  } rows[] = {
+      {"5", 11, "8 of 12 flags: 1 check flags more than 5 URLs and keeps its first 5" + every},
+      {"9", 13, ""},
+  };
+  for (const Row& want : rows) {
+    Ran ran = xlsx(quote(r.run.string()) + " --out " + quote(dir.string()) + " --name cap.xlsx",
+                   dir, std::string("ZELTO_XLSX_CAP=") + want.cap);
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    Json all = testing::read_back(dir / "cap.xlsx")["tabs"]["All flags"];
+    ASSERT_EQ(all["rows"].size(), want.rows) << want.cap;
+    if (want.note.empty()) {
+      EXPECT_EQ(all["rows"].back().back(), "AB-003") << "the last row is a flag's";
+      continue;
+    }
+    EXPECT_EQ(all["filter"], "A1:K9") << "the filter holds the flags alone";
+    EXPECT_TRUE(all["rows"][9][0].is_null()) << "an empty row after the flags";
+    EXPECT_EQ(all["rows"][10][0], want.note);
+    EXPECT_EQ(all["fonts"]["A11"], Json::array({false, true, nullptr, "FF8A5A00", 11.0}));
+  }
+  for (int i = 0; i < 4; ++i)
+    r.finding("AB-001", "https://shop.test/x" + std::to_string(i), "fail");
+  Ran ran = xlsx(quote(r.run.string()) + " --out " + quote(dir.string()) + " --name cap.xlsx", dir,
+                 "ZELTO_XLSX_CAP=5");
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  Json all = testing::read_back(dir / "cap.xlsx")["tabs"]["All flags"];
+  EXPECT_EQ(all["rows"].back()[0],
+            "11 of 16 flags: 2 checks flag more than 5 URLs and keep their first 5 here, as on "
+            "their own sheets, the most clicked then the most linked first. Every URL: the "
+            "ticket's URL list (the crawl's tickets folder) or Export, Crawl Tables (CSV).");
+}
+
 TEST(AllFlagsEmpty, ARunWithoutFlagsStillGivesEveryTab) {
   RunFolder r;
   r.setting("start", "http://quiet.test/");
@@ -498,7 +545,7 @@ TEST(AllFlagsEmpty, TheCrawlTimeIsInTheComputersZoneWithTheZoneNamed) {
 // A large site: 70,000 pages, each flagged by one check, fills the HTML
 // Pages tab past Excel's 65,530 links a sheet and the check's tab up to the
 // row cap. LibreOffice opens it without repair, every page a row and the
-// note closing the tab.
+// note closing the tab, and All flags' capped rows with the note saying so.
 TEST(AllFlagsLarge, SeventyThousandPagesOpenInLibreOffice) {
   constexpr int PAGES = 70000;
   RunFolder r;
@@ -526,7 +573,10 @@ TEST(AllFlagsLarge, SeventyThousandPagesOpenInLibreOffice) {
   ASSERT_EQ(pages.size(), PAGES + 3u) << "head row, every page, a blank row and the note";
   EXPECT_TRUE(pages[1].starts_with("https://big.test/p1,Page 1,")) << pages[1];
   EXPECT_TRUE(pages.back().starts_with("\"70,000 of 70,000 HTML pages")) << pages.back();
-  EXPECT_EQ(lines_of("All flags").size(), 1001u) << "the head row and the capped rows";
+  std::vector<std::string> all = lines_of("All flags");
+  ASSERT_EQ(all.size(), 1003u) << "the head row, the capped rows, a blank row and the note";
+  EXPECT_TRUE(all.back().starts_with("\"1,000 of 70,000 flags: 1 check flags more than 1,000 URLs"))
+      << all.back();
 }
 
 TEST(AllFlagsEmpty, AMissingRunFailsWithoutAFile) {
