@@ -18,6 +18,8 @@ MISSPELT = {
     "a slip at the first letter": ["wxample", "oerhaps", "vustomer", "rveryone", "ebtween"],
     "three or four letters": ["teh", "wich", "taht", "jsut", "adn"],
     "s for z or z for s": ["buzy", "exercize", "surprize", "comprize", "advize"],
+    "two slips, a first letter left out, an ending on a y or after a t": [
+        "diffrent", "publically", "mportant", "copys", "heighth"],
 }
 # Correct words of technical writing the dictionaries lack.
 TECHNICAL = [

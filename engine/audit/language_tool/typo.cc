@@ -57,6 +57,10 @@ constexpr std::array<std::string_view, 40> kCommonWords = {
 // The least letters of a word read for a slip at its first letter: a
 // shorter one is as often a name one key from a word ("vlan", "vite").
 constexpr std::size_t kFirstLetter = 6;
+// The least letters of a word read for its first letter left out: a
+// shorter one is as often a name written on a word ("ismark" of
+// g_unichar_ismark beside "mismark").
+constexpr std::size_t kDroppedFirst = 7;
 // The letter keys row by row, each row a half key right of the one above.
 constexpr std::array<std::string_view, 3> kRows = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
 
@@ -116,14 +120,18 @@ bool common_word_slipped(std::string_view w) {
 }
 
 // True when w is a dictionary word whose first letter was struck for the
-// key beside it ("wxample", "vustomer") or swapped with the second
-// ("ebtween"): never a letter added or left out there ("kdialog",
-// "lvalues", "gzip" are names on a word).
+// key beside it ("wxample", "vustomer"), swapped with the second
+// ("ebtween") or, in a word of kDroppedFirst letters or more, left out
+// ("mportant"): never a letter added there ("kdialog", "lvalues", "gzip"
+// are names on a word).
 bool first_letter_slip(const Known& known, const std::string& w) {
   if (w.size() < kFirstLetter) return false;
   std::string c = w;
   std::swap(c[0], c[1]);
   if (known(c)) return true;
+  for (char ch = 'a'; w.size() >= kDroppedFirst && ch <= 'z'; ++ch) {
+    if (known(ch + w)) return true;
+  }
   for (char ch = 'a'; ch <= 'z'; ++ch) {
     if (ch == w[0] || !beside(w[0], ch)) continue;
     c = w;
@@ -184,6 +192,73 @@ bool two_left_out(const Known& known, const std::string& w) {
         if (known(c.insert(i, {a, b}))) return true;
       }
     }
+  }
+  return false;
+}
+
+// True when a doubled letter of w was written single and a single one
+// doubled in its place ("tommorow" of "tomorrow", "embaress"), past the
+// first letter: one slip of the ear, two of the hand.
+bool doubling_moved(const Known& known, const std::string& w) {
+  for (std::size_t i = 2; i < w.size(); ++i) {
+    if (w[i] != w[i - 1]) continue;
+    std::string single = w;
+    single.erase(i, 1);
+    for (std::size_t j = 1; j < single.size(); ++j) {
+      if (single[j] == single[j - 1] || (j + 1 < single.size() && single[j] == single[j + 1]))
+        continue;
+      std::string c = single;
+      if (known(c.insert(j, 1, single[j]))) return true;
+    }
+  }
+  return false;
+}
+
+// True when a vowel left out between two consonants made w from a word
+// known takes: a syllable slurred ("diffrent", "intresting"), even where
+// what is left reads as two words ("diff" + "rent"). Beside a vowel it is
+// a word's other spelling or form ("resizable", "shapelist").
+bool vowel_left_out(const Known& known, const std::string& w) {
+  for (std::size_t i = 1; i < w.size(); ++i) {
+    if (vowel(w[i - 1]) || vowel(w[i])) continue;
+    for (char ch : std::string_view("aeiou")) {
+      std::string c = w;
+      if (known(c.insert(i, 1, ch))) return true;
+    }
+  }
+  return false;
+}
+
+// True when a syllable of a vowel and a consonant was heard before that
+// consonant and written too, doubling it, inside a long word that reads as
+// a compound ("publically" of "publicly": "public" + "ally"). Two
+// consonants taken out make another word too often ("refcounted",
+// "recounted"), and so does a syllable taken out elsewhere
+// ("unrepresentable", "colouriser").
+bool syllable_added(const Known& known, const std::string& w) {
+  if (w.size() < kTwoLeftOut) return false;
+  for (std::size_t i = 2; i + 4 <= w.size(); ++i) {
+    if (!vowel(w[i]) || vowel(w[i + 1]) || w[i + 2] != w[i + 1]) continue;
+    std::string c = w;
+    if (known(c.erase(i, 2))) return true;
+  }
+  return false;
+}
+
+// True when w is a word ending in "t" with an "h" after it, as "width" and
+// "length" end ("heighth" of "height").
+bool ordinal_ending(const Known& known, const std::string& w) {
+  return w.size() > kShort + 1 && w.ends_with("th") && known(w.substr(0, w.size() - 1));
+}
+
+// True when an ending was put on a word's "y" after a consonant, which
+// English makes an "i" ("copys" of "copies", "carryed" of "carried").
+bool y_kept(const Known& known, const std::string& w) {
+  for (auto [written, made] :
+       {std::pair<std::string_view, std::string_view>{"ys", "ies"}, {"yed", "ied"}}) {
+    if (w.size() < written.size() + 2 || !w.ends_with(written)) continue;
+    const std::string stem = w.substr(0, w.size() - written.size());
+    if (!vowel(stem.back()) && known(stem + std::string(made))) return true;
   }
   return false;
 }
@@ -266,6 +341,7 @@ bool mistyped(const Known& known, const std::string& w, const Known& everywhere)
   const std::size_t n = w.size();
   if (common_word_slipped(w)) return true;
   if (n <= kShort) return n == kShort && z_for_s(known, every, w);
+  if (y_kept(known, w)) return true;
   if (n == kShort + 1 && w.back() == 's') return false;
   // A slip at the first letter may open a word on three consonants
   // ("snswer"), which names open on too ("stdin").
@@ -273,9 +349,11 @@ bool mistyped(const Known& known, const std::string& w, const Known& everywhere)
   // A "z" for an "s" is a slip whatever the word's parts ("com" +
   // "prize" of "comprize").
   if (space_left_out(known, w) || z_for_s(known, every, w)) return true;
+  if (doubling_moved(known, w) || ordinal_ending(known, w)) return true;
   if (const std::size_t doubled = inflected(known, w); doubled != std::string::npos)
     return one_slip(known, w, true, doubled);
-  if (compound(known, w)) return one_slip(known, w, true);
+  if (compound(known, w))
+    return one_slip(known, w, true) || vowel_left_out(known, w) || syllable_added(known, w);
   return one_slip(known, w, false) || (n >= kTwoLeftOut && two_left_out(known, w)) ||
          first_letter_slip(known, w);
 }

@@ -13,15 +13,20 @@ using Known = std::function<bool(const std::string&)>;
 // True when w, a word of an English text that known does not take, reads
 // as a dictionary word mistyped: one typing slip from it (a letter left
 // out, doubled, added, struck beside its key or two swapped, never at the
-// ending), at the first letter of a long word only a key struck beside it
-// or the first two swapped ("wxample", "ebtween"), or, for a long word, two
-// letters left out together ("kerrnel", "chosing", "consective",
-// "lexographical"). A "z" typed for an "s" is a slip ("buzy", "exercize":
-// after an "i" or a "y" only where every spelling writes the "s"); an "s"
-// for the "z" after an "i" or a "y" is the other spelling ("parallelise"). One of the commonest
-// words with two letters swapped or one left out is a typo however short ("teh", "taht", "wich"). A
-// word with no dictionary word that near is a name or a term ("cracklib", "anycast", "libiconv");
-// so is any other token of four letters or fewer
+// ending), at the first letter of a long word only a key struck beside it,
+// the first two swapped or the first left out ("wxample", "ebtween",
+// "mportant"), or, for a long word, two letters left out together
+// ("kerrnel", "chosing", "consective", "lexographical"); or two slips of
+// the ear: a doubled letter moved ("tommorow"), a vowel left out between
+// consonants even where the rest reads as two words ("diffrent"), a
+// syllable added before the consonant it doubles in a word read as a
+// compound ("publically"). An ending put on a consonant's "y" ("copys")
+// and an "h" after a word's "t" ("heighth") are slips. A "z" typed for an "s" is a slip ("buzy",
+// "exercize": after an "i" or a "y" only where every spelling writes the "s"); an "s" for the "z"
+// after an "i" or a "y" is the other spelling ("parallelise"). One of the commonest words with two
+// letters swapped or one left out is a typo however short ("teh", "taht", "wich"). A word with no
+// dictionary word that near is a name or a term ("cracklib", "anycast", "libiconv"); so is any
+// other token of four letters or fewer
 // ("popt", "zfs"), whose one-letter neighbours are many, and one that
 // opens on three consonants no English word opens on ("stdin"). A compound
 // of two dictionary words or of a prefix and one ("manpage", "multiuser",

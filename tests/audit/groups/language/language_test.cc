@@ -292,6 +292,31 @@ TEST(Group, AWordOfAnotherPagesListingIsJudgedOnEachPage) {
   EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: recieve");
 }
 
+// A name a multi-line listing writes as code ("parcel.recieve(") is its
+// page's own: that page's prose may repeat it, while the same word in
+// another page's prose is still questioned.
+TEST(Group, AListingsNamesAreItsPagesOwn) {
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://runs.s.test";
+  const std::string prose =
+      "The value is read again on every call, so a change made by another part of the program "
+      "is seen at once, and nothing is kept between two calls in the same process. ";
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/",
+          .html = page("en", "", prose + "We will recieve your parcel within two days.")});
+  s.page({.url = O + "/listing",
+          .html = page("en", "",
+                       prose +
+                           "Call recieve once.</p><pre>let p = parcel.recieve(order)\n"
+                           "p.wait()</pre><p>" +
+                           prose)});
+  std::map<std::string, Final> r = judge(s);
+  const Final& sp = r.at("ON-033");
+  ASSERT_EQ(sp.findings.size(), 1u);
+  EXPECT_EQ(sp.findings[0].url, O + "/");
+  EXPECT_EQ(sp.findings[0].evidence, "1 word the spelling checker questions: recieve");
+}
+
 // A misspelling opening a sentence is listed with its capital; a word
 // capitalised inside a sentence is a name's and is not, nor is one the
 // page's title names or its text writes capitalised inside a sentence too.
