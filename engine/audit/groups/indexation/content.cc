@@ -563,6 +563,11 @@ bool object_in_text(const Doc& d, PageReading& page) {
 // the page's other program text writes template tokens too, as a page
 // teaching the template's code does.
 std::optional<std::string> role_class_token(const Doc& d) {
+  // The marks every token the walk reads opens with: most pages have none.
+  const std::string all = d.root().text_content();
+  if (all.find("{{") == std::string::npos && all.find("{%") == std::string::npos &&
+      all.find("%%") == std::string::npos)
+    return std::nullopt;
   std::optional<std::string> token;
   bool teaches = false;
   walk(
