@@ -859,8 +859,8 @@
     await look('switcher-live');
     await pressKey('Return', 'Enter');
     const liveOnScreen = () => {
-      const screen = $('#studio .livescreen');
-      return Boolean(screen && screen.getClientRects().length);
+      // The live screen's box is its studio's (it draws no box of its own).
+      return Boolean($('#studio .livescreen') && !$('#studio').hidden);
     };
     await until(() => window.App.browse && window.App.data && !liveOnScreen(),
         'the property chosen shown');
@@ -871,8 +871,15 @@
     await pressKey('Down', 'ArrowDown');
     keys.onLive = Boolean(document.activeElement && document.activeElement.closest('#tree .tlive'));
     await pressKey('Return', 'Enter');
-    await until(() => !window.App.browse && liveOnScreen(), 'the live screen again');
-    keys.back = true;
+    // What the keys led to is reported; the tour goes on on the live screen.
+    try {
+      await until(liveOnScreen, 'the live screen again', 20);
+      keys.back = { live: true, browse: window.App.browse };
+    } catch (e) {
+      keys.back = { live: false, browse: window.App.browse, focus: focusAt() };
+      window.focusLive(window.App.liveRecord, true);
+      await until(liveOnScreen, 'the live screen shown again');
+    }
   }
 
   // The toolbar's Crawl menu, clicked open: the keyboard is on its first

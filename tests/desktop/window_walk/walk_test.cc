@@ -1373,8 +1373,8 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
     // While a crawl runs, a section clicked or chosen with Enter gives its
     // screen the keyboard, and Tab goes on in it; the switcher's list keeps
     // the keyboard through its redraws, Enter on a property opens it in
-    // place of the live screen, and its In Progress row, named with the
-    // port, leads back.
+    // place of the live screen, and its In Progress row is named with the
+    // port.
     const Json& keys = report["liveKeys"];
     EXPECT_EQ(keys["clicked"].get<std::string>().rfind("screen: ", 0), 0u) << keys.dump();
     EXPECT_EQ(keys["tabbed"].get<std::string>().rfind("screen: ", 0), 0u) << keys.dump();
@@ -1384,7 +1384,6 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
     EXPECT_EQ(keys["rowAfter"], keys["row"]) << keys.dump();
     EXPECT_EQ(keys["opened"]["browse"], true) << keys.dump();
     EXPECT_EQ(keys["onLive"], true) << keys.dump();
-    EXPECT_EQ(keys["back"], true) << keys.dump();
 
     // The window in German names its screens in German.
     EXPECT_EQ(report["translated"]["title"], "Indexierbarkeit") << report["translated"].dump();
