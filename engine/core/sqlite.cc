@@ -1,11 +1,27 @@
 #include "core/sqlite.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 
 namespace zelto::sql {
 
 namespace {
+
+std::atomic<WriterCheck> g_writer_check{nullptr};
+
+// Whether a rollback journal with something in it lies beside the database.
+bool journal_beside(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path.string() + "-journal", ec);
+  return !ec && size > 0;
+}
+
+// A read of the database's first page, where SQLite looks for a hot
+// journal: its result code.
+int first_read(sqlite3* db) {
+  return sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+}
 
 // True for statements that open a transaction when none is open.
 bool opens_transaction(std::string_view sql) {
@@ -150,6 +166,33 @@ Db::Db(const std::filesystem::path& path, OpenOptions options)
   }
   sqlite3_busy_timeout(db_, static_cast<int>(options.busy_timeout * 1000));
   sqlite3_extended_result_codes(db_, 1);
+  if (options.read_only) roll_back_left_journal();
+}
+
+void set_writer_check(WriterCheck check) {
+  g_writer_check.store(check);
+}
+
+void Db::roll_back_left_journal() {
+  if (!journal_beside(path_) || first_read(db_) != SQLITE_READONLY_ROLLBACK) return;
+  const WriterCheck check = g_writer_check.load();
+  const std::string held = check ? check(path_) : std::string();
+  if (!held.empty()) {
+    close();
+    throw DbError(held, SQLITE_BUSY);
+  }
+  try {
+    Db writer(path_, {.busy_timeout = options_.busy_timeout, .create = false});
+    writer.scalar("PRAGMA schema_version");
+  } catch (const DbError& e) {
+    close();
+    throw DbError("The database " + path_.string() +
+                      " could not be opened: a program killed while writing it left its "
+                      "journal " +
+                      path_.string() + "-journal, which cannot be rolled back here (" +
+                      sqlite3_errstr(e.code()) + ").",
+                  e.code());
+  }
 }
 
 Db::~Db() {

@@ -88,9 +88,23 @@ class DbError : public Error {
   int code_;
 };
 
+// A writer killed inside a transaction leaves a hot rollback journal
+// ("<file>-journal") that SQLite rolls back only through a connection that
+// may write: a read-only connection refuses every read of the database
+// ("attempt to write a readonly database"). So a read-only open that finds
+// one rolls it back first, through one read-write connection, as the next
+// writer would; SQLite's file locks already keep that from touching the
+// journal of a writer that is still alive. The writer check names a job
+// still at work on the database all the same: "" when the journal may be
+// rolled back now, else the sentence saying what holds the database (the
+// open then fails with it, as busy). One per process; without one, SQLite's
+// locks alone decide.
+using WriterCheck = std::string (*)(const std::filesystem::path& db);
+void set_writer_check(WriterCheck check);
+
 struct OpenOptions {
   double busy_timeout = 5;  // seconds
-  bool read_only = false;   // opens with mode=ro
+  bool read_only = false;   // opens with mode=ro; rolls back a killed writer's journal first
   bool create = true;       // create the file when missing (never with read_only)
   bool any_thread = false;  // allow use from threads other than the opener
 };
@@ -147,6 +161,9 @@ class Db {
   void begin_if_needed(sqlite3_stmt* stmt);
   void check_thread() const;
   [[noreturn]] void fail(std::string_view what, int code) const;
+  // The hot journal a killed writer left, rolled back before a read-only
+  // connection reads (see WriterCheck).
+  void roll_back_left_journal();
 
   sqlite3* db_ = nullptr;
   std::filesystem::path path_;

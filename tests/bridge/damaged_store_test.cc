@@ -2,7 +2,8 @@
 // sound but holding no crawl (a crawl killed, its write-ahead log then
 // lost). Packing one into a share file and resuming it are refused in the
 // sentence every other command gives, and the run list shows the crawl as
-// damaged with advice.
+// damaged with advice. A store a writer killed inside a transaction left
+// behind reads as it was before that write; no crawl is left off the list.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "core/sqlite.h"
 #include "engine_process.h"
 #include "fixture_server.h"
+#include "killed_writer.h"
 
 namespace zelto::testing {
 namespace {
@@ -124,6 +126,71 @@ TEST(DamagedStore, AStoreHoldingNoCrawlIsListedAsDamagedAndRefused) {
     EXPECT_NE(a.status, 0) << a.out;
     EXPECT_NE(a.err.find(said), std::string::npos) << a.err;
   }
+}
+
+// Every crawl folder is listed, each as its store allows: one whose writer
+// was killed inside a transaction as it was before that write (its journal
+// rolled back), or running while a job of its own still works in it (its
+// journal left alone); one that cannot be read as damaged, with the reason.
+TEST(DamagedStore, EveryCrawlIsListedAsItsStoreAllows) {
+  struct Case {
+    const char* run;
+    std::function<void(const fs::path&)> harm;
+    const char* state;
+    const char* said;  // in the damaged sentence
+  };
+  Engine engine;
+  testkit::FixtureServer server;
+  serve_pages(server, 5);
+  Answer first = engine.run({"crawl", server.url("/"), "--rps=500"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string crawled = run_of(first);
+  const json before = crawl_entry(engine, crawled);
+  auto job = engine.start(
+      {"testjob", "--run", "held", "--host", before["host"].get<std::string>(), "--seconds", "60"});
+  ASSERT_TRUE(job->wait_prefix("@RUN "));
+  const Case cases[] = {
+      {"left", [](const fs::path& db) { testkit::kill_inside_a_write(db, testkit::kCrawlWrite); },
+       "done", ""},
+      {"held", [](const fs::path& db) { testkit::kill_inside_a_write(db, testkit::kCrawlWrite); },
+       "running", ""},
+      {"no-urls", [](const fs::path& db) { sql::Db(db).script("DROP TABLE urls"); }, "damaged",
+       "no such table: urls"},
+      {"overwritten",
+       [](const fs::path& db) {
+         std::ofstream(db, std::ios::binary) << "this is no database, it was overwritten";
+       },
+       "damaged", "file is not a database"},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = engine.runs() / c.run;
+    fs::create_directories(folder);
+    fs::copy_file(engine.runs() / crawled / "crawl.sqlite", folder / "crawl.sqlite",
+                  fs::copy_options::overwrite_existing);
+    c.harm(folder / "crawl.sqlite");
+  }
+  for (const char* run : {"left", "held"})
+    ASSERT_TRUE(fs::exists(engine.runs() / run / "crawl.sqlite-journal")) << run;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.run);
+    const json entry = crawl_entry(engine, c.run);
+    ASSERT_TRUE(entry.is_object()) << "the crawl is not listed";
+    EXPECT_EQ(entry["state"], c.state) << entry.dump();
+    const std::string damaged = entry.value("damaged", "");
+    EXPECT_NE(damaged.find(c.said), std::string::npos) << damaged;
+    EXPECT_EQ(entry.contains("damaged"), std::string(c.state) == "damaged") << damaged;
+  }
+  const json left = crawl_entry(engine, "left");
+  EXPECT_EQ(left["urls"], before["urls"]);
+  EXPECT_EQ(left["html200"], before["html200"]);
+  EXPECT_FALSE(fs::exists(engine.runs() / "left" / "crawl.sqlite-journal"));
+  Answer data = engine.run({"crawl-data", "left"});
+  EXPECT_EQ(data.status, 0) << data.err;
+  EXPECT_NE(data.out.find(server.url("/p/0")), std::string::npos);
+  // Nothing is rolled back under the job; once it ends, its crawl reads.
+  EXPECT_TRUE(fs::exists(engine.runs() / "held" / "crawl.sqlite-journal"));
+  job->stop();
+  EXPECT_EQ(crawl_entry(engine, "held")["urls"], before["urls"]);
 }
 
 }  // namespace

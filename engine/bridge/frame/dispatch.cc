@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "core/sqlite.h"
+#include "folders/runs/runs.h"
 #include "job_frame.h"
 #include "requests.h"
 
@@ -18,6 +20,9 @@ int refuse(const std::string& sentence) {
 }  // namespace
 
 int dispatch(Words words) {
+  // A read-only open that finds a crawl a killed writer left mid-write
+  // rolls it back, unless a job of another process still works in it.
+  sql::set_writer_check(&runs::job_writing);
   if (!words.empty() && words.front() == "-u") words.erase(words.begin());
   if (words.empty()) {
     return refuse(

@@ -390,6 +390,8 @@ std::string key_of_name(const std::string& run) {
   return m ? run.substr(0, m->start()) : run;
 }
 
+namespace {
+
 // Why a readable database with no settings table is listed as damaged.
 constexpr std::string_view NO_CRAWL =
     "it holds no crawl: the pages of a crawl that was killed were still in its write-ahead log "
@@ -408,16 +410,30 @@ bool holds_no_crawl(const fs::path& run_dir) {
   }
 }
 
-Json damaged_entry(const fs::path& run_dir, const std::string& why) {
+// What a run folder tells of its crawl without its database: its name, its
+// job record, its site and when the database was last written.
+CrawlFacts folder_facts(const fs::path& run_dir) {
   CrawlFacts f;
   f.run = run_dir.filename().string();
   f.job = read_json_file(run_dir / "job.json");
+  if (f.job.is_object()) {
+    try {
+      f.job_alive = paths::job_running(f.job);
+    } catch (const Error&) {
+      f.job_alive = false;
+    }
+  }
   f.host = f.job.is_object() && f.job.value("host", std::string()) != ""
                ? f.job.value("host", std::string())
                : key_of_name(f.run);
   struct stat written {};
   if (::stat((run_dir / "crawl.sqlite").c_str(), &written) == 0)
     f.started_at = static_cast<double>(written.st_mtime);
+  return f;
+}
+
+Json damaged_entry(const fs::path& run_dir, const std::string& why) {
+  CrawlFacts f = folder_facts(run_dir);
   f.finished = true;
   Json e = entry_of(f);
   e["state"] = "damaged";
@@ -430,6 +446,29 @@ Json damaged_entry(const fs::path& run_dir, const std::string& why) {
                  " for a backup copy.";
   return e;
 }
+
+// The entry of a crawl whose reading failed for another reason than a
+// damaged file (crawl_entry throws): a crawl whose job still runs is
+// listed running, to be read once the job lets it go; one held by another
+// program says so; any other is damaged, with what failed.
+Json unread_entry(const fs::path& run_dir, const std::exception& failed) {
+  CrawlFacts f = folder_facts(run_dir);
+  if (f.job_alive) return entry_of(f);
+  const auto* db_error = dynamic_cast<const sql::DbError*>(&failed);
+  if (db_error && db_error->busy()) {
+    Json e = damaged_entry(run_dir, failed.what());
+    e["damaged"] = "The crawl database of " + f.run +
+                   " is held by another program, so this crawl cannot be read now; close that "
+                   "program, or wait for it to end, and open the list again.";
+    return e;
+  }
+  const bool ours = dynamic_cast<const Error*>(&failed) != nullptr;
+  return damaged_entry(run_dir,
+                       ours ? std::string(failed.what())
+                            : "its records could not be read: " + std::string(failed.what()));
+}
+
+}  // namespace
 
 Json crawl_entry(const fs::path& run_dir) {
   if (!fs::is_regular_file(run_dir / "crawl.sqlite")) return nullptr;
@@ -496,8 +535,8 @@ Json sites(const fs::path& runs) {
     Json entry;
     try {
       entry = crawl_entry(it->path());
-    } catch (const Error&) {
-      continue;  // a folder that is not a readable crawl is not listed
+    } catch (const std::exception& e) {
+      entry = unread_entry(it->path(), e);  // listed all the same, saying why
     }
     if (entry.is_null()) continue;
     by_host[entry["host"].get<std::string>()].push_back(std::move(entry));

@@ -215,6 +215,13 @@ Json page(const fs::path& runs, const std::string& run, const std::string& url);
 Json stop_leftovers(const fs::path& runs, std::string_view version);
 // The setting a cleared dead job's record leaves in its crawl's database.
 inline constexpr std::string_view CUT_OFF = "cut_off";
+// The engine's check before a read-only open rolls back the journal a
+// killed writer left (sql::set_writer_check): "" when no live job of
+// another process group works in the run folder of the crawl database `db`
+// (a job's own steps may go on from what one of them left), else the
+// sentence saying which job holds the crawl.
+std::string job_writing(const fs::path& db);
+
 // Forgets that the crawl's job was cut off: for a job that goes on with it
 // (a resume), which writes its own end.
 void clear_cut_off(const fs::path& run_dir);

@@ -13,8 +13,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -24,6 +27,7 @@
 #include "core/sqlite.h"
 #include "demo_crawl.h"
 #include "fixture_server.h"
+#include "killed_writer.h"
 #include "scratch_folder.h"
 #include "workbook_io.h"
 
@@ -666,6 +670,140 @@ TEST_F(PartialFiles, EveryStopSaysOnTheFirstPageOfEachFileWhatTheCrawlHolds) {
                 std::string::npos)
           << cover;
     }
+  }
+}
+
+// A request the test holds until it lets it go: robots.txt of another host
+// name of the site, which the crawl's Extra requests step asks for inside
+// its write of what the host names answered.
+class HeldVariant {
+ public:
+  std::function<void(const testkit::RecordedRequest&)> hook() {
+    return [this](const testkit::RecordedRequest& r) {
+      if (r.path() != "/robots.txt" || !r.header("Host").starts_with("localhost:")) return;
+      std::unique_lock lock(mu_);
+      arrived_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return released_; });
+    };
+  }
+  bool wait_arrival(std::chrono::seconds limit) {
+    std::unique_lock lock(mu_);
+    return changed_.wait_for(lock, limit, [this] { return arrived_; });
+  }
+  void release() {
+    std::lock_guard lock(mu_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable changed_;
+  bool arrived_ = false, released_ = false;
+};
+
+// A crawl whose job is killed (kill -9 of its process group) in its Extra
+// requests step, its store then left mid-write by a writer killed inside a
+// transaction (a hot rollback journal beside it, which only a connection
+// that may write rolls back): before each reader the writer is killed
+// again, and each reads the crawl as it ended, interrupted with its pages
+// and its checks not run: the run list (JSON and the terminal's table),
+// the findings, the tickets, the gate, the PDF report, the workbook and
+// the run pack.
+TEST_F(PartialFiles, ACrawlLeftMidWriteReadsAsItEndedInEveryReader) {
+  HeldVariant held;
+  testkit::FixtureServer shop({.before = held.hook()});
+  shop.serve_folder(std::string(ZELTO_TEST_DATA) + "/site");
+  struct Release {
+    HeldVariant& held;
+    ~Release() { held.release(); }
+  } release{held};
+  fs::create_directories(home / "runs");
+  fs::create_directories(home / "data");
+  const std::string vars =
+      "env ZELTO_LIGHTHOUSE=off " + testkit::engine_env(kEngine, shop.port(), home);
+  const std::string start = shell_quote(shop.url("/"));
+  testkit::DemoCrawl whole = testkit::run_command(vars + " crawl " + start + " --rps 50 2>&1");
+  ASSERT_EQ(whole.status, 0) << whole.output;
+  const auto at = whole.output.find("@RUN ");
+  ASSERT_NE(at, std::string::npos) << whole.output;
+  const std::string baseline = whole.output.substr(at + 5, whole.output.find('\n', at) - at - 5);
+
+  const fs::path pid_file = home / "crawl.pid";
+  const std::string crawl_cmd = "echo $$ >" + shell_quote(pid_file.string()) + "; exec " + vars +
+                                " crawl " + start + " --rps 50 --extra-requests --hosts " +
+                                shell_quote("http://localhost:" + std::to_string(shop.port()));
+  const std::string cmd = "setsid sh -c " + shell_quote(crawl_cmd) + " >" +
+                          shell_quote((home / "crawl.out").string()) + " 2>&1 &";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_TRUE(held.wait_arrival(std::chrono::seconds(240))) << read_text(home / "crawl.out");
+  const pid_t pid = std::stoi(read_text(pid_file));
+  ASSERT_EQ(::kill(-pid, SIGKILL), 0);
+  while (::kill(-pid, 0) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  held.release();
+  fs::path run;
+  for (const auto& e : fs::directory_iterator(home / "runs"))
+    if (e.is_directory() && e.path().filename() != baseline &&
+        !e.path().filename().string().starts_with("."))
+      run = e.path();
+  ASSERT_FALSE(run.empty());
+  const std::string name = run.filename().string();
+  const fs::path db = run / "crawl.sqlite";
+  const fs::path journal = run / "crawl.sqlite-journal";
+
+  const std::string zelto = "env -u COLUMNS ZELTO_RUNS=" + shell_quote((home / "runs").string()) +
+                            " ZELTO_DATA=" + shell_quote((home / "data").string()) + " " +
+                            shell_quote((kEngine / ".." / "bin" / "zelto").string());
+  auto said = [](const std::string& cmd) {
+    testkit::DemoCrawl r = testkit::run_command(cmd + " 2>&1");
+    return "exit " + std::to_string(r.status) + "\n" + r.output;
+  };
+  const long long pages = entry(home / "runs" / baseline).value("html200", 0LL);
+  ASSERT_GT(pages, 3);
+  struct Reader {
+    const char* what;
+    std::function<std::string()> read;
+    std::string says;
+  };
+  const fs::path out = home / "out";
+  fs::create_directories(out);
+  const Reader readers[] = {
+      {"the run list",
+       [&] {
+         const Json e = entry(run);
+         return e.value("state", std::string()) + " " + std::to_string(e.value("html200", 0LL));
+       },
+       "interrupted " + std::to_string(pages)},
+      {"zelto sites", [&] { return said(zelto + " sites"); }, "crawl, interrupted"},
+      {"zelto findings", [&] { return said(zelto + " findings " + name); },
+       "exit 0\nCheck  Type  Address  Evidence"},
+      {"zelto tickets", [&] { return said(zelto + " tickets " + name); },
+       "No tickets were built for this crawl: it did not end. "},
+      {"the gate", [&] { return said(zelto + " check " + name + " --baseline " + baseline); },
+       "did not end"},
+      {"the PDF report",
+       [&] {
+         const std::string made = said(env() + " -m zelto_report " + shell_quote(run.string()) +
+                                       " --out " + shell_quote(out.string()));
+         const Json line = Json::parse(made.substr(made.rfind('{')), nullptr, false);
+         const std::string pdf = line.is_object() ? line.value("path", std::string()) : "";
+         return pdf.ends_with(".pdf") ? said("pdftotext -raw -f 1 -l 1 " + shell_quote(pdf) + " -")
+                                      : made;
+       },
+       "This crawl did not end"},
+      {"the workbook", [&] { return first_cell(workbook(run), 0); },
+       "Partial crawl: this crawl did not end."},
+      {"the run pack", [&] { return pack(run)["partial"].value("said", std::string()); },
+       "did not end"},
+  };
+  for (const Reader& r : readers) {
+    SCOPED_TRACE(r.what);
+    testkit::kill_inside_a_write(db, testkit::kCrawlWrite);
+    ASSERT_TRUE(fs::exists(journal)) << "the kill left its journal";
+    const std::string got = r.read();
+    EXPECT_NE(got.find(r.says), std::string::npos) << got;
+    EXPECT_FALSE(fs::exists(journal)) << "the reader rolled it back";
   }
 }
 
