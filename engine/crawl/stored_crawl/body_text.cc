@@ -136,8 +136,9 @@ std::string collapse_parts(const std::string& joined) {
 // (or reading at all, for el itself) the elements named in skip; unless all
 // is read, program text leaves one U+FFFC in its place, with the letters
 // written against it; prose leaves out table cells, menu paths and in-page
-// marks too, and is parted into lines (kParts); then the white space
-// collapsed.
+// marks too, and is parted into lines (kParts) alone: a line break of
+// the page's source is a blank, as a browser shows it; then the white
+// space collapsed.
 template <std::size_t N>
 std::string text_below(const xmlNode* el, const std::array<std::string_view, N>& skip,
                        Reading reading = Reading::all) {
@@ -157,7 +158,14 @@ std::string text_below(const xmlNode* el, const std::array<std::string_view, N>&
       el,
       [&](const xmlNode* n) {
         if (text_node(n)) {
-          if (n->content != nullptr) joined += reinterpret_cast<const char*>(n->content);
+          if (n->content != nullptr) {
+            const std::size_t from = joined.size();
+            joined += reinterpret_cast<const char*>(n->content);
+            if (prose)
+              std::replace_if(
+                  joined.begin() + static_cast<std::ptrdiff_t>(from), joined.end(),
+                  [](char ch) { return ch == '\n' || ch == '\r'; }, ' ');
+          }
           joined += ' ';
           text_space = true;
           return false;

@@ -46,9 +46,8 @@ const std::string ARROW = "(?:" + PAIRED + "|[" + ARROWS + "])";
 // A two-way arrow: a pair, or one symbol pointing both ways.
 const std::string BOTH_WAYS =
     "(?:" + PAIRED + "|[\\x{2194}\\x{21AD}\\x{21C4}\\x{21C6}\\x{21CB}\\x{21CC}\\x{21D4}\\x{21F9}])";
-// A two-way arrow takes any white space beside it, a line break too (the
-// source's "prune local ←→\nremote references"); a one-way arrow ending
-// or beginning a line ends or begins its run.
+// A two-way arrow takes any white space beside it (a tab, a no-break
+// space); prose_text writes a line break of the source as a blank.
 const Regex BETWEEN_TERMS("(?<=" + TERM_BEFORE + ")(?:\\s*" + BOTH_WAYS + "\\s*| ?" + ARROW +
                           " ?)(?=" + TERM_AFTER + ")");
 // A two-way arrow between two terms is notation whatever follows it: an

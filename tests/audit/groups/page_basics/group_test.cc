@@ -207,15 +207,21 @@ class PageBasics : public ::testing::Test {
              "two sides of the statement.</p>"));
     add("/decor-two-way-cta",
         page("", "<p>Big news → our new shop opens on Monday in the old harbour.</p>"));
-    // Any white space beside a two-way arrow, a line break of the source
-    // too, leaves it between its terms; a one-way arrow ending its line
-    // ends the run it points from. A pair is one symbol.
+    // Any white space beside an arrow, a line break of the source too (a
+    // browser shows a blank), leaves it between its terms: a two-way arrow
+    // whatever follows, a menu path continued on the next line; an arrow
+    // before a sentence on the next line still decorates it. A pair is
+    // one symbol.
     add("/decor-two-way-break",
         page("",
              "<p>Use fetch --prune to prune local ←→\nremote references.</p><p>Prune "
              "local\n←→ remote ones, or local←→\nremote ones.</p><p>Read A\t\u21D4\nB as "
              "equivalence.</p>"));
     add("/decor-break-cta", page("", "<p>Big news →\nour new shop opens on Monday.</p>"));
+    add("/decor-break-path",
+        page("",
+             "<p>For this, do Internet Explorer → Open Location →\n<a href=/repo>the "
+             "address</a> [x] Open as webfolder → login.</p>"));
     add("/decor-pair-cta", page("", "<p>←→ Swap the two teas each morning of the week.</p>"));
     add("/h1long", page("", "<h1>" + n_chars(35) + " " + n_chars(35) + "</h1>"));
     add("/h1eleven", page("", "<h1>" + n_words(11, "ab") + "</h1>"));
@@ -378,7 +384,8 @@ TEST_F(PageBasics, EvidenceTable) {
        "an arrow before a sentence"},
       {"CO-042", "/decor-two-way-break", "", "a two-way arrow with a line break beside it"},
       {"CO-042", "/decor-break-cta", "1 decorative symbol (\u2192) in body text",
-       "a one-way arrow ending its line"},
+       "an arrow before a sentence on the next line of the source"},
+      {"CO-042", "/decor-break-path", "", "a menu path continued on the next line"},
       {"CO-042", "/decor-pair-cta", "1 decorative symbol (\u2190\u2192) in body text",
        "a two-way arrow written as a pair is one symbol"},
       {"ON-001", "/h1eleven", "H1 32 characters, 11 words", ""},
