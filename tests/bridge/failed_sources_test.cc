@@ -328,6 +328,14 @@ TEST_P(FailedSources, EveryClientFileAndTheDiagnosisNameEachSourceThatFailed) {
       }
     }
     EXPECT_EQ(has(html, "<b>Data sources failed.</b>"), !c.failed.empty());
+    // A failure that left no check is said so on the cover, as the Summary
+    // says it.
+    if (c.failed == std::vector<std::string>{"DataForSEO"}) {
+      EXPECT_TRUE(has(pdf_flat,
+                      "DataForSEO was connected, but the read failed for this crawl; no check was "
+                      "left without it."))
+          << pdf;
+    }
     EXPECT_EQ(has(html, "more need a source whose read failed"), c.faults.bing || c.faults.gsc)
         << "the AI Search line names the failure that left its AI Search checks";
 

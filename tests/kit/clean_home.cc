@@ -21,9 +21,9 @@ namespace {
 // the keyring wrapper's session, a user's request to keep the screenshots or
 // exports of a run, and the display the window tests keep to.
 constexpr const char* kKept[] = {
-    "ZELTO_SOURCE_DIR",          "ZELTO_ENGINE_DIR", "ZELTO_BUILD",
-    "ZELTO_KEYRING_SESSION",     "ZELTO_WALK_KEEP",  "ZELTO_KEEP_DEMO_EXPORT",
-    "ZELTO_FAILED_SOURCES_KEEP", "ZELTO_XVFB_SERVER"};
+    "ZELTO_SOURCE_DIR",          "ZELTO_ENGINE_DIR",  "ZELTO_BUILD",
+    "ZELTO_KEYRING_SESSION",     "ZELTO_WALK_KEEP",   "ZELTO_KEEP_DEMO_EXPORT",
+    "ZELTO_FAILED_SOURCES_KEEP", "ZELTO_COPIES_KEEP", "ZELTO_XVFB_SERVER"};
 
 // The base folders and where each goes inside the clean home.
 constexpr std::pair<const char*, const char*> kHomes[] = {

@@ -60,12 +60,17 @@ joined by "," and, for a search type, "/" and the type ("page",
 "query,page", "page/discover"); a report not listed has 3 rows. Its
 "inspect_fail" maps a page address to the status its inspection answers,
 "inspect_garbage" lists pages whose inspection answers no JSON; "page_base"
-puts the made-up pages under another origin.
+puts the made-up pages under another origin; "answers" gives a report's
+rows as they stand ({REPORT: [{"keys", "clicks", "impressions",
+"position"}]}), and then every report it does not list has none.
 
 --ga4 GA4.json sets the Analytics reports the same way (a "delay" too), REPORT being the
 dimensions joined by "," and, for a filter, "/" and its field name
 ("landingPage/sessionDefaultChannelGroup", "pagePath"); "lossy" lists the
-reports whose answers say rows were grouped as (other).
+reports whose answers say rows were grouped as (other); "answers" gives a
+report's rows as they stand ({REPORT: [{"dims": [...], "metrics": {NAME:
+N}}]}, a metric not named 0), and then every report it does not list has
+none.
 
 --files FILES.json serves plain files before any other route, for a site's
 own files over TLS (an IndexNow key file): {PATH: {"status", "body",
@@ -556,8 +561,13 @@ def search_analytics(self, st, site, req, entry):
     status = st.gsc.get("fail", {}).get(report)
     if status:
         return refusal(status)
-    total = st.gsc.get("rows", {}).get(report, 3)
     first, limit = req["startRow"], req["rowLimit"]
+    if "answers" in st.gsc:
+        given = st.gsc["answers"].get(report, [])
+        rows = [dict({"ctr": 0.1}, **r) for r in given[first:first + limit]]
+        return 200, ({"rows": rows, "responseAggregationType": "byPage"} if rows
+                     else {"responseAggregationType": "byPage"})
+    total = st.gsc.get("rows", {}).get(report, 3)
     base = st.gsc.get("page_base")
     value = lambda d, i: base + "/p%d" % i if base and d == "page" else GSC_VALUES[d](i)
     rows = [{"keys": [value(d, i) for d in req["dimensions"]], "clicks": i % 10,
@@ -597,12 +607,20 @@ def run_report(self, st, prop, req, entry):
     status = st.ga4.get("fail", {}).get(report)
     if status:
         return refusal(status)
-    total = st.ga4.get("rows", {}).get(report, 3)
     first, limit = req["offset"], req["limit"]
     metrics = [m["name"] for m in req["metrics"]]
-    rows = [{"dimensionValues": [{"value": GA4_VALUES[d](i)} for d in dims],
-             "metricValues": [{"value": str(i)} for _ in metrics]}
-            for i in range(first, min(total, first + limit))]
+    if "answers" in st.ga4:
+        given = st.ga4["answers"].get(report, [])
+        total = len(given)
+        rows = [{"dimensionValues": [{"value": v} for v in r["dims"]],
+                 "metricValues": [{"value": str(r.get("metrics", {}).get(m, 0))}
+                                  for m in metrics]}
+                for r in given[first:first + limit]]
+    else:
+        total = st.ga4.get("rows", {}).get(report, 3)
+        rows = [{"dimensionValues": [{"value": GA4_VALUES[d](i)} for d in dims],
+                 "metricValues": [{"value": str(i)} for _ in metrics]}
+                for i in range(first, min(total, first + limit))]
     out = {"dimensionHeaders": [{"name": d} for d in dims],
            "metricHeaders": [{"name": m, "type": "TYPE_INTEGER"} for m in metrics],
            "rowCount": total, "kind": "analyticsData#runReport"}

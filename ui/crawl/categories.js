@@ -297,6 +297,13 @@ function actKey(need) {
   return need.kind;
 }
 
+// A cell of a copy of a page showing its bare address's figure, marked as
+// All URLs marks it.
+function borrowed(shown, row, key) {
+  const tabs = window.ZeltoTabs;
+  return tabs && tabs.borrowedCell ? tabs.borrowedCell(shown, K.borrowedFrom(row, key)) : shown;
+}
+
 // Whether the open crawl read the need's source, and the check's own
 // words say what it lacks besides.
 function readWords(need, stated, checkId) {
@@ -500,7 +507,7 @@ function pageTable(key, rows, o) {
                              (r) =>
                                  (r[k] === undefined || r[k] === null || r[k] === '' ?
                                       (spec[2] ? K.none(spec[2]) : null) :
-                                      [show(r)]),
+                                      [borrowed(show(r), r, k)]),
       title: k === 'hl_langs' ? (r) => r.hl_tip || '' :
           spec[3]             ? () => spec[3] :
                                 undefined,
@@ -523,9 +530,12 @@ function pageTable(key, rows, o) {
     file: opts.file,
   }) :
                      '';
+  const tabs = window.ZeltoTabs;
+  const figuresOf = tabs && tabs.figuresOfCols ? tabs.figuresOfCols(keys) : [];
   return K.table({
     id,
     cols,
+    csvCols: figuresOf.length ? [...cols, ...figuresOf] : undefined,
     rows,
     bar,
     none: opts.none || 'No URLs match',

@@ -93,9 +93,14 @@ function urlTable() {
   // Every row goes to the table, which sorts them all and pages through
   // them: the count, the pages and a sort by any column are over the
   // whole crawl, not its first rows.
+  const cols = keys.map(tabs.colOf);
+  // A CSV names whose stored row each connected figure is, so a copy's
+  // borrowed figure is not summed as its own.
+  const figuresOf = tabs.figuresOfCols ? tabs.figuresOfCols(keys) : [];
   return K.table({
     id,
-    cols: keys.map(tabs.colOf),
+    cols,
+    csvCols: figuresOf.length ? [...cols, ...figuresOf] : undefined,
     rows,
     count: unit,
     bar,

@@ -158,6 +158,7 @@ function googleSearch(row, twoColumns) {
       ['Queries', has(row.g_queries) ? K.n(Number(row.g_queries)) : 'None Listed'],
     ]),
     topSearches(row),
+    borrowedSearches(row.g_q_of),
   ]);
 }
 
@@ -188,6 +189,16 @@ function borrowed(bare) {
                 null;
 }
 
+// The line under the top searches a copy of a page took from its bare
+// address: Google keeps the copy's clicks apart, not its searches here.
+function borrowedSearches(bare) {
+  return bare ?
+      K.el(
+          'p', {class: 'knone', 'data-borrowed': bare},
+          `The searches of ${bare}, not of this address: it adds a query or fragment to it.`) :
+      null;
+}
+
 function analytics(row, twoColumns) {
   const source = 'Google Analytics 4, the crawl\'s period';
   if (!data().ga4) {
@@ -209,8 +220,9 @@ function analytics(row, twoColumns) {
 
 function visitors(row, twoColumns) {
   const c = data().clarity;
-  // Clarity's export covers the last 28 days at most.
-  const source = 'Microsoft Clarity, Last 28 Days';
+  // The days of visits the crawl holds, as its read or import says them.
+  const days = Number((c || {}).days) || 0;
+  const source = days ? `Microsoft Clarity, ${K.count(days, 'Day')}` : 'Microsoft Clarity';
   if (!c || !(c.pages || c.cited || c.bots)) {
     const said = unread('clarity');
     return said ? section('Visitors', source, none(said)) : null;

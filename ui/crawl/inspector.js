@@ -124,8 +124,9 @@ function hostOf(url) {
   }
 }
 
-// The URL in the header: host and path in the full URL form, for another
-// host and for the home page; else path and query.
+// The URL in the header: host, path and query in the full URL form, for
+// another host and for the home page; else path and query. A copy of a
+// page that adds a query is never headed as its bare page.
 function headerUrl(url, crawlHost, form) {
   let u;
   try {
@@ -135,7 +136,8 @@ function headerUrl(url, crawlHost, form) {
   }
   const host = u.host.toLowerCase().replace(/^www\./, '');
   const crawl = String(crawlHost || '').toLowerCase().replace(/^www\./, '');
-  if (form === 'full' || host !== crawl || u.pathname === '/') return u.host + u.pathname;
+  if (form === 'full' || host !== crawl || u.pathname === '/')
+    return u.host + u.pathname + u.search;
   return u.pathname + u.search;
 }
 

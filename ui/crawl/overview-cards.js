@@ -269,10 +269,12 @@ function actionLabel(label, kinds) {
 }
 
 // Why a next action's checks wait: each need's sentence (a failed read's,
-// for the checks it left, `id` one of them), then how many.
-function reasonLine(kinds, n, id) {
+// for the checks it left, `id` one of them; the checks' own words, `stated`,
+// where the crawl read their source), then how many.
+function reasonLine(kinds, n, id, stated) {
   const needs = window.ZeltoNeeds;
-  const whys = needs && needs.why ? kinds.map((kind) => needs.why(kind, false, '', id)) : [];
+  const whys =
+      needs && needs.why ? kinds.map((kind) => needs.why(kind, false, stated || '', id)) : [];
   const parts = whys.flatMap((w, i) => (i ? [' · ', K.el('span', {}, w)] : [K.el('span', {}, w)]));
   return K.el('span', {class: 'knone'}, 'Not run:', ' ', ...parts, ' · ', K.count(n, 'check'));
 }
@@ -291,8 +293,13 @@ function nextGroups() {
     // as the engine lists that failure's checks.
     const N = window.ZeltoNeeds;
     const failure = N && N.failureOf ? N.failureOf(c.check_id) : null;
-    const group = failure ? `${key}\tfailed ${failure.source}` : key;
-    const g = byKey.get(group) || {key, label: act[0], n: 0, kinds: [], id: c.check_id};
+    // The checks of a source the crawl read that say what they lack
+    // besides (DataForSEO read, no prompts given) are told by those words.
+    const stated = String(c.needs || c.why || '').trim();
+    const own = N && N.readWithOwnWords && N.readWithOwnWords(need.kind, stated, c.check_id);
+    const group = failure ? `${key}\tfailed ${failure.source}` : own ? `${key}\t${stated}` : key;
+    const g = byKey.get(group) ||
+        {key, label: act[0], n: 0, kinds: [], id: c.check_id, stated: own ? stated : ''};
     g.n++;
     if (!g.kinds.includes(need.kind)) g.kinds.push(need.kind);
     byKey.set(group, g);
@@ -311,7 +318,7 @@ function nextActions(meta) {
           },
           K.el(
               'span', {}, K.el('b', {}, actionLabel(g.label, g.kinds)),
-              reasonLine(g.kinds, g.n, g.id)),
+              reasonLine(g.kinds, g.n, g.id, g.stated)),
           K.el('span', {class: 'ovnum'}, K.n(g.n)), K.chevron('right')));
   if (meta && meta.kind !== 'import' && window.ZeltoSchedule) {
     rows.push(K.el(

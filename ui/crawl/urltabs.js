@@ -343,10 +343,39 @@ function colOf(key) {
   }
   col.h = (p) => {
     if (isBlank(p[k])) return empty ? emptyCell(empty) : emptyCell('No value for this row');
-    if (draw) return draw(p);
-    return col.n && typeof p[k] === 'number' ? K.n(p[k]) : String(p[k]);
+    const shown = draw ? draw(p) : col.n && typeof p[k] === 'number' ? K.n(p[k]) : String(p[k]);
+    return borrowedCell(shown, K.borrowedFrom(p, k));
   };
   return col;
+}
+
+// A copy's cell showing its bare address's figure: marked, and its title
+// naming whose figure it is.
+function borrowedCell(shown, bare) {
+  if (!bare) return shown;
+  return K.el(
+      'span', {
+        class: 'kborrowed',
+        title: `The figure of ${bare}: this address adds a query or fragment to it.`
+      },
+      shown, K.el('sup', {'aria-hidden': 'true'}, '↩'));
+}
+
+// The CSV columns naming the address whose stored row a row's figures of
+// each source are (a copy's bare address, else the row's own), one for
+// each source among the grid's columns: [key prefix test, member, label].
+const FIGURES_OF = [
+  [(k) => k.startsWith('cl_'), 'cl_of', 'Clarity Figures Of'],
+  [(k) => k.startsWith('ga_'), 'ga_of', 'Analytics Figures Of'],
+  [(k) => k === 'g_query' || k === 'g_queries', 'g_q_of', 'Top Searches Of'],
+];
+function figuresOfCols(keys) {
+  return FIGURES_OF.filter(([of]) => keys.some(of))
+      .map(([of, member, l]) => ({
+             k: member,
+             l,
+             csv: (p) => keys.some((k) => of(k) && !isBlank(p[k])) ? p[member] || p.url : '',
+           }));
 }
 
 // The columns of a tab: its own, and the evidence under a check filter.
@@ -787,6 +816,8 @@ window.ZeltoTabs = {
   countLine,
   colsOf,
   colOf,
+  borrowedCell,
+  figuresOfCols,
   checkLabel,
   currentTab,
   drawTabs,

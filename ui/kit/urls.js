@@ -79,6 +79,19 @@ const BORROWED = {
   cl: 'cl_of'
 };
 
+// The bare address a copy of a page took the figure of column `key` from
+// (its Analytics, Clarity and top searches columns), '' for a figure of its
+// own or a column of no such source.
+K.borrowedFrom = function(p, key) {
+  if (!p) return '';
+  const k = String(key || '');
+  const member = k.startsWith('ga_')       ? 'ga_of' :
+      k.startsWith('cl_')                  ? 'cl_of' :
+      k === 'g_query' || k === 'g_queries' ? 'g_q_of' :
+                                             '';
+  return (member && p[member]) || '';
+};
+
 // The address whose stored row a page's figures of `source` ('ga' or 'cl')
 // are: its bare address for a copy, else its own.
 K.figureAddress = (p, source) => (p && p[BORROWED[source]]) || (p && p.url) || '';

@@ -86,7 +86,8 @@ test('the inspector shows what the imported sources hold for a URL', {skip}, asy
   assert.deepEqual(tab.heads, [
     'Google Search Google Search Console, Last 90 Days',
     'Google Analytics Google Analytics 4, the crawl\'s period',
-    'Visitors Microsoft Clarity, Last 28 Days',
+    // The imported export does not say how many days it covers.
+    'Visitors Microsoft Clarity',
     tab.heads[3],
   ]);
   assert.match(tab.heads[3], /^This Crawl /);

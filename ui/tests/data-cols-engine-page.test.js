@@ -40,7 +40,7 @@ const COLUMNS = [
   ['cl_sessions', null, 'No visits in Microsoft Clarity'],
   [
     'g_pos', 'Average position in Google Search (Google Search Console)',
-    'No impressions in Google Search Console'
+    'No average position for this URL in Google Search Console'
   ],
 ];
 

@@ -100,7 +100,8 @@ test('the inspector shows what the connected sources say of a URL', {skip}, asyn
     'Google Search Google Search Console, Last 90 Days',
     'Google Index URL Inspection',
     'Google Analytics Google Analytics 4, the crawl\'s period',
-    'Visitors Microsoft Clarity, Last 28 Days',
+    // The imported export does not say how many days it covers.
+    'Visitors Microsoft Clarity',
   ]);
   assert.match(tab.heads[4], /^This Crawl /);
   await shootSizes(

@@ -42,8 +42,9 @@ test('header URL: path and query, or host and path', () => {
     ['https://shop.test/tea/?c=1', 'shop.test', 'path', '/tea/?c=1'],
     ['https://www.shop.test/tea/', 'shop.test', 'path', '/tea/'],
     ['https://shop.test/', 'shop.test', 'path', 'shop.test/'],
-    ['https://other.test/a?b=1', 'shop.test', 'path', 'other.test/a'],
-    ['https://shop.test/a?b=1', 'shop.test', 'full', 'shop.test/a'],
+    ['https://other.test/a?b=1', 'shop.test', 'path', 'other.test/a?b=1'],
+    // A copy of a page that adds a query is never headed as its bare page.
+    ['https://shop.test/a?b=1', 'shop.test', 'full', 'shop.test/a?b=1'],
     ['not a url', 'shop.test', 'path', 'not a url'],
   ];
   for (const [url, host, form, want] of cases)

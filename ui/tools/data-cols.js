@@ -11,7 +11,11 @@ const K = window.K;
 const App = window.App;
 
 const NO_CLARITY = 'No visits in Microsoft Clarity';
-const NO_IMPRESSIONS = 'No impressions in Google Search Console';
+// Search Console's columns each say what it lacks for the URL: a URL with
+// impressions may have no query row, and one with no click no CTR to speak of.
+const NO_PAGE_ROW = 'No clicks or impressions for this URL in Google Search Console';
+const NO_POSITION = 'No average position for this URL in Google Search Console';
+const NO_QUERIES = 'No search listed for this URL in Google Search Console';
 const NOT_INSPECTED = 'Not among the URLs Google\'s URL Inspection was asked about in this crawl';
 const NO_ORGANIC = 'No organic sessions in Google Analytics';
 // Friction is high from 10 per 100 sessions on a URL with enough sessions.
@@ -34,11 +38,11 @@ const COLUMNS = [
   ],
   ['cl_cited', null, 'Not cited in AI answers (Microsoft Clarity)'],
   ['cl_aibot', null, 'No AI bot request (Microsoft Clarity)'],
-  ['clicks', null, NO_IMPRESSIONS],
-  ['impressions', null, NO_IMPRESSIONS],
-  ['ctr', null, NO_IMPRESSIONS, (v) => `${(Number(v) * 100).toFixed(1)}%`],
+  ['clicks', null, NO_PAGE_ROW],
+  ['impressions', null, NO_PAGE_ROW],
+  ['ctr', null, NO_PAGE_ROW, (v) => `${(Number(v) * 100).toFixed(1)}%`],
   [
-    'g_pos', 'Average position in Google Search (Google Search Console)', NO_IMPRESSIONS,
+    'g_pos', 'Average position in Google Search (Google Search Console)', NO_POSITION,
     (v) => Number(v).toFixed(1)
   ],
   [
@@ -48,7 +52,7 @@ const COLUMNS = [
   [
     'g_queries',
     'Searches this URL appeared for (Google Search Console, its anonymized searches left out)',
-    NO_IMPRESSIONS
+    NO_QUERIES
   ],
   ['g_verdict', null, NOT_INSPECTED, verdict],
   ['g_canonical', null, NOT_INSPECTED, googleCanonical],

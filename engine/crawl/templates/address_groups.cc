@@ -148,23 +148,51 @@ std::string own_folder(const std::string& url) {
   return segments.empty() ? "/" : "/" + segments[0];
 }
 
+// "/a/b" of a page: its path, lowered, without a trailing "/".
+std::string own_path(const std::string& url) {
+  std::string out;
+  for (const std::string& s : lowered_segments(url)) out += "/" + s;
+  return out.empty() ? "/" : out;
+}
+
+// A name no group holds yet for a group whose `name` is taken: the name
+// with its first page's folder after it, else with that page's own path
+// (two one-page groups of one folder), else numbered.
+std::string untaken(const std::unordered_set<std::string>& taken, const std::string& name,
+                    const std::string& own, const std::string& first) {
+  for (const std::string& after : {own, own_path(first)}) {
+    if (after == name) continue;
+    std::string tried = name + " (" + after + ")";
+    if (!taken.count(tried)) return tried;
+  }
+  for (int n = 2;; ++n) {
+    std::string tried = name + " (" + std::to_string(n) + ")";
+    if (!taken.count(tried)) return tried;
+  }
+}
+
 }  // namespace
 
 std::map<std::string, std::string> group_labels(
     std::vector<std::pair<std::string, std::vector<std::string>>> urls_by_group) {
   std::stable_sort(urls_by_group.begin(), urls_by_group.end(),
                    [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
+  // Groups keyed by their skeleton, and the pages whose body did not parse:
+  // neither key reads as a name.
+  auto unnamed = [](const std::string& group) {
+    return group.starts_with("t-") || group == "unparsed";
+  };
   std::unordered_set<std::string> taken;
   for (const auto& [group, urls] : urls_by_group) {
-    if (!group.starts_with("t-")) taken.insert(group);
+    if (!unnamed(group)) taken.insert(group);
   }
   std::map<std::string, std::string> out;
   for (const auto& [group, urls] : urls_by_group) {
-    if (!group.starts_with("t-") || urls.empty()) continue;
+    if (!unnamed(group) || urls.empty()) continue;
     std::string name = shared_name(urls);
     const std::string own = own_folder(urls.front());
     if (name.empty()) name = own;
-    if (taken.count(name)) name += " (" + (own == name ? group : own) + ")";
+    if (taken.count(name)) name = untaken(taken, name, own, urls.front());
     taken.insert(name);
     out[group] = name;
   }

@@ -42,11 +42,13 @@ std::string ticket_base(std::string_view key);
 std::vector<std::pair<std::string, std::string>> address_groups(
     const std::vector<std::string>& urls, double share = 0.05, std::size_t parents = 5);
 
-// A readable name for each page group named by its skeleton ("t-…"): the
+// A readable name for each page group named by its skeleton ("t-…") or
+// made of the pages whose body did not parse ("unparsed"): the
 // deepest folder more than half of its pages are in ("/calendar/…"), else
 // the depth more than half of them have ("/*/*"), else its first page's
 // folder; a name a group with more pages holds already takes its first
-// page's folder after it ("/*/* (/blog/…)"). Groups named otherwise (an
+// page's folder after it ("/*/* (/blog/…)"), else that page's path
+// ("/blog/… (/blog/b)"), else a number. Groups named otherwise (an
 // address pattern, a template word) keep their name. Each group with its
 // page addresses; throws zelto::Error when an address cannot be split.
 std::map<std::string, std::string> group_labels(

@@ -321,9 +321,13 @@ void search_console(const Lookup& pages, const std::string& url, Json& p, Tally*
   if (pos && !pos->is_null()) p["g_pos"] = round_half_even(number_of(pos), 1);
 }
 
+// A copy of a page that adds a query or fragment to its address takes the
+// searches of its bare address, and says whose they are in g_q_of.
 void top_searches(const Lookup& searches, const std::string& url, Json& p, Tally* t) {
-  const Json* g = searches.find(url);
+  bool borrowed = false;
+  const Json* g = searches.find(url, true, &borrowed);
   if (!g || !g->is_array() || g->empty()) return;
+  if (borrowed) p["g_q_of"] = bare_address(url);
   std::vector<Json> rows(g->begin(), g->end());
   std::stable_sort(rows.begin(), rows.end(), query_before);
   p["g_queries"] = rows.size();
@@ -550,13 +554,31 @@ Json Connected::ga4() const {
   return Json{{"pages", r.tally.landing}, {"said", line == r.said.end() ? Json("") : line->second}};
 }
 
+// The days of visits a Clarity line says the crawl holds ("…, 4 days (2027-01-01
+// to 2027-01-04)"), from the read or the import; null when it names none.
+namespace {
+Json clarity_days(const Json& said) {
+  static const Regex DAYS(R"((\d[\d,]*) days?\b)");
+  if (!said.is_string()) return nullptr;
+  auto m = DAYS.search(said.get<std::string>());
+  if (!m) return nullptr;
+  std::string digits;
+  for (char c : m->group(1)) {
+    if (c != ',') digits += c;
+  }
+  return std::stoll(digits);
+}
+}  // namespace
+
 Json Connected::clarity() const {
   const Rows& r = *rows_;
   if (r.cl_pages.empty() && r.cl_cited.empty() && r.cl_bots.empty()) return nullptr;
+  const Json said = said_or_null(r.said, "clarity");
   return Json{{"pages", r.tally.visited},
               {"cited", r.tally.cited_pages},
               {"bots", r.tally.requested},
-              {"said", said_or_null(r.said, "clarity")}};
+              {"days", clarity_days(said)},
+              {"said", said}};
 }
 
 Json Connected::bing_ai() const {
@@ -606,6 +628,26 @@ Json Connected::word(std::string_view source) const {
                       : line.starts_with(FAILED)        ? "failed"
                                                         : "empty";
   return Json{{"state", state}, {"said", said}};
+}
+
+// What the connected sources hold for the flagged addresses that are no
+// pages of the crawl (an orphan Search Console knows, a URL robots.txt
+// keeps the crawler from): {url: figures}, the addresses with any.
+Json outside_figures(sql::Db& db, const Connected& connected) {
+  Json out = Json::object();
+  if (!connected.holds_rows() || !db.has_table("findings") || !db.has_table("responses")) {
+    return out;
+  }
+  db.each(
+      "SELECT DISTINCT url FROM findings WHERE url NOT IN (SELECT url FROM responses) ORDER BY "
+      "url",
+      {}, [&](const sql::Row& row) {
+        const std::string url = row[0].as_text();
+        Json figures = connected.figures_of(url);
+        if (!figures.empty()) out[url] = std::move(figures);
+        return true;
+      });
+  return out;
 }
 
 }  // namespace zelto::runs

@@ -57,10 +57,10 @@ class Connected {
   // (Clarity). The later lookups also take the address cut at "?" or "#".
   // Counts what it sets for the summaries.
   // A page whose address adds a query or fragment to one the sources hold
-  // takes that bare address's Analytics and Clarity figures and says so in
-  // ga_of and cl_of (the bare address); it never takes Search Console's
-  // clicks and impressions, which Google keeps for each address. Bing AI
-  // Performance's bi_cited and bi_aiimpr match the address as well.
+  // takes that bare address's Analytics and Clarity figures and its top
+  // searches, and says so in ga_of, cl_of and g_q_of (the bare address); it never takes Search
+  // Console's clicks and impressions, which Google keeps for each address. Bing AI Performance's
+  // bi_cited and bi_aiimpr match the address as well.
   void add_to(Json& page);
 
   // The figures add_to would set for url, counted in no summary: for the
@@ -104,5 +104,10 @@ class Connected {
   void fill(Json& page, Tally* tally) const;
   std::unique_ptr<Rows> rows_;
 };
+
+// What the connected sources hold for the flagged addresses that are no
+// pages of the crawl (an orphan Search Console knows, a URL robots.txt
+// keeps the crawler from): {url: figures}, the addresses with any.
+Json outside_figures(sql::Db& db, const Connected& connected);
 
 }  // namespace zelto::runs

@@ -373,6 +373,26 @@ void name_templates(Json& rows, const Json& named) {
   }
 }
 
+std::map<std::string, std::string> template_labels(const fs::path& run_dir) {
+  std::map<std::string, std::string> out;
+  const fs::path file = run_dir / "tickets" / "templates.json";
+  if (!fs::exists(file)) return out;
+  Json rows = Json::array();
+  const Json named = read_json_file(file);
+  if (!named.is_object()) return out;
+  for (const auto& [key, t] : named.items()) rows.push_back(Json{{"name", key}});
+  name_templates(rows, named);
+  for (const Json& t : rows)
+    if (t.contains("label")) out[t["name"].get<std::string>()] = t["label"].get<std::string>();
+  return out;
+}
+
+std::string template_label(const std::map<std::string, std::string>& labels,
+                           const std::string& key) {
+  auto it = labels.find(key);
+  return it == labels.end() ? key : it->second;
+}
+
 namespace {
 
 // The window's rows carry each ticket's description as well, so its
@@ -537,26 +557,6 @@ std::vector<std::string> crawl_data_queries() {
 }
 
 namespace {
-
-// What the connected sources hold for the flagged addresses that are no
-// pages of the crawl (an orphan Search Console knows, a URL robots.txt
-// keeps the crawler from): {url: figures}, the addresses with any.
-Json outside_figures(sql::Db& db, const Connected& connected) {
-  Json out = Json::object();
-  if (!connected.holds_rows() || !db.has_table("findings") || !db.has_table("responses")) {
-    return out;
-  }
-  db.each(
-      "SELECT DISTINCT url FROM findings WHERE url NOT IN (SELECT url FROM responses) ORDER BY "
-      "url",
-      {}, [&](const sql::Row& row) {
-        const std::string url = row[0].as_text();
-        Json figures = connected.figures_of(url);
-        if (!figures.empty()) out[url] = std::move(figures);
-        return true;
-      });
-  return out;
-}
 
 // What the crawl found changed against the crawl it was compared with, as
 // it stored them (changes.json): that crawl's run folder name, the URLs new

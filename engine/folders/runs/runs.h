@@ -46,6 +46,15 @@ Json sites(const fs::path& runs);
 // ticket build gave its group ("label"), from `named`, the run's
 // tickets/templates.json, where that names it.
 void name_templates(Json& rows, const Json& named);
+
+// The readable names of a run's page templates, by key ("t-…" -> "/form"),
+// from its tickets/templates.json; empty before the ticket build.
+std::map<std::string, std::string> template_labels(const fs::path& run_dir);
+
+// A page template's name as every output shows it: its readable name in
+// `labels`, else the key itself.
+std::string template_label(const std::map<std::string, std::string>& labels,
+                           const std::string& key);
 Json site(const fs::path& runs, const std::string& host);
 
 // The crawl a crawl or site word reads among entries of sites() (newest

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -25,8 +26,9 @@ std::string opt(const Args& a, const char* key);
 bool flag(const Args& a, const char* key);
 // A finding row as the table shows it: the stored columns and its type.
 Json finding_row(Json f);
-// A ticket row as the table shows it: its severity as the tables word it.
-Json ticket_row(Json t);
+// A ticket row as the table shows it: its severity as the tables word it,
+// its page group by its readable name (`labels`, runs::template_labels).
+Json ticket_row(Json t, const std::map<std::string, std::string>& labels);
 // Whether a row passes --search, --type, --status and --html, --open.
 bool searched(const Json& row, const Args& a);
 bool typed(const Json& row, const Args& a);

@@ -283,7 +283,13 @@ Selection select_rows(const std::string& what, const Args& a, const Json& crawl,
     s.rows = kept(s.rows, [&](const Json& row) { return typed(row, a); });
   } else if (what == "tickets") {
     s.rows = Json::array();
-    for (const Json& t : member(data, "tickets")) s.rows.push_back(ticket_row(t));
+    // The crawl data names each template ("label") where the tickets did.
+    std::map<std::string, std::string> labels;
+    for (const Json& t : member(data, "templates"))
+      if (t.is_object() && t.value("label", Json()).is_string() &&
+          t.value("name", Json()).is_string())
+        labels[t["name"].get<std::string>()] = t["label"].get<std::string>();
+    for (const Json& t : member(data, "tickets")) s.rows.push_back(ticket_row(t, labels));
     s.total = static_cast<long long>(s.rows.size());
     s.label = "tickets";
     s.label_one = "ticket";

@@ -115,8 +115,11 @@ bool page_kept(const Json& row, const std::optional<Regex>& status, const Args& 
 }
 
 // A ticket row as the table shows it: its severity as the tables word it.
-Json ticket_row(Json t) {
+Json ticket_row(Json t, const std::map<std::string, std::string>& labels) {
   t["severity"] = sev_word(t.value("severity", Json(nullptr)));
+  auto group = t.find("template");
+  if (group != t.end() && group->is_string())
+    *group = runs::template_label(labels, group->get<std::string>());
   return t;
 }
 

@@ -326,11 +326,13 @@ long long each_row(RowSource& src, const Args& a, long long limit, const Finding
         [&](const Json& row) { return searched(row, a); });
     return t.matching;
   }
+  const auto labels = runs::template_labels(src.dir);
   take_part(
       t, src, src.select,
       [&](const runs::RowSelect& select, const FindingVisit& visit_ticket) {
-        runs::each_ticket_row(*src.db, src.dir, select,
-                              [&](Json&& row) { visit_ticket(ticket_row(std::move(row))); });
+        runs::each_ticket_row(*src.db, src.dir, select, [&](Json&& row) {
+          visit_ticket(ticket_row(std::move(row), labels));
+        });
       },
       [&](const runs::RowSelect& select) { return runs::count_ticket_rows(*src.db, select); },
       [&](const Json& row) { return ticket_kept(row, a) && searched(row, a); });

@@ -60,6 +60,12 @@ fs::path crawl_dir(const Context& ctx, const Json& crawl_id) {
   return dir;
 }
 
+std::string template_key_of(const fs::path& dir, const std::string& given) {
+  for (const auto& [key, label] : runs::template_labels(dir))
+    if (label == given) return key;
+  return given;
+}
+
 std::unique_ptr<sql::Db> open_crawl_db(const fs::path& file) {
   auto db = std::make_unique<sql::Db>(file, sql::OpenOptions{.read_only = true, .create = false});
   // A crawl database is data from the web's pages: its schema is not trusted

@@ -56,6 +56,9 @@ Json partial_note(const Json& entry, const Json& st);
 // Sets the answer's "stopped_early" (partial_note) for the crawl in dir,
 // whose database is db; gives the crawl's run list entry.
 Json note_partial(Json& answer, const fs::path& dir, sql::Db& db);
+// The key of the page template a caller names, by its key ("t-…") or by its
+// readable name ("/form") as page, tickets and templates give it.
+std::string template_key_of(const fs::path& dir, const std::string& given);
 // Whether the checks did not run to their end on the crawl of `entry`.
 bool checks_did_not_run(const Json& entry);
 // Why the crawl of `entry` has no flags to quote (its checks did not run

@@ -183,6 +183,11 @@ Json templates(Context& ctx, const Json& a) {
                     {"pages", sql::json_of(r[2])},
                     {"example", sql::json_of(r[3])}});
   }
+  // Each group's readable name ("label"), as page and tickets name it.
+  Json named = Json::object();
+  for (const auto& [key, label] : runs::template_labels(crawl_dir(ctx, a["crawl_id"])))
+    named[key] = Json{{"label", label}};
+  runs::name_templates(list, named);
   answer["templates"] = list;
   return answer;
 }

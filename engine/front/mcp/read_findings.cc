@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "crawl_access.h"
 #include "folders/check_library/check_library.h"
+#include "folders/runs/runs.h"
 #include "tools.h"
 
 namespace zelto::mcp {
@@ -99,7 +100,8 @@ Json findings(Context& ctx, const Json& a) {
     }
     join = "JOIN url_templates t ON t.url=f.url";
     conditions.push_back("t.template=?");
-    values.push_back(a["template"].get<std::string>());
+    values.push_back(
+        template_key_of(crawl_dir(ctx, a["crawl_id"]), a["template"].get<std::string>()));
   }
   std::string tail = join + " " + where_of(conditions);
   std::int64_t total = db->scalar("SELECT count(*) FROM findings f " + tail, values).as_int();
@@ -221,13 +223,17 @@ Json tickets(Context& ctx, const Json& a) {
                     " on this crawl; call tickets without key for the list");
   }
   const bool with_description = a["detail"].get<bool>() || by_key;
+  const auto labels = runs::template_labels(crawl_dir(ctx, a["crawl_id"]));
   Json list = Json::array();
   for (const sql::Row& r : rows) {
     auto it = texts.find(r[0].as_text());
     const Json& entry = it->second;
+    // The page group by the name the window and the reports give it.
+    const Json group =
+        r[2].is_text() ? Json(runs::template_label(labels, r[2].as_text())) : sql::json_of(r[2]);
     Json t = {{"key", sql::json_of(r[0])},
               {"check", sql::json_of(r[1])},
-              {"template", sql::json_of(r[2])},
+              {"template", group},
               {"severity", sql::json_of(r[3])},
               {"urls", sql::json_of(r[4])},
               {"state", sql::json_of(r[5])},

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
 #include "crawl_access.h"
+#include "folders/runs/runs.h"
 #include "tools.h"
 
 namespace zelto::mcp {
@@ -90,7 +91,8 @@ Json pages(Context& ctx, const Json& a) {
     }
     join = "JOIN url_templates t ON t.url=r.url";
     conditions.push_back("t.template=?");
-    values.push_back(a["template"].get<std::string>());
+    values.push_back(
+        template_key_of(crawl_dir(ctx, a["crawl_id"]), a["template"].get<std::string>()));
   }
   std::string where = joined(conditions);
   std::int64_t total =
@@ -165,6 +167,14 @@ Json page(Context& ctx, const Json& a) {
   if (has(*db, "url_templates")) {
     auto t = db->query_one("SELECT template FROM url_templates WHERE url=?", p);
     answer["template"] = t ? sql::json_of((*t)[0]) : Json();
+    // The page group by the name the window and the reports give it, its
+    // key beside it.
+    if (answer["template"].is_string()) {
+      const std::string key = answer["template"].get<std::string>();
+      answer["template"] =
+          runs::template_label(runs::template_labels(crawl_dir(ctx, a["crawl_id"])), key);
+      answer["template_key"] = key;
+    }
   }
   if (has(*db, "findings")) {
     Json list = Json::array();

@@ -104,14 +104,40 @@ std::map<std::string, std::string> left_by_failed_sources(const Json& pack) {
   return out;
 }
 
+// The state the checks ended in, as ai_checks reads them: each counted
+// check by id, in the words of the run's checks ("cant", "na", "clean"),
+// where the pack says which checks the crawl counts ("counted", as the
+// window and the report's tables count them: no guess, an alias in its
+// primary); else each check run as it stands.
+std::vector<std::pair<std::string, std::string>> counted_states(const Json& pack) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const Json* counted = member(pack, "counted");
+  if (counted && counted->is_object()) {
+    for (const auto& [id, word] : counted->items()) {
+      const std::string w = text_form(&word);
+      out.emplace_back(id, w == "not_run" ? "cant" : w == "not_applicable" ? "na" : "ran");
+    }
+    return out;
+  }
+  for (const auto& c : list(pack, "checks"))
+    out.emplace_back(text_form(&required(c, "check_id", "a check run")), text_or_empty(c, "state"));
+  return out;
+}
+
+// The title of a check of the pack, "" when no check run of it is listed.
+std::string check_title(const Json& pack, const std::string& id) {
+  for (const auto& c : list(pack, "checks"))
+    if (text_form(&required(c, "check_id", "a check run")) == id) return text_or_empty(c, "title");
+  return "";
+}
+
 Json ai_checks(const Json& pack, const std::map<std::string, std::int64_t>& found) {
   const Json& lib = library();
   const std::map<std::string, std::string> failed_left = left_by_failed_sources(pack);
-  std::int64_t ai = 0, ran = 0, passed = 0, by_failure = 0;
+  std::int64_t ran = 0, not_run = 0, passed = 0, by_failure = 0;
   std::vector<std::string> failed_names;
   std::vector<Json> flagged;
-  for (const auto& c : list(pack, "checks")) {
-    std::string id = text_form(&required(c, "check_id", "a check run"));
+  for (const auto& [id, state] : counted_states(pack)) {
     const Json* def = lib.is_object() ? member(lib, id) : nullptr;
     if (empty(def)) continue;
     if (!def->is_object()) {
@@ -119,8 +145,8 @@ Json ai_checks(const Json& pack, const std::map<std::string, std::int64_t>& foun
     }
     const Json* cat = member(*def, "category");
     if (!cat || !cat->is_string() || cat->get<std::string>() != AI_SEARCH) continue;
-    ++ai;
-    std::string state = text_or_empty(c, "state");
+    // A check that did not apply to the crawl is neither run nor waiting.
+    if (state == "cant") ++not_run;
     if (state == "cant") {
       if (auto at = failed_left.find(id); at != failed_left.end()) {
         ++by_failure;
@@ -134,13 +160,13 @@ Json ai_checks(const Json& pack, const std::map<std::string, std::int64_t>& foun
     if (n == 0) {
       ++passed;
     } else {
-      flagged.push_back(Json::array({id, text_or_empty(c, "title"), n}));
+      flagged.push_back(Json::array({id, check_title(pack, id), n}));
     }
   }
   std::stable_sort(flagged.begin(), flagged.end(), [](const Json& a, const Json& b) {
     return a[2].get<std::int64_t>() > b[2].get<std::int64_t>();
   });
-  Json out{{"ran", ran}, {"passed", passed}, {"flagged", Json(flagged)}, {"not_run", ai - ran}};
+  Json out{{"ran", ran}, {"passed", passed}, {"flagged", Json(flagged)}, {"not_run", not_run}};
   if (by_failure > 0) {
     out["not_run_failed"] = by_failure;
     out["failed_sources"] = failed_names;

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/heap.h"
 #include "folders/paths/paths.h"
+#include "folders/runs/connected.h"
 #include "outputs/pack/pack.h"
 
 namespace zelto::xlsx {
@@ -100,12 +101,28 @@ void read_compared(FlagRun& fr) {
 // Reads this run's findings one at a time, check by check: each check's
 // counts, its most severe type and the rows its sheet shows; per address
 // the flag counts; the first flagged address of a check in a page group.
+// The Search Console clicks of the flagged addresses that are no pages of
+// the run, from the connected sources' own reading of them.
+std::unordered_map<std::string, std::int64_t> outside_clicks(const fs::path& run) {
+  std::unordered_map<std::string, std::int64_t> out;
+  const fs::path file = run / "crawl.sqlite";
+  if (!fs::exists(file)) return out;
+  sql::Db db(file, sql::OpenOptions{.read_only = true, .create = false});
+  const runs::Connected connected(db);
+  const Json outside = runs::outside_figures(db, connected);
+  for (auto it = outside.begin(); it != outside.end(); ++it) {
+    const Json& clicks = member(*it, "clicks");
+    if (clicks.is_number_integer()) out[it.key()] = clicks.get<std::int64_t>();
+  }
+  return out;
+}
+
 void gather(FlagRun& fr) {
   std::unordered_map<std::string, const Json*> checks;
   for (const auto& c : list_of(fr.d, "checks")) checks[c.at("check_id").get<std::string>()] = &c;
   std::unordered_map<std::string, Flagged> found;
   std::string current;
-  const Reach reach = reach_of(fr.pages);
+  const Reach reach = reach_of(fr.pages, fr.outside_clicks);
   TopRows rows(reach, cap());
   // The current check's addresses: pages by their place, others by text.
   std::vector<bool> page_urls(fr.pages.size(), false);
@@ -185,7 +202,8 @@ FlagRun collect_flags(const fs::path& run) {
   pack::PageMarks marks;
   fr.d = pack::record(run, {.findings = false, .page_columns = false}, marks);
   fr.pages = PageTable::take(fr.d, std::move(marks), run);
-  fr.clicks = fr.pages.any_clicks();
+  fr.outside_clicks = outside_clicks(run);
+  fr.clicks = fr.pages.any_clicks() || !fr.outside_clicks.empty();
   gather(fr);
   read_compared(fr);
   sort_checks(fr.flagged);

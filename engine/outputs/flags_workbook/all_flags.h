@@ -35,7 +35,8 @@ struct Flagged {
   std::vector<FlagRow> rows;  // the first cap() in sheet order
 };
 
-// A page's clicks and inlinks by its address; 0 and 0 for no page.
+// A flagged address's clicks and inlinks: a page's, or the clicks of an
+// address that is no page; 0 and 0 for neither.
 using Reach = std::function<std::pair<std::int64_t, std::int64_t>(std::string_view url)>;
 
 struct FlagRun {
@@ -48,6 +49,10 @@ struct FlagRun {
   std::unordered_map<std::string, std::int64_t> prev_urls;  // check id -> distinct addresses
   std::unordered_map<std::string, std::int64_t> prev_judged;
   PageTable pages;  // with the flag counts of every finding
+  // The Search Console clicks of the flagged addresses that are no pages
+  // of the crawl (an orphan, a URL robots.txt keeps out), as the window
+  // counts them.
+  std::unordered_map<std::string, std::int64_t> outside_clicks;
   bool clicks = false;
   std::vector<Flagged> flagged;               // Summary order
   std::map<std::string, std::int64_t> found;  // check id -> its findings
@@ -73,7 +78,8 @@ std::string text_of(const Json& v);  // the empty text for absent or null
 void sort_checks(std::vector<Flagged>& checks);
 void order_rows(std::vector<FlagRow>& rows, const Reach& reach, std::int64_t keep);
 // The reach of the table's pages.
-Reach reach_of(const PageTable& pages);
+Reach reach_of(const PageTable& pages,
+               const std::unordered_map<std::string, std::int64_t>& outside_clicks);
 
 // The first keep rows of order_rows' order among rows offered one at a
 // time, holding no more than keep of them: a check that flags every page

@@ -147,6 +147,10 @@ void flag_sheets(Book& book, FlagRun& fr) {
       std::uint32_t at = fr.pages.find(url);
       const Shown* p = at == PageTable::npos ? nullptr : &shown.at(at);
       auto field = [&](std::string_view k) -> Value {
+        if (!p && k == "clicks") {
+          auto out = fr.outside_clicks.find(url);
+          return out == fr.outside_clicks.end() ? Value() : Value(out->second);
+        }
         if (!p) return {};
         if (k == "status") return cell_of(p->status);
         if (k == "title") return cell_of(p->title);

@@ -32,10 +32,14 @@ void sort_checks(std::vector<Flagged>& checks) {
   for (auto& [k, c] : keyed) checks.push_back(std::move(c));
 }
 
-Reach reach_of(const PageTable& pages) {
-  return [&pages](std::string_view url) -> std::pair<std::int64_t, std::int64_t> {
+Reach reach_of(const PageTable& pages,
+               const std::unordered_map<std::string, std::int64_t>& outside_clicks) {
+  return [&pages, &outside_clicks](std::string_view url) -> std::pair<std::int64_t, std::int64_t> {
     std::uint32_t at = pages.find(url);
-    if (at == PageTable::npos) return {0, 0};
+    if (at == PageTable::npos) {
+      auto out = outside_clicks.find(std::string(url));
+      return {out == outside_clicks.end() ? 0 : out->second, 0};
+    }
     return {pages.clicks(at).value_or(0), pages.inlinks(at)};
   };
 }

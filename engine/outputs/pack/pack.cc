@@ -324,7 +324,7 @@ void template_counts(sql::Db& db, Json& pages, Json& d, PageMarks* marks) {
       if (marks) {
         marks->group[at] = mark;
       } else {
-        put(pages[at], "group", name);
+        put(pages[at], "group", group_name(t));
       }
       fail += worst[at] == FAIL ? 1 : 0;
       review += worst[at] == REVIEW ? 1 : 0;

@@ -128,17 +128,25 @@ std::string names_said(const std::vector<std::string>& names) {
   return out;
 }
 
-// The cover's word on outside sources whose read failed: the checks that
-// need them were not checkable, which the counts would otherwise hide.
+// The cover's word on outside sources whose read failed: the checks they
+// left not checkable, which the counts would otherwise hide, counted as
+// the Summary lists them; a failure that left none says so.
 void failed_sources_cover(Html& h, const Facts& f) {
   if (f.failed_names.empty()) return;
   const bool one = f.failed_names.size() == 1;
   h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Data sources failed.</b> "_h
     << names_said(f.failed_names) << Markup{one ? " was" : " were"}
-    << " connected, but the read failed for this crawl: the checks that need "_h
-    << Markup{one ? "it" : "them"}
-    << " were not checkable, and no flag of theirs is counted. The Summary names each "
-       "failure and its checks.</p>"_h;
+    << " connected, but the read failed for this crawl"_h;
+  if (f.failed_left == 0) {
+    h << "; no check was left without "_h << Markup{one ? "it" : "them"}
+      << ". The Summary names each failure.</p>"_h;
+    return;
+  }
+  h << ": "_h << count(fmt(f.failed_left)) << Markup{f.failed_left == 1 ? " check" : " checks"}
+    << " that need "_h << Markup{one ? "it" : "them"}
+    << Markup{f.failed_left == 1 ? " was" : " were"}
+    << " not checkable, and no flag of theirs is counted. The Summary names each failure and "
+       "its checks.</p>"_h;
 }
 
 // The Summary's list of the sources that failed, each with its sentence

@@ -324,6 +324,8 @@ void take_failed_sources(const Json& d, Facts& f) {
     if (!s.is_object()) continue;
     f.failed_names.push_back(text_of(s, "name"));
     f.failed_sources.push_back(runs::failed_source_words(s));
+    const Json& left = member(s, "checks");
+    if (left.is_array()) f.failed_left += static_cast<std::int64_t>(left.size());
   }
 }
 

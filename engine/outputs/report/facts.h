@@ -73,7 +73,8 @@ struct Facts {
   // every reader gives it (its sentence and the checks it left not
   // checkable).
   std::vector<std::string> failed_names, failed_sources;
-  bool imported = false;  // an import: its URLs were imported, not fetched
+  std::int64_t failed_left = 0;  // the checks the failed reads left, all of them
+  bool imported = false;         // an import: its URLs were imported, not fetched
   // Stopped in a step after the fetch once every URL was fetched: the
   // pages are whole, only what that step adds (`missing`) is missing.
   bool pages_whole = false;

@@ -4,6 +4,7 @@
 #include "store.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "core/text.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "folders/check_library/check_library.h"
+#include "folders/runs/runs.h"
 #include "gsc_clicks.h"
 #include "outputs/pack/pack.h"
 #include "report.h"
@@ -76,9 +78,11 @@ std::string page_sql(sql::Db& db, bool groups) {
          " ORDER BY r.url";
 }
 
-// The pages of the store, each read into a row the visitor sees alone.
-PageSource stored_pages(const fs::path& file, std::set<std::string> names) {
-  return [file, names = std::move(names)](const PageVisitor& fn) {
+// The pages of the store, each read into a row the visitor sees alone, its
+// page group by its readable name (`labels`, the run's template labels).
+PageSource stored_pages(const fs::path& file, std::set<std::string> names,
+                        std::map<std::string, std::string> labels) {
+  return [file, names = std::move(names), labels = std::move(labels)](const PageVisitor& fn) {
     sql::Db db(file, reading());
     GscClicks gsc(db);
     Json cell[6], clicks;
@@ -91,6 +95,7 @@ PageSource stored_pages(const fs::path& file, std::set<std::string> names) {
       }
       bool rendered = is_set(&cell[RENDER_NEED]);
       bool grouped = cell[GROUP].is_string() && names.count(cell[GROUP].get<std::string>());
+      if (grouped) cell[GROUP] = runs::template_label(labels, cell[GROUP].get<std::string>());
       std::optional<std::int64_t> joined;
       if (!gsc.empty()) joined = gsc.of(cell[URL].get_ref<const std::string&>());
       if (joined) clicks = *joined;
@@ -137,7 +142,7 @@ std::optional<StoreRecord> read_store(const fs::path& run) {
   sql::Db db(file, reading());
   library::hide_retired(db);
   if (needs_whole_pack(db)) return std::nullopt;
-  StoreRecord out{frame(db, run), stored_pages(file, group_names(db))};
+  StoreRecord out{frame(db, run), stored_pages(file, group_names(db), runs::template_labels(run))};
   return out;
 }
 

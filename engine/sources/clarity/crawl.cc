@@ -115,9 +115,12 @@ Json crawl(const std::filesystem::path& run) {
   }
   std::size_t pages = w["pages"].get<std::size_t>();
   long days = w["days"].get<long>();
-  std::string line = host + ": " + grouped(pages) + " pages with visits, " + std::to_string(days) +
-                     " days (" + w["from"].get<std::string>() + " to " +
-                     w["to"].get<std::string>() + ")";
+  auto counted = [](std::size_t n, const char* one, const char* many) {
+    return grouped(n) + " " + (n == 1 ? one : many);
+  };
+  std::string line = host + ": " + counted(pages, "page", "pages") + " with visits, " +
+                     std::to_string(days) + (days == 1 ? " day (" : " days (") +
+                     w["from"].get<std::string>() + " to " + w["to"].get<std::string>() + ")";
   if (!words.empty()) line += "; " + words;
   if (w["capped"].get<bool>()) line += "; Clarity's 1,000-row limit cut the least-visited pages";
   if (days < 7) line += "; only " + std::to_string(days) + " days archived so far";
@@ -126,8 +129,8 @@ Json crawl(const std::filesystem::path& run) {
       return ai.contains(m) && ai[m].is_object() ? ai[m].size() : std::size_t{0};
     };
     line += "; AI Visibility " + ai.value("from", "") + " to " + ai.value("to", "") + ": " +
-            grouped(count("cited")) + " pages cited in AI answers, " + grouped(count("bots")) +
-            " URLs requested by AI bots";
+            counted(count("cited"), "page", "pages") + " cited in AI answers, " +
+            counted(count("bots"), "URL", "URLs") + " requested by AI bots";
     Json said = ai.contains("said") && ai["said"].is_object() ? ai["said"] : Json::object();
     for (const auto& [k, v] : said.items()) {
       line += " (" + k + ": " + (v.is_string() ? v.get<std::string>() : dumps(v)) + ")";

@@ -180,8 +180,7 @@ std::string summary_text(const std::string& src, const Gathered& g) {
     auto at = std::find_if(g.kinds.begin(), g.kinds.end(),
                            [&](const auto& k) { return k.first == kind; });
     if (at == g.kinds.end()) continue;
-    parts.push_back(format_thousands(static_cast<std::int64_t>(at->second.size())) + " " +
-                    label_of(src, kind).value_or(kind));
+    parts.push_back(counted_label(src, kind, static_cast<std::int64_t>(at->second.size())));
   }
   return joined(parts, ", ");
 }

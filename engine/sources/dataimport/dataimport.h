@@ -62,6 +62,9 @@ extern const std::vector<Field> FIELDS;
 
 // The words of LABEL for (source, kind), or nothing.
 std::optional<std::string> label_of(std::string_view source, std::string_view kind);
+// "1 page cited in AI answers", "2 pages cited in AI answers": n rows of the
+// source's table of that kind, counted in words (the kind itself unnamed).
+std::string counted_label(std::string_view source, std::string_view kind, std::int64_t n);
 
 // The header normal form: marks removed, trimmed of white space and outer
 // double quotes, lower case, inner white space runs made one blank.

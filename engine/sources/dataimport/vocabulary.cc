@@ -1,6 +1,7 @@
 // The reader's vocabulary: sources, the kinds a full import gives, the words
 // of each kind, the header names of every field, and the header normal form
 // in which all of them are compared.
+#include "core/numbers.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "dataimport.h"
@@ -134,6 +135,35 @@ const std::vector<std::pair<std::pair<std::string, std::string>, std::string>> L
     {{"clarity", "page"}, "pages with visits"},
     {{"clarity", "cited"}, "pages cited in AI answers"},
 };
+
+// The words of one row of each table whose words count many.
+const std::vector<std::pair<std::pair<std::string, std::string>, std::string>> ONE = {
+    {{"gsc", "page"}, "page with clicks and impressions"},
+    {{"gsc", "query_page"}, "search by page"},
+    {{"gsc", "page_device"}, "row of clicks by device"},
+    {{"gsc", "appearance"}, "row of search appearance"},
+    {{"ga4", "landing_organic"}, "organic landing page"},
+    {{"ga4", "landing_ai"}, "AI-referred landing page"},
+    {{"ga4", "daily_organic"}, "day of organic sessions"},
+    {{"ga4", "views"}, "page with views"},
+    {{"bing", "page"}, "page with Bing traffic"},
+    {{"bing", "query"}, "Bing query"},
+    {{"bing", "ai_page"}, "AI Performance cited page"},
+    {{"bing", "ai_query"}, "AI Performance grounding query"},
+    {{"bing", "ai_topic"}, "AI Performance topic"},
+    {{"bing", "ai_day"}, "AI Performance day"},
+    {{"clarity", "page"}, "page with visits"},
+    {{"clarity", "cited"}, "page cited in AI answers"},
+};
+
+std::string counted_label(std::string_view source, std::string_view kind, std::int64_t n) {
+  std::string words = label_of(source, kind).value_or(std::string(kind));
+  if (n == 1) {
+    for (const auto& [pair, one] : ONE)
+      if (pair.first == source && pair.second == kind) words = one;
+  }
+  return format_thousands(n) + " " + words;
+}
 
 std::optional<std::string> label_of(std::string_view source, std::string_view kind) {
   for (const auto& [pair, words] : LABEL) {

@@ -155,6 +155,26 @@ TEST_F(Summary, AiSearchChecksFromTheLibrary) {
       "flagged": [["TE-004", "Four", 2], ["TE-001", "One", 1]], "not_run": 1})"));
 }
 
+// Where the pack says which checks the crawl counts ("counted", as the
+// report's table and the window count them), the AI Search line counts
+// those alone: a guess the counts leave out ran for none of them, and a
+// check that did not apply is neither run nor waiting for a connection.
+TEST_F(Summary, AiSearchChecksAreTheChecksTheCrawlCounts) {
+  Json pack = {{"checks", Json::parse(R"([
+                  {"check_id": "TE-001", "title": "One", "state": "found"},
+                  {"check_id": "TE-002", "title": "Two", "state": "clean"},
+                  {"check_id": "TE-003", "title": "Three", "state": "cant"},
+                  {"check_id": "TE-004", "title": "Four", "state": "na"},
+                  {"check_id": "TE-009", "title": "A guess", "state": "found"}])")},
+               {"counted", Json::parse(R"({"TE-001": "review", "TE-002": "ran",
+                  "TE-003": "not_run", "TE-004": "not_applicable", "IN-001": "ran"})")},
+               {"findings", Json::parse(R"([{"check_id": "TE-001"}, {"check_id": "TE-009"}])")}};
+  const Json a = summary(pack)["ai_checks"];
+  EXPECT_EQ(a, Json::parse(R"({"ran": 2, "passed": 1, "flagged": [["TE-001", "One", 1]],
+      "not_run": 1})"));
+  EXPECT_EQ(not_run_words(a), "1 more need a connection or a setting this crawl did not have.");
+}
+
 TEST_F(Summary, ABrokenLibraryMeansNoAiSearchChecks) {
   write_atomic(dir / "broken.json", "{not json");
   library_file_for_tests(dir / "broken.json");

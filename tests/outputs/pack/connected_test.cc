@@ -112,7 +112,7 @@ TEST(ConnectedData, TheCrawlDataAndThePackCarryTheSameFigures) {
   EXPECT_EQ(data["gsc_inspected"], 1);
   EXPECT_EQ(data["ga4"]["pages"], 1);
   // The page Clarity saw that the crawl never fetched counts for no page.
-  EXPECT_EQ(data["clarity"], Json::parse(R"({"pages": 1, "cited": 1, "bots": 1,
+  EXPECT_EQ(data["clarity"], Json::parse(R"({"pages": 1, "cited": 1, "bots": 1, "days": 28,
                                              "said": "shop.test: 2 pages with visits, 28 days"})"));
   EXPECT_EQ(data["connected"]["gsc"]["state"], "read");
 }

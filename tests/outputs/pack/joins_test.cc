@@ -41,7 +41,8 @@ TEST(JoinSearch, AddressLookupToleratesSlashesQueriesAndFragmentsOnly) {
   } cases[] = {
       {"https://shop.test/a", 3.2, "key has a slash, page has none; halves go to even"},
       {"https://shop.test/a//", 3.2, "page has two"},
-      {"https://shop.test/a?utm=1#top", 3.2, "query and fragment cut from the page address"},
+      {"https://shop.test/a?utm=1#top", nullptr,
+       "a copy adding a query is another page to Google: no position of its bare page"},
       {"https://shop.test/q?x=1", 0.0, "a stored key with a query is found exactly"},
       {"https://shop.test/q", nullptr, "but not by the bare address"},
       {"https://shop.test/n", nullptr, "a null position gives no key"},

@@ -213,7 +213,7 @@ TEST_F(Kept, ApplyTakesTheLaterImportAndForgetRemovesIt) {
 
   Json applied = apply(run);
   EXPECT_EQ(applied["gsc"],
-            "imported from Older.csv, Newer.csv, 2024-03-01 to 2024-03-28: 1 pages with clicks "
+            "imported from Older.csv, Newer.csv, 2024-03-01 to 2024-03-28: 1 page with clicks "
             "and impressions (no URL Inspection: Search Console has no export of it)");
   EXPECT_EQ(rows_in(run).size(), 1u) << "rows of one kind are not merged across imports";
   EXPECT_EQ(rows_in(run)[0][2], "https://www.Example.com/new");
@@ -221,7 +221,7 @@ TEST_F(Kept, ApplyTakesTheLaterImportAndForgetRemovesIt) {
 
   Json gone = forget("www.example.com", b, run);
   EXPECT_EQ(dumps(gone["applied"]),
-            R"x({"gsc": "imported from Older.csv: 1 pages with clicks and impressions (no URL )x"
+            R"x({"gsc": "imported from Older.csv: 1 page with clicks and impressions (no URL )x"
             R"x(Inspection: Search Console has no export of it)"})x");
   EXPECT_FALSE(fs::exists(site / b));
   forget("example.com", a, run);
