@@ -94,8 +94,17 @@ function lighthouseUnrun(meta) {
       '';
 }
 
-// The minutes a stuck step had made no progress when Zelto ended it.
+// The minutes a stuck step had made no progress when Zelto ended it, when
+// the engine does not say.
 const STUCK_MINUTES = 15;
+// A step ended after a minute without progress (a shorter wait set for the
+// engine), by the step's word.
+const STUCK_MINUTE = {
+  rendering: 'Rendering in Chrome was stuck: Zelto ended it after a minute without progress.',
+  Lighthouse: 'Lighthouse was stuck: Zelto ended it after a minute without progress.',
+  'extra requests':
+      'The extra requests were stuck: Zelto ended them after a minute without progress.',
+};
 
 // A crawl whose rendering, Lighthouse or extra requests were stuck and
 // ended: the crawl went on, and Resume runs that step again.
@@ -110,7 +119,10 @@ function slowWhy(meta) {
 function stalledStatus(meta, step, more) {
   const entry = (meta.stalled || []).find((s) => s && s.step === step) || {};
   const minutes = Number(entry.minutes) || STUCK_MINUTES;
-  const title = step === 'rendering' ?
+  // Each a whole text, so that it is translated whole.
+  const title = minutes === 1 ?
+      STUCK_MINUTE[step] :
+      step === 'rendering' ?
       `Rendering in Chrome was stuck: Zelto ended it after ${
           K.n(minutes)} minutes without progress.` :
       step === 'Lighthouse' ?

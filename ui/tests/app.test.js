@@ -393,8 +393,8 @@ test('the crawl status of an open crawl', () => {
       'stalled', ['resume', 'recrawl', 'problem']
     ],
     [
-      'Lighthouse stuck', ran, crawl({state: 'done', stalled: [{step: 'Lighthouse'}]}), 'stalled',
-      ['resume', 'recrawl', 'problem']
+      'Lighthouse stuck', ran, crawl({state: 'done', stalled: [{step: 'Lighthouse', minutes: 15}]}),
+      'stalled', ['resume', 'recrawl', 'problem']
     ],
     // Met a browser check without being blocked: Overview says what to try.
     [
@@ -419,7 +419,8 @@ test('the crawl status of an open crawl', () => {
       'Rendering in Chrome was stuck: Zelto ended it after 20 minutes without progress.');
   assert.match(
       rendering.text, /^The crawl went on and the checks ran; 3 of 10 pages were rendered\. /);
-  const lighthouse = win.crawlStatus(ran, crawl({state: 'done', stalled: [{step: 'Lighthouse'}]}));
+  const lighthouse =
+      win.crawlStatus(ran, crawl({state: 'done', stalled: [{step: 'Lighthouse', minutes: 15}]}));
   assert.equal(
       lighthouse.title, 'Lighthouse was stuck: Zelto ended it after 15 minutes without progress.');
   // Stopped in Rendering with Lighthouse asked for: the Overview says it did

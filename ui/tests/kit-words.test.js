@@ -403,13 +403,18 @@ test('resuming', () => {
       'Resume fetches the 100 URLs left in its queue, then runs the steps after the crawl and the checks.'
     ],
     [
-      'done with a stuck rendering step',
-      {state: 'done', left: 0, stalled: [{step: 'rendering'}], render: {done: 1, of: 4}}, true,
-      'Resume', 'Resume renders the other 3 pages in Chrome, then runs the checks again.'
+      'done with a stuck rendering step', {
+        state: 'done',
+        left: 0,
+        stalled: [{step: 'rendering', minutes: 15}],
+        render: {done: 1, of: 4}
+      },
+      true, 'Resume', 'Resume renders the other 3 pages in Chrome, then runs the checks again.'
     ],
     [
-      'done with a stuck Lighthouse step', {state: 'done', stalled: [{step: 'Lighthouse'}]}, true,
-      'Resume', 'Resume runs the stuck step again, then the checks.'
+      'done with a stuck Lighthouse step',
+      {state: 'done', stalled: [{step: 'Lighthouse', minutes: 15}]}, true, 'Resume',
+      'Resume runs the stuck step again, then the checks.'
     ],
     [
       'an import is never resumable', {kind: 'import', state: 'interrupted', left: 3}, false,

@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+
+#include "core/json_parse.h"
+#include "core/sqlite.h"
 
 extern char** environ;
 
@@ -33,6 +37,25 @@ int end_child(pid_t pid, double wait_s) {
   ::kill(pid, SIGKILL);
   ::waitpid(pid, &st, 0);
   return st;
+}
+
+// Keeps a step ended as stuck in the crawl's settings ("stalled": each such
+// step by its word with the minutes it had made no progress), so that every
+// reader of the crawl tells it and a resume runs the step again.
+void keep_stall(Job& job, const char* word, long long minutes) {
+  try {
+    sql::Db db(job.run_dir() / "crawl.sqlite", {.create = false});
+    auto row = db.query_one("SELECT value FROM settings WHERE key='stalled'");
+    Json list = row && !(*row)[0].is_null() ? try_parse_json((*row)[0].as_text()) : Json();
+    if (!list.is_array()) list = Json::array();
+    list.push_back({{"step", word}, {"minutes", minutes}});
+    db.execute("INSERT OR REPLACE INTO settings VALUES('stalled', ?)", {dumps(list)});
+    db.commit();
+  } catch (const std::exception& e) {
+    job.note(std::string("That the ") + word +
+             " step was stuck could not be kept in the crawl, so its screens do not say it: " +
+             e.what());
+  }
 }
 
 }  // namespace
@@ -115,6 +138,7 @@ std::string run_child_step(Job& job, const std::vector<std::string>& words, cons
       end_child(pid, 5);
       long long m = static_cast<long long>(s.stall_s / 60 + 0.5);
       job.tag("@STALL", {s.stall_word, std::to_string(m), last});
+      keep_stall(job, s.stall_word, std::max(1LL, m));
       outcome = "stalled";
       break;
     }

@@ -108,7 +108,7 @@ void LaterSteps::keep(const char* stage, const char* what) {
 void clear_stopped_stage(Job& job) {
   try {
     sql::Db db(job.run_dir() / "crawl.sqlite", {.create = false});
-    db.execute("DELETE FROM settings WHERE key='stopped_stage'");
+    db.execute("DELETE FROM settings WHERE key IN ('stopped_stage', 'stalled')");
     db.commit();
   } catch (const std::exception& e) {
     job.note(std::string("The crawl's stopped stage was not cleared: ") + e.what());

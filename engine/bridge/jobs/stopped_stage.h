@@ -75,7 +75,8 @@ class LaterSteps {
   std::string stage_, said_, said_stage_;
 };
 
-// The crawl's later steps ended with no stop: no stopped stage is left.
+// The crawl's later steps are about to run again: no stopped stage is left,
+// nor a step ended as stuck (each such step keeps itself again).
 void clear_stopped_stage(Job& job);
 
 }  // namespace zelto::bridge

@@ -239,13 +239,25 @@ void append_pages(AnswerText& out, sql::Db& db, const fs::path& dir, const fs::p
 // render step writes one row of `rendered` for each page it opened.
 // The pages it gave up on ("render_timeout", "render_error") are counted
 // with the reason most of them share, so the window says why.
+// A crawl asked to render whose step opened no page (a skip, a stop or a
+// step ended as stuck before the first page) rendered in Chrome all the
+// same: its render setting names what the step chose or how it ended, and
+// only a step that did not run ("skipped: " and why) leaves rendering off.
+bool render_asked(sql::Db& db) {
+  if (!db.has_table("settings")) return false;
+  auto row = db.query_one("SELECT value FROM settings WHERE key='render'");
+  const std::string said = row && !(*row)[0].is_null() ? (*row)[0].as_text() : "";
+  return !said.empty() && !said.starts_with("skipped: ");
+}
+
 Json rendering(sql::Db& db) {
   if (!db.has_table("rendered")) return Json{{"on", false}, {"pages", 0}, {"tried", 0}};
   auto row = db.query_one(
       "SELECT count(*), coalesce(sum(state = 'rendered'), 0), coalesce(sum(state IN "
       "('render_timeout', 'render_error')), 0) FROM rendered");
   long long tried = (*row)[0].as_int();
-  Json out = {{"on", tried > 0}, {"pages", (*row)[1].as_int()}, {"tried", tried}};
+  Json out = {
+      {"on", tried > 0 || render_asked(db)}, {"pages", (*row)[1].as_int()}, {"tried", tried}};
   if (const long long gave_up = (*row)[2].as_int(); gave_up > 0) {
     out["gave_up"] = gave_up;
     auto why = db.query_one(

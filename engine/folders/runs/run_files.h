@@ -28,6 +28,13 @@ struct CrawlFacts {
   // the sentence of a failed Chrome UX Report read (field_failed); null
   // when the crawl has no such step.
   Json render = nullptr, lighthouse = nullptr;
+  // The later steps the crawl's job ended as stuck (the setting "stalled":
+  // [{step, minutes}], the step by its word, "rendering" or "Lighthouse",
+  // and the minutes it had made no progress); [] for none.
+  Json stalled = Json::array();
+  // The pages the user's move on to the XML Sitemaps left from the links
+  // (held "links no longer followed"), which a resume fetches; 0 for none.
+  long long moved_on = 0;
   // The outside sources whose read failed (failed_sources), [] for none.
   Json sources_failed = Json::array();
   // The outside sources the crawl read or tried to (sources_read).

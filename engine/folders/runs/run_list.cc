@@ -13,7 +13,9 @@
 //                for robots.txt's refusal)
 //   empty        no URL was fetched
 //   stopped      the crawl wrote why it stopped (stopped_why; stopped true)
-//   limit        URLs are still queued: the URL limit ended it
+//   limit        URLs are still queued: the URL limit ended it, or the user
+//                moved on to the XML Sitemaps (moved_on counts the pages
+//                that left from the links)
 //   done         everything else
 // A folder whose crawl database cannot be read is listed too, as
 // "damaged", with `damaged` saying what happened and what to do.
@@ -34,7 +36,8 @@
 // site's name stands for where one crawl is read. compared_with names the run
 // the crawl is compared with (comparison_base: the newest earlier crawl of
 // the site that ran to its end, of the whole site or of the crawl's kind,
-// its rendering whole), null for none.
+// its rendering whole), null for none. stalled lists the later steps the
+// crawl's job ended as stuck ({step, minutes}), present when it ended any.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -245,6 +248,8 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.capped = setting("capped");
   f.render = render_pages(db, setting("render"));
   f.lighthouse = lighthouse_pages(db, setting("lighthouse"), setting("crux_failed"));
+  if (Json stalled = try_parse_json(setting("stalled")); stalled.is_array())
+    f.stalled = std::move(stalled);
   f.finished = !setting("finished_at").empty();
   f.cut_off = setting(CUT_OFF.data());
   f.started_at = setting("started_at").empty() ? 0 : std::stod(setting("started_at"));
@@ -278,6 +283,7 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.urls = db.scalar("SELECT count(*) FROM urls WHERE state IN ('fetched','failed')").as_int();
   f.left =
       db.scalar(std::string("SELECT count(*) FROM urls WHERE state IN ") + LEFT_STATES).as_int();
+  f.moved_on = db.scalar("SELECT count(*) FROM urls WHERE state='held'").as_int();
   if (!f.stopped.empty() || !f.stopped_stage.empty()) {
     f.steps = steps_summary(db, f.render, setting("render"), !setting("sitemaps_early").empty(),
                             !setting("sitemaps_not_read").empty());
@@ -360,6 +366,8 @@ Json entry_of(const CrawlFacts& f) {
   if (!f.cut_off.empty()) e["cut_off"] = f.cut_off;
   if (!f.render.is_null()) e["render"] = f.render;
   if (!f.lighthouse.is_null()) e["lighthouse"] = f.lighthouse;
+  if (!f.stalled.empty()) e["stalled"] = f.stalled;
+  if (f.moved_on > 0) e["moved_on"] = f.moved_on;
   if (f.sources_failed.is_array() && !f.sources_failed.empty()) {
     // Each with the sentence every reader gives it, for the window.
     Json failed = f.sources_failed;

@@ -13,6 +13,7 @@
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "fixture_server.h"
+#include "folders/runs/runs.h"
 #include "render_site.h"
 
 namespace {
@@ -128,6 +129,29 @@ TEST(RenderStep, AStepWhoseOutputStaysStillEndsWithAStallLine) {
   zelto::Json result = zelto::loads(r.lines.back().substr(7));
   EXPECT_EQ(result["render"], "stalled");
   EXPECT_EQ(result["checks"], "done");
+  // The crawl keeps the step it ended as stuck, so its readers tell it and
+  // Resume runs it again; before, nothing of it was kept.
+  const fs::path run = c.run_of(r);
+  zelto::Json entry = zelto::runs::crawl_entry(run);
+  EXPECT_EQ(entry["state"], "done");
+  EXPECT_EQ(entry.value("stalled", zelto::Json()),
+            zelto::loads(R"([{"step":"rendering","minutes":1}])"))
+      << entry.dump();
+  EXPECT_EQ(entry["render"]["of"], 1) << entry.dump();
+  EXPECT_EQ(entry["render"]["done"], 0) << entry.dump();
+
+  // The page answers at once now: the resume renders it.
+  server.answer("/", Answer::html(linked("Home", {})));
+  chrometest::JobOptions again;
+  again.args = {"resume", run.filename().string()};
+  again.env = c.env;
+  auto resumed = chrometest::run_job(again);
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_TRUE(resumed.has("rendering 1 HTML pages at 100 URL/s")) << resumed.err;
+  EXPECT_EQ(zelto::loads(resumed.lines.back().substr(7))["render"], "done");
+  entry = zelto::runs::crawl_entry(run);
+  EXPECT_FALSE(entry.contains("stalled")) << entry.dump();
+  EXPECT_EQ(entry["render"]["done"], 1) << entry.dump();
 }
 
 }  // namespace
@@ -271,6 +295,8 @@ TEST(RenderStep, AStopDuringRenderingIsKeptAndResumedThere) {
                   "'%turn it on in Settings%'"),
             0);
 
+  // The page answers at once now: the resume renders it.
+  server.answer("/", Answer::html(linked("Home", {})));
   chrometest::JobOptions again;
   again.args = {"resume", run.filename().string()};
   again.env = c.env;
@@ -363,6 +389,8 @@ TEST(RenderStep, ARenderingSkippedThenAStopLaterListsTheRenderingAsSkipped) {
 
   // The resume goes on at the extra requests and renders nothing again;
   // the crawl, complete, still says its rendering was skipped.
+  // The page answers at once now: the resume renders it.
+  server.answer("/", Answer::html(linked("Home", {})));
   chrometest::JobOptions again;
   again.args = {"resume", run.filename().string()};
   again.env = c.env;
@@ -411,6 +439,8 @@ TEST(RenderStep, AStopDuringLighthouseIsResumedWithThePagesNotMeasured) {
   const long long measured = count(run, "SELECT count(*) FROM lighthouse WHERE state='ok'");
   ASSERT_GE(measured, 1);
 
+  // The page answers at once now: the resume renders it.
+  server.answer("/", Answer::html(linked("Home", {})));
   chrometest::JobOptions again;
   again.args = {"resume", run.filename().string()};
   again.env = c.env;
