@@ -13,8 +13,6 @@ const checksRan = K.later('ZeltoStatus', 'checksRan');
 const statusBanner = K.later('ZeltoStatus', 'statusBanner');
 
 const TOP_CHECKS = 8;
-// The newly flagged and the resolved checks the Changes card lists.
-const CHANGES_SHOWN = 5;
 // The check of internal URLs that answer 4xx or 5xx or nothing.
 const BROKEN_CHECK = 'IN-001B';
 const FEED_PER = [10, 25, 50, 100];
@@ -162,94 +160,6 @@ function topChecks(issues) {
             K.el('span', {class: 'knone'}, K.count(idx, 'indexable', 'indexable')),
             isNew ? '' : [' ', call('changePill', c)]));
   }));
-}
-
-// A link under the change rows to All Flags with the filter.
-function moreLink(text, filter) {
-  return K.el(
-      'button', {
-        type: 'button',
-        class: 'klink',
-        'data-more': filter,
-        on: {click: () => go('issues', {filter})}
-      },
-      text);
-}
-
-function changesCard(data) {
-  const nodes = [];
-  const diff = App.diff;
-  if (diff && App.prevMeta) {
-    nodes.push(K.el(
-        'p', {class: 'ovwith', 'data-figure': 'compared'},
-        `Compared with the crawl of ${
-            K.crawlDate(App.prevMeta)}, the newest earlier crawl that ran to its end.`));
-  }
-  if (diff && diff.partial) {
-    const pages = Number(diff.was_html_pages) || 0;
-    nodes.push(K.el(
-        'p', {class: 'ovwith', 'data-figure': 'ground'},
-        pages === 1 ? `This crawl reached part of the site: the comparison stands on the ${
-                          K.n(pages)} page both crawls reached.` :
-                      `This crawl reached part of the site: the comparison stands on the ${
-                          K.n(pages)} pages both crawls reached.`));
-  }
-  if (diff) {
-    const fresh = (diff.new || []).slice(0, CHANGES_SHOWN);
-    const fixed = (diff.fixed || []).slice(0, CHANGES_SHOWN);
-    const allNew = (diff.new || []).length;
-    const allFixed = (diff.fixed || []).length;
-    for (const [id, title, urls] of fresh) {
-      nodes.push(K.el(
-          'div', {class: 'ovrow', 'data-check': id}, tag('New', 'bad'), ' ', title, ' ',
-          K.count(urls, 'URL')));
-    }
-    if (allNew > fresh.length)
-      nodes.push(moreLink(`All ${K.n(allNew)} newly flagged checks ›`, 'new'));
-    for (const [id, title, urls] of fixed) {
-      nodes.push(K.el(
-          'div', {class: 'ovrow', 'data-check': id}, tag('Resolved', 'ok'), ' ', title, ' ',
-          K.count(urls, 'URL')));
-    }
-    if (allFixed > fixed.length)
-      nodes.push(moreLink(`All ${K.n(allFixed)} checks resolved ›`, 'resolved'));
-    if (!fresh.length && !fixed.length) {
-      // One sentence each, so that each is translated whole.
-      // Both flag counts stand on the checks both crawls judged.
-      const text = diff.flags === diff.was_flags ?
-          'The same checks have flags as in the previous crawl.' :
-          `The same checks have flags as in the previous crawl, with ${
-              K.count(Number(diff.flags) || 0, 'flag')} now against ${K.n(diff.was_flags)}.`;
-      nodes.push(K.el('p', {class: 'knone'}, text));
-    }
-  }
-  const changes = data.changes || {};
-  const changed = Object.keys(changes.changed || {}).length;
-  const added = Array.isArray(changes.new) ? changes.new.length : 0;
-  if (changes.compared_with && (changed || added || !diff)) {
-    nodes.push(
-        K.el(
-            'div', {class: 'ovrow'}, 'Changed URLs ',
-            K.el('b', {'data-figure': 'changed'}, K.n(changed))),
-        K.el('div', {class: 'ovrow'}, 'New URLs ', K.el('b', {'data-figure': 'new'}, K.n(added))));
-  }
-  if (!nodes.length) nodes.push(K.el('p', {class: 'knone'}, nothingCompared()));
-  return nodes;
-}
-
-// Why the card holds no change: the crawl is the property's first, or the
-// crawls before it did not run to their end, and only a crawl that did is
-// compared with (K.comparedCrawl, as on Home and Historical Data).
-function nothingCompared() {
-  const meta = call('crawlMeta') || {run: App.run};
-  const site = (App.sites || []).find((s) => s.host === meta.host);
-  const earlier = ((site && site.crawls) || [])
-                      .filter(
-                          (c) => c.run !== meta.run && !K.liveCrawl(c) &&
-                              Number(c.started_at) < Number(meta.started_at));
-  if (!earlier.length || App.prevMeta)
-    return 'The first crawl of this property: the next one shows what changed.';
-  return 'No earlier crawl of this property ran to its end, so this one is compared with none: the next crawl shows what changed.';
 }
 
 function statusCodes(pages) {
@@ -552,7 +462,7 @@ function vOverview(data, meta) {
       ];
   const right = ran ?
       [
-        card('ov-chg', 'Changes vs. Previous Crawl', changesCard(data)),
+        card('ov-chg', 'Changes vs. Previous Crawl', window.ZeltoChangesCard.changesCard(data)),
         extra('ov-groups', 'Page Groups', groups),
         card('ov-sum', 'Crawl Summary', summaryCard(data, meta, pages, ran)),
         extra('ov-next', 'Next Actions', more && more.nextActions(meta))

@@ -351,7 +351,8 @@ test('the crawl status of an open crawl', () => {
       [
         ...KIT, 'engine.js', 'app.js', 'crawl/derive.js', 'crawl/jobs.js', 'crawl/grids.js',
         'crawl/actions.js', 'crawl/new-crawl.js', 'crawl/live.js', 'crawl/crawler-log.js',
-        'crawl/controls.js', 'crawl/access-words.js', 'crawl/access.js', 'crawl/views.js'
+        'crawl/controls.js', 'crawl/access-words.js', 'crawl/access.js', 'kit/changes.js',
+        'crawl/views.js'
       ],
       {__ZELTO__: fakeBridge({})});
   const ran = {summary: {checks: 12, flags: 3}, checks: [{check_id: 'A', state: 'ran'}], pages: []};

@@ -228,10 +228,25 @@ test('postponing counts from the next time, or from now while running or past it
   assert.equal(plain(H.postponeChoices({next: T0 - 5}, false, T0)).fromNext, false);
 });
 
-test('a property\'s flags cell speaks of its latest crawl, not a newer import', () => {
+test('a property\'s flags cell speaks of its latest crawl, not a newer import', async () => {
+  // The engine's comparison of the pair the cell asks for: seven checks
+  // newly flagged over the checks both crawls judged.
+  const asked = [];
+  const engine = {
+    store: (cmd, action, arg) => {
+      asked.push([cmd, action, arg]);
+      return {
+        known: true,
+        new: ['A-1', 'A-2', 'A-3', 'A-4', 'A-5', 'A-6', 'A-7'],
+        fixed: [],
+        was: {must_fix: 100, review: 50},
+      };
+    },
+  };
   const win = loadWindow([...KIT, 'property/sites.js', 'property/site-cells.js'], {
     App: {sites: []},
     dom: true,
+    engine,
   });
   const at = (d) => Date.UTC(2026, 11, d) / 1000;
   const site = {
@@ -261,8 +276,12 @@ test('a property\'s flags cell speaks of its latest crawl, not a newer import', 
     ],
   };
   const S = win.ZeltoSites;
-  const cell = S.flagsHtml(site).textContent.replace(/\s+/g, ' ').trim();
+  const node = S.flagsHtml(site);
+  // The change is drawn once the engine's comparison is known.
+  await new Promise((r) => setTimeout(r, 0));
+  const cell = node.textContent.replace(/\s+/g, ' ').trim();
   assert.match(cell, /157 ?checks with flags · 432 flags$/);
   assert.equal(S.comparableOf(site).run, 'c1', 'the crawl before the latest is compared');
+  assert.deepEqual(asked, [['issuediff', 'get', 'c2\tc1']], 'the engine compares the latest crawl');
   assert.match(cell, /^▲ 7 /, 'the change is counted against it');
 });

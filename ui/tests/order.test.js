@@ -87,6 +87,7 @@ const SCRIPTS = [
   'crawl/access-words',
   'crawl/access',
   'kit/status',
+  'kit/changes',
   'crawl/views',
   'crawl/not-run',
   'crawl/inspector',

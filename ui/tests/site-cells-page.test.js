@@ -20,7 +20,10 @@ const browser = browserForTests(test);
 const {skip} = browser;
 
 // [name, change to the latest crawl, earlier crawl or null, URLs text,
-//  flags text (mark, number, line under it)].
+//  flags text (mark, number, line under it), the engine's comparison of the
+//  two crawls (checks newly flagged and resolved over the checks both
+//  judged) where the cell asks for it].
+const ids = (n, p) => Array.from({length: n}, (_, i) => `${p}-${i}`);
 const CASES = [
   ['finished', {}, null, String(URLS), '150checks with flags · 434 flags'],
   [
@@ -29,12 +32,20 @@ const CASES = [
   ],
   [
     'fewer checks flagged', {}, {flagged: 160}, String(URLS),
-    '▼ 10 150checks with flags · 434 flags'
+    '▼ 10 150checks with flags · 434 flags', {new: [], fixed: ids(10, 'F')}
   ],
   [
-    'more checks flagged', {}, {flagged: 140}, String(URLS), '▲ 10 150checks with flags · 434 flags'
+    'more checks flagged', {}, {flagged: 140}, String(URLS),
+    '▲ 10 150checks with flags · 434 flags', {new: ids(10, 'N'), fixed: []}
   ],
-  ['as many', {}, {flagged: 150}, String(URLS), 'Same 150checks with flags · 434 flags'],
+  [
+    'a source connected since: more checks judged, none changed', {}, {flagged: 140}, String(URLS),
+    'Same 150checks with flags · 434 flags', {new: [], fixed: []}
+  ],
+  [
+    'as many', {}, {flagged: 150}, String(URLS), 'Same 150checks with flags · 434 flags',
+    {new: [], fixed: []}
+  ],
   [
     'earlier crawl far smaller', {}, {flagged: 10, html200: 20}, String(URLS),
     '150checks with flags · 434 flags'
@@ -47,14 +58,14 @@ const CASES = [
   ['interrupted', {state: 'interrupted', left: 5}, null, `${URLS} / ${URLS + 5}`, 'Not Run'],
 ];
 
-function sitesOf(fx, change, earlier) {
+function sitesOf(fx, change, earlier, i) {
   const site = JSON.parse(JSON.stringify(fx.answers.sites[0]));
   // The figures the cases count from, whatever the recorded crawl found.
   Object.assign(site.crawls[0], {flagged: 150, findings: 434}, change);
   if (earlier) {
     const before = Object.assign(
         {}, site.crawls[0], {
-          run: `${site.crawls[0].run}-before`,
+          run: `${site.crawls[0].run}-before-${i}`,
           state: 'done',
           left: 0,
           started_at: site.crawls[0].started_at - DAY,
@@ -71,19 +82,35 @@ function sitesOf(fx, change, earlier) {
 
 test('the property list cells read the crawls as their rules say', {skip}, async () => {
   const fx = loadFixture(DEMO);
+  const sites = CASES.map(([, change, earlier], i) => sitesOf(fx, change, earlier, i));
+  // The engine's comparison of each pair a cell asks for.
+  const pairs = {};
+  CASES.forEach(([, , , , , diff], i) => {
+    const crawls = sites[i].crawls;
+    if (diff) {
+      pairs[`${crawls[0].run}\t${crawls.at(-1).run}`] =
+          Object.assign({known: true, was: {must_fix: 100, review: 40}}, diff);
+    }
+  });
+  fx.answers.store.$of.issuediff = {$by: 'arg', $of: pairs};
   const {page, problems} = await browser.page(fx);
   await page.waitForFunction(() => window.App && window.App.loaded);
-  const sites = CASES.map(([, change, earlier]) => sitesOf(fx, change, earlier));
-  const seen = await page.evaluate(
-      (list) => list.map((site) => {
-        const box = document.createElement('div');
-        const S = window.ZeltoSites;
-        window.K.append(box, [
-          window.K.el('i', {}, S.urlsHtml(site.crawls[0])), window.K.el('b', {}, S.flagsHtml(site))
-        ]);
-        return [box.querySelector('i').textContent, box.querySelector('b').textContent];
-      }),
-      sites);
+  const seen = await page.evaluate(async (list) => {
+    const K = window.K;
+    const S = window.ZeltoSites;
+    const boxes = list.map((site) => {
+      const box = document.createElement('div');
+      K.append(box, [K.el('i', {}, S.urlsHtml(site.crawls[0])), K.el('b', {}, S.flagsHtml(site))]);
+      return box;
+    });
+    // A change is drawn once the engine's comparison of the pair is known.
+    await Promise.all(list.filter((site) => site.crawls.length > 1).map((site) => {
+      const [latest, earlier] = [site.crawls[0], site.crawls.at(-1)];
+      return K.crawlDiff(latest.run, earlier.run, `${latest.findings}|${earlier.findings}`);
+    }));
+    return boxes.map(
+        (box) => [box.querySelector('i').textContent, box.querySelector('b').textContent]);
+  }, sites);
   CASES.forEach(([name, , , urls, flags], i) => assert.deepEqual(seen[i], [urls, flags], name));
   assert.deepEqual(problems, []);
 });

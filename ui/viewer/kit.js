@@ -23,8 +23,8 @@ const SECTION_TABS = {
   issues: 'issues',
   tickets: 'tickets'
 };
-const KIT =
-    ['kit', 'builders', 'words', 'crawls', 'urls', 'tables', 'status'].map((k) => `/kit/${k}.js`);
+const KIT = ['kit', 'builders', 'words', 'crawls', 'urls', 'tables', 'status', 'changes'].map(
+    (k) => `/kit/${k}.js`);
 const KINDS = {
   pack: 'Client Pack',
   pdf: 'PDF Report',

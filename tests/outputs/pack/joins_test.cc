@@ -43,6 +43,7 @@ TEST(JoinSearch, AddressLookupToleratesSlashesQueriesAndFragmentsOnly) {
       {"https://shop.test/a//", 3.2, "page has two"},
       {"https://shop.test/a?utm=1#top", nullptr,
        "a copy adding a query is another page to Google: no position of its bare page"},
+      {"https://shop.test/a#top", nullptr, "nor does a copy with a fragment"},
       {"https://shop.test/q?x=1", 0.0, "a stored key with a query is found exactly"},
       {"https://shop.test/q", nullptr, "but not by the bare address"},
       {"https://shop.test/n", nullptr, "a null position gives no key"},
