@@ -2,6 +2,7 @@
 // toolbar opens the sidebar as a drawer over a scrim; the scrim, Escape and
 // a navigating click in the drawer close it, and widening the window past
 // the drawer's width clears it, as does a dialog opening over the window.
+// Ctrl+K (⌘K), the property switcher's key, opens the drawer it lives in.
 // mobile.css holds the one-column layout. The closed drawer is inert.
 // Publishes nothing.
 (function() {
@@ -77,6 +78,21 @@ function onSideClick(ev) {
   setTimeout(() => setOpen(false), CLOSE_AFTER_MS);
 }
 
+// Ctrl+K in a narrow window: the switcher is in the drawer, so the drawer
+// opens and its search field takes the keyboard (the switcher's own key
+// handler may have run while the drawer was still closed, and inert).
+function onSwitcherKey(ev) {
+  const meta = ev.metaKey || ev.ctrlKey;
+  if (!meta || ev.shiftKey || String(ev.key || '').toLowerCase() !== 'k') return;
+  if (!narrow() || isOpen()) return;
+  setOpen(true);
+  const field = byId('t-q');
+  if (field && doc().activeElement !== field) {
+    field.focus();
+    field.select();
+  }
+}
+
 function closeUnderDialog() {
   if (isOpen() && doc().querySelector(DIALOGS)) setOpen(false);
 }
@@ -118,6 +134,7 @@ function start() {
   doc().addEventListener('keydown', (ev) => {
     if (ev.key === 'Escape' && isOpen()) setOpen(false);
   });
+  window.addEventListener('keydown', onSwitcherKey, true);
   holdClosed();
   window.addEventListener('resize', () => {
     holdClosed();

@@ -206,3 +206,18 @@ test('the switcher search opens what it found with Down and Enter', {skip}, asyn
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// In a narrow window the switcher lives in the closed drawer: Ctrl+K opens
+// the drawer and its search field takes the keyboard.
+test('in a narrow window Ctrl+K opens the drawer on the switcher', {skip}, async () => {
+  const {page, problems} = await open();
+  await page.setViewportSize(KEYBOARD_SIZES[1][1]);
+  await settled(page);
+  await page.focus('#m-menu');
+  await page.keyboard.press('Control+k');
+  await page.waitForFunction(() => document.body.classList.contains('side-open'));
+  await page.waitForSelector('#swpop:not([hidden])');
+  assert.equal((await focusOf(page, '#swpop')).name, 't-q', 'the search field has the keyboard');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
