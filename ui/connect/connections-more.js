@@ -622,6 +622,7 @@ function importCard() {
                        (f.sources || []).map((s) => SOURCES[s] || s).join(', ') + ': ' +
                            (f.found || []).map((x) => `${K.n(x.rows)} ${x.what}`).join(', '))),
                  K.grow(), K.btn('Remove', {'data-cn-iremove': f.id, 'data-name': f.file}))),
+      onCrawlLines(files),
       el('div', {class: 'cn-acts'}, K.btn('Import a File…', {
         'data-cn-import': true,
         disabled: noCrawl,
@@ -630,6 +631,21 @@ function importCard() {
          el('a', {href: '#', class: 'klink', 'data-ourl': 'https://zelto.app/help/import-data'},
             'How to Export Each')),
     ],
+  });
+}
+
+// What the open crawl holds of each source the kept files give, in the
+// crawl's own words ("imported from ga4.csv, 90 days: 5 organic landing
+// pages"), so a crawl made before a file was kept says so too.
+function onCrawlLines(files) {
+  const data = App().data;
+  const words = (data && data.connected) || {};
+  const given = [...new Set(files.flatMap((f) => f.sources || []))];
+  return given.map((s) => {
+    const said = words[s] && words[s].said;
+    return said ? el('p', {class: 'cn-line', 'data-cn-oncrawl': s},
+                     `On the open crawl, ${SOURCES[s] || s}: ${said}.`) :
+                  null;
   });
 }
 

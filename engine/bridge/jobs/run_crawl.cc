@@ -51,6 +51,7 @@
 #include "frame/engine_folders.h"
 #include "frame/job_frame.h"
 #include "frame/module_entry.h"
+#include "kept_imports_step.h"
 #include "lighthouse_step.h"
 #include "outputs/chat/chat.h"
 #include "outputs/crawl_tools/crawl_tools.h"
@@ -916,9 +917,9 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
     ++step;
   }
   const bool read_sources = later.runs(DATA_SOURCES_STAGE, "Data Sources", true);
-  const SourcesRead read =
-      ask.sources ? run_sources_stage(job, plan, {step, steps, !read_sources, continuing})
-                  : SourcesRead{};
+  SourcesRead read = ask.sources
+                         ? run_sources_stage(job, plan, {step, steps, !read_sources, continuing})
+                         : SourcesRead{};
   if (sources) ++step;
   if (read_sources) later.ran(DATA_SOURCES_STAGE, "Data Sources");
   Json visits = nullptr;
@@ -929,6 +930,9 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
     later.ran(DATA_SOURCES_STAGE, "Microsoft Clarity");
     ++step;
   }
+  // The files the site keeps in place of a connection, after every live
+  // read they stand in for.
+  if (ask.sources) merge_outcomes(read.outcomes, apply_kept_imports(job));
   Json paid = nullptr;
   if (t.dataforseo) {
     paid = later.runs(DATA_SOURCES_STAGE, "DataForSEO")

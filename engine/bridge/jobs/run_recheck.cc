@@ -4,7 +4,8 @@
 //   recheck RUN [--sources] [--dataforseo CAP]
 //
 // With "--sources" every source the site has connected is read into the
-// crawl first, each through the sources command (sources_step.h); with
+// crawl first, each through the sources command (sources_step.h), and the
+// reports the site keeps in place of a connection after them; with
 // "--dataforseo CAP" DataForSEO too, within that cap in US dollars.
 // Refused while a job works in that run; a stop ends the checks and keeps
 // the findings of the previous run of the checks.
@@ -20,6 +21,7 @@
 #include "folders/paths/paths.h"
 #include "folders/runs/runs.h"
 #include "frame/job_frame.h"
+#include "kept_imports_step.h"
 #include "sources_step.h"
 #include "tickets_step.h"
 
@@ -119,7 +121,10 @@ JobOutcome run_recheck(Job& job) {
   if (ask.sources || ask.dataforseo) plan = plan_sources(start_of(dir), ask.dataforseo);
   const int steps = static_cast<int>(plan.read.size()) + 2;
   Json sources = nullptr;
-  if (ask.sources || ask.dataforseo) sources = run_source_steps(job, plan, 1, steps);
+  if (ask.sources || ask.dataforseo) {
+    sources = run_source_steps(job, plan, 1, steps);
+    merge_outcomes(sources, apply_kept_imports(job));
+  }
   job.step(steps - 1, steps, "Checks");
   ZeltoChecksHooks hooks{};
   hooks.ctx = &job;

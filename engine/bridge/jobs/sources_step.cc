@@ -9,6 +9,7 @@
 #include "core/site.h"
 #include "core/sqlite.h"
 #include "frame/engine_folders.h"
+#include "kept_imports_step.h"
 #include "sources/bing/bing.h"
 #include "sources/client/source_names.h"
 #include "sources/client/source_store.h"
@@ -168,11 +169,28 @@ std::string names_of(const std::vector<SourceRead>& read) {
   return out;
 }
 
-std::string nothing_connected(const SourcePlan& plan, const std::string& site) {
-  std::string names;
-  for (const auto& l : plan.left) names += (names.empty() ? "" : ", ") + l.name;
-  return "Data Sources: nothing is connected for " + site + ", so this crawl reads none of " +
-         names + "; connect them in Settings, Connections, and the next crawl reads them.";
+bool among(const std::vector<std::string>& words, const std::string& word) {
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// `imported`: the sources the files kept for the site stand in for.
+std::string nothing_connected(const SourcePlan& plan, const std::string& site,
+                              const std::vector<std::string>& imported) {
+  std::string names, files;
+  for (const auto& l : plan.left) {
+    std::string& to = among(imported, l.word) ? files : names;
+    to += (to.empty() ? "" : ", ") + l.name;
+  }
+  std::string out = "Data Sources: nothing is connected for " + site;
+  if (!names.empty()) {
+    out += ", so this crawl reads none of " + names +
+           "; connect them in Settings, Connections, and the next crawl reads them.";
+  } else {
+    out += ".";
+  }
+  if (!files.empty())
+    out += " The files kept for the site in Settings, Connections stand in for " + files + ".";
+  return out;
 }
 
 // Changes the crawl settings of the job's run in one transaction. A write
@@ -380,8 +398,9 @@ SourcesRead run_sources_stage(Job& job, const SourcePlan& plan, const SourcesSta
   for (const auto& l : plan.left) {
     leave_unread(job, l.word, "not connected: " + l.name + " was not read: " + l.why);
   }
+  const std::vector<std::string> imported = kept_import_sources(job.run_dir());
   if (plan.read.empty()) {
-    job.tag("@NOTE", {"sources", nothing_connected(plan, site)});
+    job.tag("@NOTE", {"sources", nothing_connected(plan, site, imported)});
     return got;
   }
   StopKind kind = job.stop_kind();
@@ -399,7 +418,10 @@ SourcesRead run_sources_stage(Job& job, const SourcePlan& plan, const SourcesSta
   }
   job.step(at.step, at.steps, "Data Sources");
   say("Reading the connected services of " + site + ": " + names_of(plan.read) + ".");
-  for (const auto& l : plan.left) job.tag("@NOTE", {"sources", left_line(l)});
+  for (const auto& l : plan.left) {
+    // A source a kept file stands in for is said when the file is applied.
+    if (!among(imported, l.word)) job.tag("@NOTE", {"sources", left_line(l)});
+  }
   std::vector<std::string> done = at.continuing ? read_before(job) : std::vector<std::string>{};
   for (const auto& s : plan.read) {
     if (std::find(done.begin(), done.end(), s.word) != done.end()) {

@@ -253,7 +253,7 @@ Connected::Connected(sql::Db& db) : rows_(std::make_unique<Rows>()) {
   if (db.has_table("settings")) {
     db.each(
         "SELECT key, value FROM settings WHERE key IN ('source_gsc', 'source_ga4', "
-        "'source_clarity', 'gsc_days', 'source_ga4_failed')",
+        "'source_bing', 'source_clarity', 'gsc_days', 'source_ga4_failed')",
         {}, [&](const sql::Row& row) {
           const std::string key = row[0].as_text();
           if (key == "gsc_days") {
@@ -267,7 +267,7 @@ Connected::Connected(sql::Db& db) : rows_(std::make_unique<Rows>()) {
         });
   }
   if (!db.has_table("source_rows")) return;
-  for (std::string_view source : CONNECTED_SOURCES) {
+  for (std::string_view source : SAID_SOURCES) {
     r.held[std::string(source)] =
         db.query_one("SELECT 1 FROM source_rows WHERE source=? LIMIT 1", {source}).has_value();
   }
@@ -286,8 +286,12 @@ Connected::Connected(sql::Db& db) : rows_(std::make_unique<Rows>()) {
 Connected::~Connected() = default;
 
 bool Connected::holds_rows() const {
-  return !rows_->bing_ai.empty() || std::any_of(rows_->held.begin(), rows_->held.end(),
-                                                [](const auto& h) { return h.second; });
+  return !rows_->bing_ai.empty() ||
+         std::any_of(std::begin(CONNECTED_SOURCES), std::end(CONNECTED_SOURCES),
+                     [&](std::string_view source) {
+                       auto held = rows_->held.find(std::string(source));
+                       return held != rows_->held.end() && held->second;
+                     });
 }
 
 namespace {

@@ -25,6 +25,9 @@ inline constexpr int TOP_QUERIES = 10;
 
 // The sources the reader joins, as source_rows names them.
 inline constexpr std::string_view CONNECTED_SOURCES[] = {"gsc", "ga4", "clarity"};
+// The sources whose word on the crawl the reader gives (word): those it
+// joins and Bing Webmaster Tools, whose AI Performance rows it joins too.
+inline constexpr std::string_view SAID_SOURCES[] = {"gsc", "ga4", "bing", "clarity"};
 
 // A stored Search Console figure as a whole number: numbers truncated,
 // integer text read, anything unset 0. Throws zelto::Error for anything else.

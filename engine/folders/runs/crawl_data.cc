@@ -653,7 +653,7 @@ void write_answer(AnswerText& out, const fs::path& runs, const std::string& run,
   out.member("connected_sums", dumps(connected.sums()));
   out.member("outside_figures", dumps(outside_figures(db, connected)));
   Json words = Json::object();
-  for (std::string_view source : CONNECTED_SOURCES) {
+  for (std::string_view source : SAID_SOURCES) {
     words[std::string(source)] = connected.word(source);
   }
   out.member("connected", dumps(words));

@@ -145,6 +145,15 @@ constexpr AskedStep SOURCE_NAMES[] = {
     {"feed", "the product feed"},
     {"entities", "the Natural Language entities"},
 };
+// The sources a file the site keeps in place of a connection can fill.
+constexpr AskedStep IMPORTED_NAMES[] = {
+    {"gsc", "Google Search Console"},
+    {"ga4", "Google Analytics 4"},
+    {"bing", "Bing Webmaster Tools"},
+    {"clarity", "Microsoft Clarity"},
+};
+// How a source's outcome says what a kept file brought.
+constexpr std::string_view IMPORTED = "imported from ";
 // A step's outcome that says it did not do its work.
 constexpr std::string_view FAILED[] = {"failed", "stalled"};
 // A step that could not run on this computer (no browser, no Lighthouse),
@@ -185,6 +194,23 @@ std::string and_list(const std::vector<std::string>& items) {
   std::string out;
   for (std::size_t i = 0; i < items.size(); ++i)
     out += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  return out;
+}
+
+// A line for each source a file the site keeps filled on this crawl, in
+// the source's own words: "\nFrom a kept file, Google Analytics 4:
+// imported from ga4.csv, 90 days: 5 organic landing pages".
+std::string imported_lines(const Json& steps) {
+  const Json sources = steps.is_object() ? steps.value("sources", Json::object()) : Json();
+  std::string out;
+  if (!sources.is_object()) return out;
+  for (const AskedStep& s : IMPORTED_NAMES) {
+    auto at = sources.find(s.key);
+    if (at == sources.end() || !at->is_string()) continue;
+    const std::string said = at->get<std::string>();
+    if (said.starts_with(IMPORTED) || said.find("; " + std::string(IMPORTED)) != std::string::npos)
+      out += "\nFrom a kept file, " + std::string(s.name) + ": " + terminal_safe(said);
+  }
   return out;
 }
 
@@ -331,6 +357,7 @@ std::string summary(const Json& r, double sec, bool stopped) {
     for (const Json& g : grade) joined += (joined.empty() ? "" : "; ") + n(g);
     text += "\nGrade: " + joined;
   }
+  text += imported_lines(at("steps"));
   text += not_whole_line(r, stopped);
   text += "\nSee it: zelto pages " + n(at("run")) + "   or open it in the Zelto app";
   return text;

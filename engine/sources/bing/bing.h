@@ -42,6 +42,11 @@ std::optional<std::string> bing_key_for(const std::string& site);
 using RowKey = std::function<std::string(const Json& row)>;
 std::pair<std::string, RowKey> ai_kind(const std::vector<Json>& rows);
 
+// The source's status line without its words on the AI Performance
+// exports ("…, no AI Performance export (CSV) added"), for a line that says
+// what an import of them brought instead.
+std::string without_ai_exports(const std::string& line);
+
 // The Bing source of the sources command: page and query statistics and the
 // exports into source_rows, its status line under source_bing. Commits
 // nothing.

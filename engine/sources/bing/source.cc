@@ -155,13 +155,17 @@ std::string again_or_check(const Json& error) {
   return "; check the key in Settings, Connections, then run the checks again";
 }
 
+// How the status line speaks of the AI Performance exports the crawl holds.
+constexpr std::string_view NO_EXPORTS = ", no AI Performance export (CSV) added";
+constexpr std::string_view EXPORTS = ", AI Performance exports: ";
+
 std::string summary(sql::Db& db, const std::string& site, std::int64_t pages) {
   std::string line = site + ": " + format_thousands(pages) + " pages with Bing traffic";
   auto counts = db.query(
       // clang-format off
       "SELECT kind, count(*) FROM source_rows WHERE source='bing' AND kind LIKE 'ai_%' GROUP BY kind");
   // clang-format on
-  if (counts.empty()) return line + ", no AI Performance export (CSV) added";
+  if (counts.empty()) return line + std::string(NO_EXPORTS);
   std::sort(counts.begin(), counts.end(),
             [](const sql::Row& x, const sql::Row& y) { return x[0].as_text() < y[0].as_text(); });
   std::vector<std::string> entries;
@@ -172,10 +176,22 @@ std::string summary(sql::Db& db, const std::string& site, std::int64_t pages) {
   }
   std::string joined;
   for (const auto& e : entries) joined += (joined.empty() ? "" : ", ") + e;
-  return line + ", AI Performance exports: " + joined;
+  return line + std::string(EXPORTS) + joined;
 }
 
 }  // namespace
+
+std::string without_ai_exports(const std::string& line) {
+  std::string out = line;
+  if (std::size_t at = out.find(NO_EXPORTS); at != std::string::npos) {
+    out.erase(at, NO_EXPORTS.size());
+  } else if (std::size_t from = out.find(EXPORTS); from != std::string::npos) {
+    // The exports' words run to the next clause ("; the last read failed …").
+    const std::size_t to = out.find("; ", from);
+    out.erase(from, to == std::string::npos ? std::string::npos : to - from);
+  }
+  return out;
+}
 
 std::pair<std::string, RowKey> ai_kind(const std::vector<Json>& rows) {
   Json first = rows.empty() ? Json::object() : rows.front();

@@ -1,8 +1,9 @@
 // Applying a site's kept imports to one crawl: per source, the kept copies
-// read again, the source's rows in the crawl database replaced by what they
-// hold, and the settings that say where the data came from, which window it
-// covers and which expected parts are missing. A source that kept imports
-// filled before and none gives any longer is taken out. One transaction.
+// read again, the rows of the kinds they hold replaced by theirs (a live
+// read's other kinds stay beside them), and the settings that say where the
+// data came from, which window it covers and which expected parts are
+// missing. What kept imports filled before and none gives any longer is
+// taken out. One transaction.
 #include <algorithm>
 #include <deque>
 #include <set>
@@ -12,6 +13,7 @@
 #include "core/site.h"
 #include "core/sqlite.h"
 #include "dataimport.h"
+#include "kinds_held.h"
 #include "reading.h"
 #include "sources/search_console/search_console.h"
 #include "store.h"
@@ -62,27 +64,40 @@ void put(sql::Db& db, const std::string& key, const std::string& value) {
   db.execute("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)", {key, value});
 }
 
-void drop_rows(sql::Db& db, const std::string& source) {
-  db.execute("DELETE FROM source_rows WHERE source = ?", {source});
-  if (source == "gsc" && db.has_table("source_pages")) {
+void unset(sql::Db& db, const std::string& key) {
+  db.execute("DELETE FROM settings WHERE key = ?", {key});
+}
+
+// Deletes the source's rows of these kinds; Search Console's page list
+// goes with its imported pages.
+void drop_rows(sql::Db& db, const std::string& source, const std::set<std::string>& kinds) {
+  drop_kinds(db, source, kinds);
+  if (source == "gsc" && kinds.count("page") && db.has_table("source_pages")) {
     db.execute("DELETE FROM source_pages WHERE source = ?", {std::string(kSearchConsole)});
   }
 }
 
-void take_out(sql::Db& db, const std::string& src) {
-  drop_rows(db, src);
-  for (const char* tail : {"", "_file", "_failed", "_capped"}) {
-    db.execute("DELETE FROM settings WHERE key = ?", {"source_" + src + tail});
-  }
+std::set<std::string> less(std::set<std::string> from, const std::set<std::string>& these) {
+  for (const std::string& kind : these) from.erase(kind);
+  return from;
 }
 
-// The kept copy of an import folder: its first entry named "file…".
-std::optional<fs::path> kept_copy(const fs::path& folder) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (entry.path().filename().string().starts_with("file")) return entry.path();
+// No kept import gives the source any longer: the kinds the imports wrote
+// leave the crawl, and with them their settings; a live read's rows and
+// words stay.
+void take_out(sql::Db& db, const std::string& src, const std::set<std::string>& live) {
+  std::set<std::string> gone = less(imported_kinds(db, src), live);
+  if (src == "gsc" && live.empty()) gone.insert("page_month");
+  drop_rows(db, src, gone);
+  std::string said = live.empty() ? "" : live_words(src, setting(db, "source_" + src));
+  for (const char* tail : {"_file", "_capped"}) unset(db, "source_" + src + tail);
+  unset(db, imported_key(src));
+  if (said.empty()) {
+    unset(db, "source_" + src);
+    unset(db, "source_" + src + "_failed");
+  } else {
+    put(db, "source_" + src, said);
   }
-  return std::nullopt;
 }
 
 Override override_of(const Json& meta) {
@@ -105,6 +120,16 @@ struct Gathered {
   std::deque<std::pair<std::string, Records>> kinds;  // kind -> rows, in first order
   std::vector<std::string> files, dates;
   std::optional<long> days;
+
+  std::set<std::string> kind_names() const {
+    std::set<std::string> out;
+    for (const auto& [kind, records] : kinds) out.insert(kind);
+    return out;
+  }
+  // Leaves out the kinds of `these`.
+  void leave(const std::set<std::string>& these) {
+    std::erase_if(kinds, [&](const auto& k) { return these.count(k.first) > 0; });
+  }
 };
 
 Gathered gather(const std::string& src, const std::vector<Json>& imports, const fs::path& site,
@@ -212,12 +237,31 @@ std::string missing_parts(const std::string& src, const Gathered& g) {
   return joined(missing, ",");
 }
 
+// The parts a live read reported missing, less those the import now gives.
+std::string still_missing(sql::Db& db, const std::string& src, const Gathered& g) {
+  std::vector<std::string> left;
+  for (const std::string& name : comma_items(setting(db, "source_" + src + "_failed"))) {
+    bool given = std::any_of(g.kinds.begin(), g.kinds.end(),
+                             [&](const auto& k) { return failed_name(k.first) == name; });
+    if (!given) left.push_back(name);
+  }
+  return joined(left, ",");
+}
+
+// Writes the gathered kinds in place of the crawl's rows of those kinds and
+// of the kinds earlier imports wrote; the live read's other kinds (`live`)
+// stay, and its words stay in front of the import's.
 std::string apply_source(sql::Db& db, const std::string& src, const Gathered& g,
-                         const std::string& host) {
-  drop_rows(db, src);
+                         const std::string& host, const std::set<std::string>& live) {
+  const std::set<std::string> written = g.kind_names();
+  const std::set<std::string> beside = less(live, written);
+  std::set<std::string> gone = less(imported_kinds(db, src), beside);
+  gone.insert(written.begin(), written.end());
+  drop_rows(db, src, gone);
   insert_rows(db, src, g);
   std::string note = note_of(src, g);
-  if (src == "gsc") {
+  const bool pages = src == "gsc" && written.count("page");
+  if (pages || (src == "gsc" && beside.empty())) {
     put(db, "gsc_days", g.days ? std::to_string(*g.days) : std::string(kDefaultGscDays));
     db.execute("DELETE FROM settings WHERE key = 'source_gsc_capped'");
     auto page = std::find_if(g.kinds.begin(), g.kinds.end(),
@@ -227,25 +271,40 @@ std::string apply_source(sql::Db& db, const std::string& src, const Gathered& g,
       note += "; the export stops at Search Console's 1,000 rows";
     }
   }
+  std::string failed = missing_parts(src, g);
+  if (!beside.empty()) {
+    std::string said = live_words(src, setting(db, "source_" + src));
+    if (!said.empty()) note = said + "; " + note;
+    failed = still_missing(db, src, g);
+  }
   put(db, "source_" + src, note);
   put(db, "source_" + src + "_file", joined(g.files, ", "));
-  put(db, "source_" + src + "_failed", missing_parts(src, g));
+  put(db, "source_" + src + "_failed", failed);
+  put(db, imported_key(src), joined(std::vector<std::string>(written.begin(), written.end()), ","));
   // The site's kept Search Console months go back in beside the imported rows.
   if (src == "gsc") gsc::archive_months(db, host);
   return note;
 }
 
+// Every kind the source's imports hold was read live on this crawl: the
+// live rows and words stay, and what earlier imports wrote leaves.
+void leave_to_live(sql::Db& db, const std::string& src, const std::set<std::string>& live) {
+  drop_rows(db, src, less(imported_kinds(db, src), live));
+  unset(db, "source_" + src + "_file");
+  unset(db, imported_key(src));
+}
+
 }  // namespace
 
 Json apply(const std::string& run, const std::vector<std::string>& skip,
-           const std::optional<std::vector<std::string>>& only) {
+           const std::optional<std::vector<std::string>>& only, bool beside_live) {
   std::string start = run_start(run);
   // The site, port and all: another port's imports and months are another site's.
   std::string host = site_of(start).address();
   Json descriptions = kept(host);
   fs::path site = kept_dir(host);
   sql::Db db(fs::path(run) / "crawl.sqlite", {.busy_timeout = kBusySeconds, .create = false});
-  db.script("CREATE TABLE IF NOT EXISTS source_rows (source TEXT, kind TEXT, key TEXT, data TEXT)");
+  ready_source_rows(db);
   Json result = Json::object();
   for (const auto& [src, display] : SOURCES) {
     if (holds(skip, src) || (only && !holds(*only, src))) continue;
@@ -257,15 +316,24 @@ Json apply(const std::string& run, const std::vector<std::string>& skip,
         imports.push_back(meta);
       }
     }
-    std::string previous = setting(db, "source_" + src + "_file");
+    const std::set<std::string> live = live_kinds(db, src);
     if (imports.empty()) {
-      if (!previous.empty()) {
-        take_out(db, src);
+      if (!setting(db, "source_" + src + "_file").empty() || !imported_kinds(db, src).empty()) {
+        take_out(db, src, live);
         result[src] = "removed";
       }
       continue;
     }
-    result[src] = apply_source(db, src, gather(src, imports, site, start), host);
+    Gathered g = gather(src, imports, site, start);
+    if (beside_live && !g.kinds.empty()) {
+      g.leave(live);
+      if (g.kinds.empty()) {
+        leave_to_live(db, src, live);
+        result[src] = std::string(LIVE_READ_KEPT);
+        continue;
+      }
+    }
+    result[src] = apply_source(db, src, g, host, live);
     give_back_memory();  // a source's rows go before the next one's are read
   }
   db.commit();

@@ -231,10 +231,17 @@ struct AddOptions {
 // it to that crawl.
 Json add(const std::string& run, const std::string& path, const AddOptions& options = {});
 
-// Applies the site's kept imports to the crawl in `run`: source to its note,
-// or "removed". `only`: nothing for every source.
+// Applies the site's kept imports to the crawl in `run`: source to its note
+// (its source_<src> setting), or "removed". `only`: nothing for every
+// source. An import replaces only the kinds of rows it holds: rows of other
+// kinds a live read stored stay, and the note says the live read's words
+// first. `beside_live` (the crawl's own Data Sources, after its live
+// reads): a kind a live read filled on this crawl is left alone too, and a
+// source whose imported kinds it all filled is LIVE_READ_KEPT.
+inline constexpr std::string_view LIVE_READ_KEPT = "kept the live read";
 Json apply(const std::string& run, const std::vector<std::string>& skip = {},
-           const std::optional<std::vector<std::string>>& only = std::nullopt);
+           const std::optional<std::vector<std::string>>& only = std::nullopt,
+           bool beside_live = false);
 
 // Removes one kept import; with a run, applies its sources again there.
 Json forget(const std::string& host, const std::string& id, const std::string& run = "");

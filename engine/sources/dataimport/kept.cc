@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <optional>
 #include <set>
 
 #include "core/clock.h"
@@ -22,6 +24,7 @@ namespace zelto::dataimport {
 namespace {
 
 constexpr std::size_t kNameCut = 60;
+constexpr std::size_t kCompareBlock = 1 << 16;
 constexpr std::string_view kMeta = "meta.json";
 
 std::string base_name(const std::string& path) {
@@ -78,6 +81,59 @@ Json map_json(const Override& o) {
 
 void write_description(const fs::path& folder, const Json& meta) {
   write_atomic(folder / kMeta, dumps(meta, {.indent = 1}) + "");
+}
+
+// Whether two files hold the same bytes, read a block at a time.
+bool same_bytes(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec) return false;
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  std::vector<char> p(kCompareBlock), q(kCompareBlock);
+  while (x && y) {
+    x.read(p.data(), static_cast<std::streamsize>(p.size()));
+    y.read(q.data(), static_cast<std::streamsize>(q.size()));
+    if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin()))
+      return false;
+  }
+  return x.eof() && y.eof();
+}
+
+// The (source, kind) pairs a description's "found" lists.
+std::set<std::pair<std::string, std::string>> kinds_found(const Json& found) {
+  std::set<std::pair<std::string, std::string>> out;
+  if (!found.is_array()) return out;
+  for (const Json& f : found) {
+    if (f.is_object()) out.emplace(f.value("source", ""), f.value("kind", ""));
+  }
+  return out;
+}
+
+// Whether an older kept import is the report just kept again: the same
+// bytes, or a file of the same name that gives the same kinds of rows (a
+// newer export of the same report). Another report of one source stays
+// beside it.
+bool same_report(const Json& older, const Json& meta, const fs::path& site) {
+  if (!older.is_object() || !older.contains("id") || !older["id"].is_string()) return false;
+  const fs::path folder = site / fs::path(older["id"].get<std::string>()).filename();
+  std::optional<fs::path> theirs = kept_copy(folder),
+                          ours = kept_copy(site / meta["id"].get<std::string>());
+  if (theirs && ours && same_bytes(*theirs, *ours)) return true;
+  return older.value("file", "") == meta["file"] &&
+         kinds_found(older.value("found", Json())) == kinds_found(meta["found"]);
+}
+
+// Removes the older copies of the report just kept, so that importing it
+// again replaces it instead of listing it twice.
+void drop_earlier_copies(const fs::path& site, const Json& meta) {
+  for (const Json& older : kept_in(site)) {
+    if (older.value("id", "") == meta["id"] || !same_report(older, meta, site)) continue;
+    std::error_code ec;
+    fs::remove_all(site / fs::path(older["id"].get<std::string>()).filename(), ec);
+    if (ec)
+      throw FileError("The earlier copy of " + meta["file"].get<std::string>() + " in " +
+                      site.string() + " could not be removed (" + ec.message() +
+                      "); remove it under Settings, Connections.");
+  }
 }
 
 }  // namespace
@@ -181,6 +237,7 @@ Json add(const std::string& run, const std::string& path, const AddOptions& opti
       meta["id"] = id;
       write_description(site / id, meta);
     }
+    drop_earlier_copies(site, meta);
     sync_path(site);
     Json applied = dataimport::apply(run, {}, meta["sources"].get<std::vector<std::string>>());
     return Json{{"ok", true},     {"id", id},           {"host", host},

@@ -52,7 +52,10 @@ fs::path kept_dir(const std::string& site) {
 }
 
 Json kept(const std::string& host) {
-  fs::path dir = kept_dir(host);
+  return kept_in(kept_dir(host));
+}
+
+Json kept_in(const fs::path& dir) {
   Json out = Json::array();
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return out;
@@ -82,6 +85,14 @@ Json kept(const std::string& host) {
                    [](const Json& a, const Json& b) { return added_of(a) < added_of(b); });
   for (Json& meta : metas) out.push_back(std::move(meta));
   return out;
+}
+
+std::optional<fs::path> kept_copy(const fs::path& folder) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.path().filename().string().starts_with("file")) return entry.path();
+  }
+  return std::nullopt;
 }
 
 std::string run_start(const std::string& run) {

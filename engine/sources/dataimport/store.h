@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "dataimport.h"
@@ -16,5 +17,11 @@ namespace fs = std::filesystem;
 // address), found under the host alone where an earlier version kept it;
 // refuses the site keys "." and "..". Creates nothing but that copy.
 fs::path kept_dir(const std::string& site);
+
+// The kept copy of an import folder: its first entry named "file…".
+std::optional<fs::path> kept_copy(const fs::path& folder);
+
+// The descriptions of the kept imports in a site's folder, oldest first.
+Json kept_in(const fs::path& dir);
 
 }  // namespace zelto::dataimport

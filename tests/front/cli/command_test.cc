@@ -17,6 +17,7 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "core/sqlite.h"
+#include "fixture_server.h"
 #include "front/cli/commands.h"
 #include "measured_child.h"
 #include "outputs/rows/rows.h"
@@ -1342,6 +1343,55 @@ TEST_F(Zelto, AGradedImportShowsItsGrade) {
   EXPECT_NE(sites.out.substr(older, sites.out.find('\n', older) - older).find("not graded"),
             std::string::npos)
       << sites.out;
+}
+
+// Reports kept for a site (through the engine host's word the window's
+// import uses) reach each later `zelto crawl` of it: the summary says per
+// source what the files brought, and --json holds it in the steps' sources.
+TEST_F(Zelto, KeptFilesReachEveryLaterCrawlAndItsSummary) {
+  testkit::FixtureServer site;
+  site.answer("/", testkit::Answer::html("<title>Home</title><a href='/a'>a</a>"));
+  site.answer("/a", testkit::Answer::html("<title>A</title><a href='/'>home</a>"));
+  const fs::path runs = *root_ / "kept-runs", data = *root_ / "kept-data",
+                 home = *root_ / "kept-home";
+  for (const fs::path& f : {runs, data, home}) fs::create_directories(f);
+  // Lighthouse's Chrome gets the scratch home too.
+  std::string env = "ZELTO_RUNS=" + quote(runs.string()) + " ZELTO_DATA=" + quote(data.string()) +
+                    " HOME=" + quote(home.string());
+  for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+    env += std::string(" ") + xdg + "=" + quote((home / xdg).string());
+  env += " ";
+  const std::string crawl = "zelto crawl --no-lighthouse " + quote(site.url("/"));
+  Ran first = sh(env + crawl + " --json");
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string run = loads(first.out)["run"].get<std::string>();
+  std::ofstream(*root_ / "ga4-landing.csv") << "Landing page,Sessions\n/,30\n/a,12\n";
+  std::ofstream(*root_ / "bing-ai.csv") << "Grounding query,Citations\nshoes,3\nboots,1\n";
+  const std::string bridge = std::string(ZELTO_ENGINE_DIR) + "/app/bridge";
+  const std::pair<std::string, std::string> files[] = {
+      {"ga4-landing.csv", ", \"traffic\": \"organic\""}, {"bing-ai.csv", ""}};
+  for (const auto& [file, traffic] : files) {
+    Ran kept = sh(env + quote(bridge) + " dataimport add " + quote((*root_ / file).string()) +
+                  " <<< " + quote("{\"run\": \"" + run + "\"" + traffic + "}"));
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    ASSERT_NE(kept.out.find("\"ok\": true"), std::string::npos) << kept.out;
+  }
+  const std::string ga4 = "imported from ga4-landing.csv: 2 organic landing pages";
+  const std::string bing = "imported from bing-ai.csv: 2 AI Performance grounding queries";
+  for (int later = 1; later <= 2; ++later) {
+    Ran said = sh(env + crawl);
+    ASSERT_EQ(said.status, 0) << said.err;
+    EXPECT_NE(said.out.find("\nFrom a kept file, Google Analytics 4: " + ga4 + "\n"),
+              std::string::npos)
+        << said.out;
+    EXPECT_NE(said.out.find("\nFrom a kept file, Bing Webmaster Tools: " + bing + "\n"),
+              std::string::npos)
+        << said.out;
+    EXPECT_EQ(said.out.find("failed"), std::string::npos) << said.out;
+  }
+  Ran json = sh(env + crawl + " --json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(loads(json.out)["steps"]["sources"]["ga4"], ga4) << json.out;
 }
 
 }  // namespace zelto::cli

@@ -4,6 +4,8 @@
 // forgetting; refusals that leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <regex>
 
 #include "../../folders/paths/scratch.h"
@@ -163,13 +165,47 @@ TEST_F(Kept, AddKeepsTheCopyAndItsDescription) {
   EXPECT_EQ(listed[0], meta);
 }
 
+// Two reports of the same name, each another kind of rows, kept in the
+// same second: the later one's folder takes a suffix.
 TEST_F(Kept, TheSameNameInTheSameSecondGetsASuffix) {
   std::string path = report("Pages.csv", kPages);
-  std::string first = add(run, path)["id"], second = add(run, path)["id"];
+  std::string first = add(run, path)["id"];
+  report("Pages.csv", "Query,Page,Clicks,Impressions\nshoes,/a,1,2\n");
+  std::string second = add(run, path)["id"];
   if (first.substr(0, 15) != second.substr(0, 15)) GTEST_SKIP() << "the second changed between";
   EXPECT_EQ(second, first + "-2");
   EXPECT_EQ(kept("example.com").size(), 2u);
   EXPECT_EQ(kept("example.com")[1]["id"], second);
+}
+
+// Importing a report again replaces its kept copy: the same bytes under
+// any name, or a newer export of the same name giving the same kinds. A
+// report of another kind under the same name stays beside it.
+TEST_F(Kept, ImportingAReportAgainKeepsOneCopy) {
+  struct Case {
+    const char* name;
+    std::string file, text;
+    std::size_t kept;
+  } cases[] = {
+      {"the same file again", "Pages.csv", kPages, 1},
+      {"the same bytes under another name", "Pages (1).csv", kPages, 1},
+      {"a newer export of the same name", "Pages.csv", kPages + "/b,2,20,10%,3\n", 1},
+      {"another report of the same name", "Pages.csv",
+       "Query,Page,Clicks,Impressions\nshoes,/a,1,2\n", 2},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "data" / "imports");
+    add(run, report("Pages.csv", kPages));
+    Json again = add(run, report(c.file, c.text));
+    Json listed = kept("example.com");
+    ASSERT_EQ(listed.size(), c.kept) << c.name << ": " << listed.dump();
+    EXPECT_EQ(listed.back()["id"], again["id"]) << c.name;
+    std::size_t folders = 0;
+    for (const auto& e : fs::directory_iterator(dir / "data" / "imports" / "example.com")) {
+      folders += e.is_directory() ? 1 : 0;
+    }
+    EXPECT_EQ(folders, c.kept) << c.name << ": no copy left behind";
+  }
 }
 
 TEST_F(Kept, NothingToImportIsRefusedAndLeavesNothing) {
@@ -322,6 +358,123 @@ TEST_F(Kept, DetectListsWhatItFoundInOrder) {
   EXPECT_EQ(d["found"], Json::array());
   d = detect((dir / "ga.csv.gz").string(), {.traffic = "organic"});
   EXPECT_EQ(d["found"][0]["kind"], "landing_organic");
+}
+
+// A live read's rows of one kind, stamped with their fetch time as the
+// sources command stores them, and its line.
+void store_live(const std::string& run_folder, const std::string& source, const std::string& kind,
+                int rows, const std::string& said) {
+  sql::Db db(fs::path(run_folder) / "crawl.sqlite");
+  db.script(
+      "CREATE TABLE IF NOT EXISTS source_rows (source TEXT, kind TEXT, key TEXT, data TEXT, "
+      "fetched_at REAL)");
+  for (int i = 0; i < rows; ++i) {
+    db.execute("INSERT INTO source_rows VALUES (?, ?, ?, '{\"clicks\": 1}', 1700000000)",
+               {source, kind, "https://example.com/live" + std::to_string(i)});
+  }
+  db.execute("INSERT OR REPLACE INTO settings VALUES (?, ?)", {"source_" + source, said});
+  db.commit();
+}
+
+// Rows of the crawl by "source/kind", with how many of each.
+std::map<std::string, int> kinds_in(const std::vector<std::vector<std::string>>& rows) {
+  std::map<std::string, int> out;
+  for (const auto& r : rows) ++out[r[0] + "/" + r[1]];
+  return out;
+}
+
+// An import replaces only the kinds of rows it holds: what a live read
+// stored of the same source's other kinds stays, and so do its words, in
+// front of the import's. Forgetting the import takes out its kinds alone.
+TEST_F(Kept, AnImportBesideALiveReadReplacesOnlyItsKinds) {
+  struct Case {
+    const char* source;
+    std::vector<std::pair<std::string, int>> live;  // kind, rows
+    std::string live_said, file, text;
+    std::optional<std::string> traffic;
+    std::map<std::string, int> after;
+    std::string said;
+  } cases[] = {
+      {"bing",
+       {{"page", 3}, {"query", 1}},
+       "example.com: 3 pages with Bing traffic, no AI Performance export (CSV) added",
+       "ai.csv",
+       "Grounding query,Citations\nshoes,3\nboots,1\nhats,2\nsocks,1\n",
+       std::nullopt,
+       {{"bing/page", 3}, {"bing/query", 1}, {"bing/ai_query", 4}},
+       "example.com: 3 pages with Bing traffic; imported from ai.csv: 4 AI Performance "
+       "grounding queries"},
+      {"gsc",
+       {{"inspection", 2}},
+       "sc-domain:example.com: URL Inspection of 2 key pages",
+       "Queries.csv",
+       "Query,Page,Clicks,Impressions\nshoes,/a,1,2\n",
+       std::nullopt,
+       {{"gsc/inspection", 2}, {"gsc/page", 1}, {"gsc/query_page", 1}},
+       "sc-domain:example.com: URL Inspection of 2 key pages; imported from Queries.csv: 1 page "
+       "with clicks and impressions, 1 search by page (no URL Inspection: Search Console has no "
+       "export of it)"},
+      {"ga4",
+       {{"landing_organic", 2}},
+       "property 123, 2026-01-01 to 2026-01-28: 2 organic landing pages",
+       "ai-visits.csv",
+       "Landing page,Sessions\n/a,3\n/b,4\n",
+       "ai",
+       {{"ga4/landing_organic", 2}, {"ga4/landing_ai", 2}},
+       "property 123, 2026-01-01 to 2026-01-28: 2 organic landing pages; imported from "
+       "ai-visits.csv: 2 AI-referred landing pages"},
+      {"clarity",
+       {{"page", 2}},
+       "2 pages with visits",
+       "cited.csv",
+       "Page URL,Citations\nhttps://example.com/a,5\n",
+       std::nullopt,
+       {{"clarity/page", 2}, {"clarity/cited", 1}},
+       "2 pages with visits; imported from cited.csv: 1 page cited in AI answers"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "data" / "imports");
+    std::string r = make_run(std::string("live-") + c.source, "https://www.Example.com/");
+    for (const auto& [kind, n] : c.live) store_live(r, c.source, kind, n, c.live_said);
+    Json added = add(r, report(c.file, c.text), {.traffic = c.traffic});
+    EXPECT_EQ(kinds_in(rows_in(r)), c.after) << c.source;
+    EXPECT_EQ(setting(r, std::string("source_") + c.source), c.said) << c.source;
+    EXPECT_EQ(added["applied"][c.source], c.said) << c.source;
+    // Applied again, as each crawl of the site applies it: the same.
+    apply(r);
+    EXPECT_EQ(kinds_in(rows_in(r)), c.after) << c.source << " applied again";
+    EXPECT_EQ(setting(r, std::string("source_") + c.source), c.said) << c.source;
+
+    forget("example.com", added["id"], r);
+    std::map<std::string, int> live;
+    for (const auto& [kind, n] : c.live) live[std::string(c.source) + "/" + kind] = n;
+    EXPECT_EQ(kinds_in(rows_in(r)), live) << c.source << ": the live rows stay";
+    EXPECT_EQ(setting(r, std::string("source_") + c.source),
+              c.live_said.substr(0, c.live_said.find(", no AI Performance")))
+        << c.source;
+    EXPECT_EQ(setting(r, std::string("source_") + c.source + "_file"), "(absent)") << c.source;
+  }
+}
+
+// The crawl's own Data Sources apply the kept imports after their live
+// reads: a kind a live read filled on the crawl is left to it, and a
+// source whose imported kinds it all filled keeps the live read whole.
+TEST_F(Kept, BesideTheCrawlsLiveReadsAKindReadLiveIsLeftToIt) {
+  add(run, report("landing.csv", "Landing page,Sessions\n/a,3\n/b,4\n/c,1\n"),
+      {.traffic = "organic"});
+  ASSERT_EQ(kinds_in(rows_in(run)), (std::map<std::string, int>{{"ga4/landing_organic", 3}}));
+  // The next read of Analytics replaces every row of it.
+  {
+    sql::Db db(fs::path(run) / "crawl.sqlite");
+    db.execute("DELETE FROM source_rows WHERE source = 'ga4'");
+    db.commit();
+  }
+  store_live(run, "ga4", "landing_organic", 2, "property 123: 2 organic landing pages");
+  Json applied = apply(run, {}, std::nullopt, true);
+  EXPECT_EQ(applied["ga4"], std::string(LIVE_READ_KEPT));
+  EXPECT_EQ(kinds_in(rows_in(run)), (std::map<std::string, int>{{"ga4/landing_organic", 2}}));
+  EXPECT_EQ(setting(run, "source_ga4"), "property 123: 2 organic landing pages");
+  EXPECT_EQ(setting(run, "source_ga4_file"), "(absent)") << "the crawl's Analytics is no file's";
 }
 
 }  // namespace

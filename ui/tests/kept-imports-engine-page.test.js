@@ -1,0 +1,130 @@
+// Reports kept for a site in Settings, Connections ("Import Instead of
+// Connecting"), in Debian's Chromium over the real engine host: an
+// Analytics export and a Bing AI Performance export kept through the
+// engine host's import word reach each of two crawls the window starts
+// afterwards, told in the crawl's sources (the crawl data the window
+// reads, the end of the job) and on the Import card, and are kept once
+// however often they are imported. With ZELTO_UI_SHOTS set to a folder, the
+// card is photographed there wide and at 960 pixels.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {engineFolders, nextSecond} = require('./support/engine-run');
+const {hostFor, answerWith, missing} = require('./support/engine-host');
+const {shootSizes, AT_960} = require('./support/shots');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+
+const LANDING = 'Landing page,Sessions\n/,30\n/a,12\n/b,9\n';
+const BING_AI = 'Grounding query,Citations\nshoes,3\nboots,1\n';
+const GA4 = 'imported from ga4-landing.csv: 3 organic landing pages';
+const BING = 'imported from bing-ai.csv: 2 AI Performance grounding queries';
+
+let browser;
+let site;
+let folders;
+let host;
+
+function startSite() {
+  return new Promise((resolve) => {
+    const server = http.createServer((req, res) => {
+      if (!['/', '/a', '/b'].includes(req.url)) {
+        res.writeHead(404, {'Content-Type': 'text/plain'});
+        return res.end('none');
+      }
+      res.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+      return res.end(
+          `<!doctype html><html lang="en"><head><title>Page ${req.url}</title></head>` +
+          '<body><a href="/a">A</a> <a href="/b">B</a> <a href="/">Home</a></body></html>');
+    });
+    server.listen(0, '127.0.0.1', () => resolve(server));
+  });
+}
+
+test.before(async () => {
+  if (skip) return;
+  site = await startSite();
+  folders = engineFolders('zelto-kept-');
+  host = hostFor(folders.env);
+  browser = await openBrowser();
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (site) site.close();
+  if (folders) folders.done();
+});
+
+// Keeps a report for the site of `run` with the word the window's import
+// sends.
+async function keep(run, name, text, traffic) {
+  const file = path.join(folders.dir, name);
+  fs.writeFileSync(file, text);
+  const done = await host.words(
+      ['dataimport', 'add', file], JSON.stringify(Object.assign({run}, traffic ? {traffic} : {})));
+  assert.equal(done.status, 0, done.err);
+  assert.equal(JSON.parse(done.out).ok, true, done.out);
+}
+
+// The window crawls the site; resolves with the run it made once its data
+// is open.
+async function crawlFromWindow(page, start, before) {
+  await page.evaluate((url) => window.startCrawl({url, max: 0}), start);
+  await page.waitForFunction(
+      (prev) => window.App && window.App.run && window.App.run !== prev && !window.App.busy &&
+          window.App.data && window.App.data.run === window.App.run,
+      before, {timeout: 240000});
+  return page.evaluate(() => window.App.run);
+}
+
+test(
+    'kept Analytics and Bing AI exports reach each crawl the window starts',
+    {skip, timeout: 600000}, async () => {
+      const start = `http://127.0.0.1:${site.address().port}/`;
+      const first = await host.words(['crawl', start, '--rps=50']);
+      const made = /RESULT (.*)/.exec(first.out);
+      assert.ok(made, first.err);
+      const firstRun = JSON.parse(made[1]).run;
+      await keep(firstRun, 'ga4-landing.csv', LANDING, 'organic');
+      await keep(firstRun, 'bing-ai.csv', BING_AI);
+      // Importing the same export again keeps one copy of it.
+      await keep(firstRun, 'ga4-landing.csv', LANDING, 'organic');
+      await nextSecond();
+
+      const {page, problems} =
+          await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
+      await page.waitForFunction(() => window.App && window.App.loaded);
+      let before = await page.evaluate(() => window.App.run || '');
+      for (let crawl = 1; crawl <= 2; crawl++) {
+        const run = await crawlFromWindow(page, start, before);
+        assert.notEqual(run, firstRun);
+        const words = await page.evaluate(() => window.App.data.connected);
+        assert.equal(words.ga4 && words.ga4.said, GA4, JSON.stringify(words));
+        assert.equal(words.bing && words.bing.said, BING, JSON.stringify(words));
+        const meta = await page.evaluate((r) => window.crawlMeta(r), run);
+        assert.ok(
+            meta.sources_read.includes('ga4') && meta.sources_read.includes('bing'),
+            JSON.stringify(meta.sources_read));
+        before = run;
+        await nextSecond();
+      }
+
+      await page.evaluate(() => window.ZeltoConnections.open({focus: 'dataimport'}));
+      await page.waitForSelector('#csheet [data-cn-oncrawl="ga4"]');
+      const card = '#csheet [data-svc="dataimport"]';
+      assert.equal(
+          await page.textContent(`${card} [data-cn-oncrawl="ga4"]`),
+          `On the open crawl, Google Analytics 4: ${GA4}.`);
+      assert.equal(
+          await page.textContent(`${card} [data-cn-oncrawl="bing"]`),
+          `On the open crawl, Bing Webmaster Tools: ${BING}.`);
+      assert.equal(await page.locator(`${card} [data-cn-iremove]`).count(), 2, 'one copy a file');
+      await shootSizes(page, 'kept-imports-card', AT_960, card);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
