@@ -220,7 +220,8 @@ const TAGS = {
     return 'status';
   },
   '@NOTE': (r, f) => {
-    if (!r.notes.some((n) => n.text === f[1])) r.notes.push({kind: f[0], text: f[1] || ''});
+    const text = noteWords(f[1] || '');
+    if (!r.notes.some((n) => n.text === text)) r.notes.push({kind: f[0], text});
     return 'force';
   },
   '@OFFLINE': (r, f, now) => {
@@ -541,6 +542,30 @@ function stoppingText(r) {
       n}. Stop again to skip them.`;
 }
 
+// A note the engine writes in English, worded again whole with its values
+// so that it is read in the window's language; one not listed is shown as
+// the engine wrote it.
+const NOTE_PATTERNS = [
+  [
+    /^The XML sitemap (\S+) could not be read \(status (\d+)\); the pages it lists are not in the crawl\.$/,
+    (url, status) => `The XML sitemap ${url} could not be read (status ${
+        Number(status)}); the pages it lists are not in the crawl.`
+  ],
+  [
+    /^The XML sitemap (\S+) could not be read \((.+)\); the pages it lists are not in the crawl\.$/,
+    (url, why) => `The XML sitemap ${url} could not be read (${
+        why}); the pages it lists are not in the crawl.`
+  ],
+];
+
+function noteWords(text) {
+  for (const [pattern, word] of NOTE_PATTERNS) {
+    const m = pattern.exec(text);
+    if (m) return word(...m.slice(1));
+  }
+  return text;
+}
+
 // The notice under the progress: {kind, text} or null.
 function waitNotice(r, at) {
   const now = at || Date.now();
@@ -550,9 +575,10 @@ function waitNotice(r, at) {
     if (now - (r.phaseAt || r.t0) < QUIET_SLOW_S * 1000) return null;
     const parts = [];
     if (r.fetched) parts.push(`Fetching ended with ${K.count(r.fetched, 'URL')}`);
-    parts.push(PHASE_NAMES[r.phase] || r.phase, `${hms(activeMs(r, now))} elapsed`);
+    parts.push(PHASE_NAMES[r.phase] || r.phase, `Elapsed ${hms(activeMs(r, now))}`);
     if (r.lastSaid) parts.push(r.lastSaid);
-    return {kind: 'slow', text: parts.join(' · ')};
+    // Each part is drawn as its own text, translated on its own.
+    return {kind: 'slow', text: parts.join(' · '), pieces: parts};
   }
   if (r.offline) {
     return {
@@ -666,6 +692,9 @@ function put(el, text) {
 // node, so that the translator words each one whole.
 function dotted(pieces) { return pieces.flatMap((p, i) => (i ? [' · ', p] : [p])); }
 
+// A notice's texts: its parts, or its one sentence.
+function noticePieces(notice) { return notice ? notice.pieces || [notice.text] : []; }
+
 function putPieces(el, pieces) {
   const said = pieces.join(' · ');
   if (el && el.__said !== said) {
@@ -711,7 +740,7 @@ function drawStatus() {
   }
   if (r.notes.length) parts.push(r.notes[r.notes.length - 1].text);
   const notice = waitNotice(r);
-  if (notice) parts.push(notice.text);
+  if (notice) parts.push(...noticePieces(notice));
   putPieces(byId('st-text'), parts.filter(Boolean));
   const text = byId('st-text');
   if (text)
@@ -922,6 +951,7 @@ Object.assign(window, {
   dotted,
   nowRate,
   waitNotice,
+  noticePieces,
   phaseWord,
   phaseSay,
   rateSay,

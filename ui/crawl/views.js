@@ -708,7 +708,7 @@ function progressLine(r) {
       K.el(
           'p',
           {class: ['vnotice', notice ? notice.kind : ''], 'data-live': 'notice', hidden: !notice},
-          notice ? notice.text : ''),
+          ...call('dotted', call('noticePieces', notice))),
       K.el('div', {'data-live': 'notes'}, r.notes.map((n) => K.el('p', {class: 'vnote'}, n.text))));
 }
 
@@ -799,7 +799,7 @@ function refreshLiveScreen() {
   // What is left is known only while fetching and checking: no stale count.
   const left = screen.querySelector('.vleft');
   if (left) left.hidden = nums.left === null;
-  const n = setText(screen, 'notice', notice ? notice.text : '');
+  const n = setPieces(screen, 'notice', call('noticePieces', notice));
   if (n) {
     n.hidden = !notice;
     n.className = `vnotice ${notice ? notice.kind : ''}`;

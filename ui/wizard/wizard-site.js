@@ -224,14 +224,25 @@ function subdomainQuestion() {
 
 // The sitemap question's help: what the sitemaps list, beside what the
 // latest crawl found.
+// Each sentence is its own text, whole with its count, so that it is
+// translated whole.
 function sitemapQuestionHelp(i) {
   const listed = R.plural(Number(i.sitemap_urls), 'URL', 'URLs');
   const last = latestCrawl();
-  if (last && Number(last.urls) > 0) {
-    return `The latest crawl reached ${
-        R.plural(Number(last.urls), 'URL', 'URLs')}. The XML Sitemaps list ${listed}.`;
-  }
+  if (last && Number(last.urls) > 0)
+    return [reachedSentence(last.urls), ' ', listsSentence(i.sitemap_urls)];
   return `The XML Sitemaps list ${listed}. Internal links alone may not reach them all.`;
+}
+
+function reachedSentence(urls) {
+  const n = Number(urls);
+  return n === 1 ? 'The latest crawl reached 1 URL.' :
+                   `The latest crawl reached ${window.K.n(n)} URLs.`;
+}
+
+function listsSentence(urls) {
+  const n = Number(urls);
+  return n === 1 ? 'The XML Sitemaps list 1 URL.' : `The XML Sitemaps list ${window.K.n(n)} URLs.`;
 }
 
 function drawSite() {

@@ -1,0 +1,218 @@
+// A site whose robots.txt names an XML sitemap that lists pages and one
+// that answers 404, crawled in Debian's Chromium over the real engine host
+// with the window in German and in French: the live screen's and the
+// status bar's note on the sitemap that could not be read, and New Crawl's
+// help beside its sitemap question once a crawl of the site is stored, are
+// read in the window's language, each sentence whole with its values.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const {CHROMIUM, WAIT_MS, homeEnv, launchProfile} = require('./support/browser');
+const {guard} = require('./support/guard');
+const {removeFolder, BRIDGE} = require('./support/engine-run');
+const {missing} = require('./support/engine-host');
+const {startServer} = require('./support/server');
+const {EngineShell, connect} = require('./support/engine-shell');
+const {shootSizes} = require('./support/shots');
+const {settled} = require('./support/settle');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+
+// Pages linked from home, and pages only the sitemap lists: fetched after
+// the sitemaps are read, they keep the crawl running past its note.
+const PAGES = 5;
+const LISTED = 40;
+const CRAWL_RPS = 2;
+
+// [language, the sitemap note, New Crawl's help, English left].
+const LANGS = [
+  [
+    'de', /Die XML-Sitemap http:\S+\/gone\.xml konnte nicht gelesen werden \(Status 404\)/,
+    /Der letzte Crawl erreichte \d+ URLs\. Die XML-Sitemaps listen 40 URLs\./
+  ],
+  [
+    'fr', /Le sitemap XML http:\S+\/gone\.xml n'a pas pu être lu \(statut 404\)/,
+    /Le dernier crawl a atteint \d+ URL\. Les sitemaps XML listent 40 URL\./
+  ],
+];
+const ENGLISH = [/could not be read/, /pages it lists/, /latest crawl reached/, /Sitemaps list\b/];
+
+function html(title, body) {
+  return `<!doctype html><html lang="en"><head><title>${title}</title>` +
+      `<meta name="description" content="${title} of the loopback site."></head>` +
+      `<body><h1>${title}</h1>${body}</body></html>`;
+}
+
+function startSite() {
+  let base = '';
+  const server = http.createServer((req, res) => {
+    const [url] = req.url.split('?');
+    const send = (status, type, body) => {
+      res.writeHead(status, {'Content-Type': type});
+      res.end(body);
+    };
+    if (url === '/robots.txt')
+      return send(
+          200, 'text/plain',
+          `User-agent: *\nAllow: /\nSitemap: ${base}sitemap.xml\nSitemap: ${base}gone.xml\n`);
+    if (url === '/sitemap.xml') {
+      const locs =
+          Array.from({length: LISTED}, (_, i) => `<url><loc>${base}s/${i + 1}/</loc></url>`);
+      return send(
+          200, 'application/xml',
+          `<?xml version="1.0" encoding="UTF-8"?><urlset xmlns="http://www.sitemaps.org/schemas/sitemap/0.9">${
+              locs.join('')}</urlset>`);
+    }
+    if (url === '/') {
+      const links = Array.from({length: PAGES}, (_, i) => `<a href="/p/${i + 1}/">${i + 1}</a>`);
+      return send(200, 'text/html; charset=utf-8', html('Home', links.join(' ')));
+    }
+    const m = /^\/[ps]\/(\d+)\/$/.exec(url);
+    if (m)
+      return send(200, 'text/html; charset=utf-8', html(`Page ${m[1]}`, '<a href="/">Home</a>'));
+    return send(404, 'text/html; charset=utf-8', html('Not found', ''));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    base = `http://127.0.0.1:${server.address().port}/`;
+    resolve({url: base, close: () => new Promise((r) => server.close(r))});
+  }));
+}
+
+let folder;
+let env;
+let pageServer;
+let context;
+let site;
+
+test.before(async () => {
+  if (skip) return;
+  folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-sitemap-words-'));
+  guard.removeAtEnd(folder);
+  env = Object.assign(homeEnv(folder), {
+    ZELTO_HOME: path.join(path.dirname(path.dirname(BRIDGE))),
+    ZELTO_DATA: path.join(folder, 'data'),
+    ZELTO_RUNS: path.join(folder, 'runs'),
+    HOME: folder,
+    XDG_DATA_HOME: path.join(folder, 'xdg'),
+  });
+  fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
+  fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
+  site = await startSite();
+  pageServer = await startServer();
+  context = await launchProfile(path.join(folder, 'profile'), {
+    env: homeEnv(path.join(folder, 'browser-home')),
+  });
+});
+
+test.after(async () => {
+  if (context) await context.close();
+  if (pageServer) await pageServer.close();
+  if (site) await site.close();
+  if (folder) removeFolder(folder);
+});
+
+const englishIn = (text) => ENGLISH.filter((re) => re.test(text)).map(String);
+
+// What the live screen and the status bar read, the translator done.
+const liveTexts = (page) => page.evaluate(
+    () =>
+        [document.querySelector('#studio .livescreen').innerText,
+         document.getElementById('st-text').innerText]);
+
+// New Crawl of the site to its Pre-Crawl Analysis: the sitemap question's help.
+async function sitemapHelp(page) {
+  await page.evaluate(() => window.ZeltoWizard.open());
+  await page.click('#wz-main');
+  await page.fill('#wz-host', site.url);
+  await page.waitForFunction(() => {
+    const q = [...document.querySelectorAll('#wz-stage .wzq')].find(
+        (x) => x.querySelector('h4') && x.querySelector('p'));
+    return q && !document.getElementById('wz-main').disabled;
+  }, null, {timeout: WAIT_MS});
+  await settled(page);
+  const help = await page.evaluate(
+      () => [...document.querySelectorAll('#wz-stage .wzq p')].map((p) => p.innerText).join('\n'));
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#wz', {state: 'hidden'});
+  return help;
+}
+
+test(
+    'the note on a sitemap that could not be read and New Crawl\'s sitemap help read in German and French',
+    {skip, timeout: 290000}, async () => {
+      const shell = new EngineShell(BRIDGE, env);
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+      try {
+        await connect(page, shell);
+        await page.addInitScript(() => {
+          if (!sessionStorage.getItem('zelto-test-lang')) {
+            localStorage.setItem('zelto-lang', 'de');
+            sessionStorage.setItem('zelto-test-lang', '1');
+          }
+        });
+        await page.setViewportSize({width: 1440, height: 1000});
+        await page.goto(pageServer.url);
+        await page.waitForFunction(
+            () => window.App && window.App.loaded && window.ZeltoQueue && window.ZeltoLang &&
+                window.ZeltoLang.get() === 'de');
+        await page.evaluate(([url, rps]) => {
+          window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url, kind: 'all', rps, render: 'off'}));
+          window.ZeltoQueue.startQueue();
+        }, [site.url, CRAWL_RPS]);
+        await page.waitForFunction(
+            () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
+        await page.evaluate(() => window.ZeltoShell.go('overview'));
+        await page.waitForFunction(
+            () => window.App.live && window.App.live.notes.some((n) => n.kind === 'sitemap') &&
+                document.querySelector('#studio .livescreen'),
+            null, {timeout: WAIT_MS});
+        // While crawling, the status bar says the latest note.
+        const live = {};
+        for (const [code, note] of LANGS) {
+          await page.evaluate((c) => window.ZeltoLang.set(c), code);
+          await page.waitForFunction((c) => document.documentElement.lang === c, code);
+          await settled(page);
+          const [screen, bar] = await liveTexts(page);
+          live[code] = {
+            screen: note.test(screen),
+            bar: note.test(bar),
+            english: englishIn(screen + bar)
+          };
+          if (process.env.ZELTO_UI_SHOTS)
+            await shootSizes(
+                page, `sitemap-note-${code}`,
+                [['wide', {width: 1440, height: 1000}], ['960', {width: 960, height: 1000}]]);
+        }
+        await page.waitForFunction(
+            () => !window.App.live && (window.App.sites || []).some((s) => (s.crawls || []).length),
+            null, {timeout: WAIT_MS});
+        const help = {};
+        for (const [code, , words] of LANGS) {
+          await page.evaluate((c) => window.ZeltoLang.set(c), code);
+          await page.waitForFunction((c) => document.documentElement.lang === c, code);
+          const text = await sitemapHelp(page);
+          help[code] = {words: words.test(text), english: englishIn(text), text};
+        }
+        assert.deepEqual(
+            live, {
+              de: {screen: true, bar: true, english: []},
+              fr: {screen: true, bar: true, english: []}
+            },
+            'the live screen and the status bar');
+        for (const code of ['de', 'fr']) {
+          assert.deepEqual(
+              [help[code].words, help[code].english], [true, []], `${code}: ${help[code].text}`);
+        }
+      } finally {
+        shell.stopAll();
+      }
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
