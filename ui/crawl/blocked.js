@@ -164,7 +164,8 @@ function screen(data, meta) {
   const card = (title, body) => K.el('section', {class: 'cbox pcard'}, K.el('h3', {}, title), body);
   return K.el(
       'div', {class: 'ov', 'data-screen': 'blocked'},
-      K.head('Overview', `${K.crawlName(meta)} · ${K.count(meta.urls, 'URL')} requested`),
+      // The crawl's name and its count, each translated on its own.
+      K.head('Overview', [K.crawlName(meta), ' · ', `${K.count(meta.urls, 'URL')} requested`]),
       K.el(
           'div', {class: 'kbanner bad', role: 'status', 'data-status': 'blocked'},
           K.el(

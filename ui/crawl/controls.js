@@ -24,6 +24,12 @@ const ADDRESS =
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
 function call(name, ...args) { return window.K.callGlobal(name, ...args); }
+
+// The title of a crawl the site blocked: one sentence with its status code.
+function blockedTitle(host, status) {
+  return status ? `${host} blocked the crawl (status code ${K.n(Number(status))})` :
+                  `${host} blocked the crawl`;
+}
 function lastLine(e) { return K.lastLine(e); }
 function tr(text) {
   const lang = window.ZeltoLang;
@@ -284,8 +290,7 @@ async function endShown(record, ended) {
     if (opened) await call('loadCrawl', run);
     call('showEnd', {
       tone: 'bad',
-      title: `${host || meta.host} blocked the crawl` +
-          (meta.blocked_status ? ` (status code ${meta.blocked_status})` : ''),
+      title: blockedTitle(host || meta.host, meta.blocked_status),
       text:
           'It stays in the crawls of this property, tagged Blocked. Its Overview says what to try next.',
       action: opened ? null : {label: 'Open that crawl', fn: () => call('loadCrawl', run)}

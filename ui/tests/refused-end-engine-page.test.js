@@ -140,3 +140,55 @@ test('New Crawl\'s reading of a site that answers 403 names that answer', {skip}
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// English the German and French windows once left on a refused crawl: the
+// end's banner and the blocked screen's title ("a bloqué the crawl",
+// "Crawl of 3 janv."), New Crawl's reading of the site ("Échec de
+// Reading …", "… answered with status code 403.").
+const REFUSED_ENGLISH =
+    [/blocked the crawl/, /Crawl of/, /requested/, /Reading/, /answered with/, /Failed/];
+// [language, the banner's title, New Crawl's line on the answer].
+const REFUSED_LANGS = [
+  ['de', /hat den Crawl blockiert \(Statuscode 403\)/, /antwortete mit dem Statuscode 403/],
+  ['fr', /a bloqué le crawl \(code de statut 403\)/, /a répondu avec le code de statut 403/],
+];
+
+test(
+    'a refused crawl and New Crawl\'s reading of it read in German and French', {skip},
+    async () => {
+      const {page, problems} =
+          await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
+      await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoLang);
+      const start = `http://127.0.0.1:${refusing.address().port}/`;
+      const seenIn = {};
+      for (const [code, banner, reading] of REFUSED_LANGS) {
+        await page.evaluate((c) => window.ZeltoLang.set(c), code);
+        await page.waitForFunction((c) => document.documentElement.lang === c, code);
+        const now = await crawlRefused(page, start);
+        const head = await page.evaluate(
+            () => document.querySelector('#studio [data-screen="blocked"] .khead').innerText);
+        await shootLooks(page, `refused-403-${code}`, null);
+        await page.evaluate(() => window.ZeltoWizard.open());
+        await page.click('#wz-main');
+        await page.fill('#wz-host', start);
+        await page.waitForSelector('#wz-stage .wzbox[role="alert"]');
+        await settled(page);
+        const said = (await page.innerText('#wz-stage .wzbox[role="alert"]')).replace(/\s+/g, ' ');
+        await shootLooks(page, `refused-reading-${code}`, null);
+        await page.keyboard.press('Escape');
+        await page.waitForSelector('#wz', {state: 'hidden'});
+        const all = `${now.banner}\n${head}\n${said}`;
+        seenIn[code] = {
+          banner: banner.test(now.banner),
+          reading: reading.test(said),
+          english: REFUSED_ENGLISH.filter((re) => re.test(all)).map(String),
+          all
+        };
+      }
+      for (const [code] of REFUSED_LANGS) {
+        const s = seenIn[code];
+        assert.deepEqual([s.banner, s.reading, s.english], [true, true, []], `${code}:\n${s.all}`);
+      }
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

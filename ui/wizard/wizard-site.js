@@ -245,6 +245,22 @@ function listsSentence(urls) {
   return n === 1 ? 'The XML Sitemaps list 1 URL.' : `The XML Sitemaps list ${window.K.n(n)} URLs.`;
 }
 
+// The engine's sentence on a site it could not read ("Reading … failed:
+// … answered with status code 403."), worded again as one sentence with
+// its values, so that it is read in the window's language; the heading
+// above already says the reading failed.
+const READ_FAILED = /^Reading \S+ failed: (.*?)\.*$/;
+const ANSWERED = /^(\S+) answered with status code (\d+)$/;
+
+function readingWhy(error) {
+  const said = error && error !== 'None' ? String(error) : '';
+  if (!said) return 'No response.';
+  const why = (READ_FAILED.exec(said) || [null, said.replace(/\.+$/, '')])[1];
+  const [, url, status] = ANSWERED.exec(why) || [];
+  if (url) return `${url} answered with status code ${window.K.n(Number(status))}.`;
+  return `${why}.`;
+}
+
 function drawSite() {
   const p = R.parseStart(S().start);
   const out = [field(
@@ -280,12 +296,10 @@ function drawSite() {
                     'Continue is available. Results that arrive later appear on the next steps.') :
                  null));
   } else if (i && (i.error || !i.pick)) {
-    const why =
-        (i.error && i.error !== 'None' ? String(i.error) : 'No response').replace(/\.+$/, '');
     out.push(el(
         'div', {class: 'wzbox', role: 'alert'}, el('h3', {}, `Reading ${p.key} Failed`),
-        el('p', {},
-           `${why}. The crawl may still work: the site may only respond to a browser or from your network.`),
+        el('p', {}, readingWhy(i.error), ' ',
+           'The crawl may still work: the site may only respond to a browser or from your network.'),
         el('div', {class: 'wzqb'},
            el('button', {type: 'button', class: 'btn', on: {click: () => analyse(true)}},
               'Try Again'),
