@@ -1,12 +1,13 @@
 // Every way a crawl of a small loopback shop ends, through the real engine
 // host and the real terminal command: its URL limit, its depth limit, a
 // sample, an import, a stop while fetching (the window's stop, a TERM to
-// the job, and Ctrl+C once), a stop before the first answer, Ctrl+C twice,
-// kill -9 of the `zelto` command, a stop in the server log step, a
-// robots.txt refusal and an address where nothing answers. For each, the crawl end
-// message a chat channel gets (a stand-in of Slack's incoming webhooks) and
-// `zelto tickets` say the crawl does not stand for its site, in the words of
-// the run list, and neither counts flags of checks that never ran.
+// the job, and Ctrl+C once), the window's move on to the XML Sitemaps, a
+// stop before the first answer, Ctrl+C twice, kill -9 of the `zelto`
+// command, a stop in the server log step, a robots.txt refusal and an
+// address where nothing answers. For each, the crawl end message a chat
+// channel gets (a stand-in of Slack's incoming webhooks) and `zelto
+// tickets` say the crawl does not stand for its site, in the words of the
+// run list, and neither counts flags of checks that never ran.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
@@ -72,6 +73,7 @@ enum class End {
   Itself,          // it runs to its own end
   Import,          // an import of another crawler's export, no crawl
   TermWhileHeld,   // a stop (TERM to the job's group) while a page is held
+  NextWhileHeld,   // the window's Move on to the XML Sitemaps (USR1) while a page is held
   OnceWhileHeld,   // `zelto crawl`, Ctrl+C once while a page is held
   TwiceWhileHeld,  // `zelto crawl`, Ctrl+C twice while a page is held
   KillWhileHeld,   // `zelto crawl`, kill -9 of the command while a page is held
@@ -104,6 +106,10 @@ const Ending kEndings[] = {
     // The window's stop.
     {"stop while fetching", Site::Shop, {}, End::TermWhileHeld, "/p3",
      "crawl stopped", "stopped early at "},
+    // The window's Move on to the XML Sitemaps: no limit ended it.
+    {"move on to the XML Sitemaps", Site::Shop, {}, End::NextWhileHeld, "/p3",
+     "crawl moved on to the XML Sitemaps before every link was followed",
+     "stopped following links when the user moved on to the XML Sitemaps, with "},
     {"Ctrl+C once", Site::Shop, {}, End::OnceWhileHeld, "/p3",
      "crawl stopped", "stopped early at "},
     {"stop before the first answer", Site::Shop, {}, End::TermWhileHeld, "/",
@@ -225,6 +231,7 @@ class Endings : public ::testing::Test {
     if (*e.held) {
       EXPECT_TRUE(gate.wait_arrival(240s)) << "the crawl never asked for " << e.held;
       if (e.end == End::TermWhileHeld) job.signal(SIGTERM);
+      if (e.end == End::NextWhileHeld) job.signal(SIGUSR1);
       if (e.end == End::OnceWhileHeld) job.signal(SIGINT);
       if (e.end == End::TwiceWhileHeld) {
         job.signal(SIGINT);

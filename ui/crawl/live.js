@@ -920,7 +920,10 @@ function endToast(meta, record, seconds) {
     case 'stopped':
       return `Crawl stopped at ${K.count(n, 'URL')} after ${time}.`;
     case 'limit':
-      return `URL limit reached at ${K.count(n, 'URL')}, after ${time}.`;
+      // The user's move on to the XML Sitemaps is no limit.
+      return K.movedOn(meta) ?
+          `Crawl finished on the XML Sitemaps at ${K.count(n, 'URL')}, after ${time}.` :
+          `URL limit reached at ${K.count(n, 'URL')}, after ${time}.`;
     case 'blocked':
       return `${meta.host} blocked the crawl.`;
     case 'empty':

@@ -253,6 +253,17 @@ function summaryCard(data, meta, pages, ran) {
   return body;
 }
 
+// What a comparison of a crawl that reached part of the site stands on,
+// after a pill: the pages both crawls reached (the earlier crawl's HTML
+// pages among those the newer one fetched), or null for a whole crawl.
+function reachedGround() {
+  const diff = App.diff;
+  if (!diff || !diff.partial) return null;
+  const pages = Number(diff.was_html_pages) || 0;
+  return pages === 1 ? ` vs. Previous Crawl, on the ${K.n(pages)} page both crawls reached` :
+                       ` vs. Previous Crawl, on the ${K.n(pages)} pages both crawls reached`;
+}
+
 // A figure's pill against the previous crawl's flagged checks of a severity.
 // Both sides count the checks both crawls ran, so a check the previous crawl
 // never ran (Lighthouse off then) is no rise. When that count is not the
@@ -262,6 +273,11 @@ function sevPill(key, noun, shown) {
   const before = call('prevSev');
   if (!before) return null;
   const now = before.now[key];
+  // A crawl of part of the site is compared on the pages both crawls
+  // reached, as the changes card says: the pill says so too.
+  const ground = reachedGround();
+  if (ground)
+    return [call('countPill', now, before[key], noun, Number(now) !== Number(shown)), ground];
   if (Number(now) === Number(shown))
     return [call('countPill', now, before[key], noun), ' vs. Previous Crawl'];
   return [

@@ -153,6 +153,13 @@ K.limitHeld = function(c) {
   return max > 0 && Number(c.urls) >= max;
 };
 
+// A crawl the user moved on to the XML Sitemaps before it followed every
+// link, no URL limit reached: the run list counts the pages that left from
+// the links (`moved_on`), which Resume fetches.
+K.movedOn = function(c) {
+  return !!c && c.state === 'limit' && Number(c.moved_on) > 0 && !K.limitHeld(c);
+};
+
 K.afterStage = function(c) {
   if (!c || (Number(c.left) > 0 && !K.limitHeld(c))) return null;
   return Object.prototype.hasOwnProperty.call(K.STAGE_NAME, c.stopped_stage) ? c.stopped_stage :
@@ -218,6 +225,7 @@ K.crawlState = function(c) {
   if (stoppedAfter(c)) return STOPPED_AFTER[c.stopped_stage];
   if (stoppedInChecks(c)) return 'Crawled, Checks Stopped';
   if (c.state === 'stopped') return 'Stopped';
+  if (K.movedOn(c)) return 'Moved On to the XML Sitemaps';
   if (c.state === 'limit') return 'URL limit reached';
   if (checksCut(c)) return 'Checks Not Run';
   if (limitedWhole(c)) return 'Partial';
@@ -313,6 +321,11 @@ K.crawlSay = function(c, urls) {
         fetched, left,
         (n, of) => `The checks did not run on this crawl: ${K.n(n)} / ${K.n(of)} URLs fetched.`,
         (n) => `The checks did not run on this crawl: ${K.n(n)} URLs fetched.`);
+  if (K.movedOn(c))
+    return fetchedSay(
+        fetched, left,
+        (n, of) => `Moved on to the XML Sitemaps: ${K.n(n)} / ${K.n(of)} URLs fetched.`,
+        (n) => `Moved on to the XML Sitemaps: ${K.n(n)} URLs fetched.`);
   if (c.state === 'limit') return limitSay(c, fetched, left);
   return '';
 };
@@ -467,12 +480,13 @@ K.latestCrawl = function(site) {
 
 function notLiveNorImport(c) { return c.kind !== 'import' && !K.liveCrawl(c); }
 
-K.pastLimit = (c) => notLiveNorImport(c) && c.state === 'limit' && Number(c.left) > 0;
+K.pastLimit = (c) =>
+    notLiveNorImport(c) && c.state === 'limit' && Number(c.left) > 0 && !K.movedOn(c);
 K.resumeLabel = (c) => (K.pastLimit(c) ? 'Continue Past the Limit…' : 'Resume');
 
 K.resumable = function(c) {
   if (!notLiveNorImport(c)) return false;
-  if (K.pastLimit(c) || c.state === 'interrupted') return true;
+  if (K.pastLimit(c) || K.movedOn(c) || c.state === 'interrupted') return true;
   if (c.state === 'stopped' && (Number(c.left) > 0 || K.afterStage(c))) return true;
   return (c.state === 'done' || c.state === 'limit') && !!K.stuckStep(c);
 };

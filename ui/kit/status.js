@@ -287,6 +287,21 @@ function crawlStatus(data, meta) {
       ].filter(Boolean)
     };
   }
+  // The user moved on to the XML Sitemaps: no limit ended the crawl, and
+  // Resume fetches what the links had left.
+  if (K.movedOn(meta)) {
+    return {
+      code: 'movedon',
+      tone: 'warn',
+      title: fetched,
+      text: [
+        'Links were no longer followed once you moved on to the XML Sitemaps: checks ran on the URLs fetched, and results cover part of the site.',
+        `Resume fetches the ${K.n(meta.left)} URLs left from the links, then runs the checks again.`
+      ].join('\n'),
+      line: 'Checks ran on the URLs fetched. Resume fetches the URLs the links had left.',
+      acts: [{key: 'resume', label: 'Resume', primary: true}, ...recrawl(false)]
+    };
+  }
   if (meta.state === 'limit') {
     const past = K.pastLimit(meta);
     return {

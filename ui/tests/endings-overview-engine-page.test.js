@@ -2,13 +2,14 @@
 // host and the real terminal command, then opened in the window's Overview
 // over that host: its URL limit, its depth limit, a sample, an import, a
 // stop while fetching (the window's stop, a TERM to the job, and Ctrl+C
-// once), a stop before the first answer, Ctrl+C twice, kill -9 of the
-// `zelto` command, a stop in the server log step, a robots.txt refusal, an
-// address where nothing answers and rendering in Chrome that gave a page
-// up. The Overview of each says the crawl does not stand for its site (and
-// what it gave up), never promises that Resume fetches a queue it will not
-// fetch, and counts no flags where the checks never ran. With
-// ZELTO_UI_SHOTS set to a folder, each Overview is photographed there.
+// once), the window's move on to the XML Sitemaps, a stop before the first
+// answer, Ctrl+C twice, kill -9 of the `zelto` command, a stop in the
+// server log step, a robots.txt refusal, an address where nothing answers
+// and rendering in Chrome that gave a page up. The Overview of each says
+// the crawl does not stand for its site (and what it gave up), never
+// promises that Resume fetches a queue it will not fetch, and counts no
+// flags where the checks never ran. With ZELTO_UI_SHOTS set to a folder,
+// each Overview is photographed there.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -20,7 +21,7 @@ const {openBrowser, CHROMIUM} = require('./support/browser');
 const {BUILD, BRIDGE, engineFolders, nextSecond} = require('./support/engine-run');
 const {hostFor, answerWith, missing} = require('./support/engine-host');
 const {settled} = require('./support/settle');
-const {shoot} = require('./support/shots');
+const {AT_960, shoot, shootSizes} = require('./support/shots');
 
 const ZELTO = path.join(BUILD, 'bin', 'zelto');
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -65,6 +66,22 @@ const ENDINGS = [
     end: 'term',
     status: 'stopped',
     says: /Stopped: [\d,]+ \/ [\d,]+ URLs fetched\..*results cover part of the site/
+  },
+  {
+    // The window's Move on to the XML Sitemaps (USR1 to the job): no URL
+    // limit ended it, and Resume fetches what the links had left.
+    name: 'move on to the XML Sitemaps',
+    hold: '/p3',
+    end: 'next',
+    status: 'movedon',
+    says: new RegExp(
+        '^Moved on to the XML Sitemaps: [\\d,]+ / [\\d,]+ URLs fetched\\. Links were no longer ' +
+        'followed once you moved on to the XML Sitemaps: .*Resume fetches the [\\d,]+ URLs left ' +
+        'from the links'),
+    never: /URL limit|Continue Past the Limit/,
+    screenNever: /URL limit|Continue Past the Limit/,
+    resumes: true,
+    sizes: true
   },
   {
     name: 'Ctrl+C once',
@@ -364,6 +381,7 @@ async function make(ending) {
     await within(Promise.race([arrived, ended]), `the request for ${ending.hold}`);
     ended.catch(() => {});
     if (ending.end === 'term') process.kill(-job.child.pid, 'SIGTERM');
+    if (ending.end === 'next') process.kill(-job.child.pid, 'SIGUSR1');
     if (ending.end === 'once') process.kill(-job.child.pid, 'SIGINT');
     if (ending.end === 'twice') {
       process.kill(-job.child.pid, 'SIGINT');
@@ -484,7 +502,11 @@ test(
         await page.waitForSelector('#studio .ov, #studio [data-screen="blocked"]');
         await settled(page);
         const now = await seen(page);
-        await shoot(page, `ending-${ending.name.replace(/[^a-z0-9]+/gi, '-').toLowerCase()}`);
+        const shot = `ending-${ending.name.replace(/[^a-z0-9]+/gi, '-').toLowerCase()}`;
+        if (ending.sizes)
+          await shootSizes(page, shot, AT_960, '#studio');
+        else
+          await shoot(page, shot);
         table.push([ending.name, c.state, c.partial, now.status, now.banner]);
         const why = `${ending.name} (${c.state}, "${c.partial}"): ${now.banner}`;
         const wrong = [];
@@ -501,6 +523,9 @@ test(
         const fetches =
             Number(c.left) > 0 && !(Number(c.opts && c.opts.max) > 0 && c.urls >= c.opts.max);
         if (!fetches && /Resume fetches/.test(now.studio)) wrong.push('it promises Resume fetches');
+        // A crawl Resume goes on with offers Resume itself.
+        if (ending.resumes && !(await page.$('#studio .kbanner button[data-st="resume"]')))
+          wrong.push('it offers no Resume');
         // No flags are counted where the checks never ran.
         if (!c.checks_ran &&
             /\b0 (issues|Flags?|Must Fix Checks?|Review Checks?)\b|No issues|Top Checks/i.test(

@@ -37,13 +37,19 @@ std::string stopped_at(const Json& crawl) {
 }
 
 // "reached its URL limit of 4 pages, with 15 URLs never fetched"; a crawl
-// that ended with URLs still queued and no limit known (the links were
-// left for the sitemaps, say) "ended with 15 URLs never fetched".
+// the user moved on to the XML Sitemaps, its limit not reached, "stopped
+// following links when the user moved on to the XML Sitemaps, with 15 URLs
+// never fetched"; one that ended with URLs still queued and no limit known
+// "ended with 15 URLs never fetched".
 std::string limit_words(const Json& crawl) {
   const Json opts = crawl.value("opts", Json::object());
   const Json max = opts.is_object() ? opts.value("max", Json(nullptr)) : Json(nullptr);
   const Json capped = crawl.value("capped", Json(nullptr));
   const std::string never = urls_counted(count_of(crawl, "left")) + " never fetched";
+  const bool reached = max.is_number() && max.get<long long>() > 0 &&
+                       count_of(crawl, "urls") >= max.get<long long>();
+  if (count_of(crawl, "moved_on") > 0 && !reached)
+    return "stopped following links when the user moved on to the XML Sitemaps, with " + never;
   if (max.is_number() && max.get<long long>() > 0) {
     const long long n = max.get<long long>();
     return "reached its URL limit of " + format_thousands(n) + (n == 1 ? " page" : " pages") +

@@ -63,6 +63,16 @@ std::string cut(const std::string& text, std::size_t n) {
   return text.substr(0, i);
 }
 
+// Whether the user's move on to the XML Sitemaps, not a URL limit it
+// reached, left the crawl's URLs unfetched.
+bool moved_on_first(const Json& c) {
+  if (count_of(c, "moved_on") <= 0) return false;
+  const Json opts = c.contains("opts") && c["opts"].is_object() ? c["opts"] : Json::object();
+  const std::int64_t max =
+      opts.contains("max") && opts["max"].is_number() ? count_of(opts, "max") : 0;
+  return !(max > 0 && count_of(c, "urls") >= max);
+}
+
 }  // namespace
 
 Json send(const fs::path& data, const std::string& kind, const std::string& title,
@@ -90,6 +100,10 @@ std::pair<std::string, std::vector<std::string>> crawl_lines(const Json& c) {
   std::string title = host + ": crawl ended";
   for (const auto& t : kTitles)
     if (t.state == state) title = host + std::string(t.text);
+  // The user's move on to the XML Sitemaps left URLs of the links unfetched:
+  // no URL limit ended the crawl (a limit it reached tells itself).
+  if (state == "limit" && moved_on_first(c))
+    title = host + ": crawl moved on to the XML Sitemaps before every link was followed";
   // Where nothing answered, no site refused the crawl: it fetched nothing.
   if (state == "blocked" && c.contains("access") && c["access"].is_object() &&
       c["access"].value("code", std::string()) == "unreachable")
