@@ -115,6 +115,46 @@ TEST_F(AccessReport, TheShareIsOfTheRequestedPagesTheSiteRefused) {
        "",
        ""},
       {"most requested pages missing", {{"", 200}, {"a", 404}, {"b", 410}, {"c", 404}}, 0, "", ""},
+      // A site of mostly missing pages is a site of broken links, never one
+      // that keeps the crawler out: its start answered.
+      {"nine of ten requested pages missing",
+       {{"", 200},
+        {"a", 404},
+        {"b", 404},
+        {"c", 404},
+        {"d", 410},
+        {"e", 404},
+        {"f", 404},
+        {"g", 404},
+        {"h", 404},
+        {"i", 404}},
+       0,
+       "",
+       ""},
+      {"missing pages with a few refused, the refused fewer than half",
+       {{"", 200}, {"a", 404}, {"b", 404}, {"c", 404}, {"d", 404}, {"e", 403}, {"f", 0}},
+       0,
+       "",
+       ""},
+      {"missing pages with robots.txt keeping out more",
+       {{"", 200}, {"a", 404}, {"b", 404}, {"c", 404}, {"d", 410}},
+       6,
+       "",
+       ""},
+      // Refused above half among missing pages: the refusal is named by a
+      // refused page, never a missing one.
+      {"most requested pages refused, some missing",
+       {{"", 200},
+        {"a", 404},
+        {"b", 404},
+        {"c", 403},
+        {"d", 403},
+        {"e", 403},
+        {"f", 403},
+        {"g", 0}},
+       0,
+       "refused",
+       "https://www.shop.test/c"},
       {"most requested pages refused, robots.txt keeping out more",
        {{"", 200}, {"a", 403}, {"b", 403}, {"c", 0}, {"d", 404}},
        6,
@@ -144,6 +184,7 @@ TEST_F(AccessReport, TheShareIsOfTheRequestedPagesTheSiteRefused) {
     ASSERT_TRUE(d.is_object());
     EXPECT_EQ(d["code"], c.code);
     EXPECT_EQ(d["url"], c.url);
+    EXPECT_EQ(d["evidence"].get<std::string>().find("404"), std::string::npos) << d.dump();
   }
 }
 
