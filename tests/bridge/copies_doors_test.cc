@@ -24,10 +24,11 @@
 #include <regex>
 #include <set>
 
+#include "client_doors.h"
 #include "connected_sources.h"
 #include "dfs_standin.h"
 #include "folders/secrets/secrets.h"
-#include "workbook_io.h"
+#include "job_records.h"
 
 namespace zelto::testing {
 namespace {
@@ -36,21 +37,6 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 const fs::path kSource = ZELTO_SOURCE_DIR;
-const fs::path kZelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
-
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-Json result_of(const std::string& out) {
-  auto at = out.rfind("RESULT ");
-  return at == std::string::npos ? Json() : Json::parse(out.substr(at + 7), nullptr, false);
-}
-
-Json last_record(const std::string& out) {
-  auto at = out.rfind("\n{");
-  return Json::parse(at == std::string::npos ? out : out.substr(at + 1), nullptr, false);
-}
 
 // White space runs as one blank.
 std::string flat(const std::string& t) {
@@ -248,35 +234,10 @@ class CopiesDoors : public ::testing::Test {
     return file_text(txt);
   }
 
-  Json workbook() {
-    fs::path out = engine().root() / "wb";
-    fs::create_directories(out);
-    Answer r = engine().run({"-m", "zelto_xlsx", run_dir().string(), "--out", out.string()});
-    EXPECT_EQ(r.status, 0) << r.err << r.out;
-    return xlsx::testing::read_back(last_record(r.out).value("file", std::string()));
-  }
+  Json workbook() { return workbook_of(engine(), run_dir()); }
 
-  // A tool of the engine's MCP server through the official MCP client.
-  Json tool(const char* name, const Json& args) {
-    const fs::path out = engine().root() / (std::string(name) + ".json");
-    std::string cmd = "cd '" + engine().root().string() + "' && env -i PATH=\"$PATH\" HOME='" +
-                      engine().root().string() + "' ZELTO_RUNS='" + engine().runs().string() +
-                      "' ZELTO_DATA='" + engine().data().string() + "' node '" +
-                      (kSource / "tests/front/mcp/node/call_tool.mjs").string() + "' '" +
-                      Engine::bridge_path() + "' " + name + " '" + args.dump() + "' > '" +
-                      out.string() + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    return Json::parse(file_text(out), nullptr, false);
-  }
-
-  std::string zelto(const Words& words) {
-    auto env = engine().env();
-    env["COLUMNS"] = "400";
-    JobProcess p(words, env, "", kZelto.string());
-    Answer a = p.finish(120s);
-    EXPECT_EQ(a.status, 0) << a.out << a.err;
-    return a.out + a.err;
-  }
+  Json tool(const char* name, const Json& args) { return mcp_tool(engine(), name, args); }
+  std::string zelto(const Words& words) { return zelto_said(engine(), words); }
 
   // A cell of All URLs: {text, title, mark}.
   Json cell(const char* path, const char* key) {

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "connected_sources.h"
-#include "core/sqlite.h"
+#include "connected_crawl.h"
+#include "job_records.h"
 
 namespace zelto::testing {
 namespace {
@@ -19,36 +19,14 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-Json result_of(const std::string& out) {
-  auto at = out.rfind("RESULT ");
-  return at == std::string::npos ? Json() : Json::parse(out.substr(at + 7));
-}
-
-bool has(const std::string& out, const std::string& text) {
-  return out.find(text) != std::string::npos;
-}
-
-class CrawlSources : public ::testing::Test {
+class CrawlSources : public ConnectedCrawlTest {
  protected:
   void SetUp() override {
-    serve_small_site(server);
-    loopback_only(engine);
+    ConnectedCrawlTest::SetUp();
     address = server.url("/").substr(std::string("http://").size());
     address.pop_back();
   }
 
-  sql::Db db() {
-    return sql::Db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
-  }
-  std::int64_t rows(const std::string& source, const std::string& kind) {
-    sql::Db d = db();
-    if (!d.has_table("source_rows")) return 0;
-    return d.scalar("SELECT count(*) FROM source_rows WHERE source=? AND kind=?", {source, kind})
-        .as_int();
-  }
-  std::int64_t findings(const std::string& check) {
-    return db().scalar("SELECT count(*) FROM findings WHERE check_id=?", {check}).as_int();
-  }
   std::string needs(const std::string& check) {
     auto r = db().query_one("SELECT needs FROM checks_run WHERE check_id=?", {check});
     return r ? (*r)[0].as_text() : "(no such check)";
@@ -56,16 +34,6 @@ class CrawlSources : public ::testing::Test {
   std::string setting(const std::string& key) {
     auto r = db().query_one("SELECT value FROM settings WHERE key=?", {key});
     return r ? (*r)[0].as_text() : "";
-  }
-  // The crawl's entry in the sites answer the window reads.
-  Json entry() {
-    Answer a = engine.run({"sites"});
-    for (const Json& site : Json::parse(a.out)) {
-      for (const Json& c : site["crawls"]) {
-        if (c["run"] == run) return c;
-      }
-    }
-    return Json();
   }
   // The checks read each source as the recheck's test has them read it.
   void expect_every_source(const std::string& out) {
@@ -78,10 +46,7 @@ class CrawlSources : public ::testing::Test {
     EXPECT_EQ(findings("OR-002"), 2) << "the connected checks judge the Analytics rows";
   }
 
-  testkit::FixtureServer server;
-  Engine engine;
-  ConnectedSources sources;
-  std::string run, address;
+  std::string address;
 };
 
 TEST_F(CrawlSources, ACrawlOfAConnectedSiteReadsItsSourcesBeforeItsChecks) {

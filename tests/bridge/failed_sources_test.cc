@@ -17,10 +17,11 @@
 #include <set>
 
 #include "chat_standin.h"
+#include "client_doors.h"
 #include "connected_sources.h"
 #include "dfs_standin.h"
 #include "folders/secrets/secrets.h"
-#include "workbook_io.h"
+#include "job_records.h"
 
 namespace zelto::testing {
 namespace {
@@ -29,22 +30,6 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
 const fs::path kSource = ZELTO_SOURCE_DIR;
-const fs::path kZelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
-
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-Json result_of(const std::string& out) {
-  auto at = out.rfind("RESULT ");
-  return at == std::string::npos ? Json() : Json::parse(out.substr(at + 7), nullptr, false);
-}
-
-// The last JSON record a command printed.
-Json last_record(const std::string& out) {
-  auto at = out.rfind("\n{");
-  return Json::parse(at == std::string::npos ? out : out.substr(at + 1), nullptr, false);
-}
 
 // How each connected source answers: well, or with its fault.
 struct Faults {
@@ -150,13 +135,7 @@ class FailedSources : public ::testing::TestWithParam<Case> {
     return file_text(txt);
   }
 
-  Json workbook() {
-    fs::path out = engine.root() / "wb";
-    fs::create_directories(out);
-    Answer r = engine.run({"-m", "zelto_xlsx", run_dir().string(), "--out", out.string()});
-    EXPECT_EQ(r.status, 0) << r.err << r.out;
-    return xlsx::testing::read_back(last_record(r.out).value("file", std::string()));
-  }
+  Json workbook() { return workbook_of(engine, run_dir()); }
 
   Json pack() {
     fs::path out = engine.root() / "pack";
@@ -173,40 +152,13 @@ class FailedSources : public ::testing::TestWithParam<Case> {
 
   // diagnose_crawl through the official MCP client over the engine's MCP
   // server.
-  Json diagnosis() {
-    const fs::path out = engine.root() / "diagnosis.json";
-    std::string cmd = "cd '" + engine.root().string() + "' && env -i PATH=\"$PATH\" HOME='" +
-                      engine.root().string() + "' ZELTO_RUNS='" + engine.runs().string() +
-                      "' ZELTO_DATA='" + engine.data().string() + "' node '" +
-                      (kSource / "tests/front/mcp/node/call_tool.mjs").string() + "' '" +
-                      Engine::bridge_path() + "' diagnose_crawl '" +
-                      Json{{"crawl_id", run}}.dump() + "' > '" + out.string() + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    return Json::parse(file_text(out), nullptr, false);
-  }
+  Json diagnosis() { return mcp_tool(engine, "diagnose_crawl", {{"crawl_id", run}}); }
 
   // A tool of the engine's MCP server through the official MCP client.
-  Json tool(const char* name, const Json& args) {
-    const fs::path out = engine.root() / (std::string(name) + ".json");
-    std::string cmd = "cd '" + engine.root().string() + "' && env -i PATH=\"$PATH\" HOME='" +
-                      engine.root().string() + "' ZELTO_RUNS='" + engine.runs().string() +
-                      "' ZELTO_DATA='" + engine.data().string() + "' node '" +
-                      (kSource / "tests/front/mcp/node/call_tool.mjs").string() + "' '" +
-                      Engine::bridge_path() + "' " + name + " '" + args.dump() + "' > '" +
-                      out.string() + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    return Json::parse(file_text(out), nullptr, false);
-  }
+  Json tool(const char* name, const Json& args) { return mcp_tool(engine, name, args); }
 
   // The terminal command's words, run to their end: what it printed.
-  std::string zelto(const Words& words) {
-    auto env = engine.env();
-    env["COLUMNS"] = "400";
-    JobProcess p(words, env, "", kZelto.string());
-    Answer a = p.finish(120s);
-    EXPECT_EQ(a.status, 0) << a.out << a.err;
-    return a.out + a.err;
-  }
+  std::string zelto(const Words& words) { return zelto_said(engine, words); }
 
   // The window's Overview of the crawl over this engine host.
   Json overview() {

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "connected_sources.h"
-#include "core/sqlite.h"
+#include "connected_crawl.h"
+#include "job_records.h"
 
 namespace zelto::testing {
 namespace {
@@ -31,22 +31,8 @@ const std::string kLanding =
 const std::string kBingAi =
     "Grounding query,Citations\nred shoes,3\nblue boots,1\nhats,2\nsocks,1\n";
 
-Json result_of(const std::string& out) {
-  auto at = out.rfind("RESULT ");
-  return at == std::string::npos ? Json() : Json::parse(out.substr(at + 7));
-}
-
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-class KeptImports : public ::testing::Test {
+class KeptImports : public ConnectedCrawlTest {
  protected:
-  void SetUp() override {
-    serve_small_site(server);
-    loopback_only(engine);
-  }
-
   // A crawl of the site through the crawl job, as the window and `zelto
   // crawl` start it: its output, its run kept as the one asked about.
   Answer crawl() {
@@ -69,38 +55,12 @@ class KeptImports : public ::testing::Test {
     return added;
   }
 
-  sql::Db db() {
-    return sql::Db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
-  }
-  std::int64_t rows(const std::string& source, const std::string& kind) {
-    sql::Db d = db();
-    if (!d.has_table("source_rows")) return 0;
-    return d.scalar("SELECT count(*) FROM source_rows WHERE source=? AND kind=?", {source, kind})
-        .as_int();
-  }
-  std::int64_t findings(const std::string& check) {
-    return db().scalar("SELECT count(*) FROM findings WHERE check_id=?", {check}).as_int();
-  }
   std::int64_t judged(const std::string& check) {
     auto r = db().query_one("SELECT pages_judged FROM checks_run WHERE check_id=?", {check});
     return r ? (*r)[0].as_int() : -1;
   }
-  // The crawl's entry in the sites answer and its crawl data, as the
-  // window reads them.
-  Json entry() {
-    for (const Json& site : Json::parse(engine.run({"sites"}).out)) {
-      for (const Json& c : site["crawls"]) {
-        if (c["run"] == run) return c;
-      }
-    }
-    return Json();
-  }
+  // The crawl data the window reads.
   Json crawl_data() { return Json::parse(engine.run({"crawl-data", run}).out); }
-
-  testkit::FixtureServer server;
-  Engine engine;
-  ConnectedSources sources;
-  std::string run;
 };
 
 TEST_F(KeptImports, KeptFilesReachEveryLaterCrawlOfTheSite) {

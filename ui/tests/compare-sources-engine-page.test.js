@@ -12,9 +12,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
-const {sharedHost} = require('./support/shared-crawl');
+const {sharedSuite} = require('./support/shared-crawl');
 const {writeExports, importInto} = require('./support/connected-crawl');
 const {settled} = require('./support/settle');
 const {shootSizes, AT_960} = require('./support/shots');
@@ -22,12 +22,8 @@ const {shootSizes, AT_960} = require('./support/shots');
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
 
-let browser;
-let host;
-
-test.before(async () => {
-  if (skip) return;
-  host = await sharedHost('twice');
+// The newer crawl with the three exports imported and its checks run again.
+async function connectNewer(host) {
   const newer = host.runs[1];
   const crawl = JSON.parse((await host.answer('crawl_data', {run: newer})).text);
   const files = writeExports(host.dir, new URL(crawl.crawl.start).origin);
@@ -36,17 +32,14 @@ test.before(async () => {
   await importInto(host, newer, files.clarity, 'clarity');
   const again = await host.job('recheck', [newer]);
   if (!again.ok) throw new Error(`The checks did not run again: ${again.error}`);
-  browser = await openBrowser();
-});
+}
 
-test.after(async () => {
-  if (browser) await browser.close();
-  if (host) host.close();
-});
+const suite = sharedSuite(test, skip, 'twice', connectNewer);
 
 test(
     'a source connected since the earlier crawl is no change in any reader',
     {skip, timeout: 300000}, async () => {
+      const {browser, host} = suite;
       const [older, newer] = host.runs;
       const sites = JSON.parse((await host.answer('sites')).text);
       const byRun = Object.fromEntries(sites[0].crawls.map((c) => [c.run, c]));

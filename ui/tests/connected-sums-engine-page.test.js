@@ -42,8 +42,10 @@ test.after(async () => {
   if (summed) summed.host.close();
 });
 
-async function openCrawl() {
-  const {host, run} = summed;
+// The window over `over`'s host (the summed crawl's unless told), its crawl
+// `run` open.
+async function openCrawl(over = summed) {
+  const {host, run} = over;
   const opened =
       await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
   const {page} = opened;
@@ -240,11 +242,7 @@ test('a parameter copy shows its bare address\'s figures and says whose', {skip}
 test('a page group shows no clicks column where Search Console was not read', {skip}, async () => {
   const only = await C.analyticsOnlyHost();
   try {
-    const opened =
-        await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, only.host));
-    const {page, problems} = opened;
-    await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
-    await page.evaluate((r) => window.loadCrawl(r), only.run);
+    const {page, problems} = await openCrawl(only);
     const block = await dashboard(page, 'perf');
     await page.waitForSelector('#studio .blk[data-b="groups-traffic"] thead th');
     const heads = await page.$$eval(
@@ -323,11 +321,7 @@ test('a not-run check whose source was imported says its own reason', {skip}, as
 test('AI-referred sessions an export lacks are said, never shown as 0', {skip}, async () => {
   const only = await C.analyticsOnlyHost();
   try {
-    const opened =
-        await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, only.host));
-    const {page, problems} = opened;
-    await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
-    await page.evaluate((r) => window.loadCrawl(r), only.run);
+    const {page, problems} = await openCrawl(only);
     const block = await dashboard(page, 'llm');
     await page.waitForSelector('#studio .blk[data-b="ai-view"] .db-tile');
     const ai = await block('ai-view');

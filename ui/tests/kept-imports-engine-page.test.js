@@ -12,9 +12,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-const {openBrowser, CHROMIUM} = require('./support/browser');
-const {engineFolders, nextSecond} = require('./support/engine-run');
-const {hostFor, answerWith, missing} = require('./support/engine-host');
+const {CHROMIUM} = require('./support/browser');
+const {nextSecond} = require('./support/engine-run');
+const {ownSiteSuite, answerWith, missing} = require('./support/engine-host');
 const {shootSizes, AT_960} = require('./support/shots');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -24,11 +24,6 @@ const LANDING = 'Landing page,Sessions\n/,30\n/a,12\n/b,9\n';
 const BING_AI = 'Grounding query,Citations\nshoes,3\nboots,1\n';
 const GA4 = 'imported from ga4-landing.csv: 3 organic landing pages';
 const BING = 'imported from bing-ai.csv: 2 AI Performance grounding queries';
-
-let browser;
-let site;
-let folders;
-let host;
 
 function startSite() {
   return new Promise((resolve) => {
@@ -46,23 +41,12 @@ function startSite() {
   });
 }
 
-test.before(async () => {
-  if (skip) return;
-  site = await startSite();
-  folders = engineFolders('zelto-kept-');
-  host = hostFor(folders.env);
-  browser = await openBrowser();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (site) site.close();
-  if (folders) folders.done();
-});
+const suite = ownSiteSuite(test, skip, 'zelto-kept-', startSite);
 
 // Keeps a report for the site of `run` with the word the window's import
 // sends.
 async function keep(run, name, text, traffic) {
+  const {folders, host} = suite;
   const file = path.join(folders.dir, name);
   fs.writeFileSync(file, text);
   const done = await host.words(
@@ -85,6 +69,7 @@ async function crawlFromWindow(page, start, before) {
 test(
     'kept Analytics and Bing AI exports reach each crawl the window starts',
     {skip, timeout: 600000}, async () => {
+      const {browser, host, site} = suite;
       const start = `http://127.0.0.1:${site.address().port}/`;
       const first = await host.words(['crawl', start, '--rps=50']);
       const made = /RESULT (.*)/.exec(first.out);

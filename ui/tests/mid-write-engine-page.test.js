@@ -19,6 +19,7 @@ const {ROOT, BRIDGE, engineFolders, runEngine, nextSecond} = require('./support/
 const {hostFor, answerWith, missing} = require('./support/engine-host');
 const {settled} = require('./support/settle');
 const {shootSizes, AT_960} = require('./support/shots');
+const {within, processGroups, crawlsOf} = require('./support/killed-jobs');
 
 const CALL_TOOL = path.join(ROOT, 'tests', 'front', 'mcp', 'node', 'call_tool.mjs');
 const HOLD_WRITE = path.join(ROOT, 'tests', 'kit', 'hold_write.py');
@@ -41,7 +42,7 @@ const held = {
   waiting: [],
   arrived: null
 };
-const started = new Set();
+const groups = processGroups();
 
 const PAGE = (title, body) => `<!doctype html><html lang="en"><head><title>${
     title}</title></head><body><main><h1>${title}</h1>${body}</main></body></html>`;
@@ -76,36 +77,6 @@ function release() {
   for (const answer of held.waiting.splice(0)) answer();
 }
 
-function within(promise, what) {
-  let timer;
-  return Promise
-      .race([
-        promise, new Promise((_, reject) => {
-          timer = setTimeout(
-              () => reject(new Error(`${what} did not come within ${CRAWL_MS} ms`)), CRAWL_MS);
-        })
-      ])
-      .finally(() => clearTimeout(timer));
-}
-
-// A child of the test, in a process group of its own: {child, ended, text}.
-function startChild(program, words, env) {
-  const child = spawn(program, words, {env, detached: true, stdio: ['ignore', 'pipe', 'pipe']});
-  started.add(child.pid);
-  let text = '';
-  child.stdout.on('data', (d) => (text += d));
-  child.stderr.on('data', (d) => (text += d));
-  const ended = new Promise((resolve) => child.on('close', () => {
-    started.delete(child.pid);
-    resolve(text);
-  }));
-  return {child, ended, text: () => text};
-}
-
-async function entries() {
-  return JSON.parse((await host.answer('sites', {})).text).flatMap((s) => s.crawls);
-}
-
 function shopStart() { return `http://127.0.0.1:${shop.address().port}/`; }
 
 // The crawl killed in its Extra requests step: its run.
@@ -113,7 +84,7 @@ async function cutOff() {
   await nextSecond();
   const before = new Set(fs.readdirSync(folders.env.ZELTO_RUNS));
   const waited = new Promise((resolve) => (held.arrived = resolve));
-  const job = startChild(
+  const job = groups.start(
       BRIDGE,
       [
         'crawl', shopStart(), '--rps=100', '--extra-requests',
@@ -123,10 +94,11 @@ async function cutOff() {
   const ended = job.ended.then((text) => {
     throw new Error(`The crawl ended before it was held: ${text}`);
   });
-  await within(Promise.race([waited, ended]), 'the held request of the Extra requests step');
+  await within(
+      Promise.race([waited, ended]), 'the held request of the Extra requests step', CRAWL_MS);
   ended.catch(() => {});
   process.kill(-job.child.pid, 'SIGKILL');
-  await within(job.ended, 'the end of the killed job');
+  await within(job.ended, 'the end of the killed job', CRAWL_MS);
   release();
   const run = fs.readdirSync(folders.env.ZELTO_RUNS).find((name) => !before.has(name));
   assert.ok(run, `the crawl made no run: ${job.text()}`);
@@ -137,7 +109,7 @@ async function cutOff() {
 // journal it leaves.
 async function killInsideAWrite(run) {
   const db = path.join(folders.env.ZELTO_RUNS, run, 'crawl.sqlite');
-  const writer = startChild('/usr/bin/python3', [HOLD_WRITE, db, WRITE], process.env);
+  const writer = groups.start('/usr/bin/python3', [HOLD_WRITE, db, WRITE], process.env);
   while (!/^holding$/m.test(writer.text())) {
     const end = await Promise.race([writer.ended, new Promise((r) => setTimeout(r, 20))]);
     if (typeof end === 'string') throw new Error(`The writer could not hold its write: ${end}`);
@@ -154,13 +126,12 @@ function tool(name, args) {
     const child = spawn(
         process.execPath, [CALL_TOOL, BRIDGE, name, JSON.stringify(args)],
         {env: folders.env, cwd: folders.dir, stdio: ['ignore', 'pipe', 'pipe']});
-    started.add(child.pid);
+    groups.track(child);
     let out = '';
     let err = '';
     child.stdout.on('data', (d) => (out += d));
     child.stderr.on('data', (d) => (err += d));
     child.on('close', (status) => {
-      started.delete(child.pid);
       resolve(status === 0 ? JSON.parse(out) : {error: err.trim()});
     });
   });
@@ -176,13 +147,7 @@ test.before(async () => {
 
 test.after(async () => {
   release();
-  for (const pid of started) {
-    try {
-      process.kill(-pid, 'SIGKILL');
-    } catch (e) {
-      // already gone
-    }
-  }
+  groups.killAll();
   if (browser) await browser.close();
   if (shop) shop.close();
   if (folders) folders.done();
@@ -194,7 +159,7 @@ test(
       const whole = await runEngine(
           folders.env, ['crawl', shopStart(), '--rps=100'], '', {killAfter: CRAWL_MS});
       assert.match(whole.out, /^RESULT /m, whole.err);
-      const pages = (await entries())[0].html200;
+      const pages = (await crawlsOf(host))[0].html200;
       assert.ok(pages >= 4, `the whole crawl read ${pages} pages`);
       const run = await cutOff();
 

@@ -13,30 +13,16 @@
 // With ZELTO_UI_SHOTS set to a folder, each screen is photographed there,
 // wide and at 960 px.
 'use strict';
-const fs = require('node:fs');
-const path = require('node:path');
-const {openBrowser} = require('./browser');
-const {hostFor, answerWith} = require('./engine-host');
 const {settled} = require('./settle');
+const {printWindow, shootWhole} = require('./crawl-window');
 
-const SIZES = [['wide', {width: 1440, height: 920}], ['960', {width: 960, height: 920}]];
 const GRID = 'urls:internal:url';
 const COLUMNS = [
   'url', 'status', 'clicks', 'impressions', 'g_pos', 'g_query', 'g_queries', 'ga_sessions',
   'cl_sessions'
 ];
 
-async function shoot(page, name) {
-  const folder = process.env.ZELTO_UI_SHOTS || '';
-  if (!folder) return;
-  fs.mkdirSync(folder, {recursive: true});
-  for (const [look, size] of SIZES) {
-    await page.setViewportSize(size);
-    await settled(page);
-    await page.screenshot({path: path.join(folder, `copies-${name}-${look}.png`), fullPage: true});
-  }
-  await page.setViewportSize(SIZES[0][1]);
-}
+function shoot(page, name) { return shootWhole(page, `copies-${name}`); }
 
 async function allUrls(page) {
   await page.evaluate(({id, cols}) => {
@@ -117,37 +103,16 @@ async function nextActions(page) {
       '#studio .ovnext', (bs) => bs.map((b) => b.textContent.replace(/\s+/g, ' ').trim()));
 }
 
-async function main(run, url) {
-  const browser = await openBrowser();
-  try {
-    const host = hostFor(process.env);
-    const {page, problems} =
-        await browser.page({answers: {}, jobs: {}, engine: true}, (pg) => answerWith(pg, host));
-    await page.waitForFunction(() => window.App && window.App.loaded);
-    await page.evaluate(async (r) => {
-      await window.loadSites();
-      await window.loadCrawl(r);
-    }, run);
-    const seen = await allUrls(page);
-    await shoot(page, 'all-urls');
-    seen.inspector = await inspector(page, url);
-    await shoot(page, 'inspector');
-    seen.next = await nextActions(page);
-    await shoot(page, 'overview');
-    seen.problems = problems;
-    await page.close();
-    return seen;
-  } finally {
-    await browser.close();
-  }
+// All URLs, url's inspector and the Overview's Next Actions, each
+// photographed.
+async function copiesOf(page, url) {
+  const seen = await allUrls(page);
+  await shoot(page, 'all-urls');
+  seen.inspector = await inspector(page, url);
+  await shoot(page, 'inspector');
+  seen.next = await nextActions(page);
+  await shoot(page, 'overview');
+  return seen;
 }
 
-main(process.argv[2], process.argv[3])
-    .then((seen) => {
-      process.stdout.write(`${JSON.stringify(seen)}\n`);
-      process.exit(0);
-    })
-    .catch((e) => {
-      process.stderr.write(`${e && e.stack ? e.stack : e}\n`);
-      process.exit(1);
-    });
+printWindow(process.argv[2], (page) => copiesOf(page, process.argv[3]));

@@ -203,9 +203,33 @@ function demoSiteSuite(test, skip) {
   return opened;
 }
 
+// A test file over the real engine host with folders of its own (no crawl
+// yet, named from `prefix`) and the site `startSite()` serves on loopback,
+// in one browser: registers the file's before and after (nothing when skip
+// says why not) and gives what they opened, as `browser`, `host`, `folders`
+// and `site` once the before has run.
+function ownSiteSuite(test, skip, prefix, startSite) {
+  const opened = {browser: null, host: null, folders: null, site: null};
+  test.before(async () => {
+    if (skip) return;
+    const {openBrowser} = require('./browser');
+    opened.site = await startSite();
+    opened.folders = engineFolders(prefix);
+    opened.host = hostFor(opened.folders.env);
+    opened.browser = await openBrowser();
+  });
+  test.after(async () => {
+    if (opened.browser) await opened.browser.close();
+    if (opened.site) opened.site.close();
+    if (opened.folders) opened.folders.done();
+  });
+  return opened;
+}
+
 module.exports = {
   missing,
   demoSiteSuite,
+  ownSiteSuite,
   demoHost,
   demoFolders,
   demoHostOver,

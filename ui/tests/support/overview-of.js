@@ -7,63 +7,27 @@
 // it gives and the whole screen's text. With ZELTO_UI_SHOTS set to a
 // folder, the Overview is photographed there, wide and at 960 px.
 'use strict';
-const fs = require('node:fs');
-const path = require('node:path');
-const {openBrowser} = require('./browser');
-const {hostFor, answerWith} = require('./engine-host');
 const {settled} = require('./settle');
+const {printWindow, shootWhole} = require('./crawl-window');
 
-const SIZES = [['wide', {width: 1440, height: 920}], ['960', {width: 960, height: 920}]];
-
-async function main(run) {
-  const browser = await openBrowser();
-  try {
-    const host = hostFor(process.env);
-    const {page, problems} =
-        await browser.page({answers: {}, jobs: {}, engine: true}, (pg) => answerWith(pg, host));
-    await page.waitForFunction(() => window.App && window.App.loaded);
-    await page.evaluate(async (r) => {
-      await window.loadSites();
-      await window.loadCrawl(r);
-      window.ZeltoShell.go('overview');
-    }, run);
-    await page.waitForSelector('#studio .ov');
-    await settled(page);
-    const seen = await page.evaluate(() => {
-      const text = (el) => (el ? el.innerText.replace(/\s+/g, ' ').trim() : '');
-      const studio = document.getElementById('studio');
-      return {
-        banners: [...studio.querySelectorAll('.kbanner[data-status]')].map(
-            (b) => ({status: b.dataset.status, text: text(b)})),
-        failed: [...studio.querySelectorAll('[data-failed] li')].map(text),
-        notRun: [...studio.querySelectorAll('.knone')].map(text).filter((t) => /Not run/.test(t)),
-        studio: text(studio),
-      };
-    });
-    const folder = process.env.ZELTO_UI_SHOTS || '';
-    if (folder) {
-      fs.mkdirSync(folder, {recursive: true});
-      for (const [look, size] of SIZES) {
-        await page.setViewportSize(size);
-        await settled(page);
-        await page.screenshot(
-            {path: path.join(folder, `overview-${run}-${look}.png`), fullPage: true});
-      }
-    }
-    seen.problems = problems;
-    await page.close();
-    return seen;
-  } finally {
-    await browser.close();
-  }
+// The Overview's banners, failed sources, "Not run:" reasons and text.
+async function overviewOf(page, run) {
+  await page.evaluate(() => window.ZeltoShell.go('overview'));
+  await page.waitForSelector('#studio .ov');
+  await settled(page);
+  const seen = await page.evaluate(() => {
+    const text = (el) => (el ? el.innerText.replace(/\s+/g, ' ').trim() : '');
+    const studio = document.getElementById('studio');
+    return {
+      banners: [...studio.querySelectorAll('.kbanner[data-status]')].map(
+          (b) => ({status: b.dataset.status, text: text(b)})),
+      failed: [...studio.querySelectorAll('[data-failed] li')].map(text),
+      notRun: [...studio.querySelectorAll('.knone')].map(text).filter((t) => /Not run/.test(t)),
+      studio: text(studio),
+    };
+  });
+  await shootWhole(page, `overview-${run}`);
+  return seen;
 }
 
-main(process.argv[2])
-    .then((seen) => {
-      process.stdout.write(`${JSON.stringify(seen)}\n`);
-      process.exit(0);
-    })
-    .catch((e) => {
-      process.stderr.write(`${e && e.stack ? e.stack : e}\n`);
-      process.exit(1);
-    });
+printWindow(process.argv[2], (page) => overviewOf(page, process.argv[2]));

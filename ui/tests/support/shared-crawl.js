@@ -138,7 +138,29 @@ function copyOf(copy, record) {
   return demoHostOver(folders, record);
 }
 
+// A test file over a copy of the shared crawl `name` (of CRAWLS), in one
+// browser: registers the file's before, which opens the host, lets
+// `prepare(host)` add to its crawls and opens the browser, and its after
+// (nothing when skip says why not); gives `browser` and `host` once the
+// before has run.
+function sharedSuite(test, skip, name, prepare) {
+  const opened = {browser: null, host: null};
+  test.before(async () => {
+    if (skip) return;
+    const {openBrowser} = require('./browser');
+    opened.host = await sharedHost(name);
+    if (prepare) await prepare(opened.host);
+    opened.browser = await openBrowser();
+  });
+  test.after(async () => {
+    if (opened.browser) await opened.browser.close();
+    if (opened.host) opened.host.close();
+  });
+  return opened;
+}
+
 module.exports = {
+  sharedSuite,
   CRAWLS,
   sharedHost,
   sharedDemoHost
