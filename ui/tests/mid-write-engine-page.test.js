@@ -14,12 +14,11 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const {spawn} = require('node:child_process');
-const {openBrowser, CHROMIUM} = require('./support/browser');
-const {ROOT, BRIDGE, engineFolders, runEngine, nextSecond} = require('./support/engine-run');
-const {hostFor, answerWith, missing} = require('./support/engine-host');
-const {settled} = require('./support/settle');
+const {CHROMIUM} = require('./support/browser');
+const {ROOT, BRIDGE, runEngine, nextSecond} = require('./support/engine-run');
+const {ownSiteSuite, answerWith, missing} = require('./support/engine-host');
 const {shootSizes, AT_960} = require('./support/shots');
-const {within, processGroups, crawlsOf} = require('./support/killed-jobs');
+const {within, processGroups, crawlsOf, overviewBanner} = require('./support/killed-jobs');
 
 const CALL_TOOL = path.join(ROOT, 'tests', 'front', 'mcp', 'node', 'call_tool.mjs');
 const HOLD_WRITE = path.join(ROOT, 'tests', 'kit', 'hold_write.py');
@@ -34,10 +33,6 @@ const WRITE = "UPDATE urls SET state = 'queued'; UPDATE responses SET title = 'x
     'CREATE TABLE spill AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n ' +
     "WHERE i < 3000) SELECT printf('%.1000c', 'x') AS v FROM n";
 
-let browser;
-let folders;
-let host;
-let shop;
 const held = {
   waiting: [],
   arrived: null
@@ -77,20 +72,20 @@ function release() {
   for (const answer of held.waiting.splice(0)) answer();
 }
 
-function shopStart() { return `http://127.0.0.1:${shop.address().port}/`; }
+function shopStart() { return `http://127.0.0.1:${suite.site.address().port}/`; }
 
 // The crawl killed in its Extra requests step: its run.
 async function cutOff() {
   await nextSecond();
-  const before = new Set(fs.readdirSync(folders.env.ZELTO_RUNS));
+  const before = new Set(fs.readdirSync(suite.folders.env.ZELTO_RUNS));
   const waited = new Promise((resolve) => (held.arrived = resolve));
   const job = groups.start(
       BRIDGE,
       [
         'crawl', shopStart(), '--rps=100', '--extra-requests',
-        `--hosts=http://localhost:${shop.address().port}`
+        `--hosts=http://localhost:${suite.site.address().port}`
       ],
-      folders.env);
+      suite.folders.env);
   const ended = job.ended.then((text) => {
     throw new Error(`The crawl ended before it was held: ${text}`);
   });
@@ -100,7 +95,7 @@ async function cutOff() {
   process.kill(-job.child.pid, 'SIGKILL');
   await within(job.ended, 'the end of the killed job', CRAWL_MS);
   release();
-  const run = fs.readdirSync(folders.env.ZELTO_RUNS).find((name) => !before.has(name));
+  const run = fs.readdirSync(suite.folders.env.ZELTO_RUNS).find((name) => !before.has(name));
   assert.ok(run, `the crawl made no run: ${job.text()}`);
   return run;
 }
@@ -108,7 +103,7 @@ async function cutOff() {
 // A writer of the crawl's store killed inside its transaction: the hot
 // journal it leaves.
 async function killInsideAWrite(run) {
-  const db = path.join(folders.env.ZELTO_RUNS, run, 'crawl.sqlite');
+  const db = path.join(suite.folders.env.ZELTO_RUNS, run, 'crawl.sqlite');
   const writer = groups.start('/usr/bin/python3', [HOLD_WRITE, db, WRITE], process.env);
   while (!/^holding$/m.test(writer.text())) {
     const end = await Promise.race([writer.ended, new Promise((r) => setTimeout(r, 20))]);
@@ -125,7 +120,7 @@ function tool(name, args) {
   return new Promise((resolve) => {
     const child = spawn(
         process.execPath, [CALL_TOOL, BRIDGE, name, JSON.stringify(args)],
-        {env: folders.env, cwd: folders.dir, stdio: ['ignore', 'pipe', 'pipe']});
+        {env: suite.folders.env, cwd: suite.folders.dir, stdio: ['ignore', 'pipe', 'pipe']});
     groups.track(child);
     let out = '';
     let err = '';
@@ -137,29 +132,21 @@ function tool(name, args) {
   });
 }
 
-test.before(async () => {
-  if (skip) return;
-  shop = await startShop();
-  folders = engineFolders('zelto-mid-write-');
-  host = hostFor(folders.env);
-  browser = await openBrowser();
-});
-
-test.after(async () => {
+// The held requests let go and every child ended before the suite closes
+// the browser, the shop and the folders.
+test.after(() => {
   release();
   groups.killAll();
-  if (browser) await browser.close();
-  if (shop) shop.close();
-  if (folders) folders.done();
 });
+const suite = ownSiteSuite(test, skip, 'zelto-mid-write-', startShop);
 
 test(
     'a crawl left mid-write reads as it ended through MCP and in the window',
     {skip, timeout: 900000}, async () => {
       const whole = await runEngine(
-          folders.env, ['crawl', shopStart(), '--rps=100'], '', {killAfter: CRAWL_MS});
+          suite.folders.env, ['crawl', shopStart(), '--rps=100'], '', {killAfter: CRAWL_MS});
       assert.match(whole.out, /^RESULT /m, whole.err);
-      const pages = (await crawlsOf(host))[0].html200;
+      const pages = (await crawlsOf(suite.host))[0].html200;
       assert.ok(pages >= 4, `the whole crawl read ${pages} pages`);
       const run = await cutOff();
 
@@ -182,11 +169,11 @@ test(
 
       // The window's start-up clears the dead job's record; the store is
       // then left mid-write once more, by no job.
-      const {page, problems} =
-          await browser.page({answers: {}, jobs: {}, engine: true}, (pg) => answerWith(pg, host));
+      const {page, problems} = await suite.browser.page(
+          {answers: {}, jobs: {}, engine: true}, (pg) => answerWith(pg, suite.host));
       await page.waitForFunction(() => window.App && window.App.loaded);
       await page.waitForFunction(() => !document.getElementById('toast').hidden);
-      assert.ok(!fs.existsSync(path.join(folders.env.ZELTO_RUNS, run, 'job.json')));
+      assert.ok(!fs.existsSync(path.join(suite.folders.env.ZELTO_RUNS, run, 'job.json')));
       journal = await killInsideAWrite(run);
       await page.evaluate(() => window.loadSites());
       const runs = await page.evaluate(
@@ -195,16 +182,7 @@ test(
       assert.ok(!fs.existsSync(journal), 'the run list rolled the journal back');
 
       journal = await killInsideAWrite(run);
-      await page.evaluate(async (r) => {
-        await window.loadCrawl(r);
-        window.ZeltoShell.go('overview');
-      }, run);
-      await page.waitForSelector('#studio .ov');
-      await settled(page);
-      const banner = await page.evaluate(() => {
-        const b = document.querySelector('#studio .kbanner[data-status]');
-        return b ? {status: b.dataset.status, text: b.innerText.replace(/\s+/g, ' ')} : {};
-      });
+      const banner = await overviewBanner(page, run);
       assert.equal(banner.status, 'interrupted', JSON.stringify(banner));
       assert.match(banner.text, /did not reach its end/);
       const read = await page.evaluate(() => document.body.innerText);

@@ -1,9 +1,11 @@
 // What the tests that kill an engine job part way share: the children they
 // start, each in a process group of its own so a kill reaches the whole
 // job and nothing outlives the test; a wait bounded by a time-out that says
-// what did not come; and the crawls the engine host lists.
+// what did not come; the crawls the engine host lists; and the banner the
+// window's Overview heads a crawl with.
 'use strict';
 const {spawn} = require('node:child_process');
+const {settled} = require('./settle');
 
 // Resolves as `promise` does, or rejects saying `what` did not come within
 // `ms` milliseconds.
@@ -54,8 +56,24 @@ async function crawlsOf(host) {
   return JSON.parse((await host.answer('sites', {})).text).flatMap((s) => s.crawls);
 }
 
+// The window opens the crawl `run` on its Overview: the status and words of
+// the banner it heads it with ({} when it has none).
+async function overviewBanner(page, run) {
+  await page.evaluate(async (r) => {
+    await window.loadCrawl(r);
+    window.ZeltoShell.go('overview');
+  }, run);
+  await page.waitForSelector('#studio .ov');
+  await settled(page);
+  return page.evaluate(() => {
+    const b = document.querySelector('#studio .kbanner[data-status]');
+    return b ? {status: b.dataset.status, text: b.innerText.replace(/\s+/g, ' ')} : {};
+  });
+}
+
 module.exports = {
   within,
   processGroups,
-  crawlsOf
+  crawlsOf,
+  overviewBanner
 };
