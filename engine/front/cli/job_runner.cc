@@ -47,6 +47,9 @@ constexpr long long PROGRESS_EVERY = 50;
 // The engine host's exit status for a job that ended early on a stop it
 // was asked for; with a result it is a finished job.
 constexpr int ENGINE_STOPPED = 3;
+// Its exit status for a job that refused its words before it began: the
+// command's own wrong usage.
+constexpr int ENGINE_USAGE = 2;
 constexpr const char* STOPPING =
     // clang-format off
     "Stopping: the current batch finishes and the crawl is saved, then the checks run. Ctrl+C again to abort.";
@@ -476,7 +479,8 @@ JobOutcome run_job(const std::vector<std::string>& args, const Args& a, bool cra
   if ((status != 0 && !stopped_well) || !has_result) {
     // A job that says why it failed is told by that sentence alone; its
     // own lines are the engine's, not the user's.
-    if (std::string why = failure_sentence(st.result); !why.empty()) die(why);
+    if (std::string why = failure_sentence(st.result); !why.empty())
+      die(why, status == ENGINE_USAGE ? EXIT_USAGE : 1);
     std::size_t from = st.tail.size() > SHOWN_ON_FAILURE ? st.tail.size() - SHOWN_ON_FAILURE : 0;
     std::string shown;
     for (std::size_t k = from; k < st.tail.size(); ++k)

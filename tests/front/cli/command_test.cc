@@ -311,6 +311,25 @@ TEST_F(Zelto, TheCrawlRateKeepsToItsCap) {
       << help.out;
 }
 
+// Words the crawl job refuses before it begins (a page cap below 0, given
+// to the command or after "--") are the command's wrong usage: exit 2 with
+// the job's sentence, as a rate out of bounds is.
+TEST_F(Zelto, WordsTheCrawlJobRefusesAreWrongUsage) {
+  fs::create_directories(*root_ / "usage-runs");
+  const std::string runs = "ZELTO_RUNS=" + quote((*root_ / "usage-runs").string()) + " ";
+  for (const char* line : {"zelto crawl http://127.0.0.1:9/ --max -1",
+                           "zelto crawl http://127.0.0.1:9/ -- --max=-1"}) {
+    Ran r = sh(runs + line);
+    EXPECT_EQ(r.status, 2) << line << "\n" << r.err;
+    EXPECT_TRUE(
+        r.err.ends_with("zelto: crawl: error: --max must be a whole number of at least 0, "
+                        "not -1 (0: no page cap)\n"))
+        << line << "\n"
+        << r.err;
+  }
+  EXPECT_TRUE(fs::is_empty(*root_ / "usage-runs")) << "a refused crawl leaves no run behind";
+}
+
 // Nothing listens on port 9 of the loopback: the crawl ends with the one
 // sentence saying so, with the port, and none of the engine's own lines.
 TEST_F(Zelto, ACrawlWhereNothingAnswersSaysSoInOneSentence) {
