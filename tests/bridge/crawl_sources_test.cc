@@ -74,6 +74,27 @@ TEST_F(CrawlSources, ACrawlOfAConnectedSiteReadsItsSourcesBeforeItsChecks) {
   EXPECT_TRUE(entry()["stopped_stage"].is_null());
 }
 
+// A product feed set up for the site whose read fails is a source the
+// crawl failed to read, named with its failure in the run list every reader
+// takes it from, as a failed Search Console read is; before, the feed wrote
+// it as "not connected", which no reader but the terminal's notes told.
+TEST_F(CrawlSources, AFeedWhoseReadFailsIsAFailedSource) {
+  write_atomic(engine.runs() / "_connections.json",
+               Json{{"sites", {{address, {{"feed", server.url("/no-feed.xml")}}}}}}.dump());
+  Answer a = engine.run({"crawl", server.url("/"), "--rps=100"});
+  ASSERT_EQ(a.status, 0) << a.err << a.out;
+  run = result_of(a.out)["run"].get<std::string>();
+  EXPECT_EQ(setting("source_feed"), "the read failed: the feed could not be read (HTTPError 404)");
+  const Json c = entry();
+  ASSERT_TRUE(c["sources_failed"].is_array()) << c.dump();
+  ASSERT_EQ(c["sources_failed"].size(), 1u) << c.dump();
+  EXPECT_EQ(c["sources_failed"][0]["name"], "Product feed");
+  EXPECT_EQ(c["sources_failed"][0]["words"],
+            "Product feed failed: the read failed: the feed could not be read (HTTPError 404); "
+            "no check was left without it.");
+  EXPECT_EQ(c["sources_read"], Json::array({"feed"})) << "it was tried, so it was read";
+}
+
 // The window saves a site's choices under the site's key, "127.0.0.1_PORT":
 // the crawl reads them as its own.
 TEST_F(CrawlSources, TheChoicesTheWindowSavedAreTheCrawlsOwn) {

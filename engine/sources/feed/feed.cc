@@ -178,7 +178,7 @@ void feed(sql::Db& db, const std::string&, const Options& a, const sources::Call
     bytes = local ? read_local(address) : fetch(address);
   } catch (const Unread& u) {
     sources::setting(db, "source_feed",
-                     "not connected: the feed could not be read (" + u.kind + ")");
+                     "the read failed: the feed could not be read (" + u.kind + ")");
     return;
   }
   db.execute("DELETE FROM source_rows WHERE source='feed'");

@@ -152,10 +152,10 @@ TEST_F(Feed, FromAnAddressAndWhenItCannotBeRead) {
     std::string address, said;
   };
   const Case cases[] = {
-      {server.url("/missing"), "not connected: the feed could not be read (HTTPError 404)"},
-      {server.url("/hop0"), "not connected: the feed could not be read (TooManyRedirects)"},
+      {server.url("/missing"), "the read failed: the feed could not be read (HTTPError 404)"},
+      {server.url("/hop0"), "the read failed: the feed could not be read (TooManyRedirects)"},
       {(dir_ / "no-such-file.xml").string(),
-       "not connected: the feed could not be read (not a file or an address)"},
+       "the read failed: the feed could not be read (not a file or an address)"},
   };
   for (const auto& c : cases) {
     run(c.address);
