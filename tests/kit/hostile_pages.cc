@@ -53,6 +53,12 @@ std::vector<HostilePage> build() {
                    {"/nul/5", "/nul/6"},
                    {"five", "six"},
                    "a NUL byte in the anchor text, dropped as a browser drops it"});
+  cases.push_back({"/deep-text-around",
+                   page(repeat("<div>w ", 600) + "one <b></b>two <i><u></u></i>three " +
+                        link("/deep/around", "around")),
+                   {"/deep/around"},
+                   {"around"},
+                   "text before and after elements opened past the deepest level a browser nests"});
   cases.push_back({"/wide-class",
                    wide_class_page(40, 4000, 600),
                    {},

@@ -95,9 +95,11 @@ struct Watch {
   const StopRequest* stop = nullptr;
   unsigned opened = 0;
   bool stopped = false;
-  // The text node libxml2's running text length (nodelen, nodemem) was
-  // kept for: the last one its text hook made or grew.
+  // The text node the text hook made or grew last, and libxml2's running
+  // length of it (nodelen, nodemem) as that hook left it.
   xmlNodePtr text = nullptr;
+  int text_len = 0;
+  int text_mem = 0;
 };
 
 void on_start_element(void* context, const xmlChar* name, const xmlChar** attributes) {
@@ -119,25 +121,30 @@ void on_start_element(void* context, const xmlChar* name, const xmlChar** attrib
   }
 }
 
-// libxml2 grows the current element's last text node in place, by the
-// length it keeps of the text node it made or grew last. An element moved
-// up past kMaxDepth (on_start_element), or closed into a parent that does
-// not end in that text node, can leave another text node last, and the
-// kept length then wrote past that node's end (a heap overflow a page of
-// nested blocks and stray tags reached). The length is dropped whenever the
-// last text node is not the one it was kept for, and libxml2 then appends
-// by its own reallocating concatenation.
+// libxml2 grows the current element's last text node in place, by a
+// running length (nodelen, nodemem) it keeps of the text node it made or
+// grew last, and marks that length unusable (nodemem -1) whenever an element
+// opens or closes: in its own tree the element then ends in that element,
+// never in text. An element moved up past kMaxDepth (on_start_element)
+// leaves its parent still ending in the text before it, and libxml2 then
+// grew that text node by the mark, reallocating it smaller than the text it
+// holds and writing past its end (a heap overflow a page of deeply nested
+// blocks reached). So the length is kept here with the node it describes and
+// handed back whenever text is added to that node again; any other text node
+// is grown by libxml2's own reallocating concatenation (length 0).
 template <void (*Text)(void*, const xmlChar*, int)>
 void on_text(void* context, const xmlChar* chars, int len) {
   auto* ctxt = static_cast<htmlParserCtxtPtr>(context);
   auto* watch = static_cast<Watch*>(ctxt->_private);
   const xmlNodePtr last = ctxt->node != nullptr ? ctxt->node->last : nullptr;
-  if (watch == nullptr || last != watch->text) {
-    ctxt->nodelen = 0;
-    ctxt->nodemem = 0;
-  }
+  const bool kept = watch != nullptr && last != nullptr && last == watch->text;
+  ctxt->nodelen = kept ? watch->text_len : 0;
+  ctxt->nodemem = kept ? watch->text_mem : 0;
   Text(context, chars, len);
-  if (watch != nullptr) watch->text = ctxt->node != nullptr ? ctxt->node->last : nullptr;
+  if (watch == nullptr) return;
+  watch->text = ctxt->node != nullptr ? ctxt->node->last : nullptr;
+  watch->text_len = ctxt->nodelen;
+  watch->text_mem = ctxt->nodemem;
 }
 
 // The end of the run from i that holds none of the stop characters.

@@ -74,6 +74,31 @@ TEST(HostilePages, LinksDeeperThanABrowserNestsKeepTheirPosition) {
   }
 }
 
+// Past the deepest level, an element is set beside its parent, which still
+// ends in the text before it: the text after the element joins that text
+// whole (libxml2 once grew it by a length it keeps for elements, writing
+// past the node's end).
+TEST(HostilePages, TextAroundElementsPastTheDeepestLevelIsWhole) {
+  const struct {
+    std::string inside;
+    std::string text;  // the deepest element's own text
+  } kCases[] = {
+      {"one <b></b>two ", "one two "},
+      {"one <b></b><i></i>two <u><s></s></u>three ", "one two three "},
+      {"w <b></b>w <b></b>w ", "w w w "},
+      {"one <b>in</b>two ", "one two "},
+  };
+  for (const auto& c : kCases) {
+    std::string body = "<html><body>";
+    for (int i = 0; i < 600; ++i) body += "<div>x ";
+    body += "<p>" + c.inside;
+    Doc doc = parse_html(body);
+    std::vector<Node> deepest = doc.root().xpath("//p");
+    ASSERT_EQ(deepest.size(), 1u) << c.inside;
+    EXPECT_EQ(deepest[0].text(), c.text) << c.inside;
+  }
+}
+
 // Links that never close wrap the rest of the page; each anchor is still
 // the link's whole text, trimmed, cut to 200 code points.
 TEST(HostilePages, AnchorsOfLinksThatWrapThePageAreTheirCutText) {
