@@ -329,6 +329,15 @@ Response finish(CURL* c, CURLcode code, Transfer& t, const Request& request,
   }
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  // libcurl takes some status lines it cannot read a code from ("HTTP/200
+  // OK") for an answer of status 0: no answer the caller could judge.
+  const bool http = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+  if (http && (status < 100 || status > 999)) {
+    throw RequestError("ProtocolError",
+                       std::string(SITE_ANSWERED) + url +
+                           " with a status line that holds no status code of three digits, so "
+                           "its answer could not be read.");
+  }
   long version = 0;
   curl_easy_getinfo(c, CURLINFO_HTTP_VERSION, &version);
   t.response.status = static_cast<int>(status);

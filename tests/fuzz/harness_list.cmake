@@ -7,7 +7,8 @@ set(ZELTO_FUZZ_HARNESSES robots sitemap extract normalize bodies report_tables r
     service_answers source_pulls hreflang mcp_requests online_answers share_install
     css ai_answers backlink_answers market_answers local_answers sent_replies viewer_files
     export_server_replies jsonld mcp_answers detectors share_mirror entities_answers icons
-    update_record site_files bot_view archives render_lines subdomains)
+    update_record site_files bot_view archives render_lines subdomains key_answers indexnow
+    ask_answers drive_answers video_list http_heads)
 set(ZELTO_FUZZ_LIBS_robots zelto_robots)
 set(ZELTO_FUZZ_LIBS_sitemap zelto_crawl)
 set(ZELTO_FUZZ_LIBS_extract zelto_crawl)
@@ -54,3 +55,9 @@ set(ZELTO_FUZZ_LIBS_bot_view zelto_botview)
 set(ZELTO_FUZZ_LIBS_archives zelto_archive)
 set(ZELTO_FUZZ_LIBS_render_lines zelto_browser)
 set(ZELTO_FUZZ_LIBS_subdomains zelto_crawl zelto_core)
+set(ZELTO_FUZZ_LIBS_key_answers zelto_connect PkgConfig::HTTPLIB)
+set(ZELTO_FUZZ_LIBS_indexnow zelto_fetch zelto_crawl PkgConfig::HTTPLIB)
+set(ZELTO_FUZZ_LIBS_ask_answers zelto_ask PkgConfig::HTTPLIB)
+set(ZELTO_FUZZ_LIBS_drive_answers zelto_xlsx PkgConfig::HTTPLIB)
+set(ZELTO_FUZZ_LIBS_video_list zelto_core)
+set(ZELTO_FUZZ_LIBS_http_heads zelto_core)

@@ -22,3 +22,9 @@ foreach(coroutine_target zelto_browser zelto_render zelto_audit)
     target_compile_options(${coroutine_target} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
 endforeach()
+# The renderer's coroutines fail the same way under UBSan itself, coverage
+# or not: it keeps AddressSanitizer only. (The IndexNow harness links the
+# after-crawl module, which links it.)
+if(TARGET zelto_render)
+  target_compile_options(zelto_render PRIVATE -fno-sanitize=undefined)
+endif()

@@ -14,6 +14,7 @@
 #include "core/http.h"
 #include "core/json.h"
 #include "core/update_record.h"
+#include "core/video_list.h"
 #include "frame/requests.h"
 #include "vendor_addresses.h"
 
@@ -102,21 +103,9 @@ std::string answer_update_check(const Words&, const std::string&) {
 
 std::string answer_videos(const Words& args, const std::string&) {
   action_of("videos", args, {"get"});
-  Json out{{"videos", Json::array()}, {"coming", Json::array()}};
   const std::string address = vendor_address("VIDEOS");
-  if (address.empty()) return dumps(out);
-  Json list = fetch_json(address, "video list");
-  for (const char* key : {"videos", "coming"}) {
-    if (list.is_object() && list.contains(key) && list[key].is_array()) out[key] = list[key];
-  }
-  // Only web addresses play or show.
-  for (auto& v : out["videos"]) {
-    if (!v.is_object()) continue;
-    for (const char* key : {"src", "poster"})
-      if (v.contains(key) && !(v[key].is_string() && web_address(v[key].get<std::string>())))
-        v.erase(key);
-  }
-  return dumps(out);
+  if (address.empty()) return dumps(videos_told(Json::object()));
+  return dumps(videos_told(fetch_json(address, "video list")));
 }
 
 }  // namespace zelto::bridge

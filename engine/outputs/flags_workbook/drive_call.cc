@@ -48,6 +48,10 @@ DriveError drive_error(int status, const std::string& body) {
   } else {
     message = first_code_points_repaired(dumps(record), MESSAGE_CHARS);
   }
+  // A message is read as a C string by whoever shows it: NUL bytes go, and
+  // a message left blank says the status alone.
+  std::erase(message, '\0');
+  if (strip(message).empty()) message = "Google answered status " + std::to_string(status);
   return DriveError(status, message, text);
 }
 

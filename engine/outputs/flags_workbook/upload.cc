@@ -98,6 +98,8 @@ bool fix_links(const Json& links, const std::string& id, const std::string& toke
     }
   } catch (const DriveError&) {
     return false;
+  } catch (const Json::exception&) {
+    return false;  // a listing not in the shape Sheets documents: the links stay as they were
   }
   return true;
 }

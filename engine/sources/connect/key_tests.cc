@@ -49,6 +49,7 @@ Json anthropic(const std::string& key, const std::string&) {
     if (named++ == 2) break;
     ids += (ids.empty() ? "" : ", ") + m.at("id").get<std::string>();
   }
+  if (ids.empty()) return said(true, "Connected. Anthropic lists no models for this key.");
   return said(true, "Connected. Models include " + ids + ".");
 }
 

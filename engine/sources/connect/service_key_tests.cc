@@ -151,7 +151,9 @@ Json dataforseo_test(const std::string& key, const std::string&) {
   const bool ok = status.is_number() && status.get<double>() == dataforseo::OK;
   if (blank(money)) {
     const Json& message = member(a, "status_message");
-    return said(ok, message.is_string() ? message.get<std::string>() : "");
+    if (message.is_string() && !blank(message)) return said(ok, message.get<std::string>());
+    return said(ok, ok ? "Connected, though DataForSEO's answer shows no balance."
+                       : "DataForSEO did not take the login, and its answer gives no reason.");
   }
   const Json& balance = member(money, "balance");
   std::string shown = "?";

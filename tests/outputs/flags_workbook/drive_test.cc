@@ -121,6 +121,12 @@ TEST(DriveRules, ErrorAnswersBecomeDriveErrors) {
       {500, "", "{'message': ''}"},
       {400, R"({"error": {"code": 400, "status": "BAD"}})", "{'code': 400, 'status': 'BAD'}"},
       {400, "bad \xff byte", "bad \xef\xbf\xbd byte"},
+      {503, std::string(3, '\0'), "Google answered status 503"},
+      {502,
+       std::string("\0\0\0"
+                   "1",
+                   4),
+       "1"},
   };
   for (const auto& c : cases) {
     DriveError e = drive_error(c.status, c.body);
