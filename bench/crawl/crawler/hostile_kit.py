@@ -21,7 +21,8 @@ hreflang annotations each naming targets of its own page (crawled with
 --max 201, so the two million targets are stored, not fetched), style
 sheets nested 100,000 deep (inline and linked), a sitemap of 12 addresses
 over 1 MB, 12 pages whose status line comes after a 2 s timeout
-(ZELTO_FETCH_TIMEOUT) and 2,000 pages each setting a new 4 KB cookie. The last block of rows
+(ZELTO_FETCH_TIMEOUT), 2,000 pages each setting a new 4 KB cookie and one page of
+2,000,000 links (47 MB). The last block of rows
 runs the crawler's tests that serve the kit's small tables (hostile pages,
 addresses, robots.txt origins, cut sitemaps, killed saves), each test
 program measured whole.
@@ -358,6 +359,12 @@ def deep_css(depth=100000):
     }, {"deep.css": sheet})
 
 
+def link_dense(links=2000000):
+    """One page of nothing but links, near the fetch cap (crawled with --max 3,
+    so the links of its first 2 MB are stored, not fetched)."""
+    return hc.site({"/links": hc.page("".join('<a href="/%d">x</a>' % i for i in range(links)))})
+
+
 FILE_CASES = [(name, make) for name, make in hc.CASES] + [
     (name, make) for name, make in hi.CASES] + [
     ("24 text bodies of 45 MB", lambda: hc.big_bodies(24, 45 * MB)),
@@ -369,6 +376,7 @@ FILE_CASES = [(name, make) for name, make in hc.CASES] + [
     ("CSS nested 100,000 deep, inline and linked", deep_css),
     ("200 pages of 10,001 hreflang targets of their own", hreflang_own_targets,
      ["--max", "201"]),
+    ("a page of 2,000,000 links (47 MB)", link_dense, ["--max", "3"]),
 ]
 
 # The crawler's tests that serve the kit's small tables, and what they cover.
