@@ -154,6 +154,8 @@ TEST(Schedules, TheStoreRefusesWhatItCannotRun) {
        "start address"},
       {R"J({"host": "a.example", "kind": "crawl", "every": "daily", "url": "https://a.example/", "args": ["--rps=1"]})J",
        "must begin with its start address"},
+      {"{\"host\": ", "is not JSON"},
+      {std::string(100000, '[') + std::string(100000, ']'), "nests deeper than 512 levels"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(refusal(engine, {"schedule", "put"}, c.input).find(c.says), std::string::npos)

@@ -566,8 +566,13 @@ void start_in_background(const std::string& id) {
 
 Json input_json(const std::string& input) {
   Json j = try_parse_json(input.empty() ? "{}" : input);
-  if (j.is_discarded()) throw Error("The schedule request's input is not JSON.");
-  return j;
+  if (!j.is_discarded()) return j;
+  if (nesting_past(input) != std::string::npos) {
+    throw Error("The schedule request's input nests deeper than " + std::to_string(kJsonMaxDepth) +
+                " levels, more than a schedule holds; send one JSON object of the schedule's "
+                "fields.");
+  }
+  throw Error("The schedule request's input is not JSON.");
 }
 
 }  // namespace

@@ -88,6 +88,10 @@ void Acct::fetched(std::string_view u, std::string_view kind, long long depth,
     out_[k].add("file");
 }
 
+void Acct::requeued(std::string_view u, std::string_view kind, long long depth) {
+  out_[classify(u, kind, depth).first].add("none", -1);
+}
+
 void Acct::rebuild(sql::Db& db) {
   db.each("SELECT url, kind, depth, discovered_from FROM urls", {}, [&](const sql::Row& r) {
     add(r[0].as_text(), r[1].as_text(), r[2].is_null() ? 0 : r[2].as_int(), r[3].as_text(), 0);

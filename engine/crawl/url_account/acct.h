@@ -65,6 +65,9 @@ class Acct {
   // Records a settled fetch: status absent when no response came.
   void fetched(std::string_view u, std::string_view kind, long long depth,
                std::optional<long long> status = std::nullopt, std::string_view ctype = "");
+  // Takes back a failed fetch of fetched() whose URL went back to the queue
+  // (it waits for a resumed crawl, so it is not failed).
+  void requeued(std::string_view u, std::string_view kind, long long depth);
   // Adds the tallies of a crawl database (read only) and starts a period.
   void rebuild(sql::Db& db);
   // The record of the "@ACCT" line; queued: URL kind to URLs queued now.

@@ -38,7 +38,8 @@ Json Acct::report(const Counter& queued) {
     row["pages"] = pages;
     row["ex"] = ex_[b];
     Json out = Json::object();
-    for (const auto& [k, v] : out_[b].items()) out[k] = v;
+    for (const auto& [k, v] : out_[b].items())
+      if (v != 0) out[k] = v;
     row["out"] = out;
     row["depth"] = depth_.get(b);
     auto f = first_.find(b);

@@ -305,6 +305,20 @@ std::string not_whole_line(const Json& r, bool stopped) {
          ", so its checks cover only what it fetched";
 }
 
+// The first words: "Done in 42 seconds", or, for a crawl the site or the
+// disk stopped, "Stopped after 71 seconds by the site's slowness after 1
+// fetched" (the stop's words up to its reason, which the line "Not the
+// whole site" gives whole).
+std::string summary_opening(const Json& r, const std::string& seconds, bool stopped) {
+  const Json said = r.value("stopped", Json(nullptr));
+  if (stopped || !said.is_string() || said.get<std::string>().empty())
+    return "Done in " + counted(seconds, "second", "seconds");
+  const std::string words = said.get<std::string>();
+  const std::string by = words.substr(0, words.find_first_of(":;"));
+  return "Stopped after " + counted(seconds, "second", "seconds") + " " +
+         terminal_safe(runs::stop_words_outside(by));
+}
+
 std::string summary(const Json& r, double sec, bool stopped) {
   auto at = [&](const char* key) { return r.value(key, Json(nullptr)); };
   for (const char* key :
@@ -335,7 +349,7 @@ std::string summary(const Json& r, double sec, bool stopped) {
       during = runs::stop_words_outside(said.substr(from, said.find(';', from) - from) +
                                         " (Resume goes on there)");
   }
-  std::string text = "Done in " + counted(seconds, "second", "seconds") +
+  std::string text = summary_opening(r, seconds, stopped) +
                      (stopped ? ", stopped by you" + terminal_safe(during) : "") + but + ": " +
                      n(at("label")) + " (" + n(at("run")) + "), " +
                      counted(count_of("html_pages", "html200"), "HTML page", "HTML pages") +

@@ -731,6 +731,24 @@ TEST(Summary, Lines) {
                        0),
             0u)
       << summary(r, 1, true);
+  // A stop the person did not make opens the summary, never "Done".
+  r["stopped"] =
+      "by the site's slowness after 1 fetched: the site took the connections, but 10 requests in "
+      "a row got no answer within the 2-second timeout; lower the crawl's speed, or raise the "
+      "timeout (ZELTO_FETCH_TIMEOUT, now 2 seconds), and Resume continues it";
+  EXPECT_EQ(
+      summary(r, 70.6, false)
+          .rfind("Stopped after 71 seconds by the site's slowness after 1 fetched: Crawl of a.test "
+                 "(a.test-1), 1,204 HTML pages",
+                 0),
+      0u)
+      << summary(r, 70.6, false);
+  r["stopped"] = "because nothing answered at the site's address: timed out";
+  EXPECT_EQ(
+      summary(r, 3, false)
+          .rfind("Stopped after 3 seconds because nothing answered at the site's address: C", 0),
+      0u)
+      << summary(r, 3, false);
   r.erase("stopped");
   r["grade"] = Json::array({"A", "B"});
   std::string graded = summary(r, 1, false);

@@ -230,6 +230,7 @@ class Crawl {
   void queue_sample_rest();
   bool kept_out();
   std::string site_stop_sentence(const Json& d) const;
+  std::string pages_so_far() const;
   void external_phase();
   void language_phase();
   const robots::Robots& start_rules();
@@ -309,7 +310,11 @@ class Crawl {
   bool deep_style_said_ = false;  // the note of a sheet nested past what is read was written
   std::string slow_;              // why the site's slowness stopped the crawl, when it did
   // The pages stored failed by a time-out since the site last answered.
-  std::vector<std::pair<std::string, std::string>> timed_out_;
+  struct TimedOut {
+    std::string url, kind;
+    long long depth;
+  };
+  std::vector<TimedOut> timed_out_;
   Json blocked_ = Json::object();
   long long done_ = 0;          // pages fetched or failed, over the whole run folder
   std::size_t refetch_at_ = 0;  // how far the re-fetch list was handed out
@@ -788,15 +793,26 @@ bool Crawl::kept_out() {
          (state == "fetched" && refused_status(static_cast<int>((*row)[1].as_int())));
 }
 
+// How far the crawl came, by the pages that answered: " after 12 fetched",
+// or nothing when no page has answered (every one so far failed or waits).
+std::string Crawl::pages_so_far() const {
+  const long long answered =
+      st_->db.query_one("SELECT count(*) FROM urls WHERE kind='html' AND state='fetched'")
+          ->at(0)
+          .as_int();
+  if (answered == 0) return "";
+  return " after " + std::to_string(answered) + " fetched";
+}
+
 std::string Crawl::site_stop_sentence(const Json& d) const {
   std::string code = d.value("code", std::string());
   // A site that never answered refused nothing: the stop is told as its
   // silence.
   if (code == "unreachable")
-    return "because nothing answered at the site's address after " + std::to_string(done_) +
-           " fetched: " + d.value("evidence", std::string("no answer")) +
+    return "because nothing answered at the site's address" + pages_so_far() + ": " +
+           d.value("evidence", std::string("no answer")) +
            "; check that the site is running and that its address and port are right";
-  std::string sentence = "by the site after " + std::to_string(done_) + " fetched: " +
+  std::string sentence = "by the site" + pages_so_far() + ": " +
                          d.value("evidence", std::string("the site refused the crawl"));
   if (!access::site_ended(code)) sentence += access::NO_SOLVING;
   return sentence;
@@ -847,7 +863,7 @@ CrawlEnd Crawl::end() {
   } else if (diskstop_.load()) {
     stopped = disk_stop_sentence(done_);
   } else if (!slow_.empty()) {
-    stopped = "by the site's slowness after " + std::to_string(done_) + " fetched: " + slow_ +
+    stopped = "by the site's slowness" + pages_so_far() + ": " + slow_ +
               "; lower the crawl's speed, or raise the timeout (ZELTO_FETCH_TIMEOUT, now " +
               std::to_string(fetch_timeout()) + (fetch_timeout() == 1 ? " second" : " seconds") +
               "), and Resume continues it";
@@ -855,7 +871,7 @@ CrawlEnd Crawl::end() {
     std::string who = user_halt_ || !watch_ || !watch_->tripped()
                           ? (a_.stop_words ? a_.stop_words() : std::string("by the user"))
                           : watch_->reason();
-    stopped = who + " after " + std::to_string(done_) + " fetched; Resume continues it";
+    stopped = who + pages_so_far() + "; Resume continues it";
   }
   if (!a_.refetch) {
     st.setting("stopped", stopped);
@@ -1265,7 +1281,7 @@ void Crawl::settle(const Work& w, Fetched f, std::exception_ptr error) {
   if (!f.answered()) {
     if (a_.refetch) forget_fetch(st, w.url);
     st.set_state(w.url, "failed", f.error);
-    if (f.error_kind == "ReadTimeout") timed_out_.push_back({w.url, w.kind});
+    if (f.error_kind == "ReadTimeout") timed_out_.push_back({w.url, w.kind, w.depth});
     acct_.fetched(w.url, w.kind, w.depth);
     if (w.kind == "html") ++done_;
     if (sampler_ && w.kind == "html") sampler_->seen(w.url);
@@ -1385,11 +1401,12 @@ void Crawl::slowed(const std::string& why) {
   slow_ = why;
   halt_.store(true);
   if (a_.refetch) return;
-  for (const auto& [url, kind] : timed_out_) {
-    if (st_->db.execute("UPDATE urls SET state='queued' WHERE url=? AND state='failed'", {url}) >
-            0 &&
-        kind == "html")
-      --done_;
+  for (const TimedOut& t : timed_out_) {
+    if (st_->db.execute("UPDATE urls SET state='queued' WHERE url=? AND state='failed'", {t.url}) ==
+        0)
+      continue;
+    acct_.requeued(t.url, t.kind, t.depth);
+    if (t.kind == "html") --done_;
   }
   timed_out_.clear();
 }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <map>
 
+#include "core/json.h"
 #include "core/numbers.h"
 #include "core/sqlite.h"
 #include "crawl_runner.h"
@@ -24,6 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using crawltest::Ran;
 using crawltest::run_bridge;
+using zelto::Json;
+using zelto::loads;
 using zelto::sql::Db;
 using zelto::testkit::raw_http;
 using zelto::testkit::RawAnswer;
@@ -205,6 +208,11 @@ TEST(SiteAnswered, ASlowSiteStopsTheCrawlAsSlowAndResumeContinues) {
                     .as_int(),
                 kPages)
           << "every slow page waits for the resume, those that timed out too";
+      // The crawl's account of its URLs counts none of them as failed.
+      const Json acct = loads(db.scalar("SELECT value FROM settings WHERE key='acct'").as_text());
+      long long failed = 0;
+      for (const Json& row : acct["rows"]) failed += row["out"].value("none", 0LL);
+      EXPECT_EQ(failed, 0) << acct.dump();
     }
     slow = false;
     std::vector<std::string> again = words;
@@ -223,6 +231,32 @@ TEST(SiteAnswered, ASlowSiteStopsTheCrawlAsSlowAndResumeContinues) {
       EXPECT_LT(site.connections(), site.requests()) << "the site kept its connections";
     }
   }
+}
+
+// A start page that answers after the timeout: nothing was fetched, and
+// the stop says so instead of counting the page that failed.
+TEST(SiteAnswered, AStartPageSlowerThanTheTimeoutStopsWithNothingFetched) {
+  // Late past the crawl's 1-second timeout, in time for the checks before
+  // the crawl that wait longer.
+  RawAnswers site([&](const std::string& target) {
+    if (target != "/") return raw_http(404, "text/plain", "none");
+    RawAnswer page = raw_http(200, "text/html", "<title>late</title>");
+    page.head_after_ms = 2500;
+    return page;
+  });
+  const fs::path out = crawltest::scratch("slow-start") / "run";
+  Ran r = run_bridge({"-m", "zelto_crawl", site.url("/"), out.string(), "--rps", "500"},
+                     {{"ZELTO_BACKOFF_PERCENT", "1"},
+                      {"ZELTO_FETCH_TIMEOUT", "1"},
+                      {"ZELTO_ONLINE_HOSTS", site.origin().substr(std::string("http://").size())}});
+  {
+    Db db(out / "crawl.sqlite");
+    const std::string stopped =
+        db.scalar("SELECT coalesce(max(value),'') FROM settings WHERE key='stopped'").as_text();
+    EXPECT_TRUE(stopped.starts_with("because nothing answered at the site's address: ")) << stopped;
+    EXPECT_EQ(stopped.find("fetched"), std::string::npos) << stopped;
+  }
+  fs::remove_all(out.parent_path());
 }
 
 TEST(SiteAnswered, RobotsTxtCutShortIsNamedForWhatCame) {
