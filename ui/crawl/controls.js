@@ -684,7 +684,6 @@ function stopChoices(r) {
   const crawling = r.phase === 'Crawling';
   const windows = window.ZeltoOS === 'windows';
   const choices = [];
-  const phase = window.phaseSay ? window.phaseSay(r) : r.phase;
   if (!windows && crawling && !r.files && !r.sample && !(r.sections || []).length && !r.list &&
       !r.movedOn) {
     choices.push({
@@ -710,9 +709,9 @@ function stopChoices(r) {
   if (!windows && r.phase === 'Rendering') {
     choices.push({
       key: 'skip',
-      label: `Skip ${phase}`,
+      label: 'Skip Rendering in Chrome',
       text: 'This step ends now; the next steps and the checks run as planned.',
-      fn: () => moveOn(r, null, `Skipping ${phase}. The next step starts now.`, 5000)
+      fn: () => moveOn(r, null, 'Skipping Rendering in Chrome. The next step starts now.', 5000)
     });
   }
   if (!windows) {
@@ -758,16 +757,17 @@ function stopChoices(r) {
 
 // The name a later step goes by in a title, as the live screen's step
 // column and the Overview's stages write it.
-const STEP_TITLE = {
-  Sitemaps: 'Reading the XML Sitemaps',
-  Rendering: 'Rendering',
-  Lighthouse: 'Lighthouse',
-  'Data Sources': 'Data Sources',
-  Checks: 'Checks',
-  'AI Review': 'AI Review',
-  Tickets: 'Tickets',
+// The Stop question of each step after the crawl, each a whole sentence.
+const STOP_QUESTION = {
+  Sitemaps: 'Stop Reading the XML Sitemaps?',
+  Rendering: 'Stop Rendering?',
+  Lighthouse: 'Stop Lighthouse?',
+  'Data Sources': 'Stop Data Sources?',
+  Checks: 'Stop Checks?',
+  'AI Review': 'Stop AI Review?',
+  Tickets: 'Stop Tickets?',
 };
-function stepTitle(r) { return STEP_TITLE[r.phase] || r.phase; }
+function stopQuestion(r) { return STOP_QUESTION[r.phase] || 'Stop this step?'; }
 
 function askStop(record) {
   const r = record || App.live;
@@ -777,7 +777,7 @@ function askStop(record) {
     return null;
   }
   const crawling = r.phase === 'Crawling';
-  const title = crawling ? `Stop crawling ${call('liveName', r)}?` : `Stop ${stepTitle(r)}?`;
+  const title = crawling ? `Stop crawling ${call('liveName', r)}?` : stopQuestion(r);
   const choices = stopChoices(r);
   let box = null;
   const body = choices.map(

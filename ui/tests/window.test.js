@@ -184,6 +184,42 @@ test('Stop\'s tooltip says what it offers in each step', {skip}, async () => {
   await page.close();
 });
 
+// The Stop question while rendering, in German and French: its title and
+// its Skip each translated whole (once "Arrêter Rendu ?", "Ignorer Rendu
+// dans Chrome", put together from the step's translated name).
+test('the Stop question of a later step reads whole in German and French', {skip}, async () => {
+  const {page, problems} = await open(demo());
+  const asked = {};
+  for (const code of ['de', 'fr']) {
+    await page.evaluate((c) => window.ZeltoLang.set(c), code);
+    await page.waitForFunction((c) => document.documentElement.lang === c, code);
+    asked[code] = await page.evaluate(() => {
+      const record = window.ZeltoControls.newRecord(
+          {url: 'https://www.shop.test/', job: 9, run: 'r9', fetched: 12});
+      record.phase = 'Rendering';
+      window.App.lives.push(record);
+      window.App.live = record;
+      window.askStop(record);
+      const dialog = document.querySelector('dialog.kmodal');
+      const said = [
+        dialog.querySelector('h2').textContent,
+        dialog.querySelector('.kchoice[data-choice="skip"] b').textContent
+      ];
+      dialog.close();
+      dialog.remove();
+      return said;
+    });
+  }
+  assert.deepEqual(asked, {
+    de: ['Rendern stoppen?', 'Rendern in Chrome überspringen'],
+    fr: ['Arrêter le rendu ?', 'Ignorer le rendu dans Chrome'],
+  });
+  // The next page opens in English.
+  await page.evaluate(() => localStorage.removeItem('zelto-lang'));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('the Stop dialog of a later step names the step as the window writes it', {skip}, async () => {
   const {page, problems} = await open(demo());
   // Each phase of a later step against the title its Stop dialog must show:
