@@ -220,6 +220,37 @@ test('the Stop question of a later step reads whole in German and French', {skip
   await page.close();
 });
 
+// The status bar's line on a step after the crawl that takes a while, in
+// German and French: each of its parts translated (once "Fetching ended
+// with 131 URLs · …" left whole, and so in English).
+test('the status bar\'s line on a later step reads in German and French', {skip}, async () => {
+  const {page, problems} = await open(demo());
+  const said = {};
+  for (const code of ['de', 'fr']) {
+    await page.evaluate((c) => window.ZeltoLang.set(c), code);
+    await page.waitForFunction((c) => document.documentElement.lang === c, code);
+    await page.evaluate(() => {
+      const record = window.ZeltoControls.newRecord(
+          {url: 'https://www.shop.test/', job: 9, run: 'r9', fetched: 131});
+      record.phase = 'Checks';
+      record.fetched = 131;
+      record.phaseAt = Date.now() - 60000;
+      window.App.lives = [record];
+      window.App.live = record;
+      window.drawAll();
+    });
+    await page.waitForFunction(() => /131/.test(document.getElementById('st-text').textContent));
+    said[code] = await page.evaluate(() => document.getElementById('st-text').innerText);
+  }
+  assert.match(said.de, /Abruf endete mit 131 URLs/, said.de);
+  assert.match(said.fr, /Récupération terminée avec 131 URL/, said.fr);
+  for (const code of ['de', 'fr'])
+    assert.doesNotMatch(said[code], /Fetching ended|elapsed|Running checks/, said[code]);
+  await page.evaluate(() => localStorage.removeItem('zelto-lang'));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('the Stop dialog of a later step names the step as the window writes it', {skip}, async () => {
   const {page, problems} = await open(demo());
   // Each phase of a later step against the title its Stop dialog must show:
