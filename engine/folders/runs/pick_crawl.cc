@@ -148,6 +148,21 @@ std::string rendering_gave_up_words(const Json& crawl) {
          (gave_up == 1 ? "it" : "them") + " on the raw HTML";
 }
 
+std::string rendering_left_words(const Json& crawl) {
+  const Json render = crawl.is_object() ? crawl.value("render", Json(nullptr)) : Json(nullptr);
+  if (!render.is_object()) return "";
+  const long long done = count_of(render, "done"), of = count_of(render, "of");
+  bool stuck = false;
+  for (const Json& s : crawl.value("stalled", Json::array()))
+    stuck = stuck || (s.is_object() && s.value("step", std::string()) == "rendering");
+  const bool skipped = render.value("skipped", false) == true;
+  if ((!stuck && !skipped) || of <= 0 || done >= of) return "";
+  const std::string rendered = "rendered " + format_thousands(done) + " of its " +
+                               format_thousands(of) + (of == 1 ? " page" : " pages") + " in Chrome";
+  return stuck ? rendered + " before Zelto ended the rendering as stuck"
+               : rendered + ", the rest skipped by the user";
+}
+
 std::string field_data_words(const Json& crawl) {
   const Json lighthouse =
       crawl.is_object() ? crawl.value("lighthouse", Json(nullptr)) : Json(nullptr);

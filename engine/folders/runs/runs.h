@@ -90,6 +90,12 @@ std::vector<std::string> gave_up_pages(const fs::path& run_dir);
 std::string rendering_gave_up_words(const Json& crawl);
 std::string field_data_words(const Json& crawl);
 std::string sources_failed_words(const Json& crawl);
+// A rendering that ended before it rendered every page it had to, the
+// crawl running on without it: "rendered 3 of its 12 pages in Chrome, the
+// rest skipped by the user" (the Stop dialog's Skip) or "rendered 0 of its
+// 2 pages in Chrome before Zelto ended the rendering as stuck"; "" for a
+// rendering that ran to its end, or none.
+std::string rendering_left_words(const Json& crawl);
 // The same failures by name only, for a table's cell: "could not read
 // Google Search Console, DataForSEO"; "" for none.
 std::string sources_failed_names(const Json& crawl);

@@ -72,6 +72,10 @@ std::string verdict(const Json& c) {
   // name: it counts the pages, not what the checks of that step could
   // judge (the report, the diagnosis and the MCP server say each whole).
   std::string gave = runs::field_data_words(c);
+  // A rendering skipped or ended as stuck judged the pages it left on their
+  // raw HTML, which the ledger's figure does not tell.
+  if (const std::string left = runs::rendering_left_words(c); !left.empty())
+    gave += (gave.empty() ? "" : "; it also ") + left;
   if (const std::string names = runs::sources_failed_names(c); !names.empty())
     gave += (gave.empty() ? "" : "; it also ") + names;
   const std::string beside = gave.empty() ? "" : "; but this crawl " + terminal_safe(gave);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <set>
 
@@ -42,6 +43,20 @@ struct Chain {
            {"ZELTO_SECRETS_FILE", "1"}};
   }
   fs::path run_of(const chrometest::Ran& r) const { return dir / "runs" / r.lines.at(0).substr(5); }
+  // What `zelto sites` prints of these folders' crawls.
+  std::string sites() const {
+    const std::string cmd = "env COLUMNS=400 ZELTO_RUNS='" + (dir / "runs").string() +
+                            "' ZELTO_DATA='" + (dir / "data").string() + "' '" +
+                            (fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto").string() +
+                            "' sites 2>&1";
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+      ::pclose(p);
+    }
+    return out;
+  }
 };
 
 TEST(RenderStep, RenderAllIsStepTwoOfFour) {
@@ -102,6 +117,11 @@ TEST(RenderStep, UsrOneEndsTheStepAndTheChecksRun) {
   const std::string said = db.scalar("SELECT value FROM settings WHERE key='render'").as_text();
   EXPECT_EQ(said.rfind("skipped by the user: ", 0), 0u) << said;
   EXPECT_NE(said.find(" of 13 HTML pages rendered"), std::string::npos) << said;
+  // `zelto sites` says the skip beside the crawl's completeness.
+  const std::string sites = c.sites();
+  EXPECT_NE(sites.find(" of its 13 pages in Chrome, the rest skipped by the user"),
+            std::string::npos)
+      << sites;
 }
 
 }  // namespace
@@ -139,6 +159,12 @@ TEST(RenderStep, AStepWhoseOutputStaysStillEndsWithAStallLine) {
       << entry.dump();
   EXPECT_EQ(entry["render"]["of"], 1) << entry.dump();
   EXPECT_EQ(entry["render"]["done"], 0) << entry.dump();
+  // `zelto sites` says it beside the crawl's completeness.
+  std::string sites = c.sites();
+  EXPECT_NE(sites.find("completeness 100.00%; but this crawl rendered 0 of its 1 page in Chrome "
+                       "before Zelto ended the rendering as stuck"),
+            std::string::npos)
+      << sites;
 
   // The page answers at once now: the resume renders it.
   server.answer("/", Answer::html(linked("Home", {})));
@@ -152,6 +178,8 @@ TEST(RenderStep, AStepWhoseOutputStaysStillEndsWithAStallLine) {
   entry = zelto::runs::crawl_entry(run);
   EXPECT_FALSE(entry.contains("stalled")) << entry.dump();
   EXPECT_EQ(entry["render"]["done"], 1) << entry.dump();
+  sites = c.sites();
+  EXPECT_EQ(sites.find("in Chrome before Zelto"), std::string::npos) << sites;
 }
 
 }  // namespace
