@@ -195,6 +195,10 @@ const ACT = {
     'Connected now: Zelto reads DataForSEO for this crawl, within the cap you set, then runs the checks again.'
   ],
   render: ['Re-Crawl With JavaScript Rendering…', ''],
+  renderleft: [
+    'Re-Crawl With JavaScript Rendering…',
+    'Rendering was on for this crawl, but it ended before its first page: a new crawl renders the pages.'
+  ],
   lighthouse: ['Configure…', 'Enable Lighthouse in Settings, Crawl. It runs on the next crawl.'],
   lhstopped: [
     'Resume',

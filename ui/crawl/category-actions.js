@@ -106,7 +106,7 @@ function needGo(key) {
     if (conns && typeof conns.open === 'function') return conns.open();
     return notYet('The connections panel', 'connections to outside services');
   }
-  if (key === 'render') {
+  if (key === 'render' || key === 'renderleft') {
     K.set('zelto-render', 'all');
     K.set('zelto-render-on', 'all');
     if (window.ZeltoRendering) window.ZeltoRendering.draw();

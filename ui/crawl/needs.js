@@ -32,6 +32,13 @@ const KINDS_TABLE = [
   // Resume runs it, never the Lighthouse setting.
   ['lhstopped', /lighthouse \(asked for, did not run/i, 'Lighthouse did not run', 'crawl'],
   ['lighthouse', /lighthouse/i, 'Enable Lighthouse', 'setting'],
+  // Rendering was asked for, but its step ended before its first page (the
+  // Stop dialog's Skip, a stop, a step Zelto ended as stuck): the setting is
+  // on already.
+  [
+    'renderleft', /rendering in chrome, asked for, was [a-z ]+ before its first page/i,
+    'Rendering ended before its first page', 'crawl'
+  ],
   ['render', /render/i, 'Enable JavaScript rendering', 'setting'],
   ['external', /other sites|other hosts|--external/i, 'Enable external link checks', 'setting'],
   // The AI bot view is a test of its own run on a crawl (AI Bots), never part
@@ -101,6 +108,7 @@ const SHORT = {
   crux: 'Chrome UX Report field data',
   column: 'A column of your imported file',
   render: 'JavaScript Rendering',
+  renderleft: 'The rendering, run again',
   external: 'External Links',
   probes: 'Extra requests',
   botview: 'The AI bot test',
@@ -168,6 +176,11 @@ const REQUIRES = [
   [
     'render', 'Requires JavaScript Rendering', 'Requires JavaScript Rendering',
     'Not run: requires JavaScript Rendering'
+  ],
+  [
+    'renderleft', 'Rendering in Chrome, asked for, ended before its first page',
+    'Rendering Ended Before Its First Page',
+    'Not run: rendering in Chrome, asked for, ended before its first page'
   ],
   [
     'external', 'Requires external link checks', 'Requires External Link Checks',

@@ -66,6 +66,17 @@ test('needs texts classify in the order of the kinds table', () => {
       'lighthouse', 'setting'
     ],
     ['JavaScript rendering', 'render', 'setting'],
+    // Asked for, ended before its first page: the setting is on already.
+    [
+      'raw + rendered HTML (rendering in Chrome, asked for, was skipped by the user before its ' +
+          'first page)',
+      'renderleft', 'crawl'
+    ],
+    [
+      'rendered pages (rendering in Chrome, asked for, was ended as stuck before its first page)',
+      'renderleft', 'crawl'
+    ],
+    ['raw + rendered HTML (rendering was off for this crawl)', 'render', 'setting'],
     ['the rendered DOM', 'render', 'setting'],
     ['links to other hosts (--external)', 'external', 'setting'],
     // The AI bot view is a test of its own on a crawl, never one of the

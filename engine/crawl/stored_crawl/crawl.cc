@@ -525,6 +525,22 @@ bool Crawl::rendering_ran() {
   return !render_info().empty() && !skipped;
 }
 
+std::string Crawl::rendering_off_words() {
+  // The reason a step that did not run gave, cut to a reason's length.
+  constexpr std::size_t SKIPPED = 9, MOST = 111;
+  const std::string said = setting("render");
+  const std::string asked = "rendering in Chrome, asked for, was ";
+  const std::string before = " before its first page";
+  if (said.starts_with("skipped by the user: ")) return asked + "skipped by the user" + before;
+  if (said.starts_with("skipped: ")) return said.substr(SKIPPED, MOST);
+  if (setting("stalled").find("\"rendering\"") != std::string::npos)
+    return asked + "ended as stuck" + before;
+  if (said.starts_with("stopped: ")) return asked + "stopped" + before;
+  // The step chose its pages and ended before it recorded how.
+  if (!said.empty()) return asked + "ended" + before;
+  return "rendering was off for this crawl";
+}
+
 bool Crawl::sent_elsewhere(const std::string& url) {
   if (!has_column("rendered", "final_url")) return false;
   auto row = rendered_row(url, "final_url");

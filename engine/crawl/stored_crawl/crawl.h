@@ -261,6 +261,13 @@ class Crawl {
   // why"). A step the user skipped part way ("skipped by the user: 3 of 12
   // HTML pages rendered") ran: its pages rendered are judged.
   bool rendering_ran();
+  // Why no page of the crawl was rendered, for the reason of a check that
+  // reads rendered HTML: why the step did not run ("skipped: why"), how a
+  // step asked for ended before its first page ("rendering in Chrome,
+  // asked for, was skipped by the user before its first page", "… was
+  // ended as stuck …", "… was stopped …", "… was ended …"), else
+  // "rendering was off for this crawl".
+  std::string rendering_off_words();
   std::vector<std::string> chain(const std::string& url);
 
   // Headers.

@@ -182,6 +182,46 @@ TEST(RenderStep, AStepWhoseOutputStaysStillEndsWithAStallLine) {
   EXPECT_EQ(sites.find("in Chrome before Zelto"), std::string::npos) << sites;
 }
 
+// The Stop dialog's Skip before the rendering's first page: the step was
+// asked for and ended at 0 pages, so the checks that read rendered HTML say
+// that, never that rendering was off (the window read them as "Requires
+// JavaScript Rendering"), and `zelto sites` says the skip.
+TEST(RenderStep, ASkipBeforeTheFirstPageIsNoRenderingLeftOff) {
+  std::atomic<pid_t> group{0};
+  std::atomic<int> asked{0};
+  // Chrome's request of the page (its user agent names Chrome; the
+  // crawler's is ZeltoBot) is where the Skip is sent: the step is
+  // rendering, and has rendered nothing. The page answers after the Skip.
+  FixtureServer server(
+      zelto::testkit::ServerOptions{.before = [&](const zelto::testkit::RecordedRequest& r) {
+        if (r.path() != "/" || r.header("User-Agent").find("Chrome") == std::string::npos) return;
+        if (++asked == 1 && group.load() > 0) ::kill(-group.load(), SIGUSR1);
+      }});
+  server.answer("/robots.txt", Answer::with_status(404));
+  server.answer("/", Answer::html(linked("Home", {})));
+  Chain c("skip-first");
+  chrometest::JobOptions o;
+  o.args = {"crawl", server.url("/"), "--rps", "100", "--max", "1", "--render", "all"};
+  o.env = c.env;
+  o.on_line = [&](const std::string&, pid_t pid) { group = pid; };
+  auto r = chrometest::run_job(o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_GE(asked.load(), 1);
+  zelto::Json result = zelto::loads(r.lines.back().substr(7));
+  EXPECT_EQ(result["render"], "skipped");
+  const fs::path run = c.run_of(r);
+  zelto::sql::Db db(run / "crawl.sqlite", {.read_only = true, .create = false});
+  EXPECT_EQ(db.scalar("SELECT value FROM settings WHERE key='render'").as_text(),
+            "skipped by the user: 0 of 1 HTML pages rendered");
+  EXPECT_EQ(db.scalar("SELECT needs FROM checks_run WHERE check_id='IN-086'").as_text(),
+            "raw + rendered HTML and the console (rendering in Chrome, asked for, was skipped by "
+            "the user before its first page)");
+  const std::string sites = c.sites();
+  EXPECT_NE(sites.find("rendered 0 of its 1 page in Chrome, the rest skipped by the user"),
+            std::string::npos)
+      << sites;
+}
+
 }  // namespace
 
 namespace {

@@ -80,7 +80,7 @@ std::string evidence(const Json& j) {
 Final blocked_resources(Crawl& c, const Frame& f) {
   const auto html = static_cast<std::int64_t>(c.html().size());
   const auto rendered = static_cast<std::int64_t>(c.rendered().size());
-  if (rendered == 0) return {{}, 0, html, "rendered pages (rendering was off for this crawl)"};
+  if (rendered == 0) return {{}, 0, html, "rendered pages (" + c.rendering_off_words() + ")"};
   if (!f.fetched) return {{}, 0, rendered, std::string(WHY) + ", not made for this crawl"};
   Final out;
   std::int64_t not_compared = 0;

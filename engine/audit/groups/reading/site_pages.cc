@@ -13,7 +13,6 @@ namespace zelto::checks::reading {
 namespace {
 
 const Regex FILE_TYPE(R"((application/pdf|image/))");
-constexpr std::size_t kReasonFrom = 9, kReasonTo = 120;
 constexpr std::size_t kRulesShown = 5;
 const std::set<std::string> FILES_NOINDEX = {"pdf", "all"};
 
@@ -83,15 +82,7 @@ void in_086(Frame& f) {
   o.not_checkable =
       std::max<std::int64_t>(0, static_cast<std::int64_t>(c.html().size()) - o.judged);
   o.needs = "raw + rendered HTML and the console";
-  if (!c.rendering_ran()) {
-    const std::string render = c.setting("render");
-    const std::string why =
-        render.rfind("skipped", 0) == 0
-            ? (render.size() > kReasonFrom ? render.substr(kReasonFrom, kReasonTo - kReasonFrom)
-                                           : "")
-            : "rendering was off for this crawl";
-    o.needs += " (" + why + ")";
-  }
+  if (!c.rendering_ran()) o.needs += " (" + c.rendering_off_words() + ")";
   f.out["IN-086"] = std::move(o);
 }
 

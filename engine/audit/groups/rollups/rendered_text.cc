@@ -113,7 +113,7 @@ Outcome server_text(Crawl& c) {
     }
     f.not_checkable = static_cast<std::int64_t>(crawl->indexable().size()) - f.judged;
     f.needs = std::string("raw + rendered HTML") +
-              (crawl->rendered().empty() ? " (rendering was off for this crawl)" : "");
+              (crawl->rendered().empty() ? " (" + crawl->rendering_off_words() + ")" : "");
     return f;
   });
 }
