@@ -2,13 +2,14 @@
 """Every hostile site of the kit, crawled on loopback and audited, with what
 each one cost: wall time, whether it ended by itself, and peak memory.
 
-    bench/crawl/crawler/hostile_kit.py [BUILD_DIR] [--limit SECONDS] [--only WORD]
+    bench/crawl/crawler/hostile_kit.py [BUILD_DIR] [--limit SECONDS] [--only WORD] [--crawl-only]
 
 For each case the script writes a small site into a temporary folder,
 serves it on 127.0.0.1 (zelto-serve for files, a raw socket server for
 answers no HTTP library sends), crawls it with the engine host
 (`bridge -m zelto_crawl`) and audits the stored crawl
-(`bridge -m zelto_checks`). Each step runs as its own process with a time
+(`bridge -m zelto_checks`; `--crawl-only` leaves the audit out, for a build
+with AddressSanitizer whose audits take minutes). Each step runs as its own process with a time
 limit (default 600 s); a step past it is killed and reported as not ended
 by itself. Peak RSS comes from wait4 (GNU time), so it is the step's own.
 
@@ -48,6 +49,7 @@ import hostile_crawl as hc  # noqa: E402  (its cases, site writer and zelto-serv
 import hostile_inputs as hi  # noqa: E402  (its sitemap cases)
 
 MB = 1 << 20
+AUDIT = True  # False with --crawl-only
 
 
 # ---------------------------------------------------------------- measuring
@@ -403,7 +405,8 @@ def crawl_and_audit(work, origin, limit, crawl_words=(), more_env=None):
     audit = None
     if os.path.exists(os.path.join(out, "crawl.sqlite")):
         crawl.urls = stored_urls(out)
-        audit = measured([hc.BRIDGE, "-m", "zelto_checks", out], limit, env)
+        if AUDIT:
+            audit = measured([hc.BRIDGE, "-m", "zelto_checks", out], limit, env)
     return crawl, audit
 
 
@@ -479,7 +482,10 @@ def main():
     parser.add_argument("build", nargs="?", default="build")
     parser.add_argument("--limit", type=float, default=600.0, help="seconds a step may take")
     parser.add_argument("--only", default="", help="run only the cases whose name holds WORD")
+    parser.add_argument("--crawl-only", action="store_true", help="crawl each case, audit none")
     args = parser.parse_args()
+    global AUDIT
+    AUDIT = not args.crawl_only
     hc.BUILD = os.path.abspath(args.build)
     hc.BRIDGE = os.path.join(hc.BUILD, "engine", "app", "bridge")
     hc.SERVE = os.path.join(hc.BUILD, "tools", "zelto-serve")
