@@ -204,6 +204,7 @@ async function loadCrawl(run) {
     byUrl: {},
     byCheck: {},
     findingsByUrl: {},
+    checkUrls: null,
     issues: [],
   });
   redraw();

@@ -162,6 +162,25 @@ function invoke(command, args) { return through((b) => b.invoke(command, args ||
 
 function parsed(command, args) { return invoke(command, args).then((text) => JSON.parse(text)); }
 
+// A crawl's data: read as it comes where the bridge reads long answers
+// that way (the window), else as one answer.
+async function crawlData(run) {
+  let b;
+  try {
+    b = bridge();
+  } catch (e) {
+    throw e.message;
+  }
+  if (typeof b.read !== 'function') return parsed('crawl_data', {run});
+  let response;
+  try {
+    response = await b.read('crawl_lines', {run});
+  } catch (e) {
+    throw `the crawl could not be asked for: ${e && e.message ? e.message : e}`;
+  }
+  return window.K.crawlFromLines(response);
+}
+
 function jsonOrEmpty(v) { return v === undefined || v === null ? '' : JSON.stringify(v); }
 
 // Input for the store and connections commands: empty for none, text as
@@ -416,7 +435,7 @@ const engine = {
   // Requests
   sites: () => parsed('sites'),
   site: (host) => parsed('site_data', {host}),
-  crawlData: (run) => parsed('crawl_data', {run}),
+  crawlData,
   page: (run, url) => parsed('page_data', {run, url}),
   tools: (action) => parsed('tools', {action}),
   importPreview: (file, mapping) => parsed('import_preview', {file, mapping: jsonOrEmpty(mapping)}),

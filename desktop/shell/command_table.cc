@@ -11,6 +11,7 @@ const std::vector<CommandSpec> kCommands = {
     {"sites", {}, true},
     {"site_data", {{"host", T::Text}}, true},
     {"crawl_data", {{"run", T::Text}}, true},
+    {"crawl_lines", {{"run", T::Text}}, true},
     {"page_data", {{"run", T::Text}, {"url", T::Text}}, true},
     {"variants", {{"target", T::Text}}, true},
     {"siteinfo", {{"target", T::Text}}, true},

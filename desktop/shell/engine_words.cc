@@ -89,11 +89,11 @@ constexpr std::string_view kJobKinds[] = {"logs",     "send",     "sync",    "li
                                           "publish",  "botview",  "prompts", "recheck", "install",
                                           "aireview", "backlinks"};
 
-// The fourteen requests that only pass words.
+// The fifteen requests that only pass words.
 constexpr std::string_view kRequests[] = {
-    "sites",         "site_data",      "crawl_data",   "page_data", "variants",
-    "siteinfo",      "subdomains",     "icon",         "chrome",    "update_check",
-    "source_search", "import_preview", "export_crawl", "ask"};
+    "sites",        "site_data",     "crawl_data",     "crawl_lines",  "page_data",
+    "variants",     "siteinfo",      "subdomains",     "icon",         "chrome",
+    "update_check", "source_search", "import_preview", "export_crawl", "ask"};
 constexpr std::string_view kActions[] = {"store",  "connections", "tracker", "tools",
                                          "ranges", "dashboards",  "projects"};
 
@@ -116,6 +116,7 @@ EngineCallOrRefusal request_words(std::string_view c, const Args& a) {
   if (c == "sites") return words({"sites"});
   if (c == "site_data") return words({"site", a.text("host")});
   if (c == "crawl_data") return words({"crawl-data", a.text("run")});
+  if (c == "crawl_lines") return words({"crawl-lines", a.text("run")});
   if (c == "page_data") return words({"page", a.text("run"), a.text("url")});
   if (c == "variants") return words({"variants", a.text("target")});
   if (c == "siteinfo") return words({"siteinfo", a.text("target")});

@@ -1,4 +1,4 @@
-// The engine words of the 21 engine-backed commands: which words each
+// The engine words of the 22 engine-backed commands: which words each
 // command's arguments become, which calls the shell refuses before any
 // process starts, and which input reaches the engine's standard input.
 #pragma once

@@ -182,6 +182,47 @@ Finished collect(Child child, const std::string& input) {
   return done;
 }
 
+Relayed relay(Child child, int sink) {
+  // A write to a reader that has gone fails with EPIPE instead of ending
+  // the program.
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+  Relayed done;
+  pollfd fds[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
+  int open = 2;
+  char buffer[65536];
+  while (open > 0) {
+    int n = ::poll(fds, 2, -1);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else if (i == 1) {
+        done.err.append(buffer, static_cast<std::size_t>(got));
+      } else if (!done.reader_gone &&
+                 !write_all(sink, std::string_view(buffer, static_cast<std::size_t>(got)))) {
+        done.reader_gone = true;
+        ::kill(child.pid, SIGTERM);
+      }
+    }
+  }
+  for (auto& p : fds)
+    if (p.fd >= 0) ::close(p.fd);
+  if (child.in >= 0) ::close(child.in);
+  done.exit = wait_for(child.pid);
+  return done;
+}
+
 void read_lines(int fd, const std::function<void(std::string&&)>& each) {
   std::string pending;
   char buffer[kReadBuffer];

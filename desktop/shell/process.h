@@ -63,6 +63,20 @@ struct Finished {
 // Throws std::system_error when the pipes cannot be read.
 Finished collect(Child child, const std::string& input = "");
 
+// How a relayed process ended: its error stream, its exit, and whether the
+// reader of its output went away first (the process was then ended).
+struct Relayed {
+  std::string err;
+  Exit exit;
+  bool reader_gone = false;
+};
+
+// Copies the child's standard output into `sink` as it comes, never more
+// than a pipe's worth ahead of the reader there (a slow reader slows the
+// child), keeps its error stream, and waits for it. When the reader of
+// `sink` has gone, the child is ended with SIGTERM. `sink` stays open.
+Relayed relay(Child child, int sink);
+
 // Reads a pipe line by line through an 8192-byte buffer: the line feed, and
 // a carriage return before it, are removed; a last line without a line feed
 // counts. Reading stops at the end, at a read error, or before the first

@@ -18,6 +18,7 @@
 #include "events.h"
 #include "jobs.h"
 #include "quit_flow.h"
+#include "stream.h"
 
 namespace zelto::shell {
 
@@ -68,6 +69,10 @@ class Shell {
   void invoke(std::string_view view, const std::string& command, const nlohmann::json& args,
               Reply reply);
 
+  // A streamed command's answer for the view (stream.h).
+  Streamed stream(std::string_view view, const std::string& command, const nlohmann::json& args) {
+    return start_stream(bridge_, view, command, args);
+  }
   QuitFlow& quit() { return *quit_; }
   Flags& flags() { return quit_->flags(); }
   RunningJobs& running() { return *running_; }

@@ -50,6 +50,13 @@ const char kBridgeScript[] = R"js(
     invoke: function (command, args) {
       return call('invoke', { command: String(command), args: args === undefined ? {} : args });
     },
+    // A long engine answer as it comes: the fetch Response of its lines.
+    read: function (command, args) {
+      const query = new URLSearchParams();
+      for (const [key, value] of Object.entries(args || {})) query.set(key, String(value));
+      query.set('token', token);
+      return fetch('zelto://app/engine/' + encodeURIComponent(String(command)) + '?' + query);
+    },
     listen: listen,
     emit: function (event, payload) {
       return call('emit', { event: String(event), payload: payload === undefined ? null : payload });

@@ -199,7 +199,8 @@ Desktop::Desktop(int argc, char** argv)
   // Web processes run in WebKit's bubblewrap sandbox: their own network
   // namespace and only the system folders they need, never the user's files.
   webkit_web_context_set_sandbox_enabled(context_, TRUE);
-  register_scheme(context_);
+  register_scheme(context_, [this](WebKitWebView* web, const std::string& command,
+                                   const Json& args) { return stream(web, command, args); });
 
   shell_ = std::make_unique<shell::Shell>(
       shell::engine(), [](shell::Words w) { return shell::bridge(std::move(w)); }, pump_, *this,
@@ -236,6 +237,7 @@ WebKitWebView* Desktop::make_view(const std::string& label, const std::string& p
   }
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "zelto", nullptr);
   auto* tag = new ViewTag{this, label, token};
+  tokens_[label] = token;
   g_signal_connect_data(
       ucm, "script-message-with-reply-received::zelto", G_CALLBACK(on_message), tag,
       [](gpointer p, GClosure*) { delete static_cast<ViewTag*>(p); }, GConnectFlags(0));
@@ -264,6 +266,21 @@ WebKitWebView* Desktop::make_view(const std::string& label, const std::string& p
   });
   webkit_web_view_load_uri(web, uri.c_str());
   return web;
+}
+
+shell::Streamed Desktop::stream(WebKitWebView* web, const std::string& command, const Json& args) {
+  // The view's label, when the request came from one of the program's
+  // views with that view's token.
+  std::string label;
+  for (const auto& [name, view] : views_)
+    if (view.web == web) label = name;
+  auto token = tokens_.find(label);
+  if (label.empty() || token == tokens_.end() || !args.contains("token") ||
+      args["token"] != token->second)
+    return {-1, "The request was refused because it did not come from a Zelto window."};
+  Json given = args;
+  given.erase("token");
+  return shell_->stream(label, command, given);
 }
 
 void Desktop::create_main() {

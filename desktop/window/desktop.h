@@ -70,11 +70,17 @@ class Desktop : public shell::WindowHooks {
   std::optional<std::string> create_pet(std::optional<std::int32_t> x,
                                         std::optional<std::int32_t> y);
   GtkWindow* window_of(const std::string& label) const;
+  // An engine answer the page of `web` reads as it comes (the scheme's
+  // "/engine/" requests), refused for a request without its view's token.
+  shell::Streamed stream(WebKitWebView* web, const std::string& command,
+                         const nlohmann::json& args);
 
   int argc_;
   char** argv_;
   WebKitWebContext* context_ = nullptr;
   std::map<std::string, View> views_;
+  // Each view's token, by label: the bridge script's own.
+  std::map<std::string, std::string> tokens_;
   std::shared_ptr<EventPump> pump_;
   std::unique_ptr<shell::Shell> shell_;
   WindowStateStore state_;

@@ -118,7 +118,7 @@ function flaggedUrls() {
   const urls = new Set();
   for (const c of App.issues || []) {
     if (!(Number(c.count) > 0) || c.guess) continue;
-    for (const f of (App.byCheck || {})[c.check_id] || []) urls.add(f.url);
+    for (const u of K.checkUrls(App, c.check_id)) urls.add(u);
   }
   return urls;
 }

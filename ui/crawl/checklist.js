@@ -85,7 +85,7 @@ function sorted(checks, key) {
 // ---- Rows ---------------------------------------------------------------------------
 
 function indexableCount(c) {
-  const urls = new Set(((App.byCheck || {})[c.check_id] || []).map((f) => f.url));
+  const urls = K.checkUrls(App, c.check_id);
   let n = 0;
   for (const u of urls)
     if (((App.byUrl || {})[u] || {}).indexability === 'Indexable') n++;

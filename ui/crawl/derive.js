@@ -78,33 +78,66 @@ const COUNTED_STATE = {
   not_applicable: 'na'
 };
 
+// Each check number of the table's under the key it counts as, and whether
+// it is a guess's.
+function checkKeys(table, data) {
+  const key = countedKey(data);
+  const guessed = new Set(
+      Array.isArray(data.guesses) ? data.guesses :
+                                    (data.checks || []).filter(isGuess).map((c) => c.check_id));
+  const ids = table.checks.values;
+  return {key: ids.map((id) => key(id)), guess: ids.map((id) => guessed.has(id))};
+}
+
+// The findings of each counted check: {urls: distinct places, flags, fail}
+// by the key it counts as.
+function checkFigures(table, groups) {
+  const out = new Map();
+  const seen = new Int32Array(table.pages.length + table.others.values.length).fill(-1);
+  for (const [key, g] of groups.keys) {
+    let urls = 0;
+    let fail = false;
+    for (let j = groups.starts[g]; j < groups.starts[g + 1]; j++) {
+      const i = groups.order[j];
+      const p = table.place[i];
+      const at = p >= 0 ? p : table.pages.length - 1 - p;
+      if (seen[at] !== g) {
+        seen[at] = g;
+        urls++;
+      }
+      if (table.severity(i) === 'fail') fail = true;
+    }
+    out.set(key, {urls, flags: groups.starts[g + 1] - groups.starts[g], fail});
+  }
+  return out;
+}
+
 // The checks list of an open crawl: one entry per check with flagged URLs
 // (or that ran without flags), Fix before Review, then most URLs first.
 // With the engine's counted checks, the list holds exactly those (an alias
 // under its primary, its URLs with them) plus the AI reader's guesses;
 // Must Fix, Review and the ending are the engine's, so the list counts as
-// the crawl's counts do.
-function checksList(data) {
+// the crawl's counts do. `groups` are the findings by counted check, when
+// derive has them already.
+function checksList(data, groups) {
   const counted = countedOf(data);
   const guesses = new Set(Array.isArray(data.guesses) ? data.guesses : []);
   const key = countedKey(data);
-  const urlsOf = new Map();
-  const failOf = new Set();
-  const flagsOf = new Map();
-  for (const f of data.findings || []) {
-    const id = key(f.check_id);
-    if (!urlsOf.has(id)) urlsOf.set(id, new Set());
-    urlsOf.get(id).add(f.url);
-    flagsOf.set(id, (flagsOf.get(id) || 0) + 1);
-    if (f.severity === 'fail') failOf.add(id);
+  const table = window.K.findingTable(data.findings, data.pages);
+  if (!groups) {
+    const keys = checkKeys(table, data).key;
+    groups = table.grouped((i) => keys[table.check[i]]);
   }
+  const figures = checkFigures(table, groups);
+  const none = {urls: 0, flags: 0, fail: false};
   const byId = new Map();
   for (const c of data.checks || []) {
     const id = key(c.check_id);
     const said = counted ? counted[id] : undefined;
     const guess = counted ? guesses.has(c.check_id) : isGuess(c);
     if (counted && said === undefined && !guess) continue;
-    const urls = urlsOf.has(id) ? urlsOf.get(id).size : 0;
+    const found = figures.get(id) || none;
+    const urls = found.urls;
     if (guess && !urls) continue;
     // A primary's own row wins over its aliases'.
     if (byId.has(id) && c.check_id !== id) continue;
@@ -115,10 +148,10 @@ function checksList(data) {
       source: c.source,
       means: c.means,
       fix: c.fix,
-      type: (said ? said === 'must_fix' : failOf.has(id)) ? 'Fix' : 'Review',
+      type: (said ? said === 'must_fix' : found.fail) ? 'Fix' : 'Review',
       count: guess ? 0 : urls,
       aiCount: guess ? urls : 0,
-      flags: guess ? 0 : flagsOf.get(id) || 0,
+      flags: guess ? 0 : found.flags,
       judged: c.pages_judged,
       share: share(urls, Number(c.pages_judged) || 0),
       not_checkable: c.not_checkable,
@@ -133,7 +166,9 @@ function checksList(data) {
   return list;
 }
 
-// Adds the derived page fields and the lookup maps to a crawl's answer.
+// Adds the derived page fields and the lookup maps to a crawl's answer: its
+// findings become a K.FindingTable, and byCheck and findingsByUrl views of
+// it, each key's findings made as objects when a screen reads them.
 function derive(data, meta) {
   if (meta && meta.state === 'blocked') {
     data.findings = [];
@@ -145,21 +180,18 @@ function derive(data, meta) {
       needs: 'the site blocked the crawl',
     }));
   }
+  const pages = data.pages || [];
+  const table = window.K.findingTable(data.findings, pages);
+  data.findings = table;
   const changes = data.changes || {};
   const newSet = new Set(Array.isArray(changes.new) ? changes.new : []);
   const changed = changes.changed && typeof changes.changed === 'object' ? changes.changed : {};
   const byUrl = {};
-  const byCheck = {};
-  const findingsByUrl = {};
-  const key = countedKey(data);
-  const guessed = new Set(
-      Array.isArray(data.guesses) ? data.guesses :
-                                    (data.checks || []).filter(isGuess).map((c) => c.check_id));
-  for (const f of data.findings || []) {
-    (byCheck[key(f.check_id)] = byCheck[key(f.check_id)] || []).push(f);
-    (findingsByUrl[f.url] = findingsByUrl[f.url] || []).push(f);
-  }
-  for (const p of data.pages || []) {
+  const checks = checkKeys(table, data);
+  const byCheckGroups = table.grouped((i) => checks.key[table.check[i]]);
+  const byPlace = table.byPlace();
+  const fail = table.levels.at.get('fail');
+  pages.forEach((p, row) => {
     p.title_len = textLength(p.title);
     p.description_len = textLength(p.description);
     p.h1_len = textLength(p.h1);
@@ -168,12 +200,25 @@ function derive(data, meta) {
     p.indexability_status = indexabilityReason(p);
     p.indexability = indexabilityOf(p, p.indexability_status);
     p.chg = newSet.has(p.url) ? 'new' : (changed[p.url] || []).join(';');
-    const own = (findingsByUrl[p.url] || []).filter((f) => !guessed.has(f.check_id));
-    p.flags = own.length;
-    p.fixes = own.filter((f) => f.severity === 'fail').length;
+    let flags = 0;
+    let fixes = 0;
+    for (let j = byPlace.starts[row]; j < byPlace.starts[row + 1]; j++) {
+      const i = byPlace.order[j];
+      if (checks.guess[table.check[i]]) continue;
+      flags++;
+      if (table.level[i] === fail) fixes++;
+    }
+    p.flags = flags;
+    p.fixes = fixes;
     byUrl[p.url] = p;
-  }
-  return {byUrl, byCheck, findingsByUrl, issues: checksList(data)};
+  });
+  return {
+    byUrl,
+    byCheck: table.view(byCheckGroups),
+    findingsByUrl: table.urlView(byPlace),
+    checkUrls: table.urlsBy(byCheckGroups),
+    issues: checksList(data, byCheckGroups),
+  };
 }
 
 Object.assign(

@@ -93,7 +93,7 @@ function groupOf(c) {
 // The flagged URLs of a check that are indexable.
 function indexableOf(c) {
   const App = app();
-  const urls = new Set(((App.byCheck || {})[c.check_id] || []).map((f) => f.url));
+  const urls = K.checkUrls(App, c.check_id);
   let n = 0;
   for (const u of urls)
     if (((App.byUrl || {})[u] || {}).indexability === 'Indexable') n++;

@@ -260,7 +260,7 @@ function issueSums() {
     ['sessions', 'ga_sessions', 'ga', App.hasSessions], ['keyev', 'ga_keyev', 'ga', App.hasKeyEv]
   ];
   for (const issue of App.issues || []) {
-    const urls = new Set(((App.byCheck || {})[issue.check_id] || []).map((f) => f && f.url));
+    const urls = K.checkUrls(App, issue.check_id);
     const rows = [...urls].map(flaggedRow);
     for (const [field, key, source, has] of sums)
       issue[field] = has ? K.figureSum(rows, source, key) : null;

@@ -67,6 +67,7 @@ std::string answer_crawlctl(const Words& args, const std::string& input);
 std::string answer_sites(const Words& args, const std::string& input);
 std::string answer_site(const Words& args, const std::string& input);
 void write_crawl_data(const Words& args, const std::string& input, const AnswerOut& out);
+void write_crawl_lines(const Words& args, const std::string& input, const AnswerOut& out);
 std::string answer_page(const Words& args, const std::string& input);
 std::string answer_pagefacts(const Words& args, const std::string& input);
 std::string answer_imgsample(const Words& args, const std::string& input);

@@ -31,6 +31,7 @@ const std::vector<RequestKind> ANSWERED = {
     {.name = "sites", .answer = answer_sites, .owner = RUNS},
     {.name = "site", .answer = answer_site, .owner = RUNS},
     {.name = "crawl-data", .owner = RUNS, .write = write_crawl_data},
+    {.name = "crawl-lines", .owner = RUNS, .write = write_crawl_lines},
     {.name = "page", .answer = answer_page, .owner = RUNS},
     {.name = "variants", .answer = answer_variants, .owner = RUNS},
     {.name = "icon", .answer = answer_icon, .owner = RUNS},

@@ -47,6 +47,12 @@ void write_crawl_data(const Words& args, const std::string&, const AnswerOut& ou
                          folders.data / "cache" / "link-counts");
 }
 
+void write_crawl_lines(const Words& args, const std::string&, const AnswerOut& out) {
+  EngineFolders folders = engine_folders();
+  runs::write_crawl_lines(folders.runs, word_at(args, 0, "crawl-lines", "the run folder name"), out,
+                          folders.data / "cache" / "link-counts");
+}
+
 std::string answer_page(const Words& args, const std::string&) {
   const std::string& run = word_at(args, 0, "page", "the run folder name and the URL");
   const std::string& url = word_at(args, 1, "page", "the run folder name and the URL");

@@ -15,6 +15,7 @@
 #include "core/json.h"
 #include "core/json_parse.h"
 #include "core/sqlite_json.h"
+#include "crawl_parts.h"
 #include "folders/check_library/check_library.h"
 #include "link_counts.h"
 #include "row_json.h"
@@ -107,17 +108,15 @@ std::map<std::string, std::string> backlink_members(sql::Db& db) {
 }
 
 // The page group of each page the ticket builder read a template from, as
-// the member it adds to a page row: `, "group": name`.
-std::map<std::string, std::string> group_members(sql::Db& db) {
-  std::map<std::string, std::string> out;
+// the JSON text of its name.
+std::unordered_map<std::string, std::string> page_groups(sql::Db& db) {
+  std::unordered_map<std::string, std::string> out;
   if (!db.has_table("url_templates")) return out;
   db.each("SELECT url, template FROM url_templates", {}, [&](const sql::Row& r) {
     if (r[1].is_null()) return true;
-    std::string member = ", ";
-    append_string(member, "group");
-    member += ": ";
-    append_string(member, r[1].as_text());
-    out[r[0].as_text()] = member;
+    std::string name;
+    append_string(name, r[1].as_text());
+    out[r[0].as_text()] = std::move(name);
     return true;
   });
   return out;
@@ -216,22 +215,19 @@ class AnswerText {
   bool first_ = true;
 };
 
-void write_page_rows(sql::Db& db, const fs::path& dir, const fs::path& cache,
-                     const RowSelect& select, Connected& connected,
-                     const std::function<void(std::string_view)>& fn);
-
 // Writes the page rows: the JSON array of each_page_row's rows, each with
 // what the connected sources hold for it.
 void append_pages(AnswerText& out, sql::Db& db, const fs::path& dir, const fs::path& cache,
                   Connected& connected) {
   out.text += '[';
   bool first = true;
-  write_page_rows(db, dir, cache, RowSelect{}, connected, [&](std::string_view row) {
-    out.text += first ? "" : ", ";
-    first = false;
-    out.text += row;
-    out.spill();
-  });
+  write_page_rows(db, dir, cache, RowSelect{}, connected, RowForm::object,
+                  [&](std::string_view, std::string_view row) {
+                    out.text += first ? "" : ", ";
+                    first = false;
+                    out.text += row;
+                    out.spill();
+                  });
   out.text += ']';
 }
 
@@ -466,9 +462,11 @@ void append_connected(std::string& out, Connected& connected, const std::string&
   }
 }
 
+}  // namespace
+
 void write_page_rows(sql::Db& db, const fs::path& dir, const fs::path& cache,
-                     const RowSelect& select, Connected& connected,
-                     const std::function<void(std::string_view)>& fn) {
+                     const RowSelect& select, Connected& connected, RowForm form,
+                     const PageRowFn& fn) {
   std::string columns = RESPONSE_COLUMNS;
   for (const auto& [name, expression] : select.more) columns += ", " + expression;
   sql::Params params;
@@ -478,12 +476,16 @@ void write_page_rows(sql::Db& db, const fs::path& dir, const fs::path& cache,
   const std::vector<std::string> more = member_heads(names);
   LinkCounts links(db, dir, cache);
   const auto backlinks = backlink_members(db);
-  const auto groups = group_members(db);
-  const std::vector<std::string> heads = member_heads(PAGE_KEYS);
+  const auto groups = page_groups(db);
+  const bool objects = form == RowForm::object;
+  // An array row holds the values alone, in the order of page_row_keys().
+  const std::vector<std::string> heads =
+      objects ? member_heads(PAGE_KEYS) : std::vector<std::string>(PAGE_KEYS.size());
+  const std::string group_head = objects ? ", \"group\": " : ", ";
   const ImportGaps gaps(db);
-  std::string out;
+  std::string out, extra;
   db.each(query, params, [&](const sql::Row& row) {
-    out = "{";
+    out = objects ? "{" : "[";
     const std::string url = row[0].as_text();
     const LinkCount& c = links.of(url);
     const std::int64_t counts[] = {c.in, c.unique_in, c.in_body, c.in_nav, c.out, c.out_external};
@@ -501,21 +503,39 @@ void write_page_rows(sql::Db& db, const fs::path& dir, const fs::path& cache,
         append_value(out, row[column++]);
       }
     }
-    if (auto g = groups.find(url); g != groups.end()) out += g->second;
-    if (auto b = backlinks.find(url); b != backlinks.end()) out += b->second;
-    append_connected(out, connected, url);
-    for (std::size_t i = 0; i < more.size(); ++i) {
-      out += ", ";
-      out += more[i];
-      append_value(out, row[RESPONSE_COUNT + i]);
+    auto g = groups.find(url);
+    if (g != groups.end()) {
+      out += group_head + g->second;
+    } else if (!objects) {
+      out += ", null";
     }
-    out += '}';
-    fn(out);
+    // The members only some rows have: an object of their own in an array row.
+    extra.clear();
+    if (auto b = backlinks.find(url); b != backlinks.end()) extra += b->second;
+    append_connected(extra, connected, url);
+    for (std::size_t i = 0; i < more.size(); ++i) {
+      extra += ", ";
+      extra += more[i];
+      append_value(extra, row[RESPONSE_COUNT + i]);
+    }
+    if (objects) {
+      out += extra;
+    } else if (!extra.empty()) {
+      out += ", {";
+      out.append(extra, 2);
+      out += '}';
+    }
+    out += objects ? '}' : ']';
+    fn(url, out);
     return true;
   });
 }
 
-}  // namespace
+std::vector<std::string_view> page_row_keys() {
+  std::vector<std::string_view> keys = PAGE_KEYS;
+  keys.push_back("group");
+  return keys;
+}
 
 void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache,
                    const std::function<void(std::string_view)>& fn) {
@@ -525,7 +545,8 @@ void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache,
 void each_page_row(sql::Db& db, const fs::path& dir, const fs::path& cache, const RowSelect& select,
                    const std::function<void(std::string_view)>& fn) {
   Connected connected(db);
-  write_page_rows(db, dir, cache, select, connected, fn);
+  write_page_rows(db, dir, cache, select, connected, RowForm::object,
+                  [&](std::string_view, std::string_view row) { fn(row); });
 }
 
 long long count_page_rows(sql::Db& db, const RowSelect& select) {
@@ -588,16 +609,77 @@ Json stored_changes(const fs::path& dir) {
   return out;
 }
 
+}  // namespace
+
+void write_head_members(const fs::path& dir, const std::string& run, const MemberFn& member) {
+  CrawlFacts facts = read_facts(dir);
+  member("run", dumps(Json(run)));
+  member("site", dumps(Json(facts.host)));
+  Json entry = entry_of(facts);
+  member("crawl", dumps(entry));
+  member("fetched_on", dumps(entry["fetched_on"]));
+}
+
+void write_other_members(sql::Db& db, const fs::path& dir, Connected& connected,
+                         const MemberFn& member) {
+  member("checks", check_rows(db));
+  member("tickets", ticket_rows(db, dir));
+  member("templates", template_rows(db, dir));
+  member("alerts", rows_or_none(db, "alerts", std::string(ALERT_COLUMNS) + ALERT_FROM + ALERT_ORDER,
+                                ALERT_KEYS));
+  member("changes", dumps(stored_changes(dir)));
+  member("summary", dumps(library::crawl_counts(db)));
+  member("counted", dumps(library::counted_checks(db)));
+  member("guesses", dumps(guess_checks(db)));
+  Json ledger = read_json_file(dir / "ledger.json");
+  member("ledger", dumps(ledger.is_object() ? ledger : Json::object()));
+  member("rendering", dumps(rendering(db)));
+  // The backlinks job's run record, for crawls that have one.
+  if (db.has_table("settings")) {
+    auto record = db.query_one("SELECT value FROM settings WHERE key='backlinks'");
+    if (record) {
+      Json r = try_parse_json((*record)[0].as_text());
+      if (r.is_object()) member("backlinks", dumps(r));
+    }
+  }
+  // The AI bot view's document and the saved prompts' answers, when the
+  // run has them (the window's AI bots tab and prompt columns).
+  member("bot_view",
+         fs::exists(dir / "bot_view.json") ? dumps(read_json_file(dir / "bot_view.json")) : "null");
+  if (fs::exists(dir / "prompts.json")) {
+    Json answers = read_json_file(dir / "prompts.json");
+    if (answers.is_object()) member("prompts", dumps(answers));
+  }
+  // The saved extractions' values, for their All URLs columns.
+  member("extractions", dumps(stored_extractions(dir)));
+  // The last server log analysis of the run (the window's Logs tab).
+  member("logs", fs::exists(dir / "logs.json") ? dumps(read_json_file(dir / "logs.json")) : "null");
+  // What the connected sources hold, summed over the pages written before,
+  // and what each source said of this crawl.
+  member("gsc", dumps(connected.gsc()));
+  member("ga4", dumps(connected.ga4()));
+  member("clarity", dumps(connected.clarity()));
+  member("gsc_inspected", dumps(connected.gsc_inspected()));
+  member("bing_ai", dumps(connected.bing_ai()));
+  member("connected_sums", dumps(connected.sums()));
+  member("outside_figures", dumps(outside_figures(db, connected)));
+  Json words = Json::object();
+  for (std::string_view source : SAID_SOURCES) {
+    words[std::string(source)] = connected.word(source);
+  }
+  member("connected", dumps(words));
+}
+
+namespace {
+
 void write_answer(AnswerText& out, const fs::path& runs, const std::string& run,
                   const fs::path& cache) {
   fs::path dir = crawl_folder(runs, run);
-  CrawlFacts facts = read_facts(dir);
   sql::Db db = open_crawl_db(dir);
-  out.member("run", dumps(Json(run)));
-  out.member("site", dumps(Json(facts.host)));
-  Json entry = entry_of(facts);
-  out.member("crawl", dumps(entry));
-  out.member("fetched_on", dumps(entry["fetched_on"]));
+  const MemberFn member = [&](std::string_view key, const std::string& text) {
+    out.member(key, text);
+  };
+  write_head_members(dir, run, member);
   // The two long lists are written into the answer itself, row by row.
   Connected connected(db);
   out.open_member("pages");
@@ -608,55 +690,7 @@ void write_answer(AnswerText& out, const fs::path& runs, const std::string& run,
   } else {
     out.text += "[]";
   }
-  out.member("checks", check_rows(db));
-  out.member("tickets", ticket_rows(db, dir));
-  out.member("templates", template_rows(db, dir));
-  out.member("alerts",
-             rows_or_none(db, "alerts", std::string(ALERT_COLUMNS) + ALERT_FROM + ALERT_ORDER,
-                          ALERT_KEYS));
-  out.member("changes", dumps(stored_changes(dir)));
-  out.member("summary", dumps(library::crawl_counts(db)));
-  out.member("counted", dumps(library::counted_checks(db)));
-  out.member("guesses", dumps(guess_checks(db)));
-  Json ledger = read_json_file(dir / "ledger.json");
-  out.member("ledger", dumps(ledger.is_object() ? ledger : Json::object()));
-  out.member("rendering", dumps(rendering(db)));
-  // The backlinks job's run record, for crawls that have one.
-  if (db.has_table("settings")) {
-    auto record = db.query_one("SELECT value FROM settings WHERE key='backlinks'");
-    if (record) {
-      Json r = try_parse_json((*record)[0].as_text());
-      if (r.is_object()) out.member("backlinks", dumps(r));
-    }
-  }
-  // The AI bot view's document and the saved prompts' answers, when the
-  // run has them (the window's AI bots tab and prompt columns).
-  out.member("bot_view", fs::exists(dir / "bot_view.json")
-                             ? dumps(read_json_file(dir / "bot_view.json"))
-                             : "null");
-  if (fs::exists(dir / "prompts.json")) {
-    Json answers = read_json_file(dir / "prompts.json");
-    if (answers.is_object()) out.member("prompts", dumps(answers));
-  }
-  // The saved extractions' values, for their All URLs columns.
-  out.member("extractions", dumps(stored_extractions(dir)));
-  // The last server log analysis of the run (the window's Logs tab).
-  out.member("logs",
-             fs::exists(dir / "logs.json") ? dumps(read_json_file(dir / "logs.json")) : "null");
-  // What the connected sources hold, summed over the pages written above,
-  // and what each source said of this crawl.
-  out.member("gsc", dumps(connected.gsc()));
-  out.member("ga4", dumps(connected.ga4()));
-  out.member("clarity", dumps(connected.clarity()));
-  out.member("gsc_inspected", dumps(connected.gsc_inspected()));
-  out.member("bing_ai", dumps(connected.bing_ai()));
-  out.member("connected_sums", dumps(connected.sums()));
-  out.member("outside_figures", dumps(outside_figures(db, connected)));
-  Json words = Json::object();
-  for (std::string_view source : SAID_SOURCES) {
-    words[std::string(source)] = connected.word(source);
-  }
-  out.member("connected", dumps(words));
+  write_other_members(db, dir, connected, member);
   out.finish();
 }
 

@@ -170,6 +170,13 @@ std::string crawl_data(const fs::path& runs, const std::string& run, const fs::p
 using TextSink = std::function<void(std::string_view piece)>;
 void write_crawl_data(const fs::path& runs, const std::string& run, const TextSink& sink,
                       const fs::path& cache = {});
+// The same crawl as the window reads it, in lines of JSON (crawl_lines.cc):
+// the page rows as arrays, each check's findings as columns, the other
+// members in one line, then {"end": true}. Throws, before writing
+// anything, for a crawl the window could not hold in the memory this
+// computer has free (ZELTO_WINDOW_ROOM_MB, when set, stands for it).
+void write_crawl_lines(const fs::path& runs, const std::string& run, const TextSink& sink,
+                       const fs::path& cache = {});
 // The queries behind its page rows, findings and checks, in that order
 // (for measuring it against the bare database).
 std::vector<std::string> crawl_data_queries();

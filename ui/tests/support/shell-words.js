@@ -13,6 +13,8 @@ function wordsOf(command, a) {
       return {words: ['site', text('host')]};
     case 'crawl_data':
       return {words: ['crawl-data', text('run')]};
+    case 'crawl_lines':
+      return {words: ['crawl-lines', text('run')]};
     case 'page_data':
       return {words: ['page', text('run'), text('url')]};
     case 'icon':

@@ -83,8 +83,29 @@ function installStandIn(fx) {
     return id;
   }
 
+  // A long engine answer as the window's bridge reads it, as it comes: the
+  // real engine host's lines as a response's body, ended by the shell's
+  // {"error": text} line when the host failed. Offered where the real
+  // engine host answers the crawl's data (a fixture of its own reads it as
+  // one answer).
+  async function read(command, args) {
+    const a = JSON.parse(JSON.stringify(args || {}));
+    calls.push({command, args: a, read: true});
+    asking++;
+    let got;
+    try {
+      got = await window.__zeltoEngine(command, a);
+    } finally {
+      asking--;
+    }
+    return new Response(
+        got.error !== undefined ? JSON.stringify({error: got.error}) + '\n' : got.text);
+  }
+  const reads = fx.engine && !('crawl_data' in fx.answers) ? {read} : {};
+
   const picks = (fx.picks || []).slice();
   window.__ZELTO__ = {
+    ...reads,
     calls,
     picks,
     emit,

@@ -1,0 +1,213 @@
+// crawl-lines.js: a crawl's data read from the engine's lines as they
+// arrive (the crawl_lines command), never as one text: a head line with
+// the page rows' keys, the page rows as arrays of values, each check's
+// findings as columns (the flagged page by its row number, each distinct
+// evidence and severity once), every other member in one line, then
+// {"end": true}; or {"error": text} from the shell when the engine failed.
+// Builds the same answer crawl_data gives, leaner: the findings a
+// K.FindingTable, each repeated string held once (the values a column
+// repeats, such as content types, robots directives and groups).
+// Adds `crawlFromLines` to `K`.
+(function() {
+'use strict';
+
+const K = window.K;
+
+// The page members whose values repeat from row to row.
+const REPEATED = new Set(['content_type', 'kind', 'robots', 'render_need', 'group']);
+// The members that often hold the row's own URL.
+const SAME_AS_URL = ['canonical', 'redirect_to'];
+
+const CUT_SHORT =
+    'the engine stopped before the whole crawl was read; Try Again reads it once more';
+
+// Calls each(line) for every line of the response's body as it arrives. A
+// line that spans pieces of the body is kept as those pieces until its end
+// comes, and joined once: text appended piece by piece would be copied
+// whole again at each piece.
+async function eachLine(response, each) {
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder();
+  let parts = [];
+  const take = (text) => {
+    let from = 0;
+    for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', from)) {
+      parts.push(text.slice(from, at));
+      const line = parts.length === 1 ? parts[0] : parts.join('');
+      parts = [];
+      if (line) each(line);
+      from = at + 1;
+    }
+    if (from < text.length) parts.push(text.slice(from));
+  };
+  for (;;) {
+    const {done, value} = await reader.read();
+    if (done) break;
+    take(decoder.decode(value, {stream: true}));
+  }
+  take(decoder.decode() + '\n');
+}
+
+// One string per distinct value of a column.
+function interner() {
+  const seen = new Map();
+  return (v) => {
+    if (typeof v !== 'string') return v;
+    const held = seen.get(v);
+    if (held !== undefined) return held;
+    seen.set(v, v);
+    return v;
+  };
+}
+
+// The members of a page row in the order the engine writes them.
+const PAGE_KEYS = [
+  'url',
+  'status',
+  'content_type',
+  'size',
+  'ms',
+  'depth',
+  'kind',
+  'inlinks',
+  'unique_inlinks',
+  'inlinks_body',
+  'inlinks_nav',
+  'outlinks',
+  'external_outlinks',
+  'title',
+  'description',
+  'h1',
+  'canonical',
+  'robots',
+  'redirect_to',
+  'render_need',
+  'group'
+];
+
+// A page row with these keys, made by one object literal: every row then
+// shares one shape with room for its members and for what the screens
+// derive from it (ZeltoApp.derive fills those in), where members added one
+// at a time would make each row grow its storage again and again.
+function pageOf(v, said) {
+  return {
+    url: v[0],
+    status: v[1],
+    content_type: said.content_type(v[2]),
+    size: v[3],
+    ms: v[4],
+    depth: v[5],
+    kind: said.kind(v[6]),
+    inlinks: v[7],
+    unique_inlinks: v[8],
+    inlinks_body: v[9],
+    inlinks_nav: v[10],
+    outlinks: v[11],
+    external_outlinks: v[12],
+    title: v[13],
+    description: v[14],
+    h1: v[15],
+    canonical: v[16] === v[0] ? v[0] : v[16],
+    robots: said.robots(v[17]),
+    redirect_to: v[18] === v[0] ? v[0] : v[18],
+    render_need: said.render_need(v[19]),
+    title_len: null,
+    description_len: null,
+    h1_len: null,
+    ctr: null,
+    indexability_status: '',
+    indexability: '',
+    chg: '',
+    flags: 0,
+    fixes: 0,
+  };
+}
+
+// The page row of an array of values, by the head's keys: a group only when
+// the page has one, and the members only some rows have from the object
+// after the values.
+function rowReader(keys) {
+  const said = {};
+  for (const k of REPEATED) said[k] = interner();
+  const known = keys.length === PAGE_KEYS.length && keys.every((k, i) => k === PAGE_KEYS[i]);
+  const urlAt = keys.indexOf('url');
+  const groupAt = keys.indexOf('group');
+  const sameAsUrl = keys.map((k) => SAME_AS_URL.includes(k));
+  // Keys of another engine's making: each member set by its name.
+  const byName = (values) => {
+    const page = {};
+    const url = values[urlAt];
+    for (let i = 0; i < keys.length; i++) {
+      let v = values[i];
+      if (i === groupAt && v === null) continue;
+      if (said[keys[i]])
+        v = said[keys[i]](v);
+      else if (sameAsUrl[i] && v === url)
+        v = url;
+      page[keys[i]] = v;
+    }
+    return page;
+  };
+  return (values) => {
+    const page = known ? pageOf(values, said) : byName(values);
+    if (known && values[groupAt] !== null) page.group = said.group(values[groupAt]);
+    const more = values[keys.length];
+    if (more && typeof more === 'object') Object.assign(page, more);
+    return page;
+  };
+}
+
+// The value of row i of a column written once per distinct value.
+function columnValue(values, of, i) {
+  if (of) return values[of[i]];
+  return values.length === 1 ? values[0] : values[i];
+}
+
+// Adds a line's findings of one check to the table.
+function addFindings(table, line) {
+  const check = line.check;
+  const evidence = line.evidence || [];
+  const severities = line.severities || [];
+  const at = line.at || [];
+  for (let i = 0; i < at.length; i++) {
+    table.add(
+        check, at[i], columnValue(evidence, line.said, i),
+        columnValue(severities, line.severity, i));
+  }
+}
+
+// The crawl's answer, as crawl_data gives it, from the lines of `response`.
+// Rejects with the engine's sentence when it failed, and with its own when
+// the lines stopped before their end.
+async function crawlFromLines(response) {
+  const pages = [];
+  let findings = new K.FindingTable(pages, 0);
+  let readRow = null;
+  let rest = null;
+  let ended = false;
+  let failed = null;
+  await eachLine(response, (text) => {
+    if (ended || failed) return;
+    const line = JSON.parse(text);
+    if (Array.isArray(line.keys)) {
+      readRow = rowReader(line.keys);
+      findings = new K.FindingTable(pages, (line.counts || {}).findings);
+    } else if (Array.isArray(line.pages) && readRow) {
+      for (const values of line.pages) pages.push(readRow(values));
+    } else if (line.findings && typeof line.findings === 'object') {
+      addFindings(findings, line.findings);
+    } else if (line.rest) {
+      rest = line.rest;
+    } else if (line.end === true) {
+      ended = true;
+    } else if (typeof line.error === 'string') {
+      failed = line.error;
+    }
+  });
+  if (failed !== null) throw failed;
+  if (!ended || !rest) throw CUT_SHORT;
+  return Object.assign(rest, {pages, findings});
+}
+
+K.crawlFromLines = crawlFromLines;
+})();
