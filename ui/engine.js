@@ -10,6 +10,8 @@
 // The framework's injected interface is `window.__ZELTO__` (see README.md),
 // and this is the only script that names it:
 //   invoke(command, args) -> Promise of the answer (rejects with error text)
+//   read(command, args) -> Promise of a fetch Response of a long answer's
+//     lines as they come (the window's bridge; a test's may lack it)
 //   listen(event, handler(payload)) -> Promise
 //   emit(event, payload) -> Promise (to the program's other windows)
 //   dialog.message(text, {title, kind, buttons}) -> Promise of the label

@@ -55,10 +55,6 @@ long long rows_of(sql::Db& db, const char* table) {
   return db.scalar(std::string("SELECT count(*) FROM ") + table).as_int();
 }
 
-std::string gigabytes(double bytes) {
-  return format_fixed(bytes / 1e9, 1) + " GB";
-}
-
 // Refuses a crawl whose pages and findings would take the window more
 // memory than the computer has free.
 void refuse_beyond_room(long long pages, long long findings) {
@@ -68,8 +64,8 @@ void refuse_beyond_room(long long pages, long long findings) {
   if (room <= 0 || need <= room) return;
   throw std::runtime_error(
       "this crawl holds " + format_thousands(pages) + " URLs and " + format_thousands(findings) +
-      " flags, which would take the window about " + gigabytes(need) +
-      " of memory, and this computer has " + gigabytes(room) +
+      " flags, which would take the window about " + size_text(static_cast<std::int64_t>(need)) +
+      " of memory, and this computer has " + size_text(static_cast<std::int64_t>(room)) +
       " free; close other programs and Try Again, or read its flags with zelto findings or the "
       "All Flags workbook");
 }
