@@ -183,6 +183,22 @@ async function crawlData(run) {
   return window.K.crawlFromLines(response);
 }
 
+// A store word whose answer holds a value for every URL of a crawl (the
+// Link Score): read as it comes where the bridge reads that way, else as
+// one answer.
+async function storeRead(cmd, action, arg) {
+  let b;
+  try {
+    b = bridge();
+  } catch (e) {
+    throw e.message;
+  }
+  if (typeof b.read !== 'function')
+    return parsed('store', {cmd, action, arg: orEmpty(arg), input: ''});
+  const response = await b.read('store', {cmd, action, arg: orEmpty(arg), input: ''});
+  return window.K.answerOfBody(await response.text());
+}
+
 function jsonOrEmpty(v) { return v === undefined || v === null ? '' : JSON.stringify(v); }
 
 // Input for the store and connections commands: empty for none, text as
@@ -441,6 +457,7 @@ const engine = {
   page: (run, url) => parsed('page_data', {run, url}),
   tools: (action) => parsed('tools', {action}),
   importPreview: (file, mapping) => parsed('import_preview', {file, mapping: jsonOrEmpty(mapping)}),
+  storeRead,
   store: (cmd, action, arg, input) =>
       parsed('store', {cmd, action, arg: orEmpty(arg), input: inputText(input)}),
   sourceSearch: (run, spec) => parsed('source_search', {run, spec: JSON.stringify(spec)}),

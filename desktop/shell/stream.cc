@@ -16,8 +16,22 @@
 namespace zelto::shell {
 namespace {
 
-// The commands whose answer the page reads as it comes.
-constexpr std::string_view kStreamed[] = {"crawl_lines"};
+// The commands whose answer the page reads as it comes, and the store words
+// among them: those that answer a value for every URL of a crawl.
+constexpr std::string_view kStreamed[] = {"crawl_lines", "store"};
+struct StorePair {
+  std::string_view cmd, action;
+};
+constexpr StorePair kStreamedStore[] = {{"linkscore", "get"}, {"linkscore", "make"}};
+
+bool streamed_store(const nlohmann::json& args) {
+  const auto text = [&](const char* key) {
+    return args.contains(key) && args[key].is_string() ? args[key].get<std::string>() : "";
+  };
+  for (const StorePair& p : kStreamedStore)
+    if (text("cmd") == p.cmd && text("action") == p.action) return true;
+  return false;
+}
 
 // The line that ends a stream whose process failed.
 std::string error_line(const Relayed& done) {
@@ -29,8 +43,10 @@ std::string error_line(const Relayed& done) {
 
 }  // namespace
 
-bool is_streamed(std::string_view command) {
-  return std::find(std::begin(kStreamed), std::end(kStreamed), command) != std::end(kStreamed);
+bool is_streamed(std::string_view command, const nlohmann::json& args) {
+  if (std::find(std::begin(kStreamed), std::end(kStreamed), command) == std::end(kStreamed))
+    return false;
+  return command != "store" || streamed_store(args);
 }
 
 Streamed start_stream(const BridgeFn& bridge, std::string_view view, const std::string& command,
@@ -39,7 +55,7 @@ Streamed start_stream(const BridgeFn& bridge, std::string_view view, const std::
     return {-1, "The command " + command +
                     " was refused because it did not come from Zelto's "
                     "main window."};
-  const CommandSpec* spec = is_streamed(command) ? find_command(command) : nullptr;
+  const CommandSpec* spec = is_streamed(command, args) ? find_command(command) : nullptr;
   if (!spec) return {-1, "The command " + command + " cannot be read as a stream."};
   Args checked;
   try {

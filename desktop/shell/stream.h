@@ -20,8 +20,10 @@ struct Streamed {
   std::string error;
 };
 
-// Whether the page may read `command`'s answer as a stream.
-bool is_streamed(std::string_view command);
+// Whether the page may read `command`'s answer as a stream: the crawl's
+// lines, and the store words that answer a value for every URL of a crawl
+// (`linkscore get` and `make`).
+bool is_streamed(std::string_view command, const nlohmann::json& args);
 
 // Starts `command` (a streamed one, from the main view) with its checked
 // arguments; a thread of its own relays the output until the process ends.

@@ -7,7 +7,8 @@
 // Builds the same answer crawl_data gives, leaner: the findings a
 // K.FindingTable, each repeated string held once (the values a column
 // repeats, such as content types, robots directives and groups).
-// Adds `crawlFromLines` to `K`.
+// Adds `crawlFromLines` and `answerOfBody` (a streamed store word's one
+// answer) to `K`.
 (function() {
 'use strict';
 
@@ -87,7 +88,8 @@ const PAGE_KEYS = [
 
 // A page row with these keys, made by one object literal: every row then
 // shares one shape with room for its members and for what the screens
-// derive from it (ZeltoApp.derive fills those in), where members added one
+// derive from it (ZeltoApp.derive fills those in, and the Link Score the
+// tools read after), where members added one
 // at a time would make each row grow its storage again and again.
 function pageOf(v, said) {
   return {
@@ -120,6 +122,7 @@ function pageOf(v, said) {
     chg: '',
     flags: 0,
     fixes: 0,
+    link_score: null,
   };
 }
 
@@ -209,5 +212,22 @@ async function crawlFromLines(response) {
   return Object.assign(rest, {pages, findings});
 }
 
+// The one answer of a store word read as it comes (the body's text): its
+// JSON line, or the engine's sentence when it failed.
+function answerOfBody(text) {
+  const lines = text.split('\n').filter((l) => l.trim());
+  let end = null;
+  try {
+    end = lines.length ? JSON.parse(lines[lines.length - 1]) : null;
+  } catch (e) {
+    end = null;
+  }
+  const keys = end && typeof end === 'object' ? Object.keys(end) : [];
+  if (keys.length === 1 && keys[0] === 'error' && typeof end.error === 'string') throw end.error;
+  if (lines.length !== 1 || end === null) throw CUT_SHORT_ANSWER;
+  return end;
+}
+
 K.crawlFromLines = crawlFromLines;
+K.answerOfBody = answerOfBody;
 })();

@@ -2,9 +2,9 @@
 // engine's lines as they come (crawl_lines through the bridge's read, as the
 // window's scheme gives them) instead of as one answer: the page holds the
 // same pages, findings and members that crawl_data answers, its findings as
-// a table; and a crawl the computer's free memory could not hold (here a
-// room of one megabyte, set by ZELTO_WINDOW_ROOM_MB) is refused with the
-// page's own "This Crawl Could Not Be Read" and the engine's reason.
+// a table, and reads the Link Score of every URL the same way; and a crawl the computer's free
+// memory could not hold (here a room of one megabyte, set by ZELTO_WINDOW_ROOM_MB) is refused with
+// the page's own "This Crawl Could Not Be Read" and the engine's reason.
 //
 // With ZELTO_UI_SHOTS set, the refusal is saved there at 1,440 and 960 px.
 'use strict';
@@ -42,8 +42,10 @@ async function openPage() {
 }
 
 // The commands the page sent, and whether each went through read.
-const asked = (page) =>
-    page.evaluate(() => window.__ZELTO__.calls.map((c) => `${c.read ? 'read ' : ''}${c.command}`));
+const asked = (page) => page.evaluate(
+    () => window.__ZELTO__.calls.map(
+        (c) =>
+            `${c.read ? 'read ' : ''}${c.command}${c.args && c.args.cmd ? ` ${c.args.cmd}` : ''}`));
 
 test(
     'the window reads the crawl as lines into the answer crawl_data gives', {skip, timeout: 300000},

@@ -272,9 +272,9 @@ async function linkScores(run) {
   const engine = window.engine;
   let answer;
   try {
-    answer = await engine.store('linkscore', 'get', run);
+    answer = await engine.storeRead('linkscore', 'get', run);
     if (answer && answer.made === false && !(App.lives || []).some((l) => l.run === run))
-      answer = await engine.store('linkscore', 'make', run);
+      answer = await engine.storeRead('linkscore', 'make', run);
   } catch (e) {
     answer = {made: false, why: lastLine(e), notYet: engine.notYet(e)};
   }

@@ -27,11 +27,13 @@ constexpr std::size_t kPiece = 1 << 20;
 constexpr std::size_t kBatchBytes = 256 << 10;
 constexpr std::size_t kFindingsPerLine = 100000;
 
-// What the window takes to hold a crawl, measured on generated crawls
-// (bench/scale/window): the program and its web process before any crawl,
-// each page row with what the screens derive from it, and each finding.
-constexpr double kWindowBase = 450e6;
-constexpr double kPerPage = 1500;
+// What the window's processes take together to hold a crawl, from the
+// peaks bench/scale/window measures on generated crawls (a million pages
+// and 6.7 million findings: 2.8 to 3.3 GB), rounded up: the program and its
+// web process before any crawl, each page row with what the screens derive
+// from it, and each finding.
+constexpr double kWindowBase = 500e6;
+constexpr double kPerPage = 2000;
 constexpr double kPerFinding = 110;
 
 constexpr const char* kRoomVariable = "ZELTO_WINDOW_ROOM_MB";

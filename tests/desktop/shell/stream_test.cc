@@ -1,6 +1,7 @@
 // The engine answers the page reads as they come: the engine process's
 // output arrives through the pipe as it is written, a failed process ends
-// it with the shell's {"error": text} line, and a command from another
+// it with the shell's {"error": text} line (the crawl's lines, and the
+// store words that answer for every URL), and a command from another
 // view, one that is no streamed command or with a wrong argument is refused
 // before any process starts. A reader that goes away ends the process.
 #include <gtest/gtest.h>
@@ -48,6 +49,15 @@ TEST(Stream, RelaysTheEngineLinesAndEndsAFailureWithItsSentence) {
   }
 }
 
+TEST(Stream, TheLinkScoreOfEveryUrlIsAStoreWordReadAsItComes) {
+  FakeEngine fake(R"(printf '%s\n' "{\"words\": \"$*\"}")");
+  Streamed s =
+      start_stream(fake.bridge(), "main", "store",
+                   Json{{"cmd", "linkscore"}, {"action", "get"}, {"arg", "run-1"}, {"input", ""}});
+  ASSERT_GE(s.fd, 0) << s.error;
+  EXPECT_EQ(read_all(s.fd), "{\"words\": \"linkscore get run-1\"}\n");
+}
+
 TEST(Stream, RefusesBeforeAnyProcessStarts) {
   struct Case {
     std::string view, command;
@@ -58,6 +68,10 @@ TEST(Stream, RefusesBeforeAnyProcessStarts) {
       {"pet", "crawl_lines", {{"run", "r"}}, "did not come from Zelto's main window"},
       {"main", "crawl_data", {{"run", "r"}}, "cannot be read as a stream"},
       {"main", "crawl_lines", Json::object(), "run"},
+      {"main",
+       "store",
+       {{"cmd", "prefs"}, {"action", "get"}, {"arg", ""}, {"input", ""}},
+       "cannot be read as a stream"},
   };
   for (const Case& c : cases) {
     FakeEngine fake("touch \"$ZELTO_DATA/started\"");

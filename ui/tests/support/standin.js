@@ -84,22 +84,20 @@ function installStandIn(fx) {
   }
 
   // A long engine answer as the window's bridge reads it, as it comes: the
-  // real engine host's lines as a response's body, ended by the shell's
-  // {"error": text} line when the host failed. Offered where the real
-  // engine host answers the crawl's data (a fixture of its own reads it as
-  // one answer).
+  // answer invoke gives (the fixture's, or the real engine host's lines)
+  // as a response's body, ended by the shell's {"error": text} line when
+  // it failed. Offered where the real engine host answers the crawl's data
+  // (a fixture of its own reads it as one answer).
   async function read(command, args) {
-    const a = JSON.parse(JSON.stringify(args || {}));
-    calls.push({command, args: a, read: true});
-    asking++;
-    let got;
+    const at = calls.length;
+    let text;
     try {
-      got = await window.__zeltoEngine(command, a);
-    } finally {
-      asking--;
+      text = await window.__ZELTO__.invoke(command, args);
+    } catch (e) {
+      text = JSON.stringify({error: String(e && e.message ? e.message : e)}) + '\n';
     }
-    return new Response(
-        got.error !== undefined ? JSON.stringify({error: got.error}) + '\n' : got.text);
+    if (calls[at]) calls[at].read = true;
+    return new Response(text);
   }
   const reads = fx.engine && !('crawl_data' in fx.answers) ? {read} : {};
 
