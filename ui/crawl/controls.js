@@ -629,7 +629,8 @@ function forgetDeleted(run) {
     issues: [],
     byUrl: {},
     byCheck: {},
-    findingsByUrl: {}
+    findingsByUrl: {},
+    checkUrls: null
   });
 }
 
