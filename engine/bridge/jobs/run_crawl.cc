@@ -972,8 +972,11 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (job.stop_kind() == StopKind::Orphaned)
     kept = keep_orphaned(job, said, checks, !answer.value("stopped", std::string()).empty());
   // A stop that came once the later steps were over (a kill of the
-  // command in the checks) leaves the crawl as stopped as one before.
-  Json result = {{"ok", !stopped && !job.stop_requested()},
+  // command in the checks) leaves the crawl as stopped as one before; one
+  // stop of the window's during the checks ends none of them (a second
+  // would), and a crawl whose checks and tickets still ended ended whole.
+  const bool ended_whole = checks == "done" && tickets == "done";
+  Json result = {{"ok", !stopped && (!job.stop_requested() || ended_whole)},
                  {"run", run},
                  {"fetched", answer.value("fetched", 0)},
                  {"stopped", said.empty() ? Json(nullptr) : Json(said)},
