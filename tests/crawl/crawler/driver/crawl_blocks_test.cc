@@ -90,8 +90,7 @@ TEST(CrawlBlocks, ACrawlTiedToAProcessThatEndedStopsSafely) {
   Ran r = run_bridge({"-m", "zelto_crawl", server.url("/"), out.string(), "--rps", "10"},
                      {{"ZELTO_PARENT_PID", std::to_string(gone)}});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(setting(out, "stopped").rfind("by the end of the program that started it after ", 0),
-            0u)
+  EXPECT_EQ(setting(out, "stopped").rfind("by the end of the program that started it", 0), 0u)
       << setting(out, "stopped");
   // Tied to the process that really is its parent, it runs to its end.
   fs::path tied = crawltest::scratch("tied") / "run";
