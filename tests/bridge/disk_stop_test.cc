@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "chat_standin.h"
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "engine_process.h"
@@ -56,6 +57,9 @@ class DiskFloor : public ::testing::Test {
     if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
       GTEST_SKIP() << "this machine gives no user and mount namespaces for a small disk";
     engine.env()["ZELTO_LIGHTHOUSE"] = "off";
+    engine.env()["ZELTO_SECRETS_FILE"] = "1";
+    write_atomic(engine.data() / "secrets.json", Json{{"zelto-slack-webhook", chat.hook()}}.dump(),
+                 0600);
     site.answer("/robots.txt", testkit::Answer::with_status(404));
   }
 
@@ -107,6 +111,7 @@ class DiskFloor : public ::testing::Test {
   }
 
   testkit::FixtureServer site;
+  ChatStandIn chat;
   Engine engine;
 };
 
@@ -127,6 +132,14 @@ TEST_F(DiskFloor, AStopWithURLsLeftIsToldAsPartOfTheSite) {
                        "checks cover only what it fetched\n"),
             std::string::npos)
       << r.out;
+  // The crawl end message names the disk too; before, it said only that
+  // the crawl stopped early.
+  const std::vector<std::string> said = chat.said();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("It was stopped by the disk after "), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("free; Resume in the Zelto app continues it once space is freed."),
+            std::string::npos)
+      << said[0];
 }
 
 TEST_F(DiskFloor, ALastBatchThatFetchedEveryURLLeavesTheCrawlWhole) {

@@ -501,6 +501,7 @@ void post_crawl_end(Job& job, const std::string& start, bool stopped) {
                     {"stopped_stage", ended.value("stopped_stage", Json(nullptr))},
                     {"opts", ended.value("opts", Json(nullptr))},
                     {"moved_on", ended.value("moved_on", 0)},
+                    {"stopped_why", runs::stop_words_outside(ended.value("stopped_why", ""))},
                     {"host", http::host_of(start)},
                     {"urls", count_or_null(db, "SELECT count(*) FROM urls WHERE state='fetched'")},
                     {"html200", count_or_null(db,

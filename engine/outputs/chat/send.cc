@@ -144,6 +144,13 @@ std::pair<std::string, std::vector<std::string>> crawl_lines(const Json& c) {
   if (c.contains("partial") && c["partial"].is_string() && !c["partial"].get<std::string>().empty())
     lines.push_back("This crawl " + c["partial"].get<std::string>() + ".");
   if (!gave_up.empty()) lines.push_back("This crawl " + gave_up + ".");
+  // A stop the crawl made itself (its disk's free space, the site's
+  // slowness) says why, in the words every reader outside the window gives.
+  const std::string why = c.contains("stopped_why") && c["stopped_why"].is_string()
+                              ? c["stopped_why"].get<std::string>()
+                              : "";
+  if (state == "stopped" && (why.starts_with("by the disk") || why.starts_with("by the site's")))
+    lines.push_back("It was stopped " + why + ".");
   if (state == "stopped") {
     // The URL limit a crawl keeps leaves its queue unfetched by a resume.
     const Json opts = c.contains("opts") && c["opts"].is_object() ? c["opts"] : Json::object();
