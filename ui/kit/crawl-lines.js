@@ -168,15 +168,10 @@ function columnValue(values, of, i) {
 
 // Adds a line's findings of one check to the table.
 function addFindings(table, line) {
-  const check = line.check;
-  const evidence = line.evidence || [];
   const severities = line.severities || [];
-  const at = line.at || [];
-  for (let i = 0; i < at.length; i++) {
-    table.add(
-        check, at[i], columnValue(evidence, line.said, i),
-        columnValue(severities, line.severity, i));
-  }
+  table.addColumn(
+      line.check, line.at || [], line.evidence || [], line.said,
+      (i) => columnValue(severities, line.severity, i));
 }
 
 // The crawl's answer, as crawl_data gives it, from the lines of `response`.

@@ -63,14 +63,33 @@ class FindingTable {
   // Adds a finding of check `id` on page row `row` (a number), or on an
   // address that is no page of the crawl (`row` is then the address).
   add(id, row, evidence, severity) {
+    this.said[this.place_(id, row, severity)] = this.texts.number(evidence);
+  }
+
+  // Adds the findings of one check whose evidence comes as a column
+  // written once per distinct value (`evidence`, and `said`, each finding's
+  // number into it, or none when every finding has the one value or each
+  // its own): `rows` as add() takes them, `severity(j)` the j-th one's. The
+  // values join the texts as they are, never looked up, so a crawl whose
+  // evidence is each finding's own holds no map of it.
+  addColumn(id, rows, evidence, said, severity) {
+    const base = this.texts.values.length;
+    for (const text of evidence) this.texts.values.push(text);
+    const one = !said && evidence.length === 1;
+    for (let j = 0; j < rows.length; j++)
+      this.said[this.place_(id, rows[j], severity(j))] = base + (said ? said[j] : one ? 0 : j);
+  }
+
+  // A new finding's check, place and severity; its number.
+  place_(id, row, severity) {
     if (this.length === this.check.length) this.grow(this.length * 2);
     const i = this.length++;
     this.check[i] = this.checks.number(id);
     this.place[i] = typeof row === 'number' ? row : -1 - this.others.number(row);
-    this.said[i] = this.texts.number(evidence);
     const level = this.levels.number(severity);
     if (level > 255) throw new Error('A crawl holds more than 256 kinds of severity.');
     this.level[i] = level;
+    return i;
   }
 
   checkId(i) { return this.checks.values[this.check[i]]; }
