@@ -53,6 +53,37 @@ test('the fault finder tells a missing entry and changed placeholders', () => {
   for (const [sources, table, want] of cases) assert.deepEqual(faults(sources, table), want);
 });
 
+// The texts a table's file holds more than once: JSON.parse keeps the last
+// silently, so two changes that each add one text (merged side by side) would
+// leave the first entry dead. Each line of a table is one entry.
+function twice(fileText) {
+  const seen = new Set();
+  const out = new Set();
+  for (const line of fileText.split('\n')) {
+    const entry = line.trim().replace(/,$/, '');
+    if (!entry.startsWith('"')) continue;
+    const [text] = Object.keys(JSON.parse(`{${entry}}`));
+    if (seen.has(text)) out.add(text);
+    seen.add(text);
+  }
+  return [...out];
+}
+
+test('the twice finder tells a text entered on two lines', () => {
+  const cases = [
+    ['{\n"Open": "Öffnen",\n"Close": "Schließen"\n}\n', []],
+    ['{\n"Open": "Öffnen",\n"Close": "Schließen",\n"Open": "Aufmachen"\n}\n', ['Open']],
+    ['{\n"Open": "Open",\n"Open@action": "Öffnen"\n}\n', []],
+  ];
+  for (const [text, want] of cases) assert.deepEqual(twice(text), want);
+});
+
+for (const name of fs.readdirSync(LANG).filter((f) => f.endsWith('.json')).sort()) {
+  const text = fs.readFileSync(path.join(LANG, name), 'utf8');
+  if (!text.startsWith('{')) continue;
+  test(`${name} holds each text once`, () => assert.deepEqual(twice(text), []));
+}
+
 const interfaceSources = read('en.json');
 const checkSources = read('checks-en.json');
 for (const code of shipped()) {
