@@ -372,7 +372,9 @@ void take_line(JobState& st, JobScreen& screen, const Args& a, std::string line,
 namespace {
 
 // SIGINT blocked and read from a signalfd for the life of one job; the
-// default action and an unblocked mask come back when it ends.
+// default action and an unblocked mask come back when it fails. Once the
+// job ended, a Ctrl+C stops nothing: it is ignored while the command says
+// what the job did (ended()).
 class InterruptReader {
  public:
   InterruptReader() {
@@ -393,6 +395,13 @@ class InterruptReader {
     signalfd_siginfo info{};
     return ::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info);
   }
+  // The job ended: a Ctrl+C from now on, or one read too late to stop it,
+  // is ignored for the rest of the command.
+  void ended() {
+    std::signal(SIGINT, SIG_IGN);
+    ignored_ = true;
+    restore();
+  }
   void restore() {
     if (fd_ >= 0) {
       while (take()) {
@@ -400,7 +409,7 @@ class InterruptReader {
       ::close(fd_);
       fd_ = -1;
     }
-    std::signal(SIGINT, SIG_DFL);
+    if (!ignored_) std::signal(SIGINT, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
@@ -409,6 +418,7 @@ class InterruptReader {
 
  private:
   int fd_ = -1;
+  bool ignored_ = false;
   sigset_t old_{};
 };
 
@@ -471,7 +481,7 @@ JobOutcome run_job(const std::vector<std::string>& args, const Args& a, bool cra
   }
   ::close(child.out);
   int status = wait_status(child.pid);
-  interrupts.restore();
+  interrupts.ended();
   if (st.progress && screen.tty) screen.write("\n");
   const std::string kind = args.empty() ? "job" : args.front();
   bool has_result = st.result && !empty_result(*st.result);

@@ -4,6 +4,7 @@
 // SEO gate on check summaries, export and the sites list.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "core/files.h"
 #include "core/json.h"
@@ -1413,4 +1415,78 @@ TEST_F(Zelto, KeptFilesReachEveryLaterCrawlAndItsSummary) {
   EXPECT_EQ(loads(json.out)["steps"]["sources"]["ga4"], ga4) << json.out;
 }
 
+}  // namespace zelto::cli
+
+namespace zelto::cli {
+namespace {
+
+// Whether the process `pid` waits to write into a full pipe.
+bool writing_into_full_pipe(pid_t pid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  return where.find("pipe_write") != std::string::npos;
+}
+
+// A Ctrl+C once the crawl's job has ended, while the command writes its
+// summary (its standard output a full pipe, so the write waits), stops
+// nothing: the crawl ended whole, and the summary is written once the pipe
+// is read. Before, the command died by the signal, with no summary.
+TEST(ZeltoCtrlC, AfterTheJobEndedTheSummaryIsStillWritten) {
+  testkit::FixtureServer site;
+  site.answer("/", testkit::Answer::html("<title>Home</title><a href='/a'>a</a>"));
+  site.answer("/a", testkit::Answer::html("<title>A</title><a href='/'>home</a>"));
+  const fs::path root = testkit::scratch_folder("zelto-cli", "ctrl-c");
+  for (const char* f : {"runs", "data", "home"}) fs::create_directories(root / f);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  // The pipe filled before the command starts: its first write waits.
+  ::fcntl(out[1], F_SETFL, O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (::write(out[1], block.data(), block.size()) > 0) {
+  }
+  ::fcntl(out[1], F_SETFL, 0);
+  const std::string zelto = std::string(ZELTO_ENGINE_DIR) + "/../bin/zelto";
+  const std::string url = site.url("/"), err = (root / "err.txt").string();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(e, 2);
+    ::close(out[0]);
+    ::setenv("ZELTO_RUNS", (root / "runs").c_str(), 1);
+    ::setenv("ZELTO_DATA", (root / "data").c_str(), 1);
+    ::setenv("HOME", (root / "home").c_str(), 1);
+    // The rendering's Chrome gets the scratch home too.
+    for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
+                            "XDG_RUNTIME_DIR"})
+      ::setenv(xdg, (root / "home" / xdg).c_str(), 1);
+    ::execl(zelto.c_str(), zelto.c_str(), "crawl", "--no-lighthouse", url.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  // The job ends, then the command waits on its summary's write.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+  bool waiting = false;
+  while (!waiting && std::chrono::steady_clock::now() < give_up) {
+    waiting = writing_into_full_pipe(pid);
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(waiting) << read_text(err);
+  ::kill(pid, SIGINT);
+  std::string said;
+  char buf[65536];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n"
+                                 << read_text(err);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << read_text(err);
+  EXPECT_NE(said.find("Done in "), std::string::npos) << read_text(err);
+}
+
+}  // namespace
 }  // namespace zelto::cli
