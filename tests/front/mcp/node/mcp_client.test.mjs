@@ -98,10 +98,11 @@ test('an MCP client lists and calls every tool', { timeout: 110_000 }, async (t)
     if (i === 100) await call('stop_crawl', { crawl_id: started.crawl_id });
     await sleep(100);
   }
-  // The stopped crawl says so wherever an assistant reads its counts.
+  // The stopped crawl says so wherever an assistant reads its counts; how
+  // far it came is said once a page has answered.
   const stoppedRow = (await ok('list_crawls')).find((c) => c.crawl_id === started.crawl_id);
   assert.match(stoppedRow.stopped_early ?? '',
-    /^this crawl stopped early \(by the user after \d+ fetched; Resume in the Zelto app continues it\): its pages, /);
+    /^this crawl stopped early \(by the user( after [1-9]\d* fetched)?; Resume in the Zelto app continues it\): its pages, /);
   const stoppedSummary = await ok('crawl_summary', { crawl_id: started.crawl_id });
   assert.equal(stoppedSummary.stopped_early, stoppedRow.stopped_early);
   const diagnosis = await ok('diagnose_crawl', { crawl_id: started.crawl_id });
