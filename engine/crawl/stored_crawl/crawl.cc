@@ -536,8 +536,6 @@ std::string Crawl::rendering_off_words() {
   if (setting("stalled").find("\"rendering\"") != std::string::npos)
     return asked + "ended as stuck" + before;
   if (said.starts_with("stopped: ")) return asked + "stopped" + before;
-  // The step chose its pages and ended before it recorded how.
-  if (!said.empty()) return asked + "ended" + before;
   return "rendering was off for this crawl";
 }
 

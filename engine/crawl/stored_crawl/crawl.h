@@ -265,8 +265,8 @@ class Crawl {
   // reads rendered HTML: why the step did not run ("skipped: why"), how a
   // step asked for ended before its first page ("rendering in Chrome,
   // asked for, was skipped by the user before its first page", "… was
-  // ended as stuck …", "… was stopped …", "… was ended …"), else
-  // "rendering was off for this crawl".
+  // ended as stuck …", "… was stopped …"), else "rendering was off for
+  // this crawl".
   std::string rendering_off_words();
   std::vector<std::string> chain(const std::string& url);
 
