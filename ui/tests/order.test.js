@@ -23,6 +23,8 @@ const SCRIPTS = [
   'kit/overlays',
   'kit/focus-hold',
   'kit/tables',
+  'kit/finding-table',
+  'kit/crawl-lines',
   'engine',
   'tips/info',
   'tips/info-tips-crawl',
