@@ -63,6 +63,45 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
+// Blocks SIGPIPE on the calling thread: a write to a reader that has
+// already gone fails with EPIPE instead of ending the program.
+void block_sigpipe() {
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+}
+
+// Reads a child's standard output and error until both end, handing each
+// chunk read to take(stream, bytes), stream 0 the output and 1 the error.
+template <class Take>
+void drain(int out, int err, Take take) {
+  pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+  int open = 2;
+  char buffer[65536];
+  while (open > 0) {
+    int n = ::poll(fds, 2, -1);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        take(i, std::string_view(buffer, static_cast<std::size_t>(got)));
+      }
+    }
+  }
+  for (auto& p : fds)
+    if (p.fd >= 0) ::close(p.fd);
+}
+
 }  // namespace
 
 Child spawn(const ProcessSpec& spec) {
@@ -141,83 +180,30 @@ Finished collect(Child child, const std::string& input) {
     int fd = child.in;
     child.in = -1;
     feeder = std::thread([fd, &input] {
-      // SIGPIPE blocked on this thread: a write to a child that has
-      // already ended fails with EPIPE instead of ending the program.
-      sigset_t pipe_signal;
-      sigemptyset(&pipe_signal);
-      sigaddset(&pipe_signal, SIGPIPE);
-      pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+      block_sigpipe();
       write_all(fd, input);
       ::close(fd);
     });
   }
   Finished done;
-  pollfd fds[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
   std::string* sinks[2] = {&done.out, &done.err};
-  int open = 2;
-  char buffer[65536];
-  while (open > 0) {
-    int n = ::poll(fds, 2, -1);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      } else {
-        sinks[i]->append(buffer, static_cast<std::size_t>(got));
-      }
-    }
-  }
-  for (auto& p : fds)
-    if (p.fd >= 0) ::close(p.fd);
+  drain(child.out, child.err, [&](int i, std::string_view bytes) { sinks[i]->append(bytes); });
   if (feeder.joinable()) feeder.join();
   done.exit = wait_for(child.pid);
   return done;
 }
 
 Relayed relay(Child child, int sink) {
-  // A write to a reader that has gone fails with EPIPE instead of ending
-  // the program.
-  sigset_t pipe_signal;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+  block_sigpipe();
   Relayed done;
-  pollfd fds[2] = {{child.out, POLLIN, 0}, {child.err, POLLIN, 0}};
-  int open = 2;
-  char buffer[65536];
-  while (open > 0) {
-    int n = ::poll(fds, 2, -1);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
+  drain(child.out, child.err, [&](int i, std::string_view bytes) {
+    if (i == 1) {
+      done.err.append(bytes);
+    } else if (!done.reader_gone && !write_all(sink, bytes)) {
+      done.reader_gone = true;
+      ::kill(child.pid, SIGTERM);
     }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      } else if (i == 1) {
-        done.err.append(buffer, static_cast<std::size_t>(got));
-      } else if (!done.reader_gone &&
-                 !write_all(sink, std::string_view(buffer, static_cast<std::size_t>(got)))) {
-        done.reader_gone = true;
-        ::kill(child.pid, SIGTERM);
-      }
-    }
-  }
-  for (auto& p : fds)
-    if (p.fd >= 0) ::close(p.fd);
+  });
   if (child.in >= 0) ::close(child.in);
   done.exit = wait_for(child.pid);
   return done;

@@ -205,16 +205,7 @@ Place place_in_run(const xmlNode* el) {
 
 // Whether the tree below top writes program text anywhere (code_markup).
 bool writes_program_text(const xmlNode* top) {
-  bool writes = false;
-  walk(
-      top,
-      [&](const xmlNode* n) {
-        if (writes || n->type != XML_ELEMENT_NODE) return false;
-        writes = code_markup(n);
-        return !writes;
-      },
-      [](const xmlNode*) {});
-  return writes;
+  return find_element_below(top, [](const xmlNode* n) { return code_markup(n); });
 }
 
 // Whether the page writes program text anywhere: a program's
