@@ -682,10 +682,7 @@ function quietMin(r, at) {
 
 // Writes a text only when it changed (each element keeps its last text).
 function put(el, text) {
-  if (el && el.__said !== text) {
-    el.__said = text;
-    el.textContent = text;
-  }
+  if (K.changed(el, text)) el.textContent = text;
 }
 
 // Texts shown one after another with " · " between: each its own text
@@ -696,11 +693,7 @@ function dotted(pieces) { return pieces.flatMap((p, i) => (i ? [' · ', p] : [p]
 function noticePieces(notice) { return notice ? notice.pieces || [notice.text] : []; }
 
 function putPieces(el, pieces) {
-  const said = pieces.join(' · ');
-  if (el && el.__said !== said) {
-    el.__said = said;
-    K.fill(el, dotted(pieces));
-  }
+  if (K.changed(el, pieces.join(' · '))) K.fill(el, dotted(pieces));
 }
 
 function drawStatus() {

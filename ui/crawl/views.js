@@ -769,11 +769,7 @@ function setText(root, key, text) {
 // The same for texts shown with " · " between, each translated on its own.
 function setPieces(root, key, pieces) {
   const el = root.querySelector(`[data-live="${key}"]`);
-  const said = pieces.join(' · ');
-  if (el && el.__said !== said) {
-    el.__said = said;
-    K.fill(el, call('dotted', pieces));
-  }
+  if (K.changed(el, pieces.join(' · '))) K.fill(el, call('dotted', pieces));
   return el;
 }
 

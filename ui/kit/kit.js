@@ -271,6 +271,19 @@ K.fill = function(node, ...children) {
   return K.append(node, children);
 };
 
+// Whether a box drawn again in place needs its text written: not when it
+// shows this very text in the window's present language. The language is
+// part of what it keeps, because the code marks split a translated text
+// into pieces the translator cannot give back as English, so only drawing
+// it afresh words it in a newly chosen language.
+K.changed = function(node, text) {
+  const lang = window.ZeltoLang ? window.ZeltoLang.get() : 'en';
+  const said = `${lang}\n${text}`;
+  if (!node || node.__said === said) return false;
+  node.__said = said;
+  return true;
+};
+
 // The browser tells a field's change only of what was typed into that very
 // node: a field drawn anew with the text typed so far given back would lose
 // it when left. It tells it once the field is left, unless the browser did.

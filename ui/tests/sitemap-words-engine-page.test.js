@@ -24,7 +24,10 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
                                         missing();
 
 // Pages linked from home, and pages only the sitemap lists: fetched after
-// the sitemaps are read, they keep the crawl running past its note.
+// the sitemaps are read, they keep the crawl running past its note. The
+// last listed page is answered only once the test has read the window in
+// each language, so no progress line redraws the bar between a language
+// chosen and the bar read.
 const PAGES = 5;
 const LISTED = 40;
 const CRAWL_RPS = 2;
@@ -50,12 +53,20 @@ function html(title, body) {
 
 function startSite() {
   let base = '';
+  let release;
+  const released = new Promise((resolve) => {
+    release = resolve;
+  });
   const server = http.createServer((req, res) => {
     const [url] = req.url.split('?');
     const send = (status, type, body) => {
       res.writeHead(status, {'Content-Type': type});
       res.end(body);
     };
+    if (url === `/s/${LISTED}/`) {
+      released.then(() => send(200, 'text/html; charset=utf-8', html('Held page', '')));
+      return;
+    }
     if (url === '/robots.txt')
       return send(
           200, 'text/plain',
@@ -79,7 +90,14 @@ function startSite() {
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
     base = `http://127.0.0.1:${server.address().port}/`;
-    resolve({url: base, close: () => new Promise((r) => server.close(r))});
+    resolve({
+      url: base,
+      release: () => release(),
+      close: () => {
+        release();
+        return new Promise((r) => server.close(r));
+      }
+    });
   }));
 }
 
@@ -99,6 +117,8 @@ test.before(async () => {
     ZELTO_RUNS: path.join(folder, 'runs'),
     HOME: folder,
     XDG_DATA_HOME: path.join(folder, 'xdg'),
+    // The held page waits for the test, not for the crawler's own limit.
+    ZELTO_FETCH_TIMEOUT: '600',
   });
   fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
   fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
@@ -190,6 +210,7 @@ test(
                 page, `sitemap-note-${code}`,
                 [['wide', {width: 1440, height: 1000}], ['960', {width: 960, height: 1000}]]);
         }
+        site.release();
         await page.waitForFunction(
             () => !window.App.live && (window.App.sites || []).some((s) => (s.crawls || []).length),
             null, {timeout: WAIT_MS});
