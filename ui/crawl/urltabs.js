@@ -595,6 +595,27 @@ function sectionLabel(heading) {
   return SECTION_LABELS.find((l) => l.toLowerCase() === lower) || heading;
 }
 
+// The file's crawl date as the window writes a day: the engine writes it
+// in English ("January 3, 2027"; "2026-12-30" in older files). A date not
+// read either way is shown as the file has it.
+const FILE_DAY = /^([A-Z][a-z]+) (\d{1,2}), (\d{4})$/;
+const FILE_ISO_DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
+const MONTH_NAMES = [
+  'January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October',
+  'November', 'December'
+];
+
+function crawlDay(text) {
+  const long = FILE_DAY.exec(text);
+  const iso = FILE_ISO_DAY.exec(text);
+  let day = null;
+  if (long && MONTH_NAMES.includes(long[1]))
+    day = new Date(Number(long[3]), MONTH_NAMES.indexOf(long[1]), Number(long[2]));
+  else if (iso)
+    day = new Date(Number(iso[1]), Number(iso[2]) - 1, Number(iso[3]));
+  return day && !isNaN(day.getTime()) ? K.fmtDate(day, {long: true, year: true}) : text;
+}
+
 // The lines the engine writes the same in every ticket file, in the
 // window's own words: the pane is read in the window's language, whatever
 // language the files are written in. A line not listed shows as the file has it.
@@ -616,8 +637,11 @@ const FILE_LINES = [
   ],
   [
     /^Automated analysis by Zelto SEO Platform, crawl of (.+)\. Suggestions to review before applying: Zelto sees the pages, not the business behind them\.$/,
-    (m) => `Automated analysis by Zelto SEO Platform, crawl of ${
-        m[1]}. Suggestions to review before applying: Zelto sees the pages, not the business behind them.`
+    (m) => {
+      const date = crawlDay(m[1]);
+      return `Automated analysis by Zelto SEO Platform, crawl of ${
+          date}. Suggestions to review before applying: Zelto sees the pages, not the business behind them.`;
+    }
   ],
   [
     /^Automated analysis by Zelto SEO Platform\.$/,

@@ -1,0 +1,98 @@
+// The demo crawl in Debian's Chromium over the real engine host, the
+// window in German and in French: the ticket pane's closing note writes
+// the crawl's date the language's way (the ticket file writes it in
+// English), the sentence whole in the window's language.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {CHROMIUM, homeEnv, launchProfile} = require('./support/browser');
+const {guard} = require('./support/guard');
+const {startServer} = require('./support/server');
+const {missing} = require('./support/engine-host');
+const {sharedHost} = require('./support/shared-crawl');
+const {EngineShell, connect} = require('./support/engine-shell');
+const {BRIDGE} = require('./support/engine-run');
+const {settled} = require('./support/settle');
+const {shootSizes} = require('./support/shots');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+
+const ENGLISH_MONTH =
+    /\b(January|February|March|April|May|June|July|August|September|October|November|December)\b/;
+// [language, the closing note with the crawl's day].
+const LANGS = [
+  [
+    'de',
+    /Automatisierte Analyse von Zelto SEO Platform, Crawl vom \d{1,2}\. [A-ZÄÖÜ][a-zäöü]+ \d{4}\./
+  ],
+  ['fr', /Analyse automatisée par Zelto SEO Platform, crawl du \d{1,2}(?:er)? [a-zéû]+ \d{4}\./],
+];
+const SIZES = [['wide', {width: 1440, height: 1000}], ['960', {width: 960, height: 1000}]];
+
+let host;
+let pageServer;
+let context;
+let shell;
+
+test.before(async () => {
+  if (skip) return;
+  host = await sharedHost('demo');
+  pageServer = await startServer();
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-ticket-words-'));
+  guard.removeAtEnd(profile);
+  context = await launchProfile(
+      path.join(profile, 'profile'), {env: homeEnv(path.join(profile, 'browser-home'))});
+});
+
+test.after(async () => {
+  if (shell) shell.stopAll();
+  if (context) await context.close();
+  if (pageServer) await pageServer.close();
+  if (host) host.close();
+});
+
+async function openDemo() {
+  shell = shell || new EngineShell(BRIDGE, host.env);
+  const page = await context.newPage();
+  await page.setViewportSize(SIZES[0][1]);
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  await connect(page, shell);
+  await page.goto(pageServer.url);
+  await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
+  await page.evaluate((run) => window.loadCrawl(run), host.runs[0]);
+  await page.waitForFunction(() => window.App.data);
+  return {page, problems};
+}
+
+async function chooseLanguage(page, code) {
+  await page.evaluate((c) => window.ZeltoLang.set(c), code);
+  await page.waitForFunction((c) => document.documentElement.lang === c, code);
+  await settled(page);
+}
+
+test('the ticket pane writes the crawl\'s date in German and French', {skip}, async () => {
+  const {page, problems} = await openDemo();
+  await page.evaluate(() => window.ZeltoShell.go('issues', {tab: 'tickets'}));
+  await page.waitForSelector('#grid tbody tr');
+  await page.click('#grid tbody tr td:nth-child(2)');
+  await page.waitForSelector('#dview .tknote');
+  const seen = {};
+  for (const [code, note] of LANGS) {
+    await chooseLanguage(page, code);
+    const text = await page.textContent('#dview .tknote');
+    seen[code] = {note: note.test(text), english: ENGLISH_MONTH.test(text), text};
+    if (process.env.ZELTO_UI_SHOTS) {
+      await page.locator('#dview .tknote').scrollIntoViewIfNeeded();
+      await shootSizes(page, `ticket-date-${code}`, SIZES);
+    }
+  }
+  for (const [code] of LANGS)
+    assert.deepEqual([seen[code].note, seen[code].english], [true, false], seen[code].text);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
