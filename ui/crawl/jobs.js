@@ -50,6 +50,8 @@ const DONE_TITLES = {
   prompts: 'AI Prompts Run on {host}',
   publish: 'Shared Copy Published for {host}',
 };
+// A re-fetch of one URL is titled in the singular.
+const ONE_REFETCHED = 'URL Re-Fetched on {host}';
 
 // The checks progress of a busy job from its merged "@CHK" state:
 // {left, text, fraction} (fraction null while the bar has nothing to show).
@@ -68,7 +70,7 @@ function checksProgress(chk) {
     text = 'Writing the flags';
   } else {
     const pct = p[1] ? Math.floor((p[0] / p[1]) * 100) : 0;
-    text = `${K.n(p[0])} / ${K.n(p[1])} URLs checked · ${pct}%`;
+    text = `${K.n(p[0])} / ${K.count(p[1], 'URL')} checked · ${pct}%`;
   }
   return {left, leftText, text, fraction: p[1] ? p[0] / p[1] : null};
 }
@@ -189,7 +191,8 @@ async function run(kind, title, start) {
     parts.time.textContent = '';
     parts.last.textContent = '';
     parts.checks.hidden = true;
-    const done = DONE_TITLES[kind] || 'Import Done';
+    const one = kind === 'refetch' && Number((end.result || {}).refetched) === 1;
+    const done = one ? ONE_REFETCHED : DONE_TITLES[kind] || 'Import Done';
     const notYet = end.ok ? null : window.engine.notYet(end.error);
     if (notYet) {
       // A job this version does not run yet is no failure: the neutral state.
@@ -201,7 +204,7 @@ async function run(kind, title, start) {
           end.ok ? done.replace('{host}', host) : (host ? `Stopped on ${host}` : 'Stopped');
       parts.step.textContent = end.ok ?
           jobDoneText(kind, end.result || {}, seconds) :
-          `Stopped after ${seconds} seconds: ${
+          `Stopped after ${K.count(seconds, 'second')}: ${
               lastLine(end.error) || 'the Log in the status bar says why'}`;
     }
     K.fill(
@@ -278,7 +281,7 @@ function unreadSources(result) {
 // A recheck's end names every source it could not read: its checks ran,
 // but not on fresh data from those.
 function recheckDoneText(result, seconds) {
-  const done = `Checks run again in ${seconds} seconds.`;
+  const done = `Checks run again in ${K.count(seconds, 'second')}.`;
   const unread = unreadSources(result);
   if (!unread.length) return done;
   const one = unread.length === 1;
@@ -292,26 +295,29 @@ function jobDoneText(kind, result, seconds) {
   if (kind === 'refetch') return refetchDoneText(result, seconds);
   if (kind === 'aireview') {
     return `AI review done in ${
-        seconds} seconds. Its flags are under All flags, AI review, and stay out of the counts.`;
+        K.count(
+            seconds,
+            'second')}. Its flags are under All flags, AI review, and stay out of the counts.`;
   }
   if (kind === 'backlinks') {
     const name = result.name || result.provider || 'the provider';
-    return `Backlink data for ${K.n(result.found || 0)} of ${K.n(result.urls || 0)} URLs from ${
-        name} in ${seconds} seconds.`;
+    return `Backlink data for ${K.n(result.found || 0)} of ${
+        K.count(result.urls || 0, 'URL')} from ${name} in ${K.count(seconds, 'second')}.`;
   }
-  return `Done in ${seconds} seconds.`;
+  return `Done in ${K.count(seconds, 'second')}.`;
 }
 
 // A re-fetch's end says updated only what its result says it wrote: the
 // checks ("checks": "done") and the tickets ("tickets": "done").
 function refetchDoneText(result, seconds) {
+  const urls = result.refetched || 0;
   if (result.checks === 'done' && result.tickets === 'done') {
-    return `Re-fetched ${K.n(result.refetched || 0)} URLs in ${
-        seconds} seconds; checks and tickets updated.`;
+    return `Re-fetched ${K.count(urls, 'URL')} in ${
+        K.count(seconds, 'second')}; checks and tickets updated.`;
   }
   if (result.checks === 'done')
-    return `Re-fetched ${K.n(result.refetched || 0)} URLs in ${seconds} seconds; checks updated.`;
-  return `Re-fetched ${K.n(result.refetched || 0)} URLs in ${seconds} seconds.`;
+    return `Re-fetched ${K.count(urls, 'URL')} in ${K.count(seconds, 'second')}; checks updated.`;
+  return `Re-fetched ${K.count(urls, 'URL')} in ${K.count(seconds, 'second')}.`;
 }
 
 // An import's end: the properties read again, its figures said, and the
@@ -324,7 +330,7 @@ async function openImported(result, parts, seconds) {
     // The crawl as the window names it, in its language: the engine's label
     // is English, and the sentence would carry it over as it is.
     const name = tr(K.crawlName(made));
-    parts.step.textContent = `Done in ${seconds} seconds: ${name}, ${
+    parts.step.textContent = `Done in ${K.count(seconds, 'second')}: ${name}, ${
         K.n(made.html200)} HTML pages of ${K.count(made.urls, 'URL')}, ${
         K.count(made.findings, 'flag')} from ${K.count(made.checks, 'check')}, ${
         K.count(made.open, 'open ticket')} of ${K.n(made.tickets)}`;

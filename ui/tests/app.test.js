@@ -614,3 +614,26 @@ test('a re-fetch says updated only what it wrote', () => {
   for (const [result, said] of cases)
     assert.equal(win.ZeltoApp.jobDoneText('refetch', result, 4), said, JSON.stringify(result));
 });
+
+// One URL and one second are counted in the singular, in every job's end.
+test('a job\'s end says one URL and one second in the singular', () => {
+  const {win} = page();
+  const cases = [
+    ['refetch', {refetched: 1, checks: 'done'}, 1, 'Re-fetched 1 URL in 1 second; checks updated.'],
+    ['refetch', {refetched: 1}, 2, 'Re-fetched 1 URL in 2 seconds.'],
+    ['recheck', {checks: 'done'}, 1, 'Checks run again in 1 second.'],
+    ['import', {}, 1, 'Done in 1 second.'],
+    ['import', {}, 0, 'Done in 0 seconds.'],
+    [
+      'backlinks', {name: 'Ahrefs', found: 1, urls: 1}, 1,
+      'Backlink data for 1 of 1 URL from Ahrefs in 1 second.'
+    ],
+    [
+      'aireview', {}, 1,
+      'AI review done in 1 second. Its flags are under All flags, AI review, and stay out of the counts.'
+    ],
+  ];
+  for (const [kind, result, seconds, said] of cases)
+    assert.equal(win.ZeltoApp.jobDoneText(kind, result, seconds), said, kind);
+  assert.equal(win.ZeltoApp.checksProgress({p: [0, 1]}).text, '0 / 1 URL checked · 0%');
+});

@@ -131,7 +131,7 @@ test(
       assert.match(
           done.step,
           new RegExp(
-              `^Done in \\d+ seconds: .*, [\\d,]+ HTML pages of ${sheet.data.pages.length} URLs`));
+              `^Done in \\d+ seconds?: .*, [\\d,]+ HTML pages of ${sheet.data.pages.length} URLs`));
       // The open tickets are counted in the number they come in ("1 open ticket of 1").
       const tickets = /, ([\d,]+) open (tickets?) of [\d,]+$/.exec(done.step);
       assert.ok(tickets, done.step);
