@@ -597,20 +597,25 @@ async function stopAndDelete(record) {
   await stopNow(record);
   await stopNow(record);
   await waitForEnd(record);
-  try {
-    const answer = await window.engine.store('crawldelete', 'delete', record.run);
-    if (answer && answer.ok === true)
-      K.toast('The crawl is in the Trash.', 5000);
-    else
-      K.toast((answer && answer.error) || 'The crawl could not be moved to the Trash.', 6000);
-  } catch (e) {
-    const notYet = window.engine.notYet(e);
-    K.toast(notYet ? notYet.text : lastLine(e), 6000, null, 'bad');
-  }
+  const told = await moveToTrash(record.run);
+  // The window no longer shows the crawl when the toast says where it went.
   await call('loadSites');
   forgetDeleted(record.run);
   if (!App.live && window.ZeltoShell) window.ZeltoShell.go('home');
   call('drawAll');
+  K.toast(...told);
+}
+
+// Moves a crawl to the Trash: the toast that says how it went.
+async function moveToTrash(run) {
+  try {
+    const answer = await window.engine.store('crawldelete', 'delete', run);
+    if (answer && answer.ok === true) return ['The crawl is in the Trash.', 5000];
+    return [(answer && answer.error) || 'The crawl could not be moved to the Trash.', 6000];
+  } catch (e) {
+    const notYet = window.engine.notYet(e);
+    return [notYet ? notYet.text : lastLine(e), 6000, null, 'bad'];
+  }
 }
 
 // A crawl moved to the Trash that was the open one (a stopped crawl
