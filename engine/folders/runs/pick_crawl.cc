@@ -16,6 +16,13 @@ namespace zelto::runs {
 
 namespace {
 
+// The stages whose kept name is not the step's own: the server log step's
+// stage is kept as "log file".
+struct StageName {
+  std::string_view kept, said;
+};
+constexpr StageName STAGE_NAMES[] = {{"log file", "server log"}};
+
 std::string urls_counted(long long n) {
   return format_thousands(n) + (n == 1 ? " URL" : " URLs");
 }
@@ -101,7 +108,7 @@ std::string state_words(const Json& crawl) {
     // crawl fetched what it found, and its count would hide the stop.
     const Json stage = crawl.value("stopped_stage", Json(nullptr));
     if (stage.is_string() && !stage.get<std::string>().empty())
-      return "was stopped in its " + stage.get<std::string>() + " step";
+      return "was stopped in its " + stage_words(stage.get<std::string>()) + " step";
     return stopped_at(crawl);
   }
   if (state == "done") return depth_words(crawl);
@@ -122,6 +129,12 @@ std::string import_words(const Json& crawl) {
 }
 
 }  // namespace
+
+std::string stage_words(const std::string& stage) {
+  for (const StageName& n : STAGE_NAMES)
+    if (n.kept == stage) return std::string(n.said);
+  return stage;
+}
 
 std::string partial_words(const Json& crawl) {
   std::string words = state_words(crawl);

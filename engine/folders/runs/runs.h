@@ -73,6 +73,10 @@ Json pick_crawl(const Json& crawls, const std::string& ref, bool* exact = nullpt
 // crawl that ran to its end, "covers only part of the site"; "" for a crawl
 // that ended whole, and for an import that did.
 std::string partial_words(const Json& crawl);
+// A later step's stage as its readers name it ("rendering", "extra
+// requests", "Lighthouse", "data sources", "server log"), from the stage a
+// stop was kept at in the crawl's settings.
+std::string stage_words(const std::string& stage);
 // A step of the crawl that ran to its end but gave up on part of its work,
 // in words that follow "this crawl": "gave up rendering 3 of the 60 pages
 // it tried: ..." and "ran its Lighthouse step with a failure: the Chrome

@@ -48,7 +48,8 @@ std::string verdict(const Json& c) {
     // goes on at that step.
     const Json stage = c.value("stopped_stage", Json(nullptr));
     if (stage.is_string() && !stage.get<std::string>().empty())
-      return "stopped in its " + terminal_safe(stage.get<std::string>()) + " step" + in;
+      return "stopped in its " + terminal_safe(runs::stage_words(stage.get<std::string>())) +
+             " step" + in;
     // A stop in the checks once every URL was fetched (the command killed
     // during them) left no URL either: Resume runs the checks.
     if (const Json cut = runs::partial_of(c);

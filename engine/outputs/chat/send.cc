@@ -6,6 +6,7 @@
 #include "core/http.h"
 #include "core/numbers.h"
 #include "core/sqlite.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::chat {
 
@@ -164,7 +165,7 @@ std::pair<std::string, std::vector<std::string>> crawl_lines(const Json& c) {
       lines.push_back(format_thousands(count_of(c, "left")) +
                       " URLs left: Resume in Zelto continues it.");
     } else if (!stage.empty()) {
-      lines.push_back("Resume in Zelto continues it at its " + stage + " step.");
+      lines.push_back("Resume in Zelto continues it at its " + runs::stage_words(stage) + " step.");
     }
   }
   if (state == "blocked" && c.contains("access") && is_set(c["access"])) {

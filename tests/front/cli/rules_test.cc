@@ -566,16 +566,20 @@ TEST(Names, AStopAfterAWholeFetchLeavesThePagesWholeAndSaysWhatIsMissing) {
     const char* stage;
     Json more;
     const char* missing;  // "" where the pages are not whole
+    // The step as the words name it: the server log step's stage is kept
+    // as "log file", and is named as the step is.
+    const char* step;
   };
   const Case cases[] = {
-      {"rendering", Json::object(), "the rendering in Chrome of the pages it had not reached"},
-      {"extra requests", Json::object(), "the extra requests"},
-      {"Lighthouse", Json::object(), "the Lighthouse measures"},
-      {"data sources", Json::object(), "the connected sources' data"},
-      {"log file", Json::object(), "the server log analysis"},
-      {"log file", {{"opts", {{"max_depth", 2}}}}, ""},
-      {"log file", {{"opts", {{"max", 12}}}}, ""},
-      {"rendering", {{"left", 3}}, ""},
+      {"rendering", Json::object(), "the rendering in Chrome of the pages it had not reached",
+       "rendering"},
+      {"extra requests", Json::object(), "the extra requests", "extra requests"},
+      {"Lighthouse", Json::object(), "the Lighthouse measures", "Lighthouse"},
+      {"data sources", Json::object(), "the connected sources' data", "data sources"},
+      {"log file", Json::object(), "the server log analysis", "server log"},
+      {"log file", {{"opts", {{"max_depth", 2}}}}, "", "server log"},
+      {"log file", {{"opts", {{"max", 12}}}}, "", "server log"},
+      {"rendering", {{"left", 3}}, "", "rendering"},
   };
   for (const Case& c : cases) {
     Json crawl = {{"state", "stopped"}, {"kind", "crawl"},          {"checks_ran", true},
@@ -585,7 +589,7 @@ TEST(Names, AStopAfterAWholeFetchLeavesThePagesWholeAndSaysWhatIsMissing) {
     SCOPED_TRACE(crawl.dump());
     ASSERT_TRUE(cut.is_object());
     EXPECT_EQ(cut.value("said", std::string()),
-              std::string("was stopped in its ") + c.stage + " step");
+              std::string("was stopped in its ") + c.step + " step");
     EXPECT_EQ(cut.value("pages", std::string()), *c.missing ? "whole" : "");
     EXPECT_EQ(cut.value("missing", std::string()), c.missing);
   }

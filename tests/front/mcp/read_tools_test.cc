@@ -532,7 +532,7 @@ TEST(CrawlsCutShort, ReadAsCutShortInEveryTool) {
   // Its pages are whole: the note says what the step left, not that they
   // cover only what it fetched.
   EXPECT_EQ(rows["cut.test-later"].value("stopped_early", ""),
-            "this crawl was stopped in its log file step: every URL was fetched and checked, but "
+            "this crawl was stopped in its server log step: every URL was fetched and checked, but "
             "the server log analysis is missing, and the checks that read it did not judge the "
             "site; say so beside its figures")
       << rows["cut.test-later"];

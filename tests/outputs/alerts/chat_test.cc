@@ -335,7 +335,7 @@ TEST(CrawlEndMessage, EachEndingHasItsTitleAndCountsOnlyWhatItChecked) {
                                          {"left", 6},
                                          {"opts", {{"max", 3}}},
                                          {"stopped_stage", "log file"}});
-  EXPECT_EQ(held[1], "Resume in Zelto continues it at its log file step.");
+  EXPECT_EQ(held[1], "Resume in Zelto continues it at its server log step.");
   auto [free_title, free] =
       crawl_lines({{"state", "stopped"}, {"host", "h"}, {"urls", 3}, {"left", 6}});
   EXPECT_EQ(free[1], "6 URLs left: Resume in Zelto continues it.");
