@@ -586,6 +586,13 @@ function waitNotice(r, at) {
       text: 'No internet connection on this computer: the crawl waits for it and goes on by itself.'
     };
   }
+  if (r.stopping && r.quitting) {
+    return {
+      kind: 'slow',
+      text: `Saving before Zelto quits: ${
+          K.count(r.fetched, 'URL')} fetched, kept for Resume. The checks run then.`
+    };
+  }
   if (r.stopping && r.later) {
     return {
       kind: 'slow',

@@ -189,7 +189,14 @@ function onQuitting(seconds) {
   savingSeconds = Number(seconds) || 0;
   if (!quitKept) {
     quitKept = true;
-    for (const r of App.lives) keepSaved(r.run);
+    // Each crawl is saved for Resume now: its live line says so, not what
+    // a Stop of its own would do.
+    for (const r of App.lives) {
+      keepSaved(r.run);
+      r.quitting = true;
+    }
+    call('drawStatus');
+    call('liveViews', true);
   }
   if (quitBox) {
     quitBox.close();

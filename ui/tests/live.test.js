@@ -198,6 +198,11 @@ test('notices under the progress', () => {
       /^Pausing: saving the 7 URLs/
     ],
     [
+      'saved as Zelto quits, after the stop it took',
+      {stopping: true, stoppedAt: 'Crawling', quitting: true, fetched: 1}, 'slow',
+      /^Saving before Zelto quits: 1 URL fetched, kept for Resume\./
+    ],
+    [
       'a later phase after 20 s', {phase: 'Checks', phaseAt: now - 30_000, fetched: 9}, 'slow',
       /^Fetching ended with 9 URLs · Running checks · /
     ],

@@ -7,6 +7,8 @@
 // the job's process group, as the shell sends them.
 'use strict';
 const {spawn} = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
 const readline = require('node:readline');
 const {runEngine} = require('./engine-run');
 const {wordsOf} = require('./shell-words');
@@ -19,6 +21,8 @@ const SIGNALS = {
   next: 'SIGUSR1'
 };
 const ERROR_TAIL = 20;
+// How often the desktop shell tells a quitting window the seconds passed.
+const QUITTING_EVERY_MS = 1000;
 
 class EngineShell {
   // `bridge`: the engine host; `env`: its environment (ZELTO_HOME, ZELTO_DATA,
@@ -35,6 +39,22 @@ class EngineShell {
     // (`lose`), as the desktop shell answers `jobs_held`.
     this.held = new Map();
     this.lost = null;
+    // While set, a promise the jobs' ends wait for before they are told.
+    this.endsHeld = null;
+  }
+
+  // Jobs that end from now on are told to the window only once the
+  // function returned is called: the window stays in what it shows while
+  // a job's last lines are read.
+  holdEnds() {
+    let release;
+    this.endsHeld = new Promise((resolve) => {
+      release = resolve;
+    });
+    return () => {
+      this.endsHeld = null;
+      release();
+    };
   }
 
   // The page's web process is taken as lost: the next page asking for the
@@ -64,6 +84,8 @@ class EngineShell {
     if (command === 'run_job') return this.runJob(String(a.kind), (a.args || []).map(String));
     if (command === 'signal_job') return this.signal(a);
     if (command === 'jobs_held') return this.jobsHeld();
+    if (command === 'quit_now') return this.quitNow();
+    if (command === 'quit_cancel') return 'null';
     const call = wordsOf(command, a);
     if (!call) throw new Error(`The test shell does not carry "${command}".`);
     const r = await this.request(call.words, call.input);
@@ -105,6 +127,7 @@ class EngineShell {
     const closed = new Promise((r) => lines.once('close', r));
     child.on('exit', async (code) => {
       await closed;
+      if (this.endsHeld) await this.endsHeld;
       this.jobs.delete(id);
       const ok = code === 0;
       held.end = {id, ok, result, error: ok ? null : tail.join('\n')};
@@ -119,6 +142,36 @@ class EngineShell {
     if (!child || !sig) throw new Error('No job of that number is running.');
     if (a.action === 'stop') process.kill(-child.pid, 'SIGCONT');
     process.kill(-child.pid, sig);
+    return 'null';
+  }
+
+  // Save and quit as the desktop shell does it: the window is told at once,
+  // each job's process group gets its quitting marker in the data folder and
+  // the stop signal, and the window hears the seconds passed until every
+  // job ended; then the markers go. `this.quit` settles once all ended.
+  quitNow() {
+    if (this.quit) return 'null';
+    this.emit('zelto-quitting', '0');
+    const markers = [];
+    for (const child of this.jobs.values()) {
+      const marker = path.join(this.env.ZELTO_DATA, `quitting-${child.pid}`);
+      fs.writeFileSync(marker, '');
+      markers.push(marker);
+      process.kill(-child.pid, 'SIGCONT');
+      process.kill(-child.pid, 'SIGTERM');
+    }
+    const start = Date.now();
+    this.quit = new Promise((resolve) => {
+      const tick = setInterval(() => {
+        if (this.jobs.size) {
+          this.emit('zelto-quitting', String(Math.floor((Date.now() - start) / 1000)));
+          return;
+        }
+        clearInterval(tick);
+        for (const m of markers) fs.rmSync(m, {force: true});
+        resolve();
+      }, QUITTING_EVERY_MS);
+    });
     return 'null';
   }
 

@@ -1,0 +1,106 @@
+// The window over the real engine host and a loopback site of the test's
+// own: a node http site on 127.0.0.1 answering with `route(req, res)`, the
+// engine host in a temporary data folder, Debian's Chromium on a fresh
+// profile and the page served from the loopback page server. A test file
+// registers it once; each `open()` is a page connected to a new engine
+// shell, its page errors collected.
+'use strict';
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const {CHROMIUM, homeEnv, launchProfile} = require('./browser');
+const {guard} = require('./guard');
+const {removeFolder, BRIDGE} = require('./engine-run');
+const {missing} = require('./engine-host');
+const {startServer} = require('./server');
+const {EngineShell, connect} = require('./engine-shell');
+
+const WIDE = {
+  width: 1440,
+  height: 920
+};
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+
+// A small HTML page with its title, description and heading.
+function html(title, body) {
+  return `<!doctype html><html lang="en"><head><title>${title}</title>` +
+      `<meta name="description" content="${title} of the loopback site."></head>` +
+      `<body><h1>${title}</h1>${body}</body></html>`;
+}
+
+function startSite(route) {
+  const server = http.createServer(route);
+  const sockets = new Set();
+  server.on('connection', (s) => {
+    sockets.add(s);
+    s.on('close', () => sockets.delete(s));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    const url = `http://127.0.0.1:${server.address().port}/`;
+    const close = () => new Promise((r) => {
+      for (const s of sockets) s.destroy();
+      server.close(r);
+    });
+    resolve({url, close});
+  }));
+}
+
+// Registers the site, the browser and the page server around the file's
+// tests: {skip, url(), env(), open()}.
+function loopbackWindow(test, name, route) {
+  let folder;
+  let env;
+  let site;
+  let pageServer;
+  let context;
+  const shells = [];
+  test.before(async () => {
+    if (skip) return;
+    folder = fs.mkdtempSync(path.join(os.tmpdir(), `zelto-${name}-`));
+    guard.removeAtEnd(folder);
+    env = Object.assign(homeEnv(folder), {
+      ZELTO_HOME: path.join(path.dirname(path.dirname(BRIDGE))),
+      ZELTO_DATA: path.join(folder, 'data'),
+      ZELTO_RUNS: path.join(folder, 'runs'),
+      HOME: folder,
+      XDG_DATA_HOME: path.join(folder, 'xdg'),
+    });
+    fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
+    fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
+    site = await startSite(route);
+    pageServer = await startServer();
+    context = await launchProfile(path.join(folder, 'profile'), {
+      env: homeEnv(path.join(folder, 'browser-home')),
+    });
+  });
+  test.after(async () => {
+    for (const shell of shells) shell.stopAll();
+    if (context) await context.close();
+    if (pageServer) await pageServer.close();
+    if (site) await site.close();
+    if (folder) removeFolder(folder);
+  });
+  // A page of the window, loaded: {page, shell, problems}.
+  async function open() {
+    const shell = new EngineShell(BRIDGE, env);
+    shells.push(shell);
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+    await connect(page, shell);
+    await page.setViewportSize(WIDE);
+    await page.goto(pageServer.url);
+    await page.waitForFunction(() => window.App && window.App.loaded);
+    return {page, shell, problems};
+  }
+  return {skip, url: () => site.url, env: () => env, open};
+}
+
+module.exports = {
+  loopbackWindow,
+  html,
+  skip
+};
