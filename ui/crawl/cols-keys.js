@@ -47,6 +47,13 @@ function onClick(ev) {
   if (cl) clear(cl.getAttribute('data-gclear'));
 }
 
+// A search reads from the top: the tables beside the grid's bar go back
+// to their first page.
+function firstPages(field) {
+  const bar = field.closest('.gbar');
+  K.firstPages(bar && bar.parentElement);
+}
+
 function onInput(ev) {
   const t = ev.target;
   if (!t || !t.matches || !t.matches('[data-gq]')) return;
@@ -57,6 +64,7 @@ function onInput(ev) {
   searchTimer = setTimeout(() => {
     const caret = t.selectionStart;
     reg.setQ(t.value);
+    firstPages(t);
     redraw(id);
     const next = window.document.querySelector(`.gbar[data-grid="${CSS.escape(id)}"] [data-gq]`);
     if (next && next !== t) {

@@ -178,6 +178,7 @@ function wireFilterBar() {
     select.addEventListener('change', () => {
       App.filter = select.value;
       App.limit = ROW_LIMIT;
+      K.firstPages(byId('grid'));
       redraw();
     });
   let timer = null;
@@ -187,6 +188,7 @@ function wireFilterBar() {
       timer = setTimeout(() => {
         App.q = q.value;
         App.limit = ROW_LIMIT;
+        K.firstPages(byId('grid'));
         redraw();
       }, 200);
     });

@@ -315,7 +315,33 @@ function redrawAlone(id) {
   wireGrips(wrap, id, null);
 }
 
+// Back to a table's first page: a new sort or search reads from its top.
+K.firstPage = function(id) {
+  pageOf[id] = 0;
+};
+
+// Every table drawn in `root` back to its first page (a search or a filter
+// that changes their rows).
+K.firstPages = function(root) {
+  if (!root) return;
+  root.querySelectorAll('[data-ktable]').forEach((w) => K.firstPage(w.getAttribute('data-ktable')));
+};
+
+// A pager's button as drawn now: the one pressed, or the other way when
+// the page reached is the last (or the first) and that one is disabled.
+function pagerButton(id, btn) {
+  const doc = window.document;
+  const pager = doc.querySelector(`[data-kpager="${CSS.escape(id)}"]`);
+  if (!pager) return null;
+  if (btn.hasAttribute('data-kper'))
+    return pager.querySelector(`[data-kper="${CSS.escape(btn.getAttribute('data-kper'))}"]`);
+  const step = btn.getAttribute('data-kpage');
+  const same = pager.querySelector(`[data-kpage="${step}"]`);
+  return same && !same.disabled ? same : pager.querySelector(`[data-kpage="${- Number(step)}"]`);
+}
+
 function pageClick(id, btn, redraw) {
+  const held = window.document.activeElement === btn;
   if (btn.hasAttribute('data-kper')) {
     K.set('zelto-kper:' + id, btn.getAttribute('data-kper'));
     pageOf[id] = 0;
@@ -329,6 +355,8 @@ function pageClick(id, btn, redraw) {
   const wrap = window.document.querySelector(`[data-ktable="${CSS.escape(id)}"]`);
   if (wrap && btn.hasAttribute('data-kpage') && wrap.scrollIntoView)
     wrap.scrollIntoView({block: 'nearest'});
+  // The keyboard stays on the pager, not on the screen it was drawn in.
+  if (held && typeof K.focusAgain === 'function') K.focusAgain(() => pagerButton(id, btn));
 }
 
 // A table's header button that sorts by `key`, as drawn now.
@@ -352,6 +380,7 @@ K.wireTable = function(container, redraw) {
         const key = sortBtn.getAttribute('data-ksort');
         const held = window.document.activeElement === sortBtn;
         K.set('zelto-sort:' + id, K.nextSort(t.o, key));
+        K.firstPage(id);
         if (redraw)
           redraw();
         else

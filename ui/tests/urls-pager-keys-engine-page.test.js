@@ -1,0 +1,115 @@
+// All URLs' pager by the keyboard, in Debian's Chromium over the real engine
+// host with a generated site's crawl stored: Enter on Next Page leaves the
+// keyboard on the pager (not on the screen around it, some twenty Tabs
+// away), and a sort or a search reads from the first page again (never
+// "26-40 / 40 · Page 2 / 2" after a search that leaves fewer rows).
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {spawnSync} = require('node:child_process');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {hostFor, serveFolder, answerWith, missing} = require('./support/engine-host');
+const {BUILD, engineFolders, runEngine} = require('./support/engine-run');
+const {settled} = require('./support/settle');
+
+const GENSITE = path.join(BUILD, 'tools', 'zelto-gensite');
+// Pages enough for a second page of All URLs.
+const PAGES = 60;
+const CRAWL_MS = 120000;
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+    !fs.existsSync(GENSITE) ? `${GENSITE} is missing: build the tree first` :
+                              missing();
+const suite = {};
+
+test.before(async () => {
+  if (skip) return;
+  const folders = suite.folders = engineFolders('zelto-urls-pager-');
+  suite.host = hostFor(folders.env);
+  const site = path.join(folders.dir, 'site');
+  const made = spawnSync(GENSITE, ['--pages', String(PAGES), '--out', site], {encoding: 'utf8'});
+  assert.equal(made.status, 0, made.stderr);
+  const served = await serveFolder(site, folders.dir);
+  try {
+    const done = await runEngine(
+        folders.env, ['crawl', `http://127.0.0.1:${served.port}/`, '--rps=100'], '',
+        {killAfter: CRAWL_MS});
+    const said = done.out.split('\n').find((l) => l.startsWith('RESULT '));
+    assert.ok(done.status === 0 && said, done.err);
+    suite.run = JSON.parse(said.slice(7)).run;
+  } finally {
+    served.child.kill('SIGTERM');
+  }
+  suite.browser = await openBrowser();
+});
+
+test.after(async () => {
+  if (suite.browser) await suite.browser.close();
+  if (suite.folders) suite.folders.done();
+});
+
+const PAGER = '#grid [data-kpager]';
+const pageSaid = (page) => page.textContent(`${PAGER} .kpg`);
+const focusIn = (page) => page.evaluate(() => {
+  const a = document.activeElement;
+  if (!a || a === document.body) return 'body';
+  return a.closest('[data-kpager]') ? `pager: ${a.getAttribute('aria-label')}` :
+                                      `${a.tagName}.${a.className}`;
+});
+
+// All URLs of the crawl, on its second page by Enter on Next Page (left
+// there when a sort kept it on that page).
+async function onSecondPage(page) {
+  if (/Page 2 \//.test(await pageSaid(page))) return;
+  await page.focus(`${PAGER} [data-kpage="1"]`);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(
+      (sel) => /Page 2 \//.test(document.querySelector(sel).textContent), `${PAGER} .kpg`,
+      {timeout: 15000});
+  await settled(page);
+}
+
+test(
+    'All URLs\' pager keeps the keyboard, and a sort or a search starts on page 1', {skip},
+    async () => {
+      const {browser, host, run} = suite;
+      const {page, problems} =
+          await browser.page({answers: {}, jobs: {}, engine: true}, (pg) => answerWith(pg, host));
+      await page.waitForFunction(
+          () => window.App && window.App.loaded && window.App.sites.length, null, {timeout: 30000});
+      await page.evaluate(async (run) => {
+        await window.loadCrawl(run);
+        window.ZeltoShell.go('urls');
+      }, run);
+      await page.waitForSelector(PAGER, {timeout: 30000});
+      await settled(page);
+
+      await onSecondPage(page);
+      const afterNext = await focusIn(page);
+
+      // A sort by the URL column's head.
+      await page.click('#grid [data-ksort="url"]');
+      await settled(page);
+      const afterSort = await pageSaid(page);
+
+      // A search that keeps some rows, typed into the toolbar's field (All
+      // URLs' grid bar has none of its own).
+      await onSecondPage(page);
+      await page.fill('#q', '/');
+      // The grid reads the search once typing pauses.
+      await page.waitForFunction(() => window.App.q === '/', null, {timeout: 15000});
+      await settled(page);
+      const afterSearch = await page.$(PAGER) ? await pageSaid(page) : 'one page';
+
+      assert.deepEqual(
+          {
+            afterNext,
+            sortPage: /Page 1 \//.test(afterSort),
+            searchPage: /Page 1 \/|one page/.test(afterSearch)
+          },
+          {afterNext: 'pager: Next Page', sortPage: true, searchPage: true},
+          `after a sort: ${afterSort}; after a search: ${afterSearch}`);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
