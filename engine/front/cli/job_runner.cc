@@ -19,8 +19,12 @@
 // one asks the crawl to stop safely (SIGTERM to the job's group; the crawl,
 // or what the step did so far, is saved, the steps left are not run and
 // the checks and tickets still run), any other one kills the group
-// (SIGKILL) and ends the command with status 130.
+// (SIGKILL) and ends the command with status 130. A Ctrl+C read once the
+// job gave its result (its last line), even one that came with that line
+// still unread, stops nothing: the job has ended, and the command ends as
+// its result says.
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -241,6 +245,16 @@ void progress(JobState& st, JobScreen& screen, const Args& a, double now) {
   }
 }
 
+// The bytes of the job's output waiting to be read now (one for its end,
+// which a read must see), so that reading them does not wait for more.
+std::size_t output_waiting(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return 0;
+  int bytes = 0;
+  if (::ioctl(fd, FIONREAD, &bytes) != 0 || bytes <= 0) return 1;
+  return static_cast<std::size_t>(bytes);
+}
+
 // Milliseconds until the elapsed time `dt` reaches its next whole second.
 int ms_to_next_second(double dt) {
   double next = std::floor(dt < 0 ? 0 : dt) + 1;
@@ -438,6 +452,20 @@ JobOutcome run_job(const std::vector<std::string>& args, const Args& a, bool cra
   pollfd fds[2] = {{child.out, POLLIN, 0}, {interrupts.fd(), POLLIN, 0}};
   char buf[1 << 16];
   bool open = true;
+  // Reads one chunk of the job's lines: the bytes read, 0 once they ended
+  // (`open` is then false).
+  auto take_output = [&]() -> std::size_t {
+    ssize_t got = ::read(child.out, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) return 1;
+    const bool last = got <= 0;
+    screen.width = terminal_width();
+    for (std::string& line : split_chunk(
+             pending, std::string_view(buf, last ? 0 : static_cast<std::size_t>(got)), last)) {
+      take_line(st, screen, a, std::move(line), wall_now());
+    }
+    open = !last;
+    return last ? 0 : static_cast<std::size_t>(got);
+  };
   while (open) {
     const bool ticking = screen.tty && st.progress;
     int ready = ::poll(fds, 2, ticking ? ms_to_next_second(wall_now() - st.t0) : -1);
@@ -451,7 +479,13 @@ JobOutcome run_job(const std::vector<std::string>& args, const Args& a, bool cra
       continue;
     }
     if (fds[1].revents & POLLIN) {
+      // What the job wrote before the Ctrl+C is read first: a job whose
+      // result came has ended, and that result, not the instant of the
+      // Ctrl+C, decides how the command ends.
+      for (std::size_t left = output_waiting(child.out); open && !st.result && left > 0;)
+        left -= std::min(left, take_output());
       while (interrupts.take()) {
+        if (st.result) continue;
         if ((st.crawling || !st.later_step.empty()) && !st.stopping) {
           st.stopping = true;
           ::kill(-child.pid, SIGTERM);
@@ -467,17 +501,11 @@ JobOutcome run_job(const std::vector<std::string>& args, const Args& a, bool cra
         wait_status(child.pid);
         throw Exit{EXIT_ABORTED, ""};
       }
+      // The lines may have been read above: the next poll says what is left.
+      continue;
     }
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    ssize_t got = ::read(child.out, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    bool last = got <= 0;
-    screen.width = terminal_width();
-    for (std::string& line : split_chunk(
-             pending, std::string_view(buf, last ? 0 : static_cast<std::size_t>(got)), last)) {
-      take_line(st, screen, a, std::move(line), wall_now());
-    }
-    open = !last;
+    take_output();
   }
   ::close(child.out);
   int status = wait_status(child.pid);

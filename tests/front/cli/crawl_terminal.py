@@ -43,7 +43,11 @@ with standard error on a pseudo-terminal and standard output on a pipe:
  12. one Ctrl+C while the crawl renders its pages in Chrome: a clean stop of
      the rendering, recorded at the stage "rendering", Lighthouse (asked for)
      not run, the checks run, the summary says "stopped by you during Rendering
-     in Chrome", status 0.
+     in Chrome", status 0;
+ 13. a Ctrl+C that the command reads only once its job has given its result
+     and ended (the command held still while the job's last lines wait
+     unread, the Ctrl+C then pending beside them): the crawl ended whole, so
+     the summary is printed and the status is 0, never "Aborted.".
 Exit 0 when all hold.
 """
 import argparse
@@ -58,7 +62,9 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 STOPPING = ("Stopping: the current batch finishes and the crawl is saved, then the checks run. "
             "Ctrl+C again to abort.")
@@ -186,11 +192,11 @@ def main():
     p.add_argument("--site", required=True)
     p.add_argument("--part",
                    choices=["output", "signals", "clock", "words", "watch", "stopped", "loglists",
-                            "sources", "orphaned", "later", "all"],
+                            "sources", "orphaned", "later", "lastinstant", "all"],
                    default="all",
                    help="output: 1 (summary, JSON, baseline); signals: 2 to 5; clock: 6; words: 7; "
                         "watch: a watch crawl after a crawl of the whole site; stopped: 8; loglists: 9; "
-                        "sources: 10; orphaned: 11; later: 12")
+                        "sources: 10; orphaned: 11; later: 12; lastinstant: 13")
     args = p.parse_args()
     zelto = os.path.join(args.build, "bin", "zelto")
     with tempfile.TemporaryDirectory() as folder:
@@ -370,6 +376,8 @@ def main():
                 sources_stopped(zelto, url, fresh, folder)
             if args.part in ("later", "all"):
                 rendering_stopped(zelto, url, fresh)
+            if args.part in ("lastinstant", "all"):
+                last_instant(zelto, url, fresh)
         finally:
             server.kill()
             server.wait()
@@ -858,6 +866,105 @@ def rendering_stopped(zelto, url, fresh):
     stage = db.execute("SELECT value FROM settings WHERE key='stopped_stage'").fetchone()
     if not stage or stage[0] != "rendering":
         fail("the stop is not kept at the stage rendering: %r" % (stage,))
+
+
+class HeldChat:
+    """Slack's incoming webhook, holding the crawl end message until let go."""
+
+    def __init__(self):
+        self.arrived, self.release = threading.Event(), threading.Event()
+        held = self
+
+        class Hook(BaseHTTPRequestHandler):
+            def do_POST(self):
+                self.rfile.read(int(self.headers.get("Content-Length") or 0))
+                held.arrived.set()
+                held.release.wait(120)
+                self.send_response(200)
+                self.send_header("Content-Length", "2")
+                self.end_headers()
+                self.wfile.write(b"ok")
+
+            def log_message(self, *_):
+                pass
+
+        self.server = ThreadingHTTPServer(("127.0.0.1", 0), Hook)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def url(self):
+        return "http://127.0.0.1:%d/hook" % self.server.server_port
+
+    def close(self):
+        self.release.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def process_state(pid):
+    """The state letter of a process ("T" stopped, "Z" ended, not yet reaped), or "" when gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return ""
+
+
+def wait_until(test, seconds, what):
+    end = time.time() + seconds
+    while not test():
+        if time.time() > end:
+            fail(what)
+        time.sleep(0.02)
+
+
+def sigint_pending(pid):
+    """Whether a SIGINT waits for the process, not yet read."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(("ShdPnd:", "SigPnd:")) and int(line.split()[1], 16) & (1 << (signal.SIGINT - 1)):
+                return True
+    return False
+
+
+def last_instant(zelto, url, fresh):
+    """13. A Ctrl+C read only once the job gave its result and ended: the crawl ended whole."""
+    e, runs = fresh("lastinstant")
+    chat = HeldChat()
+    try:
+        data = e["ZELTO_DATA"]
+        with open(os.path.join(data, "secrets.json"), "w") as f:
+            json.dump({"zelto-slack-webhook": chat.url()}, f)
+        os.chmod(os.path.join(data, "secrets.json"), 0o600)
+        e = dict(e, ZELTO_SECRETS_FILE="1")
+        t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "1000"], e)
+        job = job_group(runs)
+        # The crawl end message comes after the Tickets step, the job's last:
+        # while it is held, the job's result is not written yet.
+        end = time.time() + 150
+        while not chat.arrived.is_set() and time.time() < end and t.status is None:
+            t.pump(0.2)
+        if not chat.arrived.is_set():
+            fail("the crawl end message never came:\n" + t.text())
+        # The command is held still, then the job gives its result and ends:
+        # its last lines wait unread in the pipe, and a Ctrl+C waits beside
+        # them (a signal rather than the terminal's ^C, so that it is
+        # pending before the command goes on).
+        os.kill(t.pid, signal.SIGSTOP)
+        wait_until(lambda: process_state(t.pid) == "T", 30, "zelto was not held still")
+        chat.release.set()
+        wait_until(lambda: process_state(job) in ("Z", ""), 120,
+                   "the crawl job did not end once its end message was let go")
+        os.kill(t.pid, signal.SIGINT)
+        wait_until(lambda: sigint_pending(t.pid), 10, "the Ctrl+C is not pending for zelto")
+        os.kill(t.pid, signal.SIGCONT)
+        status = t.finish(60)
+    finally:
+        chat.close()
+    screen, out = t.text(), t.out.decode()
+    if status != 0 or "Aborted." in screen:
+        fail("a Ctrl+C read after the job had ended whole ended the command with %s:\n%s" % (status, screen))
+    if not out.startswith("Done in ") or ", stopped by you" in out:
+        fail("the summary of the crawl that ended whole is not printed:\n" + out)
 
 
 if __name__ == "__main__":
