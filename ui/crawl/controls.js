@@ -1,7 +1,8 @@
 // controls.js: starting a crawl or resuming a stored one as a live record,
-// the end of its job, and the controls on a running crawl: pause, the Stop
-// dialog, pausing for later and the crawls saved for later (quit.js holds
-// the dialogs of the quit flow).
+// the end of its job, and the controls on a running crawl: pause, what the
+// Stop dialog's choices do, pausing for later and the crawls saved for
+// later (stop-ask.js draws the Stop dialog, quit.js the dialogs of the
+// quit flow).
 (function() {
 'use strict';
 
@@ -222,8 +223,10 @@ async function endShown(record, ended) {
   record.ended = true;
   confirmStart(record);
   App.lives = App.lives.filter((r) => r !== record);
-  // An open quit question no longer counts this crawl as running.
+  // An open quit question no longer counts this crawl as running, and an
+  // open Stop question of it goes.
   call('redrawQuitAsk');
+  call('redrawStop', record);
   // A shared crawl's link says how it ended at once, not at the next tick.
   const follow = window.ZeltoFollow;
   if (record.run && follow && typeof follow.tick === 'function') follow.tick();
@@ -677,151 +680,6 @@ function modal(title, body, buttons, onCancel) {
   return {dialog, close};
 }
 
-// What Stop and run the checks keeps: the URLs fetched, counted as the
-// live line counts them.
-function stopText(r) {
-  return `No more requests. The checks run on the ${
-      K.count(
-          call('liveNums', r).fetched,
-          'URL')} fetched; the steps after the crawl are left out. Resume can fetch the rest later.`;
-}
-
-function stopChoices(r) {
-  const crawling = r.phase === 'Crawling';
-  const windows = window.ZeltoOS === 'windows';
-  const choices = [];
-  if (!windows && crawling && !r.files && !r.sample && !(r.sections || []).length && !r.list &&
-      !r.movedOn) {
-    choices.push({
-      key: 'sitemaps',
-      label: 'Move on to the XML Sitemaps',
-      text:
-          'Stop following links. The XML Sitemaps are read and the URLs they list that no link reached are fetched, then the other steps and the checks run. The URLs left in the queue stay for Resume.',
-      fn: () => moveOn(
-          r, 'movedOn', 'Moving on: links are no longer followed. Reading the XML Sitemaps next.',
-          6000)
-    });
-  }
-  if (!windows && crawling && r.files && !r.resSkipped) {
-    choices.push({
-      key: 'resources',
-      label: 'Skip the remaining resources',
-      text:
-          'Every page is fetched. The images, CSS, JavaScript and PDFs still queued are not fetched; the other steps and the checks run as planned.',
-      fn: () => moveOn(
-          r, 'resSkipped', 'Skipping the remaining resources. The next steps start now.', 6000)
-    });
-  }
-  if (!windows && r.phase === 'Rendering') {
-    choices.push({
-      key: 'skip',
-      label: 'Skip Rendering in Chrome',
-      text: 'This step ends now; the next steps and the checks run as planned.',
-      fn: () => moveOn(r, null, 'Skipping Rendering in Chrome. The next step starts now.', 5000)
-    });
-  }
-  if (!windows) {
-    choices.push({
-      key: 'later',
-      label: 'Pause and resume later',
-      text:
-          'No more requests and no checks now. Everything fetched is saved, so you can quit Zelto or install an update; Resume continues where it stopped, then runs the checks.',
-      fn: async () => {
-        if (await pauseForLater(r)) {
-          K.toast(
-              'Pausing: Zelto saves what was fetched. Resume continues it, then runs the checks.',
-              7000);
-        }
-      }
-    });
-  }
-  choices.push(
-      crawling ?
-          {
-            key: 'stop',
-            label: 'Stop and run the checks',
-            text: stopText(r),
-            say: stopText,
-            fn: () => stopNow(r)
-          } :
-          {
-            key: 'stop',
-            label: 'Stop and keep what was done',
-            text:
-                'This step ends and the steps left are not run; the checks run on what is stored.',
-            fn: () => stopNow(r)
-          });
-  choices.push({
-    key: 'delete',
-    label: 'Stop and delete this crawl',
-    bad: true,
-    text: 'Everything ends and the crawl goes to the Trash, where Put Back brings it back.',
-    fn: () => stopAndDelete(r)
-  });
-  return choices;
-}
-
-// The name a later step goes by in a title, as the live screen's step
-// column and the Overview's stages write it.
-// The Stop question of each step after the crawl, each a whole sentence.
-const STOP_QUESTION = {
-  Sitemaps: 'Stop Reading the XML Sitemaps?',
-  Rendering: 'Stop Rendering?',
-  Lighthouse: 'Stop Lighthouse?',
-  'Data Sources': 'Stop Data Sources?',
-  Checks: 'Stop Checks?',
-  'AI Review': 'Stop AI Review?',
-  Tickets: 'Stop Tickets?',
-};
-function stopQuestion(r) { return STOP_QUESTION[r.phase] || 'Stop this step?'; }
-
-function askStop(record) {
-  const r = record || App.live;
-  if (!r || r.ended) return null;
-  if (r.stopping) {
-    stopNow(r);
-    return null;
-  }
-  const crawling = r.phase === 'Crawling';
-  const title = crawling ? `Stop crawling ${call('liveName', r)}?` : stopQuestion(r);
-  const choices = stopChoices(r);
-  let box = null;
-  const body = choices.map(
-      (c) => K.el(
-          'button', {
-            type: 'button',
-            class: ['kchoice', c.bad ? 'bad' : ''],
-            'data-choice': c.key,
-            on: {
-              click: () => {
-                box.close();
-                c.fn();
-              }
-            }
-          },
-          K.el('b', {}, tr(c.label)), K.el('span', {}, tr(c.text))));
-  box = modal(tr(title), body, [{label: crawling ? 'Keep crawling' : 'Keep going', fn: () => {}}]);
-  shownStop = {r, choices, dialog: box.dialog};
-  return box;
-}
-
-// The Stop dialog on screen ({r, choices, dialog}), whose texts that count
-// what the crawl has done are drawn again with each of its lines, so that
-// they never fall behind the live line beside them.
-let shownStop = null;
-function redrawStop(r) {
-  const s = shownStop;
-  if (!s || !s.dialog.isConnected || !s.dialog.open) {
-    shownStop = null;
-    return;
-  }
-  if (s.r !== r) return;
-  for (const c of s.choices) {
-    const node = c.say && s.dialog.querySelector(`.kchoice[data-choice="${c.key}"] span`);
-    if (node) node.textContent = tr(c.say(r));
-  }
-}
-
 async function pauseForLater(record) {
   if (!record || record.ended || record.later) return false;
   clearPause(record);
@@ -921,7 +779,7 @@ function wire() {
   const pause = byId('b-pause');
   const stop = byId('b-stop');
   if (pause) pause.addEventListener('click', () => pauseLive(App.live).catch(() => {}));
-  if (stop) stop.addEventListener('click', () => askStop(App.live));
+  if (stop) stop.addEventListener('click', () => call('askStop', App.live));
 }
 
 Object.assign(window, {
@@ -933,8 +791,6 @@ Object.assign(window, {
   resumeCrawl,
   crawlRest,
   pauseLive,
-  askStop,
-  redrawStop,
   focusLive,
   browseAway,
   liveOf,
@@ -957,8 +813,11 @@ window.ZeltoSaved = {
 window.ZeltoControls = {
   rateOf,
   ADDRESS,
-  stopChoices,
+  tr,
   modal,
+  moveOn,
+  stopNow,
+  stopAndDelete,
   newRecord,
   startLive
 };

@@ -77,6 +77,7 @@ const SCRIPTS = [
   'crawl/live',
   'crawl/crawler-log',
   'crawl/controls',
+  'crawl/stop-ask',
   'crawl/restore',
   'crawl/keep-place',
   'crawl/quit',
