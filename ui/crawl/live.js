@@ -910,8 +910,17 @@ function showEnd(banner) {
 }
 
 // The toast at a crawl's end, from its stored entry (or none found).
+// The URLs a crawl stored, as the engine counts them for its Overview: a
+// URL whose request failed is not among them (the run list's `urls` counts
+// it with the fetched). Without the engine's count, the record's own.
+function storedUrls(meta, record) {
+  if (!meta) return record.fetched;
+  const counted = (meta.counts || {}).urls;
+  return typeof counted === 'number' ? counted : Number(meta.urls) || 0;
+}
+
 function endToast(meta, record, seconds) {
-  const n = meta ? Number(meta.urls) || 0 : record.fetched;
+  const n = storedUrls(meta, record);
   const time = K.elapsedText(seconds * 1000).replace(/^Elapsed /, '') || `${seconds} s`;
   if (!meta)
     return n ? `Crawl finished: ${K.count(n, 'URL')} in ${time}.` :
