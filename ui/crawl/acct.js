@@ -81,6 +81,7 @@ let menu = null;
 // ---- Small builders ------------------------------------------------------
 
 const kit = () => window.K || {};
+const K = window.K;
 const el = (...a) => window.K.el(...a);
 const tr = (t) => {
   const lang = window.ZeltoLang;
@@ -125,13 +126,19 @@ const subCount = (row, name) =>
     subs(row).filter((s) => s[0] === name).reduce((a, s) => a + (Number(s[1]) || 0), 0);
 const deep = (row) => subCount(row, '10-19') + subCount(row, '20+');
 
+// Each sentence whole with its counts, so that it is translated whole.
 function copiesNote(row) {
   const rel = Array.isArray(row.rel) ? row.rel : null;
   if (!rel || !(Number(rel[0]) > 0)) return '';
   const files = Number(rel[1]) || 0;
-  return ' ' + count(rel[0], 'of them is', 'of them are') + ' the same ' + count(files, 'file') +
-      ' reached under page folders: the pages name ' + (files === 1 ? 'it' : 'them') +
-      ' with a relative path (-/media/ without its leading slash, for example), so each folder makes its own copy.';
+  if (files === 1) {
+    return ` ${
+        K.count(
+            rel[0], 'of them is',
+            'of them are')} the same 1 file reached under page folders: the pages name it with a relative path (-/media/ without its leading slash, for example), so each folder makes its own copy.`;
+  }
+  return ` ${num(rel[0])} of them are the same ${
+      num(files)} files reached under page folders: the pages name them with a relative path (-/media/ without its leading slash, for example), so each folder makes its own copy.`;
 }
 
 function say(row) {
@@ -185,21 +192,23 @@ function say(row) {
       let advice =
           'Fetched after the pages. Skipping them leaves every page crawled and checked; checks that need the image file (broken images, file size) cover only the images already fetched.';
       if (offsite && Number(offsite.images) > 0)
-        advice += ' The pages also show ' + count(offsite.images, 'image') +
-            ' from other hosts: listed, not crawled.';
+        advice += ` The pages also show ${
+            K.count(offsite.images, 'image')} from other hosts: listed, not crawled.`;
       return {
         text: `Images the pages show: about ${num(perPage)} per page, on ${
-            num(pages)} pages. They count in the total, but they are not pages.`,
+            K.count(pages, 'page')}. They count in the total, but they are not pages.`,
         advice: advice + copiesNote(row),
       };
     }
     case 'files': {
       let advice = elsewhere;
       if (offsite && Number(offsite.files) > 0) {
-        const hosts =
+        const names =
             (Array.isArray(offsite.hosts) ? offsite.hosts : []).slice(0, 4).map((x) => x[0]);
-        advice += ' The pages also load ' + count(offsite.files, 'file') +
-            ' of this kind from other hosts (' + hosts.join(', ') + '): listed, not crawled.';
+        advice += ` The pages also load ${
+            K.count(
+                offsite.files,
+                'file')} of this kind from other hosts (${names.join(', ')}): listed, not crawled.`;
       }
       return {
         text:
@@ -435,7 +444,7 @@ function outcomes(row) {
   if (out.none > 0)
     list.push(chip({title: tr(WHY.none)}, 'No Response ', el('b', {}, num(out.none))));
   if (out.file > 0)
-    list.push(chip({}, count(out.file, 'is a file, not a page', 'are files, not pages')));
+    list.push(chip({}, K.count(out.file, 'is a file, not a page', 'are files, not pages')));
   return list.length ?
       el('div', {class: 'vasl vaout'}, el('span', {class: 'vasf'}, 'Fetched so far:'), list) :
       null;

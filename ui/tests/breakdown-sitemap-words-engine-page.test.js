@@ -1,0 +1,235 @@
+// A loopback site crawled in Debian's Chromium over the real engine host,
+// the window in German and in French: the live screen's URL Breakdown (the
+// images' advice with the images shown from other hosts and the copies
+// under page folders, a page URL that is a file) is read in the window's
+// language, each sentence whole with its values.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const {CHROMIUM, WAIT_MS, homeEnv, launchProfile} = require('./support/browser');
+const {guard} = require('./support/guard');
+const {removeFolder, BRIDGE} = require('./support/engine-run');
+const {missing} = require('./support/engine-host');
+const {startServer} = require('./support/server');
+const {EngineShell, connect} = require('./support/engine-shell');
+const {shootSizes} = require('./support/shots');
+const {settled} = require('./support/settle');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+
+const PAGES = 5;
+const LISTED = 30;
+const CRAWL_RPS = 4;
+// A 1×1 transparent PNG.
+const PNG = Buffer.from(
+    'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=',
+    'base64');
+// The title of the page a sitemap's address answers with.
+const MAP_TITLE = 'Plan du site';
+const SIZES = [['wide', {width: 1440, height: 1000}], ['960', {width: 960, height: 1000}]];
+
+// The sitemaps robots.txt names, and what each note must say.
+const SITEMAPS = ['sitemap.xml', 'page.xml', 'dead.xml', 'words.xml', 'cut.xml'];
+
+// [language, the breakdown's sentences].
+const LANGS = [
+  [
+    'de',
+    [
+      /Nach den Seiten abgerufen\. Überspringen lässt jede Seite gecrawlt und geprüft;/,
+      /Die Seiten zeigen außerdem \d+ Bild(?:er)? von anderen Hosts: aufgeführt, nicht gecrawlt\./,
+      /1 ist eine Datei, keine Seite/
+    ]
+  ],
+  [
+    'fr',
+    [
+      /Récupérées après les pages\. Les ignorer laisse chaque page crawlée et vérifiée ;/,
+      /Les pages affichent aussi \d+ images? d'autres hôtes : listées?, non crawlées?\./,
+      /1 est un fichier, pas une page/
+    ]
+  ],
+];
+const ENGLISH = [
+  /Fetched after the pages/, /Skipping them/, /from other hosts/, /is a file, not a page/,
+  /of them (is|are)/, /per page, on/
+];
+
+function html(title, body) {
+  return `<!doctype html><html lang="en"><head><title>${title}</title>` +
+      `<meta name="description" content="${title} of the loopback site."></head>` +
+      `<body><h1>${title}</h1>${body}</body></html>`;
+}
+
+// A urlset of the addresses, its end left off when `cut`.
+function urlset(locs, cut) {
+  return '<?xml version="1.0" encoding="UTF-8"?>' +
+      '<urlset xmlns="http://www.sitemaps.org/schemas/sitemap/0.9">' +
+      locs.map((l) => `<url><loc>${l}</loc></url>`).join('') + (cut ? '<url><lo' : '</urlset>');
+}
+
+// The site: a home page linking its pages and a report that is a PDF; each
+// page shows an image of its own, one from another host and a logo named
+// by a relative path. The last page the sitemap lists is answered only once
+// the test has read the window, so the crawl runs until then.
+function startSite() {
+  let base = '';
+  let release;
+  const released = new Promise((resolve) => {
+    release = resolve;
+  });
+  const server = http.createServer((req, res) => {
+    const [url] = req.url.split('?');
+    const send = (status, type, body) => {
+      res.writeHead(status, {'Content-Type': type});
+      res.end(body);
+    };
+    const page = (title, body) => send(200, 'text/html; charset=utf-8', html(title, body));
+    if (url === `/s/${LISTED}/`) {
+      released.then(() => page('Held page', ''));
+      return;
+    }
+    if (url === '/robots.txt') {
+      return send(
+          200, 'text/plain',
+          `User-agent: *\nAllow: /\n${SITEMAPS.map((s) => `Sitemap: ${base}${s}\n`).join('')}`);
+    }
+    if (url === '/sitemap.xml') {
+      return send(
+          200, 'application/xml',
+          urlset(Array.from({length: LISTED}, (_, i) => `${base}s/${i + 1}/`)));
+    }
+    if (url === '/page.xml') return page(MAP_TITLE, '<p>Our pages.</p>');
+    if (url === '/dead.xml') return req.socket.destroy();
+    if (url === '/words.xml') return send(200, 'text/plain', 'no addresses here\n');
+    // Two entries, then the file breaks off inside the third.
+    if (url === '/cut.xml')
+      return send(200, 'application/xml', urlset([`${base}s/1/`, `${base}s/2/`], true));
+    if (url === '/report') return send(200, 'application/pdf', '%PDF-1.4\n%%EOF\n');
+    if (url.endsWith('.png')) return send(200, 'image/png', PNG);
+    if (url === '/') {
+      const links = Array.from({length: PAGES}, (_, i) => `<a href="/p/${i + 1}/">${i + 1}</a>`);
+      return page('Home', `${links.join(' ')} <a href="/report">Report</a>`);
+    }
+    const m = /^\/[ps]\/(\d+)\/$/.exec(url);
+    if (m) {
+      return page(
+          `Page ${m[1]}`,
+          `<a href="/">Home</a> <img src="/img/${m[1]}.png" alt="Own">` +
+              '<img src="http://localhost:9/cdn/a.png" alt="Elsewhere">' +
+              '<img src="-/media/logo.png" alt="Logo">');
+    }
+    return send(404, 'text/html; charset=utf-8', html('Not found', ''));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    base = `http://127.0.0.1:${server.address().port}/`;
+    resolve({
+      url: base,
+      release: () => release(),
+      close: () => {
+        release();
+        return new Promise((r) => server.close(r));
+      }
+    });
+  }));
+}
+
+let folder;
+let env;
+let pageServer;
+let context;
+let site;
+let shell;
+let page;
+const problems = [];
+
+test.before(async () => {
+  if (skip) return;
+  folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-breakdown-words-'));
+  guard.removeAtEnd(folder);
+  env = Object.assign(homeEnv(folder), {
+    ZELTO_HOME: path.join(path.dirname(path.dirname(BRIDGE))),
+    ZELTO_DATA: path.join(folder, 'data'),
+    ZELTO_RUNS: path.join(folder, 'runs'),
+    HOME: folder,
+    XDG_DATA_HOME: path.join(folder, 'xdg'),
+    // The held page waits for the test, not for the crawler's own limit.
+    ZELTO_FETCH_TIMEOUT: '600',
+    // The URL account every second.
+    ZELTO_GROW_SECS: '1',
+  });
+  fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
+  fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
+  site = await startSite();
+  pageServer = await startServer();
+  context = await launchProfile(path.join(folder, 'profile'), {
+    env: homeEnv(path.join(folder, 'browser-home')),
+  });
+});
+
+test.after(async () => {
+  if (shell) shell.stopAll();
+  if (context) await context.close();
+  if (pageServer) await pageServer.close();
+  if (site) await site.close();
+  if (folder) removeFolder(folder);
+});
+
+const englishIn = (text) => ENGLISH.filter((re) => re.test(text)).map(String);
+const missed = (res, text) => res.filter((re) => !re.test(text)).map(String);
+
+async function chooseLanguage(code) {
+  await page.evaluate((c) => window.ZeltoLang.set(c), code);
+  await page.waitForFunction((c) => document.documentElement.lang === c, code);
+  await settled(page);
+}
+
+// The crawl of the site, running on its live screen in German.
+async function startCrawl() {
+  shell = new EngineShell(BRIDGE, env);
+  page = await context.newPage();
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  await connect(page, shell);
+  await page.setViewportSize(SIZES[0][1]);
+  await page.goto(pageServer.url);
+  await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoQueue);
+  await chooseLanguage('de');
+  await page.evaluate(([url, rps]) => {
+    window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url, kind: 'all', rps, render: 'off'}));
+    window.ZeltoQueue.startQueue();
+  }, [site.url, CRAWL_RPS]);
+  await page.waitForFunction(
+      () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
+  await page.evaluate(() => window.ZeltoShell.go('overview'));
+}
+
+test('the URL Breakdown reads whole in German and French', {skip, timeout: 200000}, async () => {
+  await startCrawl();
+  await page.waitForFunction(() => {
+    const acct = (window.App.live && window.App.live.acct) || {};
+    const pages = (acct.rows || []).find((r) => r.b === 'pages') || {};
+    return (pages.out || {}).file > 0 && (acct.offsite || {}).images > 0 &&
+        document.querySelector('#vl-acct .var[data-key="images"] .vam');
+  }, null, {timeout: WAIT_MS});
+  const seen = {};
+  for (const [code, sentences] of LANGS) {
+    await chooseLanguage(code);
+    const text = await page.evaluate(
+        () => ['images', 'pages']
+                  .map((k) => document.querySelector(`#vl-acct .var[data-key="${k}"]`).innerText)
+                  .join('\n'));
+    seen[code] = {missed: missed(sentences, text), english: englishIn(text), text};
+    if (process.env.ZELTO_UI_SHOTS) {
+      await page.locator('#vl-acct .var[data-key="images"]').scrollIntoViewIfNeeded();
+      await shootSizes(page, `breakdown-${code}`, SIZES);
+    }
+  }
+  for (const [code] of LANGS)
+    assert.deepEqual([seen[code].missed, seen[code].english], [[], []], seen[code].text);
+  assert.deepEqual(problems, []);
+});
