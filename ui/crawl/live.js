@@ -543,27 +543,11 @@ function stoppingText(r) {
 }
 
 // A note the engine writes in English, worded again whole with its values
-// so that it is read in the window's language; one not listed is shown as
-// the engine wrote it.
-const NOTE_PATTERNS = [
-  [
-    /^The XML sitemap (\S+) could not be read \(status (\d+)\); the pages it lists are not in the crawl\.$/,
-    (url, status) => `The XML sitemap ${url} could not be read (status ${
-        Number(status)}); the pages it lists are not in the crawl.`
-  ],
-  [
-    /^The XML sitemap (\S+) could not be read \((.+)\); the pages it lists are not in the crawl\.$/,
-    (url, why) => `The XML sitemap ${url} could not be read (${
-        why}); the pages it lists are not in the crawl.`
-  ],
-];
-
+// so that it is read in the window's language (crawl/sitemap-notes.js); one
+// not listed is shown as the engine wrote it.
 function noteWords(text) {
-  for (const [pattern, word] of NOTE_PATTERNS) {
-    const m = pattern.exec(text);
-    if (m) return word(...m.slice(1));
-  }
-  return text;
+  const notes = window.ZeltoSitemapNotes;
+  return notes ? notes.words(text) : text;
 }
 
 // The notice under the progress: {kind, text} or null.

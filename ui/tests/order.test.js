@@ -74,6 +74,7 @@ const SCRIPTS = [
   'crawl/grids',
   'crawl/actions',
   'crawl/new-crawl',
+  'crawl/sitemap-notes',
   'crawl/live',
   'crawl/crawler-log',
   'crawl/controls',
