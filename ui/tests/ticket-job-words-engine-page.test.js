@@ -96,8 +96,8 @@ test('the ticket pane writes the crawl\'s date in German and French', {skip}, as
     const text = await page.textContent('#dview .tknote');
     seen[code] = {note: note.test(text), english: ENGLISH_MONTH.test(text), text};
     if (process.env.ZELTO_UI_SHOTS) {
-      await page.locator('#dview .tknote').scrollIntoViewIfNeeded();
       await shootSizes(page, `ticket-date-${code}`, SIZES);
+      await shootSizes(page, `ticket-date-note-${code}`, SIZES, '#dview .tknote');
     }
   }
   for (const [code] of LANGS)
