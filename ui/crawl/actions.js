@@ -246,10 +246,14 @@ function wireMenu() {
   new window
       .MutationObserver(() => {
         menuButton.setAttribute('aria-expanded', String(!menu.hidden));
-        if (menu.hidden)
+        if (menu.hidden) {
           menuButton.setAttribute('title', tip);
-        else
+          // Opened again with the mouse, it rings no item until the arrows
+          // move.
+          menu.classList.remove('kkeys');
+        } else {
           menuButton.removeAttribute('title');
+        }
       })
       .observe(menu, {attributes: true, attributeFilter: ['hidden']});
   // An item chosen gives the focus to the button before it acts, so that a

@@ -140,9 +140,23 @@ const MENU_MOVES = {
 
 // The element that opened the menu shown, given the focus back as it closes.
 let menuAnchor = null;
+// The class of a menu whose items the keyboard has moved among: its focused
+// item shows the ring however the menu was opened (a click opens it with
+// the first item focused and no ring, and the web view keeps drawing none
+// for the items the arrows then focus).
+const KEYS_USED = 'kkeys';
+
+// Moves the focus to the item `move` picks among `list`, ringed.
+function moveIn(menu, list, move) {
+  menu.classList.add(KEYS_USED);
+  list[move(list.indexOf(window.document.activeElement), list.length)].focus();
+}
 
 function closeMenu() {
-  if (menuEl) menuEl.hidden = true;
+  if (menuEl) {
+    menuEl.hidden = true;
+    menuEl.classList.remove(KEYS_USED);
+  }
   if (menuOff) menuOff();
   menuOff = null;
 }
@@ -184,8 +198,7 @@ function onMenuKey(ev) {
   const list = menuButtons();
   ev.preventDefault();
   ev.stopPropagation();
-  if (!list.length) return;
-  list[move(list.indexOf(window.document.activeElement), list.length)].focus();
+  if (list.length) moveIn(menuEl, list, move);
 }
 
 // The keys of a menu the page keeps in place (the toolbar's Crawl menu),
@@ -201,6 +214,7 @@ K.menuKeys = function(menu, button, close) {
         ev.stopPropagation();
       }
       button.focus({preventScroll: true});
+      menu.classList.remove(KEYS_USED);
       close();
       return;
     }
@@ -209,7 +223,7 @@ K.menuKeys = function(menu, button, close) {
     ev.preventDefault();
     ev.stopPropagation();
     const list = [...menu.querySelectorAll('[role="menuitem"]:not([disabled])')];
-    if (list.length) list[move(list.indexOf(window.document.activeElement), list.length)].focus();
+    if (list.length) moveIn(menu, list, move);
   };
 };
 
