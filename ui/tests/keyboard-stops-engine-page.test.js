@@ -3,13 +3,18 @@
 // demo crawl stored:
 //   - a menu opened with the mouse and then used with the arrows rings the
 //     item they reach (the kit's menus and the toolbar's Crawl menu), and
-//     rings none again once opened anew with the mouse.
+//     rings none again once opened anew with the mouse;
+//   - a profile saved in New Crawl's Scope and Limits leaves the keyboard
+//     on the profile row, on the profile saved, not on the step's first
+//     field.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {answerWith, missing} = require('./support/engine-host');
+const path = require('node:path');
+const {answerWith, serveFolder, missing} = require('./support/engine-host');
+const {ROOT} = require('./support/engine-run');
 const {sharedHost} = require('./support/shared-crawl');
 const {settled} = require('./support/settle');
 
@@ -18,15 +23,18 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
 
 let browser;
 let host;
+let served;
 
 test.before(async () => {
   if (skip) return;
   host = await sharedHost('demo');
+  served = await serveFolder(path.join(ROOT, 'demo', 'site'), host.dir, 'keys-port');
   browser = await openBrowser();
 });
 
 test.after(async () => {
   if (browser) await browser.close();
+  if (served) served.child.kill('SIGTERM');
   if (host) host.close();
 });
 
@@ -84,6 +92,55 @@ test('a menu opened with the mouse rings the item the arrows reach', {skip}, asy
   }
   assert.deepEqual(
       seen, Object.fromEntries(MENUS.map(({name}) => [name, ['none', 'ring', 'ring', 'none']])));
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// New Crawl of the served demo site, on its Scope and Limits step.
+async function toScope(page) {
+  await page.evaluate(() => window.ZeltoWizard.open());
+  await page.click('#wz-main');
+  await page.fill('#wz-host', `http://127.0.0.1:${served.port}/`);
+  await page.waitForFunction(() => {
+    const st = document.getElementById('wz-stage');
+    return st && /Pre-Crawl Analysis/.test(st.textContent) &&
+        !document.getElementById('wz-main').disabled;
+  });
+  await page.click('#wz-main');
+  await page.waitForSelector('#wz-prof');
+  await settled(page);
+}
+
+// How a profile's name is saved: Enter in its field, or Tab to Save and
+// Enter there.
+const SAVES = [
+  ['Enter in the name field', []],
+  ['Enter on Save', ['Tab']],
+];
+
+test('a profile saved leaves the keyboard on the profile row', {skip}, async () => {
+  const {page, problems} = await openPage();
+  page.setDefaultTimeout(60000);
+  const seen = {};
+  for (const [how, keys] of SAVES) {
+    await toScope(page);
+    await page.focus('#wz-prof');
+    await page.selectOption('#wz-prof', '+');
+    await page.waitForSelector('#wz-pname');
+    await page.focus('#wz-pname');
+    await page.keyboard.type(`Shop ${keys.length}`);
+    for (const key of keys) await page.keyboard.press(key);
+    await page.keyboard.press('Enter');
+    await settled(page);
+    seen[how] = await page.evaluate(() => {
+      const a = document.activeElement;
+      return `${a.id || a.tagName}: ${a.id === 'wz-prof' ? a.value : a.textContent.trim()}`;
+    });
+    await page.evaluate(() => window.ZeltoWizard.close && window.ZeltoWizard.close());
+  }
+  assert.deepEqual(
+      seen,
+      Object.fromEntries(SAVES.map(([how, keys]) => [how, `wz-prof: p:Shop ${keys.length}`])));
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -100,6 +100,10 @@ function save(w) {
   S.profErr = '';
   S.profName = '';
   w.draw();
+  // The name field and Save are gone: the keyboard stays on the row, on the
+  // profile chosen now, not on the step's first field.
+  const chosen = window.document.getElementById('wz-prof');
+  if (chosen) chosen.focus();
 }
 
 function remove(w, name) {
