@@ -175,6 +175,8 @@ function sharedNamesOf(data) {
   const names = new Map();
   const groups = Object.entries(tplPages(data)).sort((a, b) => b[1].length - a[1].length);
   const taken = new Set(groups.map(([g]) => g).filter((g) => g.startsWith('/')));
+  for (const t of templatesOf(data))
+    if (t.label) taken.add(String(t.label));
   for (const [group, pages] of groups) {
     if (group.startsWith('/') || FAMS[group]) continue;
     const t = templatesOf(data).find((x) => x.name === group);
@@ -210,7 +212,10 @@ function fam(name, form) {
   if (String(name || '').startsWith('/')) return String(name);
   const shared = groupName(App.data, name);
   if (shared) return shared;
+  // A group no page is in (the site's "not found" pages a ticket names)
+  // has the name the ticket builder gave it, as its ticket files read it.
   const t = templatesOf(App.data).find((x) => x.name === name);
+  if (t && t.label) return String(t.label);
   return famPath(name, t ? t.example : '');
 }
 

@@ -3,6 +3,10 @@
 // page are drawn from one page template. The group is named by the folder
 // most of its pages share ("/calendar/…"), not by the About page the
 // engine gives as its example (it used to read "/about" over the months).
+// The months link to past events the site answers "not found" with a page
+// of its own: the ticket of those broken links names their group by the
+// folder they share ("/events/…") in the Tickets row and the ticket pane,
+// where both read "Page group t-…", a key no person knows.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -20,6 +24,11 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
 const MONTHS = Array.from(
     {length: 30},
     (_, i) => `/calendar/${2027 + Math.floor(i / 12)}/${String((i % 12) + 1).padStart(2, '0')}/`);
+// The past events the months link to, each gone: "not found", with a page
+// of another build than the months'.
+const GONE = Array.from({length: 5}, (_, i) => `/events/past-${i + 1}/`);
+const GONE_PAGE = '<!doctype html><html lang="en"><head><title>Not found</title></head>' +
+    '<body><section><div><p>This event is over.</p></div></section></body></html>';
 
 // A page of the site's one template: a heading, a paragraph and the links.
 function templatePage(title, links) {
@@ -46,8 +55,15 @@ function startSite() {
           `<a href="${MONTHS[0]}">Calendar</a></div></body></html>`);
     if (url === '/about/') return html(templatePage('About', [MONTHS[0], '/']));
     const at = MONTHS.indexOf(url);
-    if (at >= 0)
-      return html(templatePage(`Month ${at + 1}`, [MONTHS[(at + 1) % MONTHS.length], '/about/']));
+    if (at >= 0) {
+      return html(templatePage(
+          `Month ${at + 1}`,
+          [MONTHS[(at + 1) % MONTHS.length], '/about/', GONE[at % GONE.length]]));
+    }
+    if (GONE.includes(url)) {
+      res.writeHead(404, {'Content-Type': 'text/html; charset=utf-8'});
+      return res.end(GONE_PAGE);
+    }
     res.writeHead(404, {'Content-Type': 'text/plain'});
     return res.end('Not found');
   });
@@ -76,6 +92,21 @@ test.after(async () => {
   if (site) site.close();
   if (folders) folders.done();
 });
+
+// The run of a crawl of the site the engine host made, once for the tests
+// that read one.
+let crawled = null;
+function crawlOnce() {
+  if (!crawled) {
+    crawled = host.words(['crawl', `http://127.0.0.1:${site.address().port}/`, '--rps=50'])
+                  .then((done) => {
+                    const line = done.out.split('\n').find((l) => l.startsWith('RESULT '));
+                    if (!line) throw new Error(`The crawl printed no RESULT line: ${done.err}`);
+                    return JSON.parse(line.slice(7)).run;
+                  });
+  }
+  return crawled;
+}
 
 test(
     'a page group is named by the folder most of its pages share', {skip, timeout: 240000},
@@ -113,6 +144,36 @@ test(
       assert.ok(months, `a group holds the months: ${JSON.stringify(groups)}`);
       assert.equal(months.name, '/calendar/…', JSON.stringify(groups));
       assert.ok(!groups.some((g) => g.name === '/about'), JSON.stringify(groups));
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
+test(
+    'the ticket of the broken links names the not-found pages\' group by their folder',
+    {skip, timeout: 240000}, async () => {
+      const run = await crawlOnce();
+      const {page, problems} =
+          await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
+      await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
+      await page.evaluate(async (r) => {
+        await window.loadCrawl(r);
+        window.ZeltoShell.go('issues', {tab: 'tickets'});
+      }, run);
+      await page.waitForSelector('#grid tbody tr[data-ticket]');
+      await settled(page);
+      const rows = await page.$$eval(
+          '#grid tbody tr[data-ticket]',
+          (trs) => trs.map((tr) => ({key: tr.dataset.ticket, text: tr.textContent})));
+      const broken = rows.find((r) => r.key.startsWith('IN-001B|'));
+      assert.ok(broken, `a ticket of the broken links: ${JSON.stringify(rows)}`);
+      const keyed = /\bt-[0-9a-f]{6,}\b/;
+      for (const row of rows) assert.doesNotMatch(row.text, keyed, row.text);
+      assert.match(broken.text, /\/events\/…/, broken.text);
+      await page.click(`#grid tbody tr[data-ticket="${broken.key}"] td:nth-child(2)`);
+      await page.waitForSelector('#detail .tksum');
+      const title = await page.textContent('#detail .tksum');
+      assert.match(title, /· \/events\/… ·/, title);
+      assert.doesNotMatch(title, keyed, title);
       assert.deepEqual(problems, []);
       await page.close();
     });

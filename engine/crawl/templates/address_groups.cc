@@ -174,7 +174,8 @@ std::string untaken(const std::unordered_set<std::string>& taken, const std::str
 }  // namespace
 
 std::map<std::string, std::string> group_labels(
-    std::vector<std::pair<std::string, std::vector<std::string>>> urls_by_group) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> urls_by_group,
+    const std::vector<std::string>& taken_already) {
   std::stable_sort(urls_by_group.begin(), urls_by_group.end(),
                    [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
   // Groups keyed by their skeleton, and the pages whose body did not parse:
@@ -182,7 +183,7 @@ std::map<std::string, std::string> group_labels(
   auto unnamed = [](const std::string& group) {
     return group.starts_with("t-") || group == "unparsed";
   };
-  std::unordered_set<std::string> taken;
+  std::unordered_set<std::string> taken(taken_already.begin(), taken_already.end());
   for (const auto& [group, urls] : urls_by_group) {
     if (!unnamed(group)) taken.insert(group);
   }

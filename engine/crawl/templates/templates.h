@@ -49,9 +49,11 @@ std::vector<std::pair<std::string, std::string>> address_groups(
 // folder; a name a group with more pages holds already takes its first
 // page's folder after it ("/*/* (/blog/…)"), else that page's path
 // ("/blog/… (/blog/b)"), else a number. Groups named otherwise (an
-// address pattern, a template word) keep their name. Each group with its
-// page addresses; throws zelto::Error when an address cannot be split.
+// address pattern, a template word) keep their name, as do the names in
+// `taken` (those other groups hold already). Each group with its page
+// addresses; throws zelto::Error when an address cannot be split.
 std::map<std::string, std::string> group_labels(
-    std::vector<std::pair<std::string, std::vector<std::string>>> urls_by_group);
+    std::vector<std::pair<std::string, std::vector<std::string>>> urls_by_group,
+    const std::vector<std::string>& taken = {});
 
 }  // namespace zelto::templates

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "connected.h"
@@ -355,6 +356,28 @@ void each_ticket_text_row(sql::Db& db, const fs::path& dir, const RowSelect& sel
   });
 }
 
+// The groups of `named` (the run's templates.json) no page has, only URLs
+// that are no pages (a site's "not found" pages), after the page templates
+// with 0 pages, so the window names a ticket of such a group as its files
+// do.
+void add_outside_groups(Json& rows, const Json& named) {
+  std::set<std::string> listed;
+  for (const Json& t : rows)
+    if (t.is_object() && t.contains("name") && t["name"].is_string())
+      listed.insert(t["name"].get<std::string>());
+  for (const auto& [key, t] : named.items()) {
+    if (listed.count(key) || !t.is_object() || !t.contains("label") || !t["label"].is_string())
+      continue;
+    const Json pages = t.value("pages", Json(nullptr));
+    if (!pages.is_number_integer() || pages.get<std::int64_t>() != 0) continue;
+    rows.push_back(Json{{"name", key},
+                        {"skeleton_hash", nullptr},
+                        {"pages", 0},
+                        {"example", t.value("example", Json(nullptr))},
+                        {"label", t["label"]}});
+  }
+}
+
 // The page templates with the readable name the ticket builder gave each
 // template keyed by its skeleton ("label", from the run's templates.json),
 // so the window names a group as the ticket files do.
@@ -366,6 +389,7 @@ std::string template_rows(sql::Db& db, const fs::path& dir) {
   Json out = loads(rows);
   if (!out.is_array() || !named.is_object()) return rows;
   name_templates(out, named);
+  add_outside_groups(out, named);
   return dumps(out);
 }
 

@@ -160,7 +160,7 @@ Build build_tickets(const fs::path& run) {
   std::optional<std::string> site = start_site((*start)[0].as_text());
   values.site = site.value_or("");
   values.code = property_code(site, paths::data_dir());
-  PageTemplates pages = page_templates(crawl, stage.dir);
+  PageTemplates pages = page_templates(crawl);
   if (!crawl.db.has_table("checks_run") || !crawl.db.has_table("findings")) {
     throw Error("The checks have not run on the crawl in " + run.string() +
                 ", so it has no findings to make tickets of; run the checks first.");
@@ -171,6 +171,7 @@ Build build_tickets(const fs::path& run) {
   made.values.rendered = !crawl.rendered().empty();
   made.stage = stage.dir;
   finding_tickets(crawl, pages, made);
+  write_templates(pages, stage.dir);
 
   double now_s = now();
   std::vector<Ticket> tickets;

@@ -36,6 +36,10 @@ std::string templates_json(const PageTemplates& p) {
     out[name] = Json{{"pages", r.pages}, {"skeletons", r.hashes.size()}, {"example", r.example}};
     if (const std::string label = p.label_of(name); !label.empty()) out[name]["label"] = label;
   }
+  for (const auto& [name, g] : p.outside) {
+    out[name] = Json{{"pages", 0}, {"urls", g.urls}, {"example", g.example}};
+    if (const std::string label = p.label_of(name); !label.empty()) out[name]["label"] = label;
+  }
   return dumps(out, {.indent = 1});
 }
 
@@ -87,7 +91,7 @@ void count_templates(checks::Crawl& crawl, PageTemplates& p) {
 
 }  // namespace
 
-PageTemplates page_templates(checks::Crawl& crawl, const fs::path& stage) {
+PageTemplates page_templates(checks::Crawl& crawl) {
   PageTemplates p;
   p.table = crawl.html().table();
   if (!p.table) p.table = std::make_shared<const checks::AddressTable>();
@@ -112,9 +116,34 @@ PageTemplates page_templates(checks::Crawl& crawl, const fs::path& stage) {
         "INSERT OR REPLACE INTO templates(name, skeleton_hash, pages, example) VALUES(?,?,?,?)",
         {name, r.common_hash(), r.pages, r.example});
   }
-  write_atomic(stage / "templates.json", templates_json(p));
   return p;
 }
+
+void write_templates(const PageTemplates& p, const fs::path& stage) {
+  write_atomic(stage / "templates.json", templates_json(p));
+}
+
+namespace {
+
+// Names each group keyed by a skeleton that no page has, only finding URLs
+// which are no pages (a site's "not found" pages), as the page groups are
+// named: by what most of its URLs share, never as a page group.
+void name_outside_groups(PageTemplates& p, std::map<std::string, std::vector<std::string>> keyed) {
+  if (keyed.empty()) return;
+  std::vector<std::string> taken;
+  for (const auto& [name, r] : p.templates.items) {
+    const std::string label = p.label_of(name);
+    taken.push_back(label.empty() ? name : label);
+  }
+  for (auto& [name, urls] : keyed) {
+    std::sort(urls.begin(), urls.end());
+    p.outside[name] = {urls.front(), static_cast<std::int64_t>(urls.size())};
+  }
+  for (auto& [name, label] : templates::group_labels({keyed.begin(), keyed.end()}, taken))
+    p.labels[name] = std::move(label);
+}
+
+}  // namespace
 
 // A finding's URL that is no HTML page takes its address group among the
 // other such URLs: each of them with pages grouped by address, else those
@@ -124,6 +153,7 @@ PageTemplates page_templates(checks::Crawl& crawl, const fs::path& stage) {
 // ticket files alike, never as the want of a body.
 void group_other_urls(checks::Crawl& crawl, PageTemplates& p) {
   std::set<std::string> outside;
+  std::map<std::string, std::vector<std::string>> keyed;
   crawl.db.each(FINDING_URLS, {}, [&](const sql::Row& r) {
     std::string url = r[0].as_text();
     if (p.find(url)) return true;
@@ -131,6 +161,7 @@ void group_other_urls(checks::Crawl& crawl, PageTemplates& p) {
       std::string name = checks::template_of(crawl, url).first;
       if (name != NO_BODY) {
         p.set(url, name);
+        if (name.starts_with("t-") && !p.templates.find(name)) keyed[name].push_back(url);
         return true;
       }
     }
@@ -141,6 +172,7 @@ void group_other_urls(checks::Crawl& crawl, PageTemplates& p) {
        templates::address_groups(std::vector<std::string>(outside.begin(), outside.end()))) {
     p.set(url, group);
   }
+  name_outside_groups(p, std::move(keyed));
 }
 
 // The template of a finding's URL; a URL that is no page is judged once,

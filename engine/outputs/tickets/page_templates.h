@@ -101,6 +101,14 @@ struct PageTemplates {
   Ordered<TemplateRecord> templates;
   // The readable names of the templates keyed by skeleton ("t-…").
   std::map<std::string, std::string> labels;
+  // The groups keyed by a skeleton that only finding URLs which are no
+  // pages take (a site's "not found" pages), each with its first URL and
+  // how many URLs it holds.
+  struct Outside {
+    std::string example;
+    std::int64_t urls = 0;
+  };
+  std::map<std::string, Outside> outside;
 
   // A template's readable name, "" when its key reads already.
   std::string label_of(const std::string& name) const {
@@ -130,14 +138,19 @@ struct PageTemplates {
   }
 };
 
-// The templates of the crawl's HTML pages, stored in the crawl database and
-// written as templates.json into stage.
-PageTemplates page_templates(checks::Crawl& crawl, const std::filesystem::path& stage);
+// The templates of the crawl's HTML pages, stored in the crawl database.
+PageTemplates page_templates(checks::Crawl& crawl);
 
 // A finding's URL that is no HTML page takes its address group among the
 // other such URLs: each of them with pages grouped by address, else those
-// without a body; the rest keep the template of their HTML.
+// without a body; the rest keep the template of their HTML, and a template
+// no page has is named as the page groups are (`outside`).
 void group_other_urls(checks::Crawl& crawl, PageTemplates& p);
+
+// Writes templates.json into stage: each page template with its pages,
+// skeletons, example and readable name, then each group only URLs that
+// are no pages take, with 0 pages and its URLs.
+void write_templates(const PageTemplates& p, const std::filesystem::path& stage);
 
 // The template of a finding's URL; a URL that is no page is judged once,
 // however many findings name it.

@@ -99,6 +99,7 @@ TEST(GroupLabels, WhatMostPagesShareAndNeverTwiceTheSame) {
     const char* why;
     Groups groups;
     std::map<std::string, std::string> labels;
+    std::vector<std::string> taken = {};  // the names other groups hold already
   } cases[] = {
       {"the folder more than half the pages are in, not the example's",
        {{"t-1",
@@ -131,8 +132,12 @@ TEST(GroupLabels, WhatMostPagesShareAndNeverTwiceTheSame) {
       {"a template word or an address group keeps its name",
        {{"single-post", urls({"/blog/a", "/blog/b"})}, {"/blog/*", urls({"/blog/c"})}},
        {}},
+      {"a name the page groups hold already is not given again",
+       {{"t-9", urls({"/events/a/", "/events/b/"})}},
+       {{"t-9", "/events/… (2)"}},
+       {"/events/…", "/events/… (/events/a)"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(group_labels(c.groups), c.labels) << c.why;
+  for (const Case& c : cases) EXPECT_EQ(group_labels(c.groups, c.taken), c.labels) << c.why;
 }
 
 }  // namespace

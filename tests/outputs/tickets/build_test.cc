@@ -355,6 +355,48 @@ TEST_F(WithARedirect, UrlsWithoutABodyAreGroupedByAddress) {
   }
 }
 
+// A site's own "not found" page shares a skeleton no page of the crawl
+// has: the ticket of the broken links names that group by the folder its
+// URLs share, in its summary and its description, and templates.json lists
+// the group after the page templates, with 0 pages and its URLs.
+class WithNotFoundPages : public HandMadeCrawl {
+ protected:
+  void more_pages() override {
+    for (const std::string& url : gone) {
+      crawl.page({.url = url,
+                  .html = "<html><body><section><div><p>Gone</p></div></section></body></html>",
+                  .status = 404});
+    }
+  }
+  const std::vector<std::string> gone = {"https://shop.test/events/past-2/",
+                                         "https://shop.test/events/past-1/"};
+};
+
+TEST_F(WithNotFoundPages, TheirGroupIsNamedByTheFolderItsUrlsShare) {
+  for (const std::string& url : gone) finding("IN-001B", url, "404");
+  finding("ON-001", "https://shop.test/p0", "a page");
+  build_tickets(crawl.run);
+  Json listed = Json::parse(read_file(tickets() / "tickets.json"));
+  ASSERT_EQ(listed.size(), 2u);
+  const Json& broken = listed[0]["check"] == "IN-001B" ? listed[0] : listed[1];
+  const std::string tpl = broken["template"], summary = broken["summary"],
+                    description = broken["description"];
+  ASSERT_EQ(tpl.rfind("t-", 0), 0u) << tpl;
+  EXPECT_NE(summary.find(" on /events/… (2 URLs)"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find(tpl), std::string::npos) << summary;
+  EXPECT_NE(description.find("0 URLs of the /events/… template"), std::string::npos) << description;
+  Json t = Json::parse(read_file(tickets() / "templates.json"));
+  EXPECT_EQ(t.begin().value()["label"], "/*") << t.dump();
+  EXPECT_EQ(t[tpl], (Json{{"pages", 0},
+                          {"urls", 2},
+                          {"example", "https://shop.test/events/past-1/"},
+                          {"label", "/events/…"}}))
+      << t.dump();
+  EXPECT_EQ(rows("SELECT count(*) FROM templates WHERE name='" + tpl + "'"),
+            Json::parse(R"([["0"]])"))
+      << "a page template of the crawl's pages only";
+}
+
 TEST_F(HandMadeCrawl, AFailingBuildLeavesTheEarlierFilesWhole) {
   finding("ON-001", "https://shop.test/p0", "e1");
   build_tickets(crawl.run);
