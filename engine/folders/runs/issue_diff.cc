@@ -17,7 +17,11 @@
 // nothing; nor does a Lighthouse check of the pages the newer crawl did not
 // measure. A check that judges a page against other pages (duplicates)
 // says nothing unless the newer crawl holds every page it flagged before:
-// a title whose twin was never fetched is no resolved duplicate.
+// a title whose twin was never fetched is no resolved duplicate. A check
+// that reads the rendered page says nothing of a page one crawl rendered
+// and the other did not (a rendering ended as stuck, skipped, given up on
+// the page): it judged the raw HTML there, and the rendering, not the
+// site, would read as changed.
 //
 // "was" counts the earlier crawl's Must Fix and Review checks over that
 // same ground (the checks that flag now, and the fixed ones, each by its
@@ -55,11 +59,15 @@ constexpr const char* CROSS_PAGE_GROUP = "duplicates";
 const std::set<std::string> CROSS_PAGE_CHECKS = {"TE-018B", "LO-912", "LI-021"};
 // The reason a URL robots.txt refused is skipped with.
 constexpr const char* ROBOTS_REASON = "robots";
+// A check whose basis (what it says it reads) names this reads the rendered
+// page where the crawl rendered it.
+constexpr const char* RENDERED_BASIS = "render";
 
 struct CheckFlags {
   bool ran = false;
   std::set<std::string> lighthouse;  // primary ids of the Lighthouse checks
   std::set<std::string> cross_page;  // primary ids of the checks that set pages against others
+  std::set<std::string> rendering;   // primary ids of the checks that read the rendered pages
   long long flags = 0;
   Json ending = Json::object();                        // primary id -> counted_checks' word
   std::map<std::string, std::string> titles;           // primary id -> title
@@ -94,15 +102,18 @@ CheckFlags flags_of(sql::Db& db) {
   f.flags = summed(library::counted_flags(db, lib));
   const std::vector<std::string> cols = db.columns("checks_run");
   const bool grouped = std::find(cols.begin(), cols.end(), "grp") != cols.end();
+  const bool based = std::find(cols.begin(), cols.end(), "needs") != cols.end();
   for (const sql::Row& row :
        db.query(std::string("SELECT check_id, coalesce(title, ''), ") +
-                (grouped ? "coalesce(grp, '')" : "''") + " FROM checks_run")) {
+                (grouped ? "coalesce(grp, '')" : "''") + ", " +
+                (based ? "coalesce(needs, '')" : "''") + " FROM checks_run")) {
     const std::string id = row[0].as_text(), p = lib.primary(id);
     if (id == p || !f.titles.count(p)) f.titles[p] = row[1].as_text();
     std::string group = row[2].as_text();
     if (group.empty()) group = lib.entry(p).value("group", std::string());
     if (group == LIGHTHOUSE_GROUP) f.lighthouse.insert(p);
     if (group == CROSS_PAGE_GROUP || CROSS_PAGE_CHECKS.count(p)) f.cross_page.insert(p);
+    if (row[3].as_text().find(RENDERED_BASIS) != std::string::npos) f.rendering.insert(p);
   }
   db.each("SELECT DISTINCT check_id, url, severity FROM findings", {}, [&](const sql::Row& row) {
     const std::string p = lib.primary(row[0].as_text());
@@ -182,15 +193,65 @@ class Measured {
   std::set<std::string> now_, before_;
 };
 
+// Whether both crawls judged a URL on the same HTML: both rendered it in
+// Chrome, or neither did.
+class RenderedAlike {
+ public:
+  RenderedAlike(sql::Db& now, sql::Db& before) : now_(rendered(now)), before_(rendered(before)) {}
+  bool operator()(const std::string& url) const { return now_.count(url) == before_.count(url); }
+
+ private:
+  static std::set<std::string> rendered(sql::Db& db) {
+    std::set<std::string> out;
+    if (!db.has_table("rendered")) return out;
+    db.each("SELECT url FROM rendered WHERE state = 'rendered'", {}, [&](const sql::Row& row) {
+      out.insert(row[0].as_text());
+      return true;
+    });
+    return out;
+  }
+
+  std::set<std::string> now_, before_;
+};
+
 std::string title_of(const CheckFlags& f, const std::string& id) {
   auto it = f.titles.find(id);
   return it == f.titles.end() ? std::string() : it->second;
 }
 
-long long count_held(const std::set<std::string>& urls, Held& held,
-                     const Measured* measured = nullptr) {
+// Whether a URL of the check `id` speaks of a change: the newer crawl holds
+// it, and where the check reads what Lighthouse measured or the rendered
+// page, both crawls read it alike.
+class Speaks {
+ public:
+  Speaks(const CheckFlags& now, const CheckFlags& before, Held& held, const Measured& measured,
+         const RenderedAlike& alike)
+      : now_(now), before_(before), held_(held), measured_(measured), alike_(alike) {}
+  bool operator()(const std::string& id, const std::string& url) const {
+    return held_(url) && (!now_.lighthouse.count(id) || measured_(url)) &&
+           (!rendering(id) || alike_(url));
+  }
+  // The same of a URL the newer crawl flags now (it holds it).
+  bool now(const std::string& id, const std::string& url) const {
+    return !rendering(id) || alike_(url);
+  }
+
+ private:
+  bool rendering(const std::string& id) const {
+    return now_.rendering.count(id) > 0 || before_.rendering.count(id) > 0;
+  }
+
+  const CheckFlags& now_;
+  const CheckFlags& before_;
+  Held& held_;
+  const Measured& measured_;
+  const RenderedAlike& alike_;
+};
+
+long long count_speaking(const std::string& id, const std::set<std::string>& urls,
+                         const Speaks& speaks) {
   long long n = 0;
-  for (const std::string& u : urls) n += held(u) && (!measured || (*measured)(u)) ? 1 : 0;
+  for (const std::string& u : urls) n += speaks(id, u) ? 1 : 0;
   return n;
 }
 
@@ -225,7 +286,8 @@ std::set<std::string> not_compared(const CheckFlags& now, const CheckFlags& befo
   std::set<std::string> out;
   for (const auto& [id, urls] : before.urls) {
     if (!now.cross_page.count(id) && !before.cross_page.count(id)) continue;
-    if (count_held(urls, held) < static_cast<long long>(urls.size())) out.insert(id);
+    if (!std::all_of(urls.begin(), urls.end(), [&](const std::string& u) { return held(u); }))
+      out.insert(id);
   }
   return out;
 }
@@ -252,6 +314,8 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
   }
   Held held(now_db, before_db);
   const Measured measured(now_db, before_db);
+  const RenderedAlike alike(now_db, before_db);
+  const Speaks speaks(now, before, held, measured, alike);
   const std::set<std::string> apart = not_compared(now, before, held);
   // A check compared: judged by both crawls, and able to speak of a change.
   auto compared = [&](const std::string& id) {
@@ -264,14 +328,14 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
   // check the earlier crawl did not run (Lighthouse off, a source not
   // connected, a check it did not have) was not checked before.
   for (const auto& [id, urls] : now.urls) {
-    if (!flagged(before.ending, id) && compared(id)) {
-      fresh.push_back(Json::array({id, title_of(now, id), static_cast<long long>(urls.size())}));
-    }
+    if (flagged(before.ending, id) || !compared(id)) continue;
+    const long long flags_now = std::count_if(
+        urls.begin(), urls.end(), [&](const std::string& u) { return speaks.now(id, u); });
+    if (flags_now > 0) fresh.push_back(Json::array({id, title_of(now, id), flags_now}));
   }
   for (const auto& [id, urls] : before.urls) {
     if (!compared(id)) continue;
-    const Measured* lighthouse = now.lighthouse.count(id) ? &measured : nullptr;
-    const long long seen = count_held(urls, held, lighthouse);
+    const long long seen = count_speaking(id, urls, speaks);
     const bool flags_now = flagged(now.ending, id);
     const bool resolved = !flags_now && seen > 0;
     if (resolved) {
@@ -284,8 +348,7 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
     std::string key = before.ending[id].get<std::string>();
     if (seen > 0) {
       auto fails = before.fails.find(id);
-      const bool fix =
-          fails != before.fails.end() && count_held(fails->second, held, lighthouse) > 0;
+      const bool fix = fails != before.fails.end() && count_speaking(id, fails->second, speaks) > 0;
       key = fix ? "must_fix" : "review";
     }
     was[key] = was[key].get<long long>() + 1;
@@ -294,12 +357,12 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
   // Both flag counts as the crawl's counts count them, over the compared
   // checks; the earlier one over the pages the newer crawl holds.
   const long long flags = summed(library::counted_flags(
-      now_db, library::shared(),
-      [&](const std::string& p, const std::string&) { return compared(p); }));
-  const long long was_flags = summed(library::counted_flags(
-      before_db, library::shared(), [&](const std::string& p, const std::string& url) {
-        return compared(p) && held(url) && (!now.lighthouse.count(p) || measured(url));
+      now_db, library::shared(), [&](const std::string& p, const std::string& url) {
+        return compared(p) && speaks.now(p, url);
       }));
+  const long long was_flags = summed(library::counted_flags(
+      before_db, library::shared(),
+      [&](const std::string& p, const std::string& url) { return compared(p) && speaks(p, url); }));
   const Ground ground = ground_of(before_db, held);
   return Json{{"known", true},
               {"new", fresh},
