@@ -1,34 +1,72 @@
-// keep-place.js: what a person typed in a running crawl's search field and
-// where the keyboard was, kept for the window's page (its session storage,
-// which outlives the page's web process), so that a page loaded again
-// after that process was lost (App.restored) comes back with them: the
-// text is typed again into the field, and the control that had the
-// keyboard has it again, once each is drawn. A key pressed or a click
-// before then leaves the page as it is. Publishes nothing.
+// keep-place.js: where a person was, kept for the window's page in its
+// session storage (which outlives the page's web process and a reload).
+// What was typed in a running crawl's search field and where the keyboard
+// was come back to a page loaded again after that process was lost
+// (App.restored): the text is typed again into the field, and the control
+// that had the keyboard has it again, once each is drawn; a key pressed or
+// a click before then leaves the page as it is. The open crawl and its
+// screen come back to a page the window reloads itself (English chosen
+// again: `ZeltoPlace.keepForReload()` before the reload), unless a crawl
+// running then holds the window. Publishes `ZeltoPlace`.
 (function() {
 'use strict';
 
 const KEY = 'zelto-kept-place';
+const RELOAD_KEY = 'zelto-reload-place';
+// What of the app's state names the screen shown, kept for a reload.
+const SCREEN_FIELDS = ['issue', 'filter', 'tab', 'org', 'urlset', 'flagShow', 'flagType'];
 // The fields whose typed text comes back: the live screen's search.
 const FIELDS = ['lf-q'];
 // How long after the restore the place may still come back (the live
 // screen waits for the crawl's lines).
 const WAIT_MS = 60000;
 
-function read() {
+function readKey(key) {
   try {
-    return JSON.parse(window.sessionStorage.getItem(KEY) || 'null') || {fields: {}};
+    return JSON.parse(window.sessionStorage.getItem(key) || 'null');
   } catch (e) {
-    return {fields: {}};
+    return null;
   }
 }
 
-function write(place) {
+function writeKey(key, value) {
   try {
-    window.sessionStorage.setItem(KEY, JSON.stringify(place));
+    if (value === null)
+      window.sessionStorage.removeItem(key);
+    else
+      window.sessionStorage.setItem(key, JSON.stringify(value));
   } catch (e) {
     // A storage that cannot be written keeps nothing: the page starts bare.
   }
+}
+
+function read() { return readKey(KEY) || {fields: {}}; }
+function write(place) { writeKey(KEY, place); }
+
+// The open crawl and the screen shown, for the page the window loads next.
+function keepForReload() {
+  const App = window.App;
+  if (!App) return;
+  const screen = {};
+  for (const k of SCREEN_FIELDS)
+    if (App[k] !== undefined && App[k] !== null) screen[k] = App[k];
+  writeKey(RELOAD_KEY, {run: App.run || null, section: App.section || 'home', screen});
+}
+
+// Opens the crawl and the screen kept before the reload, once: a crawl
+// running now has the window (its live screen), and a crawl no longer
+// stored leaves the page where it started.
+async function reopen() {
+  const kept = readKey(RELOAD_KEY);
+  writeKey(RELOAD_KEY, null);
+  const App = window.App;
+  const shell = window.ZeltoShell;
+  if (!kept || !shell || (App.lives || []).length) return;
+  if (kept.run) {
+    if (typeof window.crawlMeta !== 'function' || !window.crawlMeta(kept.run)) return;
+    await window.loadCrawl(kept.run);
+  }
+  if (kept.section && kept.section !== 'home') shell.go(kept.section, kept.screen || {});
 }
 
 function keep() {
@@ -99,6 +137,8 @@ function start() {
     if (App.restored && App.restored.running) putBack(place);
     write({fields: {}});
     keep();
+    // A crawl that cannot be read says so on its own screen (loadCrawl).
+    reopen();
   };
   if (ready()) return go();
   const timer = setInterval(() => {
@@ -107,6 +147,8 @@ function start() {
     go();
   }, 100);
 }
+
+window.ZeltoPlace = {keepForReload};
 
 if (window.document && window.sessionStorage) {
   if (window.document.readyState === 'loading')

@@ -504,7 +504,12 @@ async function set(code) {
     S.code = 'en';
     if (S.observer) S.observer.disconnect();
     S.observer = null;
-    if (doc.body && doc.body.hasAttribute('data-translated')) window.location.reload();
+    // English is the page as written: the page is loaded again, the open
+    // crawl and its screen kept for it.
+    if (doc.body && doc.body.hasAttribute('data-translated')) {
+      if (window.ZeltoPlace) window.ZeltoPlace.keepForReload();
+      window.location.reload();
+    }
     return;
   }
   await loadTables(code);
