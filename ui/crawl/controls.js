@@ -164,8 +164,10 @@ function startLive(record, focus, starter) {
   if (record.kind !== 'resume') addPickerEntry(record);
   call('drawAll');
   // The live screen replaced the one the crawl was started from: it has
-  // the focus (Tab then goes on in it, Shift+Tab reaches Pause and Stop).
-  if (App.live === record && K.focusPage) K.focusPage(true);
+  // the focus (Tab then goes on in it, Shift+Tab reaches Pause and Stop),
+  // also where what started it is still drawn (the toolbar's Crawl menu, a
+  // second crawl's New Crawl).
+  if (App.live === record && K.focusPage) K.focusPage(!focus);
   startTick();
   const lines = (line) => call('onLine', line, record);
   const keepId = (id) => {

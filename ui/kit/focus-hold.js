@@ -45,6 +45,8 @@ const trail = [];
 // The focused elements that were part of the screen shown.
 const shownIn = new WeakSet();
 let pending = false;
+// The watcher is settling the stack now.
+let checking = false;
 // The dialog whose focused button turned itself off, and that button.
 let parked = null;
 
@@ -147,6 +149,15 @@ function giveBack(gone) {
 }
 
 function check() {
+  checking = true;
+  try {
+    settle();
+  } finally {
+    checking = false;
+  }
+}
+
+function settle() {
   pending = false;
   const open = new Set(doc().querySelectorAll(OPEN));
   for (let i = held.length - 1; i >= 0; i--) {
@@ -290,7 +301,14 @@ function pageHead() {
   return null;
 }
 
+// A dialog of the stack that its page has closed or taken away, which the
+// watcher has yet to see.
+function closing(entry) { return !entry.root.isConnected || !entry.root.matches(OPEN); }
+
 function focusPage(ifLost) {
+  // The dialog a command closed just before it showed its screen (New
+  // Crawl's Start) gives the focus back first: the screen then takes it.
+  if (!checking && top() && closing(top())) check();
   if (top() || (ifLost === true && !focusLost() && !parkedOnScreen())) return;
   const el = pageHead();
   if (!el) return;

@@ -252,8 +252,10 @@ function clear() {
 
 // ---- Starting ---------------------------------------------------------------
 
-// Starts an entry whose connections check has passed.
-function start(entry) {
+// Starts an entry whose connections check has passed. One the user started
+// (`asked`) is shown on its live screen, also while another crawl runs;
+// one the queue starts on its own is shown only where no crawl is.
+function start(entry, asked) {
   // Its job starts now: the live record shows it from here.
   app().starting = null;
   if (entry.resume) {
@@ -261,7 +263,7 @@ function start(entry) {
         window.resumeCrawl(entry.resume, Object.assign({queued: true}, entry.ropts || {})) :
         null;
   }
-  const focus = !app().live && !app().browse;
+  const focus = Boolean(asked) || (!app().live && !app().browse);
   const started = typeof window.startCrawl === 'function' ?
       window.startCrawl(
           Object.assign({}, entry.opts, {focus, queueEntry: entry, gatePassed: true})) :
@@ -459,7 +461,7 @@ async function beginNow(entry, options) {
     return null;
   }
   if (o.focus === false) entry.opts = Object.assign({}, entry.opts, {focus: false});
-  return start(entry);
+  return start(entry, o.focus === true);
 }
 
 const retry = setInterval(() => {
