@@ -168,16 +168,31 @@ TEST_F(RunReader, CrawlDataHoldsPageRowsWithLinkCounts) {
 }
 
 // The Overview's page groups: the templates the ticket step found, the
-// most pages first, and on each page row the group the step put it in.
+// most pages first, and on each page row the group the step put it in;
+// after them each group only URLs that are no pages take (the site's
+// "not found" page), with 0 pages and the name the ticket step gave it.
 TEST_F(RunReader, CrawlDataHoldsThePageGroups) {
   Json data = answer_json(engine.run({"crawl-data", run}));
   sql::Db db(engine.runs() / run / "crawl.sqlite");
-  ASSERT_GT(db.scalar("SELECT count(*) FROM templates").as_int(), 0);
+  const auto in_table =
+      static_cast<std::size_t>(db.scalar("SELECT count(*) FROM templates").as_int());
+  ASSERT_GT(in_table, 0u);
   ASSERT_TRUE(data["templates"].is_array()) << data["templates"];
-  ASSERT_EQ(data["templates"].size(), db.scalar("SELECT count(*) FROM templates").as_int());
-  for (const Json& t : data["templates"]) {
+  const Json named = Json::parse(read_file(engine.runs() / run / "tickets" / "templates.json"));
+  std::size_t outside = 0;
+  for (const auto& [key, t] : named.items()) outside += t["pages"] == 0;
+  ASSERT_GT(outside, 0u) << "the missing page's own body makes a group of its own";
+  ASSERT_EQ(data["templates"].size(), in_table + outside) << data["templates"];
+  for (std::size_t i = 0; i < data["templates"].size(); ++i) {
+    const Json& t = data["templates"][i];
     auto row = db.query_one("SELECT pages, example FROM templates WHERE name = ?",
                             {t["name"].get<std::string>()});
+    if (i >= in_table) {
+      EXPECT_FALSE(row.has_value()) << t.dump();
+      EXPECT_EQ(t["pages"], 0) << t.dump();
+      EXPECT_EQ(t["label"], named[t["name"].get<std::string>()]["label"]) << t.dump();
+      continue;
+    }
     ASSERT_TRUE(row.has_value()) << t.dump();
     EXPECT_EQ(t["pages"], (*row)[0].as_int()) << t.dump();
     EXPECT_EQ(t["example"], (*row)[1].as_text()) << t.dump();
