@@ -130,11 +130,19 @@ test('a profile saved leaves the keyboard on the profile row', {skip}, async () 
     await page.focus('#wz-pname');
     await page.keyboard.type(`Shop ${keys.length}`);
     for (const key of keys) await page.keyboard.press(key);
+    // Where the Enter's own key presses land: one on the profile choice
+    // opens its list in the window's web view.
+    await page.evaluate(() => {
+      window.__pressedOn = [];
+      document.addEventListener(
+          'keypress', (e) => window.__pressedOn.push(e.target.id || e.target.tagName), true);
+    });
     await page.keyboard.press('Enter');
     await settled(page);
     seen[how] = await page.evaluate(() => {
       const a = document.activeElement;
-      return `${a.id || a.tagName}: ${a.id === 'wz-prof' ? a.value : a.textContent.trim()}`;
+      const on = `${a.id || a.tagName}: ${a.id === 'wz-prof' ? a.value : a.textContent.trim()}`;
+      return window.__pressedOn.includes('wz-prof') ? `${on}, its list opened` : on;
     });
     await page.evaluate(() => window.ZeltoWizard.close && window.ZeltoWizard.close());
   }

@@ -147,7 +147,12 @@ function row(w) {
                  S.profName = e.target.value;
                },
                keydown: (e) => {
-                 if (e.key === 'Enter') save(w);
+                 if (e.key !== 'Enter') return;
+                 // The key's own press goes no further: it would reach the
+                 // profile choice the save focuses, whose list it opens in
+                 // the window's web view.
+                 e.preventDefault();
+                 save(w);
                }
              }
            }),
