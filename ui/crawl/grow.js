@@ -330,14 +330,16 @@ function diskHtml(r) {
       `Disk ${stored} stored · about ${paced} at this pace · ${spare} free` :
       `Disk ${stored} stored · ${spare} free`;
   const warn = diskWarn(d);
+  // The size the crawl stops at is a value of the sentence, not a number
+  // of its own, so that the translator finds the sentence whole.
+  const floor = size(d.stop);
   return K.el(
       'p', {class: ['gdisk', warn ? 'warn' : ''], 'data-grow': 'disk'}, parts,
       warn ?
           K.el(
               'span', {class: 'gdiskwarn'},
               ` The disk is getting full. The crawl stops safely when ${
-                  size(
-                      d.stop)} are left, and keeps everything it fetched; Resume continues it once space is freed.`) :
+                  floor} are left, and keeps everything it fetched; Resume continues it once space is freed.`) :
           '');
 }
 
