@@ -447,7 +447,10 @@ function snapshotDialog(s) {
           K.el('td', {colspan: '3'}, state || 'Too Few Chrome Users on This URL'));
   let dialog = null;
   const urls = urlRows(s).map((r) => {
-    const tr = row(r.key, r.template, r.metrics || {}, r.state);
+    // The page group by the name the crawl's screens give it, never its key.
+    const group =
+        r.template && typeof window.fam === 'function' ? window.fam(r.template, 0) : r.template;
+    const tr = row(r.key, group, r.metrics || {}, r.state);
     tr.addEventListener('click', () => {
       dialog.close();
       go('urls');

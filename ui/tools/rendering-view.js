@@ -275,6 +275,10 @@ function aiCard(data, s) {
 const SHARE_BAD = 50;
 const SHARE_WARN = 90;
 
+// A page group's name as the crawl's other screens give it ("/blog/…"),
+// never its key.
+function groupWords(g) { return g && typeof window.fam === 'function' ? window.fam(g, 0) : g; }
+
 function groupsCard(s) {
   const by = new Map();
   for (const p of s.pages) {
@@ -285,10 +289,7 @@ function groupsCard(s) {
     row[p.render_need]++;
   }
   if (by.size < 2) return null;
-  const name = (g) =>
-      (!g                                   ? 'Other Pages' :
-           typeof window.fam === 'function' ? window.fam(g, 0) :
-                                              g);
+  const name = (g) => (g ? groupWords(g) : 'Other Pages');
   const rows =
       [...by.values()].map((r) => Object.assign(r, {share: Math.round((r.server / r.all) * 100)}));
   const tone = (n, t) => (n ? K.tag(K.n(n), t) : K.n(n));
@@ -340,7 +341,7 @@ function pagesCard(s, host) {
         id: 'rendering:pages:url',
         cols: [
           {k: 'url', l: 'URL', h: (r) => K.el('span', {title: r.url}, K.short(r.url))},
-          {k: 'group', l: 'Page Group', v: (r) => r.group || r.template || ''},
+          {k: 'group', l: 'Page Group', v: (r) => groupWords(r.group || r.template || '')},
           {
             k: 'render_need',
             l: 'Rendering',

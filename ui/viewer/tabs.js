@@ -449,7 +449,7 @@ function viewTickets(v) {
               show: (t) => sev(t.severity)
             },
             {head: 'Check', tip: 'colCheck', get: (t) => t.check_id || ''},
-            {head: 'Page Group', tip: 'colGroup', get: (t) => t.template || ''},
+            {head: 'Page Group', tip: 'colGroup', get: (t) => t.group || t.template || ''},
             {
               head: 'URLs',
               tip: 'colUrls',
@@ -504,7 +504,7 @@ function viewGroups(v) {
   }
   v.append(table(
       [
-        {head: 'Page Group', tip: 'colGroup', get: (x) => x.name || ''},
+        {head: 'Page Group', tip: 'colGroup', get: (x) => x.label || x.name || ''},
         {head: 'HTML Pages', tip: 'colHtml', num: true, get: (x) => x.pages},
         {head: 'Skeleton', get: (x) => x.skeleton_hash || ''},
         {

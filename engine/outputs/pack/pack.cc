@@ -204,6 +204,9 @@ Json tickets_of(sql::Db& db, const fs::path& run) {
       lookup[key] = std::move(t);
     }
   }
+  // Each ticket's page group by the readable name the ticket build gave it
+  // ("group"), as its files and the window name it.
+  const auto labels = runs::template_labels(run);
   Json tickets = Json::array();
   for (const auto& r :
        db.query("SELECT key, check_id, template, severity, urls, state FROM tickets "
@@ -215,14 +218,17 @@ Json tickets_of(sql::Db& db, const fs::path& run) {
       return it != lookup.end() && it->second.contains(k) ? std::move(it->second[std::string(k)])
                                                           : Json(nullptr);
     };
-    tickets.push_back(Json{{"key", sql::json_of(r[0])},
-                           {"check_id", sql::json_of(r[1])},
-                           {"template", sql::json_of(r[2])},
-                           {"severity", sql::json_of(r[3])},
-                           {"urls", sql::json_of(r[4])},
-                           {"state", sql::json_of(r[5])},
-                           {"summary", from_file("summary")},
-                           {"description", from_file("description")}});
+    tickets.push_back(
+        Json{{"key", sql::json_of(r[0])},
+             {"check_id", sql::json_of(r[1])},
+             {"template", sql::json_of(r[2])},
+             {"group", r[2].is_text() ? Json(runs::template_label(labels, r[2].as_text()))
+                                      : sql::json_of(r[2])},
+             {"severity", sql::json_of(r[3])},
+             {"urls", sql::json_of(r[4])},
+             {"state", sql::json_of(r[5])},
+             {"summary", from_file("summary")},
+             {"description", from_file("description")}});
   }
   return tickets;
 }

@@ -4,6 +4,8 @@
 // refusal block, the stop record and the side files.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "outputs/pack/pack.h"
 #include "run_folder.h"
 #include "zone_scope.h"
@@ -281,6 +283,31 @@ TEST(PackRecord, TicketsAndTemplatesWithTheirCounts) {
   EXPECT_EQ(d["templates"][1]["no_flag"], 0);
   EXPECT_EQ(page(d, "https://shop.test/p/3")["group"], "product");
   EXPECT_EQ(page(d, "https://shop.test/c/1")["group"], "category");
+}
+
+// Each ticket carries its page group by the readable name the ticket build
+// gave it (templates.json's "label", also of a group no page is in, such as
+// the site's "not found" pages), else by its key, for the shared copy's
+// Tickets table.
+TEST(PackRecord, TicketsNameTheirPageGroupAsTheTicketBuildDid) {
+  RunFolder r;
+  r.setting("start", "https://shop.test/");
+  r.page("https://shop.test/p/1", 200, "text/html");
+  r.db.script(
+      "CREATE TABLE tickets(key TEXT, check_id TEXT, template TEXT, severity TEXT, urls INT, state "
+      "TEXT);");
+  r.sql("INSERT INTO tickets VALUES('k1','AB-001','t-11111111','fail',1,'open')");
+  r.sql("INSERT INTO tickets VALUES('k2','AB-002','t-22222222','fail',4,'open')");
+  r.sql("INSERT INTO tickets VALUES('k3','AB-003','product','fail',2,'open')");
+  r.file("tickets/templates.json",
+         R"({"t-11111111": {"pages": 1, "label": "/p/\u2026"},)"
+         R"( "t-22222222": {"pages": 0, "urls": 4, "label": "/events/\u2026"}})");
+  Json d = pack(r.run).record;
+  std::map<std::string, std::string> groups;
+  for (const Json& t : d["tickets"]) groups[t["key"]] = t["group"];
+  EXPECT_EQ(groups,
+            (std::map<std::string, std::string>{
+                {"k1", "/p/\xe2\x80\xa6"}, {"k2", "/events/\xe2\x80\xa6"}, {"k3", "product"}}));
 }
 
 TEST(PackRecord, ARefusedCrawlCarriesItsDiagnosisAndNoResults) {
