@@ -35,7 +35,7 @@ const NOT_READ = [
         Number(m[1])}); the pages it lists are not in the crawl.`
   ],
   [
-    /^status (\d+) after (\d+) tries$/,
+    /^status (\d+) after (\d+) tr(?:y|ies)$/,
     (url, m) => `The XML sitemap ${url} could not be read (status ${Number(m[1])} after ${
         K.count(NUMBER(m[2]), 'try', 'tries')}); the pages it lists are not in the crawl.`
   ],
@@ -51,6 +51,20 @@ const NOT_READ = [
     /^not on the crawled site, not fetched$/,
     (url) => `The XML sitemap ${
         url} could not be read (not on the crawled site, not fetched); the pages it lists are not in the crawl.`
+  ],
+  // The reader's own reasons that are "no response …" themselves, each a
+  // sentence of its own; crawls stored before they were said once read
+  // "no response: no response …".
+  [
+    /^(?:no response: )?no response \(the connection failed\) after (\d+) tr(?:y|ies)$/,
+    (url, m) =>
+        `The XML sitemap ${url} could not be read (no response (the connection failed) after ${
+            K.count(NUMBER(m[1]), 'try', 'tries')}); the pages it lists are not in the crawl.`
+  ],
+  [
+    /^(?:no response: )?no response before the timeout after (\d+) tr(?:y|ies)$/,
+    (url, m) => `The XML sitemap ${url} could not be read (no response before the timeout after ${
+        K.count(NUMBER(m[1]), 'try', 'tries')}); the pages it lists are not in the crawl.`
   ],
   [
     /^no response: (.+) after (\d+) tr(?:y|ies)$/,

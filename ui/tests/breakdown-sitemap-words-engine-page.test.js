@@ -50,7 +50,7 @@ const LANGS = [
     ],
     [
       /konnte nicht gelesen werden \(eine HTML-Seite mit dem Titel “Plan du site” \(text\/html[^)]*, [\d.]+ Byte\) statt einer Sitemap, 3 Versuche\)/,
-      /konnte nicht gelesen werden \(keine Antwort: keine Antwort \(die Verbindung ist fehlgeschlagen\) nach 3 Versuchen\)/,
+      /konnte nicht gelesen werden \(keine Antwort \(die Verbindung ist fehlgeschlagen\) nach 3 Versuchen\)/,
       /konnte nicht gelesen werden \(keine Sitemap: weder XML noch ein Feed noch eine URL pro Zeile\)/,
       /ließ sich nur bis zu einem Fehler lesen \(kein wohlgeformtes XML: .+\): Ihre ersten \d+ Einträge wurden gelesen/
     ]
@@ -64,7 +64,7 @@ const LANGS = [
     ],
     [
       /n'a pas pu être lu \(une page HTML intitulée “Plan du site” \(text\/html[^)]*, [\d  ]+ octets\) au lieu d'un sitemap, 3 essais\)/,
-      /n'a pas pu être lu \(pas de réponse : pas de réponse \(la connexion a échoué\) après 3 essais\)/,
+      /n'a pas pu être lu \(pas de réponse \(la connexion a échoué\) après 3 essais\)/,
       /n'a pas pu être lu \(pas un sitemap : ni XML, ni flux, ni une URL par ligne\)/,
       /n'a pu être lu que jusqu'à une erreur \(XML mal formé : .+\) : ses \d+ premières entrées ont été lues/
     ]
@@ -83,14 +83,19 @@ const unread = (why) => `The XML sitemap ${SITE}m.xml could not be read (${
 const ENGINE_NOTES = [
   unread('status 404'),
   unread('status 503 after 3 tries'),
+  unread('status 503 after 1 try'),
   unread('disallowed by robots.txt for ZeltoBot, not fetched'),
   unread('not on the crawled site, not fetched'),
   unread('no response: the domain does not resolve after 3 tries'),
   unread('no response: no response before the timeout after 1 try'),
+  unread('no response before the timeout after 3 tries'),
+  unread('no response (the connection failed) after 1 try'),
+  unread('no response: the TLS connection failed after 3 tries'),
   unread('not a readable gzip file: the data ends too early'),
   unread(
       'an HTML page titled \u201cHome\u201d (text/html, 5,120 bytes) instead of a sitemap, 1 tries'),
   unread('an HTML page (no content type, 80 bytes) instead of a sitemap, 3 tries'),
+  unread('an HTML page (no content type, 80 bytes) instead of a sitemap, 1 try'),
   unread('not a sitemap (neither XML, a feed nor one URL per line)'),
   unread('not a sitemap (an XML file whose root is <html>)'),
   unread('not well-formed XML: its elements nest deeper than 256 levels'),

@@ -52,3 +52,60 @@ test('the disk warning is drawn whole in German and French', {skip}, async () =>
     await page.close();
   }
 });
+
+// ---- A sitemap that got no response, as the engine writes it now and as ----
+// ---- crawls stored before wrote it (the reason said twice) -----------------
+
+const MAP = 'http://127.0.0.1:8000/m.xml';
+const unread = (why) =>
+    `The XML sitemap ${MAP} could not be read (${why}); the pages it lists are not in the crawl.`;
+const REASONS = [
+  'no response (the connection failed) after 3 tries',
+  'no response: no response (the connection failed) after 3 tries',
+  'no response before the timeout after 1 try',
+  'no response: no response before the timeout after 1 try',
+  'status 503 after 1 try',
+];
+// [language, the notes by REASONS].
+const NOTE_WORDS = [
+  [
+    'de',
+    [
+      '(keine Antwort (die Verbindung ist fehlgeschlagen) nach 3 Versuchen)',
+      '(keine Antwort (die Verbindung ist fehlgeschlagen) nach 3 Versuchen)',
+      '(keine Antwort vor Ablauf der Zeit nach 1 Versuch)',
+      '(keine Antwort vor Ablauf der Zeit nach 1 Versuch)',
+      '(Status 503 nach 1 Versuch)',
+    ]
+        .map(
+            (why) => `Die XML-Sitemap ${MAP} konnte nicht gelesen werden ${
+                why}; die Seiten, die sie listet, sind nicht im Crawl.`)
+  ],
+  [
+    'fr',
+    [
+      '(pas de réponse (la connexion a échoué) après 3 essais)',
+      '(pas de réponse (la connexion a échoué) après 3 essais)',
+      '(pas de réponse avant le délai après 1 essai)',
+      '(pas de réponse avant le délai après 1 essai)',
+      '(statut 503 après 1 essai)',
+    ]
+        .map(
+            (why) => `Le sitemap XML ${MAP} n'a pas pu être lu ${
+                why} ; les pages qu'il liste ne sont pas dans le crawl.`)
+  ],
+];
+
+test(
+    'a sitemap with no response is told once in German and French, old notes too', {skip},
+    async () => {
+      for (const [lang, notes] of NOTE_WORDS) {
+        const {page, problems} = await inGerman(lang);
+        const read = await page.evaluate(
+            (list) => list.map((t) => window.ZeltoLang.tr(window.ZeltoSitemapNotes.words(t)) || t),
+            REASONS.map(unread));
+        assert.deepEqual(read, notes, lang);
+        assert.deepEqual(problems, []);
+        await page.close();
+      }
+    });

@@ -28,6 +28,19 @@ namespace {
 const char* const kGuessed[] = {"/sitemap_index.xml", "/sitemap.xml"};
 constexpr double kMaxRetryAfter = 60;
 
+// "1 try", "3 tries": how often a sitemap was asked for.
+std::string tries_text(int n) {
+  return std::to_string(n) + (n == 1 ? " try" : " tries");
+}
+
+// Why a sitemap got no answer, the reason said once: a reason that is
+// itself "no response …" is not put after "no response:" again.
+std::string no_response_text(const std::string& failure, int tries) {
+  std::string why = zelto_access_reason(failure);
+  if (why.rfind("no response", 0) != 0) why = "no response: " + why;
+  return why + " after " + tries_text(tries);
+}
+
 struct Wanted {
   std::string url;
   std::string source;
@@ -253,8 +266,7 @@ class Reader {
       return file;
     }
     if (!f.answer) {
-      file.error = "no response: " + zelto_access_reason(f.failure) + " after " +
-                   std::to_string(f.tries) + (f.tries == 1 ? " try" : " tries");
+      file.error = no_response_text(f.failure, f.tries);
       return file;
     }
     http::Response& r = *f.answer;
@@ -263,8 +275,7 @@ class Reader {
     file.content_type = r.headers.get("Content-Type").value_or("");
     if (r.status < 200 || r.status >= 300) {
       file.error = "status " + std::to_string(r.status);
-      if (r.status == 429 || r.status >= 500)
-        file.error += " after " + std::to_string(f.tries) + " tries";
+      if (r.status == 429 || r.status >= 500) file.error += " after " + tries_text(f.tries);
       return file;
     }
     // The body is held once: the answer's, or in its place what it inflates to.
@@ -294,7 +305,7 @@ class Reader {
       file.error = "an HTML page" + (title.empty() ? "" : " titled \u201c" + title + "\u201d") +
                    " (" + (file.content_type.empty() ? "no content type" : file.content_type) +
                    ", " + format_thousands(file.size) + " bytes) instead of a sitemap, " +
-                   std::to_string(f.tries) + " tries";
+                   tries_text(f.tries);
       return file;
     }
     Sitemap s = parse_sitemap(body, w.url, o_.max_urls);

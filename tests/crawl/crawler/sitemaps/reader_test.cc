@@ -163,6 +163,47 @@ TEST_F(SitemapPhaseTest, PassingFailuresAreRetriedWithANote) {
   EXPECT_GE(slept, 5 + 2 + 6 + 2 + 6);
 }
 
+// The reason a sitemap could not be read, as the window reads it: the
+// number of tries in the singular for one, and a reason that is itself "no
+// response …" said once.
+TEST_F(SitemapPhaseTest, WhyASitemapWasNotReadIsSaidOnceWithItsTriesCounted) {
+  tuning.timeout = 0.3;
+  server.answer("/reset.xml", Answer::dropped(testkit::Drop::Reset));
+  Answer slow = file("<urlset/>");
+  slow.delay = 5;
+  server.answer("/slow.xml", slow);
+  server.answer("/busy.xml", Answer::with_status(503));
+  server.answer("/wall.xml", Answer::html("<title>Home</title>"));
+  const std::string html =
+      "|19||0|an HTML page titled \u201cHome\u201d (text/html; charset=utf-8, "
+      "19 bytes) instead of a sitemap, ";
+  struct Case {
+    const char* path;
+    int tries;
+    std::string robots;  // empty: robots.txt names the path
+    std::string row;
+  };
+  const std::vector<Case> cases = {
+      {"/reset.xml", 3, "", "0|0||0|no response (the connection failed) after 3 tries|robots.txt"},
+      {"/reset.xml", 1, "", "0|0||0|no response (the connection failed) after 1 try|robots.txt"},
+      {"/slow.xml", 1, "", "0|0||0|no response before the timeout after 1 try|robots.txt"},
+      {"/busy.xml", 1, "", "503|0||0|status 503 after 1 try|robots.txt"},
+      {"/busy.xml", 2, "", "503|0||0|status 503 after 2 tries|robots.txt"},
+      {"/wall.xml", 1, "", "200" + html + "1 try|robots.txt"},
+      {"/wall.xml", 3, "", "200" + html + "3 tries|robots.txt"},
+      // A guessed address is asked for once.
+      {"/sitemap.xml", 3, "User-agent: *\n", "200" + html + "1 try|guessed"},
+  };
+  server.answer("/sitemap.xml", Answer::html("<title>Home</title>"));
+  for (const auto& c : cases) {
+    tuning.tries = c.tries;
+    st->setting("robots_txt",
+                c.robots.empty() ? "Sitemap: " + server.url(c.path) + "\n" : c.robots);
+    read();
+    EXPECT_EQ(row(server.url(c.path)), c.row) << c.path << " asked " << c.tries << " times";
+  }
+}
+
 // A urlset past the cap (lowered here to 64 KiB): reading stops at the cap,
 // the cut is no error, and the entries before the cut are kept.
 TEST_F(SitemapPhaseTest, HugeSitemapIsCutAtTheCap) {
