@@ -16,6 +16,7 @@ const {openBrowser, CHROMIUM} = require('./support/browser');
 const {engineFolders} = require('./support/engine-run');
 const {hostFor, answerWith, missing} = require('./support/engine-host');
 const {settled} = require('./support/settle');
+const {shootSizes, AT_960} = require('./support/shots');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -174,6 +175,7 @@ test(
       const title = await page.textContent('#detail .tksum');
       assert.match(title, /· \/events\/… ·/, title);
       assert.doesNotMatch(title, keyed, title);
+      await shootSizes(page, 'tickets-not-found-group', AT_960);
       assert.deepEqual(problems, []);
       await page.close();
     });
