@@ -3,7 +3,7 @@
 // delete) and the frame's buttons of panels drawn by later scripts (import,
 // export, install, share links), each with the neutral not-yet state while
 // its script is missing. Adds `actionItems`, `drawActionsMenu`, `refetch`,
-// `notYetPanel`, `openImport`, `openExport`, `wireMenu` and `wirePanels`
+// `refetchTitle`, `notYetPanel`, `openImport`, `openExport`, `wireMenu` and `wirePanels`
 // to `ZeltoApp` (app.js publishes some on `window`).
 (function() {
 'use strict';
@@ -64,13 +64,29 @@ function queueSlotFree() {
   return !queue || typeof queue.slotFree !== 'function' || queue.slotFree();
 }
 
+// The title of a re-fetch, one whole sentence for each kind of URLs and
+// each number, so that each is translated with its number and host.
+const REFETCH_TITLES = {
+  failed: (n, host) => n === 1 ? `Re-fetching 1 failed URL of ${host}` :
+                                 `Re-fetching ${K.n(n)} failed URLs of ${host}`,
+  '5xx': (n, host) =>
+      n === 1 ? `Re-fetching 1 5xx URL of ${host}` : `Re-fetching ${K.n(n)} 5xx URLs of ${host}`,
+  '4xx': (n, host) =>
+      n === 1 ? `Re-fetching 1 4xx URL of ${host}` : `Re-fetching ${K.n(n)} 4xx URLs of ${host}`,
+  list: (n, host) =>
+      n === 1 ? `Re-fetching 1 URL of ${host}` : `Re-fetching ${K.n(n)} URLs of ${host}`,
+};
+
+function refetchTitle(which, n, host) {
+  return (REFETCH_TITLES[which] || REFETCH_TITLES.list)(n, K.siteAddress(host || ''));
+}
+
 function refetch(which, urls) {
   const meta = crawlMeta() || {};
   const n = urls ? urls.length : refetchCount(which);
-  const title = n === 1 ? `Re-fetching 1 URL of ${meta.host}` :
-                          `Re-fetching ${K.n(n)} ${which} URLs of ${meta.host}`;
   return run(
-      'refetch', title, (onLine) => window.engine.refetch(App.run, which, urls || [], onLine));
+      'refetch', refetchTitle(which, n, meta.host),
+      (onLine) => window.engine.refetch(App.run, which, urls || [], onLine));
 }
 
 async function deleteCrawl() {
@@ -347,6 +363,7 @@ Object.assign(base, {
   actionItems,
   drawActionsMenu,
   refetch,
+  refetchTitle,
   notYetPanel,
   openImport,
   openExport,

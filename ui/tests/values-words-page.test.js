@@ -7,6 +7,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const {settled} = require('./support/settle');
+const {AT_960, shootSizes} = require('./support/shots');
 const {wordsKit} = require('./support/words-kit');
 
 const {skip, inGerman} = wordsKit(test);
@@ -43,11 +44,12 @@ test('the disk warning is drawn whole in German and French', {skip}, async () =>
       const box = document.createElement('div');
       box.id = 'disk-under-test';
       box.append(window.ZeltoGrow.diskHtml({disk: d}));
-      document.getElementById('studio').append(box);
+      document.querySelector('main').prepend(box);
     }, DISK);
     await settled(page);
     const text = await page.textContent('#disk-under-test');
     assert.equal(text.replace(/\s+/g, ' ').trim(), disk, lang);
+    await shootSizes(page, `values-disk-${lang}`, AT_960, '#disk-under-test');
     assert.deepEqual(problems, []);
     await page.close();
   }
@@ -105,6 +107,76 @@ test(
             (list) => list.map((t) => window.ZeltoLang.tr(window.ZeltoSitemapNotes.words(t)) || t),
             REASONS.map(unread));
         assert.deepEqual(read, notes, lang);
+        assert.deepEqual(problems, []);
+        await page.close();
+      }
+    });
+
+// ---- The title of a re-fetch, for each kind of URLs and each number ---------
+
+const NBSP = '\u202f';
+// The re-fetch job as the engine host ends it.
+const REFETCH_JOB = {
+  lines: ['STEP 1/2 Re-fetching', 'STEP 2/2 Checks'],
+  early: 0,
+  ok: true,
+  result: {ok: true, refetched: 1},
+  error: null,
+};
+// [language, the titles as [kind, number, title] with {host} for the
+// crawl's host].
+const TITLE_WORDS = [
+  [
+    'de',
+    [
+      ['failed', 1, '1 fehlgeschlagene URL von {host} wird erneut abgerufen'],
+      ['failed', 1200, '1.200 fehlgeschlagene URLs von {host} werden erneut abgerufen'],
+      ['5xx', 1, '1 5xx-URL von {host} wird erneut abgerufen'],
+      ['5xx', 3, '3 5xx-URLs von {host} werden erneut abgerufen'],
+      ['4xx', 1, '1 4xx-URL von {host} wird erneut abgerufen'],
+      ['4xx', 12, '12 4xx-URLs von {host} werden erneut abgerufen'],
+    ]
+  ],
+  [
+    'fr',
+    [
+      ['failed', 1, 'Nouvelle récupération d\'1 URL en échec de {host}'],
+      ['failed', 1200, `Nouvelle récupération de 1${NBSP}200 URL en échec de {host}`],
+      ['5xx', 1, 'Nouvelle récupération d\'1 URL 5xx de {host}'],
+      ['5xx', 3, 'Nouvelle récupération de 3 URL 5xx de {host}'],
+      ['4xx', 1, 'Nouvelle récupération d\'1 URL 4xx de {host}'],
+      ['4xx', 12, 'Nouvelle récupération de 12 URL 4xx de {host}'],
+    ]
+  ],
+];
+
+// Pages of the open crawl that a re-fetch of `kind` counts `n` of.
+function pagesFor(kind, n) {
+  const status = {failed: 0, '5xx': 503, '4xx': 404}[kind];
+  return Array.from({length: n}, (_, i) => ({url: `https://a.example/${i}`, status}));
+}
+
+// The title the job panel draws as a re-fetch starts, the crawl's pages
+// standing in for each kind and number.
+test(
+    'a re-fetch\'s title is one sentence for each kind, in German and French', {skip}, async () => {
+      for (const [lang, titles] of TITLE_WORDS) {
+        const {page, problems} = await inGerman(lang, (fx) => {
+          fx.jobs.refetch = REFETCH_JOB;
+        });
+        const host = await page.evaluate(() => window.K.siteAddress(window.crawlMeta().host));
+        const seen = [];
+        for (const [kind, n] of titles) {
+          await page.waitForFunction(() => !window.App.busy);
+          const title = await page.evaluate(([k, pages]) => {
+            window.App.data.pages = pages;
+            window.ZeltoApp.refetch(k);
+            return document.querySelector('#job .jtitle').textContent;
+          }, [kind, pagesFor(kind, n)]);
+          seen.push([kind, n, title.replace(host, '{host}')]);
+        }
+        assert.deepEqual(seen, titles, lang);
+        await page.waitForFunction(() => !window.App.busy);
         assert.deepEqual(problems, []);
         await page.close();
       }
