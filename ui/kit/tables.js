@@ -355,8 +355,47 @@ function pageClick(id, btn, redraw) {
   const wrap = window.document.querySelector(`[data-ktable="${CSS.escape(id)}"]`);
   if (wrap && btn.hasAttribute('data-kpage') && wrap.scrollIntoView)
     wrap.scrollIntoView({block: 'nearest'});
-  // The keyboard stays on the pager, not on the screen it was drawn in.
-  if (held && typeof K.focusAgain === 'function') K.focusAgain(() => pagerButton(id, btn));
+  // The keyboard stays on the pager, not on the screen it was drawn in, and
+  // the pager in view under the table's rows.
+  if (!held || typeof K.focusAgain !== 'function') return;
+  K.focusAgain(() => pagerButton(id, btn));
+  keepShown(() => pagerButton(id, btn));
+}
+
+// How long a pager pressed is kept in view while the screen around it
+// settles, in milliseconds.
+const SHOWN_MS = 1000;
+
+// Shows what `find` answers whole now, and again as the box that scrolls it
+// changes size for a moment after (the status bar below, drawn anew, can
+// take a second line and push the pager out of view).
+function keepShown(find) {
+  const box = showWhole(find());
+  if (!box || typeof window.ResizeObserver !== 'function') return;
+  const sizes = new window.ResizeObserver(() => showWhole(find()));
+  sizes.observe(box);
+  setTimeout(() => sizes.disconnect(), SHOWN_MS);
+}
+
+// The nearest box that scrolls around `el`, or null.
+function scrollerOf(el) {
+  for (let box = el.parentElement; box; box = box.parentElement) {
+    if (/auto|scroll/.test(window.getComputedStyle(box).overflowY)) return box;
+  }
+  return null;
+}
+
+// Scrolls the box that scrolls `el` just enough to show it whole; the box.
+function showWhole(el) {
+  const box = el && scrollerOf(el);
+  if (!box) return null;
+  const r = el.getBoundingClientRect();
+  const b = box.getBoundingClientRect();
+  if (r.bottom > b.bottom)
+    box.scrollTop += r.bottom - b.bottom;
+  else if (r.top < b.top)
+    box.scrollTop -= b.top - r.top;
+  return box;
 }
 
 // A table's header button that sorts by `key`, as drawn now.

@@ -58,6 +58,18 @@ const focusIn = (page) => page.evaluate(() => {
                                       `${a.tagName}.${a.className}`;
 });
 
+// Whether the focused control is drawn whole, under nothing else: its
+// middle and the middle of its lower edge are its own.
+const focusSeen = (page) => page.evaluate(() => {
+  const a = document.activeElement;
+  const r = a.getBoundingClientRect();
+  const x = r.left + r.width / 2;
+  return [r.top + r.height / 2, r.bottom - 2].every((y) => {
+    const hit = document.elementFromPoint(x, y);
+    return Boolean(hit && (hit === a || a.contains(hit)));
+  });
+});
+
 // All URLs of the crawl, on its second page by Enter on Next Page (left
 // there when a sort kept it on that page).
 async function onSecondPage(page) {
@@ -87,6 +99,7 @@ test(
 
       await onSecondPage(page);
       const afterNext = await focusIn(page);
+      const nextSeen = await focusSeen(page);
 
       // A sort by the URL column's head.
       await page.click('#grid [data-ksort="url"]');
@@ -110,6 +123,17 @@ test(
           },
           {afterNext: 'pager: Next Page', sortPage: true, searchPage: true},
           `after a sort: ${afterSort}; after a search: ${afterSearch}`);
+      // In a window 960 px wide, Next Page pressed stays in view under the
+      // table it turned.
+      await page.setViewportSize({width: 960, height: 800});
+      await page.fill('#q', '');
+      await page.waitForFunction(() => window.App.q === '', null, {timeout: 15000});
+      await settled(page);
+      await onSecondPage(page);
+      const narrowSeen = await focusSeen(page);
+      assert.deepEqual(
+          {nextSeen, narrowSeen, narrowOn: await focusIn(page)},
+          {nextSeen: true, narrowSeen: true, narrowOn: 'pager: Next Page'});
       assert.deepEqual(problems, []);
       await page.close();
     });
