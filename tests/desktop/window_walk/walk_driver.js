@@ -883,7 +883,8 @@
   }
 
   // The toolbar's Crawl menu, clicked open: the keyboard is on its first
-  // item, and Down, pressed on the keyboard, moves to the next.
+  // item, and Down, pressed on the keyboard, moves to the next, which shows
+  // its ring.
   async function tourCrawlMenu(look, report) {
     const button = $('#b-recrawl');
     const r = button.getBoundingClientRect();
@@ -897,7 +898,7 @@
     const a = document.activeElement;
     report.crawlMenu = { items: items.map((b) => b.querySelector('span').textContent),
       focused: items.indexOf(a), tip: button.getAttribute('title'),
-      expanded: button.getAttribute('aria-expanded') };
+      expanded: button.getAttribute('aria-expanded'), ring: getComputedStyle(a).outlineStyle };
     await look('crawl-menu');
     $('#rcmenu').hidden = true;
   }

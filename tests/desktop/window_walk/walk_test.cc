@@ -1304,10 +1304,12 @@ TEST(WindowWalk, TheScreensOfACrawlWideAndAt960Px) {
       EXPECT_NE(said.find("pressed"), std::string::npos) << said;
 
     // The Crawl menu, clicked open, has the keyboard on its first item, and
-    // Down moves to the second; its button's tip is away while it is open.
+    // Down moves to the second, ringed; its button's tip is away while it is
+    // open.
     const Json& crawl_menu = report["crawlMenu"];
     EXPECT_GT(crawl_menu["items"].size(), 2u) << crawl_menu.dump();
     EXPECT_EQ(crawl_menu["focused"], 1) << crawl_menu.dump();
+    EXPECT_EQ(crawl_menu["ring"], "solid") << crawl_menu.dump();
     EXPECT_TRUE(crawl_menu["tip"].is_null()) << crawl_menu.dump();
     EXPECT_EQ(crawl_menu["expanded"], "true") << crawl_menu.dump();
 
