@@ -126,4 +126,8 @@ std::string size_text(std::int64_t bytes) {
   return format_fixed(static_cast<double>(bytes) / 1e9, 1) + " GB";
 }
 
+std::string tries_text(int n) {
+  return std::to_string(n) + (n == 1 ? " try" : " tries");
+}
+
 }  // namespace zelto

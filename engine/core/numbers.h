@@ -27,4 +27,7 @@ std::string megabytes(std::uint64_t bytes);
 // units; at least "1 KB").
 std::string size_text(std::int64_t bytes);
 
+// How often a thing was asked for: "1 try", "3 tries".
+std::string tries_text(int n);
+
 }  // namespace zelto

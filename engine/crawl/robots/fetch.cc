@@ -22,6 +22,7 @@
 
 #include "core/endpoints.h"
 #include "core/http_head.h"
+#include "core/numbers.h"
 #include "core/text.h"
 #include "fetch_cut.h"
 #include "robots.h"
@@ -56,8 +57,7 @@ double wait_after(const http::Response& answer, double table) {
 Fetched failure(const std::string& kind, const std::string& message, int i, bool answered) {
   std::string text = std::string(UNAVAILABLE) + kind + ": " + cut_code_points(message, 160) +
                      (answered ? " (answered but never read whole in " : " (no response after ") +
-                     std::to_string(i + 1) + " tr" + (i == 0 ? "y" : "ies") +
-                     "; unreachable: everything disallowed, RFC 9309 2.3.1.4)";
+                     tries_text(i + 1) + "; unreachable: everything disallowed, RFC 9309 2.3.1.4)";
   return {"failed: " + kind, text, Robots("", true)};
 }
 
@@ -97,11 +97,11 @@ void real_sleep(double seconds) {
 
 std::string reason_for(int code, int n) {
   if (code == 429) {
-    return "answered 429 after " + std::to_string(n) +
-           " tries (unreachable: everything disallowed; Google counts 429 as a server error)";
+    return "answered 429 after " + tries_text(n) +
+           " (unreachable: everything disallowed; Google counts 429 as a server error)";
   }
-  return "answered " + std::to_string(code) + " after " + std::to_string(n) +
-         " tries (unreachable: everything disallowed, RFC 9309 2.3.1.4)";
+  return "answered " + std::to_string(code) + " after " + tries_text(n) +
+         " (unreachable: everything disallowed, RFC 9309 2.3.1.4)";
 }
 
 Fetched fetch(const std::string& url, const std::string& ua, const FetchOptions& options) {

@@ -123,7 +123,7 @@ TEST(RobotsFetch, StopEndsRetriesAtOnce) {
   Outcome o = run({{503, ""}, {200, ""}}, [] { return true; });
   EXPECT_EQ(o.result.status, "503");
   EXPECT_EQ(o.result.text,
-            "unavailable: answered 503 after 1 tries (unreachable: everything disallowed, RFC "
+            "unavailable: answered 503 after 1 try (unreachable: everything disallowed, RFC "
             "9309 2.3.1.4)");
   EXPECT_TRUE(o.waits.empty());
   EXPECT_EQ(o.requests, 1u);

@@ -28,11 +28,6 @@ namespace {
 const char* const kGuessed[] = {"/sitemap_index.xml", "/sitemap.xml"};
 constexpr double kMaxRetryAfter = 60;
 
-// "1 try", "3 tries": how often a sitemap was asked for.
-std::string tries_text(int n) {
-  return std::to_string(n) + (n == 1 ? " try" : " tries");
-}
-
 // Why a sitemap got no answer, the reason said once: a reason that is
 // itself "no response …" is not put after "no response:" again.
 std::string no_response_text(const std::string& failure, int tries) {
