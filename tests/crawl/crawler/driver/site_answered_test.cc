@@ -19,6 +19,7 @@
 #include "core/sqlite.h"
 #include "crawl_runner.h"
 #include "raw_answers.h"
+#include "slow_stop.h"
 
 namespace {
 
@@ -196,18 +197,7 @@ TEST(SiteAnswered, ASlowSiteStopsTheCrawlAsSlowAndResumeContinues) {
     for (const std::string& line : r.starting("@BLOCK\t")) ADD_FAILURE() << line;
     {
       Db db(out / "crawl.sqlite");
-      EXPECT_EQ(
-          db.scalar("SELECT coalesce(max(value),'') FROM settings WHERE key='stopped'").as_text(),
-          "by the site's slowness after 1 fetched: the site took the connections, but 10 "
-          "requests in a row got no answer within the 1-second timeout; lower the crawl's "
-          "speed, or raise the timeout (ZELTO_FETCH_TIMEOUT, now 1 second), and Resume "
-          "continues it");
-      EXPECT_EQ(db.scalar("SELECT state FROM urls WHERE url=?", {site.url("/")}).as_text(),
-                "fetched");
-      EXPECT_EQ(db.scalar("SELECT count(*) FROM urls WHERE url LIKE '%/slow/%' AND state='queued'")
-                    .as_int(),
-                kPages)
-          << "every slow page waits for the resume, those that timed out too";
+      crawltest::expect_slow_stop(db, site.url("/"), kPages);
       // The crawl's account of its URLs counts none of them as failed.
       const Json acct = loads(db.scalar("SELECT value FROM settings WHERE key='acct'").as_text());
       long long failed = 0;
@@ -220,12 +210,7 @@ TEST(SiteAnswered, ASlowSiteStopsTheCrawlAsSlowAndResumeContinues) {
     Ran resumed = run_bridge(again, env);
     EXPECT_EQ(resumed.status, 0) << resumed.err;
     Db db(out / "crawl.sqlite");
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM urls WHERE url LIKE '%/slow/%' AND state='fetched'")
-                  .as_int(),
-              kPages);
-    EXPECT_EQ(
-        db.scalar("SELECT coalesce(max(value),'') FROM settings WHERE key='stopped'").as_text(),
-        "");
+    crawltest::expect_slow_resumed(db, kPages);
     fs::remove_all(out.parent_path());
     if (kept.connections == RawAnswers::Connections::KeepAlive) {
       EXPECT_LT(site.connections(), site.requests()) << "the site kept its connections";
