@@ -15,6 +15,7 @@
 
 #include "engine_process.h"
 #include "fixture_server.h"
+#include "job_records.h"
 
 namespace zelto::testing {
 namespace {
@@ -41,19 +42,6 @@ const Part kParts[] = {
     {"watch", {"--only-list=WATCH"}},
 };
 // clang-format on
-
-std::string run_of(const Answer& a) {
-  auto at = a.out.rfind("RESULT ");
-  if (at == std::string::npos) return "";
-  Json r = Json::parse(a.out.substr(at + 7, a.out.find('\n', at) - at - 7), nullptr, false);
-  return r.is_object() ? r.value("run", "") : "";
-}
-
-std::set<std::string> ids_of(const Json& list) {
-  std::set<std::string> out;
-  for (const Json& entry : list) out.insert(entry[0].get<std::string>());
-  return out;
-}
 
 class CrawlCompare : public ::testing::Test {
  protected:
@@ -89,7 +77,7 @@ class CrawlCompare : public ::testing::Test {
     }
     Answer a = engine.run(words);
     EXPECT_EQ(a.status, 0) << a.out << a.err;
-    return run_of(a);
+    return run_of(a.out);
   }
 
   testkit::FixtureServer shop;
@@ -111,7 +99,7 @@ TEST_F(CrawlCompare, APartOfTheSiteResolvesNothingTheWholeFlagged) {
     Json self = Json::parse(engine.run({"issuediff", "get", whole + "\t" + whole}).out);
     for (const std::string& id : kFlaggedWhole)
       ASSERT_TRUE(self["was_urls"].contains(id)) << id << " " << self.dump();
-    EXPECT_EQ(ids_of(diff["fixed"]), std::set<std::string>{}) << diff.dump();
+    EXPECT_EQ(check_ids(diff["fixed"]), std::set<std::string>{}) << diff.dump();
     EXPECT_EQ(diff["partial"], true) << diff.dump();
     EXPECT_FALSE(diff["was_urls"].contains("DU-006"))
         << "a duplicate whose twin was never fetched is not compared: " << diff.dump();

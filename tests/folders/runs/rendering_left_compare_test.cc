@@ -16,6 +16,7 @@
 
 #include "engine_process.h"
 #include "fixture_server.h"
+#include "job_records.h"
 
 namespace zelto::testing {
 namespace {
@@ -52,19 +53,6 @@ struct Hold {
   }
 };
 
-std::string run_of(const Answer& a) {
-  auto at = a.out.rfind("RESULT ");
-  if (at == std::string::npos) return "";
-  Json r = Json::parse(a.out.substr(at + 7, a.out.find('\n', at) - at - 7), nullptr, false);
-  return r.is_object() ? r.value("run", "") : "";
-}
-
-std::set<std::string> ids_of(const Json& list) {
-  std::set<std::string> out;
-  for (const Json& entry : list) out.insert(entry[0].get<std::string>());
-  return out;
-}
-
 class RenderingLeft : public ::testing::Test {
  protected:
   RenderingLeft()
@@ -88,7 +76,7 @@ class RenderingLeft : public ::testing::Test {
   std::string crawl() {
     Answer a = engine.run({"crawl", site.url("/"), "--rps", "20", "--render=all"});
     EXPECT_EQ(a.status, 0) << a.out << a.err;
-    return run_of(a);
+    return run_of(a.out);
   }
   Json diff(const std::string& run, const std::string& earlier) {
     Answer a = engine.run({"issuediff", "get", run + "\t" + earlier});
@@ -133,8 +121,8 @@ TEST_F(RenderingLeft, ARenderingEndedAsStuckChangesNoCheckOfTheRenderedPages) {
     SCOPED_TRACE(way.what);
     const Json d = diff(way.run, way.earlier);
     ASSERT_EQ(d["known"], true) << d.dump();
-    EXPECT_FALSE(ids_of(d["new"]).contains(kCheck)) << d.dump();
-    EXPECT_FALSE(ids_of(d["fixed"]).contains(kCheck)) << d.dump();
+    EXPECT_FALSE(check_ids(d["new"]).contains(kCheck)) << d.dump();
+    EXPECT_FALSE(check_ids(d["fixed"]).contains(kCheck)) << d.dump();
     EXPECT_EQ(d["flags"], d["was_flags"]) << "the same site, the same flags: " << d.dump();
   }
   // The crawl left is still the base of the next one: its other checks
