@@ -16,14 +16,7 @@ if (!K || !App || !controls || !saved) return;
 const CLOSE_NOW_AFTER_S = 15;
 
 function call(name, ...args) { return K.callGlobal(name, ...args); }
-function tr(text) {
-  const lang = window.ZeltoLang;
-  const t = lang && typeof lang.tr === 'function' ? lang.tr(text) : null;
-  if (t) return t;
-  const platform = window.ZeltoPlatform;
-  return platform && typeof platform.fix === 'function' ? platform.fix(text) : text;
-}
-const modal = controls.modal;
+const {tr, modal} = controls;
 const keepSaved = saved.keep;
 
 function bareHost(host) { return String(host || '').replace(/^www\./, ''); }
