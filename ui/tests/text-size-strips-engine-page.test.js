@@ -10,9 +10,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
-const {sharedHost} = require('./support/shared-crawl');
+const {sharedSuite} = require('./support/shared-crawl');
 const {settled} = require('./support/settle');
 const {shootSizes} = require('./support/shots');
 
@@ -30,34 +30,22 @@ const WINDOWS = [
 // The least space, in CSS pixels, between a strip and what it must not reach.
 const MARGIN = 4;
 
-let browser;
-let host;
-
-test.before(async () => {
-  if (skip) return;
-  host = await sharedHost('demo');
-  browser = await openBrowser();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (host) host.close();
-});
+const suite = sharedSuite(test, skip, 'demo');
 
 // The page over the engine host at `size` with the text size `zoom`, the
 // demo crawl open on `section`.
 async function openAt(size, zoom, section) {
-  const opened = await browser.page({answers: {}, jobs: {}, engine: true}, async (page) => {
+  const opened = await suite.browser.page({answers: {}, jobs: {}, engine: true}, async (page) => {
     await page.setViewportSize(size);
     await page.addInitScript((z) => window.localStorage.setItem('zelto-zoom', z), zoom);
-    await answerWith(page, host);
+    await answerWith(page, suite.host);
   });
   const {page} = opened;
   await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
   await page.evaluate(async ([run, s]) => {
     await window.loadCrawl(run);
     window.ZeltoShell.go(s);
-  }, [host.runs[0], section]);
+  }, [suite.host.runs[0], section]);
   return opened;
 }
 
