@@ -9,22 +9,13 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const http = require('node:http');
-const os = require('node:os');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
-const {CHROMIUM, WAIT_MS, homeEnv, launchProfile} = require('./support/browser');
-const {guard} = require('./support/guard');
-const {removeFolder, BRIDGE} = require('./support/engine-run');
-const {missing} = require('./support/engine-host');
-const {startServer} = require('./support/server');
-const {EngineShell, connect} = require('./support/engine-shell');
+const {WAIT_MS} = require('./support/browser');
+const {loopbackWindow} = require('./support/loopback-window');
 const {shootSizes} = require('./support/shots');
 
 const SQLITE = '/usr/bin/sqlite3';
-const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
-    !fs.existsSync(SQLITE) ? `${SQLITE} is not installed` :
-                             missing();
 
 const PRODUCTS = 80;
 const PAGE_DELAY_MS = 40;
@@ -44,79 +35,44 @@ function html(title, body) {
 // The shop: a home page listing the products; each product links its
 // sorted and referred copies, its reviews under a double slash, the next
 // product, and shows two images.
-function startSite() {
-  const server = http.createServer((req, res) => {
-    const [url] = req.url.split('?');
-    const send = (status, type, body) => setTimeout(() => {
-      res.writeHead(status, {'Content-Type': type});
-      res.end(body);
-    }, PAGE_DELAY_MS);
-    if (url === '/robots.txt' || url.endsWith('.xml')) return send(404, 'text/plain', 'none');
-    if (url.startsWith('/img/')) return send(200, 'image/png', PNG);
-    if (url === '/') {
-      const links = Array.from({length: PRODUCTS}, (_, i) => `<a href="/p/${i + 1}/">${i + 1}</a>`);
-      return send(200, 'text/html; charset=utf-8', html('Shop', links.join(' ')));
-    }
-    const product = PRODUCT.exec(url);
-    if (product) {
-      const n = Number(product[1]);
-      const body = [
-        '<a href="/">Shop</a>', `<a href="/p/${n}/?sort=price">By price</a>`,
-        `<a href="/p/${n}/?ref=related">Related</a>`, `<a href="/p/${n}//reviews/">Reviews</a>`,
-        n < PRODUCTS ? `<a href="/p/${n + 1}/">Next</a>` : '',
-        `<img src="/img/${n}-a.png" alt="Front">`, `<img src="/img/${n}-b.png" alt="Back">`
-      ].join(' ');
-      return send(200, 'text/html; charset=utf-8', html(`Product ${n}`, body));
-    }
-    return send(404, 'text/html', html('Not found', ''));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
-    const url = `http://127.0.0.1:${server.address().port}/`;
-    resolve({url, close: () => new Promise((r) => server.close(r))});
-  }));
+function route(req, res) {
+  const [url] = req.url.split('?');
+  const send = (status, type, body) => setTimeout(() => {
+    res.writeHead(status, {'Content-Type': type});
+    res.end(body);
+  }, PAGE_DELAY_MS);
+  if (url === '/robots.txt' || url.endsWith('.xml')) return send(404, 'text/plain', 'none');
+  if (url.startsWith('/img/')) return send(200, 'image/png', PNG);
+  if (url === '/') {
+    const links = Array.from({length: PRODUCTS}, (_, i) => `<a href="/p/${i + 1}/">${i + 1}</a>`);
+    return send(200, 'text/html; charset=utf-8', html('Shop', links.join(' ')));
+  }
+  const product = PRODUCT.exec(url);
+  if (product) {
+    const n = Number(product[1]);
+    const body = [
+      '<a href="/">Shop</a>', `<a href="/p/${n}/?sort=price">By price</a>`,
+      `<a href="/p/${n}/?ref=related">Related</a>`, `<a href="/p/${n}//reviews/">Reviews</a>`,
+      n < PRODUCTS ? `<a href="/p/${n + 1}/">Next</a>` : '',
+      `<img src="/img/${n}-a.png" alt="Front">`, `<img src="/img/${n}-b.png" alt="Back">`
+    ].join(' ');
+    return send(200, 'text/html; charset=utf-8', html(`Product ${n}`, body));
+  }
+  return send(404, 'text/html', html('Not found', ''));
 }
 
 const LOOKS = [['wide', {width: 1440, height: 1000}], ['960', {width: 960, height: 1000}]];
 
-let folder;
-let env;
-let pageServer;
-let context;
-let site;
-
-test.before(async () => {
-  if (skip) return;
-  folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-acct-'));
-  guard.removeAtEnd(folder);
-  env = Object.assign(homeEnv(folder), {
-    ZELTO_HOME: path.join(path.dirname(path.dirname(BRIDGE))),
-    ZELTO_DATA: path.join(folder, 'data'),
-    ZELTO_RUNS: path.join(folder, 'runs'),
-    HOME: folder,
-    XDG_DATA_HOME: path.join(folder, 'xdg'),
-    // The growth report and the URL account every second.
-    ZELTO_GROW_SECS: '1',
-  });
-  fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
-  fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
-  site = await startSite();
-  pageServer = await startServer();
-  context = await launchProfile(path.join(folder, 'profile'), {
-    env: homeEnv(path.join(folder, 'browser-home')),
-  });
-});
-
-test.after(async () => {
-  if (context) await context.close();
-  if (pageServer) await pageServer.close();
-  if (site) await site.close();
-  if (folder) removeFolder(folder);
+const site = loopbackWindow(test, 'acct', route, {
+  skip: !fs.existsSync(SQLITE) ? `${SQLITE} is not installed` : undefined,
+  // The growth report and the URL account every second.
+  env: {ZELTO_GROW_SECS: '1'},
 });
 
 // The crawl's URLs that `where` keeps, counted by state (a skipped one
 // with its reason).
 function states(run, where) {
-  const db = path.join(env.ZELTO_RUNS, run, 'crawl.sqlite');
+  const db = path.join(site.env().ZELTO_RUNS, run, 'crawl.sqlite');
   const r = spawnSync(
       SQLITE,
       [
@@ -152,19 +108,13 @@ async function choose(page, name) {
 
 test(
     'the URL Breakdown of a running crawl counts each kind, folds, and its choices reach the crawl',
-    {skip, timeout: 290000}, async () => {
-      const shell = new EngineShell(BRIDGE, env);
-      const page = await context.newPage();
-      const problems = [];
-      page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-      await connect(page, shell);
-      await page.setViewportSize(LOOKS[0][1]);
-      await page.goto(pageServer.url);
+    {skip: site.skip, timeout: 290000}, async () => {
+      const {page, problems} = await site.open({size: LOOKS[0][1]});
       await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoQueue);
       await page.evaluate(([url, rps]) => {
         window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url, kind: 'all', rps, render: 'off'}));
         window.ZeltoQueue.startQueue();
-      }, [site.url, CRAWL_RPS]);
+      }, [site.url(), CRAWL_RPS]);
       await page.waitForFunction(
           () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
       const run = await page.evaluate(() => window.App.live.run);

@@ -9,21 +9,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const http = require('node:http');
-const os = require('node:os');
-const path = require('node:path');
-const {CHROMIUM, WAIT_MS, homeEnv, launchProfile} = require('./support/browser');
-const {guard} = require('./support/guard');
-const {removeFolder, BRIDGE} = require('./support/engine-run');
-const {missing} = require('./support/engine-host');
-const {startServer} = require('./support/server');
-const {EngineShell, connect} = require('./support/engine-shell');
+const {WAIT_MS} = require('./support/browser');
+const {loopbackWindow, html} = require('./support/loopback-window');
 const {shootSizes} = require('./support/shots');
 const {settled} = require('./support/settle');
-
-const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
-                                        missing();
 
 const PAGES = 5;
 const LISTED = 30;
@@ -108,12 +97,6 @@ const ENGINE_NOTES = [
   `The sitemap ${SITE}m.xml lists 60,000 addresses; only the first 50,000 were read.`,
 ];
 
-function html(title, body) {
-  return `<!doctype html><html lang="en"><head><title>${title}</title>` +
-      `<meta name="description" content="${title} of the loopback site."></head>` +
-      `<body><h1>${title}</h1>${body}</body></html>`;
-}
-
 // A urlset of the addresses, its end left off when `cut`.
 function urlset(locs, cut) {
   return '<?xml version="1.0" encoding="UTF-8"?>' +
@@ -125,108 +108,61 @@ function urlset(locs, cut) {
 // page shows an image of its own, one from another host and a logo named
 // by a relative path. The last page the sitemap lists is answered only once
 // the test has read the window, so the crawl runs until then.
-function startSite() {
-  let base = '';
-  let release;
-  const released = new Promise((resolve) => {
-    release = resolve;
-  });
-  const server = http.createServer((req, res) => {
-    const [url] = req.url.split('?');
-    const send = (status, type, body) => {
-      res.writeHead(status, {'Content-Type': type});
-      res.end(body);
-    };
-    const page = (title, body) => send(200, 'text/html; charset=utf-8', html(title, body));
-    if (url === `/s/${LISTED}/`) {
-      released.then(() => page('Held page', ''));
-      return;
-    }
-    if (url === '/robots.txt') {
-      return send(
-          200, 'text/plain',
-          `User-agent: *\nAllow: /\n${SITEMAPS.map((s) => `Sitemap: ${base}${s}\n`).join('')}`);
-    }
-    if (url === '/sitemap.xml') {
-      return send(
-          200, 'application/xml',
-          urlset(Array.from({length: LISTED}, (_, i) => `${base}s/${i + 1}/`)));
-    }
-    if (url === '/page.xml') return page(MAP_TITLE, '<p>Our pages.</p>');
-    if (url === '/dead.xml') return req.socket.destroy();
-    if (url === '/words.xml') return send(200, 'text/plain', 'no addresses here\n');
-    // Two entries, then the file breaks off inside the third.
-    if (url === '/cut.xml')
-      return send(200, 'application/xml', urlset([`${base}s/1/`, `${base}s/2/`], true));
-    if (url === '/report') return send(200, 'application/pdf', '%PDF-1.4\n%%EOF\n');
-    if (url.endsWith('.png')) return send(200, 'image/png', PNG);
-    if (url === '/') {
-      const links = Array.from({length: PAGES}, (_, i) => `<a href="/p/${i + 1}/">${i + 1}</a>`);
-      return page('Home', `${links.join(' ')} <a href="/report">Report</a>`);
-    }
-    const m = /^\/[ps]\/(\d+)\/$/.exec(url);
-    if (m) {
-      return page(
-          `Page ${m[1]}`,
-          `<a href="/">Home</a> <img src="/img/${m[1]}.png" alt="Own">` +
-              '<img src="http://localhost:9/cdn/a.png" alt="Elsewhere">' +
-              '<img src="-/media/logo.png" alt="Logo">');
-    }
-    return send(404, 'text/html; charset=utf-8', html('Not found', ''));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
-    base = `http://127.0.0.1:${server.address().port}/`;
-    resolve({
-      url: base,
-      release: () => release(),
-      close: () => {
-        release();
-        return new Promise((r) => server.close(r));
-      }
-    });
-  }));
+function route(req, res) {
+  const base = site.url();
+  const [url] = req.url.split('?');
+  const send = (status, type, body) => {
+    res.writeHead(status, {'Content-Type': type});
+    res.end(body);
+  };
+  const page = (title, body) => send(200, 'text/html; charset=utf-8', html(title, body));
+  if (url === `/s/${LISTED}/`) {
+    site.released.then(() => page('Held page', ''));
+    return;
+  }
+  if (url === '/robots.txt') {
+    return send(
+        200, 'text/plain',
+        `User-agent: *\nAllow: /\n${SITEMAPS.map((s) => `Sitemap: ${base}${s}\n`).join('')}`);
+  }
+  if (url === '/sitemap.xml') {
+    return send(
+        200, 'application/xml',
+        urlset(Array.from({length: LISTED}, (_, i) => `${base}s/${i + 1}/`)));
+  }
+  if (url === '/page.xml') return page(MAP_TITLE, '<p>Our pages.</p>');
+  if (url === '/dead.xml') return req.socket.destroy();
+  if (url === '/words.xml') return send(200, 'text/plain', 'no addresses here\n');
+  // Two entries, then the file breaks off inside the third.
+  if (url === '/cut.xml')
+    return send(200, 'application/xml', urlset([`${base}s/1/`, `${base}s/2/`], true));
+  if (url === '/report') return send(200, 'application/pdf', '%PDF-1.4\n%%EOF\n');
+  if (url.endsWith('.png')) return send(200, 'image/png', PNG);
+  if (url === '/') {
+    const links = Array.from({length: PAGES}, (_, i) => `<a href="/p/${i + 1}/">${i + 1}</a>`);
+    return page('Home', `${links.join(' ')} <a href="/report">Report</a>`);
+  }
+  const m = /^\/[ps]\/(\d+)\/$/.exec(url);
+  if (m) {
+    return page(
+        `Page ${m[1]}`,
+        `<a href="/">Home</a> <img src="/img/${m[1]}.png" alt="Own">` +
+            '<img src="http://localhost:9/cdn/a.png" alt="Elsewhere">' +
+            '<img src="-/media/logo.png" alt="Logo">');
+  }
+  return send(404, 'text/html; charset=utf-8', html('Not found', ''));
 }
 
-let folder;
-let env;
-let pageServer;
-let context;
-let site;
-let shell;
-let page;
-const problems = [];
-
-test.before(async () => {
-  if (skip) return;
-  folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-breakdown-words-'));
-  guard.removeAtEnd(folder);
-  env = Object.assign(homeEnv(folder), {
-    ZELTO_HOME: path.join(path.dirname(path.dirname(BRIDGE))),
-    ZELTO_DATA: path.join(folder, 'data'),
-    ZELTO_RUNS: path.join(folder, 'runs'),
-    HOME: folder,
-    XDG_DATA_HOME: path.join(folder, 'xdg'),
+const site = loopbackWindow(test, 'breakdown-words', route, {
+  env: {
     // The held page waits for the test, not for the crawler's own limit.
     ZELTO_FETCH_TIMEOUT: '600',
     // The URL account every second.
     ZELTO_GROW_SECS: '1',
-  });
-  fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
-  fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
-  site = await startSite();
-  pageServer = await startServer();
-  context = await launchProfile(path.join(folder, 'profile'), {
-    env: homeEnv(path.join(folder, 'browser-home')),
-  });
+  }
 });
-
-test.after(async () => {
-  if (shell) shell.stopAll();
-  if (context) await context.close();
-  if (pageServer) await pageServer.close();
-  if (site) await site.close();
-  if (folder) removeFolder(folder);
-});
+let page;
+let problems;
 
 const englishIn = (text) => ENGLISH.filter((re) => re.test(text)).map(String);
 const missed = (res, text) => res.filter((re) => !re.test(text)).map(String);
@@ -239,52 +175,50 @@ async function chooseLanguage(code) {
 
 // The crawl of the site, running on its live screen in German.
 async function startCrawl() {
-  shell = new EngineShell(BRIDGE, env);
-  page = await context.newPage();
-  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-  await connect(page, shell);
-  await page.setViewportSize(SIZES[0][1]);
-  await page.goto(pageServer.url);
+  ({page, problems} = await site.open({size: SIZES[0][1]}));
   await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoQueue);
   await chooseLanguage('de');
   await page.evaluate(([url, rps]) => {
     window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url, kind: 'all', rps, render: 'off'}));
     window.ZeltoQueue.startQueue();
-  }, [site.url, CRAWL_RPS]);
+  }, [site.url(), CRAWL_RPS]);
   await page.waitForFunction(
       () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
   await page.evaluate(() => window.ZeltoShell.go('overview'));
 }
 
-test('the URL Breakdown reads whole in German and French', {skip, timeout: 200000}, async () => {
-  await startCrawl();
-  await page.waitForFunction(() => {
-    const acct = (window.App.live && window.App.live.acct) || {};
-    const pages = (acct.rows || []).find((r) => r.b === 'pages') || {};
-    return (pages.out || {}).file > 0 && (acct.offsite || {}).images > 0 &&
-        document.querySelector('#vl-acct .var[data-key="images"] .vam');
-  }, null, {timeout: WAIT_MS});
-  const seen = {};
-  for (const [code, sentences] of LANGS) {
-    await chooseLanguage(code);
-    const text = await page.evaluate(
-        () => ['images', 'pages']
-                  .map((k) => document.querySelector(`#vl-acct .var[data-key="${k}"]`).innerText)
-                  .join('\n'));
-    seen[code] = {missed: missed(sentences, text), english: englishIn(text), text};
-    if (process.env.ZELTO_UI_SHOTS) {
-      await page.locator('#vl-acct .var[data-key="images"]').scrollIntoViewIfNeeded();
-      await shootSizes(page, `breakdown-${code}`, SIZES);
-    }
-  }
-  for (const [code] of LANGS)
-    assert.deepEqual([seen[code].missed, seen[code].english], [[], []], seen[code].text);
-  assert.deepEqual(problems, []);
-});
+test(
+    'the URL Breakdown reads whole in German and French', {skip: site.skip, timeout: 200000},
+    async () => {
+      await startCrawl();
+      await page.waitForFunction(() => {
+        const acct = (window.App.live && window.App.live.acct) || {};
+        const pages = (acct.rows || []).find((r) => r.b === 'pages') || {};
+        return (pages.out || {}).file > 0 && (acct.offsite || {}).images > 0 &&
+            document.querySelector('#vl-acct .var[data-key="images"] .vam');
+      }, null, {timeout: WAIT_MS});
+      const seen = {};
+      for (const [code, sentences] of LANGS) {
+        await chooseLanguage(code);
+        const text = await page.evaluate(
+            () => ['images', 'pages']
+                      .map(
+                          (k) => document.querySelector(`#vl-acct .var[data-key="${k}"]`).innerText)
+                      .join('\n'));
+        seen[code] = {missed: missed(sentences, text), english: englishIn(text), text};
+        if (process.env.ZELTO_UI_SHOTS) {
+          await page.locator('#vl-acct .var[data-key="images"]').scrollIntoViewIfNeeded();
+          await shootSizes(page, `breakdown-${code}`, SIZES);
+        }
+      }
+      for (const [code] of LANGS)
+        assert.deepEqual([seen[code].missed, seen[code].english], [[], []], seen[code].text);
+      assert.deepEqual(problems, []);
+    });
 
 test(
     'the notes on the XML sitemaps read whole in German and French, every reason the reader writes',
-    {skip, timeout: 200000}, async () => {
+    {skip: site.skip, timeout: 200000}, async () => {
       await page.waitForFunction(
           (n) => window.App.live &&
               window.App.live.notes.filter((x) => x.kind === 'sitemap').length >= n,

@@ -9,56 +9,35 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const http = require('node:http');
-const os = require('node:os');
-const path = require('node:path');
-const {CHROMIUM, WAIT_MS, homeEnv, launchProfile} = require('./support/browser');
-const {guard} = require('./support/guard');
-const {removeFolder, BRIDGE} = require('./support/engine-run');
-const {missing} = require('./support/engine-host');
-const {startServer} = require('./support/server');
-const {EngineShell, connect} = require('./support/engine-shell');
+const {WAIT_MS} = require('./support/browser');
+const {loopbackWindow, html} = require('./support/loopback-window');
 const {shootSizes} = require('./support/shots');
 const {settled} = require('./support/settle');
-
-const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
-                                        missing();
 
 const PAGES = 2200;
 const PAGE_DELAY_MS = 60;
 const CRAWL_RPS = 3;
 
-function html(title, body) {
-  return `<!doctype html><html lang="en"><head><title>${title}</title>` +
-      `<meta name="description" content="${title} of the loopback site."></head>` +
-      `<body><h1>${title}</h1>${body}</body></html>`;
+// A home page linking every page; each page links home and the next.
+function route(req, res) {
+  const [url] = req.url.split('?');
+  const send = (status, body) => setTimeout(() => {
+    res.writeHead(status, {'Content-Type': 'text/html; charset=utf-8'});
+    res.end(body);
+  }, PAGE_DELAY_MS);
+  if (url === '/') {
+    const links = Array.from({length: PAGES}, (_, i) => `<a href="/p/${i + 1}/">${i + 1}</a>`);
+    return send(200, html('Home', links.join(' ')));
+  }
+  const m = /^\/p\/(\d+)\/$/.exec(url);
+  if (m)
+    return send(
+        200,
+        html(`Page ${m[1]}`, `<a href="/">Home</a> <a href="/p/${Number(m[1]) + 1}/">Next</a>`));
+  return send(404, html('Not found', ''));
 }
 
-// A home page linking every page; each page links home and the next.
-function startSite() {
-  const server = http.createServer((req, res) => {
-    const [url] = req.url.split('?');
-    const send = (status, body) => setTimeout(() => {
-      res.writeHead(status, {'Content-Type': 'text/html; charset=utf-8'});
-      res.end(body);
-    }, PAGE_DELAY_MS);
-    if (url === '/') {
-      const links = Array.from({length: PAGES}, (_, i) => `<a href="/p/${i + 1}/">${i + 1}</a>`);
-      return send(200, html('Home', links.join(' ')));
-    }
-    const m = /^\/p\/(\d+)\/$/.exec(url);
-    if (m)
-      return send(
-          200,
-          html(`Page ${m[1]}`, `<a href="/">Home</a> <a href="/p/${Number(m[1]) + 1}/">Next</a>`));
-    return send(404, html('Not found', ''));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
-    const url = `http://127.0.0.1:${server.address().port}/`;
-    resolve({url, close: () => new Promise((r) => server.close(r))});
-  }));
-}
+const site = loopbackWindow(test, 'live-words', route, {env: {ZELTO_GROW_SECS: '1'}});
 
 // English the live screen once left in the German and French window: its
 // sentences, the map's depth bands and start URL, the kinds' legend, and a
@@ -73,40 +52,6 @@ const LANGS = [['de', [/\bPages \d/, /\bPaused\b/]], ['fr', [/\bPaused\b/]]];
 // A number of four digits or more written with an English thousands
 // separator: German and French write "2.206" and "2 206".
 const ENGLISH_NUMBER = /\b\d{1,3},\d{3}\b/;
-
-let folder;
-let env;
-let pageServer;
-let context;
-let site;
-
-test.before(async () => {
-  if (skip) return;
-  folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-live-words-'));
-  guard.removeAtEnd(folder);
-  env = Object.assign(homeEnv(folder), {
-    ZELTO_HOME: path.join(path.dirname(path.dirname(BRIDGE))),
-    ZELTO_DATA: path.join(folder, 'data'),
-    ZELTO_RUNS: path.join(folder, 'runs'),
-    HOME: folder,
-    XDG_DATA_HOME: path.join(folder, 'xdg'),
-    ZELTO_GROW_SECS: '1',
-  });
-  fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
-  fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
-  site = await startSite();
-  pageServer = await startServer();
-  context = await launchProfile(path.join(folder, 'profile'), {
-    env: homeEnv(path.join(folder, 'browser-home')),
-  });
-});
-
-test.after(async () => {
-  if (context) await context.close();
-  if (pageServer) await pageServer.close();
-  if (site) await site.close();
-  if (folder) removeFolder(folder);
-});
 
 // The live screen's text as a reader sees it, the translator done with it.
 async function liveText(page) {
@@ -153,29 +98,25 @@ const englishIn = (text, res) => res.filter((re) => re.test(text)).map(String);
 
 test(
     'the live screen of a running crawl reads in German and French, its numbers written their way',
-    {skip, timeout: 290000}, async () => {
-      const shell = new EngineShell(BRIDGE, env);
-      const page = await context.newPage();
-      const problems = [];
-      page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-      try {
-        await connect(page, shell);
-        await page.addInitScript(() => {
+    {skip: site.skip, timeout: 290000}, async () => {
+      const {page, shell, problems} = await site.open({
+        size: {width: 1440, height: 1000},
+        before: (p) => p.addInitScript(() => {
           if (!sessionStorage.getItem('zelto-test-lang')) {
             localStorage.setItem('zelto-lang', 'de');
             localStorage.setItem('zelto-zoom', '1.2');
             sessionStorage.setItem('zelto-test-lang', '1');
           }
-        });
-        await page.setViewportSize({width: 1440, height: 1000});
-        await page.goto(pageServer.url);
+        })
+      });
+      try {
         await page.waitForFunction(
             () => window.App && window.App.loaded && window.ZeltoQueue && window.ZeltoLang &&
                 window.ZeltoLang.get() === 'de');
         await page.evaluate(([url, rps]) => {
           window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url, kind: 'all', rps, render: 'off'}));
           window.ZeltoQueue.startQueue();
-        }, [site.url, CRAWL_RPS]);
+        }, [site.url(), CRAWL_RPS]);
         await page.waitForFunction(
             () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
         await page.evaluate(() => window.ZeltoShell.go('overview'));

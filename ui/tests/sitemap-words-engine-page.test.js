@@ -7,21 +7,10 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const http = require('node:http');
-const os = require('node:os');
-const path = require('node:path');
-const {CHROMIUM, WAIT_MS, homeEnv, launchProfile} = require('./support/browser');
-const {guard} = require('./support/guard');
-const {removeFolder, BRIDGE} = require('./support/engine-run');
-const {missing} = require('./support/engine-host');
-const {startServer} = require('./support/server');
-const {EngineShell, connect} = require('./support/engine-shell');
+const {WAIT_MS} = require('./support/browser');
+const {loopbackWindow, html} = require('./support/loopback-window');
 const {shootSizes} = require('./support/shots');
 const {settled} = require('./support/settle');
-
-const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
-                                        missing();
 
 // Pages linked from home, and pages only the sitemap lists: fetched after
 // the sitemaps are read, they keep the crawl running past its note. The
@@ -45,96 +34,41 @@ const LANGS = [
 ];
 const ENGLISH = [/could not be read/, /pages it lists/, /latest crawl reached/, /Sitemaps list\b/];
 
-function html(title, body) {
-  return `<!doctype html><html lang="en"><head><title>${title}</title>` +
-      `<meta name="description" content="${title} of the loopback site."></head>` +
-      `<body><h1>${title}</h1>${body}</body></html>`;
+// The site: robots.txt names the sitemap and the one that answers 404; the
+// last listed page waits until the test releases it.
+function route(req, res) {
+  const base = site.url();
+  const [url] = req.url.split('?');
+  const send = (status, type, body) => {
+    res.writeHead(status, {'Content-Type': type});
+    res.end(body);
+  };
+  if (url === `/s/${LISTED}/`) {
+    site.released.then(() => send(200, 'text/html; charset=utf-8', html('Held page', '')));
+    return;
+  }
+  if (url === '/robots.txt')
+    return send(
+        200, 'text/plain',
+        `User-agent: *\nAllow: /\nSitemap: ${base}sitemap.xml\nSitemap: ${base}gone.xml\n`);
+  if (url === '/sitemap.xml') {
+    const locs = Array.from({length: LISTED}, (_, i) => `<url><loc>${base}s/${i + 1}/</loc></url>`);
+    return send(
+        200, 'application/xml',
+        `<?xml version="1.0" encoding="UTF-8"?><urlset xmlns="http://www.sitemaps.org/schemas/sitemap/0.9">${
+            locs.join('')}</urlset>`);
+  }
+  if (url === '/') {
+    const links = Array.from({length: PAGES}, (_, i) => `<a href="/p/${i + 1}/">${i + 1}</a>`);
+    return send(200, 'text/html; charset=utf-8', html('Home', links.join(' ')));
+  }
+  const m = /^\/[ps]\/(\d+)\/$/.exec(url);
+  if (m) return send(200, 'text/html; charset=utf-8', html(`Page ${m[1]}`, '<a href="/">Home</a>'));
+  return send(404, 'text/html; charset=utf-8', html('Not found', ''));
 }
 
-function startSite() {
-  let base = '';
-  let release;
-  const released = new Promise((resolve) => {
-    release = resolve;
-  });
-  const server = http.createServer((req, res) => {
-    const [url] = req.url.split('?');
-    const send = (status, type, body) => {
-      res.writeHead(status, {'Content-Type': type});
-      res.end(body);
-    };
-    if (url === `/s/${LISTED}/`) {
-      released.then(() => send(200, 'text/html; charset=utf-8', html('Held page', '')));
-      return;
-    }
-    if (url === '/robots.txt')
-      return send(
-          200, 'text/plain',
-          `User-agent: *\nAllow: /\nSitemap: ${base}sitemap.xml\nSitemap: ${base}gone.xml\n`);
-    if (url === '/sitemap.xml') {
-      const locs =
-          Array.from({length: LISTED}, (_, i) => `<url><loc>${base}s/${i + 1}/</loc></url>`);
-      return send(
-          200, 'application/xml',
-          `<?xml version="1.0" encoding="UTF-8"?><urlset xmlns="http://www.sitemaps.org/schemas/sitemap/0.9">${
-              locs.join('')}</urlset>`);
-    }
-    if (url === '/') {
-      const links = Array.from({length: PAGES}, (_, i) => `<a href="/p/${i + 1}/">${i + 1}</a>`);
-      return send(200, 'text/html; charset=utf-8', html('Home', links.join(' ')));
-    }
-    const m = /^\/[ps]\/(\d+)\/$/.exec(url);
-    if (m)
-      return send(200, 'text/html; charset=utf-8', html(`Page ${m[1]}`, '<a href="/">Home</a>'));
-    return send(404, 'text/html; charset=utf-8', html('Not found', ''));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
-    base = `http://127.0.0.1:${server.address().port}/`;
-    resolve({
-      url: base,
-      release: () => release(),
-      close: () => {
-        release();
-        return new Promise((r) => server.close(r));
-      }
-    });
-  }));
-}
-
-let folder;
-let env;
-let pageServer;
-let context;
-let site;
-
-test.before(async () => {
-  if (skip) return;
-  folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-sitemap-words-'));
-  guard.removeAtEnd(folder);
-  env = Object.assign(homeEnv(folder), {
-    ZELTO_HOME: path.join(path.dirname(path.dirname(BRIDGE))),
-    ZELTO_DATA: path.join(folder, 'data'),
-    ZELTO_RUNS: path.join(folder, 'runs'),
-    HOME: folder,
-    XDG_DATA_HOME: path.join(folder, 'xdg'),
-    // The held page waits for the test, not for the crawler's own limit.
-    ZELTO_FETCH_TIMEOUT: '600',
-  });
-  fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
-  fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
-  site = await startSite();
-  pageServer = await startServer();
-  context = await launchProfile(path.join(folder, 'profile'), {
-    env: homeEnv(path.join(folder, 'browser-home')),
-  });
-});
-
-test.after(async () => {
-  if (context) await context.close();
-  if (pageServer) await pageServer.close();
-  if (site) await site.close();
-  if (folder) removeFolder(folder);
-});
+// The held page waits for the test, not for the crawler's own limit.
+const site = loopbackWindow(test, 'sitemap-words', route, {env: {ZELTO_FETCH_TIMEOUT: '600'}});
 
 const englishIn = (text) => ENGLISH.filter((re) => re.test(text)).map(String);
 
@@ -148,7 +82,7 @@ const liveTexts = (page) => page.evaluate(
 async function sitemapHelp(page) {
   await page.evaluate(() => window.ZeltoWizard.open());
   await page.click('#wz-main');
-  await page.fill('#wz-host', site.url);
+  await page.fill('#wz-host', site.url());
   await page.waitForFunction(() => {
     const q = [...document.querySelectorAll('#wz-stage .wzq')].find(
         (x) => x.querySelector('h4') && x.querySelector('p'));
@@ -164,28 +98,24 @@ async function sitemapHelp(page) {
 
 test(
     'the note on a sitemap that could not be read and New Crawl\'s sitemap help read in German and French',
-    {skip, timeout: 290000}, async () => {
-      const shell = new EngineShell(BRIDGE, env);
-      const page = await context.newPage();
-      const problems = [];
-      page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-      try {
-        await connect(page, shell);
-        await page.addInitScript(() => {
+    {skip: site.skip, timeout: 290000}, async () => {
+      const {page, shell, problems} = await site.open({
+        size: {width: 1440, height: 1000},
+        before: (p) => p.addInitScript(() => {
           if (!sessionStorage.getItem('zelto-test-lang')) {
             localStorage.setItem('zelto-lang', 'de');
             sessionStorage.setItem('zelto-test-lang', '1');
           }
-        });
-        await page.setViewportSize({width: 1440, height: 1000});
-        await page.goto(pageServer.url);
+        })
+      });
+      try {
         await page.waitForFunction(
             () => window.App && window.App.loaded && window.ZeltoQueue && window.ZeltoLang &&
                 window.ZeltoLang.get() === 'de');
         await page.evaluate(([url, rps]) => {
           window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url, kind: 'all', rps, render: 'off'}));
           window.ZeltoQueue.startQueue();
-        }, [site.url, CRAWL_RPS]);
+        }, [site.url(), CRAWL_RPS]);
         await page.waitForFunction(
             () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
         await page.evaluate(() => window.ZeltoShell.go('overview'));

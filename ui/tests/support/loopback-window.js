@@ -3,7 +3,8 @@
 // engine host in a temporary data folder, Debian's Chromium on a fresh
 // profile and the page served from the loopback page server. A test file
 // registers it once; each `open()` is a page connected to a new engine
-// shell, its page errors collected.
+// shell, its page errors collected. The site may hold an answer until the
+// test releases it (`released`, `release()`), so a crawl runs until then.
 'use strict';
 const fs = require('node:fs');
 const http = require('node:http');
@@ -31,7 +32,7 @@ function html(title, body) {
       `<body><h1>${title}</h1>${body}</body></html>`;
 }
 
-function startSite(route) {
+function startSite(route, release) {
   const server = http.createServer(route);
   const sockets = new Set();
   server.on('connection', (s) => {
@@ -41,6 +42,7 @@ function startSite(route) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
     const url = `http://127.0.0.1:${server.address().port}/`;
     const close = () => new Promise((r) => {
+      release();
       for (const s of sockets) s.destroy();
       server.close(r);
     });
@@ -49,8 +51,15 @@ function startSite(route) {
 }
 
 // Registers the site, the browser and the page server around the file's
-// tests: {skip, url(), env(), open()}.
-function loopbackWindow(test, name, route) {
+// tests: {skip, url(), env(), open(), released, release()}. `options.env`
+// adds to the engine's environment (ZELTO_FETCH_TIMEOUT, ZELTO_GROW_SECS);
+// `options.skip` is a reason of the file's own to skip.
+function loopbackWindow(test, name, route, options = {}) {
+  const skipped = skip || options.skip;
+  let release;
+  const released = new Promise((resolve) => {
+    release = resolve;
+  });
   let folder;
   let env;
   let site;
@@ -58,19 +67,21 @@ function loopbackWindow(test, name, route) {
   let context;
   const shells = [];
   test.before(async () => {
-    if (skip) return;
+    if (skipped) return;
     folder = fs.mkdtempSync(path.join(os.tmpdir(), `zelto-${name}-`));
     guard.removeAtEnd(folder);
-    env = Object.assign(homeEnv(folder), {
-      ZELTO_HOME: path.join(path.dirname(path.dirname(BRIDGE))),
-      ZELTO_DATA: path.join(folder, 'data'),
-      ZELTO_RUNS: path.join(folder, 'runs'),
-      HOME: folder,
-      XDG_DATA_HOME: path.join(folder, 'xdg'),
-    });
+    env = Object.assign(
+        homeEnv(folder), {
+          ZELTO_HOME: path.join(path.dirname(path.dirname(BRIDGE))),
+          ZELTO_DATA: path.join(folder, 'data'),
+          ZELTO_RUNS: path.join(folder, 'runs'),
+          HOME: folder,
+          XDG_DATA_HOME: path.join(folder, 'xdg'),
+        },
+        options.env);
     fs.mkdirSync(env.ZELTO_DATA, {recursive: true});
     fs.mkdirSync(env.ZELTO_RUNS, {recursive: true});
-    site = await startSite(route);
+    site = await startSite(route, release);
     pageServer = await startServer();
     context = await launchProfile(path.join(folder, 'profile'), {
       env: homeEnv(path.join(folder, 'browser-home')),
@@ -83,20 +94,22 @@ function loopbackWindow(test, name, route) {
     if (site) await site.close();
     if (folder) removeFolder(folder);
   });
-  // A page of the window, loaded: {page, shell, problems}.
-  async function open() {
+  // A page of the window, loaded: {page, shell, problems}. `size` is its
+  // viewport; `before(page)` runs before it loads (an init script).
+  async function open({size = WIDE, before} = {}) {
     const shell = new EngineShell(BRIDGE, env);
     shells.push(shell);
     const page = await context.newPage();
     const problems = [];
     page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
     await connect(page, shell);
-    await page.setViewportSize(WIDE);
+    if (before) await before(page);
+    await page.setViewportSize(size);
     await page.goto(pageServer.url);
     await page.waitForFunction(() => window.App && window.App.loaded);
     return {page, shell, problems};
   }
-  return {skip, url: () => site.url, env: () => env, open};
+  return {skip: skipped, url: () => site.url, env: () => env, open, released, release};
 }
 
 module.exports = {
