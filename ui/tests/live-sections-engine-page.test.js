@@ -10,76 +10,34 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const {CHROMIUM, homeEnv, launchProfile} = require('./support/browser');
-const {guard} = require('./support/guard');
-const {startServer} = require('./support/server');
-const {serveFolder, missing} = require('./support/engine-host');
-const {sharedHost} = require('./support/shared-crawl');
-const {EngineShell, connect} = require('./support/engine-shell');
-const {BRIDGE, ROOT} = require('./support/engine-run');
+const {demoSiteWindow} = require('./support/demo-site-window');
 const {settled} = require('./support/settle');
 
-const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
-                                        missing();
 // The live crawl's speed in URLs a second: slow enough to last through the
 // screens chosen while it runs.
 const SLOW_RPS = 1;
 
-let host;
-let served;
-let pageServer;
-let context;
-const shells = [];
-
-test.before(async () => {
-  if (skip) return;
-  host = await sharedHost('demo');
-  served = await serveFolder(path.join(ROOT, 'demo', 'site'), host.dir, 'live-port');
-  pageServer = await startServer();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-live-ui-'));
-  guard.removeAtEnd(profile);
-  context = await launchProfile(
-      path.join(profile, 'profile'), {env: homeEnv(path.join(profile, 'browser-home'))});
-});
-
-test.after(async () => {
-  for (const shell of shells) shell.stopAll();
-  if (context) await context.close();
-  if (pageServer) await pageServer.close();
-  if (served) served.child.kill('SIGTERM');
-  if (host) host.close();
-});
+const site = demoSiteWindow(test, 'live');
 
 // A page whose shell runs the engine host's requests and jobs as the
 // desktop shell does, its job lines streamed as they come.
 async function openPage() {
-  const shell = new EngineShell(BRIDGE, host.env);
-  shells.push(shell);
-  const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-  await connect(page, shell);
-  // Every element that took the focus, in order, from the page's start.
-  await page.addInitScript(() => {
-    window.__focused = [];
-    document.addEventListener('focusin', (ev) => {
-      const el = ev.target;
-      const studio = el.closest && el.closest('#studio');
-      window.__focused.push({
-        tag: el.tagName,
-        text: String(el.textContent || '').replace(/\s+/g, ' ').trim().slice(0, 60),
-        live: Boolean(el.closest && el.closest('.livescreen')),
-        screen: studio ? studio.firstElementChild && studio.firstElementChild.className : '',
-      });
-    }, true);
+  return site.open({
+    // Every element that took the focus, in order, from the page's start.
+    before: (page) => page.addInitScript(() => {
+      window.__focused = [];
+      document.addEventListener('focusin', (ev) => {
+        const el = ev.target;
+        const studio = el.closest && el.closest('#studio');
+        window.__focused.push({
+          tag: el.tagName,
+          text: String(el.textContent || '').replace(/\s+/g, ' ').trim().slice(0, 60),
+          live: Boolean(el.closest && el.closest('.livescreen')),
+          screen: studio ? studio.firstElementChild && studio.firstElementChild.className : '',
+        });
+      }, true);
+    })
   });
-  await page.goto(pageServer.url);
-  await page.waitForFunction(() => window.App && window.App.loaded);
-  await settled(page);
-  return {page, problems, shell};
 }
 
 // Starts a crawl of `url` from New Crawl's review, as its Start Crawl does.
@@ -147,15 +105,15 @@ const SECTIONS = [
 
 test(
     'a running crawl\'s live screen takes the keyboard and names the section it stands in for',
-    {skip, timeout: 300000}, async () => {
+    {skip: site.skip, timeout: 300000}, async () => {
       const {page, problems, shell} = await openPage();
       // Another property's crawl open on its All URLs.
-      await page.evaluate((run) => window.loadCrawl(run), host.runs[0]);
+      await page.evaluate((run) => window.loadCrawl(run), site.host().runs[0]);
       await page.evaluate(() => window.ZeltoShell.go('urls'));
       await page.waitForSelector('#grid .ttable, #grid table');
       await settled(page);
 
-      await startFromWizard(page, `http://localhost:${served.port}/`, SLOW_RPS);
+      await startFromWizard(page, `http://localhost:${site.port()}/`, SLOW_RPS);
       const heading = await page.evaluate(() => {
         const a = document.activeElement;
         return {tag: a.tagName, live: Boolean(a.closest('.livescreen'))};
@@ -179,7 +137,7 @@ test(
 
 test(
     'a crawl\'s end gives the keyboard to its Overview\'s heading and nowhere else',
-    {skip, timeout: 300000}, async () => {
+    {skip: site.skip, timeout: 300000}, async () => {
       const {page, problems} = await openPage();
       // Home, a crawl started there, and its end with no key pressed.
       await page.click('#nav [data-section="home"]');
@@ -190,7 +148,7 @@ test(
       // A property of its own: the site the test above crawled may still be
       // locked by the end of its crawl.
       await page.evaluate(
-          (url) => window.startCrawl({url, max: 3}), `http://127.0.0.1:${served.port}/`);
+          (url) => window.startCrawl({url, max: 3}), `http://127.0.0.1:${site.port()}/`);
       await page.waitForFunction(() => window.App.live);
       await page.waitForFunction(
           () => !window.App.live && window.App.data && window.App.section === 'overview' &&
@@ -210,24 +168,26 @@ test(
       await page.close();
     });
 
-test('Back names the screen that was shown: Tickets', {skip, timeout: 120000}, async () => {
-  const {page, problems} = await openPage();
-  await page.evaluate((run) => window.loadCrawl(run), host.runs[0]);
-  await page.waitForFunction(() => window.App.data && (window.App.data.tickets || []).length);
-  await page.evaluate(() => window.ZeltoShell.go('issues', {tab: 'tickets'}));
-  await settled(page);
-  assert.equal(await page.textContent('#vt'), 'Tickets');
-  await page.click('#nav [data-section="dashboard"]');
-  await settled(page);
-  assert.equal(await backSays(page), 'Tickets');
-  await page.click('#nav [data-section="overview"]');
-  await settled(page);
-  assert.equal(await backSays(page), 'Dashboard');
-  await page.click('#b-back');
-  await settled(page);
-  await page.click('#b-back');
-  await settled(page);
-  assert.equal(await page.textContent('#vt'), 'Tickets', 'Back went to Tickets');
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'Back names the screen that was shown: Tickets', {skip: site.skip, timeout: 120000},
+    async () => {
+      const {page, problems} = await openPage();
+      await page.evaluate((run) => window.loadCrawl(run), site.host().runs[0]);
+      await page.waitForFunction(() => window.App.data && (window.App.data.tickets || []).length);
+      await page.evaluate(() => window.ZeltoShell.go('issues', {tab: 'tickets'}));
+      await settled(page);
+      assert.equal(await page.textContent('#vt'), 'Tickets');
+      await page.click('#nav [data-section="dashboard"]');
+      await settled(page);
+      assert.equal(await backSays(page), 'Tickets');
+      await page.click('#nav [data-section="overview"]');
+      await settled(page);
+      assert.equal(await backSays(page), 'Dashboard');
+      await page.click('#b-back');
+      await settled(page);
+      await page.click('#b-back');
+      await settled(page);
+      assert.equal(await page.textContent('#vt'), 'Tickets', 'Back went to Tickets');
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

@@ -7,65 +7,26 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const {CHROMIUM, homeEnv, launchProfile} = require('./support/browser');
-const {guard} = require('./support/guard');
-const {startServer} = require('./support/server');
-const {serveFolder, missing} = require('./support/engine-host');
-const {sharedHost} = require('./support/shared-crawl');
-const {EngineShell, connect} = require('./support/engine-shell');
-const {BRIDGE, ROOT} = require('./support/engine-run');
+const {demoSiteWindow} = require('./support/demo-site-window');
 const {settled} = require('./support/settle');
 
-const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
-                                        missing();
 // The first crawl's speed in URLs a second: slow enough to still run as
 // the second starts.
 const SLOW_RPS = 1;
 
-let host;
-let served;
-let pageServer;
-let context;
-const shells = [];
-
-test.before(async () => {
-  if (skip) return;
-  host = await sharedHost('demo');
-  served = await serveFolder(path.join(ROOT, 'demo', 'site'), host.dir, 'second-port');
-  pageServer = await startServer();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-second-ui-'));
-  guard.removeAtEnd(profile);
-  context = await launchProfile(
-      path.join(profile, 'profile'), {env: homeEnv(path.join(profile, 'browser-home'))});
-});
-
-test.after(async () => {
-  for (const shell of shells) shell.stopAll();
-  if (context) await context.close();
-  if (pageServer) await pageServer.close();
-  if (served) served.child.kill('SIGTERM');
-  if (host) host.close();
-});
+const site = demoSiteWindow(test, 'second');
 
 // A page whose shell runs the engine host's requests and jobs as the
 // desktop shell does, on the demo crawl's Overview.
 async function openPage() {
-  const shell = new EngineShell(BRIDGE, host.env);
-  shells.push(shell);
-  const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-  await connect(page, shell);
-  await page.goto(pageServer.url);
-  await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
-  await page.evaluate((run) => window.loadCrawl(run), host.runs[0]);
+  const opened =
+      await site.open({until: () => window.App && window.App.loaded && window.App.sites.length});
+  const {page} = opened;
+  await page.evaluate((run) => window.loadCrawl(run), site.host().runs[0]);
   await page.waitForFunction(() => window.App.data);
   await page.evaluate(() => window.ZeltoShell.go('overview'));
   await settled(page);
-  return {page, problems, shell};
+  return opened;
 }
 
 // Stops the shell's jobs and waits for their processes to end.
@@ -82,14 +43,14 @@ const FIRSTS = {
   running: async (page) => {
     await page.evaluate(
         ([url, rps]) => window.startCrawl({url, rps}),
-        [`http://127.0.0.1:${served.port}/`, SLOW_RPS]);
+        [`http://127.0.0.1:${site.port()}/`, SLOW_RPS]);
     await page.waitForFunction(
         () => window.App.live && window.App.live.run &&
             document.querySelector('#studio .livescreen h1'));
   },
   ended: async (page) => {
     await page.evaluate(
-        (url) => window.startCrawl({url, rps: 50, max: 5}), `http://127.0.0.1:${served.port}/`);
+        (url) => window.startCrawl({url, rps: 50, max: 5}), `http://127.0.0.1:${site.port()}/`);
     await page.waitForFunction(() => window.App.lives.length === 1);
     await page.waitForFunction(
         () => !window.App.lives.length && !window.App.ending && window.App.data);
@@ -103,7 +64,7 @@ async function startSecond(page) {
   await page.click('#rcmenu [role="menuitem"]:first-child');
   await page.waitForSelector('#wz:not([hidden]) .wzsheet');
   await page.click('#wz-main');
-  await page.fill('#wz-host', `http://localhost:${served.port}/`);
+  await page.fill('#wz-host', `http://localhost:${site.port()}/`);
   await page.waitForFunction(() => {
     const st = document.getElementById('wz-stage');
     return st && /Pre-Crawl Analysis/.test(st.textContent) &&
@@ -130,7 +91,7 @@ const focusAt = (page) => page.evaluate(() => {
 });
 
 test(
-    'a second crawl started gives its live screen the keyboard', {skip, timeout: 280000},
+    'a second crawl started gives its live screen the keyboard', {skip: site.skip, timeout: 280000},
     async () => {
       const seen = {};
       for (const [first, startFirst] of Object.entries(FIRSTS)) {

@@ -17,20 +17,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const {CHROMIUM, homeEnv, launchProfile} = require('./support/browser');
-const {guard} = require('./support/guard');
-const {startServer} = require('./support/server');
-const {serveFolder, missing} = require('./support/engine-host');
-const {sharedHost} = require('./support/shared-crawl');
-const {EngineShell, connect} = require('./support/engine-shell');
-const {BRIDGE, ROOT} = require('./support/engine-run');
+const {demoSiteWindow} = require('./support/demo-site-window');
 const {settled} = require('./support/settle');
 
-const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
-                                        missing();
 // The live crawl's speed in URLs a second: slow enough to last through
 // what the tests do while it runs.
 const SLOW_RPS = 1;
@@ -39,49 +28,16 @@ const NARROW = {
   height: 800
 };
 
-let host;
-let served;
-let pageServer;
-let context;
-const shells = [];
-
-test.before(async () => {
-  if (skip) return;
-  host = await sharedHost('demo');
-  served = await serveFolder(path.join(ROOT, 'demo', 'site'), host.dir, 'choices-port');
-  pageServer = await startServer();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-choices-ui-'));
-  guard.removeAtEnd(profile);
-  context = await launchProfile(
-      path.join(profile, 'profile'), {env: homeEnv(path.join(profile, 'browser-home'))});
-});
-
-test.after(async () => {
-  for (const shell of shells) shell.stopAll();
-  if (context) await context.close();
-  if (pageServer) await pageServer.close();
-  if (served) served.child.kill('SIGTERM');
-  if (host) host.close();
-});
+const site = demoSiteWindow(test, 'choices');
 
 // A page whose shell runs the engine host's requests and jobs as the
 // desktop shell does.
-async function openPage(size) {
-  const shell = new EngineShell(BRIDGE, host.env);
-  shells.push(shell);
-  const page = await context.newPage();
-  if (size) await page.setViewportSize(size);
-  const problems = [];
-  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-  await connect(page, shell);
-  await page.goto(pageServer.url);
-  await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
-  await settled(page);
-  return {page, problems, shell};
+function openPage(size) {
+  return site.open({size, until: () => window.App && window.App.loaded && window.App.sites.length});
 }
 
 async function openDemo(page) {
-  await page.evaluate((run) => window.loadCrawl(run), host.runs[0]);
+  await page.evaluate((run) => window.loadCrawl(run), site.host().runs[0]);
   await page.waitForFunction(() => window.App.data);
   await page.evaluate(() => window.ZeltoShell.go('overview'));
   await settled(page);
@@ -143,24 +99,27 @@ const CHOICES = [
   ['drawer', 'home', NARROW, true],
 ];
 
-test('a section chosen gives its screen the keyboard, not the page\'s body', {skip}, async () => {
-  for (const [how, section, size, live] of CHOICES) {
-    const {page, problems, shell} = await openPage(size);
-    await openDemo(page);
-    if (live) await startSlow(page, `http://127.0.0.1:${served.port}/`);
-    await choose(page, how, section);
-    const at = await focusAt(page);
-    assert.match(at, /^content: /, `${how} on ${section}${live ? ' while a crawl runs' : ''}`);
-    // The next Tab goes on in the screen, not from the sidebar's top.
-    await page.keyboard.press('Tab');
-    assert.doesNotMatch(await focusAt(page), /^(sidebar|body)/, `Tab after ${how} on ${section}`);
-    assert.deepEqual(problems, []);
-    await page.close();
-    await stopped(shell);
-  }
-});
+test(
+    'a section chosen gives its screen the keyboard, not the page\'s body', {skip: site.skip},
+    async () => {
+      for (const [how, section, size, live] of CHOICES) {
+        const {page, problems, shell} = await openPage(size);
+        await openDemo(page);
+        if (live) await startSlow(page, `http://127.0.0.1:${site.port()}/`);
+        await choose(page, how, section);
+        const at = await focusAt(page);
+        assert.match(at, /^content: /, `${how} on ${section}${live ? ' while a crawl runs' : ''}`);
+        // The next Tab goes on in the screen, not from the sidebar's top.
+        await page.keyboard.press('Tab');
+        assert.doesNotMatch(
+            await focusAt(page), /^(sidebar|body)/, `Tab after ${how} on ${section}`);
+        assert.deepEqual(problems, []);
+        await page.close();
+        await stopped(shell);
+      }
+    });
 
-test('Ctrl+[ gives the screen gone back to the keyboard', {skip}, async () => {
+test('Ctrl+[ gives the screen gone back to the keyboard', {skip: site.skip}, async () => {
   const {page, problems} = await openPage();
   await openDemo(page);
   await choose(page, 'click', 'urls');
@@ -180,18 +139,18 @@ const liveShown = (page) =>
 
 test(
     'the property switcher opens another property while a crawl runs, and leads back to it',
-    {skip, timeout: 240000}, async () => {
+    {skip: site.skip, timeout: 240000}, async () => {
       const {page, problems, shell} = await openPage();
-      await startSlow(page, `http://127.0.0.1:${served.port}/`);
+      await startSlow(page, `http://127.0.0.1:${site.port()}/`);
       const demoHost = await page.evaluate(
           (run) => window.App.sites.find((s) => s.crawls.some((c) => c.run === run)).host,
-          host.runs[0]);
+          site.host().runs[0]);
 
       // The In Progress row names the crawl with its port.
       await page.click('#sw');
       await page.waitForSelector('#tree .tlive .tname');
       assert.equal(
-          (await page.textContent('#tree .tlive .tname')).trim(), `127.0.0.1:${served.port}`);
+          (await page.textContent('#tree .tlive .tname')).trim(), `127.0.0.1:${site.port()}`);
 
       // By the keyboard: Down into the list, which keeps it while the
       // crawl's count moves on and the list is drawn again.
@@ -253,10 +212,10 @@ test(
 // A crawl stopped, open on its Overview, resumed: the open crawl is the
 // one running.
 test(
-    'a resumed crawl deleted while it runs leaves the window', {skip, timeout: 240000},
+    'a resumed crawl deleted while it runs leaves the window', {skip: site.skip, timeout: 240000},
     async () => {
       const {page, problems, shell} = await openPage();
-      await startSlow(page, `http://127.0.0.1:${served.port}/`);
+      await startSlow(page, `http://127.0.0.1:${site.port()}/`);
       const run = await page.evaluate(() => window.App.live.run);
       await page.waitForFunction(() => window.App.live.fetched >= 2, null, {timeout: 60000});
       await page.click('#b-stop');
@@ -294,9 +253,9 @@ test(
 
 test(
     'the search given back after the page\'s web process was lost filters the crawled URLs',
-    {skip, timeout: 240000}, async () => {
+    {skip: site.skip, timeout: 240000}, async () => {
       const {page, problems, shell} = await openPage();
-      await startSlow(page, `http://127.0.0.1:${served.port}/`);
+      await startSlow(page, `http://127.0.0.1:${site.port()}/`);
       await page.waitForFunction(() => window.App.live.rows.length >= 3, null, {timeout: 60000});
       // A search that some of the crawled URLs hold: the path of one.
       const term = await page.evaluate(() => {
@@ -329,7 +288,7 @@ test(
       await stopped(shell);
     });
 
-test('Property › Tickets\' Open Tickets opens the Tickets list', {skip}, async () => {
+test('Property › Tickets\' Open Tickets opens the Tickets list', {skip: site.skip}, async () => {
   const {page, problems} = await openPage();
   await openDemo(page);
   await page.evaluate(() => window.ZeltoShell.go('property'));
@@ -343,19 +302,21 @@ test('Property › Tickets\' Open Tickets opens the Tickets list', {skip}, async
   await page.close();
 });
 
-test('the Tickets rows and the ticket pane name page groups readably', {skip}, async () => {
-  const {page, problems} = await openPage();
-  await openDemo(page);
-  await page.evaluate(() => window.ZeltoShell.go('issues', {tab: 'tickets'}));
-  await page.waitForSelector('#grid tbody tr');
-  const keyed = /\bt-[0-9a-f]{6,}\b/;
-  const rows = await page.$$eval('#grid tbody tr', (trs) => trs.map((tr) => tr.textContent));
-  for (const row of rows) assert.doesNotMatch(row, keyed, row);
-  await page.click('#grid tbody tr td:nth-child(2)');
-  await page.waitForSelector('#detail:not([hidden])');
-  await settled(page);
-  const title = await page.textContent('#detail');
-  assert.doesNotMatch(title.slice(0, 400), keyed);
-  assert.deepEqual(problems, []);
-  await page.close();
-});
+test(
+    'the Tickets rows and the ticket pane name page groups readably', {skip: site.skip},
+    async () => {
+      const {page, problems} = await openPage();
+      await openDemo(page);
+      await page.evaluate(() => window.ZeltoShell.go('issues', {tab: 'tickets'}));
+      await page.waitForSelector('#grid tbody tr');
+      const keyed = /\bt-[0-9a-f]{6,}\b/;
+      const rows = await page.$$eval('#grid tbody tr', (trs) => trs.map((tr) => tr.textContent));
+      for (const row of rows) assert.doesNotMatch(row, keyed, row);
+      await page.click('#grid tbody tr td:nth-child(2)');
+      await page.waitForSelector('#detail:not([hidden])');
+      await settled(page);
+      const title = await page.textContent('#detail');
+      assert.doesNotMatch(title.slice(0, 400), keyed);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
