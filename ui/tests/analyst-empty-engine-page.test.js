@@ -6,9 +6,9 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
-const {sharedHost} = require('./support/shared-crawl');
+const {sharedSuite} = require('./support/shared-crawl');
 const {shootSizes} = require('./support/shots');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -18,29 +18,17 @@ const SECTIONS = [
   'Prioritized Actions', 'Methodology and Limitations'
 ];
 
-let browser;
-let host;
-
-test.before(async () => {
-  if (skip) return;
-  host = await sharedHost('demo');
-  browser = await openBrowser();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (host) host.close();
-});
+const suite = sharedSuite(test, skip, 'demo');
 
 test('an empty Analysis screen says what an analysis contains', {skip}, async () => {
-  const {page, problems} =
-      await browser.page({answers: {}, jobs: {}, engine: true}, (pg) => answerWith(pg, host));
+  const {page, problems} = await suite.browser.page(
+      {answers: {}, jobs: {}, engine: true}, (pg) => answerWith(pg, suite.host));
   await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
   await page.evaluate(async (run) => {
     window.ZeltoShell.go('urls');
     await window.loadCrawl(run);
     window.ZeltoShell.go('analysis');
-  }, host.runs[0]);
+  }, suite.host.runs[0]);
   await page.waitForSelector('#studio .qcontents');
   const said = await page.evaluate(() => {
     const box = document.querySelector('#studio .qcontents');

@@ -8,28 +8,16 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
-const {sharedHost} = require('./support/shared-crawl');
+const {sharedSuite} = require('./support/shared-crawl');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
 const LIBRARY =
     path.join(__dirname, '..', '..', 'engine', 'folders', 'check_library', 'catalogue', 'families');
 
-let browser;
-let host;
-
-test.before(async () => {
-  if (skip) return;
-  host = await sharedHost('demo');
-  browser = await openBrowser();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (host) host.close();
-});
+const suite = sharedSuite(test, skip, 'demo');
 
 // The catalogue's entry of a check id.
 function entryOf(id) {
@@ -38,15 +26,15 @@ function entryOf(id) {
 }
 
 async function openSection(section) {
-  const opened =
-      await browser.page({answers: {}, jobs: {}, engine: true}, (page) => answerWith(page, host));
+  const opened = await suite.browser.page(
+      {answers: {}, jobs: {}, engine: true}, (page) => answerWith(page, suite.host));
   const {page} = opened;
   await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
   await page.evaluate(async ([run, s]) => {
     window.ZeltoShell.go('urls');
     await window.loadCrawl(run);
     window.ZeltoShell.go(s);
-  }, [host.runs[0], section]);
+  }, [suite.host.runs[0], section]);
   await page.waitForSelector('#grid .tlist');
   return opened;
 }

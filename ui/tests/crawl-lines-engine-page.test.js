@@ -11,32 +11,20 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
-const {sharedHost} = require('./support/shared-crawl');
+const {sharedSuite} = require('./support/shared-crawl');
 const {shootLooks} = require('./support/shots');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
 const plain = (t) => String(t || '').replace(/\s+/g, ' ').trim();
 
-let browser;
-let host;
-
-test.before(async () => {
-  if (skip) return;
-  host = await sharedHost('demo');
-  browser = await openBrowser();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (host) host.close();
-});
+const suite = sharedSuite(test, skip, 'demo');
 
 async function openPage() {
-  const opened =
-      await browser.page({answers: {}, jobs: {}, engine: true}, (pg) => answerWith(pg, host));
+  const opened = await suite.browser.page(
+      {answers: {}, jobs: {}, engine: true}, (pg) => answerWith(pg, suite.host));
   await opened.page.waitForFunction(() => window.App && window.App.loaded);
   return opened;
 }
@@ -50,8 +38,8 @@ const asked = (page) => page.evaluate(
 test(
     'the window reads the crawl as lines into the answer crawl_data gives', {skip, timeout: 300000},
     async () => {
-      const run = host.runs[0];
-      const whole = JSON.parse((await host.answer('crawl_data', {run})).text);
+      const run = suite.host.runs[0];
+      const whole = JSON.parse((await suite.host.answer('crawl_data', {run})).text);
       assert.ok(whole.pages.length > 50 && whole.findings.length > 100, 'the demo crawl has flags');
       const {page, problems} = await openPage();
       const read = await page.evaluate(async (r) => {
@@ -91,8 +79,8 @@ test(
 test(
     'a crawl too large for the free memory is refused with the page\'s sentence',
     {skip, timeout: 300000}, async () => {
-      const run = host.runs[0];
-      host.env.ZELTO_WINDOW_ROOM_MB = '1';
+      const run = suite.host.runs[0];
+      suite.host.env.ZELTO_WINDOW_ROOM_MB = '1';
       try {
         const {page, problems} = await openPage();
         await page.evaluate((r) => {
@@ -108,12 +96,12 @@ test(
             /could not be read from this computer: this crawl holds [\d,]+ URLs and [\d,]+ flags, which would take the window about [\d.]+ [KMG]B of memory, and this computer has 1 MB free; close other programs and Try Again, or read its flags with zelto findings or the All Flags workbook\. Try Again reads it once more/);
         await shootLooks(page, 'crawl-refused');
         // With room again, Try Again opens it.
-        delete host.env.ZELTO_WINDOW_ROOM_MB;
+        delete suite.host.env.ZELTO_WINDOW_ROOM_MB;
         await page.click('#studio .kerr button');
         await page.waitForFunction(() => window.App.data && !window.App.loadError);
         assert.deepEqual(problems, []);
         await page.close();
       } finally {
-        delete host.env.ZELTO_WINDOW_ROOM_MB;
+        delete suite.host.env.ZELTO_WINDOW_ROOM_MB;
       }
     });

@@ -7,27 +7,15 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
-const {sharedHost} = require('./support/shared-crawl');
+const {sharedSuite} = require('./support/shared-crawl');
 const {shootLooks} = require('./support/shots');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
 
-let browser;
-let host;
-
-test.before(async () => {
-  if (skip) return;
-  host = await sharedHost('demo');
-  browser = await openBrowser();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (host) host.close();
-});
+const suite = sharedSuite(test, skip, 'demo');
 
 // The run folder of `run` under the host's data folder.
 function runFolder(run) {
@@ -41,17 +29,17 @@ function runFolder(run) {
         walk(p, depth + 1);
     }
   };
-  walk(host.dir, 0);
+  walk(suite.host.dir, 0);
   return found[0];
 }
 
 test('a finished crawl opens its stored crawl.log in the Crawler Log', {skip}, async () => {
   const fx = {answers: {}, jobs: {}, engine: true};
-  const {page, problems} = await browser.page(fx, async (p) => {
-    await answerWith(p, host);
+  const {page, problems} = await suite.browser.page(fx, async (p) => {
+    await answerWith(p, suite.host);
   });
   await page.waitForFunction(() => window.App && window.App.loaded);
-  const run = host.runs[0];
+  const run = suite.host.runs[0];
   const file = path.join(runFolder(run), 'crawl.log');
   const stored =
       fs.readFileSync(file, 'utf8').split('\n').filter((l, i, all) => i < all.length - 1);

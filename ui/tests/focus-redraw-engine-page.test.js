@@ -20,34 +20,22 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
-const {sharedHost} = require('./support/shared-crawl');
+const {sharedSuite} = require('./support/shared-crawl');
 const {hold, typeThrough} = require('./support/held-answer');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
 
-let browser;
-let host;
-
-test.before(async () => {
-  if (skip) return;
-  host = await sharedHost('demo');
-  browser = await openBrowser();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (host) host.close();
-});
+const suite = sharedSuite(test, skip, 'demo');
 
 async function openCrawl(picks) {
-  const opened = await browser.page(
-      {answers: {}, jobs: {}, engine: true, picks: picks || []}, (p) => answerWith(p, host));
+  const opened = await suite.browser.page(
+      {answers: {}, jobs: {}, engine: true, picks: picks || []}, (p) => answerWith(p, suite.host));
   const {page} = opened;
   await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
-  await page.evaluate((run) => window.loadCrawl(run), host.runs[0]);
+  await page.evaluate((run) => window.loadCrawl(run), suite.host.runs[0]);
   return opened;
 }
 

@@ -10,9 +10,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
-const {sharedHost} = require('./support/shared-crawl');
+const {sharedSuite} = require('./support/shared-crawl');
 const {settled} = require('./support/settle');
 
 const PYTHON = '/usr/bin/python3';
@@ -24,19 +24,7 @@ const TABS = [
   'Rendering & AI', 'About'
 ];
 
-let browser;
-let host;
-
-test.before(async () => {
-  if (skip) return;
-  host = await sharedHost('demo');
-  browser = await openBrowser();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (host) host.close();
-});
+const suite = sharedSuite(test, skip, 'demo');
 
 function workbookSheets(file) {
   const r = spawnSync(
@@ -55,14 +43,14 @@ test(
     'the Google Sheet dialog saves the audit workbook in Downloads and opens it', {skip},
     async () => {
       const fx = {answers: {}, jobs: {}, engine: true};
-      const {page, problems} = await browser.page(fx, async (p) => {
-        await answerWith(p, host);
+      const {page, problems} = await suite.browser.page(fx, async (p) => {
+        await answerWith(p, suite.host);
       });
       await page.waitForFunction(() => window.App && window.App.loaded);
       await page.evaluate(async (run) => {
         await window.loadCrawl(run);
         window.ZeltoShell.go('property');
-      }, host.runs[0]);
+      }, suite.host.runs[0]);
       await page.waitForSelector('[data-card="pc-client"] #pp-gsheet');
       await page.click('#pp-gsheet');
       await page.waitForSelector('#gs-to');

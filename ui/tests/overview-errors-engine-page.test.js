@@ -11,9 +11,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
-const {openBrowser, CHROMIUM} = require('./support/browser');
+const {CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
-const {sharedHost} = require('./support/shared-crawl');
+const {sharedSuite} = require('./support/shared-crawl');
 const {shootSizes} = require('./support/shots');
 
 const SQLITE = '/usr/bin/sqlite3';
@@ -35,22 +35,10 @@ const CASES = [
   ['fr', null, /^L’une est \/summer-sale-2025\/, qu’aucune page ne lie ni ne charge$/],
 ];
 
-let browser;
-let host;
-
-test.before(async () => {
-  if (skip) return;
-  host = await sharedHost('demo');
-  browser = await openBrowser();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (host) host.close();
-});
+const suite = sharedSuite(test, skip, 'demo');
 
 function runSql(sql) {
-  const db = path.join(host.env.ZELTO_RUNS, host.runs[0], 'crawl.sqlite');
+  const db = path.join(suite.host.env.ZELTO_RUNS, suite.host.runs[0], 'crawl.sqlite');
   const done = spawnSync(SQLITE, ['-cmd', `.timeout ${BUSY_MS}`, db, sql]);
   assert.equal(done.status, 0, String(done.stderr));
   return String(done.stdout).trim();
@@ -75,7 +63,7 @@ async function tile(page, lang) {
     await window.loadSites();
     await window.loadCrawl(run);
     window.ZeltoShell.go('overview');
-  }, host.runs[0]);
+  }, suite.host.runs[0]);
   const sel = '[data-figure="errors"]';
   await page.waitForSelector(`${sel} .ksub`);
   await page.waitForFunction(
@@ -90,8 +78,8 @@ async function tile(page, lang) {
 test(
     'the 4xx or 5xx figure says how many URLs it counts that the broken-URL check leaves out',
     {skip, timeout: 300000}, async () => {
-      const {page, problems} =
-          await browser.page({answers: {}, jobs: {}, engine: true}, (pg) => answerWith(pg, host));
+      const {page, problems} = await suite.browser.page(
+          {answers: {}, jobs: {}, engine: true}, (pg) => answerWith(pg, suite.host));
       await page.waitForFunction(() => window.App && window.App.loaded);
       for (const [lang, sql, said] of CASES) {
         if (sql) runSql(sql);
