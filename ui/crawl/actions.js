@@ -27,6 +27,8 @@ const newCrawl = K.later('ZeltoApp', 'newCrawl');
 
 // The least room a menu keeps from the window's edge, in pixels.
 const MENU_MARGIN = 8;
+// The least height the menu keeps in a very low window, in pixels.
+const MENU_LOWEST = 160;
 
 function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
@@ -236,10 +238,17 @@ function drawActionsMenu() {
 // The menu ends at its button's right edge; where that would begin it
 // past the window's left edge (a narrow window puts the button near it),
 // it begins at the button's left edge instead.
+// It ends above the window's bottom edge too: a window too low for all its
+// items (the schedule's are added a moment after it opens) scrolls them
+// inside it, the keyboard's item scrolled into view.
 function keepInside(menu) {
   menu.style.left = '';
   menu.style.right = '';
-  if (menu.getBoundingClientRect().left >= MENU_MARGIN) return;
+  const z = parseFloat(window.getComputedStyle(window.document.body).zoom) || 1;
+  const box = menu.getBoundingClientRect();
+  const room = Math.floor((window.innerHeight - MENU_MARGIN - box.top) / z);
+  menu.style.maxHeight = `${Math.max(MENU_LOWEST, room)}px`;
+  if (box.left >= MENU_MARGIN) return;
   menu.style.left = '0';
   menu.style.right = 'auto';
 }

@@ -146,10 +146,13 @@ let menuAnchor = null;
 // for the items the arrows then focus).
 const KEYS_USED = 'kkeys';
 
-// Moves the focus to the item `move` picks among `list`, ringed.
+// Moves the focus to the item `move` picks among `list`, ringed and in
+// view inside a menu that scrolls.
 function moveIn(menu, list, move) {
   menu.classList.add(KEYS_USED);
-  list[move(list.indexOf(window.document.activeElement), list.length)].focus();
+  const to = list[move(list.indexOf(window.document.activeElement), list.length)];
+  to.focus({preventScroll: true});
+  if (to.scrollIntoView) to.scrollIntoView({block: 'nearest'});
 }
 
 function closeMenu() {
