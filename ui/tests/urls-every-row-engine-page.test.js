@@ -10,13 +10,12 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const {spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {hostFor, serveFolder, answerWith, missing} = require('./support/engine-host');
-const {BUILD, engineFolders, runEngine} = require('./support/engine-run');
+const {hostFor, answerWith, missing} = require('./support/engine-host');
+const {engineFolders} = require('./support/engine-run');
+const {GENSITE, crawlGenerated} = require('./support/gensite-crawl');
 const {settled} = require('./support/settle');
 
-const GENSITE = path.join(BUILD, 'tools', 'zelto-gensite');
 // Articles with broken links and redirects among them, so the crawl holds
 // 3xx and 4xx rows well past its thousandth URL.
 const PAGES = 1100;
@@ -57,21 +56,7 @@ test.before(async () => {
   // still crawls it whole.
   folders.env.ZELTO_DISK_STOP_BYTES = String(200 * 1000 * 1000);
   host = hostFor(folders.env);
-  const site = path.join(folders.dir, 'site');
-  const made = spawnSync(
-      GENSITE, ['--pages', String(PAGES), '--out', site, '--realistic'], {encoding: 'utf8'});
-  assert.equal(made.status, 0, made.stderr);
-  const served = await serveFolder(site, folders.dir);
-  try {
-    const done = await runEngine(
-        folders.env, ['crawl', `http://127.0.0.1:${served.port}/`, '--rps=100'], '',
-        {killAfter: CRAWL_MS});
-    const said = done.out.split('\n').find((l) => l.startsWith('RESULT '));
-    assert.ok(done.status === 0 && said, done.err);
-    run = JSON.parse(said.slice(7)).run;
-  } finally {
-    served.child.kill('SIGTERM');
-  }
+  run = await crawlGenerated(folders, PAGES, ['--realistic'], CRAWL_MS);
   pages = JSON.parse((await host.answer('crawl_data', {run})).text).pages;
   browser = await openBrowser();
 });

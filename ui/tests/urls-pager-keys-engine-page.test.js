@@ -7,14 +7,12 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const path = require('node:path');
-const {spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {hostFor, serveFolder, answerWith, missing} = require('./support/engine-host');
-const {BUILD, engineFolders, runEngine} = require('./support/engine-run');
+const {hostFor, answerWith, missing} = require('./support/engine-host');
+const {engineFolders} = require('./support/engine-run');
+const {GENSITE, crawlGenerated} = require('./support/gensite-crawl');
 const {settled} = require('./support/settle');
 
-const GENSITE = path.join(BUILD, 'tools', 'zelto-gensite');
 // Pages enough for a second page of All URLs.
 const PAGES = 60;
 const CRAWL_MS = 120000;
@@ -27,20 +25,7 @@ test.before(async () => {
   if (skip) return;
   const folders = suite.folders = engineFolders('zelto-urls-pager-');
   suite.host = hostFor(folders.env);
-  const site = path.join(folders.dir, 'site');
-  const made = spawnSync(GENSITE, ['--pages', String(PAGES), '--out', site], {encoding: 'utf8'});
-  assert.equal(made.status, 0, made.stderr);
-  const served = await serveFolder(site, folders.dir);
-  try {
-    const done = await runEngine(
-        folders.env, ['crawl', `http://127.0.0.1:${served.port}/`, '--rps=100'], '',
-        {killAfter: CRAWL_MS});
-    const said = done.out.split('\n').find((l) => l.startsWith('RESULT '));
-    assert.ok(done.status === 0 && said, done.err);
-    suite.run = JSON.parse(said.slice(7)).run;
-  } finally {
-    served.child.kill('SIGTERM');
-  }
+  suite.run = await crawlGenerated(folders, PAGES, [], CRAWL_MS);
   suite.browser = await openBrowser();
 });
 
