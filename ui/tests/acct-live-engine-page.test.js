@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {WAIT_MS} = require('./support/browser');
-const {loopbackWindow} = require('./support/loopback-window');
+const {crawlFromQueue, loopbackWindow} = require('./support/loopback-window');
 const {shootSizes} = require('./support/shots');
 
 const SQLITE = '/usr/bin/sqlite3';
@@ -111,14 +111,7 @@ test(
     {skip: site.skip, timeout: 290000}, async () => {
       const {page, problems} = await site.open({size: LOOKS[0][1]});
       await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoQueue);
-      await page.evaluate(([url, rps]) => {
-        window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url, kind: 'all', rps, render: 'off'}));
-        window.ZeltoQueue.startQueue();
-      }, [site.url(), CRAWL_RPS]);
-      await page.waitForFunction(
-          () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
-      const run = await page.evaluate(() => window.App.live.run);
-      await page.evaluate(() => window.ZeltoShell.go('overview'));
+      const run = await crawlFromQueue(page, site.url(), CRAWL_RPS);
 
       // The box stands on the live screen before the first count.
       await page.waitForSelector('#studio .livescreen #vl-acct');

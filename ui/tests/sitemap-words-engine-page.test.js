@@ -8,7 +8,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const {WAIT_MS} = require('./support/browser');
-const {loopbackWindow, html} = require('./support/loopback-window');
+const {crawlFromQueue, loopbackWindow, html} = require('./support/loopback-window');
 const {shootSizes} = require('./support/shots');
 const {settled} = require('./support/settle');
 
@@ -112,13 +112,7 @@ test(
         await page.waitForFunction(
             () => window.App && window.App.loaded && window.ZeltoQueue && window.ZeltoLang &&
                 window.ZeltoLang.get() === 'de');
-        await page.evaluate(([url, rps]) => {
-          window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url, kind: 'all', rps, render: 'off'}));
-          window.ZeltoQueue.startQueue();
-        }, [site.url(), CRAWL_RPS]);
-        await page.waitForFunction(
-            () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
-        await page.evaluate(() => window.ZeltoShell.go('overview'));
+        await crawlFromQueue(page, site.url(), CRAWL_RPS);
         await page.waitForFunction(
             () => window.App.live && window.App.live.notes.some((n) => n.kind === 'sitemap') &&
                 document.querySelector('#studio .livescreen'),

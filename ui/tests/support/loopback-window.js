@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
-const {CHROMIUM, homeEnv, launchProfile} = require('./browser');
+const {CHROMIUM, WAIT_MS, homeEnv, launchProfile} = require('./browser');
 const {guard} = require('./guard');
 const {removeFolder, BRIDGE} = require('./engine-run');
 const {missing} = require('./engine-host');
@@ -112,7 +112,23 @@ function loopbackWindow(test, name, route, options = {}) {
   return {skip: skipped, url: () => site.url, env: () => env, open, released, release};
 }
 
+// A crawl of `url` at `rps` URLs a second (no rendering) added to the
+// queue and started as the queue's Start does, on its live screen's
+// Overview: the crawl's run.
+async function crawlFromQueue(page, url, rps) {
+  await page.evaluate(([u, r]) => {
+    window.ZeltoQueue.add(window.ZeltoQueue.fromForm({url: u, kind: 'all', rps: r, render: 'off'}));
+    window.ZeltoQueue.startQueue();
+  }, [url, rps]);
+  await page.waitForFunction(
+      () => window.App.live && window.App.live.run, null, {timeout: WAIT_MS});
+  const run = await page.evaluate(() => window.App.live.run);
+  await page.evaluate(() => window.ZeltoShell.go('overview'));
+  return run;
+}
+
 module.exports = {
+  crawlFromQueue,
   loopbackWindow,
   html,
   skip
