@@ -205,12 +205,7 @@ TEST(SiteAnswered, ASlowSiteStopsTheCrawlAsSlowAndResumeContinues) {
       EXPECT_EQ(failed, 0) << acct.dump();
     }
     slow = false;
-    std::vector<std::string> again = words;
-    again.push_back("--resume");
-    Ran resumed = run_bridge(again, env);
-    EXPECT_EQ(resumed.status, 0) << resumed.err;
-    Db db(out / "crawl.sqlite");
-    crawltest::expect_slow_resumed(db, kPages);
+    crawltest::expect_slow_resumed(words, env, out, kPages);
     fs::remove_all(out.parent_path());
     if (kept.connections == RawAnswers::Connections::KeepAlive) {
       EXPECT_LT(site.connections(), site.requests()) << "the site kept its connections";

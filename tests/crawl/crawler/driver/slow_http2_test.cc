@@ -130,12 +130,7 @@ TEST(SlowHttp2Site, StopsTheCrawlAsSlowAndResumeContinues) {
   EXPECT_GE(slow_over_h2, 10) << "the slow pages were not asked over HTTP/2";
 
   site.quicken();
-  std::vector<std::string> again = words;
-  again.push_back("--resume");
-  Ran resumed = run_bridge(again, env);
-  EXPECT_EQ(resumed.status, 0) << resumed.err;
-  Db db(out / "crawl.sqlite");
-  crawltest::expect_slow_resumed(db, kPages);
+  crawltest::expect_slow_resumed(words, env, out, kPages);
 }
 
 }  // namespace

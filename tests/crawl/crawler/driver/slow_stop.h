@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/sqlite.h"
+#include "crawl_runner.h"
 
 namespace crawltest {
 
@@ -27,8 +31,15 @@ inline void expect_slow_stop(zelto::sql::Db& db, const std::string& home, int pa
       << "every slow page waits for the resume, those that timed out too";
 }
 
-// Resumed: the `pages` slow pages fetched, and no stop left.
-inline void expect_slow_resumed(zelto::sql::Db& db, int pages) {
+// The crawl of `words` (into `out`) resumed in `env`: the `pages` slow
+// pages fetched, and no stop left.
+inline void expect_slow_resumed(std::vector<std::string> words,
+                                const std::map<std::string, std::string>& env,
+                                const std::filesystem::path& out, int pages) {
+  words.push_back("--resume");
+  const Ran resumed = run_bridge(words, env);
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  zelto::sql::Db db(out / "crawl.sqlite");
   EXPECT_EQ(
       db.scalar("SELECT count(*) FROM urls WHERE url LIKE '%/slow/%' AND state='fetched'").as_int(),
       pages);
