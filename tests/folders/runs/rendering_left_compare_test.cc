@@ -28,6 +28,9 @@ using Json = nlohmann::json;
 // its raw HTML and not its rendered page.
 constexpr const char* kCheck = "AC-002";
 constexpr const char* kChromium = "/usr/bin/chromium";
+// Seconds without progress before Zelto ends a rendering as stuck.
+constexpr const char* kWholeStallS = "300";
+constexpr const char* kHeldStallS = "4";
 
 std::string page(const std::string& title, const std::string& body) {
   return "<!doctype html><html lang=\"en\"><head><title>" + title +
@@ -68,12 +71,14 @@ class RenderingLeft : public ::testing::Test {
     site.answer("/about", testkit::Answer::html(page("About the tea", "<a href=\"/\">Home</a>")));
     site.answer("/hold", testkit::Answer::with_status(200, "held"));
     engine.env()["ZELTO_LIGHTHOUSE"] = "off";
-    // The rendering makes no progress for this long before Zelto ends it.
-    engine.env()["ZELTO_RENDER_STALL_S"] = "4";
   }
   ~RenderingLeft() override { hold.set(false); }
 
-  std::string crawl() {
+  // A crawl whose rendering Zelto ends once it has made no progress for
+  // `stall_s`: short where the rendering is held, long where it must end
+  // whole on a busy machine.
+  std::string crawl(const char* stall_s = kWholeStallS) {
+    engine.env()["ZELTO_RENDER_STALL_S"] = stall_s;
     Answer a = engine.run({"crawl", site.url("/"), "--rps", "20", "--render=all"});
     EXPECT_EQ(a.status, 0) << a.out << a.err;
     return run_of(a.out);
@@ -99,8 +104,10 @@ TEST_F(RenderingLeft, ARenderingEndedAsStuckChangesNoCheckOfTheRenderedPages) {
   if (!fs::exists(kChromium)) GTEST_SKIP() << kChromium << " is not installed";
   const std::string whole = crawl();
   ASSERT_FALSE(whole.empty());
+  ASSERT_EQ(entry(whole)["render"].value("done", -1), entry(whole)["render"].value("of", -2))
+      << entry(whole).dump();
   hold.set(true);
-  const std::string stuck = crawl();
+  const std::string stuck = crawl(kHeldStallS);
   hold.set(false);
   ASSERT_FALSE(stuck.empty());
   const Json left = entry(stuck);
