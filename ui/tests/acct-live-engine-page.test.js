@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {WAIT_MS} = require('./support/browser');
-const {crawlFromQueue, loopbackWindow} = require('./support/loopback-window');
+const {crawlFromQueue, loopbackWindow, PNG} = require('./support/loopback-window');
 const {shootSizes} = require('./support/shots');
 
 const SQLITE = '/usr/bin/sqlite3';
@@ -20,10 +20,6 @@ const SQLITE = '/usr/bin/sqlite3';
 const PRODUCTS = 80;
 const PAGE_DELAY_MS = 40;
 const CRAWL_RPS = 6;
-// A 1×1 transparent PNG.
-const PNG = Buffer.from(
-    'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=',
-    'base64');
 const PRODUCT = /^\/p\/(\d+)\/$/;
 
 function html(title, body) {

@@ -10,17 +10,13 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const {WAIT_MS} = require('./support/browser');
-const {crawlFromQueue, loopbackWindow, html} = require('./support/loopback-window');
+const {crawlFromQueue, loopbackWindow, html, PNG} = require('./support/loopback-window');
 const {shootSizes} = require('./support/shots');
 const {settled} = require('./support/settle');
 
 const PAGES = 5;
 const LISTED = 30;
 const CRAWL_RPS = 4;
-// A 1×1 transparent PNG.
-const PNG = Buffer.from(
-    'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=',
-    'base64');
 // The title of the page a sitemap's address answers with.
 const MAP_TITLE = 'Plan du site';
 const SIZES = [['wide', {width: 1440, height: 1000}], ['960', {width: 960, height: 1000}]];

@@ -10,15 +10,11 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const {WAIT_MS} = require('./support/browser');
-const {loopbackWindow, html} = require('./support/loopback-window');
+const {loopbackWindow, html, PNG} = require('./support/loopback-window');
 const {shootSizes, AT_960} = require('./support/shots');
 
 const PAGES = 3;
 const IMAGES = 4;
-// A 1×1 transparent PNG.
-const PNG = Buffer.from(
-    'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=',
-    'base64');
 
 // An answer held until the test lets it go: `asked` settles when the
 // site is asked for it, `release()` sends it.

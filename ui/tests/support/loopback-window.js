@@ -25,6 +25,11 @@ const WIDE = {
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
 
+// A 1×1 transparent PNG, for the site's images.
+const PNG = Buffer.from(
+    'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=',
+    'base64');
+
 // A small HTML page with its title, description and heading.
 function html(title, body) {
   return `<!doctype html><html lang="en"><head><title>${title}</title>` +
@@ -131,5 +136,6 @@ module.exports = {
   crawlFromQueue,
   loopbackWindow,
   html,
+  PNG,
   skip
 };
