@@ -123,6 +123,11 @@ test(
           await page.evaluate((c) => window.ZeltoLang.set(c), code);
           await page.waitForFunction((c) => document.documentElement.lang === c, code);
           await settled(page);
+          // The page marks the German note's status code ("Status 404") once
+          // the bar is drawn, splitting its text: the next language must
+          // word it all the same.
+          if (code === 'de')
+            await page.waitForFunction(() => document.querySelector('#st-text .kcode'));
           const [screen, bar] = await liveTexts(page);
           live[code] = {
             screen: note.test(screen),
