@@ -128,9 +128,16 @@ test('the period, the comparison and the report keep the keyboard', {skip}, asyn
       await page.evaluate(
           () => document.querySelector('#studio .gdview').setAttribute('data-before', ''));
       await page.keyboard.press(row.key);
-      await page.waitForFunction(
-          () => !document.querySelector('#studio .gdview[data-before]') &&
-              !document.querySelector('#studio .kbusy'));
+      // Drawn again, and with the key's answer: a redraw the step before
+      // asked for may come first.
+      await page.waitForFunction((r) => {
+        const el = document.querySelector(`#studio ${r.control}`);
+        return !document.querySelector('#studio .gdview[data-before]') &&
+            !document.querySelector('#studio .kbusy') && el &&
+            (r.value === undefined || el.value === r.value) &&
+            (r.checked === undefined || el.checked === r.checked) &&
+            (r.pressed === undefined || el.getAttribute('aria-pressed') === r.pressed);
+      }, row, {timeout: 60000});
       assert.ok(
           await page.evaluate((c) => document.activeElement.matches(`#studio ${c}`), row.control),
           `${row.control} keeps the focus`);

@@ -10,7 +10,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {fixture, brokenWords, spills, overlaps, textFitKit} = require('./support/text-fit');
+const {fixture, brokenWords, spills, outside, overlaps, textFitKit} = require('./support/text-fit');
 
 const {browser, skip, inEveryLook} = textFitKit(test);
 
@@ -34,7 +34,9 @@ test('All Flags titles, the Crawl menu and the inspector fit in every look', {sk
       faults.push(`${where}: Crawl menu item spills: ${t}`);
     for (const t of await page.evaluate(overlaps, '#rcmenu > *'))
       faults.push(`${where}: Crawl menu item runs over the next: ${t}`);
-    for (const t of await page.evaluate(spills, '#rcmenu'))
+    // A window too low for all its items scrolls them inside the menu,
+    // which itself stays inside the window.
+    for (const t of await page.evaluate(outside, '#rcmenu'))
       faults.push(`${where}: the Crawl menu leaves the window: ${t}`);
     await page.evaluate(() => (document.getElementById('rcmenu').hidden = true));
 

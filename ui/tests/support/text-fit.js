@@ -65,6 +65,19 @@ function spills(arg) {
       .map((el) => el.textContent.trim().slice(0, 40));
 }
 
+// Boxes that reach past the window's edges, a scrolling box's own content
+// aside.
+function outside(selector) {
+  return [...document.querySelectorAll(selector)]
+      .filter((el) => el.getClientRects().length)
+      .filter((el) => {
+        const box = el.getBoundingClientRect();
+        return box.left < -1 || box.right > window.innerWidth + 1 ||
+            box.bottom > window.innerHeight + 1;
+      })
+      .map((el) => el.textContent.trim().slice(0, 40));
+}
+
 // Menu items drawn over the next one.
 function overlaps(selector) {
   const items = [...document.querySelectorAll(selector)].filter((el) => el.getClientRects().length);
@@ -167,6 +180,7 @@ module.exports = {
   fixture,
   brokenWords,
   spills,
+  outside,
   overlaps,
   wizardCardsFit,
   textFitKit
