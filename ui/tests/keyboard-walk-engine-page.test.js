@@ -13,10 +13,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const {CHROMIUM, homeEnv, launchProfile} = require('./support/browser');
-const {guard} = require('./support/guard');
+const {CHROMIUM, launchFresh} = require('./support/browser');
 const {startServer} = require('./support/server');
 const {EngineShell, connect} = require('./support/engine-shell');
 const {BRIDGE, ROOT} = require('./support/engine-run');
@@ -50,10 +48,7 @@ test.before(async () => {
   folders = demoFolders();
   served = await serveFolder(path.join(ROOT, 'demo', 'site'), folders.dir);
   pageServer = await startServer();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-kbd-ui-'));
-  guard.removeAtEnd(profile);
-  context = await launchProfile(
-      path.join(profile, 'profile'), {env: homeEnv(path.join(profile, 'browser-home'))});
+  context = await launchFresh('zelto-kbd-ui-');
 });
 
 test.after(async () => {

@@ -9,10 +9,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const {CHROMIUM, homeEnv, launchProfile} = require('./support/browser');
-const {guard} = require('./support/guard');
+const {CHROMIUM, launchFresh} = require('./support/browser');
 const {startServer} = require('./support/server');
 const {serveFolder, missing} = require('./support/engine-host');
 const {EngineShell, connect} = require('./support/engine-shell');
@@ -68,10 +66,7 @@ test.before(async () => {
   served = await serveFolder(site, folders.dir);
   writeSite(site, served.port);
   pageServer = await startServer();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-livemap-ui-'));
-  guard.removeAtEnd(profile);
-  context = await launchProfile(
-      path.join(profile, 'profile'), {env: homeEnv(path.join(profile, 'browser-home'))});
+  context = await launchFresh('zelto-livemap-ui-');
 });
 
 test.after(async () => {

@@ -11,11 +11,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
-const os = require('node:os');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
-const {CHROMIUM, homeEnv, launchProfile} = require('./support/browser');
-const {guard} = require('./support/guard');
+const {CHROMIUM, launchFresh} = require('./support/browser');
 const {missing} = require('./support/engine-host');
 const {EngineShell, connect} = require('./support/engine-shell');
 const {BRIDGE, engineFolders} = require('./support/engine-run');
@@ -72,10 +70,7 @@ test.before(async () => {
   folders = engineFolders('zelto-skipped-render-');
   site = await startSite();
   pageServer = await startServer();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-skipped-render-ui-'));
-  guard.removeAtEnd(profile);
-  context = await launchProfile(
-      path.join(profile, 'profile'), {env: homeEnv(path.join(profile, 'browser-home'))});
+  context = await launchFresh('zelto-skipped-render-ui-');
 });
 
 test.after(async () => {

@@ -11,10 +11,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
-const os = require('node:os');
-const path = require('node:path');
-const {CHROMIUM, homeEnv, launchProfile} = require('./support/browser');
-const {guard} = require('./support/guard');
+const {CHROMIUM, launchFresh} = require('./support/browser');
 const {missing} = require('./support/engine-host');
 const {EngineShell, connect} = require('./support/engine-shell');
 const {BRIDGE, engineFolders} = require('./support/engine-run');
@@ -82,10 +79,7 @@ test.before(async () => {
   folders.env.ZELTO_RENDER_STALL_S = STALL_S;
   site = await startSite();
   pageServer = await startServer();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-stalled-render-ui-'));
-  guard.removeAtEnd(profile);
-  context = await launchProfile(
-      path.join(profile, 'profile'), {env: homeEnv(path.join(profile, 'browser-home'))});
+  context = await launchFresh('zelto-stalled-render-ui-');
 });
 
 test.after(async () => {

@@ -7,10 +7,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const {CHROMIUM, WAIT_MS, homeEnv, launchProfile} = require('./support/browser');
-const {guard} = require('./support/guard');
+const {CHROMIUM, WAIT_MS, launchFresh} = require('./support/browser');
 const {startServer} = require('./support/server');
 const {missing, serveFolder} = require('./support/engine-host');
 const {sharedHost} = require('./support/shared-crawl');
@@ -50,10 +48,7 @@ test.before(async () => {
   if (skip) return;
   host = await sharedHost('demo');
   pageServer = await startServer();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-ticket-words-'));
-  guard.removeAtEnd(profile);
-  context = await launchProfile(
-      path.join(profile, 'profile'), {env: homeEnv(path.join(profile, 'browser-home'))});
+  context = await launchFresh('zelto-ticket-words-');
 });
 
 test.after(async () => {

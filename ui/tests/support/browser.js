@@ -76,6 +76,15 @@ async function launchProfile(profile, {env, extraArgs = []}) {
   return context;
 }
 
+// Chromium on a fresh profile and home of their own, in a temporary
+// folder named from `prefix` that goes when the file ends.
+async function launchFresh(prefix, options = {}) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  guard.removeAtEnd(folder);
+  return launchProfile(
+      path.join(folder, 'profile'), {...options, env: homeEnv(path.join(folder, 'browser-home'))});
+}
+
 async function openBrowser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zelto-ui-'));
   guard.removeAtEnd(profile);
@@ -136,6 +145,7 @@ function browserForTests(test, skip = MISSING) {
 
 module.exports = {
   homeEnv,
+  launchFresh,
   launchProfile,
   openBrowser,
   browserForTests,

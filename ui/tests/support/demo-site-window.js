@@ -6,10 +6,8 @@
 // errors collected; the shells stop when the file ends.
 'use strict';
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const {CHROMIUM, homeEnv, launchProfile} = require('./browser');
-const {guard} = require('./guard');
+const {CHROMIUM, launchFresh} = require('./browser');
 const {startServer} = require('./server');
 const {serveFolder, missing} = require('./engine-host');
 const {sharedHost} = require('./shared-crawl');
@@ -34,10 +32,7 @@ function demoSiteWindow(test, name) {
     host = await sharedHost('demo');
     served = await serveFolder(path.join(ROOT, 'demo', 'site'), host.dir, `${name}-port`);
     pageServer = await startServer();
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), `zelto-${name}-ui-`));
-    guard.removeAtEnd(profile);
-    context = await launchProfile(
-        path.join(profile, 'profile'), {env: homeEnv(path.join(profile, 'browser-home'))});
+    context = await launchFresh(`zelto-${name}-ui-`);
   });
   test.after(async () => {
     for (const shell of shells) shell.stopAll();
