@@ -143,5 +143,29 @@ TEST_F(KeptImports, ALiveReadOfTheSameDataIsLeftAlone) {
   EXPECT_TRUE(has(result_of(a.out)["sources"].value("ga4", ""), "property 123")) << a.out;
 }
 
+// An import into the open crawl whose live read filled the same kind, as
+// the window's "Import and Run the Checks" sends it, leaves the live rows
+// and the read's words, and so does the file's Remove.
+TEST_F(KeptImports, AnImportAndItsRemoveLeaveTheLiveRowsOfTheOpenCrawl) {
+  sources.connect(engine, server);
+  crawl();
+  ASSERT_EQ(rows("ga4", "landing_organic"), 12) << "the live read's pages";
+  auto said = [&] {
+    auto r = db().query_one("SELECT value FROM settings WHERE key='source_ga4'");
+    return r ? (*r)[0].as_text() : std::string();
+  };
+  ASSERT_TRUE(has(said(), "property 123")) << said();
+  const Json added = import("ga4-landing.csv", kLanding, "organic");
+  EXPECT_EQ(added["applied"].value("ga4", ""), "kept the live read") << added.dump();
+  EXPECT_EQ(rows("ga4", "landing_organic"), 12) << "after the import";
+  EXPECT_TRUE(has(said(), "property 123")) << said();
+  Answer gone = engine.run({"dataimport", "forget", added.value("id", "")},
+                           Json{{"host", server.url("/")}, {"run", run}}.dump());
+  ASSERT_EQ(gone.status, 0) << gone.err;
+  EXPECT_EQ(Json::parse(gone.out).value("ok", false), true) << gone.out;
+  EXPECT_EQ(rows("ga4", "landing_organic"), 12) << "after the Remove";
+  EXPECT_TRUE(has(said(), "property 123")) << said();
+}
+
 }  // namespace
 }  // namespace zelto::testing

@@ -33,6 +33,9 @@ const SOURCES = {
   bing: 'Bing Webmaster Tools',
   clarity: 'Microsoft Clarity',
 };
+// The engine's word for a source whose live read on the crawl brought
+// every kind an import holds: the crawl keeps the read's rows.
+const LIVE_READ_KEPT = 'kept the live read';
 const PROTOCOLS = [['sftp', 'SFTP'], ['ftps', 'FTPS'], ['ftp', 'FTP (unencrypted)']];
 const JIRA_TOKEN_PAGE = 'https://id.atlassian.com/manage-profile/security/api-tokens';
 const AUTO_KEY = 'zelto-jira-autosync';
@@ -656,10 +659,15 @@ async function importRemove(id, file) {
               host}? Its data leaves the open crawl and the next crawls; the file you chose stays where it is.`,
           'Remove')))
     return;
-  const a =
-      await C.guarded(() => eng().store('dataimport', 'forget', id, {host, run: App().run || ''}));
+  const run = App().run || '';
+  const a = await C.guarded(() => eng().store('dataimport', 'forget', id, {host, run}));
   if (a.ok === false) K.toast(a.error || 'Not removed.', 6000);
   M.imports = null;
+  // Its rows left the open crawl: the checks run again without them, as
+  // they run again with an import's.
+  const changed = a.ok !== false && a.applied && Object.keys(a.applied).length > 0;
+  if (changed && run && App().run === run && typeof window.recheckCrawl === 'function')
+    window.recheckCrawl(run, 'Running the checks again without the removed file');
   redraw();
 }
 
@@ -723,13 +731,18 @@ async function importFile() {
 // The engine answers an import with `applied`: each source the file gave
 // to the open crawl, to its note there ("removed" when its rows left).
 // The line the window says, and whether the checks run again on that crawl.
+// A source whose live read on that crawl brought every kind the file holds
+// keeps the read's rows there ("kept the live read").
 function importedLine(applied, toCrawl) {
-  const names = Object.keys(applied && typeof applied === 'object' ? applied : {})
-                    .filter((s) => applied[s] !== 'removed')
-                    .map((s) => SOURCES[s] || s);
+  const given = applied && typeof applied === 'object' ? applied : {};
+  const named = (keep) => Object.keys(given).filter(keep).map((s) => SOURCES[s] || s);
+  const names = named((s) => given[s] !== 'removed' && given[s] !== LIVE_READ_KEPT);
+  const live = named((s) => given[s] === LIVE_READ_KEPT);
+  const kept =
+      live.length ? ` The open crawl keeps what its live read of ${live.join(', ')} brought.` : '';
   if (!toCrawl || !names.length)
-    return {text: 'Kept for this site: the next crawl reads it.', recheck: false};
-  return {text: `Imported: ${names.join(', ')}. Running the checks again.`, recheck: true};
+    return {text: `Kept for this site: the next crawl reads it.${kept}`, recheck: false};
+  return {text: `Imported: ${names.join(', ')}.${kept} Running the checks again.`, recheck: true};
 }
 
 function detection(a, base, choice) {

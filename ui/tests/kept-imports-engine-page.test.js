@@ -4,7 +4,8 @@
 // engine host's import word reach each of two crawls the window starts
 // afterwards, told in the crawl's sources (the crawl data the window
 // reads, the end of the job) and on the Import card, and are kept once
-// however often they are imported. With ZELTO_UI_SHOTS set to a folder, the
+// however often they are imported; removing one on the card runs the
+// checks again without it. With ZELTO_UI_SHOTS set to a folder, the
 // card is photographed there wide and at 960 pixels.
 'use strict';
 const test = require('node:test');
@@ -12,13 +13,16 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
+const {spawnSync} = require('node:child_process');
 const {CHROMIUM} = require('./support/browser');
 const {nextSecond} = require('./support/engine-run');
 const {ownSiteSuite, answerWith, missing} = require('./support/engine-host');
 const {shootSizes, AT_960} = require('./support/shots');
 
+const SQLITE = '/usr/bin/sqlite3';
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
-                                        missing();
+    !fs.existsSync(SQLITE) ? `${SQLITE} is not installed` :
+                             missing();
 
 const LANDING = 'Landing page,Sessions\n/,30\n/a,12\n/b,9\n';
 const BING_AI = 'Grounding query,Citations\nshoes,3\nboots,1\n';
@@ -42,6 +46,16 @@ function startSite() {
 }
 
 const suite = ownSiteSuite(test, skip, 'zelto-kept-', startSite);
+
+// The state a check's last run left in the crawl `run`.
+function checkState(run, id) {
+  const db = path.join(suite.folders.env.ZELTO_RUNS, run, 'crawl.sqlite');
+  const done = spawnSync(
+      SQLITE,
+      ['-cmd', '.timeout 60000', db, `SELECT state FROM checks_run WHERE check_id='${id}'`]);
+  assert.equal(done.status, 0, String(done.stderr));
+  return String(done.stdout).trim();
+}
 
 // Keeps a report for the site of `run` with the word the window's import
 // sends.
@@ -110,6 +124,23 @@ test(
           `On the open crawl, Bing Webmaster Tools: ${BING}.`);
       assert.equal(await page.locator(`${card} [data-cn-iremove]`).count(), 2, 'one copy a file');
       await shootSizes(page, 'kept-imports-card', AT_960, card);
+
+      // Remove runs the checks again, as the import does: the Analytics
+      // checks no longer judge the removed file's pages.
+      assert.notEqual(checkState(before, 'OR-002'), 'cant', 'the file\'s pages are judged');
+      await page.evaluate(() => {
+        // The person answers the native confirmation with its Remove button.
+        window.__ZELTO__.dialog.message = (text, o) => Promise.resolve(o.buttons.ok);
+      });
+      await page.click(`${card} [data-cn-iremove][data-name="ga4-landing.csv"]`);
+      // The crawl's data is read again once the checks have run.
+      await page.waitForFunction((said) => {
+        const app = window.App;
+        if (!app.data || app.busy) return false;
+        const ga4 = (app.data.connected || {}).ga4;
+        return !ga4 || ga4.said !== said;
+      }, GA4, {timeout: 240000});
+      assert.equal(checkState(before, 'OR-002'), 'cant', 'the checks ran again without the file');
       assert.deepEqual(problems, []);
       await page.close();
     });

@@ -17,10 +17,12 @@ constexpr const char* WHY =
     "the checks that need its data were not checkable on this crawl, and no flag of theirs is "
     "counted";
 // A failure that left no check without its data (the checks ran on what an
-// earlier read kept, or none needed it): their flags count.
+// earlier read kept or a file kept for the site gave, or none needed it):
+// their flags count.
 constexpr const char* WHY_NONE_LEFT =
     "its read failed, but every check that needs its data ran on this crawl (on what an earlier "
-    "read kept), so their flags are counted; a fresh read may change them";
+    "read kept or a file kept for the site gave), so their flags are counted; a fresh read may "
+    "change them";
 
 }  // namespace
 

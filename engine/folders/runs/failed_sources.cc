@@ -23,7 +23,10 @@ struct Source {
   const char* name;
   const char* status;  // the setting the source writes its outcome in
   const char* parts;   // the setting listing the parts that failed, or ""
-  const char* need;    // the check library's need of the checks that read it
+  // The setting a failed read of it keeps its line in, or "" for a source
+  // that keeps none (its line says its failure).
+  const char* failure;
+  const char* need;  // the check library's need of the checks that read it
   // How the reason of a check of that need names the source's failure
   // when it does not hold the source's sentence.
   const char* named;
@@ -33,20 +36,20 @@ struct Source {
 // Lighthouse step (its checks are Lighthouse's, which an unrun Lighthouse
 // leaves too).
 constexpr Source SOURCES[] = {
-    {"gsc", "Google Search Console", "source_gsc", "source_gsc_failed", "google",
-     "search console refused|\\bgsc data\\b"},
-    {"ga4", "Google Analytics 4", "source_ga4", "source_ga4_failed", "google",
-     "ga4 refused|\\bga4 data\\b"},
-    {"bing", "Bing Webmaster Tools", "source_bing", "", "bing",
+    {"gsc", "Google Search Console", "source_gsc", "source_gsc_failed", "source_gsc_read_failed",
+     "google", "search console refused|\\bgsc data\\b"},
+    {"ga4", "Google Analytics 4", "source_ga4", "source_ga4_failed", "source_ga4_read_failed",
+     "google", "ga4 refused|\\bga4 data\\b"},
+    {"bing", "Bing Webmaster Tools", "source_bing", "", "source_bing_read_failed", "bing",
      "bing webmaster(?! tools ai performance)|\\bbing data\\b"},
-    {"feed", "Product feed", "source_feed", "", "decision", "product feed"},
-    {"entities", "Google Natural Language entities", "source_entities", "", "entities",
+    {"feed", "Product feed", "source_feed", "", "", "decision", "product feed"},
+    {"entities", "Google Natural Language entities", "source_entities", "", "", "entities",
      "natural language"},
-    {"dataforseo", "DataForSEO", "source_dataforseo", "", "dataforseo",
+    {"dataforseo", "DataForSEO", "source_dataforseo", "", "", "dataforseo",
      "dataforseo (gave no answer|answered none)"},
-    {"dataforseo_ai", "DataForSEO's AI answers", "source_dataforseo_ai", "", "dataforseo",
+    {"dataforseo_ai", "DataForSEO's AI answers", "source_dataforseo_ai", "", "", "dataforseo",
      "ai answers \\(not checkable"},
-    {"crux", "Chrome UX Report", "crux_failed", "", "lighthouse", "crux|chrome ux report"},
+    {"crux", "Chrome UX Report", "crux_failed", "", "", "lighthouse", "crux|chrome ux report"},
 };
 
 // The openings of a status text that says the read failed.
@@ -88,14 +91,25 @@ std::string setting_of(const Settings& settings, const char* key) {
   return it == settings.end() ? std::string() : it->second;
 }
 
-// The source's sentence when its read failed in whole or in part; "" when
-// it did not fail (or was never read).
-std::string failure_of(const Settings& settings, const Source& s) {
+// A source's failure: its sentence, and whether the read failed whole (the
+// sentence every check that waited for it holds).
+struct Failure {
+  std::string said;
+  bool whole = false;
+};
+
+// The source's failure when its read failed in whole or in part; an empty
+// sentence when it did not fail (or was never read). A read that keeps its
+// failure (`failure`) is told by it, whatever a kept file's import added to
+// the source's line ("the read failed: ...; imported from bing-ai.csv: ...").
+Failure failure_of(const Settings& settings, const Source& s) {
   const std::string status = setting_of(settings, s.status);
-  std::string said = failure_said(status);
+  const std::string kept = *s.failure ? setting_of(settings, s.failure) : "";
+  Failure out{kept.empty() ? failure_said(status) : kept, !kept.empty() || failed_whole(status)};
+  std::string& said = out.said;
   // An imported export lists the parts no export of it holds (Search
   // Console's URL Inspection): nothing was read that could fail.
-  if (lower(status).starts_with("imported from ")) return said;
+  if (kept.empty() && lower(status).starts_with("imported from ")) return out;
   const std::string parts = *s.parts ? setting_of(settings, s.parts) : "";
   if (!parts.empty()) {
     std::string listed = parts;
@@ -103,7 +117,7 @@ std::string failure_of(const Settings& settings, const Source& s) {
       listed.replace(at, 1, ", ");
     said = (said.empty() ? status + "; " : said + "; ") + "the parts that failed: " + listed;
   }
-  return said;
+  return out;
 }
 
 // A counted check that did not run: its reason and the library's need.
@@ -133,14 +147,14 @@ std::vector<NotRun> not_run_checks(sql::Db& db) {
 
 Json failed_sources(sql::Db& db, const Settings& settings) {
   Json out = Json::array();
-  std::vector<std::pair<const Source*, std::string>> failed;
+  std::vector<std::pair<const Source*, Failure>> failed;
   for (const Source& s : SOURCES) {
     // DataForSEO's AI answers are a part of DataForSEO: its own failure
     // says theirs.
     const std::string word = s.word;
     if (!failed.empty() && word.starts_with(std::string(failed.back().first->word) + "_")) continue;
-    std::string said = failure_of(settings, s);
-    if (!said.empty()) failed.emplace_back(&s, std::move(said));
+    Failure f = failure_of(settings, s);
+    if (!f.said.empty()) failed.emplace_back(&s, std::move(f));
   }
   if (failed.empty()) return out;
   std::vector<Regex> named;
@@ -152,9 +166,8 @@ Json failed_sources(sql::Db& db, const Settings& settings) {
     // files it under), else the one of the check's need its reason names.
     const Source* owner = nullptr;
     for (std::size_t i = 0; !owner && i < failed.size(); ++i) {
-      const auto& [s, said] = failed[i];
-      if (failed_whole(said) &&
-          check.needs.find(said.substr(0, said.find(';'))) != std::string::npos)
+      const auto& [s, f] = failed[i];
+      if (f.whole && check.needs.find(f.said.substr(0, f.said.find(';'))) != std::string::npos)
         owner = s;
     }
     for (std::size_t i = 0; !owner && i < failed.size(); ++i) {
@@ -163,10 +176,14 @@ Json failed_sources(sql::Db& db, const Settings& settings) {
     }
     if (owner) left[owner->word].push_back(check.id);
   }
-  for (const auto& [s, said] : failed) {
+  for (const auto& [s, f] : failed) {
     Json checks = Json::array();
     for (const std::string& id : left[s->word]) checks.push_back(id);
-    out.push_back(Json{{"source", s->word}, {"name", s->name}, {"said", said}, {"checks", checks}});
+    out.push_back(Json{{"source", s->word},
+                       {"name", s->name},
+                       {"said", f.said},
+                       {"whole", f.whole},
+                       {"checks", checks}});
   }
   return out;
 }

@@ -207,8 +207,10 @@ void cmd_mcp(const Args& a);
 std::vector<std::string> failed_steps(const Json& steps);
 // The summary's words for the steps asked for that did not do their work
 // (", but the rendering did not run and Lighthouse failed (said above)"),
-// or empty when every one did.
-std::string unfinished_steps(const Json& steps);
+// or empty when every one did. A source of the crawl entry's
+// `sources_failed` whose read failed whole is named as failed too, though a
+// kept file gave part of its data.
+std::string unfinished_steps(const Json& steps, const Json& sources_failed = Json::array());
 // The crawl summary text (two or three lines, no final line break); it
 // names the failed steps.
 std::string summary(const Json& r, double sec, bool stopped);

@@ -230,7 +230,7 @@ std::vector<std::string> failed_steps(const Json& steps) {
   return out;
 }
 
-std::string unfinished_steps(const Json& steps) {
+std::string unfinished_steps(const Json& steps, const Json& sources_failed) {
   std::vector<std::string> not_run, partial, said;
   if (steps.is_object()) {
     for (const AskedStep& s : ASKED_STEPS) {
@@ -240,8 +240,18 @@ std::string unfinished_steps(const Json& steps) {
       if (outcome == PARTIAL) partial.push_back(s.name);
     }
   }
-  if (std::vector<std::string> f = failed_steps(steps); !f.empty())
-    said.push_back(and_list(f) + " failed");
+  std::vector<std::string> f = failed_steps(steps);
+  // A source whose read failed whole beside a kept file: the step's words
+  // are the file's too, the entry keeps the failure.
+  for (const Json& s : sources_failed.is_array() ? sources_failed : Json::array()) {
+    if (!s.is_object() || !s.value("whole", false)) continue;
+    for (const AskedStep& kept : IMPORTED_NAMES) {
+      if (s.value("source", std::string()) == kept.key &&
+          std::find(f.begin(), f.end(), kept.name) == f.end())
+        f.push_back(kept.name);
+    }
+  }
+  if (!f.empty()) said.push_back(and_list(f) + " failed");
   if (!not_run.empty()) said.push_back(and_list(not_run) + " did not run");
   if (!partial.empty()) {
     said.push_back(and_list(partial) + (partial.size() == 1 ? " did only part of its work"
@@ -267,9 +277,9 @@ Json crawl_result(const Json& job, const Json& crawl) {
   const std::string run = job.value("run", std::string());
   Json r = Json::object();
   r["run"] = run;
-  for (const char* key :
-       {"label", "host", "html200", "urls", "findings", "checks", "open", "tickets", "grade",
-        "completeness", "counts", "capped", "deeper", "partial", "left", "stopped_stage"}) {
+  for (const char* key : {"label", "host", "html200", "urls", "findings", "checks", "open",
+                          "tickets", "grade", "completeness", "counts", "capped", "deeper",
+                          "partial", "left", "stopped_stage", "sources_failed"}) {
     r[key] = crawl.value(key, Json(nullptr));
   }
   r["fetched"] = job.value("fetched", Json(nullptr));
@@ -338,7 +348,7 @@ std::string summary(const Json& r, double sec, bool stopped) {
     checks = counted(counts["ran"], "check that ran", "checks that ran") + " of " +
              n(count_of("checks", "checks"));
   }
-  const std::string but = unfinished_steps(at("steps"));
+  const std::string but = unfinished_steps(at("steps"), at("sources_failed"));
   // A stop in a step after the fetching names that step ("by the user
   // during Lighthouse; Resume continues it").
   std::string during;

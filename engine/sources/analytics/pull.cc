@@ -116,8 +116,8 @@ void ga4(sql::Db& db, const std::string&, const Options& a, const sources::Calls
   google::PullToken signed_in = google::pull_token(calls.live());
   const auto& token = signed_in.token;
   if (!signed_in.failure.empty()) {
-    sources::setting(db, "source_ga4",
-                     sources::failed_read(db, SOURCE, google::sign_in_failed(signed_in)));
+    sources::read_failed(db, SOURCE,
+                         sources::failed_read(db, SOURCE, google::sign_in_failed(signed_in)));
     return;
   }
   if (calls.live() && !token) {
@@ -137,8 +137,8 @@ void ga4(sql::Db& db, const std::string&, const Options& a, const sources::Calls
   auto [first, error] = ask(ctx, REPORTS[0]);
   if (!first) {
     std::string why = sources::failure_said(error);
-    sources::setting(
-        db, "source_ga4",
+    sources::read_failed(
+        db, SOURCE,
         sources::failed_read(db, SOURCE,
                              "Google Analytics " + why + " for property " + property +
                                  (sources::passes_by_itself(error)

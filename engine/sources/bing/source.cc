@@ -237,9 +237,10 @@ void bing(sql::Db& db, const std::string&, const Options& a, const sources::Call
   }
   if ((!key && !replay) || !page_error.is_null()) pages = sources::rows_held(db, SOURCE, "page");
   if (!page_error.is_null() && pages == 0 && sources::rows_held(db, SOURCE) == 0) {
-    sources::setting(db, "source_bing",
-                     "the read failed: Bing Webmaster Tools " + sources::failure_said(page_error) +
-                         " for " + site + again_or_check(page_error));
+    sources::read_failed(db, SOURCE,
+                         "the read failed: Bing Webmaster Tools " +
+                             sources::failure_said(page_error) + " for " + site +
+                             again_or_check(page_error));
     return;
   }
   std::string line = summary(db, site, pages);

@@ -97,6 +97,19 @@ std::string failed_read(sql::Db& db, std::string_view source, const std::string&
          " rows of the earlier read are kept, and the checks use them)";
 }
 
+std::string failure_key(std::string_view source) {
+  return "source_" + std::string(source) + "_read_failed";
+}
+
+void read_failed(sql::Db& db, std::string_view source, const std::string& line) {
+  setting(db, "source_" + std::string(source), line);
+  setting(db, failure_key(source), line);
+}
+
+void forget_failure(sql::Db& db, std::string_view source) {
+  db.execute("DELETE FROM settings WHERE key=?", {failure_key(source)});
+}
+
 std::optional<std::string> keychain(std::string_view item) {
   return secrets::secret_get(item);
 }

@@ -72,6 +72,17 @@ std::int64_t rows_held(sql::Db& db, std::string_view source, std::string_view ki
 // are kept and the checks use them.
 std::string failed_read(sql::Db& db, std::string_view source, const std::string& happened);
 
+// The setting that holds a source's failed read on this crawl: the read's
+// own line ("the read failed: Bing Webmaster Tools answered 401 ..."),
+// kept beside the source's setting, which a kept file's import may extend.
+// Absent when the source's last read did not fail. Every reader that asks
+// whether the read failed reads it, never the line's words.
+std::string failure_key(std::string_view source);
+// Stores a failed read: `line` as the source's setting and as its failure.
+void read_failed(sql::Db& db, std::string_view source, const std::string& line);
+// Forgets the failure of an earlier read, before the source is read again.
+void forget_failure(sql::Db& db, std::string_view source);
+
 // A source run that every call failed: its status line, which says why, is
 // written; the sources command commits it and ends with kExitStatus, so the
 // step that ran it is not taken as done.

@@ -68,6 +68,13 @@ void unset(sql::Db& db, const std::string& key) {
   db.execute("DELETE FROM settings WHERE key = ?", {key});
 }
 
+// The line of the source's live read on this crawl when that read failed
+// ("the read failed: Bing Webmaster Tools answered 401 ..."), "" when it
+// did not fail or the source was not read.
+std::string read_failure(sql::Db& db, const std::string& src) {
+  return setting(db, "source_" + src + "_read_failed");
+}
+
 // Deletes the source's rows of these kinds; Search Console's page list
 // goes with its imported pages.
 void drop_rows(sql::Db& db, const std::string& source, const std::set<std::string>& kinds) {
@@ -89,9 +96,11 @@ void take_out(sql::Db& db, const std::string& src, const std::set<std::string>& 
   std::set<std::string> gone = less(imported_kinds(db, src), live);
   if (src == "gsc" && live.empty()) gone.insert("page_month");
   drop_rows(db, src, gone);
-  std::string said = live.empty() ? "" : live_words(src, setting(db, "source_" + src));
+  std::string said =
+      live.empty() ? read_failure(db, src) : live_words(src, setting(db, "source_" + src));
   for (const char* tail : {"_file", "_capped"}) unset(db, "source_" + src + tail);
   unset(db, imported_key(src));
+  if (live.empty()) unset(db, "source_" + src + "_failed");
   if (said.empty()) {
     unset(db, "source_" + src);
     unset(db, "source_" + src + "_failed");
@@ -223,13 +232,22 @@ std::string note_of(const std::string& src, const Gathered& g) {
   return note;
 }
 
-std::string missing_parts(const std::string& src, const Gathered& g) {
+// The parts of the source the crawl holds none of: of a file alone, those
+// an export may lack; beside a live read that failed (`read_failed`), every
+// part the read would have brought and the files do not give (Analytics'
+// organic landing pages beside an AI-landing export: "landing-organic").
+std::string missing_parts(const std::string& src, const Gathered& g, bool read_failed) {
   std::vector<std::string> missing;
   for (const std::string& kind : wanted(src)) {
     bool got =
         std::any_of(g.kinds.begin(), g.kinds.end(), [&](const auto& k) { return k.first == kind; });
-    if (!got) {
-      if (auto name = failed_name(kind)) missing.push_back(*name);
+    if (got) continue;
+    if (auto name = failed_name(kind)) {
+      missing.push_back(*name);
+    } else if (read_failed) {
+      std::string dashed = kind;
+      std::replace(dashed.begin(), dashed.end(), '_', '-');
+      missing.push_back(dashed);
     }
   }
   if (src == "gsc") missing.push_back(kAlwaysMissing[0]);
@@ -271,11 +289,16 @@ std::string apply_source(sql::Db& db, const std::string& src, const Gathered& g,
       note += "; the export stops at Search Console's 1,000 rows";
     }
   }
-  std::string failed = missing_parts(src, g);
+  // A live read that failed stays said in front of the import, and what
+  // neither gives is missing for its failure.
+  const std::string failure = read_failure(db, src);
+  std::string failed = missing_parts(src, g, !failure.empty());
   if (!beside.empty()) {
     std::string said = live_words(src, setting(db, "source_" + src));
     if (!said.empty()) note = said + "; " + note;
     failed = still_missing(db, src, g);
+  } else if (!failure.empty()) {
+    note = failure + "; " + note;
   }
   put(db, "source_" + src, note);
   put(db, "source_" + src + "_file", joined(g.files, ", "));

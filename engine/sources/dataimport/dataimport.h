@@ -228,7 +228,8 @@ struct AddOptions {
   Override override_map;
 };
 // Keeps a copy of the report for the site of the crawl in `run` and applies
-// it to that crawl.
+// it to that crawl as to a later crawl of the site (`beside_live`): a kind
+// the crawl's live read filled stays the read's.
 Json add(const std::string& run, const std::string& path, const AddOptions& options = {});
 
 // Applies the site's kept imports to the crawl in `run`: source to its note
@@ -243,7 +244,8 @@ Json apply(const std::string& run, const std::vector<std::string>& skip = {},
            const std::optional<std::vector<std::string>>& only = std::nullopt,
            bool beside_live = false);
 
-// Removes one kept import; with a run, applies its sources again there.
+// Removes one kept import; with a run, applies its sources again there,
+// beside its live reads (whose rows and words stay).
 Json forget(const std::string& host, const std::string& id, const std::string& run = "");
 
 }  // namespace zelto::dataimport

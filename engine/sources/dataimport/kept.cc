@@ -239,7 +239,10 @@ Json add(const std::string& run, const std::string& path, const AddOptions& opti
     }
     drop_earlier_copies(site, meta);
     sync_path(site);
-    Json applied = dataimport::apply(run, {}, meta["sources"].get<std::vector<std::string>>());
+    // On the open crawl as on a later one: a kind its live read filled
+    // stays the read's, so Remove has live rows to leave.
+    Json applied =
+        dataimport::apply(run, {}, meta["sources"].get<std::vector<std::string>>(), true);
     return Json{{"ok", true},     {"id", id},           {"host", host},
                 {"found", found}, {"tables", r.tables}, {"applied", applied}};
   } catch (...) {
@@ -268,7 +271,7 @@ Json forget(const std::string& host, const std::string& id, const std::string& r
     }
   }
   fs::remove_all(folder);
-  Json applied = run.empty() ? Json::object() : dataimport::apply(run, {}, sources);
+  Json applied = run.empty() ? Json::object() : dataimport::apply(run, {}, sources, true);
   return Json{{"ok", true}, {"applied", applied}};
 }
 

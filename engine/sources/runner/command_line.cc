@@ -122,6 +122,8 @@ int run_command(int argc, char** argv) {
   if (auto r = a.maybe("responses")) o.recorded = fs::path(*r);
   o.budget = budget;
   Calls calls(std::move(o));
+  // This read says for itself whether it failed.
+  forget_failure(db, word);
   try {
     source(db, run, a, calls);
   } catch (const ReadFailed& e) {

@@ -153,8 +153,8 @@ void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::C
   google::PullToken signed_in = google::pull_token(calls.live());
   const auto& token = signed_in.token;
   if (!signed_in.failure.empty()) {
-    sources::setting(
-        db, "source_gsc",
+    sources::read_failed(
+        db, SOURCE,
         sources::failed_read(db, SOURCE, google::sign_in_failed(signed_in, account_name())));
     return;
   }
@@ -175,8 +175,8 @@ void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::C
   if (!error.is_null()) {
     std::string reason = sources::failure_said(error);
     say("the page report failed: it " + reason);
-    sources::setting(
-        db, "source_gsc",
+    sources::read_failed(
+        db, SOURCE,
         sources::failed_read(db, SOURCE,
                              "Google Search Console " + reason + " for " + property +
                                  (sources::passes_by_itself(error)

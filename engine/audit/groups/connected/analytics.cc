@@ -106,9 +106,17 @@ Outcome key_events(Crawl& c, std::shared_ptr<const Landings> org, const std::str
 void analytics(Frame& f) {
   Ga4 g;
   g.failed = listed(f.c, "source_ga4_failed");
-  g.refused = f.c.setting("source_ga4_file").empty() ? "GA4 refused the report"
-                                                     : "not in the imported file";
+  g.refused = missing_because(f.c, "ga4", "GA4 refused the report");
   g.org = std::make_shared<const Landings>(landing(f.c, "landing_organic"));
+  if (g.failed.count("landing-organic")) {
+    // Beside a live read that failed, a file of AI-referred pages alone:
+    // no organic figure was read, so none is judged as if it were 0.
+    const Final missing{{}, 0, 1, "GA4 organic landing pages (" + g.refused + ")" + f.closing()};
+    for (const char* id : {"OR-002", "OR-006", "OR-024"}) store(f.R, id, missing);
+    site_traffic(f, g);
+    page_engagement(f, g);
+    return;
+  }
   g.ai = landing(f.c, "landing_ai");
   const Landings& org = *g.org;
   std::vector<std::pair<std::string, Landing>> land;

@@ -69,6 +69,11 @@ struct Frame {
 
 // The non-empty items of a comma-separated setting.
 std::set<std::string> listed(const Crawl& c, const std::string& key);
+// Why a part of a source's data is missing: its live read failed
+// (source_<source>_read_failed) and no kept file holds it, a kept file
+// stands in for the read and does not hold it, or else the service
+// `refused` it.
+std::string missing_because(const Crawl& c, const std::string& source, const std::string& refused);
 // A page address in the crawl's normal form, or as given when it has none.
 std::string normal(const std::string& u);
 // A member of a stored row as a number: numbers as they are, a number

@@ -70,6 +70,9 @@ Final scroll_depth(Frame& f, const Ga4& g) {
 }
 
 Final ai_engagement(Frame& f, const Ga4& g) {
+  if (g.failed.count("landing-organic")) {
+    return Final{{}, 0, 1, "GA4 organic landing pages (" + g.refused + ")" + f.closing()};
+  }
   std::map<std::string, const Landing*> organic;
   for (const auto& [u, l] : *g.org) organic[u] = &l;
   std::vector<std::pair<std::string, const Landing*>> ai;

@@ -105,8 +105,7 @@ void not_checkable(Frame& f, const std::string& kind) {
 
 void search_console(Frame& f) {
   f.gfailed = listed(f.c, "source_gsc_failed");
-  f.grefused = f.c.setting("source_gsc_file").empty() ? "Search Console refused the query"
-                                                      : "not in the imported file";
+  f.grefused = missing_because(f.c, "gsc", "Search Console refused the query");
   read_rows(f);
   clicks_against_crawl(f);
   device_split(f);
@@ -127,6 +126,12 @@ std::set<std::string> listed(const Crawl& c, const std::string& key) {
     rest = comma == std::string_view::npos ? "" : rest.substr(comma + 1);
   }
   return out;
+}
+
+std::string missing_because(const Crawl& c, const std::string& source, const std::string& refused) {
+  if (!c.setting("source_" + source + "_read_failed").empty())
+    return "not read: the read failed, and the imported file does not hold it";
+  return c.setting("source_" + source + "_file").empty() ? refused : "not in the imported file";
 }
 
 std::string normal(const std::string& u) {

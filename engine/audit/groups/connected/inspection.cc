@@ -147,7 +147,12 @@ BingPages bing_pages(Crawl& c) {
   for (auto& [key, row] : c.source("bing", "page")) b.pages[normal(key)] = row;
   if (b.pages.empty()) {
     b.ok = false;
-    b.why = "Bing Webmaster Tools page statistics (none read: no API key, or Bing refused it)";
+    // A read that failed beside a kept AI Performance export says its own
+    // failure; the export holds no page statistics.
+    const std::string failure = c.setting("source_bing_read_failed");
+    b.why = "Bing Webmaster Tools page statistics (" +
+            (failure.empty() ? std::string("none read: no API key, or Bing refused it") : failure) +
+            ")";
   }
   return b;
 }
