@@ -58,7 +58,7 @@ const Case CASES[] = {
      "ai",
      {"OR-002", "OR-006", "OR-024", "TE-028"},
      "TE-004",
-     "organic: not read (not read: the read failed"},
+     "organic: not read: the read failed"},
     {"Search Console beside its pages export",
      "gsc",
      "Google Search Console",
@@ -202,7 +202,7 @@ TEST_P(FailedBesideKept, TheFailureIsNamedBesideTheImportEverywhere) {
   const fs::path zelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
   auto env = engine.env();
   env["COLUMNS"] = "400";
-  JobProcess terminal({"crawl", server.url("/"), "--rps", "100"}, env, "", zelto.string());
+  JobProcess terminal({"crawl", server.url("/"), "--rps", "3"}, env, "", zelto.string());
   Answer said = terminal.finish(600s);
   ASSERT_EQ(said.status, 0) << said.out << said.err;
   const std::string text = said.out + said.err;

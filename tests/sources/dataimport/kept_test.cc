@@ -477,5 +477,66 @@ TEST_F(Kept, BesideTheCrawlsLiveReadsAKindReadLiveIsLeftToIt) {
   EXPECT_EQ(setting(run, "source_ga4_file"), "(absent)") << "the crawl's Analytics is no file's";
 }
 
+// A live read that failed keeps its line in its own setting: a file
+// applied beside it keeps that failure in front of its words, lists every
+// part neither gives as missing, and leaves the failure whole once it is
+// forgotten; a live read of the same kind on the crawl is left to it.
+TEST_F(Kept, AnImportBesideAFailedReadKeepsTheFailure) {
+  struct Case {
+    const char* source;
+    std::string file, text;
+    std::optional<std::string> traffic;
+    std::string failure, said, missing;
+  } cases[] = {
+      {"bing", "ai.csv", "Grounding query,Citations\nshoes,3\nboots,1\n", std::nullopt,
+       "the read failed: Bing Webmaster Tools answered 401 for https://example.com/",
+       "the read failed: Bing Webmaster Tools answered 401 for https://example.com/; imported "
+       "from ai.csv: 2 AI Performance grounding queries",
+       "page,query"},
+      {"ga4", "ai-visits.csv", "Landing page,Sessions\n/a,3\n/b,4\n", "ai",
+       "the read failed: Google Analytics answered 401 (authError) for property 123",
+       "the read failed: Google Analytics answered 401 (authError) for property 123; imported "
+       "from ai-visits.csv: 2 AI-referred landing pages",
+       "landing-organic,daily-organic,views,scroll"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "data" / "imports");
+    const std::string r = make_run(std::string("failed-") + c.source, "https://www.Example.com/");
+    {
+      sql::Db db(fs::path(r) / "crawl.sqlite");
+      for (const std::string& key :
+           {std::string("source_") + c.source, std::string("source_") + c.source + "_read_failed"})
+        db.execute("INSERT OR REPLACE INTO settings VALUES (?, ?)", {key, c.failure});
+      db.commit();
+    }
+    Json added = add(r, report(c.file, c.text), {.traffic = c.traffic});
+    EXPECT_EQ(added["applied"][c.source], c.said) << c.source;
+    EXPECT_EQ(setting(r, std::string("source_") + c.source), c.said) << c.source;
+    EXPECT_EQ(setting(r, std::string("source_") + c.source + "_failed"), c.missing) << c.source;
+    // Applied again, as the next crawl's Data Sources apply it: the same.
+    apply(r, {}, std::nullopt, true);
+    EXPECT_EQ(setting(r, std::string("source_") + c.source), c.said) << c.source;
+    forget("example.com", added["id"], r);
+    EXPECT_EQ(setting(r, std::string("source_") + c.source), c.failure) << c.source;
+    EXPECT_EQ(setting(r, std::string("source_") + c.source + "_failed"), "(absent)") << c.source;
+    EXPECT_EQ(setting(r, std::string("source_") + c.source + "_read_failed"), c.failure);
+  }
+}
+
+// The window's import into the open crawl leaves the kinds its live read
+// filled to it, and forgetting the file leaves them too.
+TEST_F(Kept, AnImportIntoTheOpenCrawlLeavesItsLiveRows) {
+  const std::string said = "property 123: 2 organic landing pages";
+  store_live(run, "ga4", "landing_organic", 2, said);
+  Json added = add(run, report("landing.csv", "Landing page,Sessions\n/a,3\n/b,4\n/c,1\n"),
+                   {.traffic = "organic"});
+  EXPECT_EQ(added["applied"]["ga4"], std::string(LIVE_READ_KEPT));
+  EXPECT_EQ(kinds_in(rows_in(run)), (std::map<std::string, int>{{"ga4/landing_organic", 2}}));
+  EXPECT_EQ(setting(run, "source_ga4"), said);
+  forget("example.com", added["id"], run);
+  EXPECT_EQ(kinds_in(rows_in(run)), (std::map<std::string, int>{{"ga4/landing_organic", 2}}));
+  EXPECT_EQ(setting(run, "source_ga4"), said);
+}
+
 }  // namespace
 }  // namespace zelto::dataimport

@@ -108,6 +108,7 @@ void analytics(Frame& f) {
   g.failed = listed(f.c, "source_ga4_failed");
   g.refused = missing_because(f.c, "ga4", "GA4 refused the report");
   g.org = std::make_shared<const Landings>(landing(f.c, "landing_organic"));
+  g.ai = landing(f.c, "landing_ai");
   if (g.failed.count("landing-organic")) {
     // Beside a live read that failed, a file of AI-referred pages alone:
     // no organic figure was read, so none is judged as if it were 0.
@@ -117,7 +118,6 @@ void analytics(Frame& f) {
     page_engagement(f, g);
     return;
   }
-  g.ai = landing(f.c, "landing_ai");
   const Landings& org = *g.org;
   std::vector<std::pair<std::string, Landing>> land;
   std::int64_t few = 0;

@@ -109,13 +109,13 @@ Final ai_visits(Frame& f, const Ga4& g) {
   };
   // Organic figures never read are not 0: the comparison is left out.
   const bool organic = !g.failed.count("landing-organic");
-  return Final{{{f.home, "AI-referred: " + format_thousands(round_to_int(total)) + " sessions, " +
-                             describe(g.ai) +
-                             (organic ? "; organic: " + describe(*g.org)
-                                      : "; organic: not read (" + g.refused + ")")}},
-               1,
-               0,
-               basis};
+  return Final{
+      {{f.home, "AI-referred: " + format_thousands(round_to_int(total)) + " sessions, " +
+                    describe(g.ai) +
+                    (organic ? "; organic: " + describe(*g.org) : "; organic: " + g.refused)}},
+      1,
+      0,
+      basis};
 }
 
 }  // namespace
