@@ -24,7 +24,9 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
     !fs.existsSync(SQLITE) ? `${SQLITE} is not installed` :
                              missing();
 
-const LANDING = 'Landing page,Sessions\n/,30\n/a,12\n/b,9\n';
+const LANDING =
+    'Landing page,Sessions,Active users,Average engagement time per active user,Key events\n' +
+    '/,30,20,25,0\n/a,12,10,5,1\n/b,9,8,3,0\n';
 const BING_AI = 'Grounding query,Citations\nshoes,3\nboots,1\n';
 const GA4 = 'imported from ga4-landing.csv: 3 organic landing pages';
 const BING = 'imported from bing-ai.csv: 2 AI Performance grounding queries';
