@@ -271,6 +271,14 @@ TEST_P(FailedBesideKept, TheFailureIsNamedBesideTheImportEverywhere) {
     noted = noted || row[0].get<std::string>().starts_with("Data source failed: " + name);
   }
   EXPECT_TRUE(noted) << wb["tabs"]["Summary"]["rows"].dump();
+
+  // Read again with the sources, the crawl holding the file's rows: the
+  // read that fails again is no read that kept earlier rows.
+  Answer again = engine.run({"recheck", run, "--sources"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::string reread = setting("source_" + std::string(c.source));
+  EXPECT_TRUE(reread.starts_with("the read failed: ")) << reread;
+  EXPECT_TRUE(has(reread, "; imported from " + std::string(c.file))) << reread;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, FailedBesideKept, ::testing::ValuesIn(CASES),

@@ -236,7 +236,9 @@ void bing(sql::Db& db, const std::string&, const Options& a, const sources::Call
     for (const auto& row : rows) sources::put(db, SOURCE, kind, row_key(row), row);
   }
   if ((!key && !replay) || !page_error.is_null()) pages = sources::rows_held(db, SOURCE, "page");
-  if (!page_error.is_null() && pages == 0 && sources::rows_held(db, SOURCE) == 0) {
+  // A kept file's rows (its AI Performance export) are no read's: the read
+  // failed whole.
+  if (!page_error.is_null() && sources::read_rows_held(db, SOURCE) == 0) {
     sources::read_failed(db, SOURCE,
                          "the read failed: Bing Webmaster Tools " +
                              sources::failure_said(page_error) + " for " + site +

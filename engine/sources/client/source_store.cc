@@ -89,8 +89,19 @@ std::int64_t rows_held(sql::Db& db, std::string_view source, std::string_view ki
       .as_int();
 }
 
+std::int64_t read_rows_held(sql::Db& db, std::string_view source) {
+  if (!db.has_table("source_rows")) return 0;
+  const std::vector<std::string> columns = db.columns("source_rows");
+  if (std::find(columns.begin(), columns.end(), "fetched_at") == columns.end())
+    return rows_held(db, source);
+  return db
+      .scalar("SELECT count(*) FROM source_rows WHERE source=? AND fetched_at IS NOT NULL",
+              {source})
+      .as_int();
+}
+
 std::string failed_read(sql::Db& db, std::string_view source, const std::string& happened) {
-  std::int64_t kept = rows_held(db, source);
+  std::int64_t kept = read_rows_held(db, source);
   // The source is connected: its read failed, which "not connected" would hide.
   if (kept == 0) return "the read failed: " + happened;
   return "the last read failed: " + happened + " (the " + std::to_string(kept) +

@@ -64,8 +64,12 @@ class Replacing {
 
 // The rows a source holds in the crawl (of one kind when `kind` is given).
 std::int64_t rows_held(sql::Db& db, std::string_view source, std::string_view kind = "");
+// The rows of a source an earlier read of it stored (a fetch time), not a
+// kept file's import: every row of a table made without fetch times.
+std::int64_t read_rows_held(sql::Db& db, std::string_view source);
 
-// The setting a failed read leaves. Without earlier rows of the source:
+// The setting a failed read leaves. Without earlier rows a read of the
+// source stored (read_rows_held; a kept file's rows are no read's):
 // "the read failed: " + what happened (the crawl has none of its data, and
 // the source is connected: only "not connected" texts say it is not). With
 // them: "the last read failed: ", the failure, then that the earlier rows
