@@ -738,11 +738,17 @@ function importedLine(applied, toCrawl) {
   const named = (keep) => Object.keys(given).filter(keep).map((s) => SOURCES[s] || s);
   const names = named((s) => given[s] !== 'removed' && given[s] !== LIVE_READ_KEPT);
   const live = named((s) => given[s] === LIVE_READ_KEPT);
-  const kept =
-      live.length ? ` The open crawl keeps what its live read of ${live.join(', ')} brought.` : '';
+  // One sentence each, so each is worded in the window's language.
+  const said =
+      (first) => [first,
+                  live.length ?
+                      `The open crawl keeps what its live read of ${live.join(', ')} brought.` :
+                      '']
+                     .filter(Boolean)
+                     .join(' ');
   if (!toCrawl || !names.length)
-    return {text: `Kept for this site: the next crawl reads it.${kept}`, recheck: false};
-  return {text: `Imported: ${names.join(', ')}.${kept} Running the checks again.`, recheck: true};
+    return {text: said('Kept for this site: the next crawl reads it.'), recheck: false};
+  return {text: said(`Imported: ${names.join(', ')}. Running the checks again.`), recheck: true};
 }
 
 function detection(a, base, choice) {

@@ -35,6 +35,21 @@ test('the applied answer names its sources and runs the checks again', () => {
     [{}, false, {text: 'Kept for this site: the next crawl reads it.', recheck: false}],
     [{ga4: 'rows'}, false, {text: 'Kept for this site: the next crawl reads it.', recheck: false}],
     [undefined, true, {text: 'Kept for this site: the next crawl reads it.', recheck: false}],
+    // The open crawl's live read brought every kind the file holds.
+    [
+      {ga4: 'kept the live read'}, true, {
+        text: 'Kept for this site: the next crawl reads it. The open crawl keeps what its live ' +
+            'read of Google Analytics 4 brought.',
+        recheck: false
+      }
+    ],
+    [
+      {ga4: 'kept the live read', bing: 'rows'}, true, {
+        text: 'Imported: Bing Webmaster Tools. Running the checks again. The open crawl keeps ' +
+            'what its live read of Google Analytics 4 brought.',
+        recheck: true
+      }
+    ],
   ];
   for (const [applied, toCrawl, want] of cases) {
     assert.deepEqual(
