@@ -69,10 +69,9 @@ struct Frame {
 
 // The non-empty items of a comma-separated setting.
 std::set<std::string> listed(const Crawl& c, const std::string& key);
-// Why a part of a source's data is missing: its live read failed
-// (source_<source>_read_failed) and no kept file holds it, a kept file
-// stands in for the read and does not hold it, or else the service
-// `refused` it.
+// Why a part of a source's data is missing: the service `refused` it, or,
+// where a kept file stands in, the file does not hold it (and the live read
+// beside it failed, source_<source>_read_failed).
 std::string missing_because(const Crawl& c, const std::string& source, const std::string& refused);
 // A page address in the crawl's normal form, or as given when it has none.
 std::string normal(const std::string& u);

@@ -129,9 +129,10 @@ std::set<std::string> listed(const Crawl& c, const std::string& key) {
 }
 
 std::string missing_because(const Crawl& c, const std::string& source, const std::string& refused) {
-  if (!c.setting("source_" + source + "_read_failed").empty())
-    return "not read: the read failed, and the imported file does not hold it";
-  return c.setting("source_" + source + "_file").empty() ? refused : "not in the imported file";
+  if (c.setting("source_" + source + "_file").empty()) return refused;
+  return c.setting("source_" + source + "_read_failed").empty()
+             ? "not in the imported file"
+             : "not read: the read failed, and the imported file does not hold it";
 }
 
 std::string normal(const std::string& u) {
