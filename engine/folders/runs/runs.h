@@ -134,8 +134,9 @@ std::string after_fetch_words(const Json& part);
 // that order, from what each wrote of itself in the crawl's settings:
 // each {"source": its word, "name", "said": its own sentence, "whole":
 // whether the read failed whole (a kept file may still have given part of
-// its data), "checks": the counted checks it left not checkable, by id}. A source that is not
-// connected is no failure (its checks say what to connect). The crawl
+// its data), "checks": the counted checks it left not checkable, by id}.
+// A source that is not connected is no failure (its checks say what to
+// connect). The crawl
 // entry carries it as "sources_failed" when it is not empty, and every
 // output of the crawl and the diagnosis read it from there. `settings` are
 // the crawl's settings rows (key to value), read once by the caller.

@@ -79,8 +79,9 @@ std::string failed_read(sql::Db& db, std::string_view source, const std::string&
 // The setting that holds a source's failed read on this crawl: the read's
 // own line ("the read failed: Bing Webmaster Tools answered 401 ..."),
 // kept beside the source's setting, which a kept file's import may extend.
-// Absent when the source's last read did not fail. Every reader that asks
-// whether the read failed reads it, never the line's words.
+// Absent when the source's last read did not fail. The crawl's readers
+// (its failed sources, the kept imports applied to it) take the failure
+// from here, not from the line's words.
 std::string failure_key(std::string_view source);
 // Stores a failed read: `line` as the source's setting and as its failure.
 void read_failed(sql::Db& db, std::string_view source, const std::string& line);

@@ -3,7 +3,8 @@
 // read's other kinds stay beside them), and the settings that say where the
 // data came from, which window it covers and which expected parts are
 // missing. What kept imports filled before and none gives any longer is
-// taken out. One transaction.
+// taken out. A live read that failed (source_<src>_read_failed) stays said
+// in front of the import's words. One transaction.
 #include <algorithm>
 #include <deque>
 #include <set>
