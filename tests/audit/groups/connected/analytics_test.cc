@@ -157,5 +157,35 @@ TEST_F(Analytics, NoKeyEventAnywhereLeavesFormsUnjudged) {
                        WHY + ")"}));
 }
 
+// A live read that failed beside a kept file of AI-referred landing pages
+// alone: no organic figure was read, so the checks of organic pages wait
+// for the failure, and the AI-referred visits are told without an organic
+// comparison, never against 0 %.
+TEST_F(Analytics, AFailedReadBesideAnAiLandingFileReadsNoOrganicFigure) {
+  const std::string failure =
+      "the read failed: Google Analytics answered 401 (authError) for property 123";
+  const std::string line = failure + "; imported from ai.csv: 2 AI-referred landing pages";
+  setting("source_ga4", line);
+  setting("source_ga4_read_failed", failure);
+  setting("source_ga4_file", "ai.csv");
+  setting("source_ga4_failed", "landing-organic,daily-organic,views,scroll");
+  page("/");
+  row("landing_ai", SITE + "/a/", Json{{"sessions", 30.0}, {"engagedSessions", 12.0}}, "ga4");
+  row("landing_ai", SITE + "/b/", Json{{"sessions", 25.0}, {"engagedSessions", 10.0}}, "ga4");
+  auto out = audit();
+  const std::string missing =
+      "GA4 organic landing pages (not read: the read failed, and the imported file does not hold "
+      "it) (" +
+      line + ")";
+  for (const char* id : {"OR-002", "OR-006", "OR-024", "TE-028"})
+    EXPECT_EQ(out[id], (Final{{}, 0, 1, missing})) << id;
+  ASSERT_EQ(out["TE-004"].findings.size(), 1u);
+  const std::string told = out["TE-004"].findings[0].evidence;
+  EXPECT_TRUE(told.starts_with("AI-referred: 55 sessions")) << told;
+  EXPECT_TRUE(told.ends_with(
+      "; organic: not read: the read failed, and the imported file does not hold it"))
+      << told;
+}
+
 }  // namespace
 }  // namespace zelto::checks::connected
