@@ -7,6 +7,8 @@
 // filled is left to it.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "connected_crawl.h"
@@ -63,12 +65,42 @@ class KeptImports : public ConnectedCrawlTest {
   Json crawl_data() { return Json::parse(engine.run({"crawl-data", run}).out); }
 };
 
+// A Search Console export kept in place of the connection lists pages the
+// crawl never fetched: each is asked for its status as the live read asks
+// it, so a page that answers 404 or 301 is told as such, never as an
+// orphan; only the page that answers 200 with no link to it is one.
+TEST_F(KeptImports, PagesAKeptSearchConsoleExportListsAreAskedForTheirStatus) {
+  server.answer("/orphan", testkit::Answer::html("<title>Orphan</title>"));
+  server.answer("/gone", testkit::Answer::with_status(404));
+  server.answer("/moved", testkit::Answer::redirect("/", 301));
+  crawl();
+  import("gsc-pages.csv", "Page,Clicks,Impressions\n" + server.url("/") + ",50,900\n" +
+                              server.url("/orphan") + ",7,70\n" + server.url("/gone") + ",6,60\n" +
+                              server.url("/moved") + ",5,50\n");
+  Answer a = crawl();
+  const std::string said = result_of(a.out)["sources"].value("gsc", "");
+  EXPECT_TRUE(has(said, "; 3 pages not in the crawl asked for their status")) << said;
+  std::map<std::string, std::int64_t> asked;
+  for (const sql::Row& r :
+       db().query("SELECT url, status FROM probes WHERE purpose='search console page'")) {
+    asked[r[0].as_text()] = r[1].as_int();
+  }
+  EXPECT_EQ(asked, (std::map<std::string, std::int64_t>{{server.url("/gone"), 404},
+                                                        {server.url("/moved"), 301},
+                                                        {server.url("/orphan"), 200}}));
+  EXPECT_EQ(findings("OR-012"), 1) << "only the page that answers 200 is an orphan";
+  EXPECT_EQ(findings("OR-009"), 1) << "the page that answers 404";
+  EXPECT_EQ(findings("OR-014"), 1) << "the page that redirects";
+}
+
 TEST_F(KeptImports, KeptFilesReachEveryLaterCrawlOfTheSite) {
   crawl();
   const std::string first = run;
   import("ga4-landing.csv", kLanding, "organic");
   import("bing-ai.csv", kBingAi);
-  const std::string ga4 = "imported from ga4-landing.csv: 5 organic landing pages";
+  // The export's own period ("# Start date: 20261101") is the rows' window.
+  const std::string ga4 =
+      "imported from ga4-landing.csv, 2026-11-01 to 2026-11-28: 5 organic landing pages";
   const std::string bing = "imported from bing-ai.csv: 4 AI Performance grounding queries";
   for (int later = 1; later <= 2; ++later) {
     Answer a = crawl();

@@ -394,8 +394,8 @@ function line(text, cls) { return text ? el('p', {class: ['cn-line', cls]}, text
 
 // What the open crawl left of a card's checks and how to run them: a
 // failed read's checks as the engine lists them, in its own sentence (what
-// failed and what to do); the checks that wait for an export, to add; the
-// others, to crawl again once connected.
+// failed and what to do); then the others by the way each runs (WAYS), a
+// plain crawl again only for those a crawl reads.
 function notRunLine(k, on) {
   const failures = failuresOf(k);
   const re = NEEDS[k];
@@ -405,8 +405,6 @@ function notRunLine(k, on) {
                    [];
   const left = new Set(failures.flatMap((f) => f.checks || []));
   const rest = all.filter((i) => !left.has(i.check_id));
-  const exported = rest.filter((i) => EXPORT_ONLY.test(String(i.needs || ''))).length;
-  const n = rest.length - exported;
   const lines = [];
   for (const f of failures) {
     const said = String(f.said || '').replace(/\.$/, '');
@@ -416,23 +414,57 @@ function notRunLine(k, on) {
                     f.name} failed: ${said}.` :
                 `${f.name} failed on this crawl: ${said}.`);
   }
-  if (exported)
-    lines.push(`Not run on this crawl: ${
-        K.count(
-            exported, 'check',
-            'checks')} waiting for Bing's AI Performance export, added in Settings, Data Imports.`);
-  if (n) {
-    const one = n === 1;
-    lines.push(
-        on && one ? 'Not run on this crawl: 1 check. Re-crawl to run it.' :
-            on    ? `Not run on this crawl: ${K.n(n)} checks. Re-crawl to run them.` :
-                    `Not run on this crawl: ${K.count(n, 'check', 'checks')}.`);
+  const counted = new Map();
+  for (const i of rest) {
+    const way = WAYS.find((w) => w.of(i, k)) || CRAWLED;
+    counted.set(way, (counted.get(way) || 0) + 1);
+  }
+  for (const way of [...WAYS, CRAWLED]) {
+    const n = counted.get(way);
+    if (n) lines.push(way.say(n, on));
   }
   if (!lines.length) return null;
   return el(
       'p', {class: 'cn-line cn-wait'}, lines.join(' '), ' ',
       el('a', {href: '#', class: 'klink', 'data-cn-flags': true}, 'All Flags'));
 }
+
+const notRun = (n) => `Not run on this crawl: ${K.count(n, 'check', 'checks')}`;
+// The checks a card's connection leaves that a crawl does not run by
+// itself, by how each runs: {of(check, card), say(count, on)}, the first
+// that holds wins.
+const WAYS = [
+  {
+    // Bing's AI Performance comes as a downloaded export, never through the
+    // connection.
+    of: (i) => EXPORT_ONLY.test(String(i.needs || '')),
+    say: (n) => `${
+        notRun(
+            n)} waiting for Bing's AI Performance export: download it in Bing Webmaster Tools and add it with Import a File… under Search Console, Analytics, Bing and Clarity by File.`,
+  },
+  {
+    // A check of the server log names the bots it judges ("the bots of
+    // Bing not judged"), yet no crawl reads a log.
+    of: (i) => /server log/i.test(String(i.needs || '')) ||
+        ((window.ZELTO_NEEDS || {})[i.check_id] || [])[0] === 'logs',
+    say: (n) => `${notRun(n)} that read a server log: Tools, Server Log reads one for this crawl.`,
+  },
+  {
+    // A crawl asks DataForSEO only when told to, connected or not.
+    of: (i, k) => k === 'dataforseo' || /dataforseo/i.test(String(i.needs || '')),
+    say: (n, on) => on ?
+        `${
+            notRun(
+                n)}. DataForSEO is read only when asked: Read DataForSEO… beside such a check reads it for this crawl, and Use DataForSEO in This Crawl in New Crawl for a new one.` :
+        `${notRun(n)}.`,
+  },
+];
+// The others: a crawl again reads the connection.
+const CRAWLED = {
+  say: (n, on) => n === 1 && on ? 'Not run on this crawl: 1 check. Re-crawl to run it.' :
+      on                        ? `Not run on this crawl: ${K.n(n)} checks. Re-crawl to run them.` :
+                                  `${notRun(n)}.`,
+};
 
 function message(k) {
   const m = S.said[k];

@@ -301,12 +301,16 @@ function actKey(need) {
   return need.kind;
 }
 
+// An empty cell of a catalogue column: its sentence, the row's own where the
+// column words it by row.
+function emptyOf(col, spec, row) {
+  const text = (col && col.eOf && col.eOf(row)) || spec[2];
+  return text ? K.none(text) : null;
+}
+
 // A cell of a copy of a page showing its bare address's figure, marked as
 // All URLs marks it.
-function borrowed(shown, row, key) {
-  const tabs = window.ZeltoTabs;
-  return tabs && tabs.borrowedCell ? tabs.borrowedCell(shown, K.borrowedFrom(row, key)) : shown;
-}
+function borrowed(shown, row, key) { return K.borrowedCell(shown, K.borrowedFrom(row, key)); }
 
 // Whether the open crawl read the need's source, and the check's own
 // words say what it lacks besides.
@@ -510,7 +514,7 @@ function pageTable(key, rows, o) {
           k === 'evidence' ? (r) => window.ZeltoEvidence.link(r.evidence, r.url) :
                              (r) =>
                                  (r[k] === undefined || r[k] === null || r[k] === '' ?
-                                      (spec[2] ? K.none(spec[2]) : null) :
+                                      emptyOf(col, spec, r) :
                                       [borrowed(show(r), r, k)]),
       title: k === 'hl_langs' ? (r) => r.hl_tip || '' :
           spec[3]             ? () => spec[3] :

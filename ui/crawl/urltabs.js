@@ -342,24 +342,15 @@ function colOf(key) {
     col.csv = col.v;
   }
   col.h = (p) => {
-    if (isBlank(p[k])) return empty ? emptyCell(empty) : emptyCell('No value for this row');
+    if (isBlank(p[k]))
+      return emptyCell((own.eOf && own.eOf(p)) || empty || 'No value for this row');
     const shown = draw ? draw(p) : col.n && typeof p[k] === 'number' ? K.n(p[k]) : String(p[k]);
     return borrowedCell(shown, K.borrowedFrom(p, k));
   };
   return col;
 }
 
-// A copy's cell showing its bare address's figure: marked, and its title
-// naming whose figure it is.
-function borrowedCell(shown, bare) {
-  if (!bare) return shown;
-  return K.el(
-      'span', {
-        class: 'kborrowed',
-        title: `The figure of ${bare}: this address adds a query or fragment to it.`
-      },
-      shown, K.el('sup', {'aria-hidden': 'true'}, '↩'));
-}
+const borrowedCell = K.borrowedCell;
 
 // The CSV columns naming the address whose stored row a row's figures of
 // each source are (a copy's bare address, else the row's own), one for

@@ -92,6 +92,18 @@ K.borrowedFrom = function(p, key) {
   return (member && p[member]) || '';
 };
 
+// A copy's cell showing its bare address's figure (`bare`, '' for a figure
+// of its own): marked, and its title naming whose figure it is.
+K.borrowedCell = function(shown, bare) {
+  if (!bare) return shown;
+  return K.el(
+      'span', {
+        class: 'kborrowed',
+        title: `The figure of ${bare}: this address adds a query or fragment to it.`
+      },
+      shown, K.el('sup', {'aria-hidden': 'true'}, '↩'));
+};
+
 // The address whose stored row a page's figures of `source` ('ga' or 'cl')
 // are: its bare address for a copy, else its own.
 K.figureAddress = (p, source) => (p && p[BORROWED[source]]) || (p && p.url) || '';

@@ -314,7 +314,16 @@ function namedTable(data, src, host) {
       ((App.findingsByUrl || {})[p.url] || []).filter((f) => isAiCheck(f.check_id)).length;
   const cols = [
     {k: 'url', l: 'URL', info: 'aiUrl', w: 360, h: (p) => K.urlCell(p.url)},
-    ...shownFig.map(([k, l, info]) => ({k, l, info, n: true, v: (p) => num(p[k])})),
+    // A copy listed for a Bing AI figure of its own shows its bare page's
+    // Analytics and Clarity figures, marked as All URLs marks them.
+    ...shownFig.map(([k, l, info]) => ({
+                      k,
+                      l,
+                      info,
+                      n: true,
+                      v: (p) => num(p[k]),
+                      h: (p) => K.borrowedCell(K.n(num(p[k])), K.borrowedFrom(p, k)),
+                    })),
     {
       k: 'status',
       l: 'Status Code',
@@ -333,9 +342,13 @@ function namedTable(data, src, host) {
     {k: 'aiflags', l: 'AI Search Flags', info: 'aiFlags', n: true, v: flags},
   ];
   const first = shownFig.find(([k]) => k !== 'bi_aiimpr');
+  // The file names whose figures a copy's cells are, as All URLs' does.
+  const tabs = window.ZeltoTabs;
+  const figuresOf = tabs && tabs.figuresOfCols ? tabs.figuresOfCols(shownFig.map(([k]) => k)) : [];
   return K.table({
     id: 'gd-ai-pages',
     cols,
+    csvCols: figuresOf.length ? [...cols, ...figuresOf] : undefined,
     rows: pages,
     count: 'URL',
     file: `ai-visibility-${host}`,

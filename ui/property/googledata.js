@@ -223,12 +223,23 @@ async function readConnections(kind, host) {
   const eng = window.engine;
   if (!host || !eng || typeof eng.connections !== 'function') return;
   let status = null;
+  let kept = [];
   try {
     status = await eng.connections('status');
   } catch (e) {
     status = null;
   }
-  conn = {host, status};
+  // The files kept for the site in place of a connection: a crawl that
+  // reads no property reads them.
+  if (typeof eng.store === 'function') {
+    try {
+      const a = await eng.store('dataimport', 'get', host);
+      kept = a && a.ok !== false && Array.isArray(a.files) ? a.files : [];
+    } catch (e) {
+      kept = [];
+    }
+  }
+  conn = {host, status, kept};
   if (shown(kind, host)) paintFromMemory(kind, host);
 }
 
@@ -256,6 +267,15 @@ function connectedFor(kind, host) {
   return !!(kind === 'sc' ? site.gsc || google.connected : site.ga4 && google.connected);
 }
 
+// The names of the files kept for the read property's site that give this
+// service's rows, oldest first.
+function keptFiles(kind) {
+  const source = kind === 'sc' ? 'gsc' : 'ga4';
+  return ((conn && conn.kept) || [])
+      .filter((f) => f && Array.isArray(f.sources) && f.sources.includes(source))
+      .map((f) => String(f.file || ''));
+}
+
 // The line under the head: the property of this service that the next
 // crawl or recheck of the site reads, with the button that chooses it.
 function nextRead(kind, host) {
@@ -275,6 +295,11 @@ function nextRead(kind, host) {
     text = `No ${v.name} property is chosen for ${
         K.siteAddress(
             host)}: the next crawl or recheck reads its domain property ${K.gscDomain(host)}.`;
+  } else if (keptFiles(kind).length) {
+    const files = keptFiles(kind);
+    text = `No ${v.name} property is chosen for ${K.siteAddress(host)}: the next crawl reads ${
+        files.length === 1 ? 'the file' :
+                             'the files'} kept for the site in its place, ${files.join(", ")}.`;
   } else if (!g.client && !g.connected) {
     text = `Google sign-in is not configured in this build, so the next crawl or recheck of ${
         K.siteAddress(host)} reads no ${v.name} data.`;

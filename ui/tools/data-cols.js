@@ -16,6 +16,14 @@ const NO_CLARITY = 'No visits in Microsoft Clarity';
 const NO_PAGE_ROW = 'No clicks or impressions for this URL in Google Search Console';
 const NO_POSITION = 'No average position for this URL in Google Search Console';
 const NO_QUERIES = 'No search listed for this URL in Google Search Console';
+const NO_SEARCH = 'No search with clicks or impressions for this URL in Google Search Console';
+// A URL with clicks or impressions had searches: the cell says why none is
+// named, the crawl holding no searches by page or Search Console keeping
+// back those of this URL.
+const NO_SEARCHES_HELD =
+    'This crawl holds no searches by page from Google Search Console, so no URL\'s top search is known';
+const SEARCHES_KEPT_BACK =
+    'Google Search Console names no search for this URL: the searches behind its clicks and impressions are ones it anonymizes or keeps out of its top rows';
 const NOT_INSPECTED = 'Not among the URLs Google\'s URL Inspection was asked about in this crawl';
 const NO_ORGANIC = 'No organic sessions in Google Analytics';
 // Friction is high from 10 per 100 sessions on a URL with enough sessions.
@@ -27,7 +35,8 @@ const VERDICT_TONE = {
   FAIL: 'bad'
 };
 
-// [key, header tooltip, empty cell's text, how a value shows]
+// [key, header tooltip, empty cell's text, how a value shows, the empty
+// cell's text of a row when it depends on the row]
 const COLUMNS = [
   ['cl_sessions', null, NO_CLARITY],
   ['cl_engage', null, NO_CLARITY, (v) => `${Math.round(v)} s`],
@@ -45,10 +54,7 @@ const COLUMNS = [
     'g_pos', 'Average position in Google Search (Google Search Console)', NO_POSITION,
     (v) => Number(v).toFixed(1)
   ],
-  [
-    'g_query', null, 'No search with clicks or impressions for this URL in Google Search Console',
-    ownTitle
-  ],
+  ['g_query', null, NO_SEARCH, ownTitle, noTopSearch],
   [
     'g_queries',
     'Searches this URL appeared for (Google Search Console, its anonymized searches left out)',
@@ -90,6 +96,22 @@ function friction(v, row) {
   return high ? K.tag(text, 'warn') : text;
 }
 
+// Why a URL shows no top search: the searches of a URL Search Console gave
+// clicks or impressions exist, so its empty cell never says there were none.
+function noTopSearch(row) {
+  if (!(Number(row.clicks) > 0 || Number(row.impressions) > 0)) return NO_SEARCH;
+  return searchesHeld(App.data) ? SEARCHES_KEPT_BACK : NO_SEARCHES_HELD;
+}
+
+// Whether any page of the crawl's data names a top search, looked up once
+// a crawl's data.
+const HELD = new WeakMap();
+function searchesHeld(data) {
+  if (!data || typeof data !== 'object') return false;
+  if (!HELD.has(data)) HELD.set(data, (data.pages || []).some((p) => Number(p && p.g_queries) > 0));
+  return HELD.get(data);
+}
+
 function ownTitle(v) { return K.el('span', {title: String(v)}, String(v)); }
 
 function verdict(v, row) {
@@ -104,11 +126,12 @@ function googleCanonical(v, row) {
 function install() {
   const grid = window.ZeltoGrid;
   if (!grid || !grid.COL) return;
-  for (const [key, tip, empty, show] of COLUMNS) {
+  for (const [key, tip, empty, show, emptyOf] of COLUMNS) {
     const col = grid.COL[key] || (grid.COL[key] = {l: key});
     if (tip) col.tip = tip;
     col.e = empty;
     if (show) col.show = show;
+    if (emptyOf) col.eOf = emptyOf;
   }
 }
 

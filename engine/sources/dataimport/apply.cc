@@ -128,6 +128,8 @@ std::optional<std::string> text_of_meta(const Json& meta, const char* key) {
 
 struct Gathered {
   std::deque<std::pair<std::string, Records>> kinds;  // kind -> rows, in first order
+  std::deque<std::size_t> from;                       // the import each of `kinds` comes from
+  std::vector<Json> imports;                          // the descriptions read, oldest first
   std::vector<std::string> files, dates;
   std::optional<long> days;
 
@@ -136,16 +138,43 @@ struct Gathered {
     for (const auto& [kind, records] : kinds) out.insert(kind);
     return out;
   }
-  // Leaves out the kinds of `these`.
+  // Leaves out the kinds of `these`, and the files only they came from.
   void leave(const std::set<std::string>& these) {
-    std::erase_if(kinds, [&](const auto& k) { return these.count(k.first) > 0; });
+    for (std::size_t i = kinds.size(); i-- > 0;) {
+      if (!these.count(kinds[i].first)) continue;
+      kinds.erase(kinds.begin() + static_cast<std::ptrdiff_t>(i));
+      from.erase(from.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    name_files();
+  }
+  // The files whose rows are written, oldest first, and their dates and
+  // days: a file whose every kind a later one gives again is not named.
+  void name_files() {
+    files.clear();
+    dates.clear();
+    days.reset();
+    for (std::size_t at = 0; at < imports.size(); ++at) {
+      if (std::find(from.begin(), from.end(), at) == from.end()) continue;
+      const Json& meta = imports[at];
+      files.push_back(meta.value("file", ""));
+      if (meta.contains("dates") && meta["dates"].is_array()) {
+        for (const Json& d : meta["dates"]) dates.push_back(d.get<std::string>());
+      }
+      if (meta.contains("days") && meta["days"].is_number() && meta["days"].get<double>() != 0) {
+        days = meta["days"].get<long>();
+      }
+    }
   }
 };
 
+// The source's rows of its kept imports, oldest first: a kind a later file
+// gives again replaces the earlier file's rows of it.
 Gathered gather(const std::string& src, const std::vector<Json>& imports, const fs::path& site,
                 const std::string& start) {
   Gathered g;
-  for (const Json& meta : imports) {
+  g.imports = imports;
+  for (std::size_t at_import = 0; at_import < imports.size(); ++at_import) {
+    const Json& meta = imports[at_import];
     std::optional<fs::path> copy = kept_copy(site / meta.at("id").get<std::string>());
     if (!copy) continue;
     Reading r = read_records(copy->string(), {.source = text_of_meta(meta, "source"),
@@ -159,18 +188,14 @@ Gathered gather(const std::string& src, const std::vector<Json>& imports, const 
                              [&](const auto& k) { return k.first == kind; });
       if (at != g.kinds.end()) {
         at->second = std::move(records);
+        g.from[static_cast<std::size_t>(at - g.kinds.begin())] = at_import;
       } else {
         g.kinds.emplace_back(kind, std::move(records));
+        g.from.push_back(at_import);
       }
     }
-    g.files.push_back(meta.value("file", ""));
-    if (meta.contains("dates") && meta["dates"].is_array()) {
-      for (const Json& d : meta["dates"]) g.dates.push_back(d.get<std::string>());
-    }
-    if (meta.contains("days") && meta["days"].is_number() && meta["days"].get<double>() != 0) {
-      g.days = meta["days"].get<long>();
-    }
   }
+  g.name_files();
   return g;
 }
 

@@ -136,6 +136,15 @@ void drop_earlier_copies(const fs::path& site, const Json& meta) {
   }
 }
 
+// The place of the next import among the site's kept ones: one past the
+// latest. Two imports kept in the same second are told apart by it, never
+// by their names ("…-b.csv" kept before "…-a.csv" stays first).
+std::int64_t next_seq(const fs::path& site) {
+  std::int64_t last = 0;
+  for (const Json& meta : kept_in(site)) last = std::max(last, seq_of(meta));
+  return last + 1;
+}
+
 }  // namespace
 
 Json summary(const Json& r) {
@@ -221,6 +230,7 @@ Json add(const std::string& run, const std::string& path, const AddOptions& opti
     Json meta{{"id", id},
               {"file", file},
               {"added", static_cast<std::int64_t>(now())},
+              {"seq", next_seq(site)},
               {"sources", sources},
               {"found", found},
               {"source", text_or_null(options.source)},

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "branches.h"
+#include "core/regex.h"
 #include "core/text.h"
 #include "reading.h"
 
@@ -13,6 +14,9 @@ namespace zelto::dataimport {
 namespace {
 
 const std::string kDerived = "_pages_from_";
+// The lines an Analytics export opens with name the period its rows cover:
+// "# Start date: 20261101" and "# End date: 20261128".
+const Regex kStated(R"(^#\s*(start|end) date\s*:\s*(.+)$)", Regex::IGNORECASE);
 const std::string kNoHeaderWhy = "no column names Zelto knows in its first 15 lines";
 const std::string kDerivedFrom[] = {"query_page", "page_device"};
 
@@ -63,6 +67,9 @@ class TableReading {
       into_.tables.push_back(Json{{"table", name_}, {"used", false}, {"why", kNoHeaderWhy}});
       return;
     }
+    // The period the export says it covers stands before the first and
+    // last day its rows name: a landing-page table has no day column.
+    if (stated_ && into_.dates.empty()) into_.dates = *stated_;
     for (Conversion& c : conversions_) {
       Json r = c.finish(into_.tables, into_.needs);
       if (r.contains("days") && r["days"].is_number() && r["days"].get<long>() != 0) {
@@ -79,6 +86,7 @@ class TableReading {
     decided_ = true;
     hi_ = header_row(first_);
     if (!hi_) return;
+    stated_ = stated_period(*hi_);
     bool shape = gsc_shape(first_, *hi_);
     for (const Cell& c : first_[*hi_]) headers_.push_back(strip(c.text));
     for (Description& d : what(name_, headers_, options_.source, options_.override_map, shape)) {
@@ -86,6 +94,20 @@ class TableReading {
     }
     for (std::size_t i = *hi_ + 1; i < first_.size(); ++i) take(std::move(first_[i]));
     std::vector<Cells>().swap(first_);
+  }
+
+  // The ISO first and last day the lines above the header row state, or
+  // nothing when they do not state both or the first comes after the last.
+  std::optional<Json> stated_period(std::size_t header) const {
+    std::optional<Date> start, end;
+    for (std::size_t i = 0; i < header; ++i) {
+      if (first_[i].empty()) continue;
+      auto m = kStated.search(strip(first_[i][0].text));
+      if (!m) continue;
+      (ascii_lower(m->group(1)) == "start" ? start : end) = day(m->group(2));
+    }
+    if (!start || !end || *end < *start) return std::nullopt;
+    return Json::array({iso(*start), iso(*end)});
   }
 
   void take(Cells&& row) {
@@ -101,6 +123,7 @@ class TableReading {
   std::vector<Cells> first_;
   bool headless_ = false, decided_ = false;
   std::optional<std::size_t> hi_;
+  std::optional<Json> stated_;
   std::vector<std::string> headers_;
   std::deque<Conversion> conversions_;  // a deque: each stays where it is
 };

@@ -28,6 +28,11 @@ double added_of(const Json& meta) {
 
 }  // namespace
 
+std::int64_t seq_of(const Json& meta) {
+  auto at = meta.find("seq");
+  return at != meta.end() && at->is_number_integer() ? at->get<std::int64_t>() : 0;
+}
+
 std::string site_key(const std::string& host) {
   std::string h = lower(host);
   if (h.starts_with("www.")) h.erase(0, 4);
@@ -81,8 +86,11 @@ Json kept_in(const fs::path& dir) {
       // a description cut short or edited by hand: not a kept import
     }
   }
-  std::stable_sort(metas.begin(), metas.end(),
-                   [](const Json& a, const Json& b) { return added_of(a) < added_of(b); });
+  // By when each was kept: its second, then its place among the site's
+  // imports (an earlier version's, without one, first in its second).
+  std::stable_sort(metas.begin(), metas.end(), [](const Json& a, const Json& b) {
+    return std::pair(added_of(a), seq_of(a)) < std::pair(added_of(b), seq_of(b));
+  });
   for (Json& meta : metas) out.push_back(std::move(meta));
   return out;
 }

@@ -3,6 +3,7 @@
 // the chosen file's extension) and its description "meta.json".
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,7 +22,12 @@ fs::path kept_dir(const std::string& site);
 // The kept copy of an import folder: its first entry named "file…".
 std::optional<fs::path> kept_copy(const fs::path& folder);
 
-// The descriptions of the kept imports in a site's folder, oldest first.
+// The descriptions of the kept imports in a site's folder, in the order
+// they were kept: by "added", then by "seq".
 Json kept_in(const fs::path& dir);
+
+// A description's place among its site's kept imports ("seq"), 0 for one
+// an earlier version kept without it.
+std::int64_t seq_of(const Json& meta);
 
 }  // namespace zelto::dataimport

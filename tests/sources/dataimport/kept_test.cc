@@ -247,10 +247,13 @@ TEST_F(Kept, ApplyTakesTheLaterImportAndForgetRemovesIt) {
   meta["added"] = meta["added"].get<long>() - 10;
   write_atomic(site / a / "meta.json", dumps(meta, {.indent = 1}));
 
+  // The later file's pages stand in for the older one's: the line names
+  // the file whose rows the crawl holds, and its period.
   Json applied = apply(run);
   EXPECT_EQ(applied["gsc"],
-            "imported from Older.csv, Newer.csv, 2024-03-01 to 2024-03-28: 1 page with clicks "
-            "and impressions (no URL Inspection: Search Console has no export of it)");
+            "imported from Newer.csv, 2024-03-01 to 2024-03-28: 1 page with clicks and "
+            "impressions (no URL Inspection: Search Console has no export of it)");
+  EXPECT_EQ(setting(run, "source_gsc_file"), "Newer.csv");
   EXPECT_EQ(rows_in(run).size(), 1u) << "rows of one kind are not merged across imports";
   EXPECT_EQ(rows_in(run)[0][2], "https://www.Example.com/new");
   EXPECT_EQ(setting(run, "gsc_days"), "28");
@@ -266,6 +269,50 @@ TEST_F(Kept, ApplyTakesTheLaterImportAndForgetRemovesIt) {
   EXPECT_EQ(setting(run, "source_gsc_file"), "(absent)");
   EXPECT_EQ(setting(run, "gsc_days"), "90") << "gsc_days stays as the last apply wrote it";
   EXPECT_EQ(dumps(apply(run)), "{}") << "taken out once; then left alone";
+}
+
+// Two files of one source each giving kinds of their own are both named,
+// oldest first; a file all of whose kinds a later one gives again is not.
+TEST_F(Kept, TheLineNamesTheFilesWhoseRowsTheCrawlHolds) {
+  add(run, report("Pages.csv", kPages));
+  add(run, report("Appearance.csv",
+                  "Search Appearance,Clicks,Impressions,CTR,Position\nVideos,2,40,5%,6\n"));
+  Json both = apply(run);
+  EXPECT_TRUE(both["gsc"].get<std::string>().starts_with(
+      "imported from Pages.csv, Appearance.csv: 2 pages with clicks and impressions, 1 row of "
+      "search appearance"))
+      << both.dump();
+  add(run, report("Later pages.csv", "Page,Clicks,Impressions\n/z,3,4\n"));
+  Json later = apply(run);
+  EXPECT_TRUE(later["gsc"].get<std::string>().starts_with(
+      "imported from Appearance.csv, Later pages.csv: 1 page with clicks and impressions"))
+      << later.dump();
+  EXPECT_EQ(setting(run, "source_gsc_file"), "Appearance.csv, Later pages.csv");
+}
+
+// Imports kept in the same second list in the order they were kept, never
+// by their names: "b.csv", kept first, stays first and the later "a.csv"
+// gives the crawl its rows.
+TEST_F(Kept, ImportsOfOneSecondListInTheOrderKept) {
+  std::string b = add(run, report("b.csv", "Page,Clicks,Impressions\n/from-b,1,2\n"))["id"];
+  std::string a = add(run, report("a.csv", "Page,Clicks,Impressions\n/from-a,1,2\n"))["id"];
+  fs::path site = dir / "data" / "imports" / "example.com";
+  const long second = loads(read_file(site / b / "meta.json"))["added"].get<long>();
+  for (const std::string& id : {a, b}) {  // one second for both, whatever the clock did
+    Json meta = loads(read_file(site / id / "meta.json"));
+    meta["added"] = second;
+    write_atomic(site / id / "meta.json", dumps(meta, {.indent = 1}));
+  }
+  Json listed = kept("example.com");
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0]["file"], "b.csv");
+  EXPECT_EQ(listed[1]["file"], "a.csv");
+  EXPECT_LT(listed[0]["seq"].get<long>(), listed[1]["seq"].get<long>());
+  apply(run);
+  ASSERT_EQ(rows_in(run).size(), 1u);
+  EXPECT_EQ(rows_in(run)[0][2], "https://www.Example.com/from-a");
+  EXPECT_TRUE(setting(run, "source_gsc").starts_with("imported from a.csv:"))
+      << setting(run, "source_gsc");
 }
 
 // Applying Search Console rebuilds the site's kept months beside the

@@ -130,6 +130,41 @@ TEST(Read, DatesOfADateColumnGiveTheDays) {
   EXPECT_EQ(r["days"], 28);
 }
 
+// An Analytics export names its own period in the lines above its header
+// row ("# Start date: 20261101"): a landing-page table has no day column,
+// so that period is the window of its rows. A period that is not whole (one
+// line of the two, or the end before the start) is none.
+struct StatedCase {
+  const char* name;
+  std::string lines;
+  Json dates;
+  Json days;
+};
+
+TEST(Read, TheExportsOwnPeriod) {
+  const std::string kRule = "# ----------------------------------------\n";
+  const StatedCase cases[] = {
+      {"both dates",
+       kRule + "# Landing page\n" + kRule + "#\n# Start date: 20261101\n# End date: 20261128\n",
+       Json::array({"2026-11-01", "2026-11-28"}), 28},
+      {"words in any case", "# START DATE: 2026-11-01\n#end date:2026-11-07\n",
+       Json::array({"2026-11-01", "2026-11-07"}), 7},
+      {"the start alone", "# Start date: 20261101\n", Json::array(), nullptr},
+      {"the end before the start", "# Start date: 20261128\n# End date: 20261101\n", Json::array(),
+       nullptr},
+  };
+  for (const StatedCase& c : cases) {
+    ScratchDir dir;
+    write_bytes(dir / "landing.csv", c.lines +
+                                         "Landing page,Session default channel group,Sessions\n"
+                                         "/a,Organic Search,4\n/b,Organic Search,2\n");
+    Json r = read((dir / "landing.csv").string());
+    EXPECT_EQ(r["dates"], c.dates) << c.name;
+    EXPECT_EQ(r["days"], c.days) << c.name;
+    EXPECT_EQ(r["rows"]["ga4"]["landing_organic"].size(), 2u) << c.name;
+  }
+}
+
 TEST(Read, PagesDerivedFromSearchesByPageUnlessAPagesTableIsThere) {
   ScratchDir dir;
   write_bytes(dir / "qp.csv",
