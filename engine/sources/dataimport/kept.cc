@@ -230,7 +230,6 @@ Json add(const std::string& run, const std::string& path, const AddOptions& opti
     Json meta{{"id", id},
               {"file", file},
               {"added", static_cast<std::int64_t>(now())},
-              {"seq", next_seq(site)},
               {"sources", sources},
               {"found", found},
               {"source", text_or_null(options.source)},
@@ -239,7 +238,8 @@ Json add(const std::string& run, const std::string& path, const AddOptions& opti
                        : r.days                           ? Json(*r.days)
                                                           : Json()},
               {"dates", r.dates},
-              {"map", map_json(options.override_map)}};
+              {"map", map_json(options.override_map)},
+              {"seq", next_seq(site)}};
     write_description(temp, meta);
     std::string taken = move_into_place(temp, site, id);
     if (taken != id) {  // the folder's name and the description's id stay one

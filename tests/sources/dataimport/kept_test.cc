@@ -136,7 +136,8 @@ TEST_F(Kept, AddKeepsTheCopyAndItsDescription) {
   std::vector<std::string> keys;
   for (const auto& [k, v] : meta.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "file", "added", "sources", "found", "source",
-                                            "traffic", "days", "dates", "map"}));
+                                            "traffic", "days", "dates", "map", "seq"}));
+  EXPECT_EQ(meta["seq"], 1) << "the site's first import";
   EXPECT_EQ(meta["file"], "GSC export (May).CSV");
   EXPECT_EQ(meta["sources"], Json::array({"gsc"}));
   EXPECT_EQ(
