@@ -99,9 +99,10 @@ std::string probe_imported_pages(Job& job, const std::string& note) {
     db.commit();
     return note;
   }
-  const std::string line =
-      setting_of(db, "source_gsc") + "; " + format_thousands(static_cast<std::int64_t>(asked)) +
-      (asked == 1 ? " page" : " pages") + " not in the crawl asked for its status";
+  const std::string line = setting_of(db, "source_gsc") + "; " +
+                           format_thousands(static_cast<std::int64_t>(asked)) +
+                           (asked == 1 ? " page not in the crawl asked for its status"
+                                       : " pages not in the crawl asked for their status");
   db.execute("INSERT OR REPLACE INTO settings (key, value) VALUES ('source_gsc', ?)", {line});
   db.commit();
   return line;
