@@ -7,14 +7,17 @@
 //   - AI Visibility lists the copies for their own Bing citations and marks
 //     the Analytics and Clarity figures they show of their bare page, as
 //     All URLs marks them;
-//   - Search Traffic says why a URL with clicks names no top search;
 //   - the Search Console and Analytics screens say that the next crawl
-//     reads the files kept for the site, never that it reads none.
+//     reads the files kept for the site, never that it reads none;
+//   - Search Traffic says why a URL with clicks names no top search, once
+//     Search Console's performance export (pages and searches by page,
+//     zipped by python3's zipfile) stands in for the pages export.
 // With ZELTO_UI_SHOTS set, each screen is saved there, wide and at 960 px.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const {execFileSync} = require('node:child_process');
 const path = require('node:path');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
@@ -54,8 +57,9 @@ async function keptHost() {
   fs.appendFileSync(files.cited, csv([[bare, C.COPIED_CITED[1]]]));
   files.bing = path.join(host.dir, 'bing-ai-pages.csv');
   fs.writeFileSync(
-      files.bing,
-      csv([['Page', 'Citations', 'AI Impressions'], ...copies.map((u) => [u, COPY_CITATIONS, 40])]));
+      files.bing, csv([
+        ['Page', 'Citations', 'AI Impressions'], ...copies.map((u) => [u, COPY_CITATIONS, 40])
+      ]));
   for (const source of ['gsc', 'ga4']) await C.importInto(host, run, files[source], source);
   await C.importInto(host, run, files.cited, 'clarity');
   await C.importInto(host, run, files.bing, 'bing');
@@ -117,7 +121,8 @@ test('AI Visibility marks the figures a copy shows of its bare page', {skip}, as
   const tiles = await page.$$eval(
       '.kstrip > *', (ts) => ts.map((t) => t.textContent.replace(/\s+/g, ' ').trim()));
   assert.ok(
-      tiles.some((t) => t.includes('AI-Referred Sessions') && t.includes(String(C.AI_SESSIONS[0][3]))),
+      tiles.some(
+          (t) => t.includes('AI-Referred Sessions') && t.includes(String(C.AI_SESSIONS[0][3]))),
       tiles.join(' | '));
   // Its file names whose figures those are, as All URLs' does.
   const text = await page.evaluate(async () => {
@@ -146,7 +151,44 @@ test('AI Visibility marks the figures a copy shows of its bare page', {skip}, as
   await page.close();
 });
 
+test('the Search Console and Analytics screens name the files kept', {skip}, async () => {
+  const {page, problems} = await openCrawl();
+  const site = `127.0.0.1:${kept.host.port}`;
+  for (const [screen, kind, name, file] of [
+           ['searchconsole', 'sc', 'Google Search Console', path.basename(kept.files.gsc)],
+           ['analytics', 'ga', 'Google Analytics', path.basename(kept.files.ga4)],
+  ]) {
+    await page.evaluate((s) => window.ZeltoShell.go(s), screen);
+    await page.waitForSelector(`#studio [data-gd-source="${kind}"]`);
+    const line = await page.textContent(`#studio [data-gd-source="${kind}"]`);
+    assert.ok(
+        line.startsWith(`No ${name} property is chosen for ${
+            site}: the next crawl reads the file kept for the site in its place, ${file}.`),
+        line);
+    assert.doesNotMatch(line, /reads none|reads no /);
+    await shootSizes(page, `kept-${screen}`, SIZES);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('a URL with clicks says why Search Traffic names no top search', {skip}, async () => {
+  // Search Console's performance export of pages and of searches by page:
+  // the shop's searches are listed, the home page's, behind its clicks,
+  // are not.
+  const zip = path.join(kept.host.dir, 'search-console-performance.zip');
+  execFileSync('python3', [
+    '-c',
+    'import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], "w") as z:\n' +
+        '  z.writestr("Pages.csv", open(sys.argv[2]).read())\n' +
+        '  z.writestr("Searches.csv", sys.argv[3])\n',
+    zip,
+    kept.files.gsc,
+    csv([
+      ['Query', 'Page', 'Clicks', 'Impressions'], ['wrapping paper', `${kept.origin}/shop/`, 5, 50]
+    ]),
+  ]);
+  await C.importInto(kept.host, kept.run, zip, 'gsc');
   const {page, problems} = await openCrawl();
   await page.evaluate(() => window.ZeltoShell.go('gsc'));
   await page.waitForSelector('#grid table thead th[data-k="g_query"]');
@@ -162,31 +204,14 @@ test('a URL with clicks says why Search Traffic names no top search', {skip}, as
   });
   const home = cells[`${kept.origin}/`];
   assert.equal(home.clicks, C.exportedClicks().get('/').toLocaleString('en-US'));
-  // The export holds pages, not searches by page.
   assert.equal(
       home.query,
-      'This crawl holds no searches by page from Google Search Console, so no URL\'s top search is known');
+      'Google Search Console names no search for this URL: the searches behind its clicks and impressions are ones it anonymizes or keeps out of its top rows');
+  // The shop's search, past the table's first page, is the crawl's.
+  const shop = await page.evaluate(
+      (u) => window.App.data.pages.find((p) => p.url === u).g_query, `${kept.origin}/shop/`);
+  assert.equal(shop, 'wrapping paper');
   await shootSizes(page, 'kept-search-traffic', SIZES);
-  assert.deepEqual(problems, []);
-  await page.close();
-});
-
-test('the Search Console and Analytics screens name the files kept', {skip}, async () => {
-  const {page, problems} = await openCrawl();
-  const site = `127.0.0.1:${kept.host.port}`;
-  for (const [screen, kind, name, file] of [
-           ['searchconsole', 'sc', 'Google Search Console', path.basename(kept.files.gsc)],
-           ['analytics', 'ga', 'Google Analytics', path.basename(kept.files.ga4)],
-  ]) {
-    await page.evaluate((s) => window.ZeltoShell.go(s), screen);
-    await page.waitForSelector(`#studio [data-gd-source="${kind}"]`);
-    const line = await page.textContent(`#studio [data-gd-source="${kind}"]`);
-    assert.ok(
-        line.startsWith(`No ${name} property is chosen for ${site}: the next crawl reads the file kept for the site in its place, ${file}.`),
-        line);
-    assert.doesNotMatch(line, /reads none|reads no /);
-    await shootSizes(page, `kept-${screen}`, SIZES);
-  }
   assert.deepEqual(problems, []);
   await page.close();
 });
