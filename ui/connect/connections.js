@@ -447,7 +447,22 @@ const WAYS = [
     // Bing not judged"), yet no crawl reads a log.
     of: (i) => /server log/i.test(String(i.needs || '')) ||
         ((window.ZELTO_NEEDS || {})[i.check_id] || [])[0] === 'logs',
-    say: (n) => `${notRun(n)} that read a server log: Tools, Server Log reads one for this crawl.`,
+    say: (n) => `${
+        notRun(
+            n)} of the server log: Tools, Server Log reads a log for this crawl and updates the bots' address lists.`,
+  },
+  {
+    // A check that waits for the user's own decision names a service in it
+    // ("Google UCP and OpenAI ACP"), yet no connection or crawl writes it.
+    of: (i) => /written decision/i.test(String(i.needs || '')),
+    say: (n) => `${
+        notRun(
+            n)} waiting for your written decision: write it in the Crawl menu's Written Decisions, then run the checks again.`,
+  },
+  {
+    // Local SEO's Listings Check is a run of its own over DataForSEO.
+    of: (i) => /listings check/i.test(String(i.needs || '')),
+    say: (n) => `${notRun(n)} of the Listings Check: Local SEO, Listings Check runs it.`,
   },
   {
     // A crawl asks DataForSEO only when told to, connected or not.
@@ -455,7 +470,7 @@ const WAYS = [
     say: (n, on) => on ?
         `${
             notRun(
-                n)}. DataForSEO is read only when asked: Read DataForSEO… beside such a check reads it for this crawl, and Use DataForSEO in This Crawl in New Crawl for a new one.` :
+                n)}. DataForSEO is read only when asked: Read DataForSEO… in a category's Not Run on This Crawl box reads it for this crawl, and Use DataForSEO in This Crawl in New Crawl for a new one.` :
         `${notRun(n)}.`,
   },
 ];

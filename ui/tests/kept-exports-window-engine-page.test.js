@@ -11,7 +11,9 @@
 //     reads the files kept for the site, never that it reads none;
 //   - Search Traffic says why a URL with clicks names no top search, once
 //     Search Console's performance export (pages and searches by page,
-//     zipped by python3's zipfile) stands in for the pages export.
+//     zipped by python3's zipfile) stands in for the pages export;
+//   - the Connections cards say how each check their connection leaves
+//     runs: Bing's AI Performance export, a server log, DataForSEO.
 // With ZELTO_UI_SHOTS set, each screen is saved there, wide and at 960 px.
 'use strict';
 const test = require('node:test');
@@ -24,6 +26,7 @@ const {answerWith, missing} = require('./support/engine-host');
 const {sharedHost} = require('./support/shared-crawl');
 const C = require('./support/connected-crawl');
 const {shootSizes} = require('./support/shots');
+const {writeLists} = require('./support/bot-lists');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -214,4 +217,104 @@ test('a URL with clicks says why Search Traffic names no top search', {skip}, as
   await shootSizes(page, 'kept-search-traffic', SIZES);
   assert.deepEqual(problems, []);
   await page.close();
+});
+
+// The demo crawl with Bing's page statistics imported (no AI Performance
+// export) and a server log of GPTBot read while OpenAI's address lists are
+// missing, its checks run again; DataForSEO, Bing and OpenAI keys stored.
+async function cardsHost() {
+  const host = await sharedHost('demo');
+  const run = host.runs[0];
+  const data = JSON.parse((await host.answer('crawl_data', {run})).text);
+  const origin = new URL(data.crawl.start).origin;
+  const bing = path.join(host.dir, 'bing-pages.csv');
+  fs.writeFileSync(bing, csv([['Page', 'Clicks', 'Impressions'], [`${origin}/`, 9, 300]]));
+  await C.importInto(host, run, bing, 'bing');
+  host.env.ZELTO_RANGES_DIR = path.join(host.dir, 'lists');
+  writeLists(host.env.ZELTO_RANGES_DIR);
+  for (const list of ['openai-gptbot', 'openai-searchbot', 'openai-chatgptuser'])
+    fs.rmSync(path.join(host.env.ZELTO_RANGES_DIR, `${list}.json`));
+  const log = path.join(host.dir, 'access.log');
+  fs.writeFileSync(
+      log,
+      '20.15.240.70 - - [06/Jan/2027:12:00:00 +0000] "GET /shop/ HTTP/1.1" 200 2048 "-" ' +
+          '"Mozilla/5.0 AppleWebKit/537.36 (KHTML, like Gecko; compatible; GPTBot/1.1; ' +
+          '+https://openai.com/gptbot)"\n');
+  const read = await host.job('logs', [run, log]);
+  if (!read.ok) throw new Error(`The server log was not read: ${read.error}`);
+  const again = await host.job('recheck', [run]);
+  if (!again.ok) throw new Error(`The checks did not run again: ${again.error}`);
+  host.env.ZELTO_SECRETS_FILE = '1';
+  fs.writeFileSync(
+      path.join(host.env.ZELTO_DATA, 'secrets.json'), JSON.stringify({
+        'zelto-dataforseo': 'login:password',
+        'zelto-bing-key': 'bing-key',
+        'zelto-openai-key': 'sk-openai'
+      }),
+      {mode: 0o600});
+  return {host, run};
+}
+
+// A check of the server log names the bots it could not judge ("the bots
+// of OpenAI not judged"), a written decision the services it is about,
+// DataForSEO is read only when asked, Bing's AI
+// Performance comes only as an export: the cards say how each runs, a
+// plain crawl again only for what a crawl reads.
+test('the Connections cards say how each check left runs', {skip}, async () => {
+  const cards = await cardsHost();
+  try {
+    const opened =
+        await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, cards.host));
+    const {page, problems} = opened;
+    await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
+    await page.evaluate((r) => window.loadCrawl(r), cards.run);
+    const left = await page.evaluate(
+        () => window.App.issues.filter((i) => i.state === 'cant' || i.state === 'partial')
+                  .map((i) => [i.check_id, i.needs]));
+    const logged = left.filter(([, needs]) => /server log/i.test(needs) && /OpenAI/.test(needs));
+    assert.ok(logged.length > 0, `a log check names OpenAI: ${JSON.stringify(left)}`);
+    await page.evaluate(() => window.ZeltoConnections.open());
+    await page.waitForSelector('#cm.on .cn-group');
+    await page.waitForSelector('#csheet [data-svc="bing"] .cn-wait');
+    const said = async (k) =>
+        (await page.textContent(`#csheet [data-svc="${k}"] .cn-wait`)).replace(/\s+/g, ' ');
+    const bing = await said('bing');
+    assert.match(
+        bing,
+        /waiting for Bing's AI Performance export: download it in Bing Webmaster Tools and add it with Import a File… under Search Console, Analytics, Bing and Clarity by File\./);
+    assert.doesNotMatch(bing, /Data Imports/);
+    await page.waitForSelector('#csheet [data-svc="openai"] .cn-wait');
+    const openai = await said('openai');
+    assert.ok(
+        openai.includes(`Not run on this crawl: ${
+            logged.length === 1 ?
+                '1 check' :
+                `${
+                    logged
+                        .length} checks`} of the server log: Tools, Server Log reads a log for this crawl and updates the bots' address lists.`),
+        openai);
+    // A decision of the shop's that names OpenAI waits for the user alone.
+    assert.match(
+        openai,
+        /Not run on this crawl: 1 check waiting for your written decision: write it in the Crawl menu's Written Decisions, then run the checks again\./);
+    assert.doesNotMatch(openai, /Re-crawl/);
+    await page.waitForSelector('#csheet [data-svc="dataforseo"] .cn-wait');
+    const dataforseo = await said('dataforseo');
+    const paid = left.filter(([, needs]) => /this crawl holds no dataforseo data/.test(needs));
+    assert.ok(
+        dataforseo.includes(`Not run on this crawl: ${
+            paid.length} checks. DataForSEO is read only when asked: Read DataForSEO… in a category's Not Run on This Crawl box reads it for this crawl, and Use DataForSEO in This Crawl in New Crawl for a new one.`),
+        dataforseo);
+    assert.ok(
+        dataforseo.includes(
+            'Not run on this crawl: 1 check of the Listings Check: Local SEO, Listings Check runs it.'),
+        dataforseo);
+    assert.doesNotMatch(dataforseo, /Re-crawl/);
+    for (const k of ['bing', 'openai', 'dataforseo'])
+      await shootSizes(page, `kept-connections-${k}`, SIZES, `#csheet [data-svc="${k}"]`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  } finally {
+    cards.host.close();
+  }
 });
