@@ -217,8 +217,10 @@ std::string site_host(const std::string& address);
 // without a crawl database.
 std::string run_start(const std::string& run);
 
-// The site's kept import descriptions, oldest first; any spelling of the
-// site names it ("127.0.0.1_41801", "127.0.0.1:41801", its start address).
+// The site's kept import descriptions in the order they were kept (their
+// second "added", then their place "seq" among the site's imports, never
+// their names); any spelling of the site names it ("127.0.0.1_41801",
+// "127.0.0.1:41801", its start address).
 Json kept(const std::string& host);
 
 struct AddOptions {
