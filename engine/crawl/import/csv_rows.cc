@@ -225,8 +225,13 @@ Rows csv_records(std::string_view text, char delimiter, std::size_t max_chars) {
 }
 
 void csv_each_record(std::string_view text, char delimiter, const std::function<void(Row&&)>& each,
-                     const std::function<void(std::size_t)>& passed, std::size_t most_fields) {
-  Reader(text, delimiter).each(each, passed, most_fields);
+                     const std::function<void(std::size_t)>& passed, std::size_t most_fields,
+                     std::size_t max_chars) {
+  Reader(text, delimiter, max_chars).each(each, passed, most_fields);
+}
+
+bool past_cell_bound(std::string_view text) {
+  return text.size() > kMaxCellChars && code_points(text) > kMaxCellChars;
 }
 
 Rows raw_rows(const std::string& path) {

@@ -43,10 +43,13 @@ inline constexpr char DELIMITERS[] = {',', '\t', ';'};
 // The longest CSV field read, in characters, unless a reader asks for less.
 inline constexpr std::size_t kMaxFieldChars = std::size_t{1} << 30;
 
-// The longest cell of an export of pages, in characters: the most the
-// crawler reads of a page (its first 2 MiB), so no imported page field is
-// longer than a crawled page's can be.
+// The longest cell of an export of pages or of a downloaded report, in
+// characters: the most the crawler reads of a page (its first 2 MiB), so no
+// imported field or address is longer than a crawled page's can be.
 inline constexpr std::size_t kMaxCellChars = std::size_t{2} << 20;
+
+// Whether a cell's text is longer than kMaxCellChars characters.
+bool past_cell_bound(std::string_view text);
 
 // A field longer than its reader's bound, by its place: the record (from 1,
 // as a spreadsheet numbers its rows) and the field in it (from 1).
@@ -90,10 +93,11 @@ Rows csv_records(std::string_view text, char delimiter, std::size_t max_chars = 
 // than one record is held. `passed`, when given, is told every megabyte or
 // so how far the text has been read: the caller may let go of what lies
 // before. A record of more than `most_fields` fields throws WideRecord once
-// it is read, its fields past the most counted and never kept.
+// it is read, its fields past the most counted and never kept; a field
+// longer than `max_chars` characters throws LongField as it is read.
 void csv_each_record(std::string_view text, char delimiter, const std::function<void(Row&&)>& each,
                      const std::function<void(std::size_t)>& passed = {},
-                     std::size_t most_fields = SIZE_MAX);
+                     std::size_t most_fields = SIZE_MAX, std::size_t max_chars = kMaxFieldChars);
 
 // A record with more fields than its reader was told to take.
 class WideRecord : public ParseError {

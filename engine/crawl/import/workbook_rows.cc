@@ -51,7 +51,7 @@ Rows workbook_rows(const std::string& path, std::optional<std::string> content,
       bool any = false;
       for (const sheets::Cell& cell : cells) {
         row.push_back(cell_text(cell));
-        if (row.back().size() > kMaxCellChars && code_points(row.back()) > kMaxCellChars) {
+        if (past_cell_bound(row.back())) {
           throw ExportError(LongField(static_cast<std::size_t>(number), row.size(), kMaxCellChars)
                                 .sentence(shown));
         }

@@ -379,12 +379,17 @@ std::vector<Table> xlsx_tables(std::string data, const std::string& name, const 
           "save the sheets you need as a workbook of their own, or export each report as CSV");
   for (std::size_t i = 0; i < titles.size(); ++i) {
     Table t{shown + std::string(kSheetJoin) + titles[i], {}};
-    book.rows(i, [&](std::int64_t, sheets::CellRow&& row) {
+    book.rows(i, [&](std::int64_t number, sheets::CellRow&& row) {
       Cells cells;
       cells.reserve(row.size());
       bool any = false;
       for (sheets::Cell& c : row) {
         cells.push_back(report_cell(c));
+        if (import::past_cell_bound(cells.back().text)) {
+          throw ReportError(import::LongField(static_cast<std::size_t>(number), cells.size(),
+                                              import::kMaxCellChars)
+                                .sentence(shown));
+        }
         any = any || !cells.back().text.empty();
       }
       if (!any) return;

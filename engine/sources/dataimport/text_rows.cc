@@ -122,7 +122,7 @@ void csv_each_within(std::string_view text, const std::string& name, std::uint64
           if (std::all_of(row.begin(), row.end(), blank_cell)) return;
     each(std::move(row));
   },
-        release, max_columns);
+        release, max_columns, import::kMaxCellChars);
 }
 catch (const import::LongField& e) {
   throw ReportError(e.sentence(name));

@@ -188,12 +188,13 @@ TEST(Tables, BombsAreRefusedWithinTheCaps) {
   said = error_of([&] { tables((dir / "bomb.csv.gz").string(), small); });
   EXPECT_NE(said.find("bomb.csv.gz unpacks to more than"), std::string::npos) << said;
 
-  // Members that pack poorly but pass the cap together.
+  // Members that pack poorly but pass the cap together, in lines of cells
+  // a report may hold.
   std::string noise;
   std::uint32_t x = 1;
   for (int i = 0; i < (3 << 20); ++i) {
     x = x * 1103515245u + 12345u;
-    noise.push_back(static_cast<char>('a' + (x >> 16) % 26));
+    noise.push_back(i % 1000 == 999 ? '\n' : static_cast<char>('a' + (x >> 16) % 26));
   }
   write_zip(dir / "many.zip", {{"a.csv", noise}, {"b.csv", noise}, {"c.csv", noise}});
   said = error_of([&] { tables((dir / "many.zip").string(), small); });

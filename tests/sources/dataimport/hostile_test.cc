@@ -1,15 +1,17 @@
 // Hostile report files, each made by the test and read in a child measured
-// by wait4: a one-cell CSV of 900 MiB in under twice its size, ten million
+// by wait4: a one-cell CSV of 900 MiB refused without holding its cell, ten million
 // cells counted right with CR LF line ends, a zip member that lies about its
 // size stopped at its claim, and a zip of 100,000 members refused at once.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "../../folders/paths/scratch.h"
 #include "archives.h"
 #include "core/json.h"
 #include "core/sqlite.h"
+#include "core/text.h"
 #include "measured_child.h"
 #include "sources/dataimport/dataimport.h"
 
@@ -38,7 +40,11 @@ std::string tables_said(const fs::path& path, const Limits& limits = {}) {
   return dumps(out);
 }
 
-TEST(HostileReports, AOneCellCsvOf900MiBIsReadInUnderTwiceItsSize) {
+// A one-cell CSV of 900 MiB: its cell is past what Zelto reads in one cell,
+// so the reading stops with the sentence an export of pages gives, through
+// the tables and through the whole reading an import's detect answers
+// from, having held no more of the cell than the bound.
+TEST(HostileReports, AOneCellCsvOf900MiBIsRefusedWithoutHoldingTheCell) {
   ScratchDir dir;
   const fs::path csv = dir / "one.csv";
   {
@@ -47,22 +53,20 @@ TEST(HostileReports, AOneCellCsvOf900MiBIsReadInUnderTwiceItsSize) {
     for (int i = 0; i < 900; ++i) out << block;
   }
   const std::uint64_t size = fs::file_size(csv);
-  testkit::Measured m = testkit::measure_child([&] { return tables_said(csv); }, 120);
-  ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
-  ASSERT_EQ(m.exit_code, 0) << m.said;
-  EXPECT_EQ(loads(m.said), loads(R"([{"name": "one.csv", "rows": 1, "cells": 1,
-                                     "longest": 943718400}])"));
-  EXPECT_LT(m.peak_bytes, 2 * size) << "peak " << m.peak_bytes << " for " << size << " bytes";
-  RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
-  // The whole reading an import's detect answers from, its header row
-  // looked for among the cell's first bytes only.
-  m = testkit::measure_child([&] { return dumps(read(csv.string())["tables"]); }, 120);
-  fs::remove(csv);
-  ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
-  ASSERT_EQ(m.exit_code, 0) << m.said;
-  EXPECT_EQ(loads(m.said)[0]["why"], "no column names Zelto knows in its first 15 lines") << m.said;
-  EXPECT_LT(m.peak_bytes, 2 * size) << "peak " << m.peak_bytes << " for " << size << " bytes";
-  RecordProperty("read_peak_bytes", std::to_string(m.peak_bytes));
+  const std::string sentence =
+      "one.csv: the cell in row 1, column A is longer than 2,097,152 characters, more than Zelto "
+      "reads in one cell, so nothing of the file was imported; check that it is the export you "
+      "meant, or export it again.";
+  const std::function<std::string()> readings[] = {
+      [&] { return tables_said(csv); }, [&] { return dumps(read(csv.string())["tables"]); }};
+  for (const auto& reading : readings) {
+    testkit::Measured m = testkit::measure_child(reading, 120);
+    ASSERT_TRUE(m.finished) << "still reading after " << m.seconds << " s";
+    EXPECT_EQ(m.exit_code, 1) << m.said;
+    EXPECT_EQ(strip(m.said), sentence);
+    EXPECT_LT(m.peak_bytes, size / 4) << "peak " << m.peak_bytes << " for " << size << " bytes";
+    RecordProperty("peak_bytes", std::to_string(m.peak_bytes));
+  }
 }
 
 // Ten million one-digit cells on one line: more columns than a spreadsheet

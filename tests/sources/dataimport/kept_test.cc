@@ -235,6 +235,111 @@ TEST_F(Kept, NothingToImportIsRefusedAndLeavesNothing) {
       Refusal);
 }
 
+// A workbook of one sheet whose rows are the given inline texts.
+std::string workbook_of(const std::vector<std::vector<std::string>>& rows) {
+  std::string sheet =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    sheet += "<row r=\"" + std::to_string(r + 1) + "\">";
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      sheet += "<c r=\"" + std::string(1, char('A' + c)) + std::to_string(r + 1) +
+               "\" t=\"inlineStr\"><is><t>" + rows[r][c] + "</t></is></c>";
+    }
+    sheet += "</row>";
+  }
+  sheet += "</sheetData></worksheet>";
+  std::string packed = (fs::path(::testing::TempDir()) / "cell-bound.xlsx").string();
+  write_zip(packed,
+            {{"[Content_Types].xml",
+              "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+             {"xl/workbook.xml",
+              "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+              "<sheets><sheet name=\"Pages\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+             {"xl/_rels/workbook.xml.rels",
+              "<Relationships "
+              "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+              "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+              "</Relationships>"},
+             {"xl/worksheets/sheet1.xml", sheet}});
+  std::string bytes = read_bytes(packed);
+  fs::remove(packed);
+  return bytes;
+}
+
+// A report cell longer than the crawler reads of a page (a URL of 3 MiB) is
+// refused as another crawler's export refuses it, with the same sentence
+// naming the file, row and column, in every form a report comes in; nothing
+// is kept and no row is written. A cell of exactly the bound is read.
+TEST_F(Kept, ACellPastTheBoundIsRefusedAndKeepsNothing) {
+  // Addresses of letters that pack no tighter than text does, so the
+  // workbook is no zip bomb.
+  auto address = [](std::size_t size) {
+    std::string out = "https://www.example.com/";
+    for (std::uint32_t x = 1; out.size() < size;) {
+      x = x * 1103515245u + 12345u;
+      out += char('a' + (x >> 16) % 26);
+    }
+    return out;
+  };
+  const std::string over = address(3 << 20), at_bound = address(2 << 20);
+  const std::string gsc = "Top pages,Clicks,Impressions,CTR,Position\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string place;            // empty: read
+    const char* named = nullptr;  // the table the sentence names, when not the file
+  } cases[] = {
+      {"pages.csv", gsc + "https://www.example.com/,3,40,7.5%,2.5\n" + over + ",1,9,1%,4\n",
+       "row 3, column A"},
+      {"landing.tsv",
+       "Landing page\tSession default channel group\tSessions\n/a\tOrganic Search\t4\n"
+       "/b\tOrganic Search\t" +
+           std::string(3 << 20, '7') + "\n",
+       "row 3, column C"},
+      {"ai-pages.csv", "Page,Citations\n" + over + ",2\n", "row 2, column A"},
+      {"pages.csv.gz", gzip_member(gsc + over + ",1,9,1%,4\n"), "row 2, column A", "pages.csv"},
+      {"pages.xlsx",
+       workbook_of({{"Top pages", "Clicks", "Impressions"}, {"/a", "1", "2"}, {over, "1", "2"}}),
+       "row 3, column A"},
+      {"bound.csv", gsc + at_bound + ",1,9,1%,4\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = report(c.name, c.bytes);
+    const std::string fresh = make_run(std::string("cell-") + c.name, "https://www.example.com/");
+    if (c.place.empty()) {
+      add(fresh, path);
+      std::size_t longest = 0;
+      for (const auto& row : rows_in(fresh)) longest = std::max(longest, row[2].size());
+      EXPECT_EQ(longest, at_bound.size());
+      continue;
+    }
+    const std::string sentence =
+        std::string(c.named ? c.named : c.name) + ": the cell in " + c.place +
+        " is longer than 2,097,152 characters, more than Zelto reads in one cell, so nothing of "
+        "the file was imported; check that it is the export you meant, or export it again.";
+    try {
+      add(fresh, path);
+      ADD_FAILURE() << "the cell was kept";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, 4000), sentence);
+    }
+    EXPECT_EQ(fs::exists(dir / "data" / "imports" / "example.com") ? "kept" : "none", "none");
+    {
+      sql::Db db(fs::path(fresh) / "crawl.sqlite");
+      EXPECT_FALSE(db.has_table("source_rows")) << "rows were written";
+    }
+    try {
+      detect(path, {});
+      ADD_FAILURE() << "detect read the cell";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, 4000), sentence);
+    }
+  }
+}
+
 TEST_F(Kept, ApplyTakesTheLaterImportAndForgetRemovesIt) {
   std::string older = report("Older.csv", "Page,Clicks,Impressions\n/old,1,2\n");
   std::string newer = report(
