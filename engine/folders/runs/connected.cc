@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -31,11 +32,6 @@ const Json* field(const Json& m, std::string_view k) {
   if (!m.is_object()) return nullptr;
   auto it = m.find(k);
   return it == m.end() ? nullptr : &*it;
-}
-
-std::string without_trailing_slashes(std::string_view text) {
-  while (!text.empty() && text.back() == '/') text.remove_suffix(1);
-  return std::string(text);
 }
 
 // A value read as a number: numbers as they are, text that spells a decimal
@@ -92,10 +88,47 @@ bool query_before(const Json& a, const Json& b) {
   return ka < kb;
 }
 
-// The rows of one source and kind as key -> parsed data (a later row of a
-// key replaces the earlier, keeping the key's first place).
-Json rows_of(sql::Db& db, std::string_view source, std::string_view kind) {
-  Json m = Json::object();
+// The rows of one source and kind in the order they first came, each key
+// once: a later row of a key replaces the earlier one's data in its first
+// place. The index finds a key's place, so a report of a million rows costs
+// a million lookups (an ordered JSON object walks its members from the
+// first for each key: minutes for a large site's report). Rows never move
+// once made (a deque), so the index and the lookups keep views of their keys.
+class Keyed {
+ public:
+  using Row = std::pair<std::string, Json>;
+  Keyed() = default;
+  Keyed(Keyed&&) = default;
+  Keyed& operator=(Keyed&&) = default;
+  // A copy would keep the views of the rows it was copied from.
+  Keyed(const Keyed&) = delete;
+  Keyed& operator=(const Keyed&) = delete;
+
+  // The data under key, made null when the key is new.
+  Json& at(std::string_view key) {
+    if (auto it = place_.find(key); it != place_.end()) return it->second->second;
+    Row& row = rows_.emplace_back(std::string(key), Json());
+    place_.emplace(row.first, &row);
+    return row.second;
+  }
+  const Json* find(std::string_view key) const {
+    auto it = place_.find(key);
+    return it == place_.end() ? nullptr : &it->second->second;
+  }
+  const std::deque<Row>& rows() const { return rows_; }
+  // Rows whose data may be taken; their keys stay (the index views them).
+  std::deque<Row>& rows() { return rows_; }
+  std::size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+
+ private:
+  std::deque<Row> rows_;
+  std::unordered_map<std::string_view, Row*> place_;
+};
+
+// The rows of one source and kind as key -> parsed data.
+Keyed rows_of(sql::Db& db, std::string_view source, std::string_view kind) {
+  Keyed m;
   const std::string what = std::string(source) + " " + std::string(kind);
   db.each("SELECT key, data FROM source_rows WHERE source=? AND kind=?", {source, kind},
           [&](const sql::Row& r) {
@@ -104,29 +137,34 @@ Json rows_of(sql::Db& db, std::string_view source, std::string_view kind) {
                           " row has no data; the crawl database is damaged. Run the data "
                           "source again.");
             }
-            m[r[0].as_text()] = loads(r[1].as_text());
+            m.at(r[0].as_text()) = loads(r[1].as_text());
             return true;
           });
   return m;
 }
 
-// The address lookup over a map of address -> record: the exact key, then
+std::string_view without_trailing_slashes(std::string_view text) {
+  while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+  return text;
+}
+
+// The address lookup over rows of address -> record: the exact key, then
 // the key without trailing "/", then (when `cut`) the address cut at "?" and
 // "#" without trailing "/". Finds nothing that is not truthy.
 class Lookup {
  public:
   Lookup() = default;
-  explicit Lookup(Json rows) : rows_(std::move(rows)) {
-    for (const auto& [k, v] : rows_.items()) loose_[without_trailing_slashes(k)] = &v;
+  explicit Lookup(Keyed rows) : rows_(std::move(rows)) {
+    // Of two keys of one loose form ("/a/" and "/a"), the later wins.
+    for (const auto& [k, v] : rows_.rows()) loose_[without_trailing_slashes(k)] = &v;
   }
   bool empty() const { return rows_.empty(); }
   std::size_t size() const { return rows_.size(); }
-  const Json& rows() const { return rows_; }
 
   const Json* find(const std::string& url, bool cut = true, bool* borrowed = nullptr) const {
     if (borrowed) *borrowed = false;
-    auto exact = rows_.find(url);
-    if (exact != rows_.end() && truthy(*exact)) return &*exact;
+    const Json* exact = rows_.find(url);
+    if (exact && truthy(*exact)) return exact;
     auto a = loose_.find(without_trailing_slashes(url));
     if (a != loose_.end() && truthy(a->second)) return a->second;
     if (!cut) return nullptr;
@@ -140,20 +178,21 @@ class Lookup {
   }
 
  private:
-  Json rows_ = Json::object();
-  std::unordered_map<std::string, const Json*> loose_;
+  Keyed rows_;
+  // Views of the keys in rows_, which stay where they are.
+  std::unordered_map<std::string_view, const Json*> loose_;
 };
 
 // The searches stored as "query|address", grouped by address.
-Json searches_by_page(const Json& rows) {
-  Json groups = Json::object();
-  for (const auto& [key, data] : rows.items()) {
+Keyed searches_by_page(const Keyed& rows) {
+  Keyed groups;
+  for (const auto& [key, data] : rows.rows()) {
     auto bar = key.find('|');
     if (bar == std::string::npos || bar + 1 == key.size()) continue;
     Json entry = Json::array({key.substr(0, bar), whole(field(data, "clicks")),
                               whole(field(data, "impressions")),
                               round_half_even(number_of(field(data, "position")), 1)});
-    groups[key.substr(bar + 1)].push_back(std::move(entry));
+    groups.at(std::string_view(key).substr(bar + 1)).push_back(std::move(entry));
   }
   return groups;
 }
@@ -185,11 +224,11 @@ std::optional<double> bing_number(const Json* x) {
 }
 
 // Bing AI Performance rows by address: the stored key before "#".
-Json bing_rows(sql::Db& db) {
-  Json m = Json::object();
-  const Json stored = rows_of(db, "bing", "ai_page");
-  for (const auto& [key, data] : stored.items()) {
-    m[key.substr(0, key.find('#'))] = data;
+Keyed bing_rows(sql::Db& db) {
+  Keyed m;
+  Keyed stored = rows_of(db, "bing", "ai_page");
+  for (auto& [key, data] : stored.rows()) {
+    m.at(std::string_view(key).substr(0, key.find('#'))) = std::move(data);
   }
   return m;
 }
@@ -642,13 +681,17 @@ Json outside_figures(sql::Db& db, const Connected& connected) {
   if (!connected.holds_rows() || !db.has_table("findings") || !db.has_table("responses")) {
     return out;
   }
+  // The addresses are distinct: appended, never looked for (an ordered
+  // object looks a key up from its first member; a site with 100,000 orphans
+  // would cost seconds).
+  auto& members = out.get_ref<Json::object_t&>();
   db.each(
       "SELECT DISTINCT url FROM findings WHERE url NOT IN (SELECT url FROM responses) ORDER BY "
       "url",
       {}, [&](const sql::Row& row) {
-        const std::string url = row[0].as_text();
+        std::string url = row[0].as_text();
         Json figures = connected.figures_of(url);
-        if (!figures.empty()) out[url] = std::move(figures);
+        if (!figures.empty()) members.emplace_back(std::move(url), std::move(figures));
         return true;
       });
   return out;

@@ -297,5 +297,80 @@ TEST(ConnectedData, ASourceWithoutRowsSaysWhichItIs) {
   }
 }
 
+// Keys stored twice or in two forms of one address: a later row of a key
+// replaces the earlier, of two keys of one loose form ("/e" and "/e/") the
+// later in the stored order is the one a copy of the page borrows, and Bing
+// rows of one page before "#" give the later one's figures. The figures of
+// every page and the summaries are as the reader has always given them.
+TEST(ConnectedData, KeysStoredTwiceOrInTwoFormsGiveTheFiguresTheyGave) {
+  RunFolder r("shop-twice");
+  r.setting("start", "https://shop.test/");
+  r.setting("started_at", "1700000000");
+  r.setting("gsc_days", "28");
+  r.setting("source_gsc", "sc-domain:shop.test, 2026-01-01 to 2026-01-28: 3 pages");
+  for (const char* u : {"https://shop.test/d", "https://shop.test/d?y=2", "https://shop.test/e",
+                        "https://shop.test/e?x=1", "https://shop.test/f"}) {
+    r.page(u, 200, "text/html", "Page");
+  }
+  const std::pair<const char*, const char*> gsc_pages[] = {
+      {"https://shop.test/d", R"({"clicks": 1, "impressions": 10, "position": 2})"},
+      {"https://shop.test/d", R"({"clicks": 5, "impressions": 20, "position": 3})"},
+      {"https://shop.test/e/", R"({"clicks": 2, "impressions": 8})"},
+      {"https://shop.test/e", R"({"clicks": 0, "impressions": 0})"}};
+  for (const auto& [key, data] : gsc_pages) r.source_row("gsc", "page", key, data);
+  const std::pair<const char*, const char*> searches[] = {
+      {"b|https://shop.test/d", R"({"clicks": 2, "impressions": 9, "position": 1.25})"},
+      {"a|https://shop.test/d", R"({"clicks": 2, "impressions": 9, "position": 4.35})"},
+      {"a|https://shop.test/d", R"({"clicks": 3, "impressions": 9, "position": 4.35})"},
+      {"c|https://shop.test/d/", R"({"clicks": 1, "impressions": 4, "position": 7})"},
+      {"lone", R"({"clicks": 1})"}};
+  for (const auto& [key, data] : searches) r.source_row("gsc", "query_page", key, data);
+  r.setting("source_ga4", "property 1, 2026-01-01 to 2026-01-28: 2 organic landing pages");
+  r.source_row("ga4", "landing_organic", "https://shop.test/e",
+               R"({"sessions": 3, "keyEvents": 1, "engagedSessions": 1})");
+  r.source_row("ga4", "landing_organic", "https://shop.test/e/",
+               R"({"sessions": 7, "keyEvents": 0, "engagedSessions": 7})");
+  r.source_row("ga4", "views", "https://shop.test/e//", R"({"views": 0})");
+  r.source_row("bing", "ai_page", "https://shop.test/f#one", R"({"citations": "2"})");
+  r.source_row("bing", "ai_page", "https://shop.test/f#two",
+               R"({"citations": "9", "ai impressions": "40"})");
+  const Json data = loads(runs::crawl_data(r.run.parent_path(), r.run.filename().string()));
+  const Json packed = record(r.run);
+  Json figures = Json::object();
+  for (const Json& page : data["pages"]) {
+    Json& of = figures[page["url"].get<std::string>()] = Json::object();
+    for (const char* key : FIGURES) {
+      if (page.contains(key)) of[key] = page[key];
+    }
+    if (page.contains("g_q_of")) of["g_q_of"] = page["g_q_of"];
+  }
+  EXPECT_EQ(dumps(figures), dumps(Json::parse(R"({
+      "https://shop.test/d": {"clicks": 5, "impressions": 20, "g_pos": 3.0, "g_queries": 2,
+          "g_query": "a", "g_q": [["a", 3, 9, 4.3], ["b", 2, 9, 1.2]]},
+      "https://shop.test/d?y=2": {"g_queries": 1, "g_query": "c", "g_q": [["c", 1, 4, 7.0]],
+          "g_q_of": "https://shop.test/d"},
+      "https://shop.test/e": {"clicks": 0, "impressions": 0, "ga_sessions": 3, "ga_keyev": 1,
+          "ga_engrate": 0.3333, "ga_views": 0},
+      "https://shop.test/e?x=1": {"ga_sessions": 7, "ga_keyev": 0, "ga_engrate": 1.0,
+          "ga_views": 0, "ga_of": "https://shop.test/e"},
+      "https://shop.test/f": {"bi_cited": 9, "bi_aiimpr": 40}})")));
+  EXPECT_EQ(dumps(data["connected_sums"]), dumps(Json::parse(R"({
+      "gsc": {"pages": 2, "clicks": 5, "impressions": 20},
+      "ga4": {"pages": 2, "sessions": 10, "key_events": 1, "ai_sessions": 0, "views": 0},
+      "bing_ai": {"pages": 1, "citations": 9, "impressions": 40}})")));
+  EXPECT_EQ(data["gsc"], Json::parse(R"({"pages": 3, "matched": 2, "days": 28,
+                                         "period": ["2026-01-01", "2026-01-28"]})"));
+  EXPECT_EQ(packed["gsc_queries"], Json::parse(R"({"pages": 2, "kept": 10})"));
+  for (const char* member : {"gsc", "ga4", "bing_ai", "connected_sums"}) {
+    EXPECT_EQ(data[member], packed.value(member, Json())) << member;
+  }
+  for (const Json& page : packed["pages"]) {
+    const std::string url = page["url"].get<std::string>();
+    for (const auto& [key, value] : figures[url].items()) {
+      EXPECT_EQ(page.value(key, Json()), value) << "pack: " << url << " " << key;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelto::pack
