@@ -31,6 +31,9 @@ using zelto::Json;
 
 constexpr int PAGE = 25000;
 
+// An answer page without rows, as the service documents it.
+constexpr const char* NO_ROWS = R"({"responseAggregationType": "byPage"})";
+
 // The answer page starting at `first` of a report of `total` rows.
 std::string page_body(int first, int total) {
   nlohmann::json rows = nlohmann::json::array();
@@ -41,7 +44,7 @@ std::string page_body(int first, int total) {
                     {"ctr", 0.0123},
                     {"position", 4.5}});
   }
-  return rows.empty() ? std::string("{}") : nlohmann::json{{"rows", rows}}.dump();
+  return rows.empty() ? std::string(NO_ROWS) : nlohmann::json{{"rows", rows}}.dump();
 }
 
 // Answers the page report's pages, made before it listens; the other
@@ -57,7 +60,8 @@ void serve(int total, int port_pipe) {
     auto it = pages.find(body["startRow"].get<int>());
     // A type the server does not compress, so the service costs next to
     // nothing beside the pull.
-    a.set_content(page_report && it != pages.end() ? it->second : "{}", "application/octet-stream");
+    a.set_content(page_report && it != pages.end() ? it->second : NO_ROWS,
+                  "application/octet-stream");
   });
   int port = server.bind_to_any_port("127.0.0.1");
   if (write(port_pipe, &port, sizeof port) != sizeof port) _exit(1);
@@ -146,6 +150,14 @@ void BM_Pull(benchmark::State& state) {
     zelto::gsc::gsc(db, dir.string(), options, calls);
     db.commit();
     state.PauseTiming();
+    // A pull that failed part way undoes its rows: no figure of it is one of a pull.
+    const long long stored =
+        db.scalar("SELECT count(*) FROM source_rows WHERE source='gsc' AND kind='page'").as_int();
+    if (stored != total) {
+      state.SkipWithError("the pull did not store every row of the page report");
+      fs::remove_all(dir);
+      return;
+    }
     fs::remove_all(dir);
     state.ResumeTiming();
   }
