@@ -13,6 +13,7 @@
 #include <nuspell/dictionary.hxx>
 #include <set>
 
+#include "core/text.h"
 #include "grammar.h"
 #include "language_tool.h"
 #include "typo.h"
@@ -161,6 +162,7 @@ bool mistyped_english(const Dictionaries& dicts, std::string w) {
   if (w.find('\'') != std::string::npos) return false;
   if (!w.empty() && w[0] >= 'A' && w[0] <= 'Z') w[0] = static_cast<char>(w[0] - 'A' + 'a');
   if (!std::all_of(w.begin(), w.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; })) return true;
+  if (calendar_name_misspelt(w)) return true;
   return mistyped(
       [&](const std::string& c) {
         return std::any_of(dicts.begin(), dicts.end(), [&](const auto& d) { return d->spell(c); });
@@ -224,9 +226,10 @@ bool opens_sentence(const icu::UnicodeString& u, int32_t start) {
 }
 
 // The words of a text the dictionaries question, and, in English, those of
-// them that open a sentence, whose capital is the sentence's, not a
-// name's: a word the text also writes with its capital inside a sentence
-// is a name's.
+// them whose capital is no name's (`opening`): one opening a sentence,
+// whose capital is the sentence's (a word the text also writes with its
+// capital inside a sentence is a name's), and a day or a month misspelt,
+// which English writes with a capital wherever it stands ("on 3 Febuary").
 struct Questioned {
   std::vector<std::string> words;
   std::vector<std::string> opening;
@@ -270,6 +273,10 @@ Questioned questioned(const Dictionaries& dicts, const std::string& text,
     }
     out.words.push_back(w);
     if (!english || !u_isupper(u.char32At(start))) continue;
+    if (capitalised(u.tempSubStringBetween(start, end)) && calendar_name_misspelt(ascii_lower(w))) {
+      out.opening.push_back(w);
+      continue;
+    }
     // An acronym or a name with capitals inside ("MDN", "LXQt") is no
     // word a sentence's capital begins.
     if (!capitalised(u.tempSubStringBetween(start, end)) || heads_citation(u, end) ||
@@ -282,8 +289,10 @@ Questioned questioned(const Dictionaries& dicts, const std::string& text,
     }
   }
   // A word written with its capital inside a sentence too is a name
-  // wherever it stands.
-  std::erase_if(out.opening, [&](const std::string& w) { return named.count(w) > 0; });
+  // wherever it stands; a day or a month never is.
+  std::erase_if(out.opening, [&](const std::string& w) {
+    return named.count(w) > 0 && !calendar_name_misspelt(ascii_lower(w));
+  });
   return out;
 }
 

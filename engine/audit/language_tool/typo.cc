@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace zelto::textcheck {
 
@@ -61,6 +62,16 @@ constexpr std::size_t kFirstLetter = 6;
 // shorter one is as often a name written on a word ("ismark" of
 // g_unichar_ismark beside "mismark").
 constexpr std::size_t kDroppedFirst = 7;
+// The names of the days and the months, and the least letters of a word
+// read as one misspelt: a shorter one is an abbreviation ("Sat", "Weds").
+constexpr std::array<std::string_view, 19> kCalendarNames = {
+    "monday",  "tuesday",   "wednesday", "thursday", "friday",  "saturday", "sunday",
+    "january", "february",  "march",     "april",    "may",     "june",     "july",
+    "august",  "september", "october",   "november", "december"};
+constexpr std::size_t kLeastCalendarWord = 5;
+// From this many letters a name is read for two slips.
+constexpr std::size_t kTwoSlipsName = 7;
+
 // The letter keys row by row, each row a half key right of the one above.
 constexpr std::array<std::string_view, 3> kRows = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
 
@@ -334,7 +345,34 @@ bool z_for_s(const Known& known, const Known& everywhere, const std::string& w) 
   return false;
 }
 
+// The slips between a and b: letters added, left out, struck for others
+// or two beside each other swapped (the optimal alignment distance).
+std::size_t slips_between(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t struck = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + struck});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
 }  // namespace
+
+bool calendar_name_misspelt(const std::string& w) {
+  if (w.size() < kLeastCalendarWord) return false;
+  for (std::string_view name : kCalendarNames) {
+    if (name[0] != w[0] || name.starts_with(w) || name == w) continue;
+    const std::size_t most = name.size() >= kTwoSlipsName ? 2 : 1;
+    if (slips_between(w, name) <= most) return true;
+  }
+  return false;
+}
 
 bool mistyped(const Known& known, const std::string& w, const Known& everywhere) {
   const Known& every = everywhere ? everywhere : known;

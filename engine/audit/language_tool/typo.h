@@ -37,4 +37,12 @@ using Known = std::function<bool(const std::string&)>;
 // language takes (both the American and the British spelling).
 bool mistyped(const Known& known, const std::string& w, const Known& everywhere = nullptr);
 
+// True when w, a word in small letters that no dictionary takes, is the
+// name of a day or a month misspelt: within one slip of it (two for a name
+// of seven letters or more: "wensday" of "wednesday"), first letter kept
+// ("febuary", "thrusday", "agust"), and never the name cut short, as an
+// abbreviation is ("thurs", "sept"). A capital does not make such a word
+// a name: English writes every day and month with one.
+bool calendar_name_misspelt(const std::string& w);
+
 }  // namespace zelto::textcheck

@@ -77,6 +77,26 @@ bool menu_markup(const xmlNode* n) {
   return false;
 }
 
+// The parts of a class word that set a formula (Pandoc's span.math,
+// KaTeX's span.katex, MathJax's, Wikipedia's "mwe-math-element"), where an
+// arrow is notation ("a → b").
+constexpr std::array<std::string_view, 6> kFormulaParts = {"math",    "katex",    "mathjax",
+                                                           "formula", "equation", "arithmatex"};
+
+// A formula: MathML, or an element whose class word sets one.
+bool formula_markup(const xmlNode* n) {
+  if (element_named(n, "math")) return true;
+  auto cls = crawl::Node(const_cast<xmlNode*>(n)).attr("class");
+  if (!cls) return false;
+  for (const auto& word : split_whitespace(*cls)) {
+    for (const auto& part : class_word_parts(word)) {
+      if (std::find(kFormulaParts.begin(), kFormulaParts.end(), part) != kFormulaParts.end())
+        return true;
+    }
+  }
+  return false;
+}
+
 // A link within the page whose whole text is one or two characters, less
 // any digits: a footnote's way back ("↩", "↩2"), a permalink ("¶", "#"),
 // a mark to follow, not a word or symbol of the prose.
@@ -135,10 +155,10 @@ std::string collapse_parts(const std::string& joined) {
 // The text nodes below el, each followed by a space, without going into
 // (or reading at all, for el itself) the elements named in skip; unless all
 // is read, program text leaves one U+FFFC in its place, with the letters
-// written against it; prose leaves out table cells, menu paths and in-page
-// marks too, and is parted into lines (kParts) alone: a line break of
-// the page's source is a blank, as a browser shows it; then the white
-// space collapsed.
+// written against it; prose leaves out table cells, menu paths, formulas
+// and in-page marks too, and is parted into lines (kParts) alone: a line
+// break of the page's source is a blank, as a browser shows it, with
+// PROSE_SOURCE_BREAK in it; then the white space collapsed.
 template <std::size_t N>
 std::string text_below(const xmlNode* el, const std::array<std::string_view, N>& skip,
                        Reading reading = Reading::all) {
@@ -146,7 +166,8 @@ std::string text_below(const xmlNode* el, const std::array<std::string_view, N>&
   auto skipped = [&](const xmlNode* n) {
     if (named_among(n, skip)) return true;
     if (reading == Reading::all || n->type != XML_ELEMENT_NODE) return false;
-    return code_markup(n) || (prose && (named_among(n, kCells) || menu_markup(n) || page_mark(n)));
+    return code_markup(n) || (prose && (named_among(n, kCells) || menu_markup(n) || page_mark(n) ||
+                                        formula_markup(n)));
   };
   std::string joined;
   if (skipped(el)) return joined;
@@ -159,12 +180,17 @@ std::string text_below(const xmlNode* el, const std::array<std::string_view, N>&
       [&](const xmlNode* n) {
         if (text_node(n)) {
           if (n->content != nullptr) {
-            const std::size_t from = joined.size();
-            joined += reinterpret_cast<const char*>(n->content);
-            if (prose)
-              std::replace_if(
-                  joined.begin() + static_cast<std::ptrdiff_t>(from), joined.end(),
-                  [](char ch) { return ch == '\n' || ch == '\r'; }, ' ');
+            if (prose) {
+              for (const char* at = reinterpret_cast<const char*>(n->content); *at; ++at) {
+                if (*at == '\n') {
+                  joined += {' ', PROSE_SOURCE_BREAK, ' '};
+                } else {
+                  joined += *at == '\r' ? ' ' : *at;
+                }
+              }
+            } else {
+              joined += reinterpret_cast<const char*>(n->content);
+            }
           }
           joined += ' ';
           text_space = true;

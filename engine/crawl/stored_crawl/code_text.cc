@@ -94,9 +94,9 @@ bool listed(const std::array<std::string_view, N>& words, std::string_view word)
   return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-// The parts of a class word in lower case: split at "-" and "_", and
-// before a capital that follows a small letter ("sourceCode").
-std::vector<std::string> word_parts(std::string_view word) {
+}  // namespace
+
+std::vector<std::string> class_word_parts(std::string_view word) {
   std::vector<std::string> parts(1);
   for (std::size_t i = 0; i < word.size(); ++i) {
     const char ch = word[i];
@@ -110,6 +110,8 @@ std::vector<std::string> word_parts(std::string_view word) {
   if (parts.back().empty()) parts.pop_back();
   return parts;
 }
+
+namespace {
 
 // Racket's documentation writes every identifier in a class of its own
 // ("RktSym", "RktValLink").
@@ -137,7 +139,7 @@ bool code_class(std::string_view word) {
   const std::string lower = ascii_lower(word);
   if (listed(kProgramWords, lower) || listed(CODE_TAGS, lower) || racket_class(word)) return true;
   if (lower.size() > kLanguagePrefix.size() && lower.starts_with(kLanguagePrefix)) return true;
-  const auto parts = word_parts(word);
+  const auto parts = class_word_parts(word);
   if (parts.size() > 1 && listed(kProgramPrefixes, parts.front())) return true;
   return code_with_companion(parts);
 }

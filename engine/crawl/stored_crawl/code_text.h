@@ -36,6 +36,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct _xmlNode;  // libxml2's xmlNode
 
@@ -65,6 +66,11 @@ inline constexpr std::string_view CODE_MARK = "\uFFFC";
 // space ("<code>Mul</code>tipliable" read as CODE_MARK + "tipliable"),
 // replaced by with: those letters belong to the program's name.
 std::string unglue_code(std::string_view text, std::string_view with);
+
+// The parts of a class word in lower case, split at "-" and "_" and before
+// a capital that follows a small letter: "tsd-signature-type" gives
+// {"tsd", "signature", "type"}, "sourceCode" {"source", "code"}.
+std::vector<std::string> class_word_parts(std::string_view word);
 
 // True when n stands inside an svg or math element: SVG or MathML content,
 // whose title, style and script elements are not the HTML ones.

@@ -90,16 +90,20 @@ constexpr std::size_t THIN_PAGE_WORDS = 200;
 // text, of which prose_words are main_prose's (a source listing, an API
 // page of signatures): no page of prose, whose length is not judged.
 bool mostly_program_text(std::size_t prose_words, std::size_t main_words);
-// main_prose without table cells, menu paths and links within the page
-// whose whole text is a mark of one or two characters (a footnote's "↩"):
-// the prose a visitor reads as sentences, one line ("\n") for each run of
-// text between block boundaries. Within a line, a link's or a button's
-// words stand between PROSE_LINK_START and PROSE_LINK_END: "Older posts →"
-// is a link's own, while the arrow of "<a>Settings</a> → <a>Privacy</a>"
-// stands between two links.
+// main_prose without table cells, menu paths, formulas and links within
+// the page whose whole text is a mark of one or two characters (a
+// footnote's "↩"): the prose a visitor reads as sentences, one line ("\n")
+// for each run of text between block boundaries. Within a line, a link's
+// or a button's words stand between PROSE_LINK_START and PROSE_LINK_END:
+// "Older posts →" is a link's own, while the arrow of "<a>Settings</a> →
+// <a>Privacy</a>" stands between two links; a line break of the page's
+// source is a blank around PROSE_SOURCE_BREAK ("local ←→ \x04 remote"),
+// which a browser shows as a blank and a writer may end a term with
+// ("title → name" on a line of its own).
 std::string prose_text(const crawl::Doc& d);
 inline constexpr char PROSE_LINK_START = '\x02';
 inline constexpr char PROSE_LINK_END = '\x03';
+inline constexpr char PROSE_SOURCE_BREAK = '\x04';
 
 std::vector<std::string> canon_raw(const crawl::Doc& d);
 std::vector<std::string> robots_metas(const crawl::Doc& d);

@@ -2,6 +2,7 @@
 // alone. Segments shared across many pages of one kind stay (lower-cased),
 // varying ones become "*", a page number after "page" becomes "{n}".
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -113,31 +114,60 @@ std::string folder_name(const std::vector<std::string>& segments, std::size_t n)
   return out.empty() ? "/" : out + "/…";
 }
 
-// The name most of a group's pages share, or "" when none is.
+// At most this many places name a group whose URLs no one folder holds
+// ("/gone/…, /broken/…"); past them the group is named by its depth.
+constexpr std::size_t kPlacesNamed = 3;
+
+// The top place of an address: its first folder ("/gone/…" for
+// "/gone/a/b"), or its own path for a page at the top ("/about").
+std::string top_place(const std::vector<std::string>& segments) {
+  if (segments.empty()) return "/";
+  return segments.size() > 1 ? folder_name(segments, 1) : "/" + segments[0];
+}
+
+// The name every one of a group's URLs answers to, or "" when it has one
+// URL: the deepest folder all of them are in ("/calendar/…"), else the
+// depth all of them have ("/*/*"), else the few top places they are in,
+// the one holding most first ("/gone/…, /broken/…"), else the depth all
+// of them reach ("/*/…" when each is in a folder, else "/…"). A name never says a place one of its
+// URLs is not in: a developer sent to /gone/ would miss the ten under /broken/.
 std::string shared_name(const std::vector<std::string>& urls) {
   if (urls.size() < 2) return "";
   std::map<std::vector<std::string>, std::size_t> folders;
   std::map<std::size_t, std::size_t> depths;
+  std::map<std::string, std::size_t> places;
+  std::vector<std::string> first_seen;
+  std::size_t least = SIZE_MAX;
   for (const std::string& url : urls) {
     const std::vector<std::string> segments = lowered_segments(url);
     ++depths[segments.size()];
+    least = std::min(least, segments.size());
+    const std::string place = top_place(segments);
+    if (places[place]++ == 0) first_seen.push_back(place);
     for (std::size_t d = 1; d < segments.size(); ++d) {
       ++folders[std::vector<std::string>(segments.begin(), segments.begin() + d)];
     }
   }
-  auto most = [&](std::size_t n) { return n * 2 > urls.size(); };
+  auto all = [&](std::size_t n) { return n == urls.size(); };
   const std::vector<std::string>* best = nullptr;
   for (const auto& [folder, n] : folders) {
-    if (most(n) && (!best || folder.size() > best->size())) best = &folder;
+    if (all(n) && (!best || folder.size() > best->size())) best = &folder;
   }
   if (best) return folder_name(*best, best->size());
-  for (const auto& [depth, n] : depths) {
-    if (!most(n) || depth == 0) continue;
+  std::string stars;
+  if (depths.size() == 1 && depths.begin()->first > 0) {
+    for (std::size_t i = 0; i < depths.begin()->first; ++i) stars += "/*";
+    return stars;
+  }
+  if (places.size() <= kPlacesNamed) {
+    std::stable_sort(first_seen.begin(), first_seen.end(),
+                     [&](const auto& a, const auto& b) { return places[a] > places[b]; });
     std::string out;
-    for (std::size_t i = 0; i < depth; ++i) out += "/*";
+    for (const std::string& place : first_seen) out += (out.empty() ? "" : ", ") + place;
     return out;
   }
-  return "";
+  for (std::size_t i = 1; i < least; ++i) stars += "/*";
+  return stars + "/…";
 }
 
 // The folder of a page: "/blog/…" for "/blog/post/", "/about" for

@@ -43,11 +43,13 @@ std::vector<std::pair<std::string, std::string>> address_groups(
     const std::vector<std::string>& urls, double share = 0.05, std::size_t parents = 5);
 
 // A readable name for each page group named by its skeleton ("t-…") or
-// made of the pages whose body did not parse ("unparsed"): the
-// deepest folder more than half of its pages are in ("/calendar/…"), else
-// the depth more than half of them have ("/*/*"), else its first page's
-// folder; a name a group with more pages holds already takes its first
-// page's folder after it ("/*/* (/blog/…)"), else that page's path
+// made of the pages whose body did not parse ("unparsed"), by what every
+// one of its pages shares: the deepest folder all of them are in
+// ("/calendar/…"), else the depth all of them have ("/*/*"), else the top
+// places they are in when there are at most three ("/gone/…, /broken/…"),
+// else the depth all of them reach ("/*/…"); a group of one page by that
+// page's folder. A name a group with more pages holds already takes its
+// first page's folder after it ("/*/* (/blog/…)"), else that page's path
 // ("/blog/… (/blog/b)"), else a number. Groups named otherwise (an
 // address pattern, a template word) keep their name, as do the names in
 // `taken` (those other groups hold already). Each group with its page

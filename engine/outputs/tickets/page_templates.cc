@@ -23,6 +23,10 @@ constexpr std::string_view URL_TEMPLATE_ROWS =
 constexpr std::size_t WRITE_ROWS = 512;
 // The template of an address answered without a stored body.
 constexpr std::string_view NO_BODY = "no-body";
+// What the key of a group of URLs that are no pages ends with where the
+// key they would take is a page group's: a site's 404 answer built on its
+// index pages' frame has their skeleton, and is still no page of theirs.
+constexpr std::string_view NOT_A_PAGE = "-not-a-page";
 
 std::string templates_json(const PageTemplates& p) {
   std::vector<std::size_t> order(p.templates.items.size());
@@ -143,6 +147,15 @@ void name_outside_groups(PageTemplates& p, std::map<std::string, std::vector<std
     p.labels[name] = std::move(label);
 }
 
+// The key of a group of URLs that are no pages, given the key they would
+// take: never a page group's, whose share of flagged pages they would
+// break ("Share of the group 1082 %"). A key no page group holds stays.
+std::string outside_key(const PageTemplates& p, const std::string& name) {
+  if (!p.templates.find(name)) return name;
+  // Keyed by a skeleton, so that the group is named by its URLs.
+  return (name.starts_with("t-") ? name : "t-" + name) + std::string(NOT_A_PAGE);
+}
+
 }  // namespace
 
 // A finding's URL that is no HTML page takes its address group among the
@@ -150,18 +163,25 @@ void name_outside_groups(PageTemplates& p, std::map<std::string, std::vector<std
 // without a stored body (a redirect, every row of an import of another
 // crawler's export), while the rest keep the template of their HTML. A
 // page group then reads as an address pattern, in the window and in the
-// ticket files alike, never as the want of a body.
+// ticket files alike, never as the want of a body. A URL that is no page
+// takes no page group: where its key is one's (a 404 answer with the
+// index pages' skeleton, a broken link's address pattern that pages have
+// too), its group is one of its own, named by what its URLs share.
 void group_other_urls(checks::Crawl& crawl, PageTemplates& p) {
   std::set<std::string> outside;
   std::map<std::string, std::vector<std::string>> keyed;
+  auto keep = [&](const std::string& url, const std::string& name) {
+    const std::string key = outside_key(p, name);
+    p.set(url, key);
+    if (key.starts_with("t-")) keyed[key].push_back(url);
+  };
   crawl.db.each(FINDING_URLS, {}, [&](const sql::Row& r) {
     std::string url = r[0].as_text();
     if (p.find(url)) return true;
     if (p.grouping != "address") {
       std::string name = checks::template_of(crawl, url).first;
       if (name != NO_BODY) {
-        p.set(url, name);
-        if (name.starts_with("t-") && !p.templates.find(name)) keyed[name].push_back(url);
+        keep(url, name);
         return true;
       }
     }
@@ -170,7 +190,7 @@ void group_other_urls(checks::Crawl& crawl, PageTemplates& p) {
   });
   for (const auto& [url, group] :
        templates::address_groups(std::vector<std::string>(outside.begin(), outside.end()))) {
-    p.set(url, group);
+    keep(url, group);
   }
   name_outside_groups(p, std::move(keyed));
 }

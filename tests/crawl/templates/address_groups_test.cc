@@ -86,9 +86,9 @@ TEST(AddressGroups, AnAddressTheSplitterRefusesFailsTheCall) {
 }
 
 // The readable names of the groups keyed by their skeleton, as the ticket
-// files and the window read them: what most pages share, never a name
-// another group holds.
-TEST(GroupLabels, WhatMostPagesShareAndNeverTwiceTheSame) {
+// files and the window read them: what every page shares, never a place
+// one of them is not in, never a name another group holds.
+TEST(GroupLabels, WhatEveryPageSharesAndNeverTwiceTheSame) {
   using Groups = std::vector<std::pair<std::string, std::vector<std::string>>>;
   auto urls = [](std::initializer_list<const char*> paths) {
     std::vector<std::string> out;
@@ -101,13 +101,21 @@ TEST(GroupLabels, WhatMostPagesShareAndNeverTwiceTheSame) {
     std::map<std::string, std::string> labels;
     std::vector<std::string> taken = {};  // the names other groups hold already
   } cases[] = {
-      {"the folder more than half the pages are in, not the example's",
-       {{"t-1",
-         urls({"/about/", "/calendar/2027/01/", "/calendar/2027/02/", "/calendar/2028/01/"})}},
+      {"the folder all the pages are in, not the example's",
+       {{"t-1", urls({"/calendar/2027/01/", "/calendar/2027/02/", "/calendar/2028/01/"})}},
        {{"t-1", "/calendar/…"}}},
-      {"the depth most pages have when no folder holds them",
+      {"the places of a group one folder does not hold, the one holding most first",
+       {{"t-1",
+         urls({"/about/", "/calendar/2027/01/", "/calendar/2027/02/", "/calendar/2028/01/"})},
+        {"t-2", urls({"/gone/a", "/gone/b", "/gone/c/d", "/broken/x"})}},
+       {{"t-1", "/calendar/…, /about"}, {"t-2", "/gone/…, /broken/…"}}},
+      {"the depth all pages have when no folder holds them",
        {{"t-1", urls({"/a/x", "/b/y", "/c/z"})}},
        {{"t-1", "/*/*"}}},
+      {"past three places, the depth all pages reach",
+       {{"t-1", urls({"/a/x", "/b/y/z", "/c/z", "/d/w/v"})},
+        {"t-2", urls({"/a", "/b/y/z", "/c/z", "/d/w/v"})}},
+       {{"t-1", "/*/…"}, {"t-2", "/…"}}},
       {"a second group of that depth takes its first page's folder",
        {{"t-small", urls({"/blog/x", "/news/y"})}, {"t-big", urls({"/a/x", "/b/y", "/c/z"})}},
        {{"t-big", "/*/*"}, {"t-small", "/*/* (/blog/…)"}}},

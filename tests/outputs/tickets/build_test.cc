@@ -397,6 +397,44 @@ TEST_F(WithNotFoundPages, TheirGroupIsNamedByTheFolderItsUrlsShare) {
       << "a page template of the crawl's pages only";
 }
 
+// A site's "not found" answer built on its pages' frame has their
+// skeleton: its URLs are no pages of theirs, so their ticket takes a group
+// of its own, named by the places all its URLs are in, with 0 pages (no
+// share of the page group, which holds 3 pages, for 4 URLs).
+class WithNotFoundPagesOfThePagesSkeleton : public HandMadeCrawl {
+ protected:
+  void more_pages() override {
+    for (const std::string& url : gone) {
+      crawl.page({.url = url,
+                  .html = "<html><body><main><h1>Gone</h1><p>y</p></main></body></html>",
+                  .status = 404});
+    }
+  }
+  const std::vector<std::string> gone = {
+      "https://shop.test/missing/a", "https://shop.test/missing/b", "https://shop.test/missing/c",
+      "https://shop.test/img/x.png"};
+};
+
+TEST_F(WithNotFoundPagesOfThePagesSkeleton, TheirGroupIsNoPageGroup) {
+  for (const std::string& url : gone) finding("IN-001B", url, "404");
+  finding("ON-001", "https://shop.test/p0", "a page");
+  build_tickets(crawl.run);
+  Json listed = Json::parse(read_file(tickets() / "tickets.json"));
+  ASSERT_EQ(listed.size(), 2u);
+  const Json& broken = listed[0]["check"] == "IN-001B" ? listed[0] : listed[1];
+  const Json& page = listed[0]["check"] == "IN-001B" ? listed[1] : listed[0];
+  const std::string tpl = broken["template"], summary = broken["summary"];
+  EXPECT_NE(tpl, page["template"].get<std::string>()) << "no page group of the shop's pages";
+  EXPECT_NE(summary.find(" on /missing/…, /img/… (4 URLs)"), std::string::npos) << summary;
+  Json t = Json::parse(read_file(tickets() / "templates.json"));
+  EXPECT_EQ(t[page["template"].get<std::string>()]["pages"], 3) << t.dump();
+  EXPECT_EQ(t[tpl], (Json{{"pages", 0},
+                          {"urls", 4},
+                          {"example", "https://shop.test/img/x.png"},
+                          {"label", "/missing/…, /img/…"}}))
+      << t.dump();
+}
+
 TEST_F(HandMadeCrawl, AFailingBuildLeavesTheEarlierFilesWhole) {
   finding("ON-001", "https://shop.test/p0", "e1");
   build_tickets(crawl.run);

@@ -27,11 +27,12 @@ const std::vector<std::string_view> PROSE = {
     "script", "style",      "textarea", "template", "noscript", "h1",      "h2",    "h3",
     "h4",     "h5",         "h6",       "p",        "li",       "a",       "title", "blockquote",
     "q",      "figcaption", "dt",       "dd",       "caption",  "summary", "label", "button"};
-// What a script prints for an object turned into text.
-constexpr std::string_view OBJECT = "[object Object]";
+// What a script prints for an object turned into text: a plain object's
+// "[object Object]", an element's "[object HTMLDivElement]".
+const Regex OBJECT("\\[object [A-Z][A-Za-z]*\\]");
 // Leftover values as a program prints them: "NULL" and "Null" are how a
 // page's own sentences name the value, never what a template leaves.
-const std::set<std::string, std::less<>> BARE = {"undefined", "null",  "NaN", std::string(OBJECT),
+const std::set<std::string, std::less<>> BARE = {"undefined", "null",  "NaN",
                                                  "TODO",      "FIXME", "TBD"};
 // From "Stack trace:" on: the words that let a page past the debug pre-filter.
 const std::vector<std::string_view> DEBUG_MARKS = {
@@ -177,30 +178,98 @@ const Regex WORD_AFTER("^\\s*[\\p{L}\\p{N}]");
 // run's end.
 const Regex SENTENCE_END("^\\s*(?:[.!?\\x{2026}]|$)");
 
-// Where el stands in its run of text: a word written right before it,
-// right after it, or the sentence ending with it.
-struct Place {
-  bool word_before = false;
-  bool word_after = false;
-  bool ends_sentence = false;
+// The marks a writer opens and closes a quotation with: “…”, ‘…’, "…",
+// '…', «…».
+const Regex OPENS_QUOTE("[\"'\\x{201C}\\x{2018}\\x{AB}]\\s*$");
+const Regex CLOSES_QUOTE("^\\s*[\"'\\x{201D}\\x{2019}\\x{BB}]");
+
+// Whether what stands between before and after is quoted: a writer quoting
+// what a program prints ("Printing it gives “[object Object]”.").
+bool quoted_between(std::string_view before, std::string_view after) {
+  return OPENS_QUOTE.test(before) && CLOSES_QUOTE.test(after);
+}
+
+// The text below top before el and after it, quoted text left out.
+struct Around {
+  std::string before, after;
 };
 
-Place place_in_run(const xmlNode* el) {
-  std::string before, after;
+Around text_around(const xmlNode* top, const xmlNode* el) {
+  Around out;
   bool past = false;
   walk(
-      run_of(el),
+      top,
       [&](const xmlNode* n) {
         if (n == el) {
           past = true;
           return false;
         }
         if (text_node(n) && n->content != nullptr)
-          (past ? after : before) += reinterpret_cast<const char*>(n->content);
+          (past ? out.after : out.before) += reinterpret_cast<const char*>(n->content);
         return n->type == XML_ELEMENT_NODE && !left_out(n, QUOTED);
       },
       [](const xmlNode*) {});
-  return {WORD_BEFORE.test(before), WORD_AFTER.test(after), SENTENCE_END.test(after)};
+  return out;
+}
+
+// Where el stands in its run of text: a word written right before it,
+// right after it, the sentence ending with it, or between a quotation's
+// marks.
+struct Place {
+  bool word_before = false;
+  bool word_after = false;
+  bool ends_sentence = false;
+  bool quoted = false;
+};
+
+Place place_in_run(const xmlNode* el) {
+  const Around at = text_around(run_of(el), el);
+  return {WORD_BEFORE.test(at.before), WORD_AFTER.test(at.after), SENTENCE_END.test(at.after),
+          quoted_between(at.before, at.after)};
+}
+
+// Parts of a class word that say its block holds a type or a signature
+// (TypeDoc's "tsd-signature" and "tsd-signature-type", a "type-annotation").
+const std::set<std::string, std::less<>> TYPE_PARTS = {
+    "signature", "signatures", "sig",         "type",      "types",      "typesig",   "typeparam",
+    "typedef",   "decl",       "declaration", "prototype", "annotation", "typeparams"};
+// What a type expression writes right before or after a value: a union's
+// "|" ("string | null"), a type argument's "<" and ">" ("Promise<undefined>"),
+// an annotation's ":" ("): undefined"), a list's "," and brackets, a
+// function type's "=>".
+const Regex TYPE_MARK_BEFORE("[|&<>:,(\\[]\\s*$");
+const Regex TYPE_MARK_AFTER("^\\s*[|&>,)\\[\\]]");
+// The elements that hold a page's parts: a class word of theirs names the
+// page's kind ("type-page"), not a block of a type.
+const std::set<std::string, std::less<>> PAGE_HOLDERS = {"html", "body", "main", "article",
+                                                         "section"};
+
+bool says_type(const xmlNode* n) {
+  auto cls = Node(const_cast<xmlNode*>(n)).attr("class");
+  if (!cls) return false;
+  for (const auto& word : split_whitespace(*cls)) {
+    for (const auto& part : class_word_parts(word)) {
+      if (TYPE_PARTS.count(part)) return true;
+    }
+  }
+  return false;
+}
+
+// Whether el stands in a type expression: inside a block whose class says
+// it holds a signature or a type (its own or the outermost such block
+// around it), with a type's mark written right beside it in that block
+// ("<div class=tsd-signature>… <span class=tsd-signature-type>undefined
+// </span> <span class=tsd-signature-symbol>|</span> …"). A value a shop's
+// "product-type" field holds alone stands beside no such mark.
+bool in_type_expression(const xmlNode* el) {
+  const xmlNode* block = nullptr;
+  for (const xmlNode* at = el; at != nullptr && at->type == XML_ELEMENT_NODE; at = at->parent) {
+    if (tag_among(at, PAGE_HOLDERS)) break;
+    if (at->properties != nullptr && says_type(at)) block = at;
+  }
+  if (block == nullptr) return false;
+  const Around around = text_around(block, el);
+  return TYPE_MARK_BEFORE.test(around.before) || TYPE_MARK_AFTER.test(around.after);
 }
 
 // Whether the tree below top writes program text anywhere (code_markup).
@@ -208,14 +277,30 @@ bool writes_program_text(const xmlNode* top) {
   return find_element_below(top, [](const xmlNode* n) { return code_markup(n); });
 }
 
-// Whether the page writes program text anywhere: a program's
-// documentation, whose sentences name its values. Read once, for the
-// first value that asks.
+// Text a shop sets as code for its customer to type: capitals and digits
+// ("TEA10", "SAVE-20"), never a program's name.
+const Regex SHOP_CODE("(?=[A-Z-]*[0-9])[A-Z0-9]+(?:-[A-Z0-9]+)*");
+
+// Whether n, program text, holds only a shop's code: a coupon in <code>.
+bool holds_shop_code(const xmlNode* n) {
+  if (element_named(n, "pre")) return false;
+  return SHOP_CODE.fullmatch(strip(Node(const_cast<xmlNode*>(n)).text_content())).has_value();
+}
+
+// Whether the page writes program text anywhere beside its shop's codes:
+// a program's documentation, whose sentences name its values. A coupon in
+// <code> makes no manual of a shop's page ("Use <code>TEA10</code> at
+// checkout."). Read once, for the first value that asks.
 class PageReading {
  public:
   explicit PageReading(const Doc& d) : d_(d) {}
   bool documents_a_program() {
-    if (!program_) program_ = d_.root().raw() != nullptr && writes_program_text(d_.root().raw());
+    if (!program_) {
+      const xmlNode* top = d_.root().raw();
+      program_ = top != nullptr && find_element_below(top, [](const xmlNode* n) {
+                   return code_markup(n) && !holds_shop_code(n);
+                 });
+    }
     return *program_;
   }
 
@@ -224,23 +309,32 @@ class PageReading {
   std::optional<bool> program_;
 };
 
+// Whether value is an object a script printed as text, whole.
+bool printed_object(std::string_view value) {
+  return OBJECT.fullmatch(value).has_value();
+}
+
 // Values only a program prints, never a word of English: "NaN" and
 // "[object Object]" ("undefined" and "null" are words of prose too).
 bool printed_only(std::string_view value) {
-  return value == "NaN" || value == OBJECT;
+  return value == "NaN" || printed_object(value);
 }
 
 // Whether el, an inline element of a sentence, holds a word the writer
 // set there, not a value a template filled in: a bare emphasis, a term or
 // a link within a clause, a word written right before or right after it
-// ("returns <b>null</b> when", "<b>undefined</b> is not a function"). One
-// set apart by marks on both sides ("Welcome back,
+// ("returns <b>null</b> when", "<b>undefined</b> is not a function"), or
+// quoted in a program's documentation ("gives “<i>[object Object]</i>”").
+// One set apart by marks on both sides ("Welcome back,
 // <strong>undefined</strong>!", "Price: <b>null</b>") stands in a
-// template's slot; so does one ending a sentence whose run of text writes
-// no program text, a shop's or a letter's, where no writer names a
-// program's value ("Your order number is <b>null</b>."), and a value only
-// a program prints on a page that documents no program, wherever it
-// stands ("Rated <b>NaN</b> out of 5").
+// template's slot; so does one ending a sentence of a page that documents
+// no program, a shop's or a letter's, where no writer names a program's
+// value ("Your order number is <b>null</b>.", a coupon in <code> beside
+// it), unless its own run of text writes program text; and a value only a
+// program prints on a page that documents no program, wherever it stands
+// ("Rated <b>NaN</b> out of 5"). A manual's sentence ending in the value
+// is its writer's, its paragraph holding code or not ("If the buffers
+// overlap, the behaviour is <em>undefined</em>.").
 bool writers_word(const xmlNode* el, PageReading& page) {
   if (!tag_among(el, WRITERS_WORDS)) return false;
   if (!element_named(el, "a") &&
@@ -249,8 +343,9 @@ bool writers_word(const xmlNode* el, PageReading& page) {
   if (printed_only(strip(Node(const_cast<xmlNode*>(el)).text())) && !page.documents_a_program())
     return false;
   const Place at = place_in_run(el);
-  if (at.word_after) return true;
-  return at.word_before && !(at.ends_sentence && !writes_program_text(run_of(el)));
+  if (at.word_after || (at.quoted && page.documents_a_program())) return true;
+  return at.word_before &&
+         !(at.ends_sentence && !writes_program_text(run_of(el)) && !page.documents_a_program());
 }
 
 // The text below el outside quoted text and program text, white space runs
@@ -398,8 +493,9 @@ std::optional<Node> bare_element(const Doc& d, PageReading& page) {
     if (tag.empty() || std::find(QUOTED.begin(), QUOTED.end(), tag) != QUOTED.end()) continue;
     const std::string text = strip(el.text());
     auto whole = TOKENS.fullmatch(text);
-    if (!BARE.count(text) && !(whole && shell_style(text))) continue;
-    if (in_code_markup(el.raw()) || names_a_place(el.raw())) continue;
+    if (!BARE.count(text) && !printed_object(text) && !(whole && shell_style(text))) continue;
+    if (in_code_markup(el.raw()) || names_a_place(el.raw()) || in_type_expression(el.raw()))
+      continue;
     // "${price}" is no word of prose: an element's whole text is enough.
     if (whole && shell_style(text)) return el;
     const xmlNode* run = run_of(el.raw());
@@ -510,7 +606,7 @@ std::string shown_outside_documentation(const Doc& d) {
 // object printed as text, which is read as a value (object_in_text).
 std::optional<std::string> template_token(const std::string& text) {
   for (auto m = TOKENS.search(text); m; m = TOKENS.search(text, m->end())) {
-    if (!shell_style(m->group()) && m->group() != OBJECT) return m->group();
+    if (!shell_style(m->group()) && !printed_object(m->group())) return m->group();
   }
   return std::nullopt;
 }
@@ -525,34 +621,60 @@ std::optional<std::string> template_token(const std::string& text) {
 bool object_in_slot(const xmlNode* n, PageReading& page) {
   if (!text_node(n) || n->content == nullptr) return false;
   const std::string_view t(reinterpret_cast<const char*>(n->content));
-  const std::size_t at = t.find(OBJECT);
-  if (at == std::string_view::npos) return false;
-  if (strip(t) == OBJECT && n->parent != nullptr && !has_child_element(Node(n->parent)))
+  const auto object = OBJECT.search(t);
+  if (!object) return false;
+  if (printed_object(strip(t)) && n->parent != nullptr && !has_child_element(Node(n->parent)))
     return false;
   if (!page.documents_a_program()) return true;
-  return !WORD_BEFORE.test(t.substr(0, at)) && !WORD_AFTER.test(t.substr(at + OBJECT.size()));
+  const std::string_view before = t.substr(0, object->start()), after = t.substr(object->end());
+  if (quoted_between(before, after)) return false;
+  return !WORD_BEFORE.test(before) && !WORD_AFTER.test(after);
 }
 
-// Whether the shown text holds an object printed as text in a
-// template's slot (object_in_slot).
-bool object_in_text(const Doc& d, PageReading& page) {
-  bool found = false;
+// The first object printed as text in a template's slot of the shown
+// text (object_in_slot).
+std::optional<std::string> object_in_text(const Doc& d, PageReading& page) {
+  std::optional<std::string> found;
   walk(
       d,
       [&](const xmlNode* n) {
         if (found) return false;
-        found = object_in_slot(n, page);
+        if (object_in_slot(n, page))
+          found = OBJECT.search(reinterpret_cast<const char*>(n->content))->group();
         return n->type == XML_ELEMENT_NODE && n->name != nullptr && !left_out(n, QUOTED);
       },
       [](const xmlNode*) {});
   return found;
 }
 
+// Text set as program text that reads as a program's: a mark of its
+// notation, a name opening on a small letter or with a capital inside
+// ("-XGADTs", "Data.List", "foldr", "fromList"); a shop's code ("TEA10")
+// and a label's words ("Gift card") do not.
+const Regex PROGRAM_LIKE("[^\\p{L}\\p{N}\\s]|^\\p{Ll}|\\p{Ll}\\p{Lu}");
+
+bool reads_as_program(const std::string& text) {
+  return !text.empty() && !SHOP_CODE.fullmatch(text) && PROGRAM_LIKE.test(text);
+}
+
+// How an element is written: its name and its class ("span code").
+std::string written_as(const xmlNode* n) {
+  return std::string(reinterpret_cast<const char*>(n->name)) + " " +
+         Node(const_cast<xmlNode*>(n)).attr("class").value_or("");
+}
+
+// At least this many other pieces of program text written as the token's
+// element is make the page's way of writing its inline code: a
+// documentation generator's ("<span class="code">foldr</span>").
+constexpr std::size_t kGeneratorsWay = 2;
+
 // The first template token written in text set as program text by a
 // monospace role's class alone (role_class_code): a shop's coupon field
 // left unfilled ("<span class="code">{{ coupon_code }}</span>"), unless
 // the page's other program text writes template tokens too, as a page
-// teaching the template's code does.
+// teaching the template's code does, or the page writes its other program
+// text the same way, as a generator writing all inline code as
+// <span class="code"> does (release notes quoting "when {{X}}, -X").
 std::optional<std::string> role_class_token(const Doc& d) {
   // The marks every token the walk reads opens with: most pages have none.
   const std::string all = d.root().text_content();
@@ -560,6 +682,10 @@ std::optional<std::string> role_class_token(const Doc& d) {
       all.find("%%") == std::string::npos)
     return std::nullopt;
   std::optional<std::string> token;
+  std::string token_written;
+  // How many pieces of program text without a token each way of writing
+  // holds.
+  std::map<std::string, std::size_t> programs;
   bool teaches = false;
   walk(
       d,
@@ -568,15 +694,20 @@ std::optional<std::string> role_class_token(const Doc& d) {
         if (left_out(n, QUOTED) && !code_markup(n)) return false;
         if (!code_markup(n)) return true;
         const std::string t = Node(const_cast<xmlNode*>(n)).text_content();
-        if (role_class_code(n)) {
-          if (!token) token = template_token(t);
-        } else {
+        if (!role_class_code(n)) {
           teaches = template_token(t).has_value();
+        } else if (auto found = template_token(t)) {
+          if (!token) {
+            token = found;
+            token_written = written_as(n);
+          }
+        } else if (reads_as_program(strip(t))) {
+          ++programs[written_as(n)];
         }
         return false;
       },
       [](const xmlNode*) {});
-  if (teaches) return std::nullopt;
+  if (teaches || !token || programs[token_written] >= kGeneratorsWay) return std::nullopt;
   return token;
 }
 
@@ -586,13 +717,12 @@ Answer template_leak(const Doc& d, const std::string& page_text) {
   if (token) token = template_token(shown_outside_documentation(d));
   if (!token) token = role_class_token(d);
   PageReading page(d);
-  if (!token && page_text.find(OBJECT) != std::string::npos && object_in_text(d, page))
-    token = std::string(OBJECT);
+  if (!token && page_text.find("[object ") != std::string::npos) token = object_in_text(d, page);
   std::optional<Node> bare;
   if (!token) bare = bare_element(d, page);
   if (!token && !bare) return {};
   // A "${price}" or a printed object is shown as the text it is.
-  if (bare && (shell_style(strip(bare->text())) || strip(bare->text()) == OBJECT))
+  if (bare && (shell_style(strip(bare->text())) || printed_object(strip(bare->text()))))
     token = strip(bare->text());
   std::string shown =
       token ? cut(collapse_whitespace(*token), 80)

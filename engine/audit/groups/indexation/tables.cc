@@ -183,7 +183,7 @@ const Regex DEBUG_CODES(
     R"((Traceback \(most recent call last\)|Uncaught (Exception|Error|TypeError)\b|SQLSTATE\[\w+\]|You have an error in your SQL syntax|Microsoft OLE DB Provider|ORA-\d{5}))");
 
 const Regex TOKENS(
-    R"(\{\{\s*[\w$.\[\]'\"|: -]{1,60}?\s*\}\}|\{%-?\s*(?:if|for|end\w*|block|include|else)\b[^%]{0,60}%\}|\$\{[\w.$\[\]]{1,40}\}|\[object Object\]|%%[A-Z_]{3,30}%%)");
+    R"(\{\{\s*[\w$.\[\]'\"|: -]{1,60}?\s*\}\}|\{%-?\s*(?:if|for|end\w*|block|include|else)\b[^%]{0,60}%\}|\$\{[\w.$\[\]]{1,40}\}|\[object [A-Z][A-Za-z]*\]|%%[A-Z_]{3,30}%%)");
 
 const Regex FRAMEWORK(
     R"(\bng-(?:app|version|controller)\b|\bv-cloak\b|\bdata-v-[0-9a-f]{6,}|\bx-data\b|__NUXT__|ng-cloak)");

@@ -40,20 +40,25 @@ const Regex JOINED("(?<=\\S)(?:" + PAIRED + "|(?!" + PAIRED + ")[" + SYMBOLS + "
 // A term is any run of marks but a decorative symbol: names, quotes, paths
 // and a program's notation (":/!!foo"); what precedes the arrow ends no
 // sentence or clause.
-const std::string TERM_BEFORE = "[^\\s" + SYMBOLS + "!?,;:]";
-const std::string TERM_AFTER = "[^\\s" + SYMBOLS + "]";
+// A line break of the page's source, as prose_text writes it.
+const std::string SOURCE_BREAK(1, PROSE_SOURCE_BREAK);
+const std::string TERM_BEFORE = "[^\\s" + SOURCE_BREAK + SYMBOLS + "!?,;:]";
+const std::string TERM_AFTER = "[^\\s" + SOURCE_BREAK + SYMBOLS + "]";
 const std::string ARROW = "(?:" + PAIRED + "|[" + ARROWS + "])";
 // A two-way arrow: a pair, or one symbol pointing both ways.
 const std::string BOTH_WAYS =
     "(?:" + PAIRED + "|[\\x{2194}\\x{21AD}\\x{21C4}\\x{21C6}\\x{21CB}\\x{21CC}\\x{21D4}\\x{21F9}])";
-// A two-way arrow takes any white space beside it (a tab, a no-break
-// space); prose_text writes a line break of the source as a blank.
-const Regex BETWEEN_TERMS("(?<=" + TERM_BEFORE + ")(?:\\s*" + BOTH_WAYS + "\\s*| ?" + ARROW +
-                          " ?)(?=" + TERM_AFTER + ")");
+// The white space an arrow takes beside it: any within its line (a tab, a
+// no-break space, a line break of the source, which a browser shows as a
+// blank), never the end of a paragraph or a block, after which the next
+// run of text begins ("…our loaves.⏎←→ Swipe to see more").
+const std::string GAP = "(?:[^\\S\\n]|" + SOURCE_BREAK + ")*";
+const Regex BETWEEN_TERMS("(?<=" + TERM_BEFORE + ")" + GAP + ARROW + GAP + "(?=" + TERM_AFTER +
+                          ")");
 // A two-way arrow between two terms is notation whatever follows it: an
 // equivalence or a mapping both ways ("prune local ←→ remote-references as
 // a function of the refspec", "A ⇔ B"), never a pointer to read on.
-const Regex TWO_WAY("\\s*" + BOTH_WAYS + "\\s*");
+const Regex TWO_WAY(GAP + BOTH_WAYS + GAP);
 // A path is a run of short terms: the words after an arrow, up to the next
 // arrow, the line's end or a mark that ends a clause, are a term of at most
 // kTermWords words ("Privacy", "Save As", "the home folder"), or a
@@ -67,7 +72,11 @@ constexpr std::size_t kTermWords = 4;
 // ("[…] → any one of the characters in …").
 const Regex QUOTED_BEFORE("[\"'\\x{201D}\\x{2019}\\x{BB}\\x{FFFC}]$");
 const Regex QUOTED_AFTER("^[\"'\\x{201C}\\x{2018}\\x{AB}\\x{FFFC}]");
-const Regex CLAUSE_END("[.;!?\\x{2026},:](?=\\s|$)|\n");
+// A term ends where a clause or a line ends, or where a line of the
+// source ends before a capital, the next sentence ("title → name⏎This
+// implements…"); a sentence the source goes on with in small letters is
+// one ("Big news → our new⏎shop opens on Monday").
+const Regex CLAUSE_END("[.;!?\\x{2026},:](?=\\s|$)|\n|" + SOURCE_BREAK + "(?=\\s*\\p{Lu})");
 const Regex WORD("[\\p{L}\\p{N}]+(?:['\\x{2019}][\\p{L}]+)*");
 // A link's or a button's words are one run with the words around them
 // (prose_text marks where they begin and end): an arrow outside them, after
@@ -77,8 +86,8 @@ const Regex WORD("[\\p{L}\\p{N}]+(?:['\\x{2019}][\\p{L}]+)*");
 // →</a>") ends or begins that run. Every other mark ends a run.
 const std::string LINK_START(1, PROSE_LINK_START);
 const std::string LINK_END(1, PROSE_LINK_END);
-const Regex AFTER_LINK(" ?" + LINK_END + " ?(?=[" + ARROWS + "])");
-const Regex BEFORE_LINK("(?<=[" + ARROWS + "]) ?" + LINK_START + " ?");
+const Regex AFTER_LINK(" ?" + LINK_END + GAP + "(?=[" + ARROWS + "])");
+const Regex BEFORE_LINK("(?<=[" + ARROWS + "])" + GAP + LINK_START + " ?");
 const Regex LINK_EDGE("[" + LINK_START + LINK_END + "]");
 
 // The words of t from `from` up to the next arrow between terms (`next`,

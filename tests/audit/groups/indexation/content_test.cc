@@ -308,6 +308,71 @@ TEST(TemplateCode, ShopsSlotsAndManualsWords) {
       });
 }
 
+// A documentation site's type signatures, inline code and prose, each
+// beside a shop's leftover of the same shape.
+TEST(TemplateCode, DocumentationBesideShops) {
+  auto shown = [](std::string s) { return "shown on the page: " + s; };
+  const std::string signature =
+      "<div class=\"tsd-signature\"><span class=\"tsd-kind-call-signature\">find</span><span "
+      "class=\"tsd-signature-symbol\">(</span>key<span class=\"tsd-signature-symbol\">: "
+      "</span><span class=\"tsd-signature-type\">string</span><span "
+      "class=\"tsd-signature-symbol\">)</span><span class=\"tsd-signature-symbol\">: "
+      "</span><span class=\"tsd-signature-type\">string</span> <span "
+      "class=\"tsd-signature-symbol\">|</span> <span class=\"tsd-signature-type\">null</span> "
+      "<span class=\"tsd-signature-symbol\">|</span> <span "
+      "class=\"tsd-signature-type\">undefined</span></div>";
+  // Release notes of a generator that writes every piece of inline code as
+  // <span class="code">.
+  const std::string release_notes =
+      "<p>The pattern <span class=\"code\">when {{X}}, -X</span> now matches, as <span "
+      "class=\"code\">foldr</span> and <span class=\"code\">Data.List.sortOn</span> "
+      "do.</p>";
+  const std::string doc_sentences =
+      "<pre>memcpy(a, b, n);</pre><p>If the two buffers overlap, the behaviour is "
+      "<em>undefined</em>.</p><p>When no key matches, the lookup returns <b>null</b>.</p><p>"
+      "Dividing zero by zero gives <b>NaN</b>.</p><p>Test it with <code>isnan(x)</code>.</p>";
+  const std::string coupon = "<p>Use <code>TEA10</code> at checkout.</p>";
+  expect_cases(
+      "IN-121",
+      {
+          // A value in a type expression is program text; a shop's
+          // sentence ending in it is a leftover.
+          {"<body>" + signature + "<p>Finds the entry of a key.</p></body>", ""},
+          {"<body><div class=\"tsd-signature\">Returns <span "
+           "class=\"tsd-signature-type\">Promise&lt;</span><span>undefined</span>&gt;</div>"
+           "</body>",
+           ""},
+          {"<body><p>Your basket total is <b>undefined</b>.</p></body>", shown("<b>undefined</b>")},
+          {"<body><div class=\"product-type\"><span>undefined</span></div></body>",
+           shown("<span>undefined</span>")},
+          // A generator's inline code written as span.code; a shop's
+          // coupon field, beside a coupon the shop writes the same way.
+          {"<body>" + release_notes + "</body>", ""},
+          {"<body><p>Your coupon: <span class=\"code\">{{ coupon_code }}</span>, or use <span "
+           "class=\"code\">TEA10</span> or <span class=\"code\">SPRING-20</span>.</p></body>",
+           shown("{{ coupon_code }}")},
+          // A manual's sentences ending in a value, a code block on the
+          // page; a shop's, a coupon in <code> beside it.
+          {"<body>" + doc_sentences + "</body>", ""},
+          {"<body>" + coupon + "<p>Your order number is <b>null</b>.</p></body>",
+           shown("<b>null</b>")},
+          // A coupon in <code> makes no manual of a shop's page: a printed
+          // object and a NaN inside its sentences are leftovers.
+          {"<body>" + coupon + "<p>Hello [object Object], your parcel is on its way.</p></body>",
+           shown("[object Object]")},
+          {"<body>" + coupon + "<p>Rated <b>NaN</b> out of 5 by twelve customers.</p></body>",
+           shown("<b>NaN</b>")},
+          {"<body><p>Your gift: <span>[object HTMLDivElement]</span></p></body>",
+           shown("[object HTMLDivElement]")},
+          {"<body><p>Dear [object HTMLDivElement], welcome.</p></body>",
+           shown("[object HTMLDivElement]")},
+          // A manual quoting what a program prints, in curly quotes.
+          {"<body><pre>String({})</pre><p>Printing a plain object gives \u201c[object "
+           "Object]\u201d.</p><p>The console shows \u201c<i>[object Object]</i>\u201d.</p></body>",
+           ""},
+      });
+}
+
 TEST(PastTheCut, WhatLiesBeyondTwoMegabytes) {
   constexpr std::size_t cut = 2097152;
   auto page = [&](std::string tail, std::string head_end = "") {

@@ -351,6 +351,32 @@ TEST(Group, AMisspellingOpeningASentenceIsListed) {
             "3 words the spelling checker questions: Recieve, Wierd, Definately");
 }
 
+// A day or a month misspelt is questioned whatever its place: English
+// writes every one with a capital, so the capital is no name's; the names
+// written right, and their abbreviations, are not.
+TEST(Group, AMisspeltDayOrMonthIsListed) {
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://calendar.s.test";
+  const std::string prose =
+      "The value is read again on every call, so a change made by another part of the program "
+      "is seen at once, and nothing is kept between two calls in the same process. ";
+  StoredCrawl s(O + "/");
+  s.page({.url = O + "/",
+          .html = page("en", "",
+                       prose + "The shop opens on Wensday and on Thrusday, from 3 Febuary to 9 "
+                               "Agust, and the market follows.")});
+  s.page({.url = O + "/right",
+          .html = page("en", "",
+                       prose + "The shop opens on Wednesday and on Thurs. from 3 February to 9 "
+                               "Sept. and the market follows.")});
+  std::map<std::string, Final> r = judge(s);
+  const Final& sp = r.at("ON-033");
+  ASSERT_EQ(sp.findings.size(), 1u);
+  EXPECT_EQ(sp.findings[0].url, O + "/");
+  EXPECT_EQ(sp.findings[0].evidence,
+            "4 words the spelling checker questions: Wensday, Thrusday, Febuary, Agust");
+}
+
 // A name the site writes as code is its own with a possessive or a
 // plural ending too ("umask’s", "chroots"); a word's possessive the
 // site never writes as code is still questioned.

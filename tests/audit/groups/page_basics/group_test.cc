@@ -223,6 +223,30 @@ class PageBasics : public ::testing::Test {
              "<p>For this, do Internet Explorer → Open Location →\n<a href=/repo>the "
              "address</a> [x] Open as webfolder → login.</p>"));
     add("/decor-pair-cta", page("", "<p>←→ Swap the two teas each morning of the week.</p>"));
+    // A two-way arrow opening or closing a paragraph decorates it: the
+    // white space it takes never reaches across the paragraph's end. A
+    // manual's arrow across a line of its source stays between its terms,
+    // a term ending its line before the next sentence is a term, and a
+    // formula's arrow is notation.
+    add("/decor-pair-paragraph",
+        page("",
+             "<p>Fresh loaves every morning.</p><p>\u2190\u2192 Swipe to see more photos of our "
+             "loaves \u2190\u2192</p><p>Order by noon.</p>"));
+    add("/decor-pair-manual",
+        page("",
+             "<p>Fetch first.</p><p>Prune local \u2190\u2192\nremote references.</p><p>Then "
+             "push.</p>"));
+    add("/decor-term-line",
+        page("",
+             "<p>Each field maps to a column:\ntitle \u2192 name\nThis implements the "
+             "mapping for every row of the table.</p>"));
+    add("/decor-sentence-line",
+        page("", "<p>Big news \u2192 our new\nshop opens on Monday in the old harbour.</p>"));
+    add("/decor-formula",
+        page("",
+             "<p>The map <span class=\"math inline\">f: A \u2192 B</span> sends each element "
+             "of the first set to one of the second.</p><p>So does <span "
+             "class=katex>g \u21D2 h</span> for every set we name here.</p>"));
     add("/h1long", page("", "<h1>" + n_chars(35) + " " + n_chars(35) + "</h1>"));
     add("/h1eleven", page("", "<h1>" + n_words(11, "ab") + "</h1>"));
     add("/h1short", page("", "<h1>Green tea</h1>"));
@@ -388,6 +412,13 @@ TEST_F(PageBasics, EvidenceTable) {
       {"CO-042", "/decor-break-path", "", "a menu path continued on the next line"},
       {"CO-042", "/decor-pair-cta", "1 decorative symbol (\u2190\u2192) in body text",
        "a two-way arrow written as a pair is one symbol"},
+      {"CO-042", "/decor-pair-paragraph", "2 decorative symbols (\u2190\u2192) in body text",
+       "a two-way arrow opening or closing a paragraph"},
+      {"CO-042", "/decor-pair-manual", "", "a two-way arrow across a line of the source"},
+      {"CO-042", "/decor-term-line", "", "a term ending its line before the next sentence"},
+      {"CO-042", "/decor-sentence-line", "1 decorative symbol (\u2192) in body text",
+       "a sentence going on in small letters on the next line"},
+      {"CO-042", "/decor-formula", "", "an arrow in a formula"},
       {"ON-001", "/h1eleven", "H1 32 characters, 11 words", ""},
       {"ON-002", "/h1short", "H1 2 words", ""},
       {"ON-002", "/h1long", "H1 2 words", ""},
