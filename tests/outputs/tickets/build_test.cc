@@ -411,7 +411,7 @@ class WithNotFoundPagesOfThePagesSkeleton : public HandMadeCrawl {
     }
   }
   const std::vector<std::string> gone = {
-      "https://shop.test/missing/a", "https://shop.test/missing/b", "https://shop.test/missing/c",
+      "https://shop.test/missing/a", "https://shop.test/missing/b/", "https://shop.test/missing/c/d",
       "https://shop.test/img/x.png"};
 };
 
