@@ -1,8 +1,9 @@
 // The Overview's Page Groups of a crawl made by the real engine host, in
 // Debian's Chromium: a loopback site whose calendar months and its About
-// page are drawn from one page template. The group is named by the folder
-// most of its pages share ("/calendar/…"), not by the About page the
-// engine gives as its example (it used to read "/about" over the months).
+// page are drawn from one page template. The group is named by the places
+// all its pages are in, the one holding most first ("/calendar/…, /about"):
+// not by the About page the engine gives as its example alone (it used to
+// read "/about" over the months), nor by a folder the About page is not in.
 // The months link to past events the site answers "not found" with a page
 // of its own: the ticket of those broken links names their group by the
 // folder they share ("/events/…") in the Tickets row and the ticket pane,
@@ -110,7 +111,7 @@ function crawlOnce() {
 }
 
 test(
-    'a page group is named by the folder most of its pages share', {skip, timeout: 240000},
+    'a page group is named by the places all its pages are in', {skip, timeout: 240000},
     async () => {
       const {page, problems} =
           await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
@@ -143,7 +144,7 @@ test(
                              })));
       const months = groups.find((g) => g.pages >= MONTHS.length);
       assert.ok(months, `a group holds the months: ${JSON.stringify(groups)}`);
-      assert.equal(months.name, '/calendar/…', JSON.stringify(groups));
+      assert.equal(months.name, '/calendar/…, /about', JSON.stringify(groups));
       assert.ok(!groups.some((g) => g.name === '/about'), JSON.stringify(groups));
       assert.deepEqual(problems, []);
       await page.close();

@@ -2,8 +2,8 @@
 // alone. Segments shared across many pages of one kind stay (lower-cased),
 // varying ones become "*", a page number after "page" becomes "{n}".
 #include <algorithm>
-#include <cstdint>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -125,48 +125,52 @@ std::string top_place(const std::vector<std::string>& segments) {
   return segments.size() > 1 ? folder_name(segments, 1) : "/" + segments[0];
 }
 
+// The top places all of urls are in, the one holding most first
+// ("/gone/…, /broken/…"), or "" when they are in more than kPlacesNamed.
+std::string places_of(const std::vector<std::string>& urls) {
+  std::map<std::string, std::size_t> places;
+  std::vector<std::string> first_seen;
+  for (const std::string& url : urls) {
+    const std::string place = top_place(lowered_segments(url));
+    if (places[place]++ == 0) first_seen.push_back(place);
+    if (places.size() > kPlacesNamed) return "";
+  }
+  std::stable_sort(first_seen.begin(), first_seen.end(),
+                   [&](const auto& a, const auto& b) { return places[a] > places[b]; });
+  std::string out;
+  for (const std::string& place : first_seen) out += (out.empty() ? "" : ", ") + place;
+  return out;
+}
+
 // The name every one of a group's URLs answers to, or "" when it has one
 // URL: the deepest folder all of them are in ("/calendar/…"), else the
-// depth all of them have ("/*/*"), else the few top places they are in,
-// the one holding most first ("/gone/…, /broken/…"), else the depth all
-// of them reach ("/*/…" when each is in a folder, else "/…"). A name never says a place one of its
-// URLs is not in: a developer sent to /gone/ would miss the ten under /broken/.
+// depth all of them have ("/*/*"), else the few top places they are in
+// (places_of), else the depth all of them reach ("/*/…" when each is in a
+// folder, else "/…"). A name never says a place one of its URLs is not
+// in: a developer sent to /gone/ would miss the ten under /broken/.
 std::string shared_name(const std::vector<std::string>& urls) {
   if (urls.size() < 2) return "";
   std::map<std::vector<std::string>, std::size_t> folders;
-  std::map<std::size_t, std::size_t> depths;
-  std::map<std::string, std::size_t> places;
-  std::vector<std::string> first_seen;
-  std::size_t least = SIZE_MAX;
+  std::set<std::size_t> depths;
   for (const std::string& url : urls) {
     const std::vector<std::string> segments = lowered_segments(url);
-    ++depths[segments.size()];
-    least = std::min(least, segments.size());
-    const std::string place = top_place(segments);
-    if (places[place]++ == 0) first_seen.push_back(place);
+    depths.insert(segments.size());
     for (std::size_t d = 1; d < segments.size(); ++d) {
       ++folders[std::vector<std::string>(segments.begin(), segments.begin() + d)];
     }
   }
-  auto all = [&](std::size_t n) { return n == urls.size(); };
   const std::vector<std::string>* best = nullptr;
   for (const auto& [folder, n] : folders) {
-    if (all(n) && (!best || folder.size() > best->size())) best = &folder;
+    if (n == urls.size() && (!best || folder.size() > best->size())) best = &folder;
   }
   if (best) return folder_name(*best, best->size());
   std::string stars;
-  if (depths.size() == 1 && depths.begin()->first > 0) {
-    for (std::size_t i = 0; i < depths.begin()->first; ++i) stars += "/*";
+  if (depths.size() == 1 && *depths.begin() > 0) {
+    for (std::size_t i = 0; i < *depths.begin(); ++i) stars += "/*";
     return stars;
   }
-  if (places.size() <= kPlacesNamed) {
-    std::stable_sort(first_seen.begin(), first_seen.end(),
-                     [&](const auto& a, const auto& b) { return places[a] > places[b]; });
-    std::string out;
-    for (const std::string& place : first_seen) out += (out.empty() ? "" : ", ") + place;
-    return out;
-  }
-  for (std::size_t i = 1; i < least; ++i) stars += "/*";
+  if (std::string places = places_of(urls); !places.empty()) return places;
+  for (std::size_t i = 1; i < *depths.begin(); ++i) stars += "/*";
   return stars + "/…";
 }
 
@@ -186,12 +190,16 @@ std::string own_path(const std::string& url) {
 }
 
 // A name no group holds yet for a group whose `name` is taken: the name
-// with its first page's folder after it, else with that page's own path
-// (two one-page groups of one folder), else numbered.
+// with the places all its URLs are in after it ("/*/* (/blog/…, /news/…)"),
+// else, for a group of one URL, with that URL's path (two one-page groups
+// of one folder), else numbered. Never one URL's folder for a group of
+// several, which the others may not be in.
 std::string untaken(const std::unordered_set<std::string>& taken, const std::string& name,
-                    const std::string& own, const std::string& first) {
-  for (const std::string& after : {own, own_path(first)}) {
-    if (after == name) continue;
+                    const std::vector<std::string>& urls) {
+  std::vector<std::string> afters = {places_of(urls)};
+  if (urls.size() == 1) afters.push_back(own_path(urls.front()));
+  for (const std::string& after : afters) {
+    if (after.empty() || after == name) continue;
     std::string tried = name + " (" + after + ")";
     if (!taken.count(tried)) return tried;
   }
@@ -223,7 +231,7 @@ std::map<std::string, std::string> group_labels(
     std::string name = shared_name(urls);
     const std::string own = own_folder(urls.front());
     if (name.empty()) name = own;
-    if (taken.count(name)) name = untaken(taken, name, own, urls.front());
+    if (taken.count(name)) name = untaken(taken, name, urls);
     taken.insert(name);
     out[group] = name;
   }

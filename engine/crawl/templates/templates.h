@@ -48,9 +48,9 @@ std::vector<std::pair<std::string, std::string>> address_groups(
 // ("/calendar/…"), else the depth all of them have ("/*/*"), else the top
 // places they are in when there are at most three ("/gone/…, /broken/…"),
 // else the depth all of them reach ("/*/…"); a group of one page by that
-// page's folder. A name a group with more pages holds already takes its
-// first page's folder after it ("/*/* (/blog/…)"), else that page's path
-// ("/blog/… (/blog/b)"), else a number. Groups named otherwise (an
+// page's folder. A name a group with more pages holds already takes the
+// places all its pages are in after it ("/*/* (/blog/…, /news/…)"), else,
+// for one page, that page's path ("/blog/… (/blog/b)"), else a number. Groups named otherwise (an
 // address pattern, a template word) keep their name, as do the names in
 // `taken` (those other groups hold already). Each group with its page
 // addresses; throws zelto::Error when an address cannot be split.
