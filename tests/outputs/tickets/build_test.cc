@@ -411,8 +411,8 @@ class WithNotFoundPagesOfThePagesSkeleton : public HandMadeCrawl {
     }
   }
   const std::vector<std::string> gone = {
-      "https://shop.test/missing/a", "https://shop.test/missing/b/", "https://shop.test/missing/c/d",
-      "https://shop.test/img/x.png"};
+      "https://shop.test/missing/a", "https://shop.test/missing/b/",
+      "https://shop.test/missing/c/d", "https://shop.test/img/x.png"};
 };
 
 TEST_F(WithNotFoundPagesOfThePagesSkeleton, TheirGroupIsNoPageGroup) {
