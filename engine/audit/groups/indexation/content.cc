@@ -228,11 +228,18 @@ Place place_in_run(const xmlNode* el) {
           quoted_between(at.before, at.after)};
 }
 
-// Parts of a class word that say its block holds a type or a signature
-// (TypeDoc's "tsd-signature" and "tsd-signature-type", a "type-annotation").
-const std::set<std::string, std::less<>> TYPE_PARTS = {
-    "signature", "signatures", "sig",         "type",      "types",      "typesig",   "typeparam",
-    "typedef",   "decl",       "declaration", "prototype", "annotation", "typeparams"};
+// Parts of a class word that say its block holds a signature or a
+// declaration (TypeDoc's "tsd-signature", "tsd-signature-type", pdoc's
+// "return-annotation").
+const std::set<std::string, std::less<>> SIGNATURE_PARTS = {
+    "signature", "signatures", "sig",         "typesig",   "typeparam", "typeparams",
+    "typedef",   "decl",       "declaration", "prototype", "annotation"};
+// The parts beside which "type" names a program's type (JSDoc's
+// "param-type", a "return-type", TypeDoc's "tsd-kind-type"); beside
+// another ("product-type") it is a shop's field.
+const std::set<std::string, std::less<>> TYPE_COMPANIONS = {
+    "type",  "types", "param",  "params", "return",   "returns", "arg", "args",
+    "value", "field", "member", "prop",   "property", "attr",    "tsd", "kind"};
 // What a type expression writes right before or after a value: a union's
 // "|" ("string | null"), a type argument's "<" and ">" ("Promise<undefined>"),
 // an annotation's ":" ("): undefined"), a list's "," and brackets, a
@@ -244,23 +251,33 @@ const Regex TYPE_MARK_AFTER("^\\s*[|&>,)\\[\\]]");
 const std::set<std::string, std::less<>> PAGE_HOLDERS = {"html", "body", "main", "article",
                                                          "section"};
 
+// Whether a class word says its element holds a signature or a type: a
+// part of a signature's, or "type" alone or beside a program's part.
+bool type_word(std::string_view word) {
+  const auto parts = class_word_parts(word);
+  bool type = false, companions = true;
+  for (const auto& part : parts) {
+    if (SIGNATURE_PARTS.count(part)) return true;
+    type = type || part == "type" || part == "types";
+    companions = companions && TYPE_COMPANIONS.count(part);
+  }
+  return type && companions;
+}
+
 bool says_type(const xmlNode* n) {
   auto cls = Node(const_cast<xmlNode*>(n)).attr("class");
   if (!cls) return false;
-  for (const auto& word : split_whitespace(*cls)) {
-    for (const auto& part : class_word_parts(word)) {
-      if (TYPE_PARTS.count(part)) return true;
-    }
-  }
-  return false;
+  const auto words = split_whitespace(*cls);
+  return std::any_of(words.begin(), words.end(), [](const auto& w) { return type_word(w); });
 }
 
 // Whether el stands in a type expression: inside a block whose class says
 // it holds a signature or a type (its own or the outermost such block
-// around it), with a type's mark written right beside it in that block
-// ("<div class=tsd-signature>… <span class=tsd-signature-type>undefined
-// </span> <span class=tsd-signature-symbol>|</span> …"). A value a shop's
-// "product-type" field holds alone stands beside no such mark.
+// around it), with a type's mark written right beside it in that block's
+// run of text ("<div class=tsd-signature>… <span class=tsd-signature-type>
+// undefined</span> <span class=tsd-signature-symbol>|</span> …",
+// "<h5>key: <span class=tsd-signature-type>undefined</span></h5>"). A
+// shop's "product-type" field says no type of a program's.
 bool in_type_expression(const xmlNode* el) {
   const xmlNode* block = nullptr;
   for (const xmlNode* at = el; at != nullptr && at->type == XML_ELEMENT_NODE; at = at->parent) {
@@ -268,7 +285,7 @@ bool in_type_expression(const xmlNode* el) {
     if (at->properties != nullptr && says_type(at)) block = at;
   }
   if (block == nullptr) return false;
-  const Around around = text_around(block, el);
+  const Around around = text_around(run_of(block), el);
   return TYPE_MARK_BEFORE.test(around.before) || TYPE_MARK_AFTER.test(around.after);
 }
 

@@ -342,7 +342,14 @@ TEST(TemplateCode, DocumentationBesideShops) {
            "class=\"tsd-signature-type\">Promise&lt;</span><span>undefined</span>&gt;</div>"
            "</body>",
            ""},
+          {"<body><ul class=\"tsd-parameter-list\"><li><h5>key: <span "
+           "class=\"tsd-signature-type\">undefined</span></h5></li></ul><table><tr><td "
+           "class=\"type\"><span class=\"param-type\">string</span> | <span "
+           "class=\"param-type\">null</span></td></tr></table></body>",
+           ""},
           {"<body><p>Your basket total is <b>undefined</b>.</p></body>", shown("<b>undefined</b>")},
+          {"<body><p>Type: <span class=\"product-type\">undefined</span></p></body>",
+           shown("<span>undefined</span>")},
           {"<body><div class=\"product-type\"><span>undefined</span></div></body>",
            shown("<span>undefined</span>")},
           // A generator's inline code written as span.code; a shop's
