@@ -296,7 +296,11 @@ bool writes_program_text(const xmlNode* top) {
 
 // Text a shop sets as code for its customer to type: capitals and digits
 // ("TEA10", "SAVE-20"), never a program's name.
-const Regex SHOP_CODE("(?=[A-Z-]*[0-9])[A-Z0-9]+(?:-[A-Z0-9]+)*");
+// ("TEA10", "SAVE-20", "FREESHIP": capitals with a digit, or four or more).
+const Regex SHOP_CODE("(?:(?=[A-Z-]*[0-9])[A-Z0-9]+|[A-Z]{4,}[A-Z0-9]*)(?:-[A-Z0-9]+)*");
+// A shop's page shows at most this many codes; a manual naming only
+// constants ("EINVAL", "ENOENT", "EPERM") shows more.
+constexpr std::size_t kShopCodes = 2;
 
 // Whether n, program text, holds only a shop's code: a coupon in <code>.
 bool holds_shop_code(const xmlNode* n) {
@@ -304,19 +308,27 @@ bool holds_shop_code(const xmlNode* n) {
   return SHOP_CODE.fullmatch(strip(Node(const_cast<xmlNode*>(n)).text_content())).has_value();
 }
 
-// Whether the page writes program text anywhere beside its shop's codes:
-// a program's documentation, whose sentences name its values. A coupon in
-// <code> makes no manual of a shop's page ("Use <code>TEA10</code> at
-// checkout."). Read once, for the first value that asks.
+// Whether the page writes program text anywhere beside a shop's codes:
+// a program's documentation, whose sentences name its values. A coupon or
+// two in <code> make no manual of a shop's page ("Use <code>TEA10</code>
+// at checkout."). Read once, for the first value that asks.
 class PageReading {
  public:
   explicit PageReading(const Doc& d) : d_(d) {}
   bool documents_a_program() {
     if (!program_) {
-      const xmlNode* top = d_.root().raw();
-      program_ = top != nullptr && find_element_below(top, [](const xmlNode* n) {
-                   return code_markup(n) && !holds_shop_code(n);
-                 });
+      std::size_t codes = 0;
+      bool program = false;
+      if (d_.root().raw() != nullptr)
+        walk(
+            d_.root().raw(),
+            [&](const xmlNode* n) {
+              if (program || !code_markup(n)) return !program;
+              program = !holds_shop_code(n) || ++codes > kShopCodes;
+              return false;
+            },
+            [](const xmlNode*) {});
+      program_ = program;
     }
     return *program_;
   }

@@ -363,6 +363,12 @@ TEST(TemplateCode, DocumentationBesideShops) {
           {"<body>" + doc_sentences + "</body>", ""},
           {"<body>" + coupon + "<p>Your order number is <b>null</b>.</p></body>",
            shown("<b>null</b>")},
+          {"<body><p>Use <code>FREESHIP</code> or <code>TEA10</code> at checkout.</p><p>Your "
+           "order number is <b>null</b>.</p></body>",
+           shown("<b>null</b>")},
+          {"<body><p>It fails with <code>EINVAL</code>, <code>ENOENT</code> or <code>EPERM"
+           "</code>.</p><p>When no key matches, the lookup returns <b>null</b>.</p></body>",
+           ""},
           // A coupon in <code> makes no manual of a shop's page: a printed
           // object and a NaN inside its sentences are leftovers.
           {"<body>" + coupon + "<p>Hello [object Object], your parcel is on its way.</p></body>",
