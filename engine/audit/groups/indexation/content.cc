@@ -294,9 +294,8 @@ bool writes_program_text(const xmlNode* top) {
   return find_element_below(top, [](const xmlNode* n) { return code_markup(n); });
 }
 
-// Text a shop sets as code for its customer to type: capitals and digits
-// ("TEA10", "SAVE-20"), never a program's name.
-// ("TEA10", "SAVE-20", "FREESHIP": capitals with a digit, or four or more).
+// Text a shop sets as code for its customer to type: capitals with a
+// digit, or four capitals or more ("TEA10", "SAVE-20", "FREESHIP").
 const Regex SHOP_CODE("(?:(?=[A-Z-]*[0-9])[A-Z0-9]+|[A-Z]{4,}[A-Z0-9]*)(?:-[A-Z0-9]+)*");
 // A shop's page shows at most this many codes; a manual naming only
 // constants ("EINVAL", "ENOENT", "EPERM") shows more.

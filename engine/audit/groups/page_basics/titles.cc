@@ -16,6 +16,8 @@ const std::string ARROWS =
 const std::string SYMBOLS = ARROWS +
                             "\\x{2605}\\x{2606}\\x{2714}\\x{2713}\\x{2705}\\x{274C}\\x{2716}"
                             "\\x{25BA}\\x{25B6}\\x{2023}\\x{261B}\\x{261E}\\x{1F449}\\x{1F448}";
+// A line break of the page's source, as prose_text writes it.
+const std::string SOURCE_BREAK(1, PROSE_SOURCE_BREAK);
 // A left arrow written against a right one is one two-way arrow ("prune
 // local ←→ remote references", "A ⇐⇒ B").
 const std::string PAIRED = "\\x{2190}\\x{2192}|\\x{21D0}\\x{21D2}";
@@ -39,9 +41,7 @@ const Regex JOINED("(?<=\\S)(?:" + PAIRED + "|(?!" + PAIRED + ")[" + SYMBOLS + "
 // or ends its run ("Older posts →" at a link's end, "→ Read more") is not.
 // A term is any run of marks but a decorative symbol: names, quotes, paths
 // and a program's notation (":/!!foo"); what precedes the arrow ends no
-// sentence or clause.
-// A line break of the page's source, as prose_text writes it.
-const std::string SOURCE_BREAK(1, PROSE_SOURCE_BREAK);
+// sentence or clause, nor does a line break of the source (SOURCE_BREAK).
 const std::string TERM_BEFORE = "[^\\s" + SOURCE_BREAK + SYMBOLS + "!?,;:]";
 const std::string TERM_AFTER = "[^\\s" + SOURCE_BREAK + SYMBOLS + "]";
 const std::string ARROW = "(?:" + PAIRED + "|[" + ARROWS + "])";
