@@ -14,7 +14,8 @@
 //     lines as they come (the window's bridge; a test's may lack it)
 //   listen(event, handler(payload)) -> Promise
 //   emit(event, payload) -> Promise (to the program's other windows)
-//   dialog.message(text, {title, kind, buttons}) -> Promise of the label
+//   dialog.message(text, {title, kind, buttons, destructive}) -> Promise of
+//     the label (destructive: the question opens on Cancel)
 //   dialog.open({title, directory, multiple, filters}) -> Promise of a path
 //   dialog.save({title, defaultPath, filters}) -> Promise of a path
 //   opener.openUrl(url), opener.openPath(path), opener.revealItemInDir(path)
@@ -386,15 +387,29 @@ function notYet(error) {
   return m ? {what: m[1], capability: m[2], text: m[0]} : null;
 }
 
-async function confirm(message, okLabel, cancelLabel) {
+// A question with its answer button and Cancel: true when it is answered.
+// The window's question opens with the keyboard on the answer button.
+function confirm(message, okLabel, cancelLabel) {
+  return ask(message, okLabel, cancelLabel, false);
+}
+
+// A question whose answer deletes or discards ("Move the crawl of Jan 3,
+// 10:19 to the Trash?"): the window's question opens with the keyboard on
+// Cancel, so Enter loses nothing, and marks the answer button.
+function confirmDestructive(message, okLabel, cancelLabel) {
+  return ask(message, okLabel, cancelLabel, true);
+}
+
+async function ask(message, okLabel, cancelLabel, destructive) {
   const ok = tr(okLabel || 'OK');
   const cancel = tr(cancelLabel || 'Cancel');
   const text = tr(message);
   try {
     const answer = await bridge().dialog.message(text, {
       title: TITLE,
-      kind: 'info',
+      kind: destructive ? 'warning' : 'info',
       buttons: {ok, cancel},
+      destructive,
     });
     return answer === ok || answer === 'Ok' || answer === 'Yes';
   } catch (e) {
@@ -501,6 +516,7 @@ const engine = {
 
   // Platform services
   confirm,
+  confirmDestructive,
   saveFile,
   pickFile,
   pickFolder,

@@ -53,8 +53,17 @@ void show_message(GtkWindow* parent, const Json& msg, BridgeReply reply) {
   gtk_window_set_title(GTK_WINDOW(dialog), text_of(options, "title", kTitle).c_str());
   if (!p->cancel.empty())
     gtk_dialog_add_button(GTK_DIALOG(dialog), p->cancel.c_str(), GTK_RESPONSE_CANCEL);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), p->ok.c_str(), GTK_RESPONSE_OK);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  GtkWidget* ok = gtk_dialog_add_button(GTK_DIALOG(dialog), p->ok.c_str(), GTK_RESPONSE_OK);
+  // A question whose answer deletes or discards ("Move the crawl of Jan 3,
+  // 10:19 to the Trash?") opens on Cancel, as confirm() does, so Enter
+  // keeps what it would lose; its button is marked as the destructive one.
+  const auto flag = options.find("destructive");
+  const bool destructive = flag != options.end() && flag->is_boolean() && flag->get<bool>() &&
+                           !p->cancel.empty();
+  if (destructive)
+    gtk_style_context_add_class(gtk_widget_get_style_context(ok), "destructive-action");
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog),
+                                  destructive ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_OK);
   g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), p);
   gtk_widget_show(dialog);
 }

@@ -504,7 +504,7 @@ function wireAnalysis(box, host, list) {
   on('[data-qdel]', async (el) => {
     const a = find(el.dataset.qdel);
     if (!a) return;
-    if (!(await window.engine.confirm(
+    if (!(await window.engine.confirmDestructive(
             `Delete the report ${
                 titleOf(a)}? The file is removed from Zelto; your own copy stays where it was.`,
             'Delete')))

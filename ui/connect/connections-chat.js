@@ -89,7 +89,7 @@ async function chatAdd(k) {
 }
 
 async function chatRemove(id) {
-  if (!(await eng().confirm(
+  if (!(await eng().confirmDestructive(
           'Remove this channel? Its webhook is deleted from the keychain, and portfolios and properties that named it stop sending to it.',
           'Remove')))
     return;

@@ -121,7 +121,7 @@ async function saveClarity() {
 // Never an empty word: that would forget every project's token.
 async function removeClarity(project, host) {
   if (!project) return;
-  if (!(await eng().confirm(
+  if (!(await eng().confirmDestructive(
           `Remove the Clarity token of "${
               host || project}" from this computer? The days already read stay.`,
           'Remove')))

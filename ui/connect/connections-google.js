@@ -287,7 +287,7 @@ async function googleTest() {
 
 async function googleRemove(account) {
   const who = account || 'this Google account';
-  const ok = await eng().confirm(
+  const ok = await eng().confirmDestructive(
       `Remove ${
           who}? Zelto's access is removed at Google; properties that used this account read nothing from it until you choose another.`,
       'Remove');

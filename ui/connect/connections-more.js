@@ -230,7 +230,7 @@ async function jiraSave() {
 }
 
 async function jiraRemove() {
-  if (!(await eng().confirm(
+  if (!(await eng().confirmDestructive(
           'Remove the Jira connection from this computer? Issues already sent stay in Jira.',
           'Remove')))
     return;
@@ -394,7 +394,7 @@ function serverForm(node, srv, onDone, onCancel) {
   if (onCancel) q('xs-cancel').addEventListener('click', () => onCancel());
   if (s.connected)
     q('xs-forget').addEventListener('click', async () => {
-      if (!(await eng().confirm('Remove the export server from this computer?', 'Remove'))) return;
+      if (!(await eng().confirmDestructive('Remove the export server from this computer?', 'Remove'))) return;
       const a = await C.guarded(() => eng().server('forget', {}));
       if (typeof onDone === 'function') onDone(a);
     });
@@ -654,7 +654,7 @@ function onCrawlLines(files) {
 
 async function importRemove(id, file) {
   const host = C.currentHost();
-  if (!(await eng().confirm(
+  if (!(await eng().confirmDestructive(
           `Remove ${file} from ${
               host}? Its data leaves the open crawl and the next crawls; the file you chose stays where it is.`,
           'Remove')))

@@ -186,7 +186,7 @@ function copyButton(text, id) {
 }
 
 async function revoke(key) {
-  if (!(await S().eng().confirm(
+  if (!(await S().eng().confirmDestructive(
           `Revoke the key ${
               key.name}? Every script and tool using it is refused from now on. This cannot be undone.`,
           'Revoke')))

@@ -554,7 +554,7 @@ async function generate(typed, confirmed) {
 
 async function forget() {
   const s = sheet;
-  const ok = await window.engine.confirm(
+  const ok = await window.engine.confirmDestructive(
       `Delete the secret header of ${s.host}? The rule at the site stops working.`, 'Delete');
   if (!ok) return;
   const answer = await tracker('forget', {host: s.host});

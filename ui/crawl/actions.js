@@ -94,7 +94,7 @@ function refetch(which, urls) {
 async function deleteCrawl() {
   const meta = crawlMeta();
   if (!meta) return;
-  const ok = await window.engine.confirm(
+  const ok = await window.engine.confirmDestructive(
       `Move the crawl of ${K.crawlDate(meta)} to the Trash? Put Back in the Trash restores it.`,
       'Delete');
   if (!ok) return;

@@ -590,7 +590,7 @@ function waitForEnd(record) {
 }
 
 async function stopAndDelete(record) {
-  const ok = await window.engine.confirm(
+  const ok = await window.engine.confirmDestructive(
       'Stop this crawl and move it to the Trash? Put Back in the Trash brings it back.',
       'Stop and delete');
   if (!ok) return;

@@ -633,7 +633,7 @@ async function deleteCrawl(run, redraw) {
     return;
   }
   const date = K.crawlDate(c);
-  const sure = await window.engine.confirm(
+  const sure = await window.engine.confirmDestructive(
       `Move the crawl of ${date} to the Trash? Put Back in the Trash restores it.`, 'Delete');
   if (!sure) return;
   try {
@@ -654,7 +654,7 @@ async function deleteSelected(list, redraw) {
     if (await sites().deleteProperty(host)) selection.clear();
     return;
   }
-  const sure = await window.engine.confirm(
+  const sure = await window.engine.confirmDestructive(
       picked.length === 1 ? `Move ${K.n(picked.length)} crawl of ${
                                 host} to the Trash? Put Back in the Trash restores it.` :
                             `Move ${K.n(picked.length)} crawls of ${

@@ -16,7 +16,9 @@ const RASTER_ICON =
     /^data:image\/(png|gif|jpeg|webp|x-icon|vnd\.microsoft\.icon);base64,[A-Za-z0-9+/=]+$/;
 
 function doc() { return window.document || null; }
-function bare(host) { return String(host || '').toLowerCase().replace(/^www\./, ''); }
+// A site as the page matches it, the engine's one site identity: the
+// schedule's "127.0.0.1:8080" and the run folder's "127.0.0.1_8080" are one.
+function bare(host) { return K.siteKey(host); }
 
 const icons = new Map();  // host -> address, '' for none, or a pending promise
 
@@ -238,7 +240,7 @@ function deleteProperties(list, opts, after) {
                        (r) => !r.ended &&
                            hosts.includes(bare(window.siteKey ? window.siteKey(r.url) : r.url)));
   if (live) {
-    K.toast(`A crawl of ${bare(window.siteKey(live.url))} is running: stop it first`, 5000);
+    K.toast(`A crawl of ${K.siteAddress(live.url)} is running: stop it first`, 5000);
     return Promise.resolve(false);
   }
   const one = hosts.length === 1;

@@ -138,7 +138,7 @@ function resumeInstead(id) {
 async function clearAsk() {
   const n = list().length;
   if (!n) return;
-  const ok = await window.engine.confirm(
+  const ok = await window.engine.confirmDestructive(
       n === 1 ?
           `Remove the ${num(n)} crawl waiting in the queue? Nothing that was crawled is deleted.` :
           `Remove the ${num(n)} crawls waiting in the queue? Nothing that was crawled is deleted.`,

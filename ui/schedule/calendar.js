@@ -37,10 +37,13 @@ const view = {
   scope: ''
 };
 
-function bare(host) { return String(host || '').toLowerCase().replace(/^www\./, ''); }
+// A property as the page matches it, the engine's one site identity
+// (K.siteKey): a schedule's "127.0.0.1:8080", a run folder's
+// "127.0.0.1_8080" and the crawl's "http://127.0.0.1:8080/" are one site.
+function siteKey(host) { return K.siteKey(host); }
 // A property as a person reads it: its address, port and all, never its
 // folder key ("127.0.0.1:8080", not "127.0.0.1_8080").
-function shown(host) { return K.siteAddress(bare(host)); }
+function shown(host) { return K.siteAddress(host); }
 function two(n) { return String(n).padStart(2, '0'); }
 function dayKey(d) { return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`; }
 function monthKey(d) { return `${d.getFullYear()}-${two(d.getMonth() + 1)}`; }
@@ -137,13 +140,13 @@ function monthRange(month, first) {
 function schedulesInScope(answer) {
   const list = answer && Array.isArray(answer.schedules) ? answer.schedules : [];
   const host = scopeHost();
-  return host ? list.filter((s) => bare(s.host) === host) : list;
+  return host ? list.filter((s) => siteKey(s.host) === host) : list;
 }
 
 function scopeHost() {
   if (view.scope !== 'this') return '';
   const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
-  return meta ? bare(meta.host) : '';
+  return meta ? siteKey(meta.host) : '';
 }
 
 function build(month, answer, now) {
@@ -153,7 +156,7 @@ function build(month, answer, now) {
   const at = (key) => days[key] || (days[key] = {crawls: [], plans: [], ran: [], skips: []});
   const host = scopeHost();
   for (const site of App.sites || []) {
-    if (host && bare(site.host) !== host) continue;
+    if (host && siteKey(site.host) !== host) continue;
     for (const c of site.crawls || []) {
       const d = new Date(Number(c.started_at) * 1000);
       if (d >= from && d <= new Date(to.getTime() + DAY_MS))
@@ -271,7 +274,7 @@ function skip(s) {
 }
 
 async function remove(s) {
-  if (!(await window.engine.confirm('Delete this schedule? Crawls it made stay.', 'Delete')))
+  if (!(await window.engine.confirmDestructive('Delete this schedule? Crawls it made stay.', 'Delete')))
     return;
   await after(window.engine.store('schedule', 'delete', String(s.id)), 'The schedule is deleted.');
   window.dispatchEvent(new window.Event('zelto-schedules'));
@@ -298,7 +301,7 @@ function menu(entry, planned, ev) {
     {l: 'Start Now…', fn: () => startNow(s)},
     planned ? {l: 'Postpone…', fn: () => postpone(s), off: off || null} : null,
     planned ? {l: 'Skip This Run', fn: () => skip(s), off: off || null} : null,
-    S && (App.sites || []).some((x) => bare(x.host) === bare(s.host)) ?
+    S && (App.sites || []).some((x) => siteKey(x.host) === siteKey(s.host)) ?
         {l: 'Open Property', fn: () => S.openProperty(s.host)} :
         null,
     {l: 'Delete Schedule…', fn: () => remove(s), danger: true},
@@ -583,7 +586,7 @@ function listSpec(which, model, answer) {
       id: 'calsch',
       file: 'zelto-schedules',
       cols: [
-        {k: 'host', l: 'Property', info: 'colProperty', v: (s) => bare(s.host)},
+        {k: 'host', l: 'Property', info: 'colProperty', v: (s) => shown(s.host)},
         {
           k: 'kind',
           l: 'Type',
@@ -646,7 +649,7 @@ function listSpec(which, model, answer) {
           h: (c) => K.dt(Number(c.started_at)),
           csv: (c) => K.dt(Number(c.started_at))
         },
-        {k: 'host', l: 'Property', info: 'colProperty', v: (c) => bare(c.host)},
+        {k: 'host', l: 'Property', info: 'colProperty', v: (c) => shown(c.host)},
         {k: 'type', l: 'Type', info: 'calColType', v: (c) => K.crawlType(c)},
         {
           k: 'state',
@@ -699,7 +702,7 @@ function listSpec(which, model, answer) {
         h: (p) => K.dt(p.at),
         csv: (p) => K.dt(p.at)
       },
-      {k: 'host', l: 'Property', info: 'colProperty', v: (p) => bare(p.s.host)},
+      {k: 'host', l: 'Property', info: 'colProperty', v: (p) => shown(p.s.host)},
       {
         k: 'kind',
         l: 'Type',
@@ -768,7 +771,7 @@ function listDialog(which, model, answer) {
 }
 
 function sidePane(model) {
-  const hosts = [...new Set((App.sites || []).map((s) => bare(s.host)))].sort();
+  const hosts = [...new Set((App.sites || []).map((s) => siteKey(s.host)))].sort();
   const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() : null;
   const show = meta ?
       K.el(
@@ -790,7 +793,7 @@ function sidePane(model) {
               'select', {id: 'cal-host'},
               hosts.map(
                   (h) => K.el(
-                      'option', {value: h, selected: meta && bare(meta.host) === h}, shown(h)))),
+                      'option', {value: h, selected: meta && siteKey(meta.host) === h}, shown(h)))),
           K.el(
               'span', {class: 'knone'},
               'The property New Schedule… sets up. The calendar still shows every property.')) :
@@ -814,25 +817,25 @@ function exportCsv(model) {
     const day = model.days[key];
     for (const c of day.crawls)
       rows.push([
-        key, timeOf(Number(c.started_at)), bare(c.host), K.crawlType(c),
+        key, timeOf(Number(c.started_at)), shown(c.host), K.crawlType(c),
         K.crawlState ? K.crawlState(c) : c.state || ''
       ]);
     for (const r of day.ran)
       rows.push([
-        key, timeOf(r.at), bare(r.s.host), K.scheduleKind(r.s.kind),
+        key, timeOf(r.at), shown(r.s.host), K.scheduleKind(r.s.kind),
         r.last.ok === false ? `Failed: ${r.last.error || 'no reason given'}` :
             r.last.months ? `${r.last.months} months kept` :
                             'Ran'
       ]);
     for (const p of day.plans)
       rows.push([
-        key, timeOf(p.at), bare(p.s.host), K.scheduleKind(p.s.kind),
+        key, timeOf(p.at), shown(p.s.host), K.scheduleKind(p.s.kind),
         p.s.on === false ? 'Disabled' :
             p.from       ? 'Postponed' :
                            'Scheduled'
       ]);
     for (const k of day.skips)
-      rows.push([key, timeOf(k.at), bare(k.s.host), K.scheduleKind(k.s.kind), 'Skipped']);
+      rows.push([key, timeOf(k.at), shown(k.s.host), K.scheduleKind(k.s.kind), 'Skipped']);
   }
   K.saveCsv(`calendar-${view.month}`, ['Date', 'Time', 'Property', 'Type', 'State'], rows);
 }

@@ -72,13 +72,15 @@ const ASSISTANT_HOW = {
   lmstudio: ['In LM Studio: Program, Edit mcp.json, then paste.', 'Copy JSON', (s) => s.snippet],
   windsurf: ['Paste into ~/.codeium/windsurf/mcp_config.json.', 'Copy JSON', (s) => s.snippet],
 };
+// The question asked before a tool action: its text, its button, and
+// whether it removes something (then it opens on Cancel).
 const TOOL_ASKS = {
   'claude-add': [
     'Zelto adds one entry to Claude Desktop\'s settings file, keeps the file as it was beside it, and changes nothing else. Then quit and reopen Claude Desktop. Add Zelto?',
     'Add'
   ],
-  'cli-remove': ['Remove the Zelto CLI from this computer?', 'Remove'],
-  'claude-remove': ['Remove Zelto from Claude Desktop?', 'Remove'],
+  'cli-remove': ['Remove the Zelto CLI from this computer?', 'Remove', true],
+  'claude-remove': ['Remove Zelto from Claude Desktop?', 'Remove', true],
 };
 const TOOL_DONE = {
   'cli-install': 'The Zelto CLI is installed. Run zelto --help in Terminal.',
@@ -433,7 +435,7 @@ async function checkNow() {
 
 async function clearAlerts() {
   const en = engine();
-  if (!(await en.confirm('Clear the alerts kept on this computer? New ones still come.', 'Clear')))
+  if (!(await en.confirmDestructive('Clear the alerts kept on this computer? New ones still come.', 'Clear')))
     return;
   try {
     G.go.alerts = await en.store('alerts', 'clear', '', '');
@@ -448,7 +450,7 @@ async function phoneSwitch() {
   if (G.goBusy) return;
   const turningOn = !(G.go.companion && G.go.companion.on);
   if (!turningOn &&
-      !(await en.confirm(
+      !(await en.confirmDestructive(
           'Turn Zelto Go off? The phone\'s copy is replaced by a note that it was turned off, and the old code opens nothing.',
           'Turn off')))
     return;
@@ -650,7 +652,8 @@ async function toolAction(st, action) {
   const en = engine();
   if (!en || typeof en.tools !== 'function' || G.toolBusy) return;
   const ask = TOOL_ASKS[action];
-  if (ask && !(await en.confirm(ask[0], ask[1]))) return;
+  // A removal (the third member) opens on Cancel.
+  if (ask && !(await (ask[2] ? en.confirmDestructive : en.confirm)(ask[0], ask[1]))) return;
   G.toolBusy = action;
   paint();
   try {

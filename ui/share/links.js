@@ -283,7 +283,7 @@ async function sharedList(box, reopen, close) {
 }
 
 async function turnOff(l, again) {
-  const ok = await engine().confirm(
+  const ok = await engine().confirmDestructive(
       `Turn off the link "${
           l.title}"? Whoever has it will not open it any more, and its copy leaves the server.`,
       'Turn Off');

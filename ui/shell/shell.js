@@ -185,7 +185,8 @@ function snapshot() {
     dtab: App.dtab,
     run: App.run,
     org: App.org,
-    y: grid ? grid.scrollTop : 0
+    y: grid ? grid.scrollTop : 0,
+    studioY: studioScrollers().map((box) => box.scrollTop)
   };
 }
 
@@ -256,6 +257,9 @@ function back() {
   window.drawAll();
   const table = scroller();
   if (table) table.scrollTop = entry.y || 0;
+  studioScrollers().forEach((box, i) => {
+    box.scrollTop = (entry.studioY || [])[i] || 0;
+  });
 }
 
 // ---- The sidebar --------------------------------------------------------------------
@@ -546,8 +550,40 @@ function drawTitle(section) {
       section === 'issues' && FLAG_TAB_TITLE[App.tab] ? FLAG_TAB_TITLE[App.tab] : LABEL(section);
 }
 
+// What names the screen shown: its section (the live crawl's screen, which
+// stands in for most), the crawl, the check, portfolio, tab and view open.
+function screenName() {
+  const section = App.section || 'home';
+  const live = liveShown(section) ? App.live : null;
+  return JSON.stringify([
+    live ? 'live' : section, live ? live.url : App.run || '', App.issue || '', App.org || '',
+    flagTab(), App.view || ''
+  ]);
+}
+
+// The scrolling boxes of the studio: the studio itself and the columns of
+// a screen drawn in columns.
+function studioScrollers() {
+  const studio = byId('studio');
+  return studio ? [studio, ...studio.querySelectorAll('.scol')] : [];
+}
+
+// A screen chosen opens at its top, its heading (which takes the keyboard)
+// in view, never at the scroll of the screen before (Property scrolled to
+// its end, then the Overview would open 700 px down at "By Category"); a
+// redraw of the same screen keeps the place the user scrolled to, and Back
+// gives a screen the place the user left it at.
+let drawnScreen = null;
 function dispatch() {
   if (!doc()) return;
+  const name = screenName();
+  drawScreen();
+  if (name === drawnScreen) return;
+  drawnScreen = name;
+  for (const box of studioScrollers()) box.scrollTop = 0;
+}
+
+function drawScreen() {
   const section = App.section || 'home';
   drawTitle(section);
   if (window.ZeltoAskParts) window.ZeltoAskParts.forgetSaid();

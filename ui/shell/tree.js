@@ -26,7 +26,9 @@ function doc() { return window.document || null; }
 function byId(id) { return doc() ? doc().getElementById(id) : null; }
 function S() { return window.ZeltoSites || {}; }
 function has(name) { return typeof S()[name] === 'function'; }
-function bare(host) { return String(host || '').trim().toLowerCase().replace(/^www\./, ''); }
+// A site as the tree matches it, the engine's one site identity: a crawl's
+// "http://127.0.0.1:42005/" and its folder's "127.0.0.1_42005" are one.
+function bare(host) { return K.siteKey(host); }
 function call(name, ...args) { return window.K.callGlobal(name, ...args); }
 
 function record() {
@@ -64,9 +66,7 @@ function siteOf(host) { return (App.sites || []).find((s) => bare(s.host) === ba
 function isProperty(host) { return !!siteOf(host); }
 
 function currentHost() {
-  if (App.live && App.live.url)
-    return bare(
-        String(App.live.url).replace(/^[a-z][a-z0-9+.-]*:\/\//i, '').replace(/[/?#:].*$/, ''));
+  if (App.live && App.live.url) return bare(App.live.url);
   const site = (App.sites || []).find((s) => (s.crawls || []).some((c) => c.run === App.run));
   return site ? bare(site.host) : '';
 }
@@ -430,39 +430,46 @@ function pinnedBlock() {
   return [head('Pinned', STAR), ...hosts.map((h) => propertyRow(h, {code: codeOf(h)}))];
 }
 
-// The crawl running now, shown or browsed away from: its row leads back
-// to its live screen. It is named with its port, as its screen names it.
+// The crawls running now, shown or browsed away from, each on a row that
+// leads back to its live screen, named with its port as its screen names
+// it and found by it: typing "42005" finds the crawl of 127.0.0.1:42005,
+// also while no crawl of any site has ended yet.
 function liveBlock() {
-  const live = App.liveRecord;
-  if (state.q || !live || !(App.lives || []).includes(live)) return [];
-  const host =
-      bare(String(live.url || '').replace(/^[a-z][a-z0-9+.-]*:\/\//i, '').replace(/[/?#:].*$/, ''));
-  const name = call('liveName', live) || host;
+  const lives = (App.lives || []).filter((r) => !r.ended && matches(liveName(r)));
+  if (!lives.length) return [];
+  const title = lives.length === 1 ? K.liveState(lives[0]) : 'In Progress';
+  return [head(title), ...lives.map((r) => liveRow(r, lives.length > 1))];
+}
+
+function liveName(r) { return call('liveName', r) || K.siteAddress(r.url); }
+
+function liveRow(live, several) {
+  const host = K.siteKey(live.url);
+  const name = liveName(live);
   const fetched = Number(live.fetched) || 0;
   const total = fetched + (Number(live.queued) || 0);
-  return [
-    head(K.liveState(live)),
-    K.el(
-        'div', {
-          class: rowClasses('trow tlive', orgOf(host) ? orgOf(host).id : '', !!App.live),
-          'data-live': name
-        },
-        has('favicon') ? S().favicon(host) : '',
-        K.el(
-            'button', {
-              type: 'button',
-              class: 'tname',
-              title: `Open the crawl of ${name}`,
-              on: {
-                click: () => {
-                  closeSwitcher();
-                  call('focusLive', live, true);
-                }
+  const state = K.liveState(live);
+  return K.el(
+      'div', {
+        class: rowClasses('trow tlive', orgOf(host) ? orgOf(host).id : '', App.live === live),
+        'data-live': name
+      },
+      has('favicon') ? S().favicon(host) : '',
+      K.el(
+          'button', {
+            type: 'button',
+            class: 'tname',
+            title: `Open the crawl of ${name}`,
+            on: {
+              click: () => {
+                closeSwitcher();
+                call('focusLive', live, true);
               }
-            },
-            name),
-        K.el('span', {class: 'tday'}, K.el('b', {}, K.n(fetched)), ' / ', K.n(total)))
-  ];
+            }
+          },
+          name),
+      several && state !== 'In Progress' ? K.el('span', {class: 'tcode'}, state) : '',
+      K.el('span', {class: 'tday'}, K.el('b', {}, K.n(fetched)), ' / ', K.n(total)));
 }
 
 function newPortfolioField() {
@@ -519,13 +526,22 @@ function portfoliosHead() {
 }
 
 function bodyNodes() {
-  if (!(App.sites || []).length && !folders().length)
-    return [K.el('p', {class: 'tnone'}, 'No crawls yet.')];
+  // The first crawls of a new user run before any has ended: they are
+  // listed, never "No crawls yet."
+  const lives = liveBlock();
+  if (!(App.sites || []).length && !folders().length) {
+    if (lives.length) return lives;
+    const running = (App.lives || []).some((r) => !r.ended);
+    return [K.el(
+        'p', {class: 'tnone'},
+        running ? 'No crawl running now matches this search.' : 'No crawls yet.')];
+  }
   const tops = folders().filter((f) => !f.parent || !folders().some((p) => p.id === f.parent));
-  const out = [...pinnedBlock(), ...liveBlock(), portfoliosHead(), ...newPortfolioField()];
+  const out = [...pinnedBlock(), ...lives, portfoliosHead(), ...newPortfolioField()];
   for (const f of tops) out.push(...orgBranch(f));
   out.push(...looseBranch());
-  if (!(App.sites || []).length) out.push(K.el('p', {class: 'tnone'}, 'No crawls yet.'));
+  if (!(App.sites || []).length && !lives.length)
+    out.push(K.el('p', {class: 'tnone'}, 'No crawls yet.'));
   return out;
 }
 
@@ -819,12 +835,10 @@ function onDown(ev) {
 let signature = '';
 
 function signatureNow() {
-  const live = App.liveRecord;
   const r = record();
-  return JSON.stringify([
-    App.run || '', live ? live.url : '', live ? live.fetched : 0, (App.sites || []).length,
-    r.folders || [], r.pinned || []
-  ]);
+  const lives = (App.lives || []).map((l) => [l.url, l.fetched, l.paused, App.live === l]);
+  return JSON.stringify(
+      [App.run || '', lives, (App.sites || []).length, r.folders || [], r.pinned || []]);
 }
 
 function watch() {

@@ -166,6 +166,7 @@ test(
       await page.click('#asheet button:has-text("Cancel")');
       await page.evaluate(() => {
         window.engine.confirm = async () => true;
+        window.engine.confirmDestructive = async () => true;
       });
       await page.click('#a-del');
       await page.waitForSelector('#asheet p.kerr[role="alert"]');

@@ -631,9 +631,27 @@ test('confirm', async (t) => {
         title: 'Zelto SEO Platform',
         kind: 'info',
         buttons: {ok: 'Löschen', cancel: 'Abbrechen'},
+        destructive: false,
       });
     });
   }
+
+  await t.test('a question that deletes asks the window to open it on Cancel', async () => {
+    const bridge = fakeBridge();
+    let asked = null;
+    bridge.dialog.message = (text, opts) => {
+      asked = opts;
+      return Promise.resolve('Delete');
+    };
+    const win = loadWindow(['engine.js'], {__ZELTO__: bridge});
+    assert.equal(await win.engine.confirmDestructive('Delete it?', 'Delete'), true);
+    assert.deepEqual(plain(asked), {
+      title: 'Zelto SEO Platform',
+      kind: 'warning',
+      buttons: {ok: 'Delete', cancel: 'Cancel'},
+      destructive: true,
+    });
+  });
 
   await t.test('a failing dialog falls back to the web view box, then to false', async () => {
     const bridge = fakeBridge();

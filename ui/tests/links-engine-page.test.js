@@ -103,6 +103,7 @@ test('a link is made, listed, updated under its address and turned off', {skip},
   // Turned off: confirmed, the toast, and the list empties.
   await page.evaluate(() => {
     window.engine.confirm = async () => true;
+    window.engine.confirmDestructive = async () => true;
   });
   await page.evaluate((a) => window.ZeltoLinks.open({hosts: [a]}), demoAddress());
   await page.waitForSelector('.lk-row');

@@ -77,6 +77,7 @@ test('Check Now lists the change and the phone summary goes on and off', {skip},
   await page.waitForFunction(() => window.App && window.App.loaded && window.ZeltoSettings);
   await page.evaluate(() => {
     window.engine.confirm = async () => true;
+    window.engine.confirmDestructive = async () => true;
   });
   await page.evaluate(() => window.ZeltoSettings.open({section: 'Zelto Go'}));
   await page.waitForSelector('#s-alertcheck');

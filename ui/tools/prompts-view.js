@@ -403,7 +403,7 @@ function openNew(extra) {
 }
 
 async function remove(index) {
-  const ok = await window.engine.confirm(
+  const ok = await window.engine.confirmDestructive(
       'Delete this prompt? Its answers in the crawls already run stay.', 'Delete');
   if (!ok) return;
   put(saved().filter((_, i) => i !== index));

@@ -258,7 +258,7 @@ async function put(toResults) {
 }
 
 async function discard() {
-  const ok = await window.engine.confirm(
+  const ok = await window.engine.confirmDestructive(
       'Discard this draft? The box goes back to a copy of the live file.', 'Discard');
   if (!ok) return;
   try {

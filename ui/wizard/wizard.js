@@ -678,8 +678,8 @@ function onKey(ev) {
 async function askClose() {
   if (S && S.dirty) {
     const eng = window.engine;
-    const ok = eng && eng.confirm ?
-        await eng.confirm(
+    const ok = eng && eng.confirmDestructive ?
+        await eng.confirmDestructive(
             'Discard This Crawl\'s Settings? What you changed in New Crawl is not kept.', 'Discard',
             'Keep Editing') :
         true;

@@ -27,14 +27,18 @@ constexpr std::size_t kPiece = 1 << 20;
 constexpr std::size_t kBatchBytes = 256 << 10;
 constexpr std::size_t kFindingsPerLine = 100000;
 
-// What the window's processes take together to hold a crawl, from the
-// peaks bench/scale/window measures on generated crawls (a million pages
-// and 6.7 million findings: 2.8 to 3.3 GB), rounded up: the program and its
-// web process before any crawl, each page row with what the screens derive
-// from it, and each finding.
-constexpr double kWindowBase = 500e6;
+// What a crawl adds to the window that asks for it, from the peaks
+// bench/scale/window measures on generated crawls (a million pages and 6.7
+// million findings: 2.8 to 3.3 GB), rounded up: each page row with what the
+// screens derive from it, and each finding. The window itself and its web
+// process already run, so their own memory is no longer free and is not
+// counted again.
 constexpr double kPerPage = 2000;
 constexpr double kPerFinding = 110;
+// What stays free beside the crawl for the page's working room (a screen's
+// table, a workbook written, a chart drawn): a 35-URL crawl needs well
+// under a megabyte of its own, and opens while 450 MB are free.
+constexpr double kWorkingRoom = 100e6;
 
 constexpr const char* kRoomVariable = "ZELTO_WINDOW_ROOM_MB";
 
@@ -57,11 +61,12 @@ long long rows_of(sql::Db& db, const char* table) {
   return db.scalar(std::string("SELECT count(*) FROM ") + table).as_int();
 }
 
-// Refuses a crawl whose pages and findings would take the window more
-// memory than the computer has free.
+// Refuses a crawl whose own share of memory (its pages and findings) and
+// the page's working room would not fit in what the computer has free.
 void refuse_beyond_room(long long pages, long long findings) {
-  const double need = kWindowBase + kPerPage * static_cast<double>(pages) +
-                      kPerFinding * static_cast<double>(findings);
+  const double share =
+      kPerPage * static_cast<double>(pages) + kPerFinding * static_cast<double>(findings);
+  const double need = share + kWorkingRoom;
   const double room = free_memory();
   if (room <= 0 || need <= room) return;
   throw std::runtime_error(
