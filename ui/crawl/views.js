@@ -785,8 +785,6 @@ function refreshFeed(force) {
 }
 
 // Updates the live screen in place; draws it whole when it is not there.
-// The field the user types in stays where it is as the blocks above it
-// grow (the Discovery box over the Crawled URLs' Search).
 function refreshLiveScreen() {
   const r = App.live;
   const studio = byId('studio');
@@ -797,10 +795,6 @@ function refreshLiveScreen() {
     call('drawAll');
     return;
   }
-  K.keepFieldInPlace(screen, () => updateLiveScreen(r, screen));
-}
-
-function updateLiveScreen(r, screen) {
   const nums = call('liveNums', r);
   const notice = call('waitNotice', r);
   setText(screen, 'phase', call('phaseSay', r));

@@ -324,35 +324,6 @@ K.keepFocus = function(root, redraw, keepText) {
   return out;
 };
 
-// The box that scrolls el: its nearest ancestor that scrolls its content.
-function scrollingBox(el) {
-  for (let at = el.parentElement; at; at = at.parentElement) {
-    const y = window.getComputedStyle(at).overflowY;
-    if (y === 'auto' || y === 'scroll') return at;
-  }
-  return null;
-}
-
-// Runs redraw(), which brings root's content up to date in place, and keeps
-// the field focused inside root where the user types: what grows or shrinks
-// above it (the live screen's Discovery box over its Search) moves the
-// scrolling box by as much, and a field that would end outside the box is
-// brought back into it.
-K.keepFieldInPlace = function(root, redraw) {
-  const a = window.document.activeElement;
-  const field = root && a && root.contains(a) && a.matches('input, textarea, select') ? a : null;
-  const box = field && scrollingBox(field);
-  if (!box) return redraw();
-  const before = field.getBoundingClientRect().top;
-  const out = redraw();
-  if (!field.isConnected) return out;
-  box.scrollTop += field.getBoundingClientRect().top - before;
-  const r = field.getBoundingClientRect();
-  const b = box.getBoundingClientRect();
-  if (r.top < b.top || r.bottom > b.bottom) field.scrollIntoView({block: 'nearest'});
-  return out;
-};
-
 // The one neutral state of an answer that is not available yet: what the
 // user asked for and the capability it comes with. Not an error: no red.
 K.notYetState = function(notYet) {
