@@ -110,7 +110,7 @@ test(
       const rows = await switcherRows(page);
       assert.deepEqual(rows.live.slice().sort(), [one, two].sort(), JSON.stringify(rows));
       assert.equal(rows.none, false, 'never "No crawls yet." while crawls run');
-      await shootSizes(page, 'first-crawls-switcher', AT_960, '#swpop');
+      await shootSizes(page, 'first-crawls-switcher', AT_960);
 
       // Each is found by its port, and by its host with its port.
       const port = (a) => a.split(':')[1];
