@@ -58,8 +58,8 @@ void show_message(GtkWindow* parent, const Json& msg, BridgeReply reply) {
   // 10:19 to the Trash?") opens on Cancel, as confirm() does, so Enter
   // keeps what it would lose; its button is marked as the destructive one.
   const auto flag = options.find("destructive");
-  const bool destructive = flag != options.end() && flag->is_boolean() && flag->get<bool>() &&
-                           !p->cancel.empty();
+  const bool destructive =
+      flag != options.end() && flag->is_boolean() && flag->get<bool>() && !p->cancel.empty();
   if (destructive)
     gtk_style_context_add_class(gtk_widget_get_style_context(ok), "destructive-action");
   gtk_dialog_set_default_response(GTK_DIALOG(dialog),

@@ -233,7 +233,8 @@ async function saveKey(k) {
 }
 
 async function removeKey(k) {
-  if (!(await eng().confirmDestructive(`Remove the ${name(k)} key from this computer?`, 'Remove'))) return;
+  if (!(await eng().confirmDestructive(`Remove the ${name(k)} key from this computer?`, 'Remove')))
+    return;
   await guarded(() => eng().connections('key-delete', ENGINE_KEY[k] || k));
   delete S.tests[k];
   S.said[k] = {ok: true, text: 'Removed from the keychain.'};
@@ -257,7 +258,8 @@ async function saveBing() {
 }
 
 async function removeBing(n) {
-  if (!(await eng().confirmDestructive(`Remove the Bing key "${n}" from this computer?`, 'Remove'))) return;
+  if (!(await eng().confirmDestructive(`Remove the Bing key "${n}" from this computer?`, 'Remove')))
+    return;
   await guarded(() => eng().connections('key-delete', 'bing', n));
   delete S.tests.bing;
   await readStatus();

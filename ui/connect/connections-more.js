@@ -394,7 +394,9 @@ function serverForm(node, srv, onDone, onCancel) {
   if (onCancel) q('xs-cancel').addEventListener('click', () => onCancel());
   if (s.connected)
     q('xs-forget').addEventListener('click', async () => {
-      if (!(await eng().confirmDestructive('Remove the export server from this computer?', 'Remove'))) return;
+      if (!(await eng().confirmDestructive(
+              'Remove the export server from this computer?', 'Remove')))
+        return;
       const a = await C.guarded(() => eng().server('forget', {}));
       if (typeof onDone === 'function') onDone(a);
     });

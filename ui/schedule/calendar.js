@@ -274,7 +274,8 @@ function skip(s) {
 }
 
 async function remove(s) {
-  if (!(await window.engine.confirmDestructive('Delete this schedule? Crawls it made stay.', 'Delete')))
+  if (!(await window.engine.confirmDestructive(
+          'Delete this schedule? Crawls it made stay.', 'Delete')))
     return;
   await after(window.engine.store('schedule', 'delete', String(s.id)), 'The schedule is deleted.');
   window.dispatchEvent(new window.Event('zelto-schedules'));

@@ -569,7 +569,8 @@ function rowMenu(s, anchor, ev) {
           l: 'Delete…',
           danger: true,
           fn: async () => {
-            if (await window.engine.confirmDestructive('Delete this schedule? Crawls it made stay.', 'Delete'))
+            if (await window.engine.confirmDestructive(
+                    'Delete this schedule? Crawls it made stay.', 'Delete'))
               send('delete', String(s.id));
           }
         },

@@ -797,7 +797,9 @@ function renameProfile(p) {
 async function deleteProfile(p) {
   const en = engine();
   const ask = `Delete the profile ${p.name}? Crawls made with it keep their settings.`;
-  const ok = en && typeof en.confirmDestructive === 'function' ? await en.confirmDestructive(ask, 'Delete') : false;
+  const ok = en && typeof en.confirmDestructive === 'function' ?
+      await en.confirmDestructive(ask, 'Delete') :
+      false;
   if (!ok) return;
   memory().deleteProfile(p.name);
   repaint();

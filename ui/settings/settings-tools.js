@@ -435,7 +435,8 @@ async function checkNow() {
 
 async function clearAlerts() {
   const en = engine();
-  if (!(await en.confirmDestructive('Clear the alerts kept on this computer? New ones still come.', 'Clear')))
+  if (!(await en.confirmDestructive(
+          'Clear the alerts kept on this computer? New ones still come.', 'Clear')))
     return;
   try {
     G.go.alerts = await en.store('alerts', 'clear', '', '');

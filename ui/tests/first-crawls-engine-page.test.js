@@ -69,18 +69,20 @@ const address = (url) => new URL(url).host;
 
 // Starts a crawl as the window's own start does, and waits for its run.
 async function start(page, url) {
-  await page.evaluate(([u, rps]) => window.startCrawl({url: u, rps, render: 'off'}), [url, CRAWL_RPS]);
+  await page.evaluate(
+      ([u, rps]) => window.startCrawl({url: u, rps, render: 'off'}), [url, CRAWL_RPS]);
   await page.waitForFunction(
-      (key) => window.App.lives.some((r) => window.siteKey(r.url) === key && r.run),
-      address(url), {timeout: WAIT_MS});
+      (key) => window.App.lives.some((r) => window.siteKey(r.url) === key && r.run), address(url),
+      {timeout: WAIT_MS});
 }
 
 // The switcher's rows as drawn: the In Progress rows' names, and whether it
 // says "No crawls yet.".
-const switcherRows = (page) => page.evaluate(() => ({
-  live: [...document.querySelectorAll('#tree .tlive .tname')].map((b) => b.textContent.trim()),
-  none: /No crawls yet\./.test(document.getElementById('tree').textContent),
-}));
+const switcherRows = (page) => page.evaluate(
+    () => ({
+      live: [...document.querySelectorAll('#tree .tlive .tname')].map((b) => b.textContent.trim()),
+      none: /No crawls yet\./.test(document.getElementById('tree').textContent),
+    }));
 
 // Stops the shell's jobs (the crawls) and waits for their processes to end:
 // the next test crawls the same shop.
@@ -123,8 +125,7 @@ test(
       // A search that finds no crawl says so, and no "No crawls yet.".
       await typeInSwitcher(page, 'example.org');
       await page.waitForFunction(() => !document.querySelector('#tree .tlive'));
-      assert.match(
-          await page.textContent('#tree'), /No crawl running now matches this search\./);
+      assert.match(await page.textContent('#tree'), /No crawl running now matches this search\./);
 
       // Enter on the row found opens that crawl's live screen.
       await typeInSwitcher(page, port(two));

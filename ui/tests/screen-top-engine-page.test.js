@@ -13,8 +13,14 @@ const {demoSiteWindow} = require('./support/demo-site-window');
 const {settled} = require('./support/settle');
 const {shootSizes} = require('./support/shots');
 
-const WIDE = {width: 1440, height: 900};
-const AT_960 = {width: 960, height: 860};
+const WIDE = {
+  width: 1440,
+  height: 900
+};
+const AT_960 = {
+  width: 960,
+  height: 860
+};
 
 const site = demoSiteWindow(test, 'screen-top');
 
@@ -53,7 +59,9 @@ const shown = (page) => page.evaluate(() => {
   const studio = document.getElementById('studio');
   return {
     section: window.App.section,
-    focused: a.matches('main.content h1') ? 'heading' : a.matches('main.content') ? 'content' : a.outerHTML.slice(0, 80),
+    focused: a.matches('main.content h1') ? 'heading' :
+        a.matches('main.content')         ? 'content' :
+                                            a.outerHTML.slice(0, 80),
     top: Math.round(r.top),
     inView: !a.matches('h1') || (r.top >= 0 && r.bottom <= window.innerHeight),
     scrolled: [studio, ...studio.querySelectorAll('.scol')].map((b) => b.scrollTop),
@@ -88,7 +96,8 @@ test(
             now.focused, to === 'dashboard' ? 'content' : 'heading',
             `${look}: ${to}'s heading has the keyboard`);
         assert.deepEqual(
-            now.scrolled.filter(Boolean), [], `${look}: ${to} opens at its top ${JSON.stringify(now)}`);
+            now.scrolled.filter(Boolean), [],
+            `${look}: ${to} opens at its top ${JSON.stringify(now)}`);
         assert.equal(now.inView, true, `${look}: ${to}'s heading in view ${JSON.stringify(now)}`);
         await shootSizes(page, `screen-top-${from}-then-${to}`, [[look, size]]);
 
