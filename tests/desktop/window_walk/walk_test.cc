@@ -1469,5 +1469,78 @@ TEST(WindowWalk, GermanAndFrenchAtABiggerTextSizeByTheKeyboard) {
   }
 }
 
+// The walk's question answered with Enter on the X display: once the
+// driver asks (snapshot "press-1"), the program's smallest shown window (its
+// question, over the main window) is given the keyboard and Enter pressed.
+Beside enter_on_question(std::vector<std::string>& said) {
+  return [&said](pid_t pid, const Walk& w, const std::atomic<bool>& ended) {
+    const fs::path ask = w.out / "snapshot-press-1.html";
+    while (!ended && !fs::exists(ask)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (ended) return;
+    const std::vector<pid_t> apps = processes_below(pid, "zelto-app");
+    if (apps.empty()) {
+      said.push_back("no zelto-app below the walk");
+      return;
+    }
+    ProcessSpec spec;
+    spec.program = "/bin/sh";
+    // The question's window shows a moment after the page asked; it is the
+    // smaller of the program's two shown windows.
+    spec.args = {"-c",
+                 "for i in $(seq 1 600); do "
+                 "  n=0; small=''; area=''; "
+                 "  for w in $(xdotool search --onlyvisible --classname zelto-app); do "
+                 "    eval \"$(xdotool getwindowgeometry --shell \"$w\")\"; n=$((n + 1)); "
+                 "    a=$((WIDTH * HEIGHT)); "
+                 "    if [ -z \"$area\" ] || [ \"$a\" -lt \"$area\" ]; then area=$a; small=$w; fi; "
+                 "  done; "
+                 "  [ \"$n\" -ge 2 ] && break; sleep 0.1; "
+                 "done; "
+                 "[ \"$n\" -ge 2 ] || { echo 'the question never showed' >&2; "
+                 "for w in $(xdotool search --onlyvisible --name ''); do "
+                 "echo \"$w $(xdotool getwindowname $w) $(xdotool getwindowclassname $w "
+                 "2>/dev/null)\" >&2; done; exit 1; }; "
+                 "xdotool windowfocus --sync \"$small\" && xdotool key Return"};
+    for (const std::string& kept : current_environment())
+      if (kept.rfind("DISPLAY=", 0) != 0 && kept.rfind("XAUTHORITY=", 0) != 0)
+        spec.env.push_back(kept);
+    spec.env.push_back("DISPLAY=" + environment_of(apps[0], "DISPLAY"));
+    spec.env.push_back("XAUTHORITY=" + environment_of(apps[0], "XAUTHORITY"));
+    Finished f = collect(spawn(spec));
+    said.push_back(f.exit.ok() ? "pressed" : "failed: " + f.err);
+  };
+}
+
+// A question whose answer deletes opens on Cancel: the demo crawl's
+// "Move the crawl of … to the Trash?", asked from the Crawl menu's Delete
+// This Crawl… in the real window, answered with Enter, keeps the crawl in
+// its folder and open, and nothing is put in the Trash.
+TEST(WindowWalk, EnterOnTheTrashQuestionKeepsTheCrawl) {
+  if (!have_xvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+  if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+  TempDir tmp;
+  DemoSite demo(tmp.root());
+  const fs::path data = tmp.root() / "data";
+  fs::create_directories(data);
+  const std::string demo_run = engine_crawl(data, {demo.origin(), "--rps=50", "--max=5"});
+  ASSERT_FALSE(demo_run.empty());
+  std::vector<std::string> pressed;
+  Walk walk = run_walk(tmp.root(), "question " + demo_run, {}, enter_on_question(pressed),
+                       "question_driver.js");
+  Json report;
+  ASSERT_NO_FATAL_FAILURE(read_report(walk, report, pressed));
+  ASSERT_EQ(pressed, std::vector<std::string>{"pressed"}) << Json(pressed).dump();
+  ASSERT_EQ(report["answers"].size(), 1u) << report.dump();
+  const Json& asked = report["answers"][0];
+  EXPECT_EQ(asked["name"], "confirmDestructive") << report.dump();
+  EXPECT_EQ(asked["question"].get<std::string>().rfind("Move the crawl of ", 0), 0u)
+      << report.dump();
+  EXPECT_EQ(asked["answer"], false) << "Enter answered Cancel: " << report.dump();
+  EXPECT_EQ(report["run"], demo_run) << "the crawl stays open: " << report.dump();
+  EXPECT_TRUE(fs::exists(data / "runs" / demo_run / "crawl.sqlite"));
+  const std::string sites = engine_sites(data).dump();
+  EXPECT_NE(sites.find(demo_run), std::string::npos) << sites;
+}
+
 }  // namespace
 }  // namespace zelto::shell
