@@ -12,7 +12,8 @@
 (function() {
 'use strict';
 
-const FIELD = 'main.content input, main.content textarea, main.content select';
+// The fields held: those of the screen shown, by their tag.
+const FIELD_TAG = /^(INPUT|TEXTAREA|SELECT)$/;
 
 let held = null;
 
@@ -87,7 +88,8 @@ function release() {
 
 function onFocus(ev) {
   const el = ev.target;
-  if (el instanceof window.Element && el.matches(FIELD)) hold(el);
+  if (el instanceof window.Element && FIELD_TAG.test(el.tagName) && el.closest('main.content'))
+    hold(el);
 }
 
 function watch() {
