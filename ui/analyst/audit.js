@@ -137,7 +137,11 @@ function newRecord(host, level, o) {
 
 // ---- Crawls ------------------------------------------------------------------------
 
-function siteOf(host) { return (App.sites || []).find((s) => bare(s.host) === bare(host)) || null; }
+// A property matched by the one site identity (K.siteKey): its run folder's
+// "127.0.0.1_8080" and its address "127.0.0.1:8080" are one.
+function siteOf(host) {
+  return (App.sites || []).find((s) => K.siteKey(s.host) === K.siteKey(host)) || null;
+}
 
 function usable(host) {
   const site = siteOf(host);
@@ -469,8 +473,9 @@ async function placeCompetitors(r, primaryIn, secondaryIn, connected) {
 
 function queuedHost(h) {
   const Q = window.ZeltoQueue;
-  return !!(Q && Q.list().some((e) => bare(e.host) === h)) ||
-      (App.lives || []).some((l) => bare(K.siteKey ? K.siteKey(l.url) : l.url) === h);
+  const key = K.siteKey(h);
+  return !!(Q && Q.list().some((e) => K.siteKey(e.host) === key)) ||
+      (App.lives || []).some((l) => K.siteKey(l.url) === key);
 }
 
 async function compcrawl(r) {

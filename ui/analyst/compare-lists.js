@@ -23,12 +23,16 @@ function listOf(name, host) {
   const f = S()[name];
   return typeof f === 'function' ? (f(host) || []).map(bare) : [];
 }
-function siteOf(host) { return (App.sites || []).find((s) => bare(s.host) === bare(host)) || null; }
+// A property matched by the one site identity (K.siteKey): its run folder's
+// "127.0.0.1_8080" and its address "127.0.0.1:8080" are one.
+function siteOf(host) {
+  return (App.sites || []).find((s) => K.siteKey(s.host) === K.siteKey(host)) || null;
+}
 function newest(site) { return site && site.crawls && site.crawls[0] ? site.crawls[0] : null; }
 function queued(host) {
   const q = window.ZeltoQueue;
   const list = q && typeof q.list === 'function' ? q.list() : [];
-  return list.some((e) => bare(e.host || (e.form && e.form.name) || '') === bare(host));
+  return list.some((e) => K.siteKey(e.host || (e.form && e.form.name) || '') === K.siteKey(host));
 }
 function recentCrawl(host) {
   const c = newest(siteOf(host));

@@ -103,7 +103,8 @@ function topicKey(shell, topics, id) {
 // ran on every ranked crawl, and the flag counts over those.
 function basis(answer, crawls, host, shell) {
   const all = ((answer && answer.sites) || []).filter((e) => e && !e.missing);
-  const own = all.find((e) => bareHost(e.host) === bareHost(host)) || all[0];
+  // This property, matched by the one site identity (K.siteKey).
+  const own = all.find((e) => window.K.siteKey(e.host) === window.K.siteKey(host)) || all[0];
   const entries = own ? [own].concat(all.filter((e) => e !== own)) : [];
   const byRun = new Map((crawls || []).map((x) => [x.crawl.run, x]));
   const short = new Set(entries.filter((e) => (byRun.get(e.run) || {}).short).map((e) => e.run));

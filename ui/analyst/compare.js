@@ -121,7 +121,7 @@ function sidePane(host, primary, secondary, compared, model) {
   const byHost = new Map(compared.map((x) => [x.host, x.crawl]));
   const tallyOf = (h) => {
     if (!model || !model.ranking) return null;
-    const i = model.entries.findIndex((e) => M.bareHost(e.host) === h);
+    const i = model.entries.findIndex((e) => K.siteKey(e.host) === K.siteKey(h));
     return i >= 0 ? model.tallies[i] : null;
   };
   return [

@@ -144,7 +144,7 @@ async function read(hosts, each) {
 function queued(host) {
   const Q = window.ZeltoQueue;
   const list = Q && typeof Q.list === 'function' ? Q.list() : [];
-  return list.some((e) => bare(e.host) === bare(host));
+  return list.some((e) => K.siteKey(e.host) === K.siteKey(host));
 }
 
 function choiceSwitch(host, p, pick) {

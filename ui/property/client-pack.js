@@ -197,7 +197,7 @@ function savedWhere(path, chosen) {
 
 async function open(host, run) {
   const meta = metaOf(run) || metaOf();
-  if (!meta || (host && bare(meta.host) !== bare(host) && !run)) return;
+  if (!meta || (host && K.siteKey(meta.host) !== K.siteKey(host) && !run)) return;
   // Its ways in, the card's row and the Export sheet's, are drawn only for
   // a crawl with tickets.
   if (!tickets().length) return;
