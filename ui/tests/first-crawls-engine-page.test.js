@@ -20,8 +20,9 @@ const PAGE_DELAY_MS = 60;
 // Slow enough that both crawls still run while the test looks.
 const CRAWL_RPS = 2;
 
-// A shop: a home page listing its products; each product links its sorted
-// copy and the next product and shows an image.
+// A shop: a home page listing its products, held until `site.release()`;
+// each product links its sorted copy and the next product and shows an
+// image.
 function route(req, res) {
   const [url] = req.url.split('?');
   const send = (status, type, body) => setTimeout(() => {
@@ -32,8 +33,11 @@ function route(req, res) {
   if (url === '/robots.txt' || url.endsWith('.xml')) return send(404, 'text/plain', 'none');
   if (url.startsWith('/img/')) return send(200, 'image/png', PNG);
   if (url === '/') {
+    // Held until the test lets the shops answer: the crawls run, and what
+    // the live screen draws of their URLs waits for it.
     const links = Array.from({length: PRODUCTS}, (_, i) => `<a href="/p/${i + 1}/">${i + 1}</a>`);
-    return send(200, 'text/html; charset=utf-8', html('Shop', links.join(' ')));
+    site.released.then(() => send(200, 'text/html; charset=utf-8', html('Shop', links.join(' '))));
+    return undefined;
   }
   const product = /^\/p\/(\d+)\/$/.exec(url);
   if (product) {
@@ -47,9 +51,9 @@ function route(req, res) {
   return send(404, 'text/html', html('Not found', ''));
 }
 
-// The growth report every two seconds: the Discovery box comes and grows
+// The growth report every second: the Discovery box comes and grows
 // while the crawls run.
-const site = loopbackWindow(test, 'first-crawls', route, {env: {ZELTO_GROW_SECS: '2'}});
+const site = loopbackWindow(test, 'first-crawls', route, {env: {ZELTO_GROW_SECS: '1'}});
 
 // The second shop, on a port of its own, until the file ends.
 let other = null;
@@ -153,7 +157,8 @@ test(
       await start(page, site.url());
       await page.waitForSelector('#studio .livescreen #lf-q');
       // The field brought to the middle of the window and typed in before
-      // the growth report's Discovery box is drawn.
+      // the shop answers, so before the crawl's reports fill the blocks
+      // above it.
       await page.evaluate(() => document.getElementById('lf-q').scrollIntoView({block: 'center'}));
       await page.focus('#lf-q');
       const grownFrom = await growHeight(page);
@@ -163,7 +168,8 @@ test(
         await page.keyboard.type(key);
         typed += key;
       }
-      // The blocks above it grow while the user types.
+      // The shop answers: the blocks above the field grow while the user types.
+      site.release();
       await page.waitForFunction(
           (h) => document.querySelector('#studio .livescreen [data-live="grow"]').offsetHeight >=
               h + 100,
