@@ -116,7 +116,17 @@ test(
       const rows = await switcherRows(page);
       assert.deepEqual(rows.live.slice().sort(), [one, two].sort(), JSON.stringify(rows));
       assert.equal(rows.none, false, 'never "No crawls yet." while crawls run');
-      await shootSizes(page, 'first-crawls-switcher', AT_960);
+      await shootSizes(page, 'first-crawls-switcher', [AT_960[0]]);
+      if (process.env.ZELTO_UI_SHOTS) {
+        // At 960 px the switcher opens over the drawer it is in.
+        await page.setViewportSize(AT_960[1][1]);
+        await page.keyboard.press('Control+k');
+        await page.waitForSelector('#swpop:not([hidden]) #tree .tlive');
+        await shootSizes(page, 'first-crawls-switcher', [AT_960[1]]);
+        await page.setViewportSize(AT_960[0][1]);
+        await page.keyboard.press('Control+k');
+        await page.waitForSelector('#swpop:not([hidden]) #tree .tlive');
+      }
 
       // Each is found by its port, and by its host with its port.
       const port = (a) => a.split(':')[1];
