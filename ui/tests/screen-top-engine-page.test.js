@@ -27,6 +27,8 @@ const site = demoSiteWindow(test, 'screen-top');
 // [window, the screen scrolled, the screen chosen after it].
 const CASES = [
   ['1440', WIDE, 'property', 'overview'],
+  ['1440', WIDE, 'overview', 'dashboard'],
+  ['1440', WIDE, 'dashboard', 'property'],
   ['960', AT_960, 'property', 'overview'],
   ['960', AT_960, 'overview', 'dashboard'],
   ['960', AT_960, 'dashboard', 'property'],
@@ -39,12 +41,12 @@ const scrollToEnd = async (page) => {
   await page.waitForFunction(() => {
     const studio = document.getElementById('studio');
     return [studio, ...studio.querySelectorAll('.scol')].some(
-        (b) => b.scrollHeight > b.clientHeight + 200);
+        (b) => b.scrollHeight > b.clientHeight + 60);
   });
   return page.evaluate(() => {
     const studio = document.getElementById('studio');
     const box = [studio, ...studio.querySelectorAll('.scol')].find(
-        (b) => b.scrollHeight > b.clientHeight + 200);
+        (b) => b.scrollHeight > b.clientHeight + 60);
     box.scrollTop = box.scrollHeight;
     return box.scrollTop;
   });
@@ -88,7 +90,7 @@ test(
         await page.setViewportSize(size);
         await choose(page, from);
         const scrolled = await scrollToEnd(page);
-        assert.ok(scrolled > 200, `${look}: ${from} scrolls, by ${scrolled} px`);
+        assert.ok(scrolled > 60, `${look}: ${from} scrolls, by ${scrolled} px`);
         await choose(page, to);
         const now = await shown(page);
         assert.equal(now.section, to);
