@@ -30,7 +30,15 @@ function scrollingBox(el) {
 
 function topOf(el) { return el.getBoundingClientRect().top; }
 
-// What the box holds moved the field: the box follows it.
+// Where the field and the box stand now: the place kept.
+function note() {
+  held.top = topOf(held.field);
+  held.scroll = held.box.scrollTop;
+}
+
+// What the box holds moved the field: the box follows it. A box scrolled
+// meanwhile (by the user, or by the page bringing an error into sight)
+// keeps that scroll, and the place is taken from there.
 function follow() {
   if (!held) return;
   const {field, box} = held;
@@ -39,12 +47,12 @@ function follow() {
     return;
   }
   const moved = topOf(field) - held.top;
-  if (Math.abs(moved) >= 1) box.scrollTop += moved;
-  held.top = topOf(field);
+  if (box.scrollTop === held.scroll && Math.abs(moved) >= 1) box.scrollTop += moved;
+  note();
 }
 
 function noteScroll() {
-  if (held) held.top = topOf(held.field);
+  if (held) note();
 }
 
 // Every element the box holds, down to the field's own row: a block that
@@ -75,7 +83,8 @@ function hold(field) {
   });
   changes.observe(box, {childList: true, subtree: true});
   box.addEventListener('scroll', noteScroll, {passive: true});
-  held = {field, box, top: topOf(field), sizes, changes};
+  held = {field, box, top: 0, scroll: 0, sizes, changes};
+  note();
 }
 
 function release() {
