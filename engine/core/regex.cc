@@ -16,6 +16,14 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
+// Memcheck.<reader> (tests/fuzz/memcheck.cmake) runs the readers under
+// valgrind, which the JIT's code cannot be: see compile().
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define ZELTO_UNDER_VALGRIND() (RUNNING_ON_VALGRIND != 0)
+#else
+#define ZELTO_UNDER_VALGRIND() false
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -319,7 +327,10 @@ void Regex::Impl::compile() {
     fail_pattern(pattern, reinterpret_cast<const char*>(message), position);
   }
   // Without JIT support (or on failure) the interpreter runs the pattern.
-  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  // Under valgrind it always does: the JIT's code reads a subject 16 bytes
+  // at a time, past its end inside its block (reported as invalid reads),
+  // and valgrind sees none of its instructions' names.
+  if (!ZELTO_UNDER_VALGRIND()) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   std::uint32_t count = 0;
   pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &count);
   groups = count;
