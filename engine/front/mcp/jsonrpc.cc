@@ -1,8 +1,11 @@
 #include "jsonrpc.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "core/errors.h"
 #include "core/text.h"
@@ -59,19 +62,49 @@ bool Writer::send(const Json& message) {
   return true;
 }
 
-Reader::Reader(int fd, OnValue on_value, std::function<void()> on_end)
-    : fd_(fd), on_value_(std::move(on_value)), on_end_(std::move(on_end)) {}
+Reader::Reader(int fd, OnValue on_value, std::function<void()> on_end, int out_fd,
+               std::function<void()> on_gone)
+    : fd_(fd),
+      out_fd_(out_fd),
+      on_gone_(std::move(on_gone)),
+      on_value_(std::move(on_value)),
+      on_end_(std::move(on_end)) {
+  if (::pipe2(wake_, O_CLOEXEC) != 0)
+    throw Error("The MCP server could not make its reader's wake-up pipe (" +
+                std::string(std::strerror(errno)) +
+                "); free some file descriptors and start it again.");
+}
 
 Reader::~Reader() {
+  stop();
   join();
+  if (wake_[0] >= 0) ::close(wake_[0]);
 }
 
 void Reader::start() {
   thread_ = std::thread([this] { run(); });
 }
 
+void Reader::stop() {
+  if (wake_[1] >= 0) ::close(wake_[1]);
+  wake_[1] = -1;
+}
+
 void Reader::join() {
   if (thread_.joinable()) thread_.join();
+}
+
+Reader::Woke Reader::wait(bool read_input) {
+  for (;;) {
+    // A pipe's write end polls as an error once its reader is gone, a
+    // socket as hung up; both are reported without being asked for.
+    pollfd fds[3] = {{wake_[0], POLLIN, 0}, {out_fd_, 0, 0}, {read_input ? fd_ : -1, POLLIN, 0}};
+    const int ready = ::poll(fds, 3, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || fds[0].revents != 0) return Woke::stopped;
+    if ((fds[1].revents & (POLLERR | POLLHUP)) != 0) return Woke::gone;
+    if (fds[2].revents != 0) return Woke::input;
+  }
 }
 
 void Reader::run() {
@@ -104,9 +137,12 @@ void Reader::run() {
     }
     pending.append(bytes, count);
   };
+  Woke woke = Woke::input;
   for (;;) {
-    ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    woke = wait(true);
+    if (woke != Woke::input) break;
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) break;
     std::size_t start = 0;
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
@@ -119,8 +155,14 @@ void Reader::run() {
     }
     add(buf + start, static_cast<std::size_t>(n) - start);
   }
-  if (!skipping) take(std::move(pending));
-  on_end_();
+  if (woke == Woke::input) {
+    if (!skipping) take(std::move(pending));
+    on_end_();
+    // The answers of the calls still queued go on being written: a client
+    // that closed its output meanwhile has gone.
+    woke = wait(false);
+  }
+  if (woke == Woke::gone && on_gone_) on_gone_();
 }
 
 }  // namespace zelto::mcp::rpc

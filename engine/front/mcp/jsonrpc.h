@@ -53,17 +53,30 @@ using OnValue = std::function<void(std::optional<Json>, const std::string& probl
 // Reads lines from fd on its own thread. Each non-blank line is parsed (within
 // kJsonMaxDepth) and handed to on_value; a line that is no JSON, nests too
 // deep or runs past MAX_LINE gives on_value(nullopt, why). At the end of input
-// (or a read error) on_end runs once.
+// (or a read error) on_end runs once. Meanwhile, and after the end of input
+// too, the reader watches out_fd (the answers' descriptor, -1 for none):
+// once the other side has closed it (a client that went away), reading
+// stops and on_gone runs once. stop() ends the reader's thread.
 class Reader {
  public:
-  Reader(int fd, OnValue on_value, std::function<void()> on_end);
+  Reader(int fd, OnValue on_value, std::function<void()> on_end, int out_fd = -1,
+         std::function<void()> on_gone = nullptr);
   ~Reader();
   void start();
+  void stop();
   void join();
 
  private:
+  enum class Woke { input, gone, stopped };
   void run();
+  // Waits until fd has bytes (Woke::input), out_fd is closed by the other
+  // side or stop() was called; read_input false waits for the other two.
+  Woke wait(bool read_input);
   int fd_;
+  int out_fd_;
+  std::function<void()> on_gone_;
+  // A pipe whose write end stop() closes, waking the wait.
+  int wake_[2] = {-1, -1};
   OnValue on_value_;
   std::function<void()> on_end_;
   std::thread thread_;

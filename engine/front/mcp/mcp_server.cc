@@ -7,6 +7,13 @@
 // serving thread, which runs one tool at a time. Before initialize only
 // initialize and ping are answered. Batches are taken only under the one
 // protocol version that had them (2025-03-26).
+//
+// A client that went away ends the server: once a write or the reader
+// finds the output closed by the other side, the calls still queued are
+// dropped unrun, the running one is marked cancelled, and run returns as
+// soon as that call stops. A
+// client that only closes its input (`printf '...' | zelto_mcp`) still gets
+// every queued answer.
 #include <unistd.h>
 
 #include <atomic>
@@ -50,7 +57,7 @@ Json tool_failure(const std::string& text) {
 
 class Session {
  public:
-  Session(Context& ctx, int out_fd) : ctx_(ctx), writer_(out_fd) {}
+  Session(Context& ctx, int out_fd) : ctx_(ctx), out_fd_(out_fd), writer_(out_fd) {}
 
   int run(int in_fd) {
     rpc::Reader reader(
@@ -62,14 +69,15 @@ class Session {
           std::lock_guard<std::mutex> lock(mutex_);
           closed_ = true;
           ready_.notify_all();
-        });
+        },
+        out_fd_, [this] { client_gone(); });
     reader.start();
     for (;;) {
       Json item;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [this] { return closed_ || !queue_.empty(); });
-        if (queue_.empty()) break;
+        ready_.wait(lock, [this] { return closed_ || gone_ || !queue_.empty(); });
+        if (gone_ || queue_.empty()) break;
         item = std::move(queue_.front());
         queue_.pop_front();
       }
@@ -77,39 +85,59 @@ class Session {
         run_batch(item);
       } else {
         Json reply = run_call(item);
-        if (!reply.is_null()) writer_.send(reply);
+        if (!reply.is_null()) send(reply);
       }
     }
+    // A client gone with its input still open leaves the reader waiting.
+    reader.stop();
     reader.join();
     return 0;
   }
 
  private:
+  // ------------------------------------------------------------ either thread
+
+  // Sends the message; a client found gone ends the session.
+  void send(const Json& message) {
+    if (!writer_.send(message)) client_gone();
+  }
+
+  // Drops every queued call, cancels the running one and wakes the serving
+  // thread to end.
+  void client_gone() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    gone_ = true;
+    queue_.clear();
+    if (running_) cancelled_ = true;
+    ready_.notify_all();
+  }
+
   // ------------------------------------------------------------ reader thread
 
   void on_value(std::optional<Json> value, const std::string& problem) {
     if (!value) {
-      writer_.send(rpc::error(nullptr, rpc::PARSE_ERROR, "Parse error: " + problem));
+      send(rpc::error(nullptr, rpc::PARSE_ERROR, "Parse error: " + problem));
       return;
     }
     if (value->is_array()) {
       if (version() != BATCH_VERSION) {
-        writer_.send(rpc::error(nullptr, rpc::INVALID_REQUEST,
-                                "Invalid request: batches are not part of this protocol version; "
-                                "send one message per line."));
+        send(rpc::error(nullptr, rpc::INVALID_REQUEST,
+                        "Invalid request: batches are not part of this protocol version; "
+                        "send one message per line."));
       } else if (value->empty()) {
-        writer_.send(rpc::error(nullptr, rpc::INVALID_REQUEST, "Invalid request: an empty batch."));
+        send(rpc::error(nullptr, rpc::INVALID_REQUEST, "Invalid request: an empty batch."));
       } else {
         enqueue(std::move(*value));
       }
       return;
     }
     Json reply = handle(*value, false);
-    if (!reply.is_null()) writer_.send(reply);
+    if (!reply.is_null()) send(reply);
   }
 
   void enqueue(Json item) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (gone_) return;
     queue_.push_back(std::move(item));
     ready_.notify_all();
   }
@@ -218,7 +246,7 @@ class Session {
       Json reply = handle(m, true);
       if (!reply.is_null()) replies.push_back(reply);
     }
-    if (!replies.empty()) writer_.send(replies);
+    if (!replies.empty()) send(replies);
   }
 
   Json run_call(const Json& m) {
@@ -233,7 +261,7 @@ class Session {
       std::lock_guard<std::mutex> lock(mutex_);
       running_ = true;
       running_id_ = id;
-      cancelled_ = false;
+      cancelled_ = gone_;
     }
     ctx_.cancelled = [this] {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -242,10 +270,10 @@ class Session {
     ctx_.progress = nullptr;
     if (rpc::is_id(token)) {
       ctx_.progress = [this, token](double done, double total, const std::string& message) {
-        writer_.send(rpc::notification("notifications/progress", {{"progressToken", token},
-                                                                  {"progress", done},
-                                                                  {"total", total},
-                                                                  {"message", message}}));
+        send(rpc::notification("notifications/progress", {{"progressToken", token},
+                                                          {"progress", done},
+                                                          {"total", total},
+                                                          {"message", message}}));
       };
     }
     Json args = params.contains("arguments") && !params["arguments"].is_null() ? params["arguments"]
@@ -272,11 +300,13 @@ class Session {
   }
 
   Context& ctx_;
+  int out_fd_;
   rpc::Writer writer_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<Json> queue_;
   bool closed_ = false;
+  bool gone_ = false;  // the client went away
   std::string version_;
   bool running_ = false;
   Json running_id_;

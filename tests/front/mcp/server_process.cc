@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,6 +158,26 @@ void ServerProcess::initialize(const std::string& version) {
 void ServerProcess::close_input() {
   if (in_ >= 0) ::close(in_);
   in_ = -1;
+}
+
+void ServerProcess::close_output() {
+  if (out_ >= 0) ::close(out_);
+  out_ = -1;
+}
+
+bool ServerProcess::exits_within(double seconds) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+  if (fd < 0) throw std::runtime_error(std::string("pidfd_open: ") + std::strerror(errno));
+  pollfd p{fd, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&p, 1, static_cast<int>(seconds * 1000));
+  } while (ready < 0 && errno == EINTR);
+  ::close(fd);
+  if (ready != 1) return false;
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  return true;
 }
 
 int ServerProcess::wait() {

@@ -39,7 +39,14 @@ class ServerProcess {
   Json request(const std::string& method, const Json& params, int id);
   void initialize(const std::string& version = "2025-06-18");
   void close_input();
+  // Closes the reading end of the server's output, as a client that went
+  // away does.
+  void close_output();
   int wait();  // exit status
+  // Whether the server exits within `seconds`, waited on as its exit event
+  // (a pidfd), the bound only for a server that never does; it is then
+  // still running and ended by the destructor.
+  bool exits_within(double seconds);
 
  private:
   pid_t pid_ = -1;

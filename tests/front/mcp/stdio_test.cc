@@ -1,7 +1,7 @@
 // The stdio protocol as a client sees it, byte by byte: protocol errors,
 // version negotiation, nothing before initialize, batches only under the
-// version that had them, and ping answered while a watch waits on a slow
-// site.
+// version that had them, ping answered while a watch waits on a slow
+// site, and a server whose client went away ending with its calls unrun.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -256,6 +256,48 @@ TEST_F(Stdio, ACancelledWatchStopsAndGetsNoAnswer) {
   auto next = s.next_reply(15);
   ASSERT_TRUE(next);
   EXPECT_EQ((*next)["id"], 3) << "no answer for the cancelled requests";
+}
+
+// A client that sent many calls and then closed both pipes is gone: the
+// server drops the calls still queued and cancels the running one, where it
+// once ran them all (minutes of work) for no one. The running call is a
+// watch held by a page that answers only after 30 s, with 10,000 calls
+// queued behind it.
+TEST_F(Stdio, AClientThatClosedBothPipesEndsTheServerWithItsQueuedCallsUnrun) {
+  testkit::FixtureServer site;
+  testkit::Answer slow = testkit::Answer::html("<p>slow</p>");
+  slow.delay = 30;
+  site.answer("/slow", slow);
+  runs_->crawl("127.0.0.1-1", site.url("/"), "full", "1");
+  std::filesystem::path list = runs_->root / "watch.txt";
+  std::ofstream(list) << site.url("/slow") << "\n";
+  ServerProcess s(args(), env());
+  s.initialize();
+  s.send({{"jsonrpc", "2.0"},
+          {"id", 1},
+          {"method", "tools/call"},
+          {"params",
+           {{"name", "watch"},
+            {"arguments",
+             {{"site_url", site.url("/")},
+              {"watch_list_path", list.string()},
+              {"previous_crawl_id", "127.0.0.1-1"}}}}}});
+  for (int i = 0; i < 600 && site.requests_to("/slow").empty(); ++i) ::usleep(50000);
+  ASSERT_FALSE(site.requests_to("/slow").empty());
+  std::string calls;
+  for (int id = 2; id < 10002; ++id) {
+    calls += dumps(Json{{"jsonrpc", "2.0"},
+                        {"id", id},
+                        {"method", "tools/call"},
+                        {"params", {{"name", "list_crawls"}}}}) +
+             "\n";
+  }
+  calls.pop_back();
+  s.send_line(calls);
+  s.close_input();
+  s.close_output();
+  // The slow page alone would hold the watch for 30 s, the queue longer.
+  EXPECT_TRUE(s.exits_within(20)) << "the server still runs the calls of a client that is gone";
 }
 
 }  // namespace
