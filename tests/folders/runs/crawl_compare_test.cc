@@ -3,8 +3,10 @@
 // check resolved, since the site did not change. A page the part never
 // fetched (kept out by the depth limit, left by a URL limit, not on a watch
 // list) says nothing of its earlier flags, and a duplicate whose twin the
-// part never fetched is no resolved duplicate. The crawl a crawl was
-// compared with is the one its readers name, whatever ends later.
+// part never fetched is no resolved duplicate; a whole crawl in which a
+// page got no answer reached that page all the same, and is no part. The
+// crawl a crawl was compared with is the one its readers name, whatever
+// ends later.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -107,6 +109,24 @@ TEST_F(CrawlCompare, APartOfTheSiteResolvesNothingTheWholeFlagged) {
     EXPECT_LT(diff["was_html_pages"].get<long long>(), self["was_html_pages"].get<long long>())
         << "the pages both crawls reached";
   }
+}
+
+// A page that now gets no answer (its connection closed) was asked for all
+// the same: the whole crawl is compared as whole, on every page of the
+// earlier one, never as "the N pages both crawls reached".
+TEST_F(CrawlCompare, AWholeCrawlInWhichAPageGetsNoAnswerIsComparedWhole) {
+  const std::string whole = crawl({"--max=0"});
+  ASSERT_FALSE(whole.empty());
+  shop.answer("/tea/white", testkit::Answer::dropped(testkit::Drop::Close));
+  const std::string again = crawl({"--max=0"});
+  ASSERT_FALSE(again.empty());
+  Answer a = engine.run({"issuediff", "get", again + "\t" + whole});
+  ASSERT_EQ(a.status, 0) << a.err;
+  Json diff = Json::parse(a.out);
+  ASSERT_EQ(diff["known"], true) << a.out;
+  Json self = Json::parse(engine.run({"issuediff", "get", whole + "\t" + whole}).out);
+  EXPECT_EQ(diff["partial"], false) << diff.dump();
+  EXPECT_EQ(diff["was_html_pages"], self["was_html_pages"]) << diff.dump();
 }
 
 Json crawls_by_run(Engine& engine) {

@@ -447,6 +447,46 @@ TEST_F(Zelto, FaultsAreSaidInASentenceEach) {
   EXPECT_EQ(folders, 1u) << "the refused crawl left a run folder";
 }
 
+// A crawl another program holds (a database browser in a write, for a
+// moment) is listed with what to do: close that program or wait, never
+// "delete the crawl and crawl again", which would lose a sound crawl.
+TEST_F(Zelto, ACrawlAnotherProgramHoldsIsListedAsHeldNotDamaged) {
+  const fs::path other = *root_ / "held-runs";
+  fs::create_directories(other / "shop.test-1");
+  fs::copy_file(runs() / "shop.test-1" / "crawl.sqlite", other / "shop.test-1" / "crawl.sqlite",
+                fs::copy_options::overwrite_existing);
+  int said[2];
+  ASSERT_EQ(::pipe(said), 0);
+  const std::string db = (other / "shop.test-1" / "crawl.sqlite").string();
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::dup2(said[1], 1);
+    ::execlp("python3", "python3", "-c",
+             "import sqlite3, sys, time\n"
+             "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+             "db.execute('PRAGMA locking_mode=EXCLUSIVE')\n"
+             "db.execute('BEGIN EXCLUSIVE')\n"
+             "print('holding', flush=True)\n"
+             "time.sleep(3600)\n",
+             db.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(said[1]);
+  char word[16] = {};
+  const ssize_t n = ::read(said[0], word, sizeof word - 1);
+  ::close(said[0]);
+  ASSERT_GT(n, 0) << "the holding program did not start";
+  const Ran r = sh("ZELTO_RUNS=" + quote(other.string()) + " zelto sites");
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("is held by another program, so this crawl cannot be read now; close that "
+                       "program, or wait for it to end"),
+            std::string::npos)
+      << r.out << r.err;
+  EXPECT_EQ(r.out.find("delete the crawl"), std::string::npos) << r.out;
+}
+
 TEST_F(Zelto, CsvEqualsJsonAndAClosedPipeIsNoError) {
   // python3 reads both forms and compares them field by field, as text.
   std::string compare =
