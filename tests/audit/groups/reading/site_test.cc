@@ -699,6 +699,11 @@ TEST_F(Site, RenderingLossOnPagesWithConsoleErrors) {
   EXPECT_EQ(f.judged, 4);
   EXPECT_EQ(f.not_checkable, 1);
   EXPECT_EQ(f.needs, "raw + rendered HTML and the console");
+  // A rendering the user skipped part-way rendered these pages: it ran, and
+  // the check says nothing of a rendering skipped before its first page.
+  sql("INSERT OR REPLACE INTO settings VALUES('render', "
+      "'skipped by the user: 4 of 5 HTML pages rendered')");
+  EXPECT_EQ(audit().at("IN-086"), f);
   make({page("/"), page("/x/")});
   EXPECT_EQ(
       audit().at("IN-086"),
