@@ -3,8 +3,9 @@
 // window's scheme gives them) instead of as one answer: the page holds the
 // same pages, findings and members that crawl_data answers, its findings as
 // a table, and reads the Link Score of every URL the same way; and a crawl the computer's free
-// memory could not hold (here a room of one megabyte, set by ZELTO_WINDOW_ROOM_MB) is refused with
-// the page's own "This Crawl Could Not Be Read" and the engine's reason.
+// memory could not hold (here a room of one megabyte, set by ZELTO_WINDOW_ROOM_MB, then one just
+// under the engine's own estimate) is refused with the page's own "This Crawl Could Not Be Read"
+// and the engine's reason.
 //
 // With ZELTO_UI_SHOTS set, the refusal is saved there at 1,440 and 960 px.
 'use strict';
@@ -95,8 +96,25 @@ test(
             said,
             /could not be read from this computer: this crawl holds [\d,]+ URLs and [\d,]+ flags, which would take the window about [\d.]+ [KMG]B of memory, and this computer has 1 MB free; close other programs and Try Again, or read its flags with zelto findings or the All Flags workbook\. Try Again reads it once more/);
         await shootLooks(page, 'crawl-refused');
-        // With room again, Try Again opens it.
-        delete suite.host.env.ZELTO_WINDOW_ROOM_MB;
+        // A room just under the engine's own estimate (the sentence's
+        // megabytes, whole ones cut off below) is still too small; one
+        // megabyte over it opens the crawl on Try Again.
+        const need =
+            Number(said.match(/take the window about ([\d,]+) MB of memory/)[1].replace(/,/g, ''));
+        suite.host.env.ZELTO_WINDOW_ROOM_MB = String(need - 0.01);
+        await page.click('#studio .kerr button');
+        // The crawl opened, or refused again with the new room.
+        const under = `has ${(need - 1).toLocaleString('en-US')} MB free`;
+        await page.waitForFunction(
+            (text) => (window.App.data && !window.App.loadError) ||
+                ((document.querySelector('#studio .kerr p') || {}).textContent ||
+                 '').includes(text),
+            under);
+        assert.equal(
+            await page.evaluate(() => Boolean(window.App.data && !window.App.loadError)), false,
+            'a room just under the estimate is too small');
+        assert.match(plain(await page.textContent('#studio .kerr p')), new RegExp(under));
+        suite.host.env.ZELTO_WINDOW_ROOM_MB = String(need + 1);
         await page.click('#studio .kerr button');
         await page.waitForFunction(() => window.App.data && !window.App.loadError);
         assert.deepEqual(problems, []);
