@@ -262,6 +262,7 @@ class Crawl {
   void keep_resources(const Work& w, const Fetched& f, const std::vector<std::string>& resources);
   void note_deep_style(const std::string& url, bool inline_style);
   void slowed(const std::string& why);
+  void slow_start();
   void ask_favicon(const Work& w);
   bool on_site(const std::string& u, Address& target) const;
   void family_seen(const Work& w, const Fetched& f, const std::string& ctype,
@@ -857,6 +858,7 @@ CrawlEnd Crawl::end() {
   // time) stays.
   if (!a_.refetch && (!g_.found.empty() || !g_.got.empty())) grow_report(g_, acct_, st);
   if (!a_.refetch) external_phase();
+  slow_start();
   std::string stopped;
   if (!blocked_.empty()) {
     stopped = site_stop_sentence(blocked_);
@@ -1392,6 +1394,21 @@ void Crawl::keep_response(const Work& w, const Fetched& f) {
        std::to_string(static_cast<long long>(f.ms)) + "\t" + std::to_string(f.body.size()) + "\t" +
        std::to_string(w.depth) + "\t" + w.url + "\t" + field(page.title) + "\t" + change + "\t" +
        field(page.render_need) + "\t" + (only_listed ? "sitemap" : ""));
+}
+
+// A start page that got no answer within the timeout on every try, the
+// site having taken each connection (a read time-out), and no page that
+// answered: the site runs but is slower than the timeout (a home page that
+// answers after 25 s under a 3-second timeout), which is the slowness stop
+// and its advice, never "Nothing answered at …".
+void Crawl::slow_start() {
+  if (a_.refetch || !slow_.empty() || halt_.load() || !blocked_.empty()) return;
+  const bool timed_out = std::any_of(timed_out_.begin(), timed_out_.end(),
+                                     [&](const TimedOut& t) { return t.url == start_; });
+  if (!timed_out || !kept_out()) return;
+  const long long seconds = fetch_timeout();
+  slowed("the site took the connections, but its start page got no answer within the " +
+         std::to_string(seconds) + "-second timeout on any try");
 }
 
 // The site's pages took longer than the timeout, over and over: the crawl

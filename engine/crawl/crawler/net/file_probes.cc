@@ -12,6 +12,7 @@
 #include "core/http.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "net/fetch_limits.h"
 #include "net/identity.h"
 #include "net/site_requests.h"
 #include "store/safe_out.h"
@@ -35,7 +36,13 @@ constexpr std::array<FileProbe, 4> PROBES{{
 
 constexpr std::size_t kFileBody = 256 * KiB;
 constexpr std::size_t kLangBody = 8192;
-constexpr double kProbeTimeout = 20;
+
+// A probe waits as long as a page's request may (ZELTO_FETCH_TIMEOUT): a
+// slow start page once held the crawl 20 s before it began, whatever the
+// timeout said.
+double probe_timeout() {
+  return static_cast<double>(fetch_timeout());
+}
 
 std::string media_type(const http::Headers& h) {
   std::string raw = h.get("Content-Type").value_or("");
@@ -88,7 +95,7 @@ LangAnswer lang_get(const std::string& u, const std::string& lang, double rps) {
   http::Headers h = hdrs(u, more);
   try {
     http::Response r =
-        site_get(u, {.headers = h, .timeout = kProbeTimeout, .follow_redirects = false});
+        site_get(u, {.headers = h, .timeout = probe_timeout(), .follow_redirects = false});
     return {r.status, r.headers.get("Location").value_or(""), media_type(r.headers),
             r.body.substr(0, kLangBody)};
   } catch (const std::exception& e) {
@@ -144,7 +151,7 @@ void probe_files(Store& st, const std::string& start, const robots::Robots& rp, 
       HeaderList more;
       if (!p.accept.empty()) more.emplace_back("Accept", std::string(p.accept));
       http::Response r = site_get(
-          url, {.headers = hdrs(url, more), .timeout = kProbeTimeout, .follow_redirects = true});
+          url, {.headers = hdrs(url, more), .timeout = probe_timeout(), .follow_redirects = true});
       std::string final_url = r.url.empty() ? url : r.url;
       st.db.execute("INSERT INTO probes VALUES(?,?,?,?,?,?)",
                     {url, r.status, final_url != url ? final_url : "", purpose,
@@ -172,10 +179,10 @@ void probe_languages(Store& st, const std::string& start, const robots::Robots& 
     if (rp.allowed(target, token)) {
       try {
         polite(rps);
-        source =
-            site_get(target,
-                     {.headers = hdrs(target), .timeout = kProbeTimeout, .follow_redirects = true})
-                .body.substr(0, kFileBody);
+        source = site_get(target, {.headers = hdrs(target),
+                                   .timeout = probe_timeout(),
+                                   .follow_redirects = true})
+                     .body.substr(0, kFileBody);
       } catch (const std::exception&) {
         source.clear();
       }

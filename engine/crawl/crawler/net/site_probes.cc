@@ -19,6 +19,7 @@
 #include "core/http.h"
 #include "core/json.h"
 #include "core/text.h"
+#include "net/fetch_limits.h"
 #include "net/identity.h"
 #include "net/site_requests.h"
 
@@ -185,7 +186,8 @@ void probe_http(Store& st, const std::string& start, double rps) {
   const std::string url = "http://" + start.substr(8);
   polite(rps);
   try {
-    http::Response r = site_get(url, {.timeout = 20, .follow_redirects = false});
+    http::Response r =
+        site_get(url, {.timeout = static_cast<double>(fetch_timeout()), .follow_redirects = false});
     std::string location = r.headers.get("Location").value_or("");
     std::string type = r.headers.get("Content-Type").value_or("");
     type = ascii_lower(strip(type.substr(0, type.find(';'))));

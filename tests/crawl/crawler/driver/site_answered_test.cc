@@ -216,8 +216,8 @@ TEST(SiteAnswered, ASlowSiteStopsTheCrawlAsSlowAndResumeContinues) {
 // A start page that answers after the timeout: nothing was fetched, and
 // the stop says so instead of counting the page that failed.
 TEST(SiteAnswered, AStartPageSlowerThanTheTimeoutStopsWithNothingFetched) {
-  // Late past the crawl's 1-second timeout, in time for the checks before
-  // the crawl that wait longer.
+  // Late past the crawl's 1-second timeout, which the checks before the
+  // crawl keep too: the site is slow, and no page answered.
   RawAnswers site([&](const std::string& target) {
     if (target != "/") return raw_http(404, "text/plain", "none");
     RawAnswer page = raw_http(200, "text/html", "<title>late</title>");
@@ -233,7 +233,10 @@ TEST(SiteAnswered, AStartPageSlowerThanTheTimeoutStopsWithNothingFetched) {
     Db db(out / "crawl.sqlite");
     const std::string stopped =
         db.scalar("SELECT coalesce(max(value),'') FROM settings WHERE key='stopped'").as_text();
-    EXPECT_TRUE(stopped.starts_with("because nothing answered at the site's address: ")) << stopped;
+    EXPECT_TRUE(
+        stopped.starts_with("by the site's slowness: the site took the connections, but "
+                            "its start page got no answer within the 1-second timeout"))
+        << stopped;
     EXPECT_EQ(stopped.find("fetched"), std::string::npos) << stopped;
   }
   fs::remove_all(out.parent_path());
