@@ -329,8 +329,11 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
   // connected, a check it did not have) was not checked before.
   for (const auto& [id, urls] : now.urls) {
     if (flagged(before.ending, id) || !compared(id)) continue;
-    const long long flags_now = std::count_if(
-        urls.begin(), urls.end(), [&](const std::string& u) { return speaks.now(id, u); });
+    // The binding is captured under a name of its own: clang 14 captures no
+    // structured binding.
+    const long long flags_now =
+        std::count_if(urls.begin(), urls.end(),
+                      [&, &check = id](const std::string& u) { return speaks.now(check, u); });
     if (flags_now > 0) fresh.push_back(Json::array({id, title_of(now, id), flags_now}));
   }
   for (const auto& [id, urls] : before.urls) {
