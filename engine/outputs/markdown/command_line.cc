@@ -1,4 +1,4 @@
-// The module's command line, `bridge -m zelto_markdown RUN OUT`, which
+// The module's command line, `bridge -m zelto_markdown RUN OUT` (or RUN --out OUT), which
 // prints the export result as one line of JSON, and the entry the engine
 // host's "exportall make" calls with the folder it chose.
 #include <cstdio>
@@ -7,6 +7,7 @@
 
 #include "core/c_text.h"
 #include "core/options.h"
+#include "core/text.h"
 #include "folders/runs/made_files.h"
 #include "markdown.h"
 
@@ -14,14 +15,40 @@ namespace zelto::markdown {
 
 namespace {
 
+// The folder the pages go into: OUT or --out, as the other exports' command
+// lines take it. A name ending in ".md" is a file's (`--out pages.md` once
+// made a folder pages.md), and the export writes a folder.
+std::string out_folder(const Options& o, const OptionParser& p) {
+  const auto word = o.maybe("folder");
+  const auto option = o.maybe("out");
+  if (word && option)
+    throw UsageError("the output folder is named twice, as " + *word + " and as --out " + *option +
+                         "; name it once",
+                     p.usage());
+  const std::string out = word ? *word : option.value_or("");
+  if (out.empty())
+    throw UsageError("the run folder and the output folder are both needed", p.usage());
+  if (ascii_lower(out).ends_with(".md"))
+    throw UsageError("the output " + out +
+                         " names a Markdown file, but the export writes a folder of pages (a .md "
+                         "file for each page and _index.md); name a folder, such as pages",
+                     p.usage());
+  return out;
+}
+
 int run(int argc, char** argv) {
-  if (argc < 3 || argv[1][0] == '\0' || argv[2][0] == '\0') {
-    throw UsageError("the run folder and the output folder are both needed",
-                     "usage: zelto_markdown RUN OUT");
-  }
-  std::string line = to_json(export_run(argv[1], argv[2])) + "\n";
+  OptionParser p("zelto_markdown",
+                 "Every stored HTML page of a crawl as Markdown with front matter, in a folder.");
+  p.positional("run", "the crawl's run folder");
+  p.positional("folder", "the folder the pages go into", true);
+  p.option("--out", "the folder the pages go into (instead of the second word)");
+  Options o = p.parse(argc, argv);
+  const std::string run = o.get("run");
+  if (run.empty())
+    throw UsageError("the run folder and the output folder are both needed", p.usage());
+  std::string line = to_json(export_run(run, out_folder(o, p))) + "\n";
   // Listed with the crawl's made files, as the window's Markdown exports are.
-  runs::note_made(argv[1], "markdown", loads(line));
+  runs::note_made(run, "markdown", loads(line));
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
   return 0;

@@ -194,6 +194,30 @@ std::string host_env(const fs::path& runs, const fs::path& home) {
          shell_quote((kEngine / "app" / "bridge").string());
 }
 
+// --out names the folder as the other exports' command lines take it; a
+// name of a Markdown file is refused, and nothing is made for it.
+TEST(Export, TheCommandLineTakesOutAsTheFolderAndRefusesAFilesName) {
+  StoredCrawl s("https://e.com/");
+  fill(s);
+  Scratch home;
+  std::string bridge = host_env(s.run.parent_path(), home.dir);
+  fs::path by_option = home.dir / "by-option";
+  auto option = testkit::run_command(bridge + " -m zelto_markdown " + shell_quote(s.run.string()) +
+                                     " --out " + shell_quote(by_option.string()));
+  EXPECT_EQ(option.status, 0) << option.output;
+  EXPECT_TRUE(fs::is_regular_file(by_option / "_index.md"));
+  for (const std::string& words : {std::string("--out ") + (home.dir / "pages.md").string(),
+                                   (home.dir / "pages.md").string()}) {
+    auto file = testkit::run_command(bridge + " -m zelto_markdown " + shell_quote(s.run.string()) +
+                                     " " + words + " 2>&1");
+    EXPECT_EQ(file.status, 2) << words;
+    EXPECT_NE(file.output.find("names a Markdown file, but the export writes a folder of pages"),
+              std::string::npos)
+        << file.output;
+    EXPECT_FALSE(fs::exists(home.dir / "pages.md")) << words;
+  }
+}
+
 TEST(Export, CommandLineAndTheHostsExportWord) {
   StoredCrawl s("https://e.com/");
   fill(s);
