@@ -47,8 +47,9 @@ struct Record {
 
 // Filled while a reading runs; several readings may share one.
 struct Stats {
-  std::int64_t lines = 0;  // lines met
-  std::int64_t bad = 0;    // of those, the ones that gave no record
+  std::int64_t lines = 0;     // lines met
+  std::int64_t bad = 0;       // of those, the ones that gave no record
+  std::int64_t too_long = 0;  // of the bad ones, those past kMaxLine, never read
   // Records per format key, in the order the keys first appeared.
   std::vector<std::pair<std::string, std::int64_t>> formats;
   std::vector<std::string> files;  // every source read, in reading order

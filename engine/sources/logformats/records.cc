@@ -262,6 +262,7 @@ struct Records::Impl {
     ++stats.lines;
     if (got == LineSource::Got::too_long) {
       ++stats.bad;
+      ++stats.too_long;
       return false;
     }
     if (!ascii_only(line) && !is_valid_utf8(line)) line = repair_utf8(line);
@@ -394,6 +395,7 @@ struct Records::Impl {
         first = false;
         ++stats.lines;
         ++stats.bad;
+        ++stats.too_long;
         continue;
       }
       const bool ascii = ascii_only(line);

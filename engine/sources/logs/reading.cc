@@ -31,6 +31,29 @@ constexpr std::string_view kCommonOnly =
     ": its lines are in the common format, which has no user agent, so no bot can be told; ask "
     "for the combined format";
 
+// Why a log gave no record: its lines in no format, or too long to read (a
+// file of one 5 GiB line is no log of one request a line).
+std::string unread_sentence(const logformats::Stats& stats) {
+  std::string skipped;
+  for (const std::string& note : stats.notes) skipped += " " + note;
+  const std::string limit = std::to_string(logformats::kMaxLine >> 20) + " MiB";
+  if (stats.too_long > 0 && stats.too_long == stats.lines)
+    return (stats.lines == 1
+                ? "The file's one line is"
+                : "Every one of the file's " + format_thousands(stats.lines) + " lines is") +
+           " longer than " + limit +
+           ", too long to read as a log line (a server log holds one request a line); check "
+           "that this is the server's access log." +
+           skipped;
+  const std::string cut = stats.too_long == 0 ? ""
+                          : stats.too_long == 1
+                              ? " One line was longer than " + limit + ", too long to read."
+                              : " " + format_thousands(stats.too_long) +
+                                    " lines were longer than " + limit + ", too long to read.";
+  return std::string(kNoFormat) +
+         (stats.count("common") ? std::string(kCommonOnly) : std::string()) + "." + cut + skipped;
+}
+
 void read_crawl(const std::filesystem::path& run, Reading& r) {
   auto path = run / "crawl.sqlite";
   if (!std::filesystem::is_regular_file(path))
@@ -151,12 +174,7 @@ void read_records(const std::filesystem::path& log, Reading& r, const AnalysisOp
   }
   r.lines = stats.lines;
   r.bad = stats.bad;
-  if (stats.lines - stats.bad == 0) {
-    std::string skipped;
-    for (const std::string& note : stats.notes) skipped += " " + note;
-    throw Error(std::string(kNoFormat) +
-                (stats.count("common") ? std::string(kCommonOnly) : std::string()) + "." + skipped);
-  }
+  if (stats.lines - stats.bad == 0) throw Error(unread_sentence(stats));
   r.formats = logformats::said(stats);
   r.files = stats.files;
   r.notes = stats.notes;

@@ -258,6 +258,35 @@ TEST_F(Analysis, StopsWithoutWritingWhenNoLineIsReadable) {
   }
 }
 
+// A line past the reader's 1 MiB is skipped unread (a file of one 5 GiB
+// line is no log): the sentence says it was too long to read, not that it
+// was in no format.
+TEST_F(Analysis, LinesTooLongToReadAreSaidSo) {
+  const std::string long_line = std::string((1u << 20) + 1, 'a') + "\n";
+  const std::string common = "1.2.3.4 - - [04/Mar/2025:03:00:00 +0000] \"GET / HTTP/1.1\" 200 5\n";
+  struct Case {
+    std::string text;
+    std::string said;
+  } cases[] = {
+      {long_line,
+       "The file's one line is longer than 1 MiB, too long to read as a log line (a server log "
+       "holds one request a line); check that this is the server's access log."},
+      {long_line + long_line, "Every one of the file's 2 lines is longer than 1 MiB"},
+      {long_line + common,
+       "; ask for the combined format. One line was longer than 1 MiB, too "
+       "long to read."},
+  };
+  for (const Case& c : cases) {
+    try {
+      run(c.text);
+      ADD_FAILURE() << "an unreadable log was analysed";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "run" / "logs.json"));
+  }
+}
+
 TEST_F(Analysis, AnEmptySiteLogStillWritesAWholeRecord) {
   run(json_line("66.249.66.1", "2025-03-04T03:00:00Z", "example.org", "/", kGooglebot));
   Json r = record();
