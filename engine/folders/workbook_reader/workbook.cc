@@ -4,6 +4,7 @@
 #include <map>
 
 #include "core/json.h"
+#include "core/numbers.h"
 #include "dates.h"
 #include "parts.h"
 
@@ -120,10 +121,17 @@ struct Workbook::Impl {
   std::vector<std::uint64_t> shared_ends;
   std::vector<Format> styles;  // cell format index -> what its number format makes
   bool date1904 = false;
+  std::string shown;  // the workbook's name in sentences
+
+  // A workbook whose parts contradict each other, told by what is wrong.
+  [[noreturn]] void damaged(const std::string& what) const {
+    throw WorkbookError(shown + ": " + what +
+                        "; the workbook is damaged: save it again from the spreadsheet program.");
+  }
 
   Impl(const std::string& path, std::optional<std::string> bytes, const std::string& shown,
        const ReadLimits& limits)
-      : archive(path, std::move(bytes), shown, limits) {
+      : archive(path, std::move(bytes), shown, limits), shown(shown) {
     std::string book = workbook_part(archive);
     auto rels = relationships(archive, book);
     read_book(book, rels);
@@ -179,19 +187,31 @@ struct Workbook::Impl {
     }
   }
 
+  // The text of the shared string a cell names by its index, v; an index
+  // that is no number or past the strings the workbook holds (999999, -1,
+  // 10^23) is damage, never an empty cell.
+  Cell shared_cell(const std::string& v, const std::string& cell) const {
+    const bool digits = !v.empty() && v.size() <= 18 && is_integer_text(v) && !v.starts_with('-');
+    const std::uint64_t index = digits ? std::stoull(v) : 0;
+    if (!digits || index >= shared_ends.size()) {
+      damaged(cell + " names the shared string " + v + ", but the workbook holds " +
+              (shared_ends.empty()
+                   ? std::string("no shared strings")
+                   : "only " + format_thousands(static_cast<std::int64_t>(shared_ends.size())) +
+                         " (numbered from 0)"));
+    }
+    const std::uint64_t from = index == 0 ? 0 : shared_ends[index - 1];
+    return {Cell::Kind::Text, shared_text.substr(from, shared_ends[index] - from), 0};
+  }
+
   Cell cell_value(const std::string& type, const std::optional<std::string>& v,
-                  const std::optional<std::string>& inline_text, int style) const {
+                  const std::optional<std::string>& inline_text, int style,
+                  const std::string& cell) const {
     if (type == "inlineStr") {
       return inline_text ? Cell{Cell::Kind::Text, *inline_text, 0} : Cell{};
     }
     if (!v) return {};
-    if (type == "s") {
-      char* end = nullptr;
-      unsigned long index = std::strtoul(v->c_str(), &end, 10);
-      if (end == v->c_str() || index >= shared_ends.size()) return {};
-      std::uint64_t from = index == 0 ? 0 : shared_ends[index - 1];
-      return {Cell::Kind::Text, shared_text.substr(from, shared_ends[index] - from), 0};
-    }
+    if (type == "s") return shared_cell(*v, cell);
     if (type == "str") return {Cell::Kind::Text, *v, 0};
     if (type == "e") return {Cell::Kind::Error, *v, 0};
     if (type == "b") return {Cell::Kind::Boolean, *v == "1" || *v == "true" ? "True" : "False", 0};
@@ -214,8 +234,14 @@ struct Workbook::Impl {
       if (!part.is_start("row")) continue;
       auto r = part.attribute("r");
       std::int64_t number = r ? std::atoll(r->c_str()) : next_row;
-      if (number < next_row || number > kLastRow) number = next_row;
-      each(number, read_row(part));
+      // A row past the last a sheet has (row 4,000,000,000) is damage: read
+      // as the next row, a sheet of such rows made an empty import.
+      if (number > kLastRow)
+        damaged("the worksheet " + sheets.at(index).name + " numbers a row " +
+                (r ? *r : format_thousands(number)) + ", past the last row a sheet has (" +
+                format_thousands(kLastRow) + ")");
+      if (number < next_row) number = next_row;
+      each(number, read_row(part, number));
       next_row = number + 1;
     }
   }
@@ -252,7 +278,7 @@ struct Workbook::Impl {
     return out;
   }
 
-  CellRow read_row(Part& part) {
+  CellRow read_row(Part& part, std::int64_t row_number) {
     CellRow row;
     if (part.empty_element()) return row;
     int start = part.depth();
@@ -278,7 +304,9 @@ struct Workbook::Impl {
             inline_text = string_item(part);
         }
       }
-      Cell cell = cell_value(type, v, inline_text, style);
+      Cell cell =
+          cell_value(type, v, inline_text, style,
+                     ref ? "the cell " + *ref : "a cell of row " + format_thousands(row_number));
       if (row.size() < at) row.resize(at);
       row.push_back(std::move(cell));
     }

@@ -294,3 +294,62 @@ TEST(Workbooks, ACellPastTheBoundIsRefusedByItsRowAndColumn) {
 
 }  // namespace
 }  // namespace zelto::import
+
+namespace zelto::import {
+namespace {
+
+// A workbook of one sheet whose cells are given as its sheetData's XML, with
+// a strings part of two strings.
+constexpr const char* kDamagedScript = R"(
+import sys, zipfile
+ns = 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'
+rel = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+parts = {
+ '[Content_Types].xml': '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>',
+ 'xl/workbook.xml': '<workbook xmlns="' + ns + '" xmlns:r="' + rel + '"><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>',
+ 'xl/_rels/workbook.xml.rels': '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="' + rel + '/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="' + rel + '/sharedStrings" Target="sharedStrings.xml"/></Relationships>',
+ 'xl/sharedStrings.xml': '<sst xmlns="' + ns + '"><si><t>Address</t></si><si><t>Status Code</t></si></sst>',
+ 'xl/worksheets/sheet1.xml': '<worksheet xmlns="' + ns + '"><sheetData>' + sys.argv[2] + '</sheetData></worksheet>',
+}
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+  for name, body in parts.items(): z.writestr(name, body)
+)";
+
+// Damage the reader once read as empty cells or as an empty sheet: a
+// shared string index past the strings (or no index at all), and a row
+// numbered past the last row a sheet has. Each is refused by where it is.
+TEST(Workbooks, DamagedCellsAndRowsAreRefusedByWhereTheyAre) {
+  ScratchDir dir;
+  const std::string header =
+      R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)";
+  struct Case {
+    std::string rows;
+    std::string said;
+  } cases[] = {
+      {header + R"(<row r="2"><c r="A2" t="s"><v>999999</v></c></row>)",
+       "the cell A2 names the shared string 999999, but the workbook holds only 2 (numbered from "
+       "0); the workbook is damaged: save it again from the spreadsheet program."},
+      {header + R"(<row r="2"><c r="B2" t="s"><v>-1</v></c></row>)",
+       "the cell B2 names the shared string -1"},
+      {header + R"(<row r="2"><c r="A2" t="s"><v>100000000000000000000000</v></c></row>)",
+       "the cell A2 names the shared string 100000000000000000000000"},
+      {R"(<row r="1048576"><c r="XFD1048576" t="s"><v>0</v></c></row>)"
+       R"(<row r="4000000000"><c r="A4000000000" t="s"><v>1</v></c></row>)",
+       "the worksheet S numbers a row 4000000000, past the last row a sheet has (1,048,576)"},
+  };
+  for (const Case& c : cases) {
+    const fs::path book = dir / "damaged.xlsx";
+    std::ofstream(dir / "script.py") << kDamagedScript;
+    run("/usr/bin/python3 '" + (dir / "script.py").string() + "' '" + book.string() + "' '" +
+        c.rows + "'");
+    try {
+      raw_rows(book.string());
+      ADD_FAILURE() << c.rows << " was read";
+    } catch (const sheets::WorkbookError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelto::import
