@@ -13,6 +13,7 @@ namespace zelto::import {
 namespace {
 
 constexpr std::size_t kDelimiterLines = 2;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // A spreadsheet's name of a column: A to Z, then AA, AB and on.
 std::string column_letters(std::size_t column) {
@@ -93,6 +94,11 @@ class Reader {
   void read_record() {
     record_.clear();
     ++records_;
+    // A record that opens with a byte order mark (exports joined end to
+    // end each keep theirs): the mark is no part of its first cell, whose
+    // address was otherwise no address and the row left out unsaid.
+    if (text_.substr(at_).starts_with(kByteOrderMark)) at_ += kByteOrderMark.size();
+    if (at_ >= text_.size()) return;
     if (text_[at_] == '\n' || text_[at_] == '\r') {  // an empty line: no fields
       skip_line_end();
       return;

@@ -67,10 +67,23 @@ std::optional<std::string> cp1252(std::string_view bytes) {
   return from_u32(out);
 }
 
-}  // namespace
+// The text with each NUL byte as U+FFFD: a cell "Ti\0tle" was read whole
+// but shown and matched as "Ti" wherever its text ends at a NUL, where
+// "Ti\uFFFDtle" shows that a character there could not be read.
+std::string without_nul(std::string text) {
+  if (text.find('\0') == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (char c : text) {
+    if (c == '\0')
+      out += "\xEF\xBF\xBD";
+    else
+      out += c;
+  }
+  return out;
+}
 
-std::string table_text(const std::string& path, std::optional<std::string> raw) {
-  std::string bytes = raw ? std::move(*raw) : read_file(path);
+std::string decoded(std::string bytes) {
   if (bytes.starts_with("\xFF\xFE")) return utf16(bytes, true);
   if (bytes.starts_with("\xFE\xFF")) return utf16(bytes, false);
   if (is_valid_utf8(bytes)) {
@@ -79,6 +92,12 @@ std::string table_text(const std::string& path, std::optional<std::string> raw) 
   }
   if (auto text = cp1252(bytes)) return *text;
   return repair_utf8(bytes);
+}
+
+}  // namespace
+
+std::string table_text(const std::string& path, std::optional<std::string> raw) {
+  return without_nul(decoded(raw ? std::move(*raw) : read_file(path)));
 }
 
 }  // namespace zelto::import

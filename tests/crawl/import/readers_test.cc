@@ -76,6 +76,26 @@ TEST(GenericReader, StopsWithItsSentences) {
                                "Title"));
 }
 
+// A data row that opens with a byte order mark (exports joined end to end)
+// is read as the others, and a NUL byte in a cell reads as U+FFFD instead of
+// ending the cell's text there.
+TEST(GenericReader, ARowOpeningWithAByteOrderMarkAndANulInACellAreRead) {
+  ScratchDir dir;
+  write(dir / "joined.csv", std::string("URL,Status Code,Title\nhttps://e.com/a,200,A\n"
+                                        "\xEF\xBB\xBFhttps://e.com/b,200,B\n"
+                                        "https://e.com/c,200,Ti") +
+                                std::string(1, '\0') + "tle\nhttps://e.com/d,200,D\n");
+  ImportResult r = read_csv((dir / "joined.csv").string(), {{"_header", true}});
+  std::vector<std::string> urls, titles;
+  for (const ImportRow& row : r.rows) {
+    urls.push_back(row.url.value_or(""));
+    titles.push_back(row.title);
+  }
+  EXPECT_EQ(urls, (std::vector<std::string>{"https://e.com/a", "https://e.com/b", "https://e.com/c",
+                                            "https://e.com/d"}));
+  EXPECT_EQ(titles, (std::vector<std::string>{"A", "B", "Ti\xEF\xBF\xBDtle", "D"}));
+}
+
 TEST(GenericReader, RowsOfAToolExport) {
   ScratchDir dir;
   // A Conductor export: its "URL" column holds paths; "Full URL" is the address.
