@@ -227,7 +227,7 @@ TEST(ShareCommandLine, HostileFilesWriteNothingOutsideTheirFoldersAndSaySoEach) 
                   " " + quote(outside) + " 2>&1"),
             "");
   const Json cases = zelto::loads(zelto::read_file(made / "cases.json"));
-  ASSERT_EQ(cases.size(), 20u);
+  ASSERT_EQ(cases.size(), 22u);
   for (const Json& c : cases) {
     fs::remove_all(receiver.runs());
     fs::remove_all(receiver.data());

@@ -146,6 +146,15 @@ case("a manifest naming two crawls, one of them absent",
      m=manifest(crawls=[json.loads(manifest())["crawls"][0], crawl_s]))
 case("a member outside runs/ and data/", "a Zelto file keeps its files under runs/ and data/",
      "elsewhere.zelto", [("elsewhere/x.txt", b"x")])
+# A file cut short inside a last member that is not installed (of a crawl
+# the manifest does not name, or outside runs/ and data/): the file is
+# damaged, though nothing read so far says so.
+for why, name, member in (("a crawl the manifest does not name", "cut-unnamed.zelto", "runs/X/big.bin"),
+                          ("a member outside runs/ and data/", "cut-elsewhere.zelto", "elsewhere/big.bin")):
+    cut = tarfile.TarInfo(member)
+    cut.size = 100000
+    case("cut short inside " + why, "", name, [], tail=cut.tobuf(tarfile.PAX_FORMAT) + b"x" * 4096,
+         compress=True)
 # The four manifest messages.
 case("not a Zelto file", "This is not a Zelto file.", "format.zelto", [], m=manifest(format="tar"))
 case("a newer version", "This file was made by a newer Zelto: update Zelto to install it.",
