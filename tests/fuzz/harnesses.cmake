@@ -23,8 +23,6 @@ foreach(coroutine_target zelto_browser zelto_render zelto_audit)
   endif()
 endforeach()
 # The renderer's coroutines fail the same way under UBSan itself, coverage
-# or not: it keeps AddressSanitizer only. (The IndexNow harness links the
-# after-crawl module, which links it.)
-if(TARGET zelto_render)
-  target_compile_options(zelto_render PRIVATE -fno-sanitize=undefined)
-endif()
+# or not: it keeps AddressSanitizer only, as the top CMakeLists.txt sets for
+# every clang sanitizer build. (The IndexNow harness links the after-crawl
+# module, which links it.)
