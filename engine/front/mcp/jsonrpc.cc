@@ -102,7 +102,7 @@ Reader::Woke Reader::wait(bool read_input) {
     const int ready = ::poll(fds, 3, -1);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || fds[0].revents != 0) return Woke::stopped;
-    if ((fds[1].revents & (POLLERR | POLLHUP)) != 0) return Woke::gone;
+    if ((fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return Woke::gone;
     if (fds[2].revents != 0) return Woke::input;
   }
 }
