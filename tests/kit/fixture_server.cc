@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
 const char* const kOriginMark = "{{origin}}";
 // The same origin under the host's "www." name, for a page that names the
 // site's other host form (a resolve table brings it back to this server).
