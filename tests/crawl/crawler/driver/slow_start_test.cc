@@ -5,10 +5,6 @@
 // ZELTO_FETCH_TIMEOUT), never "Nothing answered at …", and no request for
 // "/" before the crawl waits longer than the timeout.
 
-// GCC 12 at -O3 takes the SQL values built from initializer lists below for
-// uninitialised storage inside std::variant; they are not.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
