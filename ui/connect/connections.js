@@ -425,60 +425,65 @@ function notRunLine(k, on) {
   }
   if (!lines.length) return null;
   return el(
-      'p', {class: 'cn-line cn-wait'}, lines.join(' '), ' ',
+      'p', {class: 'cn-line cn-wait'}, lines.flatMap((line) => [el('span', {}, line), ' ']),
       el('a', {href: '#', class: 'klink', 'data-cn-flags': true}, 'All Flags'));
 }
 
-const notRun = (n) => `Not run on this crawl: ${K.count(n, 'check', 'checks')}`;
 // The checks a card's connection leaves that a crawl does not run by
 // itself, by how each runs: {of(check, card), say(count, on)}, the first
-// that holds wins.
+// that holds wins. Each sentence is written whole, its count inside it, so
+// the translator finds it as one text.
 const WAYS = [
   {
     // Bing's AI Performance comes as a downloaded export, never through the
     // connection.
     of: (i) => EXPORT_ONLY.test(String(i.needs || '')),
-    say: (n) => `${
-        notRun(
-            n)} waiting for Bing's AI Performance export: download it in Bing Webmaster Tools and add it with Import a File… under Search Console, Analytics, Bing and Clarity by File.`,
+    say: (n) => `Not run on this crawl: ${
+        K.count(
+            n, 'check',
+            'checks')} waiting for Bing's AI Performance export: download it in Bing Webmaster Tools and add it with Import a File… under Search Console, Analytics, Bing and Clarity by File.`,
   },
   {
     // A check of the server log names the bots it judges ("the bots of
     // Bing not judged"), yet no crawl reads a log.
     of: (i) => /server log/i.test(String(i.needs || '')) ||
         ((window.ZELTO_NEEDS || {})[i.check_id] || [])[0] === 'logs',
-    say: (n) => `${
-        notRun(
-            n)} of the server log: Tools, Server Log reads a log for this crawl and updates the bots' address lists.`,
+    say: (n) => `Not run on this crawl: ${
+        K.count(
+            n, 'check',
+            'checks')} of the server log: Tools, Server Log reads a log for this crawl and updates the bots' address lists.`,
   },
   {
     // A check that waits for the user's own decision names a service in it
     // ("Google UCP and OpenAI ACP"), yet no connection or crawl writes it.
     of: (i) => /written decision/i.test(String(i.needs || '')),
-    say: (n) => `${
-        notRun(
-            n)} waiting for your written decision: write it in the Crawl menu's Written Decisions, then run the checks again.`,
+    say: (n) => `Not run on this crawl: ${
+        K.count(
+            n, 'check',
+            'checks')} waiting for your written decision: write it in the Crawl menu's Written Decisions, then run the checks again.`,
   },
   {
     // Local SEO's Listings Check is a run of its own over DataForSEO.
     of: (i) => /listings check/i.test(String(i.needs || '')),
-    say: (n) => `${notRun(n)} of the Listings Check: Local SEO, Listings Check runs it.`,
+    say: (n) => `Not run on this crawl: ${
+        K.count(n, 'check', 'checks')} of the Listings Check: Local SEO, Listings Check runs it.`,
   },
   {
     // A crawl asks DataForSEO only when told to, connected or not.
     of: (i, k) => k === 'dataforseo' || /dataforseo/i.test(String(i.needs || '')),
     say: (n, on) => on ?
-        `${
-            notRun(
-                n)}. DataForSEO is read only when asked: Read DataForSEO… in a category's Not Run on This Crawl box reads it for this crawl, and Use DataForSEO in This Crawl in New Crawl for a new one.` :
-        `${notRun(n)}.`,
+        `Not run on this crawl: ${
+            K.count(
+                n, 'check',
+                'checks')}. DataForSEO is read only when asked: Read DataForSEO… in a category's Not Run on This Crawl box reads it for this crawl, and Use DataForSEO in This Crawl in New Crawl for a new one.` :
+        `Not run on this crawl: ${K.count(n, 'check', 'checks')}.`,
   },
 ];
 // The others: a crawl again reads the connection.
 const CRAWLED = {
   say: (n, on) => n === 1 && on ? 'Not run on this crawl: 1 check. Re-crawl to run it.' :
       on                        ? `Not run on this crawl: ${K.n(n)} checks. Re-crawl to run them.` :
-                                  `${notRun(n)}.`,
+                                  `Not run on this crawl: ${K.count(n, 'check', 'checks')}.`,
 };
 
 function message(k) {

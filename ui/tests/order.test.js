@@ -22,6 +22,7 @@ const SCRIPTS = [
   'kit/library',
   'kit/overlays',
   'kit/focus-hold',
+  'kit/field-place',
   'kit/tables',
   'kit/finding-table',
   'kit/crawl-lines',
