@@ -18,6 +18,9 @@
 // measure. A check that judges a page against other pages (duplicates)
 // says nothing unless the newer crawl holds every page it flagged before:
 // a title whose twin was never fetched is no resolved duplicate. A check
+// that finds something missing across the site's pages (no About page)
+// says nothing on a newer crawl that did not reach every page the earlier
+// one held: the page it lacks may be the one that answers it. A check
 // that reads the rendered page says nothing of a page one crawl rendered
 // and the other did not (a rendering ended as stuck, skipped, given up on
 // the page): it judged the raw HTML there, and the rendering, not the
@@ -57,6 +60,12 @@ constexpr const char* LIGHTHOUSE_GROUP = "lighthouse";
 // address told differently across pages, a page no other page links to.
 constexpr const char* CROSS_PAGE_GROUP = "duplicates";
 const std::set<std::string> CROSS_PAGE_CHECKS = {"TE-018B", "LO-912", "LI-021"};
+// The checks that find something missing across the pages a crawl holds:
+// no About page (CO-040), a page no other page links to (LI-021). A newer
+// crawl that did not reach every page the earlier one held (a sample that
+// left /about/ out) may lack the very page that answers them: their flags
+// say nothing of a change there, new or fixed.
+const std::set<std::string> SITE_ABSENCE_CHECKS = {"CO-040", "LI-021"};
 // The reason a URL robots.txt refused is skipped with.
 constexpr const char* ROBOTS_REASON = "robots";
 // A check whose basis (what it says it reads) names this reads the rendered
@@ -316,7 +325,9 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
   const Measured measured(now_db, before_db);
   const RenderedAlike alike(now_db, before_db);
   const Speaks speaks(now, before, held, measured, alike);
-  const std::set<std::string> apart = not_compared(now, before, held);
+  std::set<std::string> apart = not_compared(now, before, held);
+  const Ground ground = ground_of(before_db, held);
+  if (ground.partial) apart.insert(SITE_ABSENCE_CHECKS.begin(), SITE_ABSENCE_CHECKS.end());
   // A check compared: judged by both crawls, and able to speak of a change.
   auto compared = [&](const std::string& id) {
     return judged(now.ending, id) && judged(before.ending, id) && !apart.count(id);
@@ -366,7 +377,6 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
   const long long was_flags = summed(library::counted_flags(
       before_db, library::shared(),
       [&](const std::string& p, const std::string& url) { return compared(p) && speaks(p, url); }));
-  const Ground ground = ground_of(before_db, held);
   return Json{{"known", true},
               {"new", fresh},
               {"fixed", fixed},

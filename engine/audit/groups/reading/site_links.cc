@@ -50,6 +50,18 @@ std::string parent_of(const std::string& url) {
   return p.scheme + "://" + p.netloc + path.substr(0, path.rfind('/')) + "/";
 }
 
+// An About page the crawl found and did not fetch (left out of its
+// sample, still queued, kept out by its depth limit): "" when none. The
+// crawl cannot say the site lacks one, nor how widely it is linked.
+std::string unfetched_about(Crawl& c) {
+  std::string found;
+  c.each_url_state([&](std::string_view u, std::string_view state, std::string_view) {
+    if (!found.empty() || state == "fetched" || state == "failed") return;
+    if (is_about(std::string(u))) found = u;
+  });
+  return found;
+}
+
 }  // namespace
 
 bool is_about(const std::string& url) {
@@ -114,7 +126,14 @@ void li_018_co_040(Frame& f) {
       about = &u;
       break;
     }
+  // A sample that left /about/ out judges the site by what it skipped:
+  // the About page it did not fetch may be the site's, linked sitewide.
   if (!about) {
+    if (const std::string left = unfetched_about(c); !left.empty()) {
+      f.out["CO-040"] =
+          Final{{}, 0, 1, "the About page " + left + ", which the crawl found and did not fetch"};
+      return;
+    }
     f.out["CO-040"] = Final{{{f.start,
                               "no About page found (a URL such as /about/, /ueber-uns/, "
                               "/qui-sommes-nous/ or /our-story/)",
