@@ -36,6 +36,12 @@ fs::path module_folder() {
   return fs::absolute(info.dli_fname).parent_path();
 }
 
+// Whether this command ignores Ctrl+C now (its job has given its result).
+bool ignores_interrupts() {
+  struct sigaction now {};
+  return ::sigaction(SIGINT, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
 const fs::path& engine_folder() {
@@ -68,10 +74,16 @@ Child spawn_engine(const std::vector<std::string>& words, bool job) {
   posix_spawn_file_actions_addchdir_np(&actions, engine_folder().c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
+  // Once a job has given its result, this command ignores Ctrl+C
+  // (run_job): a request it makes then, for the crawl's summary say,
+  // ignores it too, in a process group of its own, so that the terminal's
+  // Ctrl+C cannot end it and turn the job's result into "the engine
+  // stopped".
+  const bool shielded = !job && ignores_interrupts();
   sigset_t defaults, empty;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGINT);
+  if (!shielded) sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGTERM);
   sigemptyset(&empty);
   posix_spawnattr_setsigdefault(&attr, &defaults);
@@ -80,6 +92,10 @@ Child spawn_engine(const std::vector<std::string>& words, bool job) {
   // A job leads a session and process group of its own, so the terminal's
   // Ctrl+C reaches only this command, which decides what the job gets.
   if (job) flags |= POSIX_SPAWN_SETSID;
+  if (shielded) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
   posix_spawnattr_setflags(&attr, flags);
   std::vector<std::string> argv_text = {bridge_path().string()};
   argv_text.insert(argv_text.end(), words.begin(), words.end());

@@ -47,7 +47,12 @@ with standard error on a pseudo-terminal and standard output on a pipe:
  13. a Ctrl+C that the command reads only once its job has given its result
      and ended (the command held still while the job's last lines wait
      unread, the Ctrl+C then pending beside them): the crawl ended whole, so
-     the summary is printed and the status is 0, never "Aborted.".
+     the summary is printed and the status is 0, never "Aborted.";
+ 14. the terminal's own Ctrl+C once the job has given its result and ended,
+     while the command asks the engine for the crawl's summary (that
+     request held on a crawl database another program has locked): the
+     request is not ended by it, the summary is printed and the status is
+     0, never "the engine stopped".
 Exit 0 when all hold.
 """
 import argparse
@@ -192,11 +197,11 @@ def main():
     p.add_argument("--site", required=True)
     p.add_argument("--part",
                    choices=["output", "signals", "clock", "words", "watch", "stopped", "loglists",
-                            "sources", "orphaned", "later", "lastinstant", "all"],
+                            "sources", "orphaned", "later", "lastinstant", "summaryctrlc", "all"],
                    default="all",
                    help="output: 1 (summary, JSON, baseline); signals: 2 to 5; clock: 6; words: 7; "
                         "watch: a watch crawl after a crawl of the whole site; stopped: 8; loglists: 9; "
-                        "sources: 10; orphaned: 11; later: 12; lastinstant: 13")
+                        "sources: 10; orphaned: 11; later: 12; lastinstant: 13; summaryctrlc: 14")
     args = p.parse_args()
     zelto = os.path.join(args.build, "bin", "zelto")
     with tempfile.TemporaryDirectory() as folder:
@@ -378,6 +383,8 @@ def main():
                 rendering_stopped(zelto, url, fresh)
             if args.part in ("lastinstant", "all"):
                 last_instant(zelto, url, fresh)
+            if args.part in ("summaryctrlc", "all"):
+                ctrl_c_in_summary(zelto, url, fresh)
         finally:
             server.kill()
             server.wait()
@@ -963,6 +970,81 @@ def last_instant(zelto, url, fresh):
     screen, out = t.text(), t.out.decode()
     if status != 0 or "Aborted." in screen:
         fail("a Ctrl+C read after the job had ended whole ended the command with %s:\n%s" % (status, screen))
+    if not out.startswith("Done in ") or ", stopped by you" in out:
+        fail("the summary of the crawl that ended whole is not printed:\n" + out)
+
+
+def engine_requests(pid):
+    """The engine host requests a process started and still runs, each as its words."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % name) as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            with open("/proc/%s/cmdline" % name, "rb") as f:
+                words = f.read().decode("utf-8", "replace").split("\0")
+        except (OSError, IndexError, ValueError):
+            continue
+        if parent == pid and words and words[0].endswith("bridge"):
+            found.append(words[1:])
+    return found
+
+
+def ctrl_c_in_summary(zelto, url, fresh):
+    """14. The terminal's Ctrl+C while the command asks for the summary of a job that ended whole."""
+    e, runs = fresh("summaryctrlc")
+    chat = HeldChat()
+    lock = None
+    try:
+        data = e["ZELTO_DATA"]
+        with open(os.path.join(data, "secrets.json"), "w") as f:
+            json.dump({"zelto-slack-webhook": chat.url()}, f)
+        os.chmod(os.path.join(data, "secrets.json"), 0o600)
+        e = dict(e, ZELTO_SECRETS_FILE="1")
+        t = Terminal([zelto, "crawl", url, "--rps", "40", "--max", "1000"], e)
+        job = job_group(runs)
+        # The crawl end message comes after the Tickets step, the job's last.
+        end = time.time() + 150
+        while not chat.arrived.is_set() and time.time() < end and t.status is None:
+            t.pump(0.2)
+        if not chat.arrived.is_set():
+            fail("the crawl end message never came:\n" + t.text())
+        # Another program holds a crawl database of the runs folder locked:
+        # the list of crawls the command asks for once the job has ended
+        # waits on it (for up to the engine's five seconds a read).
+        held = os.path.join(runs, "held.example-20260101-000000")
+        os.makedirs(held)
+        lock = sqlite3.connect(os.path.join(held, "crawl.sqlite"), isolation_level=None)
+        lock.execute("PRAGMA journal_mode=DELETE")
+        lock.execute("CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT)")
+        lock.execute("BEGIN EXCLUSIVE")
+        chat.release.set()
+        end = time.time() + 120
+        while not any(w[:1] == ["sites"] for w in engine_requests(t.pid)):
+            if time.time() > end or t.status is not None:
+                fail("the command asked for no list of crawls after its job:\n" + t.text())
+            t.pump(0.02)
+        if process_state(job) not in ("Z", ""):
+            fail("the command asked for the summary before its job ended")
+        # The terminal's Ctrl+C goes to its foreground group; its echo says
+        # the terminal has sent it.
+        t.ctrl_c()
+        if not t.wait_for(b"^C", 10):
+            fail("the terminal did not take the Ctrl+C:\n" + t.text())
+        lock.execute("ROLLBACK")
+        lock.close()
+        lock = None
+        status = t.finish(60)
+    finally:
+        if lock is not None:
+            lock.close()
+        chat.close()
+    screen, out = t.text(), t.out.decode()
+    if status != 0 or "the engine stopped" in screen:
+        fail("a Ctrl+C while the command read the summary of a whole crawl ended it with %s:\n%s"
+             % (status, screen))
     if not out.startswith("Done in ") or ", stopped by you" in out:
         fail("the summary of the crawl that ended whole is not printed:\n" + out)
 
