@@ -106,6 +106,18 @@ void add_gave_up_problem(Facts& f) {
     f.add("gave_up", "This crawl " + words, entry.value("render", Json::object()),
           Json::array({change}), "Historical Data \u203a the crawl \u203a Overview");
   }
+  // A rendering Zelto ended as stuck, or the person skipped, left pages
+  // judged on their raw HTML just as pages Chrome gave up on.
+  if (const std::string words = runs::rendering_left_words(entry); !words.empty()) {
+    Json change = Json::object();
+    change["setting"] = nullptr;
+    change["why"] = "the pages the rendering left are judged on their raw HTML, as if not rendered";
+    change["to"] =
+        "Resume the crawl in the Zelto app: it renders the pages left, then runs the "
+        "checks again";
+    f.add("rendering_left", "This crawl " + words, entry.value("render", Json::object()),
+          Json::array({change}), "Historical Data \u203a the crawl \u203a Overview");
+  }
   if (const std::string words = runs::field_data_words(entry); !words.empty()) {
     Json change = Json::object();
     change["setting"] = nullptr;

@@ -62,7 +62,8 @@ void add_javascript_problem(Facts& facts);
 // "cut_short", so its verdict is never "nothing went wrong".
 void add_cut_short_problem(Facts& facts);
 // A step that ran to its end but gave up on part of its work: rendering
-// that gave pages up ("gave_up"), a failed Chrome UX Report read in the
+// that gave pages up ("gave_up"), a rendering Zelto ended as stuck or the
+// person skipped ("rendering_left"), a failed Chrome UX Report read in the
 // Lighthouse step ("field_data").
 void add_gave_up_problem(Facts& facts);
 // An outside source whose read failed (Search Console, Analytics 4, Bing,

@@ -277,6 +277,9 @@ void main(const JobOptions& o) {
   }
   const std::string root_host = crawl::host_of((*start)[0].as_text());
   std::vector<std::string> urls = page_list(db, o);
+  // Every page the step is to render, those an earlier run rendered among
+  // them: a kill keeps no count, and its readers say "1 of 61", not "1 of 1".
+  const std::size_t to_render = urls.size();
   std::set<std::string> done;
   for (const auto& row : db.query("SELECT url FROM rendered WHERE state='rendered'"))
     done.insert(row[0].as_text());
@@ -289,6 +292,7 @@ void main(const JobOptions& o) {
                           : o.urls_file   ? "list"
                                           : "all";
   db.execute("INSERT OR REPLACE INTO settings VALUES('render', ?)", {selection});
+  db.execute("INSERT OR REPLACE INTO settings VALUES('render_of', ?)", {std::to_string(to_render)});
   db.commit();
 
   http::AsyncClient loop;

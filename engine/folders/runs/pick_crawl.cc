@@ -161,19 +161,30 @@ std::string rendering_gave_up_words(const Json& crawl) {
          (gave_up == 1 ? "it" : "them") + " on the raw HTML";
 }
 
-std::string rendering_left_words(const Json& crawl) {
+std::string rendering_ending(const Json& crawl) {
   const Json render = crawl.is_object() ? crawl.value("render", Json(nullptr)) : Json(nullptr);
   if (!render.is_object()) return "";
   const long long done = count_of(render, "done"), of = count_of(render, "of");
-  bool stuck = false;
+  if (of <= 0 || done >= of) return "";
   for (const Json& s : crawl.value("stalled", Json::array()))
-    stuck = stuck || (s.is_object() && s.value("step", std::string()) == "rendering");
-  const bool skipped = render.value("skipped", false) == true;
-  if ((!stuck && !skipped) || of <= 0 || done >= of) return "";
+    if (s.is_object() && s.value("step", std::string()) == "rendering") return "stalled";
+  return render.value("skipped", false) == true ? "skipped" : "";
+}
+
+std::string rendering_left_words(const Json& crawl) {
+  const std::string ending = rendering_ending(crawl);
+  if (ending.empty()) return "";
+  const Json& render = crawl["render"];
+  const long long done = count_of(render, "done"), of = count_of(render, "of");
+  const bool stuck = ending == "stalled";
   const std::string rendered = "rendered " + format_thousands(done) + " of its " +
                                format_thousands(of) + (of == 1 ? " page" : " pages") + " in Chrome";
-  return stuck ? rendered + " before Zelto ended the rendering as stuck"
-               : rendered + ", the rest skipped by the user";
+  // The pages it left were judged as a crawl without rendering judges them.
+  const long long left = of - done;
+  const std::string judged = ", and the checks judged the other " + format_thousands(left) +
+                             (left == 1 ? " page" : " pages") + " on the raw HTML";
+  return stuck ? rendered + " before Zelto ended the rendering as stuck" + judged
+               : rendered + ", the rest skipped by the user" + judged;
 }
 
 std::string field_data_words(const Json& crawl) {
@@ -220,8 +231,8 @@ std::string sources_failed_names(const Json& crawl) {
 
 std::string gave_up_words(const Json& crawl) {
   std::string out;
-  for (const std::string& part :
-       {rendering_gave_up_words(crawl), field_data_words(crawl), sources_failed_words(crawl)}) {
+  for (const std::string& part : {rendering_gave_up_words(crawl), rendering_left_words(crawl),
+                                  field_data_words(crawl), sources_failed_words(crawl)}) {
     if (part.empty()) continue;
     out += (out.empty() ? "" : "; it also ") + part;
   }

@@ -145,14 +145,19 @@ long long left_by_stop(const std::string& said) {
 }
 
 // The rendering step's pages: those rendered, of those it had to render,
-// those Chrome gave up on, and whether the user skipped the rest.
-Json render_pages(sql::Db& db, const std::string& said) {
+// those Chrome gave up on, and whether the user skipped the rest. The
+// render job keeps how many it was to render (`to_render`, the setting
+// "render_of") as it begins: a kill 3 s in leaves 1 row of the 61 pages,
+// which reads "1 of 61". A crawl of an engine that kept no such count
+// counts the rows tried and what a stop said it left.
+Json render_pages(sql::Db& db, const std::string& said, const std::string& to_render) {
   if (!db.has_table("rendered")) return nullptr;
   auto row = db.query_one(
       "SELECT count(*), coalesce(sum(state = 'rendered'), 0), coalesce(sum(state IN "
       "('render_timeout', 'render_error')), 0) FROM rendered");
   const long long tried = (*row)[0].as_int(), done = (*row)[1].as_int();
-  const long long of = tried + left_by_stop(said);
+  const long long of =
+      std::max(tried + left_by_stop(said), std::strtoll(to_render.c_str(), nullptr, 10));
   if (of <= 0) return nullptr;
   Json out = {{"done", done}, {"of", of}};
   // Skipped by the user: the pages it left were not rendered by choice.
@@ -246,7 +251,7 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.stopped = setting("stopped");
   f.stopped_stage = setting("stopped_stage");
   f.capped = setting("capped");
-  f.render = render_pages(db, setting("render"));
+  f.render = render_pages(db, setting("render"), setting("render_of"));
   f.lighthouse = lighthouse_pages(db, setting("lighthouse"), setting("crux_failed"));
   if (Json stalled = try_parse_json(setting("stalled")); stalled.is_array())
     f.stalled = std::move(stalled);

@@ -79,10 +79,12 @@ std::string partial_words(const Json& crawl);
 std::string stage_words(const std::string& stage);
 // A step of the crawl that ran to its end but gave up on part of its work,
 // in words that follow "this crawl": "gave up rendering 3 of the 60 pages
-// it tried: ..." and "ran its Lighthouse step with a failure: the Chrome
-// UX Report read failed for 2 of 2 addresses ...", then each outside
-// source whose read failed (all joined by "; it also "); "" when none did.
-// Every page was fetched and checked.
+// it tried: ...", a rendering ended as stuck or skipped ("rendered 18 of
+// its 61 pages in Chrome before Zelto ended the rendering as stuck":
+// rendering_left_words), "ran its Lighthouse step with a failure: the
+// Chrome UX Report read failed for 2 of 2 addresses ...", then each
+// outside source whose read failed (all joined by "; it also "); "" when
+// none did. Every page was fetched and checked.
 std::string gave_up_words(const Json& crawl);
 // The addresses of the pages Chrome gave up on (a timeout, an error), in
 // address order; none for a crawl that rendered nothing.
@@ -96,10 +98,16 @@ std::string field_data_words(const Json& crawl);
 std::string sources_failed_words(const Json& crawl);
 // A rendering that ended before it rendered every page it had to, the
 // crawl running on without it: "rendered 3 of its 12 pages in Chrome, the
-// rest skipped by the user" (the Stop dialog's Skip) or "rendered 0 of its
-// 2 pages in Chrome before Zelto ended the rendering as stuck"; "" for a
-// rendering that ran to its end, or none.
+// rest skipped by the user, and the checks judged the other 9 pages on the
+// raw HTML" (the Stop dialog's Skip) or "rendered 0 of its 2 pages in
+// Chrome before Zelto ended the rendering as stuck, and the checks judged
+// the other 2 pages on the raw HTML"; "" for a rendering that ran to its
+// end, or none.
 std::string rendering_left_words(const Json& crawl);
+// How such a rendering ended, for a reader that words it its own way:
+// "stalled" (Zelto ended it as stuck) or "skipped" (the Stop dialog's
+// Skip); "" for a rendering that rendered every page it had to, or none.
+std::string rendering_ending(const Json& crawl);
 // The same failures by name only, for a table's cell: "could not read
 // Google Search Console, DataForSEO"; "" for none.
 std::string sources_failed_names(const Json& crawl);

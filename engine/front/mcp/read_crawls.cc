@@ -63,7 +63,11 @@ Json crawl_row(const Context& ctx, const fs::path& dir, const std::string& name,
   if (!note.is_null()) row["completeness_note"] = note;
   row["ran"] = ran;
   row["running"] = !job_of(ctx, name).is_null();
-  row["whole"] = entry.is_object() && entry.value("whole", false);
+  // A rendering ended as stuck or skipped left pages judged on their raw
+  // HTML: the crawl stays its site's crawl and the next one's base, but an
+  // assistant is not told it is whole.
+  row["whole"] =
+      entry.is_object() && entry.value("whole", false) && runs::rendering_left_words(entry).empty();
   if (Json cut = partial_note(entry, st); !cut.is_null()) row["stopped_early"] = cut;
   if (const std::string gave = runs::gave_up_words(entry); !gave.empty())
     row["gave_up"] = "this crawl " + gave;

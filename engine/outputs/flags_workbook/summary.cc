@@ -103,6 +103,16 @@ std::int64_t failed_source_notes(Book& book, Sheet& ws, std::int64_t from, const
   return rows;
 }
 
+// A rendering Zelto ended as stuck, or the person skipped, says so above
+// the table in the run list's words (the run pack's "rendering" "left"):
+// its pages left were judged on their raw HTML. The row count it took.
+std::int64_t rendering_note(Book& book, Sheet& ws, std::int64_t at, const Json& rendering) {
+  const std::string left = text_of(member(rendering, "left"));
+  if (left.empty()) return 0;
+  note(book, ws, at, "Rendering left part-way: this crawl " + left + ".", PARTIAL_RGB);
+  return 1;
+}
+
 }  // namespace
 
 void summary_sheet(Book& book, FlagRun& fr) {
@@ -117,6 +127,7 @@ void summary_sheet(Book& book, FlagRun& fr) {
     widths.push_back(w);
   }
   std::int64_t above = partial_notes(book, ws, member(fr.d, "partial"));
+  above += rendering_note(book, ws, above + 1, member(fr.d, "rendering"));
   above += failed_source_notes(book, ws, above + 1, member(fr.d, "sources_failed"));
   const std::int64_t head = above + 1;
   header(book, ws, titles, widths);

@@ -195,6 +195,10 @@ void add_stopped(Json& d, const Settings& s);
 // words every reader of run folders gives (folders/runs partial_of); and
 // its "sources_failed" when an outside source's read failed on it: each
 // {"source", "name", "said", "checks"} (folders/runs failed_sources).
+// Its "rendering" (rendering_state) gets "of", the pages the rendering
+// was to render, and of one Zelto ended as stuck or the person skipped,
+// "ending" ("stalled", "skipped") and "left", the words every reader
+// gives it (folders/runs rendering_left_words).
 void add_partial(Json& d, const std::filesystem::path& run);
 
 // The store's findings folded as the record folds its list, in the

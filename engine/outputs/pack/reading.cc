@@ -153,6 +153,26 @@ void add_stopped(Json& d, const Settings& s) {
                                                                    : "not run"}};
 }
 
+namespace {
+
+// The pages the rendering was to render, as the run list counts them ("1
+// of 61" of a rendering a kill cut 3 s in, where its rows say 1 tried),
+// and how a rendering that left pages ended: "ending" ("stalled",
+// "skipped") and "left", the words every reader gives it.
+void add_rendering_ending(Json& d, const Json& entry) {
+  if (!entry.is_object() || !d.contains("rendering") || !d["rendering"].is_object()) return;
+  const Json render = entry.value("render", Json(nullptr));
+  if (!render.is_object()) return;
+  Json& r = d["rendering"];
+  r["of"] = render.value("of", Json(0));
+  if (const std::string ending = runs::rendering_ending(entry); !ending.empty()) {
+    r["ending"] = ending;
+    r["left"] = runs::rendering_left_words(entry);
+  }
+}
+
+}  // namespace
+
 void add_partial(Json& d, const fs::path& run) {
   Json entry;
   try {
@@ -164,6 +184,7 @@ void add_partial(Json& d, const fs::path& run) {
   }
   Json cut = runs::partial_of(entry);
   if (!cut.is_null()) d["partial"] = std::move(cut);
+  add_rendering_ending(d, entry);
   if (entry.is_object() && entry.contains("sources_failed"))
     d["sources_failed"] = entry["sources_failed"];
 }

@@ -223,6 +223,16 @@ std::string cover(const Json& d, const Json& spec, const Facts& f, const std::st
            "and the SEO gate compare with the crawl before this one.</p>"_h;
     }
   }
+  // A rendering Zelto ended as stuck, or the person skipped, left pages
+  // judged on their raw HTML, as pages Chrome gave up on are.
+  if (const Json* r = find(d, "rendering"); r && r->is_object()) {
+    const Json left = r->value("left", Json("")), ending = r->value("ending", Json(""));
+    if (left.is_string() && !left.get<std::string>().empty())
+      h << "<p class=\"note\" style=\"margin-top:5mm\"><b>Rendering left part-way.</b> This "
+           "crawl "_h
+        << left.get<std::string>()
+        << (ending == "stalled" ? "; Resume in the Zelto app renders the rest.</p>"_h : ".</p>"_h);
+  }
   if (!f.checked) h << Markup{f.pages == 0 ? NOTHING_TO_CHECK_NOTE : CHECKS_NOT_RUN_NOTE};
   failed_sources_cover(h, f);
   h << Markup{BR}

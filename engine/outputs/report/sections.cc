@@ -192,7 +192,8 @@ std::string changes_section(const Json& d) {
 namespace {
 
 // The rendering step as it ended: off, every page it tried rendered, some
-// given up on by Chrome, or stopped or skipped before its end.
+// given up on by Chrome, stopped, skipped or ended as stuck before its end,
+// or cut off (a kill) before it reached every page it was to render.
 std::string rendering_words(const Json& r) {
   // "1 page", "12 pages".
   auto pages_of = [](std::int64_t n) { return fmt(n) + (n == 1 ? " page" : " pages"); };
@@ -202,16 +203,31 @@ std::string rendering_words(const Json& r) {
   };
   const Json* on = find(r, "on");
   const Json* stopped = find(r, "stopped");
-  const std::int64_t pages = number("pages"), tried = number("tried"), failed = number("failed");
+  const Json* ending = find(r, "ending");
+  const std::int64_t pages = number("pages"), tried = number("tried"), failed = number("failed"),
+                     of = number("of");
+  // "1 of 61 pages" where the rendering did not reach them all, else "1 page".
+  const std::string rendered = of > pages ? fmt(pages) + " of " + pages_of(of) : pages_of(pages);
+  // Zelto ends a stuck rendering as a stop ends it: its record says
+  // "stopped", but no one stopped it.
+  if (ending && ending->is_string() && ending->get<std::string>() == "stalled") {
+    return "Ended as stuck by Zelto: " + rendered +
+           " rendered with Chrome, the rest checked in their raw HTML";
+  }
   if (stopped && stopped->is_boolean() && stopped->get<bool>()) {
-    return "Stopped before its end: " + pages_of(pages) + " rendered with Chrome, the rest " +
+    return "Stopped before its end: " + rendered + " rendered with Chrome, the rest " +
            "checked in their raw HTML";
   }
   // The run pack keeps the words after "skipped" ("by the user: 3 of 12
   // html pages rendered" once the Stop dialog's Skip ended the step).
   if (const Json* skipped = find(r, "skipped");
       skipped && skipped->is_string() && skipped->get<std::string>().starts_with("by the user")) {
-    return "Skipped by the user before its end: " + pages_of(pages) +
+    return "Skipped by the user before its end: " + rendered +
+           " rendered with Chrome, the rest checked in their raw HTML";
+  }
+  // A kill cut the step before it reached every page it was to render.
+  if (of > tried && of > pages) {
+    return "Cut off before its end: " + rendered +
            " rendered with Chrome, the rest checked in their raw HTML";
   }
   if (!on || !on->is_boolean() || !on->get<bool>()) {

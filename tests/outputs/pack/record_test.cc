@@ -235,7 +235,7 @@ TEST(PackRecord, ChecksTakeStoredOrComputedStatesAndRenderBlocks) {
   EXPECT_EQ(
       d["rendering"],
       Json::parse(
-          R"({"on": false, "pages": 0, "tried": 1, "failed": 1, "stopped": false, "skipped": "chromium missing"})"));
+          R"({"on": false, "pages": 0, "tried": 1, "failed": 1, "stopped": false, "skipped": "chromium missing", "of": 1})"));
 }
 
 TEST(PackRecord, TicketsAndTemplatesWithTheirCounts) {

@@ -147,15 +147,22 @@ TEST(StoreReport, RenderingThatGaveUpOrWasStoppedIsSaidSo) {
        true},
       {"stopped in the step", "stopped: 1 of 3 HTML pages rendered",
        "('https://shop.test/p1','rendered')",
-       "Stopped before its end: 1 page rendered with Chrome, the rest checked in their raw HTML",
+       "Stopped before its end: 1 of 3 pages rendered with Chrome, the rest checked in their raw "
+       "HTML",
        false},
       {"stopped before a page", "stopped: 0 of 3 HTML pages rendered", "",
-       "Stopped before its end: 0 pages rendered with Chrome, the rest checked in their raw HTML",
+       "Stopped before its end: 0 of 3 pages rendered with Chrome, the rest checked in their raw "
+       "HTML",
        false},
       {"skipped from the Stop dialog", "skipped by the user: 1 of 3 HTML pages rendered",
        "('https://shop.test/p1','rendered')",
-       "Skipped by the user before its end: 1 page rendered with Chrome, the rest checked in "
+       "Skipped by the user before its end: 1 of 3 pages rendered with Chrome, the rest checked in "
        "their raw HTML",
+       false},
+      // A kill keeps no end of the step: 1 row of the 3 pages.
+      {"cut off by a kill", "all", "('https://shop.test/p1','rendered')",
+       "Cut off before its end: 1 of 3 pages rendered with Chrome, the rest checked in their raw "
+       "HTML",
        false},
       {"every page rendered", "yes", "('https://shop.test/p1','rendered')",
        "1 page rendered with Chrome", false},
@@ -165,6 +172,8 @@ TEST(StoreReport, RenderingThatGaveUpOrWasStoppedIsSaidSo) {
     RunFolder r;
     shop(r);
     r.setting("render", c.render);
+    // The pages the render job counted to render as it began.
+    r.setting("render_of", std::string(c.why) == "every page rendered" ? "1" : "3");
     if (*c.rows) r.sql(std::string("INSERT INTO rendered(url, state) VALUES") + c.rows);
     const std::string doc = build(r.run, Json::object(), TODAY).doc;
     EXPECT_NE(doc.find(std::string("JavaScript rendering</td><td>") + c.method), std::string::npos)
