@@ -1061,6 +1061,30 @@ TEST_F(RunReader, ASampleResolvesAndCountsOnlyThePagesItHolds) {
   EXPECT_EQ(diff["was_flags"], 1);
 }
 
+// A check that finds something missing across the site's pages (no About
+// page) says nothing new of a sample that left pages of the earlier crawl
+// out: the page it lacks may be the one that answers it. A check of the
+// page itself is new all the same.
+TEST_F(RunReader, ASampleCallsNoSiteWideAbsenceNew) {
+  fs::path whole = copy_run("whole", -10), sample = copy_run("sample", 10);
+  sql(whole / "crawl.sqlite",
+      "DELETE FROM findings; DELETE FROM checks_run; "
+      "INSERT INTO checks_run(check_id, title, state) VALUES "
+      "('CO-040', 'About Page Missing or Not Linked Sitewide', 'clean'), "
+      "('plain', 'Of the page itself', 'clean');");
+  sql(sample / "crawl.sqlite",
+      "DELETE FROM findings; DELETE FROM checks_run; DELETE FROM urls; "
+      "INSERT INTO urls(url, state, reason) VALUES ('u1', 'fetched', NULL), "
+      "('u7', 'skipped', 'sample'); "
+      "INSERT INTO checks_run(check_id, title, state) VALUES "
+      "('CO-040', 'About Page Missing or Not Linked Sitewide', 'found'), "
+      "('plain', 'Of the page itself', 'found'); "
+      "INSERT INTO findings VALUES ('CO-040', 'u1', '', 'warn'), ('plain', 'u1', '', 'warn');");
+  Json diff = answer_json(engine.run({"issuediff", "get", "sample\twhole"}));
+  EXPECT_EQ(diff["new"], Json::parse(R"([["plain", "Of the page itself", 1]])")) << diff.dump();
+  EXPECT_EQ(diff["partial"], true);
+}
+
 // A crawl whose Lighthouse measured fewer pages (a stop during
 // Lighthouse, a smaller sample) says nothing of the earlier Lighthouse flags
 // of the pages it did not measure: they are no resolved check and no fall.

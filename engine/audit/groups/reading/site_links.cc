@@ -50,9 +50,16 @@ std::string parent_of(const std::string& url) {
   return p.scheme + "://" + p.netloc + path.substr(0, path.rfind('/')) + "/";
 }
 
-// An About page the crawl found and did not fetch (left out of its
-// sample, still queued, kept out by its depth limit): "" when none. The
-// crawl cannot say the site lacks one, nor how widely it is linked.
+// The HTML pages a crawl's own bounds left unfetched: left out of its
+// sample, kept out by its depth limit, still queued at its URL limit or a
+// stop, held when it moved on to the XML Sitemaps. Any of them may be the
+// About page, or the one page that links to it.
+constexpr const char* LEFT_PAGES =
+    "SELECT count(*) FROM urls WHERE kind = 'html' AND (state IN ('queued', 'held') OR (state = "
+    "'skipped' AND reason IN ('sample', 'depth')))";
+
+// An About page the crawl found and did not fetch, whatever kept it out:
+// "" when none.
 std::string unfetched_about(Crawl& c) {
   std::string found;
   c.each_url_state([&](std::string_view u, std::string_view state, std::string_view) {
@@ -60,6 +67,19 @@ std::string unfetched_about(Crawl& c) {
     if (is_about(std::string(u))) found = u;
   });
   return found;
+}
+
+// Why a crawl without an About page among its pages cannot say the site
+// has none: the About page it found and did not fetch, or the pages its
+// bounds left; "" for a crawl that left no page that could answer.
+std::string about_unknown(Crawl& c) {
+  if (const std::string about = unfetched_about(c); !about.empty())
+    return "the About page " + about + ", which the crawl found and did not fetch";
+  const long long left = c.db.scalar(LEFT_PAGES).as_int();
+  if (left <= 0) return "";
+  return "the " + std::to_string(left) + (left == 1 ? " HTML page" : " HTML pages") +
+         " the crawl found and did not fetch (left out of its sample or past its limits), any of "
+         "which may be the About page or link to it";
 }
 
 }  // namespace
@@ -126,12 +146,11 @@ void li_018_co_040(Frame& f) {
       about = &u;
       break;
     }
-  // A sample that left /about/ out judges the site by what it skipped:
-  // the About page it did not fetch may be the site's, linked sitewide.
+  // A sample that left /about/ out, or the pages that link to it, would
+  // judge the site by what it skipped.
   if (!about) {
-    if (const std::string left = unfetched_about(c); !left.empty()) {
-      f.out["CO-040"] =
-          Final{{}, 0, 1, "the About page " + left + ", which the crawl found and did not fetch"};
+    if (const std::string unknown = about_unknown(c); !unknown.empty()) {
+      f.out["CO-040"] = Final{{}, 0, 1, unknown};
       return;
     }
     f.out["CO-040"] = Final{{{f.start,

@@ -305,6 +305,44 @@ TEST_F(Site, NoHtmlPageIsNoMissingAboutPage) {
   EXPECT_EQ(audit().at("CO-040").findings.size(), 1u) << "a home page without an About page";
 }
 
+// A crawl whose bounds left pages unfetched (a sample, a depth or URL
+// limit) cannot say the site has no About page: the page it left may be
+// it, or link to it. A page robots.txt refused, or an image, is no such
+// page.
+TEST_F(Site, NoAboutPageIsMissingWhereTheCrawlLeftPagesThatCouldAnswer) {
+  const std::string left =
+      "the 1 HTML page the crawl found and did not fetch (left out of its sample or past its "
+      "limits), any of which may be the About page or link to it";
+  struct Case {
+    const char* what;
+    const char* path;
+    const char* kind;
+    const char* state;
+    const char* reason;
+    std::string needs;  // "" where the home page is flagged
+  } cases[] = {
+      {"the About page left out of a sample", "/about/", "html", "skipped", "sample",
+       "the About page " + S + "/about/, which the crawl found and did not fetch"},
+      {"a page left out of a sample", "/contact/", "html", "skipped", "sample", left},
+      {"a page past the depth limit", "/deep/", "html", "skipped", "depth", left},
+      {"a page queued at the URL limit", "/more/", "html", "queued", "", left},
+      {"a page robots.txt refused", "/private/", "html", "skipped", "robots", ""},
+      {"an image left out of a sample", "/logo.png", "image", "skipped", "sample", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    make({page("/")});
+    sql("INSERT INTO urls(url, kind, state, reason) VALUES(?, ?, ?, ?)",
+        {S + c.path, std::string(c.kind), std::string(c.state), std::string(c.reason)});
+    const Final f = audit().at("CO-040");
+    if (c.needs.empty()) {
+      EXPECT_EQ(f.findings.size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(f, (Final{{}, 0, 1, c.needs}));
+  }
+}
+
 TEST_F(Site, AnUnreadableDecisionsFileLeavesTheOtherChecksJudged) {
   make({page("/"), page("/about/")});
   fs::create_directories(s->run / "decisions.json");
