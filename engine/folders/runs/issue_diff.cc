@@ -265,9 +265,10 @@ long long count_speaking(const std::string& id, const std::set<std::string>& url
 }
 
 // The earlier crawl's HTML pages (status 200) the newer crawl holds, and
-// whether that is fewer than all of them (the newer crawl reached part of
-// the site: a stop, a depth or URL limit, a watch, an import of some
-// pages).
+// whether the newer crawl reached part of what the earlier one fetched (a
+// stop, a depth or URL limit, a watch, an import of some pages): fewer of
+// those pages, or any other URL the earlier crawl fetched or tried (its
+// 404s, its 500s, its images), whose flags the newer crawl cannot repeat.
 struct Ground {
   long long pages = 0;
   bool partial = false;
@@ -284,6 +285,12 @@ Ground ground_of(sql::Db& before, Held& held) {
                 return true;
               });
   g.partial = g.pages < all;
+  if (g.partial || !before.has_table("urls")) return g;
+  before.each("SELECT url FROM urls WHERE state IN ('fetched', 'failed')", {},
+              [&](const sql::Row& row) {
+                g.partial = !held.peek(row[0].as_text());
+                return !g.partial;
+              });
   return g;
 }
 

@@ -1085,6 +1085,24 @@ TEST_F(RunReader, ASampleCallsNoSiteWideAbsenceNew) {
   EXPECT_EQ(diff["partial"], true);
 }
 
+// A newer crawl that reached every HTML page of the earlier one but not
+// its other URLs (an image, a 404 it never came to) compares on part of
+// the site: the earlier flags of those URLs cannot come again.
+TEST_F(RunReader, ACrawlThatMissedTheEarlierCrawlsOtherURLsComparesOnPartOfTheSite) {
+  fs::path before = copy_run("before", -10), after = copy_run("after", 10);
+  {
+    sql::Db db(before / "crawl.sqlite", {.read_only = true, .create = false});
+    ASSERT_GT(
+        db.scalar("SELECT count(*) FROM urls WHERE kind <> 'html' AND state = 'fetched'").as_int(),
+        0);
+  }
+  EXPECT_EQ(answer_json(engine.run({"issuediff", "get", "after\tbefore"}))["partial"], false)
+      << "the same crawl";
+  sql(after / "crawl.sqlite", "DELETE FROM urls WHERE kind <> 'html'");
+  Json diff = answer_json(engine.run({"issuediff", "get", "after\tbefore"}));
+  EXPECT_EQ(diff["partial"], true) << diff.dump();
+}
+
 // A crawl whose Lighthouse measured fewer pages (a stop during
 // Lighthouse, a smaller sample) says nothing of the earlier Lighthouse flags
 // of the pages it did not measure: they are no resolved check and no fall.
