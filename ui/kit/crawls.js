@@ -361,7 +361,10 @@ K.notRun = function(c) {
   if (!c) return '';
   if (c.state === 'running' || K.liveCrawl(c))
     return `${K.liveState(K.liveCrawl(c))}: the checks run when the crawl ends`;
-  if (c.state === 'interrupted') return 'Not run: the crawl was interrupted';
+  // A crawl cut off once its checks had run (killed in its Tickets step)
+  // has their flags, as the terminal command and the MCP server count them.
+  if (c.state === 'interrupted' && c.checks_ran !== true)
+    return 'Not run: the crawl was interrupted';
   if (c.state === 'damaged') return 'Not run: the crawl database cannot be read';
   if (c.state === 'blocked')
     return `Not run: the crawl was blocked${c.blocked_status ? ` (${c.blocked_status})` : ''}`;

@@ -260,6 +260,12 @@ test('crawl states, tones and sentences', () => {
   }
   const aborted = {state: 'done', kind: 'crawl', urls: 124, checks_ran: false, started_at: 1};
   assert.equal(K.notRun(aborted), 'Not run: the checks did not run on this crawl');
+  // Cut off before its checks ran, or once they had run (killed in its
+  // Tickets step): only the first has no flags to show.
+  const cut = {state: 'interrupted', kind: 'crawl', urls: 63, findings: 60859, checks: 480};
+  assert.equal(K.notRun({...cut, checks_ran: false}), 'Not run: the crawl was interrupted');
+  assert.equal(K.notRun({...cut, checks_ran: true}), '');
+  assert.equal(K.flags({...cut, checks_ran: true}), '60,859');
   assert.match(K.crawlOption(aborted), / · Checks Not Run$/);
 });
 
