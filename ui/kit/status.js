@@ -197,7 +197,8 @@ function crawlStatus(data, meta) {
       title: fetched,
       text:
           'This crawl did not reach its end: the app or the command that ran it ended while it ran or was paused. ' +
-          leftToFetch(meta) + 'Nothing fetched is lost. ' +
+          leftToFetch(meta) +
+          'The URLs it saved are kept; any it fetched in its last few seconds are fetched again by Resume. ' +
           (ran             ? 'Results cover only the URLs fetched.' :
                nothingLeft ? resumeGoesOn(meta) :
                              'The checks run at the end: Resume fetches the rest, then runs them.'),

@@ -409,6 +409,11 @@ test('the crawl status of an open crawl', () => {
     assert.equal(status ? status.code : null, code, name);
     assert.deepEqual(plain(status ? status.acts.map((a) => a.key) : []), acts, name);
   }
+  // A kill loses what the fetch had not yet saved: the banner says what
+  // was kept, and promises nothing more.
+  const cut = win.crawlStatus(none, crawl({state: 'interrupted', left: 10}));
+  assert.match(cut.text, /The URLs it saved are kept; any it fetched in its last few seconds/);
+  assert.doesNotMatch(cut.text, /Nothing fetched is lost/);
   const limit = win.crawlStatus(ran, crawl({state: 'limit', left: 7}));
   assert.match(limit.text, /fetches the 7 URLs left, without starting over/);
   const rendering = win.crawlStatus(
