@@ -186,8 +186,11 @@ const TAGS = {
     return 'status';
   },
   '@PHASE': (r, f, now) => {
+    // The crawl reads its XML Sitemaps and fetches the pages they list:
+    // there is no moving on to them any more.
     if (f[0] === 'Sitemaps') {
       r.lastSaid = f[1] || r.lastSaid;
+      r.sitemapsRead = true;
       return 'status';
     }
     r.phase = f[0] || r.phase;
@@ -761,8 +764,9 @@ function setButtons() {
   }
   if (stop && r) {
     stop.disabled = false;
+    const offers = r.phase === 'Crawling' && r.sitemapsRead ? 'step' : r.phase;
     stop.title = r.stopping ? 'Stop again: skip the checks and keep what was fetched' :
-                              STOP_TITLES[r.phase] || STOP_TITLES.step;
+                              STOP_TITLES[offers] || STOP_TITLES.step;
   }
   const follow = window.ZeltoFollow;
   if (follow && typeof follow.button === 'function') follow.button();

@@ -31,8 +31,10 @@ function stopChoices(r) {
   const crawling = r.phase === 'Crawling';
   const windows = window.ZeltoOS === 'windows';
   const choices = [];
+  // Offered until the crawl reads its XML Sitemaps: once it fetches the
+  // pages they list, moving on would hold those pages unfetched.
   if (!windows && crawling && !r.files && !r.sample && !(r.sections || []).length && !r.list &&
-      !r.movedOn) {
+      !r.movedOn && !r.sitemapsRead) {
     choices.push({
       key: 'sitemaps',
       label: 'Move on to the XML Sitemaps',

@@ -111,8 +111,10 @@ test(
             offers: 'resources',
             lacks: 'sitemaps',
             keep: 'Keep crawling',
-            // The choice the keyboard was on went: the first has it.
-            focus: 'resources'
+            // The choice the keyboard was on went as the XML Sitemaps were
+            // read (no move on to them then): the first choice left had
+            // it, and keeps it.
+            focus: 'later'
           }
         ],
         [

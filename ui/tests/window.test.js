@@ -157,6 +157,32 @@ test('the Stop dialog offers its choices and stops with the chosen one', {skip},
   await page.close();
 });
 
+// Once the crawl reads its XML Sitemaps and fetches the pages they list,
+// the Stop dialog no longer offers to move on to them (which would hold
+// those pages unfetched), and Stop's tooltip no longer names it.
+test(
+    'the Stop dialog offers no move on to the XML Sitemaps once they are read', {skip},
+    async () => {
+      const {page, problems} = await open(demo());
+      const seen = await page.evaluate(() => {
+        const record = window.ZeltoControls.newRecord(
+            {url: 'https://www.shop.test/', job: 8, run: 'r8', fetched: 12});
+        record.phase = 'Crawling';
+        window.App.lives = [record];
+        window.App.live = record;
+        window.onLine('@PHASE\tSitemaps\tReading the XML sitemaps of www.shop.test', record);
+        window.drawAll();
+        const title = document.getElementById('b-stop').title;
+        window.askStop(record);
+        const dialog = document.querySelector('dialog.kmodal');
+        return {title, keys: [...dialog.querySelectorAll('.kchoice')].map((b) => b.dataset.choice)};
+      });
+      assert.deepEqual(seen.keys, ['later', 'stop', 'delete']);
+      assert.doesNotMatch(seen.title, /XML Sitemaps/);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+
 // Stop's tooltip says what its dialog offers in each step: it once read
 // "move on to the XML Sitemaps" during Rendering and Lighthouse too.
 const STOP_TITLES = [
