@@ -728,10 +728,20 @@ function resumeSaved() {
     K.toast('No crawl is saved for later.', 5000);
     return 0;
   }
-  list.forEach((c) => resumeCrawl(c.run, {focus: false}));
-  K.toast(
-      `${K.count(list.length, 'saved crawl')} resumed or queued: In Progress shows them.`, 8000);
-  return list.length;
+  // Never two crawls of one site: those that wait stay saved.
+  const {now, waiting} = K.resumableNow(list, App.lives.map((r) => r.url));
+  now.forEach((c) => resumeCrawl(c.run, {focus: false}));
+  if (now.length)
+    K.toast(
+        `${K.count(now.length, 'saved crawl')} resumed or queued: In Progress shows them.`, 8000);
+  if (waiting.length)
+    K.toast(
+        `Not resumed now: ${
+            K.count(
+                waiting.length,
+                'saved crawl')} of a site already being crawled. One crawl of a site runs at a time; Resume Saved Crawls continues the rest once that crawl ends.`,
+        10000);
+  return now.length;
 }
 
 function offerSaved() {

@@ -380,6 +380,27 @@ K.flags = function(c) {
 };
 // ---- Resuming ------------------------------------------------------------
 
+// The saved crawls Resume Saved Crawls resumes now, and those that wait: a
+// site is crawled by one job at a time, so of each site only its newest
+// saved crawl goes, and none of a site a live crawl (`lives`, their start
+// addresses) crawls now. {now, waiting}, each in the order given.
+K.resumableNow = function(saved, lives) {
+  const taken = new Set((lives || []).map((url) => K.siteKey(url)));
+  const newest =
+      [...(saved || [])].sort((a, b) => (Number(b.started_at) || 0) - (Number(a.started_at) || 0));
+  const going = new Set();
+  for (const c of newest) {
+    const key = K.siteKey(c.host);
+    if (taken.has(key)) continue;
+    taken.add(key);
+    going.add(c.run);
+  }
+  return {
+    now: (saved || []).filter((c) => going.has(c.run)),
+    waiting: (saved || []).filter((c) => !going.has(c.run)),
+  };
+};
+
 K.stuckStep = function(c) {
   const stalled = (c && c.stalled) || [];
   for (const step of STUCK_STEPS)

@@ -377,6 +377,25 @@ test('live crawls read their live state', () => {
   assert.equal(K.resumable({run: 'r2', state: 'interrupted'}), false);
 });
 
+// Resume Saved Crawls never starts two crawls of one site: the newest
+// saved crawl of each site goes, none of a site crawled now.
+test('the saved crawls resumed now are one of each site not crawled now', () => {
+  const K = kit();
+  const saved = [
+    {run: 'a-old', host: 'shop.test', started_at: 1},
+    {run: 'b', host: 'blog.test', started_at: 2},
+    {run: 'a-new', host: 'www.shop.test', started_at: 3},
+    {run: 'c', host: 'news.test', started_at: 4},
+  ];
+  const runs = (list) => list.map((c) => c.run);
+  const free = K.resumableNow(saved, []);
+  assert.deepEqual(runs(free.now), ['b', 'a-new', 'c']);
+  assert.deepEqual(runs(free.waiting), ['a-old']);
+  const busy = K.resumableNow(saved, ['https://news.test/']);
+  assert.deepEqual(runs(busy.now), ['b', 'a-new']);
+  assert.deepEqual(runs(busy.waiting), ['a-old', 'c']);
+});
+
 test('resuming', () => {
   const K = kit();
   const cases = [
