@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -18,6 +17,7 @@
 #include "core/numbers.h"
 #include "core/regex.h"
 #include "core/text.h"
+#include "keyed.h"
 
 namespace zelto::runs {
 
@@ -87,44 +87,6 @@ bool query_before(const Json& a, const Json& b) {
                             std::cref(b[0].get_ref<const std::string&>()));
   return ka < kb;
 }
-
-// The rows of one source and kind in the order they first came, each key
-// once: a later row of a key replaces the earlier one's data in its first
-// place. The index finds a key's place, so a report of a million rows costs
-// a million lookups (an ordered JSON object walks its members from the
-// first for each key: minutes for a large site's report). Rows never move
-// once made (a deque), so the index and the lookups keep views of their keys.
-class Keyed {
- public:
-  using Row = std::pair<std::string, Json>;
-  Keyed() = default;
-  Keyed(Keyed&&) = default;
-  Keyed& operator=(Keyed&&) = default;
-  // A copy would keep the views of the rows it was copied from.
-  Keyed(const Keyed&) = delete;
-  Keyed& operator=(const Keyed&) = delete;
-
-  // The data under key, made null when the key is new.
-  Json& at(std::string_view key) {
-    if (auto it = place_.find(key); it != place_.end()) return it->second->second;
-    Row& row = rows_.emplace_back(std::string(key), Json());
-    place_.emplace(row.first, &row);
-    return row.second;
-  }
-  const Json* find(std::string_view key) const {
-    auto it = place_.find(key);
-    return it == place_.end() ? nullptr : &it->second->second;
-  }
-  const std::deque<Row>& rows() const { return rows_; }
-  // Rows whose data may be taken; their keys stay (the index views them).
-  std::deque<Row>& rows() { return rows_; }
-  std::size_t size() const { return rows_.size(); }
-  bool empty() const { return rows_.empty(); }
-
- private:
-  std::deque<Row> rows_;
-  std::unordered_map<std::string_view, Row*> place_;
-};
 
 // The rows of one source and kind as key -> parsed data.
 Keyed rows_of(sql::Db& db, std::string_view source, std::string_view kind) {

@@ -21,10 +21,16 @@ std::int64_t whole(const std::optional<double>& t) {
   return t ? static_cast<std::int64_t>(std::floor(*t)) : 0;
 }
 
+// The map as a JSON object in its order. Its keys are distinct, so each
+// member is appended: `out[k]` would look each key up from the object's
+// first member, and the figures of 100,000 URLs would cost 5 billion
+// comparisons.
 template <typename V, typename F>
 Json object_of(const Ordered<V>& map, F&& value) {
   Json out = Json::object();
-  for (const auto& [k, v] : map.items) out[k] = value(v);
+  auto& members = out.get_ref<Json::object_t&>();
+  members.reserve(map.items.size());
+  for (const auto& [k, v] : map.items) members.emplace_back(k, value(v));
   return out;
 }
 
@@ -160,13 +166,12 @@ Json build_record(const std::filesystem::path& run, const std::filesystem::path&
     bots.push_back(bot_entry(b, h200));
     verified += b.verified;
   }
-  Json per_url = Json::object();
-  for (const auto& [url, by_bot] : f.per_url.items) {
-    per_url[url] = object_of(by_bot, [&](const std::array<std::int64_t, 3>& t) {
+  Json per_url = object_of(f.per_url, [&](const Ordered<std::array<std::int64_t, 3>>& by_bot) {
+    return object_of(by_bot, [&](const std::array<std::int64_t, 3>& t) {
       matched += t[0];
       return Json{t[0], t[1], t[2]};
     });
-  }
+  });
   Json files = Json::array();
   for (std::size_t i = 0; i < r.files.size() && i < kFilesKept; ++i) files.push_back(r.files[i]);
   auto other_hosts = r.other.contains("other hosts") ? r.other.at("other hosts") : 0;

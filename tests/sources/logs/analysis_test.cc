@@ -147,6 +147,35 @@ TEST_F(Analysis, CountsVerifiedBotsAndWritesTheRecord) {
   EXPECT_FALSE(summary.contains("lists_note"));
 }
 
+// The record's figures of each crawl URL, written out byte for byte: the
+// URLs in the order a verified bot first asked for them, each URL's bots in
+// the order they first came, as [requests, refused, last request's time].
+TEST_F(Analysis, WritesEachUrlsFiguresInTheOrderTheyCame) {
+  const char* bingbot = "Mozilla/5.0 (compatible; bingbot/2.0)";
+  const std::string log = line("66.249.66.1", "04/Mar/2025:03:00:00", "/c", 200, kGooglebot) +
+                          line("157.55.39.1", "04/Mar/2025:03:10:00", "/a", 200, bingbot) +
+                          line("66.249.66.1", "04/Mar/2025:03:20:00", "/a", 200, kGooglebot) +
+                          line("66.249.66.1", "04/Mar/2025:03:30:00", "/", 200, kGooglebot) +
+                          line("157.55.39.1", "05/Mar/2025:04:00:00", "/c", 403, bingbot) +
+                          line("66.249.66.1", "05/Mar/2025:05:00:00", "/a", 429, kGooglebot) +
+                          line("1.2.3.4", "05/Mar/2025:06:00:00", "/b", 200, kGooglebot) +
+                          line("66.249.66.1", "06/Mar/2025:07:00:00", "/c", 200, kGooglebot);
+  run(log);
+  const Json r = record();
+  EXPECT_EQ(dumps(r["per_url"]),
+            R"({"https://www.example.com/c": {"Googlebot": [2, 0, 1741244400], "Bingbot": )"
+            R"([1, 1, 1741147200]}, "https://www.example.com/a": {"Bingbot": [1, 0, )"
+            R"(1741057800], "Googlebot": [2, 1, 1741150800]}, "https://www.example.com/": )"
+            R"({"Googlebot": [1, 0, 1741059000]}})");
+  EXPECT_EQ(dumps(r["bots"][0]["answers"]), R"({"2xx": 4, "429": 1})");
+  // Days in US Central time: 03:00 UTC on 4 March is the evening of 3 March.
+  EXPECT_EQ(dumps(r["daily"]),
+            R"({"2025-03-03": {"Googlebot": {"2xx": 3}, "Bingbot": {"2xx": 1}}, "2025-03-04": )"
+            R"({"Bingbot": {"4xx": 1}, "Googlebot": {"4xx": 1}}, "2025-03-06": {"Googlebot": )"
+            R"({"2xx": 1}}})");
+  EXPECT_EQ(r["matched"], 7);
+}
+
 // A list that is missing or does not read leaves its operator's bots
 // unverified where only it would prove them, and says so; every other bot
 // is verified and the record is whole.
