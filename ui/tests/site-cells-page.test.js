@@ -55,7 +55,15 @@ const CASES = [
     '150checks with flags · 434 flags'
   ],
   ['without the flagged count', {flagged: null}, null, String(URLS), '434'],
-  ['interrupted', {state: 'interrupted', left: 5}, null, `${URLS} / ${URLS + 5}`, 'Not Run'],
+  [
+    'interrupted before its checks ran', {state: 'interrupted', left: 5, checks_ran: false}, null,
+    `${URLS} / ${URLS + 5}`, 'Not Run'
+  ],
+  // Killed in its Tickets step, its checks had run: their flags count.
+  [
+    'interrupted once its checks had run', {state: 'interrupted', left: 5, checks_ran: true}, null,
+    `${URLS} / ${URLS + 5}`, '150checks with flags · 434 flags'
+  ],
 ];
 
 function sitesOf(fx, change, earlier, i) {
