@@ -114,7 +114,9 @@ test('the dashboard, the Overview and New Crawl\'s estimate leave no English', {
   assert.ok(buttons.length, 'the dashboard lists its top tickets');
   for (const b of buttons) assert.match(b, /^(URL öffnen|Die \d[\d.]* URLs öffnen)$/, b);
   const dashboard = await page.evaluate(() => document.getElementById('studio').innerText);
-  assert.match(dashboard, /\b\d+ Seiten in \/\*\/\* verlinken auf defekte Seiten/);
+  // The broken URLs, no pages, are a group of their own beside the page
+  // group of their address pattern ("/*/* (2)").
+  assert.match(dashboard, /\b\d+ Seiten in \/\*\/\*(?: \(\d+\))? verlinken auf defekte Seiten/);
   assert.deepEqual(englishIn(dashboard), [], dashboard);
 
   await page.evaluate(() => window.ZeltoShell.go('overview'));
