@@ -224,6 +224,7 @@ class Crawl {
   SitemapPhase read_site_sitemaps();
   void links_phase();
   void sitemaps_phase();
+  Ended drain_listed();
   void resources_phase();
   CrawlEnd end();
   long long end_sample();
@@ -731,17 +732,29 @@ void Crawl::sitemaps_phase() {
   st_->db.commit();
   std::string urls = std::to_string(r.urls), files = std::to_string(r.files);
   stage("sitemaps", "running", urls, files);
-  Ended why = drain(Pick::Pages);
-  if (why == Ended::Next) {
-    take_next();
-    follow_ = false;
-    hold_pages();
-    stage("sitemaps", "held", urls, files);
-  } else if (why == Ended::Halt) {
+  Ended why = drain_listed();
+  if (why == Ended::Halt) {
     stage("sitemaps", "stopped", urls, files);
   } else {
     stage("sitemaps", "done", urls, files);
   }
+}
+
+// Fetches the pages the sitemaps listed. A move on asked now (say, chosen in
+// a Stop dialog opened while the links were still followed) has nothing to
+// move on to: the crawl is where it leads, so it keeps fetching the listed
+// pages instead of holding them, and says so once.
+Ended Crawl::drain_listed() {
+  Ended why = drain(Pick::Pages);
+  if (why != Ended::Next) return why;
+  emit(
+      "@NOTE\tmove\tThe crawl already fetches the pages its XML Sitemaps list: there is nothing "
+      "to move on to, so it keeps fetching them.");
+  while (why == Ended::Next) {
+    take_next();
+    why = drain(Pick::Pages);
+  }
+  return why;
 }
 
 void Crawl::resources_phase() {
@@ -754,6 +767,9 @@ void Crawl::resources_phase() {
     stage("resources", "done");
     return;
   }
+  // A move on asked before the resources were told (the XML Sitemaps' one,
+  // late) is not the skip of the files, which is asked only after this line.
+  take_next();
   emit("@FILES\t" + std::to_string(left));
   stage("resources", "running");
   Ended why = drain(Pick::Resources);

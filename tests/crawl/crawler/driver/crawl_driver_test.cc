@@ -319,6 +319,35 @@ TEST(DemoCrawl, Usr1DuringTheLinksMovesOnToTheSitemaps) {
         << u;
 }
 
+// A move on that reaches the crawl once it reads its XML Sitemaps (chosen
+// in a Stop dialog opened while the links were followed) has nothing to move
+// on to: the pages only the sitemaps list are fetched all the same, not held,
+// and the files after them are not skipped.
+TEST(DemoCrawl, Usr1WhileTheSitemapsAreReadKeepsFetchingTheirPages) {
+  // The sitemap index is not answered before the signal.
+  crawltest::Gate gate(0, "/sitemap_index.xml");
+  auto server = demo_server(true, {.before = gate.hook()});
+  fs::path out = crawltest::scratch("usr1late") / "run";
+  Ran r = run_bridge(crawl_words(*server, out, {"--rps", "200"}), {},
+                     at_line("@PHASE\tSitemaps\tReading the XML sitemaps", 1, [&](pid_t p) {
+                       ::kill(p, SIGUSR1);
+                       gate.open();
+                     }));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.has("@STAGE\tlinks\tdone")) << "the links were followed to their end";
+  EXPECT_TRUE(r.has("@NOTE\tmove\tThe crawl already fetches the pages its XML Sitemaps list"));
+  EXPECT_TRUE(r.has("@STAGE\tsitemaps\tdone\t"));
+  EXPECT_FALSE(r.has("@STAGE\tsitemaps\theld"));
+  EXPECT_TRUE(r.has("@STAGE\tresources\tdone"));
+  Db db(out / "crawl.sqlite");
+  EXPECT_EQ(count(db, "SELECT count(*) FROM urls WHERE state IN ('held','queued')"), 0);
+  EXPECT_EQ(count(db,
+                  "SELECT count(*) FROM urls WHERE state='fetched' AND "
+                  "discovered_from='sitemap' AND url LIKE '%/blog/tea-and-cheese-pairing/'"),
+            1);
+  EXPECT_EQ(setting(db, "resources_skipped"), "");
+}
+
 TEST(DemoCrawl, ExcludeLineInTheControlFileTakesEffectOnTheNextBatch) {
   crawltest::Gate gate(8);  // no ninth request is answered before the line is written
   auto server = demo_server(true, {.before = gate.hook()});
