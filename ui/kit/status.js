@@ -110,7 +110,9 @@ const STUCK_MINUTE = {
 // ended: the crawl went on, and Resume runs that step again.
 // A stop for the site's slowness says why, in the engine's words (what
 // timed out and what to change before Resume), or null.
-const SLOW_STOP = /^by the site's slowness after [\d,]+ fetched: (.+)$/;
+// ("by the site's slowness after 207 URLs fetched: …"; a crawl stopped by
+// an older Zelto wrote "after 56 fetched").
+const SLOW_STOP = /^by the site's slowness after [\d,]+ (?:URLs? )?fetched: (.+)$/;
 function slowWhy(meta) {
   const m = SLOW_STOP.exec(String(meta.stopped_why || ''));
   return m ? `The site answered too slowly, so the crawl stopped: ${m[1]}.` : null;
@@ -157,7 +159,9 @@ function accessHead(record) {
 function crawlStatus(data, meta) {
   if (!meta) return null;
   if (K.liveCrawl(meta) || meta.state === 'running') return null;
-  const fetched = K.crawlSay(meta, (data && data.pages || []).length) || K.crawlState(meta);
+  // The run list's count of the URLs fetched, as `zelto sites`, the report
+  // and the MCP server give it: the crawl data's rows leave some out.
+  const fetched = K.crawlSay(meta) || K.crawlState(meta);
   const host = meta.host;
   const recrawl = (primary) =>
       (host ? [{key: 'recrawl', label: `Re-Crawl ${K.siteAddress(host)}…`, primary}] : []);

@@ -542,7 +542,7 @@ void stop_words(void* ctx, char* buf, std::size_t size) {
 
 long long fetched_before(const fs::path& db_path) {
   sql::Db db(db_path);
-  return db.scalar("SELECT count(*) FROM urls WHERE state IN ('fetched','failed')").as_int();
+  return runs::urls_fetched(db);
 }
 
 // A resume that names no rate goes on at the rate the crawl was started
@@ -743,7 +743,7 @@ std::string keep_orphaned(Job& job, std::string& said, const Json& checks, bool 
   long long fetched = 0, left = 0;
   try {
     sql::Db db(job.run_dir() / "crawl.sqlite");
-    fetched = db.scalar("SELECT count(*) FROM urls WHERE state IN ('fetched','failed')").as_int();
+    fetched = runs::urls_fetched(db);
     left = db.scalar("SELECT count(*) FROM urls WHERE state='queued'").as_int();
     if (said.empty() && !checked) {
       said = job.stop_sentence() + ", before its checks ended; Resume runs them";

@@ -46,6 +46,10 @@ std::string stored_base(const fs::path& run_dir, const std::string& setting) {
   return name.find('\\') == std::string::npos && is_safe_component(name) ? name : std::string();
 }
 
+long long urls_fetched(sql::Db& db) {
+  return db.scalar("SELECT count(*) FROM urls WHERE state IN ('fetched','failed')").as_int();
+}
+
 sql::Db open_crawl_db(const fs::path& run_dir) {
   sql::OpenOptions options;
   options.read_only = true;

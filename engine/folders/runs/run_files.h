@@ -81,6 +81,10 @@ struct CrawlFacts {
 };
 
 CrawlFacts read_facts(const fs::path& run_dir);
+// The URLs of a crawl fetched or failed, of every kind: the run list's
+// `urls`, the figure every reader gives as the URLs a crawl fetched (a stop
+// sentence's "after 207 URLs fetched" too).
+long long urls_fetched(sql::Db& db);
 // The crawl a crawl was compared with when it was made: its setting
 // "compared_with", else the name its changes.json begins with (a crawl
 // made before the setting was kept); empty for none.

@@ -285,7 +285,7 @@ CrawlFacts read_facts(const fs::path& run_dir) {
   f.host = f.job.is_object() && f.job.value("host", std::string()) != ""
                ? f.job.value("host", std::string())
                : host_key(f.start);
-  f.urls = db.scalar("SELECT count(*) FROM urls WHERE state IN ('fetched','failed')").as_int();
+  f.urls = urls_fetched(db);
   f.left =
       db.scalar(std::string("SELECT count(*) FROM urls WHERE state IN ") + LEFT_STATES).as_int();
   f.moved_on = db.scalar("SELECT count(*) FROM urls WHERE state='held'").as_int();

@@ -6,6 +6,7 @@
 #include "core/sqlite_json.h"
 #include "crawl_access.h"
 #include "folders/check_library/check_library.h"
+#include "folders/runs/run_files.h"
 #include "folders/runs/runs.h"
 #include "jobs.h"
 #include "tools.h"
@@ -46,10 +47,7 @@ Json crawl_row(const Context& ctx, const fs::path& dir, const std::string& name,
   Json row = head_from(name, st);
   const Json entry = run_entry(dir);
   // The URLs fetched (or failed), and apart from them those still queued.
-  row["urls"] = entry.is_object() ? entry.value("urls", Json(0))
-                                  : Json(db.scalar("SELECT count(*) FROM urls WHERE state IN "
-                                                   "('fetched','failed')")
-                                             .as_int());
+  row["urls"] = entry.is_object() ? entry.value("urls", Json(0)) : Json(runs::urls_fetched(db));
   row["left"] = entry.is_object() ? entry.value("left", Json(0)) : Json(nullptr);
   row["html_200"] = led.contains("html_200") ? led["html_200"] : Json();
   row["completeness"] = led.contains("completeness_score") ? led["completeness_score"] : Json();

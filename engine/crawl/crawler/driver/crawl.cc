@@ -810,15 +810,12 @@ bool Crawl::kept_out() {
          (state == "fetched" && refused_status(static_cast<int>((*row)[1].as_int())));
 }
 
-// How far the crawl came, by the pages that answered: " after 12 fetched",
-// or nothing when no page has answered (every one so far failed or waits).
+// How far the crawl came, in the run list's count of the URLs fetched
+// (every kind, failed ones too, as `zelto sites`, the Overview and the
+// report give it): " after 207 URLs fetched", or nothing when no URL was.
 std::string Crawl::pages_so_far() const {
-  const long long answered =
-      st_->db.query_one("SELECT count(*) FROM urls WHERE kind='html' AND state='fetched'")
-          ->at(0)
-          .as_int();
-  if (answered == 0) return "";
-  return " after " + std::to_string(answered) + " fetched";
+  const long long urls = runs::urls_fetched(st_->db);
+  return urls == 0 ? "" : " " + urls_fetched_words(urls);
 }
 
 std::string Crawl::site_stop_sentence(const Json& d) const {
@@ -879,7 +876,7 @@ CrawlEnd Crawl::end() {
   if (!blocked_.empty()) {
     stopped = site_stop_sentence(blocked_);
   } else if (diskstop_.load()) {
-    stopped = disk_stop_sentence(done_);
+    stopped = disk_stop_sentence(runs::urls_fetched(st.db));
   } else if (!slow_.empty()) {
     stopped = "by the site's slowness" + pages_so_far() + ": " + slow_ +
               "; lower the crawl's speed, or raise the timeout (ZELTO_FETCH_TIMEOUT, now " +

@@ -259,8 +259,12 @@ static std::string floor_words(long long bytes) {
   return std::to_string(std::max(1LL, bytes / 1'000'000)) + " MB";
 }
 
-std::string disk_stop_sentence(long long done) {
-  return "by the disk after " + std::to_string(done) + " fetched: it had less than " +
+std::string urls_fetched_words(long long urls) {
+  return "after " + format_thousands(urls) + (urls == 1 ? " URL" : " URLs") + " fetched";
+}
+
+std::string disk_stop_sentence(long long urls) {
+  return "by the disk " + urls_fetched_words(urls) + ": it had less than " +
          floor_words(disk_stop()) + " free; Resume continues it once space is freed";
 }
 

@@ -71,7 +71,11 @@ long long disk_stop();
 void disk_report(DiskWatch& disk, const std::filesystem::path& out, Store& st,
                  std::atomic<bool>& halt, std::atomic<bool>& diskstop);
 
-// The `stopped` sentence of a disk stop after `done` pages.
-std::string disk_stop_sentence(long long done);
+// How far a stopped crawl came, as every reader counts it (the run list's
+// URLs fetched or failed): "after 207 URLs fetched", "after 1 URL fetched".
+std::string urls_fetched_words(long long urls);
+
+// The `stopped` sentence of a disk stop after `urls` URLs fetched.
+std::string disk_stop_sentence(long long urls);
 
 }  // namespace zelto::crawl

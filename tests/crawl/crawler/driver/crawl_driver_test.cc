@@ -387,7 +387,7 @@ TEST(DemoCrawl, TooLittleFreeDiskStopsSafelyWithTheDiskNote) {
   EXPECT_TRUE(r.has("  the disk has "));
   Db db(out / "crawl.sqlite");
   EXPECT_EQ(setting(db, "stopped")
-                .rfind("by the disk after 0 fetched: it had less than "
+                .rfind("by the disk after 0 URLs fetched: it had less than "
                        "1000000000 GB free; Resume continues it once space is "
                        "freed",
                        0),

@@ -20,7 +20,7 @@ namespace crawltest {
 // Stopped by the slowness, `home` fetched, the `pages` slow pages queued.
 inline void expect_slow_stop(zelto::sql::Db& db, const std::string& home, int pages) {
   EXPECT_EQ(db.scalar("SELECT coalesce(max(value),'') FROM settings WHERE key='stopped'").as_text(),
-            "by the site's slowness after 1 fetched: the site took the connections, but 10 "
+            "by the site's slowness after 1 URL fetched: the site took the connections, but 10 "
             "requests in a row got no answer within the 1-second timeout; lower the crawl's "
             "speed, or raise the timeout (ZELTO_FETCH_TIMEOUT, now 1 second), and Resume "
             "continues it");
