@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/json_parse.h"
+#include "core/json_read_dom.h"
 #include "core/text.h"
 
 namespace zelto {
@@ -226,12 +227,12 @@ class Pretreatment {
   std::size_t numbers_ = 0;
 };
 
-// Builds the value through nlohmann's DOM builder, putting back the numbers
-// the pretreatment blanked.
+// Builds the value through JsonDom, putting back the numbers the
+// pretreatment blanked.
 class Builder {
  public:
   Builder(Json& result, const std::vector<SpecialNumber>& specials, std::string_view text)
-      : dom_(result, true), specials_(specials), text_(text) {}
+      : dom_(result), specials_(specials), text_(text) {}
 
   bool null() { return dom_.null(); }
   bool boolean(bool v) { return dom_.boolean(v); }
@@ -278,7 +279,7 @@ class Builder {
            repair_utf8(reason) + "); correct the text and try again.";
   }
 
-  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  JsonDom dom_;
   const std::vector<SpecialNumber>& specials_;
   std::string_view text_;
   std::size_t next_number_ = 0;
@@ -324,7 +325,11 @@ Json try_parse_json(std::istream& in) {
 
 Json try_parse_json(std::string_view text) {
   if (nesting_past(text) != std::string_view::npos) return Json(Json::value_t::discarded);
-  return Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json result;
+  JsonDom dom(result);
+  if (!Json::sax_parse(text.data(), text.data() + text.size(), &dom))
+    return Json(Json::value_t::discarded);
+  return result;
 }
 
 }  // namespace zelto

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/json.h"
 #include "core/json_parse.h"
+#include "core/json_read_members.h"
 #include "core/utf8_scan.h"
 
 namespace zelto {
@@ -71,7 +72,7 @@ class Reader {
 
   Json object(int depth) {
     Json o = Json::object();
-    auto& members = o.get_ref<Json::object_t&>();
+    MemberPlacer members(o.get_ref<Json::object_t&>());
     ++i_;
     skip_space();
     if (i_ < s_.size() && s_[i_] == '}') return ++i_, o;
@@ -85,8 +86,7 @@ class Reader {
       skip_space();
       // A repeated name keeps its first place and takes the last value.
       Json v = value(depth + 1);
-      auto [at, fresh] = members.emplace(std::move(name), std::move(v));
-      if (!fresh) at->second = std::move(v);
+      members.place(std::move(name)) = std::move(v);
       skip_space();
       if (i_ < s_.size() && s_[i_] == ',') {
         ++i_;
