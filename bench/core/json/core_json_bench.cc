@@ -1,8 +1,15 @@
 // Writing and reading a document of about 1 MB: records of the shape a crawl
-// keeps (URLs, titles with non-ASCII text, numbers, nested lists).
+// keeps (URLs, titles with non-ASCII text, numbers, nested lists). Then one
+// object of N members (a log record's per_url, one member a URL) at N =
+// 10,000 and 100,000, read by each reader beside nlohmann's own parse into
+// its sorted model (BM_WideBareSorted, the peer): 10 times the members
+// should cost about 10 times the time, as the peer's does.
+//
+//   build/bench/core_json_bench --benchmark_filter=Wide
 #include <benchmark/benchmark.h>
 
 #include "core/json.h"
+#include "core/json_parse.h"
 
 namespace {
 
@@ -60,5 +67,63 @@ void BM_Loads(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));
 }
 BENCHMARK(BM_Loads)->Unit(benchmark::kMillisecond);
+
+// The same text through try_parse_json and, as the peer, through nlohmann's
+// own DOM builder into the same ordered model: small objects should cost
+// what they cost there.
+void BM_TryParseJson(benchmark::State& state) {
+  const std::string text = zelto::dumps(document());
+  for (auto _ : state) benchmark::DoNotOptimize(zelto::try_parse_json(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));
+}
+BENCHMARK(BM_TryParseJson)->Unit(benchmark::kMillisecond);
+
+void BM_BareOrdered(benchmark::State& state) {
+  const std::string text = zelto::dumps(document());
+  for (auto _ : state) benchmark::DoNotOptimize(zelto::Json::parse(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(text.size() * state.iterations()));
+}
+BENCHMARK(BM_BareOrdered)->Unit(benchmark::kMillisecond);
+
+// {"per_url": {"https://www.example.com/page-0": {"hits": 3, ...}, ...}}
+std::string wide_text(long n) {
+  std::string text = "{\"per_url\": {";
+  for (long i = 0; i < n; ++i) {
+    if (i > 0) text += ", ";
+    text += "\"https://www.example.com/page-" + std::to_string(i) +
+            "\": {\"hits\": 3, \"bots\": {\"Googlebot\": 2, \"Bingbot\": 1}, \"status\": "
+            "{\"200\": 3}, \"last\": \"2025-03-04T09:00:00+00:00\"}";
+  }
+  return text + "}}";
+}
+
+template <typename Read>
+void read_wide(benchmark::State& state, Read read) {
+  const std::string text = wide_text(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(read(text));
+  state.counters["bytes"] = static_cast<double>(text.size());
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_WideLoads(benchmark::State& state) {
+  read_wide(state, [](const std::string& t) { return zelto::loads(t); });
+}
+void BM_WideTryParseJson(benchmark::State& state) {
+  read_wide(state, [](const std::string& t) { return zelto::try_parse_json(t); });
+}
+void BM_WideParseJson(benchmark::State& state) {
+  read_wide(state, [](const std::string& t) { return zelto::parse_json(t); });
+}
+void BM_WideBareSorted(benchmark::State& state) {
+  read_wide(state, [](const std::string& t) { return nlohmann::json::parse(t); });
+}
+BENCHMARK(BM_WideLoads)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_WideTryParseJson)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_WideParseJson)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_WideBareSorted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
