@@ -139,6 +139,9 @@ function importBar(meta) {
   const q = meta.quality || null;
   const missing = q && Array.isArray(q.not_in_file) ? q.not_in_file.map(String) : [];
   const rows = rowsLine(q);
+  // What reading the file had to mend (a NUL byte in a cell), each the
+  // engine's own sentence naming the file and the first place.
+  const notes = q && Array.isArray(q.notes) ? q.notes.map(String) : [];
   return K.el(
       'div', {class: ['ovimport', 'kbanner', whole ? 'ok' : 'off'], 'data-import': ''},
       K.el(
@@ -146,6 +149,7 @@ function importBar(meta) {
           date ? [' · ', K.el('span', {}, date)] : null,
           K.el('p', {'data-grade': ''}, gradeLine(grades)),
           rows ? K.el('p', {'data-rows': ''}, rows) : null,
+          notes.map((note) => K.el('p', {'data-notes': ''}, note)),
           missing.length ?
               K.el(
                   'p', {'data-missing': ''},

@@ -2,7 +2,7 @@
 // host: the import bar names the tool, says the numbers were not checked
 // against the live site, counts the rows kept and those left out
 // (duplicates and other sites' URLs, with their hosts), and names what the
-// export does not hold.
+// export does not hold, and says that a cell held a NUL byte.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -17,14 +17,14 @@ const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/s
                                         missing();
 
 // Crawled Pages of Semrush Site Audit: seven rows, two of them repeated and
-// two on a CDN host.
+// two on a CDN host, and a NUL byte in one title.
 const EXPORT =
     [
       'Page URL,Page Title,Description,HTTP Status Code,Crawl Depth,ILR,Incoming Internal Links',
       'https://tea.example/,Harbor Tea Co.,Loose-leaf tea.,200,0,12,40',
       'https://tea.example/about,About Us,Who blends the tea.,200,1,8,30',
       'https://tea.example/about,About Us,Who blends the tea.,200,1,8,30',
-      'https://tea.example/contact,Contact,,200,1,6,12',
+      'https://tea.example/contact,Con\0tact,,200,1,6,12',
       'https://tea.example/contact,Contact,,200,1,6,12',
       'https://cdn.example/logo.png,,,200,1,1,1',
       'https://cdn.example/hero.jpg,,,200,1,1,1',
@@ -70,6 +70,7 @@ test('the Overview of an import says what it holds of the export', {skip, timeou
       title: text('b'),
       grade: text('[data-grade]'),
       rows: text('[data-rows]'),
+      notes: text('[data-notes]'),
       missing: text('[data-missing]')
     };
   });
@@ -80,6 +81,10 @@ test('the Overview of an import says what it holds of the export', {skip, timeou
   assert.equal(
       said.rows,
       '3 / 7 rows kept; left out: 2 duplicate rows, 2 URLs of other sites (cdn.example).');
+  assert.equal(
+      said.notes,
+      'crawled_pages.csv: 1 cell held a NUL byte, read as the replacement character \uFFFD (the ' +
+          'first in row 5, column B): the file may be damaged; export it again if the text matters.');
   assert.match(
       said.missing,
       /^Not in the file, so unknown: .*user agent.*\. Checks that depend on them are marked Not run\.$/);

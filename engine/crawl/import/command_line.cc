@@ -80,6 +80,9 @@ int import_with(const Options& a, const OutFolder& out_for) {
     return 0;
   }
   ImportResult result = read_export(tool, path, over, a.get("tool_name"), a.get("inlinks"));
+  // What the reading mended is said as the job's notes, which the terminal
+  // and the window show beside the import's summary.
+  for (const std::string& note : result.meta.notes) print_line("@NOTE\timport\t" + note);
   std::optional<std::string> site = start_address(a.get("site"), result, path);
   std::string given_date = a.get("export_date");
   if (!given_date.empty()) {

@@ -23,6 +23,31 @@ std::string column_letters(std::size_t column) {
   return out;
 }
 
+}  // namespace
+
+std::optional<std::string> mend_nul_cells(Rows& rows, std::string_view file) {
+  std::size_t cells = 0, first_row = 0, first_column = 0;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      if (rows[r][c].find('\0') == std::string::npos) continue;
+      if (cells++ == 0) {
+        first_row = r + 1;
+        first_column = c + 1;
+      }
+      rows[r][c] = without_nul(std::move(rows[r][c]));
+    }
+  }
+  if (cells == 0) return std::nullopt;
+  return std::string(file) + ": " + format_thousands(static_cast<std::int64_t>(cells)) +
+         (cells == 1 ? " cell" : " cells") +
+         " held a NUL byte, read as the replacement character \xEF\xBF\xBD (the first in row " +
+         format_thousands(static_cast<std::int64_t>(first_row)) + ", column " +
+         column_letters(first_column) +
+         "): the file may be damaged; export it again if the text matters.";
+}
+
+namespace {
+
 std::string long_field_words(std::size_t row, std::size_t column, std::size_t bound) {
   return "the cell in row " + format_thousands(static_cast<std::int64_t>(row)) + ", column " +
          column_letters(column) + " is longer than " +
@@ -240,7 +265,7 @@ bool past_cell_bound(std::string_view text) {
   return text.size() > kMaxCellChars && code_points(text) > kMaxCellChars;
 }
 
-Rows raw_rows(const std::string& path) {
+Rows raw_rows(const std::string& path, std::vector<std::string>* notes) {
   Unpacked unpacked = unpack(path);
   std::string lower = ascii_lower(unpacked.name);
   std::string shown = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
@@ -253,7 +278,7 @@ Rows raw_rows(const std::string& path) {
                   [&](std::string_view e) { return lower.ends_with(e); })) {
     return workbook_rows(path, std::move(unpacked.content), shown);
   }
-  std::string text = table_text(path, std::move(unpacked.content));
+  std::string text = decoded_text(path, std::move(unpacked.content));
   if (text.empty()) return {};
   Rows rows;
   try {
@@ -262,6 +287,9 @@ Rows raw_rows(const std::string& path) {
     throw ExportError(e.sentence(shown));
   }
   text = std::string();
+  // Counted before blank rows go, so the row named is the file's own.
+  std::optional<std::string> mended = mend_nul_cells(rows, shown);
+  if (mended && notes) notes->push_back(std::move(*mended));
   std::erase_if(rows, [](const Row& row) { return row.empty() || blank(row); });
   return rows;
 }

@@ -46,8 +46,8 @@ std::string lookup(const std::unordered_map<std::string, std::string>& cells,
   return it == cells.end() ? "" : it->second;
 }
 
-std::vector<Link> inlinks_of(const std::string& path) {
-  Table table = open_table(path, true);
+std::vector<Link> inlinks_of(const std::string& path, std::vector<std::string>& notes) {
+  Table table = open_table(path, true, std::nullopt, &notes);
   std::vector<std::string> headers = table.headers();
   auto has = [&](const char* name) {
     return std::find(headers.begin(), headers.end(), name) != headers.end();
@@ -129,7 +129,7 @@ ImportResult read_screamingfrog(const std::string& path, const std::string& inli
   ImportResult result;
   result.meta.tool = "Screaming Frog SEO Spider";
   result.meta.export_name = inlinks_path.empty() ? "Internal:All" : "Internal:All + All Inlinks";
-  Table table = open_table(path, true);
+  Table table = open_table(path, true, std::nullopt, &result.meta.notes);
   std::vector<std::string> headers = table.headers();
   if (table.size() > 0 && std::none_of(headers.begin(), headers.end(),
                                        [](const std::string& h) { return key(h) == "address"; })) {
@@ -158,7 +158,7 @@ ImportResult read_screamingfrog(const std::string& path, const std::string& inli
     if (!stamp.empty() && (!earliest || stamp < *earliest)) earliest = stamp;
   }
   result.meta.export_date = earliest ? Json(*earliest) : Json(nullptr);
-  if (!inlinks_path.empty()) result.links = inlinks_of(inlinks_path);
+  if (!inlinks_path.empty()) result.links = inlinks_of(inlinks_path, result.meta.notes);
   result.meta.fields = {"status",      "content type",  "title",          "meta description",
                         "H1",          "meta robots",   "canonical",      "size",
                         "crawl depth", "inlinks count", "redirect target"};
@@ -180,6 +180,8 @@ ImportResult read_sitebulb(const std::string& path) {
     throw ExportError(e.sentence(base_name(path)));
   }
   ImportResult result;
+  if (auto mended = mend_nul_cells(records, base_name(path)))
+    result.meta.notes.push_back(std::move(*mended));
   result.meta.tool = "Sitebulb";
   result.meta.export_name = "URL export (urlresource.csv)";
   result.meta.export_date = nullptr;

@@ -112,7 +112,8 @@ ImportResult read_csv(const std::string& path, const Json& override_map, const s
                       std::optional<std::string> preset) {
   if (preset && preset->empty()) preset.reset();
   std::optional<bool> hdr = header_of(override_map);
-  Rows raw = raw_rows(path);
+  std::vector<std::string> notes;
+  Rows raw = raw_rows(path, &notes);
   if (!hdr && preset) hdr = true;
   if (!hdr) {
     for (std::size_t i = 0; i < raw.size() && i < kHeaderWindow && !hdr; ++i) {
@@ -165,6 +166,7 @@ ImportResult read_csv(const std::string& path, const Json& override_map, const s
     table.release(r);
   }
   ImportMeta& meta = result.meta;
+  meta.notes = std::move(notes);
   meta.tool = !tool.empty() ? tool : p && !p->name.empty() ? std::string(p->name) : "CSV file";
   meta.export_name =
       (p && !p->export_name.empty() ? std::string(p->export_name) + ", " : "") + base_name(path);

@@ -81,6 +81,10 @@ Unpacked unpack(const std::string& path, const UnpackLimits& limits = {});
 // The text of a table file: UTF-16 by byte-order mark, strict UTF-8 (its mark
 // removed), strict Windows-1252, else UTF-8 with U+FFFD for invalid bytes.
 std::string table_text(const std::string& path, std::optional<std::string> raw = {});
+// The same with its NUL bytes kept, for a reader that tells where they were.
+std::string decoded_text(const std::string& path, std::optional<std::string> raw = {});
+// The text with each NUL byte as U+FFFD.
+std::string without_nul(std::string text);
 
 // The delimiter of a table text, chosen from its first two lines.
 char choose_delimiter(std::string_view text);
@@ -112,9 +116,19 @@ class WideRecord : public ParseError {
   std::size_t fields_;
 };
 
-// The rows of an export, blank rows left out. Throws ExportError for an
-// Excel 97 workbook or a zip archive without a table member.
-Rows raw_rows(const std::string& path);
+// Each cell's NUL bytes as U+FFFD, counted, with the first such cell's
+// place (its record from 1, its field as a column letter): "Ti\0tle" in
+// row 3, column C reads "Ti\uFFFDtle", and the file named `file` gets the
+// sentence returned, since a NUL byte in a text export is damage. None when
+// no cell held one.
+std::optional<std::string> mend_nul_cells(Rows& rows, std::string_view file);
+
+// The rows of an export, blank rows left out, a NUL byte in a cell read as
+// U+FFFD. `notes`, when given, gains a sentence for each thing the reading
+// had to mend (cells that held a NUL byte, with the first one's place).
+// Throws ExportError for an Excel 97 workbook or a zip archive without a
+// table member.
+Rows raw_rows(const std::string& path, std::vector<std::string>* notes = nullptr);
 
 // The rows of a workbook (its content, or the file at `path`): the worksheet
 // with the most non-empty rows, the first of equals. `shown` names the file

@@ -242,6 +242,7 @@ Json store(const ImportResult& result, const fs::path& out, const std::optional<
   quality["no_status"] = no_status;
   quality["not_in_file"] = not_in_file(result);
   quality["other_hosts"] = top_hosts(hosts);
+  if (!meta.notes.empty()) quality["notes"] = meta.notes;
   st.setting("import_quality", one_line(quality));
   st.db.execute("DROP TABLE IF EXISTS bodies_raw");
   st.index_links();

@@ -117,8 +117,8 @@ Table table_of(Rows rows, std::optional<bool> header, std::optional<std::string_
 }
 
 Table open_table(const std::string& path, std::optional<bool> header,
-                 std::optional<std::string_view> preset) {
-  return table_of(raw_rows(path), header, preset);
+                 std::optional<std::string_view> preset, std::vector<std::string>* notes) {
+  return table_of(raw_rows(path, notes), header, preset);
 }
 
 }  // namespace zelto::import

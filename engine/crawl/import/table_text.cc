@@ -67,6 +67,8 @@ std::optional<std::string> cp1252(std::string_view bytes) {
   return from_u32(out);
 }
 
+}  // namespace
+
 // The text with each NUL byte as U+FFFD: a cell "Ti\0tle" was read whole
 // but shown and matched as "Ti" wherever its text ends at a NUL, where
 // "Ti\uFFFDtle" shows that a character there could not be read.
@@ -83,6 +85,8 @@ std::string without_nul(std::string text) {
   return out;
 }
 
+namespace {
+
 std::string decoded(std::string bytes) {
   if (bytes.starts_with("\xFF\xFE")) return utf16(bytes, true);
   if (bytes.starts_with("\xFE\xFF")) return utf16(bytes, false);
@@ -96,8 +100,12 @@ std::string decoded(std::string bytes) {
 
 }  // namespace
 
+std::string decoded_text(const std::string& path, std::optional<std::string> raw) {
+  return decoded(raw ? std::move(*raw) : read_file(path));
+}
+
 std::string table_text(const std::string& path, std::optional<std::string> raw) {
-  return without_nul(decoded(raw ? std::move(*raw) : read_file(path)));
+  return without_nul(decoded_text(path, std::move(raw)));
 }
 
 }  // namespace zelto::import

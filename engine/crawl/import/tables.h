@@ -43,9 +43,10 @@ inline constexpr std::size_t kHeaderWindow = 15;
 std::optional<bool> header_of(const Json& override_map);
 std::size_t header_at(const Rows& rows, std::optional<std::string_view> preset = std::nullopt);
 bool first_row_is_header(const std::string& path);
-// `rows`: the raw rows when the caller has them already.
+// `notes`, when given, gains the sentences raw_rows gives.
 Table open_table(const std::string& path, std::optional<bool> header = std::nullopt,
-                 std::optional<std::string_view> preset = std::nullopt);
+                 std::optional<std::string_view> preset = std::nullopt,
+                 std::vector<std::string>* notes = nullptr);
 Table table_of(Rows rows, std::optional<bool> header,
                std::optional<std::string_view> preset = std::nullopt);
 

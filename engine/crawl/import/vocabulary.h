@@ -45,6 +45,8 @@ struct ImportMeta {
   Json export_date;  // null when the export carries no date
   std::vector<std::string> fields;
   Json options = Json::object();
+  // Sentences on what reading the file had to mend, each naming the file.
+  std::vector<std::string> notes;
 };
 
 struct ImportResult {

@@ -96,6 +96,46 @@ TEST(GenericReader, ARowOpeningWithAByteOrderMarkAndANulInACellAreRead) {
   EXPECT_EQ(titles, (std::vector<std::string>{"A", "B", "Ti\xEF\xBF\xBDtle", "D"}));
 }
 
+// A NUL byte in a cell is damage the import says: one sentence naming the
+// file, how many cells held one and the first one's place, from each
+// reader of a table file; a clean file gets none.
+TEST(Readers, CellsHoldingANulByteAreTold) {
+  ScratchDir dir;
+  const std::string nul(1, '\0');
+  struct Case {
+    std::string reader;
+    std::string file;
+    std::string text;
+    std::vector<std::string> notes;
+  };
+  const std::string once =
+      " held a NUL byte, read as the replacement character \xEF\xBF\xBD (the first in row ";
+  const std::string advice = ": the file may be damaged; export it again if the text matters.";
+  const std::vector<Case> cases = {
+      {"csv",
+       "pages.csv",
+       "URL,Status Code,Title\nhttps://e.com/a,200,A\n\nhttps://e.com/c,200,Ti" + nul +
+           "tle\nhttps://e.com/d,2" + nul + "00,D" + nul + "\n",
+       {"pages.csv: 3 cells" + once + "4, column C)" + advice}},
+      {"csv", "clean.csv", "URL,Status Code,Title\nhttps://e.com/a,200,A\n", {}},
+      {"screamingfrog",
+       "internal_all.csv",
+       "Address,Status Code,Title 1\nhttps://e.com/a,200,A" + nul + "\n",
+       {"internal_all.csv: 1 cell" + once + "2, column C)" + advice}},
+      {"sitebulb",
+       "urlresource.csv",
+       "Url,HttpStatus,Title\nhttps://e.com/a,200,A\nhttps://e.com/b" + nul + ",200,B\n",
+       {"urlresource.csv: 1 cell" + once + "3, column A)" + advice}},
+  };
+  for (const Case& c : cases) {
+    write(dir / c.file, c.text);
+    ImportResult r = read_export(c.reader, (dir / c.file).string(), {{"_header", true}}, "", "");
+    EXPECT_EQ(r.meta.notes, c.notes) << c.file;
+    for (const ImportRow& row : r.rows)
+      EXPECT_EQ(row.title.find('\0'), std::string::npos) << c.file;
+  }
+}
+
 TEST(GenericReader, RowsOfAToolExport) {
   ScratchDir dir;
   // A Conductor export: its "URL" column holds paths; "Full URL" is the address.

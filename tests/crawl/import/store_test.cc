@@ -188,6 +188,25 @@ TEST(CommandLine, ImportsPreviewsAndRefuses) {
   EXPECT_FALSE(fs::exists(dir / "r2"));
 }
 
+// A cell that held a NUL byte is told as the job's note, which the
+// terminal and the window show, and kept with the import's record of its
+// rows for the window's Overview.
+TEST(CommandLine, ANulByteInACellIsANote) {
+  ScratchDir dir;
+  std::string bridge = "'" + std::string(ZELTO_ENGINE_DIR) + "/app/bridge' -m zelto_import";
+  write_atomic(dir / "pages.csv", std::string("URL,Status Code,Title\nhttps://e.com/a,200,Ti") +
+                                      std::string(1, '\0') + "tle\n");
+  Ran imported = run(bridge + " csv '" + (dir / "pages.csv").string() + "' '" +
+                     (dir / "run").string() + "' --map '{\"_header\": true}'");
+  ASSERT_EQ(imported.status, 0) << imported.out;
+  const std::string note =
+      "pages.csv: 1 cell held a NUL byte, read as the replacement character \xEF\xBF\xBD (the "
+      "first in row 2, column C): the file may be damaged; export it again if the text matters.";
+  EXPECT_TRUE(imported.out.starts_with("@NOTE\timport\t" + note + "\n")) << imported.out;
+  Json quality = loads(setting(dir / "run" / "crawl.sqlite", "import_quality"));
+  EXPECT_EQ(quality["notes"], Json::array({note}));
+}
+
 // An export with a cell longer than a crawled page's field can be imports
 // nothing: the job ends with the sentence naming the cell, and no crawl
 // folder is left behind.
