@@ -20,6 +20,9 @@ MISSPELT = {
     "s for z or z for s": ["buzy", "exercize", "surprize", "comprize", "advize"],
     "two slips, a first letter left out, an ending on a y or after a t": [
         "diffrent", "publically", "mportant", "copys", "heighth"],
+    "two slips of the ear in a long word": [
+        "definatly", "occurance", "maintainance", "restaraunt", "imediatly", "aparantly",
+        "acomodation", "embarasment", "seperatly", "basicly"],
 }
 # Correct words of technical writing the dictionaries lack.
 TECHNICAL = [

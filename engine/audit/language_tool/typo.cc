@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace zelto::textcheck {
@@ -71,6 +72,14 @@ constexpr std::array<std::string_view, 19> kCalendarNames = {
 constexpr std::size_t kLeastCalendarWord = 5;
 // From this many letters a name is read for two slips.
 constexpr std::size_t kTwoSlipsName = 7;
+
+// The least letters of a word read for two slips of the ear ("definatly",
+// "occurance", "maintainance"): a shorter one two vowels or doublings from
+// a word is as often a name or a term ("nodejs", "upsert").
+constexpr std::size_t kTwoSlips = 7;
+// The vowels an unstressed syllable blurs into one sound, so one is
+// written for another ("seperate", "definate", "occurance").
+constexpr std::string_view kBlurred = "aei";
 
 // The letter keys row by row, each row a half key right of the one above.
 constexpr std::array<std::string_view, 3> kRows = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
@@ -256,6 +265,68 @@ bool syllable_added(const Known& known, const std::string& w) {
   return false;
 }
 
+// The words one slip of the ear makes of w, never at its first letter
+// nor its last: one of the vowels an unstressed syllable blurs (kBlurred)
+// for another or added, one of them left out beside another vowel ("ai"
+// heard for "e"), a letter doubled or a doubled one written single, two
+// letters beside each other swapped ("definatly" gives "definately").
+std::vector<std::string> ear_slips(const std::string& w) {
+  std::vector<std::string> out;
+  const std::size_t n = w.size();
+  auto blurred = [](char ch) { return kBlurred.find(ch) != std::string_view::npos; };
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    if (!blurred(w[i])) continue;
+    for (char ch : kBlurred) {
+      if (ch == w[i]) continue;
+      out.push_back(w);
+      out.back()[i] = ch;
+    }
+    if (vowel(w[i - 1]) || vowel(w[i + 1])) {
+      out.push_back(w);
+      out.back().erase(i, 1);
+    }
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    for (char ch : kBlurred) {
+      out.push_back(w);
+      out.back().insert(i, 1, ch);
+    }
+    out.push_back(w);
+    if (w[i] == w[i - 1])
+      out.back().erase(i, 1);
+    else
+      out.back().insert(i, 1, w[i - 1]);
+    if (i + 2 < n && w[i] != w[i + 1]) {
+      out.push_back(w);
+      std::swap(out.back()[i], out.back()[i + 1]);
+    }
+  }
+  return out;
+}
+
+// True when two slips of the ear (ear_slips) made w, a word of kTwoSlips
+// letters or more, from a word known takes that opens and ends on the
+// same two letters: "definatly" of "definitely", "occurance" of
+// "occurrence", "maintainance" of "maintenance", "restaraunt" of
+// "restaurant". A name or a term two such slips from a word mostly has
+// another opening or ending ("termios" of "terms", "optimset" of
+// "optimist") or an "o" or a "u" for another vowel ("globalns" of
+// "globulins").
+bool two_ear_slips(const Known& known, const std::string& w) {
+  if (w.size() < kTwoSlips) return false;
+  const std::string_view opening = std::string_view(w).substr(0, 2),
+                         ending = std::string_view(w).substr(w.size() - 2);
+  std::unordered_set<std::string> once_tried, looked_up;
+  for (const std::string& once : ear_slips(w)) {
+    if (!once_tried.insert(once).second) continue;
+    for (const std::string& twice : ear_slips(once)) {
+      if (twice == w || !twice.starts_with(opening) || !twice.ends_with(ending)) continue;
+      if (looked_up.insert(twice).second && known(twice)) return true;
+    }
+  }
+  return false;
+}
+
 // True when w is a word ending in "t" with an "h" after it, as "width" and
 // "length" end ("heighth" of "height").
 bool ordinal_ending(const Known& known, const std::string& w) {
@@ -393,7 +464,7 @@ bool mistyped(const Known& known, const std::string& w, const Known& everywhere)
   if (compound(known, w))
     return one_slip(known, w, true) || vowel_left_out(known, w) || syllable_added(known, w);
   return one_slip(known, w, false) || (n >= kTwoLeftOut && two_left_out(known, w)) ||
-         first_letter_slip(known, w);
+         first_letter_slip(known, w) || two_ear_slips(known, w);
 }
 
 }  // namespace zelto::textcheck

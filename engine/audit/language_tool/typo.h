@@ -20,7 +20,12 @@ using Known = std::function<bool(const std::string&)>;
 // the ear: a doubled letter moved ("tommorow"), a vowel left out between
 // consonants even where the rest reads as two words ("diffrent"), a
 // syllable added before the consonant it doubles in a word read as a
-// compound ("publically"). An ending put on a consonant's "y" ("copys")
+// compound ("publically"); in a word of seven letters or more, any two
+// slips of the ear that keep its first two letters and its last two: a
+// vowel of "a", "e" and "i" written for another or added, one left out
+// beside another vowel, a letter doubled or a doubled one written single,
+// two swapped ("definatly", "occurance", "maintainance", "restaraunt").
+// An ending put on a consonant's "y" ("copys")
 // and an "h" after a word's "t" ("heighth") are slips. A "z" typed for an "s" is a slip ("buzy",
 // "exercize": after an "i" or a "y" only where every spelling writes the "s"); an "s" for the "z"
 // after an "i" or a "y" is the other spelling ("parallelise"). One of the commonest words with two

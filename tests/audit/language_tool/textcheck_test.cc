@@ -172,6 +172,16 @@ TEST(Answer, MistypedWordsAreQuestionedAndNamesAndTermsAreNot) {
        {"refcounted", "colouriser", "preconditioner", "whitespaces", "journalling", "resizable",
         "shapelist", "unrepresentable"},
        {"tommorow", "diffrent", "publically"}},
+      {"two slips of the ear from a word of seven letters or more: a blurred vowel, a letter "
+       "doubled or written single, two swapped; a name or a term two slips from a word has "
+       "another opening or ending, or an o or a u for another vowel",
+       {"termios",    "optimset",  "globalns",  "distutils", "subdirs", "starttls", "multiset",
+        "oregonator", "insecable", "uuencoded", "assignin",  "delattr", "clearok",  "guidata",
+        "regexpi",    "freport",   "viridis",   "bessely",   "riemann", "lingard",  "quentel",
+        "montanet",   "ronacher",  "melotti",   "kubelet",   "traefik"},
+       {"definatly", "definetly", "occurance", "maintainance", "restaraunt", "imediatly",
+        "aparantly", "aparance", "acomodation", "acomodate", "embarasment", "embarased",
+        "seperatly", "mischevious", "basicly", "plagerize", "unfortunetly", "comitee", "sucesful"}},
       {"the first letter of a long word left out; a letter added there is a name's",
        {"kdialog", "lvalues", "ismark"},
        {"mportant"}},
