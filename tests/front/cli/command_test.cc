@@ -231,6 +231,22 @@ TEST_F(Zelto, ExitStatusesAndMessages) {
       << import.err;
   EXPECT_EQ(import.err.find("RESULT"), std::string::npos) << import.err;
   EXPECT_EQ(import.out, "");
+  // A cell that held a NUL byte is imported, and the terminal says so.
+  {
+    const fs::path damaged = *root_ / "internal_all.csv";
+    std::ofstream(damaged, std::ios::binary)
+        << std::string("Address,Status Code,Title 1\nhttps://nul.test/a,200,Ti") +
+               std::string(1, '\0') + "tle\n";
+    Ran told = sh("zelto import screamingfrog " + quote(damaged.string()) + " --no-grade");
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_NE(told.err.find("internal_all.csv: 1 cell held a NUL byte, read as the replacement "
+                            "character \xEF\xBF\xBD (the first in row 2, column C): the file may "
+                            "be damaged; export it again if the text matters."),
+              std::string::npos)
+        << told.err;
+    for (const auto& e : fs::directory_iterator(runs()))
+      if (e.path().filename().string().starts_with("nul.test")) fs::remove_all(e.path());
+  }
   // Without an upload token or a signed-in account, publishing says how to get one.
   Ran publish = sh("zelto publish shop.test");
   EXPECT_EQ(publish.status, 1);
