@@ -476,9 +476,11 @@ function kindLine(state, row, i, total) {
       el('span', {class: `vadot vab-${row.b}`}), el('b', {}, NAME[row.b] || row.b),
       kindTag(state, row),
       el('b', {title: `${percent(c.n, total)} of all URLs`}, `${num(c.fetched)} / ${num(c.n)}`),
+      // Each line one whole text, so that it is translated whole.
       el('span', {},
-         `${num(row.q)} queued${
-             row.b !== 'pages' && c.skipped > 0 ? ` · ${num(c.skipped)} not crawled` : ''}`),
+         row.b !== 'pages' && c.skipped > 0 ?
+             `${num(row.q)} queued · ${num(c.skipped)} not crawled` :
+             `${num(row.q)} queued`),
       el('span', {}, fresh ? `+${num(fresh)} new` : ''), action,
       el('button',
          {type: 'button', class: 'kmore', 'data-amore': i, 'aria-label': 'More', title: 'More'},
@@ -567,6 +569,7 @@ function refresh(state) {
   if (!shown) return;
   // In place, so the control a person has focused keeps the keyboard.
   window.K.morphInto(shown, box(state));
+  follow();
 }
 
 function line(state, text) {
@@ -603,8 +606,46 @@ function rowOf(bucket, i) {
   return live && rows[at] ? {live, row: rows[at]} : null;
 }
 
+// The open menu's row (its bucket), the "⋯" button that opened it, the
+// keys that move within it (K.menuKeys), and where it stands against its
+// row, so that it follows the row as the page scrolls or the box is drawn
+// again: {bucket, anchor, keys, dx, dy}.
+let opened = null;
+
 function closeMenu() {
-  if (menu) menu.hidden = true;
+  if (menu) {
+    menu.hidden = true;
+    menu.classList.remove('kkeys');
+  }
+  opened = null;
+}
+
+// The line of the menu's row as drawn now, or null once it is gone.
+function rowLine(bucket) {
+  const box = window.document.getElementById('vl-acct');
+  const line = box && box.querySelector(`.var[data-key="${CSS.escape(bucket)}"]`);
+  return line && line.getClientRects().length ? line : null;
+}
+
+// Moves the menu with its row: scrolled out of the window, or gone from
+// the box, the row takes the menu with it.
+function follow() {
+  if (!opened || !menu || menu.hidden) return;
+  const line = rowLine(opened.bucket);
+  const r = line ? line.getBoundingClientRect() : null;
+  const zoom = Number(window.document.body.style.zoom) || 1;
+  if (!r || r.bottom < 0 || r.top > window.innerHeight) {
+    closeMenu();
+    return;
+  }
+  menu.style.left = `${r.left / zoom + opened.dx}px`;
+  menu.style.top = `${r.top / zoom + opened.dy}px`;
+  // The box drawn anew gave the row a new "⋯": the keyboard goes back there.
+  const button = line.querySelector('[data-amore]');
+  if (button && opened.anchor !== button && !(opened.anchor && opened.anchor.isConnected)) {
+    opened.anchor = button;
+    opened.keys = K.menuKeys(menu, button, closeMenu);
+  }
 }
 
 function examples(row) {
@@ -616,6 +657,11 @@ function examples(row) {
 
 function act(what, at) {
   const {live, row} = at;
+  // The "⋯" that opened the menu has the keyboard back, so that a dialog
+  // a choice opens gives it back there, and Tab goes on from it.
+  const anchor = opened && opened.anchor;
+  if (anchor && anchor.isConnected && menu && menu.contains(window.document.activeElement))
+    anchor.focus({preventScroll: true});
   closeMenu();
   if (what === 'choose') {
     if (window.ZeltoGrow && typeof window.ZeltoGrow.choose === 'function')
@@ -633,7 +679,10 @@ function act(what, at) {
   }
 }
 
-function openMenu(at, x, y, rightEdge) {
+// Opens the menu of a row at a point (a "⋯" button's corner, or where the
+// pointer clicked), its first item focused: the arrows, Home and End move
+// within it, Escape and Tab close it and give the keyboard back to `anchor`.
+function openMenu(at, x, y, rightEdge, anchor) {
   const doc = window.document;
   if (!menu) {
     menu = doc.createElement('div');
@@ -664,6 +713,33 @@ function openMenu(at, x, y, rightEdge) {
   top = Math.max(8, Math.min(top, vh - hgt - 8));
   menu.style.left = left + 'px';
   menu.style.top = top + 'px';
+  const line = rowLine(row.b);
+  const r = line ? line.getBoundingClientRect() : {left: 0, top: 0};
+  const button = anchor || (line && line.querySelector('[data-amore]'));
+  opened = {
+    bucket: row.b,
+    anchor: button || null,
+    keys: button ? K.menuKeys(menu, button, closeMenu) : null,
+    dx: left - r.left / zoom,
+    dy: top - r.top / zoom
+  };
+  const first = menu.querySelector('[role="menuitem"]');
+  if (first) first.focus({preventScroll: true});
+}
+
+// A key while the menu is open: within it (or on its "⋯"), the menu's own
+// keys; elsewhere Escape still closes it.
+function onMenuKey(e) {
+  if (!menu || menu.hidden || !opened) return;
+  const a = window.document.activeElement;
+  const ours = menu.contains(a) || a === opened.anchor || !a || a === window.document.body;
+  if (ours && opened.keys) {
+    opened.keys(e);
+  } else if (e.key === 'Escape') {
+    e.stopPropagation();
+    e.preventDefault();
+    closeMenu();
+  }
 }
 
 function listen() {
@@ -692,7 +768,7 @@ function listen() {
       const at = liveRow(more.dataset.amore, more);
       if (!at) return;
       const r = more.getBoundingClientRect();
-      openMenu({...at, index: more.dataset.amore}, r.right, r.bottom + 4, true);
+      openMenu({...at, index: more.dataset.amore}, r.right, r.bottom + 4, true, more);
     }
   });
   doc.addEventListener('contextmenu', (e) => {
@@ -706,13 +782,10 @@ function listen() {
   doc.addEventListener('mousedown', (e) => {
     if (menu && !menu.hidden && !menu.contains(e.target)) closeMenu();
   }, true);
-  doc.addEventListener('keydown', (e) => {
-    if (e.key === 'Escape' && menu && !menu.hidden) {
-      e.stopPropagation();
-      e.preventDefault();
-      closeMenu();
-    }
-  }, true);
+  doc.addEventListener('keydown', onMenuKey, true);
+  // Any scroller moving, or the window resized, moves the menu with its row.
+  doc.addEventListener('scroll', follow, true);
+  if (typeof window.addEventListener === 'function') window.addEventListener('resize', follow);
 }
 
 listen();

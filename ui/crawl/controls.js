@@ -202,6 +202,28 @@ function stoppedEnd(end) {
       end && !end.ok && result && typeof result === 'object' && result.stopped && !result.error);
 }
 
+// The pet chosen in Settings tells how a crawl ended (`kind`: done,
+// stopped, failed or blocked) in its bubble: the URLs stored, the Must Fix
+// checks against the crawl it is compared with, the error or the status
+// code that blocked it. Without a pet, or with its speech off, nothing.
+function tellPet(kind, record, run, meta, end) {
+  const pets = window.ZeltoPets;
+  if (!pets || typeof pets.event !== 'function') return;
+  const counts = (meta && meta.checks_ran && meta.counts) || null;
+  const was = meta && meta.compared_with ? call('crawlMeta', meta.compared_with) : null;
+  const before = was && was.counts ? was.counts.must_fix : null;
+  pets.event(kind, {
+    host: call('liveName', record),
+    run,
+    urls: run ? call('storedUrls', meta, record) : null,
+    mustFix: counts ? counts.must_fix : null,
+    before,
+    reason: kind === 'failed' ? lastLine(end.error) : null,
+    log: record.log.slice(),
+    status: meta ? meta.blocked_status : null,
+  });
+}
+
 // A crawl's end. While it is read (the sites, then the crawl's data), the
 // screens drawn on the way (Home, where the crawl was started) do not take
 // the keyboard from the live screen: the screen the end shows does.
@@ -270,6 +292,7 @@ async function endShown(record, ended) {
   }
   const blocked = !!meta && meta.state === 'blocked';
   if (!end.ok && !stopped && !blocked) {
+    tellPet('failed', record, run, meta, end);
     auditAfter(end, run);
     call('drawAll');
     const mode = byId('st-mode');
@@ -288,6 +311,11 @@ async function endShown(record, ended) {
   }
   if (!run) await call('loadSites');
   const browsing = App.browse;
+  tellPet(
+      blocked                     ? 'blocked' :
+          stopped || record.later ? 'stopped' :
+                                    'done',
+      record, run, meta, end);
   if (blocked) {
     // Opened here unless another crawl holds the window; only then is it
     // offered.
@@ -608,6 +636,8 @@ async function stopAndDelete(record) {
   forgetDeleted(record.run);
   if (!App.live && window.ZeltoShell) window.ZeltoShell.go('home');
   call('drawAll');
+  // The Stop button went with the crawl: the screen shown has the keyboard.
+  if (K.focusPage) K.focusPage(true);
   K.toast(...told);
 }
 
@@ -783,6 +813,10 @@ function browseAway() {
   if (!App.live || App.browse) return false;
   App.browse = true;
   App.sel = null;
+  // The line that a crawl went on after the page was loaded again speaks of
+  // its live screen: it goes with it.
+  const restore = window.ZeltoRestore;
+  if (restore && typeof restore.dropLostLine === 'function') restore.dropLostLine();
   call('drawAll');
   return true;
 }

@@ -248,9 +248,27 @@ function table(checks, filters) {
     sort: {k: 'ck_urls', dir: -1},
     file: grid ? grid.fileName(ID, 'all-flags') : 'all-flags',
     group: byCategory ? {of: (r) => ({id: r.ck_cat, label: r.ck_cat})} : undefined,
+    rowKeys: true,
     attrs: (r) => ({'data-check': r.check_id}),
   });
 }
+
+// The table's rows, each one check.
+const ROWS = `[data-ktable="${ID}"] tr[data-check]`;
+
+// A row opens its check's page on All Flags, beside the list of every
+// check, the filter and the type word kept for the way back.
+function openCheck(tr) {
+  const App = app();
+  if (window.ZeltoShell)
+    window.ZeltoShell.go(
+        'issues', {issue: tr.dataset.check, filter: App.filter, flagType: App.flagType});
+}
+
+// By the keyboard as by a click: Enter or Space on a focused row opens its
+// check, the arrows move between the rows.
+if (window.document && window.document.addEventListener)
+  window.document.addEventListener('keydown', (ev) => K.rowKey(ev, ROWS, openCheck));
 
 window.ZeltoFlagTable = {
   ID,
@@ -258,6 +276,7 @@ window.ZeltoFlagTable = {
   rowsOf,
   indexableOf,
   table,
+  openCheck,
   pctText
 };
 })();

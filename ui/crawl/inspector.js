@@ -739,9 +739,9 @@ function onGridClick(ev) {
   const tr = ev.target.closest('tr[data-url],tr[data-check],li[data-check]');
   if (!tr) return;
   // A row of All Flags' table opens its check's page there.
-  if (tr.dataset.check && tr.closest('[data-ktable="issues:checks"]') && window.ZeltoShell) {
-    window.ZeltoShell.go(
-        'issues', {issue: tr.dataset.check, filter: App.filter, flagType: App.flagType});
+  const flags = window.ZeltoFlagTable;
+  if (tr.dataset.check && flags && tr.closest(`[data-ktable="${flags.ID}"]`)) {
+    flags.openCheck(tr);
     return;
   }
   App.dstack = [];

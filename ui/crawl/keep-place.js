@@ -6,15 +6,16 @@
 // that had the keyboard has it again, once each is drawn; a key pressed or
 // a click before then leaves the page as it is. The open crawl and its
 // screen come back to a page the window reloads itself (English chosen
-// again: `ZeltoPlace.keepForReload()` before the reload), unless a crawl
-// running then holds the window. Publishes `ZeltoPlace`.
+// again: `ZeltoPlace.keepForReload()` before the reload), with the grid's
+// search, also over a crawl running then unless its live screen was the
+// one shown. Publishes `ZeltoPlace`.
 (function() {
 'use strict';
 
 const KEY = 'zelto-kept-place';
 const RELOAD_KEY = 'zelto-reload-place';
 // What of the app's state names the screen shown, kept for a reload.
-const SCREEN_FIELDS = ['issue', 'filter', 'tab', 'org', 'urlset', 'flagShow', 'flagType'];
+const SCREEN_FIELDS = ['issue', 'filter', 'tab', 'org', 'urlset', 'flagShow', 'flagType', 'q'];
 // The fields whose typed text comes back: the live screen's search.
 const FIELDS = ['lf-q'];
 // How long after the restore the place may still come back (the live
@@ -50,22 +51,27 @@ function keepForReload() {
   const screen = {};
   for (const k of SCREEN_FIELDS)
     if (App[k] !== undefined && App[k] !== null) screen[k] = App[k];
-  writeKey(RELOAD_KEY, {run: App.run || null, section: App.section || 'home', screen});
+  // Whether a running crawl's live screen was shown, or another screen
+  // over it (a crawl opened while one runs).
+  const live = Boolean(App.live && !App.browse);
+  writeKey(RELOAD_KEY, {run: App.run || null, section: App.section || 'home', screen, live});
 }
 
-// Opens the crawl and the screen kept before the reload, once: a crawl
-// running now has the window (its live screen), and a crawl no longer
-// stored leaves the page where it started.
+// Opens the crawl, the screen and its search kept before the reload, once:
+// a crawl running now has the window where its live screen was shown, and
+// a crawl no longer stored leaves the page where it started. A screen that
+// was shown over a running crawl is shown over it again.
 async function reopen() {
   const kept = readKey(RELOAD_KEY);
   writeKey(RELOAD_KEY, null);
   const App = window.App;
   const shell = window.ZeltoShell;
-  if (!kept || !shell || (App.lives || []).length) return;
-  if (kept.run) {
-    if (typeof window.crawlMeta !== 'function' || !window.crawlMeta(kept.run)) return;
-    await window.loadCrawl(kept.run);
-  }
+  const running = (App.lives || []).length > 0;
+  if (!kept || !shell || (running && kept.live)) return;
+  const stored = typeof window.crawlMeta === 'function' && window.crawlMeta(kept.run);
+  if (kept.run && !stored) return;
+  if (running && typeof window.browseAway === 'function') window.browseAway();
+  if (kept.run) await window.loadCrawl(kept.run);
   if (kept.section && kept.section !== 'home') shell.go(kept.section, kept.screen || {});
 }
 

@@ -964,6 +964,7 @@ Object.assign(window, {
   drawLive,
   showEnd,
   endToast,
+  storedUrls,
   indexNowToast,
   liveViews,
 });

@@ -71,7 +71,8 @@ function follow(job, focus) {
   return record;
 }
 
-// The line about the lost page goes once the crawl it speaks of has ended.
+// The line about the lost page goes once the crawl it speaks of has ended,
+// or once another screen is shown in place of its live screen.
 function dropLostLine() {
   const banner = document.getElementById('endbanner');
   if (banner && banner.dataset.restored) banner.remove();
@@ -142,6 +143,7 @@ Object.assign(window, {restoreJobs});
 window.ZeltoRestore = {
   restoreJobs,
   lostLine,
+  dropLostLine,
   runOf,
   option
 };

@@ -496,36 +496,9 @@ function onGridClick(ev) {
   if (tr) openItem(tr);
 }
 
-// Moves the table's one Tab stop to a row and focuses it.
-function focusItem(tr) {
-  for (const el of tr.parentNode.querySelectorAll(ITEM_ROWS)) el.setAttribute('tabindex', '-1');
-  tr.setAttribute('tabindex', '0');
-  tr.focus();
-}
-
-// A focused ticket or alert row: Up and Down move to the row before or
-// after it, Home and End to the first and last, Enter or Space opens it.
-const ROW_STEPS = {
-  ArrowDown: 1,
-  ArrowUp: -1,
-  Home: -Infinity,
-  End: Infinity
-};
-function onGridKey(ev) {
-  const tr = ev.target;
-  if (!tr.matches || !tr.matches(ITEM_ROWS) || ev.altKey || ev.ctrlKey || ev.metaKey) return;
-  if (ev.key === 'Enter' || ev.key === ' ') {
-    ev.preventDefault();
-    openItem(tr);
-    return;
-  }
-  const step = ROW_STEPS[ev.key];
-  if (step === undefined) return;
-  ev.preventDefault();
-  const rows = [...tr.parentNode.querySelectorAll(ITEM_ROWS)];
-  const at = Math.max(0, Math.min(rows.length - 1, rows.indexOf(tr) + step));
-  focusItem(rows[at]);
-}
+// A focused ticket or alert row: Enter or Space opens it, the arrows,
+// Home and End move among the rows (K.rowKey).
+function onGridKey(ev) { K.rowKey(ev, ITEM_ROWS, openItem); }
 
 // A ticket file's sections: "*Heading:* text" blocks; a block without a
 // heading belongs to the one before it, and the closing "_..._" is a note.

@@ -41,8 +41,10 @@ function bars(rows) {
                       class: ['db-bf', r.tone],
                       style: `width:${((100 * (Number(r.v) || 0)) / top).toFixed(1)}%`
                     })),
-                 el('span', {class: ['db-bv', r.tone !== 'ok' && r.tone]}, K.n(r.v),
-                    r.total !== undefined ? ` / ${K.n(r.total)}` : ''))));
+                 // One text, so that the translator writes both numbers
+                 // the language's way ("5.738 / 5.853" in German).
+                 el('span', {class: ['db-bv', r.tone !== 'ok' && r.tone]},
+                    r.total !== undefined ? `${K.n(r.v)} / ${K.n(r.total)}` : K.n(r.v)))));
 }
 
 function table(id, cols, rows, go, sort) {

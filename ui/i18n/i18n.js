@@ -171,16 +171,27 @@ async function fetchJson(url) {
   return res.json();
 }
 
-async function loadTables(code) {
+// The language's two tables, asked for at once: [interface, checks]. The
+// checks' table missing leaves the checks in English.
+function fetchTables(code) {
   const dir = `${here()}lang/`;
-  const table = await fetchJson(`${dir}${code}.json`);
+  return Promise.all([
+    fetchJson(`${dir}${code}.json`),
+    fetchJson(`${dir}checks-${code}.json`).catch(() => ({})),
+  ]);
+}
+
+// The tables of the language chosen when the page loads, asked for as the
+// script runs (in the page's head), while the rest of the page loads.
+let early = null;
+
+async function loadTables(code) {
+  const asked = early && early.code === code ? early.tables : fetchTables(code);
+  early = null;
+  const [table, checks] = await asked;
   if (!table || typeof table !== 'object' || Array.isArray(table))
     throw new Error(`lang/${code}.json is not a translation table.`);
-  try {
-    Object.assign(table, await fetchJson(`${dir}checks-${code}.json`));
-  } catch (e) {
-    // Without the check texts, checks stay in English.
-  }
+  Object.assign(table, checks);
   build(table);
 }
 
@@ -417,12 +428,23 @@ function walkText(node) {
   }
 }
 
+// An attribute's text in its context, as a text node's (`textFor`): the
+// tooltip of a wizard step "Review" inside `data-i18n="step"` is
+// "Review@step".
+function attrFor(el, v) {
+  const marked = typeof el.closest === 'function' ? el.closest('[data-i18n]') : null;
+  const ctx = marked ? marked.getAttribute('data-i18n') : '';
+  const key = `${String(v).replace(/\s+/g, ' ').trim()}@${ctx}`;
+  if (ctx && S.exact.has(key)) return S.exact.get(key);
+  return translate(v);
+}
+
 function walkAttrs(el) {
   const wrote = WROTE.get(el) || {};
   for (const attr of ATTRS) {
     const v = el.getAttribute(attr);
     if (v === null || (wrote[attr] && v === wrote[attr].out)) continue;
-    const t = translate(v);
+    const t = attrFor(el, v);
     const out = t === null ? platformFix(v, false) : platformFix(t, true);
     if (out !== v) {
       wrote[attr] = {en: v, out};
@@ -571,10 +593,29 @@ const ZeltoLang = {
 };
 window.ZeltoLang = ZeltoLang;
 
+// A page in another language is shown once it is translated, so that no
+// screen is seen in English for a moment first: until then (at most
+// WAIT_MS, should the tables be slow) the page is drawn unseen
+// (`html[data-lang-wait]` in the page's style).
+const WAIT_ATTR = 'data-lang-wait';
+const WAIT_MS = 3000;
+function shown() { window.document.documentElement.removeAttribute(WAIT_ATTR); }
+
 function start() {
   const code = firstChoice();
   if (code === 'en') return;
-  set(code).catch((e) => console.log(`The ${code} tables could not be loaded: ${e.message}`));
+  set(code)
+      .catch((e) => console.log(`The ${code} tables could not be loaded: ${e.message}`))
+      .then(shown);
+}
+
+const chosen = firstChoice();
+if (chosen !== 'en' && known(chosen)) {
+  window.document.documentElement.setAttribute(WAIT_ATTR, '');
+  setTimeout(shown, WAIT_MS);
+  early = {code: chosen, tables: fetchTables(chosen)};
+  // A table that cannot be read is told when set() reads it.
+  early.tables.catch(() => {});
 }
 
 if (window.document.readyState === 'loading')

@@ -59,6 +59,8 @@ function usable(el) {
 }
 
 function tabbables(root) { return [...root.querySelectorAll(TABBABLE)].filter(usable); }
+// What Tab reaches in a part of the page (the narrow window's drawer).
+window.K.tabbables = tabbables;
 
 function firstOf(root) {
   for (const sel of FIRST) {

@@ -297,6 +297,53 @@ function changeWhenLeft(field, drawn) {
   }, {once: true});
 }
 
+// Where a control without an id stands inside root: the child indexes down
+// to it, and what it shows (its tag, text and link), so that its copy in a
+// drawing of the same content is found again, and a control of another
+// content standing there is not. For example a property's link in Home's
+// table, drawn again when a crawl of another site ends.
+function placeOf(root, el) {
+  const path = [];
+  for (let at = el; at && at !== root; at = at.parentElement) {
+    if (!at.parentElement) return null;
+    path.unshift(Array.prototype.indexOf.call(at.parentElement.children, at));
+  }
+  return {path, looks: looksOf(el)};
+}
+
+function looksOf(el) {
+  return [el.tagName, el.textContent, el.getAttribute('href'), el.getAttribute('aria-label')].join(
+      '\n');
+}
+
+function atPlace(root, place) {
+  let at = root;
+  for (const i of place.path) at = at && at.children ? at.children[i] : null;
+  return at && looksOf(at) === place.looks ? at : null;
+}
+
+// The focus went with what a redraw took away.
+function focusGone(doc, was) {
+  const a = doc.activeElement;
+  return !a || a === doc.body || a === was;
+}
+
+// Runs redraw(), which draws root's content anew, and gives a link or
+// button without an id that had the focus inside it the focus back: its
+// copy where it stood, showing the same (a crawl of another site ending
+// draws Home again under a person at its table's links).
+K.keepPlace = function(root, redraw) {
+  const doc = window.document;
+  const active = doc.activeElement;
+  const inside = !!(root && active && active !== root && root.contains(active));
+  const place =
+      inside && !active.id && active.matches('a[href], button') ? placeOf(root, active) : null;
+  const out = redraw();
+  const again = place && !active.isConnected ? atPlace(root, place) : null;
+  if (again && focusGone(doc, active)) again.focus({preventScroll: true});
+  return out;
+};
+
 // Runs redraw(), which draws root's content anew, and gives the field that
 // had the focus inside root its focus back (found again by its id) with its
 // caret where it was, so a redraw that lands while someone types (an answer

@@ -231,6 +231,35 @@ function reachable(o, trs) {
   return trs;
 }
 
+// The keys on a focused row of a table whose rows open by the keyboard
+// (`rowKeys`), the rows `selector` picks: Enter or Space opens it with
+// `open(tr)`; Up and Down move the table's one Tab stop to the row before
+// or after it, Home and End to the first and last. True when the key was
+// the row's.
+const ROW_STEPS = {
+  ArrowDown: 1,
+  ArrowUp: -1,
+  Home: -Infinity,
+  End: Infinity
+};
+K.rowKey = function(ev, selector, open) {
+  const tr = ev.target;
+  if (!tr.matches || !tr.matches(selector) || ev.altKey || ev.ctrlKey || ev.metaKey) return false;
+  if (ev.key === 'Enter' || ev.key === ' ') {
+    ev.preventDefault();
+    open(tr);
+    return true;
+  }
+  const step = ROW_STEPS[ev.key];
+  if (step === undefined) return false;
+  ev.preventDefault();
+  const rows = [...tr.parentNode.querySelectorAll(selector)];
+  const to = rows[Math.max(0, Math.min(rows.length - 1, rows.indexOf(tr) + step))];
+  for (const row of rows) row.setAttribute('tabindex', row === to ? '0' : '-1');
+  to.focus();
+  return true;
+};
+
 function tableBar(o, rows, counted) {
   if (!(o.count || o.file || o.bar)) return null;
   return K.el(

@@ -453,8 +453,12 @@ function makeWorkbook(button, meta) {
 }
 
 // All Flags' Tickets list.
+// Tickets shown in place of the property: the screen has the keyboard, not
+// the body the hidden button leaves it on.
 function openTickets() {
-  if (window.ZeltoShell) window.ZeltoShell.go('issues', {tab: 'tickets'});
+  if (!window.ZeltoShell) return;
+  window.ZeltoShell.go('issues', {tab: 'tickets'});
+  if (K.focusPage) K.focusPage();
 }
 
 function cardBody(meta) {

@@ -354,7 +354,11 @@ async function openProperty(host) {
   // its place.
   window.K.callGlobal('browseAway');
   if (App.run !== pick.run || !App.data) await window.loadCrawl(pick.run);
-  if (window.ZeltoShell) window.ZeltoShell.go('property');
+  if (!window.ZeltoShell) return;
+  window.ZeltoShell.go('property');
+  // The property's heading has the keyboard, not the menu or the switcher
+  // it was chosen from.
+  if (K.focusPage) K.focusPage();
 }
 
 function flagsCell(c) {

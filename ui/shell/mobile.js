@@ -2,6 +2,7 @@
 // toolbar opens the sidebar as a drawer over a scrim; the scrim, Escape and
 // a navigating click in the drawer close it, and widening the window past
 // the drawer's width clears it, as does a dialog opening over the window.
+// While it is open, Tab goes round its items and the menu button.
 // Ctrl+K (⌘K), the property switcher's key, opens the drawer it lives in.
 // mobile.css holds the one-column layout. The closed drawer is inert.
 // Publishes nothing.
@@ -70,12 +71,42 @@ function holdClosed() {
 }
 function isOpen() { return doc().body.classList.contains(OPEN_CLASS); }
 
+// Tab and Shift+Tab in the open drawer go round the Menu button that
+// closes it and the drawer's items, never the dimmed screen behind it. A
+// dialog over the window, or the switcher's popup in the drawer, holds
+// the keyboard itself (focus-hold.js).
+function holdTab(ev) {
+  if (!(ev.key === 'Tab' || ev.code === 'Tab') || ev.altKey || ev.ctrlKey || ev.metaKey) return;
+  if (ev.defaultPrevented || !narrow() || !isOpen() || doc().querySelector(DIALOGS)) return;
+  const pop = byId('swpop');
+  const side = doc().querySelector('aside.side');
+  const button = byId('m-menu');
+  if ((pop && !pop.hidden) || !side || !button || typeof K.tabbables !== 'function') return;
+  const list = [button, ...K.tabbables(side)];
+  const at = list.indexOf(doc().activeElement);
+  const step = ev.shiftKey ? -1 : 1;
+  const to = at < 0 ? (ev.shiftKey ? list[list.length - 1] : list[0]) :
+                      list[(at + step + list.length) % list.length];
+  ev.preventDefault();
+  to.focus();
+}
+
 // A click in the drawer on something that navigates closes it.
 function onSideClick(ev) {
   if (!narrow() || !isOpen()) return;
   const target = ev.target instanceof window.Element ? ev.target : null;
   if (!target || target.closest(STAYS) || !target.closest(NAVIGATES)) return;
-  setTimeout(() => setOpen(false), CLOSE_AFTER_MS);
+  setTimeout(closeOnScreen, CLOSE_AFTER_MS);
+}
+
+// The drawer closed under a choice made in it: the screen chosen has the
+// keyboard (its heading), not the body the closed, inert drawer leaves.
+function closeOnScreen() {
+  setOpen(false);
+  const a = doc().activeElement;
+  const side = doc().querySelector('aside.side');
+  const lost = !a || a === doc().body || (side && side.contains(a));
+  if (lost && K.focusPage) K.focusPage();
 }
 
 // Ctrl+K in a narrow window: the switcher is in the drawer, so the drawer
@@ -127,7 +158,9 @@ function addControls() {
 function start() {
   addControls();
   const side = doc().querySelector('aside.side');
-  if (side) side.addEventListener('click', onSideClick);
+  // Seen as it goes down: the switcher's popup keeps its clicks from the
+  // drawer once they reach it, and a property chosen there navigates too.
+  if (side) side.addEventListener('click', onSideClick, true);
   // Focus given back to the sidebar while it is a closed drawer goes to the
   // menu button that opens it.
   if (side) side.setAttribute('data-kback', 'm-menu');
@@ -135,6 +168,7 @@ function start() {
     if (ev.key === 'Escape' && isOpen()) setOpen(false);
   });
   window.addEventListener('keydown', onSwitcherKey, true);
+  doc().addEventListener('keydown', holdTab, true);
   holdClosed();
   window.addEventListener('resize', () => {
     holdClosed();

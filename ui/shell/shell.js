@@ -572,12 +572,18 @@ function studioScrollers() {
 // in view, never at the scroll of the screen before (Property scrolled to
 // its end, then the Overview would open 700 px down at "By Category"); a
 // redraw of the same screen keeps the place the user scrolled to, and Back
-// gives a screen the place the user left it at.
+// gives a screen the place the user left it at. The link or button a
+// person was on keeps the keyboard where the same one is drawn again
+// (K.keepPlace).
 let drawnScreen = null;
 function dispatch() {
   if (!doc()) return;
   const name = screenName();
-  drawScreen();
+  const main = doc().querySelector('main.content');
+  if (main && K.keepPlace)
+    K.keepPlace(main, drawScreen);
+  else
+    drawScreen();
   if (name === drawnScreen) return;
   drawnScreen = name;
   for (const box of studioScrollers()) box.scrollTop = 0;

@@ -104,6 +104,7 @@ function openProperty(host) {
   App.wantSec = null;
   if (wanted) {
     openNewest(crawls, wanted);
+    focusScreen();
     return;
   }
   if (!App.data || PROPERTY_SECTIONS.has(App.section || 'home')) {
@@ -113,9 +114,17 @@ function openProperty(host) {
     }
   } else if (crawls.some((c) => c.run === App.run)) {
     call('drawAll');
+    focusScreen();
     return;
   }
   openNewest(crawls, App.data && !PROPERTY_SECTIONS.has(App.section) ? App.section : 'overview');
+  focusScreen();
+}
+
+// The screen of the property chosen has the keyboard (its heading), not
+// the switcher's button the closed popup gives it back to.
+function focusScreen() {
+  if (window.K.focusPage) window.K.focusPage();
 }
 
 // The site's latest crawl (the newest that ended, `K.latestCrawl`), in that

@@ -311,21 +311,17 @@ function draw() {
       el('ol', {class: 'wzsteps', 'aria-label': 'Steps', 'data-i18n': 'step'}, list.map((k, n) => {
         const done = S.seen.has(k) && list.indexOf(S.step) > n;
         const mark = done ? '✓' : String(n + 1);
-        const label = `${mark} ${R.TITLES[k]}`;
-        // The mark and the title apart: a narrow window shows the marks only.
-        const parts =
-            [el('span', {class: 'wzn'}, mark), ' ', el('span', {class: 'wzt'}, R.TITLES[k])];
+        // The mark and the title apart: a narrow window shows the marks
+        // only, and the tooltip names the step (its title alone, so that it
+        // is translated as a step: "Review" is "Überprüfen" in German).
+        const title = R.TITLES[k];
+        const parts = [el('span', {class: 'wzn'}, mark), ' ', el('span', {class: 'wzt'}, title)];
         return el(
             'li', {'aria-current': k === S.step ? 'step' : null},
-            S.seen.has(k) && k !== S.step ? el('button', {
-              type: 'button',
-              class: 'kbtnlink',
-              title: label,
-              'aria-label': label,
-              on: {click: () => go(k)}
-            },
-                                               parts) :
-                                            el('span', {title: label}, parts));
+            S.seen.has(k) && k !== S.step ?
+                el('button', {type: 'button', class: 'kbtnlink', title, on: {click: () => go(k)}},
+                   parts) :
+                el('span', {title}, parts));
       }));
   const main =
       el('button', {
