@@ -297,6 +297,10 @@ function changeWhenLeft(field, drawn) {
   }, {once: true});
 }
 
+// The controls found again by their place: links, buttons and the rows of a
+// table whose rows open by the keyboard.
+const KEPT_PLACES = 'a[href], button, tr[tabindex]';
+
 // Where a control without an id stands inside root: the child indexes down
 // to it, and what it shows (its tag, text and link), so that its copy in a
 // drawing of the same content is found again, and a control of another
@@ -316,10 +320,15 @@ function looksOf(el) {
       '\n');
 }
 
+// The control standing where the focused one stood and showing the same,
+// else the one control of root showing the same (its row sorted elsewhere
+// by the redraw: the property whose crawl just ended moves up).
 function atPlace(root, place) {
   let at = root;
   for (const i of place.path) at = at && at.children ? at.children[i] : null;
-  return at && looksOf(at) === place.looks ? at : null;
+  if (at && looksOf(at) === place.looks) return at;
+  const same = [...root.querySelectorAll(KEPT_PLACES)].filter((e) => looksOf(e) === place.looks);
+  return same.length === 1 ? same[0] : null;
 }
 
 // The focus went with what a redraw took away.
@@ -328,16 +337,15 @@ function focusGone(doc, was) {
   return !a || a === doc.body || a === was;
 }
 
-// Runs redraw(), which draws root's content anew, and gives a link or
-// button without an id that had the focus inside it the focus back: its
+// Runs redraw(), which draws root's content anew, and gives a link, button
+// or table row without an id that had the focus inside it the focus back: its
 // copy where it stood, showing the same (a crawl of another site ending
 // draws Home again under a person at its table's links).
 K.keepPlace = function(root, redraw) {
   const doc = window.document;
   const active = doc.activeElement;
   const inside = !!(root && active && active !== root && root.contains(active));
-  const place =
-      inside && !active.id && active.matches('a[href], button') ? placeOf(root, active) : null;
+  const place = inside && !active.id && active.matches(KEPT_PLACES) ? placeOf(root, active) : null;
   const out = redraw();
   const again = place && !active.isConnected ? atPlace(root, place) : null;
   if (again && focusGone(doc, active)) again.focus({preventScroll: true});
