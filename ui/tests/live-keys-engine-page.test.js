@@ -158,8 +158,9 @@ test(
       await page.waitForFunction(() => document.body.hasAttribute('data-translated'));
       await Promise.all([
         page.waitForEvent('load'),
+        // Set after the evaluation returns: the reload it starts ends it.
         page.evaluate(() => {
-          window.ZeltoLang.set('en');
+          setTimeout(() => window.ZeltoLang.set('en'), 0);
         }),
       ]);
       await page.waitForFunction(
