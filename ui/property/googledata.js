@@ -297,9 +297,14 @@ function nextRead(kind, host) {
             host)}: the next crawl or recheck reads its domain property ${K.gscDomain(host)}.`;
   } else if (keptFiles(kind).length) {
     const files = keptFiles(kind);
-    text = `No ${v.name} property is chosen for ${K.siteAddress(host)}: the next crawl reads ${
-        files.length === 1 ? 'the file' :
-                             'the files'} kept for the site in its place, ${files.join(", ")}.`;
+    // One whole sentence each, so the window words it in its language.
+    const shownHost = K.siteAddress(host);
+    const names = files.join(', ');
+    text = files.length === 1 ?
+        `No ${v.name} property is chosen for ${
+            shownHost}: the next crawl reads the file kept for the site in its place, ${names}.` :
+        `No ${v.name} property is chosen for ${
+            shownHost}: the next crawl reads the files kept for the site in its place, ${names}.`;
   } else if (!g.client && !g.connected) {
     text = `Google sign-in is not configured in this build, so the next crawl or recheck of ${
         K.siteAddress(host)} reads no ${v.name} data.`;
