@@ -12,6 +12,8 @@ const {pageFiles} = require('../dev/page-files');
 const {generatedFile} = require('./support/generated');
 
 const SCRIPTS = [
+  // The translator alone loads in the head, before the kit.
+  'i18n/i18n',
   'kit/kit',
   'kit/morph',
   'kit/builders',
@@ -43,7 +45,6 @@ const SCRIPTS = [
   'shell/videos',
   'shell/problem',
   'settings/themes',
-  'i18n/i18n',
   'settings/design',
   'vendor/qrcode',
   'vendor/lucide',

@@ -61,8 +61,11 @@ const runs = {};
 
 async function crawlToEnd(page, url) {
   const run = await crawlFromQueue(page, url, 50);
+  // The crawl's end opens its Overview once its data has loaded: a screen
+  // chosen before that would be left for the Overview.
   await page.waitForFunction(
-      (r) => !window.App.lives.length && window.App.run === r && window.App.section === 'overview',
+      (r) => !window.App.lives.length && window.App.run === r && window.App.data &&
+          window.App.section === 'overview',
       run, {timeout: WAIT_MS});
   await settled(page);
   return run;
