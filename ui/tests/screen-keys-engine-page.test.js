@@ -79,12 +79,24 @@ async function openWindow() {
   return opened;
 }
 
+// What holds the keyboard over the screen (kit/focus-hold.js).
+const OPEN = '.modal.on:not([hidden]), #wz:not([hidden]), #swpop:not([hidden]), ' +
+    '#panel:not([hidden]), .kdlg, dialog[open]';
+
 const hostOf = (page, run) => page.evaluate((r) => window.crawlMeta(r).host, run);
 
 test('All Flags\' rows open a check by Enter', {skip: site.skip, timeout: 290000}, async () => {
   const {page, problems} = await openWindow();
-  await page.evaluate(() => window.ZeltoShell.go('issues'));
-  await settled(page);
+  // The ended crawl's Overview may still be opening on a loaded machine:
+  // All Flags is chosen again until it stays the screen shown.
+  const choose = () => page.waitForFunction(() => {
+    if (window.App.section !== 'issues') window.ZeltoShell.go('issues');
+    return window.App.section === 'issues';
+  }, null, {polling: 250, timeout: WAIT_MS});
+  for (let i = 0; i < 3; i++) {
+    await choose();
+    await settled(page);
+  }
   assert.equal(await page.evaluate(() => window.App.section), 'issues');
   const rows = '#grid [data-ktable="issues:checks"] tbody tr[data-check]';
   await page.waitForSelector(`${rows}[tabindex="0"]`, {state: 'attached'});
@@ -163,6 +175,11 @@ test(
     {skip: site.skip, timeout: 290000}, async () => {
       const {page, problems} = await openWindow();
       await page.setViewportSize({width: 960, height: 900});
+      // What the last test's crawl opened as it ended (a dialog, the
+      // switcher, the detail panel) holds Tab itself: the drawer is walked
+      // once it has gone.
+      await page.waitForFunction((open) => !document.querySelector(open), OPEN, {timeout: WAIT_MS});
+      await settled(page);
       await page.focus('#m-menu');
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => document.body.classList.contains('side-open'));
@@ -179,7 +196,12 @@ test(
         if (where !== 'drawer') break;
       }
       assert.ok(stops.length > 3, JSON.stringify(stops));
-      assert.equal(stops[stops.length - 1], 'menu', JSON.stringify(stops));
+      // Said with what held Tab instead, should the walk leave the drawer.
+      const holder = await page.evaluate(
+          (open) =>
+              (document.querySelector(open) || document.activeElement).outerHTML.slice(0, 200),
+          OPEN);
+      assert.equal(stops[stops.length - 1], 'menu', `${JSON.stringify(stops)} ${holder}`);
       await page.keyboard.down('Shift');
       await page.keyboard.press('Tab');
       await page.keyboard.up('Shift');
