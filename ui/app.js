@@ -71,6 +71,9 @@ const App = {
   diff: null,
   prevRun: null,
   section: 'home',
+  // How many times a screen was chosen: what ran while an answer was
+  // awaited compares it to know whether the user moved meanwhile.
+  moves: 0,
 };
 let shownLive = null;
 // The shown live crawl reads as none while the user browses stored crawls.

@@ -241,6 +241,8 @@ async function endLive(record, ended) {
 }
 
 async function endShown(record, ended) {
+  // A screen the user chooses while the ended crawl is read stays shown.
+  const moves = App.moves;
   const stopped = stoppedEnd(ended);
   const end = stopped ? ended : call('failedResult', ended) || ended;
   if (record.pickerOption) record.pickerOption.remove();
@@ -350,7 +352,7 @@ async function endShown(record, ended) {
     if (!browsing && run) await call('loadCrawl', run);
   }
   const go = window.ZeltoShell && window.ZeltoShell.go;
-  if (go && !App.live && !browsing && run) go('overview');
+  if (go && !App.live && !browsing && run && App.moves === moves) go('overview');
   call('drawAll');
   if (K.focusPage) K.focusPage(true);
   call('heartbeat');

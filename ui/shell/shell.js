@@ -213,6 +213,7 @@ function goTo(section, options) {
       ['issue', 'filter', 'org', 'run'].some((k) => k in o && o[k] !== App[k]) ||
       (o.tab || '') !== flagTab();
   if (differs) push();
+  App.moves += 1;
   App.section = section;
   K.set('zelto-section', section);
   Object.assign(
