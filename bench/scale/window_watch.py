@@ -6,10 +6,11 @@
 
 Runs zelto-app (BUILD/bin) with the crawls of RUNS, the driver
 window_driver.js opening crawl NAME, its Overview and All URLs. Every tenth
-of a second it reads the resident memory of the window's processes (the
-program, its WebKit web and network processes, and the engine host it
-starts), and ends them all when together they pass the limit, so a
-measurement never runs the machine out of memory. Prints one JSON line:
+of a second it reads the resident memory of every process the run starts
+(the X server xvfb-run starts, the program, its WebKit web and network
+processes, the engine hosts it starts and whatever else runs below them,
+counted as "other"), and ends them all when together they pass the limit,
+so a measurement never runs the machine out of memory. Prints one JSON line:
 the driver's report (seconds to the Overview and to All URLs, the count All
 URLs names, or the error the page showed; with --shots a screenshot of
 each screen in DIR), the peak of each kind of
@@ -26,9 +27,12 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The window's processes by the name the kernel gives them (15 characters).
-KINDS = {"zelto-app": "zelto-app", "WebKitWebProces": "WebKitWebProcess",
+# The window's processes by the name the kernel gives them (15 characters);
+# any other process below the run (xvfb-run's shell, xauth) is "other".
+KINDS = {"Xvfb": "X server", "zelto-app": "zelto-app", "WebKitWebProces": "WebKitWebProcess",
          "WebKitNetworkPr": "WebKitNetworkProcess", "bridge": "engine host"}
+OTHER = "other"
+SHOWN = [*KINDS.values(), OTHER]
 
 
 def tree(root):
@@ -53,6 +57,16 @@ def tree(root):
                 break
             p = parents.get(p, 0)
     return [(pid, names[pid]) for pid in below]
+
+
+def word_of(pid):
+    """The engine host's command word (its first argument), or "?"."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            args = f.read().split(b"\0")
+    except OSError:
+        return "?"
+    return args[1].decode(errors="replace") if len(args) > 1 and args[1] else "?"
 
 
 def resident_kib(pid):
@@ -102,19 +116,23 @@ def main():
          os.path.join(a.build, "bin", "zelto-app")],
         env=env, stdout=subprocess.DEVNULL, stderr=open(os.path.join(a.out, "window.err"), "w"),
         start_new_session=True)
-    peaks = {name: 0 for name in KINDS.values()}
+    peaks = {name: 0 for name in SHOWN}
+    # Each engine host's peak by the word it was started with.
+    words = {}
     total_peak, killed, started = 0, False, time.time()
     end = started + a.seconds
     # Each kind's memory, in MiB, a line a second: where a peak comes from.
     timeline = open(os.path.join(a.out, "timeline.tsv"), "w")
-    print("s\t" + "\t".join(KINDS.values()), file=timeline)
+    print("s\t" + "\t".join(SHOWN), file=timeline)
     shown = 0
     while window.poll() is None:
-        now = {name: 0 for name in KINDS.values()}
+        now = {name: 0 for name in SHOWN}
         for pid, name in tree(window.pid):
-            kind = KINDS.get(name)
-            if kind:
-                now[kind] += resident_kib(pid)
+            kib = resident_kib(pid)
+            now[KINDS.get(name, OTHER)] += kib
+            if name == "bridge":
+                word = word_of(pid)
+                words[word] = max(words.get(word, 0), kib)
         for kind, kib in now.items():
             peaks[kind] = max(peaks[kind], kib)
         total = sum(now.values())
@@ -138,6 +156,7 @@ def main():
         **said,
         "peak_mib": {k: round(v / 1024) for k, v in peaks.items()},
         "total_peak_mib": round(total_peak / 1024),
+        "engine_host_words_mib": {w: round(k / 1024) for w, k in sorted(words.items(), key=lambda x: -x[1])},
         "killed_at_limit": killed,
         "exit": window.returncode,
     }))

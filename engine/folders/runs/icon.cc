@@ -70,20 +70,20 @@ std::string attribute(const std::string& tag, const std::string& name) {
   return "";
 }
 
-// Icons named by the stored home page of the run, then /favicon.ico.
+// Icons named by the stored home page of the run, then /favicon.ico. Only
+// the home page is read back: a large crawl's pages never are.
 std::vector<std::string> icon_addresses(const fs::path& dir, const std::string& start) {
   std::vector<std::string> out;
   if (start.empty()) return out;
-  for (auto& [url, html] : stored_html(dir).second) {
-    if (url != start) continue;
-    for (const std::string& href : linked_icons(html)) {
+  StoredPages home(dir, [&](const std::string& url) { return url == start; }, 1);
+  if (auto html = home.urls().empty() ? std::nullopt : home.html(0)) {
+    for (const std::string& href : linked_icons(*html)) {
       if (out.size() >= MAX_LINKED_ICONS) break;
       std::string address = http::resolve_location(start, href);
       if (address.starts_with("http://") || address.starts_with("https://")) {
         out.push_back(address);
       }
     }
-    break;
   }
   out.push_back(http::resolve_location(start, "/favicon.ico"));
   return out;
