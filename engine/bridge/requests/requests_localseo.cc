@@ -47,7 +47,7 @@ Json input_of(const std::string& input) {
 // The first LocalBusiness node of each page of the crawl, by page address.
 std::map<std::string, checks::local::NodeFacts> markup_of(const fs::path& dir) {
   std::map<std::string, checks::local::NodeFacts> out;
-  for (const auto& [url, html] : runs::stored_html(dir).second) {
+  runs::each_stored_html(dir, [&](const std::string& url, const std::string& html) {
     try {
       crawl::Doc d = crawl::parse_html(html);
       for (const auto& n : checks::local::jsonld_nodes(d)) {
@@ -58,7 +58,7 @@ std::map<std::string, checks::local::NodeFacts> markup_of(const fs::path& dir) {
     } catch (const Error&) {
       // A page that does not parse has no markup to compare.
     }
-  }
+  });
   return out;
 }
 

@@ -138,15 +138,15 @@ std::string answer_pagefacts(const Words& args, const std::string&) {
               {"schema", Json::object()},
               {"images", Json::object()},
               {"local", Json::object()}};
-  for (const auto& [url, html] : runs::stored_html(dir).second) {
+  runs::each_stored_html(dir, [&](const std::string& url, const std::string& html) {
     auto found = links.find(url);
     Json facts = facts_of(read, url, html, found == links.end() ? std::string() : found->second);
-    if (facts.is_null()) continue;
+    if (facts.is_null()) return;
     if (!facts["local"].empty()) facts["local"] = local_nodes(url, html, facts["local"]);
     for (const char* key : {"hreflang", "schema", "local"})
       if (!facts[key].empty()) out[key][url] = facts[key];
     add_images(out["images"], facts["images"]);
-  }
+  });
   return dumps(out);
 }
 
@@ -160,15 +160,15 @@ std::string answer_international(const Words& args, const std::string&) {
   ZeltoPageFactsFn read = load_page_facts();
   auto links = link_headers(dir);
   crawltools::HreflangOf hreflang;
-  for (const auto& [url, html] : runs::stored_html(dir).second) {
+  runs::each_stored_html(dir, [&](const std::string& url, const std::string& html) {
     auto found = links.find(url);
     Json facts = facts_of(read, url, html, found == links.end() ? std::string() : found->second);
-    if (facts.is_null() || !facts["hreflang"].is_array()) continue;
+    if (facts.is_null() || !facts["hreflang"].is_array()) return;
     for (const Json& pair : facts["hreflang"]) {
       if (pair.is_array() && pair.size() == 2 && pair[0].is_string() && pair[1].is_string())
         hreflang[url].emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
     }
-  }
+  });
   return dumps(crawltools::markets(dir, hreflang));
 }
 

@@ -7,7 +7,7 @@
 //   page(runs, run, url)        one page: headers, links, raw HTML
 //   stop_leftovers(runs, data)  crawls cut off without an end, marked stopped
 //   prefs_get/put/restore       the page's preference snapshot and backups
-//   host_of_run, stored_html    for modules that work on one run folder
+//   host_of_run, each_stored_html for modules that work on one run folder
 //
 // Every function throws zelto::Error with a sentence for bad input (an
 // unknown run, an unsafe name) and never changes a run it only reads.
@@ -293,10 +293,11 @@ std::string host_of_run(const fs::path& run_dir);
 // stored (part of the crawl data, so the window reads them with the crawl).
 Json stored_extractions(const fs::path& run_dir);
 
-// The stored HTML pages of a run: (number of pages, [(url, html)]) in
-// crawl order; bodies that cannot be read back are left out.
-std::pair<long long, std::vector<std::pair<std::string, std::string>>> stored_html(
-    const fs::path& run_dir);
+// Calls each(url, html) for the stored HTML pages of a run in crawl order,
+// one page read back at a time; bodies that cannot be read back are left
+// out.
+void each_stored_html(const fs::path& run_dir,
+                      const std::function<void(const std::string&, const std::string&)>& each);
 
 // The stored HTML pages of a run read one at a time, for modules that must
 // not hold every page at once: the addresses chosen (in stored_html's order,

@@ -1,6 +1,7 @@
 // The stored HTML pages of a run, for modules that read every page's
-// markup (the saved-prompts run): HTML responses with status 200 whose
-// body reads back, in the order they were fetched.
+// markup (the saved-prompts run, the page facts, Local SEO): HTML responses
+// with status 200 whose body reads back, in the order they were fetched,
+// read back one at a time.
 #include <unordered_set>
 
 #include "core/errors.h"
@@ -9,25 +10,6 @@
 #include "runs.h"
 
 namespace zelto::runs {
-
-std::pair<long long, std::vector<std::pair<std::string, std::string>>> stored_html(
-    const fs::path& run_dir) {
-  sql::Db db = open_crawl_db(run_dir);
-  bodies::RawBodies store(run_dir.string());
-  std::vector<std::pair<std::string, std::string>> pages;
-  db.each(
-      "SELECT url, body_hash FROM responses WHERE status = 200 AND content_type LIKE "
-      "'%html%' AND coalesce(body_hash, '') <> '' ORDER BY fetched_at, url",
-      {}, [&](const sql::Row& row) {
-        try {
-          if (auto body = store.get(row[1].as_text())) pages.emplace_back(row[0].as_text(), *body);
-        } catch (const bodies::BodyError&) {
-          // a damaged frame leaves that page out
-        }
-        return true;
-      });
-  return {static_cast<long long>(pages.size()), std::move(pages)};
-}
 
 // The body store of a finished crawl, else the bodies a crawl keeps in its
 // database until it is finished (or when it was never packed).
@@ -69,6 +51,14 @@ StoredPages::StoredPages(const fs::path& run_dir,
 }
 
 StoredPages::~StoredPages() = default;
+
+void each_stored_html(const fs::path& run_dir,
+                      const std::function<void(const std::string&, const std::string&)>& each) {
+  StoredPages pages(run_dir, {}, 0);
+  for (std::size_t i = 0; i < pages.urls().size(); ++i) {
+    if (auto html = pages.html(i)) each(pages.urls()[i], *html);
+  }
+}
 
 std::optional<std::string> StoredPages::html(std::size_t i) {
   const std::string& hash = hashes_.at(i);
