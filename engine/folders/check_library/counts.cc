@@ -13,32 +13,57 @@ namespace {
 using UrlSets = std::map<std::string, std::set<std::string>>;
 
 // The checks some alias stands for. An alias's flag counts on a page its
-// primary did not flag, so only these checks' pages are ever held: the
-// findings themselves are read one row at a time.
+// primary did not flag, so only these checks' pages are ever held.
 std::set<std::string> aliased_primaries(const Library& lib) {
   std::set<std::string> out;
   for (const auto& [alias, primary] : lib.aliases().items()) out.insert(lib.primary(alias));
   return out;
 }
 
+// The stored check ids of each primary some alias stands for, the
+// aliases' apart from the primary's own, from the findings' check index:
+// only these checks' pages are ever read, and a crawl's millions of other
+// findings are counted by the database.
+struct AliasIds {
+  std::map<std::string, std::vector<std::string>> own, borrowed;
+};
+
+// The distinct URLs the findings of stored checks `ids` flag.
+std::set<std::string> flagged_urls(sql::Db& db, const std::vector<std::string>& ids) {
+  std::set<std::string> out;
+  for (const std::string& id : ids) {
+    db.each("SELECT url FROM findings WHERE check_id = ?", {id}, [&](const sql::Row& row) {
+      out.insert(row[0].as_text());
+      return true;
+    });
+  }
+  return out;
+}
+
+// The URLs `borrowed` flags that `own` does not.
+std::int64_t added_urls(sql::Db& db, const std::vector<std::string>& own,
+                        const std::vector<std::string>& borrowed) {
+  const std::set<std::string> mine = flagged_urls(db, own);
+  const std::set<std::string> theirs = flagged_urls(db, borrowed);
+  return std::count_if(theirs.begin(), theirs.end(),
+                       [&](const std::string& u) { return !mine.count(u); });
+}
+
 std::int64_t alias_findings(sql::Db& db, const Library& lib, const std::set<std::string>& guesses) {
   const Json& aliases = lib.aliases();
   const std::set<std::string> aliased = aliased_primaries(lib);
-  UrlSets own, borrowed;
-  db.each("SELECT check_id, url FROM findings", {}, [&](const sql::Row& row) {
-    std::string cid = row[0].as_text();
-    bool is_alias = aliases.contains(cid);
-    std::string p = lib.primary(cid);
-    if (guesses.count(p) || !aliased.count(p)) return true;
-    (is_alias ? borrowed : own)[p].insert(row[1].as_text());
-    return true;
-  });
+  AliasIds ids;
+  for (const sql::Row& row : db.query("SELECT DISTINCT check_id FROM findings")) {
+    const std::string cid = row[0].as_text();
+    const std::string p = lib.primary(cid);
+    if (guesses.count(p) || !aliased.count(p)) continue;
+    (aliases.contains(cid) ? ids.borrowed : ids.own)[p].push_back(cid);
+  }
   std::int64_t added = 0;
-  for (const auto& [p, urls] : borrowed) {
-    auto mine = own.find(p);
-    if (mine == own.end()) continue;
-    added += std::count_if(urls.begin(), urls.end(),
-                           [&](const std::string& u) { return !mine->second.count(u); });
+  for (const auto& [p, borrowed] : ids.borrowed) {
+    auto mine = ids.own.find(p);
+    if (mine == ids.own.end()) continue;
+    added += added_urls(db, mine->second, borrowed);
   }
   return added;
 }
@@ -100,6 +125,59 @@ std::string count_of(const std::string& state, std::optional<bool> must_fix) {
   return state == "cant" ? "not_run" : state == "na" ? "not_applicable" : "ran";
 }
 
+// counted_flags over every finding: each stored check's findings counted
+// by the database, the URLs read only of a primary an alias flagged.
+std::map<std::string, std::int64_t> counted_by_check(sql::Db& db, const Library& lib,
+                                                     const Json& counted) {
+  const Json& aliases = lib.aliases();
+  const std::set<std::string> aliased = aliased_primaries(lib);
+  std::map<std::string, std::int64_t> flags;
+  AliasIds ids;
+  for (const sql::Row& row :
+       db.query("SELECT check_id, count(*) FROM findings GROUP BY check_id")) {
+    const std::string cid = row[0].as_text();
+    const std::string p = lib.primary(cid);
+    if (!counted.contains(p)) continue;
+    if (aliases.contains(cid)) {
+      ids.borrowed[p].push_back(cid);
+      continue;
+    }
+    flags[p] += row[1].as_int();
+    if (aliased.count(p)) ids.own[p].push_back(cid);
+  }
+  for (const auto& [p, borrowed] : ids.borrowed) flags[p] += added_urls(db, ids.own[p], borrowed);
+  return flags;
+}
+
+// counted_flags with the counted checks read already.
+std::map<std::string, std::int64_t> counted_flags_of(sql::Db& db, const Library& lib,
+                                                     const Json& counted,
+                                                     const FindingFilter& keep) {
+  std::map<std::string, std::int64_t> flags;
+  if (!keep) return counted_by_check(db, lib, counted);
+  const Json& aliases = lib.aliases();
+  const std::set<std::string> aliased = aliased_primaries(lib);
+  UrlSets own, borrowed;
+  db.each("SELECT check_id, url FROM findings", {}, [&](const sql::Row& row) {
+    const std::string cid = row[0].as_text();
+    const std::string p = lib.primary(cid);
+    if (!counted.contains(p) || !keep(p, row[1].as_text())) return true;
+    if (aliases.contains(cid)) {
+      borrowed[p].insert(row[1].as_text());
+    } else {
+      ++flags[p];
+      if (aliased.count(p)) own[p].insert(row[1].as_text());
+    }
+    return true;
+  });
+  for (const auto& [p, urls] : borrowed) {
+    const std::set<std::string>& mine = own[p];
+    flags[p] += std::count_if(urls.begin(), urls.end(),
+                              [&](const std::string& u) { return !mine.count(u); });
+  }
+  return flags;
+}
+
 }  // namespace
 
 bool counted_id(std::string_view id, const Library& lib) {
@@ -124,30 +202,8 @@ std::map<std::string, std::int64_t> counted_flags(sql::Db& db, const Library& li
 
 std::map<std::string, std::int64_t> counted_flags(sql::Db& db, const Library& lib,
                                                   const FindingFilter& keep) {
-  std::map<std::string, std::int64_t> flags;
-  if (!db.has_table("findings") || !db.has_table("checks_run")) return flags;
-  const Json counted = counted_checks(db, lib);
-  const Json& aliases = lib.aliases();
-  const std::set<std::string> aliased = aliased_primaries(lib);
-  UrlSets own, borrowed;
-  db.each("SELECT check_id, url FROM findings", {}, [&](const sql::Row& row) {
-    const std::string cid = row[0].as_text();
-    const std::string p = lib.primary(cid);
-    if (!counted.contains(p) || (keep && !keep(p, row[1].as_text()))) return true;
-    if (aliases.contains(cid)) {
-      borrowed[p].insert(row[1].as_text());
-    } else {
-      ++flags[p];
-      if (aliased.count(p)) own[p].insert(row[1].as_text());
-    }
-    return true;
-  });
-  for (const auto& [p, urls] : borrowed) {
-    const std::set<std::string>& mine = own[p];
-    flags[p] += std::count_if(urls.begin(), urls.end(),
-                              [&](const std::string& u) { return !mine.count(u); });
-  }
-  return flags;
+  if (!db.has_table("findings") || !db.has_table("checks_run")) return {};
+  return counted_flags_of(db, lib, counted_checks(db, lib), keep);
 }
 
 Json crawl_counts(sql::Db& db, const Library& lib) {
@@ -170,7 +226,9 @@ Json crawl_counts(sql::Db& db, const Library& lib) {
     if (key == "must_fix" || key == "review") c["ran"] = c["ran"].get<std::int64_t>() + 1;
   }
   std::int64_t flags = 0;
-  for (const auto& [id, n] : counted_flags(db, lib)) flags += n;
+  if (db.has_table("findings")) {
+    for (const auto& [id, n] : counted_flags_of(db, lib, each, {})) flags += n;
+  }
   c["flags"] = flags;
   return c;
 }

@@ -127,6 +127,28 @@ TEST_F(Counts, EachCountedCheckFallsUnderOneCount) {
   EXPECT_EQ(counted_checks(bare, lib), Json::object());
 }
 
+// Without a filter the flags are counted check by check through the
+// findings' index; read row by row (a filter taking every finding) they
+// must come out the same, aliases and their primaries' own pages included.
+TEST_F(Counts, FlagsByCheckMatchFlagsReadRowByRow) {
+  const std::vector<std::vector<std::pair<const char*, const char*>>> cases = {
+      {},
+      {{"P1", "/a"}, {"P1", "/a"}, {"Z1", "/b"}},
+      {{"P1", "/a"}, {"A2", "/a"}, {"A2", "/b"}, {"A2", "/b"}},
+      {{"A2", "/b"}, {"A2", "/c"}},
+      {{"Z1", "/a"}, {"B1", "/b"}, {"C1", "/b"}, {"C1", "/c"}, {"W2", "/a"}},
+      {{"G1", "/a"}, {"G2", "/b"}, {"X9", "/a"}, {"R1", "/a"}, {"W3", "/x"}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    sql::Db db = open_db(kTables);
+    for (const char* id : {"P1", "Z1", "G1", "X9", "W2", "W3"})
+      db.execute("INSERT INTO checks_run VALUES(?, 'found', '')", {id});
+    add_findings(db, cases[i]);
+    const auto every = [](const std::string&, const std::string&) { return true; };
+    EXPECT_EQ(counted_flags(db, lib), counted_flags(db, lib, every)) << "case " << i;
+  }
+}
+
 TEST_F(Counts, OlderChecksRunWithoutStateOrNeeds) {
   sql::Db db = open_db(
       "CREATE TABLE findings(check_id TEXT, url TEXT);"
