@@ -638,8 +638,9 @@ function follow() {
     closeMenu();
     return;
   }
-  menu.style.left = `${r.left / zoom + opened.dx}px`;
-  menu.style.top = `${r.top / zoom + opened.dy}px`;
+  const left = `${r.left / zoom + opened.dx}px`, top = `${r.top / zoom + opened.dy}px`;
+  if (menu.style.left !== left) menu.style.left = left;
+  if (menu.style.top !== top) menu.style.top = top;
   // The box drawn anew gave the row a new "⋯": the keyboard goes back there.
   const button = line.querySelector('[data-amore]');
   if (button && opened.anchor !== button && !(opened.anchor && opened.anchor.isConnected)) {
@@ -725,6 +726,19 @@ function openMenu(at, x, y, rightEdge, anchor) {
   };
   const first = menu.querySelector('[role="menuitem"]');
   if (first) first.focus({preventScroll: true});
+  track(opened);
+}
+
+// Follows the row at every frame while this menu stays open: the live
+// screen's other parts, drawn anew as the crawl runs, move the row with no
+// scroll and no redraw of its own box.
+function track(shown) {
+  if (typeof window.requestAnimationFrame !== 'function') return;
+  window.requestAnimationFrame(() => {
+    if (opened !== shown) return;
+    follow();
+    track(shown);
+  });
 }
 
 // A key while the menu is open: within it (or on its "⋯"), the menu's own

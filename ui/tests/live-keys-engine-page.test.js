@@ -7,8 +7,9 @@
 //   - the URL Breakdown's "⋯" opened by Enter gives its first item the
 //     keyboard, Down reaches "Open an Example" and "Copy Examples" without
 //     scrolling the page (before, Down scrolled it and the fixed menu stood
-//     over another row), the menu stays by its row as the page scrolls,
-//     and Escape gives the keyboard back to "⋯";
+//     over another row), the menu stays by its row as the page scrolls
+//     and as the screen above it grows (before, only as it scrolled), and
+//     Escape gives the keyboard back to "⋯";
 //   - English chosen again while the crawl runs and the other crawl is
 //     open brings that crawl back, on its screen with its search (before,
 //     the running crawl's live screen);
@@ -139,6 +140,22 @@ test(
       await page.evaluate(
           () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
       assert.equal(await gap(), before, 'the menu stayed where the row was');
+      // Another part of the live screen grows above the row, as its figures
+      // are drawn anew while the crawl runs: no scroll, the row moves, and
+      // the menu with it.
+      await page.evaluate(() => {
+        const grown = document.createElement('div');
+        grown.id = 'grown-above';
+        grown.style.height = '48px';
+        document.getElementById('vl-acct').before(grown);
+      });
+      await page.evaluate(
+          () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      assert.equal(await gap(), before, 'the menu moved with its row');
+      await page.evaluate(() => {
+        const grown = document.getElementById('grown-above');
+        if (grown) grown.remove();
+      });
       await page.keyboard.press('Escape');
       assert.ok(await page.evaluate(() => document.getElementById('amenu').hidden));
       assert.equal(await focused(page), 'More');
