@@ -729,9 +729,10 @@ function openMenu(at, x, y, rightEdge, anchor) {
   track(opened);
 }
 
-// Follows the row at every frame while this menu stays open: the live
-// screen's other parts, drawn anew as the crawl runs, move the row with no
-// scroll and no redraw of its own box.
+// Follows the row at every frame while this menu stays open: a scroller
+// moving, the window resized, or the live screen's other parts drawn anew
+// as the crawl runs (which move the row with no scroll and no redraw of its
+// own box).
 function track(shown) {
   if (typeof window.requestAnimationFrame !== 'function') return;
   window.requestAnimationFrame(() => {
@@ -797,9 +798,6 @@ function listen() {
     if (menu && !menu.hidden && !menu.contains(e.target)) closeMenu();
   }, true);
   doc.addEventListener('keydown', onMenuKey, true);
-  // Any scroller moving, or the window resized, moves the menu with its row.
-  doc.addEventListener('scroll', follow, true);
-  if (typeof window.addEventListener === 'function') window.addEventListener('resize', follow);
 }
 
 listen();

@@ -1,6 +1,7 @@
 #include "counts.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -28,6 +29,21 @@ struct AliasIds {
   std::map<std::string, std::vector<std::string>> own, borrowed;
 };
 
+// The AliasIds of the primaries `take` accepts.
+AliasIds alias_ids(sql::Db& db, const Library& lib,
+                   const std::function<bool(const std::string&)>& take) {
+  const Json& aliases = lib.aliases();
+  const std::set<std::string> aliased = aliased_primaries(lib);
+  AliasIds ids;
+  for (const sql::Row& row : db.query("SELECT DISTINCT check_id FROM findings")) {
+    const std::string cid = row[0].as_text();
+    const std::string p = lib.primary(cid);
+    if (!aliased.count(p) || !take(p)) continue;
+    (aliases.contains(cid) ? ids.borrowed : ids.own)[p].push_back(cid);
+  }
+  return ids;
+}
+
 // The distinct URLs the findings of stored checks `ids` flag.
 std::set<std::string> flagged_urls(sql::Db& db, const std::vector<std::string>& ids) {
   std::set<std::string> out;
@@ -50,15 +66,7 @@ std::int64_t added_urls(sql::Db& db, const std::vector<std::string>& own,
 }
 
 std::int64_t alias_findings(sql::Db& db, const Library& lib, const std::set<std::string>& guesses) {
-  const Json& aliases = lib.aliases();
-  const std::set<std::string> aliased = aliased_primaries(lib);
-  AliasIds ids;
-  for (const sql::Row& row : db.query("SELECT DISTINCT check_id FROM findings")) {
-    const std::string cid = row[0].as_text();
-    const std::string p = lib.primary(cid);
-    if (guesses.count(p) || !aliased.count(p)) continue;
-    (aliases.contains(cid) ? ids.borrowed : ids.own)[p].push_back(cid);
-  }
+  const AliasIds ids = alias_ids(db, lib, [&](const std::string& p) { return !guesses.count(p); });
   std::int64_t added = 0;
   for (const auto& [p, borrowed] : ids.borrowed) {
     auto mine = ids.own.find(p);
@@ -130,21 +138,14 @@ std::string count_of(const std::string& state, std::optional<bool> must_fix) {
 std::map<std::string, std::int64_t> counted_by_check(sql::Db& db, const Library& lib,
                                                      const Json& counted) {
   const Json& aliases = lib.aliases();
-  const std::set<std::string> aliased = aliased_primaries(lib);
   std::map<std::string, std::int64_t> flags;
-  AliasIds ids;
   for (const sql::Row& row :
        db.query("SELECT check_id, count(*) FROM findings GROUP BY check_id")) {
     const std::string cid = row[0].as_text();
     const std::string p = lib.primary(cid);
-    if (!counted.contains(p)) continue;
-    if (aliases.contains(cid)) {
-      ids.borrowed[p].push_back(cid);
-      continue;
-    }
-    flags[p] += row[1].as_int();
-    if (aliased.count(p)) ids.own[p].push_back(cid);
+    if (counted.contains(p) && !aliases.contains(cid)) flags[p] += row[1].as_int();
   }
+  AliasIds ids = alias_ids(db, lib, [&](const std::string& p) { return counted.contains(p); });
   for (const auto& [p, borrowed] : ids.borrowed) flags[p] += added_urls(db, ids.own[p], borrowed);
   return flags;
 }

@@ -75,8 +75,7 @@ std::string attribute(const std::string& tag, const std::string& name) {
 std::vector<std::string> icon_addresses(const fs::path& dir, const std::string& start) {
   std::vector<std::string> out;
   if (start.empty()) return out;
-  StoredPages home(
-      dir, [&](const std::string& url) { return url == start; }, 1);
+  StoredPages home(dir, start);
   if (auto html = home.urls().empty() ? std::nullopt : home.html(0)) {
     for (const std::string& href : linked_icons(*html)) {
       if (out.size() >= MAX_LINKED_ICONS) break;

@@ -300,15 +300,16 @@ void each_stored_html(const fs::path& run_dir,
                       const std::function<void(const std::string&, const std::string&)>& each);
 
 // The stored HTML pages of a run read one at a time, for modules that must
-// not hold every page at once: the addresses chosen (in stored_html's order,
-// those `keep` accepts, at most `limit` of them, 0 for all), then each
-// page's HTML read back when asked; nullopt when its body cannot be read.
-// An empty `keep` takes every page. Only the chosen pages' index entries
-// of the body store are held.
+// not hold every page at once: the addresses chosen (in crawl order, those
+// `keep` accepts, at most `limit` of them, 0 for all; or the one page of
+// `url`, when it was stored), then each page's HTML read back when asked;
+// nullopt when its body cannot be read. An empty `keep` takes every page.
+// Only the chosen pages' index entries of the body store are held.
 class StoredPages {
  public:
   StoredPages(const fs::path& run_dir, const std::function<bool(const std::string&)>& keep,
               std::size_t limit);
+  StoredPages(const fs::path& run_dir, const std::string& url);
   ~StoredPages();
   StoredPages(const StoredPages&) = delete;
   StoredPages& operator=(const StoredPages&) = delete;
@@ -317,6 +318,8 @@ class StoredPages {
   std::optional<std::string> html(std::size_t i);
 
  private:
+  void choose(const std::string& sql, const sql::Params& params,
+              const std::function<bool(const std::string&)>& keep, std::size_t limit);
   std::vector<std::string> urls_;
   std::vector<std::string> hashes_;
   struct Store;

@@ -31,23 +31,38 @@ struct StoredPages::Store {
   bool raw = false;
 };
 
+// The stored HTML pages, in the order they were fetched.
+constexpr const char* kStoredPages =
+    "SELECT url, body_hash FROM responses WHERE status = 200 AND content_type LIKE "
+    "'%html%' AND coalesce(body_hash, '') <> ''";
+constexpr const char* kCrawlOrder = " ORDER BY fetched_at, url";
+
 StoredPages::StoredPages(const fs::path& run_dir,
                          const std::function<bool(const std::string&)>& keep, std::size_t limit)
     : store_(std::make_unique<Store>(run_dir)) {
   // Without a filter the database keeps only the first `limit` rows while
   // it sorts, whatever the crawl's size.
-  std::string sql =
-      "SELECT url, body_hash FROM responses WHERE status = 200 AND content_type LIKE "
-      "'%html%' AND coalesce(body_hash, '') <> '' ORDER BY fetched_at, url";
+  std::string sql = std::string(kStoredPages) + kCrawlOrder;
   if (!keep && limit > 0) sql += " LIMIT " + std::to_string(limit);
-  store_->db.each(sql, {}, [&](const sql::Row& row) {
+  choose(sql, {}, keep, limit);
+  store_->open_bodies(run_dir, hashes_);
+}
+
+StoredPages::StoredPages(const fs::path& run_dir, const std::string& url)
+    : store_(std::make_unique<Store>(run_dir)) {
+  choose(std::string(kStoredPages) + " AND url = ?" + kCrawlOrder + " LIMIT 1", {url}, {}, 1);
+  store_->open_bodies(run_dir, hashes_);
+}
+
+void StoredPages::choose(const std::string& sql, const sql::Params& params,
+                         const std::function<bool(const std::string&)>& keep, std::size_t limit) {
+  store_->db.each(sql, params, [&](const sql::Row& row) {
     std::string url = row[0].as_text();
     if (keep && !keep(url)) return true;
     urls_.push_back(std::move(url));
     hashes_.push_back(row[1].as_text());
     return limit == 0 || urls_.size() < limit;
   });
-  store_->open_bodies(run_dir, hashes_);
 }
 
 StoredPages::~StoredPages() = default;
