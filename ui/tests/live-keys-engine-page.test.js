@@ -22,6 +22,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const {WAIT_MS} = require('./support/browser');
+const {focused} = require('./support/keys');
 const {crawlFromQueue, loopbackWindow, html} = require('./support/loopback-window');
 const {shootSizes, AT_960} = require('./support/shots');
 
@@ -56,17 +57,6 @@ function route(req, res) {
 }
 
 const site = loopbackWindow(test, 'live-keys', route, {env: {ZELTO_GROW_SECS: '1'}});
-
-// What has the keyboard, as a person hears it.
-function focused(page) {
-  return page.evaluate(() => {
-    const a = document.activeElement;
-    if (!a || a === document.body) return 'the page itself';
-    if (a.matches('main.content')) return 'the content';
-    if (a.matches('main.content h1, main.content h2')) return 'the heading';
-    return (a.getAttribute('aria-label') || a.textContent || '').trim();
-  });
-}
 
 let opened = null;
 let quickRun = null;

@@ -27,6 +27,18 @@ function focusOf(page, rootSel) {
   }, rootSel);
 }
 
+// What has the keyboard, as a person hears it: the page itself, the
+// content, its heading, or the control by its label or text.
+function focused(page) {
+  return page.evaluate(() => {
+    const a = document.activeElement;
+    if (!a || a === document.body) return 'the page itself';
+    if (a.matches('main.content')) return 'the content';
+    if (a.matches('main.content h1, main.content h2')) return 'the heading';
+    return (a.getAttribute('aria-label') || a.textContent || '').trim();
+  });
+}
+
 // Presses Tab (or Shift+Tab) `n` times; answers the stops that lay outside
 // `rootSel`, none when the dialog kept the keyboard.
 async function tabAround(page, rootSel, n, shift) {
@@ -54,6 +66,7 @@ async function pressUntil(page, key, sel, rootSel) {
 }
 
 module.exports = {
+  focused,
   focusOf,
   tabAround,
   pressUntil
