@@ -631,7 +631,10 @@ function rowLine(bucket) {
 // the box, the row takes the menu with it.
 function follow() {
   if (!opened || !menu || menu.hidden) return;
-  const line = rowLine(opened.bucket);
+  // The row of the "⋯" that opened the menu while it is shown, else the
+  // bucket's row as drawn now.
+  const from = opened.anchor && opened.anchor.isConnected && opened.anchor.closest('.var');
+  const line = from && from.getClientRects().length ? from : rowLine(opened.bucket);
   const r = line ? line.getBoundingClientRect() : null;
   const zoom = Number(window.document.body.style.zoom) || 1;
   if (!r || r.bottom < 0 || r.top > window.innerHeight) {
