@@ -5,11 +5,13 @@
 // stored facts, and the comparison with an earlier crawl, which resolves
 // only what the import judged.
 #include <gtest/gtest.h>
+#include <sys/time.h>
 
 #include <fstream>
 #include <map>
 #include <set>
 
+#include "core/files.h"
 #include "core/json.h"
 #include "core/sqlite.h"
 #include "engine_process.h"
@@ -135,6 +137,37 @@ TEST_F(ImportAudit, TheChecksOfTheFactsItHoldsFlagAndTheRestNeedThePages) {
     EXPECT_TRUE(p["size"].is_null()) << url << " " << p.dump();
     EXPECT_TRUE(p["ms"].is_null()) << url << " " << p.dump();
     EXPECT_TRUE(p["outlinks"].is_null()) << url << " " << p.dump();
+  }
+}
+
+// An export without a date of its own is dated by its file, in the zone of
+// the computer that imports it, named: a file written at 17:30 UTC on 3
+// January 2027 reads 5:30 PM UTC on a computer in UTC and 2:30 AM the next
+// day in Tokyo, never the 11:30 AM CST of Chicago.
+TEST(ImportDate, TheFileDateIsInTheComputersZone) {
+  const struct {
+    const char* zone;
+    const char* said;
+  } cases[] = {
+      {"UTC", "Sunday, January 3, 2027, 5:30 PM UTC (file date; the export carries no date)"},
+      {"Asia/Tokyo",
+       "Monday, January 4, 2027, 2:30 AM JST (file date; the export carries no date)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    Engine engine;
+    engine.env()["TZ"] = c.zone;
+    const fs::path file = engine.root() / "crawled_pages.csv";
+    write(file, kExport);
+    const struct timeval at[2] = {{1798997400, 0}, {1798997400, 0}};
+    ASSERT_EQ(::utimes(file.c_str(), at), 0);
+    const std::string run = import_export(engine, file);
+    ASSERT_FALSE(run.empty());
+    const Json ledger = loads(read_file(engine.runs() / run / "ledger.json"));
+    EXPECT_EQ(ledger["export_date"], c.said) << ledger.dump();
+    Json sites = Json::parse(engine.run({"sites"}).out, nullptr, false);
+    ASSERT_TRUE(sites.is_array() && !sites.empty() && !sites[0]["crawls"].empty());
+    EXPECT_EQ(sites[0]["crawls"][0]["export_date"], c.said) << sites.dump();
   }
 }
 

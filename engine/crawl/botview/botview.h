@@ -82,7 +82,8 @@ std::int64_t words(std::string_view body, std::string_view content_type = "");
 // "Stopped at a bot check", "Redirected" or "Error page".
 std::string label_of(int code);
 
-// The time text of the bot view: "Wednesday, December 16, 2026, 8:05 AM CST".
+// The time text of the bot view, in the computer's zone and named:
+// "Wednesday, December 16, 2026, 8:05 AM CST" on a computer in Chicago.
 std::string time_text(double unix_seconds);
 
 // What a run needs from outside, replaceable in tests.

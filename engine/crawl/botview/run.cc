@@ -114,7 +114,7 @@ Json nullable(const std::optional<std::int64_t>& v) {
 }  // namespace
 
 std::string time_text(double unix_seconds) {
-  std::string t = format_chicago(unix_seconds, "%A, %B %d, %Y, %I:%M %p %Z");
+  std::string t = format_local(unix_seconds, "%A, %B %d, %Y, %I:%M %p %Z");
   std::string out;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i] == ' ' && i + 1 < t.size() && t[i + 1] == '0') {

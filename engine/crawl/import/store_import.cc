@@ -132,7 +132,7 @@ void put(std::FILE* f, const std::string& text) {
 }  // namespace
 
 std::string when(double unix_seconds) {
-  std::string text = format_chicago(unix_seconds, "%A, %B %d, %Y, %I:%M %p %Z");
+  std::string text = format_local(unix_seconds, "%A, %B %d, %Y, %I:%M %p %Z");
   for (std::size_t at; (at = text.find(" 0")) != std::string::npos;) text.erase(at + 1, 1);
   return text;
 }

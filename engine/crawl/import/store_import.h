@@ -11,8 +11,9 @@
 
 namespace zelto::import {
 
-// The date text of a moment in America/Chicago: "Monday, March 3, 2025,
-// 9:05 AM CST".
+// The date text of a moment in the computer's zone (TZ, else
+// /etc/localtime), named: "Monday, March 3, 2025, 9:05 AM CST" in Chicago,
+// "Monday, March 3, 2025, 3:05 PM UTC" in UTC.
 std::string when(double unix_seconds);
 
 // ledger.json written under a temporary name and renamed into place.

@@ -114,11 +114,11 @@ bool by_dns(const DnsAnswer& answer, std::string_view operator_name);
 
 // ------------------------------------------------------------- analysis
 
-// A time for people in US Central time, whatever the computer's zone:
-// "Tuesday, March 5, 2024, 2:07 PM CT", short "Mar 5, 2024, 2:07 PM CT".
-std::string us(double t, bool short_form = false);
-// The US Central calendar day of a time, "2024-03-05".
-std::string ct_day(double t);
+// A time for people in the computer's zone, named: "Tuesday, March 5,
+// 2024, 2:07 PM CST" in Chicago, short "Mar 5, 2024, 8:07 PM UTC" in UTC.
+std::string time_words(double t, bool short_form = false);
+// The calendar day of a time in the computer's zone, "2024-03-05".
+std::string local_day(double t);
 // Rounded to two decimals on the double's exact value, a half to even.
 double round2(double value);
 

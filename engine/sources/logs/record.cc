@@ -15,7 +15,7 @@ constexpr std::size_t kFilesKept = 50;
 constexpr std::size_t kOrphansListed = 2000;
 
 Json time_text(const std::optional<double>& t) {
-  return t && *t != 0 ? Json(us(*t)) : Json();
+  return t && *t != 0 ? Json(time_words(*t)) : Json();
 }
 std::int64_t whole(const std::optional<double>& t) {
   return t ? static_cast<std::int64_t>(std::floor(*t)) : 0;
@@ -148,7 +148,7 @@ Json daily(const Figures& f) {
 
 Json new_urls_daily(const Figures& f) {
   std::map<std::string, std::int64_t> per_day;
-  for (const auto& [path, t] : f.first_seen.items) ++per_day[ct_day(t)];
+  for (const auto& [path, t] : f.first_seen.items) ++per_day[local_day(t)];
   Json out = Json::object();
   for (const auto& [day, n] : per_day) out[day] = n;
   return out;
@@ -181,7 +181,7 @@ Json build_record(const std::filesystem::path& run, const std::filesystem::path&
       {"crawl_id", std::filesystem::path(path_text).filename().string()},
       {"site", r.start},
       {"file", log.filename().string()},
-      {"read_on", us(now())},
+      {"read_on", time_words(now())},
       {"window",
        {{"first", time_text(r.first)},
         {"last", time_text(r.last)},

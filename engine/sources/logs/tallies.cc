@@ -39,7 +39,7 @@ std::optional<std::string> url_key(const std::string& base, const std::string& p
 void count_verified(const Reading& reading, const Row& row, BotFigures& b, Figures& f) {
   ++b.verified;
   ++b.answers[refused(row.status) ? std::to_string(row.status) : class_key(row.status)];
-  ++f.daily[ct_day(row.t)][row.bot][class_key(row.status)];
+  ++f.daily[local_day(row.t)][row.bot][class_key(row.status)];
   if (auto* seen = f.first_seen.find(row.path); !seen || row.t < *seen)
     f.first_seen[row.path] = row.t;
   if (row.bot == "Googlebot") {

@@ -1,5 +1,6 @@
-// The analysis's time texts and days, always in US Central time whatever
-// the computer's zone, and its two-decimal rounding.
+// The analysis's time texts and days, in the computer's zone (TZ, else
+// /etc/localtime) as every time the user reads, and its two-decimal
+// rounding.
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,17 +10,17 @@
 
 namespace zelto::logs {
 
-std::string us(double t, bool short_form) {
-  auto fields = format_chicago(t, "%Y %m %d %H %M %S");
+std::string time_words(double t, bool short_form) {
+  auto fields = format_local(t, "%Y %m %d %H %M %S");
   paths::CivilTime c;
   std::sscanf(fields.c_str(), "%d %d %d %d %d %d", &c.year, &c.month, &c.day, &c.hour, &c.minute,
               &c.second);
   return paths::fmt_time(c, short_form ? "%b %-d, %Y, %-I:%M %p" : "%A, %B %-d, %Y, %-I:%M %p") +
-         " CT";
+         " " + format_local(t, "%Z");
 }
 
-std::string ct_day(double t) {
-  return format_chicago(t, "%Y-%m-%d");
+std::string local_day(double t) {
+  return format_local(t, "%Y-%m-%d");
 }
 
 double round2(double value) {

@@ -12,6 +12,7 @@
 #include "crawl/botview/botview.h"
 #include "fixture_server.h"
 #include "stored_crawl.h"
+#include "zone_scope.h"
 
 namespace zelto::botview {
 namespace {
@@ -158,6 +159,21 @@ TEST(BotView, LiveLinesCountEveryFirstPassRequest) {
   EXPECT_EQ(lines[6], "@BOT\t7\t27\t" + s.server.url("/") + "\tClaudeBot\t302\tRedirected\t0");
   EXPECT_TRUE(
       lines[26].starts_with("@BOT\t27\t27\t" + s.server.url("/b/") + "\tMeta-ExternalAgent\t"));
+}
+
+// The view's times read in the computer's zone, named: 14:05 UTC on 16
+// December 2026 is 8:05 AM in Chicago and 11:05 PM in Tokyo.
+TEST(BotView, TimesAreInTheComputersZone) {
+  const struct {
+    const char* zone;
+    const char* said;
+  } cases[] = {{"America/Chicago", "Wednesday, December 16, 2026, 8:05 AM CST"},
+               {"UTC", "Wednesday, December 16, 2026, 2:05 PM UTC"},
+               {"Asia/Tokyo", "Wednesday, December 16, 2026, 11:05 PM JST"}};
+  for (const auto& c : cases) {
+    testkit::ZoneScope zone(c.zone);
+    EXPECT_EQ(time_text(1797429900), c.said) << c.zone;
+  }
 }
 
 TEST(BotView, LabelsOfStatusCodes) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "../../folders/paths/scratch.h"
+#include "../../kit/zone_scope.h"
 #include "core/files.h"
 #include "core/sqlite.h"
 #include "crawl/import/import.h"
@@ -30,11 +31,27 @@ std::string setting(const fs::path& db, const std::string& key) {
   return conn.scalar("SELECT value FROM settings WHERE key=?", {key}).as_text();
 }
 
-TEST(ImportDate, ChicagoTimeWithoutLeadingZeros) {
-  EXPECT_EQ(when(1741014300), "Monday, March 3, 2025, 9:05 AM CST");
-  EXPECT_EQ(when(1752384600), "Sunday, July 13, 2025, 12:30 AM CDT");  // midnight, summer time
-  EXPECT_EQ(when(1760326200), "Sunday, October 12, 2025, 10:30 PM CDT");
-  EXPECT_EQ(when(1736704800), "Sunday, January 12, 2025, 12:00 PM CST");  // noon
+// The import's date is in the computer's zone, named, without leading
+// zeros; the same moments read otherwise on a computer in UTC.
+TEST(ImportDate, TheComputersZoneWithoutLeadingZeros) {
+  const struct {
+    const char* zone;
+    double at;
+    const char* said;
+  } cases[] = {
+      {"America/Chicago", 1741014300, "Monday, March 3, 2025, 9:05 AM CST"},
+      // midnight, summer time
+      {"America/Chicago", 1752384600, "Sunday, July 13, 2025, 12:30 AM CDT"},
+      {"America/Chicago", 1760326200, "Sunday, October 12, 2025, 10:30 PM CDT"},
+      {"America/Chicago", 1736704800, "Sunday, January 12, 2025, 12:00 PM CST"},  // noon
+      {"UTC", 1741014300, "Monday, March 3, 2025, 3:05 PM UTC"},
+      {"UTC", 1752384600, "Sunday, July 13, 2025, 5:30 AM UTC"},
+      {"UTC", 1760326200, "Monday, October 13, 2025, 3:30 AM UTC"},  // the next day
+  };
+  for (const auto& c : cases) {
+    testkit::ZoneScope zone(c.zone);
+    EXPECT_EQ(when(c.at), c.said) << c.zone;
+  }
 }
 
 TEST(Store, PagesOfTheSiteOnceEachWithTheirQuality) {

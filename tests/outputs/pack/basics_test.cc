@@ -2,16 +2,16 @@
 // test, the compact ASCII JSON and its gzip.
 #include <gtest/gtest.h>
 
+#include "../../kit/zone_scope.h"
 #include "outputs/pack/pack.h"
 #include "run_folder.h"
-#include "zone_scope.h"
 
 namespace zelto::pack {
 namespace {
 
 using testing::gunzipped;
 using testing::RunFolder;
-using testing::ZoneScope;
+using testkit::ZoneScope;
 
 struct DateCase {
   const char* zone;

@@ -6,16 +6,16 @@
 
 #include <map>
 
+#include "../../kit/zone_scope.h"
 #include "outputs/pack/pack.h"
 #include "run_folder.h"
-#include "zone_scope.h"
 
 namespace zelto::pack {
 namespace {
 
 using testing::gunzipped;
 using testing::RunFolder;
-using testing::ZoneScope;
+using testkit::ZoneScope;
 
 std::vector<std::string> keys(const Json& m) {
   std::vector<std::string> out;

@@ -8,6 +8,7 @@
 
 #include "../../folders/paths/scratch.h"
 #include "../../kit/bot_lists.h"
+#include "../../kit/zone_scope.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -57,6 +58,9 @@ constexpr const char* kGooglebot = "Mozilla/5.0 (compatible; Googlebot/2.1)";
 constexpr const char* kGptbot = "Mozilla/5.0 (compatible; GPTBot/1.2)";
 
 struct Analysis : ::testing::Test {
+  // The record's times and days are the computer's: these read in Chicago,
+  // where 03:00 UTC on 4 March is still the 3rd.
+  testkit::ZoneScope zone{"America/Chicago"};
   ScratchDir dir;
   EnvGuard env;
   std::vector<std::string> said;
@@ -109,7 +113,7 @@ TEST_F(Analysis, CountsVerifiedBotsAndWritesTheRecord) {
   EXPECT_EQ(r["other_hosts"], 1);
   EXPECT_EQ(r["reverse_dns"], false);
   EXPECT_EQ(r["how"], std::string(HOW));
-  EXPECT_EQ(r["window"]["first"], "Monday, March 3, 2025, 9:00 PM CT");
+  EXPECT_EQ(r["window"]["first"], "Monday, March 3, 2025, 9:00 PM CST");
   EXPECT_EQ(r["window"]["last_ts"], 1741305600);  // the dropped line still moves the span
   const Json& g = r["bots"][0];
   EXPECT_EQ(g["name"], "Googlebot");
@@ -349,10 +353,32 @@ TEST(Revisits, MeasuresBothHalvesOverThePathsHoldingMostVisits) {
   EXPECT_EQ(revisits({{"/a", {first}}}, std::nullopt, last), Json::object());
 }
 
-TEST(TimeTexts, AreInUsCentralTime) {
-  EXPECT_EQ(us(1709669220), "Tuesday, March 5, 2024, 2:07 PM CT");
-  EXPECT_EQ(us(1709669220, true), "Mar 5, 2024, 2:07 PM CT");
-  EXPECT_EQ(ct_day(1741057200), "2025-03-03");  // 03:00 UTC, 4 March
+// The times and days a user reads are in the computer's zone, named, as
+// every other time the program writes: 20:07 UTC on 5 March 2024 reads
+// 2:07 PM CST in Chicago and 8:07 PM UTC in UTC; 03:00 UTC on 4 March 2025
+// is still the 3rd in Chicago and already the 4th in UTC and Tokyo.
+TEST(TimeTexts, AreInTheComputersZone) {
+  const struct {
+    const char* zone;
+    const char* long_form;
+    const char* short_form;
+    const char* day;
+  } cases[] = {
+      {"America/Chicago", "Tuesday, March 5, 2024, 2:07 PM CST", "Mar 5, 2024, 2:07 PM CST",
+       "2025-03-03"},
+      {"UTC", "Tuesday, March 5, 2024, 8:07 PM UTC", "Mar 5, 2024, 8:07 PM UTC", "2025-03-04"},
+      {"Asia/Tokyo", "Wednesday, March 6, 2024, 5:07 AM JST", "Mar 6, 2024, 5:07 AM JST",
+       "2025-03-04"},
+  };
+  for (const auto& c : cases) {
+    testkit::ZoneScope zone(c.zone);
+    EXPECT_EQ(time_words(1709669220), c.long_form) << c.zone;
+    EXPECT_EQ(time_words(1709669220, true), c.short_form) << c.zone;
+    EXPECT_EQ(local_day(1741057200), c.day) << c.zone;
+  }
+}
+
+TEST(Rounding, TwoDecimalsHalfToEven) {
   EXPECT_EQ(round2(0.125), 0.12);
   EXPECT_EQ(round2(0.375), 0.38);
   EXPECT_EQ(round2(2.675), 2.67);

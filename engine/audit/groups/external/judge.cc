@@ -145,7 +145,7 @@ class Judge {
   // the outputs write times in, named.
   std::string previous_when() const {
     if (in_.before.started_at <= 0) return "";
-    return " of " + format_chicago(in_.before.started_at, "%b %-d, %Y, %-I:%M %p %Z");
+    return " of " + format_local(in_.before.started_at, "%b %-d, %Y, %-I:%M %p %Z");
   }
 
   Final server_errors() const {

@@ -12,6 +12,7 @@
 #include "core/sqlite.h"
 #include "crawl/crawler/store/store.h"
 #include "outcome_print.h"
+#include "zone_scope.h"
 
 namespace zelto::checks::external_group {
 namespace {
@@ -312,50 +313,61 @@ TEST(ExternalLinks, ServerErrorsConfirmedByTheEarlierCrawl) {
       {"a damaged earlier store", earlier("1700013600"), "damaged", "1700100000", 0, 0},
       {"a locked earlier store", earlier("1700013600"), "locked", "1700100000", 0, 0},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.why);
-    Runs runs;
-    std::unique_ptr<sql::Db> lock;
-    if (k.before) {
-      const fs::path run = runs.add(*k.before);
-      if (k.damage == "damaged") {
-        // The settings stay readable; the table of answers is gone.
-        sql::Db db(run / "crawl.sqlite");
-        db.script("DROP TABLE external");
-      } else if (k.damage == "locked") {
-        lock = std::make_unique<sql::Db>(run / "crawl.sqlite");
-        lock->script("PRAGMA journal_mode=DELETE");
-        lock->script("BEGIN EXCLUSIVE");
+  // The earlier crawl's start reads in the computer's zone, named: the
+  // small hours of 15 and 16 November 2023 in UTC are the evening before
+  // in Chicago.
+  const struct {
+    const char* zone;
+    const char* when;
+  } zones[] = {{"America/Chicago", R"(Nov 1[45], 2023, \d{1,2}:\d\d PM CST)"},
+               {"UTC", R"(Nov 1[56], 2023, \d{1,2}:\d\d AM UTC)"}};
+  for (const auto& z : zones)
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.why) + ", " + z.zone);
+      testkit::ZoneScope zone(z.zone);
+      Runs runs;
+      std::unique_ptr<sql::Db> lock;
+      if (k.before) {
+        const fs::path run = runs.add(*k.before);
+        if (k.damage == "damaged") {
+          // The settings stay readable; the table of answers is gone.
+          sql::Db db(run / "crawl.sqlite");
+          db.script("DROP TABLE external");
+        } else if (k.damage == "locked") {
+          lock = std::make_unique<sql::Db>(run / "crawl.sqlite");
+          lock->script("PRAGMA journal_mode=DELETE");
+          lock->script("BEGIN EXCLUSIVE");
+        }
       }
+      Crawled c = now({{u, 500}, {r5, 302, "https://hop.test/to", 502, 1}});
+      c.started_at = k.now_started;
+      auto r = runs.outcomes(c);
+      EXPECT_EQ(r["IN-035B"].findings.size(), k.direct);
+      EXPECT_EQ(r["RE-003"].findings.size(), k.redirected);
+      if (k.direct) {
+        // The previous crawl is named by its start, in a person's words, never
+        // by its run folder.
+        const std::string& said = r["IN-035B"].findings[0].evidence;
+        EXPECT_TRUE(Regex(R"(\Aanswers 500, and answered 503 in the previous crawl of )" +
+                          std::string(z.when) + ", linked from ")
+                        .test(said))
+            << said;
+        EXPECT_EQ(said.find("earlier"), std::string::npos) << said;
+      } else {
+        EXPECT_EQ(r["IN-035B"].needs,
+                  "links to other sites, in this crawl and the previous one (not judged yet: 1 "
+                  "answered a server error in this crawl only, which can be temporary; the next "
+                  "crawl with links to other sites decides)");
+      }
+      if (k.redirected) {
+        EXPECT_EQ(
+            r["RE-003"].findings[0].evidence,
+            "redirects (302) to https://hop.test/to, which answers 502, and answered 500 in a "
+            "crawl at least a day earlier (earlier)" +
+                ON);
+      }
+      EXPECT_EQ(r["IN-035B"].not_checkable, k.direct ? 0 : 1);
     }
-    Crawled c = now({{u, 500}, {r5, 302, "https://hop.test/to", 502, 1}});
-    c.started_at = k.now_started;
-    auto r = runs.outcomes(c);
-    EXPECT_EQ(r["IN-035B"].findings.size(), k.direct);
-    EXPECT_EQ(r["RE-003"].findings.size(), k.redirected);
-    if (k.direct) {
-      // The previous crawl is named by its start, in a person's words, never
-      // by its run folder.
-      const std::string& said = r["IN-035B"].findings[0].evidence;
-      EXPECT_TRUE(Regex(R"(\Aanswers 500, and answered 503 in the previous crawl of Nov 1[45], )"
-                        R"(2023, \d{1,2}:\d\d PM CST, linked from )")
-                      .test(said))
-          << said;
-      EXPECT_EQ(said.find("earlier"), std::string::npos) << said;
-    } else {
-      EXPECT_EQ(r["IN-035B"].needs,
-                "links to other sites, in this crawl and the previous one (not judged yet: 1 "
-                "answered a server error in this crawl only, which can be temporary; the next "
-                "crawl with links to other sites decides)");
-    }
-    if (k.redirected) {
-      EXPECT_EQ(r["RE-003"].findings[0].evidence,
-                "redirects (302) to https://hop.test/to, which answers 502, and answered 500 in a "
-                "crawl at least a day earlier (earlier)" +
-                    ON);
-    }
-    EXPECT_EQ(r["IN-035B"].not_checkable, k.direct ? 0 : 1);
-  }
 }
 
 TEST(ExternalLinks, EarlierGivesTheRowsEvenWhenThereWereNone) {

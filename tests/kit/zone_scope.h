@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace zelto::pack::testing {
+namespace zelto::testkit {
 
 class ZoneScope {
  public:
@@ -32,4 +32,4 @@ class ZoneScope {
   std::optional<std::string> was_;
 };
 
-}  // namespace zelto::pack::testing
+}  // namespace zelto::testkit
