@@ -511,6 +511,20 @@ test('the crawl status of an open crawl', () => {
       /\nThe site answered too slowly, so the crawl stopped: the site took the connections, but 10 requests in a row got no answer within the 20-second timeout; lower the crawl's speed, or raise the timeout \(ZELTO_FETCH_TIMEOUT, now 20 seconds\), and Resume continues it\.\n/,
       /disk/
     ],
+    // The engine's sentence as it writes it now, counting the URLs fetched
+    // as every reader does: one, and many with a thousands separator.
+    ...[['1 URL', 15], ['1,207 URLs', 40]].map(
+        ([fetched, left]) =>
+            [`stopped by the site's slowness after ${fetched} fetched`, ran, crawl({
+               state: 'stopped',
+               left,
+               stopped_why: `by the site's slowness after ${fetched} fetched: the site took the ` +
+                   'connections, but 10 requests in a row got no answer within the 1-second timeout; ' +
+                   'lower the crawl\'s speed, or raise the timeout (ZELTO_FETCH_TIMEOUT, now 1 ' +
+                   'second), and Resume continues it'
+             }),
+             /\nThe site answered too slowly, so the crawl stopped: the site took the connections, but 10 requests in a row got no answer within the 1-second timeout; lower the crawl's speed, or raise the timeout \(ZELTO_FETCH_TIMEOUT, now 1 second\), and Resume continues it\.\n/,
+             /disk/]),
     [
       'stopped by the user', ran, crawl({state: 'stopped', left: 5, stopped_why: 'by the user'}),
       /Resume fetches the 5 URLs left/, /disk/

@@ -1,9 +1,12 @@
 // One crawl of a loopback shop stopped while fetching, with a page that
 // failed (its connection cut on every try), read by `zelto sites`, the MCP
 // server (the official client) and the window's Overview over the real
-// engine host: each gives the URLs it fetched as the one figure of the run
-// list. The Overview once counted the crawl data's answered rows (the
-// failed page left out), and the MCP server the HTML pages that answered.
+// engine host, and the crawl end message a chat channel gets (a loopback
+// stand-in of Slack's incoming webhook): each gives the URLs it fetched as
+// the one figure of the run list. The Overview's banner and header once
+// counted the crawl data's answered rows (the failed page left out), the
+// MCP server the HTML pages that answered, and the chat's first line the
+// URLs that answered.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -45,6 +48,22 @@ let shop;
 let job;
 const waiting = [];
 let heldArrived;
+let chat;
+const posted = [];
+
+// A stand-in of Slack's incoming webhook: keeps each message it is sent.
+function startChat() {
+  const server = http.createServer((req, res) => {
+    let body = '';
+    req.on('data', (d) => (body += d));
+    req.on('end', () => {
+      posted.push(body);
+      res.writeHead(200, {'Content-Type': 'text/plain'});
+      res.end('ok');
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
 
 function startShop() {
   const server = http.createServer((req, res) => {
@@ -79,7 +98,13 @@ function within(promise, what) {
 test.before(async () => {
   if (skip) return;
   shop = await startShop();
+  chat = await startChat();
   folders = engineFolders('zelto-stopped-fetched-');
+  folders.env.ZELTO_SECRETS_FILE = '1';
+  fs.writeFileSync(
+      path.join(folders.env.ZELTO_DATA, 'secrets.json'),
+      JSON.stringify({'zelto-slack-webhook': `http://127.0.0.1:${chat.address().port}/hook`}),
+      {mode: 0o600});
   // The cut page's retries wait 1% of the usual back-off.
   folders.env.ZELTO_BACKOFF_PERCENT = '1';
   host = hostFor(folders.env);
@@ -100,6 +125,7 @@ test.after(async () => {
     shop.closeAllConnections();
     shop.close();
   }
+  if (chat) chat.close();
   if (folders) folders.done();
 });
 
@@ -157,7 +183,12 @@ test(
           new RegExp(`^this crawl stopped early \\(by the user after ${
               fetched} URLs fetched; Resume in the Zelto app continues it\\)`));
 
-      // The Overview's banner.
+      // The crawl end message: its count of URLs and its stop's words.
+      assert.equal(posted.length, 1, posted.join('\n---\n'));
+      assert.match(JSON.parse(posted[0]).text, new RegExp(`: ${fetched} URLs fetched, `));
+      assert.match(posted[0], new RegExp(`This crawl stopped early at ${fetched} of `), posted[0]);
+
+      // The Overview's header and banner.
       const fx = {answers: {}, jobs: {}, engine: true};
       const {page, problems} = await browser.page(fx, (pg) => answerWith(pg, host));
       await page.waitForFunction(() => window.App && window.App.loaded);
@@ -173,6 +204,9 @@ test(
                     .innerText.replace(/\s+/g, ' '));
       assert.match(
           banner, new RegExp(`^Stopped: ${fetched} / ${fetched + c.left} URLs fetched\\.`));
+      const header =
+          await page.evaluate(() => document.querySelector('#studio .ov .khead p').innerText);
+      assert.match(header, new RegExp(`(^| · )${fetched} URLs( · |$)`), header);
       assert.deepEqual(problems, []);
       await page.close();
     });

@@ -503,7 +503,7 @@ void post_crawl_end(Job& job, const std::string& start, bool stopped) {
                     {"moved_on", ended.value("moved_on", 0)},
                     {"stopped_why", runs::stop_words_outside(ended.value("stopped_why", ""))},
                     {"host", http::host_of(start)},
-                    {"urls", count_or_null(db, "SELECT count(*) FROM urls WHERE state='fetched'")},
+                    {"urls", runs::urls_fetched(db)},
                     {"html200", count_or_null(db,
                                               "SELECT count(*) FROM responses WHERE status=200 AND "
                                               "content_type LIKE 'text/html%'")},

@@ -630,6 +630,29 @@ TEST_F(Kept, BesideTheCrawlsLiveReadsAKindReadLiveIsLeftToIt) {
   EXPECT_EQ(setting(run, "source_ga4_file"), "(absent)") << "the crawl's Analytics is no file's";
 }
 
+// Two kept files of the kind a live read filled on the crawl: removing one
+// applies the other beside the live read, as adding them did, so the live
+// rows and their words stay; the file left never takes the kind over.
+TEST_F(Kept, RemovingOneOfTwoKeptFilesOfAKindLeavesTheLiveRead) {
+  store_live(run, "ga4", "landing_organic", 2, "property 123: 2 organic landing pages");
+  const std::map<std::string, int> live = {{"ga4/landing_organic", 2}};
+  Json first = add(run, report("landing.csv", "Landing page,Sessions\n/a,3\n/b,4\n/c,1\n"),
+                   {.traffic = "organic"});
+  Json second =
+      add(run, report("landing-june.csv", "Landing page,Sessions\n/d,5\n"), {.traffic = "organic"});
+  ASSERT_EQ(kinds_in(rows_in(run)), live);
+  forget("example.com", second["id"], run);
+  EXPECT_EQ(kinds_in(rows_in(run)), live);
+  for (const auto& r : rows_in(run))
+    EXPECT_EQ(r[2].rfind("https://example.com/live", 0), 0u) << r[2] << ": not the live read's";
+  EXPECT_EQ(setting(run, "source_ga4"), "property 123: 2 organic landing pages");
+  EXPECT_EQ(setting(run, "source_ga4_file"), "(absent)");
+  // The first file is still kept, for a later crawl without a live read.
+  const Json left = kept("example.com");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]["id"], first["id"]);
+}
+
 // A live read that failed keeps its line in its own setting: a file
 // applied beside it keeps that failure in front of its words, lists every
 // part neither gives as missing, and leaves the failure whole once it is
