@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "engine_process.h"
 #include "job_records.h"
@@ -52,6 +53,51 @@ inline std::string zelto_said(Engine& engine, const Words& words) {
   Answer a = p.finish(120s);
   EXPECT_EQ(a.status, 0) << a.out << a.err;
   return a.out + a.err;
+}
+
+// The PDF report of the crawl in `run_dir`, made into a folder of
+// `engine`'s own and read back with pdftotext, its white space folded to
+// single spaces.
+inline std::string pdf_text_of(Engine& engine, const std::filesystem::path& run_dir) {
+  const std::filesystem::path out = engine.root() / "report";
+  std::filesystem::create_directories(out);
+  Answer r =
+      engine.start({"-m", "zelto_report", run_dir.string(), "--out", out.string()})->finish(300s);
+  EXPECT_EQ(r.status, 0) << r.err << r.out;
+  const nlohmann::json line = last_record(r.out);
+  const std::string pdf = line.is_object() ? line.value("path", std::string()) : "";
+  const std::filesystem::path txt = engine.root() / "report.txt";
+  const std::string cmd = "pdftotext -layout '" + pdf + "' '" + txt.string() + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::string text;
+  bool space = false;
+  for (char ch : file_text(txt)) {
+    const bool s = ch == ' ' || ch == '\n' || ch == '\t';
+    if (s && !space) text += ' ';
+    if (!s) text += ch;
+    space = s;
+  }
+  return text;
+}
+
+// The window's Overview of the crawl `run` over `engine`'s host.
+inline nlohmann::json overview_of(Engine& engine, const std::string& run) {
+  const std::filesystem::path source = ZELTO_SOURCE_DIR;
+  JobProcess p({(source / "ui/tests/support/overview-of.js").string(), run}, engine.env(), "",
+               "/usr/bin/node");
+  Answer a = p.finish(300s);
+  EXPECT_EQ(a.status, 0) << a.err;
+  return nlohmann::json::parse(a.out, nullptr, false);
+}
+
+// The workbook's Summary notes above its table.
+inline std::vector<std::string> summary_notes(const nlohmann::json& wb) {
+  std::vector<std::string> out;
+  for (const nlohmann::json& row : wb["tabs"]["Summary"]["rows"]) {
+    if (!row[0].is_string() || row[0] == "Category") break;
+    out.push_back(row[0].get<std::string>());
+  }
+  return out;
 }
 
 }  // namespace zelto::testing

@@ -177,16 +177,6 @@ class FailedSources : public ::testing::TestWithParam<Case> {
   std::string run, crawl_out;
 };
 
-// The workbook's Summary notes above its table.
-std::vector<std::string> summary_notes(const Json& wb) {
-  std::vector<std::string> out;
-  for (const Json& row : wb["tabs"]["Summary"]["rows"]) {
-    if (!row[0].is_string() || row[0] == "Category") break;
-    out.push_back(row[0].get<std::string>());
-  }
-  return out;
-}
-
 TEST_P(FailedSources, EveryClientFileAndTheDiagnosisNameEachSourceThatFailed) {
   {
     const Case& c = GetParam();

@@ -140,16 +140,6 @@ class RenderingEndings : public ::testing::Test {
   Engine engine;
 };
 
-// The workbook's Summary notes above its table.
-std::vector<std::string> summary_notes(const Json& wb) {
-  std::vector<std::string> out;
-  for (const Json& row : wb["tabs"]["Summary"]["rows"]) {
-    if (!row[0].is_string() || row[0] == "Category") break;
-    out.push_back(row[0].get<std::string>());
-  }
-  return out;
-}
-
 TEST_F(RenderingEndings, ARenderingEndedAsStuckIsToldByEveryReaderWithThePagesItRendered) {
   engine.env()["ZELTO_RENDER_STALL_S"] = kStallS;
   Answer a = engine.run({"crawl", site.url("/"), "--rps", "20", "--render=all"});

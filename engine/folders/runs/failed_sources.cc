@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "core/json.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
@@ -37,11 +38,13 @@ struct Source {
 // leaves too).
 constexpr Source SOURCES[] = {
     {"gsc", "Google Search Console", "source_gsc", "source_gsc_failed", "source_gsc_read_failed",
-     "google", "search console refused|\\bgsc data\\b"},
+     "google", "search console refused|url inspection failed|\\bgsc data\\b"},
     {"ga4", "Google Analytics 4", "source_ga4", "source_ga4_failed", "source_ga4_read_failed",
      "google", "ga4 refused|\\bga4 data\\b"},
     {"bing", "Bing Webmaster Tools", "source_bing", "", "source_bing_read_failed", "bing",
      "bing webmaster(?! tools ai performance)|\\bbing data\\b"},
+    {"clarity", "Microsoft Clarity", "source_clarity", "", "source_clarity_read_failed", "clarity",
+     "microsoft clarity"},
     {"feed", "Product feed", "source_feed", "", "", "decision", "product feed"},
     {"entities", "Google Natural Language entities", "source_entities", "", "", "entities",
      "natural language"},
@@ -91,12 +94,40 @@ std::string setting_of(const Settings& settings, const char* key) {
   return it == settings.end() ? std::string() : it->second;
 }
 
-// A source's failure: its sentence, and whether the read failed whole (the
-// sentence every check that waited for it holds).
+// A source's failure: its sentence, whether the read failed whole (the
+// sentence every check that waited for it holds), and the names of the
+// parts that failed when it failed in part.
 struct Failure {
   std::string said;
   bool whole = false;
+  std::vector<std::string> parts;
 };
+
+// The parts of a source whose read failed, as the read kept each part's
+// outcome (the setting source_<word>_parts: {part: {"name", "outcome",
+// "reason"}}); an empty list for a crawl read before parts kept theirs.
+struct FailedPart {
+  std::string name, reason;
+};
+std::vector<FailedPart> failed_parts(const Settings& settings, const Source& s) {
+  std::vector<FailedPart> out;
+  const std::string text = setting_of(settings, (std::string(s.status) + "_parts").c_str());
+  if (text.empty()) return out;
+  Json parts;
+  try {
+    parts = loads(text);
+  } catch (const std::exception&) {
+    return out;
+  }
+  if (!parts.is_object()) return out;
+  for (const auto& [word, p] : parts.items()) {
+    if (!p.is_object()) continue;
+    const std::string outcome = p.value("outcome", std::string());
+    if (outcome != "failed" && outcome != "kept") continue;
+    out.push_back({p.value("name", word), p.value("reason", std::string())});
+  }
+  return out;
+}
 
 // The source's failure when its read failed in whole or in part; an empty
 // sentence when it did not fail (or was never read). A read that keeps its
@@ -110,6 +141,17 @@ Failure failure_of(const Settings& settings, const Source& s) {
   // An imported export lists the parts no export of it holds (Search
   // Console's URL Inspection): nothing was read that could fail.
   if (kept.empty() && lower(status).starts_with("imported from ")) return out;
+  const std::vector<FailedPart> kept_parts = failed_parts(settings, s);
+  if (!kept_parts.empty()) {
+    std::string listed;
+    for (const FailedPart& p : kept_parts) {
+      listed += (listed.empty() ? "" : ", ") + p.name +
+                (p.reason.empty() ? std::string() : " (" + p.reason + ")");
+      out.parts.push_back(p.name);
+    }
+    said = (said.empty() ? status + "; " : said + "; ") + "the parts that failed: " + listed;
+    return out;
+  }
   const std::string parts = *s.parts ? setting_of(settings, s.parts) : "";
   if (!parts.empty()) {
     std::string listed = parts;
@@ -179,11 +221,13 @@ Json failed_sources(sql::Db& db, const Settings& settings) {
   for (const auto& [s, f] : failed) {
     Json checks = Json::array();
     for (const std::string& id : left[s->word]) checks.push_back(id);
-    out.push_back(Json{{"source", s->word},
-                       {"name", s->name},
-                       {"said", f.said},
-                       {"whole", f.whole},
-                       {"checks", checks}});
+    Json entry{{"source", s->word},
+               {"name", s->name},
+               {"said", f.said},
+               {"whole", f.whole},
+               {"checks", checks}};
+    if (!f.parts.empty()) entry["parts"] = f.parts;
+    out.push_back(std::move(entry));
   }
   return out;
 }
@@ -202,9 +246,6 @@ Json sources_read(const Settings& settings) {
     const std::string status = setting_of(settings, s.status);
     if (!status.empty() && !said_unread(status)) out.push_back(s.word);
   }
-  // Microsoft Clarity is read in a step of its own, and fails in none.
-  const std::string clarity = setting_of(settings, "source_clarity");
-  if (!clarity.empty() && !said_unread(clarity)) out.push_back("clarity");
   return out;
 }
 

@@ -137,12 +137,15 @@ Json partial_of(const Json& crawl);
 // the tickets are missing"; "" for any other.
 std::string after_fetch_words(const Json& part);
 // The outside sources whose read failed on a crawl, in whole or in part
-// (Search Console, Analytics 4, Bing Webmaster Tools, the product feed,
-// Natural Language, DataForSEO, its AI answers, the Chrome UX Report), in
-// that order, from what each wrote of itself in the crawl's settings:
-// each {"source": its word, "name", "said": its own sentence, "whole":
-// whether the read failed whole (a kept file may still have given part of
-// its data), "checks": the counted checks it left not checkable, by id}.
+// (Search Console, Analytics 4, Bing Webmaster Tools, Microsoft Clarity,
+// the product feed, Natural Language, DataForSEO, its AI answers, the
+// Chrome UX Report), in that order, from what each wrote of itself in the
+// crawl's settings: each {"source": its word, "name", "said": its own
+// sentence, "whole": whether the read failed whole (a kept file may still
+// have given part of its data), "parts": the names of the parts that
+// failed, as the read kept each part's outcome (source_<word>_parts),
+// when it failed in part, "checks": the counted checks it left not
+// checkable, by id}.
 // A source that is not connected is no failure (its checks say what to
 // connect). The crawl
 // entry carries it as "sources_failed" when it is not empty, and every
@@ -151,7 +154,7 @@ std::string after_fetch_words(const Json& part);
 using Settings = std::map<std::string, std::string>;
 Json failed_sources(sql::Db& db, const Settings& settings);
 // The outside sources the crawl read (or tried to), by word, as
-// failed_sources names them and "clarity": the entry's "sources_read".
+// failed_sources names them: the entry's "sources_read".
 Json sources_read(const Settings& settings);
 // One failed source in the words every reader gives it: "Bing Webmaster
 // Tools failed: the read failed: ...; it left 5 checks not checkable:

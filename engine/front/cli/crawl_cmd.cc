@@ -244,7 +244,20 @@ std::string unfinished_steps(const Json& steps, const Json& sources_failed) {
   // A source whose read failed whole beside a kept file: the step's words
   // are the file's too, the entry keeps the failure.
   for (const Json& s : sources_failed.is_array() ? sources_failed : Json::array()) {
-    if (!s.is_object() || !s.value("whole", false)) continue;
+    if (!s.is_object()) continue;
+    // A source that failed in part names its parts, as its read kept them
+    // ("Google Search Console's URL Inspection").
+    const std::string name = s.value("name", std::string());
+    const Json parts = s.value("parts", Json::array());
+    if (!s.value("whole", false) && parts.is_array() && !parts.empty() && !name.empty() &&
+        std::find(f.begin(), f.end(), name) == f.end() &&
+        std::find(partial.begin(), partial.end(), name) == partial.end()) {
+      std::vector<std::string> named;
+      for (const Json& p : parts)
+        if (p.is_string()) named.push_back(p.get<std::string>());
+      f.push_back(terminal_safe(name + "'s " + and_list(named)));
+    }
+    if (!s.value("whole", false)) continue;
     for (const AskedStep& kept : IMPORTED_NAMES) {
       if (s.value("source", std::string()) == kept.key &&
           std::find(f.begin(), f.end(), kept.name) == f.end())

@@ -8,11 +8,14 @@
 #include "core/clock.h"
 #include "core/reference.h"
 #include "grouped.h"
+#include "sources/client/source_store.h"
 #include "window_state.h"
 
 namespace zelto::clarity {
 
 namespace {
+
+constexpr std::string_view SOURCE = "clarity";
 
 constexpr const char* CREATE =
     // clang-format off
@@ -23,14 +26,22 @@ void put_setting(sql::Db& db, const std::string& k, const std::string& v) {
   db.execute("INSERT OR REPLACE INTO settings(key, value) VALUES(?, ?)", {k, v});
 }
 
-std::string pull_words(std::string_view host) {
+// Today's pull: what it read, or why it failed.
+struct Pulled {
+  std::string words;    // for the crawl's line, "" when today was read before
+  std::string failure;  // Clarity's refusal, "" when the pull did not fail
+};
+
+Pulled pull_today(std::string_view host) {
   try {
     Json r = pull(host);
-    if (r.contains("already")) return "";
+    if (r.contains("already")) return {};
     long days = r["days"].get<long>();
-    return "read " + std::to_string(days) + (days > 1 ? " days" : " day") + " from Clarity";
+    return {"read " + std::to_string(days) + (days > 1 ? " days" : " day") + " from Clarity", ""};
   } catch (const ClarityError& e) {
-    return std::string("today's day not read (") + e.what() + ")";
+    std::string why = e.what();
+    while (!why.empty() && why.back() == '.') why.pop_back();
+    return {"today's day not read (" + why + ")", why};
   }
 }
 
@@ -99,13 +110,25 @@ Json crawl(const std::filesystem::path& run) {
     db.commit();
     return Json{{"ok", false}, {"host", host}};
   }
-  std::string words = pull_words(host);
+  // Each read says again whether it failed.
+  sources::forget_failure(db, SOURCE);
+  sources::forget_parts(db, SOURCE);
+  const Pulled today = pull_today(host);
+  const std::string& words = today.words;
   Json ai = ai_kept(host);
   bool with_ai = ai.is_object() && !ai.empty();
   if (with_ai && ai.contains("bots") && ai["bots"].is_object()) {
     ai["bots"] = bots_on(ai["bots"], start);
   }
   Json w = write_window(db, host, with_ai ? ai : Json(nullptr));
+  if (w["pages"] == 0 && !today.failure.empty()) {
+    // The pull failed with no day archived: the crawl has none of
+    // Clarity's visits, and says so as a failed read, whatever a kept file
+    // adds after.
+    sources::read_failed(db, SOURCE, sources::failed_read(db, SOURCE, today.failure));
+    db.commit();
+    return Json{{"ok", false}, {"host", host}, {"failed", today.failure}};
+  }
   if (w["pages"] == 0) {
     put_setting(db, "source_clarity",
                 "not connected: Microsoft Clarity has no visits archived for " + host + " yet (" +
@@ -141,6 +164,11 @@ Json crawl(const std::filesystem::path& run) {
                            {"said", said}}));
   }
   put_setting(db, "source_clarity", line);
+  // The days archived before stand in for today's, which failed.
+  if (!today.failure.empty())
+    sources::part_outcome(db, SOURCE, "today", "today's pull", sources::part::KEPT,
+                          today.failure + "; the " + std::to_string(days) +
+                              (days == 1 ? " day" : " days") + " archived before are used");
   db.commit();
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);

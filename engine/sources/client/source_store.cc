@@ -121,6 +121,40 @@ void forget_failure(sql::Db& db, std::string_view source) {
   db.execute("DELETE FROM settings WHERE key=?", {failure_key(source)});
 }
 
+std::string parts_key(std::string_view source) {
+  return "source_" + std::string(source) + "_parts";
+}
+
+Json part_outcomes(sql::Db& db, std::string_view source) {
+  auto row = db.query_one("SELECT value FROM settings WHERE key=?", {parts_key(source)});
+  if (!row || (*row)[0].is_null()) return Json::object();
+  // A setting another writer damaged is no outcome: the part is read again.
+  try {
+    Json parts = loads((*row)[0].as_text());
+    return parts.is_object() ? parts : Json::object();
+  } catch (const std::exception&) {
+    return Json::object();
+  }
+}
+
+void part_outcome(sql::Db& db, std::string_view source, std::string_view part,
+                  std::string_view name, std::string_view outcome, const std::string& reason) {
+  Json parts = part_outcomes(db, source);
+  Json& p = parts[std::string(part)];
+  p = Json{{"name", name}, {"outcome", outcome}};
+  if (!reason.empty()) p["reason"] = reason;
+  setting(db, parts_key(source), dumps(parts));
+}
+
+void forget_parts(sql::Db& db, std::string_view source) {
+  db.execute("DELETE FROM settings WHERE key=?", {parts_key(source)});
+}
+
+bool part_failed(const Json& outcome) {
+  const Json o = outcome.is_object() ? outcome.value("outcome", Json()) : Json();
+  return o == part::FAILED || o == part::KEPT;
+}
+
 std::optional<std::string> keychain(std::string_view item) {
   return secrets::secret_get(item);
 }

@@ -88,6 +88,29 @@ void read_failed(sql::Db& db, std::string_view source, const std::string& line);
 // Forgets the failure of an earlier read, before the source is read again.
 void forget_failure(sql::Db& db, std::string_view source);
 
+// How one part of a source's read ended (a report, URL Inspection, a
+// source read whole as one part), kept where it is read in the crawl's
+// setting source_<source>_parts: {part: {"name", "outcome", "reason"}},
+// "name" the part's words in every door ("URL Inspection"). Every reader of
+// the crawl (its failed sources, the terminal's summary, the checks'
+// reasons) takes the outcome from there, not from the source's line.
+namespace part {
+inline constexpr std::string_view READ = "read";          // read whole
+inline constexpr std::string_view FAILED = "failed";      // failed, nothing earlier of it kept
+inline constexpr std::string_view KEPT = "kept";          // failed, an earlier read's rows kept
+inline constexpr std::string_view IMPORTED = "imported";  // taken from a kept file
+}  // namespace part
+std::string parts_key(std::string_view source);
+// Stores the outcome of one part, beside the other parts' outcomes.
+void part_outcome(sql::Db& db, std::string_view source, std::string_view part,
+                  std::string_view name, std::string_view outcome, const std::string& reason = "");
+// The stored outcomes of a source's parts, an empty object when none.
+Json part_outcomes(sql::Db& db, std::string_view source);
+// Forgets every part's outcome, before the source is read again.
+void forget_parts(sql::Db& db, std::string_view source);
+// Whether an outcome says the part failed (kept rows or not).
+bool part_failed(const Json& outcome);
+
 // A source run that every call failed: its status line, which says why, is
 // written; the sources command commits it and ends with kExitStatus, so the
 // step that ran it is not taken as done.

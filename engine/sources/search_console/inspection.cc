@@ -32,6 +32,40 @@ bool unanswered(const std::optional<Json>& res) {
   return code == "no answer" || code == "time limit";
 }
 
+// The pages URL Inspection did not inspect, and why.
+struct Refused {
+  std::size_t pages = 0;
+  Json first;        // the first error answer's error, null for none
+  std::string stop;  // why the step stopped early, "" when it did not
+
+  void add(const std::optional<Json>& res) {
+    ++pages;
+    if (!first.is_null()) return;
+    first = res && res->is_object() && res->contains("error") ? (*res)["error"]
+                                                              : Json{{"code", "no answer"}};
+  }
+
+  // "it answered 401 (...) for 13 of 13 pages; the 16 earlier inspections
+  // are kept".
+  std::string said(std::size_t asked, std::size_t listed, std::int64_t kept) const {
+    std::string out;
+    if (pages > 0) {
+      out = "it " + sources::failure_said(first) + " for " +
+            format_thousands(static_cast<std::int64_t>(pages)) + " of " +
+            format_thousands(static_cast<std::int64_t>(asked)) + " pages";
+    }
+    if (!stop.empty()) {
+      out += (out.empty() ? "" : ", and ") + std::string("it stopped after ") +
+             format_thousands(static_cast<std::int64_t>(asked)) + " of " +
+             format_thousands(static_cast<std::int64_t>(listed)) + " pages: " + stop;
+    }
+    if (kept > 0) {
+      out += "; the " + format_thousands(kept) + " earlier inspections are kept";
+    }
+    return out;
+  }
+};
+
 }  // namespace
 
 std::vector<std::string> key_pages(checks::Crawl& c) {
@@ -73,14 +107,15 @@ std::size_t inspect_pages(sql::Db& db, checks::Crawl* c, long long cap, const Co
   if (!list.empty()) say("URL Inspection of " + count + " pages");
   std::string url = endpoint("GOOGLE_URL_INSPECTION") + "/v1/urlInspection/index:inspect";
   std::vector<std::pair<std::string, Json>> got;
+  Refused refused;
   int quiet = 0;
+  std::size_t asked = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (ctx.calls->out_of_time() || quiet >= QUIET_LIMIT) {
-      failed.push_back("inspection");
+      refused.stop =
+          quiet < QUIET_LIMIT ? "the step's time was up" : "Google did not answer 3 times in a row";
       say("URL Inspection stopped after " + format_thousands(static_cast<std::int64_t>(i)) +
-          " of " + count + " pages: " +
-          (quiet < QUIET_LIMIT ? "the step's time was up"
-                               : "Google did not answer 3 times in a row"));
+          " of " + count + " pages: " + refused.stop);
       break;
     }
     if (i != 0 && i % EVERY == 0) {
@@ -90,17 +125,38 @@ std::size_t inspect_pages(sql::Db& db, checks::Crawl* c, long long cap, const Co
     const std::string& u = list[i];
     auto res = ctx.calls->json("gsc-inspect-" + sources::page_name(u), url,
                                Json{{"inspectionUrl", u}, {"siteUrl", property}}, ctx.hdr);
+    ++asked;
     quiet = unanswered(res) ? quiet + 1 : 0;
     if (res && res->is_object() && !res->empty() && !res->contains("error")) {
       got.emplace_back(u, res->value("inspectionResult", Json::object()));
+    } else if (ctx.calls->live() || res) {
+      // An error answer (or none) is a page Google did not inspect; a
+      // replayed run without a recorded answer for the page asked nothing.
+      refused.add(res);
     }
   }
-  bool cut = std::find(failed.begin(), failed.end(), "inspection") != failed.end();
-  // Inspections that all failed leave the earlier pull's in place.
-  if (!got.empty() || !cut)
+  const bool failed_part = !refused.stop.empty() || refused.pages > 0;
+  std::int64_t kept = 0;
+  if (!failed_part) {
     db.execute("DELETE FROM source_rows WHERE source='gsc' AND kind='inspection'");
+  } else {
+    // A read that failed replaces only the pages it inspected: the earlier
+    // read's inspections of the others stay.
+    for (const auto& [u, result] : got)
+      db.execute("DELETE FROM source_rows WHERE source='gsc' AND kind='inspection' AND key=?", {u});
+    kept = sources::rows_held(db, "gsc", "inspection");
+    failed.push_back("inspection");
+    sources::setting(db, "source_gsc_failed", sources::join(failed, ","));
+  }
   for (const auto& [u, result] : got) sources::put(db, "gsc", "inspection", u, result);
-  if (cut) sources::setting(db, "source_gsc_failed", sources::join(failed, ","));
+  if (failed_part) {
+    const std::string reason = refused.said(asked, list.size(), kept);
+    say("URL Inspection failed: " + reason);
+    sources::part_outcome(db, "gsc", "inspection", "URL Inspection",
+                          kept > 0 ? sources::part::KEPT : sources::part::FAILED, reason);
+  } else if (!list.empty()) {
+    sources::part_outcome(db, "gsc", "inspection", "URL Inspection", sources::part::READ);
+  }
   db.commit();
   return got.size();
 }

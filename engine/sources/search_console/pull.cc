@@ -110,6 +110,19 @@ Json dims_of(const Report& r) {
   return d;
 }
 
+// A further report's outcome, kept with the crawl: read, or failed with
+// what Google said (the earlier read's rows of it kept, or none).
+void note_outcome(sql::Db& db, const Report& r, const Json& error, bool earlier) {
+  if (error.is_null()) {
+    sources::part_outcome(db, SOURCE, r.name, r.label, sources::part::READ);
+    return;
+  }
+  sources::part_outcome(db, SOURCE, r.name, r.label,
+                        earlier ? sources::part::KEPT : sources::part::FAILED,
+                        "it " + sources::failure_said(error) +
+                            (earlier ? "; the earlier read's rows of it are kept" : ""));
+}
+
 // Asks one report and stores its rows as they come; gives the error. The
 // page report's pages are listed in source_pages too.
 Json store_report(sql::Db& db, const Context& ctx, const Report& r, std::int64_t& count) {
@@ -130,6 +143,7 @@ Json store_report(sql::Db& db, const Context& ctx, const Report& r, std::int64_t
     }
   });
   if (!error.is_null() && (earlier || &r == &PAGE_REPORT)) replacing.undo();
+  if (&r != &PAGE_REPORT) note_outcome(db, r, error, earlier);
   return error;
 }
 
@@ -137,6 +151,15 @@ std::string property_of(const Options& a, const std::string& host) {
   std::string given = a.get("property");
   if (!given.empty()) return given;
   return "sc-domain:" + (host.starts_with("www.") ? host.substr(4) : host);
+}
+
+// " (URL Inspection failed: it answered 401 ... for 13 of 13 pages)" when
+// the inspections failed, as the step kept its outcome; "" when not.
+std::string inspection_failure(sql::Db& db) {
+  const Json parts = sources::part_outcomes(db, SOURCE);
+  auto at = parts.find("inspection");
+  if (at == parts.end() || !sources::part_failed(*at)) return "";
+  return " (URL Inspection failed: " + at->value("reason", std::string()) + ")";
 }
 
 std::string account_name() {
@@ -148,6 +171,8 @@ std::string account_name() {
 
 void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::Calls& calls) {
   std::string start = sources::site_of(db);
+  // Each part says again how this read of it ended.
+  sources::forget_parts(db, SOURCE);
   std::string host = lower(http::host_of(start));
   std::string property = property_of(a, host);
   google::PullToken signed_in = google::pull_token(calls.live());
@@ -206,8 +231,8 @@ void gsc(sql::Db& db, const std::string& run, const Options& a, const sources::C
       property + ", " + ctx.d0 + " to " + ctx.d1 + ": " + format_thousands(pages) +
           " pages with impressions (Google Search Console's top rows only; the queries it "
           "anonymizes are never listed), " +
-          std::to_string(inspected) + " URL inspections, " + std::to_string(probed) +
-          " pages not in the crawl asked for their status");
+          std::to_string(inspected) + " URL inspections" + inspection_failure(db) + ", " +
+          std::to_string(probed) + " pages not in the crawl asked for their status");
 }
 
 }  // namespace zelto::gsc

@@ -44,6 +44,12 @@ const Json* present(const Json& record, const std::string& field) {
 Results run(Crawl& c) {
   Results out;
   auto [ok, why] = c.source_status("clarity");
+  // A live read that failed leaves every check waiting for it, a kept
+  // file's visits beside it too: its line is each check's reason.
+  if (const std::string failure = c.setting("source_clarity_read_failed"); !failure.empty()) {
+    ok = false;
+    why = "Microsoft Clarity's visits (" + failure + ")";
+  }
   if (!ok) {
     long all = static_cast<long>(c.html().size());
     for (const auto& [id, phrase] : EXPECT) store(out, id, outcome({}, 0, all ? all : 1, why));

@@ -66,9 +66,28 @@ std::string joined(const std::vector<std::string>& texts) {
   return out;
 }
 
+// Why URL Inspection's verdicts are missing or older than this read: the
+// failure its read kept as the part's outcome ("it answered 401 (...) for
+// 13 of 13 pages"), "" when it did not fail.
+std::string inspection_failure(const Crawl& c) {
+  const std::string text = c.setting("source_gsc_parts");
+  if (text.empty()) return "";
+  Json parts;
+  try {
+    parts = loads(text);
+  } catch (const std::exception&) {
+    return "";
+  }
+  const Json part = parts.is_object() ? parts.value("inspection", Json::object()) : Json();
+  const std::string outcome = part.is_object() ? part.value("outcome", std::string()) : "";
+  if (outcome != "failed" && outcome != "kept") return "";
+  return part.value("reason", std::string("it failed"));
+}
+
 struct Judge {
   Frame& f;
   std::vector<std::string> checked;  // every inspected page, ascending
+  std::string failure;               // URL Inspection's failure, "" for none
 
   Final operator()(const Predicate& fn, const std::vector<std::string>* pool = nullptr) const {
     Final out;
@@ -83,7 +102,7 @@ struct Judge {
     const std::int64_t indexable = static_cast<std::int64_t>(f.c.indexable().size());
     out.not_checkable = std::max<std::int64_t>(0, indexable - out.judged);
     out.needs = "Search Console URL Inspection of " + std::to_string(checked.size()) + " pages" +
-                f.closing();
+                (failure.empty() ? "" : "; URL Inspection failed: " + failure) + f.closing();
     return out;
   }
 };
@@ -200,7 +219,7 @@ std::string canonical_overridden(const std::string&, const Json& record) {
 }  // namespace
 
 void inspection(Frame& f) {
-  Judge judge{f, {}};
+  Judge judge{f, {}, inspection_failure(f.c)};
   for (const auto& [u, record] : f.insp) judge.checked.push_back(u);
   store(f.R, "OR-001", judge(amp_failed));
   store(f.R, "OR-015", judge(rich_failed));

@@ -1,0 +1,307 @@
+// A part of a connected source that fails while the rest of it answers,
+// through the real engine host and the services' stand-ins: URL Inspection
+// refused for every page beside Search Console's answering reports, on a
+// new crawl and on a read again in place (the window's "Reading the
+// connected services and running the checks again"), and a refused Search
+// Console report. Each part's outcome is kept with the crawl, and every
+// door reads it: the terminal's summary, the source's line, `zelto sites`,
+// MCP's diagnosis, the window's Overview, the PDF report, the All flags
+// workbook and the checks' reasons; a read that failed keeps what an
+// earlier read stored.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "client_doors.h"
+#include "connected_sources.h"
+#include "job_records.h"
+
+namespace zelto::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// The checks that read URL Inspection's verdicts.
+const char* const INSPECTION_CHECKS[] = {"OR-001", "OR-007", "OR-015", "OR-016",
+                                         "OR-017", "OR-025", "TE-014"};
+
+// Every URL Inspection request answered 401.
+Json inspection_refused() {
+  return Json::array({{{"method", "POST"},
+                       {"path", "/v1/urlInspection/"},
+                       {"every", true},
+                       {"status", 401},
+                       {"reason", "authError"}}});
+}
+
+class SourceParts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    serve_small_site(server);
+    loopback_only(engine);
+    engine.env()["ZELTO_LIGHTHOUSE"] = "off";
+    engine.env()["ZELTO_BACKOFF_PERCENT"] = "1";
+  }
+
+  // A crawl through the terminal command: what it printed; `run` is set to
+  // the new crawl.
+  std::string terminal_crawl() {
+    std::set<std::string> before;
+    for (const Json& site : Json::parse(engine.run({"sites"}).out))
+      for (const Json& c : site["crawls"]) before.insert(c.value("run", std::string()));
+    const fs::path zelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
+    auto env = engine.env();
+    env["COLUMNS"] = "400";
+    JobProcess terminal({"crawl", server.url("/"), "--rps", "3"}, env, "", zelto.string());
+    Answer said = terminal.finish(600s);
+    EXPECT_EQ(said.status, 0) << said.out << said.err;
+    run.clear();
+    for (const Json& site : Json::parse(engine.run({"sites"}).out))
+      for (const Json& c : site["crawls"])
+        if (!before.count(c.value("run", std::string()))) run = c.value("run", std::string());
+    return said.out + said.err;
+  }
+
+  // A crawl of the engine host's own job: `run` is set.
+  void crawl() {
+    Answer a = engine.start({"crawl", server.url("/"), "--rps=100"})->finish(600s);
+    ASSERT_EQ(a.status, 0) << a.err << a.out;
+    run = result_of(a.out)["run"].get<std::string>();
+  }
+
+  Json entry() {
+    for (const Json& site : Json::parse(engine.run({"sites"}).out))
+      for (const Json& c : site["crawls"])
+        if (c["run"] == run) return c;
+    return Json();
+  }
+
+  // The crawl's failed source of the word, or null.
+  Json failed(const std::string& word) {
+    for (const Json& s : entry().value("sources_failed", Json::array()))
+      if (s.value("source", std::string()) == word) return s;
+    return Json();
+  }
+
+  sql::Db db() {
+    return sql::Db(engine.runs() / run / "crawl.sqlite", {.read_only = true, .create = false});
+  }
+
+  std::string setting(const std::string& key) {
+    auto r = db().query_one("SELECT value FROM settings WHERE key=?", {key});
+    return r && !(*r)[0].is_null() ? (*r)[0].as_text() : "";
+  }
+
+  std::int64_t inspections() {
+    return db()
+        .scalar("SELECT count(*) FROM source_rows WHERE source='gsc' AND kind='inspection'")
+        .as_int();
+  }
+
+  std::pair<std::string, std::string> check(const std::string& id) {
+    auto r = db().query_one("SELECT state, needs FROM checks_run WHERE check_id=?", {id});
+    if (!r) return {"", ""};
+    return {(*r)[0].as_text(), (*r)[1].is_null() ? "" : (*r)[1].as_text()};
+  }
+
+  std::int64_t findings_of(const std::string& id) {
+    return db().scalar("SELECT count(*) FROM findings WHERE check_id=?", {id}).as_int();
+  }
+
+  // The doors besides the terminal each name Search Console's failure.
+  void every_door_names(const std::string& name) {
+    const std::string sites = zelto_said(engine, {"sites"});
+    EXPECT_TRUE(has(sites, "could not read ") && has(sites, name)) << sites;
+    const Json d = mcp_tool(engine, "diagnose_crawl", {{"crawl_id", run}});
+    bool diagnosed = false;
+    for (const Json& p : d.value("problems", Json::array()))
+      diagnosed = diagnosed || (p["kind"] == "source_failed" &&
+                                p["what"].get<std::string>().starts_with(name + " failed: "));
+    EXPECT_TRUE(diagnosed) << d.dump(1);
+    EXPECT_EQ(d["verdict"], "problems") << d.dump(1);
+    const Json window = overview_of(engine, run);
+    bool listed = false;
+    for (const Json& li : window.value("failed", Json::array()))
+      listed = listed || li.get<std::string>().starts_with(name + " failed: ");
+    EXPECT_TRUE(listed) << window.value("studio", std::string());
+    EXPECT_TRUE(has(pdf_text_of(engine, engine.runs() / run), name + " failed: ")) << name;
+    bool noted = false;
+    for (const std::string& n : summary_notes(workbook_of(engine, engine.runs() / run)))
+      noted = noted || n.starts_with("Data source failed: " + name);
+    EXPECT_TRUE(noted) << name;
+  }
+
+  // Connects the site's Clarity project (its Data Export API answering
+  // the home page's visits), then forgets the day that connecting archived
+  // and has every later call refused with 401.
+  void connect_clarity_refused() {
+    const std::string api = "/export-data/api/v1/project-live-insights";
+    const Json traffic = Json::array(
+        {{{"metricName", "Traffic"},
+          {"information", Json::array({{{"URL", server.url("/")}, {"totalSessionCount", "9"}}})}}});
+    clarity.answer(api + "?numOfDays=3&dimension1=URL", json(traffic));
+    engine.env()["ZELTO_CLARITY_API"] = clarity.url(api);
+    engine.env()["ZELTO_CLARITY_AI_API"] = clarity.url("/mcp");
+    Answer saved = engine.run({"connections", "key-set", "clarity"},
+                              Json{{"key", "clarity-token-1"}, {"name", "Shop"}}.dump());
+    ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+    fs::remove_all(engine.data() / "clarity");
+    const testkit::Answer refused = testkit::Answer::with_status(401, R"({"message": "no"})");
+    for (const char* q :
+         {"?numOfDays=3&dimension1=URL", "?numOfDays=3&dimension1=URL&dimension2=Device"})
+      clarity.answer(api + q, refused);
+  }
+
+  static testkit::Answer json(const Json& body) {
+    testkit::Answer a = testkit::Answer::html(body.dump());
+    a.content_type = "application/json";
+    return a;
+  }
+
+  // Keeps a Clarity export of the site's two pages through the window's
+  // store word, on the crawl `on`.
+  void keep_clarity_export(const std::string& on) {
+    const fs::path file = engine.root() / "clarity-flat.csv";
+    write_atomic(file, "Page URL,Sessions,Rage clicks,Scroll depth\n" + server.url("/p1") +
+                           ",200,1,80%\n" + server.url("/p2") + ",150,0,70%\n");
+    Answer a = engine.run({"dataimport", "add", file.string()}, Json{{"run", on}}.dump());
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(Json::parse(a.out).value("ok", false), true) << a.out;
+  }
+
+  testkit::FixtureServer server, clarity;
+  Engine engine;
+  ConnectedSources sources;
+  std::string run;
+};
+
+TEST_F(SourceParts, UrlInspectionRefusedForEveryPageIsNamedByEveryDoor) {
+  sources.connect(engine, server, 0, inspection_refused());
+  const std::string text = terminal_crawl();
+  ASSERT_FALSE(run.empty()) << text;
+  EXPECT_TRUE(has(text, ", but Google Search Console's URL Inspection failed (said above)"))
+      << text;
+
+  // The source's line says the inspections failed, not that Google had
+  // none to give.
+  const std::string line = setting("source_gsc");
+  EXPECT_TRUE(has(line, "0 URL inspections (URL Inspection failed: it answered 401")) << line;
+  EXPECT_TRUE(has(text, "URL Inspection failed: it answered 401")) << text;
+  EXPECT_EQ(inspections(), 0);
+
+  const Json gsc = failed("gsc");
+  ASSERT_TRUE(gsc.is_object()) << entry().dump(1);
+  EXPECT_EQ(gsc.value("parts", Json()), Json::array({"URL Inspection"})) << gsc.dump();
+  EXPECT_TRUE(has(gsc.value("said", std::string()), "URL Inspection (it answered 401"))
+      << gsc.dump();
+  const Json blamed = gsc.value("checks", Json::array());
+  const std::set<std::string> left(blamed.begin(), blamed.end());
+  for (const char* id : INSPECTION_CHECKS) {
+    SCOPED_TRACE(id);
+    auto [state, needs] = check(id);
+    EXPECT_EQ(state, "cant") << needs;
+    EXPECT_TRUE(has(needs, "URL Inspection failed: it answered 401")) << needs;
+    EXPECT_TRUE(left.count(id)) << blamed;
+  }
+  every_door_names("Google Search Console");
+}
+
+TEST_F(SourceParts, UrlInspectionRefusedOnAReadInPlaceKeepsTheEarlierInspections) {
+  sources.connect(engine, server);
+  crawl();
+  if (HasFatalFailure()) return;
+  const std::int64_t before = inspections();
+  ASSERT_GT(before, 0) << setting("source_gsc");
+  EXPECT_FALSE(failed("gsc").is_object()) << entry().dump(1);
+  std::map<std::string, std::int64_t> found;
+  for (const char* id : INSPECTION_CHECKS) found[id] = findings_of(id);
+
+  // Read again in place with URL Inspection refused.
+  sources.start_google(engine, server, 0, inspection_refused());
+  Answer again = engine.run({"recheck", run, "--sources"});
+  ASSERT_EQ(again.status, 0) << again.err;
+
+  EXPECT_EQ(inspections(), before) << "the earlier inspections stay";
+  for (const char* id : INSPECTION_CHECKS) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(findings_of(id), found[id]);
+    auto [state, needs] = check(id);
+    EXPECT_TRUE(has(needs, "URL Inspection failed: it answered 401")) << needs;
+    EXPECT_TRUE(has(needs, "the " + std::to_string(before) + " earlier inspections are kept"))
+        << needs;
+  }
+  const std::string line = setting("source_gsc");
+  EXPECT_TRUE(has(line, "URL Inspection failed: it answered 401")) << line;
+  const Json gsc = failed("gsc");
+  ASSERT_TRUE(gsc.is_object()) << entry().dump(1);
+  EXPECT_EQ(gsc.value("parts", Json()), Json::array({"URL Inspection"})) << gsc.dump();
+  every_door_names("Google Search Console");
+}
+
+TEST_F(SourceParts, ARefusedSearchConsoleReportIsNamedByTheTerminal) {
+  // The second search analytics request is the clicks by device report.
+  sources.connect(engine, server, 0,
+                  Json::array({{{"method", "POST"},
+                                {"path", "/webmasters/v3/"},
+                                {"nth", 2},
+                                {"status", 401},
+                                {"reason", "authError"}}}));
+  const std::string text = terminal_crawl();
+  ASSERT_FALSE(run.empty()) << text;
+  EXPECT_TRUE(has(text, ", but Google Search Console's clicks by device failed (said above)"))
+      << text;
+  const Json gsc = failed("gsc");
+  ASSERT_TRUE(gsc.is_object()) << entry().dump(1);
+  EXPECT_TRUE(has(gsc.value("said", std::string()), "clicks by device (it answered 401"))
+      << gsc.dump();
+}
+
+// The Clarity checks that run on a crawl of the small site.
+const char* const CLARITY_CHECKS[] = {"UX-900", "UX-904", "UX-905", "UX-906", "UX-907"};
+
+// Clarity refusing its token with no day archived, with and without an
+// export kept for the site: a failed read every door names, its checks not
+// checkable with the failure as their reason, none judged on the file.
+TEST_F(SourceParts, ARefusedClarityPullIsNamedByEveryDoorBesideAKeptExportOrNot) {
+  sources.connect(engine, server);
+  connect_clarity_refused();
+  if (HasFatalFailure()) return;
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "beside a kept export" : "alone");
+    if (kept) {
+      keep_clarity_export(run);
+      if (HasFatalFailure()) return;
+    }
+    const std::string text = terminal_crawl();
+    ASSERT_FALSE(run.empty()) << text;
+    EXPECT_TRUE(has(text, "Microsoft Clarity failed")) << text;
+    const std::string line = setting("source_clarity");
+    EXPECT_TRUE(line.starts_with("the read failed: Clarity refused the token (401)")) << line;
+    EXPECT_EQ(has(line, "; imported from clarity-flat.csv"), kept) << line;
+    const Json failure = failed("clarity");
+    ASSERT_TRUE(failure.is_object()) << entry().dump(1);
+    EXPECT_TRUE(failure.value("whole", false)) << failure.dump();
+    const Json blamed = failure.value("checks", Json::array());
+    const std::set<std::string> left(blamed.begin(), blamed.end());
+    for (const char* id : CLARITY_CHECKS) {
+      SCOPED_TRACE(id);
+      auto [state, needs] = check(id);
+      EXPECT_EQ(state, "cant") << needs;
+      EXPECT_TRUE(has(needs, "the read failed: Clarity refused the token (401)")) << needs;
+      EXPECT_TRUE(left.count(id)) << blamed;
+    }
+    every_door_names("Microsoft Clarity");
+    const Json window = overview_of(engine, run);
+    // Nothing the file held is taken for a check cleared since the crawl
+    // before.
+    if (kept) {
+      EXPECT_TRUE(has(window.value("studio", std::string()), " 0 Resolved Checks"))
+          << window.value("studio", std::string());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelto::testing
