@@ -303,5 +303,70 @@ TEST_F(SourceParts, ARefusedClarityPullIsNamedByEveryDoorBesideAKeptExportOrNot)
   }
 }
 
+// Analytics 4's AI-referred landing pages refused beside a kept export of
+// them while its organic landing pages answer: the part is named by every
+// door, and TE-004 never sets the file's AI figures beside the live
+// organic ones.
+TEST_F(SourceParts, AnAnalyticsReportRefusedBesideAKeptFileIsNamedAndNeverMixedWithLiveFigures) {
+  sources.connect(engine, server);
+  crawl();
+  if (HasFatalFailure()) return;
+  const fs::path file = engine.root() / "ga4-ai.csv";
+  write_atomic(file, "Landing page,Sessions,Engaged sessions\n/p1,40,10\n/p2,30,12\n");
+  Answer kept = engine.run({"dataimport", "add", file.string()},
+                           Json{{"run", run}, {"traffic", "ai"}}.dump());
+  ASSERT_EQ(kept.status, 0) << kept.err;
+  // The second report a read asks is the AI-referred landing pages.
+  sources.start_google(engine, server, 0,
+                       Json::array({{{"method", "POST"},
+                                     {"path", "/v1beta/"},
+                                     {"nth", 2},
+                                     {"status", 403},
+                                     {"reason", "forbidden"}}}));
+  const std::string text = terminal_crawl();
+  ASSERT_FALSE(run.empty()) << text;
+  EXPECT_TRUE(has(text, ", but Google Analytics 4's AI-referred landing pages failed (said above)"))
+      << text;
+  const Json ga4 = failed("ga4");
+  ASSERT_TRUE(ga4.is_object()) << entry().dump(1);
+  EXPECT_EQ(ga4.value("parts", Json()), Json::array({"AI-referred landing pages"})) << ga4.dump();
+  EXPECT_TRUE(has(ga4.value("said", std::string()), "AI-referred landing pages (it answered 403"))
+      << ga4.dump();
+  auto [state, needs] = check("TE-004");
+  EXPECT_EQ(state, "cant") << needs;
+  EXPECT_TRUE(has(needs, "AI-referred landing pages not read: the read failed: it answered 403"))
+      << needs;
+  EXPECT_EQ(findings_of("TE-004"), 0) << "no finding mixes the file's figures with live ones";
+  const Json blamed = ga4.value("checks", Json::array());
+  EXPECT_TRUE(std::find(blamed.begin(), blamed.end(), "TE-004") != blamed.end()) << blamed;
+  every_door_names("Google Analytics 4");
+}
+
+// Bing's page statistics refused on a site's first crawl while its query
+// statistics answer: no earlier rows are said to be kept, the part is named
+// by every door, and TE-014 waits for Bing's half rather than losing it.
+TEST_F(SourceParts, BingPageStatisticsRefusedOnAFirstCrawlAreNamedAndLeaveTheirCheck) {
+  sources.connect(engine, server);
+  sources.bing.stats.erase("GetPageStats");
+  const std::string text = terminal_crawl();
+  ASSERT_FALSE(run.empty()) << text;
+  EXPECT_TRUE(has(text, ", but Bing Webmaster Tools' page statistics failed (said above)")) << text;
+  const std::string line = setting("source_bing");
+  EXPECT_FALSE(has(line, "earlier rows")) << line;
+  EXPECT_TRUE(has(line, "the crawl holds none of what failed")) << line;
+  const Json bing = failed("bing");
+  ASSERT_TRUE(bing.is_object()) << entry().dump(1);
+  EXPECT_EQ(bing.value("parts", Json()), Json::array({"page statistics"})) << bing.dump();
+  auto [state, needs] = check("TE-014");
+  EXPECT_EQ(state, "cant") << needs;
+  EXPECT_TRUE(has(needs,
+                  "Bing not judged: Bing Webmaster Tools page statistics (the read "
+                  "failed: it answered 400"))
+      << needs;
+  const Json blamed = bing.value("checks", Json::array());
+  EXPECT_TRUE(std::find(blamed.begin(), blamed.end(), "TE-014") != blamed.end()) << blamed;
+  every_door_names("Bing Webmaster Tools");
+}
+
 }  // namespace
 }  // namespace zelto::testing

@@ -101,6 +101,7 @@ struct Failure {
   std::string said;
   bool whole = false;
   std::vector<std::string> parts;
+  std::vector<std::string> reasons;  // each failed part's reason, as a check's may hold it
 };
 
 // The parts of a source whose read failed, as the read kept each part's
@@ -141,13 +142,17 @@ Failure failure_of(const Settings& settings, const Source& s) {
   // An imported export lists the parts no export of it holds (Search
   // Console's URL Inspection): nothing was read that could fail.
   if (kept.empty() && lower(status).starts_with("imported from ")) return out;
-  const std::vector<FailedPart> kept_parts = failed_parts(settings, s);
+  // A read that failed whole says it all; a read that failed in part
+  // names each part that failed with its reason.
+  const std::vector<FailedPart> kept_parts =
+      out.whole ? std::vector<FailedPart>() : failed_parts(settings, s);
   if (!kept_parts.empty()) {
     std::string listed;
     for (const FailedPart& p : kept_parts) {
       listed += (listed.empty() ? "" : ", ") + p.name +
                 (p.reason.empty() ? std::string() : " (" + p.reason + ")");
       out.parts.push_back(p.name);
+      if (!p.reason.empty()) out.reasons.push_back(p.reason.substr(0, p.reason.find(';')));
     }
     said = (said.empty() ? status + "; " : said + "; ") + "the parts that failed: " + listed;
     return out;
@@ -211,6 +216,11 @@ Json failed_sources(sql::Db& db, const Settings& settings) {
       const auto& [s, f] = failed[i];
       if (f.whole && check.needs.find(f.said.substr(0, f.said.find(';'))) != std::string::npos)
         owner = s;
+    }
+    // Else the one a failed part's reason the check's reason holds.
+    for (std::size_t i = 0; !owner && i < failed.size(); ++i) {
+      for (const std::string& reason : failed[i].second.reasons)
+        if (check.needs.find(reason) != std::string::npos) owner = failed[i].first;
     }
     for (std::size_t i = 0; !owner && i < failed.size(); ++i) {
       if (check.need == failed[i].first->need && named[i].search(check.needs))

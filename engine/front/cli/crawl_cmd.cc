@@ -255,7 +255,7 @@ std::string unfinished_steps(const Json& steps, const Json& sources_failed) {
       std::vector<std::string> named;
       for (const Json& p : parts)
         if (p.is_string()) named.push_back(p.get<std::string>());
-      f.push_back(terminal_safe(name + "'s " + and_list(named)));
+      f.push_back(terminal_safe(name + (name.ends_with('s') ? "' " : "'s ") + and_list(named)));
     }
     if (!s.value("whole", false)) continue;
     for (const AskedStep& kept : IMPORTED_NAMES) {

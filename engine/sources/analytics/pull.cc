@@ -27,6 +27,7 @@ enum class Filter { None, Organic, Ai, Scroll };
 
 struct Report {
   const char* name;
+  const char* label;  // the report's words in every door
   std::vector<std::string> dims;
   std::vector<std::string> metrics;
   Filter filter;
@@ -41,17 +42,47 @@ const std::vector<std::string> LANDING_METRICS = {
 // In the order they are asked; the first decides whether the pull ran.
 const Report REPORTS[] = {
     {"landing-organic",
+     "organic landing pages",
      {"landingPage"},
      LANDING_METRICS,
      Filter::Organic,
      false,
      "landing_organic",
      Key::Landing},
-    {"landing-ai", {"landingPage"}, LANDING_METRICS, Filter::Ai, false, "landing_ai", Key::Landing},
-    {"daily-organic", {"date"}, {"sessions"}, Filter::Organic, true, "daily_organic", Key::Date},
-    {"scroll", {"pagePath"}, {"eventCount"}, Filter::Scroll, false, "scroll", Key::Path},
-    {"views", {"pagePath"}, {"screenPageViews"}, Filter::None, false, "views", Key::Path},
+    {"landing-ai",
+     "AI-referred landing pages",
+     {"landingPage"},
+     LANDING_METRICS,
+     Filter::Ai,
+     false,
+     "landing_ai",
+     Key::Landing},
+    {"daily-organic",
+     "daily organic sessions",
+     {"date"},
+     {"sessions"},
+     Filter::Organic,
+     true,
+     "daily_organic",
+     Key::Date},
+    {"scroll",
+     "scroll events",
+     {"pagePath"},
+     {"eventCount"},
+     Filter::Scroll,
+     false,
+     "scroll",
+     Key::Path},
+    {"views",
+     "page views",
+     {"pagePath"},
+     {"screenPageViews"},
+     Filter::None,
+     false,
+     "views",
+     Key::Path},
     {"landing-country",
+     "organic landing pages by country",
      {"landingPage", "countryId"},
      {"sessions", "keyEvents"},
      Filter::Organic,
@@ -108,6 +139,8 @@ std::pair<std::optional<std::vector<Row>>, Json> ask(Context& ctx, const Report&
 }  // namespace
 
 void ga4(sql::Db& db, const std::string&, const Options& a, const sources::Calls& calls) {
+  // Each read says again how each of its reports ended.
+  sources::forget_parts(db, SOURCE);
   std::string property = a.get("property");
   if (property.empty()) {
     sources::setting(db, "source_ga4", NO_PROPERTY);
@@ -151,12 +184,20 @@ void ga4(sql::Db& db, const std::string&, const Options& a, const sources::Calls
   // failed leaves its kind's earlier rows as they were.
   std::vector<std::pair<const Report*, std::vector<Row>>> got = {{&REPORTS[0], *first}};
   std::vector<std::string> kept;
+  sources::part_outcome(db, SOURCE, REPORTS[0].name, REPORTS[0].label, sources::part::READ);
   for (std::size_t i = 1; i < std::size(REPORTS); ++i) {
-    auto [rows, e] = ask(ctx, REPORTS[i]);
+    const Report& r = REPORTS[i];
+    auto [rows, e] = ask(ctx, r);
     if (rows) {
-      got.emplace_back(&REPORTS[i], std::move(*rows));
+      got.emplace_back(&r, std::move(*rows));
+      sources::part_outcome(db, SOURCE, r.name, r.label, sources::part::READ);
     } else {
-      kept.push_back(REPORTS[i].kind);
+      kept.push_back(r.kind);
+      const bool earlier = sources::read_rows_held(db, SOURCE, r.kind) > 0;
+      sources::part_outcome(db, SOURCE, r.name, r.label,
+                            earlier ? sources::part::KEPT : sources::part::FAILED,
+                            "it " + sources::failure_said(e) +
+                                (earlier ? "; the earlier read's rows of it are kept" : ""));
     }
   }
   std::string spared;

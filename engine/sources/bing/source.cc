@@ -217,14 +217,24 @@ void bing(sql::Db& db, const std::string&, const Options& a, const sources::Call
   std::int64_t pages = 0;
   std::vector<std::string> failures;
   Json page_error = nullptr;
+  bool kept = false;  // a failed method's earlier rows stay
+  // Each read says again how each of its methods ended.
+  sources::forget_parts(db, SOURCE);
   if (key || replay) {
     for (const auto& st : STATS) {
+      const bool earlier = sources::rows_held(db, SOURCE, st.kind) > 0;
       auto [n, error] = store_stats(db, calls, site, key.value_or(""), st);
       if (!error.is_null()) {
         failures.push_back(std::string(st.words) + ": " + sources::failure_said(error));
         if (st.kind == "page") page_error = error;
-      } else if (st.kind == "page") {
-        pages = static_cast<std::int64_t>(n);
+        kept = kept || earlier;
+        sources::part_outcome(db, SOURCE, st.kind, st.words,
+                              earlier ? sources::part::KEPT : sources::part::FAILED,
+                              "it " + sources::failure_said(error) +
+                                  (earlier ? "; the earlier read's rows of it are kept" : ""));
+      } else {
+        sources::part_outcome(db, SOURCE, st.kind, st.words, sources::part::READ);
+        if (st.kind == "page") pages = static_cast<std::int64_t>(n);
       }
     }
   }
@@ -247,8 +257,10 @@ void bing(sql::Db& db, const std::string&, const Options& a, const sources::Call
   }
   std::string line = summary(db, site, pages);
   if (!failures.empty()) {
-    line += "; the last read failed (" + sources::join(failures, "; ") +
-            "), so the earlier rows of what failed are kept" + again_or_check(page_error);
+    line += "; the last read failed (" + sources::join(failures, "; ") + ")" +
+            (kept ? ", so the earlier rows of what failed are kept"
+                  : ", and the crawl holds none of what failed") +
+            again_or_check(page_error);
   }
   sources::setting(db, "source_bing", line);
 }

@@ -89,14 +89,16 @@ std::int64_t rows_held(sql::Db& db, std::string_view source, std::string_view ki
       .as_int();
 }
 
-std::int64_t read_rows_held(sql::Db& db, std::string_view source) {
+std::int64_t read_rows_held(sql::Db& db, std::string_view source, std::string_view kind) {
   if (!db.has_table("source_rows")) return 0;
   const std::vector<std::string> columns = db.columns("source_rows");
   if (std::find(columns.begin(), columns.end(), "fetched_at") == columns.end())
-    return rows_held(db, source);
+    return rows_held(db, source, kind);
   return db
-      .scalar("SELECT count(*) FROM source_rows WHERE source=? AND fetched_at IS NOT NULL",
-              {source})
+      .scalar(
+          "SELECT count(*) FROM source_rows WHERE source=? AND fetched_at IS NOT NULL AND "
+          "(?='' OR kind=?)",
+          {source, kind, kind})
       .as_int();
 }
 

@@ -66,7 +66,7 @@ class Replacing {
 std::int64_t rows_held(sql::Db& db, std::string_view source, std::string_view kind = "");
 // The rows of a source an earlier read of it stored (a fetch time), not a
 // kept file's import: every row of a table made without fetch times.
-std::int64_t read_rows_held(sql::Db& db, std::string_view source);
+std::int64_t read_rows_held(sql::Db& db, std::string_view source, std::string_view kind = "");
 
 // The setting a failed read leaves. Without earlier rows a read of the
 // source stored (read_rows_held; a kept file's rows are no read's):

@@ -109,6 +109,7 @@ void analytics(Frame& f) {
   g.refused = missing_because(f.c, "ga4", "GA4 refused the report");
   g.org = std::make_shared<const Landings>(landing(f.c, "landing_organic"));
   g.ai = landing(f.c, "landing_ai");
+  g.ai_failed = part_failure(f.c, "ga4", "landing-ai", false);
   if (g.failed.count("landing-organic")) {
     // Beside a live read that failed, a file of AI-referred pages alone:
     // no organic figure was read, so none is judged as if it were 0.

@@ -30,6 +30,10 @@ struct Ga4 {
   Landings ai;                          // referred by AI assistants
   std::set<std::string> failed;         // reports that failed or a file lacked
   std::string refused;                  // why such a report is missing
+  // Why the live read of the AI-referred landing pages failed, "" when it
+  // did not: a kept file's figures in their place are never set beside the
+  // live organic ones.
+  std::string ai_failed;
 };
 
 // OR-026 and TE-004: the site's daily organic sessions and its AI-referred

@@ -73,6 +73,12 @@ std::set<std::string> listed(const Crawl& c, const std::string& key);
 // where a kept file stands in, the file does not hold it (and the live read
 // beside it failed, source_<source>_read_failed).
 std::string missing_because(const Crawl& c, const std::string& source, const std::string& refused);
+// Why a part of a source's read failed on this crawl, as the read kept the
+// part's outcome (the setting source_<source>_parts): its reason when it
+// failed and nothing earlier of it was kept (or, with `kept_too`, when the
+// earlier read's rows were kept), "" when it did not fail.
+std::string part_failure(const Crawl& c, const std::string& source, const std::string& part,
+                         bool kept_too);
 // A page address in the crawl's normal form, or as given when it has none.
 std::string normal(const std::string& u);
 // A member of a stored row as a number: numbers as they are, a number

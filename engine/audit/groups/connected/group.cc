@@ -135,6 +135,22 @@ std::string missing_because(const Crawl& c, const std::string& source, const std
              : "not read: the read failed, and the imported file does not hold it";
 }
 
+std::string part_failure(const Crawl& c, const std::string& source, const std::string& part,
+                         bool kept_too) {
+  const std::string text = c.setting("source_" + source + "_parts");
+  if (text.empty()) return "";
+  Json parts;
+  try {
+    parts = loads(text);
+  } catch (const std::exception&) {
+    return "";  // a damaged setting says no outcome
+  }
+  const Json record = parts.is_object() ? parts.value(part, Json::object()) : Json();
+  const std::string outcome = record.is_object() ? record.value("outcome", std::string()) : "";
+  if (outcome != "failed" && !(kept_too && outcome == "kept")) return "";
+  return record.value("reason", std::string("it failed"));
+}
+
 std::string normal(const std::string& u) {
   std::string n = normalize(u);
   return n.empty() ? u : n;

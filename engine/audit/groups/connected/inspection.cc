@@ -66,24 +66,6 @@ std::string joined(const std::vector<std::string>& texts) {
   return out;
 }
 
-// Why URL Inspection's verdicts are missing or older than this read: the
-// failure its read kept as the part's outcome ("it answered 401 (...) for
-// 13 of 13 pages"), "" when it did not fail.
-std::string inspection_failure(const Crawl& c) {
-  const std::string text = c.setting("source_gsc_parts");
-  if (text.empty()) return "";
-  Json parts;
-  try {
-    parts = loads(text);
-  } catch (const std::exception&) {
-    return "";
-  }
-  const Json part = parts.is_object() ? parts.value("inspection", Json::object()) : Json();
-  const std::string outcome = part.is_object() ? part.value("outcome", std::string()) : "";
-  if (outcome != "failed" && outcome != "kept") return "";
-  return part.value("reason", std::string("it failed"));
-}
-
 struct Judge {
   Frame& f;
   std::vector<std::string> checked;  // every inspected page, ascending
@@ -155,9 +137,20 @@ constexpr const char* NO_BING =
 // Bing's page statistics by page, when the Bing source stored any.
 struct BingPages {
   bool ok = false;
+  bool failed = false;  // Bing was read, and its page statistics failed
   std::string why;
   std::map<std::string, Json> pages;
 };
+
+// Why the page statistics of a read of Bing that failed are missing: the
+// read's failure, whole (a read that failed beside a kept AI Performance
+// export, which holds no page statistics) or of that part, as the read
+// kept it; "" when they did not fail.
+std::string bing_page_failure(const Crawl& c) {
+  if (std::string whole = c.setting("source_bing_read_failed"); !whole.empty()) return whole;
+  const std::string part = part_failure(c, "bing", "page", false);
+  return part.empty() ? "" : "the read failed: " + part;
+}
 
 BingPages bing_pages(Crawl& c) {
   BingPages b;
@@ -166,9 +159,8 @@ BingPages bing_pages(Crawl& c) {
   for (auto& [key, row] : c.source("bing", "page")) b.pages[normal(key)] = row;
   if (b.pages.empty()) {
     b.ok = false;
-    // A read that failed beside a kept AI Performance export says its own
-    // failure; the export holds no page statistics.
-    const std::string failure = c.setting("source_bing_read_failed");
+    const std::string failure = bing_page_failure(c);
+    b.failed = !failure.empty();
     b.why = "Bing Webmaster Tools page statistics (" +
             (failure.empty() ? std::string("none read: no API key, or Bing refused it") : failure) +
             ")";
@@ -206,6 +198,12 @@ Final ai_indexes(const Frame& f, const Judge& judge) {
   out.needs +=
       bing.ok ? "; Bing Webmaster Tools page statistics" : "; Bing not judged: " + bing.why;
   out.needs += "; Perplexity is not sampled";
+  // A Bing read that failed leaves the check waiting for it: half judged,
+  // it would lose the findings Bing's half gives.
+  if (bing.failed) {
+    const std::int64_t pages = static_cast<std::int64_t>(f.key_pages.size());
+    return Final{{}, 0, pages > 0 ? pages : 1, out.needs};
+  }
   return out;
 }
 
@@ -219,7 +217,7 @@ std::string canonical_overridden(const std::string&, const Json& record) {
 }  // namespace
 
 void inspection(Frame& f) {
-  Judge judge{f, {}, inspection_failure(f.c)};
+  Judge judge{f, {}, part_failure(f.c, "gsc", "inspection", true)};
   for (const auto& [u, record] : f.insp) judge.checked.push_back(u);
   store(f.R, "OR-001", judge(amp_failed));
   store(f.R, "OR-015", judge(rich_failed));

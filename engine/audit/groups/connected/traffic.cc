@@ -99,6 +99,15 @@ Final ai_visits(Frame& f, const Ga4& g) {
   if (g.failed.count("landing-ai")) {
     return Final{{}, 0, 1, "GA4 sessions by source (" + g.refused + ")" + f.closing()};
   }
+  // The live organic figures beside a kept file's AI-referred ones would
+  // mix two readings: the AI half waits for its live read.
+  if (!g.ai_failed.empty() && !g.failed.count("landing-organic")) {
+    return Final{{},
+                 0,
+                 1,
+                 "GA4 sessions by source (AI-referred landing pages not read: the read failed: " +
+                     g.ai_failed + ")" + f.closing()};
+  }
   if (g.ai.empty()) return Final{{}, 1, 0, basis + ": no AI-referred sessions"};
   double total = 0;
   for (const auto& [u, l] : g.ai) total += l.sessions;
