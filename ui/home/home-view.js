@@ -719,10 +719,14 @@ function draw() {
     });
   }
   const typed = searchBeingTyped();
-  K.fill(studio, screen());
-  K.wire(studio);
-  K.wireTable(studio);
-  sites().wireProperties(studio);
+  // Home is drawn again from more than the shell (the schedules or the
+  // portfolios read, a card dropped): each keeps the link a person was on.
+  K.keepPlace(studio, () => {
+    K.fill(studio, screen());
+    K.wire(studio);
+    K.wireTable(studio);
+    sites().wireProperties(studio);
+  });
   restoreSearch(typed);
   startLiveTimer();
   call('drawStatus');

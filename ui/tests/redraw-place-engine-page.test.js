@@ -3,7 +3,9 @@
 // as two properties (127.0.0.1 and localhost):
 //   - the link the keyboard was on in Home's table keeps it when the rows
 //     come back in another order, never the other property's link drawn
-//     where it stood;
+//     where it stood, nor when Home draws itself again once the schedules
+//     it asked for are in (before, the keyboard went to the heading when a
+//     crawl of another property ended);
 //   - the screen shown, scrolled down, stays scrolled when it is drawn
 //     again, never thrown back to its top;
 //   - a field that has the keyboard does not undo a scroll the page made
@@ -94,6 +96,36 @@ test(
       await settled(page);
       const backwards = await homeLinks(page);
       assert.match(backwards[0], /localhost/, JSON.stringify(backwards));
+      assert.equal(await focused(page), was);
+      assert.deepEqual(problems, []);
+    });
+
+test(
+    'Home drawn again by the schedules it read keeps the keyboard on the property\'s link',
+    {skip: site.skip, timeout: 290000}, async () => {
+      const {page, problems} = await openWindow();
+      await page.evaluate(() => {
+        window.K.set('zelto-home-view', 'list');
+        window.ZeltoShell.go('home');
+      });
+      await page.waitForSelector(HOME_LINKS);
+      await settled(page);
+      await page.focus(HOME_LINKS);
+      const was = await focused(page);
+      assert.match(was, /^Open the property (127\.0\.0\.1|localhost):/);
+      // The schedules read longer ago than Home keeps them (as when a crawl
+      // ends half a minute after Home was drawn): drawn by the shell, Home
+      // asks for them again and draws itself once they are in.
+      await page.evaluate(() => {
+        window.ZeltoHome.forget();
+        window.drawAll();
+      });
+      await settled(page);
+      assert.equal(await focused(page), was);
+      // A schedule changed elsewhere (the Schedule screen, an audit) draws
+      // Home at once.
+      await page.evaluate(() => window.dispatchEvent(new Event('zelto-schedules')));
+      await settled(page);
       assert.equal(await focused(page), was);
       assert.deepEqual(problems, []);
     });

@@ -152,11 +152,14 @@ test(
       });
       slow = false;
       await page.waitForFunction(() => !window.App.lives.length, null, {timeout: WAIT_MS});
-      // The end draws Home again once the properties are read.
+      // The end draws Home again once the properties are read, and Home
+      // draws itself again once the schedules it asks for then are in: the
+      // keyboard is where it is once both are done.
       await page.waitForFunction(
           () => document.querySelector('#studio table') &&
               !document.querySelector('#studio table').dataset.seen,
           null, {timeout: WAIT_MS});
+      await settled(page);
       assert.equal(await focused(page), was);
       assert.deepEqual(problems, []);
     });
