@@ -100,4 +100,30 @@ inline std::vector<std::string> summary_notes(const nlohmann::json& wb) {
   return out;
 }
 
+// Every door besides the terminal's summary names the failed source
+// `name` on the crawl `run`: `zelto sites`, MCP's diagnose_crawl, the
+// window's Overview, the PDF report and the All flags workbook.
+inline void expect_failure_named(Engine& engine, const std::string& run, const std::string& name) {
+  using nlohmann::json;
+  const std::string sites = zelto_said(engine, {"sites"});
+  EXPECT_TRUE(has(sites, "could not read ") && has(sites, name)) << sites;
+  const json d = mcp_tool(engine, "diagnose_crawl", {{"crawl_id", run}});
+  bool diagnosed = false;
+  for (const json& p : d.value("problems", json::array()))
+    diagnosed = diagnosed || (p["kind"] == "source_failed" &&
+                              p["what"].get<std::string>().starts_with(name + " failed: "));
+  EXPECT_TRUE(diagnosed) << d.dump(1);
+  EXPECT_EQ(d["verdict"], "problems") << d.dump(1);
+  const json window = overview_of(engine, run);
+  bool listed = false;
+  for (const json& li : window.value("failed", json::array()))
+    listed = listed || li.get<std::string>().starts_with(name + " failed: ");
+  EXPECT_TRUE(listed) << window.value("studio", std::string());
+  EXPECT_TRUE(has(pdf_text_of(engine, engine.runs() / run), name + " failed: ")) << name;
+  bool noted = false;
+  for (const std::string& n : summary_notes(workbook_of(engine, engine.runs() / run)))
+    noted = noted || n.starts_with("Data source failed: " + name);
+  EXPECT_TRUE(noted) << name;
+}
+
 }  // namespace zelto::testing

@@ -23,8 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-const fs::path kSource = ZELTO_SOURCE_DIR;
-
 struct Case {
   const char* name;
   const char* source;             // the source's word
@@ -151,37 +149,6 @@ class FailedBesideKept : public ::testing::TestWithParam<Case> {
     return r && !(*r)[0].is_null() ? (*r)[0].as_text() : "";
   }
 
-  std::string pdf_text() {
-    fs::path out = engine.root() / "report";
-    fs::create_directories(out);
-    Answer r =
-        engine.start({"-m", "zelto_report", (engine.runs() / run).string(), "--out", out.string()})
-            ->finish(300s);
-    EXPECT_EQ(r.status, 0) << r.err << r.out;
-    const Json line = last_record(r.out);
-    const std::string pdf = line.is_object() ? line.value("path", std::string()) : "";
-    const fs::path txt = engine.root() / "report.txt";
-    std::string cmd = "pdftotext -layout '" + pdf + "' '" + txt.string() + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::string out_text, flat = file_text(txt);
-    bool space = false;
-    for (char ch : flat) {
-      const bool s = ch == ' ' || ch == '\n' || ch == '\t';
-      if (s && !space) out_text += ' ';
-      if (!s) out_text += ch;
-      space = s;
-    }
-    return out_text;
-  }
-
-  Json overview() {
-    JobProcess p({(kSource / "ui/tests/support/overview-of.js").string(), run}, engine.env(), "",
-                 "/usr/bin/node");
-    Answer a = p.finish(300s);
-    EXPECT_EQ(a.status, 0) << a.err;
-    return Json::parse(a.out, nullptr, false);
-  }
-
   testkit::FixtureServer server;
   Engine engine;
   ConnectedSources sources;
@@ -247,30 +214,7 @@ TEST_P(FailedBesideKept, TheFailureIsNamedBesideTheImportEverywhere) {
   }
 
   // Every door names it.
-  const std::string name = c.title;
-  const Json d = mcp_tool(engine, "diagnose_crawl", {{"crawl_id", run}});
-  bool diagnosed = false;
-  for (const Json& p : d.value("problems", Json::array()))
-    diagnosed = diagnosed || (p["kind"] == "source_failed" &&
-                              p["what"].get<std::string>().starts_with(name + " failed: "));
-  EXPECT_TRUE(diagnosed) << d.dump(1);
-  EXPECT_EQ(d["verdict"], "problems") << d.dump(1);
-
-  const Json window = overview();
-  bool listed = false;
-  for (const Json& li : window.value("failed", Json::array()))
-    listed = listed || li.get<std::string>().starts_with(name + " failed: ");
-  EXPECT_TRUE(listed) << window.value("studio", std::string());
-
-  EXPECT_TRUE(has(pdf_text(), name + " failed: ")) << name;
-
-  const Json wb = workbook_of(engine, engine.runs() / run);
-  bool noted = false;
-  for (const Json& row : wb["tabs"]["Summary"]["rows"]) {
-    if (!row[0].is_string() || row[0] == "Category") break;
-    noted = noted || row[0].get<std::string>().starts_with("Data source failed: " + name);
-  }
-  EXPECT_TRUE(noted) << wb["tabs"]["Summary"]["rows"].dump();
+  expect_failure_named(engine, run, c.title);
 
   // Read again with the sources, the crawl holding the file's rows: the
   // read that fails again is no read that kept earlier rows.

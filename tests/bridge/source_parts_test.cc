@@ -110,28 +110,7 @@ class SourceParts : public ::testing::Test {
     return db().scalar("SELECT count(*) FROM findings WHERE check_id=?", {id}).as_int();
   }
 
-  // The doors besides the terminal each name Search Console's failure.
-  void every_door_names(const std::string& name) {
-    const std::string sites = zelto_said(engine, {"sites"});
-    EXPECT_TRUE(has(sites, "could not read ") && has(sites, name)) << sites;
-    const Json d = mcp_tool(engine, "diagnose_crawl", {{"crawl_id", run}});
-    bool diagnosed = false;
-    for (const Json& p : d.value("problems", Json::array()))
-      diagnosed = diagnosed || (p["kind"] == "source_failed" &&
-                                p["what"].get<std::string>().starts_with(name + " failed: "));
-    EXPECT_TRUE(diagnosed) << d.dump(1);
-    EXPECT_EQ(d["verdict"], "problems") << d.dump(1);
-    const Json window = overview_of(engine, run);
-    bool listed = false;
-    for (const Json& li : window.value("failed", Json::array()))
-      listed = listed || li.get<std::string>().starts_with(name + " failed: ");
-    EXPECT_TRUE(listed) << window.value("studio", std::string());
-    EXPECT_TRUE(has(pdf_text_of(engine, engine.runs() / run), name + " failed: ")) << name;
-    bool noted = false;
-    for (const std::string& n : summary_notes(workbook_of(engine, engine.runs() / run)))
-      noted = noted || n.starts_with("Data source failed: " + name);
-    EXPECT_TRUE(noted) << name;
-  }
+  void every_door_names(const std::string& name) { expect_failure_named(engine, run, name); }
 
   // Connects the site's Clarity project (its Data Export API answering
   // the home page's visits), then forgets the day that connecting archived
