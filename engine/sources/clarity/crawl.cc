@@ -103,6 +103,9 @@ Json crawl(const std::filesystem::path& run) {
   auto start_row = db.query_one("SELECT value FROM settings WHERE key = 'start'");
   std::string start = start_row ? (*start_row)[0].as_text() : "";
   std::string host = bare_host(start);
+  // Each read says again whether it failed.
+  sources::forget_failure(db, SOURCE);
+  sources::forget_parts(db, SOURCE);
   if (!token_for(host)) {
     put_setting(db, "source_clarity",
                 "not connected: no Microsoft Clarity project is connected for " + host +
@@ -110,9 +113,6 @@ Json crawl(const std::filesystem::path& run) {
     db.commit();
     return Json{{"ok", false}, {"host", host}};
   }
-  // Each read says again whether it failed.
-  sources::forget_failure(db, SOURCE);
-  sources::forget_parts(db, SOURCE);
   const Pulled today = pull_today(host);
   const std::string& words = today.words;
   Json ai = ai_kept(host);

@@ -44,9 +44,11 @@ const Json* present(const Json& record, const std::string& field) {
 Results run(Crawl& c) {
   Results out;
   auto [ok, why] = c.source_status("clarity");
-  // A live read that failed leaves every check waiting for it, a kept
-  // file's visits beside it too: its line is each check's reason.
-  if (const std::string failure = c.setting("source_clarity_read_failed"); !failure.empty()) {
+  // A live read that failed with no earlier read's visits to keep leaves
+  // every check waiting for it, a kept file's visits beside it too: its
+  // line is each check's reason.
+  if (const std::string failure = c.setting("source_clarity_read_failed");
+      failure.starts_with("the read failed")) {
     ok = false;
     why = "Microsoft Clarity's visits (" + failure + ")";
   }
