@@ -148,7 +148,7 @@ function kindOf(p) {
 function changesOf(p) {
   return p.chg && p.chg !== 'new' ? String(p.chg).split(';').filter(Boolean) : [];
 }
-function robotsHas(p, word) { return new RegExp(`\\b${word}\\b`, 'i').test(p.robots || ''); }
+function robotsHas(p, word) { return K.robotsHas(p.robots, word); }
 
 // The check's title less its parenthesised parts.
 function checkLabel(check) {

@@ -345,11 +345,9 @@ add('status-mix', 'Status Codes', 3, 'Technical', 'dbStatus', (d) => {
 }, true);
 add('indexability', 'Indexability', 2, 'Technical', 'dbIndex', (d) => {
   const h = html(d);
-  const noindex = h.filter((p) => /noindex/i.test(String(p.robots || ''))).length;
+  const noindex = h.filter((p) => K.robotsNoindex(p.robots)).length;
   const canon =
-      h.filter(
-           (p) => !/noindex/i.test(String(p.robots || '')) && p.canonical && p.canonical !== p.url)
-          .length;
+      h.filter((p) => !K.robotsNoindex(p.robots) && p.canonical && p.canonical !== p.url).length;
   return bars([
     {l: 'Indexable', v: h.length - noindex - canon, total: h.length, tone: 'ok'},
     {l: 'Noindex', v: noindex, total: h.length, tone: 'warn'},

@@ -7,6 +7,31 @@ const K = window.K;
 
 function app() { return window.App || {}; }
 
+// ---- Robots directives -----------------------------------------------------
+
+// The directives of a stored robots value in lower case, a rule's value
+// after its colon left out ("max-snippet:0" is "max-snippet").
+function robotsWords(robots) {
+  return String(robots || '')
+      .toLowerCase()
+      .split(/[\s,;]+/)
+      .filter(Boolean)
+      .map((w) => w.split(':')[0]);
+}
+
+// Whether a stored robots value keeps its page out of the index: "noindex"
+// anywhere in it, or "none", which stands for noindex and nofollow both.
+K.robotsNoindex = (robots) =>
+    /noindex/i.test(String(robots || '')) || robotsWords(robots).includes('none');
+
+// Whether a stored robots value holds the directive `word` ("noindex",
+// "nofollow" or another), "none" counting as both noindex and nofollow.
+K.robotsHas = function(robots, word) {
+  const words = robotsWords(robots);
+  return words.includes(word) ||
+      ((word === 'noindex' || word === 'nofollow') && words.includes('none'));
+};
+
 // ---- URLs ----------------------------------------------------------------
 
 function originOf(url) {

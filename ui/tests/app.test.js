@@ -40,6 +40,11 @@ test('indexability, first rule that applies', () => {
     [{status: 200, url: 'https://a/', canonical: 'https://a/'}, ''],
     [{status: 200, url: 'https://a/', canonical: 'https://a/b'}, 'Canonicalized'],
     [{status: 200, robots: 'NOINDEX, follow'}, 'Noindex'],
+    // "none" is noindex and nofollow both; a rule's value "none" is not.
+    [{status: 200, robots: 'none'}, 'Noindex'],
+    [{status: 200, robots: 'googlebot: None'}, 'Noindex'],
+    [{status: 200, robots: 'index, max-image-preview:none'}, ''],
+    [{status: 200, robots: 'nonesuch'}, ''],
     [{status: 0}, 'No response'],
     [{status: null}, 'No response'],
     [{status: 404}, 'Client error'],

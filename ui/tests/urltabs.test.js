@@ -48,6 +48,23 @@ test('each filter key keeps the pages its rule names', () => {
   assert.equal(T.testOf('5')({status: 'x'}), false, 'a page without a status is in no class');
 });
 
+test('the Noindex and Nofollow filters read robots "none" as both', () => {
+  const T = load().ZeltoTabs;
+  const rows = [
+    {url: 'https://s.test/none', robots: 'none'},
+    {url: 'https://s.test/agent', robots: 'googlebot: None'},
+    {url: 'https://s.test/follow', robots: 'NOFOLLOW'},
+    {url: 'https://s.test/rule', robots: 'index, max-image-preview:none'},
+    {url: 'https://s.test/word', robots: 'nonesuch'},
+  ];
+  const cases = [
+    ['noindex', ['https://s.test/none', 'https://s.test/agent']],
+    ['nofollow', ['https://s.test/none', 'https://s.test/agent', 'https://s.test/follow']],
+  ];
+  for (const [key, want] of cases)
+    assert.deepEqual(plain(rows.filter(T.testOf(key)).map((p) => p.url)), want, key);
+});
+
 test('All URLs offers only the content kinds the crawl holds', () => {
   const win = load({data: {pages: PAGES, checks: [], changes: {}}});
   const keys =

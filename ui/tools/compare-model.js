@@ -51,7 +51,7 @@ function flagsComparable(c, data) {
 function indexability(p) {
   if (p.indexability) return p.indexability;
   const status = Number(p.status) || 0;
-  const off = !status || status >= 300 || /noindex/i.test(String(p.robots || '')) ||
+  const off = !status || status >= 300 || K.robotsNoindex(p.robots) ||
       (p.canonical && p.canonical !== p.url);
   return off ? 'Non-Indexable' : 'Indexable';
 }

@@ -5,6 +5,7 @@
 
 #include "botview.h"
 #include "core/regex.h"
+#include "core/robots_directives.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
 
@@ -22,7 +23,7 @@ std::pair<std::vector<std::pair<std::string, std::int64_t>>, std::vector<std::st
     std::string robots = r[1].is_null() ? "" : r[1].as_text();
     std::string canonical = r[2].is_null() ? "" : r[2].as_text();
     all.push_back(url);
-    if (lower(robots).find("noindex") != std::string::npos) continue;
+    if (robots_noindex(robots)) continue;
     if (!canonical.empty() && canonical != url) continue;
     candidates.push_back(url);
   }

@@ -11,6 +11,7 @@
 
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/robots_directives.h"
 #include "core/sqlite.h"
 #include "crawl/crawler/crawler.h"
 #include "crawl/robots/robots.h"
@@ -205,7 +206,7 @@ Json grade(const fs::path& out, const std::optional<std::string>& site, double r
       static_cast<double>(html.size()) /
       static_cast<double>(std::max<std::size_t>(1, html.size() + sitemap_only.size()));
   long long noindex_pages =
-      db.scalar("SELECT count(*) FROM responses WHERE lower(robots) LIKE '%noindex%'").as_int();
+      db.scalar("SELECT count(*) FROM responses WHERE " + robots_noindex_sql("robots")).as_int();
   sql::Value depth = db.scalar("SELECT max(depth) FROM urls");
   Json reading = Json::object();
   reading["internal_links_in_export"] = has_links;

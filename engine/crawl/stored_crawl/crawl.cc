@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "core/link_header.h"
 #include "core/link_rel.h"
+#include "core/robots_directives.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
 #include "crawl/robots/robots.h"
@@ -1140,7 +1141,7 @@ bool Crawl::internal(const std::string& url) {
 
 bool Crawl::noindex(const std::string& url) {
   const Response* r = response(url);
-  if (r && robots_directives(r->robots).count("noindex")) return true;
+  if (r && robots_noindex(r->robots)) return true;
   for (const auto& value : x_robots(url)) {
     // "googlebot: noindex" applies to Google; "otherbot: noindex" does not.
     std::string v = ascii_lower(value);
@@ -1154,7 +1155,7 @@ bool Crawl::noindex(const std::string& url) {
         v = v.substr(colon + 1);
       }
     }
-    if (robots_directives(v).count("noindex")) return true;
+    if (robots_noindex(v)) return true;
   }
   return false;
 }

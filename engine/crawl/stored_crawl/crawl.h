@@ -43,7 +43,7 @@
 //    the first time it is asked (indexable() asks it of every page).
 //  - link_headers(rel): every page's link_header(u, rel) entries, read in
 //    one pass over the stored headers (pages without such entries absent).
-//  - noindex(u): noindex in the stored meta robots, or in an X-Robots-Tag
+//  - noindex(u): noindex or none in the stored meta robots, or in an X-Robots-Tag
 //    value for all agents or for googlebot ("otherbot: noindex" is not).
 //  - page_cache is emptied by drop() and whenever page data of another
 //    page is read, so an entry lives while one page is judged by every

@@ -11,6 +11,7 @@
 #endif
 
 #include "core/link_rel.h"
+#include "core/robots_directives.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
 
@@ -271,16 +272,7 @@ std::vector<std::string> robots_metas(const crawl::Doc& d) {
 }
 
 std::set<std::string> robots_directives(std::string_view value) {
-  std::set<std::string> out;
-  std::string v = ascii_lower(value);
-  for (char& ch : v) {
-    if (ch == ',' || ch == ';') ch = ' ';
-  }
-  for (auto& w : split_whitespace(v)) {
-    auto colon = w.find(':');
-    out.insert(colon == std::string::npos ? w : w.substr(0, colon));
-  }
-  return out;
+  return robots_directive_set(value);
 }
 
 std::vector<std::string> titles(const crawl::Doc& d) {

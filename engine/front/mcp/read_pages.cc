@@ -1,5 +1,6 @@
 // The read tools over a crawl's pages: a filtered, paged list of responses,
 // and everything stored about one URL.
+#include "core/robots_directives.h"
 #include "core/sqlite.h"
 #include "core/sqlite_json.h"
 #include "core/text.h"
@@ -12,9 +13,11 @@ namespace zelto::mcp {
 
 namespace {
 
-const char* const INDEXABLE =
-    "r.status=200 AND r.content_type LIKE 'text/html%' AND (r.robots IS NULL OR lower(r.robots) "
-    "NOT LIKE '%noindex%') AND (r.canonical IS NULL OR r.canonical='' OR r.canonical=r.url)";
+const std::string INDEXABLE =
+    "r.status=200 AND r.content_type LIKE 'text/html%' AND (r.robots IS "
+    "NULL OR NOT " +
+    robots_noindex_sql("r.robots") +
+    ") AND (r.canonical IS NULL OR r.canonical='' OR r.canonical=r.url)";
 
 std::string joined(const std::vector<std::string>& conditions) {
   std::string out;

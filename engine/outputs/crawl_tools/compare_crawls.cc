@@ -40,6 +40,7 @@
 #include <unordered_map>
 
 #include "core/errors.h"
+#include "core/robots_directives.h"
 #include "core/sqlite.h"
 #include "crawl_tools.h"
 #include "folders/bodies/bodies.h"
@@ -141,8 +142,7 @@ std::vector<Page> pages_of(const fs::path& dir) {
         p.canonical = r[6].as_text();
         p.robots = r[7].as_text();
         p.redirect = r[8].as_text();
-        p.noindex =
-            lower(p.robots).find("noindex") != std::string::npos || header_noindex.count(p.url);
+        p.noindex = robots_noindex(p.robots) || header_noindex.count(p.url);
         out.push_back(std::move(p));
         return true;
       });

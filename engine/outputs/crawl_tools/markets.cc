@@ -30,6 +30,7 @@
 
 #include "core/errors.h"
 #include "core/json_parse.h"
+#include "core/robots_directives.h"
 #include "core/sqlite.h"
 #include "crawl_tools.h"
 #include "folders/bodies/bodies.h"
@@ -97,7 +98,7 @@ std::map<std::string, Page> pages_of(sql::Db& db) {
             p.status = static_cast<int>(r[1].as_int());
             p.html = lower(r[2].as_text()).find("html") != std::string::npos;
             std::string canonical = r[4].as_text();
-            p.indexable = lower(r[3].as_text()).find("noindex") == std::string::npos &&
+            p.indexable = !robots_noindex(r[3].as_text()) &&
                           (canonical.empty() || canonical == r[0].as_text());
             out[r[0].as_text()] = p;
             return true;

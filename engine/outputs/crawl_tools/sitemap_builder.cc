@@ -8,6 +8,7 @@
 
 #include "core/files.h"
 #include "core/json_parse.h"
+#include "core/robots_directives.h"
 #include "core/sqlite.h"
 #include "core/text.h"
 #include "crawl_tools.h"
@@ -53,7 +54,7 @@ Choice choice_of(const Json& in) {
 
 // Why a page stays out of the sitemap, or "" when it goes in.
 std::string left_out_why(const sql::Row& r, const Choice& c) {
-  if (lower(r[1].as_text()).find(NOINDEX) != std::string::npos) return NOINDEX;
+  if (robots_noindex(r[1].as_text())) return NOINDEX;
   const std::string canonical = strip(r[2].as_text());
   if (!canonical.empty() && canonical != r[0].as_text()) return ELSEWHERE;
   if (c.max_depth > 0) {

@@ -10,6 +10,7 @@
 
 #include "all_flags.h"
 #include "core/numbers.h"
+#include "core/robots_directives.h"
 #include "core/safe_name.h"
 #include "core/text.h"
 #include "flags_workbook.h"
@@ -89,8 +90,7 @@ Json to_int(const Json& v) {
 }
 
 std::string indexable(const Json& p) {
-  if (ascii_lower(text_of(member(p, "robots"))).find("noindex") != std::string::npos)
-    return "No: noindex";
+  if (robots_noindex(text_of(member(p, "robots")))) return "No: noindex";
   std::string canonical = text_of(member(p, "canonical"));
   if (canonical.empty()) return "Yes";
   return without_trailing_slashes(canonical) != without_trailing_slashes(text_of(member(p, "url")))

@@ -225,13 +225,14 @@ TEST(BotView, SampleStartsWithTheStartPageAndSkipsNoindexAndCanonicalised) {
     db.execute("INSERT INTO links(src, dst, anchor, rel) VALUES('https://s.test/', ?, '', '')",
                {dst});
   }
+  // Robots "none" is noindex too: d, the most linked, is no sample page.
   auto [sample, all] = sample_pages(db, std::string("https://s.test/"), 3);
   std::vector<std::pair<std::string, std::int64_t>> want = {
-      {"https://s.test/", 0}, {"https://s.test/d", 2}, {"https://s.test/a", 1}};
+      {"https://s.test/", 0}, {"https://s.test/a", 1}, {"https://s.test/c", 0}};
   EXPECT_EQ(sample, want);
   EXPECT_EQ(all.size(), 5u);
   auto [none, all2] = sample_pages(db, std::nullopt, 10);
-  EXPECT_EQ(none.size(), 3u) << "a, c, d without the start page";
+  EXPECT_EQ(none.size(), 2u) << "a and c without the start page";
 }
 
 }  // namespace

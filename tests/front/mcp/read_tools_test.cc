@@ -275,6 +275,43 @@ TEST(ReadToolsCap, ALimitPastTheCapReturnsTheCapAndCountsEveryFinding) {
   }
 }
 
+// Robots "none" is noindex and nofollow both: its page is no indexable
+// page, whatever its letter case or an agent's name before it; a rule's
+// value "none" and a word holding "none" keep their page indexable.
+TEST(ReadToolsRobots, RobotsNoneIsNotIndexable) {
+  RunsFolder runs("read-tools-robots");
+  runs.crawl("none.test-1", "https://none.test/", "", "1700000000");
+  {
+    sql::Db db = runs.open("none.test-1");
+    const std::vector<std::pair<std::string, sql::Value>> pages = {
+        {"https://none.test/a", "none"},
+        {"https://none.test/b", "googlebot: None"},
+        {"https://none.test/c", "nofollow;none"},
+        {"https://none.test/d", "index, max-image-preview:none"},
+        {"https://none.test/e", "nonesuch"},
+        {"https://none.test/f", nullptr}};
+    for (const auto& [url, robots] : pages) {
+      db.execute(
+          "INSERT INTO responses(url,status,content_type,size,title,canonical,robots) "
+          "VALUES(?,200,'text/html',1,'T',NULL,?)",
+          {url, robots});
+    }
+    db.commit();
+  }
+  Context c;
+  c.here = ZELTO_ENGINE_DIR "/app";
+  c.runs = runs.runs();
+  c.data = runs.data();
+  for (const auto& [indexable, want] : std::vector<std::pair<bool, std::vector<std::string>>>{
+           {true, {"https://none.test/d", "https://none.test/e", "https://none.test/f"}},
+           {false, {"https://none.test/a", "https://none.test/b", "https://none.test/c"}}}) {
+    Json answer = call_tool(c, "pages", {{"crawl_id", "none.test-1"}, {"indexable", indexable}});
+    std::vector<std::string> got;
+    for (const Json& p : answer["pages"]) got.push_back(p["url"]);
+    EXPECT_EQ(got, want) << "indexable " << indexable;
+  }
+}
+
 TEST_F(ReadTools, PagesFilterByAnExactPathPrefixAndIndexability) {
   struct Case {
     Json args;

@@ -53,7 +53,8 @@ TEST(XlsxRules, IndexabilityWords) {
   } cases[] = {
       {"NOINDEX, FOLLOW", "", "No: noindex"},
       {"noindex", "https://other.test/", "No: noindex"},
-      {"none", "", "Yes"},
+      {"none", "", "No: noindex"},  // noindex and nofollow both
+      {"index, max-image-preview:none", "", "Yes"},
       {"", "https://shop.test/a/", "Yes"},
       {"", "https://shop.test/A", "No: canonicalized"},
       {"", "http://shop.test/a", "No: canonicalized"},

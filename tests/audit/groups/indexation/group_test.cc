@@ -147,7 +147,8 @@ TEST(Directives, EachRuleWhereItIsDeclared) {
       {"IN-049", "https://shop.test/mixed",
        "noindex in the X-Robots-Tag (noindex), not in the meta robots (index, follow)"},
       {"IN-036", "https://shop.test/header", "noindex and nofollow"},
-      {"IN-036", "https://shop.test/none", ""},  // the crawl's noindex test reads no "none"
+      // "none" is noindex and nofollow both.
+      {"IN-036", "https://shop.test/none", "noindex and nofollow"},
       {"IN-094", "https://shop.test/next", "2 rel=next"},
       {"IN-123", "https://shop.test/rating",
        "labeled explicit (SafeSearch filters it): <meta name=\"rating\" content=\"adult\">"},

@@ -349,6 +349,28 @@ TEST(NotListed, IndexablePagesNoSitemapListsOnFullCrawlsOnly) {
                      0,
                      "sitemaps + responses"}));
   }
+  {
+    // A page whose robots say "none" (noindex and nofollow) is no
+    // indexable page, however it is written; a rule's value "none" keeps
+    // its page indexable.
+    Stored s;
+    site(s);
+    const std::vector<std::pair<std::string, std::string>> robots = {
+        {"c", "none"}, {"d", "Googlebot: NONE"}, {"e", "index, max-image-preview:none"}};
+    for (const auto& [path, value] : robots) {
+      StoredPage p = html(S + path + "-robots");
+      p.robots = value;
+      s.page(p);
+    }
+    s.file({.url = SM, .n_urls = 3});
+    EXPECT_EQ(outcome(s.run(), "XM-013"),
+              (Final{{{S + "c", "indexable, canonical, 200 and in no sitemap"},
+                      {S + "d", "indexable, canonical, 200 and in no sitemap"},
+                      {S + "e-robots", "indexable, canonical, 200 and in no sitemap"}},
+                     6,
+                     0,
+                     "sitemaps + responses"}));
+  }
   for (auto [k, v] : std::vector<std::pair<std::string, std::string>>{
            {"sample", "3"}, {"mode", "watch"}, {"mode", "sections"}}) {
     Stored s;
