@@ -31,6 +31,23 @@ std::string media_type(const std::string& cell) {
 
 // --- Screaming Frog ---
 
+// The fields of internal_all.csv, in the order the import names them, each
+// with its column: a field whose column the header row lacks is not held,
+// and the checks that read it are not checkable (an export saved with
+// fewer columns has no empty description on every page).
+const std::pair<const char*, const char*> SCREAMING_FROG_FIELDS[] = {
+    {"status", "Status Code"},
+    {"content type", "Content Type"},
+    {"title", "Title 1"},
+    {"meta description", "Meta Description 1"},
+    {"H1", "H1-1"},
+    {"meta robots", "Meta Robots 1"},
+    {"canonical", "Canonical Link Element 1"},
+    {"size", "Size (bytes)"},
+    {"crawl depth", "Crawl Depth"},
+    {"inlinks count", "Inlinks"},
+    {"redirect target", "Redirect URL"}};
+
 // A record's cells by the header key of their column; the right-most column
 // of a key counts.
 std::unordered_map<std::string, std::string> keyed(const Table& table, std::size_t row,
@@ -70,6 +87,16 @@ std::vector<Link> inlinks_of(const std::string& path, std::vector<std::string>& 
   }
   return links;
 }
+
+// --- Sitebulb ---
+
+// The fields of urlresource.csv, each with the columns that hold it (any
+// one of them); the two the export's kind gives have none.
+const std::pair<const char*, std::vector<const char*>> SITEBULB_FIELDS[] = {
+    {"status", {"HttpStatus"}}, {"content type", {"UrlType", "ContentType"}},
+    {"title", {"Title"}},       {"canonical", {"CanonicalUrl"}},
+    {"size", {"PageByteSize"}}, {"depth", {"Depth"}},
+    {"found in sitemap", {}},   {"found in crawl", {}}};
 
 // --- SiteOne Crawler ---
 
@@ -159,9 +186,11 @@ ImportResult read_screamingfrog(const std::string& path, const std::string& inli
   }
   result.meta.export_date = earliest ? Json(*earliest) : Json(nullptr);
   if (!inlinks_path.empty()) result.links = inlinks_of(inlinks_path, result.meta.notes);
-  result.meta.fields = {"status",      "content type",  "title",          "meta description",
-                        "H1",          "meta robots",   "canonical",      "size",
-                        "crawl depth", "inlinks count", "redirect target"};
+  for (const auto& [field, column] : SCREAMING_FROG_FIELDS) {
+    if (std::any_of(headers.begin(), headers.end(),
+                    [&](const std::string& h) { return key(h) == key(column); }))
+      result.meta.fields.emplace_back(field);
+  }
   if (!result.links.empty()) result.meta.fields.emplace_back("links");
   return result;
 }
@@ -185,11 +214,17 @@ ImportResult read_sitebulb(const std::string& path) {
   result.meta.tool = "Sitebulb";
   result.meta.export_name = "URL export (urlresource.csv)";
   result.meta.export_date = nullptr;
-  result.meta.fields = {"status", "content type",     "title",         "canonical", "size",
-                        "depth",  "found in sitemap", "found in crawl"};
-  if (records.empty()) return result;
+  if (records.empty()) {
+    for (const auto& [field, columns] : SITEBULB_FIELDS) result.meta.fields.emplace_back(field);
+    return result;
+  }
   std::unordered_map<std::string, std::size_t> at;
   for (std::size_t i = 0; i < records[0].size(); ++i) at[records[0][i]] = i;
+  for (const auto& [field, columns] : SITEBULB_FIELDS) {
+    if (columns.empty() ||
+        std::any_of(columns.begin(), columns.end(), [&](const char* c) { return at.count(c) > 0; }))
+      result.meta.fields.emplace_back(field);
+  }
   for (std::size_t r = 1; r < records.size(); ++r) {
     const Row& record = records[r];
     if (record.empty()) continue;

@@ -306,6 +306,33 @@ TEST(ScreamingFrog, InternalAndInlinksExports) {
             "(internal_all.csv)");
 }
 
+// An export saved with fewer columns holds only the fields of the
+// columns its header row has: the absent ones are not held, so their
+// checks are not checkable instead of finding an empty value on every page.
+TEST(ScreamingFrog, AFieldItsHeaderLacksIsNotHeld) {
+  ScratchDir dir;
+  write(dir / "internal_all.csv",
+        "\"Address\",\"Content Type\",\"Status Code\",\"Title 1\",\"Crawl Depth\"\n"
+        "\"https://e.com/\",\"text/html\",\"200\",\"Home\",\"0\"\n");
+  ImportResult r = read_screamingfrog((dir / "internal_all.csv").string(), "");
+  EXPECT_EQ(r.meta.fields,
+            (std::vector<std::string>{"status", "content type", "title", "crawl depth"}));
+  write(dir / "whole.csv", kInternal);
+  ImportResult whole = read_screamingfrog((dir / "whole.csv").string(), "");
+  EXPECT_EQ(whole.meta.fields,
+            (std::vector<std::string>{"status", "content type", "title", "meta description", "H1",
+                                      "meta robots", "canonical", "size", "crawl depth",
+                                      "inlinks count", "redirect target"}));
+}
+
+TEST(Sitebulb, AFieldItsHeaderLacksIsNotHeld) {
+  ScratchDir dir;
+  write(dir / "urlresource.csv", "Url,HttpStatus,Title\nhttps://e.com/,200,Home\n");
+  ImportResult r = read_sitebulb((dir / "urlresource.csv").string());
+  EXPECT_EQ(r.meta.fields,
+            (std::vector<std::string>{"status", "title", "found in sitemap", "found in crawl"}));
+}
+
 TEST(Sitebulb, UrlExport) {
   ScratchDir dir;
   write(

@@ -205,6 +205,48 @@ TEST(CommandLine, ImportsPreviewsAndRefuses) {
   EXPECT_FALSE(fs::exists(dir / "r2"));
 }
 
+// A five-column export of pages: the audit of its import finds no empty
+// description or H1 on every page; the checks reading the columns it
+// lacks are not checkable and say why, those reading the ones it has judge
+// its pages.
+TEST(CommandLine, TheChecksOfColumnsAnExportLacksAreNotCheckable) {
+  ScratchDir dir;
+  const std::string bridge = "'" + std::string(ZELTO_ENGINE_DIR) + "/app/bridge'";
+  write_atomic(dir / "internal_all.csv",
+               "\"Address\",\"Content Type\",\"Status Code\",\"Title 1\",\"Crawl Depth\"\n"
+               "\"https://e.com/\",\"text/html\",\"200\",\"Home of the shop\",\"0\"\n"
+               "\"https://e.com/a\",\"text/html\",\"200\",\"A page of the shop\",\"1\"\n"
+               "\"https://e.com/b\",\"text/html\",\"200\",\"B page of the shop\",\"1\"\n");
+  Ran imported = run(bridge + " -m zelto_import screamingfrog '" +
+                     (dir / "internal_all.csv").string() + "' '" + (dir / "run").string() + "'");
+  ASSERT_EQ(imported.status, 0) << imported.out;
+  Ran audit = run(bridge + " -m zelto_checks '" + (dir / "run").string() + "' 2>&1");
+  ASSERT_EQ(audit.status, 0) << audit.out;
+  sql::Db db(dir / "run" / "crawl.sqlite", {.read_only = true});
+  struct Row {
+    const char* id;
+    bool judged;  // else not checkable, saying an import holds no such field
+  };
+  for (const Row& r :
+       {Row{"ON-018", false}, Row{"ON-001", false}, Row{"IN-011", false}, Row{"ON-036", true}}) {
+    auto got = db.query_one(
+        "SELECT pages_judged, pages_not_checkable, findings, needs FROM checks_run WHERE "
+        "check_id=?",
+        {r.id});
+    ASSERT_TRUE(got.has_value()) << r.id;
+    EXPECT_EQ((*got)[0].as_int() > 0, r.judged) << r.id;
+    EXPECT_EQ((*got)[1].as_int() > 0, !r.judged) << r.id;
+    if (!r.judged) {
+      EXPECT_EQ((*got)[2].as_int(), 0) << r.id;
+      EXPECT_NE((*got)[3].as_text().find("an import holds the facts its export lists"),
+                std::string::npos)
+          << r.id << ": " << (*got)[3].as_text();
+    }
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM findings WHERE check_id=?", {r.id}).as_int(), 0)
+        << r.id;
+  }
+}
+
 // A cell that held a NUL byte is told as the job's note, which the
 // terminal and the window show, and kept with the import's record of its
 // rows for the window's Overview.
