@@ -22,16 +22,25 @@ bool digits_only(std::string_view s) {
   return true;
 }
 
-std::vector<std::string> lowered_segments(const std::string& url) {
+// The segments of an address's path as written: a name quoting a path
+// quotes it as the site writes it ("/Registry.html").
+std::vector<std::string> path_segments(const std::string& url) {
   std::string path = url_split(url).path;
   std::vector<std::string> out;
   std::size_t start = 0;
   while (start <= path.size()) {
     auto end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
-    if (end > start) out.push_back(lower(path.substr(start, end - start)));
+    if (end > start) out.push_back(path.substr(start, end - start));
     start = end + 1;
   }
+  return out;
+}
+
+// The segments lower-cased, as the path patterns compare them.
+std::vector<std::string> lowered_segments(const std::string& url) {
+  std::vector<std::string> out = path_segments(url);
+  for (std::string& s : out) s = lower(s);
   return out;
 }
 
@@ -131,7 +140,7 @@ std::string places_of(const std::vector<std::string>& urls) {
   std::map<std::string, std::size_t> places;
   std::vector<std::string> first_seen;
   for (const std::string& url : urls) {
-    const std::string place = top_place(lowered_segments(url));
+    const std::string place = top_place(path_segments(url));
     if (places[place]++ == 0) first_seen.push_back(place);
     if (places.size() > kPlacesNamed) return "";
   }
@@ -153,7 +162,7 @@ std::string shared_name(const std::vector<std::string>& urls) {
   std::map<std::vector<std::string>, std::size_t> folders;
   std::set<std::size_t> depths;
   for (const std::string& url : urls) {
-    const std::vector<std::string> segments = lowered_segments(url);
+    const std::vector<std::string> segments = path_segments(url);
     depths.insert(segments.size());
     for (std::size_t d = 1; d < segments.size(); ++d) {
       ++folders[std::vector<std::string>(segments.begin(), segments.begin() + d)];
@@ -177,15 +186,15 @@ std::string shared_name(const std::vector<std::string>& urls) {
 // The folder of a page: "/blog/…" for "/blog/post/", "/about" for
 // "/about/", "/" for the home page.
 std::string own_folder(const std::string& url) {
-  const std::vector<std::string> segments = lowered_segments(url);
+  const std::vector<std::string> segments = path_segments(url);
   if (segments.size() > 1) return folder_name(segments, segments.size() - 1);
   return segments.empty() ? "/" : "/" + segments[0];
 }
 
-// "/a/b" of a page: its path, lowered, without a trailing "/".
+// "/a/b" of a page: its path, without a trailing "/".
 std::string own_path(const std::string& url) {
   std::string out;
-  for (const std::string& s : lowered_segments(url)) out += "/" + s;
+  for (const std::string& s : path_segments(url)) out += "/" + s;
   return out.empty() ? "/" : out;
 }
 

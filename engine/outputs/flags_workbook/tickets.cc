@@ -5,6 +5,7 @@
 #include "all_flags.h"
 #include "core/numbers.h"
 #include "crawl/templates/templates.h"
+#include "folders/runs/runs.h"
 
 namespace zelto::xlsx {
 
@@ -92,9 +93,12 @@ void ticket_sheets(Book& book, const FlagRun& fr, const std::string& pack) {
   }
   if (open.empty()) return;
 
-  // By template key: its pages and the readable name its group is shown by.
+  // By template key: its pages and the readable name its group is shown by,
+  // a group of URLs that are no pages too (the run's templates.json names
+  // it, as the terminal and the ticket files do).
   std::unordered_map<std::string, std::int64_t> sizes;
   std::unordered_map<std::string, std::string> names;
+  for (auto& [key, label] : runs::template_labels(fr.run)) names[key] = std::move(label);
   const Json& templates = member(fr.d, "templates");
   if (templates.is_array()) {
     for (const auto& g : templates) {

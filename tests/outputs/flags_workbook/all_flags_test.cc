@@ -372,6 +372,23 @@ TEST_F(AllFlags, PageGroupsKeyedBySkeletonGoByTheirReadableName) {
   EXPECT_EQ(wb.dump().find(key), std::string::npos) << "no tab names the group by its key";
 }
 
+// A group of URLs that are no pages (a site's "not found" answers) has no
+// page template, only its entry in templates.json: it is named there as
+// the terminal and the ticket files name it, never by its inner key.
+TEST_F(AllFlags, AGroupOfUrlsThatAreNoPagesGoesByItsReadableName) {
+  const std::string key = "t-/*/*-not-a-page", name = "/missing/\xe2\x80\xa6";
+  r.sql("UPDATE tickets SET template = ?", {key});
+  r.file(
+      "tickets/templates.json",
+      Json{{key, {{"pages", 0}, {"urls", 2}, {"example", "https://shop.test/a"}, {"label", name}}}}
+          .dump());
+  built();
+  Json wb = testing::read_back(dir / "all.xlsx");
+  EXPECT_EQ(wb["tabs"]["Tickets"]["rows"][1][5], name);
+  EXPECT_EQ(wb["tabs"]["By Page Group"]["rows"][1][2], name);
+  EXPECT_EQ(wb.dump().find(key), std::string::npos) << "no tab names the group by its key";
+}
+
 TEST_F(AllFlags, LibreOfficeShowsEveryTabAsOpenpyxlReadsIt) {
   built();
   std::string why;
