@@ -26,9 +26,9 @@ const Regex DECOR("(?:" + PAIRED + "|[" + SYMBOLS + "])");
 const Regex EMOJI(
     "[\\x{1F000}-\\x{1FAFF}\\x{2600}-\\x{27BF}\\x{2B00}-\\x{2BFF}\\x{FE0F}\\x{2190}-\\x{21FF}"
     "\\x{2700}-\\x{27BF}\\x{2300}-\\x{23FF}\\x{25A0}-\\x{25FF}]");
-// Exclamation marks written against a name are notation ("!!foo"), never
-// a run that shouts.
-const Regex BANGS("!{2,}(?![\\p{L}\\p{N}_])");
+// Exclamation marks written against a name are notation ("!!foo", a
+// quoted "!!!lang"), never a run that shouts: the run is taken whole.
+const Regex BANGS("!{2,}+(?![\\p{L}\\p{N}_])");
 // A symbol written between two words with no space ("Preferences→Team",
 // "a→b") is notation: a path through menus or a mapping, not decoration.
 // A pair is one arrow, never parted ("local←→" with a line break after).
@@ -66,6 +66,14 @@ const Regex TWO_WAY(GAP + BOTH_WAYS + GAP);
 // arrow decoration. An arrow that follows a term of a path continues it
 // ("Settings → Privacy → Cookies to clear them").
 constexpr std::size_t kTermWords = 4;
+// A method's name as a reference of Ruby writes it, "#" or "." before it
+// and "?" or "!" ending it, and the arrow after it to the type it returns
+// ("#<strong>reader?</strong> ⇒ Boolean", "#save! ⇒ void"): notation,
+// though the name's last mark ends a clause elsewhere ("Ready? → Sign up").
+// The name's text stands apart from its "#" where a page sets it in its
+// own element ("# reader?").
+const Regex RETURN_ARROW("((?:^|(?<=[\\s\\x{FFFC}]))(?:#|\\.|::) ?[\\p{L}_][\\p{L}\\p{N}_]*[?!])" +
+                         GAP + ARROW);
 // A quoted name or a piece of program text against the arrow is a term
 // of notation whatever follows it: a menu item in quotes (Under "Tasks" →
 // "Localization" aptitude lists…), a mapping of code to its meaning
@@ -258,7 +266,8 @@ DocPredicate decor(RunPtr) {
   return [](const std::string&, const Doc* d) -> Answer {
     // Prose only: program text, table cells and menu paths use symbols
     // for what they mean (a result arrow, "!!" in a shell).
-    const std::string t = without_notation(JOINED.sub("", runs_of_text(*d)));
+    const std::string t =
+        without_notation(RETURN_ARROW.sub("\\1 ", JOINED.sub("", runs_of_text(*d))));
     auto S = DECOR.findall(t);
     auto B = BANGS.findall(t);
     std::vector<std::string> parts;

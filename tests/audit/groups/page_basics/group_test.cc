@@ -247,6 +247,25 @@ class PageBasics : public ::testing::Test {
              "<p>The map <span class=\"math inline\">f: A \u2192 B</span> sends each element "
              "of the first set to one of the second.</p><p>So does <span "
              "class=katex>g \u21D2 h</span> for every set we name here.</p>"));
+    // A Ruby reference's methods: the arrow between a method's name, its
+    // "?" or "!" last, and the type it returns, in the summary's links and
+    // in each method's heading; a quoted "!!!lang" in its prose. A shop's
+    // question before an arrow, and its own shouting, stay decoration.
+    add("/decor-ruby",
+        page("",
+             "<ul class=\"summary\"><li><span class=\"summary_signature\"><a "
+             "href=\"#reader%3F-instance_method\">#<strong>reader?</strong> \u21D2 Boolean "
+             "</a></span><span class=\"summary_desc\"><p>Whether the file can be read.</p>"
+             "</span></li><li><span class=\"summary_signature\"><a "
+             "href=\"#save!-instance_method\">#<strong>save!</strong> \u21D2 void </a></span>"
+             "</li></ul><h3 class=\"signature first\" id=\"reader?-instance_method\"> "
+             "#<strong>reader?</strong> \u21D2 <tt>Boolean</tt> </h3><h3 class=\"signature\"> "
+             ".<strong>create!</strong>(attributes) \u21D2 Record </h3><p>A block opened by "
+             "\"!!!lang\" names its language on the same line.</p>"));
+    add("/decor-ruby-shop",
+        page("",
+             "<p>Fancy a fresh loaf? \u2192 Order today and we bake it tonight for you.</p><p>"
+             "\u2190\u2192 Swipe to see more photos of our loaves.</p><p>Sale!!!</p>"));
     add("/h1long", page("", "<h1>" + n_chars(35) + " " + n_chars(35) + "</h1>"));
     add("/h1eleven", page("", "<h1>" + n_words(11, "ab") + "</h1>"));
     add("/h1short", page("", "<h1>Green tea</h1>"));
@@ -419,6 +438,10 @@ TEST_F(PageBasics, EvidenceTable) {
       {"CO-042", "/decor-sentence-line", "1 decorative symbol (\u2192) in body text",
        "a sentence going on in small letters on the next line"},
       {"CO-042", "/decor-formula", "", "an arrow in a formula"},
+      {"CO-042", "/decor-ruby", "", "a method's return arrow, a quoted !!!lang"},
+      {"CO-042", "/decor-ruby-shop",
+       "2 decorative symbols (\u2192) in body text, run of exclamation marks !!! (1 in all)",
+       "a shop's question before an arrow, a two-way arrow opening a paragraph"},
       {"ON-001", "/h1eleven", "H1 32 characters, 11 words", ""},
       {"ON-002", "/h1short", "H1 2 words", ""},
       {"ON-002", "/h1long", "H1 2 words", ""},
