@@ -234,6 +234,17 @@ Place place_in_run(const xmlNode* el) {
 const std::set<std::string, std::less<>> SIGNATURE_PARTS = {
     "signature", "signatures", "sig",         "typesig",   "typeparam", "typeparams",
     "typedef",   "decl",       "declaration", "prototype", "annotation"};
+// The other parts a generator writes beside a signature's part ("tsd",
+// "kind", "call" of TypeDoc's "tsd-kind-call-signature"): a class word made
+// of these and a signature's part names a program's signature, while one
+// with a word of its own beside it is a shop's ("signature-bakes", a
+// bakery's signature loaves).
+const std::set<std::string, std::less<>> SIGNATURE_COMPANIONS = {
+    "tsd",   "kind",   "call",     "construct", "constructor", "method", "function",
+    "fn",    "member", "keyword",  "symbol",    "name",        "index",  "accessor",
+    "get",   "set",    "class",    "interface", "api",         "doc",    "code",
+    "src",   "first",  "overload", "generic",   "list",        "item",   "head",
+    "title", "block",  "inline",   "text"};
 // The parts beside which "type" names a program's type (JSDoc's
 // "param-type", a "return-type", TypeDoc's "tsd-kind-type"); beside
 // another ("product-type") it is a shop's field.
@@ -251,91 +262,157 @@ const Regex TYPE_MARK_AFTER("^\\s*[|&>,)\\[\\]]");
 const std::set<std::string, std::less<>> PAGE_HOLDERS = {"html", "body", "main", "article",
                                                          "section"};
 
-// Whether a class word says its element holds a signature or a type: a
-// part of a signature's, or "type" alone or beside a program's part.
-bool type_word(std::string_view word) {
+// What a class word says of its element's text: a field's kind in a
+// word a shop uses too ("type" alone), a program's type ("param-type"),
+// a signature.
+enum class Says { nothing, kind, type, signature };
+
+// A class word saying its element holds a signature (a signature's part
+// among only a generator's parts and a type's), a type (a type's part
+// beside a program's part), or a kind ("type" alone).
+Says type_word(std::string_view word) {
   const auto parts = class_word_parts(word);
-  bool type = false, companions = true;
+  bool type = false, signature = false, companions = true, generators = true;
   for (const auto& part : parts) {
-    if (SIGNATURE_PARTS.count(part)) return true;
+    const bool sig = SIGNATURE_PARTS.count(part) > 0;
+    signature = signature || sig;
     type = type || part == "type" || part == "types";
     companions = companions && TYPE_COMPANIONS.count(part);
+    generators =
+        generators && (sig || TYPE_COMPANIONS.count(part) || SIGNATURE_COMPANIONS.count(part));
   }
-  return type && companions;
+  if (signature && generators) return Says::signature;
+  if (!type || !companions) return Says::nothing;
+  return parts.size() == 1 ? Says::kind : Says::type;
 }
 
-bool says_type(const xmlNode* n) {
+Says says_type(const xmlNode* n) {
   auto cls = Node(const_cast<xmlNode*>(n)).attr("class");
-  if (!cls) return false;
-  const auto words = split_whitespace(*cls);
-  return std::any_of(words.begin(), words.end(), [](const auto& w) { return type_word(w); });
-}
-
-// Whether el stands in a type expression: inside a block whose class says
-// it holds a signature or a type (its own or the outermost such block
-// around it), with a type's mark written right beside it in that block's
-// run of text ("<div class=tsd-signature>… <span class=tsd-signature-type>
-// undefined</span> <span class=tsd-signature-symbol>|</span> …",
-// "<h5>key: <span class=tsd-signature-type>undefined</span></h5>"). A
-// shop's "product-type" field says no type of a program's.
-bool in_type_expression(const xmlNode* el) {
-  const xmlNode* block = nullptr;
-  for (const xmlNode* at = el; at != nullptr && at->type == XML_ELEMENT_NODE; at = at->parent) {
-    if (tag_among(at, PAGE_HOLDERS)) break;
-    if (at->properties != nullptr && says_type(at)) block = at;
-  }
-  if (block == nullptr) return false;
-  const Around around = text_around(run_of(block), el);
-  return TYPE_MARK_BEFORE.test(around.before) || TYPE_MARK_AFTER.test(around.after);
-}
-
-// Whether the tree below top writes program text anywhere (code_markup).
-bool writes_program_text(const xmlNode* top) {
-  return find_element_below(top, [](const xmlNode* n) { return code_markup(n); });
+  if (!cls) return Says::nothing;
+  Says most = Says::nothing;
+  for (const auto& w : split_whitespace(*cls)) most = std::max(most, type_word(w));
+  return most;
 }
 
 // Text a shop sets as code for its customer to type: capitals with a
 // digit, or four capitals or more ("TEA10", "SAVE-20", "FREESHIP").
 const Regex SHOP_CODE("(?:(?=[A-Z-]*[0-9])[A-Z0-9]+|[A-Z]{4,}[A-Z0-9]*)(?:-[A-Z0-9]+)*");
-// A shop's page shows at most this many codes; a manual naming only
-// constants ("EINVAL", "ENOENT", "EPERM") shows more.
-constexpr std::size_t kShopCodes = 2;
 
-// Whether n, program text, holds only a shop's code: a coupon in <code>.
+// Whether n, program text, holds only what a shop's code is written as.
 bool holds_shop_code(const xmlNode* n) {
   if (element_named(n, "pre")) return false;
   return SHOP_CODE.fullmatch(strip(Node(const_cast<xmlNode*>(n)).text_content())).has_value();
 }
 
-// Whether the page writes program text anywhere beside a shop's codes:
-// a program's documentation, whose sentences name its values. A coupon or
-// two in <code> make no manual of a shop's page ("Use <code>TEA10</code>
-// at checkout."). Read once, for the first value that asks.
+// A price as a shop's row writes it: "$19.99", "19,99 \u20ac", "12 GBP".
+const Regex PRICE(
+    "[$\\x{20AC}\\x{A3}\\x{A5}\\x{20B9}]\\s?\\d|\\d\\s?(?:[$\\x{20AC}\\x{A3}\\x{A5}\\x{20B9}]|"
+    "(?:USD|EUR|GBP|CHF|JPY|CAD|AUD)\\b)");
+// The words of a shop's basket in its shown text.
+const Regex BASKET(
+    "\\b(?:baskets?|(?:shopping|your) (?:cart|bag)|add(?:ed)? to (?:cart|bag)|(?:at|to) "
+    "checkout)\\b",
+    Regex::IGNORECASE);
+// Product markup: schema.org's types of what is sold, as microdata names
+// them or as JSON-LD writes them.
+const Regex SOLD_TYPE("schema\\.org/(?:Product|Offer|AggregateOffer)\\b");
+const Regex SOLD_LD("\"@type\"\\s*:\\s*\"(?:Product|Offer|AggregateOffer)\"");
+
+// The folder a shop's basket stands at ("/cart/", "/basket", "/checkout").
+const Regex BASKET_PATH("(?:^|/)(?:cart|basket|checkout)/?(?:[?#]|$)", Regex::IGNORECASE);
+
+// Whether n is product markup or a shop's basket: a microdata item of a
+// product or an offer, a price's property, Open Graph's product kind,
+// JSON-LD of a product, a link to the basket ("<a href=/cart/>Cart</a>").
+bool product_markup(const xmlNode* n) {
+  if (n->type != XML_ELEMENT_NODE || n->properties == nullptr) return false;
+  const Node el(const_cast<xmlNode*>(n));
+  if (element_named(n, "a")) {
+    auto href = el.attr("href");
+    return href && BASKET_PATH.test(strip(*href));
+  }
+  if (auto t = el.attr("itemtype"); t && SOLD_TYPE.test(*t)) return true;
+  if (auto p = el.attr("itemprop"); p && ascii_lower(strip(*p)) == "price") return true;
+  if (auto p = el.attr("property"); p && ascii_lower(strip(*p)) == "og:type") {
+    return ascii_lower(strip(el.attr("content").value_or(""))).starts_with("product");
+  }
+  if (element_named(n, "script")) {
+    auto t = el.attr("type");
+    return t && ascii_lower(strip(*t)) == "application/ld+json" && SOLD_LD.test(el.text_content());
+  }
+  return false;
+}
+
+// What the page is, read once for the first value that asks: a shop's
+// (prices, a basket or a link to it, product markup) or a program's documentation (program
+// text outside a shop's codes), whose sentences name its values. Capitals
+// in <code> are a shop's coupons on a shop's page ("Use <code>TEA10</code>
+// at checkout.") however many it shows, and a manual's constants on any
+// other ("stops on <code>SIGTERM</code> and on <code>SIGKILL</code>").
 class PageReading {
  public:
   explicit PageReading(const Doc& d) : d_(d) {}
-  bool documents_a_program() {
-    if (!program_) {
-      std::size_t codes = 0;
-      bool program = false;
-      if (d_.root().raw() != nullptr)
-        walk(
-            d_.root().raw(),
-            [&](const xmlNode* n) {
-              if (program || !code_markup(n)) return !program;
-              program = !holds_shop_code(n) || ++codes > kShopCodes;
-              return false;
-            },
-            [](const xmlNode*) {});
-      program_ = program;
+
+  bool shop() {
+    if (!shop_) {
+      shop_ = false;
+      if (d_.root().raw() != nullptr) {
+        const std::string shown = shown_text(d_, false);
+        shop_ = PRICE.test(shown) || BASKET.test(shown) ||
+                find_element_below(d_.root().raw(), product_markup);
+      }
     }
+    return *shop_;
+  }
+
+  // Whether n, program text, is a shop's code for its customer.
+  bool coupon(const xmlNode* n) { return holds_shop_code(n) && shop(); }
+
+  // Whether the tree below top writes program text other than coupons.
+  bool program_text_below(const xmlNode* top) {
+    return find_element_below(top, [&](const xmlNode* n) { return code_markup(n) && !coupon(n); });
+  }
+
+  bool documents_a_program() {
+    if (!program_) program_ = d_.root().raw() != nullptr && program_text_below(d_.root().raw());
     return *program_;
   }
 
  private:
   const Doc& d_;
+  std::optional<bool> shop_;
   std::optional<bool> program_;
 };
+
+// Whether el stands in a type expression: inside a block whose class says
+// it holds a signature (its own or one around it), whatever stands beside
+// it there ("<span class=tsd-signature-symbol>?</span> <span
+// class=tsd-signature-type>undefined</span> extends", "Args extends
+// undefined | Shape = <span class=tsd-signature-type>undefined</span>",
+// "<h4 class=tsd-returns-title>Returns <span class=tsd-signature-type>
+// undefined</span></h4>"); or inside a block whose class says it holds a
+// type (or, on a page documenting a program, a kind), with a type's mark
+// written right beside it in that block's run of text ("<td
+// class=type><span class=param-type>string</span> | <span
+// class=param-type>null</span>"). A shop's "product-type" field, a
+// bakery's "signature-bakes" and its "Bread type: <span class=type>" say
+// no type of a program's.
+bool in_type_expression(const xmlNode* el, PageReading& page) {
+  const xmlNode* block = nullptr;
+  bool kind_only = true;
+  for (const xmlNode* at = el; at != nullptr && at->type == XML_ELEMENT_NODE; at = at->parent) {
+    if (tag_among(at, PAGE_HOLDERS)) break;
+    if (at->properties == nullptr) continue;
+    const Says says = says_type(at);
+    if (says == Says::signature) return true;
+    if (says == Says::nothing) continue;
+    block = at;
+    kind_only = kind_only && says == Says::kind;
+  }
+  if (block == nullptr || (kind_only && !page.documents_a_program())) return false;
+  const Around around = text_around(run_of(block), el);
+  return TYPE_MARK_BEFORE.test(around.before) || TYPE_MARK_AFTER.test(around.after);
+}
 
 // Whether value is an object a script printed as text, whole.
 bool printed_object(std::string_view value) {
@@ -373,7 +450,7 @@ bool writers_word(const xmlNode* el, PageReading& page) {
   const Place at = place_in_run(el);
   if (at.word_after || (at.quoted && page.documents_a_program())) return true;
   return at.word_before &&
-         !(at.ends_sentence && !writes_program_text(run_of(el)) && !page.documents_a_program());
+         !(at.ends_sentence && !page.program_text_below(run_of(el)) && !page.documents_a_program());
 }
 
 // The text below el outside quoted text and program text, white space runs
@@ -402,11 +479,6 @@ const xmlNode* cell_of(const xmlNode* n) {
   }
   return nullptr;
 }
-
-// A price as a shop's row writes it: "$19.99", "19,99 \u20ac", "12 GBP".
-const Regex PRICE(
-    "[$\\x{20AC}\\x{A3}\\x{A5}\\x{20B9}]\\s?\\d|\\d\\s?(?:[$\\x{20AC}\\x{A3}\\x{A5}\\x{20B9}]|"
-    "(?:USD|EUR|GBP|CHF|JPY|CAD|AUD)\\b)");
 
 // Whether n is the first cell of a row whose other cells describe it in
 // words (a codec table's "undefined" beside "Raise an exception for all
@@ -522,7 +594,7 @@ std::optional<Node> bare_element(const Doc& d, PageReading& page) {
     const std::string text = strip(el.text());
     auto whole = TOKENS.fullmatch(text);
     if (!BARE.count(text) && !printed_object(text) && !(whole && shell_style(text))) continue;
-    if (in_code_markup(el.raw()) || names_a_place(el.raw()) || in_type_expression(el.raw()))
+    if (in_code_markup(el.raw()) || names_a_place(el.raw()) || in_type_expression(el.raw(), page))
       continue;
     // "${price}" is no word of prose: an element's whole text is enough.
     if (whole && shell_style(text)) return el;
@@ -612,8 +684,29 @@ bool documents_a_variable(const xmlNode* n, bool teaches) {
   return teaches || heads_template_code(table_of(n));
 }
 
-// The shown text less the cells of template documentation: read only when
-// the shown text holds a template token.
+// What stands against a token written inside a term's brackets: a list's
+// "[" or a tuple's "(" or "," before it, their closing mark or "," after.
+const Regex TERM_OPENS("[\\[(,]\\s*$");
+const Regex TERM_CLOSES("^\\s*[\\])\\],]");
+
+// Whether n is a table cell whose every template token stands inside a
+// term's brackets: a language reference's term ("[{{a}}]" in a match
+// specification's table, a list of a tuple of a tuple), no template's slot.
+bool holds_terms(const xmlNode* n) {
+  if (!element_named(n, "td") && !element_named(n, "th")) return false;
+  const std::string t = run_text(n);
+  const std::string_view v(t);
+  bool any = false;
+  for (auto m = TOKENS.search(t); m; m = TOKENS.search(t, m->end())) {
+    if (!TERM_OPENS.test(v.substr(0, m->start())) || !TERM_CLOSES.test(v.substr(m->end())))
+      return false;
+    any = true;
+  }
+  return any;
+}
+
+// The shown text less the cells of template documentation and of a
+// language's terms: read only when the shown text holds a template token.
 std::string shown_outside_documentation(const Doc& d) {
   std::string out;
   const xmlNode* top = d.root().raw();
@@ -624,7 +717,7 @@ std::string shown_outside_documentation(const Doc& d) {
       [&](const xmlNode* n) {
         if (text_node(n) && n->content != nullptr) out += reinterpret_cast<const char*>(n->content);
         return n->type == XML_ELEMENT_NODE && n->name != nullptr && !left_out(n, QUOTED) &&
-               !documents_a_variable(n, teaches);
+               !documents_a_variable(n, teaches) && !holds_terms(n);
       },
       [](const xmlNode*) {});
   return out;

@@ -295,8 +295,10 @@ TEST(TemplateCode, ShopsSlotsAndManualsWords) {
           {"<body><p>Use <code>TEA10</code> at checkout.</p><p>Your order number is <b>null</b>."
            "</p></body>",
            shown("<b>null</b>")},
+          // Nor does one in the sentence's own paragraph: a coupon is no
+          // program's text.
           {"<body><p>Use <code>TEA10</code> at checkout: the default is <b>null</b>.</p></body>",
-           ""},
+           shown("<b>null</b>")},
           // A monospace role written as a class is a shop's field unless the
           // page's program text teaches the template too.
           {"<body><p>Your coupon: <span class=\"code\">{{ coupon_code }}</span></p></body>",
@@ -383,6 +385,76 @@ TEST(TemplateCode, DocumentationBesideShops) {
           {"<body><pre>String({})</pre><p>Printing a plain object gives \u201c[object "
            "Object]\u201d.</p><p>The console shows \u201c<i>[object Object]</i>\u201d.</p></body>",
            ""},
+      });
+}
+
+// A reference generator's type expressions, a manual's constants and a
+// language reference's terms, each beside a shop's leftover of the same
+// shape.
+TEST(TemplateCode, TypeExpressionsConstantsAndTermsBesideShops) {
+  auto shown = [](std::string s) { return "shown on the page: " + s; };
+  auto type = [](std::string t) { return "<span class=\"tsd-signature-type\">" + t + "</span>"; };
+  auto symbol = [](std::string t) {
+    return "<span class=\"tsd-signature-symbol\">" + t + "</span>";
+  };
+  auto keyword = [](std::string t) {
+    return "<span class=\"tsd-signature-keyword\">" + t + "</span>";
+  };
+  // T extends R["_schema"] ? undefined extends R["_output"] ? … : never
+  const std::string conditional = "<div class=\"tsd-signature\">T " + keyword("extends") +
+                                  " R[\"_schema\"] " + symbol("?") + " " + type("undefined") + " " +
+                                  keyword("extends") + " R[\"_output\"] " + symbol("?") + " R " +
+                                  symbol(":") + " " + type("never") + "</div>";
+  // Args extends undefined | Shape = undefined
+  const std::string type_default = "<ul class=\"tsd-type-parameter-list\"><li><span>Args " +
+                                   keyword("extends") + " " + type("undefined") + " " +
+                                   symbol("|") + " Shape " + symbol("=") + " " + type("undefined") +
+                                   "</span></li></ul>";
+  const std::string returns =
+      "<h4 class=\"tsd-returns-title\">Returns " + type("undefined") + "</h4>";
+  const std::string basket = "<p>Fresh loaves, $4.50 each.</p>";
+  const std::string coupons =
+      "<p>Use <code>TEA10</code> or <code>SPRING-20</code> or <code>FREESHIP</code> at "
+      "checkout.</p>";
+  expect_cases(
+      "IN-121",
+      {
+          // Inside a signature's block every value is program text.
+          {"<body>" + conditional + "<p>The parsed value.</p></body>", ""},
+          {"<body>" + type_default + "<p>The arguments.</p></body>", ""},
+          {"<body>" + returns + "<p>Nothing.</p></body>", ""},
+          {"<body><p>Your basket total is <b>undefined</b>.</p></body>", shown("<b>undefined</b>")},
+          // Two constants in code make a manual, not a shop: its sentence
+          // ending in a value is its writer's.
+          {"<body><p>The daemon stops on <code>SIGTERM</code> and on <code>SIGKILL</code>.</p>"
+           "<p>What it does with a third signal is <em>undefined</em>.</p></body>",
+           ""},
+          // A shop's leftovers: a value after a field's name, in a block
+          // whose class holds a shop's word beside "signature", ending a
+          // sentence beside the coupon, and beside three coupons.
+          {"<body>" + basket + "<p>Bread type: <span class=\"type\">undefined</span></p></body>",
+           shown("<span>undefined</span>")},
+          {"<body>" + basket +
+               "<div class=\"signature-bakes\"><p>Our signature bakes.</p><p>Sourdough boule: "
+               "<b>NaN</b></p></div></body>",
+           shown("<b>NaN</b>")},
+          {"<body><p>Use <code>TEA10</code> in your basket; your order number is <b>null</b>.</p>"
+           "</body>",
+           shown("<b>null</b>")},
+          {"<body>" + coupons + "<p>Your order number is <b>null</b>.</p></body>",
+           shown("<b>null</b>")},
+          // A shop known by its product markup alone.
+          {"<body itemscope itemtype=\"https://schema.org/Product\"><p>Use <code>TEA10</code> "
+           "and <code>TEA20</code>.</p><p>Your gift is <b>undefined</b>.</p></body>",
+           shown("<b>undefined</b>")},
+          // A language reference's term in a table's cell; a shop's token
+          // in its cell.
+          {"<body><table><tr><th>Match specification</th><th>Matches</th></tr><tr><td>"
+           "[{{a}}]</td><td>A list of one tuple holding a tuple</td></tr></table></body>",
+           ""},
+          {"<body><table><tr><td>{{ product.name }}</td><td>In stock, ships in two days</td></tr>"
+           "</table></body>",
+           shown("{{ product.name }}")},
       });
 }
 
