@@ -198,6 +198,16 @@ bool sentence_follows(const icu::UnicodeString& u, int32_t end) {
   return words >= 2;
 }
 
+// True when a capitalised word follows the token ending at end, blanks
+// between: a person's name and surname ("Sundar Pichai once visited"),
+// a name of several words ("Costa Rica").
+bool name_goes_on(const icu::UnicodeString& u, int32_t end) {
+  int32_t i = end;
+  while (i < u.length() && (u.charAt(i) == ' ' || u.charAt(i) == 0xA0)) ++i;
+  if (i == end || i + 1 >= u.length()) return false;
+  return u_isupper(u.char32At(i)) && u_islower(u.char32At(u.moveIndex32(i, 1)));
+}
+
 // True when the token ending at end is followed by a comma and an
 // initial, as a name heads a citation ("Gonnet, G. H.", "Pothen, A.").
 bool heads_citation(const icu::UnicodeString& u, int32_t end) {
@@ -225,11 +235,45 @@ bool opens_sentence(const icu::UnicodeString& u, int32_t start) {
   return true;
 }
 
+// The words that put a day or a month after them ("on Monday", "in June",
+// "every Friday", "last March", "next Tuesday").
+const std::set<std::string, std::less<>> DATE_WORDS = {"on", "in", "every", "last", "next"};
+
+// The word before start, in lower case: "" when a mark other than blanks
+// stands between.
+std::string word_before(const icu::UnicodeString& u, int32_t start) {
+  int32_t i = start;
+  while (i > 0 && u_isspace(u.char32At(u.moveIndex32(i, -1)))) i = u.moveIndex32(i, -1);
+  const int32_t end = i;
+  while (i > 0 && u_isalpha(u.char32At(u.moveIndex32(i, -1)))) i = u.moveIndex32(i, -1);
+  std::string w;
+  u.tempSubStringBetween(i, end).toUTF8String(w);
+  return ascii_lower(w);
+}
+
+// True when the token [start, end) stands where a date does: beside a
+// number ("3 Febuary", "Febuary 3, 2024") or after a word that puts a day
+// or a month after it ("on Wendesday"). A name one slip from a month
+// stands elsewhere ("Paolo Marchi", "The band Octobre").
+bool stands_as_date(const icu::UnicodeString& u, int32_t start, int32_t end) {
+  int32_t before = start;
+  while (before > 0 && u_isspace(u.char32At(u.moveIndex32(before, -1))))
+    before = u.moveIndex32(before, -1);
+  if (before > 0 && before < start && u_isdigit(u.char32At(u.moveIndex32(before, -1)))) return true;
+  int32_t after = end;
+  if (after < u.length() && u.charAt(after) == ',') ++after;
+  const int32_t blanks = after;
+  while (after < u.length() && u_isspace(u.char32At(after))) after = u.moveIndex32(after, 1);
+  if (after > blanks && after < u.length() && u_isdigit(u.char32At(after))) return true;
+  return DATE_WORDS.count(word_before(u, start)) > 0;
+}
+
 // The words of a text the dictionaries question, and, in English, those of
 // them whose capital is no name's (`opening`): one opening a sentence,
 // whose capital is the sentence's (a word the text also writes with its
-// capital inside a sentence is a name's), and a day or a month misspelt,
-// which English writes with a capital wherever it stands ("on 3 Febuary").
+// capital inside a sentence is a name's), and a day or a month misspelt
+// where a date stands, which English writes with a capital wherever it
+// stands ("on 3 Febuary", "on Wendesday").
 struct Questioned {
   std::vector<std::string> words;
   std::vector<std::string> opening;
@@ -243,6 +287,7 @@ Questioned questioned(const Dictionaries& dicts, const std::string& text,
   const bool english = primary == "en";
   Questioned out;
   std::set<std::string> named;  // questioned words capitalised inside a sentence
+  std::set<std::string> dated;  // days and months misspelt where a date stands
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::BreakIterator> words(
       icu::BreakIterator::createWordInstance(icu::Locale(primary.c_str()), status));
@@ -273,14 +318,16 @@ Questioned questioned(const Dictionaries& dicts, const std::string& text,
     }
     out.words.push_back(w);
     if (!english || !u_isupper(u.char32At(start))) continue;
-    if (capitalised(u.tempSubStringBetween(start, end)) && calendar_name_misspelt(ascii_lower(w))) {
+    if (capitalised(u.tempSubStringBetween(start, end)) && calendar_name_misspelt(ascii_lower(w)) &&
+        stands_as_date(u, start, end)) {
       out.opening.push_back(w);
+      dated.insert(w);
       continue;
     }
     // An acronym or a name with capitals inside ("MDN", "LXQt") is no
     // word a sentence's capital begins.
     if (!capitalised(u.tempSubStringBetween(start, end)) || heads_citation(u, end) ||
-        !sentence_follows(u, end))
+        name_goes_on(u, end) || !sentence_follows(u, end))
       continue;
     if (opens_sentence(u, start)) {
       out.opening.push_back(w);
@@ -289,10 +336,10 @@ Questioned questioned(const Dictionaries& dicts, const std::string& text,
     }
   }
   // A word written with its capital inside a sentence too is a name
-  // wherever it stands; a day or a month never is.
-  std::erase_if(out.opening, [&](const std::string& w) {
-    return named.count(w) > 0 && !calendar_name_misspelt(ascii_lower(w));
-  });
+  // wherever it stands; a day or a month misspelt where a date stands
+  // never is.
+  std::erase_if(out.opening,
+                [&](const std::string& w) { return named.count(w) > 0 && !dated.count(w); });
   return out;
 }
 

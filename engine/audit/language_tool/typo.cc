@@ -58,7 +58,7 @@ constexpr std::array<std::string_view, 40> kCommonWords = {
     "here", "where", "will",  "more",  "most",  "such",   "each",  "other", "very", "because"};
 // The least letters of a word read for a slip at its first letter: a
 // shorter one is as often a name one key from a word ("vlan", "vite").
-constexpr std::size_t kFirstLetter = 6;
+constexpr std::size_t kFirstLetter = 5;
 // The least letters of a word read for its first letter left out: a
 // shorter one is as often a name written on a word ("ismark" of
 // g_unichar_ismark beside "mismark").
@@ -345,6 +345,36 @@ bool y_kept(const Known& known, const std::string& w) {
   return false;
 }
 
+// The least letters of a compound read for a letter left out inside it
+// ("suprise" of "surprise", which reads "sup" + "rise").
+constexpr std::size_t kCompoundLeftOut = 7;
+
+// True when a consonant slurred after a vowel, before another consonant,
+// was left out of w, a compound, past its first two letters and before
+// its last two, making it of a word known takes: the parts are the slip's
+// chance ("suprise" of "surprise", "enviroment" of "environment"). A vowel
+// or a consonant after a consonant put in makes a word of a compound too
+// often ("resizable", "shapelist", "backend" of "backbend").
+bool letter_left_out(const Known& known, const std::string& w) {
+  if (w.size() < kCompoundLeftOut) return false;
+  for (std::size_t i = 2; i + 2 <= w.size(); ++i) {
+    if (!vowel(w[i - 1]) || vowel(w[i])) continue;
+    for (char ch = 'a'; ch <= 'z'; ++ch) {
+      if (vowel(ch) || ch == w[i] || ch == 'y') continue;
+      std::string c = w;
+      if (known(c.insert(i, 1, ch))) return true;
+    }
+  }
+  return false;
+}
+
+// True when w ends on "full" after a word: English writes the ending
+// "-ful" ("greatfull" of "grateful", "thankfull", "spoonfull"), and no
+// word the dictionaries lack is a compound on "full".
+bool full_for_ful(std::string_view w) {
+  return w.size() >= kLeastPart + 4 && w.ends_with("full");
+}
+
 bool part(const Known& known, std::string_view p, std::size_t least) {
   return p.size() >= least && !among(kFunctionWords, p) && known(std::string(p));
 }
@@ -439,6 +469,9 @@ bool calendar_name_misspelt(const std::string& w) {
   if (w.size() < kLeastCalendarWord) return false;
   for (std::string_view name : kCalendarNames) {
     if (name[0] != w[0] || name.starts_with(w) || name == w) continue;
+    // Letters put after the name, or its last two changed, make a name of
+    // its own on it ("Aprile", "Junee", "Marchi", "Mondal", "Octobre").
+    if (w.size() >= name.size() && w.starts_with(name.substr(0, name.size() - 2))) continue;
     const std::size_t most = name.size() >= kTwoSlipsName ? 2 : 1;
     if (slips_between(w, name) <= most) return true;
   }
@@ -462,7 +495,8 @@ bool mistyped(const Known& known, const std::string& w, const Known& everywhere)
   if (const std::size_t doubled = inflected(known, w); doubled != std::string::npos)
     return one_slip(known, w, true, doubled);
   if (compound(known, w))
-    return one_slip(known, w, true) || vowel_left_out(known, w) || syllable_added(known, w);
+    return one_slip(known, w, true) || vowel_left_out(known, w) || syllable_added(known, w) ||
+           letter_left_out(known, w) || full_for_ful(w);
   return one_slip(known, w, false) || (n >= kTwoLeftOut && two_left_out(known, w)) ||
          first_letter_slip(known, w) || two_ear_slips(known, w);
 }

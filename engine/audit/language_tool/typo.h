@@ -13,7 +13,7 @@ using Known = std::function<bool(const std::string&)>;
 // True when w, a word of an English text that known does not take, reads
 // as a dictionary word mistyped: one typing slip from it (a letter left
 // out, doubled, added, struck beside its key or two swapped, never at the
-// ending), at the first letter of a long word only a key struck beside it,
+// ending), at the first letter of a word of five letters or more only a key struck beside it,
 // the first two swapped or the first left out ("wxample", "ebtween",
 // "mportant"), or, for a long word, two letters left out together
 // ("kerrnel", "chosing", "consective", "lexographical"); or two slips of
@@ -37,7 +37,9 @@ using Known = std::function<bool(const std::string&)>;
 // of two dictionary words or of a prefix and one ("manpage", "multiuser",
 // "backend") and a dictionary word with an inflection's ending ("quarked",
 // "alphabetics") are words unless a doubled letter or two letters swapped
-// make them one ("untill", "stoped").
+// make them one ("untill", "stoped", "ballance"), or, in a compound of
+// seven letters or more, a letter left out inside it ("suprise"); a
+// compound on "full" is the ending "-ful" misspelt ("greatfull").
 // everywhere, when given, takes the words every dictionary of the
 // language takes (both the American and the British spelling).
 bool mistyped(const Known& known, const std::string& w, const Known& everywhere = nullptr);
@@ -45,9 +47,10 @@ bool mistyped(const Known& known, const std::string& w, const Known& everywhere 
 // True when w, a word in small letters that no dictionary takes, is the
 // name of a day or a month misspelt: within one slip of it (two for a name
 // of seven letters or more: "wensday" of "wednesday"), first letter kept
-// ("febuary", "thrusday", "agust"), and never the name cut short, as an
-// abbreviation is ("thurs", "sept"). A capital does not make such a word
-// a name: English writes every day and month with one.
+// ("febuary", "thrusday", "agust"), never the name cut short, as an
+// abbreviation is ("thurs", "sept"), nor the name with letters put after
+// it or its last two changed, as a name of its own built on it is
+// ("aprile", "junee", "mondal", "sundar", "octobre").
 bool calendar_name_misspelt(const std::string& w);
 
 }  // namespace zelto::textcheck

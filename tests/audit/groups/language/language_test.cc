@@ -377,6 +377,37 @@ TEST(Group, AMisspeltDayOrMonthIsListed) {
             "4 words the spelling checker questions: Wensday, Thrusday, Febuary, Agust");
 }
 
+// A name one slip from a day or a month is a name where no date stands:
+// a person's, a town's, a band's, a café's; the day or the month misspelt
+// beside a number or after "on" is questioned.
+TEST(Group, ANameOneSlipFromADayOrAMonthIsNoMisspelling) {
+  if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
+  const std::string O = "https://names.s.test";
+  const std::string prose =
+      "The value is read again on every call, so a change made by another part of the program "
+      "is seen at once, and nothing is kept between two calls in the same process. ";
+  StoredCrawl s(O + "/");
+  s.page(
+      {.url = O + "/names",
+       .html = page("en", "",
+                    prose + "Sundar Pichai once visited the old mill with his team. We met Rina "
+                            "Mondal and Lucia Aprile there, and our friends in Junee wrote to us. "
+                            "The band Octobre played at The Novembre café in Lyon, and Paolo "
+                            "Marchi cooked for everyone.")});
+  s.page({.url = O + "/dates",
+          .html = page("en", "",
+                       prose + "The market opens on Febuary 3 this year, and the shop on "
+                               "Wendesday after it.")});
+  std::map<std::string, Final> r = judge(s);
+  const Final& sp = r.at("ON-033");
+  for (const auto& f : sp.findings) SCOPED_TRACE(f.url + ": " + f.evidence);
+  std::string all;
+  for (const auto& f : sp.findings) all += f.url + ": " + f.evidence + "\n";
+  ASSERT_EQ(sp.findings.size(), 1u) << all;
+  EXPECT_EQ(sp.findings[0].url, O + "/dates");
+  EXPECT_EQ(sp.findings[0].evidence, "2 words the spelling checker questions: Febuary, Wendesday");
+}
+
 // A name the site writes as code is its own with a possessive or a
 // plural ending too ("umask’s", "chroots"); a word's possessive the
 // site never writes as code is still questioned.
