@@ -2,7 +2,6 @@
 #include "html/page_facts.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <set>
 
@@ -14,31 +13,14 @@
 #include "core/text.h"
 #include "html/charset.h"
 #include "html/html.h"
+#include "html/local_types.h"
 
 namespace zelto::crawl {
 
 namespace {
 
-// Types read as LocalBusiness entries: the type and its common kinds.
-constexpr std::array<std::string_view, 16> LOCAL_TYPES = {"LocalBusiness",
-                                                          "Store",
-                                                          "Restaurant",
-                                                          "CafeOrCoffeeShop",
-                                                          "FoodEstablishment",
-                                                          "Bakery",
-                                                          "ProfessionalService",
-                                                          "HealthAndBeautyBusiness",
-                                                          "AutomotiveBusiness",
-                                                          "LodgingBusiness",
-                                                          "Hotel",
-                                                          "MedicalBusiness",
-                                                          "LegalService",
-                                                          "HomeAndConstructionBusiness",
-                                                          "GroceryStore",
-                                                          "ClothingStore"};
-
-bool is_local_type(std::string_view name) {
-  return std::find(LOCAL_TYPES.begin(), LOCAL_TYPES.end(), name) != LOCAL_TYPES.end();
+bool is_local_type(const std::string& name) {
+  return local_business_types().count(name) > 0;
 }
 
 void add_type(PageFacts& facts, std::set<std::string>& seen, std::string name) {

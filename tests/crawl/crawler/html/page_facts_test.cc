@@ -108,6 +108,26 @@ TEST(PageFacts, ImagesWithAltAndLocalEntries) {
   EXPECT_EQ(f.local[1].phone, "555-0199");
 }
 
+// Every local business type the local checks count is a LocalBusiness
+// entry of the page facts: the Locations view used to know 16 types and
+// missed every Dentist and AutoRepair page the checks judged.
+TEST(PageFacts, LocalEntriesOfEveryLocalBusinessType) {
+  const std::pair<std::string, bool> cases[] = {
+      {"Dentist", true},       {"AutoRepair", true},
+      {"Plumber", true},       {"BarOrPub", true},
+      {"Winery", true},        {"TravelAgency", true},
+      {"LocalBusiness", true}, {"Store", true},
+      {"Hotel", true},         {"https://schema.org/Dentist", true},
+      {"Organization", false}, {"WebPage", false},
+      {"Product", false},      {"dentist", false},
+  };
+  for (const auto& [type, local] : cases) {
+    PageFacts f = facts(R"(<script type="application/ld+json">{"@type": ")" + type +
+                        R"(", "name": "Harbour Business"}</script>)");
+    EXPECT_EQ(f.local.size(), local ? 1u : 0u) << type;
+  }
+}
+
 TEST(PageFacts, ABodyThatDoesNotParseKeepsItsHeaders) {
   PageFacts f = page_facts(kPage, "", {R"(<http://shop.test/>; rel=alternate; hreflang=en)"});
   EXPECT_EQ(f.hreflang, (Pairs{{"en", "http://shop.test/"}}));
