@@ -21,6 +21,8 @@ const SAME_AS_URL = ['canonical', 'redirect_to'];
 
 const CUT_SHORT =
     'the engine stopped before the whole crawl was read; Try Again reads it once more';
+const CUT_SHORT_ANSWER =
+    'the engine stopped before its whole answer was read; Try Again asks it once more';
 
 // Calls each(line) for every line of the response's body as it arrives. A
 // line that spans pieces of the body is kept as those pieces until its end
@@ -174,6 +176,16 @@ function addFindings(table, line) {
       (i) => columnValue(severities, line.severity, i));
 }
 
+// One line's value, or null when it is not a JSON object.
+function parsedLine(text) {
+  try {
+    const v = JSON.parse(text);
+    return v && typeof v === 'object' ? v : null;
+  } catch (e) {
+    return null;
+  }
+}
+
 // The crawl's answer, as crawl_data gives it, from the lines of `response`.
 // Rejects with the engine's sentence when it failed, and with its own when
 // the lines stopped before their end.
@@ -184,9 +196,17 @@ async function crawlFromLines(response) {
   let rest = null;
   let ended = false;
   let failed = null;
+  let cut = false;
   await eachLine(response, (text) => {
-    if (ended || failed) return;
-    const line = JSON.parse(text);
+    if (ended || failed || cut) return;
+    // A line that does not parse is the part of one the engine wrote before
+    // it stopped (a host ended mid-line, by the system when memory ran
+    // out): the read is cut short, said in words, not as the parser's.
+    const line = parsedLine(text);
+    if (line === null) {
+      cut = true;
+      return;
+    }
     if (Array.isArray(line.keys)) {
       readRow = rowReader(line.keys);
       findings = new K.FindingTable(pages, (line.counts || {}).findings);
@@ -203,7 +223,7 @@ async function crawlFromLines(response) {
     }
   });
   if (failed !== null) throw failed;
-  if (!ended || !rest) throw CUT_SHORT;
+  if (cut || !ended || !rest) throw CUT_SHORT;
   return Object.assign(rest, {pages, findings});
 }
 

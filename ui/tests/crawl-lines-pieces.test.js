@@ -137,3 +137,37 @@ test('the lines one byte a read read as the whole', async () => {
   for (let at = 0; at < BYTES.length; at++) pieces.push(BYTES.subarray(at, at + 1));
   assert.deepEqual(await readOf(pieces), await readOf([BYTES]));
 });
+
+// The engine host ended before its last line (the system stops it when
+// memory runs out): every read that stops short of the end line, inside a
+// line or at its end, is refused with the reader's own sentence, never
+// the parser's ("JSON Parse error: Expected ']'") nor a crawl read in part.
+test('the lines stopped before their end are refused in words at every byte', async () => {
+  const said = new Set();
+  const end = BYTES.length - `${JSON.stringify({end: true})}\n`.length;
+  for (let at = 1; at < end; at++) {
+    try {
+      await readOf([BYTES.subarray(0, at)]);
+      said.add(`${at}: read as a crawl`);
+    } catch (e) {
+      said.add(typeof e === 'string' ? e : `${e.name}: ${e.message}`);
+    }
+  }
+  assert.deepEqual(
+      [...said],
+      ['the engine stopped before the whole crawl was read; Try Again reads it once more']);
+});
+
+// A streamed store word's answer cut short, or empty, is refused in words.
+test('a store answer cut short is refused in words', () => {
+  const whole = JSON.stringify({scores: {'https://a.test/': 1.5}});
+  for (const text of ['', whole.slice(0, 10), `${whole}\n${whole}`]) {
+    assert.throws(
+        () => K.answerOfBody(text),
+        (e) => e ===
+            'the engine stopped before its whole answer was read; Try Again asks it once more',
+        JSON.stringify(text));
+  }
+  assert.equal(JSON.stringify(K.answerOfBody(`${whole}\n`)), whole);
+  assert.throws(() => K.answerOfBody('{"error": "no such crawl"}'), (e) => e === 'no such crawl');
+});

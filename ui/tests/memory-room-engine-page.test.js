@@ -5,11 +5,17 @@
 // (ZELTO_WINDOW_ROOM_MB stands for it). A room just under that estimate is
 // refused with the page's "This Crawl Could Not Be Read" and the engine's
 // reason; a room just over it, or the 450 MB a user had free when a 35-URL
-// crawl was refused for "about 500 MB", opens the crawl.
+// crawl was refused for "about 500 MB", opens the crawl. The rows the
+// crawl's sources stored count too: with 200,000 of them (about 300 MB)
+// the room that opened the crawl no longer holds it, and the refusal
+// counts them (a crawl with a million rows of each of four sources was
+// estimated at 317 MB and took 5,712 MiB to open).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const path = require('node:path');
+const {execFileSync} = require('node:child_process');
 const {CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
 const {sharedSuite} = require('./support/shared-crawl');
@@ -69,4 +75,22 @@ test(
               `${room} MB free`);
         }
       }
+    });
+
+test(
+    'a crawl whose connected data would not fit is refused with its rows counted',
+    {skip, timeout: 300000}, async () => {
+      assert.equal(await openWithRoom(250), null, 'the demo crawl alone opens in 250 MB');
+      const db = path.join(suite.host.env.ZELTO_RUNS, suite.host.runs[0], 'crawl.sqlite');
+      execFileSync('/usr/bin/sqlite3', [
+        db,
+        'CREATE TABLE IF NOT EXISTS source_rows(source TEXT, kind TEXT, key TEXT, data TEXT, ' +
+            'fetched_at REAL); ' +
+            'WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) ' +
+            "INSERT INTO source_rows SELECT 'gsc', 'queries', 'q' || i, '{}', 1e9 FROM n;"
+      ]);
+      const said = await openWithRoom(250);
+      assert.match(
+          said || '',
+          /this crawl holds 131 URLs, 200,000 rows of connected data and [\d,]+ flags, which would take the window about [\d,]+ MB of memory, and this computer has 250 MB free; close other programs and Try Again/);
     });

@@ -35,6 +35,10 @@ constexpr std::size_t kFindingsPerLine = 100000;
 // counted again.
 constexpr double kPerPage = 2000;
 constexpr double kPerFinding = 110;
+// Each stored row of a connected source (Search Console, Analytics, Bing,
+// Clarity, imports...): a crawl of few pages with a million rows of each of
+// four kinds took the window 5,712 MiB, about 1,420 bytes a row.
+constexpr double kPerSourceRow = 1500;
 // What stays free beside the crawl for the page's working room (a screen's
 // table, a workbook written, a chart drawn): a 35-URL crawl needs well
 // under a megabyte of its own, and opens while 450 MB are free.
@@ -61,18 +65,42 @@ long long rows_of(sql::Db& db, const char* table) {
   return db.scalar(std::string("SELECT count(*) FROM ") + table).as_int();
 }
 
-// Refuses a crawl whose own share of memory (its pages and findings) and
-// the page's working room would not fit in what the computer has free.
-void refuse_beyond_room(long long pages, long long findings) {
-  const double share =
-      kPerPage * static_cast<double>(pages) + kPerFinding * static_cast<double>(findings);
+// What a crawl holds that the window keeps: its URLs, flags and the rows
+// its connected sources stored.
+struct Held {
+  long long pages = 0;
+  long long findings = 0;
+  long long source_rows = 0;
+};
+
+Held held_of(sql::Db& db) {
+  return {rows_of(db, "responses"), rows_of(db, "findings"), rows_of(db, "source_rows")};
+}
+
+// What the crawl holds, as the refusal says it: "12 URLs, 4,000,000 rows of
+// connected data and 1,980,110 flags".
+std::string held_text(const Held& h) {
+  std::string out = format_thousands(h.pages) + " URLs";
+  if (h.source_rows > 0)
+    out += ", " + format_thousands(h.source_rows) +
+           (h.source_rows == 1 ? " row of connected data" : " rows of connected data");
+  return out + " and " + format_thousands(h.findings) + " flags";
+}
+
+// Refuses a crawl whose own share of memory (its pages, findings and
+// source rows) and the page's working room would not fit in what the
+// computer has free.
+void refuse_beyond_room(const Held& h) {
+  const double share = kPerPage * static_cast<double>(h.pages) +
+                       kPerFinding * static_cast<double>(h.findings) +
+                       kPerSourceRow * static_cast<double>(h.source_rows);
   const double need = share + kWorkingRoom;
   const double room = free_memory();
   if (room <= 0 || need <= room) return;
   throw std::runtime_error(
-      "this crawl holds " + format_thousands(pages) + " URLs and " + format_thousands(findings) +
-      " flags, which would take the window about " + size_text(static_cast<std::int64_t>(need)) +
-      " of memory, and this computer has " + size_text(static_cast<std::int64_t>(room)) +
+      "this crawl holds " + held_text(h) + ", which would take the window about " +
+      size_text(static_cast<std::int64_t>(need)) + " of memory, and this computer has " +
+      size_text(static_cast<std::int64_t>(room)) +
       " free; close other programs and Try Again, or read its flags with zelto findings or the "
       "All Flags workbook");
 }
@@ -224,14 +252,13 @@ void write_crawl_lines(const fs::path& runs, const std::string& run, const TextS
                        const fs::path& cache) {
   const fs::path dir = crawl_folder(runs, run);
   sql::Db db = open_crawl_db(dir);
-  const long long pages = rows_of(db, "responses");
-  const long long findings = rows_of(db, "findings");
-  refuse_beyond_room(pages, findings);
+  const Held held = held_of(db);
+  refuse_beyond_room(held);
   Lines out(sink);
   out.text += "{\"keys\": ";
   append_keys(out.text, page_row_keys());
-  out.text += ", \"counts\": {\"pages\": " + std::to_string(pages) +
-              ", \"findings\": " + std::to_string(findings) + "}}";
+  out.text += ", \"counts\": {\"pages\": " + std::to_string(held.pages) +
+              ", \"findings\": " + std::to_string(held.findings) + "}}";
   out.end_line();
   Connected connected(db);
   {
