@@ -73,18 +73,22 @@ function serverLog(url) {
   return `No verified bot visit from ${firstDate} to ${lastDate}`;
 }
 
-// The Details rows of connected data and the server log, for a page row.
+// The Details rows of connected data and the server log, for a page row. A
+// copy of a page shows its bare address's Clarity figures marked, as every
+// other view marks them.
 function dataRows(row, url) {
+  const clarity = (shown, key) =>
+      shown === null ? null : K.borrowedCell(shown, K.borrowedFrom(row, key));
   return [
     [clicksLabel(), number(row.clicks)],
     [impressionsLabel(), number(row.impressions)],
     ['Link Score', number(row.link_score)],
-    ['Visits (Clarity)', number(row.cl_sessions)],
-    ['Friction', oneDecimal(row.cl_friction)],
-    ['Scroll Depth', percent(row.cl_scroll)],
-    ['Engagement Time', seconds(row.cl_engage)],
-    ['AI Citations', number(row.cl_cited)],
-    ['AI Bot Requests', number(row.cl_aibot)],
+    ['Visits (Clarity)', clarity(number(row.cl_sessions), 'cl_sessions')],
+    ['Friction', clarity(oneDecimal(row.cl_friction), 'cl_friction')],
+    ['Scroll Depth', clarity(percent(row.cl_scroll), 'cl_scroll')],
+    ['Engagement Time', clarity(seconds(row.cl_engage), 'cl_engage')],
+    ['AI Citations', clarity(number(row.cl_cited), 'cl_cited')],
+    ['AI Bot Requests', clarity(number(row.cl_aibot), 'cl_aibot')],
     ['Server Log', serverLog(url)],
   ];
 }

@@ -239,6 +239,36 @@ test('a parameter copy shows its bare address\'s figures and says whose', {skip}
   await page.close();
 });
 
+// The Details tab marks a copy's Clarity figures as its bare address's, as
+// the Search and Visits tab and All URLs do; it used to show them as the
+// copy's own.
+test('a parameter copy\'s Details mark its bare address\'s Clarity figures', {skip}, async () => {
+  const {page, problems} = await openCrawl();
+  await page.evaluate(() => window.ZeltoShell.go('urls', {urlset: 'internal'}));
+  await page.waitForSelector('#grid tbody tr[data-url]');
+  const bare = `${summed.origin}${C.COPIED}`;
+  const copy = await page.evaluate(
+      (b) => window.App.data.pages.map((p) => p.url).find((u) => u.startsWith(`${b}?`)), bare);
+  await page.evaluate((url) => window.inspectUrl(url), copy);
+  await showTab(page, 'details');
+  const rows = await page.$$eval('#dview tr', (trs) => trs.map((tr) => {
+    const mark = tr.querySelector('td .kborrowed');
+    return [
+      tr.querySelector('th').textContent.trim(), tr.querySelector('td').textContent.trim(),
+      mark ? mark.getAttribute('title') : ''
+    ];
+  }));
+  const visits = rows.find((r) => r[0] === 'Visits (Clarity)');
+  assert.deepEqual(visits, [
+    'Visits (Clarity)', `${C.COPIED_CLARITY[1]}↩`,
+    `The figure of ${bare}: this address adds a query or fragment to it.`
+  ]);
+  // The copy's own figures stay unmarked.
+  assert.equal(rows.find((r) => r[0] === 'Status Code')[2], '');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('a page group shows no clicks column where Search Console was not read', {skip}, async () => {
   const only = await C.analyticsOnlyHost();
   try {
