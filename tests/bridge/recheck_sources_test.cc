@@ -207,7 +207,7 @@ TEST_F(RecheckSources, ADataForSeoLoginRefusedIsAFailedReadThatSaysSo) {
        {"DataForSEO was not read (failed): ", "DataForSEO answered none of the ",
         "DataForSEO answered 401 (the sign-in or key was refused) (status 40100 You are not "
         "authorized to access this resource.) (check the DataForSEO login in Settings, "
-        "Connections, More connections)",
+        "Connections, SEO Data)",
         " rows of an earlier run are kept where this run's calls failed",
         "Reading DataForSEO ended with an error; the "}) {
     EXPECT_NE(refused.out.find(said), std::string::npos) << said << "\n" << refused.out;

@@ -191,7 +191,7 @@ function ask(hostIn) {
               dfs,
               K.el(
                   'p', {class: 'knone'},
-                  'Connect DataForSEO (Settings › Connections › More connections) for competitors found automatically, rankings with AI Overviews, keyword gaps and backlinks. Without it, the audit does everything else.'));
+                  'Connect DataForSEO (Settings › Connections › SEO Data) for competitors found automatically, rankings with AI Overviews, keyword gaps and backlinks. Without it, the audit does everything else.'));
           return recompute();
         }
         let mk = null;

@@ -557,7 +557,7 @@ async function market(r) {
       return set(
           r, 'market', 'skip',
           notYet(e) ? notYet(e).text :
-                      'DataForSEO is not connected: Settings › Connections › More connections.');
+                      'DataForSEO is not connected: Settings › Connections › SEO Data.');
     throw e;
   }
   r.spent = Number(a.audit_spent) || r.spent + (Number(a.spent) || 0);

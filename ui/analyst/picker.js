@@ -289,7 +289,7 @@ function draw(el, p, change) {
       p.on === false && !p.quiet ?
       K.el(
           'p', {class: 'knone'},
-          'Connect DataForSEO (Settings › Connections › More connections) to have them found automatically.') :
+          'Connect DataForSEO (Settings › Connections › SEO Data) to have them found automatically.') :
       null;
   const fill = () => K.fill(
       el, auto,

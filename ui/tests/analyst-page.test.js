@@ -129,8 +129,7 @@ test(
               at: 1797700000
             },
             moved: {moved: {}},
-            run:
-                {$error: 'DataForSEO is not connected: Settings › Connections › More connections.'},
+            run: {$error: 'DataForSEO is not connected: Settings › Connections › SEO Data.'},
             get: {$error: NOT_YET.market},
             pending: {pending: {}},
           },

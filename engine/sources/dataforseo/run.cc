@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view NOT_CONNECTED =
-    "not connected: needs a DataForSEO login (Settings, Connections, More connections)";
+    "not connected: needs a DataForSEO login (Settings, Connections, SEO Data)";
 constexpr std::string_view REPLAY_PROMPTS = "prompts.txt";
 
 // One prompt a line, trimmed, blank lines skipped, repeats kept.
@@ -151,8 +151,7 @@ std::string after_summary(const PaidCalls& paid, const Kept& kept) {
   if (paid.calls_answered == 0 && paid.calls_failed > 0) {
     out += "; DataForSEO answered none of the " + std::to_string(paid.calls_failed) +
            " calls sent: " + paid.first_failure;
-    if (paid.refused)
-      out += " (check the DataForSEO login in Settings, Connections, More connections)";
+    if (paid.refused) out += " (check the DataForSEO login in Settings, Connections, SEO Data)";
   }
   if (kept.failed > 0)
     out += "; the " + std::to_string(kept.failed) +

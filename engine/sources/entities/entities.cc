@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view NO_KEY =
     "not connected: needs a Google Cloud API key with the Natural Language API (Settings, "
-    "Connections, More connections)";
+    "Connections, Google)";
 
 // The page's visible text, cut; "" when it has none or cannot be read.
 std::string text_of(checks::Crawl& c, const std::string& url) {

@@ -162,8 +162,7 @@ struct Unread {
   std::string said() const {
     std::string out = "the Chrome UX Report read failed for " + std::to_string(failed) + " of " +
                       std::to_string(asked) + " addresses (the API " + first + ")";
-    if (refused)
-      out += "; check the Chrome UX Report API key in Settings, Connections, More connections";
+    if (refused) out += "; check the Chrome UX Report API key in Settings, Connections, Google";
     if (kept == failed) return out + "; they keep the field data of an earlier read";
     if (kept == 0) return out + "; the checks that need field data are not checkable on them";
     return out + "; " + std::to_string(kept) + (kept == 1 ? " keeps" : " keep") +

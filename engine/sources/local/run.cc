@@ -40,7 +40,7 @@ Run::Run(double cap_, std::optional<std::filesystem::path> recorded)
   std::optional<std::string> login = secrets::secret_get(dataforseo::SECRET_ITEM);
   if (!login || login->empty()) {
     throw LocalError(
-        R"(DataForSEO is not connected: add your login in Settings › Connections › More connections)");
+        R"(DataForSEO is not connected: add your login in Settings › Connections › SEO Data)");
   }
   hdr.set("Authorization", "Basic " + dataforseo::dataforseo_auth(*login));
 }

@@ -102,7 +102,7 @@ class Stop : public Error {
 inline constexpr std::string_view NO_PAID =
     "paid calls are off (ZELTO_NO_PAID): tests never call DataForSEO";
 inline constexpr std::string_view NOT_CONNECTED =
-    "DataForSEO is not connected: add your login in Settings › Connections › More connections";
+    "DataForSEO is not connected: add your login in Settings › Connections › SEO Data";
 
 class Run {
  public:

@@ -165,7 +165,7 @@ TEST_F(DataForSeoRun, WithoutALoginOnlyTheStatusChanges) {
   script(0.01);
   run_live({});
   EXPECT_EQ(setting("source_dataforseo"),
-            "not connected: needs a DataForSEO login (Settings, Connections, More connections)");
+            "not connected: needs a DataForSEO login (Settings, Connections, SEO Data)");
   EXPECT_EQ(rows(), std::vector<std::string>{R"(brand_search|old|{"answered": true})"});
   EXPECT_TRUE(dfs_.log().empty());
 }
@@ -220,8 +220,7 @@ TEST_F(DataForSeoRun, AFailedOrCappedRerunKeepsWhatWasPaidFor) {
   ASSERT_GT(paid.size(), 5u);
   auto cut = testkit::ModelReply::json(R"({"version": "0.1", "status_code": 20000, "tasks": [)");
   cut.declared = 4096;
-  const std::string login =
-      " (check the DataForSEO login in Settings, Connections, More connections)";
+  const std::string login = " (check the DataForSEO login in Settings, Connections, SEO Data)";
   struct Case {
     const char* name;
     std::optional<testkit::ModelReply> reply;

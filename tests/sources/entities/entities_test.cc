@@ -88,7 +88,7 @@ TEST_F(Entities, WithoutAKeyNothingChanges) {
   run();
   EXPECT_EQ(status(),
             "not connected: needs a Google Cloud API key with the Natural Language API "
-            "(Settings, Connections, More connections)");
+            "(Settings, Connections, Google)");
   EXPECT_EQ(db_->scalar("SELECT count(*) FROM source_rows WHERE source='entities'").as_int(), 1);
   EXPECT_TRUE(asked().empty());
 }

@@ -158,8 +158,7 @@ TEST(CruxQueries, OriginFirstThenPagesWithTheirOutcomes) {
 TEST(CruxQueries, AFailedReadKeepsTheFieldDataReadBefore) {
   const std::string good =
       R"({"record": {"metrics": {"cumulative_layout_shift": {"percentiles": {"p75": "0.30"}}}}})";
-  const std::string hint =
-      "; check the Chrome UX Report API key in Settings, Connections, More connections";
+  const std::string hint = "; check the Chrome UX Report API key in Settings, Connections, Google";
   struct Case {
     const char* name;
     Answer answer;

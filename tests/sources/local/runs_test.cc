@@ -214,7 +214,7 @@ TEST_F(LocalRuns, LiveRunsNeedALoginAndPaidCalls) {
         } catch (const LocalError& e) {
           EXPECT_STREQ(e.what(),
                        "DataForSEO is not connected: add your login in Settings \u203a Connections "
-                       "\u203a More connections");
+                       "\u203a SEO Data");
           throw;
         }
       },

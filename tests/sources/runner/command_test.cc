@@ -108,7 +108,7 @@ TEST(SourcesCommand, DataForSeoWithoutALoginSaysWhereToAddIt) {
   EXPECT_EQ(
       r.out,
       "{'source_dataforseo': 'not connected: needs a DataForSEO login (Settings, Connections, "
-      "More connections)'}\n");
+      "SEO Data)'}\n");
 }
 
 TEST(SourcesCommand, EstimatePrintsOneLineOfRowsInPriceKindOrder) {

@@ -56,7 +56,7 @@ std::set<std::string> crux_unread(Crawl& c, std::string& why) {
             });
   why = !refused.empty() ? "the Chrome UX Report refused the key (" + refused +
                                "); check the Chrome UX Report API key in Settings, Connections, "
-                               "More connections"
+                               "Google"
         : !failed.empty() ? "the Chrome UX Report read failed (" + failed + ")"
                           : "";
   return out;

@@ -387,7 +387,7 @@ TEST(FieldData, AFailedReadLeavesEveryFieldCheckNotCheckable) {
   const Case cases[] = {
       {"error 401",
        "the Chrome UX Report refused the key (401); check the Chrome UX Report API "
-       "key in Settings, Connections, More connections"},
+       "key in Settings, Connections, Google"},
       {"error 500", "the Chrome UX Report read failed (error 500)"},
       {"error: [json.exception.parse_error.101] parse error",
        "the Chrome UX Report read failed (error: [json.exception.parse_error.101] parse error)"},
