@@ -239,7 +239,8 @@ function gridState() {
   if (App.loadError && App.loadError.run === App.run) {
     if (App.loadError.notYet) return K.notYetState(App.loadError.notYet);
     const meta = crawlMeta();
-    const who = meta ? `The crawl of ${meta.host} from ${K.crawlDate(meta)}` : 'This crawl';
+    const who =
+        meta ? `The crawl of ${K.siteAddress(meta.host)} from ${K.crawlDate(meta)}` : 'This crawl';
     const why = App.loadError.why ? `: ${App.loadError.why}` : '';
     return K.el(
         'div', {class: 'kstate kerr', role: 'alert'},

@@ -120,7 +120,7 @@ function addDialog(host) {
     summary.textContent = addSummary(addPlan(host, direct.value, indirect.value), crawl.checked);
   };
   const dlg = K.dialog({
-    title: `Add Competitors to ${host}`,
+    title: `Add Competitors to ${K.siteAddress(host)}`,
     wide: true,
     body: [
       K.field(
@@ -159,7 +159,7 @@ function addDialog(host) {
     const aside = listOf('setAsideOf', host).filter((h) => !added.includes(h));
     dlg.close();
     await setLists(host, primary, secondary, aside);
-    K.toast(`${K.count(added.length, 'competitor')} added to ${host}.`, 5000);
+    K.toast(`${K.count(added.length, 'competitor')} added to ${K.siteAddress(host)}.`, 5000);
     const fresh = plan.direct.filter((h) => !recentCrawl(h) && !queued(h));
     if (crawl.checked && fresh.length && window.ZeltoSizing) {
       const n = await window.ZeltoSizing.ask(fresh, {});
@@ -189,12 +189,12 @@ async function crawlOne(h, host) {
     return;
   }
   if (queued(h)) {
-    inProgressToast(`${h} is already in the queue: In Progress shows it.`);
+    inProgressToast(`${K.siteAddress(h)} is already in the queue: In Progress shows it.`);
     return;
   }
   if (!window.ZeltoSizing) return;
   const n = await window.ZeltoSizing.ask([h], {lastSay});
-  if (n) K.toast(`Crawl of ${h} queued: In Progress shows it.`, 6000);
+  if (n) K.toast(`Crawl of ${K.siteAddress(h)} queued: In Progress shows it.`, 6000);
 }
 
 function rowAction(host, h, role, act) {
@@ -209,7 +209,8 @@ function rowAction(host, h, role, act) {
     return setLists(
         host, primary.filter((x) => x !== h), secondary.concat(h), aside.filter((x) => x !== h));
   if (act === 'remove') {
-    K.toast(`${h} is removed and not suggested again for ${host}.`, 5000);
+    K.toast(
+        `${K.siteAddress(h)} is removed and not suggested again for ${K.siteAddress(host)}.`, 5000);
     return setLists(
         host, primary.filter((x) => x !== h), secondary.filter((x) => x !== h),
         aside.includes(h) ? aside : aside.concat(h));
@@ -267,7 +268,7 @@ async function recheck(run, h) {
   await openRun(run);
   if (typeof window.run === 'function' && window.engine.recheck)
     window.run(
-        'recheck', `Running the checks on ${h}`,
+        'recheck', `Running the checks on ${K.siteAddress(h)}`,
         (onLine) => window.engine.recheck(run, onLine, []));
 }
 

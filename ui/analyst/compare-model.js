@@ -78,14 +78,7 @@ function noResponse(e) {
   return Math.max(0, e.urls - e.c2 - (e.c3 || 0) - (e.c4 || 0) - (e.c5 || 0));
 }
 
-function bareHost(h) {
-  return String(h || '')
-      .toLowerCase()
-      .replace(/^[a-z]+:\/\//, '')
-      .replace(/[/?#].*$/, '')
-      .replace(/:\d+$/, '')
-      .replace(/^www\./, '');
-}
+
 
 // The topics flagged checks are counted under: the navigation's, without
 // Search Console's, and "Other" when a flagged check has none of them.
@@ -286,7 +279,6 @@ window.ZeltoCompareModel = {
   METRICS,
   model,
   valueOf,
-  bareHost,
   pct,
   gapText
 };

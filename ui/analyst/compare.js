@@ -79,8 +79,8 @@ function propertyRow(host, role, compared, tally) {
       site                 ? 'Re-Crawl…' :
                              'New Crawl…';
   return K.el(
-      'div', {class: 'cmprow', 'data-cmphost': host, 'data-cmprole': role}, K.el('b', {}, host),
-      K.el('span', {class: 'cmptags'}, tags),
+      'div', {class: 'cmprow', 'data-cmphost': host, 'data-cmprole': role},
+      K.el('b', {}, K.siteAddress(host)), K.el('span', {class: 'cmptags'}, tags),
       role === 'secondary' ? K.tag('Search Data Only') : null,
       K.el('span', {class: 'knone'}, line.join(' · ')),
       K.el(
@@ -89,7 +89,7 @@ function propertyRow(host, role, compared, tally) {
                 role === 'secondary' ? 'primary' :
                                        'crawl'
           }),
-          K.moreBtn(host, host)));
+          K.moreBtn(K.siteAddress(host), host)));
 }
 
 function legend(model) {
@@ -180,7 +180,7 @@ function cellTip(model, r, i) {
   const own = e.run === App.run;
   return `${head}${
       own ? `Opens ${targetName(r.m)}.` :
-            `Opens the crawl of ${M.bareHost(e.host)} in ${targetName(r.m)}.`}`;
+            `Opens the crawl of ${K.siteAddress(e.host)} in ${targetName(r.m)}.`}`;
 }
 
 function gapCell(model, r) {
@@ -189,7 +189,7 @@ function gapCell(model, r) {
   if (a)
     return [
       K.el('b', {class: 'bad'}, `${M.gapText(r.m, a.gap, (g) => K.count(g, 'check'))} behind`),
-      K.el('span', {class: 'knone'}, ` vs. ${M.bareHost(a.comp.host)}`)
+      K.el('span', {class: 'knone'}, ` vs. ${K.siteAddress(a.comp.host)}`)
     ];
   const led = model.led.includes(r);
   if (!led) return 'Not Compared';
@@ -201,7 +201,7 @@ function gapCell(model, r) {
   const at = r.values.indexOf(best);
   return [
     K.el('b', {class: 'ok'}, `${M.gapText(r.m, best - mine, (g) => K.count(g, 'check'))} ahead`),
-    K.el('span', {class: 'knone'}, ` vs. ${M.bareHost(model.entries[at].host)}`)
+    K.el('span', {class: 'knone'}, ` vs. ${K.siteAddress(model.entries[at].host)}`)
   ];
 }
 
@@ -239,7 +239,7 @@ function checksRow(model, r) {
                           'data-cmprun': e.run,
                           title: e.run === App.run ?
                               'Open the check' :
-                              `Opens the crawl of ${M.bareHost(e.host)} at this check`
+                              `Opens the crawl of ${K.siteAddress(e.host)} at this check`
                         },
                         checkTitle(f.id)),
                     K.checkLink ? K.checkLink(f.id, {inline: true}) : null,
@@ -339,7 +339,7 @@ function metricRows(model) {
 function entryHead(model, e, i) {
   const c = e.crawl || {};
   return K.el(
-      'th', {scope: 'col'}, K.el('span', {class: 'cmplabel'}, M.bareHost(e.host)),
+      'th', {scope: 'col'}, K.el('span', {class: 'cmplabel'}, K.siteAddress(e.host)),
       K.info(i ? 'cpColComp' : 'cpColMe', true),
       K.el(
           'span', {class: 'ksub'},
@@ -409,8 +409,8 @@ function advantagesTable(host, model) {
         v: (a) => a.row.values[a.at],
         h: (a) =>
             [shown(a.m, a.row.values[a.at]),
-             K.el('span', {class: 'ksub'}, ` ${M.bareHost(a.comp.host)}`)],
-        csv: (a) => `${shown(a.m, a.row.values[a.at])} ${M.bareHost(a.comp.host)}`
+             K.el('span', {class: 'ksub'}, ` ${K.siteAddress(a.comp.host)}`)],
+        csv: (a) => `${shown(a.m, a.row.values[a.at])} ${K.siteAddress(a.comp.host)}`
       },
       {
         k: 'mine',
@@ -473,7 +473,7 @@ function csvRows(model) {
 }
 
 function exportCsv(host, model) {
-  const header = ['Metric'].concat(model.entries.map((e) => M.bareHost(e.host)));
+  const header = ['Metric'].concat(model.entries.map((e) => K.siteAddress(e.host)));
   if (model.ranking) header.push('vs. Best Competitor');
   return K.saveCsv(`competitors-${host}`, header, csvRows(model));
 }
@@ -491,13 +491,13 @@ function strip(host, model) {
   const tiles = [
     {l: 'Properties Compared', v: model.entries.length},
     model.ranking ? {
-      l: `Metrics Led or Tied by ${host}`,
+      l: `Metrics Led or Tied by ${K.siteAddress(host)}`,
       v: led,
       tone: led ? 'ok' : null,
       go: 'cmp-all',
       title: 'Show All Metrics'
     } :
-                    Object.assign({l: `Metrics Led or Tied by ${host}`}, notRanked),
+                    Object.assign({l: `Metrics Led or Tied by ${K.siteAddress(host)}`}, notRanked),
     model.ranking ? {
       l: 'Metrics Led by a Competitor',
       v: lost,
@@ -531,7 +531,7 @@ function banners(host, model, compared) {
     const canResume = K.resumable && K.resumable(c);
     if (c.kind === 'sample' && !c.checks_ran) {
       out.push(K.banner(
-          'warn', x.host,
+          'warn', K.siteAddress(x.host),
           `Its checks did not run: its ${
               K.count(
                   c.urls || 0,
@@ -542,7 +542,7 @@ function banners(host, model, compared) {
     const said = (K.crawlSay && K.crawlSay(c)) ||
         `${K.crawlType(c)} ${c.state} at ${K.count(c.urls || 0, 'URL')}`;
     out.push(K.banner(
-        'warn', x.host,
+        'warn', K.siteAddress(x.host),
         `${said} ${
             mine ? `Nothing is ranked against a crawl cut short. ${
                        canResume ? 'Resume continues it; Re-Crawl… starts a new one.' :
@@ -703,22 +703,23 @@ function emptyState(host, ownCrawl, primary, compared) {
   if (!ownCrawl)
     return K.el(
         'div', {class: 'kstate'}, K.el('h3', {}, 'No Comparison Yet'),
-        K.el('p', {}, `${host} has no usable crawl to compare.`),
-        K.btn(`Re-Crawl ${host}…`, {'data-cmpcrawlfirst': host}, true));
+        K.el('p', {}, `${K.siteAddress(host)} has no usable crawl to compare.`),
+        K.btn(`Re-Crawl ${K.siteAddress(host)}…`, {'data-cmpcrawlfirst': host}, true));
   if (!primary.length)
     return K.el(
         'div', {class: 'kstate'}, K.el('h3', {}, 'No Comparison Yet'),
         K.el(
             'p', {},
             `Add the sites ${
-                host} competes with for the same searches. Other brands of the same company are properties of their own.`),
+                K.siteAddress(
+                    host)} competes with for the same searches. Other brands of the same company are properties of their own.`),
         K.btn('Find Competitors…', {'data-cmpfind': true}, true),
         K.btn('Add Competitors…', {'data-cmpaddd': true}));
   const first = primary.find((h) => !compared.some((x) => x.host === h)) || primary[0];
   return K.el(
       'div', {class: 'kstate'}, K.el('h3', {}, 'No Comparison Yet'),
       K.el('p', {}, 'Crawl at least one competitor: a sample of each page group is enough.'),
-      K.btn(`Crawl a Sample of ${first}`, {'data-cmpcrawlfirst': first}, true));
+      K.btn(`Crawl a Sample of ${K.siteAddress(first)}`, {'data-cmpcrawlfirst': first}, true));
 }
 
 async function drawCompetitors(host) {
@@ -753,7 +754,7 @@ async function drawCompetitors(host) {
   draw(K.el(
       'p', {class: 'knone'},
       `Reading ${K.count(compared.length, 'crawl')} stored on this computer: ${
-          compared.map((x) => x.host).join(', ')}.`));
+          compared.map((x) => K.siteAddress(x.host)).join(', ')}.`));
   const got = await Q().compareOf(runs);
   if (App.section !== 'competitors') return;
   if (got.notYet) return draw(K.notYetState(got.notYet), null);

@@ -27,14 +27,15 @@ function cloudflareBlock() {
       redraw();
     });
   }
-  if (!S.cf) return K.busy(`Reading the Cloudflare logs of ${host}…`);
+  const shown = K.siteAddress(host);
+  if (!S.cf) return K.busy(`Reading the Cloudflare logs of ${shown}…`);
   const cf = S.cf;
   if (cf.ok === false) return line(cf.error || 'Cloudflare did not answer.', 'bad');
   if (!cf.set)
     return el(
-        'div', {class: 'cn-block'}, line(`${host}: not logged yet.`),
-        K.btn(`Turn On for ${host}`, {'data-cn-cfon': true}, true));
-  const parts = [host];
+        'div', {class: 'cn-block'}, line(`${shown}: not logged yet.`),
+        K.btn(`Turn On for ${shown}`, {'data-cn-cfon': true}, true));
+  const parts = [shown];
   if (cf.since) parts.push(` since ${K.day(cf.since)}`);
   if (cf.last_complete) parts.push(`, last export ${K.dt(cf.last_complete)}`);
   if (cf.files) parts.push(`, ${K.count(cf.files, 'file', 'files')} on this computer`);

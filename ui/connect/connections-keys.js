@@ -137,8 +137,8 @@ function keyCard(k) {
     return card(k, {
       word: 'Not Needed',
       on: true,
-      lines: line(`${host} is a competitor of ${
-          owner}: its Bing data belongs to its owner. Nothing to connect for it.`),
+      lines: line(`${K.siteAddress(host)} is a competitor of ${
+          K.siteAddress(owner)}: its Bing data belongs to its owner. Nothing to connect for it.`),
       detail: keyDetail(k, isSaved, isBuiltin, test),
     });
   const word = isBuiltin && !S.tests[k] ? 'Connected' : LEVEL_WORD[test.level];

@@ -658,7 +658,8 @@ async function importRemove(id, file) {
   const host = C.currentHost();
   if (!(await eng().confirmDestructive(
           `Remove ${file} from ${
-              host}? Its data leaves the open crawl and the next crawls; the file you chose stays where it is.`,
+              K.siteAddress(
+                  host)}? Its data leaves the open crawl and the next crawls; the file you chose stays where it is.`,
           'Remove')))
     return;
   const run = App().run || '';

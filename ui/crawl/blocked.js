@@ -180,12 +180,7 @@ function screen(data, meta) {
               blockedCrawls(meta))));
 }
 
-function hostOf(meta) {
-  return String(meta.start || meta.host || '')
-      .replace(/^[a-z]+:\/\//i, '')
-      .split(/[/?#]/)[0]
-      .replace(/^www\./, '');
-}
+function hostOf(meta) { return K.siteAddress(meta.start || meta.host || ''); }
 
 function wizardChrome(host) {
   const acc = access();

@@ -28,8 +28,7 @@ function capOf(value) {
 
 function crawlHost() {
   const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() || {} : {};
-  const site = meta.host || (App.data && App.data.site) || '';
-  return String(site).replace(/^[a-z]+:\/\//i, '').split(/[/?#]/)[0];
+  return K.siteAddress(meta.host || (App.data && App.data.site) || '');
 }
 
 function startAddress() {
@@ -121,8 +120,7 @@ function needGo(key) {
     if (conns && typeof conns.open === 'function') return conns.open({focus: 'dataimport'});
   }
   const settings = window.ZeltoSettings;
-  if (settings && typeof settings.open === 'function')
-    return settings.open('Crawl', crawlHost().replace(/^www\./, ''));
+  if (settings && typeof settings.open === 'function') return settings.open('Crawl', crawlHost());
   return notYet('Settings, Crawl', 'the settings panel');
 }
 

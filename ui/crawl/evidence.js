@@ -82,17 +82,18 @@ function clean(text) {
   return CLEANERS.reduce((t, re) => t.replace(re, ''), String(text || '')).trim();
 }
 
-function hostOf(url) {
+// The site of an address in a text, or '' when it is not a whole address.
+function siteOf(address) {
   try {
-    return new URL(url).hostname.toLowerCase().replace(/^www\./, '');
+    return K.siteKey(new URL(address).href);
   } catch (e) {
     return '';
   }
 }
 
-function crawlHost() {
+function crawlSite() {
   const d = App.data || {};
-  return hostOf(d.start || (d.crawl && d.crawl.start) || K.origin());
+  return K.siteKey(d.start || (d.crawl && d.crawl.start) || d.site || K.origin());
 }
 
 function pageRow(url) { return (App.byUrl || {})[url] || null; }
@@ -103,8 +104,8 @@ function addressKind(address, after) {
   if (pageRow(address)) return 'page';
   if (String(after || '').startsWith('…')) return 'text';
   if (CUT_LENGTHS.has(address.length)) return 'text';
-  const host = hostOf(address);
-  return host && host !== crawlHost() ? 'out' : 'text';
+  const site = siteOf(address);
+  return site && site !== crawlSite() ? 'out' : 'text';
 }
 
 // Opens a page of the crawl in the inspector on a tab, with a search there.

@@ -266,10 +266,8 @@ function isDrive(to) { return String(to || '').startsWith('gdrive:'); }
 
 // ---- The sheet -------------------------------------------------------------------
 
-function hostOf(meta) {
-  const ex = window.ZeltoExtras;
-  return ex && typeof ex.siteOf === 'function' ? ex.siteOf(meta) : String(meta.host || '');
-}
+// The crawl's site as the toolbar names it.
+function hostOf(meta) { return K.siteAddress(meta.host || meta.start || ''); }
 
 function head() {
   const meta = X.meta;

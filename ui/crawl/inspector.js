@@ -116,27 +116,17 @@ function tabsFor(row, data) {
           (key) => (html || !NOT_HTML_HIDES.has(key)) && (key !== 'search' || hasVisitData(data)));
 }
 
-function hostOf(url) {
-  try {
-    return new URL(url).hostname.toLowerCase().replace(/^www\./, '');
-  } catch (e) {
-    return '';
-  }
-}
-
 // The URL in the header: host, path and query in the full URL form, for
 // another host and for the home page; else path and query. A copy of a
 // page that adds a query is never headed as its bare page.
-function headerUrl(url, crawlHost, form) {
+function headerUrl(url, crawlSite, form) {
   let u;
   try {
     u = new URL(url);
   } catch (e) {
     return String(url);
   }
-  const host = u.host.toLowerCase().replace(/^www\./, '');
-  const crawl = String(crawlHost || '').toLowerCase().replace(/^www\./, '');
-  if (form === 'full' || host !== crawl || u.pathname === '/')
+  if (form === 'full' || K.siteKey(url) !== crawlSite || u.pathname === '/')
     return u.host + u.pathname + u.search;
   return u.pathname + u.search;
 }
@@ -149,12 +139,12 @@ function serpTag(kind, text) {
 }
 
 function linkRows(links, pageUrl) {
-  const home = hostOf(pageUrl);
+  const home = K.siteKey(pageUrl);
   return (links || []).map((l, i) => ({
                              i,
                              url: l.url,
                              status: l.status === undefined ? null : l.status,
-                             type: hostOf(l.url) === home ? 'Internal' : 'External',
+                             type: K.siteKey(l.url) === home ? 'Internal' : 'External',
                              el: l.el || '',
                              pos: l.pos || '',
                              path: l.path || '',
@@ -409,8 +399,8 @@ function button(label, click, props) {
       'button', Object.assign({type: 'button', class: 'btn', on: {click}}, props || {}), label);
 }
 
-function crawlHost() {
-  return hostOf((App.data && (App.data.start || App.data.site)) || K.origin());
+function crawlSite() {
+  return K.siteKey((App.data && (App.data.start || App.data.site)) || K.origin());
 }
 
 function headerTitle(sel) {
@@ -422,7 +412,7 @@ function headerTitle(sel) {
   const status =
       row.status !== undefined && row.status !== null && rowOf(sel.key) ? K.code(row.status) : '';
   return [
-    K.el('b', {class: 'durl', title: sel.key}, headerUrl(sel.key, crawlHost(), K.urlForm())),
+    K.el('b', {class: 'durl', title: sel.key}, headerUrl(sel.key, crawlSite(), K.urlForm())),
     ' ',
     status,
     button(

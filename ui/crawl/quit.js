@@ -19,7 +19,6 @@ function call(name, ...args) { return K.callGlobal(name, ...args); }
 const {tr, modal} = controls;
 const keepSaved = saved.keep;
 
-function bareHost(host) { return String(host || '').replace(/^www\./, ''); }
 
 function quitParagraphs(payload) {
   const p = [];
@@ -40,7 +39,7 @@ function quitParagraphs(payload) {
   const tail =
       'It goes on after Zelto quits, unless you stop it here. Stop it before you install an update: the update replaces the files it runs on.';
   for (const b of payload.background || []) {
-    const host = bareHost(b.host);
+    const host = K.siteAddress(b.host);
     if (b.scheduled)
       p.push(`A scheduled crawl of ${
           host} is running in the background. It goes on after Zelto quits, unless you stop it here. Stop it before you install an update: the update replaces the files it runs on.`);

@@ -66,8 +66,6 @@ function marketRun(P) {
   const m = P.mk || {};
   return m.latest || (m.domains || m.searches ? m : null);
 }
-// A site's name as the market keys it: lower case, without "www.".
-function bareHost(h) { return String(h || '').toLowerCase().replace(/^www\./, ''); }
 // A market run's domains as rows: the stored snapshot keys them by domain
 // (keywords, top10, etv, referring_domains), a list holds rows already.
 function domainRows(r) {
@@ -127,8 +125,8 @@ function ranked(marks, rows, k) {
 const LEAD_KEY = 'Green leads the column, red trails it.';
 // The domain cell: this site bold and tagged.
 function domainCell(host) {
-  return (r) =>
-             (bareHost(r.domain) === host ? [el('b', {}, r.domain), ' ', K.tag('This Site', 'ok')] :
+  return (r) => (
+             K.siteKey(r.domain) === host ? [el('b', {}, r.domain), ' ', K.tag('This Site', 'ok')] :
                                             r.domain);
 }
 
@@ -573,7 +571,7 @@ add('competitors', 'Search Visibility', 6, 'Search Data', 'dbVisibility', (d, P)
   if (!list.length)
     return marketEmpty(P, 'The domains that rank for this site\'s searches, with their visits');
   const run = marketRun(P);
-  const host = bareHost((run && run.host) || P.host);
+  const host = K.siteKey((run && run.host) || P.host);
   const rows = list.slice().sort((a, b) => (b.top10 || 0) - (a.top10 || 0));
   const keys = ['ranked', 'top10', 'visits', 'refdomains'];
   const marks = leadTrail(rows, keys);
@@ -647,7 +645,7 @@ add('mk-links', 'Backlinks', 2, 'Search Data', 'dbLinks', (d, P) => {
   if (!list.length)
     return marketEmpty(P, 'Referring domains and backlinks of this site and its competitors');
   const run = marketRun(P);
-  const host = bareHost((run && run.host) || P.host);
+  const host = K.siteKey((run && run.host) || P.host);
   const marks = leadTrail(list, ['refdomains', 'backlinks']);
   return el(
       'div', {},

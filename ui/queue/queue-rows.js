@@ -22,6 +22,9 @@ function toast(text, ms, action, tone) {
   if (K() && K().toast) K().toast(text, ms, action, tone);
 }
 function key(host) { return Q.key(host); }
+// A site as the toolbar names it ("127.0.0.1:8000", never the run folder's
+// "127.0.0.1_8000").
+function named(host) { return K() && K().siteAddress ? K().siteAddress(host) : String(host || ''); }
 function redraw() { call('drawAll'); }
 // A count as the window writes numbers (the kit's, when loaded).
 function num(v) { return K() && K().n ? K().n(v) : String(v); }
@@ -112,7 +115,7 @@ function removeWithUndo(id) {
   const entry = find(id);
   if (!entry) return;
   Q.remove(id);
-  toast(`${entry.host} is out of the queue. Nothing crawled is deleted.`, UNDO_TOAST_MS, {
+  toast(`${named(entry.host)} is out of the queue. Nothing crawled is deleted.`, UNDO_TOAST_MS, {
     label: 'Undo',
     fn: () => {
       if (find(id)) return;
@@ -148,9 +151,9 @@ async function clearAsk() {
 
 // A new crawl queued for a site whose latest crawl did not end.
 function staleSay(host, left) {
-  return left === 1 ? `${host} has a crawl not finished (${
+  return left === 1 ? `${named(host)} has a crawl not finished (${
                           num(left)} URL left). This one would crawl the site again from zero.` :
-                      `${host} has a crawl not finished (${
+                      `${named(host)} has a crawl not finished (${
                           num(left)} URLs left). This one would crawl the site again from zero.`;
 }
 
@@ -175,7 +178,7 @@ function letGoAndStart(entry) {
       K().el(
           'p', {class: 'knone'},
           `If In Progress shows nothing running, that job ended without Zelto hearing it. Let it go and start ${
-              entry.host} now; a job that really runs keeps going.`),
+              named(entry.host)} now; a job that really runs keeps going.`),
     ],
     actions: [K().btn('Cancel', {'data-kclose': true}), ' ', go],
   });
@@ -197,16 +200,17 @@ async function startNow(id) {
   await Q.refreshSlots();
   if (!Q.slotFree()) {
     toast(
-        `${entry.host}: All ${
+        `${named(entry.host)}: All ${
             Q.atOnce()} crawl slots are in use (Crawls at Once, Settings › Crawl). It starts when one ends.`,
         PLACE_TOAST_MS);
     return;
   }
   if (Q.siteBusy(entry.host)) {
     toast(
-        `${entry.host}: A crawl of ${
-            entry
-                .host} is running now: never two crawls of one site at once. It starts when that one ends.`,
+        `${named(entry.host)}: A crawl of ${
+            named(
+                entry
+                    .host)} is running now: never two crawls of one site at once. It starts when that one ends.`,
         PLACE_TOAST_MS);
     return;
   }
@@ -221,7 +225,7 @@ async function startNow(id) {
 function checksHost() {
   const a = app();
   const meta = a.busyRun ? call('crawlMeta', a.busyRun) : null;
-  return (meta && meta.host) || 'this crawl';
+  return meta && meta.host ? named(meta.host) : 'this crawl';
 }
 
 async function startQueue() {
@@ -244,8 +248,8 @@ async function startQueue() {
       K().btn('Start Now', {'data-q': 'now'}, true),
     ],
   });
-  box.el.querySelector('.qdlg-t').textContent =
-      `The checks of ${host} are running. ${first.host} is first in the queue: ${drawnKind(first)}`;
+  box.el.querySelector('.qdlg-t').textContent = `The checks of ${host} are running. ${
+      named(first.host)} is first in the queue: ${drawnKind(first)}`;
   box.el.querySelector('.qdlg-m').textContent =
       'Started now, it crawls beside the checks and both go slower. Or the queue starts on its own when the checks end, then one crawl after the other.';
   return new Promise((resolve) => {
@@ -392,11 +396,11 @@ function wireRows(container) {
 // ---- The navigation block ---------------------------------------------------------
 
 function sidebarRow(entry, at) {
-  const tip = `${at + 1}. ${entry.host}: ${drawnKind(entry)}, added ${addedSay(entry)}`;
+  const tip = `${at + 1}. ${named(entry.host)}: ${drawnKind(entry)}, added ${addedSay(entry)}`;
   const node =
       el('div', {class: 'nqrow', 'data-qrow': entry.id, title: tip},
-         el('span', {class: 'qnum'}, String(at + 1)), el('span', {class: 'nl'}, entry.host),
-         K().moreBtn(`q:${entry.id}`, entry.host));
+         el('span', {class: 'qnum'}, String(at + 1)), el('span', {class: 'nl'}, named(entry.host)),
+         K().moreBtn(`q:${entry.id}`, named(entry.host)));
   return node;
 }
 

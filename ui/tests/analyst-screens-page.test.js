@@ -214,7 +214,9 @@ test(
       const [csv] = await storeCalls(page, 'csvfile', 'put');
       assert.equal(csv.args.arg, `competitors-${host}`);
       const lines = csv.args.input.trim().split(/\r?\n/);
-      assert.equal(lines[0], `Metric,${host},${RIVAL},vs. Best Competitor`);
+      // The columns name each site as the toolbar does, never by its run folder.
+      assert.equal(host, '127.0.0.1_8000');
+      assert.equal(lines[0], `Metric,127.0.0.1:8000,${RIVAL},vs. Best Competitor`);
       assert.ok(
           lines.includes('Client Error (4xx),8 (6.5%),3 (6.0%),0.5 pts behind'), lines.join('\n'));
       assert.ok(

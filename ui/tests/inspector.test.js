@@ -46,6 +46,11 @@ test('header URL: path and query, or host and path', () => {
     // A copy of a page that adds a query is never headed as its bare page.
     ['https://shop.test/a?b=1', 'shop.test', 'full', 'shop.test/a?b=1'],
     ['not a url', 'shop.test', 'path', 'not a url'],
+    // A site with a port, named by its key as the crawl names it: its own
+    // pages by their path, another port's as another site.
+    ['http://127.0.0.1:8000/tea/', '127.0.0.1_8000', 'path', '/tea/'],
+    ['http://127.0.0.1:9000/tea/', '127.0.0.1_8000', 'path', '127.0.0.1:9000/tea/'],
+    ['http://127.0.0.1/tea/', '127.0.0.1_8000', 'path', '127.0.0.1/tea/'],
   ];
   for (const [url, host, form, want] of cases)
     assert.equal(I.headerUrl(url, host, form), want, url);
@@ -92,6 +97,18 @@ test('link rows: internal by host without www, nofollow by rel, and the note', (
   assert.equal(I.linkNote(rows, 4, false), '4 outlinks to 3 URLs (3 internal, 1 external)');
   assert.equal(I.linkNote(rows, 1200, true), '1,200 inlinks from 3 URLs. Showing the first 4.');
   assert.equal(I.linkNote([], 0, true), '0 inlinks from 0 URLs');
+});
+
+test('link rows of a site with a port: another port is another site', () => {
+  const {ZeltoInspector: I} = load();
+  const rows = plain(I.linkRows(
+      [
+        {url: 'http://127.0.0.1:8000/a', anchor: 'Same port'},
+        {url: 'http://127.0.0.1:9000/a', anchor: 'Other port'},
+        {url: 'http://127.0.0.1/a', anchor: 'No port'},
+      ],
+      'http://127.0.0.1:8000/'));
+  assert.deepEqual(rows.map((r) => r.type), ['Internal', 'External', 'External']);
 });
 
 test('find marks case-insensitive matches, at most 2000, and counts them', () => {

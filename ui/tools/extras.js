@@ -60,9 +60,10 @@ function hostOf(url) {
     return '';
   }
 }
+// The open crawl's site as the toolbar names it, port and all.
 function openHost() {
-  return hostOf((App.data && App.data.crawl && App.data.crawl.start) || '') ||
-      String((App.data && App.data.site) || '').replace(/^www\./, '');
+  return K.siteAddress(
+      (App.data && ((App.data.crawl && App.data.crawl.start) || App.data.site)) || '');
 }
 
 // ---- Helpers the tools share ---------------------------------------------------------
@@ -592,7 +593,9 @@ function tr(text) {
   return window.ZeltoLang && window.ZeltoLang.tr ? window.ZeltoLang.tr(text) : text;
 }
 
-function liveName(l) { return hostOf(l.url || l.start || '') || String(l.name || l.run || ''); }
+function liveName(l) {
+  return K.siteAddress(l.url || l.start || '') || String(l.name || l.run || '');
+}
 
 // The three lines of the menu-bar item.
 function statusLines() {

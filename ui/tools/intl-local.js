@@ -282,11 +282,9 @@ function setView(panel, key) {
 }
 
 // The open crawl's site as the engine keys it, port and all: the Local SEO
-// records of 127.0.0.1:8000 are not those of 127.0.0.1.
-function siteHost() {
-  const site = String((App.data && App.data.site) || '');
-  return /^[a-z][a-z0-9+.-]*:\/\//i.test(site) ? K.siteKey(site) : '';
-}
+// records of 127.0.0.1:8000 are not those of 127.0.0.1. The crawl names its
+// site by its key ("127.0.0.1_8000"), an older one by its start address.
+function siteHost() { return K.siteKey((App.data && App.data.site) || ''); }
 
 // The site's local state; asked once per host unless forced.
 function localState(host, force) {
@@ -452,7 +450,7 @@ function drawListings(facts) {
         'div', {class: 'lolist'}, bar,
         K.empty(
             'Needs DataForSEO',
-            'The Listings Check reads each location\'s Google Business Profile through your own DataForSEO account, one call per location, with a cost cap. Add your DataForSEO login in Settings › Connections › More connections.',
+            'The Listings Check reads each location\'s Google Business Profile through your own DataForSEO account, one call per location, with a cost cap. Add your DataForSEO login in Settings › Connections › SEO Data.',
             K.btn('Connect DataForSEO', {'data-lo-connect': true}, true)),
         note);
   }
@@ -609,7 +607,7 @@ function drawGrid(facts) {
         'div', {class: 'logridview'}, bar,
         K.empty(
             'Needs DataForSEO',
-            'The Local Rank Grid asks Google Maps through your own DataForSEO account, one call per point and search, with a cost cap. Add your DataForSEO login in Settings › Connections › More connections.',
+            'The Local Rank Grid asks Google Maps through your own DataForSEO account, one call per point and search, with a cost cap. Add your DataForSEO login in Settings › Connections › SEO Data.',
             K.btn('Connect DataForSEO', {'data-lo-connect': true}, true)));
   }
   const f = form();

@@ -54,11 +54,9 @@ function redraw() {
 }
 function stored() { return (App.data && App.data.logs) || null; }
 function meta() { return K.callGlobal('crawlMeta') || {}; }
-function siteHost() {
-  return String(meta().host || (App.data && App.data.site) || '')
-      .replace(/^www\./, '')
-      .replace(/_\d{1,5}$/, '');
-}
+// The open crawl's site as the engine keys it, port and all: the Cloudflare
+// logs of 127.0.0.1:8000 are not those of 127.0.0.1.
+function siteHost() { return K.siteKey(meta().host || (App.data && App.data.site) || ''); }
 function shownHost() { return K.siteAddress(meta().host || (App.data && App.data.site) || ''); }
 function busy() { return !!App.busy || (App.lives || []).length > 0; }
 function pct(a, b) { return b ? ` (${Math.round((a / b) * 100)}%)` : ''; }
@@ -202,7 +200,8 @@ async function readCloudflare() {
   const host = siteHost();
   const run = App.run;
   const end = await window.run(
-      'logs', `Reading the crawler requests Cloudflare logged for ${host}`, async (onLine) => {
+      'logs', `Reading the crawler requests Cloudflare logged for ${shownHost()}`,
+      async (onLine) => {
         const answer = await window.engine.store('cloudflare', 'pull', host);
         if (answer && answer.ok && Number(answer.requests) > 0) {
           onLine(`  Cloudflare: ${K.count(Number(answer.new_files) || 0, 'new file')}, ${
@@ -214,7 +213,7 @@ async function readCloudflare() {
           return {
             ok: false,
             error: `Cloudflare has logged no crawler request of ${
-                host} yet. Exports arrive every few minutes after Turn on.`
+                shownHost()} yet. Exports arrive every few minutes after Turn on.`
           };
         return {ok: false, error: (answer && answer.error) || 'Cloudflare did not answer'};
       });
