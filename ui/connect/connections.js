@@ -286,14 +286,21 @@ function issues() {
   return (App && Array.isArray(App.issues)) ? App.issues : [];
 }
 
+// Whether the check `i` waits on a card's connection: it did not run, or
+// ran on part of its pages, and its reason names the card's service (`re`).
+// A check the library says needs the crawl alone waits on no connection,
+// whatever its reason names: LI-021 reads Search Console's pages where
+// connected, and no crawl again runs it where every listed page is linked.
+function waitsOn(i, re) {
+  if (!i || (i.state !== 'cant' && i.state !== 'partial') || !re.test(String(i.needs || '')))
+    return false;
+  return ((window.ZELTO_NEEDS || {})[i.check_id] || [])[1] !== 'crawl';
+}
+
 function waiting(k) {
   const re = NEEDS[k];
   if (!re) return 0;
-  return issues()
-      .filter(
-          (i) =>
-              i && (i.state === 'cant' || i.state === 'partial') && re.test(String(i.needs || '')))
-      .length;
+  return issues().filter((i) => waitsOn(i, re)).length;
 }
 
 function waitingAll() { return Object.keys(NEEDS).reduce((n, k) => n + waiting(k), 0); }
@@ -399,10 +406,7 @@ function line(text, cls) { return text ? el('p', {class: ['cn-line', cls]}, text
 function notRunLine(k, on) {
   const failures = failuresOf(k);
   const re = NEEDS[k];
-  const all = re ? issues().filter(
-                       (i) => i && (i.state === 'cant' || i.state === 'partial') &&
-                           re.test(String(i.needs || ''))) :
-                   [];
+  const all = re ? issues().filter((i) => waitsOn(i, re)) : [];
   const left = new Set(failures.flatMap((f) => f.checks || []));
   const rest = all.filter((i) => !left.has(i.check_id));
   const lines = [];
