@@ -216,8 +216,11 @@ test('Search Traffic and Visitor Behavior list the connected columns', {skip}, a
   await page.close();
 });
 
-test('a parameter copy shows its bare address\'s figures and says whose', {skip}, async () => {
-  const {page, problems} = await openCrawl();
+// The summed crawl open with the inspector on the demo's copy of its
+// wrapping paper page: {page, problems, bare}, its bare address.
+async function inspectCopy() {
+  const opened = await openCrawl();
+  const {page} = opened;
   await page.evaluate(() => window.ZeltoShell.go('urls', {urlset: 'internal'}));
   await page.waitForSelector('#grid tbody tr[data-url]');
   const bare = `${summed.origin}${C.COPIED}`;
@@ -225,6 +228,11 @@ test('a parameter copy shows its bare address\'s figures and says whose', {skip}
       (b) => window.App.data.pages.map((p) => p.url).find((u) => u.startsWith(`${b}?`)), bare);
   assert.ok(copy, 'the demo crawls a copy of the wrapping paper page');
   await page.evaluate((url) => window.inspectUrl(url), copy);
+  return Object.assign(opened, {bare});
+}
+
+test('a parameter copy shows its bare address\'s figures and says whose', {skip}, async () => {
+  const {page, problems, bare} = await inspectCopy();
   await showTab(page, 'search');
   const tab = await page.textContent('#dview');
   assert.ok(tab.includes(`Visits${C.COPIED_CLARITY[1]}`), tab);
@@ -243,13 +251,7 @@ test('a parameter copy shows its bare address\'s figures and says whose', {skip}
 // the Search and Visits tab and All URLs do; it used to show them as the
 // copy's own.
 test('a parameter copy\'s Details mark its bare address\'s Clarity figures', {skip}, async () => {
-  const {page, problems} = await openCrawl();
-  await page.evaluate(() => window.ZeltoShell.go('urls', {urlset: 'internal'}));
-  await page.waitForSelector('#grid tbody tr[data-url]');
-  const bare = `${summed.origin}${C.COPIED}`;
-  const copy = await page.evaluate(
-      (b) => window.App.data.pages.map((p) => p.url).find((u) => u.startsWith(`${b}?`)), bare);
-  await page.evaluate((url) => window.inspectUrl(url), copy);
+  const {page, problems, bare} = await inspectCopy();
   await showTab(page, 'details');
   const rows = await page.$$eval('#dview tr', (trs) => trs.map((tr) => {
     const mark = tr.querySelector('td .kborrowed');
