@@ -18,10 +18,9 @@ const HOST_IN_TEXT = /(?:https?:\/\/)?((?:[a-z0-9-]+\.)+[a-z]{2,})(?=\/|\s|,|;|\
 
 function Q() { return window.ZeltoQuoril || {}; }
 function S() { return window.ZeltoSites || {}; }
-function bare(host) { return String(host || '').toLowerCase().replace(/^www\./, ''); }
 function listOf(name, host) {
   const f = S()[name];
-  return typeof f === 'function' ? (f(host) || []).map(bare) : [];
+  return typeof f === 'function' ? (f(host) || []).map(K.siteKey) : [];
 }
 // A property matched by the one site identity (K.siteKey): its run folder's
 // "127.0.0.1_8080" and its address "127.0.0.1:8080" are one.
@@ -61,7 +60,7 @@ async function setLists(host, primary, secondary, aside) {
 function hostsIn(text) {
   const out = [];
   for (const m of String(text || '').toLowerCase().matchAll(HOST_IN_TEXT)) {
-    const h = bare(m[1]);
+    const h = K.siteKey(m[1]);
     if (!out.includes(h)) out.push(h);
   }
   return out;
@@ -282,7 +281,6 @@ window.ZeltoCompetitors = {
   rowMenu,
   recheck,
   // What the screen reads.
-  bare,
   listOf,
   siteOf,
   newest,

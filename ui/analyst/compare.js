@@ -13,19 +13,8 @@ const App = window.App;
 const M = window.ZeltoCompareModel;
 const C = window.ZeltoCompetitors;
 if (!C) return;
-const {
-  addDialog,
-  bare,
-  crawlOne,
-  listOf,
-  newest,
-  openRun,
-  recheck,
-  redraw,
-  rowAction,
-  rowMenu,
-  siteOf
-} = C;
+const {addDialog, crawlOne, listOf, newest, openRun, recheck, redraw, rowAction, rowMenu, siteOf} =
+    C;
 
 const CHECKS_SHOWN = 8;
 const view = {
@@ -731,7 +720,7 @@ async function drawCompetitors(host) {
           .concat(primary)
           .map((h) => siteOf(h))
           .filter(Boolean)
-          .map((s) => ({host: bare(s.host), crawl: Q().lastRun ? Q().lastRun(s) : null}))
+          .map((s) => ({host: K.siteKey(s.host), crawl: Q().lastRun ? Q().lastRun(s) : null}))
           .filter((x) => x.crawl)
           .map((x) => Object.assign(x, {short: !!(Q().cutShort && Q().cutShort(x.crawl))}));
   const actions = [
