@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -169,9 +170,20 @@ Walk run_walk(const fs::path& root, const std::string& mode,
   return walk;
 }
 
+// A file of /proc, empty when its process has gone: a process that ends
+// between the file's opening and its reading makes the read fail ("No such
+// process"), which a busy computer, its processes coming and going, does.
+std::string proc_text(const fs::path& file) {
+  try {
+    return read_text(file);
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
 // The parent of a process, 0 when it has gone.
 pid_t parent_of(pid_t pid) {
-  std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat = proc_text("/proc/" + std::to_string(pid) + "/stat");
   auto close = stat.rfind(')');
   if (close == std::string::npos) return 0;
   std::istringstream rest(stat.substr(close + 2));
@@ -188,7 +200,7 @@ std::vector<pid_t> processes_below(pid_t root, const std::string& name_start) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = std::stoi(name);
-    if (read_text(entry.path() / "comm").rfind(name_start, 0) != 0) continue;
+    if (proc_text(entry.path() / "comm").rfind(name_start, 0) != 0) continue;
     for (pid_t p = parent_of(pid); p > 1; p = parent_of(p)) {
       if (p == root) {
         found.push_back(pid);
@@ -1112,13 +1124,40 @@ void plant_market(const fs::path& data, const std::string& site) {
   std::ofstream(dir / "history.jsonl") << run(at - 30 * 86400, 9) << "\n" << run(at, 14) << "\n";
 }
 
-// One variable of a process's environment, empty when it has none.
-std::string environment_of(pid_t pid, const std::string& name) {
-  const std::string all = read_text("/proc/" + std::to_string(pid) + "/environ");
-  std::istringstream items(all);
-  for (std::string item; std::getline(items, item, '\0');)
-    if (item.rfind(name + "=", 0) == 0) return item.substr(name.size() + 1);
-  return "";
+// The X server the walk started, as its key sender reaches it: the Xvfb
+// below the walk, its display and the file of its cookie read from its own
+// command line (":N ... -auth <file>"). Taken from the server itself, not
+// from a program's environment: another X server running on the machine,
+// or a process below the walk started with fewer variables, would give the
+// key sender a display it has no cookie for ("Authorization required").
+struct XServer {
+  std::string display, authority;
+};
+
+std::optional<XServer> x_server_below(pid_t walk) {
+  for (pid_t pid : processes_below(walk, "Xvfb")) {
+    std::istringstream args(proc_text("/proc/" + std::to_string(pid) + "/cmdline"));
+    XServer x;
+    bool auth_next = false;
+    for (std::string arg; std::getline(args, arg, '\0');) {
+      if (auth_next) x.authority = arg;
+      auth_next = arg == "-auth";
+      if (x.display.empty() && arg.size() > 1 && arg[0] == ':') x.display = arg;
+    }
+    if (!x.display.empty() && !x.authority.empty()) return x;
+  }
+  return std::nullopt;
+}
+
+// The environment a key sender runs with: the test's own, with the display
+// and cookie of the walk's X server in place of any it had.
+std::vector<std::string> key_sender_environment(const XServer& x) {
+  std::vector<std::string> env;
+  for (const std::string& kept : current_environment())
+    if (kept.rfind("DISPLAY=", 0) != 0 && kept.rfind("XAUTHORITY=", 0) != 0) env.push_back(kept);
+  env.push_back("DISPLAY=" + x.display);
+  env.push_back("XAUTHORITY=" + x.authority);
+  return env;
 }
 
 // What the tour asks of the keyboard: each snapshot "press-<n>" names a
@@ -1134,9 +1173,9 @@ Beside press_keys(std::vector<std::string>& said) {
         continue;
       }
       const Json press = Json::parse(read_text(ask));
-      const std::vector<pid_t> apps = processes_below(pid, "zelto-app");
-      if (apps.empty()) {
-        said.push_back("no zelto-app below the walk");
+      const std::optional<XServer> x = x_server_below(pid);
+      if (!x) {
+        said.push_back("no Xvfb with a display and a cookie below the walk");
         return;
       }
       // Without a point the key goes to what the page has focused.
@@ -1153,11 +1192,7 @@ Beside press_keys(std::vector<std::string>& said) {
           click ? std::to_string(press["x"].get<int>()) : "",
           click ? std::to_string(press["y"].get<int>()) : "",
           press["key"].get<std::string>()};
-      for (const std::string& kept : current_environment())
-        if (kept.rfind("DISPLAY=", 0) != 0 && kept.rfind("XAUTHORITY=", 0) != 0)
-          spec.env.push_back(kept);
-      spec.env.push_back("DISPLAY=" + environment_of(apps[0], "DISPLAY"));
-      spec.env.push_back("XAUTHORITY=" + environment_of(apps[0], "XAUTHORITY"));
+      spec.env = key_sender_environment(*x);
       Finished f = collect(spawn(spec));
       said.push_back(press.dump() + ": " + (f.exit.ok() ? "pressed" : "failed: " + f.err));
       ++n;
@@ -1477,9 +1512,9 @@ Beside enter_on_question(std::vector<std::string>& said) {
     const fs::path ask = w.out / "snapshot-press-1.html";
     while (!ended && !fs::exists(ask)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (ended) return;
-    const std::vector<pid_t> apps = processes_below(pid, "zelto-app");
-    if (apps.empty()) {
-      said.push_back("no zelto-app below the walk");
+    const std::optional<XServer> x = x_server_below(pid);
+    if (!x) {
+      said.push_back("no Xvfb with a display and a cookie below the walk");
       return;
     }
     ProcessSpec spec;
@@ -1501,11 +1536,7 @@ Beside enter_on_question(std::vector<std::string>& said) {
                  "echo \"$w $(xdotool getwindowname $w) $(xdotool getwindowclassname $w "
                  "2>/dev/null)\" >&2; done; exit 1; }; "
                  "xdotool windowfocus --sync \"$small\" && xdotool key Return"};
-    for (const std::string& kept : current_environment())
-      if (kept.rfind("DISPLAY=", 0) != 0 && kept.rfind("XAUTHORITY=", 0) != 0)
-        spec.env.push_back(kept);
-    spec.env.push_back("DISPLAY=" + environment_of(apps[0], "DISPLAY"));
-    spec.env.push_back("XAUTHORITY=" + environment_of(apps[0], "XAUTHORITY"));
+    spec.env = key_sender_environment(*x);
     Finished f = collect(spawn(spec));
     said.push_back(f.exit.ok() ? "pressed" : "failed: " + f.err);
   };
