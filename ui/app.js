@@ -286,7 +286,7 @@ function gridState() {
     const meta = crawlMeta();
     return K.el(
         'p', {class: 'empty'},
-        meta ? `Reading ${K.siteAddress(meta.host)}, ${K.crawlName(meta)} from this computer…` :
+        meta ? `Reading the crawl of ${K.crawlDate(meta)} from this computer` :
                'Reading the crawl from this computer…');
   }
   return null;

@@ -66,6 +66,20 @@ function queueSlotFree() {
   return !queue || typeof queue.slotFree !== 'function' || queue.slotFree();
 }
 
+// The Crawl menu's re-fetches: [which URLs, the label with their count
+// (a whole text, translated with its number), the line with some, with none].
+const REFETCH_ITEMS = [
+  [
+    'failed', (n) => `Re-Fetch Failed URLs (${K.n(n)})`,
+    'No response: timeouts, DNS and connection errors', 'No failed URLs in this crawl'
+  ],
+  ['5xx', (n) => `Re-Fetch 5xx URLs (${K.n(n)})`, 'Server errors', 'No 5xx URLs in this crawl'],
+  [
+    '4xx', (n) => `Re-Fetch 4xx URLs (${K.n(n)})`, 'Client errors (404, 410…)',
+    'No 4xx URLs in this crawl'
+  ],
+];
+
 // The title of a re-fetch, one whole sentence for each kind of URLs and
 // each number, so that each is translated with its number and host.
 const REFETCH_TITLES = {
@@ -119,10 +133,15 @@ async function deleteCrawl() {
 // The menu's items: [label, line, action, disabled, dangerous].
 function actionItems() {
   const meta = crawlMeta();
-  const crawling = (App.lives || []).length > 0;
-  const whileCrawling = crawling ? 'Available when the crawl running now ends' : null;
   // While a crawl runs with no free slot, a new crawl waits in the queue.
-  const queued = crawling && !queueSlotFree();
+  const queued = (App.lives || []).length > 0 && !queueSlotFree();
+  // What waits for a crawl's end: everything of this crawl while its own
+  // site crawls, and what starts a crawl while no slot is free. A crawl of
+  // another property, with a slot left, holds nothing here.
+  const siteCrawls = !!meta && !!call('liveOf', meta.start || meta.host);
+  const whileCrawling = siteCrawls ? 'Available when the crawl running now ends' : null;
+  const startWaits = siteCrawls || queued;
+  const whileNoSlot = startWaits ? 'Available when the crawl running now ends' : null;
   const items = [
     [
       queued ? 'New Crawl (Added to the Queue)…' : 'New Crawl…',
@@ -152,18 +171,18 @@ function actionItems() {
     const left = Number(meta.left) || 0;
     items.push([
       K.pastLimit(meta) ? 'Continue Past the Limit…' : 'Resume This Crawl',
-      whileCrawling ||
+      whileNoSlot ||
           (left ? `${count(left, 'URL')} left in its queue, then the checks run again` :
                   K.resumeSay(meta).replace(/^\S+\s/, '')),
-      () => call('resumeCrawl', meta.run, {focus: true}), crawling
+      () => call('resumeCrawl', meta.run, {focus: true}), startWaits
     ]);
   }
   if (K.sampleRest(meta)) {
     items.push([
       'Crawl the Rest',
-      whileCrawling ||
+      whileNoSlot ||
           `${count(Number(meta.left) || 0, 'URL')} this sample left out, then the checks run again`,
-      () => call('crawlRest', meta.run), crawling
+      () => call('crawlRest', meta.run), startWaits
     ]);
   }
   const host = K.siteAddress(siteKey(meta.start || meta.host));
@@ -173,7 +192,6 @@ function actionItems() {
              'A new crawl from the start, with the property\'s crawl settings',
     () => newCrawl(meta.start || `https://${meta.host}/`), false
   ]);
-  const siteCrawls = !!call('liveOf', meta.start || meta.host);
   items.push([
     'Run the Checks Again', 'On the URLs this crawl fetched: nothing is fetched again',
     () => recheckCrawl(meta.run), App.busy || siteCrawls
@@ -185,30 +203,23 @@ function actionItems() {
       () => window.ZeltoDecisions.open(meta.run), false
     ]);
   }
-  for (const [which, label, some, none] of [
-           [
-             'failed', 'Re-Fetch Failed URLs', 'No response: timeouts, DNS and connection errors',
-             'No failed URLs in this crawl'
-           ],
-           ['5xx', 'Re-Fetch 5xx URLs', 'Server errors', 'No 5xx URLs in this crawl'],
-           ['4xx', 'Re-Fetch 4xx URLs', 'Client errors (404, 410…)', 'No 4xx URLs in this crawl'],
-  ]) {
+  for (const [which, label, some, none] of REFETCH_ITEMS) {
     const n = refetchCount(which);
     items.push([
-      `${label} (${K.n(n)})`, whileCrawling || (n ? some : none), () => refetch(which),
-      crawling || !n || App.busy
+      label(n), whileCrawling || (n ? some : none), () => refetch(which),
+      siteCrawls || !n || App.busy
     ]);
   }
   const selected = selectedUrl();
   items.push([
     `Re-Fetch Selected URL (${K.n(selected ? 1 : 0)})`,
     whileCrawling || (selected ? pathOf(selected) : 'Select a URL in a table first'),
-    () => refetch('list', [selected]), crawling || !selected || App.busy
+    () => refetch('list', [selected]), siteCrawls || !selected || App.busy
   ]);
   items.push(['note', 'Re-fetched URLs are updated in this crawl, then all checks run again.']);
   items.push([
     'Delete This Crawl…', whileCrawling || 'To the Trash, where Put Back brings it back',
-    deleteCrawl, crawling, true
+    deleteCrawl, siteCrawls, true
   ]);
   return items;
 }

@@ -290,8 +290,12 @@ function nowText(r) {
     ];
   }
   if (stageOf(r, 'resources').state === 'run') {
-    const per = r.sampled ? ` (${plural(r.sampled, 'page')} per page group)` : '';
-    return ['Fetching the resources', `images${per}, CSS and scripts, ${K.n(num(k.rq))} left`];
+    // Two whole texts: a translation holds no empty value in place of the
+    // sample's words.
+    const left = K.n(num(k.rq));
+    if (!r.sampled) return ['Fetching the resources', `images, CSS and scripts, ${left} left`];
+    const per = ` (${plural(r.sampled, 'page')} per page group)`;
+    return ['Fetching the resources', `images${per}, CSS and scripts, ${left} left`];
   }
   return null;
 }

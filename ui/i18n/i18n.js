@@ -63,6 +63,8 @@ const NUMBER = `(${NUMBER_TEXT})`;
 // language's way too. A bare whole number ("2026", a year or a code) stays
 // as it is.
 const ENGLISH_NUMBER = /^(\d{1,3}(?:,\d{3})+(?:\.\d+)?|\d+\.\d+)(\s?(?:B|KB|MB|GB|TB|ms|s))?$/;
+// A {name} value that is a number and its unit ("700 MB", "9,120 MB").
+const SIZE_VALUE = /^(?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d+)?\s(?:B|KB|MB|GB|TB)$/;
 const PLACEHOLDER = /\{(\d{1,2}|[a-z]+)\}/g;
 const ONLY_NUMBER = new RegExp(`^${NUMBER_TEXT}$`);
 // Numbers with only a slash, a dot or a times sign between them
@@ -255,6 +257,12 @@ function fill(p, m) {
     const value = list[Math.min(k, list.length - 1)];
     if (/^\d/.test(name)) return localNumber(value);
     if (name === 'date') return localDate(value);
+    if (name === 'name' && SIZE_VALUE.test(value)) {
+      // A size the table words ("{1} MB" is "{1} Mo" in French) reads as
+      // the tables beside the sentence show it.
+      const sized = entry(value);
+      if (sized !== null) return sized;
+    }
     const english = name === 'name' && ENGLISH_NUMBER.exec(value);
     if (english) return localNumber(english[1]) + (english[2] || '');
     if (name === 'name') return nameValue(value);
