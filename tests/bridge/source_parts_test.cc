@@ -347,5 +347,42 @@ TEST_F(SourceParts, BingPageStatisticsRefusedOnAFirstCrawlAreNamedAndLeaveTheirC
   every_door_names("Bing Webmaster Tools");
 }
 
+// A server log given to the crawl that cannot be read (a folder in the
+// log's place): kept with the crawl as a failed read that every door names,
+// the log checks not checkable with it as their reason rather than told to
+// add a log.
+TEST_F(SourceParts, AServerLogThatCannotBeReadIsNamedByEveryDoor) {
+  const std::string folder = engine.root().string();
+  const std::string text = [&] {
+    const fs::path zelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
+    auto env = engine.env();
+    env["COLUMNS"] = "400";
+    JobProcess terminal({"crawl", server.url("/"), "--rps", "3", "--", "--log", folder}, env, "",
+                        zelto.string());
+    Answer said = terminal.finish(600s);
+    EXPECT_EQ(said.status, 0) << said.out << said.err;
+    return said.out + said.err;
+  }();
+  for (const Json& site : Json::parse(engine.run({"sites"}).out))
+    for (const Json& c : site["crawls"]) run = c.value("run", std::string());
+  ASSERT_FALSE(run.empty()) << text;
+  EXPECT_TRUE(has(text, "the server log failed")) << text;
+  const Json logs = failed("logs");
+  ASSERT_TRUE(logs.is_object()) << entry().dump(1);
+  EXPECT_TRUE(has(logs.value("said", std::string()), "was not read: no such file: " + folder))
+      << logs.dump();
+  const Json blamed = logs.value("checks", Json::array());
+  const std::set<std::string> left(blamed.begin(), blamed.end());
+  for (const char* id : {"TE-033", "TE-035", "TE-040", "TE-045", "TE-052"}) {
+    SCOPED_TRACE(id);
+    auto [state, needs] = check(id);
+    EXPECT_EQ(state, "cant") << needs;
+    EXPECT_TRUE(has(needs, "the read failed: the server log " + folder)) << needs;
+    EXPECT_FALSE(has(needs, "not added")) << needs;
+    EXPECT_TRUE(left.count(id)) << blamed;
+  }
+  every_door_names("Server log");
+}
+
 }  // namespace
 }  // namespace zelto::testing

@@ -12,6 +12,7 @@
 #include "folders/paths/paths.h"
 #include "folders/runs/runs.h"
 #include "frame/job_frame.h"
+#include "server_log_step.h"
 #include "sources/logs/logs.h"
 
 namespace zelto::bridge {
@@ -62,6 +63,8 @@ JobOutcome run_logs(Job& job) {
   job.open_run(run, runs::host_of_run(dir));
   job.step(1, 1, "Reading the server log");
   logs::analyse(dir, log, {.use_dns = rdns});
+  // The crawl's log is read now, whatever its crawl's own read of it said.
+  keep_log_outcome(dir, "");
   return {result_of(run, dir), 0};
 }
 

@@ -5,6 +5,7 @@
 // read is named in a note and the log checks say why they did not run.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "../frame/job_frame.h"
@@ -18,5 +19,10 @@ namespace zelto::bridge {
 // requests read, or null, and "note": what the step did not do (why the log
 // was not read, or the bots' address lists it could not read), a sentence}.
 Json run_server_log_as_step(Job& job, int step, int steps, const std::string& log);
+
+// Keeps how a read of the server log against the crawl in `run_dir` ended
+// with the crawl, where every door reads it: `failure` (a sentence) as the
+// source's failed read, or, when empty, no failure.
+void keep_log_outcome(const std::filesystem::path& run_dir, const std::string& failure);
 
 }  // namespace zelto::bridge

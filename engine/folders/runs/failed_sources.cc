@@ -53,6 +53,7 @@ constexpr Source SOURCES[] = {
     {"dataforseo_ai", "DataForSEO's AI answers", "source_dataforseo_ai", "", "", "dataforseo",
      "ai answers \\(not checkable"},
     {"crux", "Chrome UX Report", "crux_failed", "", "", "lighthouse", "crux|chrome ux report"},
+    {"logs", "Server log", "source_logs", "", "source_logs_read_failed", "log", "server log"},
 };
 
 // The openings of a status text that says the read failed.

@@ -215,7 +215,11 @@ Results run(Crawl& c) {
   Results out;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
-    for (const auto& [id, phrase] : EXPECT) out.emplace_back(id, Final{{}, 0, 1, kNoLog});
+    // A log that was given and failed says its failure, not that none was.
+    const std::string failed = c.setting("source_logs_read_failed");
+    const std::string why =
+        failed.empty() ? std::string(kNoLog) : "the server log (" + failed + ")";
+    for (const auto& [id, phrase] : EXPECT) out.emplace_back(id, Final{{}, 0, 1, why});
     return out;
   }
   LogInput in;
