@@ -19,7 +19,7 @@ const path = require('node:path');
 const {CHROMIUM} = require('./support/browser');
 const {answerWith, missing, serveFolder} = require('./support/engine-host');
 const {sharedSuite} = require('./support/shared-crawl');
-const {NAVIGATION, SETTINGS, SCREENS, showScreen} = require('./support/screens');
+const {SCREENS, showScreen} = require('./support/screens');
 const {settled} = require('./support/settle');
 const {wordsOf} = require('./support/shell-words');
 
@@ -111,8 +111,9 @@ function namingFault({command, args}, port) {
   return '';
 }
 
-// The screens' keys, the navigation's and Settings' sections.
-const WALK = [...NAVIGATION, ...Object.keys(SETTINGS)];
+// The screens' keys: the navigation's, the Portfolios entry's and Settings'
+// sections, the rarer settings shown too.
+const WALK = Object.keys(SCREENS);
 
 // The views the screen shown offers in its table's View menu: {grid, views}
 // with the grid the menu belongs to, or null.
