@@ -840,12 +840,7 @@ function viewsPart(id) {
                 type: 'button',
                 class: 'gx',
                 'aria-label': `Delete ${v.name}`,
-                on: {
-                  click: () => {
-                    K.set(VIEWS_KEY, views().filter((x) => x.name !== v.name));
-                    filterPop(id);
-                  }
-                }
+                on: {click: () => deleteView(id, v.name)}
               },
               '×')));
   return K.el(
@@ -857,6 +852,16 @@ function viewsPart(id) {
       K.el(
           'p', {class: 'knone'},
           'A view keeps the View menu, this filter, the search and the sort, for every property on this computer.'));
+}
+
+// Deletes a saved view once asked, the question opening on Cancel; the
+// popover is drawn again either way, the keyboard back in it.
+async function deleteView(id, name) {
+  const en = window.engine;
+  const sure = en && typeof en.confirmDestructive === 'function' &&
+      (await en.confirmDestructive(`Delete the saved view ${name}?`, 'Delete'));
+  if (sure) K.set(VIEWS_KEY, views().filter((x) => x.name !== name));
+  if (popFor && popFor.id === id && popFor.kind === 'filter') filterPop(id);
 }
 
 // Applies a saved view: its list, conditions and sort, then its filter and

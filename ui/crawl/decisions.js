@@ -241,6 +241,16 @@ function showError(box, text) {
     if (err.scrollIntoView) err.scrollIntoView({block: 'nearest'});
 }
 
+// A save that empties decisions written before removes them from the
+// file: it asks first, the question opening on Cancel. True to go on.
+function dropsAsked(loaded, decisions) {
+    const dropped = FIELDS.filter(([key]) => key in (loaded || {}) && !(key in decisions));
+    if (!dropped.length) return Promise.resolve(true);
+    const names = dropped.map((f) => f[1]).join(', ');
+    return window.engine.confirmDestructive(
+        `Remove the decisions emptied here from this crawl's file: ${names}?`, 'Remove');
+}
+
 function afterSave(run) {
     K.toast(
         'The decisions are saved beside this crawl. Run the checks again to see their verdicts.',
@@ -272,6 +282,7 @@ function draw(run, answer) {
     save.addEventListener('click', async () => {
       const got = merged(loaded, read(box.el));
       if (got.error) return showError(box.el, got.error);
+      if (!(await dropsAsked(loaded, got.decisions))) return null;
       save.disabled = true;
       save.textContent = 'Saving…';
       try {

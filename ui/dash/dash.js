@@ -573,8 +573,15 @@ async function save() {
           paint();
 }
 
+// Delete asks first, with the keyboard on Cancel: no undo brings a
+// dashboard back.
 async function remove() {
           const id = D.edit.id;
+          const stored = (D.mine || []).find((d) => d.id === id);
+          const name = stored ? stored.name : D.edit.name;
+          const sure = await window.engine.confirmDestructive(
+              `Delete the dashboard ${name}? Its blocks and their places are not kept.`, 'Delete');
+          if (!sure || !D.edit || D.edit.id !== id) return;
           try {
             await writeMine((D.mine || []).filter((d) => d.id !== id));
           } catch (err) {
@@ -637,17 +644,22 @@ function blockMenu(i, anchor, ev) {
             off: i === D.edit.blocks.length - 1 ? 'It is the last block' : '',
             fn: () => move(i, 1)
           });
-          items.push({
-            l: 'Remove from This Dashboard',
-            danger: true,
-            fn: () => {
-              D.edit.blocks.splice(i, 1);
-              paint();
-            }
-          });
+          items.push(
+              {l: 'Remove from This Dashboard…', danger: true, fn: () => removeBlock(placed)});
           K.menu(
               anchor, def ? def.t : 'Block',
               items.map((x) => (x === 'sep' ? x : Object.assign({}, x, {off: x.off || null}))), ev);
+}
+
+// A block leaves the dashboard once asked, with the keyboard on Cancel.
+async function removeBlock(placed) {
+          const def = B[placed.b];
+          const sure = await window.engine.confirmDestructive(
+              `Remove the block ${def ? def.t : placed.b} from this dashboard?`, 'Remove');
+          const at = D.edit ? D.edit.blocks.indexOf(placed) : -1;
+          if (!sure || at < 0) return;
+          D.edit.blocks.splice(at, 1);
+          paint();
 }
 
 function setGroup(i, g) {

@@ -302,7 +302,8 @@ function nextCrawl() {
   const now = Date.now() / 1000;
   return scheduleList()
              .filter(
-                 (s) => s.on !== false && (s.kind || 'crawl') === 'crawl' && Number(s.next) > now)
+                 (s) => s.on !== false && !K.wontRun(s) && (s.kind || 'crawl') === 'crawl' &&
+                     Number(s.next) > now)
              .sort((a, b) => a.next - b.next)[0] ||
       null;
 }
@@ -416,7 +417,7 @@ function stripItems(list) {
       title: 'Reading the schedules on this computer',
     });
   } else {
-    const on = scheduleList().filter((s) => s.on !== false).length;
+    const on = scheduleList().filter((s) => s.on !== false && !K.wontRun(s)).length;
     items.push({
       v: on,
       l: on === 1 ? 'Active Schedule' : 'Active Schedules',
@@ -424,7 +425,17 @@ function stripItems(list) {
       go: 'calendar'
     });
     const next = nextCrawl();
-    if (next) {
+    const stuck = scheduleList().find(K.wontRun);
+    if (stuck) {
+      items.push({
+        v: K.WONT_RUN,
+        l: 'Next Crawl',
+        sub: K.siteAddress(stuck.host),
+        info: 'stNext',
+        title: K.SCHEDULER_FIX,
+        go: 'calendar',
+      });
+    } else if (next) {
       items.push({
         v: K.dt(next.next),
         l: 'Next Crawl',

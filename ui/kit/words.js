@@ -216,6 +216,14 @@ const SCHEDULE_KINDS = {
 };
 K.scheduleKind = (kind) => SCHEDULE_KINDS[kind] || 'Full Site Crawl';
 
+// An enabled schedule the system scheduler does not hold will not run: the
+// engine says why in its "scheduler_error". Every screen that shows a
+// schedule's next run shows this instead, with what to do.
+K.wontRun = (s) => Boolean(s && s.on !== false && s.scheduler_error);
+K.WONT_RUN = 'Will Not Run';
+K.SCHEDULER_FIX = 'Install cron, or turn on systemd\'s user timers, then save the schedule again.';
+K.wontRunTip = (s) => `The system did not start the scheduler: ${s.scheduler_error}`;
+
 K.every = function(s) {
   const time = K.clock(s.time || '');
   const day = K.DAYS[Number.isInteger(s.day) ? s.day : 0] || K.DAYS[0];

@@ -55,6 +55,8 @@ function nextCrawl(schedule) {
   if (!schedule) return {text: '', tip: 'No scheduled crawl', sort: ''};
   const every = K.every(schedule);
   if (schedule.on === false) return {text: 'Disabled', tip: every, sort: '', off: true};
+  if (K.wontRun(schedule))
+    return {text: K.WONT_RUN, tip: K.wontRunTip(schedule), sort: '', stuck: true};
   const next = Number(schedule.next) || 0;
   if (next > Date.now() / 1000) return {text: K.dt(next), tip: every, sort: next};
   return {text: 'Due now', tip: every, sort: 1};
@@ -65,6 +67,7 @@ function nextHtml(schedule) {
   if (!schedule) return K.el('span', {class: 'knone', title: n.tip}, 'Not Scheduled');
   if (n.off)
     return K.el('span', {class: 'knone', title: `The schedule is disabled: ${n.tip}`}, 'Disabled');
+  if (n.stuck) return K.el('span', {class: 'bad', title: n.tip}, n.text);
   return K.el('span', {title: n.tip}, n.text);
 }
 

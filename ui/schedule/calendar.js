@@ -189,7 +189,7 @@ function nextRun(answer, now) {
   const t = now === undefined ? nowS() : now;
   let best = null;
   for (const s of schedulesInScope(answer)) {
-    if (s.on === false) continue;
+    if (s.on === false || K.wontRun(s)) continue;
     const n = nextOf(s, t);
     if (n && (!best || n < best.at)) best = {s, at: n};
   }
@@ -518,6 +518,7 @@ function strip(model, answer) {
   const reading = !answer;
   const disabled = list.filter((s) => s.on === false).length;
   const next = nextRun(answer);
+  const stuck = list.find(K.wontRun);
   const host = scopeHost();
   return K.strip([
     {
@@ -536,15 +537,23 @@ function strip(model, answer) {
       title: reading ? 'Reading the schedules on this computer' : null,
       go: reading ? null : 'cal-list-runs',
     },
-    {
-      l: 'Next Run',
-      v: reading ? 'Reading' :
-          next   ? K.dt(next.at) :
-                   'None Enabled',
-      sub: next ? `${shown(next.s.host)} · ${K.scheduleKind(next.s.kind)}` : null,
-      title: !reading && !next ? 'No schedule is enabled' : null,
-      info: 'calNext',
-    },
+    stuck && !reading ?
+        {
+          l: 'Next Run',
+          v: K.WONT_RUN,
+          sub: `${shown(stuck.host)} · ${K.scheduleKind(stuck.kind)}`,
+          title: K.wontRunTip(stuck),
+          info: 'calNext',
+        } :
+        {
+          l: 'Next Run',
+          v: reading ? 'Reading' :
+              next   ? K.dt(next.at) :
+                       'None Enabled',
+          sub: next ? `${shown(next.s.host)} · ${K.scheduleKind(next.s.kind)}` : null,
+          title: !reading && !next ? 'No schedule is enabled' : null,
+          info: 'calNext',
+        },
   ]);
 }
 
@@ -558,6 +567,7 @@ function latestText(s) {
 
 function nextText(s) {
   if (s.on === false) return 'Disabled';
+  if (K.wontRun(s)) return K.WONT_RUN;
   const n = nextOf(s, nowS());
   return n ? K.dt(n) : 'Not Known';
 }
@@ -873,9 +883,11 @@ function draw(given) {
       Object.keys(model.days).some((k) => k.startsWith(view.month)) ?
           K.btn('Export CSV', {'data-calcsv': true}) :
           null);
+  const stuck = ((answer && answer.schedules) || []).find(K.wontRun);
   const errorLine = cache.error ?
       K.el('p', {class: 'kerr', role: 'alert'}, `Scheduled crawls were not read: ${cache.error}`) :
-      null;
+      stuck ? K.banner('bad', K.wontRunTip(stuck), K.SCHEDULER_FIX) :
+              null;
   const tool = K.tool(
       'Schedule', 'Crawls and scheduled runs, by day.', 'calendar', sidePane(model),
       [bar, grid(model)], K.el('div', {}, strip(model, answer), errorLine), newBtn);

@@ -39,6 +39,7 @@ const RUNS_A_MONTH = {
   monthly: 1
 };
 const WATCH_MS = 10000;
+const WONT_RUN_TOAST_MS = 12000;
 const WATCH_TICKS = 2160;
 const FULL_SITE_DROPS =
     ['sample', 'sections', 'seeds', 'seedsTitle', 'onlyList', 'listTitle', 'dataforseo'];
@@ -71,6 +72,7 @@ function runName(s) { return kindRow(s.kind)[4] + shown(s.host); }
 
 function nextText(s) {
   if (s.on === false) return 'Disabled';
+  if (K.wontRun(s)) return K.WONT_RUN;
   if (Number(s.next) > nowS()) return `Next: ${K.dt(s.next)}`;
   return 'Due now';
 }
@@ -314,7 +316,8 @@ function formNode() {
   });
   const next = nextFromForm(f);
   const nodes = [
-    K.el('p', {class: 'schnote'}, `${row[3]} ${CLOSING}`),
+    // Nothing runs it while Zelto is closed when the scheduler did not start.
+    K.el('p', {class: 'schnote'}, st.agentError ? row[3] : `${row[3]} ${CLOSING}`),
     field(
         'Schedule Type', select('sch-kind', KINDS.map((k) => [k[0], k[1]]), f.kind || 'crawl'),
         null, 'scType'),
@@ -372,6 +375,13 @@ function formNode() {
   return K.el('div', {class: 'schform'}, nodes);
 }
 
+// A row's state: disabled, enabled, or enabled with nothing to start it.
+function stateTag(s) {
+  if (s.on === false) return K.el('span', {class: 'ktag off'}, 'Disabled');
+  if (K.wontRun(s)) return K.el('span', {class: 'ktag bad', title: K.wontRunTip(s)}, K.WONT_RUN);
+  return K.el('span', {class: 'ktag ok'}, 'Enabled');
+}
+
 function listNode() {
   const rows = mine().map(
       (s) => K
@@ -382,10 +392,7 @@ function listNode() {
                  },
                      K.el(
                          'div', {class: 'schrow-t'},
-                         K.el('b', {}, `${K.scheduleKind(s.kind)} · ${K.every(s)}`),
-                         K.el(
-                             'span', {class: ['ktag', s.on === false ? 'off' : 'ok']},
-                             s.on === false ? 'Disabled' : 'Enabled'),
+                         K.el('b', {}, `${K.scheduleKind(s.kind)} · ${K.every(s)}`), stateTag(s),
                          K.el(
                              'span', {
                                class: [
@@ -398,8 +405,13 @@ function listNode() {
                              !s.last || !s.last.at   ? 'No Runs Yet' :
                                  s.last.ok === false ? 'Last Run Failed' :
                                                        'Last Run OK')),
+                     K.wontRun(s) ? K.el(
+                                        'p', {class: 'bad'}, K.wontRunTip(s), ' ',
+                                        K.el('span', {}, K.SCHEDULER_FIX)) :
+                                    null,
                      K.el(
-                         'p', {class: 'knone'}, s.on === false ? '' : `${nextText(s)}. `,
+                         'p', {class: 'knone'},
+                         s.on === false || K.wontRun(s) ? '' : `${nextText(s)}. `,
                          K.el(
                              'span', {class: s.last && s.last.ok === false ? 'bad' : null},
                              lastText(s))),
@@ -426,9 +438,11 @@ function draw() {
   if (st.agentError)
     body.push(K.el(
         'p', {class: 'kerr', role: 'alert'},
-        `The system did not start the scheduler: ${st.agentError}`));
+        `The system did not start the scheduler: ${st.agentError}`, ' ',
+        K.el('span', {}, K.SCHEDULER_FIX)));
   window.panel(K.el(
-      'div', {class: 'xsheet schsheet', role: 'region', 'aria-label': title()},
+      'div',
+      {class: 'xsheet schsheet', role: 'region', 'aria-label': title(), 'data-sheet-site': st.host},
       K.sheetHead(st.back ? st.back.label : '', title(), null, 'sch-close'), body));
   wire(window.document.querySelector('#panel .schsheet'));
 }
@@ -483,8 +497,15 @@ async function save() {
     take(answer);
     const saved = mine().find(
         (s) => (put.id ? s.id === put.id : s.time === put.time && s.every === put.every));
-    K.toast(`${put.id ? 'Schedule saved: ' : 'Scheduled: '}${K.every(saved || put)}${
-        saved && saved.next ? `. Next: ${K.dt(saved.next)}` : ''}`);
+    if (K.wontRun(saved)) {
+      K.toast(
+          'Saved, but it will not run: the system did not start the scheduler. Install cron, ' +
+              'or turn on systemd\'s user timers, then save the schedule again.',
+          WONT_RUN_TOAST_MS, null, 'bad');
+    } else {
+      K.toast(`${put.id ? 'Schedule saved: ' : 'Scheduled: '}${K.every(saved || put)}${
+          saved && saved.next ? `. Next: ${K.dt(saved.next)}` : ''}`);
+    }
     st.form = null;
     st.edit = null;
     draw();
@@ -665,8 +686,12 @@ async function open(schedule, host, back) {
   st.form = null;
   st.edit = null;
   window.panel(K.el(
-      'div',
-      {class: 'xsheet schsheet', role: 'region', 'aria-label': `Schedule Crawl of ${st.host}`},
+      'div', {
+        class: 'xsheet schsheet',
+        role: 'region',
+        'aria-label': `Schedule Crawl of ${st.host}`,
+        'data-sheet-site': st.host
+      },
       K.sheetHead(st.back ? st.back.label : '', `Schedule Crawl of ${st.host}`, null, 'sch-close'),
       K.el('p', {class: 'knone'}, `Reading the schedules of ${st.host}…`)));
   const [list, conn] = await Promise.all([

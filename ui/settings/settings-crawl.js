@@ -795,14 +795,7 @@ function renameProfile(p) {
 }
 
 async function deleteProfile(p) {
-  const en = engine();
-  const ask = `Delete the profile ${p.name}? Crawls made with it keep their settings.`;
-  const ok = en && typeof en.confirmDestructive === 'function' ?
-      await en.confirmDestructive(ask, 'Delete') :
-      false;
-  if (!ok) return;
-  memory().deleteProfile(p.name);
-  repaint();
+  if (await memory().askDeleteProfile(p.name)) repaint();
 }
 
 function profileMenu(anchor, p, ev) {

@@ -136,3 +136,40 @@ test(
         done();
       }
     });
+
+test(
+    'with no crontab to run each enabled schedule says why it will not run, and a disabled one does not',
+    {skip: !haveBridge && `${BRIDGE} is not built`}, () => {
+      const {env, done} = engineFolders('zelto-nocron-');
+      try {
+        fs.writeFileSync(path.join(env.HOME, 'no-user-manager'), '');
+        const gone = path.join(env.HOME, 'no-such-crontab');
+        const without = Object.assign({}, env, {ZELTO_CRONTAB: gone});
+        const on = JSON.parse(runEngineNow(without, ['schedule', 'put'], JSON.stringify({
+                                host: 'timers.example',
+                                kind: 'cwv',
+                                every: 'daily',
+                                time: '06:00'
+                              })).out);
+        const why = `The crontab program (${gone}) could not be run.`;
+        assert.equal(on.agent.installed, false);
+        assert.equal(on.schedules[0].scheduler_error, why);
+        const off = runEngineNow(
+            without, ['schedule', 'put'],
+            JSON.stringify(Object.assign({}, on.schedules[0], {on: false, time: '07:00'})));
+        assert.equal(off.status, 0, off.err);
+        // A disabled schedule is not waiting on the scheduler.
+        const got = JSON.parse(runEngineNow(without, ['schedule', 'get']).out);
+        assert.equal(got.schedules[0].on, false);
+        assert.equal(got.schedules[0].scheduler_error, undefined);
+        // Enabled again with a crontab to run, nothing is said.
+        const back = JSON.parse(runEngineNow(
+                                    env, ['schedule', 'put'],
+                                    JSON.stringify(Object.assign({}, on.schedules[0], {on: true})))
+                                    .out);
+        assert.equal(back.agent.installed, true);
+        assert.equal(back.schedules[0].scheduler_error, undefined);
+      } finally {
+        done();
+      }
+    });

@@ -365,6 +365,15 @@ function saveSegments(list) {
   assignSegments();
 }
 
+// A segment leaves the property once asked, the question opening on Cancel.
+async function removeSegment(name, then) {
+  const host = openHost();
+  if (!(await window.engine.confirmDestructive(`Remove the segment ${name}?`, 'Remove'))) return;
+  if (openHost() !== host) return;
+  saveSegments(segmentsOf(host).filter((s) => s.name !== name));
+  then();
+}
+
 // The segment being added, kept while Site Structure is drawn again (a
 // crawl ending elsewhere) with its form open.
 const segDraft = {
@@ -424,15 +433,7 @@ function segmentBox(onChange) {
                                                type: 'button',
                                                class: 'klink',
                                                'aria-label': `Remove ${r.name}`,
-                                               on: {
-                                                 click:
-                                                     () => {
-                                                       saveSegments(
-                                                           segmentsOf(openHost())
-                                                               .filter((s) => s.name !== r.name));
-                                                       onChange();
-                                                     }
-                                               }
+                                               on: {click: () => removeSegment(r.name, onChange)}
                                              },
                                              'Remove')),
                                      K.el('td', {class: 'num'}, K.n(r.html)),

@@ -168,6 +168,14 @@ async function putSaved(list, said) {
   redraw();
 }
 
+// A saved column leaves All URLs once asked, the question opening on Cancel.
+async function removeColumn(name) {
+  if (!(await window.engine.confirmDestructive(
+          `Remove the saved column ${name}? It leaves All URLs and the crawls to come.`, 'Remove')))
+    return null;
+  return putSaved((st.saved || []).filter((e) => e.name !== name), `Column removed: ${name}`);
+}
+
 function saveColumn() {
   const name = st.col.trim();
   if (!name) {
@@ -406,10 +414,7 @@ function wire(view) {
     if (t.closest('#ss-run, [data-krun]')) return runSearch();
     if (t.closest('#ss-save')) return saveColumn();
     const rm = t.closest('[data-ss-remove]');
-    if (rm) {
-      const name = rm.getAttribute('data-ss-remove');
-      return putSaved((st.saved || []).filter((e) => e.name !== name), `Column removed: ${name}`);
-    }
+    if (rm) return removeColumn(rm.getAttribute('data-ss-remove'));
     if (t.closest('#ss-rerun'))
       return putSaved(st.saved || [], 'Extractions run again on this crawl');
     if (t.closest('#ss-show')) {

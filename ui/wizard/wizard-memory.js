@@ -517,6 +517,17 @@ function renameProfile(from, to) {
 
 function deleteProfile(name) { writeJson(PROFILES_KEY, profiles().filter((x) => x.name !== name)); }
 
+// Deletes a saved profile once the person says so, the question opening
+// with the keyboard on Cancel: true when it is deleted.
+async function askDeleteProfile(name) {
+  const en = window.engine;
+  const ask = `Delete the profile ${name}? Crawls made with it keep their settings.`;
+  if (!en || typeof en.confirmDestructive !== 'function') return false;
+  if (!(await en.confirmDestructive(ask, 'Delete'))) return false;
+  deleteProfile(name);
+  return true;
+}
+
 function profileSay(profile) {
   const v = isRecord(profile) && isRecord(profile.v) ? profile.v : {};
   const parts = [LEVEL_SAY[v.level], SCOPE_SAY[v.scope]];
@@ -618,6 +629,7 @@ window.ZeltoWizardMemory = {
   saveProfile,
   renameProfile,
   deleteProfile,
+  askDeleteProfile,
   profileSay,
   platDate,
   detected,

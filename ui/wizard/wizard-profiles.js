@@ -106,9 +106,10 @@ function save(w) {
   if (chosen) chosen.focus();
 }
 
-function remove(w, name) {
+async function remove(w, name) {
+  if (!(await M.askDeleteProfile(name))) return;
   const S = w.state();
-  M.deleteProfile(name);
+  if (!S) return;
   if (S.profile === name) {
     S.profile = '';
     S.profileKept = null;

@@ -49,7 +49,7 @@ function renderedLine(render) {
 
 function ownershipLine() {
   const site = siteOf();
-  return M.setupOf(site).own ?
+  return M.setupOf(site).own && !S().defaulted ?
       `${site}'s own crawl settings, used by its Re-Crawl and its scheduled crawls. A change here is saved as its own when the crawl starts.` :
       `The defaults for every property, from Settings › Crawl. A change here is saved as ${
           site}'s own when the crawl starts.`;

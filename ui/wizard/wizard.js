@@ -153,10 +153,13 @@ async function fillFromFile(recalled) {
   if (applied || M.propertyPlatform(site)) drawSoon();
 }
 
-// Keeps the open sheet's setup as its site's.
+// Keeps the open sheet's setup as its site's. A Reset to Defaults takes
+// effect here, as the crawl starts: until then Discard keeps the site's own
+// settings.
 function keepSetup() {
   const key = siteOf();
   if (!key) return;
+  if (S.defaulted) M.resetSetup(key);
   M.rememberSetup(key, Object.assign(R.setupOf(S), {start: S.start, picked: [...S.picked]}));
 }
 
@@ -343,7 +346,8 @@ function draw() {
             'Close')),
       el('div', {class: 'wzmain'}, nav,
          el('div', {class: 'wzstage', id: 'wz-stage'},
-            el('h2', {class: 'wzstep', tabindex: '-1', 'data-i18n': 'step'}, R.TITLES[S.step]),
+            el('h2', {class: 'wzstep', id: 'wz-steph', tabindex: '-1', 'data-i18n': 'step'},
+               R.TITLES[S.step]),
             DRAWERS[S.step]())),
       el('div', {class: 'wzfoot'},
          list.indexOf(S.step) > 0 ?
@@ -369,7 +373,8 @@ function draw() {
   const back2 = $('wz-stage');
   if (back2) back2.scrollTop = scroll;
   drawnStep = S.step;
-  if (inside && S.step !== stepBefore && (!focusId || focusId === 'wz-main' || !$(focusId))) {
+  const onStep = !focusId || focusId === 'wz-main' || focusId === 'wz-steph' || !$(focusId);
+  if (inside && S.step !== stepBefore && onStep) {
     focusStep(wz);
   } else if (spot >= 0) {
     const again = wz.querySelectorAll(CONTROLS)[spot];
@@ -637,7 +642,16 @@ async function chooseSeeds() {
 
 // ---- Setup memory --------------------------------------------------------------------
 
-function resetToDefaults() {
+// The Review's settings back to the defaults, once asked: the question
+// opens on Cancel, so an Enter that lands on the link loses nothing. The
+// site's stored settings stay until the crawl starts (keepSetup).
+async function resetToDefaults() {
+  const eng = window.engine;
+  const opened = S;
+  const ask = `Reset the crawl settings of ${
+      siteOf()} to the defaults? They are replaced when the crawl starts; Discard keeps them.`;
+  if (!eng || !(await eng.confirmDestructive(ask, 'Reset to Defaults'))) return;
+  if (S !== opened) return;
   const keepers = {
     kind: S.kind,
     host: S.host,
@@ -652,7 +666,6 @@ function resetToDefaults() {
     estBusy: S.estBusy,
     estError: S.estError
   };
-  M.resetSetup(siteOf());
   S = Object.assign(
       R.freshState(), keepers, {step: 'summary', openOpts: {}, conn: S.conn, tools: S.tools});
   settingsDefaults(S);
@@ -661,6 +674,14 @@ function resetToDefaults() {
   S.defaulted = true;
   S.dirty = true;
   draw();
+  focusHeading();
+}
+
+// The step's heading takes the keyboard: Tab goes on to its first choice,
+// and Enter there does nothing.
+function focusHeading() {
+  const head = $('wz-steph');
+  if (head) head.focus({preventScroll: true});
 }
 
 // ---- Opening and closing -------------------------------------------------------------
@@ -759,6 +780,9 @@ function open(options) {
   }
   SOURCES.load(ctx);
   draw();
+  // Opened on its Review (a Re-Crawl), the keyboard starts on the heading,
+  // not on the first link of the settings it would change.
+  if (S.step === 'summary') focusHeading();
 }
 
 const api = {

@@ -2,7 +2,9 @@
 // this computer, kept whole as schedules.json in the data folder (changed
 // under its lock, replaced atomically), each handed to the system's
 // scheduler (schedule_agent.h).
-//   get                 -> {schedules, running, error, agent}
+//   get                 -> {schedules, running, error, agent}; an enabled
+//                          schedule the system scheduler does not hold has
+//                          "scheduler_error", the reason
 //   put      (input: a schedule; with "id" it replaces that one)
 //   delete ID | run ID  (run: starts the schedule now, in the background)
 //   skip     (input {id}: its next run is left out)
@@ -120,14 +122,21 @@ void refresh(Json& state, long long now) {
   state["running"] = running;
 }
 
+// Each enabled schedule the system scheduler does not hold carries why
+// ("scheduler_error"), so that every screen that shows it says it will not
+// run rather than when it would.
 Json answer_of(const Json& state) {
   Json agent = state.contains("agent")
                    ? state["agent"]
                    : Json{{"installed", false}, {"skipped", true}, {"error", ""}};
-  return {{"schedules", state["schedules"]},
-          {"running", state["running"]},
-          {"error", ""},
-          {"agent", agent}};
+  Json schedules = state["schedules"];
+  bool held = agent.value("installed", false) || agent.value("skipped", false);
+  std::string why = agent.value("error", std::string());
+  if (!held && why.empty()) why = "The system scheduler did not take the schedules.";
+  for (Json& s : schedules) {
+    if (!held && s.value("on", true) != false) s["scheduler_error"] = why;
+  }
+  return {{"schedules", schedules}, {"running", state["running"]}, {"error", ""}, {"agent", agent}};
 }
 
 void install(Json& state, long long now) {

@@ -1,0 +1,101 @@
+// A schedule saved on a computer whose scheduler cannot start it, in
+// Debian's Chromium over the real engine host with no crontab to run (and
+// no user manager): the toast, the schedule's row, Home and the Schedule
+// screen each say it will not run and what to do, where before they
+// announced it as set ("Scheduled: … Next: …", "Enabled", "1 Active
+// Schedule" with its next crawl, "Next Run …").
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const {openBrowser, CHROMIUM} = require('./support/browser');
+const {ROOT} = require('./support/engine-run');
+const {answerWith, hostFor, missing} = require('./support/engine-host');
+const {sharedHost} = require('./support/shared-crawl');
+const {settled} = require('./support/settle');
+
+const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
+                                        missing();
+const WONT = 'Will Not Run';
+const FIX = 'Install cron, or turn on systemd\'s user timers, then save the schedule again.';
+
+let browser;
+let demo;
+
+test.before(async () => {
+  if (skip) return;
+  demo = await sharedHost('demo');
+  browser = await openBrowser();
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (demo) demo.close();
+});
+
+// The demo's engine host on a computer where the scheduler cannot start:
+// cron is the scheduler, and its program is not there.
+function withoutScheduler() {
+  const env = Object.assign({}, demo.env, {
+    ZELTO_SCHEDULER: 'cron',
+    ZELTO_CRONTAB: path.join(demo.dir, 'no-crontab-here'),
+    ZELTO_SYSTEMCTL: path.join(ROOT, 'tests', 'kit', 'scheduler-standin'),
+  });
+  return hostFor(env);
+}
+
+const text = (page, sel) => page.$eval(sel, (el) => el.textContent.replace(/\s+/g, ' ').trim());
+
+test(
+    'a schedule the scheduler cannot start is told so on the toast, its row, Home and the Schedule screen',
+    {skip, timeout: 240000}, async () => {
+      const host = withoutScheduler();
+      const key = `127.0.0.1_${demo.port}`;
+      const {page, problems} =
+          await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
+      await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
+      await page.evaluate((k) => window.ZeltoSchedule.open(null, k), key);
+      await page.waitForSelector('#panel .schsheet #sch-save');
+      await page.click('#sch-save');
+
+      await page.waitForSelector('#panel .schsheet [data-schid]');
+      await page.waitForFunction(() => !document.getElementById('toast').hidden);
+      const toast = await text(page, '#toast');
+      assert.match(toast, /will not run: the system did not start the scheduler/, toast);
+      assert.ok(toast.includes(FIX), toast);
+      assert.doesNotMatch(toast, /Next:/);
+
+      const row = await text(page, '#panel .schsheet [data-schid]');
+      assert.ok(row.includes(WONT), row);
+      assert.doesNotMatch(row, /Enabled|Next:/, row);
+      assert.match(
+          row, /The system did not start the scheduler: The crontab program .+ could not be run\./);
+      assert.ok(row.includes(FIX), row);
+      // The form of a new schedule promises nothing it cannot keep.
+      await page.click('#panel .schsheet [data-schnew]');
+      const note = await text(page, '#panel .schsheet .schnote');
+      assert.doesNotMatch(note, /Runs even when Zelto is closed/, note);
+      await page.evaluate(() => window.panel(null));
+
+      await page.evaluate(() => {
+        window.K.set('zelto-home-view', 'list');
+        window.ZeltoShell.go('home');
+      });
+      await page.waitForFunction(
+          (w) => document.getElementById('studio').textContent.includes(w), WONT);
+      await settled(page);
+      const homeText = await text(page, '#studio');
+      assert.match(homeText, /0\s*Active Schedules/, homeText.slice(0, 400));
+
+      await page.evaluate(() => window.ZeltoShell.go('calendar'));
+      await page.waitForSelector('#studio [data-screen="calendar"] .kbanner');
+      await settled(page);
+      const banner = await text(page, '#studio [data-screen="calendar"] .kbanner');
+      assert.match(banner, /^The system did not start the scheduler: .+could not be run\./);
+      assert.ok(banner.includes(FIX), banner);
+      const tiles = await text(page, '#studio [data-screen="calendar"] .kstrip');
+      assert.ok(tiles.includes(WONT), tiles);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
