@@ -513,7 +513,7 @@ function strip(model, answer) {
   for (const [key, day] of Object.entries(model.days)) {
     if (!inMonth(key)) continue;
     crawls += day.crawls.length;
-    left += day.plans.filter((p) => p.s.on !== false).length;
+    left += day.plans.filter((p) => p.s.on !== false && !K.wontRun(p.s)).length;
   }
   const reading = !answer;
   const disabled = list.filter((s) => s.on === false).length;

@@ -405,10 +405,6 @@ function listNode() {
                              !s.last || !s.last.at   ? 'No Runs Yet' :
                                  s.last.ok === false ? 'Last Run Failed' :
                                                        'Last Run OK')),
-                     K.wontRun(s) ? K.el(
-                                        'p', {class: 'bad'}, K.wontRunTip(s), ' ',
-                                        K.el('span', {}, K.SCHEDULER_FIX)) :
-                                    null,
                      K.el(
                          'p', {class: 'knone'},
                          s.on === false || K.wontRun(s) ? '' : `${nextText(s)}. `,

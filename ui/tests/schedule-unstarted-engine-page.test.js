@@ -69,9 +69,12 @@ test(
       const row = await text(page, '#panel .schsheet [data-schid]');
       assert.ok(row.includes(WONT), row);
       assert.doesNotMatch(row, /Enabled|Next:/, row);
+      // Why, and what to do, under the list.
+      const sheet = await text(page, '#panel .schsheet');
       assert.match(
-          row, /The system did not start the scheduler: The crontab program .+ could not be run\./);
-      assert.ok(row.includes(FIX), row);
+          sheet,
+          /The system did not start the scheduler: The crontab program .+ could not be run\./);
+      assert.ok(sheet.includes(FIX), sheet);
       // The form of a new schedule promises nothing it cannot keep.
       await page.click('#panel .schsheet [data-schnew]');
       const note = await text(page, '#panel .schsheet .schnote');

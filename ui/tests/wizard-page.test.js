@@ -223,8 +223,8 @@ test('a pasted list is kept as a list file and crawled as a list', {skip}, async
 });
 
 test(
-    'a site with a remembered setup opens on Review, and Reset to Defaults drops it', {skip},
-    async () => {
+    'a site with a remembered setup opens on Review, and Reset to Defaults keeps it stored until the start',
+    {skip}, async () => {
       const fx = fixture();
       const opened = await browser.page(fx);
       const {page, problems} = opened;
@@ -247,10 +247,14 @@ test(
       assert.match(reset, /Speed3 URL\/s/);
       // The defaults are no longer the crawl's settings: the line naming it goes.
       assert.ok(!reset.includes('Settings from the crawl of'), reset);
-      // Only the site's own crawl settings go; its scope stays remembered.
-      assert.deepEqual(
-          await page.evaluate(() => JSON.parse(localStorage.getItem('zelto-setup:127.0.0.1:8000'))),
-          {scope: 'sample', sample: 4});
+      // The site's stored settings stay until the crawl starts: Discard, and
+      // the next opening, find them as they were.
+      const stored = () =>
+          page.evaluate(() => JSON.parse(localStorage.getItem('zelto-setup:127.0.0.1:8000')));
+      assert.deepEqual(await stored(), {speed: 2, max: 25, scope: 'sample', sample: 4});
+      await page.evaluate(() => window.ZeltoWizard.close());
+      await page.evaluate(() => window.ZeltoWizard.open({host: 'http://127.0.0.1:8000/'}));
+      assert.match(await page.textContent('#wz-stage'), /Speed2 URL\/s/);
       // Without a remembered setup, the options of the site's last crawl from
       // this window, at Crawl Only.
       await page.evaluate(() => {
