@@ -192,8 +192,19 @@ async function askIssueDiff(meta, run) {
   }
 }
 
+// A sheet of one property in the panel (its schedules, `data-sheet-site`)
+// closes when a crawl of another property opens under it.
+function closeOtherSiteSheet() {
+  const el = byId('panel');
+  const sheet = el && !el.hidden ? el.querySelector('[data-sheet-site]') : null;
+  const meta = crawlMeta();
+  if (sheet && (!meta || K.siteKey(meta.host) !== sheet.getAttribute('data-sheet-site')))
+    panel(null);
+}
+
 async function loadCrawl(run) {
   App.run = run;
+  closeOtherSiteSheet();
   const picker = byId('crawl');
   if (picker) picker.value = run;
   Object.assign(App, {

@@ -625,10 +625,16 @@ function wireGeneral(panes) {
   on(panes, '#s-lang', 'change', async (el) => {
     const lang = window.ZeltoLang;
     if (!lang || typeof lang.set !== 'function') return;
-    if (el.value === 'en') session('zelto-settings-reopen', 'General');
+    // A letter typed on the select changes it while its key is still being
+    // handled: the window is drawn again once that key is done, or the
+    // select drawn in its place reads the same letter again (in the
+    // window's web view "e" from Deutsch went to English, then Español).
+    const code = el.value;
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    if (code === 'en') session('zelto-settings-reopen', 'General');
     try {
-      await lang.set(el.value);
-      K.toast(`Language: ${langName(lang, el.value)}`);
+      await lang.set(code);
+      K.toast(`Language: ${langName(lang, code)}`);
     } catch (e) {
       K.toast(`The language could not be loaded: ${lastLine(e)}`, 6000);
     }

@@ -75,6 +75,14 @@ function isOpen() { return doc().body.classList.contains(OPEN_CLASS); }
 // closes it and the drawer's items, never the dimmed screen behind it. A
 // dialog over the window, or the switcher's popup in the drawer, holds
 // the keyboard itself (focus-hold.js).
+//
+// The drawer comes before the toolbar in the page, and Menu is the
+// toolbar's first stop: between two items, from the last item to Menu
+// and back, the browser's own Tab goes where the round goes, and rings
+// the stop it reaches however the drawer was opened (a focus moved by
+// the page shows no ring in the window's web view after a click). Only
+// the two turns (Menu to the first item, the first item back to Menu)
+// and a focus outside the round are moved here.
 function holdTab(ev) {
   if (!(ev.key === 'Tab' || ev.code === 'Tab') || ev.altKey || ev.ctrlKey || ev.metaKey) return;
   if (ev.defaultPrevented || !narrow() || !isOpen() || doc().querySelector(DIALOGS)) return;
@@ -85,10 +93,24 @@ function holdTab(ev) {
   const list = [button, ...K.tabbables(side)];
   const at = list.indexOf(doc().activeElement);
   const step = ev.shiftKey ? -1 : 1;
+  const turn = at < 0 || (step > 0 && at === 0) || (step < 0 && at === 1);
+  if (!turn) return;
   const to = at < 0 ? (ev.shiftKey ? list[list.length - 1] : list[0]) :
                       list[(at + step + list.length) % list.length];
   ev.preventDefault();
-  to.focus();
+  to.focus({focusVisible: true});
+}
+
+// Escape closes the drawer; the keyboard, in the drawer that goes out of
+// reach, goes to the Menu button that opens it again.
+function onEscape(ev) {
+  if (ev.key !== 'Escape' || !isOpen()) return;
+  const side = doc().querySelector('aside.side');
+  const a = doc().activeElement;
+  const inside = !a || a === doc().body || (side && side.contains(a));
+  setOpen(false);
+  const button = byId('m-menu');
+  if (inside && button) button.focus({focusVisible: true});
 }
 
 // A click in the drawer on something that navigates closes it.
@@ -164,9 +186,7 @@ function start() {
   // Focus given back to the sidebar while it is a closed drawer goes to the
   // menu button that opens it.
   if (side) side.setAttribute('data-kback', 'm-menu');
-  doc().addEventListener('keydown', (ev) => {
-    if (ev.key === 'Escape' && isOpen()) setOpen(false);
-  });
+  doc().addEventListener('keydown', onEscape);
   window.addEventListener('keydown', onSwitcherKey, true);
   doc().addEventListener('keydown', holdTab, true);
   holdClosed();

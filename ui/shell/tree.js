@@ -400,7 +400,7 @@ function rowNames() {
 }
 
 // In the search field: Escape empties it, Down goes to the first row and
-// Enter opens the first property found.
+// Enter opens the first property found, else the first crawl running now.
 function onSearchKey(ev) {
   if (ev.key === 'Escape' && ev.target.value) {
     ev.stopPropagation();
@@ -413,7 +413,8 @@ function onSearchKey(ev) {
     ev.preventDefault();
     first.focus();
   } else if (ev.key === 'Enter' && state.q) {
-    const found = rowNames().find((b) => b.closest('.tprop'));
+    const names = rowNames();
+    const found = names.find((b) => b.closest('.tprop')) || names.find((b) => b.closest('.tlive'));
     if (!found) return;
     ev.preventDefault();
     found.click();
