@@ -24,7 +24,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const {WAIT_MS} = require('./support/browser');
 const {focused} = require('./support/keys');
-const {crawlFromQueue, loopbackWindow, html} = require('./support/loopback-window');
+const {crawlFromQueue, crawlToEnd, endedOnOverview, loopbackWindow, html} =
+    require('./support/loopback-window');
 const {settled} = require('./support/settle');
 
 const PAGES = 6;
@@ -62,16 +63,6 @@ const OPEN = '.modal.on:not([hidden]), #wz:not([hidden]), #swpop:not([hidden]), 
 
 let opened = null;
 const runs = {};
-
-async function crawlToEnd(page, url) {
-  const run = await crawlFromQueue(page, url, 50);
-  await page.waitForFunction(
-      (r) => !window.App.lives.length && window.App.run === r && window.App.data &&
-          window.App.section === 'overview',
-      run, {timeout: WAIT_MS});
-  await settled(page);
-  return run;
-}
 
 async function openWindow() {
   if (!opened) opened = await site.open();
@@ -129,11 +120,7 @@ test(
       await page.waitForFunction(
           (r) => !window.App.browse && window.App.live && window.App.live.run === r, run);
       slow = false;
-      await page.waitForFunction(
-          (r) => !window.App.lives.length && window.App.run === r && window.App.data &&
-              window.App.section === 'overview',
-          run, {timeout: WAIT_MS});
-      await settled(page);
+      await endedOnOverview(page, run);
       runs.own = run;
       assert.deepEqual(problems, []);
     });

@@ -16,6 +16,7 @@ const {removeFolder, BRIDGE} = require('./engine-run');
 const {missing} = require('./engine-host');
 const {startServer} = require('./server');
 const {EngineShell, connect} = require('./engine-shell');
+const {settled} = require('./settle');
 
 const WIDE = {
   width: 1440,
@@ -132,8 +133,28 @@ async function crawlFromQueue(page, url, rps) {
   return run;
 }
 
+// Resolves once the crawl `run` has ended and its Overview shows its data,
+// the page settled: a screen chosen before that would be left for it.
+async function endedOnOverview(page, run) {
+  await page.waitForFunction(
+      (r) => !window.App.lives.length && window.App.run === r && window.App.data &&
+          window.App.section === 'overview',
+      run, {timeout: WAIT_MS});
+  await settled(page);
+}
+
+// A crawl of `url` from the queue at 50 URLs a second, to its end on its
+// Overview: the crawl's run.
+async function crawlToEnd(page, url) {
+  const run = await crawlFromQueue(page, url, 50);
+  await endedOnOverview(page, run);
+  return run;
+}
+
 module.exports = {
   crawlFromQueue,
+  crawlToEnd,
+  endedOnOverview,
   loopbackWindow,
   html,
   PNG,
