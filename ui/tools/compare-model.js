@@ -169,11 +169,21 @@ function flagEntry(f, checks) {
 // another site it asked when it checked its links to other sites.
 function fetchedBy(pages, asked) { return (url) => pages.has(url) || (!!asked && asked.has(url)); }
 
+// The compared checks whose flags say nothing of a change when a crawl
+// reached part of the site: those the engine marks as judging a page by the
+// other pages (`across_pages`: a duplicate, a template's norm, the links
+// into a page), which a crawl that lacks those pages finds clean.
+function acrossPages(compared, ca, cb) {
+  const marked = (rows, id) => (rows.get(id) || {}).across_pages === true;
+  return new Set([...compared].filter((id) => marked(ca, id) || marked(cb, id)));
+}
+
 function compareFlags(r, dataA, dataB, asked) {
   const ca = countedChecks(dataA);
   const cb = countedChecks(dataB);
   const compared = new Set([...ca.keys()].filter((id) => cb.has(id)));
   r.oneSide = ca.size + cb.size - 2 * compared.size;
+  const apart = r.partialA || r.partialB ? acrossPages(compared, ca, cb) : new Set();
   const ga = groupFindings(K.countedFindings(dataA), compared);
   const gb = groupFindings(K.countedFindings(dataB), compared);
   const inA = fetchedBy(r.pagesA, asked.a);
@@ -194,6 +204,10 @@ function compareFlags(r, dataA, dataB, asked) {
     const aLonger = la.length > lb.length;
     const extra =
         unmatched(aLonger ? la : lb, aLonger ? lb : la).slice(-Math.abs(la.length - lb.length));
+    if (apart.has((la[0] || lb[0]).check_id)) {
+      r.apart += extra.length;
+      continue;
+    }
     for (const f of extra) {
       if (aLonger)
         (inB(f.url) ? r.fres : r.fgone).push(flagEntry(f, ca));
@@ -231,6 +245,7 @@ function compare(metaA, dataA, metaB, dataB, asked) {
     fonly: [],
     same: 0,
     oneSide: 0,
+    apart: 0,
     flagsOK: flagsComparable(metaA, dataA) && flagsComparable(metaB, dataB),
     sev: {a: severityCounts(), b: severityCounts(), a2: severityCounts(), b2: severityCounts()},
   };

@@ -335,7 +335,20 @@ function flagTable(r, ma, mb) {
               r.oneSide === 1 ?
                   '1 check ran on one crawl only and is not counted.' :
                   `${K.n(r.oneSide)} checks ran on one crawl only and are not counted.`) :
-                  null);
+                  null,
+      apartNote(r));
+}
+
+// The flags of checks that judge a page by the other pages, which a crawl of
+// part of the site cannot call new or resolved.
+function apartNote(r) {
+  if (!(r.apart > 0)) return null;
+  const flags = r.apart === 1 ? '1 flag' : `${K.n(r.apart)} flags`;
+  return K.el(
+      'p', {class: 'knone'},
+      `${flags} of checks that judge a page by the other pages of the site ${
+          r.apart === 1 ? 'is' : 'are'} neither new nor resolved: a crawl of part of the site ` +
+          'lacks the pages they read.');
 }
 
 function tabs(r) {

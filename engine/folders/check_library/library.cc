@@ -46,6 +46,12 @@ const Json& member_object(const Json& lib, const char* name) {
   return *it;
 }
 
+// Whether an entry carries the mark `name` ("guess", "across_pages").
+bool marked(const Json& entry, const char* name) {
+  auto it = entry.find(name);
+  return it != entry.end() && is_set(*it);
+}
+
 std::string as_text(const Json& value) {
   return value.is_string() ? value.get<std::string>() : dumps(value);
 }
@@ -103,9 +109,11 @@ std::string Library::title(std::string_view cid, std::string_view fallback) cons
 }
 
 bool Library::is_guess(std::string_view cid) const {
-  const Json& e = entry(cid);
-  auto it = e.find("guess");
-  return it != e.end() && is_set(*it);
+  return marked(entry(cid), "guess");
+}
+
+bool Library::across_pages(std::string_view cid) const {
+  return marked(entry(cid), "across_pages");
 }
 
 std::set<std::string> Library::guess_ids() const {

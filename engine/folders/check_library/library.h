@@ -51,6 +51,11 @@ class Library {
   const Json& entry(std::string_view cid) const;
   std::string title(std::string_view cid, std::string_view fallback = "") const;
   bool is_guess(std::string_view cid) const;
+  // Whether the check judges a page by the other pages a crawl holds (a
+  // duplicate, a template's or family's norm, the links into a page, a share
+  // or ranking of the site's pages, the answer of a page it names): a crawl
+  // of part of the site may lack the page that would flag it.
+  bool across_pages(std::string_view cid) const;
   // The primary ids whose entry has "guess" set, made afresh on each call.
   std::set<std::string> guess_ids() const;
   const std::set<std::string>& retired_ids() const;

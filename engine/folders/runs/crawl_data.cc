@@ -161,15 +161,18 @@ std::string rows_or_none(sql::Db& db, std::string_view table, std::string_view q
 
 // The checks that ran, each with what its flag usually means and what could
 // be done about it, as the check library words them (empty texts for a check
-// the library does not know), so a check's page can say both.
+// the library does not know), so a check's page can say both, and whether it
+// judges a page by the other pages (a comparison with a crawl of part of the
+// site says nothing of its flags).
 std::string check_rows(sql::Db& db) {
   Json checks = loads(rows_or_none(db, "checks_run", CHECK_ROWS, CHECK_KEYS));
   const library::Library& lib = library::shared();
   for (Json& c : checks) {
-    const Json& entry =
-        lib.entry(c["check_id"].is_string() ? c["check_id"].get<std::string>() : "");
+    const std::string id = c["check_id"].is_string() ? c["check_id"].get<std::string>() : "";
+    const Json& entry = lib.entry(id);
     c["means"] = library::text_of(entry, "means");
     c["fix"] = library::text_of(entry, "fix");
+    c["across_pages"] = lib.across_pages(id);
   }
   return dumps(checks);
 }

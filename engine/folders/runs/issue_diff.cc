@@ -15,12 +15,14 @@
 // flags. A check that did not run on the newer crawl (switched off, or
 // unable to judge a page: Lighthouse off, a source not connected) says
 // nothing; nor does a Lighthouse check of the pages the newer crawl did not
-// measure. A check that judges a page against other pages (duplicates)
-// says nothing unless the newer crawl holds every page it flagged before:
-// a title whose twin was never fetched is no resolved duplicate. A check
-// that finds something missing across the site's pages (no About page)
-// says nothing on a newer crawl that did not reach every page the earlier
-// one held: the page it lacks may be the one that answers it. A check
+// measure. A check that judges a page by the other pages a crawl holds (the
+// library marks it `across_pages`: a duplicate, a template's or family's
+// norm, the links into a page, a share or ranking of the site's pages, the
+// answer of a page it names) says nothing unless both crawls reached the
+// whole site and the newer one holds every page the earlier one held and
+// every page the check flagged before: a title whose twin was never
+// fetched is no resolved duplicate, and a page whose template's other
+// pages a stopped crawl never fetched has no norm to miss. A check
 // that reads the rendered page says nothing of a page one crawl rendered
 // and the other did not (a rendering ended as stuck, skipped, given up on
 // the page): it judged the raw HTML there, and the rendering, not the
@@ -55,17 +57,6 @@ namespace {
 
 // The group whose checks judge the pages Lighthouse measured.
 constexpr const char* LIGHTHOUSE_GROUP = "lighthouse";
-// The group whose checks judge a page against the other pages, and the
-// checks of other groups that do: a title shared with another page, an
-// address told differently across pages, a page no other page links to.
-constexpr const char* CROSS_PAGE_GROUP = "duplicates";
-const std::set<std::string> CROSS_PAGE_CHECKS = {"TE-018B", "LO-912", "LI-021"};
-// The checks that find something missing across the pages a crawl holds:
-// no About page (CO-040), a page no other page links to (LI-021). A newer
-// crawl that did not reach every page the earlier one held (a sample that
-// left /about/ out) may lack the very page that answers them: their flags
-// say nothing of a change there, new or fixed.
-const std::set<std::string> SITE_ABSENCE_CHECKS = {"CO-040", "LI-021"};
 // The reason a URL robots.txt refused is skipped with.
 constexpr const char* ROBOTS_REASON = "robots";
 // A check whose basis (what it says it reads) names this reads the rendered
@@ -75,7 +66,7 @@ constexpr const char* RENDERED_BASIS = "render";
 struct CheckFlags {
   bool ran = false;
   std::set<std::string> lighthouse;  // primary ids of the Lighthouse checks
-  std::set<std::string> cross_page;  // primary ids of the checks that set pages against others
+  std::set<std::string> across;      // primary ids of the checks that judge a page by others
   std::set<std::string> rendering;   // primary ids of the checks that read the rendered pages
   long long flags = 0;
   Json ending = Json::object();                        // primary id -> counted_checks' word
@@ -121,7 +112,7 @@ CheckFlags flags_of(sql::Db& db) {
     std::string group = row[2].as_text();
     if (group.empty()) group = lib.entry(p).value("group", std::string());
     if (group == LIGHTHOUSE_GROUP) f.lighthouse.insert(p);
-    if (group == CROSS_PAGE_GROUP || CROSS_PAGE_CHECKS.count(p)) f.cross_page.insert(p);
+    if (lib.across_pages(p)) f.across.insert(p);
     if (row[3].as_text().find(RENDERED_BASIS) != std::string::npos) f.rendering.insert(p);
   }
   db.each("SELECT DISTINCT check_id, url, severity FROM findings", {}, [&](const sql::Row& row) {
@@ -294,14 +285,34 @@ Ground ground_of(sql::Db& before, Held& held) {
   return g;
 }
 
-// The checks whose flags say nothing of a change: a check that sets a page
-// against other pages when the newer crawl misses one of the pages it
-// flagged before. (A check that reads a field an import's export did not
-// carry is not judged on the import: the audit says it could not run.)
-std::set<std::string> not_compared(const CheckFlags& now, const CheckFlags& before, Held& held) {
+// Whether a crawl reached the whole site: it ended whole, or was stopped in
+// a step after the fetch once every URL was fetched. A crawl stopped early,
+// one that reached its URL or depth limit, a sample, a watch, a list or
+// sections crawl, an import of some pages, a crawl still running did not.
+bool reached_site(const fs::path& dir) {
+  const Json entry = crawl_entry(dir);
+  if (!entry.is_object()) return false;
+  if (partial_words(entry).empty()) return true;
+  const Json part = partial_of(entry);
+  return part.is_object() && part.value("pages", std::string()) == "whole";
+}
+
+// The checks whose flags say nothing of a change: every check that judges a
+// page by the other pages when either crawl did not reach the whole site
+// (`whole` false), and otherwise such a check when the newer crawl misses
+// one of the pages it flagged before. (A check that reads a field an
+// import's export did not carry is not judged on the import: the audit says
+// it could not run.)
+std::set<std::string> not_compared(const CheckFlags& now, const CheckFlags& before, Held& held,
+                                   bool whole) {
   std::set<std::string> out;
+  if (!whole) {
+    out.insert(now.across.begin(), now.across.end());
+    out.insert(before.across.begin(), before.across.end());
+    return out;
+  }
   for (const auto& [id, urls] : before.urls) {
-    if (!now.cross_page.count(id) && !before.cross_page.count(id)) continue;
+    if (!now.across.count(id) && !before.across.count(id)) continue;
     if (!std::all_of(urls.begin(), urls.end(), [&](const std::string& u) { return held(u); }))
       out.insert(id);
   }
@@ -318,8 +329,9 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
         "folder name.");
   }
   std::string run = pair.substr(0, tab), earlier = pair.substr(tab + 1);
-  sql::Db now_db = open_crawl_db(crawl_folder(runs, run));
-  sql::Db before_db = open_crawl_db(crawl_folder(runs, earlier));
+  const fs::path now_dir = crawl_folder(runs, run), before_dir = crawl_folder(runs, earlier);
+  sql::Db now_db = open_crawl_db(now_dir);
+  sql::Db before_db = open_crawl_db(before_dir);
   const CheckFlags now = flags_of(now_db);
   const CheckFlags before = flags_of(before_db);
   if (!now.ran || !before.ran) {
@@ -332,9 +344,9 @@ Json issue_diff(const fs::path& runs, const std::string& pair) {
   const Measured measured(now_db, before_db);
   const RenderedAlike alike(now_db, before_db);
   const Speaks speaks(now, before, held, measured, alike);
-  std::set<std::string> apart = not_compared(now, before, held);
   const Ground ground = ground_of(before_db, held);
-  if (ground.partial) apart.insert(SITE_ABSENCE_CHECKS.begin(), SITE_ABSENCE_CHECKS.end());
+  const bool whole = !ground.partial && reached_site(now_dir) && reached_site(before_dir);
+  const std::set<std::string> apart = not_compared(now, before, held, whole);
   // A check compared: judged by both crawls, and able to speak of a change.
   auto compared = [&](const std::string& id) {
     return judged(now.ending, id) && judged(before.ending, id) && !apart.count(id);

@@ -29,7 +29,13 @@ import sys
 
 ID_FORM = re.compile(r"^(?:[A-Z]{2}-\d{3}[BC]?|D12)$")
 PATH_FORM = re.compile(r"^/checks/[a-z0-9-]+/[a-z0-9-]+$")
-LIBRARY_MEMBERS = ("title", "category", "group", "needs", "means", "fix", "rule", "severity", "guess")
+LIBRARY_MEMBERS = ("title", "category", "group", "needs", "across_pages", "means", "fix", "rule", "severity",
+                   "guess")
+# The marks a check carries as true or not at all: "guess" (an AI reader's
+# judgement), "across_pages" (it judges a page by the other pages the crawl
+# holds: a duplicate, a template's or family's norm, the links into a page,
+# a share or ranking of the site's pages, the answer of a page it names).
+MARKS = ("guess", "across_pages")
 # A title that only names the check's family and id ("Security Check SE-001").
 STAND_IN = re.compile(r"\bCheck [A-Z]{2}-\d{3}[BC]?$")
 REF_FORM = re.compile(r"^https://[^\s]+$")
@@ -82,6 +88,9 @@ def validate(meta, aliases, retired, checks):
             faults.append(f"{where}: the category \"{e['category']}\" is not in the category list.")
         if e.get("path") and not PATH_FORM.match(e["path"]):
             faults.append(f"{where}: the path \"{e['path']}\" is not /checks/<category>/<slug>.")
+        for mark in MARKS:
+            if mark in e and e[mark] is not True:
+                faults.append(f"{where}: the mark \"{mark}\" is true or left out, never {json.dumps(e[mark])}.")
         faults += title_faults(where, e)
         faults += reference_faults(where, e)
     faults += stolen_rows(checks)
