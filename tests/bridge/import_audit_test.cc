@@ -236,7 +236,12 @@ TEST_F(ImportAudit, AgainstAnEarlierCrawlOnlyWhatItJudgedIsResolved) {
   EXPECT_FALSE(was_urls.contains("ON-014")) << diff.dump();
   EXPECT_FALSE(was_urls.contains("DU-004")) << diff.dump();
   EXPECT_EQ(was_urls.value("ON-036", 0), 1) << diff.dump();
+  // The import lacks pages the earlier crawl held: a check that judges a
+  // page by the other pages (the shared title) says nothing of a change,
+  // though it flags both; the others are counted.
+  EXPECT_FALSE(was_urls.contains("DU-006")) << diff.dump();
   for (const auto& [id, urls] : kFlagged) {
+    if (id == "DU-006") continue;
     EXPECT_EQ(was_urls.value(id, 0), static_cast<int>(urls.size())) << id << diff.dump();
   }
   const long long was_checks =

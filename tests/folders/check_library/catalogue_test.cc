@@ -50,6 +50,7 @@ TEST(Catalogue, AFaultyCatalogueStopsTheBuildWithASentence) {
   xm["checks"][1]["title"] = "Sitemaps Check XM-002";
   xm["checks"][2]["title"] = "5xx URL Is Listed in an XML Sitemap (5XX)";
   xm["checks"][3].erase("ref");
+  xm["checks"][4]["across_pages"] = "yes";
   write_atomic(copy.path() / "catalogue" / "families" / "XM.json", dumps(xm));
   // IN-001's own title lacks its phrase "noscript" while IN-001B's holds it:
   // the definitions lookup would hand IN-001 the row of IN-001B.
@@ -67,6 +68,7 @@ TEST(Catalogue, AFaultyCatalogueStopsTheBuildWithASentence) {
         "XM-002 in XM.json: the title \"Sitemaps Check XM-002\" is a stand-in",
         "XM-003 in XM.json: the title ends with its checklist phrase \"5XX\"",
         "XM-004 in XM.json: the rule has no reference",
+        "XM-005 in XM.json: the mark \"across_pages\" is true or left out, never \"yes\".",
         "IN-001 in IN.json: the title of IN-001B holds the phrase \"noscript\""})
     EXPECT_NE(message.find(fault), std::string::npos) << fault << "\n" << message;
   EXPECT_FALSE(std::filesystem::exists(copy.path() / "out" / "app" / "checks" / "library.json"));
@@ -211,6 +213,50 @@ TEST(Catalogue, IdsAliasesAndTellingRows) {
   Json library_map = js_global(read_file(kUi / "library-map.js"), "ZELTO_LIBRARY");
   EXPECT_EQ(library_map.size(), 694u);
   EXPECT_EQ(js_global(read_file(kUi / "library-map.js"), "ZELTO_LIBRARY_ALIASES").size(), 35u);
+}
+
+// Which checks judge a page by the other pages a crawl holds, as the
+// shipped library marks them: a crawl of part of the site cannot say they
+// changed. Each kind of judgement by one or more checks, and checks of
+// one page alone that must stay unmarked.
+TEST(Catalogue, TheChecksThatJudgeAPageByTheOtherPagesAreMarked) {
+  Library lib(kApp);
+  const struct {
+    const char* id;
+    bool across;
+    const char* why;
+  } cases[] = {
+      {"TE-022", true, "a type most pages of its template carry"},
+      {"TE-003", true, "a search feature most pages of its family carry"},
+      {"TE-006B", true, "the first page of each family"},
+      {"DU-006", true, "a title shared with another page"},
+      {"DU-009", true, "text shared with another page"},
+      {"D12", true, "page 1 of its series has items"},
+      {"TE-018B", true, "a title or H1 shared with another page"},
+      {"LO-912", true, "one address told differently across pages"},
+      {"LI-021", true, "no other page links to it"},
+      {"XM-007", true, "no link from the pages the start page leads to"},
+      {"CO-040", true, "linked from half the site's pages"},
+      {"CO-001", true, "among the 5 most linked pages"},
+      {"IN-018B", true, "other pages carry an analytics tag"},
+      {"HR-032", true, "the alternate names the page back"},
+      {"IN-022", true, "the canonical target's own canonical"},
+      {"IN-056B", true, "an alias answers as its primary, HR-032"},
+      {"PE-066", false, "an alias answers as its primary, PE-065"},
+      {"IN-001", false, "the page's own head"},
+      {"ON-018", false, "the page's own meta description"},
+      {"IN-001B", false, "the URL's own answer"},
+      {"XM-003", false, "the listed URL's own answer"},
+      {"HR-009", false, "the page's own hreflang codes"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lib.across_pages(c.id), c.across) << c.id << ": " << c.why;
+  std::size_t marked = 0;
+  for (const auto& [id, entry] : lib.lib()["checks"].items()) {
+    if (!entry.contains("across_pages")) continue;
+    EXPECT_EQ(entry["across_pages"], true) << id;
+    ++marked;
+  }
+  EXPECT_EQ(marked, 72u);
 }
 
 TEST(Catalogue, DefinitionsListCarriesTheBuiltInD12) {
