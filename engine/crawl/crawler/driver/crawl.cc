@@ -224,6 +224,8 @@ class Crawl {
   SitemapPhase read_site_sitemaps();
   void links_phase();
   void sitemaps_phase();
+  long long queue_listed_again();
+  void listed_after_move_on();
   Ended drain_listed();
   void resources_phase();
   CrawlEnd end();
@@ -357,6 +359,8 @@ CrawlEnd Crawl::run() {
     stage("sitemaps", "skipped");
   } else if (!early_sitemaps_) {
     sitemaps_phase();
+  } else if (!follow_) {
+    listed_after_move_on();
   }
   // A re-fetch fetches its list only, whatever else waits in the queue.
   if (!a_.refetch) resources_phase();
@@ -694,6 +698,9 @@ void Crawl::links_phase() {
     take_next();
     follow_ = false;
     long long held = hold_pages();
+    // The sitemaps were read before the links: the pages they list go on
+    // being fetched, as the move on promises.
+    if (early_sitemaps_) held -= queue_listed_again();
     stage("links", "held", std::to_string(held));
     emit("@PHASE\tSitemaps\tLinks no longer followed: " + format_thousands(held) +
          " queued pages are kept for a resumed crawl");
@@ -722,13 +729,9 @@ void Crawl::sitemaps_phase() {
   // The sitemaps' pages are fetched even when links are no longer followed:
   // a page held from the links goes back to the queue when a sitemap lists it.
   each_sitemap_listed(*st_, [this](const std::string& listed) {
-    const std::string u = moved(listed, "html", root_host_);
-    add(u, "html", 1, "sitemap");
-    if (!follow_) {
-      st_->db.execute("UPDATE urls SET state='queued', reason=NULL WHERE url=? AND state='held'",
-                      {u});
-    }
+    add(moved(listed, "html", root_host_), "html", 1, "sitemap");
   });
+  if (!follow_) queue_listed_again();
   st_->db.commit();
   std::string urls = std::to_string(r.urls), files = std::to_string(r.files);
   stage("sitemaps", "running", urls, files);
@@ -738,6 +741,28 @@ void Crawl::sitemaps_phase() {
   } else {
     stage("sitemaps", "done", urls, files);
   }
+}
+
+// A held page that a sitemap lists goes back to the queue: the user asked
+// for the sitemaps' pages next. Gives how many did.
+long long Crawl::queue_listed_again() {
+  long long n = 0;
+  each_sitemap_listed(*st_, [&](const std::string& listed) {
+    n += st_->db.execute("UPDATE urls SET state='queued', reason=NULL WHERE url=? AND state='held'",
+                         {moved(listed, "html", root_host_)});
+  });
+  st_->db.commit();
+  return n;
+}
+
+// A move on in a crawl that read its sitemaps before the links: the pages
+// they list that no link reached yet, queued again as the links stopped,
+// are fetched now; the rest stay held for a resume.
+void Crawl::listed_after_move_on() {
+  if (halted() || queued("kind='html'") == 0) return;
+  emit("@PHASE\tSitemaps\tFetching the pages the XML Sitemaps of " + root_host_ +
+       " list that no link reached");
+  drain_listed();
 }
 
 // Fetches the pages the sitemaps listed. A move on asked now (say, chosen in

@@ -319,6 +319,45 @@ TEST(DemoCrawl, Usr1DuringTheLinksMovesOnToTheSitemaps) {
         << u;
 }
 
+// With the sitemaps read before the links (New Crawl's starting mode), a
+// move on during the links keeps its word all the same: the queued pages
+// the sitemaps list, the sitemap-only ones among them, are fetched; only
+// the pages links alone found are held for a resume.
+TEST(DemoCrawl, Usr1DuringTheLinksAfterEarlySitemapsFetchesTheListedPages) {
+  // The sitemaps are read freely; once the links are followed, no ninth
+  // request is answered before the signal.
+  crawltest::Gate gate(1 << 20);
+  auto server = demo_server(true, {.before = gate.hook()});
+  fs::path out = crawltest::scratch("usr1early") / "run";
+  int urls = -1;
+  Ran r = run_bridge(crawl_words(*server, out, {"--rps", "200", "--from-sitemaps"}), {},
+                     [&](const std::string& line, pid_t p) {
+                       if (line.rfind("@PHASE\tCrawling", 0) == 0) {
+                         urls = 0;
+                         gate.arm(8);
+                       } else if (urls >= 0 && line.rfind("@URL\t", 0) == 0 && ++urls == 3) {
+                         ::kill(p, SIGUSR1);
+                         gate.open();
+                       }
+                     });
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(r.has("@STAGE\tsitemaps\tdone\t")) << "the sitemaps were read first";
+  ASSERT_TRUE(r.has("@PHASE\tSitemaps\tLinks no longer followed: "));
+  EXPECT_TRUE(r.has("@STAGE\tlinks\theld\t"));
+  Db db(out / "crawl.sqlite");
+  EXPECT_EQ(count(db,
+                  "SELECT count(*) FROM sitemap_entries e JOIN urls u ON u.url=e.url "
+                  "WHERE u.state IN ('held','queued')"),
+            0)
+      << "a page the sitemaps list is fetched, never held";
+  EXPECT_EQ(count(db,
+                  "SELECT count(*) FROM urls WHERE state='fetched' AND "
+                  "url LIKE '%/blog/tea-and-cheese-pairing/'"),
+            1)
+      << "the sitemap-only page";
+  EXPECT_EQ(setting(db, "stopped"), "");
+}
+
 // A move on that reaches the crawl once it reads its XML Sitemaps (chosen
 // in a Stop dialog opened while the links were followed) has nothing to move
 // on to: the pages only the sitemaps list are fetched all the same, not held,
