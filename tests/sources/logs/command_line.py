@@ -71,7 +71,7 @@ def main():
             f.write(line("8.8.4.4", "05/Mar/2025:16:00:00", "/", 403, "Googlebot/2.1"))
         env = {"PATH": "/usr/bin:/bin", "HOME": folder, "ZELTO_DATA": os.path.join(folder, "data"),
                "ZELTO_RUNS": runs, "ZELTO_RANGES_DIR": lists,
-               "ZELTO_DNS_SERVER": f"127.0.0.1:{dead_port()}"}
+               "ZELTO_DNS_SERVER": f"127.0.0.1:{dead_port()}", "TZ": "UTC"}
 
         done = run(args.build, env, "-m", "zelto_logs", crawl, log)
         out = done.stdout.split("\n", 2)
@@ -88,7 +88,7 @@ def main():
             if summary["requests"] != 3 or summary["bots"]["Googlebot"] != \
                     "refused 0 of 2 verified (1 not verified), 2 of 2 HTML 200 pages visited":
                 problems.append(f"the summary: {out[2]!r}")
-            if not out[2].startswith('{\n "window": "Tuesday, March 4, 2025, 9:00 AM CT to '):
+            if not out[2].startswith('{\n "window": "Tuesday, March 4, 2025, 3:00 PM UTC to '):
                 problems.append(f"the summary is not indented one space a level: {out[2][:80]!r}")
         with open(os.path.join(crawl, "logs.json"), "rb") as f:
             raw = f.read()
