@@ -199,7 +199,7 @@ test(
             [whole.run, part.run]);
         const flags = await page.textContent('.cpview');
         assert.match(
-            flags, /of checks that judge a page by the other pages of the site (is|are) neither/,
+            flags, /by the other pages of the site (is|are) neither new nor resolved: a crawl of/,
             name);
         await page.click('[data-cp-tab="fres"]');
         await page.waitForSelector('[data-ktable="cp-fres"], .cpview .kstate');

@@ -343,12 +343,11 @@ function flagTable(r, ma, mb) {
 // part of the site cannot call new or resolved.
 function apartNote(r) {
   if (!(r.apart > 0)) return null;
-  const flags = r.apart === 1 ? '1 flag' : `${K.n(r.apart)} flags`;
   return K.el(
       'p', {class: 'knone'},
-      `${flags} of checks that judge a page by the other pages of the site ${
-          r.apart === 1 ? 'is' : 'are'} neither new nor resolved: a crawl of part of the site ` +
-          'lacks the pages they read.');
+      r.apart === 1 ?
+          '1 flag of a check that judges a page by the other pages of the site is neither new nor resolved: a crawl of part of the site lacks the pages it reads.' :
+          `${K.n(r.apart)} flags of checks that judge a page by the other pages of the site are neither new nor resolved: a crawl of part of the site lacks the pages they read.`);
 }
 
 function tabs(r) {
