@@ -3,9 +3,14 @@
 //   bridge -m zelto_checks RUN [--list FILE] [--only-ai]
 //   bridge -m zelto_checks --export-definitions FILE [--list FILE] [--fields a,b]
 //   bridge -m zelto_checks --engine-checks FILE
+#include <semaphore.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <system_error>
+#include <thread>
 
 #include "core/options.h"
 #include "driver.h"
@@ -14,23 +19,6 @@
 namespace zelto::checks {
 
 namespace {
-
-volatile std::sig_atomic_t g_stop = 0;
-
-// Only sets flags (both lock-free): the AI reader's call in flight sees
-// STOP.asked within a few milliseconds and ends itself.
-void on_term(int) {
-  g_stop = 1;
-  reader::STOP.asked.store(true);
-}
-
-void listen_for_stop() {
-  struct sigaction sa {};
-  sa.sa_handler = on_term;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &sa, nullptr);
-}
 
 // Ends the process by SIGTERM, as the signal's default action would have.
 [[noreturn]] void end_by_term() {
@@ -44,6 +32,63 @@ void listen_for_stop() {
 void remove_temp(const std::filesystem::path& run) {
   std::error_code ec;
   std::filesystem::remove(run / "checks_progress.json.tmp", ec);
+}
+
+// The checks look for a stop at each page and group; a stop they have not
+// reached within this long (a page whose reading takes minutes) ends the
+// audit from the stop's own thread, storing nothing, as a stop at a
+// boundary does.
+constexpr std::time_t kStopGraceSeconds = 5;
+
+volatile std::sig_atomic_t g_stop = 0;
+sem_t g_stop_asked;  // posted by the handler: sem_post is safe in one
+
+// Only sets flags (both lock-free) and posts the semaphore: the AI
+// reader's call in flight sees STOP.asked within a few milliseconds and
+// ends itself.
+void on_term(int) {
+  g_stop = 1;
+  reader::STOP.asked.store(true);
+  ::sem_post(&g_stop_asked);
+}
+
+void wait_on(sem_t* sem) {
+  while (::sem_wait(sem) != 0 && errno == EINTR) {
+  }
+}
+
+// Waits for a stop, then gives the checks kStopGraceSeconds to reach
+// their next boundary; past it the audit ends here. The findings are
+// written in one transaction at the end, so what an earlier audit stored
+// is what stays.
+void watch_for_stuck_stop(std::filesystem::path run) {
+  std::thread([run = std::move(run)] {
+    wait_on(&g_stop_asked);
+    timespec until{};
+    ::clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += kStopGraceSeconds;
+    // A second stop does not shorten the grace: the boundary may be near.
+    for (;;) {
+      if (::sem_timedwait(&g_stop_asked, &until) == 0) continue;
+      if (errno == ETIMEDOUT) break;
+    }
+    remove_temp(run);
+    std::fprintf(stderr, "%s\n",
+                 stopped_sentence(run, "by the user while a page was being read").c_str());
+    end_by_term();
+  }).detach();
+}
+
+// The AI review keeps what it read when stopped, so its storing after a
+// stop is not cut short; its model call in flight ends by STOP.asked.
+void listen_for_stop(const std::filesystem::path& run, bool cut_short) {
+  ::sem_init(&g_stop_asked, 0, 0);
+  if (cut_short) watch_for_stuck_stop(run);
+  struct sigaction sa {};
+  sa.sa_handler = on_term;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &sa, nullptr);
 }
 
 OptionSpec spec(std::optional<std::string> fallback, std::string metavar = "") {
@@ -93,7 +138,7 @@ int body(int argc, char** argv) {
   m.list = list;
   m.only_ai = o.flag("only_ai");
   m.stop = [] { return g_stop != 0; };
-  listen_for_stop();
+  listen_for_stop(m.run, !m.only_ai);
   try {
     main_run(m);
   } catch (const Stopped&) {

@@ -2,7 +2,9 @@
 // findings and check runs, checks_summary.json, checks_progress.json, the
 // "@CHK" lines and the console report; a stop ends the checks cleanly.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,12 +188,14 @@ std::string read_until(int fd, const std::function<bool(const std::string&)>& en
   return out;
 }
 
-pid_t spawn(const std::vector<std::string>& args, int& out_fd, const char* slow) {
+pid_t spawn(const std::vector<std::string>& args, int& out_fd, const char* slow,
+            bool with_errors = false) {
   int fds[2];
   if (::pipe(fds) != 0) return -1;
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(fds[1], 1);
+    if (with_errors) ::dup2(fds[1], 2);
     ::close(fds[0]);
     ::close(fds[1]);
     if (slow) ::setenv("ZELTO_TEST_GROUP_SLOW", slow, 1);
@@ -267,6 +271,53 @@ TEST_F(MainRun, StopEndsTheChecksAndKeepsTheEarlierResults) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(out.find(R"("st":"done")"), std::string::npos);
   // Nothing of this audit was stored; the earlier audit's rows stay.
+  EXPECT_EQ(rows("SELECT check_id FROM findings").size(), 1u);
+  EXPECT_FALSE(fs::exists(run / "checks_summary.json"));
+  EXPECT_FALSE(fs::exists(run / "checks_progress.json.tmp"));
+}
+
+// Whether the child ends within `ms` milliseconds, waited on as its exit
+// event (a pidfd); the bound only for a child that never does.
+bool ends_within(pid_t pid, int ms) {
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  const bool ended = ::poll(&p, 1, ms) == 1;
+  ::close(fd);
+  return ended;
+}
+
+// A page whose check takes ten minutes (a reading stuck on hostile input):
+// a stop ends the audit within seconds all the same, says what was kept,
+// and stores nothing of it. Before, the audit went on to the page's end.
+TEST_F(MainRun, StopEndsAnAuditStuckOnOnePage) {
+  const fs::path mark = root / "page-begun";
+  ::setenv("ZELTO_TEST_GROUP_MARK", mark.c_str(), 1);
+  int fd = -1;
+  pid_t pid = spawn(
+      {(engine / "bridge").string(), "-m", "zelto_checks", run.string(), "--list", list.string()},
+      fd, "600000", true);
+  ::unsetenv("ZELTO_TEST_GROUP_MARK");
+  // The first page's check has begun once the mark is made, and the
+  // checks' progress line comes before it.
+  std::string out = read_until(
+      fd, [](const std::string& s) { return s.find(R"("st":"pages")") != std::string::npos; });
+  ASSERT_NE(out.find(R"("st":"pages")"), std::string::npos) << out;
+  while (!fs::exists(mark)) ASSERT_FALSE(ends_within(pid, 50)) << "the audit ended by itself";
+  ::kill(pid, SIGTERM);
+  const bool ended = ends_within(pid, 60'000);
+  if (!ended) ::kill(pid, SIGKILL);
+  out += read_until(fd, [](const std::string&) { return false; });
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(fd);
+  ASSERT_TRUE(ended) << "a minute after the stop the audit still ran";
+  ASSERT_TRUE(WIFSIGNALED(status)) << out;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_NE(out.find("The checks were stopped by the user while a page was being read before "
+                     "they ended, so this crawl has no findings yet"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(rows("SELECT check_id FROM findings").size(), 1u);
   EXPECT_FALSE(fs::exists(run / "checks_summary.json"));
   EXPECT_FALSE(fs::exists(run / "checks_progress.json.tmp"));
