@@ -287,6 +287,14 @@ std::optional<long long> whole_number(const Json& value) {
   return static_cast<long long>(d);
 }
 
+std::optional<long long> count_within(const Json& value, long long most) {
+  if (value.is_number_float() && std::trunc(value.get<double>()) != value.get<double>())
+    return std::nullopt;
+  const std::optional<long long> n = whole_number(value);
+  if (!n || *n < 0 || *n > most) return std::nullopt;
+  return n;
+}
+
 std::string float_repr(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";

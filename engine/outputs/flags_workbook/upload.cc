@@ -7,6 +7,7 @@
 
 #include "core/endpoints.h"
 #include "core/files.h"
+#include "core/json_number.h"
 #include "drive.h"
 
 namespace zelto::xlsx {
@@ -18,6 +19,8 @@ constexpr std::string_view SHEET_MIME = "application/vnd.google-apps.spreadsheet
 constexpr std::string_view XLSX_MIME =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 constexpr std::string_view BACK = "\xe2\x86\x90 Back to Summary";
+// A tab's id in Sheets is a 32-bit integer, never negative.
+constexpr long long MOST_TAB_ID = 2147483647;
 
 // 32 lower-case hexadecimal digits of a version 4 UUID.
 std::string boundary() {
@@ -87,7 +90,16 @@ bool fix_links(const Json& links, const std::string& id, const std::string& toke
     std::map<std::string, std::int64_t> ids;
     for (const auto& s : listing.at("sheets")) {
       const Json& p = s.at("properties");
-      ids[p.at("title").get<std::string>()] = p.at("sheetId").get<std::int64_t>();
+      const Json& tab = p.at("sheetId");
+      const std::optional<long long> tab_id = count_within(tab, MOST_TAB_ID);
+      if (!tab_id) {
+        std::fprintf(stderr,
+                     "Google Sheets listed a tab whose id is %s, which is no tab id; the links "
+                     "between the tabs stay as Drive's conversion left them.\n",
+                     dumps(tab).c_str());
+        return false;
+      }
+      ids[p.at("title").get<std::string>()] = *tab_id;
     }
     Json all = entries(links, ids);
     for (std::size_t at = 0; at < all.size(); at += BATCH) {

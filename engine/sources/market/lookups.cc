@@ -39,9 +39,17 @@ double number_or_zero(const Json& v) {
   return v.is_number() ? v.get<double>() : 0.0;
 }
 
-// A count of results; 0 when the answer gives none in a usable form.
-long long count_or_zero(const Json& v) {
-  return whole_number(v).value_or(0);
+// The most a count of positions may be: what a JSON number holds exactly.
+// Three of them add up within a long long.
+constexpr long long kMostPositions = 1LL << 53;
+
+// A count of the searches at some positions (`pos_1`...): 0 when missing
+// or none, else a whole number from 0 to kMostPositions; nullopt for a
+// number that is no such count, which refuses the answer.
+std::optional<long long> position_count(const Json& organic, const char* key) {
+  const Json v = at(organic, key);
+  if (!v.is_number()) return 0;
+  return count_within(v, kMostPositions);
 }
 
 // A search's position on its results page: a number, else null.
@@ -116,8 +124,21 @@ Json ranked(Run& R, const std::string& domain, const Json& mk) {
   Json total = at(first, "total_count");
   if (!sources::is_set(total)) total = at(organic, "count");
   if (!sources::is_set(total)) total = static_cast<long long>(rows.size());
-  long long p1 = count_or_zero(at(organic, "pos_1")), p23 = count_or_zero(at(organic, "pos_2_3")),
-            p410 = count_or_zero(at(organic, "pos_4_10"));
+  long long counts[3] = {};
+  const char* const keys[3] = {"pos_1", "pos_2_3", "pos_4_10"};
+  for (int i = 0; i < 3; ++i) {
+    const std::optional<long long> n = position_count(organic, keys[i]);
+    if (!n) {
+      std::lock_guard<std::mutex> hold(R.lock);
+      R.errors.push_back("ranked-" + safe(domain) + ": DataForSEO gave " + domain +
+                         " a count of searches at its positions (" + keys[i] + ") of " +
+                         dumps(at(organic, keys[i])) +
+                         ", which is no count; its ranked searches were left out.");
+      return nullptr;
+    }
+    counts[i] = *n;
+  }
+  const long long p1 = counts[0], p23 = counts[1], p410 = counts[2];
   return Json{{"total", total},
               {"etv", round_half_even(number_or_zero(at(organic, "etv")), 1)},
               {"top3", p1 + p23},

@@ -324,6 +324,52 @@ TEST_F(DriveSend, RefusedRepairKeepsTheSheetAndARefusedUploadSaysWhy) {
   EXPECT_TRUE(fs::is_empty(r.run.parent_path() / "_exports")) << "the local copy is gone";
 }
 
+// A tab id no 32-bit id can be (1e+300, once converted to an integer past
+// its range) refuses the listing with a sentence: no link is re-pointed and
+// the sheet stays as Drive converted it. The largest id there can be is
+// read.
+TEST_F(DriveSend, ATabIdThatIsNoIdRefusesTheRepair) {
+  struct Case {
+    const char* what;
+    const char* id;     // as the listing gives it
+    const char* shown;  // as the sentence gives it; "" when read
+  };
+  const Case cases[] = {
+      {"past any integer", "1e300", "1e+300"},
+      {"below zero", "-1", "-1"},
+      {"one past 32 bits", "2147483648", "2147483648"},
+      {"a fraction", "1.5", "1.5"},
+      {"the largest id", "2147483647", ""},
+  };
+  sign_in(one_account());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Json listing = Json::parse(std::string(R"({"sheets": [{"properties": {"sheetId": )") +
+                                     c.id + R"(, "title": "Summary"}}]})");
+    StandIn g(dir / ("google-" + std::to_string(&c - cases)),
+              Json::array({{{"method", "GET"},
+                            {"path", "/v4/spreadsheets/"},
+                            {"status", 200},
+                            {"body", listing}}}));
+    ::testing::internal::CaptureStderr();
+    Json sent = send_drive(r.run, "");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::vector<std::string> order = g.paths();
+    if (!*c.shown) {
+      EXPECT_EQ(sent["links_fixed"], true);
+      EXPECT_EQ(said, "");
+      continue;
+    }
+    EXPECT_EQ(sent["links_fixed"], false);
+    EXPECT_NE(said.find(std::string("Google Sheets listed a tab whose id is ") + c.shown +
+                        ", which is no tab id; the links between the tabs stay as Drive's "
+                        "conversion left them."),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(order.back().starts_with("GET /v4/spreadsheets/")) << "no repair was sent";
+  }
+}
+
 TEST_F(DriveSend, AccountsAreCheckedBeforeAnyRequest) {
   StandIn g(dir / "google");
   try {

@@ -4,6 +4,8 @@
 // summaries, exclusion and keyword gaps.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/files.h"
 #include "market_standin.h"
 #include "sources/market/market.h"
@@ -242,9 +244,9 @@ TEST(MarketReaders, AnswersOfAnotherShapeNameNoSiteAndNoSearch) {
                                 {{"domain", {"a.com"}}, {"url", "https://a.com/"}},
                                 {{"domain", "a.com"}, {"url", "https://a.com/x"}}}}}}}}}));
   // Ranked searches named by a number, at a position in words, and a count
-  // past any whole number.
+  // in words.
   rec.answer("ranked-odd-com",
-             Json::array({{{"metrics", {{"organic", {{"pos_1", 1e300}, {"pos_2_3", 2}}}}},
+             Json::array({{{"metrics", {{"organic", {{"pos_1", "many"}, {"pos_2_3", 2}}}}},
                            {"items",
                             {{{"keyword_data", {{"keyword", 5}}}},
                              {{"keyword_data", {{"keyword", "boots"}}},
@@ -258,7 +260,7 @@ TEST(MarketReaders, AnswersOfAnotherShapeNameNoSiteAndNoSearch) {
   EXPECT_EQ(s["aio_cites"], Json::array({"a.com"}));
   EXPECT_EQ(s["aio_sources"], 1);
   Json r = ranked(R, "odd.com", MK);
-  EXPECT_EQ(r["top3"], 2) << "a count past any whole number counts as none";
+  EXPECT_EQ(r["top3"], 2) << "a count in words counts as none";
   ASSERT_EQ(r["rows"].size(), 2u);
   EXPECT_EQ(r["rows"][0]["keyword"], "boots");
   EXPECT_EQ(r["rows"][0]["position"], nullptr);
@@ -268,6 +270,51 @@ TEST(MarketReaders, AnswersOfAnotherShapeNameNoSiteAndNoSearch) {
                            {"kd", nullptr},
                            {"competitors", {{"rival.com", 8}}}}})));
   unsetenv("ZELTO_NO_PAID");
+}
+
+// Counts of positions that no count can be (the least 64-bit integer, whose
+// sum with another overflowed; one past what a JSON number holds exactly; a
+// fraction) refuse the domain's ranked searches with a sentence, as a
+// failed call does; the largest count there can be is read.
+TEST(MarketReaders, PositionCountsThatAreNoCountRefuseTheAnswer) {
+  struct Case {
+    const char* what;
+    Json pos_1;
+    const char* shown;  // as the sentence gives it; "" when read
+  };
+  const Case cases[] = {
+      {"the least 64-bit integer", Json(std::numeric_limits<std::int64_t>::min()),
+       "-9223372036854775808"},
+      {"one below zero", Json(-1), "-1"},
+      {"past any whole number", Json(1e300), "1e+300"},
+      {"one past 2^53", Json((1LL << 53) + 1), "9007199254740993"},
+      {"a fraction", Json(2.5), "2.5"},
+      {"the largest count", Json(1LL << 53), ""},
+  };
+  Recorded rec("counts");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string domain = "d" + std::to_string(&c - cases) + ".com";
+    rec.answer("ranked-" + safe(domain),
+               Json::array({{{"metrics", {{"organic", {{"pos_1", c.pos_1}, {"pos_2_3", 2}}}}},
+                             {"items", Json::array()}}}));
+    setenv("ZELTO_NO_PAID", "1", 1);
+    market::Run R(2, rec.dir);
+    Json r = ranked(R, domain, MK);
+    unsetenv("ZELTO_NO_PAID");
+    if (!*c.shown) {
+      ASSERT_TRUE(r.is_object());
+      EXPECT_EQ(r["top3"], (1LL << 53) + 2);
+      EXPECT_TRUE(R.errors.empty());
+      continue;
+    }
+    EXPECT_TRUE(r.is_null()) << dumps(r);
+    ASSERT_EQ(R.errors.size(), 1u);
+    EXPECT_EQ(R.errors.back(), "ranked-" + safe(domain) + ": DataForSEO gave " + domain +
+                                   " a count of searches at its positions (pos_1) of " + c.shown +
+                                   ", which is no count; its ranked searches were "
+                                   "left out.");
+  }
 }
 
 TEST(MarketCompetitors, ExclusionTest) {
