@@ -331,6 +331,10 @@ TEST(Workbooks, DamagedCellsAndRowsAreRefusedByWhereTheyAre) {
        "0); the workbook is damaged: save it again from the spreadsheet program."},
       {header + R"(<row r="2"><c r="B2" t="s"><v>-1</v></c></row>)",
        "the cell B2 names the shared string -1"},
+      // One past the last string: a bound check off by one reads past the
+      // end of the strings' offsets.
+      {header + R"(<row r="2"><c r="A2" t="s"><v>2</v></c></row>)",
+       "the cell A2 names the shared string 2, but the workbook holds only 2 (numbered from 0)"},
       {header + R"(<row r="2"><c r="A2" t="s"><v>100000000000000000000000</v></c></row>)",
        "the cell A2 names the shared string 100000000000000000000000"},
       {R"(<row r="1048576"><c r="XFD1048576" t="s"><v>0</v></c></row>)"
