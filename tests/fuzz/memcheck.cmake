@@ -1,5 +1,5 @@
-# The readers of outside input replay their committed seeds under
-# valgrind's Memcheck as Memcheck.<reader>: a replay catches only a crash,
+# Every harness replays its committed seeds under valgrind's Memcheck as
+# Memcheck.<harness>: a replay catches only a crash,
 # and a write past a buffer's end often crashes nothing (libxml2 growing a
 # text node by a length kept for another node wrote past the node's end
 # while every replay passed). Any invalid read or write, or a jump on a
@@ -9,10 +9,9 @@
 # on a loaded machine; the made seeds of a few megabytes stay with the
 # plain replays. A sanitizer build has its own checker, and valgrind cannot
 # run a program built with AddressSanitizer.
-set(ZELTO_MEMCHECK_READERS extract bot_view page_heads sitemap robots css jsonld)
 if(NOT ZELTO_SANITIZE)
   find_program(ZELTO_VALGRIND valgrind)
-  foreach(name ${ZELTO_MEMCHECK_READERS})
+  foreach(name ${ZELTO_FUZZ_HARNESSES})
     if(ZELTO_VALGRIND)
       add_test(NAME Memcheck.${name}
         COMMAND "${ZELTO_VALGRIND}" --tool=memcheck --error-exitcode=99 --leak-check=no
