@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "core/name_hash.h"
 #include "core/text.h"
 
 namespace zelto::http::detail {
@@ -439,7 +440,7 @@ void keep_accepted_cookies(CURL* c, const CookiePolicy& policy, bool answer_set_
     domains.push_back(std::move(domain));
   }
   curl_slist_free_all(cookies);
-  std::unordered_map<std::string, std::size_t> of_domain, seen;
+  NameMap<std::size_t> of_domain, seen;
   for (const auto& d : domains) ++of_domain[d];
   std::vector<bool> kept(lines.size(), true);
   std::size_t left = lines.size();

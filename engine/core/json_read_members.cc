@@ -21,8 +21,8 @@ Json& MemberPlacer::place(std::string name) {
 Json& MemberPlacer::place_indexed(std::string name) {
   Json::object_t& members = *members_;
   if (!positions_) {
-    positions_ =
-        std::make_unique<Positions>(members.size() * 2, NameHash{&members}, NameEqual{&members});
+    positions_ = std::make_unique<Positions>(members.size() * 2, PositionHash{&members},
+                                             NameEqual{&members});
     for (std::size_t at = 0; at < members.size(); ++at) positions_->insert(at);
   }
   members.emplace_back(std::move(name), nullptr);

@@ -8,16 +8,18 @@
 // Here a small object is still searched from its start, and past
 // kIndexedFrom members a hash set of member positions finds a repeated name
 // at once, so reading an object costs time in proportion to its members.
+// The set hashes names with the keyed NameHash: names a sender built to
+// share one std::hash value would put every member in one bucket.
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
 #include "core/json.h"
+#include "core/name_hash.h"
 
 namespace zelto {
 
@@ -40,10 +42,10 @@ class MemberPlacer {
 
   // Hashes and compares members by the name at their position, so the set
   // holds no copy of a name.
-  struct NameHash {
+  struct PositionHash {
     const Json::object_t* members;
     std::size_t operator()(std::size_t at) const {
-      return std::hash<std::string_view>{}(name_at(*members, at));
+      return zelto::NameHash{}(name_at(*members, at));
     }
   };
   struct NameEqual {
@@ -55,7 +57,7 @@ class MemberPlacer {
 
   Json& place_indexed(std::string name);
 
-  using Positions = std::unordered_set<std::size_t, NameHash, NameEqual>;
+  using Positions = std::unordered_set<std::size_t, PositionHash, NameEqual>;
 
   Json::object_t* members_;
   std::unique_ptr<Positions> positions_;  // made once the object is big

@@ -6,8 +6,15 @@
 // should cost about 10 times the time, as the peer's does.
 //
 //   build/bench/core_json_bench --benchmark_filter=Wide
+//
+// Last, one object of 1 MB and of 10 MB of member names built to share one
+// std::hash value (BM_CollidingNames) beside one of as many ordinary names
+// of the same length (BM_OrdinaryNames): the first should cost about what
+// the second does. Figures before and after the keyed index:
+// colliding_names.md.
 #include <benchmark/benchmark.h>
 
+#include "colliding_names.h"
 #include "core/json.h"
 #include "core/json_parse.h"
 
@@ -125,5 +132,33 @@ BENCHMARK(BM_WideTryParseJson)
     ->Complexity();
 BENCHMARK(BM_WideParseJson)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_WideBareSorted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// {"<name>": 0, ...} of about `megabytes` MB.
+std::string named_object(const std::vector<std::string>& names) {
+  std::string text = "{";
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i ? ",\"" : "\"") + names[i] + "\":" + std::to_string(i % 10);
+  return text + "}";
+}
+// Names of 208 bytes (2^12 names) to 256 bytes (2^16): 1 MB is 4,500
+// members, 10 MB 39,000.
+std::size_t names_in(long megabytes) {
+  return megabytes == 1 ? 4500 : 39000;
+}
+
+void BM_CollidingNames(benchmark::State& state) {
+  const std::string text =
+      named_object(zelto::testkit::colliding_names("k", names_in(state.range(0))));
+  for (auto _ : state) benchmark::DoNotOptimize(zelto::loads(text));
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+void BM_OrdinaryNames(benchmark::State& state) {
+  const std::string text =
+      named_object(zelto::testkit::ordinary_names("k", names_in(state.range(0))));
+  for (auto _ : state) benchmark::DoNotOptimize(zelto::loads(text));
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_CollidingNames)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OrdinaryNames)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -18,6 +18,7 @@ runs in a child of its own, whose time and peak memory come from wait4:
 
 usage: connected_rows.py BUILD [WORK] [--sizes 10000,100000,1000000]
                          [--only audit,crawl-lines,...] [--limit SECONDS]
+                         [--names colliding|ordinary]
 
 BUILD is a build folder (its engine/app/bridge and tools/zelto-serve are
 run); WORK (default a temporary folder) keeps the crawl and its copies, so
@@ -25,6 +26,11 @@ a later run, with another build too, measures only the readers. A reader
 still running after --limit seconds (default 600) is stopped and shown as
 such. The crawl-lines and crawl-data lines end with a digest of the
 answer: a change to how the rows are read must leave it as it was.
+
+--names gives the rows' pages addresses of one length built to share one
+std::hash value (colliding_names.py), or as many addresses of that length
+and shape numbered instead (ordinary): a hostile site's export against an
+ordinary one of the same size. Figures: colliding_rows.md.
 
 The rows cost what they hold: 10 times the rows should cost about 10
 times the time and memory above the crawl's own (a reader that looks each
@@ -43,6 +49,8 @@ import sys
 import tempfile
 import threading
 import time
+
+import colliding_names
 
 MiB = 1 << 20
 PAGES = 10  # and the start page
@@ -133,9 +141,18 @@ def crawled(bridge, serve_tool, work, env):
     return run
 
 
-def rows(origin, own, n):
+def addresses(origin, own, n, names):
+    """The rows' pages: the crawl's own, then n of them made."""
+    if names == "colliding":
+        return list(own) + colliding_names.colliding(origin + "/p/", n - len(own), "/")
+    if names == "ordinary":
+        return list(own) + colliding_names.ordinary(origin + "/p/", n - len(own), "/")
+    return list(own) + [f"{origin}/section-{i % 97}/page-{i}" for i in range(n - len(own))]
+
+
+def rows(origin, own, n, names=""):
     """(source, kind, key, data) of each of the four kinds, n rows a kind."""
-    pages = list(own) + [f"{origin}/section-{i % 97}/page-{i}" for i in range(n - len(own))]
+    pages = addresses(origin, own, n, names)
     for i, url in enumerate(pages):
         yield ("gsc", "page", url, json.dumps({"clicks": i % 50, "impressions": i % 900 + 50,
                                                "ctr": 0.05, "position": i % 40 + 1.5}))
@@ -153,10 +170,10 @@ def rows(origin, own, n):
                            "position": i % 30 + 1.2}))
 
 
-def with_rows(bridge, env, base, runs, n):
+def with_rows(bridge, env, base, runs, n, names=""):
     """A copy of the crawl holding n rows of each kind, audited, made on
     first use."""
-    name = f"rows-{n}"
+    name = f"rows-{n}" + (f"-{names}" if names else "")
     run = os.path.join(runs, name)
     db_path = os.path.join(run, "crawl.sqlite")
     if os.path.exists(db_path):
@@ -173,7 +190,7 @@ def with_rows(bridge, env, base, runs, n):
     own = [r[0] for r in db.execute("SELECT url FROM responses ORDER BY rowid")]
     now = time.time()
     db.executemany("INSERT INTO source_rows VALUES(?, ?, ?, ?, ?)",
-                   ((s, k, key, d, now) for s, k, key, d in rows(origin, own, n)))
+                   ((s, k, key, d, now) for s, k, key, d in rows(origin, own, n, names)))
     host = origin.split("//", 1)[1]
     settings = {
         "gsc_days": "90",
@@ -210,6 +227,7 @@ def main():
     p.add_argument("--sizes", default="10000,100000,1000000")
     p.add_argument("--only", default="")
     p.add_argument("--limit", type=float, default=600)
+    p.add_argument("--names", choices=["colliding", "ordinary"], default="")
     a = p.parse_args()
     build = os.path.abspath(a.build)
     bridge = os.path.join(build, "engine", "app", "bridge")
@@ -229,7 +247,7 @@ def main():
     print(f"{'rows a kind':>12} {'reader':12} {'peak':>10} {'wall s':>8} {'cpu s':>8}  answer",
           flush=True)
     for n in (int(s) for s in a.sizes.split(",")):
-        name, run = with_rows(bridge, env, base, runs, n)
+        name, run = with_rows(bridge, env, base, runs, n, a.names)
         for op in ops:
             answer = os.path.join(work, f"{op}-{n}.out")
             if op == "audit":

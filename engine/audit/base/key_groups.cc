@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 #include <utility>
+#include "core/name_hash.h"
 
 namespace zelto::checks {
 
@@ -45,7 +46,7 @@ std::vector<std::vector<std::uint32_t>> key_groups(std::size_t n, const KeyOf& k
   std::vector<Hashed> hashed;
   for (std::uint32_t p = 0; p < n; ++p) {
     auto k = key(p);
-    if (k) hashed.push_back({std::hash<std::string_view>{}(*k), p});
+    if (k) hashed.push_back({NameHash{}(*k), p});
   }
   std::sort(hashed.begin(), hashed.end());
   std::vector<std::vector<std::uint32_t>> out;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 #include <vector>
+#include "core/name_hash.h"
 
 namespace zelto::textcheck {
 
@@ -316,7 +317,7 @@ bool two_ear_slips(const Known& known, const std::string& w) {
   if (w.size() < kTwoSlips) return false;
   const std::string_view opening = std::string_view(w).substr(0, 2),
                          ending = std::string_view(w).substr(w.size() - 2);
-  std::unordered_set<std::string> once_tried, looked_up;
+  NameSet once_tried, looked_up;
   for (const std::string& once : ear_slips(w)) {
     if (!once_tried.insert(once).second) continue;
     for (const std::string& twice : ear_slips(once)) {

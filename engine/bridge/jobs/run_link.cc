@@ -19,6 +19,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json_parse.h"
+#include "core/name_hash.h"
 #include "core/site.h"
 #include "folders/runs/runs.h"
 #include "frame/job_frame.h"
@@ -164,7 +165,7 @@ JobOutcome run_publish(Job& job) {
   std::int64_t findings = 0, tickets = 0;
   // The site's URLs: a page every crawl fetched is one URL of the site, not
   // one for each crawl.
-  std::unordered_set<std::string> urls;
+  NameSet urls;
   for (const Json& c : packed.record["crawls"]) {
     const Json pages = c.value("pages", Json::array());
     for (const Json& p : pages.is_array() ? pages : Json::array()) {

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/files.h"
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "core/url_split.h"
 #include "import.h"
@@ -50,15 +51,14 @@ const std::pair<const char*, const char*> SCREAMING_FROG_FIELDS[] = {
 
 // A record's cells by the header key of their column; the right-most column
 // of a key counts.
-std::unordered_map<std::string, std::string> keyed(const Table& table, std::size_t row,
-                                                   const std::vector<std::string>& headers) {
-  std::unordered_map<std::string, std::string> out;
+NameMap<std::string> keyed(const Table& table, std::size_t row,
+                           const std::vector<std::string>& headers) {
+  NameMap<std::string> out;
   for (const std::string& h : headers) out[key(h)] = table.cell(row, h);
   return out;
 }
 
-std::string lookup(const std::unordered_map<std::string, std::string>& cells,
-                   std::string_view column) {
+std::string lookup(const NameMap<std::string>& cells, std::string_view column) {
   auto it = cells.find(key(column));
   return it == cells.end() ? "" : it->second;
 }
@@ -218,7 +218,7 @@ ImportResult read_sitebulb(const std::string& path) {
     for (const auto& [field, columns] : SITEBULB_FIELDS) result.meta.fields.emplace_back(field);
     return result;
   }
-  std::unordered_map<std::string, std::size_t> at;
+  NameMap<std::size_t> at;
   for (std::size_t i = 0; i < records[0].size(); ++i) at[records[0][i]] = i;
   for (const auto& [field, columns] : SITEBULB_FIELDS) {
     if (columns.empty() ||
@@ -266,11 +266,11 @@ ImportResult read_siteone(const std::string& path) {
   if (!doc.is_object()) throw not_object("the top level");
   const Json& tables = member(doc, "tables");
   if (!missing(tables) && !tables.is_object()) throw not_object("\"tables\"");
-  std::unordered_map<std::string, Json> seo;
+  NameMap<Json> seo;
   for (const Json& row : table_rows(tables, "seo")) {
     if (row.is_object()) seo[text_or(member(row, "urlPathAndQuery"), "")] = row;
   }
-  std::unordered_map<std::string, std::string> redirects;
+  NameMap<std::string> redirects;
   for (const Json& row : table_rows(tables, "redirects")) {
     if (row.is_object()) {
       redirects[text_or(member(row, "url"), "")] = text_or(member(row, "targetUrl"), "");

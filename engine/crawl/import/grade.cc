@@ -11,6 +11,7 @@
 
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/name_hash.h"
 #include "core/robots_directives.h"
 #include "core/sqlite.h"
 #include "crawl/crawler/crawler.h"
@@ -114,7 +115,7 @@ std::vector<std::string> pick(const std::vector<std::string>& items, std::size_t
 
 Json grade(const fs::path& out, const std::optional<std::string>& site, double rps) {
   sql::Db db(out / "crawl.sqlite");
-  std::unordered_map<std::string, std::string> st;
+  NameMap<std::string> st;
   for (const auto& row : db.query("SELECT key, value FROM settings")) {
     if (!row[1].is_null()) st[row[0].as_text()] = row[1].as_text();
   }

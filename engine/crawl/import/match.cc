@@ -4,6 +4,7 @@
 
 #include <unordered_map>
 
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "import.h"
 
@@ -14,13 +15,13 @@ namespace {
 constexpr std::size_t kSample = 50;
 
 // Each name's key to the name; the last of names sharing a key wins.
-std::unordered_map<std::string, std::string> name_index(const std::vector<std::string>& headers) {
-  std::unordered_map<std::string, std::string> index;
+NameMap<std::string> name_index(const std::vector<std::string>& headers) {
+  NameMap<std::string> index;
   for (const std::string& h : headers) index[key(h)] = h;
   return index;
 }
 
-std::optional<std::string> first_found(const std::unordered_map<std::string, std::string>& index,
+std::optional<std::string> first_found(const NameMap<std::string>& index,
                                        const std::vector<std::string_view>& names) {
   for (std::string_view name : names) {
     auto it = index.find(key(name));

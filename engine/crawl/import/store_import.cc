@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/csv.h"
 #include "core/files.h"
+#include "core/name_hash.h"
 #include "crawl/crawler/crawler.h"
 #include "import.h"
 
@@ -175,7 +176,7 @@ Json store(const ImportResult& result, const fs::path& out, const std::optional<
   std::string root = site ? crawl::host_of(*site) : "";
   long long kept = 0, duplicates = 0, other_sites = 0, no_status = 0;
   std::vector<std::pair<std::string, long long>> hosts;
-  std::unordered_set<std::string> stored;
+  NameSet stored;
   bool counts_table = false;
   for (const ImportRow& row : result.rows) {
     std::string raw = row.url.value_or("");

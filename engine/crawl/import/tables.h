@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/name_hash.h"
 #include "vocabulary.h"
 
 namespace zelto::import {
@@ -33,7 +34,7 @@ class Table {
 
  private:
   std::vector<std::string> columns_;
-  std::unordered_map<std::string, std::size_t> index_;
+  NameMap<std::size_t> index_;
   Rows rows_;
 };
 

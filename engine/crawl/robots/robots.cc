@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "core/errors.h"
+#include "core/name_hash.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "reader.h"
@@ -173,7 +174,7 @@ Robots::Robots(std::string_view text, bool disallow_all_) : disallow_all(disallo
 
     Robots& robots_;
     std::shared_ptr<RuleBlock> block_;  // the group being read
-    std::unordered_set<std::string> listed_;
+    NameSet listed_;
     bool pending_ = true;
   };
   RecordReader reader(*this);

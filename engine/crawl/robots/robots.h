@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "core/http.h"
+#include "core/name_hash.h"
 
 namespace zelto::robots {
 
@@ -126,7 +127,7 @@ class Robots {
 
  private:
   RuleList& group_for_parse(const std::string& token);
-  std::unordered_map<std::string, std::size_t> index_;
+  NameMap<std::size_t> index_;
 };
 
 // Bytes decoded as UTF-8 (bad sequences to U+FFFD), leading byte order

@@ -1,13 +1,14 @@
 #include "address_table.h"
 
 #include <functional>
+#include "core/name_hash.h"
 
 namespace zelto::checks {
 
 namespace {
 
 std::uint64_t hash_of(std::string_view url) {
-  return std::hash<std::string_view>{}(url);
+  return NameHash{}(url);
 }
 
 // A slot holds the high half of its address's hash above the position + 1,

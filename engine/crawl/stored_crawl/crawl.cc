@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "core/link_header.h"
 #include "core/link_rel.h"
+#include "core/name_hash.h"
 #include "core/robots_directives.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
@@ -685,8 +686,8 @@ std::vector<LinkEntry> Crawl::link_header(const std::string& url, std::string_vi
   return out;
 }
 
-std::unordered_map<std::string, std::vector<LinkEntry>> Crawl::link_headers(std::string_view rel) {
-  std::unordered_map<std::string, std::vector<LinkEntry>> out;
+NameMap<std::vector<LinkEntry>> Crawl::link_headers(std::string_view rel) {
+  NameMap<std::vector<LinkEntry>> out;
   if (!has_headers()) return out;
   std::string want = ascii_lower(rel);
   db.each("SELECT url, headers FROM headers", {}, [&](const sql::Row& r) {
@@ -851,11 +852,7 @@ PageList Crawl::walk_links() {
   const Responses& all = resp();
   const AddressTable& table = *all.table();
   const auto n_table = static_cast<std::uint32_t>(table.size());
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> ids;
+  NameMap<std::uint32_t> ids;
   std::vector<const std::string*> names;  // of the numbers after the table's
   auto id_of = [&](std::string_view u) -> std::uint32_t {
     const std::size_t i = table.find(u);
@@ -959,7 +956,7 @@ std::vector<std::pair<std::string, Json>> Crawl::source(const std::string& kind,
                                                         const std::string& row_kind) {
   std::vector<std::pair<std::string, Json>> out;
   if (!has_table("source_rows")) return out;
-  std::unordered_map<std::string, std::size_t> at;  // key -> its place in out
+  NameMap<std::size_t> at;  // key -> its place in out
   db.each("SELECT key, data FROM source_rows WHERE source=? AND kind=? ORDER BY rowid",
           {kind, row_kind}, [&](const sql::Row& r) {
             Json data;
@@ -1038,8 +1035,8 @@ std::optional<UrlState> Crawl::url_state(std::string_view url) {
   return UrlState{(*row)[0].as_text(), (*row)[1].as_text()};
 }
 
-std::unordered_map<std::string, std::string> Crawl::failed_urls() {
-  std::unordered_map<std::string, std::string> out;
+NameMap<std::string> Crawl::failed_urls() {
+  NameMap<std::string> out;
   if (!has_table("urls")) return out;
   db.each("SELECT url, reason FROM urls WHERE state='failed'", {}, [&](const sql::Row& r) {
     out[r[0].as_text()] = r[1].as_text();
@@ -1075,7 +1072,7 @@ const SitemapEntries::Entry* SitemapEntries::find(std::string_view url) const {
 SitemapEntries Crawl::sitemap_entries() {
   SitemapEntries out;
   if (!has_table("sitemap_entries")) return out;
-  std::unordered_map<std::string, std::uint32_t> index;
+  NameMap<std::uint32_t> index;
   // Room for a row each, made once: an address in several sitemaps leaves
   // a little of it unused.
   out.entries.reserve(

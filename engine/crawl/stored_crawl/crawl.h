@@ -76,6 +76,7 @@
 #include "core/byte_units.h"
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/name_hash.h"
 #include "core/sqlite.h"
 #include "crawl/crawler/crawler.h"
 #include "link_counts.h"
@@ -276,7 +277,7 @@ class Crawl {
   std::vector<std::string> header(const std::string& url, std::string_view name);
   std::vector<std::string> x_robots(const std::string& url);
   std::vector<LinkEntry> link_header(const std::string& url, std::string_view rel);
-  std::unordered_map<std::string, std::vector<LinkEntry>> link_headers(std::string_view rel);
+  NameMap<std::vector<LinkEntry>> link_headers(std::string_view rel);
   std::optional<std::string> html_attr(const std::string& url, std::string_view name);
 
   // Links.
@@ -330,7 +331,7 @@ class Crawl {
   std::optional<UrlState> url_state(std::string_view url);
   // The URLs of the ledger the crawl could not fetch (state "failed"), each
   // with the reason it stored: the ledger without the fetched and skipped.
-  std::unordered_map<std::string, std::string> failed_urls();
+  NameMap<std::string> failed_urls();
   std::vector<Probe> probes();
   SitemapEntries sitemap_entries();
   // Calls fn with each URL sitemap_entries() lists, in its order, holding
@@ -433,7 +434,7 @@ class Crawl {
   void read_x_robots();
   std::optional<XRobots> x_robots_;
   std::unique_ptr<robots::Robots> robots_;
-  std::unordered_map<std::string, bool> tables_;
+  NameMap<bool> tables_;
   PageSlot slot_;
   // The page lists visitors were last registered over (a few at most).
   static constexpr std::size_t kPageSets = 4;

@@ -11,6 +11,7 @@
 #endif
 
 #include "core/link_rel.h"
+#include "core/name_hash.h"
 #include "core/robots_directives.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
@@ -48,7 +49,7 @@ std::string normalize(std::string_view href, std::string_view base) {
   // is joined by the base's resolver, which splits the base once.
   struct Answers {
     Resolver resolve{""};
-    std::unordered_map<std::string, std::string> of;
+    NameMap<std::string> of;
   };
   thread_local Answers last;
   if (last.resolve.base() != base) {

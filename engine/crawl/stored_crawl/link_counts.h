@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include "core/name_hash.h"
 
 #include "address_table.h"
 
@@ -50,7 +51,7 @@ class LinkCounts {
  private:
   std::shared_ptr<const AddressTable> table_;
   std::vector<std::uint32_t> counts_;
-  std::unordered_map<std::string, std::int64_t> others_;
+  NameMap<std::int64_t> others_;
 };
 
 }  // namespace zelto::checks

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include "core/name_hash.h"
 
 namespace zelto::checks {
 
@@ -117,7 +118,7 @@ class TextBlocks {
   std::size_t size_ = 0;  // of the last block; 0 when none
   std::size_t used_ = 0;  // of the last block
   std::size_t held_ = 0;
-  std::unordered_map<std::string_view, StoredText> kept_;
+  NameViewMap<StoredText> kept_;
 };
 
 }  // namespace zelto::checks

@@ -1,6 +1,7 @@
 #include "text_pool.h"
 
 #include <functional>
+#include "core/name_hash.h"
 
 namespace zelto::checks {
 
@@ -8,7 +9,7 @@ TextPool::TextPool() : texts_{StoredText()}, slots_(64, 0) {}
 
 std::size_t TextPool::slot_of(std::string_view text) const {
   const std::size_t mask = slots_.size() - 1;
-  std::size_t k = std::hash<std::string_view>{}(text)&mask;
+  std::size_t k = NameHash{}(text)&mask;
   while (slots_[k] != 0 && texts_[slots_[k] - 1].view() != text) k = (k + 1) & mask;
   return k;
 }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "core/url_split.h"
 #include "templates.h"
@@ -58,7 +59,7 @@ std::string joined(const std::vector<std::string>& parts, std::size_t n) {
 std::vector<std::pair<std::string, std::string>> address_groups(
     const std::vector<std::string>& urls, double share, std::size_t parents) {
   std::vector<std::string> order;
-  std::unordered_set<std::string> seen;
+  NameSet seen;
   for (const auto& u : urls)
     if (seen.insert(u).second) order.push_back(u);
   std::vector<std::vector<std::string>> segs;
@@ -75,14 +76,14 @@ std::vector<std::pair<std::string, std::string>> address_groups(
     for (std::size_t a = 0; a < order.size(); ++a)
       if (segs[a].size() > i) groups[joined(tokens[a], i)].push_back(a);
     for (const auto& [pattern, members] : groups) {
-      std::unordered_map<std::string, std::size_t> count;
-      std::unordered_map<std::string, std::unordered_set<std::string>> parent_paths;
+      NameMap<std::size_t> count;
+      NameMap<NameSet> parent_paths;
       for (std::size_t a : members) {
         const std::string& v = segs[a][i];
         count[v] += 1;
         parent_paths[v].insert(joined(segs[a], i));
       }
-      std::unordered_set<std::string> kept;
+      NameSet kept;
       for (const auto& [v, c] : count) {
         if (digits_only(v)) continue;
         bool common = static_cast<double>(c) >= share * static_cast<double>(members.size()) &&
@@ -203,7 +204,7 @@ std::string own_path(const std::string& url) {
 // else, for a group of one URL, with that URL's path (two one-page groups
 // of one folder), else numbered. Never one URL's folder for a group of
 // several, which the others may not be in.
-std::string untaken(const std::unordered_set<std::string>& taken, const std::string& name,
+std::string untaken(const NameSet& taken, const std::string& name,
                     const std::vector<std::string>& urls) {
   std::vector<std::string> afters = {places_of(urls)};
   if (urls.size() == 1) afters.push_back(own_path(urls.front()));
@@ -230,7 +231,7 @@ std::map<std::string, std::string> group_labels(
   auto unnamed = [](const std::string& group) {
     return group.starts_with("t-") || group == "unparsed";
   };
-  std::unordered_set<std::string> taken(taken_already.begin(), taken_already.end());
+  NameSet taken(taken_already.begin(), taken_already.end());
   for (const auto& [group, urls] : urls_by_group) {
     if (!unnamed(group)) taken.insert(group);
   }

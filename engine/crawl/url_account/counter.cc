@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <functional>
+#include "core/name_hash.h"
 
 namespace zelto::acct {
 
 namespace {
 
 std::size_t hash_of(std::string_view key) {
-  return std::hash<std::string_view>{}(key);
+  return NameHash{}(key);
 }
 
 }  // namespace

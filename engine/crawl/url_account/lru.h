@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include "core/name_hash.h"
 
 namespace zelto::acct {
 
@@ -41,7 +42,7 @@ class LruCache {
   std::size_t capacity_;
   std::size_t calls_ = 0;
   std::list<std::pair<std::string, std::string>> order_;
-  std::unordered_map<std::string, std::list<std::pair<std::string, std::string>>::iterator> index_;
+  NameMap<std::list<std::pair<std::string, std::string>>::iterator> index_;
 };
 
 }  // namespace zelto::acct

@@ -3,6 +3,7 @@
 // kinds of malformed links.
 #include <cmath>
 #include <unordered_set>
+#include "core/name_hash.h"
 
 #include "acct.h"
 #include "classify.h"
@@ -12,7 +13,7 @@ namespace zelto::acct {
 Json mix(const std::vector<std::string>& links, const std::vector<std::string>& resources,
          std::int64_t pages) {
   Counter kinds, params, broken;
-  std::unordered_set<std::string> seen;
+  NameSet seen;
   for (const auto& u : links) {
     if (!seen.insert(u).second) continue;
     auto [k, s] = classify(u, "html", 1);

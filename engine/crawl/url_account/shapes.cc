@@ -8,6 +8,7 @@
 
 #include "acct.h"
 #include "classify.h"
+#include "core/name_hash.h"
 #include "core/url_split.h"
 
 namespace zelto::acct {
@@ -50,7 +51,7 @@ Page page_of(const std::string& key) {
 // Two passes over the sources, each address split again in the second:
 // no copy of the sources is held, however many pages they name.
 std::vector<Shape> shapes(const Counter& src) {
-  std::vector<std::unordered_map<std::string, std::int64_t>> at;
+  std::vector<NameMap<std::int64_t>> at;
   for (const auto& [key, c] : src.items()) {
     if (named().count(key)) continue;
     Page p = page_of(key);
@@ -74,7 +75,7 @@ std::vector<Shape> shapes(const Counter& src) {
     keep[i] = std::move(kept);
   }
   std::vector<Shape> out;
-  std::unordered_map<std::string, std::size_t> index;
+  NameMap<std::size_t> index;
   std::vector<std::int64_t> best;
   for (const auto& [key, c] : src.items()) {
     std::string shape;

@@ -21,6 +21,7 @@
 
 #include "body_index.h"
 #include "core/errors.h"
+#include "core/name_hash.h"
 #include "core/sqlite.h"
 
 struct ZSTD_DCtx_s;
@@ -48,7 +49,7 @@ class RawBodies {
   // The same reader holding only the index entries of `only`, the index
   // read line by line: for a module that reads a few bodies of a large
   // crawl.
-  RawBodies(std::string run, const std::unordered_set<std::string>& only);
+  RawBodies(std::string run, const NameSet& only);
   ~RawBodies();
   RawBodies(const RawBodies&) = delete;
   RawBodies& operator=(const RawBodies&) = delete;
@@ -67,7 +68,7 @@ class RawBodies {
  private:
   std::string run_;
   BodyIndex index_;
-  RawBodies(std::string run, const std::unordered_set<std::string>* only);
+  RawBodies(std::string run, const NameSet* only);
   void add_index_line(std::string_view line, std::size_t n, bool keep);
   ZSTD_DCtx_s* dctx_ = nullptr;
   ZSTD_DDict_s* ddict_ = nullptr;

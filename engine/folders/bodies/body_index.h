@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include "core/name_hash.h"
 
 namespace zelto::bodies {
 
@@ -44,7 +45,7 @@ class BodyIndex {
   static std::optional<Sha1> binary(std::string_view hash);
 
   std::vector<Entry> sha1_;
-  std::unordered_map<std::string, Place> others_;
+  NameMap<Place> others_;
 };
 
 }  // namespace zelto::bodies

@@ -12,6 +12,7 @@
 #include "bodies.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/name_hash.h"
 
 namespace zelto::bodies {
 namespace fs = std::filesystem;
@@ -76,8 +77,7 @@ std::string zstd_reason(std::size_t code) {
 
 RawBodies::RawBodies(std::string run) : RawBodies(std::move(run), nullptr) {}
 
-RawBodies::RawBodies(std::string run, const std::unordered_set<std::string>& only)
-    : RawBodies(std::move(run), &only) {}
+RawBodies::RawBodies(std::string run, const NameSet& only) : RawBodies(std::move(run), &only) {}
 
 void RawBodies::add_index_line(std::string_view line, std::size_t n, bool keep) {
   auto tab1 = line.find('\t');
@@ -95,8 +95,7 @@ void RawBodies::add_index_line(std::string_view line, std::size_t n, bool keep) 
   if (keep) index_.add(line.substr(0, tab1), *offset, *length);
 }
 
-RawBodies::RawBodies(std::string run, const std::unordered_set<std::string>* only)
-    : run_(std::move(run)) {
+RawBodies::RawBodies(std::string run, const NameSet* only) : run_(std::move(run)) {
   fs::path folder(run_);
   std::error_code ec;
   const bool have_index = fs::exists(folder / kIndexFile, ec);

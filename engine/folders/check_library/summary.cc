@@ -9,6 +9,7 @@
 
 #include "categories.h"
 #include "core/errors.h"
+#include "core/name_hash.h"
 #include "presentation.h"
 
 namespace zelto::library {
@@ -98,8 +99,8 @@ class FlagTallies {
   const FlagCount& category(std::size_t i) const { return by_category_[i]; }
 
  private:
-  std::unordered_map<std::string, int> slot_;  // main check id -> category slot, -1 for none
-  std::unordered_map<std::string, std::size_t> url_ids_;
+  NameMap<int> slot_;  // main check id -> category slot, -1 for none
+  NameMap<std::size_t> url_ids_;
   FlagCount overall_;
   std::vector<FlagCount> by_category_;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/name_hash.h"
 #include "core/numbers.h"
 #include "core/regex.h"
 #include "core/text.h"
@@ -142,7 +143,7 @@ class Lookup {
  private:
   Keyed rows_;
   // Views of the keys in rows_, which stay where they are.
-  std::unordered_map<std::string_view, const Json*> loose_;
+  NameViewMap<const Json*> loose_;
 };
 
 // The searches stored as "query|address", grouped by address.
@@ -237,8 +238,8 @@ bool listed_in(std::string_view list, std::string_view item) {
 }  // namespace
 
 struct Connected::Rows {
-  std::unordered_map<std::string, Json> said;  // source -> its line (null for a NULL value)
-  std::unordered_map<std::string, bool> held;  // source -> holds rows
+  NameMap<Json> said;  // source -> its line (null for a NULL value)
+  NameMap<bool> held;  // source -> holds rows
   std::string gsc_days;
   // Analytics' AI-referred report failed, or the imported export has none.
   bool ga_ai_unread = false;
@@ -506,7 +507,7 @@ Json Connected::figures_of(const std::string& url) const {
 
 namespace {
 
-Json said_or_null(const std::unordered_map<std::string, Json>& said, const std::string& source) {
+Json said_or_null(const NameMap<Json>& said, const std::string& source) {
   auto it = said.find(source);
   return it == said.end() ? Json(nullptr) : it->second;
 }

@@ -15,6 +15,7 @@
 #include "connected.h"
 #include "core/json.h"
 #include "core/json_parse.h"
+#include "core/name_hash.h"
 #include "core/sqlite_json.h"
 #include "crawl_parts.h"
 #include "folders/check_library/check_library.h"
@@ -110,8 +111,8 @@ std::map<std::string, std::string> backlink_members(sql::Db& db) {
 
 // The page group of each page the ticket builder read a template from, as
 // the JSON text of its name.
-std::unordered_map<std::string, std::string> page_groups(sql::Db& db) {
-  std::unordered_map<std::string, std::string> out;
+NameMap<std::string> page_groups(sql::Db& db) {
+  NameMap<std::string> out;
   if (!db.has_table("url_templates")) return out;
   db.each("SELECT url, template FROM url_templates", {}, [&](const sql::Row& r) {
     if (r[1].is_null()) return true;
@@ -473,7 +474,7 @@ struct ImportGaps {
   }
   static constexpr std::size_t kSize = 3, kMs = 4, kInlinks = 7;
   bool on = false, links = false;
-  std::unordered_map<std::string, std::int64_t> counted;
+  NameMap<std::int64_t> counted;
 };
 
 // The members the connected sources add to the page row of url.

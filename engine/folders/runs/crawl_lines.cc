@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "core/json.h"
+#include "core/name_hash.h"
 #include "core/numbers.h"
 #include "crawl_parts.h"
 #include "row_json.h"
@@ -134,10 +135,9 @@ void append_keys(std::string& out, const std::vector<std::string_view>& keys) {
 }
 
 // The page rows in batches, and each row's number by its URL.
-std::unordered_map<std::string, std::size_t> write_pages(Lines& out, sql::Db& db,
-                                                         const fs::path& dir, const fs::path& cache,
-                                                         Connected& connected) {
-  std::unordered_map<std::string, std::size_t> numbers;
+NameMap<std::size_t> write_pages(Lines& out, sql::Db& db, const fs::path& dir,
+                                 const fs::path& cache, Connected& connected) {
+  NameMap<std::size_t> numbers;
   std::size_t batch = 0;
   const auto close_batch = [&] {
     out.text += "]}";
@@ -193,7 +193,7 @@ class Column {
   }
 
  private:
-  std::unordered_map<std::string, std::size_t> numbers_;
+  NameMap<std::size_t> numbers_;
   std::vector<const std::string*> order_;
   std::vector<std::size_t> of_;
 };
@@ -201,8 +201,7 @@ class Column {
 // Each check's findings, in crawl_data's order, as lines of columns: `at`
 // the flagged page's row number (the address itself for one that is no
 // page of the crawl), the evidence and the severity.
-void write_findings(Lines& out, sql::Db& db,
-                    const std::unordered_map<std::string, std::size_t>& numbers) {
+void write_findings(Lines& out, sql::Db& db, const NameMap<std::size_t>& numbers) {
   if (!db.has_table("findings")) return;
   std::string check, at;
   Column evidence, severity;

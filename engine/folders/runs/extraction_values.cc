@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json_parse.h"
+#include "core/name_hash.h"
 #include "core/sqlite.h"
 #include "keyed.h"
 #include "runs.h"
@@ -36,7 +37,7 @@ class ValuesByName {
 
  private:
   std::vector<std::pair<std::string, Keyed>> order_;
-  std::unordered_map<std::string, std::size_t> place_;
+  NameMap<std::size_t> place_;
 };
 
 }  // namespace

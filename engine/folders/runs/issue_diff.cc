@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/name_hash.h"
 #include "folders/check_library/check_library.h"
 #include "run_files.h"
 #include "runs.h"
@@ -161,7 +162,7 @@ class Held {
 
   sql::Db& now_;
   sql::Db& before_;
-  std::unordered_map<std::string, bool> known_;
+  NameMap<bool> known_;
 };
 
 // Whether the newer crawl's Lighthouse checks speak of a URL: the newer

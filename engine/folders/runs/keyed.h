@@ -11,17 +11,18 @@
 //   std::move(m).object()   -> {"/a": 3, "/b": 2}
 //
 // Rows never move once made (a deque), so the index keeps views of their
-// keys.
+// keys. The keys come from outside (URLs of an export, of a site), so the
+// index hashes them with the keyed NameHash.
 #pragma once
 
 #include <cstddef>
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "core/json.h"
+#include "core/name_hash.h"
 
 namespace zelto::runs {
 
@@ -66,7 +67,7 @@ class Keyed {
 
  private:
   std::deque<Row> rows_;
-  std::unordered_map<std::string_view, Row*> place_;
+  NameViewMap<Row*> place_;
 };
 
 }  // namespace zelto::runs

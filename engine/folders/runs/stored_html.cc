@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/errors.h"
+#include "core/name_hash.h"
 #include "folders/bodies/bodies.h"
 #include "run_files.h"
 #include "runs.h"
@@ -20,8 +21,8 @@ struct StoredPages::Store {
   // The body store's index entries of the chosen pages alone.
   void open_bodies(const fs::path& run_dir, const std::vector<std::string>& hashes) {
     try {
-      bodies = std::make_unique<bodies::RawBodies>(
-          run_dir.string(), std::unordered_set<std::string>(hashes.begin(), hashes.end()));
+      bodies = std::make_unique<bodies::RawBodies>(run_dir.string(),
+                                                   NameSet(hashes.begin(), hashes.end()));
     } catch (const Error&) {
       bodies.reset();
     }

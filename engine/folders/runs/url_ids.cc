@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include "core/name_hash.h"
 
 namespace zelto::runs {
 
@@ -22,7 +23,7 @@ std::size_t slots_for(std::size_t n) {
 }  // namespace
 
 std::size_t UrlIds::home_of(std::string_view text) const {
-  return std::hash<std::string_view>()(text) & (slots_.size() - 1);
+  return NameHash{}(text) & (slots_.size() - 1);
 }
 
 void UrlIds::reserve(std::size_t n) {

@@ -11,6 +11,7 @@
 #include "alerts.h"
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/name_hash.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
@@ -29,7 +30,7 @@ constexpr std::array<std::string_view, 2> kNoSitemapModes = {"watch", "list"};
 // The mode whose sitemap count holds only the URLs of its sections.
 constexpr std::string_view kSectionsMode = "sections";
 
-using Counts = std::unordered_map<std::string, std::int64_t>;
+using Counts = NameMap<std::int64_t>;
 
 std::int64_t count_of(const Counts& m, const std::string& k) {
   auto it = m.find(k);
@@ -37,7 +38,7 @@ std::int64_t count_of(const Counts& m, const std::string& k) {
 }
 
 // Links with an empty rel from a watched page, counted per watched target.
-Counts inlinks(sql::Db& db, const std::unordered_set<std::string>& wset) {
+Counts inlinks(sql::Db& db, const NameSet& wset) {
   Counts out;
   db.each("SELECT src, dst FROM links WHERE rel='' AND src IN (SELECT url FROM temp.alert_watch)",
           {}, [&](const sql::Row& r) {
@@ -49,8 +50,8 @@ Counts inlinks(sql::Db& db, const std::unordered_set<std::string>& wset) {
 }
 
 // The stored responses of the watched pages.
-std::unordered_map<std::string, PageRecord> watched_records(sql::Db& db) {
-  std::unordered_map<std::string, PageRecord> out;
+NameMap<PageRecord> watched_records(sql::Db& db) {
+  NameMap<PageRecord> out;
   db.each("SELECT r.url, " + std::string(RECORD_COLUMNS) +
               " FROM responses r WHERE r.url IN (SELECT url FROM temp.alert_watch)",
           {}, [&](const sql::Row& r) {
@@ -64,8 +65,8 @@ struct UrlState {
   std::string state, reason;
 };
 
-std::unordered_map<std::string, UrlState> watched_states(sql::Db& db) {
-  std::unordered_map<std::string, UrlState> out;
+NameMap<UrlState> watched_states(sql::Db& db) {
+  NameMap<UrlState> out;
   db.each("SELECT url, state, reason FROM urls WHERE url IN (SELECT url FROM temp.alert_watch)", {},
           [&](const sql::Row& r) {
             out[r[0].as_text()] = {r[1].as_text(), r[2].as_text()};
@@ -174,8 +175,7 @@ class Comparer {
     out_.coverage[key] = Json{{"state", "not_comparable"}, {"reason", reason}};
   }
 
-  void page(const std::string& u, const std::unordered_map<std::string, PageRecord>& rp,
-            const std::unordered_map<std::string, PageRecord>& rc) {
+  void page(const std::string& u, const NameMap<PageRecord>& rp, const NameMap<PageRecord>& rc) {
     auto p = rp.find(u);
     if (p == rp.end()) return not_comparable(u, "not fetched in the previous crawl");
     auto c = rc.find(u);
@@ -265,8 +265,8 @@ class Comparer {
   const std::vector<std::string>& watch_;
   std::string crawl_id_;
   double ts_;
-  std::unordered_set<std::string> wset_;
-  std::unordered_map<std::string, UrlState> states_;
+  NameSet wset_;
+  NameMap<UrlState> states_;
   Counts in_p_, in_c_;
   Comparison out_;
 };

@@ -6,6 +6,7 @@
 
 #include "alerts.h"
 #include "core/files.h"
+#include "core/name_hash.h"
 #include "core/text.h"
 
 namespace zelto::alerts {
@@ -81,7 +82,7 @@ std::vector<std::string> default_watch(checks::Crawl& P) {
   });
   all.insert(all.end(), failing.begin(), failing.end());
   std::vector<std::string> out;
-  std::unordered_set<std::string> seen;
+  NameSet seen;
   for (auto& u : all) {
     if (seen.insert(u).second) out.push_back(std::move(u));
   }

@@ -40,6 +40,7 @@
 #include <unordered_map>
 
 #include "core/errors.h"
+#include "core/name_hash.h"
 #include "core/robots_directives.h"
 #include "core/sqlite.h"
 #include "crawl_tools.h"
@@ -115,7 +116,7 @@ fs::path crawl_of(const fs::path& runs, const std::string& run, const char* whic
 
 std::vector<Page> pages_of(const fs::path& dir) {
   sql::Db db = bodies::ro(dir.string());
-  std::unordered_map<std::string, std::string> header_noindex;
+  NameMap<std::string> header_noindex;
   if (db.has_table("headers")) {
     db.each("SELECT url, headers FROM headers", {}, [&](const sql::Row& row) {
       std::string h = lower(row[1].as_text());
@@ -259,8 +260,8 @@ std::string confidence_of(double score) {
 
 // The end of the redirect chain the crawl recorded from `url`, and the
 // status there.
-std::pair<std::string, std::int64_t> chain_end(
-    const std::unordered_map<std::string, const Page*>& by_url, const std::string& url) {
+std::pair<std::string, std::int64_t> chain_end(const NameMap<const Page*>& by_url,
+                                               const std::string& url) {
   std::string at = url;
   for (int hop = 0; hop <= kMaxHops; ++hop) {
     auto it = by_url.find(at);
@@ -276,8 +277,8 @@ bool same_place(const std::string& x, const std::string& y) {
   return authority_without_www(x) == authority_without_www(y) && path_of(x) == path_of(y);
 }
 
-std::string live_of(const std::unordered_map<std::string, const Page*>& by_url,
-                    const std::string& old_url, const std::string& mapped) {
+std::string live_of(const NameMap<const Page*>& by_url, const std::string& old_url,
+                    const std::string& mapped) {
   auto first = by_url.find(old_url);
   if (first == by_url.end()) return "";
   const Page& p = *first->second;
@@ -301,7 +302,7 @@ Json compare_redirects(const fs::path& runs, const std::string& run, const Json&
   std::string verify = input.value("verify", std::string());
   std::vector<Page> olds = pages_of(old_dir), news = pages_of(new_dir);
   std::vector<const Page*> targets;
-  std::unordered_map<std::string, const Page*> exact, similar;
+  NameMap<const Page*> exact, similar;
   struct Words {
     std::set<std::string> url, title, h1;
   };
@@ -314,7 +315,7 @@ Json compare_redirects(const fs::path& runs, const std::string& run, const Json&
     target_words.push_back({words_of(p.path), words_of(p.title), words_of(p.h1)});
   }
   std::vector<Page> checked;
-  std::unordered_map<std::string, const Page*> by_verify;
+  NameMap<const Page*> by_verify;
   if (!verify.empty()) {
     checked = pages_of(crawl_of(runs, verify, "URL-list"));
     for (const Page& p : checked) by_verify.emplace(p.url, &p);

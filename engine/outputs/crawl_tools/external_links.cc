@@ -24,6 +24,7 @@
 
 #include "core/csv.h"
 #include "core/errors.h"
+#include "core/name_hash.h"
 #include "core/site.h"
 #include "core/sqlite.h"
 #include "core/url_split.h"
@@ -100,20 +101,20 @@ Json external_links(const fs::path& run_dir, const Json& input) {
   for (char& c : site_host)
     if (c == '_') c = ':';  // a site key names its port after "_"
   site_host = bare_host("http://" + site_host);
-  std::unordered_set<std::string> own;
-  std::unordered_map<std::string, std::int64_t> depth;
+  NameSet own;
+  NameMap<std::int64_t> depth;
   db.each("SELECT url, depth FROM urls", {}, [&](const sql::Row& r) {
     own.insert(r[0].as_text());
     if (!r[1].is_null()) depth[r[0].as_text()] = r[1].as_int();
     return true;
   });
-  std::unordered_set<std::string> html;
+  NameSet html;
   db.each("SELECT url FROM responses WHERE lower(coalesce(content_type, '')) LIKE 'text/html%'", {},
           [&](const sql::Row& r) {
             html.insert(r[0].as_text());
             return true;
           });
-  std::unordered_map<std::string, Checked> checked;
+  NameMap<Checked> checked;
   const bool asked =
       db.has_table("external") && db.scalar("SELECT count(*) FROM external").as_int() > 0;
   if (asked) {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "core/errors.h"
+#include "core/name_hash.h"
 #include "core/sqlite.h"
 #include "crawl_tools.h"
 #include "folders/bodies/bodies.h"
@@ -50,7 +51,7 @@ Json graph(const fs::path& run_dir, const Json& input) {
   }
   limit = std::clamp<std::int64_t>(limit, 1, kGraphMaxNodes);
   sql::Db db = bodies::ro(run_dir.string());
-  std::unordered_map<std::string, std::int64_t> inlinks;
+  NameMap<std::int64_t> inlinks;
   db.each("SELECT dst, count(*) FROM links GROUP BY dst", {}, [&](const sql::Row& r) {
     inlinks[r[0].as_text()] = r[1].as_int();
     return true;
@@ -86,7 +87,7 @@ Json graph(const fs::path& run_dir, const Json& input) {
     return da < db;
   });
   if (rows.size() > static_cast<std::size_t>(limit)) rows.resize(static_cast<std::size_t>(limit));
-  std::unordered_map<std::string, std::size_t> index;
+  NameMap<std::size_t> index;
   for (std::size_t i = 0; i < rows.size(); ++i) index.emplace(rows[i].url, i);
   Json nodes = Json::array();
   for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "core/errors.h"
+#include "core/name_hash.h"
 #include "core/sqlite.h"
 #include "crawl_tools.h"
 #include "folders/bodies/bodies.h"
@@ -65,7 +66,7 @@ Json status_of(const std::string& s) {
   return s.empty() ? Json(nullptr) : Json(s);
 }
 
-using Facts = std::unordered_map<std::string, std::array<std::string, 6>>;
+using Facts = NameMap<std::array<std::string, 6>>;
 
 Facts facts_of(sql::Db& db) {
   Facts out;

@@ -53,6 +53,7 @@
 
 #include "core/errors.h"
 #include "core/json_parse.h"
+#include "core/name_hash.h"
 #include "core/sqlite.h"
 #include "crawl_tools.h"
 #include "folders/bodies/bodies.h"
@@ -240,10 +241,10 @@ struct RunTables {
   std::size_t topics = 0;
   const char* by = kByH1;
   // first word of a topic -> (target, topic) pairs
-  std::unordered_map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> by_first;
-  std::unordered_map<std::string, std::size_t> target_of_url;
-  std::unordered_set<std::string> links;  // "src\tdst"
-  std::unordered_map<std::string, double> rank;
+  NameMap<std::vector<std::pair<std::size_t, std::size_t>>> by_first;
+  NameMap<std::size_t> target_of_url;
+  NameSet links;  // "src\tdst"
+  NameMap<double> rank;
 };
 
 double clicks_in(const std::string& data) {
@@ -276,8 +277,7 @@ PageTopics h1_topics(const std::vector<std::pair<std::string, std::string>>& htm
 
 // Each query with clicks, for the HTML page it brought the most clicks;
 // `any` says whether the crawl stored searches by page at all.
-PageTopics query_topics(sql::Db& db, const std::unordered_map<std::string, std::size_t>& crawled,
-                        bool& any) {
+PageTopics query_topics(sql::Db& db, const NameMap<std::size_t>& crawled, bool& any) {
   struct Best {
     std::string url, query;
     double clicks = 0;
@@ -314,8 +314,8 @@ PageTopics query_topics(sql::Db& db, const std::unordered_map<std::string, std::
 
 // The clicks Search Console gave each page: its page report, else the sum
 // of its queries.
-std::unordered_map<std::string, double> page_clicks(sql::Db& db) {
-  std::unordered_map<std::string, double> page, queries;
+NameMap<double> page_clicks(sql::Db& db) {
+  NameMap<double> page, queries;
   db.each(
       "SELECT kind, key, data FROM source_rows WHERE source='gsc' AND kind IN ('page', "
       "'query_page')",
@@ -335,13 +335,13 @@ std::unordered_map<std::string, double> page_clicks(sql::Db& db) {
 RunTables tables_of(const fs::path& run_dir) {
   sql::Db db = bodies::ro(run_dir.string());
   RunTables t;
-  std::unordered_map<std::string, std::int64_t> inlinks;
+  NameMap<std::int64_t> inlinks;
   db.each("SELECT dst, count(*) FROM links GROUP BY dst", {}, [&](const sql::Row& r) {
     inlinks[r[0].as_text()] = r[1].as_int();
     return true;
   });
   std::vector<std::pair<std::string, std::string>> html;  // (url, h1) in crawl order
-  std::unordered_map<std::string, std::size_t> crawled;
+  NameMap<std::size_t> crawled;
   db.each(
       "SELECT url, coalesce(h1, '') FROM responses WHERE status = 200 AND "
       "lower(coalesce(content_type, '')) LIKE 'text/html%' ORDER BY rowid",
@@ -359,7 +359,7 @@ RunTables tables_of(const fs::path& run_dir) {
   } else {
     topics = h1_topics(html);
   }
-  std::unordered_map<std::string, double> clicks;
+  NameMap<double> clicks;
   if (sources) clicks = page_clicks(db);
   for (auto& [url, list] : topics) {
     Target tg{url, std::move(list), 0, 0};

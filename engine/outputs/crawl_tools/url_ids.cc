@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/errors.h"
+#include "core/name_hash.h"
 
 namespace zelto::crawltools {
 
@@ -15,7 +16,7 @@ namespace {
 constexpr std::size_t kHead = 8;
 
 std::uint64_t hash_of(std::string_view url) {
-  return std::hash<std::string_view>{}(url);
+  return NameHash{}(url);
 }
 
 std::uint64_t tag_of(std::uint64_t hash) {

@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "core/heap.h"
+#include "core/name_hash.h"
 #include "folders/paths/paths.h"
 #include "folders/runs/connected.h"
 #include "outputs/pack/pack.h"
@@ -53,7 +54,7 @@ void read_compared(FlagRun& fr) {
   std::error_code ec;
   if (!fs::exists(folder / "crawl.sqlite", ec)) return;
   // The shown rows of each check, by address.
-  std::unordered_map<std::string, std::unordered_map<std::string, std::vector<FlagRow*>>> shown;
+  NameMap<NameMap<std::vector<FlagRow*>>> shown;
   for (auto& fl : fr.flagged) {
     auto& rows = shown[fl.check->at("check_id").get<std::string>()];
     for (auto& row : fl.rows) rows[row.url].push_back(&row);
@@ -62,9 +63,9 @@ void read_compared(FlagRun& fr) {
     Json prev = pack::record(
         folder,
         {.evidence = false, .page_details = false, .findings = false, .page_columns = false});
-    std::unordered_map<std::string, std::int64_t> urls;
+    NameMap<std::int64_t> urls;
     std::string check;
-    std::unordered_set<std::string> seen;  // the current check's addresses
+    NameSet seen;  // the current check's addresses
     pack::each_finding(prev, folder, false, [&](const pack::FindingRow& f) {
       const std::string& id = f.check_id.get_ref<const std::string&>();
       const std::string& url = f.url.get_ref<const std::string&>();
@@ -83,7 +84,7 @@ void read_compared(FlagRun& fr) {
       if (at == rows->second.end()) return;
       for (FlagRow* row : at->second) row->seen_before = true;
     });
-    std::unordered_map<std::string, std::int64_t> judged;
+    NameMap<std::int64_t> judged;
     for (const auto& c : list_of(prev, "checks")) {
       judged[c.at("check_id").get<std::string>()] = whole_or_zero(member(c, "pages_judged"));
     }
@@ -103,8 +104,8 @@ void read_compared(FlagRun& fr) {
 // the flag counts; the first flagged address of a check in a page group.
 // The Search Console clicks of the flagged addresses that are no pages of
 // the run, from the connected sources' own reading of them.
-std::unordered_map<std::string, std::int64_t> outside_clicks(const fs::path& run) {
-  std::unordered_map<std::string, std::int64_t> out;
+NameMap<std::int64_t> outside_clicks(const fs::path& run) {
+  NameMap<std::int64_t> out;
   const fs::path file = run / "crawl.sqlite";
   if (!fs::exists(file)) return out;
   sql::Db db(file, sql::OpenOptions{.read_only = true, .create = false});
@@ -118,16 +119,16 @@ std::unordered_map<std::string, std::int64_t> outside_clicks(const fs::path& run
 }
 
 void gather(FlagRun& fr) {
-  std::unordered_map<std::string, const Json*> checks;
+  NameMap<const Json*> checks;
   for (const auto& c : list_of(fr.d, "checks")) checks[c.at("check_id").get<std::string>()] = &c;
-  std::unordered_map<std::string, Flagged> found;
+  NameMap<Flagged> found;
   std::string current;
   const Reach reach = reach_of(fr.pages, fr.outside_clicks);
   TopRows rows(reach, cap());
   // The current check's addresses: pages by their place, others by text.
   std::vector<bool> page_urls(fr.pages.size(), false);
   std::int64_t pages_flagged = 0;
-  std::unordered_set<std::string> other_urls;
+  NameSet other_urls;
   auto finish = [&] {
     if (current.empty()) return;
     Flagged& fl = found[current];

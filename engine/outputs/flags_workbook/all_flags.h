@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/name_hash.h"
 #include "flags_workbook.h"
 #include "page_table.h"
 #include "sheets.h"
@@ -46,13 +47,13 @@ struct FlagRun {
   // Why the run was not compared with the crawl its changes name: a run
   // that does not stand for its whole site differs from it for that alone.
   std::string not_compared;
-  std::unordered_map<std::string, std::int64_t> prev_urls;  // check id -> distinct addresses
-  std::unordered_map<std::string, std::int64_t> prev_judged;
+  NameMap<std::int64_t> prev_urls;  // check id -> distinct addresses
+  NameMap<std::int64_t> prev_judged;
   PageTable pages;  // with the flag counts of every finding
   // The Search Console clicks of the flagged addresses that are no pages
   // of the crawl (an orphan, a URL robots.txt keeps out), as the window
   // counts them.
-  std::unordered_map<std::string, std::int64_t> outside_clicks;
+  NameMap<std::int64_t> outside_clicks;
   bool clicks = false;
   std::vector<Flagged> flagged;               // Summary order
   std::map<std::string, std::int64_t> found;  // check id -> its findings
@@ -61,7 +62,7 @@ struct FlagRun {
 
   // Settled by the Summary.
   std::string site;
-  std::unordered_map<std::string, std::string> sheet_names;  // check id -> tab
+  NameMap<std::string> sheet_names;  // check id -> tab
   Json links = Json{{"summary", Json::array()}, {"back", Json::object()}};
 };
 
@@ -78,8 +79,7 @@ std::string text_of(const Json& v);  // the empty text for absent or null
 void sort_checks(std::vector<Flagged>& checks);
 void order_rows(std::vector<FlagRow>& rows, const Reach& reach, std::int64_t keep);
 // The reach of the table's pages.
-Reach reach_of(const PageTable& pages,
-               const std::unordered_map<std::string, std::int64_t>& outside_clicks);
+Reach reach_of(const PageTable& pages, const NameMap<std::int64_t>& outside_clicks);
 
 // The first keep rows of order_rows' order among rows offered one at a
 // time, holding no more than keep of them: a check that flags every page
@@ -105,8 +105,7 @@ class TopRows {
   std::vector<FlagRow> rows_;
   std::vector<Key> heap_;  // the last kept row first
 };
-void sort_tickets(std::vector<const Json*>& tickets,
-                  const std::unordered_map<std::string, const Flagged*>& by_id);
+void sort_tickets(std::vector<const Json*>& tickets, const NameMap<const Flagged*>& by_id);
 
 // The example URL of a ticket: the first flagged URL of its check in its
 // page group (ex, by the name `group` shows it by), else the first line of

@@ -9,6 +9,7 @@
 #include "all_flags.h"
 #include "core/errors.h"
 #include "core/heap.h"
+#include "core/name_hash.h"
 #include "core/sqlite.h"
 #include "core/sqlite_json.h"
 
@@ -46,7 +47,7 @@ bool says_200(const sql::Value& status) {
 }
 
 std::size_t hash_of(std::string_view url) {
-  return std::hash<std::string_view>{}(url);
+  return NameHash{}(url);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "all_flags.h"
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "crawl/templates/templates.h"
 
@@ -32,8 +33,7 @@ void sort_checks(std::vector<Flagged>& checks) {
   for (auto& [k, c] : keyed) checks.push_back(std::move(c));
 }
 
-Reach reach_of(const PageTable& pages,
-               const std::unordered_map<std::string, std::int64_t>& outside_clicks) {
+Reach reach_of(const PageTable& pages, const NameMap<std::int64_t>& outside_clicks) {
   return [&pages, &outside_clicks](std::string_view url) -> std::pair<std::int64_t, std::int64_t> {
     std::uint32_t at = pages.find(url);
     if (at == PageTable::npos) {
@@ -99,8 +99,7 @@ void order_rows(std::vector<FlagRow>& rows, const Reach& reach, std::int64_t kee
   rows = top.take();
 }
 
-void sort_tickets(std::vector<const Json*>& tickets,
-                  const std::unordered_map<std::string, const Flagged*>& by_id) {
+void sort_tickets(std::vector<const Json*>& tickets, const NameMap<const Flagged*>& by_id) {
   using Key = std::tuple<int, std::int64_t, std::string, std::string>;
   std::vector<std::pair<Key, const Json*>> keyed;
   for (const Json* t : tickets) {

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "all_flags.h"
+#include "core/name_hash.h"
 #include "core/numbers.h"
 #include "crawl/templates/templates.h"
 #include "folders/runs/runs.h"
@@ -80,7 +81,7 @@ void bar_and_filter(Sheet& ws, int last_col, int bar_col) {
 }  // namespace
 
 void ticket_sheets(Book& book, const FlagRun& fr, const std::string& pack) {
-  std::unordered_map<std::string, const Flagged*> by_id;
+  NameMap<const Flagged*> by_id;
   for (const auto& f : fr.flagged) by_id[f.check->at("check_id").get<std::string>()] = &f;
   std::vector<const Json*> open;
   const Json& all = member(fr.d, "tickets");
@@ -96,8 +97,8 @@ void ticket_sheets(Book& book, const FlagRun& fr, const std::string& pack) {
   // By template key: its pages and the readable name its group is shown by,
   // a group of URLs that are no pages too (the run's templates.json names
   // it, as the terminal and the ticket files do).
-  std::unordered_map<std::string, std::int64_t> sizes;
-  std::unordered_map<std::string, std::string> names;
+  NameMap<std::int64_t> sizes;
+  NameMap<std::string> names;
   for (auto& [key, label] : runs::template_labels(fr.run)) names[key] = std::move(label);
   const Json& templates = member(fr.d, "templates");
   if (templates.is_array()) {

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/name_hash.h"
 #include "crawl/crawler/crawler.h"
 
 namespace zelto::markdown {
@@ -118,7 +119,7 @@ std::string page_markdown(const std::string& url, std::string_view html_bytes,
 
 // The lower-cased names given out in one export; folders are held with a
 // trailing "/" so that no file takes a folder's name and no folder a file's.
-using NameSet = std::unordered_set<std::string>;
+// (NameSet, of core/name_hash.h.)
 // A fresh set for one export, already holding "_index.md".
 NameSet new_name_set();
 

@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/files.h"
 #include "core/heap.h"
+#include "core/name_hash.h"
 #include "core/regex.h"
 #include "core/sqlite_json.h"
 #include "core/text.h"
@@ -190,7 +191,7 @@ void checks_and_findings(sql::Db& db, Json& d, const Members& take) {
 }
 
 Json tickets_of(sql::Db& db, const fs::path& run) {
-  std::unordered_map<std::string, Json> lookup;
+  NameMap<Json> lookup;
   fs::path file = run / "tickets" / "tickets.json";
   if (fs::exists(file)) {
     Json list = read_run_file(file);
@@ -280,7 +281,7 @@ void template_counts(sql::Db& db, Json& pages, Json& d, PageMarks* marks) {
   bool streamed = d["findings"].is_null();
   if (streamed && !has(db, "findings")) return;
   std::vector<std::string> names;  // template ids -> names
-  std::unordered_map<std::string, int> id_of;
+  NameMap<int> id_of;
   std::vector<int> template_of(pages.size(), -1);  // by page place
   std::vector<std::size_t> order;                  // page places in table order
   db.each("SELECT url, template FROM url_templates", {}, [&](const sql::Row& r) {

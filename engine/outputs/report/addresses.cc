@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include "core/name_hash.h"
 
 namespace zelto::report {
 
 std::size_t Addresses::slot_of(std::string_view text) const {
   std::size_t mask = slots_.size() - 1;
-  std::size_t i = std::hash<std::string_view>{}(text)&mask;
+  std::size_t i = NameHash{}(text)&mask;
   while (slots_[i] != 0 && views_[slots_[i] - 1] != text) i = (i + 1) & mask;
   return i;
 }

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "core/errors.h"
+#include "core/name_hash.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "folders/check_library/check_library.h"
@@ -88,7 +89,7 @@ std::vector<Issue> make_issues(const Json& d, const std::filesystem::path& run, 
     bool fix = false;
     std::vector<std::uint32_t> urls;
   };
-  std::unordered_map<std::string, Found> by_check;
+  NameMap<Found> by_check;
   std::string last_id;
   Found* current = nullptr;
   AddressMarks seen;  // the current check's addresses

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "core/name_hash.h"
 #include "core/regex.h"
 #include "core/robots_directives.h"
 #include "core/text.h"
@@ -217,7 +218,7 @@ namespace {
 // text is held), the findings and Must Fix findings by URL, and the first
 // URL of each page group that each check flagged.
 void count_findings(Data& x) {
-  std::unordered_map<std::string, std::uint32_t> number;         // check id -> place in fby_order
+  NameMap<std::uint32_t> number;                                 // check id -> place in fby_order
   std::vector<std::pair<std::uint32_t, std::uint64_t>> flagged;  // (check, URL hash)
   x.each_finding([&](const pack::FindingRow& f) {
     ++x.n_findings;
@@ -230,7 +231,7 @@ void count_findings(Data& x) {
     int& worst = x.worst[id];
     worst = std::min(worst, rank_of(f.severity));
     const std::string& url = f.url.get_ref<const std::string&>();
-    flagged.emplace_back(at->second, std::hash<std::string_view>{}(url));
+    flagged.emplace_back(at->second, NameHash{}(url));
     x.per_url[url] += 1;
     if (f.severity.is_string() && f.severity.get_ref<const std::string&>() == "fail") {
       x.mf_url[url] += 1;

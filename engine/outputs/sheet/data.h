@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/name_hash.h"
 #include "outputs/pack/pack.h"
 
 namespace zelto::sheet {
@@ -71,22 +72,22 @@ struct Data {
   Json L;                          // check id -> library entry
   std::vector<const Json*> pages;  // the pack's page entries, in address order
   std::vector<PageFacts> facts;    // by page place
-  std::unordered_map<std::string, const Json*> by_url;
+  NameMap<const Json*> by_url;
   std::string site, host, code;
   // Templates by name in first-seen order, the later record of a name kept.
   std::vector<std::string> t_names;
-  std::unordered_map<std::string, const Json*> T;
-  std::unordered_map<std::string, std::string> gname;
-  std::unordered_map<std::string, const Json*> checks;
+  NameMap<const Json*> T;
+  NameMap<std::string> gname;
+  NameMap<const Json*> checks;
   std::filesystem::path run;
   std::int64_t n_findings = 0;
   std::vector<std::string> fby_order;  // checks in the order of their first finding
-  std::unordered_map<std::string, std::int64_t> urls_of;  // check -> the URLs it flagged
+  NameMap<std::int64_t> urls_of;       // check -> the URLs it flagged
   // (check id, page group name) -> the first URL of the group the check flagged.
   std::map<std::pair<std::string, std::string>, std::string> examples;
-  std::unordered_map<std::string, std::int64_t> per_url, mf_url;
-  std::unordered_map<std::string, int> worst;
-  std::unordered_map<std::string, std::string> sev_of;
+  NameMap<std::int64_t> per_url, mf_url;
+  NameMap<int> worst;
+  NameMap<std::string> sev_of;
   std::vector<std::uint32_t> html;  // the places of the HTML pages answering 200
   std::size_t indexable = 0;        // how many of those are indexable
   std::vector<const Json*> tk;

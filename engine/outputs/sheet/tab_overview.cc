@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/clock.h"
+#include "core/name_hash.h"
 #include "core/numbers.h"
 #include "tabs.h"
 
@@ -269,7 +270,7 @@ std::int64_t tables_and_charts(Build& b, Sheet& ov, std::int64_t nlast) {
   }
 
   std::vector<std::string> order;
-  std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> cats;
+  NameMap<std::pair<std::int64_t, std::int64_t>> cats;
   for (const std::string& id : x.fby_order) {
     auto w = x.sev_of.find(id);
     if (w == x.sev_of.end() || w->second.empty()) continue;

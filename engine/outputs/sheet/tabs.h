@@ -10,6 +10,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <vector>
+#include "core/name_hash.h"
 
 #include "data.h"
 #include "kit.h"
@@ -28,8 +29,8 @@ struct Build {
   std::string version;
   Caps caps;
   std::int64_t used = 0;
-  std::unordered_map<std::string, std::int64_t> rows_of;  // ticket key -> Action Plan row
-  std::int64_t shown = 0, room = 0;                       // URLs rows, Flags allowance
+  NameMap<std::int64_t> rows_of;     // ticket key -> Action Plan row
+  std::int64_t shown = 0, room = 0;  // URLs rows, Flags allowance
 };
 
 // The values of one row, texts kept alive until the row is appended.

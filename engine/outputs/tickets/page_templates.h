@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include "core/name_hash.h"
 
 #include "crawl/stored_crawl/stored_crawl.h"
 
@@ -51,7 +52,7 @@ struct TemplateRecord {
 template <typename T>
 struct Ordered {
   std::deque<std::pair<std::string, T>> items;
-  std::unordered_map<std::string_view, std::size_t> at;
+  NameViewMap<std::size_t> at;
   T& get(const std::string& k, const T& fresh) {
     auto it = at.find(k);
     if (it != at.end()) return items[it->second].second;
@@ -84,7 +85,7 @@ class Names {
 
  private:
   std::deque<std::string> texts_;
-  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  NameViewMap<std::uint32_t> ids_;
 };
 
 // The template of every page judged so far: by position in the crawl's
@@ -96,7 +97,7 @@ struct PageTemplates {
   std::shared_ptr<const checks::AddressTable> table;
   Names names;
   std::vector<std::uint32_t> by_position;
-  std::unordered_map<std::string, std::uint32_t> off_table;
+  NameMap<std::uint32_t> off_table;
   std::string grouping = "skeleton";
   Ordered<TemplateRecord> templates;
   // The readable names of the templates keyed by skeleton ("t-…").

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/json.h"
+#include "core/name_hash.h"
 
 namespace zelto::clarity {
 
@@ -37,7 +38,7 @@ class Keyed {
 
  private:
   std::deque<std::pair<std::string, T>> items_;
-  std::unordered_map<std::string_view, std::uint32_t> index_;
+  NameViewMap<std::uint32_t> index_;
 };
 
 // Appends a member known to be new, without the object's search for it.

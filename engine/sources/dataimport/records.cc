@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/name_hash.h"
 #include "core/numbers.h"
 
 namespace zelto::dataimport {
@@ -96,7 +97,7 @@ Keys::Kept Keys::split(std::string_view key) const {
 }
 
 std::size_t Keys::hash(const Kept& k) {
-  return std::hash<std::string_view>{}(k.rest) ^ (k.headed ? 0x9E3779B97F4A7C15u : 0);
+  return NameHash{}(k.rest) ^ (k.headed ? 0x9E3779B97F4A7C15u : 0);
 }
 
 Keys::Kept Keys::kept(std::size_t i) const {

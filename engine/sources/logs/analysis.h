@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/json.h"
+#include "core/name_hash.h"
 #include "logs.h"
 
 namespace zelto::logs {
@@ -13,7 +14,7 @@ namespace zelto::logs {
 template <typename V>
 struct Ordered {
   std::vector<std::pair<std::string, V>> items;
-  std::unordered_map<std::string, std::size_t> at;
+  NameMap<std::size_t> at;
 
   V& operator[](const std::string& key) {
     auto [it, fresh] = at.try_emplace(key, items.size());
@@ -48,9 +49,9 @@ struct UnreadList {
 struct Reading {
   double t0 = 0;
   std::string start, base, site_host;
-  std::unordered_map<std::string, std::int64_t> crawl_status;
+  NameMap<std::int64_t> crawl_status;
   std::vector<std::string> html200;
-  std::unordered_map<std::string, std::int64_t> inl;
+  NameMap<std::int64_t> inl;
   std::int64_t lines = 0, bad = 0, dup = 0;
   std::string formats;
   std::vector<std::string> files;
@@ -76,7 +77,7 @@ struct BotFigures {
   std::int64_t verified = 0, not_verified = 0, refused_429 = 0, refused_403 = 0;
   Ordered<std::int64_t> answers, unverified_answers;
   std::optional<double> first, last, last_refused;
-  std::unordered_map<std::string, bool> urls;  // crawl URLs asked from a verified address
+  NameMap<bool> urls;  // crawl URLs asked from a verified address
 };
 
 // A requested URL outside the crawl.
@@ -92,7 +93,7 @@ struct Figures {
   std::map<std::string, Ordered<Ordered<std::int64_t>>> daily;  // day -> bot -> class -> n
   Ordered<double> first_seen;
   std::vector<std::pair<std::string, std::vector<double>>> visits_of;
-  std::unordered_map<std::string, std::size_t> visit_at;  // path -> its place in visits_of
+  NameMap<std::size_t> visit_at;  // path -> its place in visits_of
   Ordered<Ordered<std::array<std::int64_t, 3>>> per_url;
   Ordered<Asked> asked;
 };

@@ -5,6 +5,7 @@
 
 #include "analysis.h"
 #include "core/clock.h"
+#include "core/name_hash.h"
 #include "crawl/crawler/crawler.h"
 #include "sources/ranges/ranges.h"
 
@@ -62,7 +63,7 @@ Json unread_lists(const Reading& r) {
   return out;
 }
 
-Json bot_entry(const BotFigures& b, const std::unordered_map<std::string, bool>& h200) {
+Json bot_entry(const BotFigures& b, const NameMap<bool>& h200) {
   std::int64_t html = 0;
   for (const auto& [url, _] : b.urls) html += h200.contains(url);
   return {{"name", b.name},
@@ -158,7 +159,7 @@ Json new_urls_daily(const Figures& f) {
 
 Json build_record(const std::filesystem::path& run, const std::filesystem::path& log,
                   const Reading& r, const Figures& f, bool use_dns) {
-  std::unordered_map<std::string, bool> h200;
+  NameMap<bool> h200;
   for (const auto& url : r.html200) h200[url] = true;
   Json bots = Json::array();
   std::int64_t verified = 0, matched = 0;

@@ -3,6 +3,7 @@
 // address of the site, for that address in or outside the crawl.
 #include <algorithm>
 #include <cmath>
+#include "core/name_hash.h"
 
 #include "analysis.h"
 #include "crawl/crawler/crawler.h"
@@ -77,7 +78,7 @@ void count_verified(const Reading& reading, const Row& row, BotFigures& b, Figur
 
 Figures count_rows(const Reading& reading) {
   Figures f;
-  std::unordered_map<std::string, std::size_t> bot_at;
+  NameMap<std::size_t> bot_at;
   for (const auto& name : keep()) {
     bot_at[name] = f.bots.size();
     f.bots.push_back({.name = name});

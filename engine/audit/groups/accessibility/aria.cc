@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "checks.h"
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 
@@ -29,8 +30,8 @@ const std::vector<std::string> REF_ATTRS = {
     "aria-labelledby",   "aria-describedby", "aria-controls", "aria-owns", "aria-activedescendant",
     "aria-errormessage", "aria-details",     "aria-flowto",   "for"};
 // The attributes naming other elements by id; "for" only on a label.
-const std::unordered_set<std::string_view> REF_NAMES(REF_ATTRS.begin(), REF_ATTRS.end());
-const std::unordered_set<std::string_view> ARIA_REF_NAMES(REF_ATTRS.begin(), REF_ATTRS.end() - 1);
+const NameViewSet REF_NAMES(REF_ATTRS.begin(), REF_ATTRS.end());
+const NameViewSet ARIA_REF_NAMES(REF_ATTRS.begin(), REF_ATTRS.end() - 1);
 
 Node as_node(const xmlNode* n) {
   return Node(const_cast<xmlNode*>(n));
@@ -307,7 +308,7 @@ bool bad_aria_values(Driver& D, Node e, const Doc& d) {
 std::string refdup(Driver& D, const std::string&, const Doc& d) {
   auto V = D.V(d);
   // One walk gathers the ids in use and the ids that are referenced.
-  std::unordered_map<std::string, int> counts;
+  NameMap<int> counts;
   std::set<std::string> refs;
   each_element(d.raw(), [&](const xmlNode* n) {
     if (n->properties == nullptr) return;

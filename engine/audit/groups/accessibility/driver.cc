@@ -6,6 +6,7 @@
 
 #include <unordered_set>
 
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 
@@ -18,8 +19,8 @@ const char* const kAxeKey = "a11y-axe";
 
 // Tags and attribute names of every element of a document.
 struct Inventory {
-  std::unordered_set<std::string> tags;
-  std::unordered_set<std::string> attrs;
+  NameSet tags;
+  NameSet attrs;
   bool any_aria = false;
 };
 

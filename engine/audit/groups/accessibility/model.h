@@ -26,6 +26,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/name_hash.h"
 #include "core/regex.h"
 #include "crawl/crawler/crawler.h"
 
@@ -97,9 +98,9 @@ class Vis {
   explicit Vis(const Doc& d);
   using Set = std::unordered_set<const void*>;
   Set hid, gone, dead;
-  std::unordered_map<std::string, Node> ids;
-  std::unordered_map<std::string, std::vector<Node>> labels;
-  std::unordered_map<std::string, Node> owner;
+  NameMap<Node> ids;
+  NameMap<std::vector<Node>> labels;
+  NameMap<Node> owner;
 
   bool in_hid(Node e) const { return hid.count(e.raw()) > 0; }
   bool in_gone(Node e) const { return gone.count(e.raw()) > 0; }

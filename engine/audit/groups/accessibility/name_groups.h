@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include "core/name_hash.h"
 
 #include "model.h"
 
@@ -22,7 +23,7 @@ class NameGroups {
 
   // The group of e, whose text is t (what text_of gives for e).
   std::size_t add(Node e, const std::string& t) {
-    const std::size_t h = std::hash<std::string>{}(t);
+    const std::size_t h = NameHash{}(t);
     auto [from, to] = by_hash_.equal_range(h);
     for (auto it = from; it != to; ++it) {
       if (text_of_(firsts_[it->second]) == t) return it->second;

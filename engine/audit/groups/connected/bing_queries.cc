@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "bing.h"
+#include "core/name_hash.h"
 #include "core/numbers.h"
 #include "core/text.h"
 
@@ -39,7 +40,7 @@ Final topics(const Frame& f, const Bing& b) {
   return out;
 }
 
-std::unordered_set<std::string> words_of(const std::string& text) {
+NameSet words_of(const std::string& text) {
   std::vector<std::string> words = split_whitespace(lower(text));
   return {words.begin(), words.end()};
 }
@@ -49,7 +50,7 @@ std::unordered_set<std::string> words_of(const std::string& text) {
 // pages it shares a word with.
 struct Titles {
   std::vector<std::string> pages;  // ascending URL
-  std::unordered_map<std::string, std::vector<std::size_t>> with_word;
+  NameMap<std::vector<std::size_t>> with_word;
 
   explicit Titles(Crawl& c) {
     pages.assign(c.indexable().begin(), c.indexable().end());
@@ -62,8 +63,7 @@ struct Titles {
 
   // The page whose title shares the most words with ws (the first in URL
   // order among equals) and how many; none when no title shares one.
-  std::optional<std::pair<std::size_t, std::size_t>> best(
-      const std::unordered_set<std::string>& ws) const {
+  std::optional<std::pair<std::size_t, std::size_t>> best(const NameSet& ws) const {
     if (shared.size() != pages.size()) shared.assign(pages.size(), 0);
     std::vector<std::size_t> touched;
     for (const std::string& w : ws) {

@@ -4,6 +4,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_set>
+#include "core/name_hash.h"
 
 #include "hreflang.h"
 #include "tables.h"
@@ -25,7 +26,7 @@ std::vector<std::string> sorted(const Set& s) {
 // so a page of ten thousand annotations costs ten thousand lookups, not
 // fifty million comparisons.
 bool code_repeats(const std::vector<Entry>& list, bool by_method) {
-  std::unordered_set<std::string> seen;
+  NameSet seen;
   seen.reserve(list.size());
   for (const Entry& e : list) {
     std::string key = lower(e.code());
@@ -38,7 +39,7 @@ bool code_repeats(const std::vector<Entry>& list, bool by_method) {
 // Does some target stand twice in the list? One pass over a set keyed by
 // target.
 bool target_repeats(const std::vector<Entry>& list) {
-  std::unordered_set<std::string_view> seen;
+  NameViewSet seen;
   seen.reserve(list.size());
   for (const Entry& e : list)
     if (!seen.insert(e.target()).second) return true;

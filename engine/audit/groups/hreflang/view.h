@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
+#include "core/name_hash.h"
 
 #include "audit/base/checks_base.h"
 #include "facts.h"
@@ -103,7 +104,7 @@ struct View {
     return id < in_at_.size() - 1 && in_at_[id] != in_at_[id + 1];
   }
   // The URLs the crawl could not fetch, with the reason it stored.
-  std::unordered_map<std::string, std::string> failures;
+  NameMap<std::string> failures;
   std::string home;
 
   // The page's annotations: the collected list itself, or the list with the
@@ -172,12 +173,8 @@ struct View {
   enum Kind { BLOCKED, INTERNAL, NOINDEX, LOCALE_ROOT_OF };
   template <typename Work>
   bool once(Info& i, std::string_view t, signed char Info::*field, Kind kind, Work work);
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
   // The records of the URLs the crawl holds something of.
-  std::unordered_map<std::string, Info, Hash, std::equal_to<>> info_;
+  NameMap<Info> info_;
   Info shared_;                      // the record of every other URL
   std::vector<std::uint8_t> marks_;  // the shared record's answers, by text number
   // incoming: the annotations naming the text of number id are
@@ -186,21 +183,21 @@ struct View {
   std::vector<Ref> refs_;
   std::deque<std::vector<Entry>> own_;  // the lists with Link header entries
   // The pages with Link header entries, to their list in own_.
-  std::unordered_map<std::string, const std::vector<Entry>*> with_headers_;
+  NameMap<const std::vector<Entry>*> with_headers_;
   // Fills targets, in_at_ and refs_ from the lists of have.
   void index_targets();
   std::size_t collected_ = 0;  // HTML pages whose annotations were collected
-  std::unordered_map<std::string, std::vector<std::string>> xd_;
+  NameMap<std::vector<std::string>> xd_;
   // The last page looked up: a test asks for the same page several times.
   mutable const std::string* last_url_ = nullptr;
   mutable const std::vector<Entry>* last_entries_ = nullptr;
   const std::string* last_infos_url_ = nullptr;
   const std::vector<Info*>* last_infos_ = nullptr;
-  std::unordered_map<std::string, std::vector<Info*>> infos_;
+  NameMap<std::vector<Info*>> infos_;
   // Lists of more targets than this are searched sorted, in sorted_at_.
   static constexpr std::size_t kFewTargets = 16;
   std::unordered_map<const Info*, std::vector<const Info*>> sorted_at_;
-  std::unordered_map<std::string, std::optional<CodeProblem>, Hash, std::equal_to<>> problems_;
+  NameMap<std::optional<CodeProblem>> problems_;
 };
 
 // Findings from a list of (level, text) target problems: the roll-up level

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include "core/name_hash.h"
 
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "facts.h"
@@ -65,7 +66,7 @@ class FactsTable {
   std::vector<std::uint8_t> flags_;
   std::vector<std::uint32_t> lang_;  // into langs_; 0 is ""
   std::vector<std::string> langs_;
-  std::unordered_map<std::string, std::uint32_t> lang_numbers_;
+  NameMap<std::uint32_t> lang_numbers_;
   std::vector<StoredText> packed_;
   TextBlocks blocks_;
 };

@@ -7,6 +7,7 @@
 
 #include "core/json.h"
 #include "core/link_rel.h"
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "crawl/stored_crawl/stored_crawl.h"
 #include "tables.h"
@@ -416,7 +417,7 @@ const std::string& Frame::shown(const std::string& u, const Doc& d) {
 
 void Frame::release() {
   failed_states = UrlStates();
-  std::unordered_map<std::string, bool>().swap(noindex_);
+  NameMap<bool>().swap(noindex_);
   std::vector<signed char>().swap(noindex_html_);
 }
 

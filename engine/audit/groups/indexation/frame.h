@@ -13,6 +13,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <vector>
+#include "core/name_hash.h"
 
 #include "audit/base/checks_base.h"
 #include "facts.h"
@@ -154,7 +155,7 @@ struct Frame {
   // The noindex answers: of the HTML pages by position in allhtml (-1 not
   // yet asked), of other URLs by URL.
   std::vector<signed char> noindex_html_;
-  std::unordered_map<std::string, bool> noindex_;
+  NameMap<bool> noindex_;
 
  public:
   bool robots_applies(const std::string& x);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "facts.h"
 #include "frame.h"
@@ -151,7 +152,7 @@ std::string first_target(const std::string& u, const Broken& b) {
 Final bookmarks(const Frame& r) {
   Final out;
   out.needs = "raw HTML";
-  std::unordered_map<std::string, std::vector<std::uint32_t>> past;
+  NameMap<std::vector<std::uint32_t>> past;
   for (const auto& u : r.allhtml) {
     if (!r.tree(u)) {
       ++out.not_checkable;

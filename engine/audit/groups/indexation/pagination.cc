@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "frame.h"
 #include "tables.h"
@@ -68,7 +69,7 @@ void add_listed(Crawl& c, std::set<std::string>& known) {
 
 // The rel=next and rel=prev targets of each page's Link header, resolved
 // against the page's address: a series may name its pages there alone.
-using HeaderLinks = std::unordered_map<std::string, std::vector<std::string>>;
+using HeaderLinks = NameMap<std::vector<std::string>>;
 struct HeaderSeries {
   HeaderLinks next, prev;
 };
@@ -149,7 +150,7 @@ std::string pag_noindex(const Frame& r, const std::string& u) {
 // it passes with its own start number.
 Final in103(const Frame& r) {
   std::vector<const std::string*> order;
-  std::unordered_map<std::string_view, int> number;
+  NameViewMap<int> number;
   for (const auto& u : r.allhtml) {
     auto f = r.facts_of(u, kLinks);
     if (!f || !f->tree || f->next.empty() || !f->next.front()) continue;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "crawl/crawler/crawler.h"
 #include "frame.h"
@@ -96,7 +97,7 @@ std::string joined(const std::set<std::string>& s) {
 }  // namespace
 
 void reach_checks(const Run& r, Results& R) {
-  using Views = std::unordered_set<std::string_view>;
+  using Views = NameViewSet;
   Crawl& c = r->c;
   const AddressTable& table = *r->resp.table();
   // The internal link targets: the crawl's pages as bits, any other

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "frame.h"
 #include "tables.h"
@@ -130,7 +131,7 @@ class ByLowerCase {
   }
 
  private:
-  static std::uint64_t hash_of(const std::string& s) { return std::hash<std::string>{}(s); }
+  static std::uint64_t hash_of(const std::string& s) { return NameHash{}(s); }
   const AddressTable& table() const { return *pages_.table(); }
   const PageList& pages_;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> keys_;

@@ -2,6 +2,7 @@
 // telephones across pages, and the markup with the business profile.
 #include <algorithm>
 
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "stage.h"
 
@@ -74,7 +75,7 @@ std::vector<std::size_t> shared_addresses(const Stage& s) {
   std::vector<std::pair<std::size_t, std::string_view>> seen;
   for (const auto& u : s.lb_pages) {
     for (const auto& node : s.at(u).lb) {
-      if (!node.street.empty()) seen.emplace_back(std::hash<std::string>{}(address_key(node)), u);
+      if (!node.street.empty()) seen.emplace_back(NameHash{}(address_key(node)), u);
     }
   }
   std::sort(seen.begin(), seen.end());
@@ -103,7 +104,7 @@ Final across_pages(const Stage& s) {
     for (auto& node : s.at(u).lb) {
       if (node.street.empty()) continue;
       std::string key = address_key(node);
-      if (!std::binary_search(shared.begin(), shared.end(), std::hash<std::string>{}(key))) {
+      if (!std::binary_search(shared.begin(), shared.end(), NameHash{}(key))) {
         continue;
       }
       auto [it, fresh] = address.try_emplace(std::move(key), groups.size());

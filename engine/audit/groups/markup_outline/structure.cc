@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "markup_outline.h"
 
@@ -175,7 +176,7 @@ Answer headers_attr(const Doc& doc, const Elements& e) {
   std::vector<std::pair<std::size_t, std::size_t>> tables;  // (first, last) position
   std::vector<std::size_t> open;
   std::vector<Cell> cells;
-  std::unordered_map<std::string, std::vector<std::size_t>> ids;
+  NameMap<std::vector<std::size_t>> ids;
   std::size_t at = 0;
   each_element(
       doc.root().raw(),

@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "pick.h"
 
@@ -33,7 +34,7 @@ std::string take(xmlChar* s) {
 
 // The patterns re:test has compiled on this thread, by flags and text.
 const Regex& pattern_of(const std::string& pattern, bool fold) {
-  thread_local std::unordered_map<std::string, std::unique_ptr<Regex>> cache;
+  thread_local NameMap<std::unique_ptr<Regex>> cache;
   const std::string key = (fold ? "i" : "-") + pattern;
   auto it = cache.find(key);
   if (it != cache.end()) return *it->second;
@@ -63,7 +64,7 @@ void re_test(xmlXPathParserContextPtr ctxt, int nargs) {
 
 struct Runtime {
   xmlXPathContextPtr ctx = nullptr;
-  std::unordered_map<std::string, xmlXPathCompExprPtr> compiled;
+  NameMap<xmlXPathCompExprPtr> compiled;
   Runtime() {
     ctx = xmlXPathNewContext(nullptr);
     ctx->error = [](void*, xmlErrorPtr) {};

@@ -4,6 +4,7 @@
 // below them (TE-007).
 #include <unordered_set>
 
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "core/url_split.h"
 #include "site.h"
@@ -111,7 +112,7 @@ void li_018_co_040(Frame& f) {
                       [](const auto& a, const auto& b) {
                         return a.first != b.first ? a.first < b.first : *a.second < *b.second;
                       });
-    std::unordered_set<std::string_view> tenth;
+    NameViewSet tenth;
     for (std::size_t i = 0; i < k; ++i) tenth.insert(*ranked[i].second);
     Final o{{},
             static_cast<std::int64_t>(list.size()),

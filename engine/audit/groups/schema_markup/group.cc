@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include "core/name_hash.h"
 
 #include "crawl/templates/templates.h"
 #include "schema_markup.h"
@@ -79,7 +80,7 @@ Results run(Crawl& c) {
       idx);
   store(out, "TE-022", c.later([T, sets, &c]() -> Outcome {
     Families fam;
-    std::unordered_map<std::string_view, std::size_t> family_of;
+    NameViewMap<std::size_t> family_of;
     std::size_t judged = 0;
     for (const auto& u : c.indexable()) {
       auto it = T->find(u);

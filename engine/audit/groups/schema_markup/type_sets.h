@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include "core/name_hash.h"
 
 namespace zelto::checks::schema_markup {
 
@@ -24,7 +25,7 @@ class TypeSets {
 
  private:
   std::vector<std::string> keys_;
-  std::unordered_map<std::string, std::uint32_t> key_ids_;
+  NameMap<std::uint32_t> key_ids_;
   std::vector<std::set<std::string>> sets_;
   std::map<std::set<std::string>, std::uint32_t> set_ids_;
 };

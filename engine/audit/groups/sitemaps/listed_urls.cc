@@ -4,6 +4,7 @@
 // (XM-013).
 #include <algorithm>
 
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "sitemaps.h"
 
@@ -66,7 +67,7 @@ Final noindex(Crawl& c, const Frame& f) {
   return out;
 }
 
-Final timed_out(const Frame& f, const std::unordered_map<std::string, std::string>& failed) {
+Final timed_out(const Frame& f, const NameMap<std::string>& failed) {
   if (!f.kept) return f.no_table();
   Final out{{}, f.listed(), 0, "sitemaps + crawl ledger"};
   for (const auto& e : f.entries.entries) {

@@ -18,6 +18,7 @@
 
 #include "audit/base/checks_base.h"
 #include "core/byte_units.h"
+#include "core/name_hash.h"
 
 namespace zelto::checks::sitemaps_group {
 
@@ -67,7 +68,7 @@ bool partial_crawl(Crawl& c);
 Final canonicalised(const Frame& f);
 Final disallowed(Crawl& c, const Frame& f);
 Final noindex(Crawl& c, const Frame& f);
-Final timed_out(const Frame& f, const std::unordered_map<std::string, std::string>& failed);
+Final timed_out(const Frame& f, const NameMap<std::string>& failed);
 Final in_several(const Frame& f);
 Final over_size(const Frame& f);
 Final over_entries(const Frame& f);

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#include "core/name_hash.h"
 
 namespace zelto::crawl {
 
@@ -112,14 +113,14 @@ class Sampler {
   long long probe_;
   long long cap_;
   std::vector<Url> urls_;
-  std::unordered_map<std::string, Id> ids_;
+  NameMap<Id> ids_;
   std::vector<Group> groups_;
-  std::unordered_map<std::string, std::size_t> group_index_;
+  NameMap<std::size_t> group_index_;
   std::vector<std::size_t> order_;
-  std::unordered_map<std::string, long long> under_;
-  std::unordered_map<std::string, std::vector<Id>> by_folder_;  // added URLs per folder key
-  std::vector<std::pair<std::string, long long>> total_;        // in first-counted order
-  std::unordered_map<std::string, std::size_t> total_index_;
+  NameMap<long long> under_;
+  NameMap<std::vector<Id>> by_folder_;                    // added URLs per folder key
+  std::vector<std::pair<std::string, long long>> total_;  // in first-counted order
+  NameMap<std::size_t> total_index_;
 };
 
 }  // namespace zelto::crawl

@@ -17,6 +17,7 @@
 #include "common/constants.h"
 #include "core/clock.h"
 #include "core/digest.h"
+#include "core/name_hash.h"
 #include "core/numbers.h"
 #include "core/text.h"
 #include "crawl/access/access.h"
@@ -341,7 +342,7 @@ class Crawl {
     std::string kind, src;
     long long depth;
   };
-  std::unordered_map<std::string, Deeper> deeper_;
+  NameMap<Deeper> deeper_;
 };
 
 CrawlEnd Crawl::run() {
@@ -1062,7 +1063,15 @@ void Crawl::keep_deeper() {
     if (st_->setting("deeper")) st_->db.execute("DELETE FROM settings WHERE key='deeper'");
     return;
   }
-  for (const auto& [url, d] : deeper_) {
+  // Stored in the order of their addresses: the index's own order changes
+  // with its key from one run to the next.
+  std::vector<const std::pair<const std::string, Deeper>*> in_order;
+  in_order.reserve(deeper_.size());
+  for (const auto& entry : deeper_) in_order.push_back(&entry);
+  std::sort(in_order.begin(), in_order.end(),
+            [](const auto* a, const auto* b) { return a->first < b->first; });
+  for (const auto* entry : in_order) {
+    const auto& [url, d] = *entry;
     st_->db.execute(
         "INSERT OR IGNORE INTO urls(url,kind,depth,discovered_from,state,reason) "
         "VALUES(?,?,?,?,'skipped','depth')",

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/name_hash.h"
 #include "page_rules.h"
 
 namespace zelto::crawl {
@@ -55,10 +56,10 @@ class EarlierCrawl {
   EarlierCrawl() = default;
   const alerts::ChangeRules* rules_ = nullptr;
   std::string name_;
-  std::unordered_map<std::string, alerts::PageRecord> before_;
+  NameMap<alerts::PageRecord> before_;
   Json changed_ = Json::object();  // URL -> [rules], in the order found
   Json new_ = Json::array();
-  std::unordered_map<std::string, bool> counted_new_;
+  NameMap<bool> counted_new_;
   mutable std::mutex m_;
 };
 

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/name_hash.h"
 #include "core/regex.h"
 #include "core/text.h"
 #include "html/codecs.h"
@@ -12,7 +13,7 @@ namespace zelto::crawl {
 namespace {
 
 // Label table: lower-case label -> codec name, as browsers map labels.
-const std::unordered_map<std::string_view, std::string_view> _LABELS = [] {
+const NameViewMap<std::string_view> _LABELS = [] {
   const std::pair<std::string_view, std::vector<std::string_view>> groups[] = {
       {"cp1252",
        {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "l1", "ascii", "us-ascii", "cp819",
@@ -30,7 +31,7 @@ const std::unordered_map<std::string_view, std::string_view> _LABELS = [] {
       {"cp874", {"tis-620", "iso-8859-11", "windows-874", "dos-874"}},
       {"cp1254", {"iso-8859-9", "iso8859-9", "latin5", "l5", "windows-1254"}},
   };
-  std::unordered_map<std::string_view, std::string_view> table;
+  NameViewMap<std::string_view> table;
   for (const auto& [codec, labels] : groups) {
     for (std::string_view label : labels) table.emplace(label, codec);
   }

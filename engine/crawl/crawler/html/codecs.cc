@@ -12,6 +12,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "core/name_hash.h"
 #include "core/text.h"
 
 namespace zelto::crawl {
@@ -129,7 +130,7 @@ int utf8_char_length(const unsigned char* s, std::size_t available) {
 }  // namespace
 
 std::optional<std::string> codec_lookup(std::string_view label) {
-  thread_local std::unordered_map<std::string, std::optional<std::string>> cache;
+  thread_local NameMap<std::optional<std::string>> cache;
   std::string key(label);
   if (auto found = cache.find(key); found != cache.end()) return found->second;
   std::optional<std::string> result = canonical_name(label);

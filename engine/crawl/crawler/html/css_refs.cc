@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "address/url.h"
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "html/codecs.h"
 #include "html/css_tokens.h"
@@ -231,7 +232,7 @@ std::vector<std::string> css_refs(std::string_view base, std::string_view data, 
   if (too_deep) *too_deep = refs.too_deep;
 
   std::vector<std::string> kept;
-  std::unordered_set<std::string> seen;
+  NameSet seen;
   auto keep = [&](const std::string& candidate) {
     if (kept.size() == kMaxAddresses) return;
     std::optional<std::string> address = normalize(candidate, base);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include "core/name_hash.h"
 
 #include "html/libxml_tree.h"
 #include "html/xpath_descend.h"
@@ -55,7 +56,7 @@ void remove_text_from(xmlNode* node) {
 // expressions it has compiled.
 struct XPathRuntime {
   xmlXPathContextPtr context = nullptr;
-  std::unordered_map<std::string, xmlXPathCompExprPtr> compiled;
+  NameMap<xmlXPathCompExprPtr> compiled;
 
   XPathRuntime() {
     context = xmlXPathNewContext(nullptr);
@@ -112,7 +113,7 @@ using XPathResult = std::unique_ptr<xmlXPathObject, ObjectFree>;
 // the expression. The document's _private field points at them; nothing
 // else in the engine sets a document's _private.
 struct KeptAnswers {
-  std::unordered_map<std::string, XPathResult> by_question;
+  NameMap<XPathResult> by_question;
 };
 
 KeptAnswers* kept_answers(const xmlDoc* doc) {

@@ -15,6 +15,7 @@
 
 #include "address/url.h"
 #include "core/link_rel.h"
+#include "core/name_hash.h"
 #include "core/text.h"
 #include "html/charset.h"
 #include "html/css_refs.h"
@@ -165,13 +166,8 @@ class Resolver {
   std::optional<std::string> fresh(std::string_view ref) const { return resolve_(ref); }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-
   BaseResolver resolve_;
-  std::unordered_map<std::string, std::optional<std::string>, Hash, std::equal_to<>> seen_;
+  NameMap<std::optional<std::string>> seen_;
 };
 
 void add_normalized(std::vector<std::string>& out, std::string_view ref, Resolver& resolve) {
