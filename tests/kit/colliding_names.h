@@ -166,6 +166,11 @@ inline std::vector<std::string> ordinary_names(std::string prefix, std::size_t c
   return out;
 }
 
+// The most times longer a read of names built to collide may take than one
+// of ordinary names through a sound index; through std::hash's the reads
+// these tests measure take 25 to 500 times longer.
+inline constexpr double kAtMostSlower = 4;
+
 // How many times longer `built` takes than `ordinary`, each the shortest of
 // `rounds` runs taken in turn, so that a busy machine slows both alike.
 // Reading names built to collide through a hash index costs the square of

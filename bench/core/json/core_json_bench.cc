@@ -133,17 +133,16 @@ BENCHMARK(BM_WideTryParseJson)
 BENCHMARK(BM_WideParseJson)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_WideBareSorted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
-// {"<name>": 0, ...} of about `megabytes` MB.
+// {"<name>": 0, ...}
 std::string named_object(const std::vector<std::string>& names) {
   std::string text = "{";
   for (std::size_t i = 0; i < names.size(); ++i)
     text += (i ? ",\"" : "\"") + names[i] + "\":" + std::to_string(i % 10);
   return text + "}";
 }
-// Names of 208 bytes (2^12 names) to 256 bytes (2^16): 1 MB is 4,500
-// members, 10 MB 39,000.
+// Names of 56 bytes, a member of 62: 1 MB is 16,129 members, 10 MB 161,290.
 std::size_t names_in(long megabytes) {
-  return megabytes == 1 ? 4500 : 39000;
+  return static_cast<std::size_t>(megabytes) * 1000000 / 62;
 }
 
 void BM_CollidingNames(benchmark::State& state) {

@@ -20,10 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testkit::colliding_names;
+using testkit::kAtMostSlower;
 using testkit::ordinary_names;
 
 const fs::path kEngine = ZELTO_ENGINE_DIR;
-constexpr double kAtMostSlower = 3;
 constexpr int kPages = 4;
 constexpr std::size_t kNames = 28000;
 

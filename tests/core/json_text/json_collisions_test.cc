@@ -16,12 +16,10 @@ namespace zelto {
 namespace {
 
 using testkit::colliding_names;
+using testkit::kAtMostSlower;
 using testkit::ordinary_names;
 using testkit::slowdown;
 
-// Reading names built to collide may cost at most this many times what
-// ordinary names cost; before it was about forty times at this size.
-constexpr double kAtMostSlower = 4;
 constexpr std::size_t kNames = 16384;
 
 std::string object_of(const std::vector<std::string>& names) {

@@ -17,11 +17,11 @@ namespace zelto::import {
 namespace {
 namespace fs = std::filesystem;
 using testkit::colliding_names;
+using testkit::kAtMostSlower;
 using testkit::ordinary_names;
 using testkit::slowdown;
 using zelto::testing::ScratchDir;
 
-constexpr double kAtMostSlower = 4;
 constexpr std::size_t kRows = 16384;
 
 // SiteOne Crawler's output: its seo table's rows by number, its results by

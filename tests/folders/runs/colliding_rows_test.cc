@@ -19,10 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testkit::colliding_names;
+using testkit::kAtMostSlower;
 using testkit::ordinary_names;
 using testkit::slowdown;
 
-constexpr double kAtMostSlower = 4;
 constexpr std::size_t kRows = 16384;
 constexpr const char* kStart = "https://site.test/";
 

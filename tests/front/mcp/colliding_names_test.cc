@@ -17,10 +17,10 @@ namespace zelto::mcp_test {
 namespace {
 
 using testkit::colliding_names;
+using testkit::kAtMostSlower;
 using testkit::ordinary_names;
 using testkit::slowdown;
 
-constexpr double kAtMostSlower = 4;
 constexpr std::size_t kNames = 16384;
 
 std::string ping_line(const std::vector<std::string>& names, int id) {
