@@ -420,17 +420,19 @@ async function ask(message, okLabel, cancelLabel, destructive) {
 
 function chosen(p) { return p === undefined || p === null || p === '' ? null : p; }
 
+// The native file choosers are titled in the window's language, as the
+// page around them is.
 async function saveFile(title, defaultPath) {
   const path = await bridge().dialog.save({
-    title,
+    title: tr(title),
     defaultPath,
-    filters: [{name: 'Zelto File', extensions: ['zelto']}],
+    filters: [{name: tr('Zelto File'), extensions: ['zelto']}],
   });
   return chosen(path);
 }
 
 async function pickFile(title, extensions) {
-  const opts = {title, multiple: false, directory: false};
+  const opts = {title: tr(title), multiple: false, directory: false};
   if (extensions && extensions.length) opts.filters = [{name: 'Export', extensions}];
   return chosen(await bridge().dialog.open(opts));
 }

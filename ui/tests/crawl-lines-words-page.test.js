@@ -8,7 +8,8 @@
 //   - the German live screen's resources line of a crawl that is not a
 //     sample (before, "images, CSS and scripts, 21 left");
 //   - a size inside a French sentence in "Mo", as a table's cell writes it
-//     (before, "MB" in Settings › Crawl's memory lines).
+//     (before, "MB" in Settings › Crawl's memory lines);
+//   - the native file chooser's title (before, "The export file").
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -111,6 +112,27 @@ test('a French sentence writes its sizes in Mo, as its tables do', {skip}, async
   assert.match(table, /^700 Mo$/, table);
   assert.match(line, /^Avec 4 crawls .*\d Mo\b/, line);
   assert.doesNotMatch(line, /\bMB\b/, line);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the file chooser is titled in German', {skip}, async () => {
+  const {page, problems} = await withCrawl('de');
+  // What the page asks of the native chooser, which is answered with no
+  // file chosen.
+  const asked = await page.evaluate(async () => {
+    const seen = [];
+    const dialog = window.__ZELTO__.dialog;
+    const was = dialog.open;
+    dialog.open = async (o) => (seen.push(o.title), null);
+    try {
+      await window.engine.pickFile('The export file', ['csv']);
+    } finally {
+      dialog.open = was;
+    }
+    return seen;
+  });
+  assert.deepEqual(asked, ['Die Exportdatei']);
   assert.deepEqual(problems, []);
   await page.close();
 });
