@@ -159,9 +159,13 @@ function liveShown(section) { return !!App.live && !OVER_LIVE.has(section); }
 // The sidebar's item of the screen shown: the live crawl's screen is the
 // Overview of the crawl being made (it becomes that Overview when the crawl
 // ends), whichever section it shows in.
+// The sidebar's item of the screen shown: the live crawl's Overview while
+// it stands in, none for All Flags' own lists (Tickets, Alerts), which are
+// screens of their own the sidebar does not list.
 function currentItem() {
   const section = App.section || 'home';
-  return liveShown(section) ? 'overview' : section;
+  if (liveShown(section)) return 'overview';
+  return flagTab() ? null : section;
 }
 
 const history = [];
