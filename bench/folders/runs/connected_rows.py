@@ -30,7 +30,7 @@ answer: a change to how the rows are read must leave it as it was.
 --names gives the rows' pages addresses of one length built to share one
 std::hash value (colliding_names.py), or as many addresses of that length
 and shape numbered instead (ordinary): a hostile site's export against an
-ordinary one of the same size. Figures: colliding_rows.md.
+ordinary one of the same size. Figures: bench/core/json/colliding_names.md.
 
 The rows cost what they hold: 10 times the rows should cost about 10
 times the time and memory above the crawl's own (a reader that looks each
