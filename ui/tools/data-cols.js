@@ -11,6 +11,8 @@ const K = window.K;
 const App = window.App;
 
 const NO_CLARITY = 'No visits in Microsoft Clarity';
+const CLARITY_FAILED =
+    'Microsoft Clarity failed on this crawl, so its visits of this URL are not known';
 // Search Console's columns each say what it lacks for the URL: a URL with
 // impressions may have no query row, and one with no click no CTR to speak of.
 const NO_PAGE_ROW = 'No clicks or impressions for this URL in Google Search Console';
@@ -38,12 +40,12 @@ const VERDICT_TONE = {
 // [key, header tooltip, empty cell's text, how a value shows, the empty
 // cell's text of a row when it depends on the row]
 const COLUMNS = [
-  ['cl_sessions', null, NO_CLARITY],
-  ['cl_engage', null, NO_CLARITY, (v) => `${Math.round(v)} s`],
-  ['cl_scroll', null, NO_CLARITY, (v) => `${Math.round(v)}%`],
+  ['cl_sessions', null, NO_CLARITY, null, noVisits],
+  ['cl_engage', null, NO_CLARITY, (v) => `${Math.round(v)} s`, noVisits],
+  ['cl_scroll', null, NO_CLARITY, (v) => `${Math.round(v)}%`, noVisits],
   [
     'cl_friction', 'Dead clicks, rage clicks and quick backs per 100 sessions (Microsoft Clarity)',
-    NO_CLARITY, friction
+    NO_CLARITY, friction, noVisits
   ],
   ['cl_cited', null, 'Not cited in AI answers (Microsoft Clarity)'],
   ['cl_aibot', null, 'No AI bot request (Microsoft Clarity)'],
@@ -85,6 +87,18 @@ const COLUMNS = [
     'No views in Google Analytics'
   ],
 ];
+
+// The open crawl's failed source of `source` whose read failed whole, as
+// its record names it (`sources_failed`); null when it did not.
+function failedSource(source) {
+  const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() || {} : {};
+  const failed = Array.isArray(meta.sources_failed) ? meta.sources_failed : [];
+  return failed.find((f) => f && f.source === source && f.whole) || null;
+}
+
+// A URL without Clarity's visits: none recorded, or none known because the
+// read of Clarity failed (a kept file's pages may stand beside it).
+function noVisits() { return failedSource('clarity') ? CLARITY_FAILED : NO_CLARITY; }
 
 // Friction with one decimal, tagged when high on a URL with enough visits
 // to tell (the crawl's own least number of Clarity sessions).
