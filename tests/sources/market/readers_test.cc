@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/files.h"
+#include "folders/secrets/secrets.h"
 #include "market_standin.h"
 #include "sources/market/market.h"
 
@@ -274,8 +275,9 @@ TEST(MarketReaders, AnswersOfAnotherShapeNameNoSiteAndNoSearch) {
 
 // Counts of positions that no count can be (the least 64-bit integer, whose
 // sum with another overflowed; one past what a JSON number holds exactly; a
-// fraction) refuse the domain's ranked searches with a sentence, as a
-// failed call does; the largest count there can be is read.
+// fraction), as DataForSEO's stand-in on loopback answers them, refuse the
+// domain's ranked searches with a sentence, as a failed call does; the
+// largest count there can be is read.
 TEST(MarketReaders, PositionCountsThatAreNoCountRefuseTheAnswer) {
   struct Case {
     const char* what;
@@ -291,29 +293,32 @@ TEST(MarketReaders, PositionCountsThatAreNoCountRefuseTheAnswer) {
       {"a fraction", Json(2.5), "2.5"},
       {"the largest count", Json(1LL << 53), ""},
   };
-  Recorded rec("counts");
+  DataFolder data("counts");
+  secrets::secret_set(DATAFORSEO_ITEM, "me@x.com:pa55", "Zelto DataForSEO login");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string domain = "d" + std::to_string(&c - cases) + ".com";
-    rec.answer("ranked-" + safe(domain),
-               Json::array({{{"metrics", {{"organic", {{"pos_1", c.pos_1}, {"pos_2_3", 2}}}}},
-                             {"items", Json::array()}}}));
-    setenv("ZELTO_NO_PAID", "1", 1);
-    market::Run R(2, rec.dir);
+    testing::MarketStandIn dfs;
+    dfs.paths[std::string(RANKED_PATH)] = [&](const Json&) {
+      return Reply{
+          .result = Json::array({{{"metrics", {{"organic", {{"pos_1", c.pos_1}, {"pos_2_3", 2}}}}},
+                                  {"items", Json::array()}}})};
+    };
+    market::Run R(2);
+    const std::string domain = "site.com";
     Json r = ranked(R, domain, MK);
-    unsetenv("ZELTO_NO_PAID");
+    ASSERT_EQ(dfs.log().size(), 1u) << "one call, answered";
     if (!*c.shown) {
-      ASSERT_TRUE(r.is_object());
+      ASSERT_TRUE(r.is_object()) << dumps(R.errors);
       EXPECT_EQ(r["top3"], (1LL << 53) + 2);
       EXPECT_TRUE(R.errors.empty());
       continue;
     }
     EXPECT_TRUE(r.is_null()) << dumps(r);
     ASSERT_EQ(R.errors.size(), 1u);
-    EXPECT_EQ(R.errors.back(), "ranked-" + safe(domain) + ": DataForSEO gave " + domain +
-                                   " a count of searches at its positions (pos_1) of " + c.shown +
-                                   ", which is no count; its ranked searches were "
-                                   "left out.");
+    EXPECT_EQ(R.errors.back(),
+              "ranked-site-com: DataForSEO gave site.com a count of searches at "
+              "its positions (pos_1) of " +
+                  std::string(c.shown) + ", which is no count; its ranked searches were left out.");
   }
 }
 
