@@ -10,9 +10,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
-const {spawn} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {BRIDGE, engineFolders, nextSecond} = require('./support/engine-run');
+const {engineFolders, nextSecond} = require('./support/engine-run');
+const {heldAnswers, stoppedCrawl, killJobs} = require('./support/held-stop');
 const {hostFor, answerWith, missing} = require('./support/engine-host');
 const {settled} = require('./support/settle');
 const {AT_960, shootSizes} = require('./support/shots');
@@ -29,12 +29,8 @@ let browser;
 let folders;
 let host;
 let shop;
-const held = {
-  waiting: [],
-  arrived: null,
-  on: false
-};
-let job = null;
+const held = heldAnswers();
+const jobs = [];
 
 const PAGE = (title, body) =>
     `<!doctype html><html lang="en"><head>${title ? `<title>${title}</title>` : ''}</head>` +
@@ -60,42 +56,14 @@ function startShop() {
       res.writeHead(body ? 200 : 404, {'Content-Type': 'text/html; charset=utf-8'});
       return res.end(body || 'not here');
     };
-    if (held.on && req.url === HELD) {
-      held.waiting.push(answer);
-      if (held.arrived) held.arrived();
-      return;
-    }
-    answer();
+    if (held.on && req.url === HELD) return held.hold(answer);
+    return answer();
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-function release() {
-  held.on = false;
-  for (const answer of held.waiting.splice(0)) answer();
-}
-
 async function entries() {
   return JSON.parse((await host.answer('sites', {})).text).flatMap((s) => s.crawls);
-}
-
-// A crawl job of the shop stopped by a TERM to its group once it asks for
-// the held page; resolves once the job ended.
-async function stoppedCrawl(url) {
-  held.on = true;
-  const arrived = new Promise((resolve) => (held.arrived = resolve));
-  job = spawn(
-      BRIDGE, ['crawl', url, '--rps=100'],
-      {env: folders.env, detached: true, stdio: ['ignore', 'ignore', 'pipe']});
-  let err = '';
-  job.stderr.on('data', (d) => (err += d));
-  const ended = new Promise((resolve) => job.on('close', resolve));
-  await Promise.race([arrived, ended.then(() => assert.fail(`the crawl ended early: ${err}`))]);
-  process.kill(-job.pid, 'SIGTERM');
-  release();
-  const status = await ended;
-  job = null;
-  assert.equal(status, 3, err);
 }
 
 test.before(async () => {
@@ -107,8 +75,8 @@ test.before(async () => {
 });
 
 test.after(async () => {
-  release();
-  if (job) process.kill(-job.pid, 'SIGKILL');
+  held.release();
+  killJobs(jobs);
   if (browser) await browser.close();
   if (shop) {
     shop.closeAllConnections();
@@ -124,7 +92,8 @@ test(
       const whole = await host.job('crawl', [url, '--rps=100']);
       assert.ok(whole.ok, whole.error);
       await nextSecond();
-      await stoppedCrawl(url);
+      const stop = await stoppedCrawl(folders.env, url, held, {jobs});
+      assert.equal(stop.status, 3, stop.said);
       const crawls = await entries();
       const stopped = crawls.find((c) => c.run !== whole.result.run);
       assert.equal(stopped.state, 'stopped');

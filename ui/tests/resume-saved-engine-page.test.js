@@ -9,9 +9,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
-const {spawn} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {BRIDGE, engineFolders} = require('./support/engine-run');
+const {engineFolders} = require('./support/engine-run');
+const {heldAnswers, stoppedCrawl, boundedBy, killJobs} = require('./support/held-stop');
 const {hostFor, answerWith, missing} = require('./support/engine-host');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -21,7 +21,7 @@ const CRAWL_MS = 240000;
 
 const PAGE = (title, body) => `<!doctype html><html lang="en"><head><title>${
     title}</title></head><body>${body}</body></html>`;
-// Home links /a and /held; /held is held while `holding` until the crawl
+// Home links /a and /held; /held is held while `held.on` until the crawl
 // is stopped, so the stopped crawl keeps URLs in its queue.
 const PAGES = {
   '/': PAGE('Tea shop', '<a href="/a">a</a> <a href="/held">held</a>'),
@@ -35,10 +35,9 @@ let browser;
 let folders;
 let host;
 let shop;
-let holding = true;
-const waiting = [];
-let heldArrived;
+const held = heldAnswers();
 const jobs = [];
+const within = boundedBy(CRAWL_MS);
 
 function startShop() {
   const server = http.createServer((req, res) => {
@@ -47,26 +46,10 @@ function startShop() {
       res.writeHead(body ? 200 : 404, {'Content-Type': 'text/html; charset=utf-8'});
       res.end(body || 'not here');
     };
-    if (req.url === '/held' && holding) {
-      waiting.push(answer);
-      if (heldArrived) heldArrived();
-      return;
-    }
-    answer();
+    if (req.url === '/held' && held.on) return held.hold(answer);
+    return answer();
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function within(promise, what) {
-  let timer;
-  return Promise
-      .race([
-        promise, new Promise((_, reject) => {
-          timer = setTimeout(
-              () => reject(new Error(`${what} did not come within ${CRAWL_MS} ms`)), CRAWL_MS);
-        })
-      ])
-      .finally(() => clearTimeout(timer));
 }
 
 test.before(async () => {
@@ -78,16 +61,8 @@ test.before(async () => {
 });
 
 test.after(async () => {
-  holding = false;
-  for (const answer of waiting.splice(0)) answer();
-  for (const job of jobs) {
-    if (job.exitCode !== null || job.signalCode !== null) continue;
-    try {
-      process.kill(-job.pid, 'SIGKILL');
-    } catch (e) {
-      // already gone
-    }
-  }
+  held.release();
+  killJobs(jobs);
   if (browser) await browser.close();
   if (shop) {
     shop.closeAllConnections();
@@ -98,22 +73,9 @@ test.after(async () => {
 
 // Crawls the shop and stops it (TERM to the job) while /held waits; the
 // new crawl's run.
-async function stoppedCrawl(before) {
-  const arrived = new Promise((resolve) => (heldArrived = resolve));
-  const job = spawn(
-      BRIDGE, ['crawl', `http://127.0.0.1:${shop.address().port}/`, '--rps=100'],
-      {env: folders.env, detached: true, stdio: ['ignore', 'pipe', 'pipe']});
-  jobs.push(job);
-  let said = '';
-  job.stdout.on('data', (d) => (said += d));
-  job.stderr.on('data', (d) => (said += d));
-  const ended = new Promise((resolve) => job.on('close', resolve));
-  await within(
-      Promise.race([arrived, ended.then(() => assert.fail(`the crawl ended early: ${said}`))]),
-      'the request for /held');
-  process.kill(-job.pid, 'SIGTERM');
-  for (const answer of waiting.splice(0)) answer();
-  await within(ended, 'the end of the stopped crawl');
+async function stoppedRun(before) {
+  const {said} = await stoppedCrawl(
+      folders.env, `http://127.0.0.1:${shop.address().port}/`, held, {jobs, within});
   const crawls = JSON.parse((await host.answer('sites', {})).text).flatMap((s) => s.crawls);
   const made = crawls.find((c) => !before.includes(c.run));
   assert.ok(made, said);
@@ -125,9 +87,8 @@ async function stoppedCrawl(before) {
 test(
     'Resume Saved Crawls resumes one saved crawl of a site and says the other waits',
     {skip, timeout: 900000}, async () => {
-      const older = await stoppedCrawl([]);
-      const newer = await stoppedCrawl([older]);
-      holding = false;
+      const older = await stoppedRun([]);
+      const newer = await stoppedRun([older]);
 
       const fx = {answers: {}, jobs: {}, engine: true};
       const {page, problems} = await browser.page(fx, (pg) => answerWith(pg, host));

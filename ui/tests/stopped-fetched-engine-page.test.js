@@ -13,11 +13,12 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-const {spawn, spawnSync} = require('node:child_process');
+const {spawnSync} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {ROOT, BUILD, BRIDGE, engineFolders} = require('./support/engine-run');
 const {hostFor, answerWith, missing} = require('./support/engine-host');
 const {settled} = require('./support/settle');
+const {heldAnswers, stoppedCrawl, boundedBy, killJobs} = require('./support/held-stop');
 
 const ZELTO = path.join(BUILD, 'bin', 'zelto');
 const CALL_TOOL = path.join(ROOT, 'tests', 'front', 'mcp', 'node', 'call_tool.mjs');
@@ -45,9 +46,9 @@ let browser;
 let folders;
 let host;
 let shop;
-let job;
-const waiting = [];
-let heldArrived;
+const held = heldAnswers();
+const jobs = [];
+const within = boundedBy(CRAWL_MS);
 let chat;
 const posted = [];
 
@@ -73,26 +74,10 @@ function startShop() {
       res.writeHead(body ? 200 : 404, {'Content-Type': 'text/html; charset=utf-8'});
       res.end(body || 'not here');
     };
-    if (req.url === '/held') {
-      waiting.push(answer);
-      if (heldArrived) heldArrived();
-      return;
-    }
-    answer();
+    if (req.url === '/held' && held.on) return held.hold(answer);
+    return answer();
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function within(promise, what) {
-  let timer;
-  return Promise
-      .race([
-        promise, new Promise((_, reject) => {
-          timer = setTimeout(
-              () => reject(new Error(`${what} did not come within ${CRAWL_MS} ms`)), CRAWL_MS);
-        })
-      ])
-      .finally(() => clearTimeout(timer));
 }
 
 test.before(async () => {
@@ -112,14 +97,8 @@ test.before(async () => {
 });
 
 test.after(async () => {
-  for (const answer of waiting.splice(0)) answer();
-  if (job && job.exitCode === null && job.signalCode === null) {
-    try {
-      process.kill(-job.pid, 'SIGKILL');
-    } catch (e) {
-      // already gone
-    }
-  }
+  held.release();
+  killJobs(jobs);
   if (browser) await browser.close();
   if (shop) {
     shop.closeAllConnections();
@@ -131,21 +110,9 @@ test.after(async () => {
 
 // Crawls the shop, stops it (TERM to the job) while /held waits, and gives
 // its run list entry.
-async function stoppedCrawl() {
-  const arrived = new Promise((resolve) => (heldArrived = resolve));
-  job = spawn(
-      BRIDGE, ['crawl', `http://127.0.0.1:${shop.address().port}/`, '--rps=100'],
-      {env: folders.env, detached: true, stdio: ['ignore', 'pipe', 'pipe']});
-  let said = '';
-  job.stdout.on('data', (d) => (said += d));
-  job.stderr.on('data', (d) => (said += d));
-  const ended = new Promise((resolve) => job.on('close', resolve));
-  await within(
-      Promise.race([arrived, ended.then(() => assert.fail(`the crawl ended early: ${said}`))]),
-      'the request for /held');
-  process.kill(-job.pid, 'SIGTERM');
-  for (const answer of waiting.splice(0)) answer();
-  await within(ended, 'the end of the stopped crawl');
+async function stoppedEntry() {
+  const {said} = await stoppedCrawl(
+      folders.env, `http://127.0.0.1:${shop.address().port}/`, held, {jobs, within});
   const crawls = JSON.parse((await host.answer('sites', {})).text).flatMap((s) => s.crawls);
   assert.equal(crawls.length, 1, said);
   return crawls[0];
@@ -154,7 +121,7 @@ async function stoppedCrawl() {
 test(
     'a stopped crawl is given one figure of URLs fetched by every reader', {skip, timeout: 600000},
     async () => {
-      const c = await stoppedCrawl();
+      const c = await stoppedEntry();
       assert.equal(c.state, 'stopped');
       const db = path.join(folders.env.ZELTO_RUNS, c.run, 'crawl.sqlite');
       // The shop's cut page failed, so the crawl data holds fewer answered

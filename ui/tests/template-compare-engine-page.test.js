@@ -12,9 +12,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-const {spawn} = require('node:child_process');
 const {openBrowser, CHROMIUM} = require('./support/browser');
-const {BRIDGE, engineFolders, nextSecond} = require('./support/engine-run');
+const {engineFolders, nextSecond} = require('./support/engine-run');
+const {heldAnswers, stoppedCrawl, killJobs} = require('./support/held-stop');
 const {hostFor, answerWith, missing} = require('./support/engine-host');
 const {settled} = require('./support/settle');
 
@@ -53,12 +53,8 @@ let browser;
 let folders;
 let host;
 let shop;
-const held = {
-  waiting: [],
-  arrived: null,
-  on: false
-};
-let job = null;
+const held = heldAnswers();
+const jobs = [];
 
 function startShop() {
   const server = http.createServer((req, res) => {
@@ -67,38 +63,10 @@ function startShop() {
       res.writeHead(body ? 200 : 404, {'Content-Type': 'text/html; charset=utf-8'});
       res.end(body || 'not here');
     };
-    if (held.on && req.url === HELD) {
-      held.waiting.push(answer);
-      if (held.arrived) held.arrived();
-      return;
-    }
-    answer();
+    if (held.on && req.url === HELD) return held.hold(answer);
+    return answer();
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function release() {
-  held.on = false;
-  for (const answer of held.waiting.splice(0)) answer();
-}
-
-// A crawl job of the shop stopped by a TERM to its group once it asks for
-// the category page; resolves once the job ended.
-async function stoppedCrawl(url) {
-  held.on = true;
-  const arrived = new Promise((resolve) => (held.arrived = resolve));
-  job = spawn(
-      BRIDGE, ['crawl', url, '--rps=100'],
-      {env: folders.env, detached: true, stdio: ['ignore', 'ignore', 'pipe']});
-  let err = '';
-  job.stderr.on('data', (d) => (err += d));
-  const ended = new Promise((resolve) => job.on('close', resolve));
-  await Promise.race([arrived, ended.then(() => assert.fail(`the crawl ended early: ${err}`))]);
-  process.kill(-job.pid, 'SIGTERM');
-  release();
-  const status = await ended;
-  job = null;
-  assert.equal(status, 3, err);
 }
 
 async function runs() {
@@ -115,6 +83,12 @@ async function made(make) {
   return c;
 }
 
+// A crawl stopped while its category page waited.
+async function stopped(url) {
+  const {status, said} = await stoppedCrawl(folders.env, url, held, {jobs});
+  assert.equal(status, 3, said);
+}
+
 test.before(async () => {
   if (skip) return;
   shop = await startShop();
@@ -124,8 +98,8 @@ test.before(async () => {
 });
 
 test.after(async () => {
-  release();
-  if (job) process.kill(-job.pid, 'SIGKILL');
+  held.release();
+  killJobs(jobs);
   if (browser) await browser.close();
   if (shop) {
     shop.closeAllConnections();
@@ -152,7 +126,7 @@ test(
       const watch = path.join(folders.env.ZELTO_RUNS, '..', 'watch.txt');
       fs.writeFileSync(watch, `${url}\n${url}shop/p4\n`);
       const parts = [
-        ['stopped', await made(() => stoppedCrawl(url))],
+        ['stopped', await made(() => stopped(url))],
         ['sample', await made(crawl('--sample=1'))],
         ['watch', await made(crawl(`--only-list=${watch}`))],
       ];
