@@ -19,9 +19,6 @@ namespace zelto {
 namespace {
 
 namespace fs = std::filesystem;
-using testkit::colliding_names;
-using testkit::kAtMostSlower;
-using testkit::ordinary_names;
 
 const fs::path kEngine = ZELTO_ENGINE_DIR;
 constexpr int kPages = 4;
@@ -71,13 +68,13 @@ TEST(CollidingJsonLd, PagesOfNamesBuiltToCollideAreCrawledAndCheckedInTime) {
   const fs::path work =
       fs::temp_directory_path() / ("zelto-colliding-jsonld-" + std::to_string(::getpid()));
   fs::remove_all(work);
-  write_site(work / "built", colliding_names("k", kNames));
-  write_site(work / "ordinary", ordinary_names("k", kNames));
+  write_site(work / "built", testkit::colliding_names("k", kNames));
+  write_site(work / "ordinary", testkit::ordinary_names("k", kNames));
   ASSERT_EQ(fs::file_size(work / "built" / "p0.html"),
             fs::file_size(work / "ordinary" / "p0.html"));
   const double ordinary = crawled_and_checked(work / "ordinary", work / "home-ordinary");
   const double built = crawled_and_checked(work / "built", work / "home-built");
-  EXPECT_LT(built / ordinary, kAtMostSlower)
+  EXPECT_LT(built / ordinary, testkit::kAtMostSlower)
       << "built to collide " << built << " s, ordinary " << ordinary << " s";
   fs::remove_all(work);
 }

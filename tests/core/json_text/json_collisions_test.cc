@@ -15,11 +15,6 @@
 namespace zelto {
 namespace {
 
-using testkit::colliding_names;
-using testkit::kAtMostSlower;
-using testkit::ordinary_names;
-using testkit::slowdown;
-
 constexpr std::size_t kNames = 16384;
 
 std::string object_of(const std::vector<std::string>& names) {
@@ -30,17 +25,17 @@ std::string object_of(const std::vector<std::string>& names) {
 }
 
 TEST(JsonCollisions, TheNamesShareOneHashValue) {
-  const std::vector<std::string> names = colliding_names("k", 64);
+  const std::vector<std::string> names = testkit::colliding_names("k", 64);
   for (const std::string& n : names)
     EXPECT_EQ(std::hash<std::string>{}(n), std::hash<std::string>{}(names.front())) << n;
-  EXPECT_EQ(names.front().size(), ordinary_names("k", 64).front().size());
+  EXPECT_EQ(names.front().size(), testkit::ordinary_names("k", 64).front().size());
 }
 
 // Each reader, over one object and over the same object nested in an
 // array of records; the values read are the ones written.
 TEST(JsonCollisions, NamesBuiltToCollideReadAsFastAsOrdinaryOnes) {
-  const std::string built = object_of(colliding_names("k", kNames));
-  const std::string ordinary = object_of(ordinary_names("k", kNames));
+  const std::string built = object_of(testkit::colliding_names("k", kNames));
+  const std::string ordinary = object_of(testkit::ordinary_names("k", kNames));
   ASSERT_EQ(built.size(), ordinary.size());
   const struct {
     const char* what;
@@ -53,8 +48,9 @@ TEST(JsonCollisions, NamesBuiltToCollideReadAsFastAsOrdinaryOnes) {
   for (const auto& r : readers) {
     SCOPED_TRACE(r.what);
     Json value;
-    const double slower = slowdown([&] { value = r.read(built); }, [&] { r.read(ordinary); });
-    EXPECT_LT(slower, kAtMostSlower);
+    const double slower =
+        testkit::slowdown([&] { value = r.read(built); }, [&] { r.read(ordinary); });
+    EXPECT_LT(slower, testkit::kAtMostSlower);
     ASSERT_EQ(value.size(), kNames);
     EXPECT_EQ(std::prev(value.end()).value(), kNames - 1);
   }
@@ -62,7 +58,7 @@ TEST(JsonCollisions, NamesBuiltToCollideReadAsFastAsOrdinaryOnes) {
 
 // A repeated name among them still finds its first place.
 TEST(JsonCollisions, ARepeatedCollidingNameKeepsItsPlace) {
-  const std::vector<std::string> names = colliding_names("k", 300);
+  const std::vector<std::string> names = testkit::colliding_names("k", 300);
   std::string text = object_of(names);
   text.back() = ',';
   text += "\"" + names[7] + "\":-1}";

@@ -16,10 +16,6 @@
 namespace zelto::import {
 namespace {
 namespace fs = std::filesystem;
-using testkit::colliding_names;
-using testkit::kAtMostSlower;
-using testkit::ordinary_names;
-using testkit::slowdown;
 using zelto::testing::ScratchDir;
 
 constexpr std::size_t kRows = 16384;
@@ -42,13 +38,13 @@ std::string siteone_output(const std::vector<std::string>& paths) {
 TEST(CollidingNames, AnExportOfNamesBuiltToCollideImportsAsFastAsAnOrdinaryOne) {
   ScratchDir dir;
   const fs::path built = dir / "built.json", ordinary = dir / "ordinary.json";
-  std::ofstream(built) << siteone_output(colliding_names("/p/", kRows));
-  std::ofstream(ordinary) << siteone_output(ordinary_names("/p/", kRows));
+  std::ofstream(built) << siteone_output(testkit::colliding_names("/p/", kRows));
+  std::ofstream(ordinary) << siteone_output(testkit::ordinary_names("/p/", kRows));
   ASSERT_EQ(fs::file_size(built), fs::file_size(ordinary));
   ImportResult read;
-  const double slower = slowdown([&] { read = read_siteone(built.string()); },
-                                 [&] { read_siteone(ordinary.string()); });
-  EXPECT_LT(slower, kAtMostSlower);
+  const double slower = testkit::slowdown([&] { read = read_siteone(built.string()); },
+                                          [&] { read_siteone(ordinary.string()); });
+  EXPECT_LT(slower, testkit::kAtMostSlower);
   ASSERT_EQ(read.rows.size(), kRows);
   EXPECT_EQ(read.rows.back().title, "T" + std::to_string(kRows - 1))
       << "each address finds its own seo row";

@@ -18,17 +18,13 @@ namespace zelto::runs {
 namespace {
 
 namespace fs = std::filesystem;
-using testkit::colliding_names;
-using testkit::kAtMostSlower;
-using testkit::ordinary_names;
-using testkit::slowdown;
 
 constexpr std::size_t kRows = 16384;
 constexpr const char* kStart = "https://site.test/";
 
 TEST(CollidingRows, TheRowsIndexTakesAddressesBuiltToCollideAsOrdinaryOnes) {
-  const auto built = colliding_names("https://site.test/", kRows, "/");
-  const auto ordinary = ordinary_names("https://site.test/", kRows, "/");
+  const auto built = testkit::colliding_names("https://site.test/", kRows, "/");
+  const auto ordinary = testkit::ordinary_names("https://site.test/", kRows, "/");
   auto fill = [](const std::vector<std::string>& keys) {
     Keyed rows;
     for (std::size_t i = 0; i < keys.size(); ++i) rows.at(keys[i]) = i;
@@ -36,7 +32,8 @@ TEST(CollidingRows, TheRowsIndexTakesAddressesBuiltToCollideAsOrdinaryOnes) {
     return rows;
   };
   Keyed kept;
-  EXPECT_LT(slowdown([&] { kept = fill(built); }, [&] { fill(ordinary); }), kAtMostSlower);
+  EXPECT_LT(testkit::slowdown([&] { kept = fill(built); }, [&] { fill(ordinary); }),
+            testkit::kAtMostSlower);
   ASSERT_EQ(kept.size(), kRows);
   EXPECT_EQ(kept.rows().front().first, built.front()) << "the rows keep the order keys came in";
   EXPECT_EQ(*kept.find(built[77]), -1);
@@ -71,10 +68,11 @@ class ExportedCrawl {
 };
 
 TEST(CollidingRows, TheWindowReadsACrawlWithAnExportOfAddressesBuiltToCollideInTime) {
-  const ExportedCrawl built(colliding_names(kStart, kRows, "/"));
-  const ExportedCrawl ordinary(ordinary_names(kStart, kRows, "/"));
+  const ExportedCrawl built(testkit::colliding_names(kStart, kRows, "/"));
+  const ExportedCrawl ordinary(testkit::ordinary_names(kStart, kRows, "/"));
   std::string lines;
-  EXPECT_LT(slowdown([&] { lines = built.lines(); }, [&] { ordinary.lines(); }), kAtMostSlower);
+  EXPECT_LT(testkit::slowdown([&] { lines = built.lines(); }, [&] { ordinary.lines(); }),
+            testkit::kAtMostSlower);
   EXPECT_NE(lines.find("{\"end\": true}"), std::string::npos) << lines.substr(0, 400);
 }
 

@@ -16,11 +16,6 @@
 namespace zelto::mcp_test {
 namespace {
 
-using testkit::colliding_names;
-using testkit::kAtMostSlower;
-using testkit::ordinary_names;
-using testkit::slowdown;
-
 constexpr std::size_t kNames = 16384;
 
 std::string ping_line(const std::vector<std::string>& names, int id) {
@@ -36,8 +31,8 @@ TEST(CollidingNames, ARequestOfNamesBuiltToCollideIsAnsweredInTime) {
   ServerProcess s({"serve", "--runs", runs.runs().string()},
                   {"ZELTO_DATA=" + runs.data().string()});
   s.initialize();
-  const std::vector<std::string> built = colliding_names("k", kNames);
-  const std::vector<std::string> ordinary = ordinary_names("k", kNames);
+  const std::vector<std::string> built = testkit::colliding_names("k", kNames);
+  const std::vector<std::string> ordinary = testkit::ordinary_names("k", kNames);
   int id = 10;
   auto answered = [&](const std::vector<std::string>& names) {
     const int asked = ++id;
@@ -47,7 +42,8 @@ TEST(CollidingNames, ARequestOfNamesBuiltToCollideIsAnsweredInTime) {
     EXPECT_EQ((*reply)["id"], asked);
     EXPECT_EQ((*reply)["result"], Json::object()) << dumps(*reply).substr(0, 300);
   };
-  EXPECT_LT(slowdown([&] { answered(built); }, [&] { answered(ordinary); }), kAtMostSlower);
+  EXPECT_LT(testkit::slowdown([&] { answered(built); }, [&] { answered(ordinary); }),
+            testkit::kAtMostSlower);
 }
 
 }  // namespace
