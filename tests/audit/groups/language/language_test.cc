@@ -127,6 +127,11 @@ std::map<std::string, Final> judge(StoredCrawl& s) {
   return out;
 }
 
+// Two sentences of plain English, enough text for a page to be read.
+const std::string PROSE =
+    "The value is read again on every call, so a change made by another part of the program "
+    "is seen at once, and nothing is kept between two calls in the same process. ";
+
 bool has_english_dictionary() {
   return std::filesystem::exists("/usr/share/hunspell/en_US.aff");
 }
@@ -231,9 +236,7 @@ TEST(Group, ProgramNamesInProseAreNotSpelt) {
 TEST(Group, ASitesOwnVocabularyIsNotQuestioned) {
   if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
   const std::string O = "https://ref.s.test";
-  const std::string prose =
-      "The value is read again on every call, so a change made by another part of the program "
-      "is seen at once, and nothing is kept between two calls in the same process. ";
+  const std::string& prose = PROSE;
   auto docbook = [](const std::string& body) {
     return "<!DOCTYPE html><html lang=en><head><title>Ref</title></head><body><div "
            "class=chapter><div class=section>" +
@@ -269,9 +272,7 @@ TEST(Group, ASitesOwnVocabularyIsNotQuestioned) {
 TEST(Group, AWordOfAnotherPagesListingIsJudgedOnEachPage) {
   if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
   const std::string O = "https://blocks.s.test";
-  const std::string prose =
-      "The value is read again on every call, so a change made by another part of the program "
-      "is seen at once, and nothing is kept between two calls in the same process. ";
+  const std::string& prose = PROSE;
   StoredCrawl s(O + "/");
   s.page({.url = O + "/",
           .html = page("en", "", prose + "We will recieve your parcel within two days.")});
@@ -298,9 +299,7 @@ TEST(Group, AWordOfAnotherPagesListingIsJudgedOnEachPage) {
 TEST(Group, AListingsNamesAreItsPagesOwn) {
   if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
   const std::string O = "https://runs.s.test";
-  const std::string prose =
-      "The value is read again on every call, so a change made by another part of the program "
-      "is seen at once, and nothing is kept between two calls in the same process. ";
+  const std::string& prose = PROSE;
   StoredCrawl s(O + "/");
   s.page({.url = O + "/",
           .html = page("en", "", prose + "We will recieve your parcel within two days.")});
@@ -323,9 +322,7 @@ TEST(Group, AListingsNamesAreItsPagesOwn) {
 TEST(Group, AMisspellingOpeningASentenceIsListed) {
   if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
   const std::string O = "https://open.s.test";
-  const std::string prose =
-      "The value is read again on every call, so a change made by another part of the program "
-      "is seen at once, and nothing is kept between two calls in the same process. ";
+  const std::string& prose = PROSE;
   StoredCrawl s(O + "/");
   s.page({.url = O + "/",
           .html = page("en", "",
@@ -357,9 +354,7 @@ TEST(Group, AMisspellingOpeningASentenceIsListed) {
 TEST(Group, AMisspeltDayOrMonthIsListed) {
   if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
   const std::string O = "https://calendar.s.test";
-  const std::string prose =
-      "The value is read again on every call, so a change made by another part of the program "
-      "is seen at once, and nothing is kept between two calls in the same process. ";
+  const std::string& prose = PROSE;
   StoredCrawl s(O + "/");
   s.page({.url = O + "/",
           .html = page("en", "",
@@ -383,9 +378,7 @@ TEST(Group, AMisspeltDayOrMonthIsListed) {
 TEST(Group, ANameOneSlipFromADayOrAMonthIsNoMisspelling) {
   if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
   const std::string O = "https://names.s.test";
-  const std::string prose =
-      "The value is read again on every call, so a change made by another part of the program "
-      "is seen at once, and nothing is kept between two calls in the same process. ";
+  const std::string& prose = PROSE;
   StoredCrawl s(O + "/");
   s.page(
       {.url = O + "/names",
@@ -400,7 +393,6 @@ TEST(Group, ANameOneSlipFromADayOrAMonthIsNoMisspelling) {
                                "Wendesday after it.")});
   std::map<std::string, Final> r = judge(s);
   const Final& sp = r.at("ON-033");
-  for (const auto& f : sp.findings) SCOPED_TRACE(f.url + ": " + f.evidence);
   std::string all;
   for (const auto& f : sp.findings) all += f.url + ": " + f.evidence + "\n";
   ASSERT_EQ(sp.findings.size(), 1u) << all;
@@ -414,9 +406,7 @@ TEST(Group, ANameOneSlipFromADayOrAMonthIsNoMisspelling) {
 TEST(Group, APossessiveOrPluralOfTheSitesOwnNameIsItsOwn) {
   if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
   const std::string O = "https://zip.s.test";
-  const std::string prose =
-      "The value is read again on every call, so a change made by another part of the program "
-      "is seen at once, and nothing is kept between two calls in the same process. ";
+  const std::string& prose = PROSE;
   StoredCrawl s(O + "/");
   s.page({.url = O + "/",
           .html = page("en", "",
@@ -437,9 +427,7 @@ TEST(Group, APossessiveOrPluralOfTheSitesOwnNameIsItsOwn) {
 TEST(Group, NamesInAnchorsAreTheSitesOwn) {
   if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
   const std::string O = "https://api.s.test";
-  const std::string prose =
-      "The value is read again on every call, so a change made by another part of the program "
-      "is seen at once, and nothing is kept between two calls in the same process. ";
+  const std::string& prose = PROSE;
   StoredCrawl s(O + "/call.html");
   s.page(
       {.url = O + "/call.html",
@@ -465,9 +453,7 @@ TEST(Group, NamesInAnchorsAreTheSitesOwn) {
 TEST(Group, ListingWordsAreNoSiteVocabulary) {
   if (!has_english_dictionary()) GTEST_SKIP() << "no en_US dictionary";
   const std::string O = "https://log.s.test";
-  const std::string prose =
-      "The value is read again on every call, so a change made by another part of the program "
-      "is seen at once, and nothing is kept between two calls in the same process. ";
+  const std::string& prose = PROSE;
   StoredCrawl s(O + "/");
   s.page({.url = O + "/",
           .html = page("en", "",
