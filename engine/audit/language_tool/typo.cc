@@ -60,6 +60,10 @@ constexpr std::array<std::string_view, 40> kCommonWords = {
 // The least letters of a word read for a slip at its first letter: a
 // shorter one is as often a name one key from a word ("vlan", "vite").
 constexpr std::size_t kFirstLetter = 5;
+// Below this many letters a word whose first letter stands before a
+// dictionary word is a name made on that word ("vhost" of "host", never a
+// slip of "ghost").
+constexpr std::size_t kLetterOnAWord = 6;
 // The least letters of a word read for its first letter left out: a
 // shorter one is as often a name written on a word ("ismark" of
 // g_unichar_ismark beside "mismark").
@@ -147,6 +151,7 @@ bool common_word_slipped(std::string_view w) {
 // are names on a word).
 bool first_letter_slip(const Known& known, const std::string& w) {
   if (w.size() < kFirstLetter) return false;
+  if (w.size() < kLetterOnAWord && known(w.substr(1))) return false;
   std::string c = w;
   std::swap(c[0], c[1]);
   if (known(c)) return true;

@@ -13,7 +13,9 @@ using Known = std::function<bool(const std::string&)>;
 // True when w, a word of an English text that known does not take, reads
 // as a dictionary word mistyped: one typing slip from it (a letter left
 // out, doubled, added, struck beside its key or two swapped, never at the
-// ending), at the first letter of a word of five letters or more only a key struck beside it,
+// ending), at the first letter of a word of five letters or more only a
+// key struck beside it (not in a five-letter word whose rest is a word:
+// "vhost"),
 // the first two swapped or the first left out ("wxample", "ebtween",
 // "mportant"), or, for a long word, two letters left out together
 // ("kerrnel", "chosing", "consective", "lexographical"); or two slips of

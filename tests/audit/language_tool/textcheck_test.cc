@@ -153,8 +153,8 @@ TEST(Answer, MistypedWordsAreQuestionedAndNamesAndTermsAreNot) {
        {"teh", "taht", "wich", "jsut", "adn", "thier"}},
       {"a key struck beside the first letter, or the first two swapped, of a word of five "
        "letters or more",
-       {"kdialog", "lvalues", "jquery", "iframe", "ollama", "emacs", "vlan", "vite"},
-       {"wxample", "oerhaps", "vustomer", "rveryone", "ebtween", "rhink", "vloud", "gello"}},
+       {"kdialog", "lvalues", "jquery", "iframe", "ollama", "emacs", "vlan", "vite", "vhost"},
+       {"wxample", "oerhaps", "vustomer", "rveryone", "ebtween", "rhink", "ehich", "gello"}},
       {"a z typed for an s; an s for the z after an i or a y is the other spelling",
        {"parallelise", "tokenise", "catalyse"},
        {"buzy", "exercize", "surprize", "comprize", "advize"}},
