@@ -66,14 +66,17 @@ const Regex TWO_WAY(GAP + BOTH_WAYS + GAP);
 // arrow decoration. An arrow that follows a term of a path continues it
 // ("Settings → Privacy → Cookies to clear them").
 constexpr std::size_t kTermWords = 4;
-// A method's name as a reference of Ruby writes it, "#" or "." before it
-// and "?" or "!" ending it, and the arrow after it to the type it returns
-// ("#<strong>reader?</strong> ⇒ Boolean", "#save! ⇒ void"): notation,
-// though the name's last mark ends a clause elsewhere ("Ready? → Sign up").
-// The name's text stands apart from its "#" where a page sets it in its
-// own element ("# reader?").
-const Regex RETURN_ARROW("((?:^|(?<=[\\s\\x{FFFC}]))(?:#|\\.|::) ?[\\p{L}_][\\p{L}\\p{N}_]*[?!])" +
-                         GAP + ARROW);
+// A method's name as a reference of Ruby writes it, "#" or "." before it,
+// "?", "!" or "=" ending it and its arguments after it, and the arrow
+// after it to the type it returns ("#<strong>reader?</strong> ⇒ Boolean",
+// "#save! ⇒ void", "#call(request) ⇒ Array(Numeric,Hash,Array<String>)"):
+// notation, though the name's last mark ends a clause elsewhere ("Ready? →
+// Sign up") and the type reads as several words. The name's text stands
+// apart from its "#" where a page sets it in its own element ("# reader?").
+const Regex RETURN_ARROW(
+    "((?:^|(?<=[\\s\\x{FFFC}]))(?:#|\\.|::) ?[\\p{L}_][\\p{L}\\p{N}_]*[?!=]?(?: "
+    "?\\([^()\\n]*\\))?)" +
+    GAP + ARROW);
 // A quoted name or a piece of program text against the arrow is a term
 // of notation whatever follows it: a menu item in quotes (Under "Tasks" →
 // "Localization" aptitude lists…), a mapping of code to its meaning

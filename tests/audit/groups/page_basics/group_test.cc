@@ -258,7 +258,9 @@ class PageBasics : public ::testing::Test {
              "</a></span><span class=\"summary_desc\"><p>Whether the file can be read.</p>"
              "</span></li><li><span class=\"summary_signature\"><a "
              "href=\"#save!-instance_method\">#<strong>save!</strong> \u21D2 void </a></span>"
-             "</li></ul><h3 class=\"signature first\" id=\"reader?-instance_method\"> "
+             "</li><li><span class=\"summary_signature\"><a href=\"#call-instance_method\">"
+             "#<strong>call</strong>(request) \u21D2 Array(Numeric,Hash,Array&lt;String&gt;) "
+             "</a></span></li></ul><h3 class=\"signature first\" id=\"reader?-instance_method\"> "
              "#<strong>reader?</strong> \u21D2 <tt>Boolean</tt> </h3><h3 class=\"signature\"> "
              ".<strong>create!</strong>(attributes) \u21D2 Record </h3><p>A block opened by "
              "\"!!!lang\" names its language on the same line.</p>"));
