@@ -9,7 +9,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const {WAIT_MS} = require('./support/browser');
-const {crawlFromQueue, loopbackWindow, html} = require('./support/loopback-window');
+const {crawlFromQueue, crawlToEnd, loopbackWindow, html} = require('./support/loopback-window');
 const {settled} = require('./support/settle');
 
 const PAGES = 4;
@@ -39,15 +39,6 @@ function route(req, res) {
 const site = loopbackWindow(test, 'crawl-menu-other', route);
 const OTHER = () => site.url().replace('127.0.0.1', 'localhost');
 
-async function crawlToEnd(page, url) {
-  const run = await crawlFromQueue(page, url, 50);
-  await page.waitForFunction(
-      (r) => !window.App.lives.length && window.App.run === r && window.App.data &&
-          window.App.section === 'overview',
-      run, {timeout: WAIT_MS});
-  await settled(page);
-  return run;
-}
 
 // The Crawl menu's items as drawn: {label, line, on}.
 async function menuItems(page) {

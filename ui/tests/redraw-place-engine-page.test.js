@@ -13,9 +13,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const {WAIT_MS} = require('./support/browser');
 const {focused} = require('./support/keys');
-const {crawlFromQueue, loopbackWindow, html} = require('./support/loopback-window');
+const {crawlToEnd, loopbackWindow, html} = require('./support/loopback-window');
 const {settled} = require('./support/settle');
 
 const PAGES = 12;
@@ -44,15 +43,6 @@ const AT_960 = {
 
 let opened = null;
 
-async function crawlToEnd(page, url) {
-  const run = await crawlFromQueue(page, url, 50);
-  await page.waitForFunction(
-      (r) => !window.App.lives.length && window.App.run === r && window.App.data &&
-          window.App.section === 'overview',
-      run, {timeout: WAIT_MS});
-  await settled(page);
-  return run;
-}
 
 async function openWindow() {
   if (opened) return opened;

@@ -17,7 +17,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const {WAIT_MS} = require('./support/browser');
 const {focused} = require('./support/keys');
-const {crawlFromQueue, loopbackWindow, html} = require('./support/loopback-window');
+const {crawlFromQueue, crawlToEnd, loopbackWindow, html} = require('./support/loopback-window');
 const {shootSizes, AT_960} = require('./support/shots');
 const {settled} = require('./support/settle');
 
@@ -49,18 +49,6 @@ const OTHER = () => site.url().replace('127.0.0.1', 'localhost');
 let opened = null;
 // The run of each property: {own, other}.
 const runs = {};
-
-async function crawlToEnd(page, url) {
-  const run = await crawlFromQueue(page, url, 50);
-  // The crawl's end opens its Overview once its data has loaded: a screen
-  // chosen before that would be left for the Overview.
-  await page.waitForFunction(
-      (r) => !window.App.lives.length && window.App.run === r && window.App.data &&
-          window.App.section === 'overview',
-      run, {timeout: WAIT_MS});
-  await settled(page);
-  return run;
-}
 
 async function openWindow() {
   if (opened) return opened;
