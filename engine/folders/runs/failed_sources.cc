@@ -128,6 +128,17 @@ std::vector<FailedPart> failed_parts(const Settings& settings, const Source& s) 
     if (outcome != "failed" && outcome != "kept") continue;
     out.push_back({p.value("name", word), p.value("reason", std::string())});
   }
+  // A step that lists its failure by name alone (the status of listed
+  // pages when its time ran out) is named as it lists itself.
+  if (out.empty() || !*s.parts) return out;
+  const std::string names = setting_of(settings, s.parts);
+  std::string_view listed = names;
+  while (!listed.empty()) {
+    const std::size_t comma = listed.find(',');
+    const std::string word(listed.substr(0, comma));
+    if (!word.empty() && !parts.contains(word)) out.push_back({word, ""});
+    listed = comma == std::string_view::npos ? "" : listed.substr(comma + 1);
+  }
   return out;
 }
 

@@ -766,6 +766,117 @@ TEST_F(RunReader, AFailedSourceLeavesTheChecksWhoseReasonsSayItsFailure) {
   }
 }
 
+// A source read in part names the parts whose kept outcome says they
+// failed, with their reasons, and the checks whose reasons hold one; a
+// part a step lists by name alone is named too, and a crawl read before
+// parts kept their outcomes is read from its list.
+TEST_F(RunReader, TheFailedPartsAreThoseTheReadKeptAsFailed) {
+  const std::string line = "sc-domain:x, 2026-01-01 to 2026-03-31: 3 pages with impressions";
+  const std::string refused = "it answered 401 (authError) for 3 of 3 pages";
+  const std::string parts_failed =
+      R"({"page-device": {"name": "clicks by device", "outcome": "read"}, )"
+      R"("inspection": {"name": "URL Inspection", "outcome": "failed", "reason": ")" +
+      refused + R"("}})";
+  const std::string bing_parts =
+      R"j({"page": {"name": "page statistics", "outcome": "failed", "reason": "it answered 400 )j"
+      R"j((no)"}, "query": {"name": "query statistics", "outcome": "read"}})j";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::pair<std::string, std::string>> reasons;  // check id -> its reason
+    const char* source;                                        // the failed source, or ""
+    Json parts;                                                // its "parts", null for none
+    const char* said;                                          // within its sentence
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"inspection",
+       {{"source_gsc", line},
+        {"source_gsc_parts", parts_failed},
+        {"source_gsc_failed", "inspection"}},
+       {{"OR-007", "Search Console URL Inspection of 0 pages; URL Inspection failed: " + refused}},
+       "gsc",
+       Json::array({"URL Inspection"}),
+       "; the parts that failed: URL Inspection (it answered 401 (authError) for 3 of 3 pages)",
+       {"OR-007"}},
+      {"listed-too",
+       {{"source_gsc", line},
+        {"source_gsc_parts", parts_failed},
+        {"source_gsc_failed", "inspection,probes"}},
+       {},
+       "gsc",
+       Json::array({"URL Inspection", "probes"}),
+       "3 of 3 pages), probes",
+       {}},
+      {"before-parts",
+       {{"source_gsc", line}, {"source_gsc_failed", "page-device"}},
+       {},
+       "gsc",
+       nullptr,
+       "; the parts that failed: page-device",
+       {}},
+      {"all-read",
+       {{"source_gsc", line},
+        {"source_gsc_parts", R"({"inspection": {"name": "URL Inspection", "outcome": "read"}})"},
+        {"source_gsc_failed", ""}},
+       {},
+       "",
+       nullptr,
+       "",
+       {}},
+      {"bing-half",
+       {{"source_bing",
+         "http://x/: 0 pages with Bing traffic; the last read failed (page "
+         "statistics: answered 400), and the crawl holds none of what failed"},
+        {"source_bing_parts", bing_parts}},
+       {{"TE-014",
+         "Search Console URL Inspection of 3 pages; Bing not judged: Bing Webmaster Tools page "
+         "statistics (the read failed: it answered 400 (no))"}},
+       "bing",
+       Json::array({"page statistics"}),
+       "page statistics (it answered 400 (no))",
+       {"TE-014"}},
+  };
+  auto quoted = [](const std::string& t) {
+    std::string q = "'";
+    for (char ch : t) q += ch == '\'' ? std::string("''") : std::string(1, ch);
+    return q + "'";
+  };
+  double later = 1;
+  for (const Case& c : cases) {
+    const fs::path to = copy_run(std::string("parts-") + c.name, later++);
+    std::string statements;
+    for (const auto& [key, value] : c.settings)
+      statements +=
+          "INSERT OR REPLACE INTO settings VALUES (" + quoted(key) + ", " + quoted(value) + ");";
+    statements += "UPDATE checks_run SET state = 'clean', needs = '';";
+    for (const auto& [id, why] : c.reasons)
+      statements +=
+          "UPDATE checks_run SET state = 'cant', pages_judged = 0, needs = " + quoted(why) +
+          " WHERE check_id = " + quoted(id) + ";";
+    sql(to / "crawl.sqlite", statements);
+  }
+  std::map<std::string, Json> by_run;
+  for (const Json& site : answer_json(engine.run({"sites"})))
+    for (const Json& e : site["crawls"]) by_run[e["run"]] = e;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json& e = by_run[std::string("parts-") + c.name];
+    ASSERT_TRUE(e.is_object());
+    Json mine;
+    for (const Json& s : e.value("sources_failed", Json::array()))
+      if (s["source"] == c.source) mine = s;
+    if (!*c.source) {
+      EXPECT_FALSE(e.contains("sources_failed")) << e.dump(1);
+      continue;
+    }
+    ASSERT_TRUE(mine.is_object()) << e.dump(1);
+    EXPECT_EQ(mine.value("parts", Json()), c.parts) << mine.dump();
+    EXPECT_NE(mine.value("said", std::string()).find(c.said), std::string::npos) << mine.dump();
+    EXPECT_EQ(mine["checks"].get<std::vector<std::string>>(), c.left) << mine.dump();
+  }
+}
+
 // A crawl's kind is its mode where the mode is a kind of its own, so the
 // lists of crawls can name a watch or a sections crawl for what it is.
 TEST_F(RunReader, KindsFollowTheCrawlsMode) {
