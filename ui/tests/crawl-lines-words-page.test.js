@@ -9,7 +9,9 @@
 //     sample (before, "images, CSS and scripts, 21 left");
 //   - a size inside a French sentence in "Mo", as a table's cell writes it
 //     (before, "MB" in Settings › Crawl's memory lines);
-//   - the native file chooser's title (before, "The export file").
+//   - the native file chooser's title (before, "The export file");
+//   - a duplicated ready-made dashboard's name (before, "Mein
+//     Zusammenfassung").
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -133,6 +135,25 @@ test('the file chooser is titled in German', {skip}, async () => {
     return seen;
   });
   assert.deepEqual(asked, ['Die Exportdatei']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a duplicated dashboard is named in German as a copy', {skip}, async () => {
+  const {page, problems} = await withCrawl('de');
+  await page.evaluate(() => window.ZeltoShell.go('dashboard'));
+  await page.waitForSelector('#d-copy');
+  const ready = await page.textContent('.db-head h2');
+  await page.click('#d-copy');
+  await page.waitForSelector('#d-save');
+  await page.click('#d-save');
+  await page.waitForSelector('#d-edit');
+  await settled(page);
+  const named = (await page.textContent('.db-head h2')).trim();
+  const base = ready.trim().split(/\s{1,}/)[0];
+  assert.ok(named.startsWith(`${base}`), `${ready} | ${named}`);
+  assert.match(named, /\(meine Kopie\)/, named);
+  assert.doesNotMatch(named, /^Mein /, named);
   assert.deepEqual(problems, []);
   await page.close();
 });
