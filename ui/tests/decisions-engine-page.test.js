@@ -4,6 +4,7 @@
 // decisions land in decisions.json beside the crawl (keys the form does not
 // know kept, empty fields left out); running the checks again from the
 // toast turns the priority pages check from "not written" into a judged one.
+// A save that empties decisions written before asks first, on Cancel.
 // With ZELTO_UI_SHOTS set to a folder, the form is photographed there wide
 // and 660 pixels wide.
 'use strict';
@@ -113,6 +114,39 @@ test('the decisions are written beside the crawl and the checks judge them', {sk
       await page.inputValue('[data-dc="ai_crawlers"]'), 'GPTBot: block\nOAI-SearchBot: allow');
   assert.equal(await page.inputValue('[data-dc="files_noindex"]'), 'pdf');
   assert.doesNotMatch(await page.textContent('body'), /Not available yet/i);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a save that empties written decisions asks first, on Cancel', {skip}, async () => {
+  const {answerQuestions, questionsAsked} = require('./support/questions');
+  const run = host.runs[0];
+  const file = path.join(host.env.ZELTO_RUNS, run, 'decisions.json');
+  const written = {markets: ['en'], faq_review: 'Checked on 2026-11-02'};
+  fs.writeFileSync(file, JSON.stringify(written));
+  const {page, problems} =
+      await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
+  await page.waitForFunction(() => window.App && window.App.loaded);
+  // Cancel keeps the file and the form; the answer removes what was emptied.
+  for (const [button, left] of [['cancel', written], ['ok', {markets: ['en']}]]) {
+    await answerQuestions(page, button);
+    await page.evaluate((r) => window.ZeltoDecisions.open(r), run);
+    await page.waitForSelector('.kdlg #dc-save');
+    await page.fill('[data-dc="faq_review"]', '');
+    await page.click('#dc-save');
+    await page.waitForFunction(() => (window.__asked || []).length > 0);
+    const asked = await questionsAsked(page);
+    assert.equal(asked.length, 1);
+    assert.match(asked[0].text, /^Remove the decisions emptied here from this crawl's file: .+\?$/);
+    assert.equal(asked[0].cancelFirst, true);
+    if (button === 'cancel') {
+      assert.ok(await page.$('.kdlg #dc-save'), 'the form stays open');
+      await page.click('.kdlg [data-kclose]');
+    } else {
+      await page.waitForSelector('.kdlg', {state: 'detached'});
+    }
+    assert.deepEqual(JSON.parse(fs.readFileSync(file, 'utf8')), left, button);
+  }
   assert.deepEqual(problems, []);
   await page.close();
 });
