@@ -173,6 +173,8 @@ TEST_F(NarrowExportCompare, NothingIsNewOrResolvedByTheColumnsItLacks) {
       if (it != narrow_states.end() && it->second == "cant") unjudged.insert(id);
     }
     EXPECT_FALSE(unjudged.empty()) << "the full side flags nothing the five columns lack";
+    // The missing description and missing H1 checks, which once flagged
+    // every page of such an export.
     for (const char* id : {"ON-018", "ON-001"}) {
       EXPECT_EQ(narrow_states.count(id) ? narrow_states.at(id) : "", "cant") << id;
     }
