@@ -7,31 +7,15 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const http = require('node:http');
 const path = require('node:path');
 const {CHROMIUM} = require('./support/browser');
 const {ownSiteSuite, answerWith, missing} = require('./support/engine-host');
+const {startThreePages} = require('./support/three-pages-site');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
 
-function startSite() {
-  return new Promise((resolve) => {
-    const server = http.createServer((req, res) => {
-      if (!['/', '/a', '/b'].includes(req.url)) {
-        res.writeHead(404, {'Content-Type': 'text/plain'});
-        return res.end('none');
-      }
-      res.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
-      return res.end(
-          `<!doctype html><html lang="en"><head><title>Page ${req.url}</title></head>` +
-          '<body><a href="/a">A</a> <a href="/b">B</a> <a href="/">Home</a></body></html>');
-    });
-    server.listen(0, '127.0.0.1', () => resolve(server));
-  });
-}
-
-const suite = ownSiteSuite(test, skip, 'zelto-failed-visits-', startSite);
+const suite = ownSiteSuite(test, skip, 'zelto-failed-visits-', startThreePages);
 
 // The site's Clarity project as the engine keeps its token, in the secrets
 // file of the suite's own data folder.

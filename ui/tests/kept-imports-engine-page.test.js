@@ -11,12 +11,12 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const http = require('node:http');
 const path = require('node:path');
 const {spawnSync} = require('node:child_process');
 const {CHROMIUM} = require('./support/browser');
 const {nextSecond} = require('./support/engine-run');
 const {ownSiteSuite, answerWith, missing} = require('./support/engine-host');
+const {startThreePages} = require('./support/three-pages-site');
 const {shootSizes, AT_960} = require('./support/shots');
 
 const SQLITE = '/usr/bin/sqlite3';
@@ -31,23 +31,7 @@ const BING_AI = 'Grounding query,Citations\nshoes,3\nboots,1\n';
 const GA4 = 'imported from ga4-landing.csv: 3 organic landing pages';
 const BING = 'imported from bing-ai.csv: 2 AI Performance grounding queries';
 
-function startSite() {
-  return new Promise((resolve) => {
-    const server = http.createServer((req, res) => {
-      if (!['/', '/a', '/b'].includes(req.url)) {
-        res.writeHead(404, {'Content-Type': 'text/plain'});
-        return res.end('none');
-      }
-      res.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
-      return res.end(
-          `<!doctype html><html lang="en"><head><title>Page ${req.url}</title></head>` +
-          '<body><a href="/a">A</a> <a href="/b">B</a> <a href="/">Home</a></body></html>');
-    });
-    server.listen(0, '127.0.0.1', () => resolve(server));
-  });
-}
-
-const suite = ownSiteSuite(test, skip, 'zelto-kept-', startSite);
+const suite = ownSiteSuite(test, skip, 'zelto-kept-', startThreePages);
 
 // The state a check's last run left in the crawl `run`.
 function checkState(run, id) {

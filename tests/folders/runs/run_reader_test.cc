@@ -699,6 +699,27 @@ TEST_F(RunReader, TheSourcesReadAreThoseTheCrawlReadOrTried) {
   }
 }
 
+// The statements that store `settings` in a copied crawl and leave every
+// check of it run but those `reasons` name, each not checkable for its
+// reason.
+std::string settings_and_reasons(const std::vector<std::pair<std::string, std::string>>& settings,
+                                 const std::vector<std::pair<std::string, std::string>>& reasons) {
+  auto quoted = [](const std::string& t) {
+    std::string q = "'";
+    for (char ch : t) q += ch == '\'' ? std::string("''") : std::string(1, ch);
+    return q + "'";
+  };
+  std::string statements;
+  for (const auto& [key, value] : settings)
+    statements +=
+        "INSERT OR REPLACE INTO settings VALUES (" + quoted(key) + ", " + quoted(value) + ");";
+  statements += "UPDATE checks_run SET state = 'clean', needs = '';";
+  for (const auto& [id, why] : reasons)
+    statements += "UPDATE checks_run SET state = 'cant', pages_judged = 0, needs = " + quoted(why) +
+                  " WHERE check_id = " + quoted(id) + ";";
+  return statements;
+}
+
 // One failure has one list of checks: those whose own reason says they
 // waited for it, by its sentence or by naming what failed. A check of the
 // same source not checkable for another reason (an export not added, no
@@ -736,22 +757,8 @@ TEST_F(RunReader, AFailedSourceLeavesTheChecksWhoseReasonsSayItsFailure) {
   double later = 1;
   for (const Case& c : cases) {
     const fs::path to = copy_run(std::string("left-") + c.name, later++);
-    std::string statements;
-    auto quoted = [](const std::string& t) {
-      std::string q = "'";
-      for (char ch : t) q += ch == '\'' ? std::string("''") : std::string(1, ch);
-      return q + "'";
-    };
-    for (const auto& [key, value] : c.settings)
-      statements +=
-          "INSERT OR REPLACE INTO settings VALUES (" + quoted(key) + ", " + quoted(value) + ");";
     // Every check of the crawl ran but those the case names.
-    statements += "UPDATE checks_run SET state = 'clean', needs = '';";
-    for (const auto& [id, why] : c.reasons)
-      statements +=
-          "UPDATE checks_run SET state = 'cant', pages_judged = 0, needs = " + quoted(why) +
-          " WHERE check_id = " + quoted(id) + ";";
-    sql(to / "crawl.sqlite", statements);
+    sql(to / "crawl.sqlite", settings_and_reasons(c.settings, c.reasons));
   }
   std::map<std::string, Json> by_run;
   for (const Json& site : answer_json(engine.run({"sites"})))
@@ -837,24 +844,10 @@ TEST_F(RunReader, TheFailedPartsAreThoseTheReadKeptAsFailed) {
        "page statistics (it answered 400 (no))",
        {"TE-014"}},
   };
-  auto quoted = [](const std::string& t) {
-    std::string q = "'";
-    for (char ch : t) q += ch == '\'' ? std::string("''") : std::string(1, ch);
-    return q + "'";
-  };
   double later = 1;
   for (const Case& c : cases) {
     const fs::path to = copy_run(std::string("parts-") + c.name, later++);
-    std::string statements;
-    for (const auto& [key, value] : c.settings)
-      statements +=
-          "INSERT OR REPLACE INTO settings VALUES (" + quoted(key) + ", " + quoted(value) + ");";
-    statements += "UPDATE checks_run SET state = 'clean', needs = '';";
-    for (const auto& [id, why] : c.reasons)
-      statements +=
-          "UPDATE checks_run SET state = 'cant', pages_judged = 0, needs = " + quoted(why) +
-          " WHERE check_id = " + quoted(id) + ";";
-    sql(to / "crawl.sqlite", statements);
+    sql(to / "crawl.sqlite", settings_and_reasons(c.settings, c.reasons));
   }
   std::map<std::string, Json> by_run;
   for (const Json& site : answer_json(engine.run({"sites"})))
