@@ -97,9 +97,13 @@ class FailedSources : public ::testing::TestWithParam<Case> {
     sources.connect(engine, server, 0, faults);
     sources.bing.fail.reset();
     dfs.fail.reset();
-    // Every call DataForSEO is asked answers with no items.
-    dfs.otherwise =
-        dataforseo::testing::PathScript{.result = Json::array({{{"items", Json::array()}}})};
+    // DataForSEO is asked the prompt kept for the site, and every call answers
+    // with one message.
+    setenv("ZELTO_DATA", engine.data().c_str(), 1);
+    ASSERT_EQ(dataforseo::keep_prompts(server.url("/"), "where to buy tools\n"), "");
+    dfs.otherwise = dataforseo::testing::PathScript{
+        .result = Json::array(
+            {{{"items", {{{"type", "message"}, {"sections", {{{"text", "Try this shop."}}}}}}}}})};
     if (f.bing) sources.bing.fail = testkit::ModelReply::json(R"({"Message": "down"})", 500);
     if (f.dataforseo) {
       testkit::ModelReply cut = testkit::ModelReply::json(R"({"version": "0.1", "status_code")");
@@ -226,9 +230,10 @@ TEST_P(FailedSources, EveryClientFileAndTheDiagnosisNameEachSourceThatFailed) {
     }
     if (c.faults.dataforseo) {
       EXPECT_TRUE(has(said("DataForSEO"), "broke its answer off")) << record["sources_failed"];
-      // No prompt was given and no search tracked: its checks say so, and
-      // none of them waited for the failed read.
-      EXPECT_EQ(checks("DataForSEO"), Json::array()) << record["sources_failed"];
+      // The answer checks waited for the prompt's answers the read lost.
+      EXPECT_EQ(checks("DataForSEO"),
+                Json({"CO-004", "CO-027", "CO-041", "TE-005", "TE-024", "TE-053"}))
+          << record["sources_failed"];
     }
 
     // The report names each, with its sentence and its checks, in its HTML
@@ -270,15 +275,15 @@ TEST_P(FailedSources, EveryClientFileAndTheDiagnosisNameEachSourceThatFailed) {
       }
     }
     EXPECT_EQ(has(html, "<b>Data sources failed.</b>"), !c.failed.empty());
-    // A failure that left no check is said so on the cover, as the Summary
-    // says it.
+    // The cover counts the checks a failure left, as the Summary does.
     if (c.failed == std::vector<std::string>{"DataForSEO"}) {
       EXPECT_TRUE(has(pdf_flat,
-                      "DataForSEO was connected, but the read failed for this crawl; no check was "
-                      "left without it."))
+                      "DataForSEO was connected, but the read failed for this crawl: 6 checks that "
+                      "need it"))
           << pdf;
     }
-    EXPECT_EQ(has(html, "more need a source whose read failed"), c.faults.bing || c.faults.gsc)
+    EXPECT_EQ(has(html, "more need a source whose read failed"),
+              c.faults.bing || c.faults.gsc || c.faults.dataforseo)
         << "the AI Search line names the failure that left its AI Search checks";
 
     // The workbook says each above its Summary table.

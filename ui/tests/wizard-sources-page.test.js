@@ -44,7 +44,9 @@ test(
     'DataForSEO is offered with a crawl: Connect… without a key, the switch with one', {skip},
     async () => {
       const none = await toChecks(fixture());
-      assert.match(await stage(none.page), /DataForSEOGoogle and Bing index checks.*Connect…/);
+      assert.match(
+          await stage(none.page),
+          /DataForSEOChatGPT and Perplexity answers to your prompts.*Connect…/);
       assert.doesNotMatch(await stage(none.page), /later version of Zelto/);
       await none.page.close();
       const {page, problems} = await toChecks(
@@ -59,7 +61,9 @@ test(
     'DataForSEO, once the engine asks it: connect without a key, the not-yet state with one',
     {skip}, async () => {
       const none = await toChecks(fixture(), ['dataforseo']);
-      assert.match(await stage(none.page), /DataForSEOGoogle and Bing index checks.*Connect…/);
+      assert.match(
+          await stage(none.page),
+          /DataForSEOChatGPT and Perplexity answers to your prompts.*Connect…/);
       await none.page.close();
 
       const keyed = await toChecks(

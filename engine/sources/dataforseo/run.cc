@@ -1,7 +1,6 @@
-// One DataForSEO run: the login, the site and its brand, the prompts, the
-// source's old rows cleared, the key pages, then the sections in order,
-// each committed when it ends so that paid rows outlive a later failure.
-#include <algorithm>
+// One DataForSEO run: the login, the site and its brand, the prompts, then
+// the sections whose rows a check reads, in order, each committed when it
+// ends so that paid rows outlive a later failure.
 #include <filesystem>
 
 #include "core/clock.h"
@@ -11,7 +10,6 @@
 #include "core/url_split.h"
 #include "run_state.h"
 #include "sources/client/source_store.h"
-#include "sources/search_console/search_console.h"
 
 namespace zelto::dataforseo {
 
@@ -22,6 +20,11 @@ namespace {
 constexpr std::string_view NOT_CONNECTED =
     "not connected: needs a DataForSEO login (Settings, Connections, SEO Data)";
 constexpr std::string_view REPLAY_PROMPTS = "prompts.txt";
+
+// The sections a run makes: only those whose rows a check reads, so that a
+// run buys nothing that no check, screen or file uses.
+using Section = void (*)(RunState&);
+constexpr Section RUN_SECTIONS[] = {ai_answers, probe_cited_pages, ai_overview};
 
 // One prompt a line, trimmed, blank lines skipped, repeats kept.
 std::vector<std::string> prompts_in(const fs::path& file) {
@@ -61,13 +64,6 @@ std::string brand_of(const Options& a, const std::string& host) {
   return host.substr(0, host.find('.'));
 }
 
-std::vector<std::string> key_pages(checks::Crawl& c, long long count) {
-  auto pages = gsc::key_pages(c);
-  auto n = static_cast<std::size_t>(std::max<long long>(0, count));
-  if (pages.size() > n) pages.resize(n);
-  return pages;
-}
-
 // A row that says a call was not answered (a failure, or the cap reached
 // before it was asked), as SQL on the row's data.
 constexpr std::string_view FAILED_ROW =
@@ -98,7 +94,7 @@ struct Kept {
 // key, except where this run has only a failure and the earlier run an
 // answer: that answer was paid for and stays. An earlier row whose key this
 // run did not write stays too, unless this run answered rows of its kind
-// (the key pages or prompts changed). Gives the earlier rows left.
+// (the prompts or the tracked searches changed). Gives the earlier rows left.
 Kept replace_older(sql::Db& db, double started, bool some_failed) {
   const std::string older = "(%.fetched_at IS NULL OR %.fetched_at < ?1)";
   auto of = [](std::string text, std::string_view table) {
@@ -260,10 +256,8 @@ void dataforseo(sql::Db& db, const std::string& run, const Options& a,
   r.host = host;
   r.brand = brand_of(a, host);
   r.prompts = std::move(prompts);
-  r.pages = key_pages(*r.crawl, a.get_int("pages", 20));
   r.replay = replay;
-  for (auto section : {index_checks, brand_and_business, copies_check, ai_answers,
-                       probe_cited_pages, ai_overview}) {
+  for (auto section : RUN_SECTIONS) {
     section(r);
     db.commit();
   }

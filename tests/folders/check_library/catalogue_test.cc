@@ -108,7 +108,7 @@ const GroupCount kGroups[] = {
     {"rollups", 4, {{"crawl", 3}, {"render", 1}}},
     {"connected", 30, {{"google", 25}, {"bing", 5}}},
     {"logs", 5, {{"log", 5}}},
-    {"services", 7, {{"google", 1}, {"dataforseo", 4}, {"decision", 1}, {"entities", 1}}},
+    {"services", 7, {{"google", 1}, {"decision", 5}, {"entities", 1}}},
     {"answer_engines", 12, {{"dataforseo", 12}}},
     {"reading", 73, {{"ai", 41}, {"crawl", 21}, {"decision", 11}}},
     {"platforms", 8, {{"crawl", 8}}},

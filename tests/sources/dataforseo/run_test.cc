@@ -1,11 +1,14 @@
 // Whole DataForSEO runs over a stored crawl against the loopback stand-in:
-// not connected, the cost cap, every section's rows, a replay made from the
-// stand-in's own answers, and a price file that cannot be written.
+// not connected, the cost cap, what a run asks and what it spends against
+// the estimate, every section's rows, a replay made from the stand-in's own
+// answers, and a price file that cannot be written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "core/files.h"
+#include "core/numbers.h"
 #include "dfs_standin.h"
 #include "fixture_server.h"
 #include "folders/secrets/secrets.h"
@@ -176,16 +179,14 @@ TEST_F(DataForSeoRun, ACapOfOneDollarAtSixtyCentsACallSendsOneCall) {
   run_live({"--max-cost", "1"});
   ASSERT_EQ(dfs_.log().size(), 1u);
   EXPECT_EQ(dfs_.log()[0].header("Authorization"), "Basic bWVAeC5jb206cGE1NQ==");
-  EXPECT_EQ(data("index_bing", "https://example.com/"), Json({{"failed", LIMIT}}));
-  EXPECT_EQ(data("brand_search", "example"), Json({{"answered", false}, {"error", LIMIT}}));
-  EXPECT_EQ(data("copies", "https://example.com/"), Json({{"failed", LIMIT}}));
+  EXPECT_EQ(dfs_.log()[0].target, "/v3/" + std::string(CHATGPT));
+  EXPECT_FALSE(data("ai_answer", "chatgpt|0").is_null());
   EXPECT_EQ(data("ai_overview", "leather shoes|0"),
             Json({{"query", "leather shoes"}, {"run", 0}, {"failed", LIMIT}}));
   EXPECT_EQ(setting("source_dataforseo"),
-            "example, 2 key pages, 2 prompts, 1 tracked searches x 1 with the AI Overview, $0.60 "
-            "spent");
+            "example, 2 prompts, 1 tracked searches x 1 with the AI Overview, $0.60 spent");
   EXPECT_EQ(setting("source_dataforseo_ai"),
-            "failed: chat_gpt: " + std::string(LIMIT) + "; perplexity: " + LIMIT);
+            "1 answers (perplexity: " + std::string(LIMIT) + "; chat_gpt: " + LIMIT + ")");
 }
 
 TEST_F(DataForSeoRun, ACapOfZeroSendsNothing) {
@@ -195,6 +196,66 @@ TEST_F(DataForSeoRun, ACapOfZeroSendsNothing) {
   EXPECT_TRUE(dfs_.log().empty());
   EXPECT_EQ(setting("source_dataforseo").substr(setting("source_dataforseo").size() - 11),
             "$0.00 spent");
+}
+
+// Every endpoint answers, but a run asks only what a check reads: the AI
+// answers and the AI Overview, never the site searches, the brand, the
+// business listing or the copies, and it reads no copying page.
+TEST_F(DataForSeoRun, ARunAsksOnlyForWhatAChecksReads) {
+  secrets::secret_set(SECRET_ITEM, "me@x.com:pa55", "l");
+  script(0.002);
+  run_live({"--max-cost", "5"});
+  std::map<std::string, int> asked;
+  for (const auto& c : dfs_.log()) ++asked[DfsStandIn::path_of(c.target)];
+  EXPECT_EQ(asked, (std::map<std::string, int>{{CHATGPT, 2}, {PERPLEXITY, 2}, {ADVANCED, 1}}));
+  EXPECT_TRUE(copier_.requests().empty());
+  for (const auto& r :
+       db_->query("SELECT DISTINCT kind FROM source_rows WHERE source='dataforseo'"))
+    EXPECT_TRUE(r[0].as_text() == "ai_answer" || r[0].as_text() == "ai_overview") << r[0].as_text();
+}
+
+// What the estimate says a run costs is what the run spends, at the prices
+// DataForSEO states: over the prompts alone, as a crawl reads it, and with
+// tracked searches asked the usual number of times.
+TEST_F(DataForSeoRun, TheEstimateIsWhatTheRunSpends) {
+  secrets::secret_set(SECRET_ITEM, "me@x.com:pa55", "l");
+  script(0.002);
+  const std::map<std::string, std::pair<const char*, double>> priced = {
+      {"ai-chatgpt", {CHATGPT, 0.03}},
+      {"ai-perplexity", {PERPLEXITY, 0.015}},
+      {"ai-overview", {ADVANCED, 0.004}}};
+  for (const auto& [kind, at] : priced) dfs_.paths[at.first].cost = at.second;
+  for (auto& [path, k] : dfs_.paths)
+    if (k.cost == 0.002) k.cost = 0.5;  // dear enough to show in the spend
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    long long searches;
+  };
+  const Case cases[] = {
+      {"prompts alone", {}, 0},
+      {"prompts and a tracked search", {"--searches", (dir_ / "searches.txt").string()}, 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    fs::create_directories(dir_ / "data");
+    Json learned = Json::object();
+    for (const auto& [kind, at] : priced) learned[kind] = Json::array({at.second});
+    write_atomic(dir_ / "data" / "dataforseo-costs.json", dumps(learned));
+    const Json estimate = dfs_estimate(2, 5.0, k.searches);
+    std::vector<std::string> extra = {"--prompts", (dir_ / "prompts.txt").string(), "--max-cost",
+                                      "5"};
+    extra.insert(extra.end(), k.extra.begin(), k.extra.end());
+    const std::size_t before = dfs_.log().size();
+    auto calls = quick_calls();
+    run(extra, calls);
+    const std::string line = setting("source_dataforseo");
+    EXPECT_NE(line.find(", $" + format_fixed(estimate["total"].get<double>(), 2) + " spent"),
+              std::string::npos)
+        << line << "\n"
+        << estimate.dump();
+    EXPECT_EQ(estimate["calls"].get<std::size_t>(), dfs_.log().size() - before);
+  }
 }
 
 // The rows that hold an answer, sorted (a row a run makes without a call,
@@ -217,7 +278,7 @@ TEST_F(DataForSeoRun, AFailedOrCappedRerunKeepsWhatWasPaidFor) {
   run_live({"--max-cost", "1"});
   const auto before = rows();
   const auto paid = answered(before);
-  ASSERT_GT(paid.size(), 5u);
+  ASSERT_GE(paid.size(), 3u);
   auto cut = testkit::ModelReply::json(R"({"version": "0.1", "status_code": 20000, "tasks": [)");
   cut.declared = 4096;
   const std::string login = " (check the DataForSEO login in Settings, Connections, SEO Data)";
@@ -288,21 +349,17 @@ TEST_F(DataForSeoRun, AFailedOrCappedRerunKeepsWhatWasPaidFor) {
   EXPECT_EQ(answered(rows()).size(), paid.size()) << "a run that is answered replaces them";
 }
 
-// A rerun over fewer key pages answers for every kind it asked: the rows
-// of the page it no longer asks about go, kind by kind, and no stale page
-// is left among the new ones.
-TEST_F(DataForSeoRun, ARerunOverOtherKeyPagesDropsTheRowsOfThePagesItLeftOut) {
+// A rerun over fewer prompts answers for every kind it asked: the rows of
+// the prompt it no longer asks go, and no stale answer is left among the
+// new ones.
+TEST_F(DataForSeoRun, ARerunOverFewerPromptsDropsTheAnswersOfThePromptsItLeftOut) {
   secrets::secret_set(SECRET_ITEM, "me@x.com:pa55", "l");
   script(0.002);
   run_live({"--max-cost", "5"});
-  const std::string about = "https://example.com/about";
-  for (const char* kind : {"index_google", "index_bing", "copies"})
-    ASSERT_FALSE(data(kind, about).is_null()) << kind;
-  run_live({"--max-cost", "5", "--pages", "1"});
-  for (const char* kind : {"index_google", "index_bing", "copies"}) {
-    EXPECT_TRUE(data(kind, about).is_null()) << kind;
-    EXPECT_FALSE(data(kind, "https://example.com/").is_null()) << kind;
-  }
+  ASSERT_FALSE(data("ai_answer", "chatgpt|1").is_null());
+  run_live({"--max-cost", "5", "--max-prompts", "1"});
+  EXPECT_TRUE(data("ai_answer", "chatgpt|1").is_null());
+  EXPECT_FALSE(data("ai_answer", "chatgpt|0").is_null());
   EXPECT_EQ(setting("source_dataforseo").find("rows of an earlier run are kept"), std::string::npos)
       << setting("source_dataforseo");
 }
@@ -311,33 +368,6 @@ TEST_F(DataForSeoRun, EverySectionStoresItsRowsAndAReplayGivesTheSame) {
   secrets::secret_set(SECRET_ITEM, "me@x.com:pa55", "l");
   script(0.002);
   run_live({"--max-cost", "5"});
-  // Two key pages (the noindex one is not), home first: it has more links in.
-  EXPECT_EQ(data("index_google", "https://example.com/"), Json({{"found", true}}));
-  EXPECT_EQ(data("index_google", "https://example.com/about"), Json({{"found", false}}));
-  EXPECT_EQ(data("index_bing", "https://example.com/about"), Json({{"found", true}}));
-  EXPECT_EQ(data("knowledge_graph", "example"),
-            Json({{"type", "knowledge_graph"}, {"title", "Example"}}));
-  EXPECT_EQ(data("business", "Example Ltd"), Json({{"title", "Example Ltd"},
-                                                   {"address", nullptr},
-                                                   {"phone", "555"},
-                                                   {"url", nullptr},
-                                                   {"domain", nullptr},
-                                                   {"category", nullptr},
-                                                   {"work_time", nullptr},
-                                                   {"rating", nullptr}}));
-  Json copies = data("copies", "https://example.com/");
-  EXPECT_EQ(copies["sentence"],
-            "Our shop sells hand made leather shoes for walking in the city and in the hills.");
-  EXPECT_EQ(copies["sentences"], 2);
-  EXPECT_EQ(copies["copies"],
-            Json::array({{{"url", copier_url()},
-                          {"fetched", true},
-                          {"noindex", true},
-                          {"canonical",
-                           "http://copier.test:" + std::to_string(copier_.port()) + "/original"},
-                          {"links_back", true},
-                          {"shared", 2}}}));
-  EXPECT_EQ(data("copies", "https://example.com/about"), Json({{"no_sentence", true}}));
   Json answer = data("ai_answer", "chatgpt|0");
   EXPECT_EQ(answer["text"], "Try Example.");
   EXPECT_EQ(answer["citations"], Json({"https://example.com/", "https://review.test/x"}));
@@ -348,29 +378,25 @@ TEST_F(DataForSeoRun, EverySectionStoresItsRowsAndAReplayGivesTheSame) {
   EXPECT_EQ(aio["shown"], true);
   EXPECT_EQ(aio["own_sources"], Json({"https://example.com/"}));
   EXPECT_EQ(setting("source_dataforseo"),
-            "example, 2 key pages, 2 prompts, 1 tracked searches x 1 with the AI Overview, $0.02 "
-            "spent");
+            "example, 2 prompts, 1 tracked searches x 1 with the AI Overview, $0.01 spent");
   EXPECT_EQ(setting("source_dataforseo_ai"),
             "2 answers (perplexity: DataForSEO answered 40501 Invalid Field: 'model_name'.)");
   EXPECT_EQ(db_->scalar("SELECT count(*) FROM probes WHERE purpose='ai cited url'").as_int(), 0)
       << "the one cited page of the site was crawled";
   Json learned = loads(read_file(dir_ / "data" / "dataforseo-costs.json"));
-  EXPECT_EQ(learned["index-google"].size(), 2u);
+  EXPECT_EQ(learned["ai-chatgpt"].size(), 2u);
   EXPECT_EQ(learned["ai-perplexity"].size(), 2u) << "a failed task still states its cost";
 
   // The replay folder: each call's answer as the stand-in gave it, under
-  // the call's name, in call order; the copying page as it was served.
-  const std::vector<std::string> names = {
-      "google-index-home", "bing-index-home", "google-index-about", "bing-index-about",
-      "google-brand",      "business-info",   "copies-home",        "ai-chatgpt-0",
-      "ai-perplexity-0",   "ai-chatgpt-1",    "ai-perplexity-1",    "aio-leather-shoes-0"};
+  // the call's name, in call order.
+  const std::vector<std::string> names = {"ai-chatgpt-0", "ai-perplexity-0", "ai-chatgpt-1",
+                                          "ai-perplexity-1", "aio-leather-shoes-0"};
   auto log = dfs_.log();
   ASSERT_EQ(log.size(), names.size());
   fs::path replay = dir_ / "replay";
   fs::create_directories(replay);
   for (std::size_t i = 0; i < names.size(); ++i)
     write_atomic(replay / ("dfs-" + names[i] + ".json"), dfs_.answer(log[i]).body);
-  write_atomic(replay / ("copy-" + sources::safe(copier_url()) + ".html"), COPY_HTML);
   fs::copy_file(dir_ / "prompts.txt", replay / "prompts.txt");
   fs::copy_file(dir_ / "searches.txt", replay / "searches.txt");
   auto live_rows = rows();
@@ -401,8 +427,8 @@ TEST_F(DataForSeoRun, APriceFileThatCannotBeWrittenLosesNoRows) {
   run_live({"--max-cost", "5"});
   std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("could not keep the prices DataForSEO stated"), std::string::npos) << said;
-  EXPECT_EQ(data("index_google", "https://example.com/"), Json({{"found", true}}));
-  EXPECT_NE(setting("source_dataforseo").find("$0.02 spent"), std::string::npos);
+  EXPECT_FALSE(data("ai_answer", "chatgpt|0").is_null());
+  EXPECT_NE(setting("source_dataforseo").find("$0.01 spent"), std::string::npos);
 }
 
 }  // namespace
@@ -490,28 +516,6 @@ TEST_F(DataForSeoSiteOnLoopback, CitedPagesTheCrawlDidNotFetchAreAskedForTheirFi
             "2 answers");
 }
 
-TEST_F(DataForSeoSiteOnLoopback, HiddenResultsLeaveTheIndexVerdictOpen) {
-  std::string home = server_.url("/");
-  Json items = Json::array({{{"type", "organic"}, {"url", server_.url("/about")}}});
-  for (int i = 0; i < 3; ++i)
-    items.push_back(
-        {{"type", "organic"}, {"url", "https://www.google.com/goto?u=" + std::to_string(i)}});
-  dfs_.paths[REGULAR] = {.result = Json::array({{{"items", items}}})};
-  run({"--pages", "2"});
-  auto verdict = [&](const std::string& u) {
-    return loads(
-        db_->scalar("SELECT data FROM source_rows WHERE kind='index_google' AND key=?", {u})
-            .as_text());
-  };
-  EXPECT_EQ(verdict(server_.url("/about")), Json({{"found", true}}));
-  EXPECT_EQ(verdict(home),
-            Json({{"failed",
-                   "DataForSEO hid 3 result(s) as google.com/goto redirect links it could not "
-                   "resolve"}}));
-  EXPECT_EQ(dfs_.server.calls_to("/v3/appendix/goto_url_converter").size(), 2u)
-      << "one converter call for each of the two Google answers";
-}
-
 }  // namespace
 }  // namespace zelto::dataforseo
 
@@ -546,12 +550,9 @@ TEST(DataForSeoBrand, ComesFromTheOptionElseTheFirstLabelOfTheBareHost) {
     args.insert(args.end(), k.brand.begin(), k.brand.end());
     auto calls = quick_calls();
     dataforseo(db, site.run.string(), sources::command_options().parse(args), calls);
-    EXPECT_EQ(db.scalar("SELECT key FROM source_rows WHERE kind='brand_search'").as_text(), k.want)
-        << k.start;
     EXPECT_EQ(db.scalar("SELECT value FROM settings WHERE key='source_dataforseo'").as_text(),
               std::string(k.want) +
-                  ", 0 key pages, 0 prompts, 0 tracked searches x 3 with the AI Overview, $0.00 "
-                  "spent")
+                  ", 0 prompts, 0 tracked searches x 3 with the AI Overview, $0.00 spent")
         << k.start;
   }
 }

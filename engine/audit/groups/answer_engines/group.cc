@@ -35,6 +35,8 @@ const std::string NO_PROMPTS =
     "AI answers (no prompts given: the questions your customers ask, entered under AI Prompts in "
     "New Crawl's DataForSEO block, or a file for zelto_sources dataforseo --prompts)";
 const std::string NO_ANSWER = "AI answers (DataForSEO gave no answer to the prompts)";
+// The AI status of a DataForSEO run given no prompts.
+constexpr std::string_view NO_PROMPTS_STATUS = "no prompts";
 
 // The reason the seven answer checks are not checkable.
 std::string not_checkable_text(Crawl& c, bool ok, const std::string& why) {
@@ -45,7 +47,7 @@ std::string not_checkable_text(Crawl& c, bool ok, const std::string& why) {
     reason = reason.substr(std::min<std::size_t>(8, reason.size()), 292);
     return "AI answers (not checkable: " + from_u32(reason) + ")";
   }
-  if (!status.empty() && status != "no prompts") return NO_ANSWER;
+  if (!status.empty() && status != NO_PROMPTS_STATUS) return NO_ANSWER;
   return NO_PROMPTS;
 }
 
@@ -135,8 +137,23 @@ bool Intake::linked(const Json& a) const {
   return false;
 }
 
-Results run(Crawl& c) {
+namespace {
+
+// Whether DataForSEO was read into the crawl. A run with no prompts and no
+// tracked searches asks nothing and stores no row, yet it was read: its AI
+// status says there were no prompts.
+std::pair<bool, std::string> read_status(Crawl& c) {
   auto [ok, why] = c.source_status(SOURCE);
+  if (!ok && !why.starts_with("not connected") &&
+      c.setting("source_dataforseo_ai") == NO_PROMPTS_STATUS)
+    ok = true;
+  return {ok, why};
+}
+
+}  // namespace
+
+Results run(Crawl& c) {
+  auto [ok, why] = read_status(c);
   Intake in{c};
   if (ok) in.ans = c.source(SOURCE, "ai_answer");
   Results R;
