@@ -6,6 +6,8 @@
 // tickets are built again.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "connected_sources.h"
@@ -167,24 +169,60 @@ TEST_F(RecheckSources, AFailedAnalyticsReadSaysWhatTheChecksHave) {
   EXPECT_EQ(findings("OR-002"), 2) << "the checks judged the rows kept";
 }
 
-// A recheck reads DataForSEO without the site's prompts, so its run has
-// nothing to ask that a check reads: it sends no call, spends nothing and
-// says so, even when the service would refuse the login.
-TEST_F(RecheckSources, ADataForSeoReadWithNothingToAskSendsNoCall) {
+// DataForSEO refusing the login on every call: the read is failed, not
+// done, and its line names the refusal and DataForSEO's status; the rows
+// of the earlier run stay for what this run asked and could not get. A
+// recheck asks the prompts kept for the site, as a crawl does.
+TEST_F(RecheckSources, ADataForSeoLoginRefusedIsAFailedReadThatSaysSo) {
   dataforseo::testing::DfsStandIn dfs;
+  dfs.otherwise = dataforseo::testing::PathScript{
+      .result = zelto::Json::array(
+          {{{"items", {{{"type", "message"}, {"sections", {{{"text", "Try this shop."}}}}}}}}})};
   engine.env()["ZELTO_ENDPOINT_DATAFORSEO"] = dfs.server.origin() + "/v3";
   setenv("ZELTO_DATA", engine.data().c_str(), 1);
   setenv("ZELTO_SECRETS_FILE", "1", 1);
   engine.env()["ZELTO_SECRETS_FILE"] = "1";
   ASSERT_TRUE(secrets::secret_set(dataforseo::SECRET_ITEM, "me@example.com:pw", "DataForSEO"));
+  ASSERT_EQ(dataforseo::keep_prompts(server.url("/"), "where to buy tools\n"), "");
+  // Refused on the first read: nothing is stored.
   dfs.fail = testkit::ModelReply::json(
       R"({"status_code": 40100, "status_message": "You are not authorized to access this resource."})",
       401);
-  Answer a = engine.run({"recheck", run, "--dataforseo", "1"});
-  ASSERT_EQ(a.status, 0) << a.err << a.out;
-  EXPECT_TRUE(dfs.log().empty()) << a.out;
-  EXPECT_NE(a.out.find("DataForSEO brought: "), std::string::npos) << a.out;
-  EXPECT_NE(a.out.find("$0.00 spent; no prompts."), std::string::npos) << a.out;
+  Answer fresh = engine.run({"recheck", run, "--dataforseo", "1"});
+  ASSERT_EQ(fresh.status, 0) << fresh.err << fresh.out;
+  EXPECT_EQ(result_of(fresh)["sources"]["dataforseo"], "failed") << fresh.out;
+  EXPECT_EQ(rows("dataforseo", "ai_answer"), 0) << fresh.out;
+  dfs.fail.reset();
+  Answer paid = engine.run({"recheck", run, "--dataforseo", "1"});
+  ASSERT_EQ(paid.status, 0) << paid.err << paid.out;
+  const std::int64_t held = rows("dataforseo", "ai_answer");
+  ASSERT_GT(held, 0) << paid.out;
+  std::map<std::string, int> asked;
+  for (const auto& c : dfs.log()) ++asked[dataforseo::testing::DfsStandIn::path_of(c.target)];
+  EXPECT_EQ(asked,
+            (std::map<std::string, int>{{"ai_optimization/chat_gpt/llm_responses/live", 2},
+                                        {"ai_optimization/perplexity/llm_responses/live", 2}}))
+      << "the prompt, asked of both engines on each read, and nothing else";
+  EXPECT_FALSE(fs::exists(engine.runs() / run / "dataforseo-prompts.txt"))
+      << "the prompts file goes once the read ends";
+
+  dfs.fail = testkit::ModelReply::json(
+      R"({"status_code": 40100, "status_message": "You are not authorized to access this resource."})",
+      401);
+  Answer refused = engine.run({"recheck", run, "--dataforseo", "1"});
+  ASSERT_EQ(refused.status, 0) << refused.err << refused.out;
+  EXPECT_EQ(result_of(refused)["sources"]["dataforseo"], "failed") << refused.out;
+  for (const char* said :
+       {"DataForSEO was not read (failed): ", "DataForSEO answered none of the ",
+        "DataForSEO answered 401 (the sign-in or key was refused) (status 40100 You are not "
+        "authorized to access this resource.) (check the DataForSEO login in Settings, "
+        "Connections, SEO Data)",
+        " rows of an earlier run are kept where this run's calls failed",
+        "Reading DataForSEO ended with an error; the "}) {
+    EXPECT_NE(refused.out.find(said), std::string::npos) << said << "\n" << refused.out;
+  }
+  EXPECT_EQ(refused.out.find("did not ask"), std::string::npos) << refused.out;
+  EXPECT_EQ(rows("dataforseo", "ai_answer"), held) << "what was paid for stays";
 }
 
 // Analytics 4's landing-page report as it downloads by default: no bounce

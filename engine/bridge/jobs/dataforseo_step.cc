@@ -30,21 +30,6 @@ std::string cap_text(double cap) {
   return buf;
 }
 
-// Writes the site's kept prompts beside the crawl; empty when it has none.
-fs::path write_prompts(Job& job) {
-  std::vector<std::string> kept = dataforseo::kept_prompts(job.host());
-  if (kept.empty()) return {};
-  fs::path file = job.run_dir() / PROMPTS_FILE;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  for (const std::string& p : kept) out << p << '\n';
-  out.close();
-  if (!out) {
-    throw Error("The AI prompts kept for " + job.host() + " could not be written to " +
-                file.string() + "; check the free space of the runs folder.");
-  }
-  return file;
-}
-
 // What the source left in the crawl: its rows, its summary line and the
 // dollars it says it spent.
 void read_back(Job& job, Json& out) {
@@ -65,6 +50,20 @@ void read_back(Job& job, Json& out) {
 }
 
 }  // namespace
+
+fs::path write_dataforseo_prompts(Job& job) {
+  std::vector<std::string> kept = dataforseo::kept_prompts(job.host());
+  if (kept.empty()) return {};
+  fs::path file = job.run_dir() / PROMPTS_FILE;
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  for (const std::string& p : kept) out << p << '\n';
+  out.close();
+  if (!out) {
+    throw Error("The AI prompts kept for " + job.host() + " could not be written to " +
+                file.string() + "; check the free space of the runs folder.");
+  }
+  return file;
+}
 
 double dataforseo_cap(const std::string& value, const char* usage) {
   double cap = 0;
@@ -90,7 +89,7 @@ Json run_dataforseo_as_step(Job& job, int step, int steps, double cap) {
   job.step(step, steps, "DataForSEO (within $" + cap_text(cap) + ")");
   fs::path prompts;
   try {
-    prompts = write_prompts(job);
+    prompts = write_dataforseo_prompts(job);
   } catch (const Error& e) {
     job.tag("@NOTE", {"dataforseo", e.what()});
   }

@@ -6,6 +6,7 @@
 // the checks that need its rows say why they did not run.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "../frame/job_frame.h"
@@ -16,6 +17,11 @@ namespace zelto::bridge {
 // The cap "--dataforseo" gives, in US dollars: a number above 0. Throws
 // UsageError otherwise.
 double dataforseo_cap(const std::string& value, const char* usage);
+
+// Writes the AI prompts kept for the job's site beside its crawl, for the
+// source to read; empty when the site has none. Throws zelto::Error with a
+// sentence when the file cannot be written.
+std::filesystem::path write_dataforseo_prompts(Job& job);
 
 // {"outcome": "done", "failed", "skipped" or "stalled", "rows": DataForSEO
 // rows the crawl holds, "state": its source_dataforseo setting, "spent":

@@ -8,6 +8,7 @@
 #include "child_step.h"
 #include "core/site.h"
 #include "core/sqlite.h"
+#include "dataforseo_step.h"
 #include "frame/engine_folders.h"
 #include "kept_imports_step.h"
 #include "sources/bing/bing.h"
@@ -132,6 +133,16 @@ std::string run_one(Job& job, const SourceRead& s) {
   std::vector<std::string> words = {(app_dir() / "bridge").string(), "-m", "zelto_sources",
                                     job.run_dir().string(), s.word};
   words.insert(words.end(), s.options.begin(), s.options.end());
+  // DataForSEO is asked the prompts kept for the site, as a crawl asks it.
+  fs::path prompts;
+  if (s.word == "dataforseo") {
+    try {
+      prompts = write_dataforseo_prompts(job);
+    } catch (const Error& e) {
+      job.tag("@NOTE", {"dataforseo", e.what()});
+    }
+    if (!prompts.empty()) words.insert(words.end(), {"--prompts", prompts.string()});
+  }
   const char* before = std::getenv("ZELTO_GOOGLE_ACCOUNT");
   std::optional<std::string> kept = before ? std::optional<std::string>(before) : std::nullopt;
   if (!s.account.empty()) ::setenv("ZELTO_GOOGLE_ACCOUNT", s.account.c_str(), 1);
@@ -139,6 +150,8 @@ std::string run_one(Job& job, const SourceRead& s) {
   ChildStep step{s.name.c_str(), s.name.c_str(), "sources", what.c_str(), SOURCE_STALL_S, true};
   step.failure_leaves = [&] { return failed_read_leaves(job.run_dir(), s.word); };
   std::string outcome = run_child_step(job, words, step);
+  std::error_code ec;
+  if (!prompts.empty()) fs::remove(prompts, ec);
   if (kept) {
     ::setenv("ZELTO_GOOGLE_ACCOUNT", kept->c_str(), 1);
   } else {
