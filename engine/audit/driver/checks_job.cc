@@ -16,13 +16,6 @@ void say(ZeltoChecksHooks* hooks, const std::string& text) {
   hooks->answer[sizeof hooks->answer - 1] = '\0';
 }
 
-// Who stopped the checks, as the job tells it.
-std::string stopper(ZeltoChecksHooks* hooks) {
-  char who[256] = "";
-  if (hooks->stop_words) hooks->stop_words(hooks->ctx, who, sizeof who);
-  return *who ? who : "by the user";
-}
-
 }  // namespace
 
 namespace zelto::checks {
@@ -51,23 +44,6 @@ std::string stopped_sentence(const std::filesystem::path& run, const std::string
 }
 
 }  // namespace zelto::checks
-
-extern "C" int zelto_checks_job(const char* run, ZeltoChecksHooks* hooks) {
-  zelto::checks::MainOptions m;
-  m.run = run;
-  m.list = zelto::checks::default_list();
-  m.stop = [hooks] { return hooks->end_checks && hooks->end_checks(hooks->ctx) != 0; };
-  try {
-    zelto::checks::main_run(m);
-    return 0;
-  } catch (const zelto::checks::Stopped&) {
-    say(hooks, zelto::checks::stopped_sentence(run, stopper(hooks)));
-    return 3;
-  } catch (const std::exception& e) {
-    say(hooks, e.what());
-    return 1;
-  }
-}
 
 extern "C" int zelto_checks_review(const char* run, ZeltoChecksHooks* hooks) {
   zelto::reader::STOP_SIGNALS = hooks->stops;

@@ -2,8 +2,7 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
-
+#include "checks_process.h"
 #include "core/errors.h"
 #include "frame/engine_folders.h"
 
@@ -11,12 +10,10 @@ namespace zelto::bridge {
 
 namespace {
 
-int end_checks(void* ctx) {
-  return static_cast<Job*>(ctx)->end_checks() ? 1 : 0;
-}
-
-void stop_words(void* ctx, char* buf, std::size_t size) {
-  std::snprintf(buf, size, "%s", static_cast<Job*>(ctx)->stop_sentence().c_str());
+// A crawl's first stop leaves its checks running on what it saved; its
+// second ends them.
+bool second_stop(const Job& job) {
+  return job.end_checks();
 }
 
 }  // namespace
@@ -38,24 +35,19 @@ ZeltoChecksJobFn load_checks(const char* entry) {
 }
 
 std::string run_checks_as_step(Job& job, int step, int steps) {
-  ZeltoChecksJobFn checks = load_checks();
-  if (!checks) {
+  if (!load_checks()) {
     job.tag("@SKIPPED", {"Checks", "this engine is installed without its audit module"});
     return "skipped";
   }
   job.step(step, steps, "Checks");
-  ZeltoChecksHooks hooks{};
-  hooks.ctx = &job;
-  hooks.end_checks = end_checks;
-  hooks.stop_words = stop_words;
-  int status = checks(job.run_dir().c_str(), &hooks);
-  if (status == 0) return "done";
-  job.tag("@NOTE", {"checks", hooks.answer});
-  return status == 3 ? "stopped" : "failed";
+  AuditEnd end = run_audit(job, job.run_dir(), second_stop);
+  if (end.status == 0) return "done";
+  job.tag("@NOTE", {"checks", end.answer});
+  return end.status == 3 ? "stopped" : "failed";
 }
 
 int run_review_as_step(Job& job, int step, int steps, std::string& why) {
-  ZeltoChecksJobFn review = load_checks("zelto_checks_review");
+  ZeltoChecksJobFn review = load_checks();
   if (!review) throw NotYetError("the AI review", "the audit module");
   job.step(step, steps, "AI review");
   ZeltoChecksHooks hooks{};

@@ -1,7 +1,7 @@
-// The audit of a stored crawl as one step of a job: the crawl, re-fetch and
-// recheck jobs load the audit module the same way and read its status the
-// same way; the AI review job and a crawl asked for its AI review run the
-// review the same way.
+// The audit of a stored crawl as one step of a job: the crawl, import,
+// re-fetch and recheck jobs run the audit the same way (checks_process.h)
+// and read its end the same way; the AI review job and a crawl asked for
+// its AI review run the review the same way.
 #pragma once
 
 #include <string>
@@ -11,9 +11,9 @@
 
 namespace zelto::bridge {
 
-// The audit module's job entry (or its AI review entry), or nullptr when
-// this engine has none.
-ZeltoChecksJobFn load_checks(const char* entry = "zelto_checks_job");
+// The audit module's AI review entry, or nullptr when this engine has no
+// audit module; throws when the module is there and does not load.
+ZeltoChecksJobFn load_checks(const char* entry = "zelto_checks_review");
 
 // Runs the checks on the job's run folder as step `step` of `steps`:
 // "done", "stopped", "failed" (with an @NOTE saying why) or "skipped" when

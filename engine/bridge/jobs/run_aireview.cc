@@ -46,7 +46,7 @@ JobOutcome run_aireview(Job& job) {
   if (busy(dir)) {
     throw Error("The crawl \"" + run + "\" is running: stop it first, then run the AI review.");
   }
-  if (!load_checks("zelto_checks_review")) throw NotYetError("the AI review", "the audit module");
+  if (!load_checks()) throw NotYetError("the AI review", "the audit module");
   job.open_run(run, runs::host_of_run(dir));
   std::string why;
   int status = run_review_as_step(job, 1, 1, why);

@@ -419,9 +419,9 @@ Json run_checks_step(Job& job, int step, int steps) {
 // of the stored crawl can run later); a review that fails is named in a note
 // and the crawl still counts as done.
 //
-// The checks switch the AI reader off for this process (ZELTO_READER "off"
-// when it is unset); the review asks it, so the reader setting the job was
-// started with comes back first.
+// The audit switches the AI reader off for the process it runs in
+// (ZELTO_READER "off" when it is unset); the review asks it, so the reader
+// setting the job was started with is set for it first.
 std::string run_ai_review_step(Job& job, int step, int steps,
                                const std::optional<std::string>& reader) {
   if (reader) {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "audit/driver/checks_job.h"
+#include "checks_process.h"
 #include "checks_step.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -41,8 +41,9 @@ struct Ask {
   std::optional<double> dataforseo;
 };
 
-int end_recheck(void* ctx) {
-  return static_cast<Job*>(ctx)->stop_requested() ? 1 : 0;
+// The recheck has nothing to keep but its checks: its first stop ends them.
+bool first_stop(const Job& job) {
+  return job.stop_requested();
 }
 
 bool busy(const fs::path& dir) {
@@ -114,8 +115,7 @@ JobOutcome run_recheck(Job& job) {
   if (busy(dir)) {
     throw Error("The crawl \"" + run + "\" is running: stop it first, then run its checks again.");
   }
-  ZeltoChecksJobFn checks = load_checks();
-  if (!checks) throw NotYetError("running the checks again", "the audit module");
+  if (!load_checks()) throw NotYetError("running the checks again", "the audit module");
   job.open_run(run, runs::host_of_run(dir));
   SourcePlan plan;
   if (ask.sources || ask.dataforseo) plan = plan_sources(start_of(dir), ask.dataforseo);
@@ -126,12 +126,9 @@ JobOutcome run_recheck(Job& job) {
     merge_outcomes(sources, apply_kept_imports(job));
   }
   job.step(steps - 1, steps, "Checks");
-  ZeltoChecksHooks hooks{};
-  hooks.ctx = &job;
-  hooks.end_checks = end_recheck;
-  int status = checks(dir.c_str(), &hooks);
-  if (status == 1) throw Error(hooks.answer);
-  bool stopped = status == 3;
+  AuditEnd end = run_audit(job, dir, first_stop);
+  if (end.status == 1) throw Error(end.answer);
+  bool stopped = end.status == 3;
   if (stopped) job.check_stop();
   Json tickets = stopped ? Json("skipped") : Json(run_tickets_step(job, steps, steps));
   Json result{{"ok", !stopped},
