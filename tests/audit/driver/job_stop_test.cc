@@ -98,6 +98,18 @@ class ChecksJobStop : public ::testing::Test {
     return db.query(query);
   }
 
+  // A stored crawl with the findings of an earlier audit.
+  fs::path audited_crawl() {
+    const fs::path run = engine.runs() / "shop.test-earlier";
+    checks::testing::make_crawl(run, checks::testing::site_pages());
+    sql::Db db(run / "crawl.sqlite");
+    db.script(SCHEMA);
+    db.execute("INSERT INTO findings VALUES('OLD-1','https://shop.test/','old','fail')");
+    db.execute("INSERT INTO checks_run(check_id, findings) VALUES('OLD-1', 1)");
+    db.commit();
+    return run;
+  }
+
   zelto::testing::Engine engine;
   fs::path mark = engine.root() / "page-begun";
 };
@@ -146,15 +158,7 @@ TEST_F(ChecksJobStop, ACrawlStoppedTwiceEndsWhileItsChecksReadOnePage) {
 // A recheck of a stored crawl: its first stop ends its checks, and the
 // findings of the earlier audit stay.
 TEST_F(ChecksJobStop, ARecheckStoppedEndsWhileItsChecksReadOnePage) {
-  const fs::path run = engine.runs() / "shop.test-earlier";
-  checks::testing::make_crawl(run, checks::testing::site_pages());
-  {
-    sql::Db db(run / "crawl.sqlite");
-    db.script(SCHEMA);
-    db.execute("INSERT INTO findings VALUES('OLD-1','https://shop.test/','old','fail')");
-    db.execute("INSERT INTO checks_run(check_id, findings) VALUES('OLD-1', 1)");
-    db.commit();
-  }
+  const fs::path run = audited_crawl();
   auto job = engine.start({"recheck", run.filename().string()});
   wait_for_the_stuck_page(*job);
   Answer a = stop_and_end(*job, 1);
@@ -169,6 +173,22 @@ TEST_F(ChecksJobStop, ARecheckStoppedEndsWhileItsChecksReadOnePage) {
   EXPECT_EQ(rows(run, "SELECT check_id FROM checks_run").size(), 1u);
   EXPECT_FALSE(fs::exists(run / "checks_progress.json.tmp"));
   EXPECT_FALSE(fs::exists(run / "job.json"));
+}
+
+// An audit that is not stopped: its lines and its warnings are the job's,
+// so the job's run log has them as it has the job's own, and its findings
+// replace the earlier ones.
+TEST_F(ChecksJobStop, AnAuditThatRunsToItsEndLeavesItsLinesInTheJobsLog) {
+  engine.env().erase("ZELTO_TEST_GROUP_SLOW");
+  const fs::path run = audited_crawl();
+  Answer a = engine.run({"recheck", run.filename().string()});
+  ASSERT_EQ(a.status, 0) << a.out << a.err;
+  EXPECT_EQ(result_of(a)["checks"], "done") << a.out;
+  const std::string log = zelto::testing::file_text(run / "crawl.log");
+  EXPECT_NE(log.find("checks ran of"), std::string::npos) << log;
+  EXPECT_NE(log.find("returned a result for XX-999"), std::string::npos) << log;
+  EXPECT_NE(a.err.find("returned a result for XX-999"), std::string::npos) << a.err;
+  EXPECT_TRUE(rows(run, "SELECT check_id FROM findings WHERE check_id='OLD-1'").empty());
 }
 
 }  // namespace
