@@ -5,8 +5,10 @@
 // stored. Before, the checks went on to the page's end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -173,6 +175,29 @@ TEST_F(ChecksJobStop, ARecheckStoppedEndsWhileItsChecksReadOnePage) {
   EXPECT_EQ(rows(run, "SELECT check_id FROM checks_run").size(), 1u);
   EXPECT_FALSE(fs::exists(run / "checks_progress.json.tmp"));
   EXPECT_FALSE(fs::exists(run / "job.json"));
+}
+
+// A job killed outright (no stop, no ending of its own) leaves no audit
+// behind: the audit's stop descriptor ends with the job, and the audit ends
+// within its grace, storing nothing, so no orphan holds the crawl.
+TEST_F(ChecksJobStop, AnAuditEndsWhenItsJobIsKilled) {
+  const fs::path run = audited_crawl();
+  auto job = engine.start({"recheck", run.filename().string()});
+  wait_for_the_stuck_page(*job);
+  const std::string id = std::to_string(job->pid());
+  std::ifstream children("/proc/" + id + "/task/" + id + "/children");
+  pid_t audit = 0;
+  ASSERT_TRUE(children >> audit) << "the job runs no audit process";
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, audit, 0));
+  ASSERT_GE(fd, 0);
+  ::kill(job->pid(), SIGKILL);
+  pollfd p{fd, POLLIN, 0};
+  const bool ended = ::poll(&p, 1, static_cast<int>(kEnds / 1ms)) == 1;
+  ::close(fd);
+  if (!ended) ::kill(audit, SIGKILL);
+  job->finish(kEnds);
+  ASSERT_TRUE(ended) << "the audit outlived its job";
+  EXPECT_EQ(rows(run, "SELECT evidence FROM findings").size(), 1u);
 }
 
 // An audit that is not stopped: its lines and its warnings are the job's,
