@@ -182,12 +182,13 @@ function agentOptions(chosen) {
 }
 
 function limitBox(f, offer) {
-  const u = Number(f.opts.max) || f.fetched;
+  const max = Number(f.opts.max) || 0;
+  const u = max ? K().count(max, 'HTML page') : K().n(f.fetched);
   const limit = (value, label) =>
       el('button', {type: 'button', class: 'btn', 'data-rolimit': value}, label);
   return el(
       'div', {class: 'rolimit'},
-      el('p', {}, el('b', {}, `Stopped at its URL limit of ${K().n(u)}.`), ' ',
+      el('p', {}, el('b', {}, `Stopped at its URL limit of ${u}.`), ' ',
          `${K().n(f.fetched)} URLs fetched, ${
              K().n(
                  f.left)} found and not fetched yet. Raise the limit and the crawl goes on from there: everything fetched is kept, nothing is crawled twice.`),
@@ -268,7 +269,8 @@ function grid(f, limitMode, offer) {
             placeholder: 'No limit',
             value: maxStart
           }),
-          'Counts every URL fetched, those already fetched included.', 'ro-max'),
+          'Counts the HTML pages fetched, those already fetched included. The images, CSS and scripts they load are fetched on top.',
+          'ro-max'),
       field(
           'Crawl Depth Limit', 'csDepth',
           el('input', {type: 'number', id: 'ro-depth', min: 0, value: Number(o.max_depth) || ''}),

@@ -285,14 +285,20 @@ function stoppedAfterSay(c, fetched) {
   return STOPPED_DURING[c.stopped_stage](fetched);
 }
 
+// What the URL limit counted: the HTML pages fetched, the images, CSS and
+// scripts they load coming on top, so the figure it was set to is said as
+// pages and the fetched count as URLs. Empty without a set limit.
+K.limitReached = function(c) {
+  const max = Number(c && c.opts && c.opts.max) || 0;
+  return max ? `URL limit of ${K.count(max, 'HTML page')} reached` : '';
+};
+
 function limitSay(c, fetched, left) {
-  const max = Number(c.opts && c.opts.max) || 0;
-  if (!max) return `URL limit reached at ${K.n(fetched)} URLs.`;
+  const reached = K.limitReached(c);
+  if (!reached) return `URL limit reached at ${K.n(fetched)} URLs.`;
   return fetchedSay(
-      fetched, left,
-      (n, of) =>
-          `URL limit of ${K.count(max, 'page')} reached: ${K.n(n)} / ${K.n(of)} URLs fetched.`,
-      (n) => `URL limit of ${K.count(max, 'page')} reached: ${K.n(n)} URLs fetched.`);
+      fetched, left, (n, of) => `${reached}: ${K.n(n)} / ${K.n(of)} URLs fetched.`,
+      (n) => `${reached}: ${K.n(n)} URLs fetched.`);
 }
 
 K.crawlSay = function(c, urls) {

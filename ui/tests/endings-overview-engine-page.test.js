@@ -38,7 +38,7 @@ const ENDINGS = [
     name: 'URL limit',
     words: ['--max=3'],
     status: 'limit',
-    says: /URL limit of 3 pages reached: [\d,]+ \/ [\d,]+ URLs fetched\./
+    says: /URL limit of 3 HTML pages reached: [\d,]+ \/ [\d,]+ URLs fetched\./
   },
   {
     name: 'depth limit',

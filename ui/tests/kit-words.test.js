@@ -235,7 +235,7 @@ test('crawl states, tones and sentences', () => {
     [
       // The limit the person set is named: it counts pages, not URLs.
       'limit set', {state: 'limit', urls: 32, left: 12, opts: {max: 20}}, 'URL limit reached',
-      'warn', 'URL limit of 20 pages reached: 32 / 44 URLs fetched.'
+      'warn', 'URL limit of 20 HTML pages reached: 32 / 44 URLs fetched.'
     ],
     [
       // Aborted during its checks: the run list says done, checks not run.

@@ -50,7 +50,8 @@ test('a crawl its URL limit ended is never read as the site', {skip, timeout: 30
     window.ZeltoShell.go('overview');
   }, cut);
   await page.waitForFunction(
-      () => /URL limit of 9 pages reached: /.test(document.getElementById('studio').innerText));
+      () =>
+          /URL limit of 9 HTML pages reached: /.test(document.getElementById('studio').innerText));
   await shoot(page, 'limit-overview');
 
   await page.evaluate(() => window.ZeltoShell.go('property'));
@@ -58,7 +59,7 @@ test('a crawl its URL limit ended is never read as the site', {skip, timeout: 30
   const said = await page.textContent('[data-card="pc-client"] [data-figure="partial"]');
   assert.match(
       said,
-      /^URL limit of 9 pages reached: [\d,]+ \/ [\d,]+ URLs fetched\. The files cover only what this crawl fetched, not the whole site\./);
+      /^URL limit of 9 HTML pages reached: [\d,]+ \/ [\d,]+ URLs fetched\. The files cover only what this crawl fetched, not the whole site\./);
   await shoot(page, 'limit-client', '[data-card="pc-client"]');
   assert.deepEqual(problems, []);
   await page.close();

@@ -13,7 +13,10 @@ const SPEED_MIN = 0.1;
 
 const LABELS = {
   speed: ['Speed', 'Reduced automatically when the server slows down.'],
-  max: ['URL Limit', 'Maximum URLs to crawl.'],
+  max: [
+    'URL Limit',
+    'Maximum HTML pages to crawl. The images, CSS and scripts they load are fetched on top.'
+  ],
   depth: ['Crawl Depth Limit', 'Maximum crawl depth from the start URL.'],
   maxFolder: ['Max URLs per Folder', 'Per first folder, for example /products/.'],
   maxLen: ['Max URL Length', 'In characters. Longer URLs are not crawled.'],

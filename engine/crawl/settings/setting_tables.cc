@@ -15,7 +15,9 @@ const std::array<std::string_view, 8> COLORS = {"#9C90FF", "#2BB5B5", "#4C8DFF",
 const std::array<SettingKey, 31> KEYS = {{
     {"rps", "float", "URLs per second, up to 3 (up to 50 when own_site is true)"},
     {"own_site", "bool", "the site is yours: above 3 URLs per second allowed"},
-    {"max_urls", "int", "stop after this many URLs; 0 means no limit"},
+    {"max_urls", "int",
+     "stop after this many HTML pages, the images, CSS and scripts they load fetched on top; 0 "
+     "means no limit"},
     {"sample", "int", "a sample crawl: this many URLs per page group; 0 means the full site"},
     {"sections", "list", "crawl only these folders, for example /blog/"},
     {"render", "str", "JavaScript rendering: off, all, or gN for N pages of each page group"},

@@ -121,7 +121,8 @@ const std::vector<Sub>& subcommand_table() {
          nullptr,
          {},
          "",
-         "stop after this many URLs (default: the site's crawl settings, else the whole site)"},
+         "stop after this many HTML pages, the images, CSS and scripts they load fetched on top "
+         "(default: the site's crawl settings, else the whole site)"},
         {"--no-lighthouse",
          "lighthouse",
          Kind::ClearFlag,
