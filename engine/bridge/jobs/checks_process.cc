@@ -40,20 +40,25 @@ struct Output {
   int out = -1, err = -1;
   std::string line, said;
 
-  // Takes what the audit wrote so far; `wait_ms` 0 takes only what is
-  // there.
-  void take(int wait_ms) {
-    for (;;) {
-      pollfd p[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-      if (::poll(p, 2, wait_ms) <= 0) return;
-      wait_ms = 0;
-      bool read_any = false;
-      if ((p[0].revents & (POLLIN | POLLHUP)) && read_from(out, line)) {
-        pass_lines();
-        read_any = true;
-      }
-      if ((p[1].revents & (POLLIN | POLLHUP)) && read_from(err, said)) read_any = true;
-      if (!read_any) return;
+  // Takes one read of what the audit wrote, waiting up to `wait_ms` for
+  // it, so that an audit that writes all the time still leaves the job its
+  // turns to look at its stops; whether anything was read.
+  bool take(int wait_ms) {
+    pollfd p[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    if (::poll(p, 2, wait_ms) <= 0) return false;
+    bool read_any = false;
+    if ((p[0].revents & (POLLIN | POLLHUP)) && read_from(out, line)) {
+      pass_lines();
+      read_any = true;
+    }
+    if ((p[1].revents & (POLLIN | POLLHUP)) && read_from(err, said)) read_any = true;
+    return read_any;
+  }
+
+  // Takes what is left once the audit ended; whatever a program it started
+  // still holds open is not waited for.
+  void drain() {
+    while (take(0)) {
     }
   }
 
@@ -218,8 +223,7 @@ AuditEnd run_audit(Job& job, const std::filesystem::path& run, bool (*ends)(cons
       break;
     }
   }
-  // Whatever a program the audit started still holds open is not waited for.
-  a.output.take(0);
+  a.output.drain();
   a.output.finish();
   close_fd(a.output.out);
   close_fd(a.output.err);
