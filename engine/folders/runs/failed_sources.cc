@@ -111,16 +111,23 @@ struct Failure {
 struct FailedPart {
   std::string name, reason;
 };
+// The outcomes the source's read kept of its parts, null for a crawl read
+// before parts kept theirs (or a setting another writer damaged).
+Json kept_parts(const Settings& settings, const Source& s) {
+  const std::string text =
+      setting_of(settings, ("source_" + std::string(s.word) + "_parts").c_str());
+  if (text.empty()) return nullptr;
+  try {
+    Json parts = loads(text);
+    return parts.is_object() ? parts : Json(nullptr);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
 std::vector<FailedPart> failed_parts(const Settings& settings, const Source& s) {
   std::vector<FailedPart> out;
-  const std::string text = setting_of(settings, (std::string(s.status) + "_parts").c_str());
-  if (text.empty()) return out;
-  Json parts;
-  try {
-    parts = loads(text);
-  } catch (const std::exception&) {
-    return out;
-  }
+  const Json parts = kept_parts(settings, s);
   if (!parts.is_object()) return out;
   for (const auto& [word, p] : parts.items()) {
     if (!p.is_object()) continue;
@@ -146,7 +153,38 @@ std::vector<FailedPart> failed_parts(const Settings& settings, const Source& s) 
 // sentence when it did not fail (or was never read). A read that keeps its
 // failure (`failure`) is told by it, whatever a kept file's import added to
 // the source's line ("the read failed: ...; imported from bing-ai.csv: ...").
+// Lists the failed parts in the failure's sentence and its parts.
+void name_parts(Failure& out, const std::string& status, const std::vector<FailedPart>& parts) {
+  std::string listed;
+  for (const FailedPart& p : parts) {
+    listed += (listed.empty() ? "" : ", ") + p.name +
+              (p.reason.empty() ? std::string() : " (" + p.reason + ")");
+    out.parts.push_back(p.name);
+    if (!p.reason.empty()) out.reasons.push_back(p.reason.substr(0, p.reason.find(';')));
+  }
+  out.said =
+      (out.said.empty() ? status + "; " : out.said + "; ") + "the parts that failed: " + listed;
+}
+
+// The failure of a source that keeps no failed read's line but kept each
+// part's outcome: told by the parts alone, failed whole when every part
+// it read failed. Its status text only words the failure.
+Failure failure_of_parts(const Settings& settings, const Source& s, const Json& parts) {
+  Failure out;
+  const std::vector<FailedPart> failed = failed_parts(settings, s);
+  if (failed.empty()) return out;
+  const std::string status = setting_of(settings, s.status);
+  out.said = failure_said(status);
+  out.whole = failed.size() == parts.size();
+  name_parts(out, status, failed);
+  return out;
+}
+
 Failure failure_of(const Settings& settings, const Source& s) {
+  if (!*s.failure) {
+    const Json parts = kept_parts(settings, s);
+    if (parts.is_object()) return failure_of_parts(settings, s, parts);
+  }
   const std::string status = setting_of(settings, s.status);
   const std::string kept = *s.failure ? setting_of(settings, s.failure) : "";
   Failure out{kept.empty() ? failure_said(status) : kept, !kept.empty() || failed_whole(status)};
@@ -159,14 +197,7 @@ Failure failure_of(const Settings& settings, const Source& s) {
   const std::vector<FailedPart> kept_parts =
       out.whole ? std::vector<FailedPart>() : failed_parts(settings, s);
   if (!kept_parts.empty()) {
-    std::string listed;
-    for (const FailedPart& p : kept_parts) {
-      listed += (listed.empty() ? "" : ", ") + p.name +
-                (p.reason.empty() ? std::string() : " (" + p.reason + ")");
-      out.parts.push_back(p.name);
-      if (!p.reason.empty()) out.reasons.push_back(p.reason.substr(0, p.reason.find(';')));
-    }
-    said = (said.empty() ? status + "; " : said + "; ") + "the parts that failed: " + listed;
+    name_parts(out, status, kept_parts);
     return out;
   }
   const std::string parts = *s.parts ? setting_of(settings, s.parts) : "";
@@ -207,11 +238,15 @@ std::vector<NotRun> not_run_checks(sql::Db& db) {
 Json failed_sources(sql::Db& db, const Settings& settings) {
   Json out = Json::array();
   std::vector<std::pair<const Source*, Failure>> failed;
+  const Source* parent = nullptr;
   for (const Source& s : SOURCES) {
-    // DataForSEO's AI answers are a part of DataForSEO: its own failure
-    // says theirs.
+    // DataForSEO's AI answers are a part of DataForSEO: its own failure,
+    // or the outcome it kept of that part, says theirs.
     const std::string word = s.word;
+    if (parent && word.starts_with(std::string(parent->word) + "_")) continue;
+    parent = nullptr;
     if (!failed.empty() && word.starts_with(std::string(failed.back().first->word) + "_")) continue;
+    if (kept_parts(settings, s).is_object()) parent = &s;
     Failure f = failure_of(settings, s);
     if (!f.said.empty()) failed.emplace_back(&s, std::move(f));
   }

@@ -110,11 +110,12 @@ class PaidCalls {
 
   double spent = 0;
   double dearest = 0;
-  Json errors = Json::object();    // endpoint path: the last failure's message
-  std::size_t calls_answered = 0;  // calls whose task DataForSEO answered
-  std::size_t calls_failed = 0;    // calls sent whose request or task failed
-  std::string first_failure;       // the message of the first of them
-  bool refused = false;            // DataForSEO refused the login
+  Json errors = Json::object();       // endpoint path: the last failure's message
+  std::size_t calls_answered = 0;     // calls whose task DataForSEO answered
+  std::size_t calls_failed = 0;       // calls sent whose request or task failed
+  std::string first_failure;          // the message of the first of them
+  std::vector<std::string> failures;  // the message of each of them, in order
+  bool refused = false;               // DataForSEO refused the login
   CostRecord costs;
   double max_cost;
 

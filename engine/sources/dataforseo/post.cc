@@ -133,6 +133,7 @@ Json PaidCalls::ask(const std::string& name, const std::string& path, const Json
 
 Json PaidCalls::fail(const std::string& path, const std::string& message) {
   errors[path] = message;
+  failures.push_back(message);
   if (calls_failed++ == 0) first_failure = message;
   return nullptr;
 }

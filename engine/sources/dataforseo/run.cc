@@ -21,10 +21,18 @@ constexpr std::string_view NOT_CONNECTED =
     "not connected: needs a DataForSEO login (Settings, Connections, SEO Data)";
 constexpr std::string_view REPLAY_PROMPTS = "prompts.txt";
 
-// The sections a run makes: only those whose rows a check reads, so that a
-// run buys nothing that no check, screen or file uses.
-using Section = void (*)(RunState&);
-constexpr Section RUN_SECTIONS[] = {ai_answers, probe_cited_pages, ai_overview};
+// The sections a run makes, in order: only those whose rows a check
+// reads, so that a run buys nothing that no check, screen or file uses.
+// Each has the word and the name its outcome is kept under.
+struct Section {
+  void (*make)(RunState&);
+  std::string_view word, name;
+};
+constexpr Section SECTIONS[] = {
+    {ai_answers, "ai_answers", "AI answers"},
+    {probe_cited_pages, "cited", "cited pages"},
+    {ai_overview, "ai_overview", "AI Overview"},
+};
 
 // One prompt a line, trimmed, blank lines skipped, repeats kept.
 std::vector<std::string> prompts_in(const fs::path& file) {
@@ -140,6 +148,21 @@ Kept replace_older(sql::Db& db, double started, bool some_failed) {
   return kept;
 }
 
+// Makes one section and keeps its outcome: read when every call it sent
+// was answered, failed (with the first failure) when one was not. A
+// section that sent no call (no prompts, the cost limit reached) keeps
+// none: it bought nothing that could fail.
+void make_section(RunState& r, const Section& s) {
+  const std::size_t failed = r.paid.calls_failed, answered = r.paid.calls_answered;
+  s.make(r);
+  if (r.paid.calls_failed > failed) {
+    sources::part_outcome(r.db, SOURCE, s.word, s.name, sources::part::FAILED,
+                          r.paid.failures.at(failed));
+  } else if (r.paid.calls_answered > answered) {
+    sources::part_outcome(r.db, SOURCE, s.word, s.name, sources::part::READ);
+  }
+}
+
 // What the status line adds after the summary: that no call was answered
 // and why, and which earlier rows stay for which reason.
 std::string after_summary(const PaidCalls& paid, const Kept& kept) {
@@ -234,6 +257,7 @@ void RunState::put(std::string_view kind, std::string_view key, const Json& data
 void dataforseo(sql::Db& db, const std::string& run, const Options& a,
                 const sources::Calls& calls) {
   bool replay = calls.recorded && !calls.recorded->empty();
+  sources::forget_parts(db, SOURCE);
   std::optional<std::string> login;
   if (!replay) {
     login = sources::keychain(SECRET_ITEM);
@@ -257,8 +281,8 @@ void dataforseo(sql::Db& db, const std::string& run, const Options& a,
   r.brand = brand_of(a, host);
   r.prompts = std::move(prompts);
   r.replay = replay;
-  for (auto section : RUN_SECTIONS) {
-    section(r);
+  for (const Section& s : SECTIONS) {
+    make_section(r, s);
     db.commit();
   }
   const Kept kept = replace_older(db, started, paid.calls_failed > 0);

@@ -3,6 +3,8 @@
 // answers saved from it.
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 
 #include "core/clock.h"
 #include "core/endpoints.h"
@@ -12,6 +14,7 @@
 #include "core/url_split.h"
 #include "lighthouse.h"
 #include "sources/client/client.h"
+#include "sources/client/source_store.h"
 
 namespace zelto::lighthouse {
 
@@ -22,6 +25,19 @@ const char* const PHONE = "PHONE";
 constexpr double kCallLimit = 20;  // seconds for one query
 constexpr std::size_t kFailureText = 80;
 const char* const ROW_SQL = "INSERT OR REPLACE INTO crux VALUES(?,?,?,?,?,?)";
+
+// The parts of a read, by the kind of record each asks for: the word its
+// outcome is kept under and its name.
+struct Part {
+  const char* kind;  // "origin" or "url"
+  const char* word;
+  const char* name;
+  const char* addresses;  // what the part's addresses are called
+};
+constexpr Part PARTS[] = {
+    {"origin", "origin", "the origin's field data", "origin"},
+    {"url", "pages", "the pages' field data", "pages"},
+};
 
 bool empty_value(const Json& v) {
   if (v.is_null()) return true;
@@ -84,6 +100,7 @@ std::int64_t saved_crux(sql::Db& db, const std::filesystem::path& folder) {
                 "): check the path given to --crux-responses.");
   std::sort(names.begin(), names.end());
   std::int64_t n = 0;
+  std::set<std::string> imported;  // the kinds of record the answers held
   for (const std::string& name : names) {
     if (name.size() < 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
     const std::filesystem::path file = folder / name;
@@ -112,8 +129,13 @@ std::int64_t saved_crux(sql::Db& db, const std::filesystem::path& folder) {
       throw Error(std::string(e.what()) + " (in " + where + ")");
     }
     db.execute(ROW_SQL, {address, by_url ? "url" : "origin", form, dumps(metrics), "ok", now()});
+    imported.insert(by_url ? "url" : "origin");
     ++n;
   }
+  sources::forget_parts(db, CRUX_SOURCE);
+  for (const Part& p : PARTS)
+    if (imported.count(p.kind))
+      sources::part_outcome(db, CRUX_SOURCE, p.word, p.name, sources::part::IMPORTED);
   db.execute("INSERT OR REPLACE INTO settings VALUES('crux', 'saved answers')");
   db.execute("DELETE FROM settings WHERE key=?", {std::string(CRUX_FAILED)});
   db.commit();
@@ -148,6 +170,13 @@ bool read_before(sql::Db& db, const std::string& key) {
 // data of an earlier read.
 struct Unread {
   std::int64_t asked = 0, failed = 0, kept = 0;
+  // Of each kind of record: addresses asked, failed and failed with field
+  // data kept, and the first failure.
+  struct Tally {
+    std::int64_t asked = 0, failed = 0, kept = 0;
+    std::string first;
+  };
+  std::map<std::string, Tally> of;
   std::string first;  // the first failure in words: "answered 500"
   bool refused = false;
 
@@ -171,6 +200,25 @@ struct Unread {
   }
 };
 
+// Keeps the outcome of each part the read asked for: read, failed, or kept
+// when every address that failed keeps the field data of an earlier read.
+void keep_outcomes(sql::Db& db, const Unread& unread) {
+  sources::forget_parts(db, CRUX_SOURCE);
+  for (const Part& p : PARTS) {
+    auto t = unread.of.find(p.kind);
+    if (t == unread.of.end()) continue;
+    const Unread::Tally& n = t->second;
+    if (n.failed == 0) {
+      sources::part_outcome(db, CRUX_SOURCE, p.word, p.name, sources::part::READ);
+      continue;
+    }
+    const std::string reason = "the API " + n.first + " for " + std::to_string(n.failed) + " of " +
+                               std::to_string(n.asked) + " " + p.addresses;
+    sources::part_outcome(db, CRUX_SOURCE, p.word, p.name,
+                          n.kept == n.failed ? sources::part::KEPT : sources::part::FAILED, reason);
+  }
+}
+
 }  // namespace
 
 void crux(sql::Db& db, const std::string& key, const std::vector<std::string>& urls,
@@ -182,6 +230,8 @@ void crux(sql::Db& db, const std::string& key, const std::vector<std::string>& u
   Unread unread;
   unread.asked = static_cast<std::int64_t>(queries.size());
   for (const auto& [kind, value] : queries) {
+    Unread::Tally& tally = unread.of[kind];
+    ++tally.asked;
     Json body = Json::object();
     body[kind] = value;
     body["formFactor"] = PHONE;
@@ -214,11 +264,14 @@ void crux(sql::Db& db, const std::string& key, const std::vector<std::string>& u
     if (state.rfind("error", 0) == 0) {
       const bool kept = read_before(db, value);
       unread.note(worded, state == "error 401" || state == "error 403", kept);
+      if (tally.failed++ == 0) tally.first = worded;
+      if (kept) ++tally.kept;
       if (kept) continue;
     }
     db.execute(ROW_SQL, {value, kind, PHONE, dumps(metrics), state, now()});
   }
   db.execute("INSERT OR REPLACE INTO settings VALUES('crux', 'yes')");
+  keep_outcomes(db, unread);
   if (unread.kept > 0) {
     db.execute("INSERT OR REPLACE INTO settings VALUES(?, ?)",
                {std::string(CRUX_KEPT), unread.said()});

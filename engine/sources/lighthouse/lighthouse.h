@@ -36,6 +36,9 @@ inline constexpr const char* CRUX_SECRET = "zelto-crux-key";
 // The settings row that says which addresses keep the field data of an
 // earlier read because the latest read of them failed (absent when none).
 inline constexpr const char* CRUX_KEPT = "crux_kept";
+// The source word the read keeps its parts' outcomes under (the origin's
+// and the pages' field data), in the setting source_crux_parts.
+inline constexpr const char* CRUX_SOURCE = "crux";
 // The settings row that says, in a sentence, which addresses the latest
 // Chrome UX Report read failed for (absent when it failed for none): the
 // crawl job's step and the readers of the crawl say the step failed so.
