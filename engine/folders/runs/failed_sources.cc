@@ -168,7 +168,8 @@ void name_parts(Failure& out, const std::string& status, const std::vector<Faile
 
 // The failure of a source that keeps no failed read's line but kept each
 // part's outcome: told by the parts alone, failed whole when every part
-// it read failed. Its status text only words the failure.
+// it read failed. Its status text only words the failure, and names the
+// parts that failed unless it failed whole.
 Failure failure_of_parts(const Settings& settings, const Source& s, const Json& parts) {
   Failure out;
   const std::vector<FailedPart> failed = failed_parts(settings, s);
@@ -176,7 +177,8 @@ Failure failure_of_parts(const Settings& settings, const Source& s, const Json& 
   const std::string status = setting_of(settings, s.status);
   out.said = failure_said(status);
   out.whole = failed.size() == parts.size();
-  name_parts(out, status, failed);
+  // A read that failed whole and says so says it all.
+  if (!out.whole || out.said.empty()) name_parts(out, status, failed);
   return out;
 }
 
