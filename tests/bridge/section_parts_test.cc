@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-constexpr const char* BUSINESS_PATH = "business_data/google/my_business_info/live";
+constexpr const char* PERPLEXITY_PATH = "ai_optimization/perplexity/llm_responses/live";
 
 class SectionParts : public ::testing::Test {
  protected:
@@ -97,27 +97,30 @@ class SectionParts : public ::testing::Test {
   std::string run;
 };
 
-// The business profile refused with 401 while every other call answers
-// with no items: the section is DataForSEO's failed part, with its reason.
+// Perplexity's answers refused with 401 while ChatGPT's answer the site's
+// kept prompt: the AI answers are DataForSEO's failed part, with the
+// reason.
 TEST_F(SectionParts, ADataForSeoSectionRefusedIsNamedByEveryDoor) {
-  dfs.otherwise =
-      dataforseo::testing::PathScript{.result = Json::array({{{"items", Json::array()}}})};
-  dfs.paths[BUSINESS_PATH] = dataforseo::testing::PathScript{.http_status = 401};
+  dfs.otherwise = dataforseo::testing::PathScript{
+      .result = Json::array(
+          {{{"items", Json::array({{{"type", "message"},
+                                    {"sections", Json::array({{{"text", "Shoes."}}})}}})}}})};
+  dfs.paths[PERPLEXITY_PATH] = dataforseo::testing::PathScript{.http_status = 401};
   setenv("ZELTO_DATA", engine.data().c_str(), 1);
   setenv("ZELTO_SECRETS_FILE", "1", 1);
   engine.env()["ZELTO_SECRETS_FILE"] = "1";
   ASSERT_TRUE(secrets::secret_set("zelto-dataforseo", "login@example.com:secret", "DataForSEO"));
+  dataforseo::keep_prompts(server.url("/"), "which shoes last longest\n");
+  ASSERT_EQ(dataforseo::kept_prompts(server.url("/")).size(), 1u);
   crawl({"--dataforseo", "1"});
   if (HasFatalFailure()) return;
 
   const Json parts = parts_of("dataforseo");
-  EXPECT_EQ(outcome(parts, "brand"), "failed") << parts.dump();
-  EXPECT_EQ(outcome(parts, "index"), "read") << parts.dump();
+  EXPECT_EQ(outcome(parts, "ai_answers"), "failed") << parts.dump();
   const Json dataforseo = failed("dataforseo");
   ASSERT_TRUE(dataforseo.is_object()) << entry().dump(1);
-  EXPECT_EQ(dataforseo.value("parts", Json()), Json::array({"brand search and business profile"}))
-      << dataforseo.dump();
-  EXPECT_TRUE(has(dataforseo.value("said", std::string()), "brand search and business profile ("))
+  EXPECT_EQ(dataforseo.value("parts", Json()), Json::array({"AI answers"})) << dataforseo.dump();
+  EXPECT_TRUE(has(dataforseo.value("said", std::string()), "AI answers (DataForSEO "))
       << dataforseo.dump();
   EXPECT_FALSE(dataforseo.value("whole", true)) << dataforseo.dump();
   expect_failure_named(engine, run, "DataForSEO");

@@ -168,17 +168,18 @@ void name_parts(Failure& out, const std::string& status, const std::vector<Faile
 
 // The failure of a source that keeps no failed read's line but kept each
 // part's outcome: told by the parts alone, failed whole when every part
-// it read failed. Its status text only words the failure, and names the
-// parts that failed unless it failed whole.
+// it read failed and its status text says a failure. That text only words
+// the failure, and names the parts that failed unless it failed whole.
 Failure failure_of_parts(const Settings& settings, const Source& s, const Json& parts) {
   Failure out;
   const std::vector<FailedPart> failed = failed_parts(settings, s);
   if (failed.empty()) return out;
   const std::string status = setting_of(settings, s.status);
   out.said = failure_said(status);
-  out.whole = failed.size() == parts.size();
-  // A read that failed whole and says so says it all.
-  if (!out.whole || out.said.empty()) name_parts(out, status, failed);
+  // A read that failed whole says so (a part may have failed in part),
+  // and says it all.
+  out.whole = failed.size() == parts.size() && !out.said.empty();
+  if (!out.whole) name_parts(out, status, failed);
   return out;
 }
 
