@@ -98,8 +98,9 @@ class SectionParts : public ::testing::Test {
 };
 
 // Perplexity's answers refused with 401 while ChatGPT's answer the site's
-// kept prompt: the AI answers are DataForSEO's failed part, with the
-// reason.
+// kept prompt, on a crawl through the terminal command: the AI answers are
+// DataForSEO's failed part, with the reason, and the terminal's line names
+// them.
 TEST_F(SectionParts, ADataForSeoSectionRefusedIsNamedByEveryDoor) {
   dfs.otherwise = dataforseo::testing::PathScript{
       .result = Json::array(
@@ -112,8 +113,19 @@ TEST_F(SectionParts, ADataForSeoSectionRefusedIsNamedByEveryDoor) {
   ASSERT_TRUE(secrets::secret_set("zelto-dataforseo", "login@example.com:secret", "DataForSEO"));
   dataforseo::keep_prompts(server.url("/"), "which shoes last longest\n");
   ASSERT_EQ(dataforseo::kept_prompts(server.url("/")).size(), 1u);
-  crawl({"--dataforseo", "1"});
-  if (HasFatalFailure()) return;
+  // Through the terminal command, whose line names the part.
+  const fs::path zelto = fs::path(ZELTO_ENGINE_DIR) / ".." / "bin" / "zelto";
+  auto env = engine.env();
+  env["COLUMNS"] = "400";
+  JobProcess terminal({"crawl", server.url("/"), "--rps", "3", "--", "--dataforseo", "1"}, env, "",
+                      zelto.string());
+  Answer said = terminal.finish(600s);
+  ASSERT_EQ(said.status, 0) << said.out << said.err;
+  EXPECT_TRUE(has(said.out + said.err, ", but DataForSEO's AI answers failed (said above)"))
+      << said.out << said.err;
+  for (const Json& site : Json::parse(engine.run({"sites"}).out))
+    for (const Json& c : site["crawls"]) run = c.value("run", std::string());
+  ASSERT_FALSE(run.empty());
 
   const Json parts = parts_of("dataforseo");
   EXPECT_EQ(outcome(parts, "ai_answers"), "failed") << parts.dump();
