@@ -203,7 +203,7 @@ function stoppedEnd(end) {
 }
 
 // The pet chosen in Settings tells how a crawl ended (`kind`: done,
-// stopped, failed or blocked) in its bubble: the URLs stored, the Must Fix
+// stopped, failed or blocked) in its bubble: the URLs fetched, the Must Fix
 // checks against the crawl it is compared with, the error or the status
 // code that blocked it. Without a pet, or with its speech off, nothing.
 function tellPet(kind, record, run, meta, end) {
@@ -215,7 +215,7 @@ function tellPet(kind, record, run, meta, end) {
   pets.event(kind, {
     host: call('liveName', record),
     run,
-    urls: run ? call('storedUrls', meta, record) : null,
+    urls: run ? K.urlsFetched(meta, record.fetched) : null,
     mustFix: counts ? counts.must_fix : null,
     before,
     reason: kind === 'failed' ? lastLine(end.error) : null,

@@ -898,17 +898,8 @@ function showEnd(banner) {
 }
 
 // The toast at a crawl's end, from its stored entry (or none found).
-// The URLs a crawl stored, as the engine counts them for its Overview: a
-// URL whose request failed is not among them (the run list's `urls` counts
-// it with the fetched). Without the engine's count, the record's own.
-function storedUrls(meta, record) {
-  if (!meta) return record.fetched;
-  const counted = (meta.counts || {}).urls;
-  return typeof counted === 'number' ? counted : Number(meta.urls) || 0;
-}
-
 function endToast(meta, record, seconds) {
-  const n = storedUrls(meta, record);
+  const n = K.urlsFetched(meta, record.fetched);
   const time = K.elapsedText(seconds * 1000).replace(/^Elapsed /, '') || `${seconds} s`;
   if (!meta)
     return n ? `Crawl finished: ${K.count(n, 'URL')} in ${time}.` :
@@ -966,7 +957,6 @@ Object.assign(window, {
   drawLive,
   showEnd,
   endToast,
-  storedUrls,
   indexNowToast,
   liveViews,
 });

@@ -432,20 +432,12 @@ function endedSteps(meta) {
   return meta && G && typeof G.endedHtml === 'function' ? G.endedHtml(meta) : null;
 }
 
-// The URLs a crawl fetched, as the run list counts them (a URL that failed
-// was fetched too); the crawl data's answered rows for a crawl the list does
-// not hold.
-function urlsFetched(meta, pages) {
-  const n = meta && meta.urls !== undefined && meta.urls !== null ? Number(meta.urls) : NaN;
-  return Number.isFinite(n) ? n : pages.length;
-}
-
 function vOverview(data, meta) {
   if (meta && meta.state === 'blocked') return vBlocked(data, meta);
   const pages = data.pages || [];
   const said = [
     meta && meta.started_at ? `Started ${K.dtz(meta.started_at)}` : '',
-    pages.length ? K.count(urlsFetched(meta, pages), 'URL') : '',
+    pages.length ? K.count(K.urlsFetched(meta, pages.length), 'URL') : '',
     pages.length ? renderingLine(data, pages, meta) : ''
   ].filter(Boolean);
   const purpose = said.flatMap((text, i) => (i ? [' · ', text] : [text]));

@@ -160,6 +160,15 @@ K.movedOn = function(c) {
   return !!c && c.state === 'limit' && Number(c.moved_on) > 0 && !K.limitHeld(c);
 };
 
+// The URLs a crawl fetched, as the run list counts them (`urls`: a URL
+// whose request failed or timed out was fetched too), so the end toast, the
+// Overview's header and the end banner give one figure; `fallback` where
+// the run list does not hold the crawl.
+K.urlsFetched = function(c, fallback) {
+  const n = c && c.urls !== undefined && c.urls !== null ? Number(c.urls) : NaN;
+  return Number.isFinite(n) ? n : fallback;
+};
+
 K.afterStage = function(c) {
   if (!c || (Number(c.left) > 0 && !K.limitHeld(c))) return null;
   return Object.prototype.hasOwnProperty.call(K.STAGE_NAME, c.stopped_stage) ? c.stopped_stage :

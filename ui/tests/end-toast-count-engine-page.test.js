@@ -1,8 +1,9 @@
 // The toast at a crawl's end, in Debian's Chromium over the real engine host
 // and a loopback site one of whose links the server answers by closing the
-// connection: the toast counts the URLs the crawl stored, as the Overview
-// that opens beside it counts them. It used to count the failed URL too
-// ("Crawl finished: 5 URLs" over an Overview of 4).
+// connection: the toast counts the URLs the crawl fetched, the failed one
+// among them, as the run list and the Overview that opens beside it count
+// them. It used to say one figure over an Overview of another ("Crawl
+// finished: 5 URLs" over 4, then 4 over 5).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -40,7 +41,7 @@ function recordToasts() {
 const countIn = (text) => Number((/(\d[\d,]*) URLs?\b/.exec(text) || [])[1].replace(/,/g, ''));
 
 test(
-    'the end toast counts the URLs the Overview counts, without the failed one',
+    'the end toast counts the URLs the Overview counts, the failed one among them',
     {skip: site.skip, timeout: 290000}, async () => {
       const {page, problems} = await site.open();
       await page.evaluate(recordToasts);
@@ -57,7 +58,7 @@ test(
       // The site: the home page, A, B and the browser's favicon stored; the
       // closed connection failed.
       assert.equal(meta.urls, meta.counts.urls + 1, JSON.stringify(meta));
-      assert.equal(countIn(toast), meta.counts.urls, toast);
+      assert.equal(countIn(toast), meta.urls, toast);
       assert.equal(countIn(toast), countIn(head), `${toast} | ${head}`);
       await shootSizes(page, 'end-toast', AT_960);
       assert.deepEqual(problems, []);

@@ -31,8 +31,8 @@ const DISK_WORDS = [
   ],
   [
     'fr',
-    'Disque : 2,5 GB stockés · 5,4 GB libres Le disque se remplit. Le crawl s\'arrête ' +
-        'proprement quand il reste 3 GB, et conserve tout ce qu\'il a récupéré ; « Reprendre » ' +
+    'Disque : 2,5 Go stockés · 5,4 Go libres Le disque se remplit. Le crawl s\'arrête ' +
+        'proprement quand il reste 3 Go, et conserve tout ce qu\'il a récupéré ; « Reprendre » ' +
         'le poursuit une fois de l\'espace libéré.'
   ],
 ];
