@@ -264,6 +264,7 @@ function thisCrawl(sel, row, twoColumns) {
                    ['Indexability', row.indexability],
                    ['Title', row.title || 'No Title'],
                    ['Internal Inlinks', has(row.inlinks) ? K.n(Number(row.inlinks) || 0) : null],
+                   ['Loaded By', K.loadedBy(row)],
                    ['Flags', link],
                  ]));
 }

@@ -141,6 +141,7 @@ function detailsTab(sel) {
     ],
     ['Meta Robots', row.robots],
     ['Internal Inlinks', has(row.inlinks) ? tabLink(K.n(Number(row.inlinks)), 'inlinks') : null],
+    ['Loaded By', K.loadedBy(row)],
     [
       'Outlinks',
       has(row.outlinks) && isHtmlRow(row) ? tabLink(K.n(Number(row.outlinks)), 'outlinks') : null

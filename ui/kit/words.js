@@ -19,6 +19,13 @@ K.count = function(number, singular, plural) {
   return `${K.n(x)} ${x === 1 ? singular : plural || singular + 's'}`;
 };
 
+// The pages that load a file as an image, stylesheet or script (its row's
+// `loaded_by`), or null for a URL no page loads.
+K.loadedBy = function(row) {
+  const n = Number(row && row.loaded_by) || 0;
+  return n > 0 ? K.count(n, 'page') : null;
+};
+
 K.ago = function(seconds, now) {
   const t = now === undefined ? Date.now() / 1000 : now;
   const d = Math.max(0, t - Number(seconds));

@@ -109,6 +109,21 @@ std::map<std::string, std::string> backlink_members(sql::Db& db) {
   return out;
 }
 
+// How many of the crawl's pages load each file as an image, stylesheet,
+// script or other resource (the pages a broken file's flag names), as the
+// `loaded_by` member of the file's row: a resource's links are rarely
+// `<a href>`, so its inlinks alone would say no page uses it.
+NameMap<std::int64_t> resource_users(sql::Db& db) {
+  NameMap<std::int64_t> out;
+  if (!db.has_table("resources")) return out;
+  db.each("SELECT url, count(DISTINCT page) FROM resources GROUP BY url", {},
+          [&](const sql::Row& r) {
+            out[r[0].as_text()] = r[1].as_int();
+            return true;
+          });
+  return out;
+}
+
 // The page group of each page the ticket builder read a template from, as
 // the JSON text of its name.
 NameMap<std::string> page_groups(sql::Db& db) {
@@ -505,6 +520,7 @@ void write_page_rows(sql::Db& db, const fs::path& dir, const fs::path& cache,
   LinkCounts links(db, dir, cache);
   const auto backlinks = backlink_members(db);
   const auto groups = page_groups(db);
+  const auto users = resource_users(db);
   const bool objects = form == RowForm::object;
   // An array row holds the values alone, in the order of page_row_keys().
   const std::vector<std::string> heads =
@@ -540,6 +556,8 @@ void write_page_rows(sql::Db& db, const fs::path& dir, const fs::path& cache,
     // The members only some rows have: an object of their own in an array row.
     extra.clear();
     if (auto b = backlinks.find(url); b != backlinks.end()) extra += b->second;
+    if (auto u = users.find(url); u != users.end())
+      extra += ", \"loaded_by\": " + std::to_string(u->second);
     append_connected(extra, connected, url);
     for (std::size_t i = 0; i < more.size(); ++i) {
       extra += ", ";
