@@ -15,7 +15,7 @@ const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {answerWith, missing} = require('./support/engine-host');
 const {connectedHost, storeRows, readServerLog} = require('./support/connected-crawl');
-const {showTab} = require('./support/inspector-kit');
+const {showTab, detailRows} = require('./support/inspector-kit');
 const {shootSizes} = require('./support/shots');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
@@ -44,12 +44,6 @@ test.after(async () => {
   if (host) host.close();
 });
 
-// The rows of the inspector's first two-column table: label -> text.
-function details(page) {
-  return page.evaluate(
-      () => Object.fromEntries([...document.querySelectorAll('#dview table.dkv tr')].map(
-          (tr) => [tr.querySelector('th').textContent, tr.querySelector('td').textContent])));
-}
 
 test('the inspector shows what the connected sources say of a URL', {skip}, async () => {
   const {page, problems} =
@@ -67,7 +61,7 @@ test('the inspector shows what the connected sources say of a URL', {skip}, asyn
 
   await page.evaluate((url) => window.inspectUrl(url), seen);
   await page.waitForSelector('#dtabs [data-dtab="search"]');
-  const rows = await details(page);
+  const rows = await detailRows(page);
   assert.equal(rows['Clicks (Google Search Console, Last 90 Days)'], '420');
   assert.equal(rows['Impressions (Google Search Console, Last 90 Days)'], '8,447');
   assert.equal(rows.Friction, '25.0');
@@ -118,7 +112,7 @@ test('the inspector shows what the connected sources say of a URL', {skip}, asyn
       (url) => window.App.sel && window.App.sel.key === url && document.querySelector('#dview'),
       unseen);
   await showTab(page, 'details');
-  assert.equal((await details(page))['Server Log'], 'No verified bot visit from Jan 2 to Jan 9');
+  assert.equal((await detailRows(page))['Server Log'], 'No verified bot visit from Jan 2 to Jan 9');
   await showTab(page, 'search');
   const text = await page.textContent('#dview');
   assert.ok(text.includes('No impressions for this URL in the period'), text);

@@ -10,7 +10,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const {openBrowser, CHROMIUM} = require('./support/browser');
 const {demoHost, answerWith, missing} = require('./support/engine-host');
-const {showTab} = require('./support/inspector-kit');
+const {showTab, detailRows} = require('./support/inspector-kit');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -29,12 +29,6 @@ test.after(async () => {
   if (host) host.close();
 });
 
-// The rows of the inspector's two-column tables: label -> text.
-function rowsShown(page) {
-  return page.evaluate(
-      () => Object.fromEntries([...document.querySelectorAll('#dview table.dkv tr')].map(
-          (tr) => [tr.querySelector('th').textContent, tr.querySelector('td').textContent])));
-}
 
 test('a broken image names the pages that load it as its flag counts them', {skip}, async () => {
   const {page, problems} =
@@ -56,7 +50,7 @@ test('a broken image names the pages that load it as its flag counts them', {ski
   await page.evaluate((u) => window.inspectUrl(u), url);
   await page.waitForSelector('#dtabs [data-dtab="details"]');
   await showTab(page, 'details');
-  const details = await rowsShown(page);
+  const details = await detailRows(page);
   assert.equal(details['Loaded By'], want, JSON.stringify(details));
   assert.deepEqual(problems, []);
   await page.close();

@@ -31,6 +31,13 @@ async function openRow(browser, fx, url) {
   return opened;
 }
 
+// The rows of the inspector's two-column tables: label -> text.
+function detailRows(page) {
+  return page.evaluate(
+      () => Object.fromEntries([...document.querySelectorAll('#dview table.dkv tr')].map(
+          (tr) => [tr.querySelector('th').textContent, tr.querySelector('td').textContent])));
+}
+
 async function showTab(page, key) {
   await page.click(`#dtabs [data-dtab="${key}"]`);
   await page.waitForFunction(() => !document.querySelector('#dview .kbusy'));
@@ -47,5 +54,6 @@ module.exports = {
   runOf,
   pageOf,
   showTab,
+  detailRows,
   inspectorKit
 };
