@@ -911,9 +911,9 @@ function endToast(meta, record, seconds) {
       // The user's move on to the XML Sitemaps is no limit.
       return K.movedOn(meta) ?
           `Crawl finished on the XML Sitemaps at ${K.count(n, 'URL')}, after ${time}.` :
-          K.limitReached(meta) ?
-          `${K.limitReached(meta)}: ${K.count(n, 'URL')} fetched, after ${time}.` :
-          `URL limit reached at ${K.count(n, 'URL')}, after ${time}.`;
+          K.limitOf(meta) ? `URL limit of ${K.count(K.limitOf(meta), 'HTML page')} reached: ${
+                                K.count(n, 'URL')} fetched, after ${time}.` :
+                            `URL limit reached at ${K.count(n, 'URL')}, after ${time}.`;
     case 'blocked':
       return `${meta.host} blocked the crawl.`;
     case 'empty':

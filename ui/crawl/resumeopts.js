@@ -183,12 +183,15 @@ function agentOptions(chosen) {
 
 function limitBox(f, offer) {
   const max = Number(f.opts.max) || 0;
-  const u = max ? K().count(max, 'HTML page') : K().n(f.fetched);
   const limit = (value, label) =>
       el('button', {type: 'button', class: 'btn', 'data-rolimit': value}, label);
   return el(
       'div', {class: 'rolimit'},
-      el('p', {}, el('b', {}, `Stopped at its URL limit of ${u}.`), ' ',
+      el('p', {},
+         el('b', {},
+            max ? `Stopped at its URL limit of ${window.K.count(max, 'HTML page')}.` :
+                  `Stopped at its URL limit of ${K().n(f.fetched)}.`),
+         ' ',
          `${K().n(f.fetched)} URLs fetched, ${
              K().n(
                  f.left)} found and not fetched yet. Raise the limit and the crawl goes on from there: everything fetched is kept, nothing is crawled twice.`),

@@ -294,20 +294,22 @@ function stoppedAfterSay(c, fetched) {
   return STOPPED_DURING[c.stopped_stage](fetched);
 }
 
-// What the URL limit counted: the HTML pages fetched, the images, CSS and
-// scripts they load coming on top, so the figure it was set to is said as
-// pages and the fetched count as URLs. Empty without a set limit.
-K.limitReached = function(c) {
-  const max = Number(c && c.opts && c.opts.max) || 0;
-  return max ? `URL limit of ${K.count(max, 'HTML page')} reached` : '';
+// The figure the URL limit was set to, 0 without one. The limit counts
+// the HTML pages fetched, the images, CSS and scripts they load coming on
+// top, so the sentences say it as pages and the fetched count as URLs,
+// each a whole sentence the translator finds.
+K.limitOf = function(c) {
+  return Number(c && c.opts && c.opts.max) || 0;
 };
 
 function limitSay(c, fetched, left) {
-  const reached = K.limitReached(c);
-  if (!reached) return `URL limit reached at ${K.n(fetched)} URLs.`;
+  const max = K.limitOf(c);
+  if (!max) return `URL limit reached at ${K.n(fetched)} URLs.`;
   return fetchedSay(
-      fetched, left, (n, of) => `${reached}: ${K.n(n)} / ${K.n(of)} URLs fetched.`,
-      (n) => `${reached}: ${K.n(n)} URLs fetched.`);
+      fetched, left,
+      (n, of) =>
+          `URL limit of ${K.count(max, 'HTML page')} reached: ${K.n(n)} / ${K.n(of)} URLs fetched.`,
+      (n) => `URL limit of ${K.count(max, 'HTML page')} reached: ${K.n(n)} URLs fetched.`);
 }
 
 K.crawlSay = function(c, urls) {
