@@ -690,8 +690,8 @@ const Regex TERM_OPENS("[\\[(,]\\s*$");
 const Regex TERM_CLOSES("^\\s*[\\])\\],]");
 
 // Whether n is a table cell whose every template token stands inside a
-// term's brackets: a language reference's term ("[{{a}}]" in a match
-// specification's table, a list of a tuple of a tuple), no template's slot.
+// term's brackets: a language reference's term ("[{{a}}]" in an Erlang
+// match pattern's table, a list of a tuple of a tuple), no template's slot.
 bool holds_terms(const xmlNode* n) {
   if (!element_named(n, "td") && !element_named(n, "th")) return false;
   const std::string t = run_text(n);

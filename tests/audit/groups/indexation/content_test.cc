@@ -449,7 +449,7 @@ TEST(TemplateCode, TypeExpressionsConstantsAndTermsBesideShops) {
            shown("<b>undefined</b>")},
           // A language reference's term in a table's cell; a shop's token
           // in its cell.
-          {"<body><table><tr><th>Match specification</th><th>Matches</th></tr><tr><td>"
+          {"<body><table><tr><th>Match pattern</th><th>Matches</th></tr><tr><td>"
            "[{{a}}]</td><td>A list of one tuple holding a tuple</td></tr></table></body>",
            ""},
           {"<body><table><tr><td>{{ product.name }}</td><td>In stock, ships in two days</td></tr>"
