@@ -250,6 +250,20 @@ test(
     });
 
 // Each language the window is set to, kept over the reload English makes.
+// Presses a key on the Language select and waits until `code` is the
+// language of a page that has loaded: English loads the page again, and the
+// page before the reload already answers "en", so the wait is for a page
+// that did not see the press.
+async function pressForLanguage(page, key, code) {
+  await page.evaluate(() => (window.__zeltoBeforePress = true));
+  await page.keyboard.press(key);
+  await page.waitForFunction(
+      (w) => window.ZeltoLang.get() === w &&
+          (w !== 'en' || (!window.__zeltoBeforePress && window.App && window.App.loaded)),
+      code, {timeout: WAIT_MS});
+  await settled(page);
+}
+
 function countSets() {
   const L = window.ZeltoLang;
   const set = L.set.bind(L);
@@ -285,23 +299,23 @@ test(
       });
       const first = await next();
       await page.focus('#s-lang');
-      await page.keyboard.press('e');
-      await page.waitForFunction((w) => window.ZeltoLang.get() === w, first);
-      await settled(page);
+      await pressForLanguage(page, 'e', first);
       assert.deepEqual(await sets(), [first], 'one language a press');
       assert.equal(await page.$eval('#s-lang', (s) => s.value), first);
       assert.equal(await page.evaluate(() => document.activeElement.id), 's-lang');
       if (first !== 'en') {
         // English again loads the page again, Settings open on General.
         const second = await next();
-        await page.keyboard.press('e');
-        await page.waitForFunction(
-            (w) => window.App && window.App.loaded && window.ZeltoLang.get() === w, second);
-        await settled(page);
+        await pressForLanguage(page, 'e', second);
         assert.deepEqual(await sets(), [first, second], 'one language a press');
       }
-      await page.evaluate(() => window.ZeltoLang.get() === 'en' || window.ZeltoLang.set('en'));
+      await page.evaluate(() => {
+        window.__zeltoBeforePress = window.ZeltoLang.get() !== 'en';
+        if (window.__zeltoBeforePress) window.ZeltoLang.set('en');
+      });
       await page.waitForFunction(
-          () => window.App && window.App.loaded && window.ZeltoLang.get() === 'en');
+          () => !window.__zeltoBeforePress && window.App && window.App.loaded &&
+              window.ZeltoLang.get() === 'en',
+          null, {timeout: WAIT_MS});
       assert.deepEqual(problems, []);
     });

@@ -149,6 +149,22 @@ test(
       }
     });
 
+// Runs in the page: the scroll of the box that holds Home's search, found
+// again at each reading (a late answer may draw Home again; the box is the
+// screen's and outlives it). With `move`, the page brings something into
+// sight and writes a line above the field, in one go.
+function homeSearchScroll(move) {
+  let box = document.querySelector('#hm-q').parentElement;
+  while (box && !/auto|scroll/.test(getComputedStyle(box).overflowY)) box = box.parentElement;
+  const before = box.scrollTop;
+  if (move) {
+    box.scrollTop = before + 120;
+    const h = box.querySelector('h1, h2');
+    h.textContent = h.textContent;
+  }
+  return {box: box.id || box.className, before, after: box.scrollTop};
+}
+
 test(
     'a field with the keyboard keeps a scroll the page made while the screen changed',
     {skip: site.skip, timeout: 290000}, async () => {
@@ -163,29 +179,12 @@ test(
         await settled(page);
         // Home's search has the keyboard.
         await page.focus('#hm-q');
-        const field = await page.$('#hm-q');
-        const moved = await field.evaluate((f) => {
-          let box = f.parentElement;
-          while (box && !/auto|scroll/.test(getComputedStyle(box).overflowY))
-            box = box.parentElement;
-          const before = box.scrollTop;
-          // The page brings something into sight, and writes a line above
-          // the field, in one go.
-          box.scrollTop = before + 120;
-          const h = box.querySelector('h1, h2');
-          h.textContent = h.textContent;
-          return {box: box.id || box.className, before, after: box.scrollTop};
-        });
+        const moved = await page.evaluate(homeSearchScroll, true);
         assert.ok(moved.after > moved.before, JSON.stringify(moved));
         await settled(page);
         assert.equal(
-            await field.evaluate((f) => {
-              let box = f.parentElement;
-              while (box && !/auto|scroll/.test(getComputedStyle(box).overflowY))
-                box = box.parentElement;
-              return box.scrollTop;
-            }),
-            moved.after, JSON.stringify(moved));
+            (await page.evaluate(homeSearchScroll, false)).after, moved.after,
+            JSON.stringify(moved));
         assert.deepEqual(problems, []);
       } finally {
         await page.setViewportSize({width: 1440, height: 920});
