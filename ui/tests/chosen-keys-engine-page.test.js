@@ -258,7 +258,7 @@ async function pressForLanguage(page, key, code) {
   await page.evaluate(() => (window.__zeltoBeforePress = true));
   await page.keyboard.press(key);
   await page.waitForFunction(
-      (w) => window.ZeltoLang.get() === w &&
+      (w) => !!window.ZeltoLang && window.ZeltoLang.get() === w &&
           (w !== 'en' || (!window.__zeltoBeforePress && window.App && window.App.loaded)),
       code, {timeout: WAIT_MS});
   await settled(page);
@@ -315,7 +315,7 @@ test(
       });
       await page.waitForFunction(
           () => !window.__zeltoBeforePress && window.App && window.App.loaded &&
-              window.ZeltoLang.get() === 'en',
+              !!window.ZeltoLang && window.ZeltoLang.get() === 'en',
           null, {timeout: WAIT_MS});
       assert.deepEqual(problems, []);
     });
