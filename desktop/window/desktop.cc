@@ -143,6 +143,12 @@ gboolean on_main_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return static_cast<Desktop*>(data)->close_main_requested() ? FALSE : TRUE;
 }
 
+// The main window moved or resized: the pet may stand elsewhere over it.
+gboolean on_main_configure(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<Desktop*>(data)->tell_pet_box();
+  return FALSE;
+}
+
 void on_main_destroy(GtkWidget*, gpointer data) {
   static_cast<Desktop*>(data)->main_destroyed();
 }
@@ -297,6 +303,7 @@ void Desktop::create_main() {
   state_.restore("main", window);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_main_delete), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_main_destroy), this);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_main_configure), this);
   views_["main"] = {window, web};
 }
 

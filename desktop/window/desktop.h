@@ -55,6 +55,10 @@ class Desktop : public shell::WindowHooks {
   void exit_requested();
   void pet_moved();
   void pet_destroyed(GtkWindow* window);
+  // Tells the main page where the pet window stands over it (event
+  // "zelto-pet-box": its box in the page's pixels, or null without a pet
+  // window), when that changed or when `again`.
+  void tell_pet_box(bool again = false);
 
  private:
   struct View {
@@ -86,7 +90,8 @@ class Desktop : public shell::WindowHooks {
   WindowStateStore state_;
   int exit_status_ = 0;
   bool running_ = false;
-  guint pet_move_timer_ = 0;
+  // The pet's box last told to the main page, as sent.
+  std::string pet_box_ = "null";
 };
 
 }  // namespace zelto::app

@@ -33,6 +33,7 @@ void on_pet_destroy(GtkWidget* window, gpointer data) {
 
 gboolean on_pet_configure(GtkWidget*, GdkEvent*, gpointer data) {
   static_cast<Desktop*>(data)->pet_moved();
+  static_cast<Desktop*>(data)->tell_pet_box();
   return FALSE;
 }
 
@@ -50,6 +51,8 @@ std::optional<std::string> Desktop::pet_window(bool on, std::optional<std::int32
   }
   if (pet) {
     gtk_widget_show(GTK_WIDGET(pet));
+    // A main page loaded again asks anew: it has to hear where the pet is.
+    tell_pet_box(true);
     return std::nullopt;
   }
   return create_pet(x, y);
@@ -58,6 +61,30 @@ std::optional<std::string> Desktop::pet_window(bool on, std::optional<std::int32
 void Desktop::pet_destroyed(GtkWindow* window) {
   auto it = views_.find("pet");
   if (it != views_.end() && it->second.window == window) views_.erase(it);
+  tell_pet_box();
+}
+
+void Desktop::tell_pet_box(bool again) {
+  nlohmann::json box = nullptr;
+  GtkWindow* pet = window_of("pet");
+  GtkWindow* main = window_of("main");
+  GdkWindow* p = pet ? gtk_widget_get_window(GTK_WIDGET(pet)) : nullptr;
+  GdkWindow* m = main ? gtk_widget_get_window(GTK_WIDGET(main)) : nullptr;
+  if (p && m && gtk_widget_get_visible(GTK_WIDGET(pet))) {
+    // Both origins on the screen in logical pixels, the page's own: the
+    // main window's view fills it, so its inside starts at the page's 0, 0.
+    int px = 0, py = 0, mx = 0, my = 0;
+    gdk_window_get_origin(p, &px, &py);
+    gdk_window_get_origin(m, &mx, &my);
+    box = {{"x", px - mx},
+           {"y", py - my},
+           {"w", gdk_window_get_width(p)},
+           {"h", gdk_window_get_height(p)}};
+  }
+  std::string text = box.dump();
+  if (text == pet_box_ && !again) return;
+  pet_box_ = text;
+  pump_->emit_to("main", "zelto-pet-box", text);
 }
 
 std::optional<std::string> Desktop::create_pet(std::optional<std::int32_t> x,

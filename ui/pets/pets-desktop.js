@@ -1,9 +1,10 @@
 // pets-desktop.js: the pet in its own desktop window: the state record
 // the main page sends it (its look's colours, the pet, its settings and
 // the actions of its messages), a message said there, and the window
-// opened, fitted and closed; and whether the pet can take a question.
-// Adds `stateRecord`, `sendSay`, `mountDesktop` and `askable` to
-// `ZeltoPets`, with the settings, bridge and pet `ZeltoPets` publishes.
+// opened, fitted and closed; whether the pet can take a question; and the
+// column of the page kept clear under the pet window.
+// Adds `stateRecord`, `sendSay`, `mountDesktop`, `askable` and `keepClear`
+// to `ZeltoPets`, with the settings, bridge and pet `ZeltoPets` publishes.
 (function() {
 'use strict';
 
@@ -30,6 +31,8 @@ const {
 } = base;
 
 const ACTIONS_MAX = 40;
+// The widest share of the window the pet's column takes.
+const CLEAR_MAX = 0.5;
 const STATE_VARS = [
   '--accent',
   '--solid',
@@ -120,6 +123,43 @@ function onHostEvent(rec) {
   }
 }
 
+// ---- The column kept clear under the pet window ----------------------------
+
+// The page ends before the pet window while the pet stands over the right
+// half of the window: the column from its left edge to the window's right
+// edge is left empty, and the page's dialogs and sheets end there too
+// (index.html's `data-pet-clear` rules), so the pet never covers a footer's
+// buttons or a table's last columns. `box` is the shell's word for where
+// the pet window stands, in the page's pixels (null: no pet window).
+function keepClear(box) {
+  V.petBox = box && typeof box === 'object' ? box : null;
+  const root = window.document.documentElement;
+  const w = window.innerWidth;
+  const h = window.innerHeight;
+  const b = V.petBox;
+  const over = !!b && b.x < w && b.x + b.w > 0 && b.y < h && b.y + b.h > 0 && b.x + b.w / 2 > w / 2;
+  const clear = over ? Math.ceil(Math.min(w - b.x, w * CLEAR_MAX)) : 0;
+  if (clear > 0) {
+    root.style.setProperty('--pet-clear', `${clear}px`);
+    root.setAttribute('data-pet-clear', '');
+  } else {
+    root.style.removeProperty('--pet-clear');
+    root.removeAttribute('data-pet-clear');
+  }
+}
+
+// Hears the shell say where the pet window stands, once a page.
+function listenToBox(b) {
+  if (V.boxListening) return;
+  V.boxListening = true;
+  b.listen(
+       'zelto-pet-box', (rec) => keepClear(rec && rec.payload !== undefined ? rec.payload : rec))
+      .catch(() => {
+        V.boxListening = false;
+      });
+  window.addEventListener('resize', () => keepClear(V.petBox));
+}
+
 function mountDesktop() {
   if (V.el) {
     V.el.remove();
@@ -132,6 +172,7 @@ function mountDesktop() {
       V.hostListening = false;
     });
   }
+  if (b) listenToBox(b);
   if (S.hidden()) {
     if (V.windowOpen) invoke('pet_window', {on: false});
     V.windowOpen = false;
@@ -153,5 +194,5 @@ function mountDesktop() {
   startPolling();
 }
 
-Object.assign(base, {stateRecord, sendSay, mountDesktop, askable});
+Object.assign(base, {stateRecord, sendSay, mountDesktop, askable, keepClear});
 })();
