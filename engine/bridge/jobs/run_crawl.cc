@@ -53,6 +53,7 @@
 #include "frame/module_entry.h"
 #include "kept_imports_step.h"
 #include "lighthouse_step.h"
+#include "memory_watch.h"
 #include "outputs/chat/chat.h"
 #include "outputs/crawl_tools/crawl_tools.h"
 #include "render_step.h"
@@ -176,6 +177,7 @@ struct Translated {
   int lighthouse_pages = 0;                // --lighthouse-pages: its page cap (0: the job's)
   bool sync_jira = false;                  // --sync-jira: the Jira sync after the tickets
   bool rest = false;                       // --rest: the rest of a sample crawl
+  bool chrome = false;                     // --chrome: pages fetched through Chrome
 };
 
 std::string dest_of(std::string_view name) {
@@ -323,6 +325,7 @@ Translated translate(const Words& words, const char* usage) {
       continue;
     }
     if (o.name == "--rest") t.rest = true;
+    if (o.name == "--chrome") t.chrome = true;
     if (o.name == "--rps") t.rps = parsed.get_float(dest);
     if (!o.value) {
       t.crawl.push_back(std::string(o.name));
@@ -773,6 +776,18 @@ std::string keep_orphaned(Job& job, std::string& said, const Json& checks, bool 
   return kept;
 }
 
+// The most memory this job took, kept with the crawl: the slots answer
+// gives the next crawls what the latest ones took. `browser`: a browser
+// rendered, fetched or measured pages for it. A crawl that cannot keep it
+// says so in its log and ends as it would.
+void keep_memory_peak(Job& job, MemoryWatch& watch, bool browser) {
+  try {
+    runs::keep_memory_peak(job.run_dir(), {watch.peak_mb(), browser});
+  } catch (const std::exception& e) {
+    job.note(std::string("The crawl could not keep how much memory it took: ") + e.what());
+  }
+}
+
 // The later steps as the crawl form asks for them; a resume of a crawl
 // stopped in one of them leaves out those before it.
 struct LaterAsk {
@@ -796,6 +811,7 @@ void skip_before(const std::string& at, RenderAsk& render, Translated& t, LaterA
 
 JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
                      const Words& options, bool resume) {
+  MemoryWatch memory;
   const std::string key = host_key(start);
   const char* usage = resume ? RESUME_USAGE : CRAWL_USAGE;
   // Everything that can refuse the start comes before the run folder.
@@ -995,6 +1011,7 @@ JobOutcome run_chain(Job& job, const std::string& start, const std::string& run,
   if (t.sync_jira) result["jira"] = jira;
   if (!indexnow.is_null()) result["indexnow"] = indexnow;
   if (!kept.empty()) result["kept"] = kept;
+  keep_memory_peak(job, memory, render.on || t.chrome || t.lighthouse);
   return {result, stopped ? EXIT_STOPPED : 0};
 }
 

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/files.h"
 #include "core/json_parse.h"
@@ -88,29 +91,67 @@ std::vector<RunningJob> running_jobs(const fs::path& runs) {
   return jobs;
 }
 
-long long group_memory_mb(long long pgid) {
-  long long pages = 0;
+namespace {
+
+// One process as /proc/<pid>/stat tells it: its parent, its group and its
+// resident pages.
+struct ProcessRow {
+  long long pid = 0, ppid = 0, pgrp = 0, rss_pages = 0;
+};
+
+std::optional<ProcessRow> process_row(const fs::path& dir, long long pid) {
+  std::string stat;
+  if (!try_read_file(dir / "stat", stat)) return std::nullopt;
+  std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  // Fields after the command: state(3) ppid(4) pgrp(5) … rss(24).
+  std::vector<std::string> fields;
+  std::size_t at = close + 2;
+  while (at < stat.size()) {
+    std::size_t space = stat.find(' ', at);
+    if (space == std::string::npos) space = stat.size();
+    fields.push_back(stat.substr(at, space - at));
+    at = space + 1;
+  }
+  if (fields.size() < 22) return std::nullopt;
+  return ProcessRow{pid, std::stoll(fields[1]), std::stoll(fields[2]), std::stoll(fields[21])};
+}
+
+std::vector<ProcessRow> process_rows() {
+  std::vector<ProcessRow> rows;
   std::error_code ec;
   fs::directory_iterator it("/proc", ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
     if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-    std::string stat;
-    if (!try_read_file(it->path() / "stat", stat)) continue;
-    std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    // Fields after the command: state(3) ppid(4) pgrp(5) … rss(24).
-    std::vector<std::string> fields;
-    std::size_t at = close + 2;
-    while (at < stat.size()) {
-      std::size_t space = stat.find(' ', at);
-      if (space == std::string::npos) space = stat.size();
-      fields.push_back(stat.substr(at, space - at));
-      at = space + 1;
+    try {
+      if (auto row = process_row(it->path(), std::stoll(name))) rows.push_back(*row);
+    } catch (const std::exception&) {
+      // A process that ended while it was read.
     }
-    if (fields.size() < 22) continue;
-    if (std::stoll(fields[2]) != pgid) continue;
-    pages += std::stoll(fields[21]);
+  }
+  return rows;
+}
+
+}  // namespace
+
+long long job_memory_mb(long long pid, long long pgid) {
+  const std::vector<ProcessRow> rows = process_rows();
+  std::set<long long> counted;
+  for (const ProcessRow& row : rows) {
+    if (row.pid == pid || (pgid > 0 && row.pgrp == pgid)) counted.insert(row.pid);
+  }
+  // The processes each counted one started, whatever their group: the
+  // browser program and Chrome keep groups of their own.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const ProcessRow& row : rows) {
+      if (counted.contains(row.ppid) && counted.insert(row.pid).second) grew = true;
+    }
+  }
+  long long pages = 0;
+  for (const ProcessRow& row : rows) {
+    if (counted.contains(row.pid)) pages += row.rss_pages;
   }
   long long page_size = ::sysconf(_SC_PAGESIZE);
   return pages * page_size / (1024 * 1024);

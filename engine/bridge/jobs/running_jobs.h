@@ -24,8 +24,10 @@ struct RunningJob {
 // Running jobs, oldest first.
 std::vector<RunningJob> running_jobs(const std::filesystem::path& runs);
 
-// The resident memory of every process of a group, in megabytes.
-long long group_memory_mb(long long pgid);
+// The resident memory of a job, in megabytes: its process, every process
+// of its group `pgid` (0 for none), and every process these started, such
+// as the browser program and Chrome in their own groups.
+long long job_memory_mb(long long pid, long long pgid);
 
 }  // namespace zelto::bridge
 

@@ -4,9 +4,15 @@
 //    "need": {"off": 700, "on": 1500, "measured": {"off": 0, "on": 0}},
 //    "critical": false}
 // "running" lists the jobs that hold a crawl slot, whoever started them.
+// "need" is the memory one more crawl needs, without and with a browser:
+// the most the latest crawls on this computer took ("measured", 0 while
+// none of that kind kept it), with a margin, else Zelto's own figure.
+// Every admission of a crawl (the window's queue, the MCP server) reads it
+// here.
 // The window passes its Crawls at Once setting; it is remembered in the data
 // folder so callers that pass none (the MCP server) see the same number.
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -15,6 +21,7 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "core/json_parse.h"
+#include "folders/runs/runs.h"
 #include "frame/engine_folders.h"
 #include "frame/requests.h"
 #include "jobs/running_jobs.h"
@@ -32,6 +39,11 @@ constexpr const char* SLOTS_FILE = "slots.json";
 // Memory one crawl takes before any has been measured here, in MB.
 constexpr long long NEED_OFF_MB = 700;  // plain fetching
 constexpr long long NEED_ON_MB = 1500;  // with a browser rendering pages
+// A measured need: the most of the latest crawls of its kind, a quarter
+// more, rounded up to whole 10 MB.
+constexpr int LATEST_CRAWLS = 5;
+constexpr double NEED_MARGIN = 1.25;
+constexpr long long NEED_STEP_MB = 10;
 // Kept free for the computer: a tenth of its memory, at least 1 GB.
 constexpr long long RESERVE_MIN_MB = 1024;
 constexpr double RESERVE_SHARE = 0.10;
@@ -54,6 +66,18 @@ Memory read_memory() {
     if (key == "MemAvailable:") m.free_mb = kb / 1024;
   }
   return m;
+}
+
+long long with_margin(long long measured) {
+  const auto wanted = static_cast<long long>(std::ceil(measured * NEED_MARGIN));
+  return (wanted + NEED_STEP_MB - 1) / NEED_STEP_MB * NEED_STEP_MB;
+}
+
+Json need_of(const fs::path& runs) {
+  const runs::LatestPeaks measured = runs::latest_peaks(runs, LATEST_CRAWLS);
+  return {{"off", measured.off > 0 ? with_margin(measured.off) : NEED_OFF_MB},
+          {"on", measured.on > 0 ? with_margin(measured.on) : NEED_ON_MB},
+          {"measured", {{"off", measured.off}, {"on", measured.on}}}};
 }
 
 int parse_at_once(const std::string& text) {
@@ -116,7 +140,7 @@ std::string answer_slots(const Words& args, const std::string&) {
                        {"by", entry["by"]},
                        {"kind", entry["kind"]},
                        {"pgid", entry["pgid"]},
-                       {"mem_mb", group_memory_mb(job.pgid)}});
+                       {"mem_mb", job_memory_mb(job.pid, job.pgid)}});
   }
 
   Memory memory = read_memory();
@@ -131,7 +155,7 @@ std::string answer_slots(const Words& args, const std::string&) {
       {"free_mb", memory.free_mb ? Json(*memory.free_mb) : Json(nullptr)},
       {"total_mb", memory.total_mb ? Json(*memory.total_mb) : Json(nullptr)},
       {"reserve_mb", reserve},
-      {"need", {{"off", NEED_OFF_MB}, {"on", NEED_ON_MB}, {"measured", {{"off", 0}, {"on", 0}}}}},
+      {"need", need_of(folders.runs)},
       {"critical", memory.free_mb.has_value() && *memory.free_mb < CRITICAL_MB},
   };
   return dumps(answer);

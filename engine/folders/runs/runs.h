@@ -265,6 +265,32 @@ std::string job_writing(const fs::path& db);
 // (a resume), which writes its own end.
 void clear_cut_off(const fs::path& run_dir);
 
+// The most memory a crawl's jobs took on this computer, in MB (the job's
+// processes and the browser's, together), and whether a browser rendered
+// or fetched pages for it: kept by the crawl job as the setting
+// MEMORY_PEAK, {"mb": 812, "browser": false}. A crawl made before it was
+// kept has none (mb 0).
+struct MemoryPeak {
+  long long mb = 0;
+  bool browser = false;
+};
+inline constexpr std::string_view MEMORY_PEAK = "memory_peak";
+// Keeps `peak` in the crawl's database, or the larger one a job of the
+// same crawl (before a resume) kept; throws zelto::Error (sql::DbError)
+// when the database cannot be written.
+void keep_memory_peak(const fs::path& run_dir, const MemoryPeak& peak);
+// The peak kept in a crawl's settings value (mb 0 for none or a value
+// that is not one).
+MemoryPeak memory_peak_of(const std::string& value);
+// The most the latest `latest` crawls that kept a peak took, of those
+// without a browser and of those with one (0 where none kept one), the
+// newest by their folder's start stamp; a folder that cannot be read is
+// passed over.
+struct LatestPeaks {
+  long long off = 0, on = 0;
+};
+LatestPeaks latest_peaks(const fs::path& runs, int latest);
+
 Json prefs_get(const fs::path& data);
 Json prefs_put(const fs::path& data, const std::string& input);
 Json prefs_restore(const fs::path& data, const std::string& name);
