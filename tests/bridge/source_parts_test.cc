@@ -173,6 +173,8 @@ TEST_F(SourceParts, UrlInspectionRefusedForEveryPageIsNamedByEveryDoor) {
   const Json gsc = failed("gsc");
   ASSERT_TRUE(gsc.is_object()) << entry().dump(1);
   EXPECT_EQ(gsc.value("parts", Json()), Json::array({"URL Inspection"})) << gsc.dump();
+  // The part's own word, which the window matches rather than its name.
+  EXPECT_EQ(gsc.value("part_words", Json()), Json::array({"inspection"})) << gsc.dump();
   EXPECT_TRUE(has(gsc.value("said", std::string()), "URL Inspection (it answered 401"))
       << gsc.dump();
   const Json blamed = gsc.value("checks", Json::array());
@@ -216,6 +218,7 @@ TEST_F(SourceParts, UrlInspectionRefusedOnAReadInPlaceKeepsTheEarlierInspections
   const Json gsc = failed("gsc");
   ASSERT_TRUE(gsc.is_object()) << entry().dump(1);
   EXPECT_EQ(gsc.value("parts", Json()), Json::array({"URL Inspection"})) << gsc.dump();
+  EXPECT_EQ(gsc.value("part_words", Json()), Json::array({"inspection"})) << gsc.dump();
   every_door_names("Google Search Console");
 }
 

@@ -97,11 +97,14 @@ std::string setting_of(const Settings& settings, const char* key) {
 
 // A source's failure: its sentence, whether the read failed whole (the
 // sentence every check that waited for it holds), and the names of the
-// parts that failed when it failed in part.
+// parts that failed when it failed in part, with each part's own word
+// (its key in source_<word>_parts: "inspection"), which a reader matches
+// where the name is only for showing.
 struct Failure {
   std::string said;
   bool whole = false;
   std::vector<std::string> parts;
+  std::vector<std::string> part_words;
   std::vector<std::string> reasons;  // each failed part's reason, as a check's may hold it
 };
 
@@ -109,7 +112,7 @@ struct Failure {
 // outcome (the setting source_<word>_parts: {part: {"name", "outcome",
 // "reason"}}); an empty list for a crawl read before parts kept theirs.
 struct FailedPart {
-  std::string name, reason;
+  std::string word, name, reason;
 };
 // The outcomes the source's read kept of its parts, null for a crawl read
 // before parts kept theirs (or a setting another writer damaged).
@@ -125,6 +128,17 @@ Json kept_parts(const Settings& settings, const Source& s) {
   }
 }
 
+// The words of a setting that lists them between commas ("page-device,inspection").
+std::vector<std::string> listed_words(std::string_view listed) {
+  std::vector<std::string> out;
+  while (!listed.empty()) {
+    const std::size_t comma = listed.find(',');
+    if (comma != 0) out.emplace_back(listed.substr(0, comma));
+    listed = comma == std::string_view::npos ? "" : listed.substr(comma + 1);
+  }
+  return out;
+}
+
 std::vector<FailedPart> failed_parts(const Settings& settings, const Source& s) {
   std::vector<FailedPart> out;
   const Json parts = kept_parts(settings, s);
@@ -133,19 +147,13 @@ std::vector<FailedPart> failed_parts(const Settings& settings, const Source& s) 
     if (!p.is_object()) continue;
     const std::string outcome = p.value("outcome", std::string());
     if (outcome != "failed" && outcome != "kept") continue;
-    out.push_back({p.value("name", word), p.value("reason", std::string())});
+    out.push_back({word, p.value("name", word), p.value("reason", std::string())});
   }
   // A step that lists its failure by name alone (the status of listed
   // pages when its time ran out) is named as it lists itself.
   if (out.empty() || !*s.parts) return out;
-  const std::string names = setting_of(settings, s.parts);
-  std::string_view listed = names;
-  while (!listed.empty()) {
-    const std::size_t comma = listed.find(',');
-    const std::string word(listed.substr(0, comma));
-    if (!word.empty() && !parts.contains(word)) out.push_back({word, ""});
-    listed = comma == std::string_view::npos ? "" : listed.substr(comma + 1);
-  }
+  for (const std::string& word : listed_words(setting_of(settings, s.parts)))
+    if (!parts.contains(word)) out.push_back({word, word, ""});
   return out;
 }
 
@@ -160,6 +168,7 @@ void name_parts(Failure& out, const std::string& status, const std::vector<Faile
     listed += (listed.empty() ? "" : ", ") + p.name +
               (p.reason.empty() ? std::string() : " (" + p.reason + ")");
     out.parts.push_back(p.name);
+    out.part_words.push_back(p.word);
     if (!p.reason.empty()) out.reasons.push_back(p.reason.substr(0, p.reason.find(';')));
   }
   out.said =
@@ -203,11 +212,12 @@ Failure failure_of(const Settings& settings, const Source& s) {
     name_parts(out, status, kept_parts);
     return out;
   }
-  const std::string parts = *s.parts ? setting_of(settings, s.parts) : "";
-  if (!parts.empty()) {
-    std::string listed = parts;
-    for (std::size_t at = listed.find(','); at != std::string::npos; at = listed.find(',', at + 2))
-      listed.replace(at, 1, ", ");
+  // A read from before parts kept their outcomes lists its failed parts
+  // by word alone.
+  out.part_words = listed_words(*s.parts ? setting_of(settings, s.parts) : "");
+  if (!out.part_words.empty()) {
+    std::string listed;
+    for (const std::string& word : out.part_words) listed += (listed.empty() ? "" : ", ") + word;
     said = (said.empty() ? status + "; " : said + "; ") + "the parts that failed: " + listed;
   }
   return out;
@@ -287,6 +297,7 @@ Json failed_sources(sql::Db& db, const Settings& settings) {
                {"whole", f.whole},
                {"checks", checks}};
     if (!f.parts.empty()) entry["parts"] = f.parts;
+    if (!f.part_words.empty()) entry["part_words"] = f.part_words;
     out.push_back(std::move(entry));
   }
   return out;

@@ -144,8 +144,9 @@ std::string after_fetch_words(const Json& part);
 // sentence, "whole": whether the read failed whole (a kept file may still
 // have given part of its data), "parts": the names of the parts that
 // failed, as the read kept each part's outcome (source_<word>_parts),
-// when it failed in part, "checks": the counted checks it left not
-// checkable, by id}.
+// when it failed in part, "part_words": those parts' own words (their
+// keys in source_<word>_parts, "inspection"), for a reader to match on,
+// "checks": the counted checks it left not checkable, by id}.
 // A source that is not connected is no failure (its checks say what to
 // connect). The crawl
 // entry carries it as "sources_failed" when it is not empty, and every

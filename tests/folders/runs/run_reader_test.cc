@@ -776,7 +776,8 @@ TEST_F(RunReader, AFailedSourceLeavesTheChecksWhoseReasonsSayItsFailure) {
 // A source read in part names the parts whose kept outcome says they
 // failed, with their reasons, and the checks whose reasons hold one; a
 // part a step lists by name alone is named too, and a crawl read before
-// parts kept their outcomes is read from its list.
+// parts kept their outcomes is read from its list; each failed part is
+// given by its own word too.
 TEST_F(RunReader, TheFailedPartsAreThoseTheReadKeptAsFailed) {
   const std::string line = "sc-domain:x, 2026-01-01 to 2026-03-31: 3 pages with impressions";
   const std::string refused = "it answered 401 (authError) for 3 of 3 pages";
@@ -793,7 +794,8 @@ TEST_F(RunReader, TheFailedPartsAreThoseTheReadKeptAsFailed) {
     std::vector<std::pair<std::string, std::string>> reasons;  // check id -> its reason
     const char* source;                                        // the failed source, or ""
     Json parts;                                                // its "parts", null for none
-    const char* said;                                          // within its sentence
+    Json words;        // its "part_words", the parts' own words, null for none
+    const char* said;  // within its sentence
     std::vector<std::string> left;
   };
   const Case cases[] = {
@@ -804,6 +806,7 @@ TEST_F(RunReader, TheFailedPartsAreThoseTheReadKeptAsFailed) {
        {{"OR-007", "Search Console URL Inspection of 0 pages; URL Inspection failed: " + refused}},
        "gsc",
        Json::array({"URL Inspection"}),
+       Json::array({"inspection"}),
        "; the parts that failed: URL Inspection (it answered 401 (authError) for 3 of 3 pages)",
        {"OR-007"}},
       {"listed-too",
@@ -813,6 +816,7 @@ TEST_F(RunReader, TheFailedPartsAreThoseTheReadKeptAsFailed) {
        {},
        "gsc",
        Json::array({"URL Inspection", "probes"}),
+       Json::array({"inspection", "probes"}),
        "3 of 3 pages), probes",
        {}},
       {"before-parts",
@@ -820,6 +824,7 @@ TEST_F(RunReader, TheFailedPartsAreThoseTheReadKeptAsFailed) {
        {},
        "gsc",
        nullptr,
+       Json::array({"page-device"}),
        "; the parts that failed: page-device",
        {}},
       {"all-read",
@@ -828,6 +833,7 @@ TEST_F(RunReader, TheFailedPartsAreThoseTheReadKeptAsFailed) {
         {"source_gsc_failed", ""}},
        {},
        "",
+       nullptr,
        nullptr,
        "",
        {}},
@@ -841,6 +847,7 @@ TEST_F(RunReader, TheFailedPartsAreThoseTheReadKeptAsFailed) {
          "statistics (the read failed: it answered 400 (no))"}},
        "bing",
        Json::array({"page statistics"}),
+       Json::array({"page"}),
        "page statistics (it answered 400 (no))",
        {"TE-014"}},
   };
@@ -865,6 +872,7 @@ TEST_F(RunReader, TheFailedPartsAreThoseTheReadKeptAsFailed) {
     }
     ASSERT_TRUE(mine.is_object()) << e.dump(1);
     EXPECT_EQ(mine.value("parts", Json()), c.parts) << mine.dump();
+    EXPECT_EQ(mine.value("part_words", Json()), c.words) << mine.dump();
     EXPECT_NE(mine.value("said", std::string()).find(c.said), std::string::npos) << mine.dump();
     EXPECT_EQ(mine["checks"].get<std::vector<std::string>>(), c.left) << mine.dump();
   }
