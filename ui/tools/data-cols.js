@@ -27,6 +27,8 @@ const NO_SEARCHES_HELD =
 const SEARCHES_KEPT_BACK =
     'Google Search Console names no search for this URL: the searches behind its clicks and impressions are ones it anonymizes or keeps out of its top rows';
 const NOT_INSPECTED = 'Not among the URLs Google\'s URL Inspection was asked about in this crawl';
+const INSPECTION_FAILED =
+    'Google\'s URL Inspection failed on this crawl, so Google\'s view of this URL is not known';
 const NO_ORGANIC = 'No organic sessions in Google Analytics';
 // Friction is high from 10 per 100 sessions on a URL with enough sessions.
 const FRICTION_HIGH = 10;
@@ -62,9 +64,9 @@ const COLUMNS = [
     'Searches this URL appeared for (Google Search Console, its anonymized searches left out)',
     NO_QUERIES
   ],
-  ['g_verdict', null, NOT_INSPECTED, verdict],
-  ['g_canonical', null, NOT_INSPECTED, googleCanonical],
-  ['g_lastcrawl', null, NOT_INSPECTED],
+  ['g_verdict', null, NOT_INSPECTED, verdict, notInspected],
+  ['g_canonical', null, NOT_INSPECTED, googleCanonical, notInspected],
+  ['g_lastcrawl', null, NOT_INSPECTED, null, notInspected],
   [
     'ga_sessions', 'Sessions from Organic Search landing on this URL (Google Analytics 4)',
     NO_ORGANIC
@@ -88,17 +90,27 @@ const COLUMNS = [
   ],
 ];
 
-// The open crawl's failed source of `source` whose read failed whole, as
-// its record names it (`sources_failed`); null when it did not.
-function failedSource(source) {
+// The open crawl's failed source of `source` whose read failed whole, or
+// whose failed parts (`part_words`) hold `part`, as its record names it
+// (`sources_failed`); null when it did not.
+function failedSource(source, part) {
   const meta = typeof window.crawlMeta === 'function' ? window.crawlMeta() || {} : {};
   const failed = Array.isArray(meta.sources_failed) ? meta.sources_failed : [];
-  return failed.find((f) => f && f.source === source && f.whole) || null;
+  const holds = (f) => part && Array.isArray(f.part_words) && f.part_words.includes(part);
+  return failed.find((f) => f && f.source === source && (f.whole || holds(f))) || null;
 }
 
 // A URL without Clarity's visits: none recorded, or none known because the
 // read of Clarity failed (a kept file's pages may stand beside it).
 function noVisits() { return failedSource('clarity') ? CLARITY_FAILED : NO_CLARITY; }
+
+// A URL without an inspection: not asked about, or not known because
+// Search Console's read or its URL Inspection failed. A URL inspected (on
+// this read, or kept from an earlier one) has its verdict's field.
+function notInspected(row) {
+  const inspected = row && row.g_verdict !== undefined && row.g_verdict !== null;
+  return !inspected && failedSource('gsc', 'inspection') ? INSPECTION_FAILED : NOT_INSPECTED;
+}
 
 // Friction with one decimal, tagged when high on a URL with enough visits
 // to tell (the crawl's own least number of Clarity sessions).
