@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "core/sqlite.h"
 #include "engine_process.h"
@@ -79,6 +80,39 @@ TEST(CrawlMemory, AFinishedCrawlKeepsWhatItTookAndTheSlotsGiveTheNextCrawlThat) 
   EXPECT_GT(need["off"].get<long long>(), mb) << "with a margin";
   EXPECT_EQ(need["measured"]["on"], 0) << "no crawl rendered here";
   EXPECT_EQ(need["on"], FIXED_ON);
+}
+
+// A resume is another job of the same crawl: the crawl keeps the larger of
+// what its jobs took, and a browser once used for it.
+TEST(CrawlMemory, AResumeKeepsTheMostEitherJobTook) {
+  testkit::FixtureServer server;
+  server.answer("/", testkit::Answer::html("<a href='/a'>a</a><a href='/b'>b</a>"));
+  server.answer("/a", testkit::Answer::html("<p>a</p>"));
+  server.answer("/b", testkit::Answer::html("<p>b</p>"));
+  Engine engine;
+  Answer first = engine.run({"crawl", server.url("/"), "--rps=100", "--max=1"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string run = Json::parse(first.out.substr(first.out.rfind("RESULT ") + 7))["run"];
+  const fs::path dir = engine.runs() / run;
+  for (const auto& [before, browser, larger] :
+       std::vector<std::tuple<long long, bool, bool>>{{1000000, true, true}, {1, false, false}}) {
+    SCOPED_TRACE(before);
+    {
+      sql::Db db(dir / "crawl.sqlite", {.create = false});
+      db.execute("UPDATE settings SET value = ? WHERE key = 'memory_peak'",
+                 {peak(before, browser)});
+      db.commit();
+    }
+    Answer resumed = engine.run({"resume", run, "--rps=100"});
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    Json kept = kept_peak(dir);
+    if (larger) {
+      EXPECT_EQ(kept, Json::parse(peak(before, true))) << "the first job took more";
+    } else {
+      EXPECT_GT(kept["mb"].get<long long>(), before) << "the resume took more";
+      EXPECT_EQ(kept["browser"], false);
+    }
+  }
 }
 
 // The crawls behind each figure: only the latest five of a kind count, the
