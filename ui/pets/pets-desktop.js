@@ -2,9 +2,9 @@
 // the main page sends it (its look's colours, the pet, its settings and
 // the actions of its messages), a message said there, and the window
 // opened, fitted and closed; whether the pet can take a question; and the
-// column of the page kept clear under the pet window.
-// Adds `stateRecord`, `sendSay`, `mountDesktop`, `askable` and `keepClear`
-// to `ZeltoPets`, with the settings, bridge and pet `ZeltoPets` publishes.
+// shell's word for where the pet window stands, which the page keeps clear.
+// Adds `stateRecord`, `sendSay`, `mountDesktop` and `askable` to
+// `ZeltoPets`, with the settings, bridge and pet `ZeltoPets` publishes.
 (function() {
 'use strict';
 
@@ -29,10 +29,10 @@ const {
   menuItems,
   startPolling
 } = base;
+// Held by pets-clear.js, reached when called.
+const keepClear = window.K.later('ZeltoPets', 'keepClear');
 
 const ACTIONS_MAX = 40;
-// The widest share of the window the pet's column takes.
-const CLEAR_MAX = 0.5;
 const STATE_VARS = [
   '--accent',
   '--solid',
@@ -123,41 +123,21 @@ function onHostEvent(rec) {
   }
 }
 
-// ---- The column kept clear under the pet window ----------------------------
-
-// The page ends before the pet window while the pet stands over the right
-// half of the window: the column from its left edge to the window's right
-// edge is left empty, and the page's dialogs and sheets end there too
-// (index.html's `data-pet-clear` rules), so the pet never covers a footer's
-// buttons or a table's last columns. `box` is the shell's word for where
-// the pet window stands, in the page's pixels (null: no pet window).
-function keepClear(box) {
-  V.petBox = box && typeof box === 'object' ? box : null;
-  const root = window.document.documentElement;
-  const w = window.innerWidth;
-  const h = window.innerHeight;
-  const b = V.petBox;
-  const over = !!b && b.x < w && b.x + b.w > 0 && b.y < h && b.y + b.h > 0 && b.x + b.w / 2 > w / 2;
-  const clear = over ? Math.ceil(Math.min(w - b.x, w * CLEAR_MAX)) : 0;
-  if (clear > 0) {
-    root.style.setProperty('--pet-clear', `${clear}px`);
-    root.setAttribute('data-pet-clear', '');
-  } else {
-    root.style.removeProperty('--pet-clear');
-    root.removeAttribute('data-pet-clear');
-  }
-}
-
-// Hears the shell say where the pet window stands, once a page.
+// Hears the shell say where the pet window stands (its box in the page's
+// pixels, null without a pet window), once a page. The pet window stands
+// above the page's dialogs too: they end before it as well.
 function listenToBox(b) {
   if (V.boxListening) return;
   V.boxListening = true;
-  b.listen(
-       'zelto-pet-box', (rec) => keepClear(rec && rec.payload !== undefined ? rec.payload : rec))
-      .catch(() => {
-        V.boxListening = false;
-      });
-  window.addEventListener('resize', () => keepClear(V.petBox));
+  b.listen('zelto-pet-box', (rec) => {
+     V.petBox = rec && rec.payload !== undefined ? rec.payload : rec;
+     if (S.where() === 'desktop') keepClear(V.petBox, true);
+   }).catch(() => {
+    V.boxListening = false;
+  });
+  window.addEventListener('resize', () => {
+    if (S.where() === 'desktop') keepClear(V.petBox, true);
+  });
 }
 
 function mountDesktop() {
@@ -165,6 +145,7 @@ function mountDesktop() {
     V.el.remove();
     V.el = null;
   }
+  keepClear(V.petBox, true);
   const b = bridge();
   if (!V.hostListening && b) {
     V.hostListening = true;
@@ -194,5 +175,5 @@ function mountDesktop() {
   startPolling();
 }
 
-Object.assign(base, {stateRecord, sendSay, mountDesktop, askable, keepClear});
+Object.assign(base, {stateRecord, sendSay, mountDesktop, askable});
 })();

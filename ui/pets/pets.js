@@ -12,6 +12,9 @@ const stateRecord = window.K.later('ZeltoPets', 'stateRecord');
 const sendSay = window.K.later('ZeltoPets', 'sendSay');
 const mountDesktop = window.K.later('ZeltoPets', 'mountDesktop');
 const askable = window.K.later('ZeltoPets', 'askable');
+// Held by pets-clear.js, reached when called.
+const keepClear = window.K.later('ZeltoPets', 'keepClear');
+const clearUnder = window.K.later('ZeltoPets', 'clearUnder');
 // Held by pets-messages.js, reached when called.
 const eventMessage = window.K.later('ZeltoPets', 'eventMessage');
 const liveWarnings = window.K.later('ZeltoPets', 'liveWarnings');
@@ -406,7 +409,9 @@ function placeWindowPet() {
   V.el.style.bottom = `${p.bottom}px`;
   V.el.classList.toggle('left', p.left);
   V.el.classList.toggle('low', p.low);
+  clearUnder(S.hidden() ? null : p);
 }
+
 
 function wireDrag(el) {
   el.addEventListener('mousedown', (ev) => {
@@ -689,6 +694,7 @@ function mount() {
     V.windowOpen = false;
     if (V.el) V.el.remove();
     V.el = null;
+    keepClear(null);
     stopPolling();
     M.queue = [];
     return;
@@ -848,6 +854,7 @@ function setPill(text) {
   if (!pill) return;
   pill.textContent = text;
   pill.hidden = !text;
+  if (!IN_PET_WINDOW) placeWindowPet();
 }
 
 function placeInPetWindow() {

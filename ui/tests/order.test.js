@@ -53,6 +53,7 @@ const SCRIPTS = [
   'connect/online-keys',
   'connect/online-apikeys',
   'pets/pets',
+  'pets/pets-clear',
   'pets/pets-messages',
   'pets/pets-desktop',
   'pets/pets-settings',

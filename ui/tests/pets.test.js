@@ -9,8 +9,8 @@ const {KIT, loadWindow} = require('./support/window');
 function pets(storage) {
   const win = loadWindow(
       [
-        ...KIT, 'pets/pets.js', 'pets/pets-messages.js', 'pets/pets-desktop.js',
-        'pets/pets-settings.js'
+        ...KIT, 'pets/pets.js', 'pets/pets-clear.js', 'pets/pets-messages.js',
+        'pets/pets-desktop.js', 'pets/pets-settings.js'
       ],
       {storage: Object.assign({'zelto-pet': 'zeviruv'}, storage || {})});
   return win.ZeltoPets;
