@@ -149,7 +149,7 @@ function propertyData(host) {
   Promise.all(reads).then(() => {
     P.loading = false;
     P.tr = Object.assign({queries: [], days: [], suggest: [], max: 25}, P.tr || {});
-    if (App().section === 'dashboard' && hostOf() === host) redraw();
+    if (hostOf() === host) redraw();
   });
   return P;
 }
@@ -471,12 +471,16 @@ function grid(d, P, editing) {
 
 // ---- Drawing ---------------------------------------------------------------
 
+// The first drawing reads the user's own dashboards first; a screen chosen
+// while they are read keeps the studio, and the read paints nothing over it.
 async function drawDash(node) {
           studioEl = node || studioEl;
           if (!studioEl) return;
           if (D.mine === null) {
-            K.fill(studioEl, K.busy('Reading your dashboards…'));
+            const reading = K.busy('Reading your dashboards…');
+            K.fill(studioEl, reading);
             await readMine();
+            if (!reading.isConnected) return;
           }
           paint();
 }
@@ -522,12 +526,13 @@ function paint() {
           }
 }
 
-// Late property data draws the section again, but not over the reading of
-// the user's own dashboards: the view would offer Make Your Own as if there
+// Late property data draws the dashboards again where the studio shows
+// them, never over another screen chosen since, nor over the reading of the
+// user's own dashboards: the view would offer Make Your Own as if there
 // were none, and the read paints once it ends.
 function redraw() {
           if (D.mine === null) return;
-          if (App().section === 'dashboard' || (studioEl && studioEl.isConnected)) paint();
+          if (studioEl && studioEl.querySelector(':scope > .dashv')) paint();
 }
 
 // ---- Actions ---------------------------------------------------------------

@@ -115,3 +115,36 @@ test(
       assert.deepEqual(problems, []);
       await page.close();
     });
+
+// What the studio shows: the Overview, the dashboards, or their reading.
+const studioShows = (page) => page.evaluate(() => {
+  const studio = document.getElementById('studio');
+  return ['.ov', '.dashv', '.kbusy'].filter((s) => studio.querySelector(`:scope > ${s}`));
+});
+
+test(
+    'a screen chosen while the dashboards are read keeps the studio when they arrive',
+    {skip: site.skip, timeout: 290000}, async () => {
+      const {page, problems, shell} = await site.open({
+        size: WIDE,
+        until: () => window.App && window.App.loaded && window.App.sites.length,
+      });
+      await page.evaluate((run) => window.loadCrawl(run), site.host().runs[0]);
+      await page.waitForFunction(() => window.App.data);
+      const release = shell.holdAnswers('dashboards');
+      await choose(page, 'dashboard');
+      assert.deepEqual(await studioShows(page), ['.kbusy'], 'the dashboards are being read');
+      await choose(page, 'overview');
+      assert.deepEqual(await studioShows(page), ['.ov']);
+      release();
+      while (!shell.log.some((l) => l.words && l.words.includes('dashboards')))
+        await new Promise((resolve) => setImmediate(resolve));
+      await settled(page);
+      assert.equal(await page.evaluate(() => window.App.section), 'overview');
+      assert.deepEqual(await studioShows(page), ['.ov'], 'the dashboards drew over the Overview');
+      // The dashboards read then are the ones shown next.
+      await choose(page, 'dashboard');
+      assert.deepEqual(await studioShows(page), ['.dashv']);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });

@@ -41,6 +41,8 @@ class EngineShell {
     this.lost = null;
     // While set, a promise the jobs' ends wait for before they are told.
     this.endsHeld = null;
+    // The commands whose answers wait, each for its promise.
+    this.answersHeld = new Map();
   }
 
   // Jobs that end from now on are told to the window only once the
@@ -53,6 +55,20 @@ class EngineShell {
     });
     return () => {
       this.endsHeld = null;
+      release();
+    };
+  }
+
+  // Requests named `command` from now on are answered only once the
+  // function returned is called: the window goes on while that answer is
+  // still to come.
+  holdAnswers(command) {
+    let release;
+    this.answersHeld.set(command, new Promise((resolve) => {
+                           release = resolve;
+                         }));
+    return () => {
+      this.answersHeld.delete(command);
       release();
     };
   }
@@ -86,6 +102,7 @@ class EngineShell {
     if (command === 'jobs_held') return this.jobsHeld();
     if (command === 'quit_now') return this.quitNow();
     if (command === 'quit_cancel') return 'null';
+    if (this.answersHeld.has(command)) await this.answersHeld.get(command);
     const call = wordsOf(command, a);
     if (!call) throw new Error(`The test shell does not carry "${command}".`);
     const r = await this.request(call.words, call.input);
