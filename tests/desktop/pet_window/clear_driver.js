@@ -101,15 +101,16 @@
     // The page may load itself again at its start (its language, a lost web
     // process): the walk of the page that goes away ends unreported, and
     // the new page's walk starts over.
-    let leaving = false;
-    window.addEventListener('pagehide', () => { leaving = true; });
+    // (`window` then stands for the new page, whose document is another.)
+    const start = document;
+    const leaving = () => window.document !== start;
     main()
       .catch((e) => {
-        if (leaving) return new Promise(() => {});
+        if (leaving()) return new Promise(() => {});
         report.failure = String(e && e.message ? e.message : e);
         return note('failure: ' + report.failure);
       })
-      .then(() => !leaving && Z.invoke('selftest_report', { report: JSON.stringify(report) }));
+      .then(() => !leaving() && Z.invoke('selftest_report', { report: JSON.stringify(report) }));
   }
 
   if (window.__ZELTO_PET_WINDOW)
