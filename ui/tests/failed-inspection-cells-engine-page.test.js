@@ -2,7 +2,8 @@
 // while Search Console's reports were read, in Debian's Chromium over the
 // real engine host and the Google stand-in: a URL with no inspection says
 // that URL Inspection failed on this crawl, never that it was not asked
-// about, and a URL whose inspection an earlier read kept shows it.
+// about, and a URL whose inspection an earlier read kept shows it (a
+// field that inspection lacks said as the inspection's).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -106,11 +107,12 @@ test(
       const again = await withGoogle(REFUSED, () => suite.host.job('recheck', [run, '--sources']));
       assert.ok(again.ok, again.error);
       const cells = await inspectionCells(run);
-      // The stand-in's inspections give no last crawl.
+      // The stand-in's inspections give no last crawl: the cell says the
+      // inspection lacks it, not that the URL was not asked about.
       const kept = {
         g_verdict: 'Submitted and indexed',
         g_canonical: 'Same as URL',
-        g_lastcrawl: 'Not among the URLs Google\'s URL Inspection was asked about in this crawl'
+        g_lastcrawl: 'Google\'s URL Inspection gives no last Googlebot crawl for this URL'
       };
       assert.deepEqual(
           cells, {'/': kept, '/a': kept, '/b': failedRow(), '/favicon.ico': failedRow()});

@@ -29,6 +29,11 @@ const SEARCHES_KEPT_BACK =
 const NOT_INSPECTED = 'Not among the URLs Google\'s URL Inspection was asked about in this crawl';
 const INSPECTION_FAILED =
     'Google\'s URL Inspection failed on this crawl, so Google\'s view of this URL is not known';
+// An inspected URL Google gives no canonical or last crawl for (a URL
+// unknown to Google).
+const NO_GOOGLE_CANONICAL =
+    'Google\'s URL Inspection gives no Google-selected canonical for this URL';
+const NO_LAST_CRAWL = 'Google\'s URL Inspection gives no last Googlebot crawl for this URL';
 const NO_ORGANIC = 'No organic sessions in Google Analytics';
 // Friction is high from 10 per 100 sessions on a URL with enough sessions.
 const FRICTION_HIGH = 10;
@@ -65,8 +70,8 @@ const COLUMNS = [
     NO_QUERIES
   ],
   ['g_verdict', null, NOT_INSPECTED, verdict, notInspected],
-  ['g_canonical', null, NOT_INSPECTED, googleCanonical, notInspected],
-  ['g_lastcrawl', null, NOT_INSPECTED, null, notInspected],
+  ['g_canonical', null, NOT_INSPECTED, googleCanonical, inspectedWithout(NO_GOOGLE_CANONICAL)],
+  ['g_lastcrawl', null, NOT_INSPECTED, null, inspectedWithout(NO_LAST_CRAWL)],
   [
     'ga_sessions', 'Sessions from Organic Search landing on this URL (Google Analytics 4)',
     NO_ORGANIC
@@ -104,13 +109,19 @@ function failedSource(source, part) {
 // read of Clarity failed (a kept file's pages may stand beside it).
 function noVisits() { return failedSource('clarity') ? CLARITY_FAILED : NO_CLARITY; }
 
+// Whether the URL was inspected (on this read, or kept from an earlier
+// one): its row then has the verdict's field.
+function inspected(row) { return !!row && row.g_verdict !== undefined && row.g_verdict !== null; }
+
 // A URL without an inspection: not asked about, or not known because
-// Search Console's read or its URL Inspection failed. A URL inspected (on
-// this read, or kept from an earlier one) has its verdict's field.
+// Search Console's read or its URL Inspection failed.
 function notInspected(row) {
-  const inspected = row && row.g_verdict !== undefined && row.g_verdict !== null;
-  return !inspected && failedSource('gsc', 'inspection') ? INSPECTION_FAILED : NOT_INSPECTED;
+  return !inspected(row) && failedSource('gsc', 'inspection') ? INSPECTION_FAILED : NOT_INSPECTED;
 }
+
+// The empty cell of a column of the inspection: `text` when the URL was
+// inspected and the inspection lacks it.
+function inspectedWithout(text) { return (row) => inspected(row) ? text : notInspected(row); }
 
 // Friction with one decimal, tagged when high on a URL with enough visits
 // to tell (the crawl's own least number of Clarity sessions).
