@@ -12,6 +12,7 @@ const {CHROMIUM} = require('./support/browser');
 const {ownSiteSuite, answerWith, missing} = require('./support/engine-host');
 const {startThreePages} = require('./support/three-pages-site');
 const {startGoogle, connectGoogle} = require('./support/google-standin');
+const {openAllUrls, gridCells} = require('./support/urls-grid');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -50,34 +51,17 @@ async function crawl() {
 // The URL Inspection cells of All URLs for the crawl `run`: path -> the
 // column's shown text, or the empty cell's sentence.
 async function inspectionCells(run) {
-  const {page, problems} = await suite.browser.page({answers: {}, jobs: {}, engine: true}, (p) => {
-    answerWith(p, suite.host);
-    return p.addInitScript((cols) => {
-      localStorage.setItem('zelto-grid', JSON.stringify({'urls:internal:url': {cols}}));
-    }, ['url', ...COLUMNS]);
-  });
+  // The columns chosen as a person picks them under Columns.
+  const {page, problems} =
+      await suite.browser.page({answers: {}, jobs: {}, engine: true}, async (p) => {
+        await answerWith(p, suite.host);
+        await p.addInitScript((cols) => {
+          localStorage.setItem('zelto-grid', JSON.stringify({'urls:internal:url': {cols}}));
+        }, ['url', ...COLUMNS]);
+      });
   try {
-    await page.waitForFunction(() => window.App && window.App.loaded && window.App.sites.length);
-    await page.evaluate(async (r) => {
-      await window.loadCrawl(r);
-      window.ZeltoShell.go('urls', {urlset: 'internal'});
-    }, run);
-    await page.waitForSelector('#grid tbody tr[data-url]');
-    const cells = await page.evaluate((keys) => {
-      const table = document.querySelector('#grid table');
-      const heads = [...table.querySelectorAll('thead th')].map((th) => th.dataset.k);
-      const out = {};
-      for (const tr of table.querySelectorAll('tbody tr[data-url]')) {
-        const row = {};
-        for (const k of keys) {
-          const td = tr.children[heads.indexOf(k)];
-          const none = td && td.querySelector('.knone');
-          row[k] = !td ? `no ${k} column` : none ? none.title : td.textContent;
-        }
-        out[new URL(tr.dataset.url).pathname] = row;
-      }
-      return out;
-    }, COLUMNS);
+    await openAllUrls(page, run);
+    const cells = await gridCells(page, COLUMNS);
     assert.deepEqual(problems, []);
     return cells;
   } finally {

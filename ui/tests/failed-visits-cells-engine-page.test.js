@@ -11,6 +11,7 @@ const path = require('node:path');
 const {CHROMIUM} = require('./support/browser');
 const {ownSiteSuite, answerWith, missing} = require('./support/engine-host');
 const {startThreePages} = require('./support/three-pages-site');
+const {openAllUrls, gridCells} = require('./support/urls-grid');
 
 const skip = !fs.existsSync(CHROMIUM) ? `${CHROMIUM} is not installed; scripts/setup installs it` :
                                         missing();
@@ -57,29 +58,11 @@ test(
       const {page, problems} =
           await browser.page({answers: {}, jobs: {}, engine: true}, (p) => answerWith(p, host));
       try {
-        await page.waitForFunction(
-            () => window.App && window.App.loaded && window.App.sites.length);
-        await page.evaluate(async (r) => {
-          await window.loadCrawl(r);
-          window.ZeltoShell.go('urls', {urlset: 'internal'});
-        }, run);
-        await page.waitForSelector('#grid tbody tr[data-url]');
-        const cells = await page.evaluate(() => {
-          const table = document.querySelector('#grid table');
-          const heads = [...table.querySelectorAll('thead th')].map((th) => th.dataset.k);
-          const at = heads.indexOf('cl_sessions');
-          if (at < 0) return {heads};
-          const out = {};
-          for (const tr of table.querySelectorAll('tbody tr[data-url]')) {
-            const td = tr.children[at];
-            const none = td.querySelector('.knone');
-            out[new URL(tr.dataset.url).pathname] = none ? none.title : td.textContent;
-          }
-          return out;
-        });
-        assert.equal(cells['/a'], '200', JSON.stringify(cells));
+        await openAllUrls(page, run);
+        const cells = await gridCells(page, ['cl_sessions']);
+        assert.equal(cells['/a'].cl_sessions, '200', JSON.stringify(cells));
         assert.equal(
-            cells['/'],
+            cells['/'].cl_sessions,
             'Microsoft Clarity failed on this crawl, so its visits of this URL are not known',
             JSON.stringify(cells));
         assert.deepEqual(problems, []);
